@@ -1,0 +1,158 @@
+#include "base/json_read.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/errors.h"
+#include "base/number_text.h"
+
+namespace base {
+
+namespace {
+
+std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+[[noreturn]] void wrongType(std::string_view what, std::string_view expected, const Json& found) {
+  throw TypeError(std::string(what) + " must be " + std::string(expected) + ", found " + jsonTypeName(found));
+}
+
+const Json* lookup(const Json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+const Json& required(const Json& object, std::string_view key) {
+  if (!object.is_object()) wrongType("The value holding " + quoted(key), "an object", object);
+  const Json* value = lookup(object, key);
+  if (!value) throw TypeError("Missing field " + quoted(key));
+  return *value;
+}
+
+}  // namespace
+
+std::string jsonTypeName(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number";
+    default: return "another value";
+  }
+}
+
+std::string jsonPreview(const Json& value) {
+  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  constexpr std::size_t limit = 80;
+  if (text.size() > limit) {
+    text.resize(limit);
+    text += "…";
+  }
+  return text;
+}
+
+const Json& requireObject(const Json& value, std::string_view what) {
+  if (!value.is_object()) wrongType(what, "an object", value);
+  return value;
+}
+
+const Json& requireArray(const Json& value, std::string_view what) {
+  if (!value.is_array()) wrongType(what, "an array", value);
+  return value;
+}
+
+bool has(const Json& object, std::string_view key) { return lookup(object, key) != nullptr; }
+
+const Json& readField(const Json& object, std::string_view key) { return required(object, key); }
+
+std::string asString(const Json& value, std::string_view what) {
+  if (!value.is_string()) wrongType(what, "a string", value);
+  return value.get<std::string>();
+}
+
+double asDouble(const Json& value, std::string_view what) {
+  if (!value.is_number()) wrongType(what, "a number", value);
+  return value.get<double>();
+}
+
+std::int64_t asInt(const Json& value, std::string_view what) {
+  if (value.is_number_unsigned()) {
+    const auto unsignedValue = value.get<std::uint64_t>();
+    if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      throw FormatError(std::string(what) + " is out of range: " + jsonPreview(value));
+    }
+    return static_cast<std::int64_t>(unsignedValue);
+  }
+  if (!value.is_number_integer()) wrongType(what, "an integer", value);
+  return value.get<std::int64_t>();
+}
+
+bool asBool(const Json& value, std::string_view what) {
+  if (!value.is_boolean()) wrongType(what, "a boolean", value);
+  return value.get<bool>();
+}
+
+std::string readString(const Json& object, std::string_view key) { return asString(required(object, key), quoted(key)); }
+double readDouble(const Json& object, std::string_view key) { return asDouble(required(object, key), quoted(key)); }
+std::int64_t readInt(const Json& object, std::string_view key) { return asInt(required(object, key), quoted(key)); }
+bool readBool(const Json& object, std::string_view key) { return asBool(required(object, key), quoted(key)); }
+
+const Json& readObject(const Json& object, std::string_view key) {
+  const Json& value = required(object, key);
+  if (!value.is_object()) wrongType(quoted(key), "an object", value);
+  return value;
+}
+
+const Json& readArray(const Json& object, std::string_view key) {
+  const Json& value = required(object, key);
+  if (!value.is_array()) wrongType(quoted(key), "an array", value);
+  return value;
+}
+
+std::optional<std::string> readOptionalString(const Json& object, std::string_view key) {
+  const Json* value = lookup(object, key);
+  if (!value) return std::nullopt;
+  return asString(*value, quoted(key));
+}
+
+std::optional<double> readOptionalDouble(const Json& object, std::string_view key) {
+  const Json* value = lookup(object, key);
+  if (!value) return std::nullopt;
+  return asDouble(*value, quoted(key));
+}
+
+std::optional<std::int64_t> readOptionalInt(const Json& object, std::string_view key) {
+  const Json* value = lookup(object, key);
+  if (!value) return std::nullopt;
+  return asInt(*value, quoted(key));
+}
+
+std::optional<bool> readOptionalBool(const Json& object, std::string_view key) {
+  const Json* value = lookup(object, key);
+  if (!value) return std::nullopt;
+  return asBool(*value, quoted(key));
+}
+
+const Json* readOptionalObject(const Json& object, std::string_view key) {
+  const Json* value = lookup(object, key);
+  if (value && !value->is_object()) wrongType(quoted(key), "an object", *value);
+  return value;
+}
+
+const Json* readOptionalArray(const Json& object, std::string_view key) {
+  const Json* value = lookup(object, key);
+  if (value && !value->is_array()) wrongType(quoted(key), "an array", *value);
+  return value;
+}
+
+Json jsonNumber(double value, std::string_view field) {
+  if (!std::isfinite(value)) throw ArgumentError(std::string(field), "must be finite", formatNumber(value));
+  return Json(value);
+}
+
+}  // namespace base

@@ -1,0 +1,13 @@
+#pragma once
+// Numbers as the system's texts show them: the shortest decimal that reads back to the same double, whole
+// numbers with ".0" ("3.0", "-5.0"), exponents outside [1e-6, 1e21) ("1e+21", "1.5e-7"), and "NaN",
+// "Infinity", "-Infinity". Integers print as integers.
+#include <cstdint>
+#include <string>
+
+namespace base {
+
+std::string formatNumber(double value);
+std::string formatInt(std::int64_t value);
+
+}  // namespace base

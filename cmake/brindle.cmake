@@ -1,0 +1,50 @@
+# One library per folder: every .cpp below it except *_test.cpp, with one test binary of its *_test.cpp files.
+# Globbing keeps new files out of the build scripts; CONFIGURE_DEPENDS re-globs on every build.
+set(BRINDLE_PURE_PCH <string> <vector> <optional> <memory> <nlohmann/json.hpp>)
+set(BRINDLE_QT_PCH ${BRINDLE_PURE_PCH} <QtCore> <QtGui> <QtWidgets>)
+
+function(brindle_library name)
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/${name}/*.cpp" "${CMAKE_SOURCE_DIR}/${name}/*.h")
+  set(sources "")
+  set(tests "")
+  foreach(file IN LISTS all_sources)
+    if(file MATCHES "_test\\.cpp$")
+      list(APPEND tests "${file}")
+    elseif(file MATCHES "/fuzz/")
+      # fuzz targets are built by the fuzz build with clang
+    else()
+      list(APPEND sources "${file}")
+    endif()
+  endforeach()
+  if(ARG_QT)
+    set(pch ${BRINDLE_QT_PCH})
+  else()
+    set(pch ${BRINDLE_PURE_PCH})
+  endif()
+
+  set(cpp_sources ${sources})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  if(cpp_sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_precompile_headers(${name} PRIVATE ${pch})
+  else()
+    add_library(${name} INTERFACE ${sources})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    if(ARG_QT)
+      target_link_libraries(${name}_tests PRIVATE ${name} brindle_testing brindle_qt_test_main GTest::gmock)
+    else()
+      target_link_libraries(${name}_tests PRIVATE ${name} GTest::gmock GTest::gtest_main)
+    endif()
+    target_precompile_headers(${name}_tests PRIVATE ${pch} <gtest/gtest.h> <gmock/gmock.h>)
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

@@ -5,6 +5,7 @@
 //   std::size_t operator()(const Point& p) const { return base::hashValues(p.x(), p.y()); }
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace base {
@@ -14,8 +15,16 @@ inline std::size_t hashCombine(std::size_t seed, std::size_t value) {
 }
 
 template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Absent optionals hash alike; present ones by their value.
+template <class T>
 std::size_t hashOf(const T& value) {
-  if constexpr (std::is_floating_point_v<T>) {
+  if constexpr (IsOptional<T>::value) {
+    return value ? hashCombine(1, hashOf(*value)) : 0;
+  } else if constexpr (std::is_floating_point_v<T>) {
     return std::hash<T>{}(value == 0 ? T(0) : value);
   } else {
     return std::hash<T>{}(value);

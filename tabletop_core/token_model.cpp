@@ -1,0 +1,142 @@
+#include "tabletop_core/token_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <unordered_set>
+
+#include "base/errors.h"
+#include "base/number_checks.h"
+#include "base/number_text.h"
+
+namespace tabletop {
+
+namespace {
+
+std::vector<std::string> distinct(std::vector<std::string> ids) {
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> kept;
+  kept.reserve(ids.size());
+  for (std::string& id : ids) {
+    if (seen.insert(id).second) kept.push_back(std::move(id));
+  }
+  return kept;
+}
+
+// Floored remainder; a tiny negative rotation that rounds up to 360 is 0, and -0 is 0.
+double normalizedRotation(double rotation) {
+  if (!std::isfinite(rotation)) return rotation;
+  double r = std::fmod(rotation, 360.0);
+  if (r < 0) r += 360.0;
+  if (r >= 360.0 || r == 0) r = 0;
+  return r;
+}
+
+bool sameSet(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  return std::ranges::all_of(a, [&](const std::string& id) { return std::ranges::find(b, id) != b.end(); });
+}
+
+}  // namespace
+
+TokenModel::TokenModel(std::string id, std::string name, WorldPoint position, TokenFields f)
+    : _id(std::move(id)),
+      _name(std::move(name)),
+      _position(position),
+      _width(f.width),
+      _height(f.height),
+      _rotation(f.rotation),
+      _layer(f.layer),
+      _z(f.z),
+      _imageAssetId(std::move(f.imageAssetId)),
+      _characterId(std::move(f.characterId)),
+      _currentHp(f.currentHp),
+      _maxHp(f.maxHp),
+      _ac(f.ac),
+      _visibility(f.visibility),
+      _ownerIds(distinct(std::move(f.ownerIds))),
+      _conditions(std::move(f.conditions)),
+      _hpVisibility(f.hpVisibility),
+      _hpStatus(f.hpStatus),
+      _monsterId(std::move(f.monsterId)),
+      _dead(f.dead),
+      _companion(std::move(f.companion)),
+      _formMonsterId(std::move(f.formMonsterId)) {
+  normalizeAndCheck();
+}
+
+void TokenModel::normalizeAndCheck() {
+  _rotation = normalizedRotation(_rotation);
+  if (!std::isfinite(_position.x()) || !std::isfinite(_position.y())) {
+    throw base::ArgumentError("position", "must be finite", _position.toString());
+  }
+  base::requireFinite("rotation", _rotation);
+  base::requirePositive("width", _width);
+  base::requirePositive("height", _height);
+  if (!canHoldTokens(_layer)) throw base::ArgumentError("layer", "cannot hold tokens", tabletop::toString(_layer));
+}
+
+TokenModel TokenModel::copyWith(const TokenChanges& c) const {
+  TokenModel next = *this;
+  if (c.name) next._name = *c.name;
+  if (c.position) next._position = *c.position;
+  if (c.width) next._width = *c.width;
+  if (c.height) next._height = *c.height;
+  if (c.rotation) next._rotation = *c.rotation;
+  if (c.layer) next._layer = *c.layer;
+  if (c.z) next._z = *c.z;
+  next._imageAssetId = c.imageAssetId.applyTo(_imageAssetId);
+  next._characterId = c.characterId.applyTo(_characterId);
+  next._currentHp = c.currentHp.applyTo(_currentHp);
+  next._maxHp = c.maxHp.applyTo(_maxHp);
+  next._ac = c.ac.applyTo(_ac);
+  if (c.visibility) next._visibility = *c.visibility;
+  if (c.ownerIds) next._ownerIds = base::Shared(distinct(*c.ownerIds));
+  if (c.conditions) next._conditions = base::Shared(*c.conditions);
+  if (c.hpVisibility) next._hpVisibility = *c.hpVisibility;
+  next._monsterId = c.monsterId.applyTo(_monsterId);
+  if (c.dead) next._dead = *c.dead;
+  next.normalizeAndCheck();
+  return next;
+}
+
+bool TokenModel::has(std::string_view key) const {
+  return std::ranges::any_of(*_conditions, [&](const TokenCondition& c) { return c.key() == key; });
+}
+
+bool TokenModel::isGivenTo(std::optional<std::string_view> userId) const {
+  return userId && _monsterId && !_characterId && !_companion && std::ranges::find(*_ownerIds, *userId) != _ownerIds->end();
+}
+
+std::string TokenModel::toString() const {
+  return "TokenModel(" + _id + ", \"" + _name + "\", " + _position.toString() + ", " + base::formatNumber(_width) +
+         "x" + base::formatNumber(_height) + ", " + base::formatNumber(_rotation) + "°, " + tabletop::name(_layer) +
+         ", z: " + std::to_string(_z) + ")";
+}
+
+bool operator==(const TokenModel& a, const TokenModel& b) {
+  return a._id == b._id && a._name == b._name && a._position == b._position && a._width == b._width &&
+         a._height == b._height && a._rotation == b._rotation && a._layer == b._layer && a._z == b._z &&
+         a._imageAssetId == b._imageAssetId && a._characterId == b._characterId && a._currentHp == b._currentHp &&
+         a._maxHp == b._maxHp && a._ac == b._ac && a._visibility == b._visibility &&
+         (a._ownerIds.isSameAs(b._ownerIds) || sameSet(*a._ownerIds, *b._ownerIds)) &&
+         a._conditions == b._conditions && a._hpVisibility == b._hpVisibility && a._hpStatus == b._hpStatus &&
+         a._monsterId == b._monsterId && a._dead == b._dead && a._companion == b._companion &&
+         a._formMonsterId == b._formMonsterId;
+}
+
+std::ostream& operator<<(std::ostream& out, const TokenModel& token) { return out << token.toString(); }
+
+}  // namespace tabletop
+
+std::size_t std::hash<tabletop::TokenModel>::operator()(const tabletop::TokenModel& t) const noexcept {
+  // Owner ids are a set: their hashes are summed so that the order does not count.
+  std::size_t owners = 0;
+  for (const std::string& id : t.ownerIds()) owners += std::hash<std::string>{}(id);
+  std::size_t seed = base::hashValues(t.id(), t.name(), t.position(), t.width(), t.height(), t.rotation(), t.layer(),
+                                      t.z(), t.imageAssetId(), t.characterId(), t.currentHp(), t.maxHp(), t.ac(),
+                                      t.visibility(), owners);
+  seed = base::hashRange(seed, t.conditions());
+  return base::hashCombine(seed, base::hashValues(t.hpVisibility(), t.hpStatus(), t.monsterId(), t.dead(),
+                                                  t.companion(), t.formMonsterId()));
+}

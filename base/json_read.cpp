@@ -35,15 +35,23 @@ const Json& required(const Json& object, std::string_view key) {
 
 std::string jsonTypeName(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    default: return "another value";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number";
+    default:
+      return "another value";
   }
 }
 
@@ -98,7 +106,9 @@ bool asBool(const Json& value, std::string_view what) {
   return value.get<bool>();
 }
 
-std::string readString(const Json& object, std::string_view key) { return asString(required(object, key), quoted(key)); }
+std::string readString(const Json& object, std::string_view key) {
+  return asString(required(object, key), quoted(key));
+}
 double readDouble(const Json& object, std::string_view key) { return asDouble(required(object, key), quoted(key)); }
 std::int64_t readInt(const Json& object, std::string_view key) { return asInt(required(object, key), quoted(key)); }
 bool readBool(const Json& object, std::string_view key) { return asBool(required(object, key), quoted(key)); }

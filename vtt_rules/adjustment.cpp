@@ -78,6 +78,6 @@ std::size_t std::hash<rules::Adjustment>::operator()(const rules::Adjustment& ad
   base::hashCombine(lists, f.add.size());
   for (const auto type : f.remove) base::hashCombine(lists, type);
   const auto at = f.at ? std::optional<std::int64_t>(f.at->micros()) : std::nullopt;
-  return base::hashOf(f.bonus, f.set, f.proficiency, f.ability, f.dice, f.damageType, f.recharge, lists, f.by,
-                      f.byName, at);
+  return base::hashOf(f.bonus, f.set, f.proficiency, f.ability, f.dice, f.damageType, f.recharge, lists, f.by, f.byName,
+                      at);
 }

@@ -14,46 +14,73 @@ struct Limits {
 
 Limits vitalLimits(Vital vital) {
   switch (vital) {
-    case Vital::armorClass: return {IntRange{-10, 10}, IntRange{1, 40}, 1};
-    case Vital::maxHp: return {IntRange{-100, 100}, IntRange{1, 999}, 1};
-    case Vital::speed: return {IntRange{-60, 60}, IntRange{0, 300}, 0};
-    case Vital::initiative: return {IntRange{-20, 20}, IntRange{-10, 30}, std::nullopt};
-    case Vital::passivePerception: return {IntRange{-20, 20}, IntRange{1, 40}, 1};
-    case Vital::proficiency: return {IntRange{-4, 4}, IntRange{0, 10}, 0};
+    case Vital::armorClass:
+      return {IntRange{-10, 10}, IntRange{1, 40}, 1};
+    case Vital::maxHp:
+      return {IntRange{-100, 100}, IntRange{1, 999}, 1};
+    case Vital::speed:
+      return {IntRange{-60, 60}, IntRange{0, 300}, 0};
+    case Vital::initiative:
+      return {IntRange{-20, 20}, IntRange{-10, 30}, std::nullopt};
+    case Vital::passivePerception:
+      return {IntRange{-20, 20}, IntRange{1, 40}, 1};
+    case Vital::proficiency:
+      return {IntRange{-4, 4}, IntRange{0, 10}, 0};
   }
   return {};
 }
 
 Limits limitsOf(TargetKind kind, std::optional<Vital> vital) {
   switch (kind) {
-    case TargetKind::ability: return {IntRange{-10, 10}, IntRange{1, 30}, 1};
+    case TargetKind::ability:
+      return {IntRange{-10, 10}, IntRange{1, 30}, 1};
     case TargetKind::save:
-    case TargetKind::skill: return {IntRange{-20, 20}, IntRange{-10, 30}, std::nullopt};
-    case TargetKind::vital: return vital ? vitalLimits(*vital) : Limits{};
-    case TargetKind::sense: return {IntRange{-120, 120}, IntRange{0, 1000}, 0};
-    case TargetKind::resistances: return {};
-    case TargetKind::spellDc: return {IntRange{-10, 10}, IntRange{1, 30}, 1};
-    case TargetKind::spellAttack: return {IntRange{-10, 10}, IntRange{-5, 20}, std::nullopt};
-    case TargetKind::attackToHit: return {IntRange{-20, 20}, IntRange{-10, 30}, std::nullopt};
-    case TargetKind::attackDamage: return {IntRange{-20, 20}, IntRange{-10, 50}, std::nullopt};
-    case TargetKind::resourceMax: return {IntRange{-10, 10}, IntRange{0, 99}, 0};
+    case TargetKind::skill:
+      return {IntRange{-20, 20}, IntRange{-10, 30}, std::nullopt};
+    case TargetKind::vital:
+      return vital ? vitalLimits(*vital) : Limits{};
+    case TargetKind::sense:
+      return {IntRange{-120, 120}, IntRange{0, 1000}, 0};
+    case TargetKind::resistances:
+      return {};
+    case TargetKind::spellDc:
+      return {IntRange{-10, 10}, IntRange{1, 30}, 1};
+    case TargetKind::spellAttack:
+      return {IntRange{-10, 10}, IntRange{-5, 20}, std::nullopt};
+    case TargetKind::attackToHit:
+      return {IntRange{-20, 20}, IntRange{-10, 30}, std::nullopt};
+    case TargetKind::attackDamage:
+      return {IntRange{-20, 20}, IntRange{-10, 50}, std::nullopt};
+    case TargetKind::resourceMax:
+      return {IntRange{-10, 10}, IntRange{0, 99}, 0};
   }
   return {};
 }
 
 std::string keyOf(TargetKind kind, const std::string& part) {
   switch (kind) {
-    case TargetKind::ability: return "ability:" + part;
-    case TargetKind::save: return "save:" + part;
-    case TargetKind::skill: return "skill:" + part;
-    case TargetKind::vital: return "vital:" + part;
-    case TargetKind::sense: return "sense:" + part;
-    case TargetKind::resistances: return "resistances";
-    case TargetKind::spellDc: return "spell:" + part + ":dc";
-    case TargetKind::spellAttack: return "spell:" + part + ":attack";
-    case TargetKind::attackToHit: return "attack:" + part + ":toHit";
-    case TargetKind::attackDamage: return "attack:" + part + ":damage";
-    case TargetKind::resourceMax: return "resource:" + part + ":max";
+    case TargetKind::ability:
+      return "ability:" + part;
+    case TargetKind::save:
+      return "save:" + part;
+    case TargetKind::skill:
+      return "skill:" + part;
+    case TargetKind::vital:
+      return "vital:" + part;
+    case TargetKind::sense:
+      return "sense:" + part;
+    case TargetKind::resistances:
+      return "resistances";
+    case TargetKind::spellDc:
+      return "spell:" + part + ":dc";
+    case TargetKind::spellAttack:
+      return "spell:" + part + ":attack";
+    case TargetKind::attackToHit:
+      return "attack:" + part + ":toHit";
+    case TargetKind::attackDamage:
+      return "attack:" + part + ":damage";
+    case TargetKind::resourceMax:
+      return "resource:" + part + ":max";
   }
   return part;
 }

@@ -110,7 +110,5 @@ class AdjustmentTarget {
 
 template <>
 struct std::hash<rules::AdjustmentTarget> {
-  std::size_t operator()(const rules::AdjustmentTarget& target) const {
-    return std::hash<std::string>{}(target.key());
-  }
+  std::size_t operator()(const rules::AdjustmentTarget& target) const { return std::hash<std::string>{}(target.key()); }
 };

@@ -47,7 +47,8 @@ TEST(Adjustment, WritesOnlyWhatIsSet) {
 }
 
 TEST(Adjustment, ReadingIsLenientAboutNonStringsAndBadTimes) {
-  const Adjustment loose = read(R"({"proficiency":1,"ability":null,"damageType":[],"recharge":{},"at":"yesterday","bonus":2.7})");
+  const Adjustment loose =
+      read(R"({"proficiency":1,"ability":null,"damageType":[],"recharge":{},"at":"yesterday","bonus":2.7})");
   EXPECT_EQ(loose.proficiency(), std::nullopt);
   EXPECT_EQ(loose.ability(), std::nullopt);
   EXPECT_EQ(loose.damageType(), std::nullopt);
@@ -62,10 +63,8 @@ TEST(Adjustment, UnknownWordsAndWrongTypesFail) {
     const char* json;
     const char* message;
   } formatErrors[] = {
-      {R"({"proficiency":"HALF"})", "Unknown proficiency: HALF"},
-      {R"({"ability":"dex"})", "Unknown ability: dex"},
-      {R"({"damageType":"Fire"})", "Unknown damage type: Fire"},
-      {R"({"recharge":"DAWN"})", "Unknown recharge: DAWN"},
+      {R"({"proficiency":"HALF"})", "Unknown proficiency: HALF"},  {R"({"ability":"dex"})", "Unknown ability: dex"},
+      {R"({"damageType":"Fire"})", "Unknown damage type: Fire"},   {R"({"recharge":"DAWN"})", "Unknown recharge: DAWN"},
       {R"({"add":["FIRE","HEAT"]})", "Unknown damage type: HEAT"},
   };
   for (const auto& c : formatErrors) {

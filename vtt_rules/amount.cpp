@@ -31,7 +31,8 @@ std::string AbilityModifierAmount::describe() const {
 
 std::optional<int> PerLevelAmount::valueIn(const AmountContext& context) const {
   const long long value = static_cast<long long>(_multiplier) * context.level();
-  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string PerLevelAmount::describe() const {

@@ -110,12 +110,12 @@ class UnknownAmount {
 
 class Amount {
  public:
-  using Variant = std::variant<FixedAmount, ColumnAmount, ByLevelAmount, ProficiencyBonusAmount,
-                               AbilityModifierAmount, PerLevelAmount, UnknownAmount>;
+  using Variant = std::variant<FixedAmount, ColumnAmount, ByLevelAmount, ProficiencyBonusAmount, AbilityModifierAmount,
+                               PerLevelAmount, UnknownAmount>;
 
   template <class Record>
-    requires std::is_constructible_v<Variant, Record>
-  Amount(Record record) : _value(std::move(record)) {}  // NOLINT: every amount record is an amount
+  requires std::is_constructible_v<Variant, Record> Amount(Record record)
+      : _value(std::move(record)) {}  // NOLINT: every amount record is an amount
 
   // Reads an amount object by its "type" (exact, case-sensitive); another or no "type" gives an unknown
   // amount. Fails on a non-object and where a known type's fields fail to read.

@@ -127,8 +127,8 @@ TEST(AmountContext, DiceComeFromOneDieCells) {
   const struct {
     int level;
     std::optional<std::string> die;
-  } cases[] = {{1, "1d10"}, {2, "1d10"}, {3, std::nullopt}, {4, "d6"}, {5, std::nullopt}, {0, std::nullopt},
-               {6, std::nullopt}};
+  } cases[] = {{1, "1d10"},       {2, "1d10"},       {3, std::nullopt}, {4, "d6"},
+               {5, std::nullopt}, {0, std::nullopt}, {6, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(contextAt(c.level, AbilityScores(), table).dice("Martial Arts"), c.die);
   EXPECT_EQ(contextAt(1).dice("Martial Arts"), std::nullopt);
 }

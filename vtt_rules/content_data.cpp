@@ -6,7 +6,8 @@ namespace rules {
 
 std::shared_ptr<const ContentData> ContentData::fromJson(ContentKind kind, const base::Json& data) {
   switch (kind) {
-    case ContentKind::item: return std::make_shared<const ItemData>(ItemData::fromJson(data));
+    case ContentKind::item:
+      return std::make_shared<const ItemData>(ItemData::fromJson(data));
     case ContentKind::characterClass:
     case ContentKind::subclass:
     case ContentKind::species:
@@ -14,7 +15,8 @@ std::shared_ptr<const ContentData> ContentData::fromJson(ContentKind kind, const
     case ContentKind::feat:
     case ContentKind::spell:
     case ContentKind::condition:
-    case ContentKind::monster: break;
+    case ContentKind::monster:
+      break;
   }
   return std::make_shared<const UntypedContentData>(kind);
 }

@@ -18,9 +18,7 @@ const Json& checkedData(const Json& data) {
 }  // namespace
 
 ContentEntry::ContentEntry(Fields fields, const Json& data)
-    : ContentSummary(std::move(fields)),
-      _data(checkedData(data)),
-      _parsed(ContentData::fromJson(kind(), *_data)) {}
+    : ContentSummary(std::move(fields)), _data(checkedData(data)), _parsed(ContentData::fromJson(kind(), *_data)) {}
 
 ContentEntry ContentEntry::fromJson(const Json& object) {
   ContentSummary summary = ContentSummary::fromJson(object);

@@ -128,8 +128,10 @@ TEST(ContentSummary, OriginalKeyOfACharactersCopy) {
     bool characterCopy;
     const char* original;
   } cases[] = {
-      {"fighter~3f2a", true, "fighter"}, {"fighter~3f2a", false, "fighter~3f2a"},
-      {"a~b~c", true, "a"},              {"fighter", true, "fighter"},
+      {"fighter~3f2a", true, "fighter"},
+      {"fighter~3f2a", false, "fighter~3f2a"},
+      {"a~b~c", true, "a"},
+      {"fighter", true, "fighter"},
       {"~x", true, ""},
   };
   for (const auto& c : cases) {

@@ -37,8 +37,9 @@ auto readOptionalRecord(const base::Json& object, std::string_view key, Read rea
 template <class Parse>
 auto readWordList(const base::Json& object, std::string_view key, Parse parse)
     -> std::vector<decltype(parse(std::string_view()))> {
-  return base::readList(object, key,
-                        [&parse](const base::Json& element, std::string_view what) { return parse(base::asString(element, what)); });
+  return base::readList(object, key, [&parse](const base::Json& element, std::string_view what) {
+    return parse(base::asString(element, what));
+  });
 }
 
 // The stored "type" of an object as text: a string as it stands, "null" when there is none, other JSON as

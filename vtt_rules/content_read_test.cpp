@@ -57,16 +57,26 @@ const char* const kFixtures[] = {
 
 Json randomValue(std::mt19937& random, int depth) {
   switch (std::uniform_int_distribution<int>(0, depth > 3 ? 7 : 9)(random)) {
-    case 0: return nullptr;
-    case 1: return std::uniform_int_distribution<int>(0, 1)(random) == 1;
-    case 2: return std::uniform_int_distribution<long long>(-(1LL << 62), 1LL << 62)(random);
-    case 3: return std::uniform_real_distribution<double>(-1e300, 1e300)(random);
-    case 4: return 18446744073709551615ull;
-    case 5: return "STR";
-    case 6: return "";
-    case 7: return -0.5;
-    case 8: return Json::array({randomValue(random, depth + 1), randomValue(random, depth + 1)});
-    default: return Json{{"type", randomValue(random, depth + 1)}, {"value", randomValue(random, depth + 1)}};
+    case 0:
+      return nullptr;
+    case 1:
+      return std::uniform_int_distribution<int>(0, 1)(random) == 1;
+    case 2:
+      return std::uniform_int_distribution<long long>(-(1LL << 62), 1LL << 62)(random);
+    case 3:
+      return std::uniform_real_distribution<double>(-1e300, 1e300)(random);
+    case 4:
+      return 18446744073709551615ull;
+    case 5:
+      return "STR";
+    case 6:
+      return "";
+    case 7:
+      return -0.5;
+    case 8:
+      return Json::array({randomValue(random, depth + 1), randomValue(random, depth + 1)});
+    default:
+      return Json{{"type", randomValue(random, depth + 1)}, {"value", randomValue(random, depth + 1)}};
   }
 }
 

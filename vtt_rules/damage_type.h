@@ -6,7 +6,21 @@
 
 namespace rules {
 
-enum class DamageType { acid, bludgeoning, cold, fire, force, lightning, necrotic, piercing, poison, psychic, radiant, slashing, thunder };
+enum class DamageType {
+  acid,
+  bludgeoning,
+  cold,
+  fire,
+  force,
+  lightning,
+  necrotic,
+  piercing,
+  poison,
+  psychic,
+  radiant,
+  slashing,
+  thunder
+};
 
 inline constexpr EnumWords<DamageType, 13> kDamageTypeWords{{
     {DamageType::acid, "acid", "ACID", "Acid"},

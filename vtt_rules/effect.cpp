@@ -148,7 +148,9 @@ AbilityScoresEffect AbilityScoresEffect::fromJson(const Json& object) {
   return effect;
 }
 
-InitiativeEffect InitiativeEffect::fromJson(const Json& object) { return InitiativeEffect(readAmount(object, "bonus")); }
+InitiativeEffect InitiativeEffect::fromJson(const Json& object) {
+  return InitiativeEffect(readAmount(object, "bonus"));
+}
 
 AttackEffect AttackEffect::fromJson(const Json& object) {
   AttackEffect effect;

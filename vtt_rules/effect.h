@@ -20,15 +20,14 @@ namespace rules {
 class Effect {
  public:
   // In the order `fromJson` matches the stored types.
-  using Variant = std::variant<ResourceEffect, ResourceRechargeEffect, ProficiencyEffect, ExpertiseEffect,
-                               SenseEffect, SpeedEffect, ArmorClassEffect, ArmorClassBonusEffect, HitPointsEffect,
-                               ResistanceEffect, SpellsEffect, AbilityScoresEffect, InitiativeEffect, AttackEffect,
-                               WeaponBonusEffect, FeatEffect, MartialArtsEffect, SpellBonusEffect, StateEffect,
-                               RollEdgeEffect, WildShapeEffect, UnknownEffect>;
+  using Variant =
+      std::variant<ResourceEffect, ResourceRechargeEffect, ProficiencyEffect, ExpertiseEffect, SenseEffect, SpeedEffect,
+                   ArmorClassEffect, ArmorClassBonusEffect, HitPointsEffect, ResistanceEffect, SpellsEffect,
+                   AbilityScoresEffect, InitiativeEffect, AttackEffect, WeaponBonusEffect, FeatEffect,
+                   MartialArtsEffect, SpellBonusEffect, StateEffect, RollEdgeEffect, WildShapeEffect, UnknownEffect>;
 
   template <class Record>
-    requires std::is_constructible_v<Variant, Record>
-  Effect(Record record)  // NOLINT: every effect record is an effect
+  requires std::is_constructible_v<Variant, Record> Effect(Record record)  // NOLINT: every effect record is an effect
       : _value(std::make_shared<const Variant>(std::move(record))) {}
 
   // Reads a string-keyed object by its "type" (exact, case-sensitive). Fails on a non-object and where a

@@ -67,8 +67,9 @@ TEST(Effect, ResourceUsesAndRecharge) {
   EXPECT_EQ(rage.recharge(), Rest::shortRest);
   EXPECT_EQ(rage.shortRestRegain(), std::nullopt);
   for (const char* recharge : {"short_rest", "LONG_REST", "DAWN"}) {
-    const std::string json = std::string(R"({"type":"resource","key":"k","name":"n","uses":{"type":"fixed"},"recharge":")") +
-                             recharge + R"(","shortRestRegain":{"type":"fixed","value":1}})";
+    const std::string json =
+        std::string(R"({"type":"resource","key":"k","name":"n","uses":{"type":"fixed"},"recharge":")") + recharge +
+        R"(","shortRestRegain":{"type":"fixed","value":1}})";
     const auto resource = readAs<ResourceEffect>(json.c_str());
     EXPECT_EQ(resource.recharge(), Rest::longRest) << recharge;
     EXPECT_EQ(resource.shortRestRegain(), Amount(FixedAmount(1)));
@@ -122,7 +123,8 @@ TEST(Effect, MartialArtsAndRollEdges) {
   const auto martial = readAs<MartialArtsEffect>(R"({"type":"martialArts","diceColumn":""})");
   EXPECT_EQ(martial.diceColumn(), std::nullopt);
   EXPECT_EQ(martial.weapons(), MartialArtsWeapons::unarmed);
-  EXPECT_EQ(readAs<MartialArtsEffect>(R"({"type":"martialArts","weapons":"MONK"})").weapons(), MartialArtsWeapons::monk);
+  EXPECT_EQ(readAs<MartialArtsEffect>(R"({"type":"martialArts","weapons":"MONK"})").weapons(),
+            MartialArtsWeapons::monk);
 
   const auto edge =
       readAs<RollEdgeEffect>(R"({"type":"rollEdge","edge":"ADVANTAGE","rolls":["CHECK","TURN",7,null,"SAVE"]})");
@@ -209,8 +211,8 @@ TEST(Effect, WildShapeRowsApplyFromTheirLevel) {
   EXPECT_EQ(shape.at(20)->level(), 8);
   EXPECT_EQ(readAs<WildShapeEffect>(R"({"type":"wildShape"})").at(20), nullptr);
 
-  const auto ties = readAs<WildShapeEffect>(
-      R"({"type":"wildShape","table":[{"level":4,"known":1},{"level":4,"known":2}]})");
+  const auto ties =
+      readAs<WildShapeEffect>(R"({"type":"wildShape","table":[{"level":4,"known":1},{"level":4,"known":2}]})");
   EXPECT_EQ(ties.at(4)->known(), 1);
 
   const WildShapeRow row = WildShapeRow::fromJson(Json::object());

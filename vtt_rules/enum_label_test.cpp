@@ -10,8 +10,12 @@ TEST(EnumLabel, TurnsStoredWordsIntoLabels) {
     const char* word;
     const char* label;
   } cases[] = {
-      {"TWO_HANDED", "Two handed"},   {"VERY_RARE", "Very rare"}, {"DARKVISION", "Darkvision"},
-      {"SLEIGHT_OF_HAND", "Sleight of hand"}, {"", ""},     {"_A", " a"},
+      {"TWO_HANDED", "Two handed"},
+      {"VERY_RARE", "Very rare"},
+      {"DARKVISION", "Darkvision"},
+      {"SLEIGHT_OF_HAND", "Sleight of hand"},
+      {"", ""},
+      {"_A", " a"},
       {"already lower", "Already lower"},
   };
   for (const auto& c : cases) EXPECT_EQ(enumLabel(c.word), c.label) << c.word;

@@ -27,7 +27,9 @@ template <class E, std::size_t N>
 using EnumWords = std::array<EnumWord<E>, N>;
 
 template <class E>
-concept WordEnum = std::is_enum_v<E> && requires(E value) { wordsOf(value); };
+concept WordEnum = std::is_enum_v<E> && requires(E value) {
+  wordsOf(value);
+};
 
 // True when row i holds the value i: tables are indexed by value.
 template <class E, std::size_t N>

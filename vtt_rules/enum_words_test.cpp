@@ -66,7 +66,7 @@ TEST(EnumWords, StoredWordsRoundTrip) {
   expectWordsRoundTrip<Rest>();
   expectWordsRoundTrip<Proficiency>();
   expectWordsRoundTrip<ConditionRolls>();
-  expectWordsRoundTrip<ContentKind>(Stored::otherwise);  // "CLASS"
+  expectWordsRoundTrip<ContentKind>(Stored::otherwise);    // "CLASS"
   expectWordsRoundTrip<ContentSource>(Stored::otherwise);  // "SRD_5_2"
   expectWordsRoundTrip<RollEdge>();
   expectWordsRoundTrip<WeaponFilter>();

@@ -18,6 +18,8 @@ static_assert(inDeclarationOrder(kFeatCategoryWords));
 constexpr const auto& wordsOf(FeatCategory) { return kFeatCategoryWords; }
 
 // Strict: a FormatError "Unknown feat category: <text>".
-inline FeatCategory featCategoryFromJson(std::string_view text) { return requireWord<FeatCategory>(text, "feat category"); }
+inline FeatCategory featCategoryFromJson(std::string_view text) {
+  return requireWord<FeatCategory>(text, "feat category");
+}
 
 }  // namespace rules

@@ -18,10 +18,14 @@ ItemArmor ItemArmor::fromJson(const base::Json& object) {
 std::string ItemArmor::armorClassLabel() const {
   const std::string base = std::to_string(_base);
   switch (_category) {
-    case ArmorCategory::light: return base + " + Dex";
-    case ArmorCategory::medium: return base + " + Dex (max 2)";
-    case ArmorCategory::heavy: return base;
-    case ArmorCategory::shield: return "+" + base;
+    case ArmorCategory::light:
+      return base + " + Dex";
+    case ArmorCategory::medium:
+      return base + " + Dex (max 2)";
+    case ArmorCategory::heavy:
+      return base;
+    case ArmorCategory::shield:
+      return "+" + base;
   }
   return base;
 }

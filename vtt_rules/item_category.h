@@ -17,7 +17,20 @@ inline constexpr EnumWords<ItemKindGroup, 3> kItemKindGroupWords{{
 static_assert(inDeclarationOrder(kItemKindGroupWords));
 constexpr const auto& wordsOf(ItemKindGroup) { return kItemKindGroupWords; }
 
-enum class ItemCategory { weapon, ammunition, armor, shield, ring, wand, wondrous, potion, scroll, consumable, gear, tool };
+enum class ItemCategory {
+  weapon,
+  ammunition,
+  armor,
+  shield,
+  ring,
+  wand,
+  wondrous,
+  potion,
+  scroll,
+  consumable,
+  gear,
+  tool
+};
 
 inline constexpr EnumWords<ItemCategory, 12> kItemCategoryWords{{
     {ItemCategory::weapon, "weapon", "WEAPON", "Weapon"},
@@ -37,15 +50,15 @@ static_assert(inDeclarationOrder(kItemCategoryWords));
 constexpr const auto& wordsOf(ItemCategory) { return kItemCategoryWords; }
 
 constexpr std::string_view pluralLabel(ItemCategory category) {
-  constexpr std::array<std::string_view, 12> plurals{
-      "Weapons", "Ammunition", "Armor",   "Shields",     "Rings", "Wands, rods & staffs",
-      "Wondrous items", "Potions", "Scrolls", "Consumables", "Gear",  "Tools"};
+  constexpr std::array<std::string_view, 12> plurals{"Weapons", "Ammunition",           "Armor",          "Shields",
+                                                     "Rings",   "Wands, rods & staffs", "Wondrous items", "Potions",
+                                                     "Scrolls", "Consumables",          "Gear",           "Tools"};
   return plurals[static_cast<std::size_t>(category)];
 }
 
 constexpr ItemKindGroup group(ItemCategory category) {
   using enum ItemKindGroup;
-  constexpr std::array<ItemKindGroup, 12> groups{arms,  arms,  arms,  arms,     magic, magic,
+  constexpr std::array<ItemKindGroup, 12> groups{arms,  arms,  arms,  arms,     magic,    magic,
                                                  magic, magic, magic, everyday, everyday, everyday};
   return groups[static_cast<std::size_t>(category)];
 }

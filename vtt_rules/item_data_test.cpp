@@ -133,7 +133,8 @@ TEST(ItemArmor, ArmorClassLabelByCategory) {
     const ItemArmor armor = ItemArmor::fromJson({{"category", c.category}, {"base", 12}});
     EXPECT_EQ(armor.armorClassLabel(), c.label);
   }
-  const ItemArmor plate = ItemArmor::fromJson(Json::parse(R"({"category":"HEAVY","strength":15.5,"stealthDisadvantage":true})"));
+  const ItemArmor plate =
+      ItemArmor::fromJson(Json::parse(R"({"category":"HEAVY","strength":15.5,"stealthDisadvantage":true})"));
   EXPECT_EQ(plate.strength(), 15);
   EXPECT_TRUE(plate.stealthDisadvantage());
 }
@@ -180,7 +181,7 @@ TEST(ContentLight, ArgbNeedsAHashAndSixHexDigits) {
     const char* color;
     std::optional<std::uint32_t> argb;
   } cases[] = {
-      {"#ff8800", 0xFFFF8800u}, {"#FF8800", 0xFFFF8800u}, {"#000000", 0xFF000000u}, {"ff8800", std::nullopt},
+      {"#ff8800", 0xFFFF8800u}, {"#FF8800", 0xFFFF8800u},  {"#000000", 0xFF000000u},   {"ff8800", std::nullopt},
       {"#ff880", std::nullopt}, {"#gg8800", std::nullopt}, {"#ff88000", std::nullopt}, {"#-f8800", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ContentLight(0, 0, c.color).argb(), c.argb) << c.color;

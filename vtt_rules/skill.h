@@ -56,10 +56,9 @@ constexpr const auto& wordsOf(Skill) { return kSkillWords; }
 
 constexpr Ability skillAbility(Skill skill) {
   using enum Ability;
-  constexpr std::array<Ability, 18> abilities{dexterity, wisdom,       intelligence, strength,     charisma,
-                                              intelligence, wisdom,    charisma,     intelligence, wisdom,
-                                              intelligence, wisdom,    charisma,     charisma,     intelligence,
-                                              dexterity,    dexterity, wisdom};
+  constexpr std::array<Ability, 18> abilities{dexterity, wisdom,   intelligence, strength,  charisma,     intelligence,
+                                              wisdom,    charisma, intelligence, wisdom,    intelligence, wisdom,
+                                              charisma,  charisma, intelligence, dexterity, dexterity,    wisdom};
   return abilities[static_cast<std::size_t>(skill)];
 }
 

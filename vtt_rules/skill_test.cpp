@@ -13,15 +13,24 @@ TEST(Skill, EachSkillHasItsAbility) {
     Skill skill;
     Ability ability;
   } cases[] = {
-      {Skill::acrobatics, Ability::dexterity},      {Skill::animalHandling, Ability::wisdom},
-      {Skill::arcana, Ability::intelligence},       {Skill::athletics, Ability::strength},
-      {Skill::deception, Ability::charisma},        {Skill::history, Ability::intelligence},
-      {Skill::insight, Ability::wisdom},            {Skill::intimidation, Ability::charisma},
-      {Skill::investigation, Ability::intelligence}, {Skill::medicine, Ability::wisdom},
-      {Skill::nature, Ability::intelligence},       {Skill::perception, Ability::wisdom},
-      {Skill::performance, Ability::charisma},      {Skill::persuasion, Ability::charisma},
-      {Skill::religion, Ability::intelligence},     {Skill::sleightOfHand, Ability::dexterity},
-      {Skill::stealth, Ability::dexterity},         {Skill::survival, Ability::wisdom},
+      {Skill::acrobatics, Ability::dexterity},
+      {Skill::animalHandling, Ability::wisdom},
+      {Skill::arcana, Ability::intelligence},
+      {Skill::athletics, Ability::strength},
+      {Skill::deception, Ability::charisma},
+      {Skill::history, Ability::intelligence},
+      {Skill::insight, Ability::wisdom},
+      {Skill::intimidation, Ability::charisma},
+      {Skill::investigation, Ability::intelligence},
+      {Skill::medicine, Ability::wisdom},
+      {Skill::nature, Ability::intelligence},
+      {Skill::perception, Ability::wisdom},
+      {Skill::performance, Ability::charisma},
+      {Skill::persuasion, Ability::charisma},
+      {Skill::religion, Ability::intelligence},
+      {Skill::sleightOfHand, Ability::dexterity},
+      {Skill::stealth, Ability::dexterity},
+      {Skill::survival, Ability::wisdom},
   };
   ASSERT_EQ(std::size(cases), kSkillWords.size());
   for (const auto& c : cases) EXPECT_EQ(skillAbility(c.skill), c.ability) << valueName(c.skill);

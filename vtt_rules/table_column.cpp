@@ -34,7 +34,8 @@ std::optional<int> TableColumn::numberAt(int level) const {
     value = std::min(value * 10 + ((*cell)[i] - '0'), cap);
   }
   if (negative) value = -value;
-  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace rules

@@ -22,9 +22,18 @@ TEST(TableColumn, NumberAtReadsTheFirstIntegerOfTheCell) {
     const char* cell;
     std::optional<int> number;
   } cases[] = {
-      {"+2", 2},          {"1d8", 1},          {"3 (max 5)", 3}, {"-1", -1},    {"—", std::nullopt},
-      {"", std::nullopt}, {"2d6 + 1", 2},      {"x-4y", -4},     {"--7", -7},   {"- 7", 7},
-      {"99999999999999", std::numeric_limits<int>::max()},       {"-99999999999999", std::numeric_limits<int>::min()},
+      {"+2", 2},
+      {"1d8", 1},
+      {"3 (max 5)", 3},
+      {"-1", -1},
+      {"—", std::nullopt},
+      {"", std::nullopt},
+      {"2d6 + 1", 2},
+      {"x-4y", -4},
+      {"--7", -7},
+      {"- 7", 7},
+      {"99999999999999", std::numeric_limits<int>::max()},
+      {"-99999999999999", std::numeric_limits<int>::min()},
   };
   for (const auto& c : cases) EXPECT_EQ(columnOf({c.cell}).numberAt(1), c.number) << c.cell;
 }

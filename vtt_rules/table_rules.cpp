@@ -42,7 +42,8 @@ TableRules TableRules::fromJson(const Json& object) {
     rules._methods.clear();
     for (const Json& method : *methods) {
       if (!method.is_string()) continue;
-      if (const auto value = findWord<AbilityMethod>(method.get_ref<const std::string&>())) rules._methods.insert(*value);
+      if (const auto value = findWord<AbilityMethod>(method.get_ref<const std::string&>()))
+        rules._methods.insert(*value);
     }
   }
   if (const auto pointBuy = object.find("pointBuy"); pointBuy != object.end() && pointBuy->is_object()) {

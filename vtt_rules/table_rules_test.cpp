@@ -16,10 +16,11 @@ TableRules read(const char* json) { return TableRules::fromJson(Json::parse(json
 TEST(TableRules, AnEmptyObjectReadsAsTheDefaultsAndWritesThemOut) {
   const TableRules rules = read("{}");
   EXPECT_EQ(rules, defaultTableRules());
-  EXPECT_EQ(rules.toJson().dump(),
-            R"({"methods":["STANDARD_ARRAY","POINT_BUY","MANUAL"],"pointBuy":{"budget":27,"lowest":8,"highest":15},)"
-            R"("rolling":"TYPED","backgroundIncreases":"LISTED","hitPoints":"PLAYER_CHOICE","criticalHits":"ROLL_TWICE",)"
-            R"("partyHitPoints":"DESCRIBED"})");
+  EXPECT_EQ(
+      rules.toJson().dump(),
+      R"({"methods":["STANDARD_ARRAY","POINT_BUY","MANUAL"],"pointBuy":{"budget":27,"lowest":8,"highest":15},)"
+      R"("rolling":"TYPED","backgroundIncreases":"LISTED","hitPoints":"PLAYER_CHOICE","criticalHits":"ROLL_TWICE",)"
+      R"("partyHitPoints":"DESCRIBED"})");
   EXPECT_EQ(rules.houseRuleCount(), 0);
   EXPECT_TRUE(rules.pointBuy().isAsWritten());
 }
@@ -86,9 +87,18 @@ TEST(PointBuyRules, CostOfScores) {
     std::vector<int> scores;
     std::int64_t cost;
   } cases[] = {
-      {{15, 15, 15, 8, 8, 8}, 27}, {{15, 15, 15, 15, 8, 8}, 36}, {{8}, 0},   {{13}, 5},  {{14}, 7},
-      {{16}, 11},                  {{17}, 13},                   {{18}, 15}, {{7}, -1},  {{3}, -5},
-      {{}, 0},                     {{2147483647}, 4294967273LL},
+      {{15, 15, 15, 8, 8, 8}, 27},
+      {{15, 15, 15, 15, 8, 8}, 36},
+      {{8}, 0},
+      {{13}, 5},
+      {{14}, 7},
+      {{16}, 11},
+      {{17}, 13},
+      {{18}, 15},
+      {{7}, -1},
+      {{3}, -5},
+      {{}, 0},
+      {{2147483647}, 4294967273LL},
   };
   for (const auto& c : cases) EXPECT_EQ(PointBuyRules::spent(c.scores), c.cost);
   EXPECT_FALSE(PointBuyRules(30, 8, 15).isAsWritten());

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "vtt_rules/test_support.h"
 
 namespace rules {
 namespace {
@@ -24,12 +25,7 @@ TEST(Ability, ReadsStoredCodesExactly) {
   EXPECT_EQ(tryParseAbility("STR"), Ability::strength);
   EXPECT_EQ(tryParseAbility("str"), std::nullopt);
   EXPECT_EQ(tryParseAbility(""), std::nullopt);
-  try {
-    abilityFromJson("str");
-    FAIL();
-  } catch (const base::FormatError& e) {
-    EXPECT_STREQ(e.what(), "Unknown ability: str");
-  }
+  EXPECT_EQ(errorMessage<base::FormatError>([] { abilityFromJson("str"); }), "Unknown ability: str");
   EXPECT_EQ(jsonText(Ability::charisma), "CHA");
   EXPECT_EQ(label(Ability::constitution), "Constitution");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "vtt_rules/test_support.h"
 
 namespace rules {
 namespace {
@@ -67,14 +68,7 @@ TEST(Adjustment, UnknownWordsAndWrongTypesFail) {
       {R"({"damageType":"Fire"})", "Unknown damage type: Fire"},   {R"({"recharge":"DAWN"})", "Unknown recharge: DAWN"},
       {R"({"add":["FIRE","HEAT"]})", "Unknown damage type: HEAT"},
   };
-  for (const auto& c : formatErrors) {
-    try {
-      read(c.json);
-      ADD_FAILURE() << c.json;
-    } catch (const base::FormatError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-  }
+  for (const auto& c : formatErrors) EXPECT_EQ(errorMessage<base::FormatError>([&] { read(c.json); }), c.message);
   for (const char* json : {R"({"bonus":"2"})", R"({"set":true})", R"({"dice":6})", R"({"by":1})", R"({"byName":[]})",
                            R"({"add":"FIRE"})", R"({"remove":[3]})", "[]"}) {
     EXPECT_THROW(read(json), base::TypeError) << json;

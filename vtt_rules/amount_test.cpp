@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "vtt_rules/test_support.h"
 
 namespace rules {
 namespace {
@@ -97,11 +98,8 @@ TEST(Amount, MalformedKnownTypesFailTheRead) {
       EXPECT_THROW(read(c.json), base::TypeError) << c.json;
     }
   }
-  try {
-    read(R"({"type":"abilityModifier","ability":"wis"})");
-  } catch (const base::FormatError& e) {
-    EXPECT_STREQ(e.what(), "Unknown ability: wis");
-  }
+  EXPECT_EQ(errorMessage<base::FormatError>([] { read(R"({"type":"abilityModifier","ability":"wis"})"); }),
+            "Unknown ability: wis");
 }
 
 TEST(Amount, UnknownAmountsKeepTheirObject) {

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "vtt_rules/item_data.h"
+#include "vtt_rules/test_support.h"
 
 namespace rules {
 namespace {
@@ -24,12 +25,7 @@ Json with(Json json, const std::string& key, Json value) {
 
 template <class Error>
 std::string errorOf(const Json& json) {
-  try {
-    ContentEntry::fromJson(json);
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "no error";
+  return errorMessage<Error>([&json] { ContentEntry::fromJson(json); });
 }
 
 TEST(ContentEntry, ReadsSummaryFieldsAndParsesDataByKind) {

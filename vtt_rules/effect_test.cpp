@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "vtt_rules/test_support.h"
 
 namespace rules {
 namespace {
@@ -150,14 +151,7 @@ TEST(Effect, MalformedKnownEffectsFailTheRead) {
       {R"({"type":"armorClass","abilities":["DEX","dex"]})", "Unknown ability: dex"},
       {R"({"type":"spellBonus","spells":{"school":"Evocation"}})", "Unknown school: Evocation"},
   };
-  for (const auto& c : formatErrors) {
-    try {
-      read(c.json);
-      ADD_FAILURE() << c.json;
-    } catch (const base::FormatError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-  }
+  for (const auto& c : formatErrors) EXPECT_EQ(errorMessage<base::FormatError>([&] { read(c.json); }), c.message);
   const char* typeErrors[] = {
       R"({"type":"resource","key":"rage","name":"Rage","recharge":"LONG_REST"})",
       R"({"type":"resource","key":"rage","name":"Rage","uses":3,"recharge":"LONG_REST"})",

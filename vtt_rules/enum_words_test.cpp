@@ -25,6 +25,7 @@
 #include "vtt_rules/sense_kind.h"
 #include "vtt_rules/skill.h"
 #include "vtt_rules/spell_levels.h"
+#include "vtt_rules/test_support.h"
 #include "vtt_rules/weapon.h"
 #include "vtt_rules/weapon_filter.h"
 
@@ -126,14 +127,7 @@ TEST(EnumWords, StrictReadersNameWhatTheyFound) {
       {[] { weaponPropertyFromJson("Finesse"); }, "Unknown weapon property: Finesse"},
       {[] { masteryFromJson("Topple"); }, "Unknown mastery: Topple"},
   };
-  for (const auto& c : cases) {
-    try {
-      c.read();
-      ADD_FAILURE() << c.message;
-    } catch (const base::FormatError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(errorMessage<base::FormatError>(c.read), c.message);
   EXPECT_EQ(damageTypeFromJson("FIRE"), DamageType::fire);
   EXPECT_EQ(label(DamageType::fire), "Fire");
   EXPECT_EQ(sizeFromJson("MEDIUM"), Size::medium);

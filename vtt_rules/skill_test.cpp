@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "vtt_rules/enum_label.h"
+#include "vtt_rules/test_support.h"
 
 namespace rules {
 namespace {
@@ -39,12 +40,8 @@ TEST(Skill, EachSkillHasItsAbility) {
 TEST(Skill, ReadsStoredWordsAndKeepsItsOwnLabels) {
   EXPECT_EQ(skillFromJson("ANIMAL_HANDLING"), Skill::animalHandling);
   EXPECT_EQ(tryParseSkill("Animal Handling"), std::nullopt);
-  try {
-    skillFromJson("Animal Handling");
-    FAIL();
-  } catch (const base::FormatError& e) {
-    EXPECT_STREQ(e.what(), "Unknown skill: Animal Handling");
-  }
+  EXPECT_EQ(errorMessage<base::FormatError>([] { skillFromJson("Animal Handling"); }),
+            "Unknown skill: Animal Handling");
   EXPECT_EQ(label(Skill::sleightOfHand), "Sleight of Hand");
   EXPECT_EQ(enumLabel(jsonText(Skill::sleightOfHand)), "Sleight of hand");
   EXPECT_EQ(valueName(Skill::sleightOfHand), "sleightOfHand");

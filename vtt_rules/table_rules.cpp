@@ -69,46 +69,29 @@ Json TableRules::toJson() const {
               {"partyHitPoints", std::string(jsonText(_partyHitPoints))}};
 }
 
+template <class T>
+TableRules TableRules::copyWith(T TableRules::*field, T value) const {
+  TableRules copy = *this;
+  copy.*field = std::move(value);
+  return copy;
+}
+
 TableRules TableRules::withMethods(Methods methods) const {
-  TableRules copy = *this;
-  copy._methods = std::move(methods);
-  return copy;
+  return copyWith(&TableRules::_methods, std::move(methods));
 }
-
-TableRules TableRules::withPointBuy(PointBuyRules pointBuy) const {
-  TableRules copy = *this;
-  copy._pointBuy = pointBuy;
-  return copy;
-}
-
-TableRules TableRules::withRolling(RollingRule rolling) const {
-  TableRules copy = *this;
-  copy._rolling = rolling;
-  return copy;
-}
-
+TableRules TableRules::withPointBuy(PointBuyRules pointBuy) const { return copyWith(&TableRules::_pointBuy, pointBuy); }
+TableRules TableRules::withRolling(RollingRule rolling) const { return copyWith(&TableRules::_rolling, rolling); }
 TableRules TableRules::withBackgroundIncreases(BackgroundIncreaseRule backgroundIncreases) const {
-  TableRules copy = *this;
-  copy._backgroundIncreases = backgroundIncreases;
-  return copy;
+  return copyWith(&TableRules::_backgroundIncreases, backgroundIncreases);
 }
-
 TableRules TableRules::withHitPoints(HitPointRule hitPoints) const {
-  TableRules copy = *this;
-  copy._hitPoints = hitPoints;
-  return copy;
+  return copyWith(&TableRules::_hitPoints, hitPoints);
 }
-
 TableRules TableRules::withCriticalHits(CriticalHitRule criticalHits) const {
-  TableRules copy = *this;
-  copy._criticalHits = criticalHits;
-  return copy;
+  return copyWith(&TableRules::_criticalHits, criticalHits);
 }
-
 TableRules TableRules::withPartyHitPoints(PartyHitPointRule partyHitPoints) const {
-  TableRules copy = *this;
-  copy._partyHitPoints = partyHitPoints;
-  return copy;
+  return copyWith(&TableRules::_partyHitPoints, partyHitPoints);
 }
 
 int TableRules::houseRuleCount() const {

@@ -127,6 +127,9 @@ class TableRules {
   friend bool operator==(const TableRules&, const TableRules&) = default;
 
  private:
+  template <class T>
+  TableRules copyWith(T TableRules::*field, T value) const;
+
   Methods _methods{AbilityMethod::standardArray, AbilityMethod::pointBuy, AbilityMethod::manual};
   PointBuyRules _pointBuy;
   RollingRule _rolling = RollingRule::typed;

@@ -73,11 +73,7 @@ Json Adjustment::toJson() const {
 
 std::size_t std::hash<rules::Adjustment>::operator()(const rules::Adjustment& adjustment) const {
   const auto& f = adjustment.fields();
-  std::size_t lists = 0;
-  for (const auto type : f.add) base::hashCombine(lists, type);
-  base::hashCombine(lists, f.add.size());
-  for (const auto type : f.remove) base::hashCombine(lists, type);
   const auto at = f.at ? std::optional<std::int64_t>(f.at->micros()) : std::nullopt;
-  return base::hashOf(f.bonus, f.set, f.proficiency, f.ability, f.dice, f.damageType, f.recharge, lists, f.by, f.byName,
-                      at);
+  return base::hashValues(f.bonus, f.set, f.proficiency, f.ability, f.dice, f.damageType, f.recharge,
+                          base::hashRange(f.add.size(), f.add), base::hashRange(0, f.remove), f.by, f.byName, at);
 }

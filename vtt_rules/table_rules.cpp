@@ -108,13 +108,11 @@ const TableRules& defaultTableRules() {
 }  // namespace rules
 
 std::size_t std::hash<rules::PointBuyRules>::operator()(const rules::PointBuyRules& rules) const {
-  return base::hashOf(rules.budget(), rules.lowest(), rules.highest());
+  return base::hashValues(rules.budget(), rules.lowest(), rules.highest());
 }
 
 std::size_t std::hash<rules::TableRules>::operator()(const rules::TableRules& rules) const {
   // The set iterates in declaration order whatever order it was built in.
-  std::size_t methods = 0;
-  for (const auto method : rules.methods()) base::hashCombine(methods, method);
-  return base::hashOf(methods, rules.pointBuy(), rules.rolling(), rules.backgroundIncreases(), rules.hitPoints(),
-                      rules.criticalHits(), rules.partyHitPoints());
+  return base::hashValues(base::hashRange(0, rules.methods()), rules.pointBuy(), rules.rolling(),
+                          rules.backgroundIncreases(), rules.hitPoints(), rules.criticalHits(), rules.partyHitPoints());
 }

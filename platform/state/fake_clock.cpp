@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+
+#include "base/errors.h"
 
 namespace platform {
 
@@ -70,7 +73,9 @@ Timer FakeClock::periodic(Duration interval, std::function<void()> callback) {
 }
 
 void FakeClock::advance(Duration step) {
-  detail::checkTimerDelay("step", step, false);
+  if (step.count() < 0) {
+    throw base::ArgumentError("step", "must be >= 0", std::to_string(step.count()));
+  }
   std::shared_ptr<State> state = _state;
   const std::int64_t end = state->elapsed + step.count();
   while (true) {

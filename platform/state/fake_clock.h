@@ -24,7 +24,8 @@ class FakeClock final : public Clock {
   Timer periodic(Duration interval, std::function<void()> callback) override;
 
   // Moves time forward by `step` (>= 0), firing what falls due on the way; a timer started by a callback
-  // fires within the same step when it falls due before its end.
+  // fires within the same step when it falls due before its end. A callback that throws ends the step
+  // there, with that exception.
   void advance(Duration step);
   // Moves the wall clock alone, as when the computer slept or its clock was set: no timer fires, and the
   // timers keep their schedule. `step` may be negative.

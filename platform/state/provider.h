@@ -84,9 +84,10 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
   bool commitStaged() override {
     if (_early) {
       // The task ended during its own build: publish its result in place of the loading state.
-      this->staged.reset();
-      this->staged.emplace(std::move(*_early));
+      AsyncValue<T> result = this->staged ? _early->withPrevious(*this->staged) : std::move(*_early);
       _early.reset();
+      this->staged.reset();
+      this->staged.emplace(std::move(result));
     }
     if (std::exchange(_newRound, false)) {
       ++this->futureVersion;
@@ -137,7 +138,7 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
       return;
     }
     this->staged.reset();
-    this->staged.emplace(std::move(result));
+    this->staged.emplace(this->state ? result.withPrevious(*this->state) : std::move(result));
     commitChange(*this);
   }
 

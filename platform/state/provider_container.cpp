@@ -52,7 +52,13 @@ void addDependency(ElementBase& dependent, ElementBase& target, Aspect aspect) {
 }
 
 void recordRead(ElementBase& reader, const std::shared_ptr<ElementBase>& target) {
-  reader.reads.push_back({target->key, target});
+  auto same = std::find_if(reader.reads.begin(), reader.reads.end(),
+                           [&](const ElementBase::Read& read) { return read.key == target->key; });
+  if (same == reader.reads.end()) {
+    reader.reads.push_back({target->key, target});
+  } else {
+    same->element = target;
+  }
   postDisposeCheck(target);
 }
 

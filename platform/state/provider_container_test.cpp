@@ -282,6 +282,27 @@ TEST(ProviderContainer, ARefEndsWithItsBuild) {
   EXPECT_TRUE(kept->mounted());
 }
 
+TEST(ProviderContainer, RefListenEndsWithTheBuildAndAProviderCanInvalidateItself) {
+  const NotifierProvider<IntState> number;
+  const NotifierProvider<IntState> generation;
+  std::vector<std::string> heard;
+  // Reloads itself whenever the number moves, as a list does when the service reports a change.
+  const Provider<int> follower{[&](Ref& ref) {
+    const int round = ref.watch(generation);
+    ref.listen(number, [&heard, round, ref](int n) {
+      heard.push_back(std::to_string(round) + ":" + std::to_string(n));
+      ref.invalidateSelf();
+    });
+    return round;
+  }};
+  ProviderContainer container;
+  Subscription listened = container.listen(follower, [](int) {});
+  container.read(number.notifier()).set(1);
+  container.read(generation.notifier()).set(5);  // the listen of round 0 ended with its build
+  container.read(number.notifier()).set(2);
+  EXPECT_THAT(heard, ElementsAre("0:1", "5:2"));
+}
+
 TEST(ProviderContainer, BuildFailuresAreKeptAndRethrownToReaders) {
   const NotifierProvider<IntState> number;
   const Provider<int> checked{[&](Ref& ref) {

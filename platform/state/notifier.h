@@ -220,19 +220,15 @@ using NotifierElementFor = std::conditional_t<AsyncNotifierType<N>, AsyncNotifie
 
 // What `provider.notifier()` names: reading it gives the notifier; watching it never rebuilds the watcher.
 template <class P>
-class NotifierOf {
+class NotifierOf final : public detail::ProviderHandle<P> {
  public:
   using NotifierClass = typename P::NotifierClass;
   static constexpr detail::Aspect aspect = detail::Aspect::instance;
 
-  explicit NotifierOf(P provider) : _provider(std::move(provider)) {}
-  const detail::ProviderBase& provider() const { return _provider; }
+  using detail::ProviderHandle<P>::ProviderHandle;
   static NotifierClass& get(detail::ElementBase& element) {
     return static_cast<detail::NotifierElementFor<NotifierClass>&>(element).notifier();
   }
-
- private:
-  P _provider;
 };
 
 template <detail::NotifierType N>

@@ -209,26 +209,33 @@ class FamilyCore {
 template <class Arg>
 concept FamilyArgument = std::equality_comparable<Arg> && std::copy_constructible<Arg>;
 
+// What `.future()` and `.notifier()` return: the provider, read another way.
+template <class P>
+class ProviderHandle {
+ public:
+  explicit ProviderHandle(P provider) : _provider(std::move(provider)) {}
+  const ProviderBase& provider() const { return _provider; }
+
+ private:
+  P _provider;
+};
+
 }  // namespace detail
 
 // What `provider.future()` names: watching or reading it gives a `QCoro::Task<T>` that settles with the
 // provider's current round (waiting while it loads) or throws its error. Watching it rebuilds the watcher
 // only when a new round starts, not when one settles.
 template <class P>
-class FutureOf {
+class FutureOf final : public detail::ProviderHandle<P> {
  public:
   using Value = typename P::Value;
   static constexpr detail::Aspect aspect = detail::Aspect::future;
 
-  explicit FutureOf(P provider) : _provider(std::move(provider)) {}
-  const detail::ProviderBase& provider() const { return _provider; }
+  using detail::ProviderHandle<P>::ProviderHandle;
   static QCoro::Task<Value> get(detail::ElementBase& element) {
     return detail::AsyncElement<Value>::future(
         std::static_pointer_cast<detail::AsyncElement<Value>>(element.shared_from_this()));
   }
-
- private:
-  P _provider;
 };
 
 template <class T>

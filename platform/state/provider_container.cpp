@@ -379,21 +379,11 @@ void ProviderContainer::rebuild(Element& element) {
   --graph.buildDepth;
   element.building = false;
 
-  // What this build no longer watches may now be unused.
-  std::vector<std::weak_ptr<Element>> unwatched;
-  for (const Element::Dependency& dependency : previous) {
-    Element* target = dependency.element;
-    const bool stillWatched = std::any_of(element.dependencies.begin(), element.dependencies.end(),
-                                          [target](const Element::Dependency& d) { return d.element == target; });
-    if (!stillWatched && std::erase(target->dependents, &element) > 0) {
-      unwatched.push_back(target->weak_from_this());
-    }
-  }
-  for (const std::weak_ptr<Element>& weak : unwatched) {
-    if (std::shared_ptr<Element> target = weak.lock()) {
-      maybeDispose(*target);
-    }
-  }
+  std::erase_if(previous, [&](const Element::Dependency& old) {
+    return std::any_of(element.dependencies.begin(), element.dependencies.end(),
+                       [&](const Element::Dependency& now) { return now.element == old.element; });
+  });
+  unwatch(element, previous);
   commit(element);
 }
 
@@ -533,13 +523,7 @@ void ProviderContainer::dispose(Element& element) {
     element.dependents.clear();
   }
 
-  std::vector<std::weak_ptr<Element>> unwatched;
-  for (const Element::Dependency& dependency : element.dependencies) {
-    if (std::erase(dependency.element->dependents, &element) > 0) {
-      unwatched.push_back(dependency.element->weak_from_this());
-    }
-  }
-  element.dependencies.clear();
+  const std::vector<Element::Dependency> dependencies = std::exchange(element.dependencies, {});
   element.reads.clear();
   for (const std::shared_ptr<detail::ListenerSlot>& slot : element.listeners) {
     slot->active = false;
@@ -547,6 +531,17 @@ void ProviderContainer::dispose(Element& element) {
   element.listeners.clear();
   element.freshness = Element::Freshness::dirty;
   element.released();
+  unwatch(element, dependencies);
+}
+
+// Stops `element` watching what `dropped` names; what nothing watches any more may then be disposed.
+void ProviderContainer::unwatch(Element& element, const std::vector<Element::Dependency>& dropped) {
+  std::vector<std::weak_ptr<Element>> unwatched;
+  for (const Element::Dependency& dependency : dropped) {
+    if (std::erase(dependency.element->dependents, &element) > 0) {
+      unwatched.push_back(dependency.element->weak_from_this());
+    }
+  }
   for (const std::weak_ptr<Element>& weak : unwatched) {
     if (std::shared_ptr<Element> target = weak.lock()) {
       maybeDispose(*target);

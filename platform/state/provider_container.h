@@ -390,6 +390,7 @@ class ProviderContainer {
   static void expire(Element& element);
   static void maybeDispose(Element& element);
   static void dispose(Element& element);
+  static void unwatch(Element& element, const std::vector<Element::Dependency>& dropped);
   static void invalidateElement(Element& element);
   static void report(const Element& element, std::string_view what, std::exception_ptr error);
 

@@ -25,8 +25,7 @@ TEST(CoveredCells, CountsCellsCoveredByAtLeastHalf) {
   EXPECT_EQ(cellsOf(DrawingKind::cube, {{35, 70}, {105, 70}}), std::vector<GridCell>{});
   // Row by row from the top; a rectangle 2.4 × 1.6 cells from (0, 0) covers its 2 × 1 whole cells and the
   // 0.6-covered cells of the second row, not the 0.4-covered third column.
-  EXPECT_EQ(cellsOf(DrawingKind::rect, {{0, 0}, {168, 112}}),
-            (std::vector<GridCell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+  EXPECT_EQ(cellsOf(DrawingKind::rect, {{0, 0}, {168, 112}}), (std::vector<GridCell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
 }
 
 TEST(CoveredCells, FollowsTheGridsCells) {

@@ -83,14 +83,17 @@ void validate(DrawingKind kind, const std::vector<WorldPoint>& points, double wi
                               areaWidth ? std::optional(base::formatNumber(*areaWidth)) : std::nullopt);
   }
   for (const WorldPoint& p : points) {
-    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) throw base::ArgumentError("points", "must be finite", p.toString());
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+      throw base::ArgumentError("points", "must be finite", p.toString());
   }
   base::requirePositive("width", width);
 }
 
+// Edges included. The four tests are combined without branching: over a long list of drawings scattered
+// round the pointer, their outcomes are too irregular to predict.
 bool withinGrown(const WorldRect& rect, WorldPoint p, double by) {
-  return p.x() >= rect.left() - by && p.x() <= rect.right() + by && p.y() >= rect.top() - by &&
-         p.y() <= rect.bottom() + by;
+  return (p.x() >= rect.left() - by) & (p.x() <= rect.right() + by) & (p.y() >= rect.top() - by) &
+         (p.y() <= rect.bottom() + by);
 }
 
 }  // namespace
@@ -99,13 +102,14 @@ Drawing::Drawing(std::string id, DrawingKind kind, std::vector<WorldPoint> point
                  std::optional<std::string> authorId, DrawingVisibility visibility, DrawingOptions options) {
   validate(kind, points, width, options);
   const bool note = kind == DrawingKind::text;
-  const WorldRect box = note ? noteBox(points.front(), *options.text, width)
-                             : WorldRect::fromPoints(points.front(), points.back());
+  const WorldRect box =
+      note ? noteBox(points.front(), *options.text, width) : WorldRect::fromPoints(points.front(), points.back());
   std::optional<Polyline> region = note ? std::nullopt : shapeOutline(kind, points, options.areaWidth);
   std::vector<Polyline> strokes =
       shapeStrokes(kind, points, options.areaWidth, note ? std::optional(box) : std::nullopt, width * headSizePerWidth);
   const WorldRect bounds = note ? box : strokeBounds(strokes, width);
   _data = std::make_shared<const Data>(Data{
+      .bounds = bounds,
       .id = std::move(id),
       .kind = kind,
       .points = std::move(points),
@@ -119,16 +123,14 @@ Drawing::Drawing(std::string id, DrawingKind kind, std::vector<WorldPoint> point
       .box = box,
       .region = std::move(region),
       .strokes = std::move(strokes),
-      .bounds = bounds,
   });
 }
 
 Drawing Drawing::copyWith(const DrawingChanges& changes) const {
-  return Drawing(id(), kind(), changes.points.value_or(points()), changes.color.value_or(color()),
-                 changes.width.value_or(width()), authorId(), changes.visibility.value_or(visibility()),
-                 {.fill = changes.fill.value_or(fill()),
-                  .text = changes.text ? changes.text : text(),
-                  .areaWidth = areaWidth()});
+  return Drawing(
+      id(), kind(), changes.points.value_or(points()), changes.color.value_or(color()), changes.width.value_or(width()),
+      authorId(), changes.visibility.value_or(visibility()),
+      {.fill = changes.fill.value_or(fill()), .text = changes.text ? changes.text : text(), .areaWidth = areaWidth()});
 }
 
 std::string Drawing::nextId(std::span<const Drawing> drawings) {
@@ -197,8 +199,9 @@ std::vector<Drawing> drawingsAt(std::span<const Drawing> drawings, WorldPoint po
   std::vector<Drawing> found;
   for (auto it = drawings.rbegin(); it != drawings.rend(); ++it) {
     const Drawing& drawing = *it;
-    if (test && !test(drawing)) continue;
+    // The cached bounds first: most drawings are far from the pointer.
     if (!withinGrown(drawing.bounds(), point, tolerance)) continue;
+    if (test && !test(drawing)) continue;
     if (drawing.touches(point, tolerance)) found.push_back(drawing);
   }
   return found;

@@ -29,9 +29,9 @@ namespace tabletop {
 
 // The constructor's optional arguments.
 struct DrawingOptions {
-  bool fill = false;                                // only kinds that fill
-  std::optional<std::string> text = std::nullopt;   // exactly for a note
-  std::optional<double> areaWidth = std::nullopt;   // exactly for a line area, in world units
+  bool fill = false;                               // only kinds that fill
+  std::optional<std::string> text = std::nullopt;  // exactly for a note
+  std::optional<double> areaWidth = std::nullopt;  // exactly for a line area, in world units
 };
 
 // The arguments of copyWith: each set field replaces the drawing's own.
@@ -100,7 +100,9 @@ class Drawing {
   friend bool operator==(const Drawing& a, const Drawing& b);
 
  private:
+  // The bounds come first: a pick that rejects a drawing by them reads nothing else.
   struct Data {
+    WorldRect bounds;
     std::string id;
     DrawingKind kind;
     std::vector<WorldPoint> points;
@@ -114,7 +116,6 @@ class Drawing {
     WorldRect box;
     std::optional<Polyline> region;
     std::vector<Polyline> strokes;
-    WorldRect bounds;
   };
 
   std::shared_ptr<const Data> _data;

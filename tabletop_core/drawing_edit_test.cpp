@@ -43,7 +43,8 @@ TEST_F(DrawingEditTest, UpdateReplacesInPlaceAppendsAbsentIdsAndRemoves) {
   EXPECT_EQ((*after)[0], line("b", 7));
 
   // An id both removed and updated is replaced (or, when absent, appended), not dropped.
-  EXPECT_EQ(*DrawingUpdate({line("a", 3)}, {"a"}).applyTo(before), (std::vector{line("a", 3), line("b", 5), line("c", 10)}));
+  EXPECT_EQ(*DrawingUpdate({line("a", 3)}, {"a"}).applyTo(before),
+            (std::vector{line("a", 3), line("b", 5), line("c", 10)}));
   EXPECT_EQ(idsOf(DrawingUpdate({line("z")}, {"z"}).applyTo(before)), (Ids{"a", "b", "c", "z"}));
 
   // Of two new drawings with one id the later value counts, in the earlier one's place.

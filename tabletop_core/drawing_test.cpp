@@ -54,14 +54,21 @@ TEST(Drawing, RefusesTheFirstBrokenRule) {
     EXPECT_THAT([&] { make(DrawingKind::lineArea, two, {.areaWidth = bad}); },
                 throwsArgumentError("areaWidth", areaMessage));
   }
-  EXPECT_THAT([] { make(DrawingKind::line, {{0, 0}, {nan, 1}}); },
-              throwsArgumentError("points", "must be finite", "WorldPoint(NaN, 1.0)"));
+  EXPECT_THAT(
+      [] {
+        make(DrawingKind::line, {{0, 0}, {nan, 1}});
+      },
+      throwsArgumentError("points", "must be finite", "WorldPoint(NaN, 1.0)"));
   EXPECT_THAT([&] { make(DrawingKind::line, two, {}, "d", 0); },
               throwsArgumentError("width", "must be finite and > 0", "0.0"));
-  EXPECT_THAT([&] { make(DrawingKind::line, two, {}, "d", nan); }, throwsArgumentError("width", "must be finite and > 0"));
+  EXPECT_THAT([&] { make(DrawingKind::line, two, {}, "d", nan); },
+              throwsArgumentError("width", "must be finite and > 0"));
   // The point count is checked before everything else.
-  EXPECT_THAT([] { make(DrawingKind::line, {{nan, 0}}, {.fill = true}, "d", -1); },
-              throwsArgumentError("points", "wrong count for DrawingKind.line"));
+  EXPECT_THAT(
+      [] {
+        make(DrawingKind::line, {{nan, 0}}, {.fill = true}, "d", -1);
+      },
+      throwsArgumentError("points", "wrong count for DrawingKind.line"));
 
   EXPECT_NO_THROW(make(DrawingKind::polygon, manyPoints(3)));
   EXPECT_NO_THROW(make(DrawingKind::polygon, manyPoints(200)));
@@ -83,8 +90,11 @@ TEST(Drawing, CopiesWithChangesAndChecksThemAgain) {
   EXPECT_EQ(line.copyWith({}), line);
   EXPECT_THAT([&] { line.copyWith({.fill = true}); },
               throwsArgumentError("fill", "a DrawingKind.line can't be filled"));
-  EXPECT_THAT([&] { line.copyWith({.points = Points{{0, 0}, {1, 1}, {2, 2}}}); },
-              throwsArgumentError("points", "wrong count for DrawingKind.line"));
+  EXPECT_THAT(
+      [&] {
+        line.copyWith({.points = Points{{0, 0}, {1, 1}, {2, 2}}});
+      },
+      throwsArgumentError("points", "wrong count for DrawingKind.line"));
   const Drawing note = make(DrawingKind::text, {{0, 0}}, {.text = "a"});
   EXPECT_EQ(note.copyWith({.text = "abc"}).text(), "abc");
   EXPECT_EQ(note.copyWith({.visibility = DrawingVisibility::gms}).text(), "a");

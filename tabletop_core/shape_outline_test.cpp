@@ -30,7 +30,8 @@ TEST(ShapeOutline, SpellTemplatesFollowTheirTwoPoints) {
   EXPECT_EQ(outlineOf(DrawingKind::cone, {{0, 0}, {100, 0}}), (Polyline{{0, 0}, {100, 50}, {100, -50}, {0, 0}}));
   EXPECT_EQ(outlineOf(DrawingKind::lineArea, {{0, 0}, {0, 100}}, 20),
             (Polyline{{-10, 0}, {-10, 100}, {10, 100}, {10, 0}, {-10, 0}}));
-  EXPECT_EQ(outlineOf(DrawingKind::lineArea, {{0, 0}, {0, 100}}), (Polyline{{0, 0}, {0, 100}, {0, 100}, {0, 0}, {0, 0}}));
+  EXPECT_EQ(outlineOf(DrawingKind::lineArea, {{0, 0}, {0, 100}}),
+            (Polyline{{0, 0}, {0, 100}, {0, 100}, {0, 0}, {0, 0}}));
   // A cube's two points are the middles of opposite sides.
   EXPECT_EQ(outlineOf(DrawingKind::cube, {{0, 35}, {70, 35}}), (Polyline{{0, 70}, {70, 70}, {70, 0}, {0, 0}, {0, 70}}));
 

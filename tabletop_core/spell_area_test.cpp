@@ -41,7 +41,7 @@ TEST(SpellArea, SnapsTheDraggedSizeToWholeGridSteps) {
 }
 
 TEST(SpellArea, StepsByTheDistancePerCellOrFiveWithoutAGrid) {
-  const GridConfiguration tens({.distancePerCell = 10});      // 7 units a foot
+  const GridConfiguration tens({.distancePerCell = 10});  // 7 units a foot
   const GridConfiguration gridless = tens.copyWith({.type = GridType::none});
   EXPECT_EQ(SpellArea::sized({0, 0}, {100, 0}, tens, false), WorldPoint(70, 0));       // 14.3 ft: one 10-ft step
   EXPECT_EQ(SpellArea::sized({0, 0}, {100, 0}, gridless, false), WorldPoint(105, 0));  // three 5-ft steps

@@ -76,23 +76,14 @@ double area(const std::vector<WorldPoint>& polygon) {
 
 std::vector<GridCell> coveredCells(std::span<const WorldPoint> outline, const GridGeometry& geometry) {
   if (outline.size() < 4) return {};
-  double left = outline.front().x();
-  double top = outline.front().y();
-  double right = left;
-  double bottom = top;
-  for (const WorldPoint& p : outline) {
-    left = std::min(left, p.x());
-    top = std::min(top, p.y());
-    right = std::max(right, p.x());
-    bottom = std::max(bottom, p.y());
-  }
+  const WorldRect box = *WorldRect::around(outline);
   const std::vector<WorldPoint> ring(outline.begin(), outline.end() - 1);
   const double threshold = geometry.cellSize() * geometry.cellSize() * halfCellShare;
 
   std::vector<GridCell> covered;
   std::vector<WorldPoint> clipped;
   std::vector<WorldPoint> scratch;
-  for (const GridCell cell : geometry.cellsInRect(WorldRect::fromLTRB(left, top, right, bottom))) {
+  for (const GridCell cell : geometry.cellsInRect(box)) {
     clipped = ring;
     if (clipTo(geometry.cellBounds(cell), clipped, scratch) && area(clipped) >= threshold) covered.push_back(cell);
   }

@@ -27,17 +27,8 @@ std::vector<WorldPoint> requireStrokePoints(std::vector<WorldPoint> points) {
 }
 
 WorldRect strokeBounds(const std::vector<WorldPoint>& points, double radius) {
-  double left = points.front().x();
-  double top = points.front().y();
-  double right = left;
-  double bottom = top;
-  for (const WorldPoint& p : points) {
-    left = std::min(left, p.x());
-    top = std::min(top, p.y());
-    right = std::max(right, p.x());
-    bottom = std::max(bottom, p.y());
-  }
-  return WorldRect::fromLTRB(left - radius, top - radius, right + radius, bottom + radius);
+  const WorldRect box = *WorldRect::around(points);
+  return WorldRect::fromLTRB(box.left() - radius, box.top() - radius, box.right() + radius, box.bottom() + radius);
 }
 
 }  // namespace

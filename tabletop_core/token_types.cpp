@@ -1,82 +1,43 @@
 #include "tabletop_core/token_types.h"
 
+#include <array>
 #include <ostream>
 
 namespace tabletop {
 
-std::string name(TokenVisibility value) { return value == TokenVisibility::visible ? "visible" : "gmOnly"; }
+namespace {
 
-std::string name(HpVisibility value) {
-  switch (value) {
-    case HpVisibility::exact: return "exact";
-    case HpVisibility::descriptive: return "descriptive";
-    case HpVisibility::hidden: return "hidden";
-  }
-  return "";
+// Each enumeration's texts, indexed by value.
+constexpr std::array<const char*, 2> tokenVisibilityNames{"visible", "gmOnly"};
+constexpr std::array<const char*, 3> hpVisibilityNames{"exact", "descriptive", "hidden"};
+constexpr std::array<const char*, 3> hpVisibilityWireNames{"EXACT", "DESCRIPTIVE", "HIDDEN"};
+constexpr std::array<const char*, 3> hpVisibilityLabels{"Exact", "Described", "Hidden"};
+constexpr std::array<const char*, 4> hpStatusNames{"unhurt", "wounded", "bloodied", "down"};
+constexpr std::array<const char*, 4> hpStatusWireNames{"UNHURT", "WOUNDED", "BLOODIED", "DOWN"};
+constexpr std::array<const char*, 4> hpMarkNames{"nicked", "bloodied", "down", "dead"};
+constexpr std::array<const char*, 4> hpMarkLabels{"Nicked", "Bloodied", "Down", "Dead"};
+
+template <class Enum, std::size_t n>
+std::string textOf(const std::array<const char*, n>& texts, Enum value) {
+  return texts[static_cast<std::size_t>(value)];
 }
 
-std::string name(HpStatus value) {
-  switch (value) {
-    case HpStatus::unhurt: return "unhurt";
-    case HpStatus::wounded: return "wounded";
-    case HpStatus::bloodied: return "bloodied";
-    case HpStatus::down: return "down";
-  }
-  return "";
-}
+}  // namespace
 
-std::string name(HpMark value) {
-  switch (value) {
-    case HpMark::nicked: return "nicked";
-    case HpMark::bloodied: return "bloodied";
-    case HpMark::down: return "down";
-    case HpMark::dead: return "dead";
-  }
-  return "";
-}
+std::string name(TokenVisibility value) { return textOf(tokenVisibilityNames, value); }
+std::string name(HpVisibility value) { return textOf(hpVisibilityNames, value); }
+std::string name(HpStatus value) { return textOf(hpStatusNames, value); }
+std::string name(HpMark value) { return textOf(hpMarkNames, value); }
 
 std::string toString(TokenVisibility value) { return "TokenVisibility." + name(value); }
 std::string toString(HpVisibility value) { return "HpVisibility." + name(value); }
 std::string toString(HpStatus value) { return "HpStatus." + name(value); }
 std::string toString(HpMark value) { return "HpMark." + name(value); }
 
-std::string wireName(HpVisibility value) {
-  switch (value) {
-    case HpVisibility::exact: return "EXACT";
-    case HpVisibility::descriptive: return "DESCRIPTIVE";
-    case HpVisibility::hidden: return "HIDDEN";
-  }
-  return "";
-}
-
-std::string wireName(HpStatus value) {
-  switch (value) {
-    case HpStatus::unhurt: return "UNHURT";
-    case HpStatus::wounded: return "WOUNDED";
-    case HpStatus::bloodied: return "BLOODIED";
-    case HpStatus::down: return "DOWN";
-  }
-  return "";
-}
-
-std::string label(HpVisibility value) {
-  switch (value) {
-    case HpVisibility::exact: return "Exact";
-    case HpVisibility::descriptive: return "Described";
-    case HpVisibility::hidden: return "Hidden";
-  }
-  return "";
-}
-
-std::string label(HpMark value) {
-  switch (value) {
-    case HpMark::nicked: return "Nicked";
-    case HpMark::bloodied: return "Bloodied";
-    case HpMark::down: return "Down";
-    case HpMark::dead: return "Dead";
-  }
-  return "";
-}
+std::string wireName(HpVisibility value) { return textOf(hpVisibilityWireNames, value); }
+std::string wireName(HpStatus value) { return textOf(hpStatusWireNames, value); }
+std::string label(HpVisibility value) { return textOf(hpVisibilityLabels, value); }
+std::string label(HpMark value) { return textOf(hpMarkLabels, value); }
 
 HpVisibility hpVisibilityFromJson(const base::Json& value) {
   if (value.is_string()) {

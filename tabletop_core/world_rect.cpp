@@ -30,6 +30,21 @@ WorldRect WorldRect::fromPoints(WorldPoint a, WorldPoint b) {
   return fromLTRB(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()), std::max(a.y(), b.y()));
 }
 
+std::optional<WorldRect> WorldRect::around(std::span<const WorldPoint> points) {
+  if (points.empty()) return std::nullopt;
+  double left = points.front().x();
+  double top = points.front().y();
+  double right = left;
+  double bottom = top;
+  for (const WorldPoint& p : points) {
+    left = std::min(left, p.x());
+    top = std::min(top, p.y());
+    right = std::max(right, p.x());
+    bottom = std::max(bottom, p.y());
+  }
+  return fromLTRB(left, top, right, bottom);
+}
+
 std::optional<WorldRect> WorldRect::intersection(const WorldRect& other) const {
   const double left = std::max(_left, other._left);
   const double top = std::max(_top, other._top);

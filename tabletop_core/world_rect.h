@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/hash.h"
@@ -21,6 +22,8 @@ class WorldRect {
   static WorldRect fromCenter(WorldPoint center, double width, double height);
   // The rectangle spanned by two opposite corners in any order.
   static WorldRect fromPoints(WorldPoint a, WorldPoint b);
+  // The smallest rectangle holding every point; none for no points.
+  static std::optional<WorldRect> around(std::span<const WorldPoint> points);
 
   double left() const { return _left; }
   double top() const { return _top; }

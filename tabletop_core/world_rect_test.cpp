@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "testing/error_matchers.h"
 
@@ -34,6 +35,9 @@ TEST(WorldRect, BuildsFromEdgesSizesCentresAndCorners) {
   EXPECT_EQ(WorldRect::fromLTWH(1, 2, 3, 4), WorldRect::fromLTRB(1, 2, 4, 6));
   EXPECT_EQ(WorldRect::fromCenter({10, 10}, 4, 2), WorldRect::fromLTRB(8, 9, 12, 11));
   EXPECT_EQ(WorldRect::fromPoints({4, 1}, {2, 3}), WorldRect::fromLTRB(2, 1, 4, 3));
+  EXPECT_EQ(WorldRect::around(std::vector<WorldPoint>{{4, 1}, {-2, 3}, {0, 7}}), WorldRect::fromLTRB(-2, 1, 4, 7));
+  EXPECT_EQ(WorldRect::around(std::vector<WorldPoint>{{4, 1}}), WorldRect::fromLTRB(4, 1, 4, 1));
+  EXPECT_EQ(WorldRect::around({}), std::nullopt);
 
   const auto r = WorldRect::fromLTRB(2, 1, 6, 9);
   EXPECT_EQ(r.width(), 4);

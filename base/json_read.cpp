@@ -150,6 +150,13 @@ const Json* readOptionalArray(const Json& object, std::string_view key) {
   return value;
 }
 
+Timestamp readTimestamp(const Json& object, std::string_view key) {
+  const std::string text = readString(object, key);
+  const auto time = Timestamp::tryParse(text);
+  if (!time) throw FormatError(quoted(key) + " is not an ISO-8601 time: " + text);
+  return *time;
+}
+
 Json jsonNumber(double value, std::string_view field) {
   if (!std::isfinite(value)) throw ArgumentError(std::string(field), "must be finite", formatNumber(value));
   return Json(value);

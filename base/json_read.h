@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "base/timestamp.h"
 
 namespace base {
 
@@ -40,6 +41,9 @@ std::optional<std::int64_t> readOptionalInt(const Json& object, std::string_view
 std::optional<bool> readOptionalBool(const Json& object, std::string_view key);
 const Json* readOptionalObject(const Json& object, std::string_view key);
 const Json* readOptionalArray(const Json& object, std::string_view key);
+
+// A required ISO-8601 text (Timestamp::parse); an unreadable time is a FormatError naming the field.
+Timestamp readTimestamp(const Json& object, std::string_view key);
 
 // Element readers for arrays; `what` names the list in messages ("walls[3]").
 std::string asString(const Json& value, std::string_view what);

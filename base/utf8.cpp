@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <cstdint>
+
 namespace base {
 
 namespace {
@@ -56,6 +58,24 @@ std::size_t utf16Length(std::string_view text) {
     i += c.bytes;
   }
   return units;
+}
+
+int compareUtf16(std::string_view a, std::string_view b) {
+  // A key per code point that orders like its UTF-16 units: U+E000..U+FFFF move above the supplementary
+  // planes, whose lead surrogates (0xD800..0xDBFF) sort below them.
+  const auto key = [](char32_t c) -> std::uint32_t { return c >= 0xE000 && c <= 0xFFFF ? c + 0x200000 : c; };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const Utf8Char x = decodeUtf8(a, i);
+    const Utf8Char y = decodeUtf8(b, j);
+    if (x.codePoint != y.codePoint) return key(x.codePoint) < key(y.codePoint) ? -1 : 1;
+    i += x.bytes;
+    j += y.bytes;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
 }
 
 std::string encodeUtf8(char32_t codePoint) {

@@ -20,6 +20,11 @@ Utf8Char decodeUtf8(std::string_view text, std::size_t index);
 // The number of UTF-16 code units the text takes.
 std::size_t utf16Length(std::string_view text);
 
+// Compares two texts in UTF-16 code-unit order, as a Qt or JavaScript string compares: negative when `a`
+// sorts first, 0 when equal, positive when `b` does. It differs from byte order only in putting characters
+// past U+FFFF (surrogate pairs) before U+E000 to U+FFFF.
+int compareUtf16(std::string_view a, std::string_view b);
+
 // One code point in UTF-8; surrogates and values above U+10FFFF become U+FFFD.
 std::string encodeUtf8(char32_t codePoint);
 

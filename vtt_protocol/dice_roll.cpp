@@ -77,7 +77,9 @@ base::Json ConstantTerm::toJson() const {
 }
 
 RollTerm RollTerm::fromJson(const base::Json& json) {
-  const base::Json* kind = json.is_object() && json.contains("kind") ? &json["kind"] : nullptr;
+  base::requireObject(json, "A roll term");
+  const auto kindAt = json.find("kind");
+  const base::Json* kind = kindAt != json.end() ? &*kindAt : nullptr;
   if (kind && *kind == "dice") return DiceTerm::fromJson(json);
   if (kind && *kind == "constant") return ConstantTerm::fromJson(json);
   const std::string found = !kind ? "null" : kind->is_string() ? kind->get<std::string>() : base::jsonPreview(*kind);

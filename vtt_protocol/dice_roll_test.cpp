@@ -129,6 +129,7 @@ TEST(RollTerm, NamesAnUnknownKind) {
       EXPECT_EQ(e.message(), std::string("Unknown roll term kind: ") + message);
     }
   }
+  EXPECT_THROW(RollTerm::fromJson(Json::array()), base::TypeError);
 }
 
 TEST(RollResult, TellsCriticalAndFumbleFromDiceTermsOnly) {

@@ -1,13 +1,12 @@
 #pragma once
-// JSON lists of records and plain values, read and written through the records' own readers and writers.
-// Element errors name the element ("\"entries\"[2] must be an object, found null").
+// Lists of records in JSON, on top of `readList`: each element an object read by the record's own reader
+// (an element that is no object is a TypeError naming it, "\"walls\"[2] must be an object, found a string"),
+// and the writer of a list of records.
 //
-//   std::vector<Wall> walls = base::readList(j, "walls", Wall::fromJson);     // required list of objects
-//   std::vector<Pin> pins = base::readOptionalList(j, "pins", Pin::fromJson);  // absent or null: empty
-//   j["walls"] = base::toJsonList(walls);
-#include <cstddef>
-#include <cstdint>
-#include <string>
+//   std::vector<Pin> pins = base::readRecords(j, "pins", Pin::fromJson);                  // absent or null: empty
+//   std::vector<Entry> entries = base::readRequiredRecords(j, "entries", Entry::fromJson);  // must be a list
+//   std::vector<std::string> ids = base::readRequiredList(j, "online", base::asString);
+//   j["pins"] = base::toJsonList(pins);
 #include <string_view>
 #include <vector>
 
@@ -16,35 +15,24 @@
 
 namespace base {
 
-std::string elementName(std::string_view key, std::size_t index);  // "\"key\"[index]"
-
-// Reads every element of `array` (named `key` in messages), each of which must be an object.
 template <class Read>
-auto readObjects(const Json& array, std::string_view key, Read read) {
-  std::vector<decltype(read(array))> items;
-  items.reserve(array.size());
-  for (std::size_t i = 0; i < array.size(); ++i) items.push_back(read(requireObject(array[i], elementName(key, i))));
-  return items;
+auto readRecords(const Json& object, std::string_view key, Read read) {
+  return readList(object, key,
+                  [&read](const Json& element, std::string_view what) { return read(requireObject(element, what)); });
 }
 
-// A required list of objects.
+// A list field that must be present (possibly empty): absent or null is a TypeError.
 template <class Read>
-auto readList(const Json& object, std::string_view key, Read read) {
-  return readObjects(readArray(object, key), key, read);
+auto readRequiredList(const Json& object, std::string_view key, Read read) {
+  readArray(object, key);
+  return readList(object, key, read);
 }
 
-// An optional list of objects: absent or null reads as empty.
 template <class Read>
-auto readOptionalList(const Json& object, std::string_view key, Read read) {
-  const Json* array = readOptionalArray(object, key);
-  if (!array) return std::vector<decltype(read(object))>{};
-  return readObjects(*array, key, read);
+auto readRequiredRecords(const Json& object, std::string_view key, Read read) {
+  readArray(object, key);
+  return readRecords(object, key, read);
 }
-
-// Lists of texts and integers; every element must have that type.
-std::vector<std::string> readStringList(const Json& object, std::string_view key);
-std::vector<std::string> readOptionalStringList(const Json& object, std::string_view key);
-std::vector<std::int64_t> readIntList(const Json& object, std::string_view key);
 
 // Records written with their own `toJson`.
 template <class T>

@@ -14,35 +14,30 @@ struct Item {
 };
 
 TEST(JsonList, ReadsAndWritesListsOfRecords) {
-  const Json j = Json::parse(R"({"items":[{"id":"a"},{"id":"b"}],"none":null})");
-  const auto items = readList(j, "items", Item::fromJson);
+  const Json j = Json::parse(R"({"items":[{"id":"a"},{"id":"b"}],"none":null,"texts":["x"]})");
+  const auto items = readRequiredRecords(j, "items", Item::fromJson);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[1].id, "b");
   EXPECT_EQ(toJsonList(items), j["items"]);
-  EXPECT_TRUE(readOptionalList(j, "none", Item::fromJson).empty());
-  EXPECT_TRUE(readOptionalList(j, "absent", Item::fromJson).empty());
+  EXPECT_EQ(readRecords(j, "items", Item::fromJson).size(), 2u);
+  EXPECT_TRUE(readRecords(j, "none", Item::fromJson).empty());
+  EXPECT_TRUE(readRecords(j, "absent", Item::fromJson).empty());
+  EXPECT_EQ(readRequiredList(j, "texts", asString), std::vector<std::string>{"x"});
   EXPECT_EQ(toJsonList(std::vector<Item>{}).dump(), "[]");
 }
 
-TEST(JsonList, NamesTheBadElement) {
-  const Json j = Json::parse(R"({"items":[{"id":"a"},null],"texts":["a",1],"ints":[1,2.5],"object":{}})");
+TEST(JsonList, NamesTheBadElementAndRequiresWhatIsRequired) {
+  const Json j = Json::parse(R"({"items":[{"id":"a"},"b"],"texts":["a",1],"object":{},"none":null})");
   try {
-    readList(j, "items", Item::fromJson);
+    readRecords(j, "items", Item::fromJson);
     FAIL();
   } catch (const TypeError& e) {
-    EXPECT_STREQ(e.what(), "\"items\"[1] must be an object, found null");
+    EXPECT_STREQ(e.what(), "\"items\"[1] must be an object, found a string");
   }
-  try {
-    readStringList(j, "texts");
-    FAIL();
-  } catch (const TypeError& e) {
-    EXPECT_STREQ(e.what(), "\"texts\"[1] must be a string, found an integer");
-  }
-  EXPECT_THROW(readIntList(j, "ints"), TypeError);
-  EXPECT_THROW(readList(j, "object", Item::fromJson), TypeError);
-  EXPECT_THROW(readOptionalList(j, "object", Item::fromJson), TypeError);
-  EXPECT_THROW(readStringList(j, "absent"), TypeError);
-  EXPECT_TRUE(readOptionalStringList(j, "absent").empty());
+  EXPECT_THROW(readRequiredList(j, "texts", asString), TypeError);
+  EXPECT_THROW(readRecords(j, "object", Item::fromJson), TypeError);
+  EXPECT_THROW(readRequiredRecords(j, "none", Item::fromJson), TypeError);
+  EXPECT_THROW(readRequiredList(j, "absent", asString), TypeError);
 }
 
 }  // namespace

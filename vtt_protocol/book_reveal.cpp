@@ -6,6 +6,7 @@
 #include "base/json_list.h"
 #include "base/json_read.h"
 #include "vtt_protocol/chat_message.h"
+#include "vtt_protocol/kept_json.h"
 #include "vtt_protocol/wire_enum.h"
 
 namespace protocol {
@@ -43,12 +44,12 @@ RevealedBlockDto::RevealedBlockDto(std::string id, std::string type, base::Json 
 RevealedBlockDto RevealedBlockDto::fromJson(const base::Json& json) {
   auto id = base::readString(json, "id");
   auto type = base::readString(json, "type");
-  base::Json body = base::readObject(json, "body");
+  base::Json body = keptJson(base::readObject(json, "body"), "\"body\"");
   auto chapterTitle = base::readString(json, "chapterTitle");
   auto sectionTitle = base::readString(json, "sectionTitle");
   auto areaKey = base::readOptionalString(json, "areaKey");
   return RevealedBlockDto(std::move(id), std::move(type), std::move(body), std::move(chapterTitle),
-                          std::move(sectionTitle), std::move(areaKey), base::readIntList(json, "path"));
+                          std::move(sectionTitle), std::move(areaKey), base::readRequiredList(json, "path", base::asInt));
 }
 
 base::Json RevealedBlockDto::toJson() const {
@@ -127,9 +128,9 @@ BookSnapshot::BookSnapshot(std::vector<std::string> revealed, std::vector<Reveal
 
 BookSnapshot BookSnapshot::fromJson(const base::Json& json) {
   base::requireObject(json, "The book snapshot");
-  auto revealed = base::readOptionalStringList(json, "revealed");
-  auto blocks = base::readOptionalList(json, "blocks", RevealedBlockDto::fromJson);
-  return BookSnapshot(std::move(revealed), std::move(blocks), base::readOptionalList(json, "pins", RevealedPinDto::fromJson));
+  auto revealed = base::readStrings(json, "revealed");
+  auto blocks = base::readRecords(json, "blocks", RevealedBlockDto::fromJson);
+  return BookSnapshot(std::move(revealed), std::move(blocks), base::readRecords(json, "pins", RevealedPinDto::fromJson));
 }
 
 base::Json BookSnapshot::toJson() const {

@@ -2,6 +2,7 @@
 
 #include "base/json_list.h"
 #include "base/json_read.h"
+#include "vtt_protocol/kept_json.h"
 #include "vtt_protocol/wire_enum.h"
 
 namespace protocol {
@@ -37,7 +38,7 @@ SessionInfo::SessionInfo(std::string role, std::optional<std::string> activeScen
 SessionInfo SessionInfo::fromJson(const base::Json& json) {
   auto role = base::readString(json, "role");
   auto activeSceneId = base::readOptionalString(json, "activeSceneId");
-  return SessionInfo(std::move(role), std::move(activeSceneId), base::readStringList(json, "online"));
+  return SessionInfo(std::move(role), std::move(activeSceneId), base::readRequiredList(json, "online", base::asString));
 }
 
 base::Json SessionInfo::toJson() const {
@@ -67,7 +68,7 @@ base::Json MemberProfileChanged::toJson() const {
 }
 
 TableRulesChanged TableRulesChanged::fromJson(const base::Json& json) {
-  return TableRulesChanged(base::readObject(json, "rules"));
+  return TableRulesChanged(keptJson(base::readObject(json, "rules"), "\"rules\""));
 }
 
 base::Json TableRulesChanged::toJson() const { return base::Json{{"rules", _rules}}; }

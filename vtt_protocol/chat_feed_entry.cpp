@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/utf8.h"
+#include "vtt_protocol/kept_json.h"
 
 namespace protocol {
 
@@ -18,6 +19,7 @@ const base::Json* objectAt(const base::Json& json, const char* key) {
 ChatFeedEntry ChatFeedEntry::fromJson(const base::Json& json) {
   if (const base::Json* message = objectAt(json, "message")) return ChatFeedEntry(ChatMessage::fromJson(*message));
   if (const base::Json* roll = objectAt(json, "roll")) return ChatFeedEntry(DiceRoll::fromJson(*roll));
+  keptJson(json, "A chat feed entry");  // its text form below recurses
   throw base::FormatError("Neither a message nor a roll: " +
                           json.dump(-1, ' ', false, base::Json::error_handler_t::replace));
 }

@@ -2,6 +2,7 @@
 
 #include "base/json_list.h"
 #include "base/json_read.h"
+#include "vtt_protocol/kept_json.h"
 
 namespace protocol {
 
@@ -25,11 +26,11 @@ ChatMessage ChatMessage::fromJson(const base::Json& json) {
   auto authorId = base::readString(json, "authorId");
   auto authorName = base::readString(json, "authorName");
   auto body = base::readString(json, "body");
-  auto whisperTo = base::readStringList(json, "whisperTo");
+  auto whisperTo = base::readRequiredList(json, "whisperTo", base::asString);
   const auto createdAt = base::readTimestamp(json, "createdAt");
   auto contentId = base::readOptionalString(json, "contentId");
   std::optional<base::Json> card;
-  if (const base::Json* object = base::readOptionalObject(json, "card")) card = *object;
+  if (const base::Json* object = base::readOptionalObject(json, "card")) card = keptJson(*object, "\"card\"");
   const bool notice = base::readOptionalBool(json, "notice").value_or(false);
   return ChatMessage(std::move(id), std::move(campaignId), std::move(authorId), std::move(authorName),
                      std::move(body), std::move(whisperTo), createdAt, std::move(contentId), std::move(card), notice);

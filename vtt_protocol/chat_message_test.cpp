@@ -71,6 +71,14 @@ TEST(ChatMessage, FailsOnMissingOrMistypedKeys) {
   json = messageJson();
   json["createdAt"] = "soon";
   EXPECT_THROW(ChatMessage::fromJson(json), base::FormatError);
+
+  // A card is kept as it came, so one nested past any real card is refused rather than copied.
+  json = messageJson();
+  json["card"] = Json::parse(R"({"kind":"POLL","deep":)" + std::string(100, '[') + std::string(100, ']') + "}");
+  EXPECT_THROW(ChatMessage::fromJson(json), base::FormatError);
+  const std::size_t levels = 200000;  // far past what a recursive dump survives
+  EXPECT_THROW(ChatFeedEntry::fromJson(Json::parse(std::string(levels, '[') + std::string(levels, ']'))),
+               base::FormatError);
 }
 
 TEST(TextCard, ReadsOnlyTextCards) {

@@ -49,7 +49,7 @@ DiceTerm DiceTerm::fromJson(const base::Json& json) {
   const auto count = base::readInt(json, "count");
   const auto sides = base::readInt(json, "sides");
   auto keep = base::readOptionalString(json, "keep");
-  auto dice = base::readList(json, "dice", Die::fromJson);
+  auto dice = base::readRequiredRecords(json, "dice", Die::fromJson);
   const bool critical = base::readBool(json, "critical");
   return DiceTerm(negative, value, count, sides, std::move(keep), std::move(dice), critical,
                   base::readBool(json, "fumble"));
@@ -82,7 +82,11 @@ RollTerm RollTerm::fromJson(const base::Json& json) {
   const base::Json* kind = kindAt != json.end() ? &*kindAt : nullptr;
   if (kind && *kind == "dice") return DiceTerm::fromJson(json);
   if (kind && *kind == "constant") return ConstantTerm::fromJson(json);
-  const std::string found = !kind ? "null" : kind->is_string() ? kind->get<std::string>() : base::jsonPreview(*kind);
+  // A kind that is a list or an object is named by its type: writing it out could recurse without bound.
+  const std::string found = !kind                ? "null"
+                            : kind->is_string()    ? kind->get<std::string>()
+                            : kind->is_primitive() ? kind->dump()
+                                                   : base::jsonTypeName(*kind);
   throw base::FormatError("Unknown roll term kind: " + found);
 }
 
@@ -99,7 +103,7 @@ std::int64_t RollTerm::value() const {
 }
 
 RollResult RollResult::fromJson(const base::Json& json) {
-  auto terms = base::readList(json, "terms", RollTerm::fromJson);
+  auto terms = base::readRequiredRecords(json, "terms", RollTerm::fromJson);
   return RollResult(std::move(terms), base::readInt(json, "total"));
 }
 

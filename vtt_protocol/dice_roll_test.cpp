@@ -121,7 +121,8 @@ TEST(DiceRoll, FailsWholeOnBadRequiredParts) {
 
 TEST(RollTerm, NamesAnUnknownKind) {
   for (const auto& [term, message] : {std::pair{R"({"kind": "percent", "value": 1})", "percent"},
-                                      std::pair{R"({"value": 1})", "null"}}) {
+                                      std::pair{R"({"value": 1})", "null"}, std::pair{R"({"kind": 7})", "7"},
+                                      std::pair{R"({"kind": [[]]})", "an array"}}) {
     try {
       RollTerm::fromJson(Json::parse(term));
       FAIL() << term;

@@ -51,7 +51,7 @@ EncounterDto EncounterDto::fromJson(const base::Json& json) {
   const bool started = base::readBool(json, "started");
   auto activeEntryId = base::readOptionalString(json, "activeEntryId");
   return EncounterDto(std::move(id), std::move(sceneId), round, started, std::move(activeEntryId),
-                      base::readList(json, "entries", EncounterEntryDto::fromJson));
+                      base::readRequiredRecords(json, "entries", EncounterEntryDto::fromJson));
 }
 
 base::Json EncounterDto::toJson() const {

@@ -45,7 +45,14 @@ base::Json HandoutMessages::payload(const std::string& id) { return base::Json{{
 
 std::vector<ShownHandoutDto> HandoutMessages::snapshot(const base::Json& value) {
   if (value.is_null()) return {};
-  return base::readObjects(base::requireArray(value, "\"handouts\""), "handouts", ShownHandoutDto::fromJson);
+  base::requireArray(value, "\"handouts\"");
+  std::vector<ShownHandoutDto> handouts;
+  handouts.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const std::string what = "\"handouts\"[" + std::to_string(i) + "]";
+    handouts.push_back(ShownHandoutDto::fromJson(base::requireObject(value[i], what)));
+  }
+  return handouts;
 }
 
 }  // namespace protocol

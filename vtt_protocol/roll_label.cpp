@@ -67,7 +67,7 @@ DamageOption DamageOption::fromJson(const base::Json& json) {
   auto expression = base::readString(json, "expression");
   auto damageType = base::readOptionalString(json, "damageType");
   return DamageOption(std::move(name), std::move(expression), std::move(damageType),
-                      base::readOptionalList(json, "extra", ExtraDamage::fromJson));
+                      base::readRecords(json, "extra", ExtraDamage::fromJson));
 }
 
 base::Json DamageOption::toJson() const {
@@ -100,13 +100,13 @@ RollLabel RollLabel::fromJson(const base::Json& json) {
   auto title = base::readString(json, "title");
   auto characterId = base::readOptionalString(json, "characterId");
   auto characterName = base::readOptionalString(json, "characterName");
-  auto damage = base::readOptionalList(json, "damage", DamageOption::fromJson);
+  auto damage = base::readRecords(json, "damage", DamageOption::fromJson);
   auto attackRollId = base::readOptionalString(json, "attackRollId");
   auto damageType = base::readOptionalString(json, "damageType");
   const bool critical = base::readOptionalBool(json, "critical").value_or(false);
   return RollLabel(*kind, std::move(title), std::move(characterId), std::move(characterName), std::move(damage),
                    std::move(attackRollId), std::move(damageType), critical,
-                   base::readOptionalList(json, "parts", RollPart::fromJson));
+                   base::readRecords(json, "parts", RollPart::fromJson));
 }
 
 base::Json RollLabel::toJson() const {

@@ -7,15 +7,6 @@ namespace protocol {
 
 namespace {
 
-std::vector<tabletop::WorldPoint> readPoints(const base::Json& json, std::string_view key) {
-  std::vector<tabletop::WorldPoint> points;
-  const base::Json* array = base::readOptionalArray(json, key);
-  if (!array) return points;
-  points.reserve(array->size());
-  for (std::size_t i = 0; i < array->size(); ++i) points.push_back(pointFromJson((*array)[i], base::elementName(key, i)));
-  return points;
-}
-
 std::optional<tabletop::WorldPoint> readOptionalPoint(const base::Json& json, std::string_view key) {
   const base::Json* point = base::readOptionalObject(json, key);
   if (!point) return std::nullopt;
@@ -73,7 +64,7 @@ DragRuler::DragRuler(std::string tokenId, std::vector<tabletop::WorldPoint> turn
 
 DragRuler DragRuler::fromJson(const base::Json& json) {
   auto tokenId = base::readString(json, "tokenId");
-  auto turns = readPoints(json, "turns");
+  auto turns = base::readList(json, "turns", pointFromJson);
   const auto end = readOptionalPoint(json, "end");
   return DragRuler(std::move(tokenId), std::move(turns), end, base::readOptionalBool(json, "snapped").value_or(false));
 }
@@ -90,7 +81,7 @@ TokenDragging::TokenDragging(std::vector<TokenPose> tokens, std::optional<DragRu
 
 TokenDragging TokenDragging::fromJson(const base::Json& json) {
   auto userId = base::readOptionalString(json, "userId");
-  auto tokens = base::readList(json, "tokens", TokenPose::fromJson);
+  auto tokens = base::readRequiredRecords(json, "tokens", TokenPose::fromJson);
   std::optional<DragRuler> ruler;
   if (const base::Json* rulerJson = base::readOptionalObject(json, "ruler")) ruler = DragRuler::fromJson(*rulerJson);
   return TokenDragging(std::move(tokens), std::move(ruler), std::move(userId));
@@ -108,7 +99,7 @@ RulerMessage::RulerMessage(std::vector<tabletop::WorldPoint> waypoints, std::opt
 
 RulerMessage RulerMessage::fromJson(const base::Json& json) {
   auto userId = base::readOptionalString(json, "userId");
-  auto waypoints = readPoints(json, "waypoints");
+  auto waypoints = base::readList(json, "waypoints", pointFromJson);
   const auto end = readOptionalPoint(json, "end");
   return RulerMessage(std::move(waypoints), end, base::readOptionalBool(json, "snapped").value_or(false),
                       std::move(userId));

@@ -161,6 +161,13 @@ const Json* readOptionalArray(const Json& object, std::string_view key) {
   return value;
 }
 
+Timestamp readTimestamp(const Json& object, std::string_view key) {
+  const std::string text = readString(object, key);
+  const auto time = Timestamp::tryParse(text);
+  if (!time) throw FormatError(quoted(key) + " is not an ISO-8601 time: " + text);
+  return *time;
+}
+
 int asTruncatedInt(const Json& value, std::string_view what) {
   constexpr auto low = std::numeric_limits<int>::min();
   constexpr auto high = std::numeric_limits<int>::max();

@@ -16,6 +16,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "base/timestamp.h"
 
 namespace base {
 
@@ -44,6 +45,9 @@ std::optional<std::int64_t> readOptionalInt(const Json& object, std::string_view
 std::optional<bool> readOptionalBool(const Json& object, std::string_view key);
 const Json* readOptionalObject(const Json& object, std::string_view key);
 const Json* readOptionalArray(const Json& object, std::string_view key);
+
+// A required ISO-8601 text (Timestamp::parse); an unreadable time is a FormatError naming the field.
+Timestamp readTimestamp(const Json& object, std::string_view key);
 
 // Element readers for arrays; `what` names the list in messages ("walls[3]").
 std::string asString(const Json& value, std::string_view what);

@@ -51,6 +51,19 @@ TEST(JsonRead, ReaderErrorsAreSiblings) {
   }
 }
 
+TEST(JsonRead, ReadsTimestampsNamingTheFieldWhenUnreadable) {
+  const Json j = Json::parse(R"({"at":"2024-05-01T12:30:00+02:00","bad":"noon","n":1})");
+  EXPECT_EQ(readTimestamp(j, "at").toIso8601(), "2024-05-01T10:30:00.000Z");
+  try {
+    readTimestamp(j, "bad");
+    FAIL();
+  } catch (const FormatError& e) {
+    EXPECT_STREQ(e.what(), "\"bad\" is not an ISO-8601 time: noon");
+  }
+  EXPECT_THROW(readTimestamp(j, "n"), TypeError);
+  EXPECT_THROW(readTimestamp(j, "absent"), TypeError);
+}
+
 TEST(JsonRead, TruncatesNumbersTowardZeroAndSaturates) {
   const struct {
     const char* json;

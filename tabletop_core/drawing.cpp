@@ -10,7 +10,7 @@
 #include "base/number_checks.h"
 #include "base/number_text.h"
 #include "base/numbered_id.h"
-#include "base/text_units.h"
+#include "base/utf8.h"
 
 namespace tabletop {
 

@@ -59,6 +59,8 @@ TokenModel::TokenModel(std::string id, std::string name, WorldPoint position, To
       _hpVisibility(f.hpVisibility),
       _hpStatus(f.hpStatus),
       _monsterId(std::move(f.monsterId)),
+      _vision(std::move(f.vision)),
+      _light(std::move(f.light)),
       _dead(f.dead),
       _companion(std::move(f.companion)),
       _formMonsterId(std::move(f.formMonsterId)) {
@@ -95,6 +97,8 @@ TokenModel TokenModel::copyWith(const TokenChanges& c) const {
   if (c.conditions) next._conditions = base::Shared(*c.conditions);
   if (c.hpVisibility) next._hpVisibility = *c.hpVisibility;
   next._monsterId = c.monsterId.applyTo(_monsterId);
+  if (c.vision) next._vision = *c.vision;
+  if (c.light) next._light = *c.light;
   if (c.dead) next._dead = *c.dead;
   next.normalizeAndCheck();
   return next;
@@ -121,7 +125,7 @@ bool operator==(const TokenModel& a, const TokenModel& b) {
          a._maxHp == b._maxHp && a._ac == b._ac && a._visibility == b._visibility &&
          (a._ownerIds.isSameAs(b._ownerIds) || sameSet(*a._ownerIds, *b._ownerIds)) &&
          a._conditions == b._conditions && a._hpVisibility == b._hpVisibility && a._hpStatus == b._hpStatus &&
-         a._monsterId == b._monsterId && a._dead == b._dead && a._companion == b._companion &&
+         a._monsterId == b._monsterId && a._vision == b._vision && a._light == b._light && a._dead == b._dead && a._companion == b._companion &&
          a._formMonsterId == b._formMonsterId;
 }
 
@@ -137,6 +141,6 @@ std::size_t std::hash<tabletop::TokenModel>::operator()(const tabletop::TokenMod
                                       t.z(), t.imageAssetId(), t.characterId(), t.currentHp(), t.maxHp(), t.ac(),
                                       t.visibility(), owners);
   seed = base::hashRange(seed, t.conditions());
-  return base::hashCombine(seed, base::hashValues(t.hpVisibility(), t.hpStatus(), t.monsterId(), t.dead(),
-                                                  t.companion(), t.formMonsterId()));
+  return base::hashCombine(seed, base::hashValues(t.hpVisibility(), t.hpStatus(), t.monsterId(), t.vision(),
+                                                  t.light(), t.dead(), t.companion(), t.formMonsterId()));
 }

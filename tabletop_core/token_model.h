@@ -19,6 +19,8 @@
 #include "base/shared.h"
 #include "tabletop_core/scene_layer.h"
 #include "tabletop_core/token_types.h"
+#include "tabletop_core/vision/token_light.h"
+#include "tabletop_core/vision/token_vision.h"
 #include "tabletop_core/world_point.h"
 
 namespace tabletop {
@@ -41,6 +43,8 @@ struct TokenFields {
   HpVisibility hpVisibility = HpVisibility::descriptive;
   std::optional<HpStatus> hpStatus = std::nullopt;
   std::optional<std::string> monsterId = std::nullopt;
+  TokenVision vision = {};  // senses off
+  TokenLight light = {};    // no light
   bool dead = false;
   std::optional<TokenCompanion> companion = std::nullopt;
   std::optional<std::string> formMonsterId = std::nullopt;  // the wild-shape form of the linked character
@@ -66,6 +70,8 @@ struct TokenChanges {
   std::optional<std::vector<TokenCondition>> conditions = std::nullopt;
   std::optional<HpVisibility> hpVisibility = std::nullopt;
   base::NullableChange<std::string> monsterId = {};
+  std::optional<TokenVision> vision = std::nullopt;
+  std::optional<TokenLight> light = std::nullopt;
   std::optional<bool> dead = std::nullopt;
 };
 
@@ -96,6 +102,8 @@ class TokenModel {
   HpVisibility hpVisibility() const { return _hpVisibility; }
   const std::optional<HpStatus>& hpStatus() const { return _hpStatus; }
   const std::optional<std::string>& monsterId() const { return _monsterId; }
+  const TokenVision& vision() const { return _vision; }
+  const TokenLight& light() const { return _light; }
   bool dead() const { return _dead; }
   const std::optional<TokenCompanion>& companion() const { return _companion; }
   const std::optional<std::string>& formMonsterId() const { return _formMonsterId; }
@@ -136,6 +144,8 @@ class TokenModel {
   HpVisibility _hpVisibility;
   std::optional<HpStatus> _hpStatus;
   std::optional<std::string> _monsterId;
+  TokenVision _vision;
+  TokenLight _light;
   bool _dead;
   std::optional<TokenCompanion> _companion;
   std::optional<std::string> _formMonsterId;

@@ -28,6 +28,10 @@ TEST(TokenModel, DefaultsAndTextForm) {
   EXPECT_EQ(t.currentHp(), std::nullopt);
   EXPECT_TRUE(t.ownerIds().empty());
   EXPECT_FALSE(t.dead());
+  EXPECT_EQ(t.vision(), TokenVision());
+  EXPECT_FALSE(t.vision().enabled());
+  EXPECT_EQ(t.light(), TokenLight());
+  EXPECT_TRUE(t.light().lit());
   EXPECT_EQ(t.toString(), "TokenModel(t1, \"Goblin\", WorldPoint(350.0, 210.0), 1.0x1.0, 0.0°, token, z: 0)");
   EXPECT_EQ(token({.width = 1.5, .height = 2, .rotation = 45, .layer = SceneLayer::overhead, .z = -3}).toString(),
             "TokenModel(t1, \"Goblin\", WorldPoint(350.0, 210.0), 1.5x2.0, 45.0°, overhead, z: -3)");
@@ -103,7 +107,9 @@ TEST(TokenModel, CopyWithKeepsLeftOutFieldsAndClearsExplicitNones) {
   EXPECT_EQ(cleared.id(), "t1");
   const TokenModel changed = t.copyWith({.name = "Dire wolf", .position = WorldPoint(5, 6), .z = 4, .currentHp = 2,
                                          .visibility = TokenVisibility::gmOnly, .ownerIds = {{"u", "u"}},
-                                         .hpVisibility = HpVisibility::hidden, .dead = true});
+                                         .hpVisibility = HpVisibility::hidden,
+                                         .vision = TokenVision({.enabled = true, .darkvision = 60}),
+                                         .light = TokenLight({.bright = 20, .dim = 20}), .dead = true});
   EXPECT_EQ(changed.name(), "Dire wolf");
   EXPECT_EQ(changed.position(), WorldPoint(5, 6));
   EXPECT_EQ(changed.z(), 4);
@@ -113,6 +119,10 @@ TEST(TokenModel, CopyWithKeepsLeftOutFieldsAndClearsExplicitNones) {
   EXPECT_EQ(changed.ownerIds(), (std::vector<std::string>{"u"}));
   EXPECT_EQ(changed.hpVisibility(), HpVisibility::hidden);
   EXPECT_TRUE(changed.dead());
+  EXPECT_EQ(changed.vision().darkvision(), 60);
+  EXPECT_EQ(changed.light().bright(), 20);
+  EXPECT_NE(changed, changed.copyWith({.light = TokenLight()}));
+  EXPECT_EQ(changed.copyWith({.vision = TokenVision({.enabled = true, .darkvision = 60})}), changed);
 }
 
 TEST(TokenModel, IsGivenToOnlyForMonsterTokensOfAnOwner) {

@@ -3,47 +3,26 @@
 #include <ostream>
 #include <string_view>
 
+#include "base/id_list.h"
+
 namespace tabletop {
 
+FogAdd::FogAdd(FogRegionList regions) : _regions(base::firstOfEachId(std::move(regions))) {}
+
 FogModel FogAdd::applyTo(const FogModel& model) const {
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(model.regions().size() + _regions->size());
-  for (const FogRegion& region : model.regions()) ids.insert(region.id());
-  FogRegionList kept;
-  for (const FogRegion& region : *_regions) {
-    if (ids.insert(region.id()).second) kept.push_back(region);
-  }
-  if (kept.empty()) return model;
-  FogRegionList regions;
-  regions.reserve(model.regions().size() + kept.size());
-  regions.insert(regions.end(), model.regions().begin(), model.regions().end());
-  regions.insert(regions.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
-  return FogModel(model.enabled(), std::move(regions));
+  base::Shared<FogRegionList> regions = base::appendNewIds(model._regions, *_regions);
+  if (regions.isSameAs(model._regions)) return model;
+  return FogModel(model.enabled(), std::move(regions), FogModel::Trusted{});
 }
 
 std::string FogAdd::toString() const { return "FogAdd(" + std::to_string(_regions->size()) + ")"; }
 
-namespace {
-std::vector<std::string> distinct(const std::vector<std::string>& ids) {
-  std::vector<std::string> result;
-  std::unordered_set<std::string_view> seen;
-  for (const std::string& id : ids) {
-    if (seen.insert(id).second) result.push_back(id);
-  }
-  return result;
-}
-}  // namespace
-
-FogRemove::FogRemove(const std::vector<std::string>& ids) : _ids(distinct(ids)) {}
+FogRemove::FogRemove(const std::vector<std::string>& ids) : _ids(base::uniqueIds(ids)) {}
 
 FogModel FogRemove::applyTo(const FogModel& model) const {
-  const std::unordered_set<std::string_view> removed(_ids->begin(), _ids->end());
-  FogRegionList regions;
-  for (const FogRegion& region : model.regions()) {
-    if (!removed.contains(region.id())) regions.push_back(region);
-  }
-  if (regions.size() == model.regions().size()) return model;
-  return FogModel(model.enabled(), std::move(regions));
+  base::Shared<FogRegionList> regions = base::removeIds(model._regions, *_ids);
+  if (regions.isSameAs(model._regions)) return model;
+  return FogModel(model.enabled(), std::move(regions), FogModel::Trusted{});
 }
 
 std::string FogRemove::toString() const {

@@ -7,7 +7,6 @@
 //   if (next.isSameAs(scene.fog())) return;  // nothing changed
 #include <iosfwd>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "base/shared.h"
@@ -31,8 +30,9 @@ class FogEdit {
 // replaced); of added regions that share an id among themselves, the first is kept.
 class FogAdd final : public FogEdit {
  public:
-  explicit FogAdd(FogRegionList regions) : _regions(std::move(regions)) {}
+  explicit FogAdd(FogRegionList regions);
 
+  // The regions to add, each id once.
   const FogRegionList& regions() const { return *_regions; }
   FogModel applyTo(const FogModel& model) const override;
   // "FogAdd(2)"

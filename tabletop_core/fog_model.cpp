@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "base/errors.h"
-#include "base/numbered_id.h"
+#include "base/id_list.h"
 
 namespace tabletop {
 
@@ -58,7 +58,7 @@ bool FogModel::isRevealed(WorldPoint point) const {
 }
 
 std::string FogModel::nextId() const {
-  return base::nextNumberedId("fog-", *_regions, [](const FogRegion& r) -> const std::string& { return r.id(); });
+  return base::nextNumberedId("fog-", *_regions);
 }
 
 std::string FogModel::toString() const {

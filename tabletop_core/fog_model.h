@@ -98,6 +98,9 @@ class FogRegionsInRect {
   WorldRect _rect;
 };
 
+class FogAdd;
+class FogRemove;
+
 class FogModel {
  public:
   // The model with fog off and no regions, shared by every scene without fog.
@@ -132,6 +135,8 @@ class FogModel {
   friend bool operator==(const FogModel&, const FogModel&) = default;
 
  private:
+  friend class FogAdd;
+  friend class FogRemove;
   struct Trusted {};
   FogModel(bool enabled, base::Shared<FogRegionList> regions, Trusted)
       : _enabled(enabled), _regions(std::move(regions)) {}

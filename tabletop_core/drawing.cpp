@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/list_text.h"
 #include "base/number_checks.h"
 #include "base/number_text.h"
 #include "base/numbered_id.h"
@@ -22,15 +23,6 @@ constexpr double headSizePerWidth = 3;
 constexpr double textSizePerWidth = 6;
 constexpr double characterWidth = 0.6;
 constexpr double lineHeight = 1.25;
-
-std::string pointsText(std::span<const WorldPoint> points) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += points[i].toString();
-  }
-  return text + "]";
-}
 
 WorldRect noteBox(WorldPoint corner, std::string_view text, double width) {
   std::size_t lines = 1;
@@ -68,7 +60,7 @@ WorldRect strokeBounds(const std::vector<Polyline>& strokes, double width) {
 
 void validate(DrawingKind kind, const std::vector<WorldPoint>& points, double width, const DrawingOptions& options) {
   if (!acceptsPointCount(kind, points.size())) {
-    throw base::ArgumentError("points", "wrong count for " + toString(kind), pointsText(points));
+    throw base::ArgumentError("points", "wrong count for " + toString(kind), base::listText(points));
   }
   if ((kind == DrawingKind::text) != options.text.has_value()) {
     throw base::ArgumentError("text", "only a note has text", options.text);

@@ -6,35 +6,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/id_list.h"
+#include "base/list_text.h"
+
 namespace tabletop {
 
 namespace {
 
 using IdSet = std::unordered_set<std::string_view>;
 
-std::vector<std::string> withoutRepeats(std::vector<std::string> ids) {
-  IdSet seen;
-  std::vector<std::string> kept;
-  kept.reserve(ids.size());
-  for (std::string& id : ids) {
-    if (seen.contains(id)) continue;
-    kept.push_back(std::move(id));
-    seen.insert(kept.back());
-  }
-  return kept;
-}
-
 IdSet idSetOf(const std::vector<std::string>& ids) { return IdSet(ids.begin(), ids.end()); }
-
-// "{a, b}"
-std::string setText(const std::vector<std::string>& ids) {
-  std::string text = "{";
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += ids[i];
-  }
-  return text + "}";
-}
 
 }  // namespace
 
@@ -60,7 +41,7 @@ DrawingList DrawingAdd::applyTo(const DrawingList& drawings) const {
 std::string DrawingAdd::toString() const { return "DrawingAdd(" + std::to_string(_drawings.size()) + ")"; }
 
 DrawingUpdate::DrawingUpdate(std::vector<Drawing> drawings, std::vector<std::string> removed)
-    : _drawings(std::move(drawings)), _removed(withoutRepeats(std::move(removed))) {}
+    : _drawings(std::move(drawings)), _removed(base::uniqueIds(removed)) {}
 
 DrawingList DrawingUpdate::applyTo(const DrawingList& drawings) const {
   // The new drawings by id, each id in the place of its first appearance with the value of its last.
@@ -108,10 +89,10 @@ DrawingList DrawingUpdate::applyTo(const DrawingList& drawings) const {
 }
 
 std::string DrawingUpdate::toString() const {
-  return "DrawingUpdate(" + std::to_string(_drawings.size()) + ", " + setText(_removed) + ")";
+  return "DrawingUpdate(" + std::to_string(_drawings.size()) + ", " + base::setText(_removed) + ")";
 }
 
-DrawingRemove::DrawingRemove(std::vector<std::string> ids) : _ids(withoutRepeats(std::move(ids))) {}
+DrawingRemove::DrawingRemove(std::vector<std::string> ids) : _ids(base::uniqueIds(ids)) {}
 
 DrawingList DrawingRemove::applyTo(const DrawingList& drawings) const {
   const IdSet ids = idSetOf(_ids);
@@ -125,7 +106,7 @@ DrawingList DrawingRemove::applyTo(const DrawingList& drawings) const {
   return DrawingList(std::move(result));
 }
 
-std::string DrawingRemove::toString() const { return "DrawingRemove(" + setText(_ids) + ")"; }
+std::string DrawingRemove::toString() const { return "DrawingRemove(" + base::setText(_ids) + ")"; }
 
 DrawingList DrawingClear::applyTo(const DrawingList& drawings) const {
   static const DrawingList empty;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/id_list.h"
+#include "base/list_text.h"
 
 namespace tabletop {
 
@@ -25,14 +26,7 @@ FogModel FogRemove::applyTo(const FogModel& model) const {
   return FogModel(model.enabled(), std::move(regions), FogModel::Trusted{});
 }
 
-std::string FogRemove::toString() const {
-  std::string text = "FogRemove({";
-  for (std::size_t i = 0; i < _ids->size(); ++i) {
-    if (i > 0) text += ", ";
-    text += (*_ids)[i];
-  }
-  return text + "})";
-}
+std::string FogRemove::toString() const { return "FogRemove(" + base::setText(*_ids) + ")"; }
 
 FogModel FogEnable::applyTo(const FogModel& model) const {
   return model.enabled() == _enabled ? model : model.copyWith(_enabled);

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/id_list.h"
+#include "base/list_text.h"
 
 namespace tabletop {
 
@@ -18,7 +19,7 @@ FogRegionList requireUniqueIds(FogRegionList regions) {
   std::unordered_set<std::string_view> ids;
   ids.reserve(regions.size());
   for (const FogRegion& region : regions) {
-    if (!ids.insert(region.id()).second) throw base::ArgumentError("Duplicate fog region ids: " + toString(regions));
+    if (!ids.insert(region.id()).second) throw base::ArgumentError("Duplicate fog region ids: " + base::listText(regions));
   }
   return regions;
 }
@@ -64,15 +65,6 @@ std::string FogModel::nextId() const {
 std::string FogModel::toString() const {
   return std::string("FogModel(") + (_enabled ? "on" : "off") + ", " + std::to_string(_regions->size()) +
          " regions)";
-}
-
-std::string toString(const FogRegionList& regions) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < regions.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += regions[i].toString();
-  }
-  return text + "]";
 }
 
 std::ostream& operator<<(std::ostream& out, const FogRegion& region) { return out << region.toString(); }

@@ -145,9 +145,6 @@ class FogModel {
   base::Shared<FogRegionList> _regions;
 };
 
-// "[FogRegion(...), FogRegion(...)]"
-std::string toString(const FogRegionList& regions);
-
 std::ostream& operator<<(std::ostream& out, const FogRegion& region);
 std::ostream& operator<<(std::ostream& out, const FogModel& model);
 

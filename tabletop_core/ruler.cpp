@@ -5,20 +5,12 @@
 #include <span>
 
 #include "base/errors.h"
+#include "base/list_text.h"
 #include "base/number_text.h"
 
 namespace tabletop {
 
 namespace {
-
-std::string listText(const std::vector<WorldPoint>& points) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += points[i].toString();
-  }
-  return text + "]";
-}
 
 std::vector<WorldPoint> withEnd(const std::vector<WorldPoint>& waypoints, WorldPoint end) {
   std::vector<WorldPoint> all;
@@ -33,7 +25,7 @@ std::vector<WorldPoint> withEnd(const std::vector<WorldPoint>& waypoints, WorldP
 Ruler::Ruler(WorldPoint start, bool snapped) : Ruler(base::Shared(std::vector{start}), start, snapped) {}
 
 Ruler Ruler::through(std::vector<WorldPoint> waypoints, WorldPoint end, bool snapped) {
-  if (waypoints.empty()) throw base::ArgumentError("waypoints", "has no start", listText(waypoints));
+  if (waypoints.empty()) throw base::ArgumentError("waypoints", "has no start", base::listText(waypoints));
   return Ruler(base::Shared(std::move(waypoints)), end, snapped);
 }
 
@@ -102,7 +94,7 @@ std::vector<std::string> Ruler::labels(const GridConfiguration& grid) const {
 }
 
 std::string Ruler::toString() const {
-  return "Ruler(" + listText(*_waypoints) + " → " + _end.toString() + (_snapped ? ", snapped" : "") + ")";
+  return "Ruler(" + base::listText(*_waypoints) + " → " + _end.toString() + (_snapped ? ", snapped" : "") + ")";
 }
 
 std::ostream& operator<<(std::ostream& out, const Ruler& ruler) { return out << ruler.toString(); }

@@ -5,21 +5,11 @@
 #include <unordered_set>
 
 #include "base/errors.h"
+#include "base/list_text.h"
 
 namespace tabletop {
 
 namespace {
-
-// "[<a>, <b>]" in the elements' own text forms.
-template <class T>
-std::string listText(const std::vector<T>& items) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += items[i].toString();
-  }
-  return text + "]";
-}
 
 template <class T>
 const base::Shared<std::vector<T>>& requireUniqueIds(const base::Shared<std::vector<T>>& list, const char* what) {
@@ -27,7 +17,7 @@ const base::Shared<std::vector<T>>& requireUniqueIds(const base::Shared<std::vec
   ids.reserve(list->size());
   for (const T& item : *list) {
     if (!ids.insert(item.id()).second) {
-      throw base::ArgumentError(std::string("Duplicate ") + what + " ids: " + listText(*list));
+      throw base::ArgumentError(std::string("Duplicate ") + what + " ids: " + base::listText(*list));
     }
   }
   return list;

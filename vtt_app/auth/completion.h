@@ -46,7 +46,7 @@ class Completion : public std::enable_shared_from_this<Completion<T>> {
     auto self = this->shared_from_this();
     if (!self->isSettled()) co_await Waiting{self.get()};
     if (self->_failure) std::rethrow_exception(self->_failure);
-    co_return *self->_value;
+    co_return T(*self->_value);  // a copy: QCoro moves from a non-const lvalue given to co_return
   }
 
  private:

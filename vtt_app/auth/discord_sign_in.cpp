@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <stdexcept>
 
@@ -127,6 +128,8 @@ void DiscordSignIn::handle(const QHttpServerRequest& request, QHttpServerRespond
   const std::optional<QString> error = item(QStringLiteral("error"));
   const bool signedIn = code && !code->isEmpty() && !error;
   responder.write(callbackPage(signedIn), "text/html; charset=utf-8");
+  // The attempt stops the server as soon as it is settled: hand the page to the system first.
+  if (QTcpSocket* socket = responder.socket()) socket->flush();
   if (signedIn) {
     _outcome->settle(*code);
   } else {

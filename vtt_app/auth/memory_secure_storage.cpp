@@ -14,7 +14,7 @@ QCoro::Task<std::optional<QString>> MemorySecureStorage::read(QString key) {
   enter();
   auto found = _entries.find(key);
   if (found == _entries.end()) co_return std::nullopt;
-  co_return found->second;
+  co_return std::optional<QString>(found->second);
 }
 
 QCoro::Task<> MemorySecureStorage::write(QString key, QString value) {

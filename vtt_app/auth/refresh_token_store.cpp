@@ -7,7 +7,7 @@
 
 namespace app {
 
-QCoro::Task<std::optional<QString>> MemoryRefreshTokenStore::read() { co_return *_token; }
+QCoro::Task<std::optional<QString>> MemoryRefreshTokenStore::read() { co_return std::optional<QString>(*_token); }
 
 QCoro::Task<> MemoryRefreshTokenStore::write(QString token) {
   *_token = std::move(token);
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<QString>> readStore(std::shared_ptr<State> state) {
   const bool ok = co_await guarded(state, [&](SecureStorage& storage) -> QCoro::Task<> {
     stored = co_await storage.read(state->key);
   });
-  if (!ok || !state->fallback) co_return ok ? stored : state->fallback;
+  if (!ok || !state->fallback) co_return ok ? stored : std::optional<QString>(state->fallback);
   // A token kept in memory while the store refused is newer than what the store holds: move it there.
   const QString token = *state->fallback;
   if (co_await guarded(state, [&](SecureStorage& storage) { return storage.write(state->key, token); })) {

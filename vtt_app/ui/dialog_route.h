@@ -17,7 +17,7 @@ struct DialogRouteOptions {
   int duration = 180;          // ms, forward
   int reverseDuration = -1;    // ms; the forward duration when negative
   // How the dialog's page is drawn at each frame; a plain fade along the kit's curves when empty.
-  TransitionBuilder transition;
+  TransitionBuilder transition = {};
 };
 
 class DialogRoute : public Route {

@@ -27,7 +27,7 @@ Overlay* Overlay::of(const QWidget* widget) {
   return nullptr;
 }
 
-void Overlay::insert(QWidget* widget, Entry entry) {
+void Overlay::insert(QWidget* widget, OverlayEntry entry) {
   if (Item* item = itemOf(widget)) {
     Item moved{item->widget, std::move(entry)};
     std::erase_if(_items, [widget](const Item& i) { return i.widget == widget; });

@@ -13,25 +13,25 @@
 
 namespace app {
 
+struct OverlayEntry {
+  // Widgets that count as inside the entry for outside presses, besides the entry itself.
+  std::vector<QPointer<QWidget>> tapRegion = {};
+  // Called on a mouse press anywhere outside the entry and its tap region; the press still reaches
+  // what was pressed.
+  std::function<void()> onOutsidePress = {};
+  // Called with an Esc that the focused widget inside the entry did not take; true takes the key.
+  std::function<bool()> onEscape = {};
+};
+
 class Overlay : public QWidget {
   Q_OBJECT
 
  public:
-  struct Entry {
-    // Widgets that count as inside the entry for outside presses, besides the entry itself.
-    std::vector<QPointer<QWidget>> tapRegion;
-    // Called on a mouse press anywhere outside the entry and its tap region; the press still reaches
-    // what was pressed.
-    std::function<void()> onOutsidePress;
-    // Called with an Esc that the focused widget inside the entry did not take; true takes the key.
-    std::function<bool()> onEscape;
-  };
-
   explicit Overlay(QWidget* parent);
   ~Overlay() override;
 
   // Takes ownership of `widget` and puts it above every other entry, again if it already is one.
-  void insert(QWidget* widget, Entry entry = {});
+  void insert(QWidget* widget, OverlayEntry entry = {});
   // Takes the entry out of the overlay and deletes it.
   void remove(QWidget* widget);
   bool contains(const QWidget* widget) const;
@@ -52,7 +52,7 @@ class Overlay : public QWidget {
  private:
   struct Item {
     QPointer<QWidget> widget;
-    Entry entry;
+    OverlayEntry entry;
   };
 
   void forget(QWidget* widget);

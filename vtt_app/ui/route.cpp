@@ -24,9 +24,11 @@ bool Route::isCurrent() const { return _stack && !_leaving && _stack->current() 
 bool Route::isFirst() const { return _stack && !_leaving && !_stack->routes().empty() && _stack->routes().front() == this; }
 
 QCoro::Task<QVariant> Route::result() {
-  // Copied before the first suspension: the route itself may be gone when the waiter resumes.
-  const std::shared_ptr<Completion> completion = _completion;
-  co_return co_await Awaiter{completion};
+  // The awaiter holds the completion, not the route, which may be gone when the waiter resumes. It is a
+  // named local: g++ 12 destroys a temporary awaiter with a destructor twice.
+  Awaiter awaiter{_completion};
+  QVariant value = co_await awaiter;
+  co_return value;
 }
 
 void Route::complete(const QVariant& result) {

@@ -1,6 +1,7 @@
 #include "vtt_app/ui/theme.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -151,6 +152,10 @@ int BrindleStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, co
     case PM_ScrollBarExtent: return appTheme().scrollbar.thickness;
     case PM_ScrollBarSliderMin: return 24;
     case PM_ToolTipLabelFrameWidth: return 6;
+    case PM_DefaultFrameWidth:
+      // A line edit's frame is its inner padding: the panel draws the fill and the outline.
+      if (qobject_cast<const QLineEdit*>(widget)) return 6;
+      return QProxyStyle::pixelMetric(metric, option, widget);
     default: return QProxyStyle::pixelMetric(metric, option, widget);
   }
 }

@@ -26,7 +26,7 @@ class Canvas {
   }
   void dashed() {
     QPen pen = _p.pen();
-    pen.setDashPattern({0.9, 1.3});
+    pen.setDashPattern({1.6, 1.2});
     pen.setCapStyle(Qt::FlatCap);
     _p.setPen(pen);
   }
@@ -586,16 +586,18 @@ class GlyphEngine : public QIconEngine {
     const QRectF box(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
     paintIcon(*painter, _codePoint, box, color);
   }
+  // `size` is in device pixels; the glyph fills it.
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return scaledPixmap(size, mode, state, 1.0);
-  }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    QPixmap pixmap(size * scale);
-    pixmap.setDevicePixelRatio(scale);
+    QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     paint(&painter, QRect(QPoint(0, 0), size), mode, state);
     return pixmap;
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    QPixmap drawn = pixmap(size, mode, state);
+    drawn.setDevicePixelRatio(scale);
+    return drawn;
   }
   QIconEngine* clone() const override { return new GlyphEngine(_codePoint, _color); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The app's root layers in a window for widget tests: a 1280 × 720 top-level window holding `UiScale`
-// around a `PageStack`, themed, shown and active. Pages are pushed onto `stack()`; `setSettings` changes
-// the interface scale and reduced motion live.
+// around a key layer for the app's global keys around a `PageStack`, themed, shown and active. Pages are
+// pushed onto `stack()`; `scale().setSettings` changes the interface scale and reduced motion live;
+// `appKeys` sees the keys that nothing below took.
 //
 //   KitTestWindow kit;
 //   kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<MyPage>()));
@@ -10,8 +11,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+#include "vtt_app/ui/key_layer.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
@@ -30,8 +33,10 @@ class KitTestWindow {
     _scale = new UiScale(_window.get());
     _scale->setPlatformReducesMotion(false);
     _scale->setSettings(1.0, reduceMotion);
+    auto* keys = new KeyLayer([this](QKeyEvent& key) { return appKeys && appKeys(key); });
+    _scale->setContent(keys);
     _stack = new PageStack;
-    _scale->setContent(_stack);
+    keys->setContent(_stack);
     auto* layout = new QVBoxLayout(_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scale);
@@ -51,6 +56,8 @@ class KitTestWindow {
     QTest::mouseClick(target, button, {}, target->mapFrom(_window.get(), point));
   }
   UiScale& scale() { return *_scale; }
+
+  std::function<bool(QKeyEvent&)> appKeys;
   PageStack& stack() { return *_stack; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/number_text.h"
@@ -34,15 +35,23 @@ const Json& required(const Json& object, std::string_view key) {
 
 std::string jsonTypeName(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    default: return "another value";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number";
+    default:
+      return "another value";
   }
 }
 
@@ -97,7 +106,9 @@ bool asBool(const Json& value, std::string_view what) {
   return value.get<bool>();
 }
 
-std::string readString(const Json& object, std::string_view key) { return asString(required(object, key), quoted(key)); }
+std::string readString(const Json& object, std::string_view key) {
+  return asString(required(object, key), quoted(key));
+}
 double readDouble(const Json& object, std::string_view key) { return asDouble(required(object, key), quoted(key)); }
 std::int64_t readInt(const Json& object, std::string_view key) { return asInt(required(object, key), quoted(key)); }
 bool readBool(const Json& object, std::string_view key) { return asBool(required(object, key), quoted(key)); }
@@ -148,6 +159,50 @@ const Json* readOptionalArray(const Json& object, std::string_view key) {
   const Json* value = lookup(object, key);
   if (value && !value->is_array()) wrongType(quoted(key), "an array", *value);
   return value;
+}
+
+int asTruncatedInt(const Json& value, std::string_view what) {
+  constexpr auto low = std::numeric_limits<int>::min();
+  constexpr auto high = std::numeric_limits<int>::max();
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    return number > static_cast<std::uint64_t>(high) ? high : static_cast<int>(number);
+  }
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    return number < low ? low : number > high ? high : static_cast<int>(number);
+  }
+  if (!value.is_number()) wrongType(what, "a number", value);
+  const double number = value.get<double>();
+  if (std::isnan(number)) return 0;
+  if (number <= static_cast<double>(low)) return low;
+  if (number >= static_cast<double>(high)) return high;
+  return static_cast<int>(number);  // in range: truncates toward zero
+}
+
+std::optional<int> readOptionalTruncatedInt(const Json& object, std::string_view key) {
+  const Json* value = lookup(object, key);
+  if (!value) return std::nullopt;
+  return asTruncatedInt(*value, quoted(key));
+}
+
+std::vector<std::string> readStrings(const Json& object, std::string_view key) {
+  return readList(object, key, [](const Json& element, std::string_view what) { return asString(element, what); });
+}
+
+void requireDepthAtMost(const Json& value, std::size_t maxDepth, std::string_view what) {
+  // Depth-first over containers with an explicit stack of (value, its depth).
+  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, value.is_structured() ? 1 : 0}};
+  while (!pending.empty()) {
+    const auto [current, depth] = pending.back();
+    pending.pop_back();
+    if (depth > maxDepth) {
+      throw FormatError(std::string(what) + " is nested more than " + std::to_string(maxDepth) + " levels deep");
+    }
+    for (const Json& child : *current) {
+      if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+    }
+  }
 }
 
 Json jsonNumber(double value, std::string_view field) {

@@ -6,11 +6,15 @@
 //   const Json& j = ...;
 //   std::string id = base::readString(j, "id");
 //   std::optional<double> x = base::readOptionalDouble(j, "x");
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "base/errors.h"
 #include "base/json.h"
 
 namespace base {
@@ -47,8 +51,42 @@ double asDouble(const Json& value, std::string_view what);
 std::int64_t asInt(const Json& value, std::string_view what);
 bool asBool(const Json& value, std::string_view what);
 
+// Any JSON number truncated toward zero (2.7 reads as 2, -2.7 as -2), saturating at the bounds of `int` so that
+// a hostile 1e300 never reaches an undefined conversion; another JSON type is a TypeError.
+int asTruncatedInt(const Json& value, std::string_view what);
+std::optional<int> readOptionalTruncatedInt(const Json& object, std::string_view key);
+
+// A list field: absent or null reads as an empty list, another non-array value is a TypeError, and each
+// element goes through `read(element, what)` in order, `what` naming it as "\"key\"[i]"; a null element is a
+// TypeError before `read` sees it.
+template <class Read>
+auto readList(const Json& object, std::string_view key, Read read)
+    -> std::vector<decltype(read(std::declval<const Json&>(), std::string_view()))>;
+std::vector<std::string> readStrings(const Json& object, std::string_view key);
+
+// Refuses a value nested deeper than `maxDepth` arrays and objects (a scalar has depth 0, [] and {} depth 1)
+// with a FormatError naming `what`. Copying, comparing and writing JSON recurse once per level, so outside
+// input is checked with this (which does not recurse) before it is kept.
+void requireDepthAtMost(const Json& value, std::size_t maxDepth, std::string_view what);
+
 // A finite double as JSON; NaN and infinities throw an ArgumentError naming `field` (nlohmann would
 // silently write null).
 Json jsonNumber(double value, std::string_view field);
+
+template <class Read>
+auto readList(const Json& object, std::string_view key, Read read)
+    -> std::vector<decltype(read(std::declval<const Json&>(), std::string_view()))> {
+  std::vector<decltype(read(std::declval<const Json&>(), std::string_view()))> out;
+  const Json* list = readOptionalArray(object, key);
+  if (!list) return out;
+  out.reserve(list->size());
+  std::size_t index = 0;
+  for (const Json& element : *list) {
+    const std::string what = "\"" + std::string(key) + "\"[" + std::to_string(index++) + "]";
+    if (element.is_null()) throw TypeError(what + " must not be null");
+    out.push_back(read(element, what));
+  }
+  return out;
+}
 
 }  // namespace base

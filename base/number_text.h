@@ -10,4 +10,9 @@ namespace base {
 std::string formatNumber(double value);
 std::string formatInt(std::int64_t value);
 
+// A finite value with exactly `decimals` (0 to 20) decimal places, rounded from its exact binary value with
+// ties away from zero, as 2.25 → "2.3" and 15 → "15.0"; zero prints unsigned. "NaN" and "±Infinity" as in
+// formatNumber.
+std::string formatFixed(double value, int decimals);
+
 }  // namespace base

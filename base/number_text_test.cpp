@@ -35,6 +35,23 @@ TEST(FormatNumber, ReadsBackToTheSameDouble) {
   }
 }
 
+TEST(FormatFixed, RoundsTheExactValueWithTiesAwayFromZero) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2.5, 1, "2.5"},     {15, 1, "15.0"},        {0, 1, "0.0"},
+      {-0.0, 1, "0.0"},    {2.25, 1, "2.3"},       {-2.25, 1, "-2.3"},
+      {0.15, 1, "0.1"},    {0.35, 1, "0.3"},       {9.96, 1, "10.0"},
+      {99.95, 1, "100.0"}, {2.5, 0, "3"},          {3.5, 0, "4"},
+      {-0.04, 1, "0.0"},   {7.0710678, 2, "7.07"}, {1e22, 1, "10000000000000000000000.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatFixed(c.value, c.decimals), c.text) << c.value;
+  EXPECT_EQ(formatFixed(std::numeric_limits<double>::infinity(), 1), "Infinity");
+}
+
 TEST(FormatInt, PrintsIntegersPlainly) {
   EXPECT_EQ(formatInt(42), "42");
   EXPECT_EQ(formatInt(-7), "-7");

@@ -35,7 +35,7 @@ function(brindle_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 
-  if(tests)
+  if(tests AND NOT BRINDLE_FUZZ)
     add_executable(${name}_tests ${tests})
     if(ARG_QT)
       target_link_libraries(${name}_tests PRIVATE ${name} brindle_testing brindle_qt_test_main GTest::gmock)

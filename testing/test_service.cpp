@@ -1,0 +1,182 @@
+#include "testing/test_service.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace testing_support {
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method) {
+  switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+  }
+}
+
+void send(const Reply& reply, QHttpServerResponder& responder) {
+  if (reply.dropConnection) {
+    if (QTcpSocket* socket = responder.socket()) socket->abort();
+    return;
+  }
+  responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+  if (!reply.contentType.isEmpty()) responder.writeHeader("Content-Type", reply.contentType);
+  for (const auto& [name, value] : reply.headers) responder.writeHeader(name, value);
+  responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+  responder.writeBody(reply.body);
+}
+
+}  // namespace
+
+std::optional<QByteArray> RecordedRequest::header(const QByteArray& name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+base::Json RecordedRequest::json() const {
+  if (body.isEmpty()) return nullptr;
+  return base::Json::parse(body.begin(), body.end());
+}
+
+Reply Reply::json(const base::Json& body, int status) {
+  Reply reply;
+  reply.status = status;
+  reply.body = QByteArray::fromStdString(body.dump());
+  return reply;
+}
+
+Reply Reply::problem(int status, const QString& code, const QString& detail) {
+  base::Json body = {{"code", code.toStdString()}};
+  if (!detail.isEmpty()) body["detail"] = detail.toStdString();
+  Reply reply = json(body, status);
+  reply.contentType = "application/problem+json";
+  return reply;
+}
+
+Reply Reply::empty(int status) {
+  Reply reply;
+  reply.status = status;
+  reply.contentType.clear();
+  return reply;
+}
+
+Reply Reply::text(int status, const QByteArray& body, const QByteArray& contentType) {
+  Reply reply;
+  reply.status = status;
+  reply.body = body;
+  reply.contentType = contentType;
+  return reply;
+}
+
+Reply Reply::drop() {
+  Reply reply;
+  reply.dropConnection = true;
+  return reply;
+}
+
+Reply Reply::after(std::chrono::milliseconds wait) const {
+  Reply reply = *this;
+  reply.delay = wait;
+  return reply;
+}
+
+TestService::TestService(QObject* parent) : QObject(parent) {}
+
+TestService::~TestService() = default;
+
+bool TestService::start() {
+  if (_server) return true;
+  _server = std::make_unique<QHttpServer>();
+  _server->setMissingHandler(
+      [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        answer(request, std::move(responder));
+      });
+  _port = _server->listen(QHostAddress::LocalHost, 0);
+  if (_port == 0) {
+    _server.reset();
+    return false;
+  }
+  return true;
+}
+
+void TestService::stop() { _server.reset(); }
+
+QUrl TestService::url() const {
+  QUrl url;
+  url.setScheme("http");
+  url.setHost("127.0.0.1");
+  url.setPort(_port);
+  url.setPath("/");
+  return url;
+}
+
+void TestService::on(const QByteArray& method, const QString& path, Handler handler) {
+  _handlers[{method.toUpper(), path}] = std::move(handler);
+}
+
+void TestService::on(const QByteArray& method, const QString& path, Reply reply) {
+  on(method, path, [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+}
+
+void TestService::on(const QByteArray& method, const QString& path, std::vector<Reply> replies) {
+  auto script = std::make_shared<std::vector<Reply>>(std::move(replies));
+  auto next = std::make_shared<std::size_t>(0);
+  on(method, path, [script, next](const RecordedRequest&) {
+    if (script->empty()) return Reply::empty(204);
+    const Reply& reply = (*script)[std::min(*next, script->size() - 1)];
+    ++*next;
+    return reply;
+  });
+}
+
+std::vector<RecordedRequest> TestService::requests(const QByteArray& method, const QString& path) const {
+  std::vector<RecordedRequest> found;
+  for (const RecordedRequest& request : _requests) {
+    if (request.method == method && request.path == path) found.push_back(request);
+  }
+  return found;
+}
+
+void TestService::answer(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+  RecordedRequest recorded;
+  recorded.method = methodName(request.method());
+  recorded.path = request.url().path(QUrl::FullyEncoded);
+  recorded.query = request.url().query(QUrl::FullyEncoded);
+  recorded.headers = request.headers();
+  recorded.body = request.body();
+  _requests.push_back(recorded);
+
+  Reply reply;
+  const auto handler = _handlers.find({recorded.method, recorded.path});
+  if (handler != _handlers.end()) {
+    reply = handler->second(recorded);
+  } else {
+    reply = Reply::problem(404, "NOT_FOUND", "No answer scripted for " + recorded.method + " " + recorded.path);
+  }
+
+  if (reply.delay.count() <= 0) {
+    send(reply, responder);
+    return;
+  }
+  // The responder outlives this call; the socket may not (a client that gave up closes it).
+  auto pending = std::make_shared<QHttpServerResponder>(std::move(responder));
+  QPointer<QTcpSocket> socket = pending->socket();
+  QTimer::singleShot(reply.delay, this, [pending, socket, reply] {
+    if (socket && socket->isOpen()) send(reply, *pending);
+  });
+}
+
+}  // namespace testing_support

@@ -1,0 +1,85 @@
+#pragma once
+// The one REST client of the service. Paths begin with "api/" and resolve below the service address; every
+// call sends "X-VTT-Protocol: 9", the app's version in "X-VTT-Client" and, for a signed-in client, a bearer
+// token; a 401 is retried once with a renewed token. An answer of 400 or more fails with `ApiProblem`, no
+// answer at all with `ApiUnreachable`; a problem with code "UNSUPPORTED_VERSION" is also handed to
+// `onOutdated`.
+//
+//   app::ApiClient api(http, {.serviceAddress = address, .clientVersion = app::clientVersionFor(version),
+//                             .accessToken = [&auth](bool renew) { return auth.accessToken(renew); }});
+//   base::Json scenes = co_await api.get("api/campaigns/" + app::pathSegment(campaignId) + "/scenes");
+//
+// Build paths from ids with `pathSegment`; a path that would resolve outside the service address (another
+// host, "..", an absolute path) throws base::ArgumentError before anything is sent, so the bearer token only
+// ever goes to the service. Redirects are followed only within the service's origin. Log lines name the
+// method, the path template, the status and the code; never bodies, queries or tokens.
+//
+// Calls may overlap; the client holds no per-call state, and a call in flight keeps what it needs alive, so
+// the client may go before its calls end.
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "base/json.h"
+#include "vtt_app/api/api_path.h"
+#include "vtt_app/api/api_problem.h"
+#include "vtt_app/api/api_unreachable.h"
+
+namespace app {
+
+class AppLog;
+
+// Gives the bearer token; `renew` asks for a fresh one. Its failures reach the caller of the REST call.
+using AccessTokenSource = std::function<QCoro::Task<QString>(bool renew)>;
+
+struct ApiClientOptions {
+  QUrl serviceAddress{};                   // http or https with a host; a trailing "/" is added when missing
+  std::optional<QString> clientVersion{};  // sent as "X-VTT-Client"
+  AccessTokenSource accessToken{};         // empty: calls are sent without signing in, and never retried
+  std::function<void(const ApiProblem&)> onOutdated{};  // a problem with code "UNSUPPORTED_VERSION"
+  AppLog* log = nullptr;                   // null: AppLog::shared()
+};
+
+// The version to send in "X-VTT-Client": the running version when it parses as an app version, else none.
+std::optional<QString> clientVersionFor(const QString& runningVersion);
+
+class ApiClient {
+ public:
+  // `http` is shared and owned elsewhere (the HTTP client provider); a call made after it is gone fails with
+  // ApiUnreachable. Throws base::ArgumentError for a service address that is not http or https with a host.
+  ApiClient(QNetworkAccessManager& http, ApiClientOptions options);
+
+  // The decoded JSON answer, or null for an empty body.
+  QCoro::Task<base::Json> get(const QString& path) const;
+  QCoro::Task<base::Json> post(const QString& path, std::optional<base::Json> body = std::nullopt) const;
+  QCoro::Task<base::Json> put(const QString& path, std::optional<base::Json> body = std::nullopt) const;
+  QCoro::Task<base::Json> patch(const QString& path, base::Json body) const;
+  // Sends DELETE.
+  QCoro::Task<base::Json> remove(const QString& path) const;
+  // `method` in upper case; no body sends neither a body nor "Content-Type".
+  QCoro::Task<base::Json> send(const QByteArray& method, const QString& path,
+                               std::optional<base::Json> body = std::nullopt) const;
+  // GET with "Accept: */*": the raw body (pictures, tiles, files).
+  QCoro::Task<QByteArray> getBytes(const QString& path) const;
+
+  // The service address resolved with `path` by the rules for relative references. Throws
+  // base::ArgumentError when the result would leave the service address.
+  QUrl resolve(const QString& path) const;
+
+  const QUrl& serviceAddress() const;
+  const std::optional<QString>& clientVersion() const;
+  bool signsIn() const;
+
+  struct Core;
+
+ private:
+  std::shared_ptr<const Core> _core;
+};
+
+}  // namespace app

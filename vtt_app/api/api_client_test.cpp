@@ -1,0 +1,279 @@
+#include "vtt_app/api/api_client.h"
+
+#include <QNetworkAccessManager>
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "testing/await.h"
+#include "testing/test_service.h"
+#include "vtt_app/app/app_version.h"
+#include "vtt_app/diagnostics/app_log.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::await;
+using testing_support::RecordedRequest;
+using testing_support::Reply;
+using testing_support::TestService;
+
+const QString logPrefix = "2024-05-01T12:30:00.000Z ";
+
+// A token source that records what it was asked: "stale" until asked to renew, then "fresh".
+struct Tokens {
+  std::vector<bool> asked;
+  std::optional<base::StateError> failure;
+
+  AccessTokenSource source() {
+    return [this](bool renew) -> QCoro::Task<QString> {
+      asked.push_back(renew);
+      if (failure) throw *failure;
+      co_return renew ? QStringLiteral("fresh") : QStringLiteral("stale");
+    };
+  }
+};
+
+class ApiClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(service.start()); }
+
+  ApiClient client(AccessTokenSource accessToken = {}, std::optional<QUrl> address = std::nullopt) {
+    return ApiClient(http, {.serviceAddress = address.value_or(service.url()),
+                            .clientVersion = clientVersionFor(currentVersion()),
+                            .accessToken = std::move(accessToken),
+                            .onOutdated = [this](const ApiProblem& problem) { outdated = problem; },
+                            .log = &log});
+  }
+
+  const RecordedRequest& onlyRequest() {
+    EXPECT_EQ(service.requests().size(), 1u);
+    return service.requests().back();
+  }
+
+  QNetworkAccessManager http;
+  TestService service;
+  AppLog log{[] { return base::Timestamp::fromMillis(1714566600000); }};
+  std::optional<ApiProblem> outdated;
+};
+
+TEST_F(ApiClientTest, SendsTheProtocolAndClientHeadersAndDecodesTheAnswer) {
+  service.on("GET", "/api/me", Reply::json({{"id", "u1"}, {"name", "Ada"}}));
+  const base::Json me = await(client().get("api/me"));
+
+  EXPECT_EQ(me, base::Json({{"id", "u1"}, {"name", "Ada"}}));
+  const RecordedRequest& request = onlyRequest();
+  EXPECT_EQ(request.header("X-VTT-Protocol"), "9");
+  EXPECT_EQ(request.header("X-VTT-Client"), "0.18.0");
+  EXPECT_EQ(request.header("Accept"), "application/json, application/problem+json");
+  EXPECT_EQ(request.header("Authorization"), std::nullopt);
+  EXPECT_EQ(request.header("Content-Type"), std::nullopt);
+}
+
+TEST_F(ApiClientTest, SendsEachMethodWithItsBody) {
+  for (const char* method : {"POST", "PUT", "PATCH", "DELETE"}) {
+    service.on(method, "/api/things/t1", Reply::json({{"ok", true}}));
+  }
+  const ApiClient api = client();
+  const base::Json body = {{"name", "Brindle"}, {"size", 2}};
+  await(api.post("api/things/t1"));
+  await(api.post("api/things/t1", body));
+  await(api.put("api/things/t1", base::Json::array({1, 2})));
+  await(api.patch("api/things/t1", body));
+  await(api.remove("api/things/t1"));
+
+  const std::vector<RecordedRequest>& requests = service.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_TRUE(requests[0].body.isEmpty());
+  EXPECT_EQ(requests[0].header("Content-Type"), std::nullopt);
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].header("Content-Type"), "application/json");
+  EXPECT_EQ(requests[1].json(), body);
+  EXPECT_EQ(requests[2].method, "PUT");
+  EXPECT_EQ(requests[2].json(), base::Json::array({1, 2}));
+  EXPECT_EQ(requests[3].method, "PATCH");
+  EXPECT_EQ(requests[3].json(), body);
+  EXPECT_EQ(requests[4].method, "DELETE");
+  EXPECT_TRUE(requests[4].body.isEmpty());
+}
+
+TEST_F(ApiClientTest, GivesNullForAnEmptyAnswer) {
+  service.on("DELETE", "/api/a", Reply::empty(204));
+  service.on("GET", "/api/b", Reply::text(200, "", "application/json"));
+  EXPECT_EQ(await(client().remove("api/a")), base::Json());
+  EXPECT_EQ(await(client().get("api/b")), base::Json());
+}
+
+TEST_F(ApiClientTest, GetsRawBytes) {
+  const QByteArray png("\x89PNG\r\n\x1a\n\0\x01", 10);
+  service.on("GET", "/api/me/avatar", Reply::text(200, png, "image/png"));
+  EXPECT_EQ(await(client().getBytes("api/me/avatar")), png);
+  EXPECT_EQ(onlyRequest().header("Accept"), "*/*");
+}
+
+TEST_F(ApiClientTest, FailsWithTheServicesProblemAndLogsOnlyTheTemplate) {
+  service.on("GET", "/api/campaigns/3F2504E0-4F89-11D3-9A0C-0305E82C3301/scenes/12",
+             Reply::problem(404, "NOT_FOUND", "No such scene"));
+  service.on("GET", "/api/missing", Reply::text(404, "<html>Not here</html>"));
+  const ApiClient api = client();
+
+  try {
+    await(api.get("api/campaigns/3F2504E0-4F89-11D3-9A0C-0305E82C3301/scenes/12?token=t1"));
+    ADD_FAILURE() << "no problem";
+  } catch (const ApiProblem& problem) {
+    EXPECT_EQ(problem, ApiProblem(404, "NOT_FOUND", "No such scene"));
+  }
+  EXPECT_EQ(log.tail().back(), logPrefix + "WARN  api  GET /api/campaigns/{id}/scenes/{id} → 404 NOT_FOUND");
+
+  try {
+    await(api.getBytes("api/missing"));
+    ADD_FAILURE() << "no problem";
+  } catch (const ApiProblem& problem) {
+    EXPECT_EQ(problem, ApiProblem(404, "ERROR", "HTTP 404"));
+  }
+  EXPECT_FALSE(outdated);
+}
+
+TEST_F(ApiClientTest, ReportsAnOutdatedProtocolAndStillFails) {
+  service.on("GET", "/api/auth/methods",
+             Reply::json({{"code", "UNSUPPORTED_VERSION"}, {"detail", "Update the app"}, {"update", "client"}}, 426));
+  EXPECT_THROW(await(client().get("api/auth/methods")), ApiProblem);
+  ASSERT_TRUE(outdated);
+  EXPECT_TRUE(outdated->appMustUpdate());
+  EXPECT_EQ(outdated->detail(), "Update the app");
+}
+
+TEST_F(ApiClientTest, RetriesA401OnceWithARenewedToken) {
+  service.on("GET", "/api/me", {Reply::problem(401, "UNAUTHORIZED"), Reply::json({{"id", "u1"}})});
+  Tokens tokens;
+  EXPECT_EQ(await(client(tokens.source()).get("api/me")), base::Json({{"id", "u1"}}));
+
+  EXPECT_EQ(tokens.asked, std::vector<bool>({false, true}));
+  const auto requests = service.requests("GET", "/api/me");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer stale");
+  EXPECT_EQ(requests[1].header("Authorization"), "Bearer fresh");
+}
+
+TEST_F(ApiClientTest, TakesTheRetrysAnswerAsFinal) {
+  service.on("GET", "/api/me", Reply::problem(401, "UNAUTHORIZED"));
+  Tokens tokens;
+  try {
+    await(client(tokens.source()).get("api/me"));
+    ADD_FAILURE() << "no problem";
+  } catch (const ApiProblem& problem) {
+    EXPECT_EQ(problem.status(), 401);
+  }
+  EXPECT_EQ(service.requests().size(), 2u);
+
+  // Without a token source there is nothing to renew: one request.
+  EXPECT_THROW(await(client().get("api/me")), ApiProblem);
+  EXPECT_EQ(service.requests().size(), 3u);
+}
+
+TEST_F(ApiClientTest, PassesATokenSourceFailureOnAndSendsNothing) {
+  Tokens tokens;
+  tokens.failure = base::StateError("Not signed in");
+  EXPECT_THROW(await(client(tokens.source()).get("api/me")), base::StateError);
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(ApiClientTest, FailsWithApiUnreachableWithoutAnAnswer) {
+  TestService closed;
+  ASSERT_TRUE(closed.start());
+  const QUrl address = closed.url();
+  closed.stop();
+  try {
+    await(client({}, address).get("api/me?code=secret"));
+    ADD_FAILURE() << "no failure";
+  } catch (const ApiUnreachable& unreachable) {
+    EXPECT_EQ(unreachable.serviceAddress(), address);
+    EXPECT_TRUE(QString(unreachable.what()).startsWith("Cannot reach the server at " + address.toString() + " ("))
+        << unreachable.what();
+    EXPECT_FALSE(QString(unreachable.what()).contains("secret"));
+  }
+  EXPECT_EQ(log.tail().back(), logPrefix + "WARN  api  GET /api/me → unreachable");
+
+  service.on("GET", "/api/gone", Reply::drop());
+  EXPECT_THROW(await(client().get("api/gone")), ApiUnreachable);
+}
+
+TEST_F(ApiClientTest, FailsWithAFormatErrorForAnAnswerThatIsNotJson) {
+  service.on("GET", "/api/me", Reply::text(200, "{\"accessToken\":\"t0ps3cret\"", "application/json"));
+  try {
+    await(client().get("api/me"));
+    ADD_FAILURE() << "no failure";
+  } catch (const base::FormatError& error) {
+    EXPECT_EQ(error.message(), "The answer to GET /api/me is not valid JSON");
+  }
+}
+
+TEST_F(ApiClientTest, ResolvesBelowTheServicesOwnPath) {
+  QUrl address = service.url();
+  address.setPath("/vtt");
+  service.on("GET", "/vtt/api/auth/methods", Reply::json(base::Json::array({"discord"})));
+  const ApiClient api = client({}, address);
+
+  EXPECT_EQ(api.serviceAddress().path(), "/vtt/");
+  EXPECT_EQ(await(api.get("api/auth/methods")), base::Json::array({"discord"}));
+  const QString id = "//evil.example/x?y#..";
+  EXPECT_EQ(api.resolve("api/campaigns/" + pathSegment(id) + "/scenes").path(QUrl::FullyEncoded),
+            "/vtt/api/campaigns/%2F%2Fevil.example%2Fx%3Fy%23../scenes");
+}
+
+TEST_F(ApiClientTest, NeverSendsARequestOrTokenOutsideTheService) {
+  QUrl address = service.url();
+  address.setPath("/vtt/");
+  QUrl otherPort = service.url();
+  otherPort.setPort(service.url().port() + 1);
+  Tokens tokens;
+  const ApiClient api = client(tokens.source(), address);
+  for (const QString& path : {QString("//evil.example/api/me"), QString("https://evil.example/api/me"),
+                              otherPort.toString() + "vtt/api/me", QString("/api/me"), QString("../api/me"),
+                              QString("api/../../api/me"), QString("api/%2E%2E/%2E%2E/api/me")}) {
+    EXPECT_THROW(api.resolve(path), base::ArgumentError) << path.toStdString();
+    EXPECT_THROW(await(api.get(path)), base::ArgumentError) << path.toStdString();
+  }
+  EXPECT_TRUE(tokens.asked.empty());
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(ApiClientTest, FollowsRedirectsOnlyWithinTheService) {
+  TestService elsewhere;
+  ASSERT_TRUE(elsewhere.start());
+  elsewhere.on("GET", "/api/me", Reply::json({{"stolen", true}}));
+  Reply away = Reply::empty(302);
+  away.headers = {{"Location", elsewhere.url().resolved(QUrl("api/me")).toEncoded()}};
+  Reply moved = Reply::empty(307);
+  moved.headers = {{"Location", service.url().resolved(QUrl("api/me2")).toEncoded()}};
+  service.on("GET", "/api/me", away);
+  service.on("GET", "/api/moved", moved);
+  service.on("GET", "/api/me2", Reply::json({{"id", "u1"}}));
+  Tokens tokens;
+  const ApiClient api = client(tokens.source());
+
+  EXPECT_THROW(await(api.get("api/me")), ApiUnreachable);
+  EXPECT_TRUE(elsewhere.requests().empty());
+  EXPECT_EQ(await(api.get("api/moved")), base::Json({{"id", "u1"}}));
+}
+
+TEST_F(ApiClientTest, FinishesACallAfterTheClientIsGone) {
+  service.on("GET", "/api/slow", Reply::json({{"ok", true}}).after(50ms));
+  auto api = std::make_unique<ApiClient>(client());
+  QCoro::Task<base::Json> call = api->get("api/slow");
+  api.reset();
+  EXPECT_EQ(await(std::move(call)), base::Json({{"ok", true}}));
+}
+
+TEST(ApiClient, SendsAVersionOnlyWhenItParses) {
+  EXPECT_EQ(clientVersionFor("0.18.0"), "0.18.0");
+  EXPECT_EQ(clientVersionFor("0.18.0-test"), std::nullopt);
+  QNetworkAccessManager http;
+  for (const char* address : {"ftp://vtt.example/", "vtt.example", "https:///api"}) {
+    EXPECT_THROW(ApiClient(http, {.serviceAddress = QUrl(address)}), base::ArgumentError) << address;
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,36 @@
+#include "vtt_app/diagnostics/redaction.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+struct Case {
+  const char* text;
+  const char* expected;
+};
+
+TEST(Redaction, MasksCredentialsAndAddresses) {
+  const Case cases[] = {
+      {"Authorization: Bearer abc.def-123=", "Authorization: Bearer [redacted]"},
+      {"header bearer  A+b/c~d_e==, next", "header bearer [redacted], next"},
+      {"GET /callback?code=abc123&state=xyz&x=1#top", "GET /callback?code=[redacted]&state=[redacted]&x=1#top"},
+      {"ws?TICKET=t1 and &access_token=a1", "ws?TICKET=[redacted] and &access_token=[redacted]"},
+      {R"({"refreshToken":"r1.abc","user":"u"})", R"({"refreshToken":"[redacted]","user":"u"})"},
+      {"access_token = abc def", "access_token = [redacted] def"},
+      {"id_token:'x-1', ticket: t-123}", "id_token:'[redacted]', ticket: [redacted]}"},
+      {R"({"codeVerifier": "v1"} code_verifier=v2)", R"({"codeVerifier": "[redacted]"} code_verifier=[redacted])"},
+      {"token eyJhbGciOi.eyJzdWIi.c2ln rest", "token [jwt] rest"},
+      {"eyJhbGciOi.eyJzdWIi", "[jwt]"},
+      {"a word like eyJustaword stays", "a word like eyJustaword stays"},
+      {"from ada.l+x@mail.example.org now", "from [email] now"},
+      {"ApiProblem(401 UNAUTHORIZED: Sign in again)", "ApiProblem(401 UNAUTHORIZED: Sign in again)"},
+      {"the state of the code", "the state of the code"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(redact(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,24 @@
+#include "vtt_rules/content_data.h"
+
+#include "vtt_rules/item_data.h"
+
+namespace rules {
+
+std::shared_ptr<const ContentData> ContentData::fromJson(ContentKind kind, const base::Json& data) {
+  switch (kind) {
+    case ContentKind::item:
+      return std::make_shared<const ItemData>(ItemData::fromJson(data));
+    case ContentKind::characterClass:
+    case ContentKind::subclass:
+    case ContentKind::species:
+    case ContentKind::background:
+    case ContentKind::feat:
+    case ContentKind::spell:
+    case ContentKind::condition:
+    case ContentKind::monster:
+      break;
+  }
+  return std::make_shared<const UntypedContentData>(kind);
+}
+
+}  // namespace rules

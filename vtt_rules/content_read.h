@@ -1,0 +1,49 @@
+#pragma once
+// The reading conventions of every content reader. Content JSON is written by other users, so readers are
+// lenient about absent keys (absent and null read alike, as the field's default) and strict about JSON types
+// (a value of the wrong type fails the read), truncate numbers toward zero, and build a whole record or fail.
+// The typed look-ups themselves are base/json_read.h's; these are the few shapes content adds.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "base/json_read.h"
+
+namespace rules {
+
+// The deepest nesting of arrays and objects kept from content (entry data, unknown effects and amounts):
+// far above what any content kind writes, far below what would exhaust the stack when the JSON is copied.
+inline constexpr std::size_t kMaxContentDepth = 64;
+
+// Text: absent or null reads as `fallback`; another non-string value is a TypeError.
+std::string readText(const base::Json& object, std::string_view key, std::string_view fallback = "");
+// Flag: absent or null reads as false; a non-boolean is a TypeError.
+bool readFlag(const base::Json& object, std::string_view key);
+// Integer with a default: absent or null gives `fallback`; any number is truncated toward zero.
+int readTruncatedInt(const base::Json& object, std::string_view key, int fallback = 0);
+
+// Optional object read by `read`: absent or null gives none; a non-object is a TypeError.
+template <class Read>
+auto readOptionalRecord(const base::Json& object, std::string_view key, Read read)
+    -> std::optional<decltype(read(std::declval<const base::Json&>()))> {
+  if (const base::Json* value = base::readOptionalObject(object, key)) return read(*value);
+  return std::nullopt;
+}
+
+// A list of stored words, each turned into a value by `parse` (which decides what an unknown word does).
+template <class Parse>
+auto readWordList(const base::Json& object, std::string_view key, Parse parse)
+    -> std::vector<decltype(parse(std::string_view()))> {
+  return base::readList(object, key, [&parse](const base::Json& element, std::string_view what) {
+    return parse(base::asString(element, what));
+  });
+}
+
+// The stored "type" of an object as text: a string as it stands, "null" when there is none, other JSON as
+// compact text. Unknown effects and amounts show it.
+std::string storedTypeText(const base::Json& object);
+
+}  // namespace rules

@@ -177,15 +177,15 @@ AppSettings AppSettingsFile::read() const {
 void AppSettingsFile::tryWrite(const AppSettings& settings) const {
   const QFileInfo info(_path);
   if (!QDir().mkpath(info.absolutePath())) {
-    throw base::StateError("Could not create the folder " + info.absolutePath().toStdString());
+    throw base::StateError("Could not create the settings folder");
   }
   QSaveFile file(_path);
   if (!file.open(QIODevice::WriteOnly)) {
-    throw base::StateError("Could not open " + _path.toStdString() + ": " + file.errorString().toStdString());
+    throw base::StateError("Could not open the settings file: " + file.errorString().toStdString());
   }
   const std::string text = settings.toJson().dump();
   if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {
-    throw base::StateError("Could not write " + _path.toStdString() + ": " + file.errorString().toStdString());
+    throw base::StateError("Could not write the settings file: " + file.errorString().toStdString());
   }
 }
 

@@ -80,8 +80,9 @@ class AppSettingsFile {
   // The stored settings, or the defaults when the file is missing, unreadable, not JSON or not an object.
   AppSettings read() const;
 
-  // Makes the settings the file's whole content. Throws base::StateError naming the failure; the file
-  // keeps its previous content then. Callers that must not fail use `write`.
+  // Makes the settings the file's whole content. Throws base::StateError naming the failure (never the
+  // path, which holds the user's name); the file keeps its previous content then. Callers that must not
+  // fail use `write`.
   void tryWrite(const AppSettings& settings) const;
   // `tryWrite` with the failure swallowed: returns its message, or none on success.
   std::optional<QString> write(const AppSettings& settings) const;

@@ -1,5 +1,6 @@
 #include "vtt_app/ui/view_settings.h"
 
+#include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/ui/interface_scale.h"
 
 #ifdef Q_OS_WIN
@@ -9,6 +10,12 @@
 namespace app {
 
 UiScale::UiScale(QWidget* parent) : ContentLayer(parent), _platformReducesMotion(systemReducesMotion()) { resolve(); }
+
+UiScale::UiScale(platform::ProviderContainer& container, QWidget* parent) : UiScale(parent) {
+  _settingsSubscription = container.listen(
+      appSettingsProvider, [this](const AppSettings& settings) { setSettings(settings.scale(), settings.reduceMotion()); },
+      {.fireImmediately = true});
+}
 
 UiScale::~UiScale() {
   if (_setsInterfaceScale) setInterfaceScale(1.0);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "platform/state/state.h"
 #include "vtt_app/app/app_settings.h"
 #include "vtt_app/ui/content_layer.h"
 
@@ -26,6 +27,9 @@ class UiScale : public ContentLayer {
 
  public:
   explicit UiScale(QWidget* parent = nullptr);
+  // Follows the scale and the reduced-motion choice of `appSettingsProvider` in `container`, which must
+  // outlive the layer; a change of any other setting leaves the layer alone.
+  explicit UiScale(platform::ProviderContainer& container, QWidget* parent = nullptr);
   ~UiScale() override;
 
   void setSettings(double scale, ReduceMotion reduceMotion);
@@ -48,6 +52,7 @@ class UiScale : public ContentLayer {
   bool _platformReducesMotion;
   bool _setsInterfaceScale = false;
   ViewSettings _settings;
+  platform::Subscription _settingsSubscription;
 };
 
 // The view settings around `widget`, or none when no layer is above it.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "testing/widget_snapshot.h"
+#include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/interface_scale.h"
@@ -120,6 +121,20 @@ TEST(UiScale, TheOuterLayerResetsTheScaleWhenItGoes) {
     ASSERT_EQ(interfaceScale(), 1.15);
   }
   EXPECT_EQ(interfaceScale(), 1.0);
+}
+
+TEST(UiScale, FollowsOnlyTheScaleAndMotionOfTheSettings) {
+  platform::ProviderContainer container;
+  auto& notifier = container.read(appSettingsProvider.notifier());
+  notifier.update([](const AppSettings& s) { return s.withReduceMotion(ReduceMotion::on); });
+  UiScale layer(container);
+  EXPECT_TRUE(layer.viewSettings().reduceMotion);
+  QSignalSpy changes(&layer, &UiScale::viewSettingsChanged);
+  notifier.update([](const AppSettings& s) { return s.withStatusLine(false).withNotifyTurn(false); });
+  EXPECT_EQ(changes.count(), 0);
+  notifier.update([](const AppSettings& s) { return s.withReduceMotion(ReduceMotion::off); });
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_FALSE(layer.viewSettings().reduceMotion);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
-#include <functional>
 
 #include "base/errors.h"
+#include "base/hash.h"
 #include "base/json_read.h"
 #include "base/number_text.h"
 
@@ -19,20 +19,31 @@ namespace {
 // The file is ours and small; anything larger is not a settings file and reads as the defaults.
 constexpr qint64 maxFileBytes = 64 * 1024;
 
-bool isOfferedScale(double scale) { return std::ranges::find(AppSettings::scales, scale) != std::end(AppSettings::scales); }
+bool isOfferedScale(double scale) {
+  return std::ranges::find(AppSettings::scales, scale) != std::end(AppSettings::scales);
+}
 
 bool boolOr(const base::Json& object, const char* key, bool fallback) {
   auto it = object.find(key);
   return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
+void checkScale(double scale) {
+  if (!isOfferedScale(scale)) {
+    throw base::ArgumentError("scale", "must be 0.9, 1.0, 1.15 or 1.3", base::formatNumber(scale));
+  }
+}
+
 }  // namespace
 
 QString reduceMotionName(ReduceMotion value) {
   switch (value) {
-    case ReduceMotion::on: return QStringLiteral("on");
-    case ReduceMotion::off: return QStringLiteral("off");
-    case ReduceMotion::system: break;
+    case ReduceMotion::on:
+      return QStringLiteral("on");
+    case ReduceMotion::off:
+      return QStringLiteral("off");
+    case ReduceMotion::system:
+      break;
   }
   return QStringLiteral("system");
 }
@@ -48,9 +59,7 @@ AppSettings::AppSettings(double scale, bool startFullScreen, ReduceMotion reduce
       _statusLine(statusLine),
       _animatedFog(animatedFog),
       _lastSettingsSection(std::move(lastSettingsSection)) {
-  if (!isOfferedScale(scale)) {
-    throw base::ArgumentError("scale", "must be 0.9, 1.0, 1.15 or 1.3", base::formatNumber(scale));
-  }
+  checkScale(scale);
 }
 
 const AppSettings& AppSettings::defaults() {
@@ -59,54 +68,24 @@ const AppSettings& AppSettings::defaults() {
 }
 
 AppSettings AppSettings::withScale(double scale) const {
-  AppSettings copy = *this;
-  if (!isOfferedScale(scale)) {
-    throw base::ArgumentError("scale", "must be 0.9, 1.0, 1.15 or 1.3", base::formatNumber(scale));
-  }
-  copy._scale = scale;
-  return copy;
+  checkScale(scale);
+  return with(&AppSettings::_scale, scale);
 }
 
-AppSettings AppSettings::withStartFullScreen(bool value) const {
-  AppSettings copy = *this;
-  copy._startFullScreen = value;
-  return copy;
-}
+AppSettings AppSettings::withStartFullScreen(bool value) const { return with(&AppSettings::_startFullScreen, value); }
 
-AppSettings AppSettings::withReduceMotion(ReduceMotion value) const {
-  AppSettings copy = *this;
-  copy._reduceMotion = value;
-  return copy;
-}
+AppSettings AppSettings::withReduceMotion(ReduceMotion value) const { return with(&AppSettings::_reduceMotion, value); }
 
-AppSettings AppSettings::withNotifyTurn(bool value) const {
-  AppSettings copy = *this;
-  copy._notifyTurn = value;
-  return copy;
-}
+AppSettings AppSettings::withNotifyTurn(bool value) const { return with(&AppSettings::_notifyTurn, value); }
 
-AppSettings AppSettings::withNotifyWhisper(bool value) const {
-  AppSettings copy = *this;
-  copy._notifyWhisper = value;
-  return copy;
-}
+AppSettings AppSettings::withNotifyWhisper(bool value) const { return with(&AppSettings::_notifyWhisper, value); }
 
-AppSettings AppSettings::withStatusLine(bool value) const {
-  AppSettings copy = *this;
-  copy._statusLine = value;
-  return copy;
-}
+AppSettings AppSettings::withStatusLine(bool value) const { return with(&AppSettings::_statusLine, value); }
 
-AppSettings AppSettings::withAnimatedFog(bool value) const {
-  AppSettings copy = *this;
-  copy._animatedFog = value;
-  return copy;
-}
+AppSettings AppSettings::withAnimatedFog(bool value) const { return with(&AppSettings::_animatedFog, value); }
 
 AppSettings AppSettings::withLastSettingsSection(QString section) const {
-  AppSettings copy = *this;
-  copy._lastSettingsSection = std::move(section);
-  return copy;
+  return with(&AppSettings::_lastSettingsSection, std::optional(std::move(section)));
 }
 
 AppSettings AppSettings::fromJson(const base::Json& object) {
@@ -146,16 +125,10 @@ base::Json AppSettings::toJson() const {
 }
 
 std::size_t AppSettings::hash() const {
-  std::size_t seed = std::hash<double>{}(_scale);
-  const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-  mix(_startFullScreen);
-  mix(static_cast<std::size_t>(_reduceMotion));
-  mix(_notifyTurn);
-  mix(_notifyWhisper);
-  mix(_statusLine);
-  mix(_animatedFog);
-  mix(_lastSettingsSection ? qHash(*_lastSettingsSection) + 1 : 0);
-  return seed;
+  const std::optional<std::string> section =
+      _lastSettingsSection ? std::optional(_lastSettingsSection->toStdString()) : std::nullopt;
+  return base::hashValues(_scale, _startFullScreen, static_cast<int>(_reduceMotion), _notifyTurn, _notifyWhisper,
+                          _statusLine, _animatedFog, section);
 }
 
 AppSettingsFile AppSettingsFile::standard() {

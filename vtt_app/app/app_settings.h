@@ -55,6 +55,13 @@ class AppSettings {
   friend bool operator==(const AppSettings&, const AppSettings&) = default;
 
  private:
+  template <class T>
+  AppSettings with(T AppSettings::*field, T value) const {
+    AppSettings copy = *this;
+    copy.*field = std::move(value);
+    return copy;
+  }
+
   double _scale = 1.0;
   bool _startFullScreen = true;
   ReduceMotion _reduceMotion = ReduceMotion::system;

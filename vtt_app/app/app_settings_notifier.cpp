@@ -34,10 +34,9 @@ struct AppSettingsNotifier::WriteQueue {
 };
 
 AppSettingsNotifier::AppSettingsNotifier(AppSettings initial, std::optional<AppSettingsFile> file)
-    : AppSettingsNotifier(std::move(initial), file ? Writer([file = *file](const AppSettings& settings) {
-                                                      return file.write(settings);
-                                                    })
-                                                  : Writer()) {}
+    : AppSettingsNotifier(
+          std::move(initial),
+          file ? Writer([file = *file](const AppSettings& settings) { return file.write(settings); }) : Writer()) {}
 
 AppSettingsNotifier::AppSettingsNotifier(AppSettings initial, Writer writer) : _current(std::move(initial)) {
   if (writer) _writes = std::make_unique<WriteQueue>(std::move(writer));

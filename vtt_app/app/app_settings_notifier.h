@@ -10,7 +10,8 @@
 //
 // The provider's own notifier starts from the defaults and saves nothing; start-up replaces it:
 //
-//   platform::override(appSettingsProvider, [stored, file] { return std::make_shared<AppSettingsNotifier>(stored, file); })
+//   platform::override(appSettingsProvider, [stored, file] { return std::make_shared<AppSettingsNotifier>(stored,
+//   file); })
 #include <functional>
 #include <memory>
 #include <optional>

@@ -48,8 +48,7 @@ TEST(AppSettingsNotifier, WritesEachEffectiveChangeOneAfterAnother) {
   notifier.update([](const AppSettings& s) { return s.withLastSettingsSection("display"); });
   notifier.waitForWrites();
 
-  const AppSettings third =
-      stored.withScale(0.9).withReduceMotion(ReduceMotion::on).withLastSettingsSection("display");
+  const AppSettings third = stored.withScale(0.9).withReduceMotion(ReduceMotion::on).withLastSettingsSection("display");
   EXPECT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen.back(), third);
   ASSERT_GE(written.size(), 1u);
@@ -62,17 +61,16 @@ TEST(AppSettingsNotifier, SavesToTheFileAndSwallowsAFailedWrite) {
   QTemporaryDir dir;
   const AppSettingsFile file(dir.filePath("app_settings.json"));
   {
-    ProviderContainer container({platform::override(appSettingsProvider, [&] {
-      return std::make_shared<AppSettingsNotifier>(file.read(), file);
-    })});
+    ProviderContainer container({platform::override(
+        appSettingsProvider, [&] { return std::make_shared<AppSettingsNotifier>(file.read(), file); })});
     notifierIn(container).update([](const AppSettings& s) { return s.withAnimatedFog(false); });
   }  // the notifier waits for its writes as it goes
   EXPECT_FALSE(file.read().animatedFog());
 
   ProviderContainer failing({platform::override(appSettingsProvider, [] {
-    return std::make_shared<AppSettingsNotifier>(AppSettings::defaults(), [](const AppSettings&) -> std::optional<QString> {
-      throw std::runtime_error("disk full");
-    });
+    return std::make_shared<AppSettingsNotifier>(
+        AppSettings::defaults(),
+        [](const AppSettings&) -> std::optional<QString> { throw std::runtime_error("disk full"); });
   })});
   AppSettingsNotifier& notifier = notifierIn(failing);
   notifier.update([](const AppSettings& s) { return s.withNotifyTurn(false); });

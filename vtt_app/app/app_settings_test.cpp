@@ -74,8 +74,8 @@ class AppSettingsFileTest : public ::testing::Test {
 TEST_F(AppSettingsFileTest, ReadsTheDefaultsFromAnythingButASettingsObject) {
   const AppSettingsFile file(path());
   EXPECT_EQ(file.read(), AppSettings::defaults());  // missing
-  for (const QByteArray& bytes : {QByteArray("[1,2]"), QByteArray("\"text\""), QByteArray("{not json"),
-                                 QByteArray(""), QByteArray("{\"scale\":\xff}")}) {
+  for (const QByteArray& bytes : {QByteArray("[1,2]"), QByteArray("\"text\""), QByteArray("{not json"), QByteArray(""),
+                                  QByteArray("{\"scale\":\xff}")}) {
     put(bytes);
     EXPECT_EQ(file.read(), AppSettings::defaults()) << bytes.toStdString();
   }

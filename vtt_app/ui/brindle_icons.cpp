@@ -169,16 +169,28 @@ using Draw = std::function<void(Canvas&)>;
 
 const std::map<char32_t, Draw>& glyphs() {
   static const std::map<char32_t, Draw> table = {
-      {icons::add, [](Canvas& c) { c.line(12, 5, 12, 19); c.line(5, 12, 19, 12); }},
+      {icons::add,
+       [](Canvas& c) {
+         c.line(12, 5, 12, 19);
+         c.line(5, 12, 19, 12);
+       }},
       {icons::remove, [](Canvas& c) { c.line(5, 12, 19, 12); }},
-      {icons::close, [](Canvas& c) { c.line(6.5, 6.5, 17.5, 17.5); c.line(17.5, 6.5, 6.5, 17.5); }},
-      {icons::check, [](Canvas& c) { c.poly({{5, 12.5}, {10, 17.5}, {19, 7}}); }},
+      {icons::close,
+       [](Canvas& c) {
+         c.line(6.5, 6.5, 17.5, 17.5);
+         c.line(17.5, 6.5, 6.5, 17.5);
+       }},
+      {icons::check,
+       [](Canvas& c) {
+         c.poly({{5, 12.5}, {10, 17.5}, {19, 7}});
+       }},
       {icons::trash,
        [](Canvas& c) {
          c.line(4, 7, 20, 7);
          c.poly({{9, 7}, {9, 4.5}, {15, 4.5}, {15, 7}});
          c.poly({{6.2, 7}, {7.2, 20}, {16.8, 20}, {17.8, 7}});
-         c.line(10, 11, 10, 16); c.line(14, 11, 14, 16);
+         c.line(10, 11, 10, 16);
+         c.line(14, 11, 14, 16);
        }},
       {icons::draw,
        [](Canvas& c) {
@@ -196,7 +208,11 @@ const std::map<char32_t, Draw>& glyphs() {
          c.arc(6, 18, 6.5, 0, 90);
          c.arc(6, 18, 11.5, 0, 90);
        }},
-      {icons::search, [](Canvas& c) { c.circle(10.5, 10.5, 6); c.line(15, 15, 20, 20); }},
+      {icons::search,
+       [](Canvas& c) {
+         c.circle(10.5, 10.5, 6);
+         c.line(15, 15, 20, 20);
+       }},
       {icons::externalLink,
        [](Canvas& c) {
          c.poly({{10, 5}, {5, 5}, {5, 19}, {19, 19}, {19, 14}});
@@ -215,7 +231,12 @@ const std::map<char32_t, Draw>& glyphs() {
          c.poly({{7, 10.5}, {12, 15.5}, {17, 10.5}});
          c.poly({{5, 16}, {5, 20}, {19, 20}, {19, 16}});
        }},
-      {icons::more, [](Canvas& c) { c.fillCircle(5.5, 12, 1.9); c.fillCircle(12, 12, 1.9); c.fillCircle(18.5, 12, 1.9); }},
+      {icons::more,
+       [](Canvas& c) {
+         c.fillCircle(5.5, 12, 1.9);
+         c.fillCircle(12, 12, 1.9);
+         c.fillCircle(18.5, 12, 1.9);
+       }},
       {icons::dragHandle,
        [](Canvas& c) {
          for (double y : {6.0, 12.0, 18.0}) {
@@ -223,13 +244,36 @@ const std::map<char32_t, Draw>& glyphs() {
            c.fillCircle(15, y, 1.7);
          }
        }},
-      {icons::backArrow, [](Canvas& c) { c.line(19, 12, 5, 12); c.poly({{11, 6}, {5, 12}, {11, 18}}); }},
-      {icons::chevronRight, [](Canvas& c) { c.poly({{9, 5.5}, {15.5, 12}, {9, 18.5}}); }},
-      {icons::chevronDown, [](Canvas& c) { c.poly({{5.5, 9}, {12, 15.5}, {18.5, 9}}); }},
-      {icons::chevronUp, [](Canvas& c) { c.poly({{5.5, 15}, {12, 8.5}, {18.5, 15}}); }},
-      {icons::selectChevron, [](Canvas& c) { c.fillPoly({{7, 9.5}, {17, 9.5}, {12, 15.5}}); }},
-      {icons::back, [](Canvas& c) { c.poly({{15, 5.5}, {8.5, 12}, {15, 18.5}}); }},
-      {icons::chosen, [](Canvas& c) { c.circle(12, 12, 8.5); c.fillCircle(12, 12, 4.2); }},
+      {icons::backArrow,
+       [](Canvas& c) {
+         c.line(19, 12, 5, 12);
+         c.poly({{11, 6}, {5, 12}, {11, 18}});
+       }},
+      {icons::chevronRight,
+       [](Canvas& c) {
+         c.poly({{9, 5.5}, {15.5, 12}, {9, 18.5}});
+       }},
+      {icons::chevronDown,
+       [](Canvas& c) {
+         c.poly({{5.5, 9}, {12, 15.5}, {18.5, 9}});
+       }},
+      {icons::chevronUp,
+       [](Canvas& c) {
+         c.poly({{5.5, 15}, {12, 8.5}, {18.5, 15}});
+       }},
+      {icons::selectChevron,
+       [](Canvas& c) {
+         c.fillPoly({{7, 9.5}, {17, 9.5}, {12, 15.5}});
+       }},
+      {icons::back,
+       [](Canvas& c) {
+         c.poly({{15, 5.5}, {8.5, 12}, {15, 18.5}});
+       }},
+      {icons::chosen,
+       [](Canvas& c) {
+         c.circle(12, 12, 8.5);
+         c.fillCircle(12, 12, 4.2);
+       }},
       {icons::notChosen, [](Canvas& c) { c.circle(12, 12, 8.5); }},
       {icons::erase,
        [](Canvas& c) {
@@ -248,13 +292,18 @@ const std::map<char32_t, Draw>& glyphs() {
          QPainterPath base;
          base.addRect(QRectF(8, 13, 9, 4));
          c.stroke(cloud.united(top).united(right).united(base));
-         c.line(4, 20.5, 14, 20.5); c.line(17, 20.5, 20, 20.5);
+         c.line(4, 20.5, 14, 20.5);
+         c.line(17, 20.5, 20, 20.5);
        }},
       {icons::wall,
        [](Canvas& c) {
          c.rect(3.5, 5, 17, 14, 1);
-         c.line(3.5, 9.7, 20.5, 9.7); c.line(3.5, 14.3, 20.5, 14.3);
-         c.line(12, 5, 12, 9.7); c.line(7.5, 9.7, 7.5, 14.3); c.line(16.5, 9.7, 16.5, 14.3); c.line(12, 14.3, 12, 19);
+         c.line(3.5, 9.7, 20.5, 9.7);
+         c.line(3.5, 14.3, 20.5, 14.3);
+         c.line(12, 5, 12, 9.7);
+         c.line(7.5, 9.7, 7.5, 14.3);
+         c.line(16.5, 9.7, 16.5, 14.3);
+         c.line(12, 14.3, 12, 19);
        }},
       {icons::flame, [](Canvas& c) { c.stroke(flamePath()); }},
       {icons::light,
@@ -273,11 +322,21 @@ const std::map<char32_t, Draw>& glyphs() {
            c.line(4, v, 20, v);
          }
        }},
-      {icons::eye, [](Canvas& c) { c.stroke(eyeOutline()); c.circle(12, 12, 3.2); }},
-      {icons::eyeOff, [](Canvas& c) { c.stroke(eyeOutline()); c.circle(12, 12, 3.2); c.line(4, 4, 20, 20); }},
+      {icons::eye,
+       [](Canvas& c) {
+         c.stroke(eyeOutline());
+         c.circle(12, 12, 3.2);
+       }},
+      {icons::eyeOff,
+       [](Canvas& c) {
+         c.stroke(eyeOutline());
+         c.circle(12, 12, 3.2);
+         c.line(4, 4, 20, 20);
+       }},
       {icons::vision,
        [](Canvas& c) {
-         c.circle(7, 15.5, 4); c.circle(17, 15.5, 4);
+         c.circle(7, 15.5, 4);
+         c.circle(17, 15.5, 4);
          c.poly({{3.4, 14}, {6, 6.5}, {9.5, 6.5}, {11, 12.5}});
          c.poly({{20.6, 14}, {18, 6.5}, {14.5, 6.5}, {13, 12.5}});
          c.line(11, 13.5, 13, 13.5);
@@ -286,11 +345,17 @@ const std::map<char32_t, Draw>& glyphs() {
        [](Canvas& c) {
          c.poly({{6, 3.5}, {14.5, 3.5}, {18.5, 7.5}, {18.5, 20.5}, {6, 20.5}}, true);
          c.poly({{14.5, 3.5}, {14.5, 7.5}, {18.5, 7.5}});
-         c.line(9, 11, 15.5, 11); c.line(9, 14.5, 15.5, 14.5); c.line(9, 18, 13, 18);
+         c.line(9, 11, 15.5, 11);
+         c.line(9, 14.5, 15.5, 14.5);
+         c.line(9, 18, 13, 18);
        }},
       {icons::linked, [](Canvas& c) { chainLinks(c, 0, false); }},
       {icons::unlinked, [](Canvas& c) { chainLinks(c, 3, true); }},
-      {icons::hitPointsHidden, [](Canvas& c) { c.stroke(heart()); c.line(4, 4, 20, 20); }},
+      {icons::hitPointsHidden,
+       [](Canvas& c) {
+         c.stroke(heart());
+         c.line(4, 4, 20, 20);
+       }},
       {icons::hitPointsExact, [](Canvas& c) { c.fill(heart()); }},
       {icons::hitPointsDescribed,
        [](Canvas& c) {
@@ -299,7 +364,12 @@ const std::map<char32_t, Draw>& glyphs() {
          left.addRect(QRectF(0, 0, 12, 24));
          c.fill(heart().intersected(left));
        }},
-      {icons::conditions, [](Canvas& c) { c.circle(8.5, 15, 4.5); c.circle(16, 8.5, 3.5); c.circle(17.5, 17, 2); }},
+      {icons::conditions,
+       [](Canvas& c) {
+         c.circle(8.5, 15, 4.5);
+         c.circle(16, 8.5, 3.5);
+         c.circle(17.5, 17, 2);
+       }},
       {icons::loading,
        [](Canvas& c) {
          for (int i = 0; i < 8; ++i) {
@@ -316,8 +386,11 @@ const std::map<char32_t, Draw>& glyphs() {
        }},
       {icons::share,
        [](Canvas& c) {
-         c.circle(17, 6, 2.6); c.circle(7, 12, 2.6); c.circle(17, 18, 2.6);
-         c.line(9.3, 10.8, 14.7, 7.2); c.line(9.3, 13.2, 14.7, 16.8);
+         c.circle(17, 6, 2.6);
+         c.circle(7, 12, 2.6);
+         c.circle(17, 18, 2.6);
+         c.line(9.3, 10.8, 14.7, 7.2);
+         c.line(9.3, 13.2, 14.7, 16.8);
        }},
       {icons::homebrew,
        [](Canvas& c) {
@@ -347,7 +420,8 @@ const std::map<char32_t, Draw>& glyphs() {
       {icons::players,
        [](Canvas& c) {
          c.circle(12, 7.5, 3);
-         c.circle(5.5, 10, 2.3); c.circle(18.5, 10, 2.3);
+         c.circle(5.5, 10, 2.3);
+         c.circle(18.5, 10, 2.3);
          c.stroke(personShoulders(6.5, 17.5, 13.5, 20.5));
          QPainterPath sides;
          sides.moveTo(2, 18.5);
@@ -365,19 +439,27 @@ const std::map<char32_t, Draw>& glyphs() {
       {icons::statusDot, [](Canvas& c) { c.fillCircle(12, 12, 6); }},
       {icons::disconnected,
        [](Canvas& c) {
-         c.line(9, 3, 9, 7); c.line(15, 3, 15, 7);
+         c.line(9, 3, 9, 7);
+         c.line(15, 3, 15, 7);
          c.poly({{6, 7}, {18, 7}, {18, 11}, {15, 15}, {9, 15}, {6, 11}}, true);
          c.line(12, 15, 12, 21);
          c.line(3, 3, 21, 21);
        }},
-      {icons::reconnecting, [](Canvas& c) { c.arcArrow(12, 12, 7.5, 20, 150); c.arcArrow(12, 12, 7.5, 200, 150); }},
+      {icons::reconnecting,
+       [](Canvas& c) {
+         c.arcArrow(12, 12, 7.5, 20, 150);
+         c.arcArrow(12, 12, 7.5, 200, 150);
+       }},
       {icons::blinded,
        [](Canvas& c) {
          QPainterPath lid;
          lid.moveTo(3, 10);
          lid.cubicTo(7, 15, 17, 15, 21, 10);
          c.stroke(lid);
-         c.line(6, 13.3, 4.5, 16); c.line(10, 14.6, 9.5, 17.5); c.line(14, 14.6, 14.5, 17.5); c.line(18, 13.3, 19.5, 16);
+         c.line(6, 13.3, 4.5, 16);
+         c.line(10, 14.6, 9.5, 17.5);
+         c.line(14, 14.6, 14.5, 17.5);
+         c.line(18, 13.3, 19.5, 16);
        }},
       {icons::charmed,
        [](Canvas& c) {
@@ -387,7 +469,8 @@ const std::map<char32_t, Draw>& glyphs() {
          p.scale(0.8, 0.8);
          c.stroke(heart());
          p.restore();
-         c.line(19, 2.5, 19, 7.5); c.line(16.5, 5, 21.5, 5);
+         c.line(19, 2.5, 19, 7.5);
+         c.line(16.5, 5, 21.5, 5);
        }},
       {icons::deafened,
        [](Canvas& c) {
@@ -406,7 +489,8 @@ const std::map<char32_t, Draw>& glyphs() {
        }},
       {icons::exhaustion,
        [](Canvas& c) {
-         c.line(6, 3.5, 18, 3.5); c.line(6, 20.5, 18, 20.5);
+         c.line(6, 3.5, 18, 3.5);
+         c.line(6, 20.5, 18, 20.5);
          c.poly({{7.5, 3.5}, {7.5, 7}, {12, 12}, {7.5, 17}, {7.5, 20.5}});
          c.poly({{16.5, 3.5}, {16.5, 7}, {12, 12}, {16.5, 17}, {16.5, 20.5}});
          c.fillPoly({{9.5, 19}, {14.5, 19}, {12, 16.3}});
@@ -426,12 +510,16 @@ const std::map<char32_t, Draw>& glyphs() {
          ghost.lineTo(7.3, 19);
          ghost.closeSubpath();
          c.stroke(ghost);
-         c.fillCircle(9.5, 10, 1.3); c.fillCircle(14.5, 10, 1.3);
+         c.fillCircle(9.5, 10, 1.3);
+         c.fillCircle(14.5, 10, 1.3);
          c.circle(12, 14.5, 1.4);
        }},
       {icons::grappled,
        [](Canvas& c) {
-         c.line(8, 7, 8, 12.5); c.line(11, 4.5, 11, 12); c.line(14, 5, 14, 12); c.line(17, 7, 17, 13);
+         c.line(8, 7, 8, 12.5);
+         c.line(11, 4.5, 11, 12);
+         c.line(14, 5, 14, 12);
+         c.line(17, 7, 17, 13);
          QPainterPath palm;
          palm.moveTo(17, 12.5);
          palm.lineTo(17, 15);
@@ -464,14 +552,21 @@ const std::map<char32_t, Draw>& glyphs() {
          c.stroke(personShoulders(5, 19, 13.5, 20.5));
        }},
       {icons::paralyzed,
-       [](Canvas& c) { c.poly({{13.5, 3}, {6, 13.5}, {11.5, 13.5}, {10.5, 21}, {18, 10.5}, {12.5, 10.5}}, true); }},
+       [](Canvas& c) {
+         c.poly({{13.5, 3}, {6, 13.5}, {11.5, 13.5}, {10.5, 21}, {18, 10.5}, {12.5, 10.5}}, true);
+       }},
       {icons::petrified,
        [](Canvas& c) {
          c.poly({{4, 18.5}, {6, 10.5}, {10.5, 6}, {16.5, 7}, {20, 12}, {19.5, 18.5}}, true);
          c.poly({{10.5, 6}, {12, 11.5}, {9, 14.5}});
          c.line(12, 11.5, 16, 13);
        }},
-      {icons::poisoned, [](Canvas& c) { c.stroke(dropPath()); c.circle(10.3, 15.2, 1.6); c.fillCircle(14, 12, 0.9); }},
+      {icons::poisoned,
+       [](Canvas& c) {
+         c.stroke(dropPath());
+         c.circle(10.3, 15.2, 1.6);
+         c.fillCircle(14, 12, 0.9);
+       }},
       {icons::prone,
        [](Canvas& c) {
          c.line(3, 19.5, 21, 19.5);
@@ -511,9 +606,11 @@ const std::map<char32_t, Draw>& glyphs() {
          head.lineTo(8.5, 16.5);
          head.closeSubpath();
          c.stroke(head);
-         c.fillCircle(9.5, 11, 1.9); c.fillCircle(14.5, 11, 1.9);
+         c.fillCircle(9.5, 11, 1.9);
+         c.fillCircle(14.5, 11, 1.9);
          c.fillPoly({{12, 13.2}, {11, 15.2}, {13, 15.2}});
-         c.line(11, 17.8, 11, 20.5); c.line(13, 17.8, 13, 20.5);
+         c.line(11, 17.8, 11, 20.5);
+         c.line(13, 17.8, 13, 20.5);
        }},
       {icons::star, [](Canvas& c) { c.stroke(star(12, 12.8, 9, 4, 5)); }},
       {icons::book,
@@ -549,17 +646,29 @@ const std::map<char32_t, Draw>& glyphs() {
          c.stroke(gear);
          c.circle(12, 12, 3);
        }},
-      {icons::menu, [](Canvas& c) { c.line(4, 6.5, 20, 6.5); c.line(4, 12, 20, 12); c.line(4, 17.5, 20, 17.5); }},
+      {icons::menu,
+       [](Canvas& c) {
+         c.line(4, 6.5, 20, 6.5);
+         c.line(4, 12, 20, 12);
+         c.line(4, 17.5, 20, 17.5);
+       }},
       {icons::packs,
        [](Canvas& c) {
          c.poly({{12, 3.5}, {20, 7.5}, {12, 11.5}, {4, 7.5}}, true);
          c.poly({{4, 7.5}, {4, 16.5}, {12, 20.5}, {20, 16.5}, {20, 7.5}});
          c.line(12, 11.5, 12, 20.5);
        }},
-      {icons::dousedLight, [](Canvas& c) { c.stroke(flamePath()); c.line(4, 4, 20, 20); }},
+      {icons::dousedLight,
+       [](Canvas& c) {
+         c.stroke(flamePath());
+         c.line(4, 4, 20, 20);
+       }},
       {icons::wildShape,
        [](Canvas& c) {
-         c.fillCircle(5.8, 10.8, 2.1); c.fillCircle(9.5, 6.3, 2.1); c.fillCircle(14.5, 6.3, 2.1); c.fillCircle(18.2, 10.8, 2.1);
+         c.fillCircle(5.8, 10.8, 2.1);
+         c.fillCircle(9.5, 6.3, 2.1);
+         c.fillCircle(14.5, 6.3, 2.1);
+         c.fillCircle(18.2, 10.8, 2.1);
          QPainterPath pad;
          pad.moveTo(12, 11.5);
          pad.cubicTo(15, 11.5, 18, 15, 17.5, 17.5);
@@ -569,7 +678,11 @@ const std::map<char32_t, Draw>& glyphs() {
          pad.closeSubpath();
          c.fill(pad);
        }},
-      {icons::nicked, [](Canvas& c) { c.line(6.5, 16.5, 13.5, 6.5); c.line(10.5, 18.5, 17.5, 8.5); }},
+      {icons::nicked,
+       [](Canvas& c) {
+         c.line(6.5, 16.5, 13.5, 6.5);
+         c.line(10.5, 18.5, 17.5, 8.5);
+       }},
       {icons::bloodied, [](Canvas& c) { c.fill(dropPath()); }},
   };
   return table;

@@ -14,8 +14,8 @@ struct DialogRouteOptions {
   QColor barrierColor{0, 0, 0, 138};  // black at 54 %
   QString barrierLabel = QStringLiteral("Dismiss");
   bool barrierDismissible = true;
-  int duration = 180;          // ms, forward
-  int reverseDuration = -1;    // ms; the forward duration when negative
+  int duration = 180;        // ms, forward
+  int reverseDuration = -1;  // ms; the forward duration when negative
   // How the dialog's page is drawn at each frame; a plain fade along the kit's curves when empty.
   TransitionBuilder transition = {};
 };

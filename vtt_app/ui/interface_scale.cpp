@@ -1,13 +1,14 @@
 #include "vtt_app/ui/interface_scale.h"
 
-#include <QGuiApplication>
-#include <QHash>
-#include <QScreen>
-#include <QWindow>
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 #include <qpa/qwindowsysteminterface.h>
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QScreen>
+#include <QWindow>
 
 namespace app {
 
@@ -41,8 +42,8 @@ void applyScreenFactors(const QList<QScreen*>& screens) {
   if (!changed) return;
   for (QWindow* window : QGuiApplication::topLevelWindows()) {
     if (QPlatformWindow* platform = window->handle()) {
-      QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
-          window, platform->geometry());
+      QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(window,
+                                                                                                platform->geometry());
     }
   }
 }

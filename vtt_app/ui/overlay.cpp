@@ -93,7 +93,8 @@ void Overlay::updateMask() {
 }
 
 void Overlay::updatePressWatch() {
-  const bool wanted = std::ranges::any_of(_items, [](const Item& item) { return item.widget && item.entry.onOutsidePress; });
+  const bool wanted =
+      std::ranges::any_of(_items, [](const Item& item) { return item.widget && item.entry.onOutsidePress; });
   if (wanted == _watchingPresses) return;
   _watchingPresses = wanted;
   if (wanted) {
@@ -121,9 +122,11 @@ bool Overlay::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-      if (watched->isWidgetType() && watched->parent() == this && contains(static_cast<QWidget*>(watched))) updateMask();
+      if (watched->isWidgetType() && watched->parent() == this && contains(static_cast<QWidget*>(watched)))
+        updateMask();
       break;
-    default: break;
+    default:
+      break;
   }
   return false;
 }
@@ -160,7 +163,8 @@ void Overlay::keyPressEvent(QKeyEvent* event) {
 void Overlay::childEvent(QChildEvent* event) {
   QWidget::childEvent(event);
   // An entry deleted or moved elsewhere by its owner leaves the overlay.
-  if (event->removed() && std::ranges::any_of(_items, [this](const Item& i) { return !i.widget || i.widget->parent() != this; })) {
+  if (event->removed() &&
+      std::ranges::any_of(_items, [this](const Item& i) { return !i.widget || i.widget->parent() != this; })) {
     std::erase_if(_items, [this](const Item& i) { return !i.widget || i.widget->parent() != this; });
     updatePressWatch();
     updateMask();

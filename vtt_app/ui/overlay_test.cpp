@@ -43,9 +43,9 @@ class SamplePopover : public QObject {
     _field->setGeometry(12, 12, 216, 32);
     const QRect anchor = overlay->rectOf(_anchor);
     _panel->setGeometry(anchor.left(), anchor.bottom() + 4, 240, 96);
-    overlay->insert(_panel, {.tapRegion = {_anchor},
-                             .onOutsidePress = [this] { close(); },
-                             .onEscape = [this] { return close(), true; }});
+    overlay->insert(
+        _panel,
+        {.tapRegion = {_anchor}, .onOutsidePress = [this] { close(); }, .onEscape = [this] { return close(), true; }});
     _panel->show();
     _field->setFocus();
     if (BrindleMotion::reduced(_anchor)) {

@@ -67,7 +67,9 @@ class SampleDialog : public QWidget {
   QLineEdit* field;
 
  protected:
-  void resizeEvent(QResizeEvent*) override { box->setGeometry(QRect(0, 0, 280, 160).translated(rect().center() - QPoint(140, 80))); }
+  void resizeEvent(QResizeEvent*) override {
+    box->setGeometry(QRect(0, 0, 280, 160).translated(rect().center() - QPoint(140, 80)));
+  }
 };
 
 std::unique_ptr<BrindleRoute> page(const QString& name, BrindleTransition transition = BrindleTransition::dip) {
@@ -188,8 +190,8 @@ TEST(PageStack, ReportsEveryChangeToItsObservers) {
   Route* d = stack.pushReplacement(page("D"), "done");
   EXPECT_EQ(recorder.names, (std::vector<QString>{"home", "D"}));
   stack.removeRoute(*d);
-  EXPECT_EQ(recorder.events, (std::vector<QString>{"push home", "push A", "push B", "pop B", "replace C", "replace D",
-                                                   "remove D"}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<QString>{"push home", "push A", "push B", "pop B", "replace C", "replace D", "remove D"}));
   EXPECT_EQ(stack.current()->settings().name, "home");
   stack.removeObserver(&recorder);
 }

@@ -93,8 +93,11 @@ void TransitionEffect::draw(QPainter* painter) {
       painter->fillRect(bounds, dark);
       break;
     }
-    case TransitionFrame::Underlay::vignette: paintClosingVignette(*painter, bounds, _frame.underlayValue); break;
-    case TransitionFrame::Underlay::none: break;
+    case TransitionFrame::Underlay::vignette:
+      paintClosingVignette(*painter, bounds, _frame.underlayValue);
+      break;
+    case TransitionFrame::Underlay::none:
+      break;
   }
   if (_frame.opacity > 0) {
     QPoint offset;

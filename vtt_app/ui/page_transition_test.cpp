@@ -91,8 +91,8 @@ TEST(ClosingVignette, PaintsNothingOnAnEmptyViewAndFullDarkWhenClosed) {
     QPainter painter(&image);
     paintClosingVignette(painter, QRectF(0, 0, 40, 20), 0.3);
   }
-  EXPECT_EQ(qAlpha(image.pixel(20, 10)), 0);   // the middle is still clear
-  EXPECT_GT(qAlpha(image.pixel(0, 0)), 0);     // the corners darken
+  EXPECT_EQ(qAlpha(image.pixel(20, 10)), 0);  // the middle is still clear
+  EXPECT_GT(qAlpha(image.pixel(0, 0)), 0);    // the corners darken
   {
     QPainter painter(&image);
     paintClosingVignette(painter, QRectF(0, 0, 40, 20), 1);

@@ -30,7 +30,7 @@ inline constexpr QColor error = argb(0xFFE5635A);
 inline constexpr QColor onError = argb(0xFF1C1917);
 inline constexpr QColor errorContainer = argb(0xFF4A1F1D);
 inline constexpr QColor onErrorContainer = argb(0xFFF6C9C4);
-inline constexpr QColor surface = argb(0xFF1C1917);  // page background
+inline constexpr QColor surface = argb(0xFF1C1917);    // page background
 inline constexpr QColor onSurface = argb(0xFFE6DCC8);  // text
 inline constexpr QColor surfaceContainerLowest = argb(0xFF141211);
 inline constexpr QColor surfaceContainerLow = argb(0xFF211D1A);
@@ -48,15 +48,15 @@ inline constexpr QColor inversePrimary = argb(0xFF7D6534);
 inline constexpr QColor surfaceTint = argb(0x00000000);  // no tint on raised surfaces
 
 // Kit colours that several controls share.
-inline constexpr QColor canvas = argb(0xFF2E2724);          // menus, sheets, cards, dialogs
-inline constexpr QColor bar = argb(0xFF211D1A);             // app bar and top bar
-inline constexpr QColor hover = argb(0x0DFFFFFF);           // white at 5 %
-inline constexpr QColor focus = argb(0x2EC9AA71);           // gold at 18 %
-inline constexpr QColor selection = argb(0x59C9AA71);       // gold at 35 %
+inline constexpr QColor canvas = argb(0xFF2E2724);           // menus, sheets, cards, dialogs
+inline constexpr QColor bar = argb(0xFF211D1A);              // app bar and top bar
+inline constexpr QColor hover = argb(0x0DFFFFFF);            // white at 5 %
+inline constexpr QColor focus = argb(0x2EC9AA71);            // gold at 18 %
+inline constexpr QColor selection = argb(0x59C9AA71);        // gold at 35 %
 inline constexpr QColor disabledContent = argb(0x61B3A893);  // muted at 38 %
 inline constexpr QColor tooltip = argb(0xFF0F0D0C);
-inline constexpr QColor raisedShadow = argb(0x59000000);    // menus, toasts: 4 down, blur 12
-inline constexpr QColor dark = argb(0xFF141211);            // page transitions, title backdrops
+inline constexpr QColor raisedShadow = argb(0x59000000);  // menus, toasts: 4 down, blur 12
+inline constexpr QColor dark = argb(0xFF141211);          // page transitions, title backdrops
 
 }  // namespace palette
 

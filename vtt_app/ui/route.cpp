@@ -21,7 +21,9 @@ bool Route::isActive() const {
 
 bool Route::isCurrent() const { return _stack && !_leaving && _stack->current() == this; }
 
-bool Route::isFirst() const { return _stack && !_leaving && !_stack->routes().empty() && _stack->routes().front() == this; }
+bool Route::isFirst() const {
+  return _stack && !_leaving && !_stack->routes().empty() && _stack->routes().front() == this;
+}
 
 QCoro::Task<QVariant> Route::result() {
   // The awaiter holds the completion, not the route, which may be gone when the waiter resumes. It is a
@@ -36,7 +38,8 @@ void Route::complete(const QVariant& result) {
   _completion->value = result;
   // Waiters resume from the event loop, never inside the stack change that completed the route.
   for (std::coroutine_handle<> waiter : std::exchange(_completion->waiters, {})) {
-    QMetaObject::invokeMethod(qApp, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
   }
   emit completed(result);
 }

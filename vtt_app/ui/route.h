@@ -4,6 +4,8 @@
 //
 //   Route* route = PageStack::of(this)->push(std::make_unique<BrindleRoute>(std::make_unique<CampaignPage>(...)));
 //   QVariant picked = co_await route->result();   // what the page popped with; invalid when dismissed
+#include <qcoro/qcorotask.h>
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -14,8 +16,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "vtt_app/ui/page_transition.h"
 

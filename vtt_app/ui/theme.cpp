@@ -68,9 +68,8 @@ AppTheme buildAppTheme() {
                              .icon = palette::secondary,
                              .title = AppFonts::title(17)};
   theme.card = CardStyle{.color = palette::canvas, .border = palette::outlineVariant};
-  theme.input = InputStyle{.fill = palette::surfaceContainerHighest,
-                           .hint = palette::secondary,
-                           .focusedBorder = palette::primary};
+  theme.input = InputStyle{
+      .fill = palette::surfaceContainerHighest, .hint = palette::secondary, .focusedBorder = palette::primary};
   TextStyle unselected = text.labelLarge.withColor(palette::secondary).withWeight(500);
   theme.tabBar = TabBarStyle{.indicator = palette::primary,
                              .divider = palette::outlineVariant,
@@ -86,7 +85,8 @@ AppTheme buildAppTheme() {
                              .overlay = argb(0x14FFFFFF),
                              .valueIndicator = palette::canvas};
   theme.divider = DividerStyle{.color = palette::outlineVariant};
-  theme.selection = SelectionStyle{.cursor = palette::primary, .background = palette::selection, .handle = palette::primary};
+  theme.selection =
+      SelectionStyle{.cursor = palette::primary, .background = palette::selection, .handle = palette::primary};
   theme.backGlyph = icons::back;
   theme.closeGlyph = icons::close;
   return theme;
@@ -139,24 +139,33 @@ BrindleStyle::BrindleStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral(
 int BrindleStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                             QStyleHintReturn* returnData) const {
   switch (hint) {
-    case SH_ToolTip_WakeUpDelay: return appTheme().tooltip.wakeUpDelay;
-    case SH_ToolTipLabel_Opacity: return 255;
-    case SH_ScrollBar_ContextMenu: return 0;
-    case SH_ScrollBar_LeftClickAbsolutePosition: return 1;
-    default: return QProxyStyle::styleHint(hint, option, widget, returnData);
+    case SH_ToolTip_WakeUpDelay:
+      return appTheme().tooltip.wakeUpDelay;
+    case SH_ToolTipLabel_Opacity:
+      return 255;
+    case SH_ScrollBar_ContextMenu:
+      return 0;
+    case SH_ScrollBar_LeftClickAbsolutePosition:
+      return 1;
+    default:
+      return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 }
 
 int BrindleStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
   switch (metric) {
-    case PM_ScrollBarExtent: return appTheme().scrollbar.thickness;
-    case PM_ScrollBarSliderMin: return 24;
-    case PM_ToolTipLabelFrameWidth: return 6;
+    case PM_ScrollBarExtent:
+      return appTheme().scrollbar.thickness;
+    case PM_ScrollBarSliderMin:
+      return 24;
+    case PM_ToolTipLabelFrameWidth:
+      return 6;
     case PM_DefaultFrameWidth:
       // A line edit's frame is its inner padding: the panel draws the fill and the outline.
       if (qobject_cast<const QLineEdit*>(widget)) return 6;
       return QProxyStyle::pixelMetric(metric, option, widget);
-    default: return QProxyStyle::pixelMetric(metric, option, widget);
+    default:
+      return QProxyStyle::pixelMetric(metric, option, widget);
   }
 }
 
@@ -183,9 +192,13 @@ void BrindleStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
       return;
     }
     case PE_FrameLineEdit:
-    case PE_FrameFocusRect: return;
-    case PE_PanelTipLabel: painter->fillRect(option->rect, theme.tooltip.background); return;
-    default: QProxyStyle::drawPrimitive(element, option, painter, widget);
+    case PE_FrameFocusRect:
+      return;
+    case PE_PanelTipLabel:
+      painter->fillRect(option->rect, theme.tooltip.background);
+      return;
+    default:
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 }
 
@@ -218,9 +231,10 @@ QRect BrindleStyle::subControlRect(ComplexControl control, const QStyleOptionCom
   const int range = slider->maximum - slider->minimum;
   const int minimum = std::min(length, pixelMetric(PM_ScrollBarSliderMin, option, widget));
   const int thumbLength =
-      range > 0 ? std::clamp(static_cast<int>(static_cast<qint64>(length) * slider->pageStep / (range + slider->pageStep)),
-                             minimum, length)
-                : length;
+      range > 0
+          ? std::clamp(static_cast<int>(static_cast<qint64>(length) * slider->pageStep / (range + slider->pageStep)),
+                       minimum, length)
+          : length;
   const int start = sliderPositionFromValue(slider->minimum, slider->maximum, slider->sliderPosition,
                                             length - thumbLength, slider->upsideDown);
   const auto along = [&](int from, int size) {
@@ -228,22 +242,30 @@ QRect BrindleStyle::subControlRect(ComplexControl control, const QStyleOptionCom
                       : QRect(area.x(), area.y() + from, area.width(), size);
   };
   switch (subControl) {
-    case SC_ScrollBarSlider: return along(start, thumbLength);
-    case SC_ScrollBarSubPage: return along(0, start);
-    case SC_ScrollBarAddPage: return along(start + thumbLength, length - start - thumbLength);
-    case SC_ScrollBarGroove: return area;
-    default: return {};  // no arrows, no first and last buttons
+    case SC_ScrollBarSlider:
+      return along(start, thumbLength);
+    case SC_ScrollBarSubPage:
+      return along(0, start);
+    case SC_ScrollBarAddPage:
+      return along(start + thumbLength, length - start - thumbLength);
+    case SC_ScrollBarGroove:
+      return area;
+    default:
+      return {};  // no arrows, no first and last buttons
   }
 }
 
 QIcon BrindleStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
   const AppTheme& theme = appTheme();
   switch (icon) {
-    case SP_ArrowBack: return brindleIcon(theme.backGlyph, theme.appBar.icon);
+    case SP_ArrowBack:
+      return brindleIcon(theme.backGlyph, theme.appBar.icon);
     case SP_DialogCloseButton:
     case SP_TitleBarCloseButton:
-    case SP_LineEditClearButton: return brindleIcon(theme.closeGlyph, theme.appBar.icon);
-    default: return QProxyStyle::standardIcon(icon, option, widget);
+    case SP_LineEditClearButton:
+      return brindleIcon(theme.closeGlyph, theme.appBar.icon);
+    default:
+      return QProxyStyle::standardIcon(icon, option, widget);
   }
 }
 

@@ -98,7 +98,7 @@ struct AppTheme {
   SliderStyle slider;
   DividerStyle divider;
   SelectionStyle selection;
-  char32_t backGlyph = 0;   // the glyphs of Qt's own back and close buttons
+  char32_t backGlyph = 0;  // the glyphs of Qt's own back and close buttons
   char32_t closeGlyph = 0;
 
   QPalette qtPalette() const;

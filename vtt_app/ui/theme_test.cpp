@@ -42,7 +42,8 @@ TEST(AppTheme, BodyTextHasTabularFigures) {
   for (const TextStyle* style : {&text.bodyLarge, &text.bodyMedium, &text.bodySmall}) {
     const QFontMetricsF metrics(style->font());
     const double one = metrics.horizontalAdvance("1111");
-    for (const char* digits : {"0000", "4444", "7777", "8888"}) EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(digits), one);
+    for (const char* digits : {"0000", "4444", "7777", "8888"})
+      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(digits), one);
   }
   EXPECT_EQ(text.bodySmall.color, palette::secondary);
   EXPECT_EQ(text.titleMedium.weight, 600);
@@ -65,11 +66,14 @@ TEST(AppTheme, ATextFieldShowsTheGoldOutlineOnlyWhileFocused) {
   testing_support::saveSnapshot(kit.window(), "theme-text-fields");
   // Half way down the left edge: the outline's pixel, then the fill.
   const auto near = [](QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
   };
   const int y = unfocused.height() / 2;
-  EXPECT_TRUE(near(unfocused.pixelColor(0, y), appTheme().input.fill)) << unfocused.pixelColor(0, y).name().toStdString();
-  EXPECT_TRUE(near(focused.pixelColor(0, y), appTheme().input.focusedBorder)) << focused.pixelColor(0, y).name().toStdString();
+  EXPECT_TRUE(near(unfocused.pixelColor(0, y), appTheme().input.fill))
+      << unfocused.pixelColor(0, y).name().toStdString();
+  EXPECT_TRUE(near(focused.pixelColor(0, y), appTheme().input.focusedBorder))
+      << focused.pixelColor(0, y).name().toStdString();
   EXPECT_TRUE(near(focused.pixelColor(4, y), appTheme().input.fill));
 }
 

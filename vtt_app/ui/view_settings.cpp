@@ -12,9 +12,10 @@ namespace app {
 UiScale::UiScale(QWidget* parent) : ContentLayer(parent), _platformReducesMotion(systemReducesMotion()) { resolve(); }
 
 UiScale::UiScale(platform::ProviderContainer& container, QWidget* parent) : UiScale(parent) {
-  _settingsSubscription = container.listen(
-      appSettingsProvider, [this](const AppSettings& settings) { setSettings(settings.scale(), settings.reduceMotion()); },
-      {.fireImmediately = true});
+  _settingsSubscription =
+      container.listen(appSettingsProvider,
+                       [this](const AppSettings& settings) { setSettings(settings.scale(), settings.reduceMotion()); },
+                       {.fireImmediately = true});
 }
 
 UiScale::~UiScale() {
@@ -36,9 +37,15 @@ void UiScale::resolve() {
   ViewSettings next;
   next.scale = _scale;
   switch (_reduceMotion) {
-    case ReduceMotion::on: next.reduceMotion = true; break;
-    case ReduceMotion::off: next.reduceMotion = false; break;
-    case ReduceMotion::system: next.reduceMotion = _platformReducesMotion; break;
+    case ReduceMotion::on:
+      next.reduceMotion = true;
+      break;
+    case ReduceMotion::off:
+      next.reduceMotion = false;
+      break;
+    case ReduceMotion::system:
+      next.reduceMotion = _platformReducesMotion;
+      break;
   }
   // A layer inside another (a nested app instance) keeps the outer layer's scale.
   if (!above(parentWidget()) && (_setsInterfaceScale || next.scale != 1.0)) {

@@ -49,8 +49,10 @@ TEST(UiScale, ResolvesReducedMotionFromTheSettingAndThePlatform) {
     bool reduced;
   };
   const Case cases[] = {
-      {ReduceMotion::on, false, true},      {ReduceMotion::off, true, false},   // off animates even so
-      {ReduceMotion::system, true, true},   {ReduceMotion::system, false, false},
+      {ReduceMotion::on, false, true},
+      {ReduceMotion::off, true, false},  // off animates even so
+      {ReduceMotion::system, true, true},
+      {ReduceMotion::system, false, false},
   };
   UiScale layer;
   QWidget* child = new QWidget;

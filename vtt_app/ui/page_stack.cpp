@@ -56,7 +56,6 @@ Route* PageStack::below(const Route& route) const {
 }
 
 void PageStack::install(Route& route, int index) {
-  if (route._stack) throw base::StateError("A route can be on one page stack only, once");
   route.setParent(this);
   route._stack = this;
   auto* view = new RouteView(route, this);
@@ -77,6 +76,7 @@ void PageStack::install(Route& route, int index) {
 }
 
 Route* PageStack::push(std::unique_ptr<Route> owned) {
+  if (!owned) throw base::ArgumentError("route", "must not be empty");
   Route& route = *owned;
   Route* previous = current();
   if (previous) previous->_view->rememberFocus();
@@ -121,6 +121,7 @@ void PageStack::popToFirst() {
 }
 
 Route* PageStack::replace(Route& oldRoute, std::unique_ptr<Route> owned) {
+  if (!owned) throw base::ArgumentError("route", "must not be empty");
   auto it = std::ranges::find(_routes, &oldRoute);
   if (it == _routes.end()) throw base::StateError("The route to replace is not on this page stack");
   Route& route = *owned;
@@ -139,6 +140,7 @@ Route* PageStack::replace(Route& oldRoute, std::unique_ptr<Route> owned) {
 }
 
 Route* PageStack::pushReplacement(std::unique_ptr<Route> owned, const QVariant& result) {
+  if (!owned) throw base::ArgumentError("route", "must not be empty");
   if (_routes.empty()) return push(std::move(owned));
   Route& oldRoute = *_routes.back();
   Route& route = *owned;

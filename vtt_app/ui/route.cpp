@@ -4,14 +4,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
+#include "base/errors.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route_view.h"
 
 namespace app {
 
 Route::Route(std::unique_ptr<QWidget> page, RouteSettings settings)
-    : _settings(std::move(settings)), _pendingPage(std::move(page)), _page(_pendingPage.get()) {}
+    : _settings(std::move(settings)), _pendingPage(std::move(page)), _page(_pendingPage.get()) {
+  if (!_page) throw base::ArgumentError("page", "must not be empty");
+}
 
 Route::~Route() { complete({}); }
 

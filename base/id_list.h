@@ -15,7 +15,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/numbered_id.h"
 #include "base/shared.h"
 
 namespace base {
@@ -112,11 +111,22 @@ Shared<std::vector<T>> removeIds(const Shared<std::vector<T>>& list, const std::
   return changed ? Shared(std::move(result)) : list;
 }
 
-// prefix + one more than the largest number among the records' numbered ids (numbered_id.h), prefix + "0"
-// when there is none. Gaps are not reused.
+// The n of an id of the exact form prefix + ASCII digits ("wall-007" is 7); none for any other id and for
+// a number beyond the signed 64-bit range.
+std::optional<std::int64_t> numberedIdValue(std::string_view prefix, std::string_view id);
+
+// prefix + one more than the largest number among the records' numbered ids, prefix + "0" when there is
+// none. Gaps are not reused.
 template <class Range>
 std::string nextNumberedId(std::string_view prefix, const Range& items) {
-  return nextNumberedId(prefix, items, [](const auto& item) -> decltype(auto) { return item.id(); });
+  std::optional<std::int64_t> largest;
+  for (const auto& item : items) {
+    const std::optional<std::int64_t> n = numberedIdValue(prefix, item.id());
+    if (n && (!largest || *n > *largest)) largest = n;
+  }
+  // Counted unsigned so that the largest signed number still has a successor.
+  const std::uint64_t next = largest ? static_cast<std::uint64_t>(*largest) + 1 : 0;
+  return std::string(prefix) + std::to_string(next);
 }
 
 }  // namespace base

@@ -1,4 +1,4 @@
-#include "base/numbered_id.h"
+#include "base/id_list.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,15 @@
 namespace base {
 namespace {
 
+struct Item {
+  std::string value;
+  const std::string& id() const { return value; }
+};
+
 std::string nextOf(const std::vector<std::string>& ids) {
-  return nextNumberedId("drawing-", ids, [](const std::string& id) { return id; });
+  std::vector<Item> items;
+  for (const auto& id : ids) items.push_back({id});
+  return nextNumberedId("drawing-", items);
 }
 
 TEST(NumberedId, ReadsOnlyThePrefixFollowedByDigits) {

@@ -126,6 +126,10 @@ std::optional<Timestamp> Timestamp::tryParse(std::string_view text) {
     micros -= sign * (*offsetHours * 60LL + *offsetMinutes) * 60 * microsPerSecond;
   }
   if (!s.done()) return std::nullopt;
+  // An offset can push the instant outside four-digit years, which toIso8601 could not write back.
+  static const std::int64_t earliest = daysFromCivil(0, 1, 1) * microsPerDay;
+  static const std::int64_t latest = daysFromCivil(10000, 1, 1) * microsPerDay;
+  if (micros < earliest || micros >= latest) return std::nullopt;
   return Timestamp(micros);
 }
 

@@ -10,7 +10,7 @@
 #include "base/list_text.h"
 #include "base/number_checks.h"
 #include "base/number_text.h"
-#include "base/numbered_id.h"
+#include "base/id_list.h"
 #include "base/utf8.h"
 
 namespace tabletop {
@@ -126,7 +126,7 @@ Drawing Drawing::copyWith(const DrawingChanges& changes) const {
 }
 
 std::string Drawing::nextId(std::span<const Drawing> drawings) {
-  return base::nextNumberedId("drawing-", drawings, [](const Drawing& d) -> const std::string& { return d.id(); });
+  return base::nextNumberedId("drawing-", drawings);
 }
 
 double Drawing::distanceTo(WorldPoint point) const {

@@ -1,0 +1,20 @@
+#include "vtt_app/api/api_providers.h"
+
+#include "vtt_app/app/app_version.h"
+
+namespace app {
+
+ApiClient makeApiClient(const platform::Ref& ref, AccessTokenSource accessToken) {
+  std::weak_ptr<platform::detail::NotifierBase> outdated = ref.read(appOutdatedProvider.notifier()).weak_from_this();
+  return ApiClient(*ref.read(httpClientProvider),
+                   {.serviceAddress = ref.read(serverUrlProvider),
+                    .clientVersion = clientVersionFor(currentVersion()),
+                    .accessToken = std::move(accessToken),
+                    // A call may end after the container is gone; then nobody is left to tell.
+                    .onOutdated = [outdated](const ApiProblem& problem) {
+                      auto notifier = std::static_pointer_cast<AppOutdated>(outdated.lock());
+                      if (notifier && notifier->mounted()) notifier->report(problem);
+                    }});
+}
+
+}  // namespace app

@@ -1,0 +1,151 @@
+#include "vtt_app/ui/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+
+#include "testing/widget_snapshot.h"
+#include "vtt_app/ui/app_fonts.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/licence_registry.h"
+#include "vtt_app/ui/name_rule.h"
+
+namespace app {
+namespace {
+
+TEST(AppFonts, PackagesTheTitleAndBodyFaces) {
+  EXPECT_TRUE(AppFonts::load());
+  EXPECT_EQ(AppFonts::titleFamily(), "Cinzel");
+  EXPECT_EQ(AppFonts::bodyFamily(), "Open Sans");
+  const QFontInfo title(AppFonts::title(20).font());
+  EXPECT_EQ(title.family(), "Cinzel");
+  EXPECT_EQ(title.weight(), 600);
+}
+
+TEST(AppFonts, TitleStyleSpacesItsLettersByItsSize) {
+  EXPECT_DOUBLE_EQ(AppFonts::title(20).letterSpacing, 0.8);
+  EXPECT_DOUBLE_EQ(AppFonts::title(17).letterSpacing, 0.68);
+  EXPECT_DOUBLE_EQ(AppFonts::title(17).lineHeight(), 17 * 1.15);
+  EXPECT_EQ(AppFonts::title(17).weight, 600);
+  EXPECT_EQ(AppFonts::title(17).color, palette::onSurface);
+  EXPECT_EQ(appTheme().appBar.title, AppFonts::title(17));
+}
+
+TEST(AppTheme, BodyTextHasTabularFigures) {
+  const TextTheme& text = appTheme().text;
+  for (const TextStyle* style : {&text.bodyLarge, &text.bodyMedium, &text.bodySmall}) {
+    const QFontMetricsF metrics(style->font());
+    const double one = metrics.horizontalAdvance("1111");
+    for (const char* digits : {"0000", "4444", "7777", "8888"})
+      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(digits), one);
+  }
+  EXPECT_EQ(text.bodySmall.color, palette::secondary);
+  EXPECT_EQ(text.titleMedium.weight, 600);
+  EXPECT_EQ(text.labelLarge.weight, 600);
+}
+
+TEST(AppTheme, ATextFieldShowsTheGoldOutlineOnlyWhileFocused) {
+  KitTestWindow kit({400, 200});
+  auto* page = new QWidget;
+  auto* field = new QLineEdit(page);
+  field->setGeometry(20, 20, 240, 36);
+  auto* other = new QLineEdit(page);
+  other->setGeometry(20, 100, 240, 36);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
+  other->setFocus();
+  QImage unfocused = field->grab().toImage();
+  field->setFocus();
+  ASSERT_TRUE(field->hasFocus());
+  QImage focused = field->grab().toImage();
+  testing_support::saveSnapshot(kit.window(), "theme-text-fields");
+  // Half way down the left edge: the outline's pixel, then the fill.
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+  };
+  const int y = unfocused.height() / 2;
+  EXPECT_TRUE(near(unfocused.pixelColor(0, y), appTheme().input.fill))
+      << unfocused.pixelColor(0, y).name().toStdString();
+  EXPECT_TRUE(near(focused.pixelColor(0, y), appTheme().input.focusedBorder))
+      << focused.pixelColor(0, y).name().toStdString();
+  EXPECT_TRUE(near(focused.pixelColor(4, y), appTheme().input.fill));
+}
+
+TEST(LicenceRegistry, ReadsThePackagedFontLicencesWhenCollected) {
+  LicenceRegistry registry;
+  AppFonts::registerLicences(registry);
+  registry.addFile({"missing"}, ":/assets/fonts/none.txt");  // unreadable: left out
+  const std::vector<Licence> licences = registry.collect();
+  ASSERT_EQ(licences.size(), 2u);
+  EXPECT_EQ(licences[0].packages, QStringList{"Cinzel"});
+  EXPECT_TRUE(licences[0].text.contains("SIL OPEN FONT LICENSE Version 1.1"));
+  EXPECT_TRUE(licences[0].text.contains("The Cinzel Project Authors"));
+  EXPECT_GT(licences[0].text.count('\n'), 50);  // kept with its line breaks
+  EXPECT_EQ(licences[1].packages, QStringList{"Open Sans"});
+}
+
+TEST(BrindlemoorIcons, DrawsEveryGlyphThePagesUse) {
+  const std::vector<char32_t> used = {
+      0xE000, 0xE001, 0xE002, 0xE003, 0xE004, 0xE005, 0xE008, 0xE00A, 0xE00B, 0xE00F, 0xE011, 0xE012, 0xE019,
+      0xE01A, 0xE01B, 0xE01C, 0xE01D, 0xE01E, 0xE01F, 0xE020, 0xE023, 0xE024, 0xE029, 0xE02A, 0xE02B, 0xE02D,
+      0xE02E, 0xE031, 0xE03F, 0xE040, 0xE046, 0xE047, 0xE048, 0xE049, 0xE04A, 0xE04B, 0xE04C, 0xE04D, 0xE04E,
+      0xE04F, 0xE058, 0xE05A, 0xE05E, 0xE05F, 0xE060, 0xE065, 0xE066, 0xE067, 0xE068, 0xE069, 0xE06A, 0xE06B,
+      0xE06C, 0xE06D, 0xE06E, 0xE06F, 0xE070, 0xE071, 0xE072, 0xE073, 0xE074, 0xE075, 0xE076, 0xE077, 0xE078,
+      0xE080, 0xE086, 0xE08B, 0xE08D, 0xE0A8, 0xE0AF, 0xE0B0, 0xE0B1};
+  EXPECT_EQ(iconCodePoints(), used);
+
+  // A sheet of every glyph at 24 and 16, at a pixel ratio of 2.
+  const int columns = 12;
+  QImage sheet(QSize(columns * 40, ((static_cast<int>(used.size()) + columns - 1) / columns) * 40) * 2,
+               QImage::Format_ARGB32_Premultiplied);
+  sheet.setDevicePixelRatio(2);
+  sheet.fill(palette::surface);
+  QPainter painter(&sheet);
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    const QPointF origin(static_cast<double>(i % columns) * 40 + 4, static_cast<double>(i / columns) * 40 + 4);
+    QImage one(48, 48, QImage::Format_ARGB32_Premultiplied);
+    one.fill(Qt::transparent);
+    {
+      QPainter glyph(&one);
+      paintIcon(glyph, used[i], QRectF(0, 0, 48, 48), Qt::white);
+    }
+    int inked = 0;
+    for (int y = 0; y < one.height(); ++y)
+      for (int x = 0; x < one.width(); ++x) inked += qAlpha(one.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 20) << std::hex << static_cast<unsigned>(used[i]);
+    paintIcon(painter, used[i], QRectF(origin, QSizeF(24, 24)), palette::onSurface);
+    paintIcon(painter, used[i], QRectF(origin + QPointF(24, 16), QSizeF(12, 12)), palette::secondary);
+  }
+  painter.end();
+  if (!testing_support::snapshotFolder().isEmpty()) {
+    sheet.save(QDir(testing_support::snapshotFolder()).filePath("icons.png"));
+  }
+  EXPECT_FALSE(hasIcon(0xE0FF));
+}
+
+TEST(BrindleStyle, GivesQtsOwnButtonsTheAppsGlyphs) {
+  KitTestWindow kit({200, 100});
+  const QIcon back = QApplication::style()->standardIcon(QStyle::SP_ArrowBack);
+  ASSERT_FALSE(back.isNull());
+  QImage drawn = back.pixmap(QSize(20, 20), 2.0).toImage();
+  EXPECT_EQ(drawn.size(), QSize(40, 40));
+  QImage expected(40, 40, QImage::Format_ARGB32_Premultiplied);
+  expected.setDevicePixelRatio(2);
+  expected.fill(Qt::transparent);
+  {
+    QPainter painter(&expected);
+    paintIcon(painter, icons::back, QRectF(0, 0, 20, 20), appTheme().appBar.icon);
+  }
+  EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
+  EXPECT_EQ(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent), 6);
+}
+
+}  // namespace
+}  // namespace app

@@ -84,8 +84,9 @@ void validate(DrawingKind kind, const std::vector<WorldPoint>& points, double wi
 // Edges included. The four tests are combined without branching: over a long list of drawings scattered
 // round the pointer, their outcomes are too irregular to predict.
 bool withinGrown(const WorldRect& rect, WorldPoint p, double by) {
-  return (p.x() >= rect.left() - by) & (p.x() <= rect.right() + by) & (p.y() >= rect.top() - by) &
-         (p.y() <= rect.bottom() + by);
+  const int inside = int(p.x() >= rect.left() - by) & int(p.x() <= rect.right() + by) &
+                     int(p.y() >= rect.top() - by) & int(p.y() <= rect.bottom() + by);
+  return inside != 0;
 }
 
 }  // namespace

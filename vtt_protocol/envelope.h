@@ -101,6 +101,13 @@ class Envelope {
   std::shared_ptr<const base::Json> _view;
 };
 
+// The type and arguments of one command, as the wire adapters build it from a table edit; the session sends
+// it in a command envelope (`Envelope::command`) with a command id and the scene.
+struct WireCommand {
+  std::string type;   // "WALL_ADD", "TOKEN_MOVE"
+  base::Json payload; // a JSON object
+};
+
 // An error from the service (the payload of a reject or error envelope), or a local failure that other parts
 // of the app report in the same shape. Both an exception and a plain value; `what()` is its text form.
 class Problem : public std::runtime_error {

@@ -104,8 +104,8 @@ class Envelope {
 // The type and arguments of one command, as the wire adapters build it from a table edit; the session sends
 // it in a command envelope (`Envelope::command`) with a command id and the scene.
 struct WireCommand {
-  std::string type;   // "WALL_ADD", "TOKEN_MOVE"
-  base::Json payload; // a JSON object
+  std::string type;    // "WALL_ADD", "TOKEN_MOVE"
+  base::Json payload;  // a JSON object
 };
 
 // An error from the service (the payload of a reject or error envelope), or a local failure that other parts

@@ -458,6 +458,22 @@ TEST_F(RealtimeClientTest, StopSettlesCommandsInFlightAsLostAndEndsOffline) {
   EXPECT_EQ(statuses.back(), "offline");
 }
 
+TEST_F(RealtimeClientTest, DestroyingTheClientEndsItsRunWithoutWaiting) {
+  goLive(4);
+  auto inFlight = send("c1");
+  ASSERT_TRUE(waitForCommands(1));
+  int told = 0;
+  QObject::connect(client.get(), &RealtimeClient::statusChanged, [&](RealtimeStatus) { ++told; });
+  client.reset();
+  ASSERT_TRUE(waitUntil([&] { return inFlight->has_value() && realtime.openConnections() == 0; }));
+  EXPECT_EQ(**inFlight, CommandOutcome(CommandLost{}));
+  realtime.onConnect = liveAt(4);
+  clock->advance(1min);  // no timer of the old client is left to reconnect
+  QCoreApplication::processEvents();
+  EXPECT_EQ(realtime.connections().size(), 1u);
+  EXPECT_EQ(told, 0);
+}
+
 TEST(RealtimeClientAddressTest, ResolvesWsBelowTheServiceAddress) {
   struct Silent final : RealtimeListener {
     void snapshot(const base::Json&) override {}

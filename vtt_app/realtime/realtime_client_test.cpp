@@ -223,8 +223,15 @@ TEST_F(RealtimeClientTest, AcksCompleteOnlyOnceTheirEventIsApplied) {
   EXPECT_EQ(**eventFirst, CommandOutcome(CommandAcked{10, std::nullopt}));
   EXPECT_EQ(toString(**waiting), R"(CommandAcked(9, {"id":"w1"}))");
 
+  // A second command under an id still pending takes its answers; the first can no longer be told apart.
+  auto replaced = send("c5");
+  auto replacing = send("c5");
+  ASSERT_TRUE(waitUntil([&] { return replaced->has_value(); }));
+  EXPECT_EQ(**replaced, CommandOutcome(CommandUnknown{}));
+  EXPECT_FALSE(replacing->has_value());
+
   auto rejected = send("c4");
-  ASSERT_TRUE(waitForCommands(4));
+  ASSERT_TRUE(waitForCommands(6));
   realtime.send(Service::reject("c4", "WALL_INVALID", "Too short"));
   ASSERT_TRUE(waitUntil([&] { return rejected->has_value(); }));
   ASSERT_TRUE(std::holds_alternative<CommandRejected>(**rejected));

@@ -354,6 +354,7 @@ TEST_F(RealtimeClientTest, CommandsTimeOutConnectedOrNotAndAreRefusedWhileNotLiv
   const CommandOutcome notConnected = await(client->send("WALL_ADD", base::Json::object()));
   EXPECT_EQ(notConnected, CommandOutcome(CommandRejected{notConnectedProblem()}));
   EXPECT_EQ(toString(notConnected), "CommandRejected(Problem(NOT_CONNECTED: Not connected to the server))");
+  EXPECT_FALSE(client->sendTransient("PING", base::Json::object(), "s1"));
 
   goLive(4);
   auto silent = send("c1");

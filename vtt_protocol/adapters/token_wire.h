@@ -3,7 +3,7 @@
 // an event payload, and the realtime command that carries a token commit. Stateless.
 //
 //   if (auto command = TokenWire::command(commit)) {
-//     frames.push_back(Envelope::command(command->type, newCmdId(), command->payload, sceneId).encode());
+//     frames.push_back(Envelope::command(command->type, base::newUuid(), command->payload, sceneId).encode());
 //   }
 //   std::vector<TokenModel> moved = TokenWire::listIn(event.payload());
 #include <optional>

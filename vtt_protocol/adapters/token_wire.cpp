@@ -61,8 +61,8 @@ std::string animationTo(tabletop::LightAnimation animation) {
 }
 
 tabletop::LightAnimation animationFrom(const std::string& text) {
-  for (const auto animation : {tabletop::LightAnimation::none, tabletop::LightAnimation::torch,
-                               tabletop::LightAnimation::pulse}) {
+  for (const auto animation :
+       {tabletop::LightAnimation::none, tabletop::LightAnimation::torch, tabletop::LightAnimation::pulse}) {
     if (animationTo(animation) == text) return animation;
   }
   return tabletop::LightAnimation::none;
@@ -162,30 +162,29 @@ TokenModel TokenWire::toModel(const TokenDto& record) {
   }
   std::optional<tabletop::TokenCompanion> companion;
   if (record.companion()) companion.emplace(record.companion()->characterId(), record.companion()->companionId());
-  return TokenModel(
-      record.id(), record.name(), tabletop::WorldPoint(record.x(), record.y()),
-      {.width = record.width(),
-       .height = record.height(),
-       .rotation = record.rotation(),
-       .layer = layerFrom(record.layer()),
-       .z = record.z(),
-       .imageAssetId = record.imageAssetId(),
-       .characterId = record.characterId(),
-       .currentHp = record.currentHp(),
-       .maxHp = record.maxHp(),
-       .ac = record.ac(),
-       .visibility = record.visibility() == "GM_ONLY" ? tabletop::TokenVisibility::gmOnly
-                                                      : tabletop::TokenVisibility::visible,
-       .ownerIds = record.ownerIds(),
-       .conditions = std::move(conditions),
-       .hpVisibility = tabletop::hpVisibilityFromJson(Json(record.hpVisibility())),
-       .hpStatus = tabletop::tryParseHpStatus(record.hpStatus()),
-       .monsterId = record.monsterId(),
-       .vision = vision,
-       .light = lightFrom(record.light()),
-       .dead = record.dead(),
-       .companion = std::move(companion),
-       .formMonsterId = record.formMonsterId()});
+  return TokenModel(record.id(), record.name(), tabletop::WorldPoint(record.x(), record.y()),
+                    {.width = record.width(),
+                     .height = record.height(),
+                     .rotation = record.rotation(),
+                     .layer = layerFrom(record.layer()),
+                     .z = record.z(),
+                     .imageAssetId = record.imageAssetId(),
+                     .characterId = record.characterId(),
+                     .currentHp = record.currentHp(),
+                     .maxHp = record.maxHp(),
+                     .ac = record.ac(),
+                     .visibility = record.visibility() == "GM_ONLY" ? tabletop::TokenVisibility::gmOnly
+                                                                    : tabletop::TokenVisibility::visible,
+                     .ownerIds = record.ownerIds(),
+                     .conditions = std::move(conditions),
+                     .hpVisibility = tabletop::hpVisibilityFromJson(Json(record.hpVisibility())),
+                     .hpStatus = tabletop::tryParseHpStatus(record.hpStatus()),
+                     .monsterId = record.monsterId(),
+                     .vision = vision,
+                     .light = lightFrom(record.light()),
+                     .dead = record.dead(),
+                     .companion = std::move(companion),
+                     .formMonsterId = record.formMonsterId()});
 }
 
 TokenDto TokenWire::toDto(const TokenModel& token) {

@@ -2,7 +2,9 @@
 // The one place where a table token meets its wire record: token records to tokens and back, the tokens of
 // an event payload, and the realtime command that carries a token commit. Stateless.
 //
-//   if (auto command = TokenWire::command(commit)) session.send(command->type, command->payload, sceneId);
+//   if (auto command = TokenWire::command(commit)) {
+//     frames.push_back(Envelope::command(command->type, base::newUuid(), command->payload, sceneId).encode());
+//   }
 //   std::vector<TokenModel> moved = TokenWire::listIn(event.payload());
 #include <optional>
 #include <vector>

@@ -29,16 +29,31 @@ const char* const bareRecord =
 TEST(TokenWire, RecordAndTokenConvertBothWays) {
   const TokenModel token(
       "t2", "Wolf", WorldPoint(1.5, -2),
-      {.width = 2, .height = 2, .rotation = 90, .layer = tabletop::SceneLayer::overhead, .z = -1,
-       .imageAssetId = "a1", .characterId = "c1", .currentHp = 3, .maxHp = 11, .ac = 13,
-       .visibility = tabletop::TokenVisibility::gmOnly, .ownerIds = {"u2", "u1"},
+      {.width = 2,
+       .height = 2,
+       .rotation = 90,
+       .layer = tabletop::SceneLayer::overhead,
+       .z = -1,
+       .imageAssetId = "a1",
+       .characterId = "c1",
+       .currentHp = 3,
+       .maxHp = 11,
+       .ac = 13,
+       .visibility = tabletop::TokenVisibility::gmOnly,
+       .ownerIds = {"u2", "u1"},
        .conditions = {tabletop::TokenCondition("exhaustion", 2, "worn"), tabletop::TokenCondition("prone")},
        .hpVisibility = tabletop::HpVisibility::hidden,
-       .monsterId = "wolf", .vision = tabletop::TokenVision({.enabled = true, .range = 60.0, .darkvision = 60}),
-       .light = tabletop::TokenLight({.bright = 20, .dim = 20, .color = 0xFFFF9329,
-                                      .animation = tabletop::LightAnimation::torch, .lit = false,
+       .monsterId = "wolf",
+       .vision = tabletop::TokenVision({.enabled = true, .range = 60.0, .darkvision = 60}),
+       .light = tabletop::TokenLight({.bright = 20,
+                                      .dim = 20,
+                                      .color = 0xFFFF9329,
+                                      .animation = tabletop::LightAnimation::torch,
+                                      .lit = false,
                                       .source = tabletop::LightSource(tabletop::LightSourceKind::spell, "light")}),
-       .dead = true, .companion = tabletop::TokenCompanion("c1", "w1"), .formMonsterId = "bear"});
+       .dead = true,
+       .companion = tabletop::TokenCompanion("c1", "w1"),
+       .formMonsterId = "bear"});
   const TokenDto dto = TokenWire::toDto(token);
   EXPECT_EQ(dto.ownerIds(), (std::vector<std::string>{"u1", "u2"}));
   EXPECT_EQ(dto.layer(), "OVERHEAD");
@@ -131,9 +146,9 @@ TEST(TokenWireCommand, CreateDeleteAndDuplicate) {
 TEST(TokenWireCommand, PositionOnlyChangesMoveAndAnythingElseUpdatesEveryEntry) {
   const TokenModel a = goblin("t1");
   const TokenModel b = goblin("t2");
-  const auto move = TokenWire::command(TokenCommit(
-      TokenCommitKind::rotate, {TokenChange(a, moved(a, 0, 0)), TokenChange(b, b)},
-      {.paths = {{"t1", {WorldPoint(70, 35), WorldPoint(7, 3.5), WorldPoint(0, 0)}}}}));
+  const auto move =
+      TokenWire::command(TokenCommit(TokenCommitKind::rotate, {TokenChange(a, moved(a, 0, 0)), TokenChange(b, b)},
+                                     {.paths = {{"t1", {WorldPoint(70, 35), WorldPoint(7, 3.5), WorldPoint(0, 0)}}}}));
   ASSERT_TRUE(move);
   EXPECT_EQ(move->type, "TOKEN_MOVE");
   EXPECT_EQ(move->payload.dump(), R"({"moves":[{"id":"t1","x":0.0,"y":0.0,"path":[70.0,35.0,7.0,3.5,0.0,0.0]}]})");
@@ -143,8 +158,8 @@ TEST(TokenWireCommand, PositionOnlyChangesMoveAndAnythingElseUpdatesEveryEntry) 
   EXPECT_EQ(noPath->payload.dump(), R"({"moves":[{"id":"t2","x":1.0,"y":2.0}]})");
 
   const TokenModel turned = moved(b, 1, 2).copyWith({.rotation = 45});
-  const auto update = TokenWire::command(
-      TokenCommit(TokenCommitKind::move, {TokenChange(a, moved(a, 0, 0)), TokenChange(b, turned)}));
+  const auto update =
+      TokenWire::command(TokenCommit(TokenCommitKind::move, {TokenChange(a, moved(a, 0, 0)), TokenChange(b, turned)}));
   ASSERT_TRUE(update);
   EXPECT_EQ(update->type, "TOKEN_UPDATE");
   const Json& updates = update->payload["updates"];
@@ -159,8 +174,10 @@ TEST(TokenWireCommand, UpdatesNameFieldsInOrderAndNothingChangedSendsNothing) {
   EXPECT_FALSE(TokenWire::command(TokenCommit(TokenCommitKind::edit, {TokenChange(a, a)})));
   // Fields no merge touches never make a change count.
   const TokenModel linked("t1", "Goblin", WorldPoint(70, 35),
-                          {.z = 2, .hpStatus = tabletop::HpStatus::down,
-                           .companion = tabletop::TokenCompanion("c1", "w1"), .formMonsterId = "bear"});
+                          {.z = 2,
+                           .hpStatus = tabletop::HpStatus::down,
+                           .companion = tabletop::TokenCompanion("c1", "w1"),
+                           .formMonsterId = "bear"});
   EXPECT_FALSE(TokenWire::command(TokenCommit(TokenCommitKind::edit, {TokenChange(a, linked)})));
 
   const TokenModel edited =

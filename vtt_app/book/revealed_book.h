@@ -6,6 +6,7 @@
 //   RevealedBook book = RevealedBook::fromSnapshot(snapshot["book"]);
 //   if (book.isRevealed(blockId)) ...
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "base/json.h"
 #include "base/shared.h"
 #include "vtt_protocol/book_reveal.h"
+#include "vtt_protocol/envelope.h"
 
 namespace app {
 
@@ -27,6 +29,12 @@ class RevealedBook {
   // The book of the snapshot's "book" entry; the empty book when the value is not a JSON object. A reveal
   // snapshot of the wrong shape throws the reader's TypeError or FormatError.
   static RevealedBook fromSnapshot(const base::Json& value);  // a repeated copy: the first counts
+
+  // The book after a reveal event: none when the envelope has no payload or its type is neither
+  // "BOOK_REVEALED" nor "BOOK_HIDDEN"; this very book when the payload is no reveal event (no "target").
+  // "BOOK_REVEALED" adds the id and stores the block or pin copy it carries; "BOOK_HIDDEN" takes away the id
+  // and the copies under it. A reveal event of the wrong shape throws the reader's TypeError or FormatError.
+  std::optional<RevealedBook> apply(const protocol::Envelope& envelope) const;
 
   // The revealed block and pin ids, in id order.
   const std::set<std::string, std::less<>>& revealed() const { return _data->revealed; }

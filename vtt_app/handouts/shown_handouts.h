@@ -5,11 +5,13 @@
 //   ShownHandouts shown = ShownHandouts::fromSnapshot(snapshot["handouts"]);
 //   for (const protocol::ShownHandoutDto& handout : shown.list()) ...
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/json.h"
 #include "base/shared.h"
+#include "vtt_protocol/envelope.h"
 #include "vtt_protocol/handout_messages.h"
 
 namespace app {
@@ -23,6 +25,12 @@ class ShownHandouts {
   // The snapshot's "handouts": null or absent is none shown; anything but a list of shown-handout records
   // throws the reader's TypeError. Of handouts with one id the first counts.
   static ShownHandouts fromSnapshot(const base::Json& value);
+
+  // The list after a handout event: none when the envelope has no payload, the payload no "id", or the type
+  // is neither "HANDOUT_SHOWN" nor "HANDOUT_HIDDEN". A shown handout takes the place of one with its id, else
+  // comes last; a hidden one leaves the list. This very list when nothing changes. A record of the wrong
+  // shape throws the reader's TypeError.
+  std::optional<ShownHandouts> apply(const protocol::Envelope& envelope) const;
 
   const std::vector<protocol::ShownHandoutDto>& list() const { return *_list; }
   std::size_t size() const { return _list->size(); }

@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "vtt_protocol/adapters/token_wire.h"
 
 namespace app {
 namespace {
@@ -41,6 +42,49 @@ Json blockJson(const std::string& id) {
 
 Json tableJson(const std::string& assetId, const std::string& title = "") {
   return Json{{"source", {{"kind", "HANDOUT"}, {"id", "h1"}}}, {"assetId", assetId}, {"title", title}};
+}
+
+tabletop::TokenModel token(const std::string& id, double x = 0, const std::string& name = "Goblin") {
+  return tabletop::TokenModel(id, name, {x, 0});
+}
+
+Json tokenJson(const tabletop::TokenModel& t) { return protocol::TokenWire::toDto(t).toJson(); }
+
+Json areaJson(const std::string& id, double minX = 0, const std::string& name = "Door") {
+  return Json{{"id", id}, {"minX", minX}, {"minY", 0}, {"maxX", minX + 10}, {"maxY", 10}, {"name", name}};
+}
+
+protocol::Envelope event(const std::string& type, std::optional<Json> payload, std::optional<std::string> sceneId = "s1",
+                         std::optional<Json> view = std::nullopt) {
+  return protocol::Envelope({.kind = protocol::MessageKind::event,
+                             .type = type,
+                             .seq = 1,
+                             .sceneId = std::move(sceneId),
+                             .payload = std::move(payload),
+                             .view = std::move(view)});
+}
+
+std::vector<std::string> ids(const tabletop::TokenMap& tokens) {
+  std::vector<std::string> out;
+  for (const tabletop::TokenModel& t : tokens) out.push_back(t.id());
+  return out;
+}
+
+std::vector<std::string> areaIds(const std::vector<protocol::SpawnAreaDto>& areas) {
+  std::vector<std::string> out;
+  for (const protocol::SpawnAreaDto& area : areas) out.push_back(area.id() + ":" + std::to_string(int(area.minX())));
+  return out;
+}
+
+// Two scenes: s1 with goblin t1 and wolf t2, an encounter and two spawn areas; s2 with one token.
+CampaignState campaign() {
+  return CampaignState::fromSnapshot(Json{
+      {"tokens",
+       {{"s1", Json::array({tokenJson(token("t1")), tokenJson(token("t2", 70, "Wolf"))})},
+        {"s2", Json::array({tokenJson(token("t9"))})}}},
+      {"encounters", {{"s1", encounterJson("e1")}}},
+      {"spawnAreas", {{"s1", Json::array({areaJson("a1"), areaJson("a2", 20)})}}},
+  });
 }
 
 TEST(CampaignState, EmptyStateReadsDefaultsForEveryScene) {
@@ -196,6 +240,174 @@ TEST(CampaignState, EqualityIsByValueAndHashesAgree) {
                a.applyVision("s1", tabletop::SceneVision().copyWith({.exploration = true})));
   // An emptied list is still an entry of its scene.
   EXPECT_FALSE(a.applyWall("s1", tabletop::WallRemove({"w1"})) == base);
+}
+
+TEST(CampaignState, SnapshotReadsTokensAndSpawnAreasPerScene) {
+  const CampaignState state = campaign();
+  EXPECT_EQ(ids(state.tokensOn("s1")), (std::vector<std::string>{"t1", "t2"}));
+  EXPECT_EQ(state.tokensOn("s1").find("t2")->name(), "Wolf");
+  EXPECT_EQ(ids(state.tokensOn("s2")), std::vector<std::string>{"t9"});
+  EXPECT_EQ(areaIds(state.spawnAreasOn("s1")), (std::vector<std::string>{"a1:0", "a2:20"}));
+  EXPECT_TRUE(state.spawnAreasOn("s2").empty());
+  // A repeated id keeps the first record rather than failing the whole snapshot.
+  const CampaignState repeated = CampaignState::fromSnapshot(
+      Json{{"tokens", {{"s1", Json::array({tokenJson(token("t1")), tokenJson(token("t1", 5, "Other"))})}}}});
+  EXPECT_EQ(repeated.tokensOn("s1").find("t1")->name(), "Goblin");
+  for (const Json& payload : {Json{{"tokens", {{"s1", Json::object()}}}}, Json{{"tokens", {{"s1", Json::array({3})}}}},
+                              Json{{"spawnAreas", {{"s1", Json::array({Json{{"id", "a1"}}})}}}}}) {
+    EXPECT_THROW(CampaignState::fromSnapshot(payload), base::TypeError) << payload.dump();
+  }
+}
+
+TEST(CampaignState, CampaignWideEventsChangeTheBookHandoutsAndPicture) {
+  const CampaignState state = campaign();
+  const CampaignState revealed = state.apply(event(
+      "BOOK_REVEALED", Json{{"target", "BLOCK"}, {"id", "b1"}, {"block", blockJson("b1")}}, std::nullopt));
+  EXPECT_TRUE(revealed.book().isRevealed("b1"));
+  EXPECT_EQ(revealed.book().blocks().count("b1"), 1u);
+  EXPECT_TRUE(revealed.tokens() == state.tokens());
+  const CampaignState hidden = revealed.apply(event("BOOK_HIDDEN", Json{{"target", "BLOCK"}, {"id", "b1"}}));
+  EXPECT_FALSE(hidden.book().isRevealed("b1"));
+  EXPECT_TRUE(hidden.book().blocks().empty());
+
+  const CampaignState shown =
+      state.apply(event("HANDOUT_SHOWN", Json{{"id", "h1"}, {"title", "Map"}, {"body", "x"}}, std::nullopt));
+  ASSERT_EQ(shown.handouts().size(), 1u);
+  const CampaignState reshown = shown.apply(event("HANDOUT_SHOWN", Json{{"id", "h1"}, {"title", "New"}, {"body", ""}}));
+  ASSERT_EQ(reshown.handouts().size(), 1u);
+  EXPECT_EQ(reshown.handouts().list()[0].title(), "New");
+  EXPECT_TRUE(reshown.apply(event("HANDOUT_HIDDEN", Json{{"id", "h1"}})).handouts().empty());
+
+  const CampaignState pictured = state.apply(event("TABLE_SHOWN", tableJson("a1"), std::nullopt));
+  ASSERT_TRUE(pictured.onTable().has_value());
+  EXPECT_FALSE(pictured.apply(event("TABLE_TAKEN_DOWN", std::nullopt)).onTable().has_value());
+
+  const std::vector<std::pair<const char*, protocol::Envelope>> unchanged = {
+      {"reveal without payload", event("BOOK_REVEALED", std::nullopt)},
+      {"reveal that is no reveal event", event("BOOK_REVEALED", Json{{"id", "b1"}})},
+      {"hiding what is not revealed", event("BOOK_HIDDEN", Json{{"target", "PIN"}, {"id", "p1"}})},
+      {"handout without id", event("HANDOUT_SHOWN", Json{{"title", "Map"}})},
+      {"hiding a handout not shown", event("HANDOUT_HIDDEN", Json{{"id", "h9"}})},
+      {"unreadable picture", event("TABLE_SHOWN", Json{{"assetId", "a1"}})},
+      {"taking down nothing", event("TABLE_TAKEN_DOWN", std::nullopt)},
+  };
+  for (const auto& [name, envelope] : unchanged) EXPECT_TRUE(state.apply(envelope).isSameAs(state)) << name;
+  EXPECT_THROW(state.apply(event("HANDOUT_SHOWN", Json{{"id", "h1"}})), base::TypeError);
+}
+
+TEST(CampaignState, SceneEventsWithoutASceneOrOfUnknownTypeChangeNothing) {
+  const CampaignState state = campaign();
+  const Json moved{{"tokens", Json::array({tokenJson(token("t1", 500))})}};
+  EXPECT_TRUE(state.apply(event("TOKEN_MOVED", moved, std::nullopt)).isSameAs(state));
+  EXPECT_TRUE(state.apply(event("SOMETHING_NEW", moved)).isSameAs(state));
+  EXPECT_TRUE(state.apply(event("TOKEN_MOVED", Json::object())).isSameAs(state));
+  EXPECT_TRUE(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1"))})}})).isSameAs(state));
+}
+
+TEST(CampaignState, TokenEventsPutWholeTokensAndRemoveByIds) {
+  const CampaignState state = campaign();
+  const CampaignState moved = state.apply(
+      event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1", 500)), tokenJson(token("t3", 9))})}}));
+  EXPECT_EQ(ids(moved.tokensOn("s1")), (std::vector<std::string>{"t1", "t2", "t3"}));
+  EXPECT_EQ(moved.tokensOn("s1").find("t1")->position(), WorldPoint(500, 0));
+  EXPECT_TRUE(moved.tokens().at("s2").isSameAs(state.tokens().at("s2")));
+  EXPECT_TRUE(moved.spawnAreas() == state.spawnAreas());
+
+  const CampaignState created = state.apply(event("TOKEN_CREATED", Json{{"tokens", Json::array({tokenJson(token("n1"))})}}, "s3"));
+  EXPECT_EQ(ids(created.tokensOn("s3")), std::vector<std::string>{"n1"});
+
+  const CampaignState deleted = moved.apply(event("TOKEN_DELETED", Json{{"ids", Json::array({"t1", "t9"})}}));
+  EXPECT_EQ(ids(deleted.tokensOn("s1")), (std::vector<std::string>{"t2", "t3"}));
+  EXPECT_TRUE(state.apply(event("TOKEN_DELETED", Json{{"ids", Json::array({"t9"})}})).isSameAs(state));
+  EXPECT_TRUE(state.apply(event("TOKEN_DELETED", std::nullopt)).isSameAs(state));
+}
+
+TEST(CampaignState, EncounterEventsReplaceOrEndTheScenesEncounter) {
+  const CampaignState state = campaign();
+  const CampaignState turned = state.apply(event("TURN_CHANGED", Json{{"encounter", encounterJson("e1", 2)}}));
+  EXPECT_EQ(turned.encounterOn("s1")->round(), 2);
+  EXPECT_TRUE(state.apply(event("ENCOUNTER_CHANGED", Json{{"encounter", encounterJson("e1")}})).isSameAs(state));
+  EXPECT_TRUE(state.apply(event("ENCOUNTER_CHANGED", Json::object())).isSameAs(state));
+  EXPECT_TRUE(state.apply(event("ENCOUNTER_ENDED", Json::object())).isSameAs(state));
+  EXPECT_EQ(state.apply(event("ENCOUNTER_ENDED", Json{{"id", "e1"}})).encounterOn("s1"), nullptr);
+  EXPECT_TRUE(state.apply(event("ENCOUNTER_ENDED", Json{{"id", "e1"}}, "s2")).isSameAs(state));
+  EXPECT_EQ(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", encounterJson("e2")}}, "s2")).encounters().size(), 2u);
+}
+
+TEST(CampaignState, SpawnAreaEvents) {
+  const CampaignState state = campaign();
+  const auto areasAfter = [&](const std::string& type, const Json& payload) {
+    return areaIds(state.apply(event(type, payload)).spawnAreasOn("s1"));
+  };
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(areasAfter("SPAWN_AREAS_ADDED", Json{{"areas", Json::array({areaJson("a1", 50), areaJson("a3", 60)})}}),
+            (Ids{"a2:20", "a1:50", "a3:60"}));
+  EXPECT_EQ(areasAfter("SPAWN_AREAS_UPDATED", Json{{"areas", Json::array({areaJson("a1", 50), areaJson("a9", 60)})}}),
+            (Ids{"a1:50", "a2:20"}));
+  EXPECT_EQ(areasAfter("SPAWN_AREAS_REMOVED", Json{{"ids", Json::array({"a1"})}}), Ids{"a2:20"});
+  EXPECT_TRUE(state.apply(event("SPAWN_AREAS_UPDATED", Json{{"areas", Json::array({areaJson("a9")})}})).isSameAs(state));
+  EXPECT_TRUE(state.apply(event("SPAWN_AREAS_REMOVED", Json{{"ids", Json::array({"a9"})}})).isSameAs(state));
+  EXPECT_TRUE(state.apply(event("SPAWN_AREAS_ADDED", Json::object())).isSameAs(state));
+
+  const CampaignState renamed = state.applySpawnAreas("s1", [](const std::vector<protocol::SpawnAreaDto>& areas) {
+    std::vector<protocol::SpawnAreaDto> next = areas;
+    next[0] = protocol::SpawnAreaDto("a1", 0, 0, 10, 10, "Gate");
+    return next;
+  });
+  EXPECT_EQ(renamed.spawnAreasOn("s1")[0].name(), "Gate");
+  EXPECT_TRUE(renamed.applySpawnAreas("s1", [](const auto& areas) { return areas; }).isSameAs(renamed));
+}
+
+TEST(CampaignState, ViewChangeSetsFoldAfterThePayload) {
+  const CampaignState state = campaign();
+  const Json view{{"tokens", {{"put", Json::array({tokenJson(token("t1", 300))})}, {"remove", Json::array({"t1", "t2"})}}},
+                  {"encounters", {{"remove", Json::array({"e1"})}}}};
+  const CampaignState seen = state.apply(event("TOKEN_MOVED", Json::object(), "s1", view));
+  EXPECT_EQ(ids(seen.tokensOn("s1")), std::vector<std::string>{"t1"});
+  EXPECT_EQ(seen.tokensOn("s1").find("t1")->position(), WorldPoint(300, 0));
+  EXPECT_EQ(seen.encounterOn("s1"), nullptr);
+
+  // The view of an event of any type counts, and an encounter put after the removal stays.
+  const Json encounterView{{"encounters", {{"remove", Json::array({"e1"})}, {"put", Json::array({encounterJson("e2")})}}}};
+  const CampaignState other = state.apply(event("SOMETHING_NEW", std::nullopt, "s1", encounterView));
+  EXPECT_EQ(other.encounterOn("s1")->id(), "e2");
+  EXPECT_TRUE(state.apply(event("SOMETHING_NEW", std::nullopt, "s1", Json::object())).isSameAs(state));
+}
+
+TEST(CampaignState, BadRecordsThrowAndLeaveNothingHalfApplied) {
+  const CampaignState state = campaign();
+  const CampaignState before = state;
+  // The payload folds, but the view is unreadable: the whole event fails.
+  EXPECT_THROW(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1", 500))})}}, "s1",
+                                 Json{{"tokens", {{"put", Json::array({Json{{"id", "x"}}})}}}})),
+               base::FormatError);
+  EXPECT_THROW(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({Json{{"layer", "TOKEN"}, {"visibility", "VISIBLE"}}})}})),
+               base::TypeError);
+  EXPECT_THROW(state.apply(event("TOKEN_DELETED", Json{{"ids", "t1"}})), base::TypeError);
+  EXPECT_THROW(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", {{"id", "e1"}}}})), base::TypeError);
+  Json tiny = tokenJson(token("t1"));
+  tiny["width"] = 0;
+  EXPECT_THROW(state.apply(event("TOKEN_UPDATED", Json{{"tokens", Json::array({tiny})}})), base::ArgumentError);
+  EXPECT_TRUE(state.isSameAs(before));
+  EXPECT_EQ(state.tokensOn("s1").find("t1")->position(), WorldPoint(0, 0));
+}
+
+TEST(CampaignState, TokenCommitMergesOnlyTheChangedFields) {
+  const CampaignState state = campaign();
+  const tabletop::TokenModel before = *state.tokensOn("s1").find("t1");
+  const tabletop::TokenModel after = before.copyWith({.position = WorldPoint(140, 70)});
+  // Meanwhile another user renamed the token.
+  const CampaignState renamed = state.apply(
+      event("TOKEN_UPDATED", Json{{"tokens", Json::array({tokenJson(before.copyWith({.name = "Boss"}))})}}));
+  const tabletop::TokenCommit moved(tabletop::TokenCommitKind::move, {tabletop::TokenChange(before, after)});
+  const CampaignState merged = renamed.applyCommit("s1", moved);
+  EXPECT_EQ(merged.tokensOn("s1").find("t1")->name(), "Boss");
+  EXPECT_EQ(merged.tokensOn("s1").find("t1")->position(), WorldPoint(140, 70));
+  // A token deleted meanwhile stays deleted; creations and deletions apply whole.
+  const CampaignState gone = state.apply(event("TOKEN_DELETED", Json{{"ids", Json::array({"t1"})}}));
+  EXPECT_FALSE(gone.applyCommit("s1", moved).tokensOn("s1").contains("t1"));
+  EXPECT_TRUE(state.applyCommit("s1", tabletop::TokenCommit::create(token("n1"))).tokensOn("s1").contains("n1"));
+  EXPECT_FALSE(state.applyCommit("s1", tabletop::TokenCommit::delete_({before})).tokensOn("s1").contains("t1"));
 }
 
 }  // namespace

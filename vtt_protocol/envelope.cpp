@@ -37,7 +37,8 @@ std::string valueText(const Json& value) {
 
 // The envelope's one typed lookup: absent and null are unset; another JSON type is a format error, since
 // the realtime client skips frames that fail so.
-const Json* lookup(const Json& object, std::string_view key, std::string_view typeName, bool (Json::*fits)() const noexcept) {
+const Json* lookup(const Json& object, std::string_view key, std::string_view typeName,
+                   bool (Json::*fits)() const noexcept) {
   const auto it = object.find(key);
   if (it == object.end() || it->is_null()) return nullptr;
   if (!((*it).*fits)()) {
@@ -88,7 +89,8 @@ void requireFinite(const Json& value, std::string_view field) {
     const Json* current = pending.back();
     pending.pop_back();
     if (current->is_number_float() && !std::isfinite(current->get<double>())) {
-      throw base::ArgumentError(std::string(field), "must hold only finite numbers", base::formatNumber(current->get<double>()));
+      throw base::ArgumentError(std::string(field), "must hold only finite numbers",
+                                base::formatNumber(current->get<double>()));
     }
     if (current->is_structured()) {
       for (const Json& child : *current) pending.push_back(&child);
@@ -240,9 +242,8 @@ ViewChange ViewChange::of(const Json* view, std::string_view key) {
   if (!view) return ViewChange({}, {});
   const Json* entry = base::readOptionalObject(*view, key);
   if (!entry) return ViewChange({}, {});
-  auto put = base::readList(*entry, "put", [](const Json& element, std::string_view what) {
-    return base::requireObject(element, what);
-  });
+  auto put = base::readList(
+      *entry, "put", [](const Json& element, std::string_view what) { return base::requireObject(element, what); });
   return ViewChange(std::move(put), base::readStrings(*entry, "remove"));
 }
 

@@ -41,13 +41,13 @@ class Envelope {
   struct Fields {
     std::int64_t v = protocolVersion;
     MessageKind kind = MessageKind::command;
-    std::optional<std::string> type;
-    std::optional<std::string> cmdId;
-    std::optional<std::int64_t> seq;
-    std::optional<std::string> campaignId;
-    std::optional<std::string> sceneId;
-    std::optional<base::Json> payload;  // a JSON object when set
-    std::optional<base::Json> view;     // a JSON object when set
+    std::optional<std::string> type = std::nullopt;
+    std::optional<std::string> cmdId = std::nullopt;
+    std::optional<std::int64_t> seq = std::nullopt;
+    std::optional<std::string> campaignId = std::nullopt;
+    std::optional<std::string> sceneId = std::nullopt;
+    std::optional<base::Json> payload = std::nullopt;  // a JSON object when set
+    std::optional<base::Json> view = std::nullopt;     // a JSON object when set
   };
 
   // Throws base::ArgumentError when a payload or view is set to something other than a JSON object.

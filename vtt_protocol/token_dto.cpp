@@ -144,7 +144,8 @@ TokenDto TokenDto::fromJson(const Json& json) {
   if (const Json* light = objectOrNone(json, "light")) fields.light = TokenLightDto::fromJson(*light);
   const auto dead = json.find("dead");
   fields.dead = dead != json.end() && dead->is_boolean() && dead->get<bool>();
-  if (const Json* companion = objectOrNone(json, "companion")) fields.companion = TokenCompanionDto::fromJson(*companion);
+  if (const Json* companion = objectOrNone(json, "companion"))
+    fields.companion = TokenCompanionDto::fromJson(*companion);
   fields.formMonsterId = base::readOptionalString(json, "formMonsterId");
   return TokenDto(std::move(fields));
 }

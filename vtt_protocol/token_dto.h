@@ -37,7 +37,7 @@ class TokenVisionDto {
  public:
   struct Fields {
     bool enabled = false;
-    std::optional<double> range;  // none is no limit
+    std::optional<double> range = std::nullopt;  // none is no limit
     double darkvision = 0;
     double blindsight = 0;
     double truesight = 0;
@@ -84,10 +84,10 @@ class TokenLightDto {
   struct Fields {
     double bright = 0;
     double dim = 0;
-    std::optional<std::string> color;  // "#" and six hexadecimal digits
-    std::string animation = "NONE";    // "NONE", "TORCH", "PULSE"
+    std::optional<std::string> color = std::nullopt;  // "#" and six hexadecimal digits
+    std::string animation = "NONE";                   // "NONE", "TORCH", "PULSE"
     bool lit = true;
-    std::optional<LightSourceDto> source;
+    std::optional<LightSourceDto> source = std::nullopt;
   };
 
   explicit TokenLightDto(Fields fields) : _fields(std::move(fields)) {}
@@ -130,8 +130,8 @@ class TokenDto {
   // Every field in wire order. x and y are the centre in world units, width and height cells, rotation
   // degrees.
   struct Fields {
-    std::string id;
-    std::string name;
+    std::string id = {};
+    std::string name = {};
     double x = 0;
     double y = 0;
     double width = 1;
@@ -139,22 +139,23 @@ class TokenDto {
     double rotation = 0;
     std::string layer = "TOKEN";  // "MAP", "TOKEN", "OVERHEAD"
     std::int64_t z = 0;
-    std::optional<std::string> imageAssetId;
-    std::optional<std::string> characterId;
-    std::optional<std::int64_t> currentHp;
-    std::optional<std::int64_t> maxHp;
-    std::optional<std::int64_t> ac;
+    std::optional<std::string> imageAssetId = std::nullopt;
+    std::optional<std::string> characterId = std::nullopt;
+    std::optional<std::int64_t> currentHp = std::nullopt;
+    std::optional<std::int64_t> maxHp = std::nullopt;
+    std::optional<std::int64_t> ac = std::nullopt;
     std::string visibility = "VISIBLE";  // "VISIBLE", "GM_ONLY"
-    std::vector<std::string> ownerIds;
-    std::vector<TokenConditionDto> conditions;
+    std::vector<std::string> ownerIds = {};
+    std::vector<TokenConditionDto> conditions = {};
     std::string hpVisibility = "DESCRIPTIVE";  // "EXACT", "DESCRIPTIVE", "HIDDEN"
-    std::optional<std::string> hpStatus;       // "UNHURT", "WOUNDED", "BLOODIED", "DOWN"; set by the service only
-    std::optional<std::string> monsterId;
-    std::optional<TokenVisionDto> vision;
-    std::optional<TokenLightDto> light;
+    // "UNHURT", "WOUNDED", "BLOODIED", "DOWN"; set by the service only.
+    std::optional<std::string> hpStatus = std::nullopt;
+    std::optional<std::string> monsterId = std::nullopt;
+    std::optional<TokenVisionDto> vision = std::nullopt;
+    std::optional<TokenLightDto> light = std::nullopt;
     bool dead = false;
-    std::optional<TokenCompanionDto> companion;
-    std::optional<std::string> formMonsterId;
+    std::optional<TokenCompanionDto> companion = std::nullopt;
+    std::optional<std::string> formMonsterId = std::nullopt;
   };
 
   explicit TokenDto(Fields fields) : _fields(std::move(fields)) {}

@@ -75,10 +75,18 @@ TEST(TokenDto, WrongTypesAreTypeErrors) {
     const char* key;
     Json value;
   } cases[] = {
-      {"z", 2.0},           {"x", "70"},          {"id", nullptr},     {"currentHp", 1.5},
-      {"ownerIds", {1}},    {"ownerIds", "u1"},   {"conditions", {1}}, {"conditions", {Json::object()}},
-      {"vision", Json::object()},                 {"light", Json::parse(R"({"bright":20})")},
-      {"companion", Json::parse(R"({"characterId":"c1"})")},          {"hpVisibility", 1},
+      {"z", 2.0},
+      {"x", "70"},
+      {"id", nullptr},
+      {"currentHp", 1.5},
+      {"ownerIds", {1}},
+      {"ownerIds", "u1"},
+      {"conditions", {1}},
+      {"conditions", {Json::object()}},
+      {"vision", Json::object()},
+      {"light", Json::parse(R"({"bright":20})")},
+      {"companion", Json::parse(R"({"characterId":"c1"})")},
+      {"hpVisibility", 1},
       {"vision", Json::parse(R"({"enabled":"yes"})")},
   };
   for (const auto& c : cases) {

@@ -17,9 +17,9 @@
 // Paths are matched exactly, on the percent-encoded path without the query; a later `on` for the same method
 // and path replaces the earlier one. A request nobody scripted is answered 404 with a "NOT_FOUND" problem body
 // naming it. `url()` ends in "/", ready to serve as a service address; `stop()` closes the port, so a client
-// pointed at it is refused. WebSocket upgrades on "/ws" go to `acceptWebSockets` when it is set (the
-// realtime side, testing/test_realtime_service.h) once it is set, so one address serves both; a plain
-// request to "/ws" is answered as any other.
+// pointed at it is refused. WebSocket upgrades on "/ws" go to `acceptWebSockets` once it is set (the
+// realtime side, testing/test_realtime_service.h), so one address serves both; a plain request to "/ws" is
+// answered as any other.
 #include <QByteArray>
 #include <QHttpServer>
 #include <QList>

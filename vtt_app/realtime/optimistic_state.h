@@ -55,14 +55,11 @@ class OptimisticState {
   // Removes every pending fold of `id`; recomputes when there was one.
   void settle(const QString& id) {
     guard();
+    if (!isPending(id)) return;
     std::vector<Entry> kept;
     kept.reserve(_pending.size());
-    for (auto& entry : _pending) {
-      if (entry.first != id) kept.push_back(std::move(entry));
-    }
-    if (kept.size() == _pending.size()) {
-      _pending = std::move(kept);
-      return;
+    for (const auto& entry : _pending) {
+      if (entry.first != id) kept.push_back(entry);
     }
     T next = recompute(_confirmed, kept);
     _pending = std::move(kept);

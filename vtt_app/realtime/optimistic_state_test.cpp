@@ -80,6 +80,15 @@ TEST(OptimisticStateTest, AFoldThatThrowsLeavesTheStateAsItWas) {
   EXPECT_EQ(state.confirmed(), "c");
   EXPECT_EQ(state.value(), "cA");
   EXPECT_EQ(state.pendingCount(), 1u);
+
+  // A later fold that only reads over A's change: settling A fails, and A stays.
+  state.apply("B", [](const std::string& value) {
+    if (value.find('A') == std::string::npos) throw base::FormatError("needs A");
+    return value + 'B';
+  });
+  EXPECT_THROW(state.settle("A"), base::FormatError);
+  EXPECT_TRUE(state.isPending("A"));
+  EXPECT_EQ(state.value(), "cAB");
 }
 
 TEST(OptimisticStateTest, ListenersEndWithTheirHandleAndCannotReenter) {

@@ -223,8 +223,15 @@ TEST_F(RealtimeClientTest, AcksCompleteOnlyOnceTheirEventIsApplied) {
   EXPECT_EQ(**eventFirst, CommandOutcome(CommandAcked{10, std::nullopt}));
   EXPECT_EQ(toString(**waiting), R"(CommandAcked(9, {"id":"w1"}))");
 
+  // A second command under an id still pending takes its answers; the first can no longer be told apart.
+  auto replaced = send("c5");
+  auto replacing = send("c5");
+  ASSERT_TRUE(waitUntil([&] { return replaced->has_value(); }));
+  EXPECT_EQ(**replaced, CommandOutcome(CommandUnknown{}));
+  EXPECT_FALSE(replacing->has_value());
+
   auto rejected = send("c4");
-  ASSERT_TRUE(waitForCommands(4));
+  ASSERT_TRUE(waitForCommands(6));
   realtime.send(Service::reject("c4", "WALL_INVALID", "Too short"));
   ASSERT_TRUE(waitUntil([&] { return rejected->has_value(); }));
   ASSERT_TRUE(std::holds_alternative<CommandRejected>(**rejected));
@@ -347,6 +354,7 @@ TEST_F(RealtimeClientTest, CommandsTimeOutConnectedOrNotAndAreRefusedWhileNotLiv
   const CommandOutcome notConnected = await(client->send("WALL_ADD", base::Json::object()));
   EXPECT_EQ(notConnected, CommandOutcome(CommandRejected{notConnectedProblem()}));
   EXPECT_EQ(toString(notConnected), "CommandRejected(Problem(NOT_CONNECTED: Not connected to the server))");
+  EXPECT_FALSE(client->sendTransient("PING", base::Json::object(), "s1"));
 
   goLive(4);
   auto silent = send("c1");
@@ -456,6 +464,22 @@ TEST_F(RealtimeClientTest, StopSettlesCommandsInFlightAsLostAndEndsOffline) {
   EXPECT_EQ(**second, CommandOutcome(CommandLost{}));
   ASSERT_TRUE(waitUntil([&] { return realtime.openConnections() == 0; }));
   EXPECT_EQ(statuses.back(), "offline");
+}
+
+TEST_F(RealtimeClientTest, DestroyingTheClientEndsItsRunWithoutWaiting) {
+  goLive(4);
+  auto inFlight = send("c1");
+  ASSERT_TRUE(waitForCommands(1));
+  int told = 0;
+  QObject::connect(client.get(), &RealtimeClient::statusChanged, [&](RealtimeStatus) { ++told; });
+  client.reset();
+  ASSERT_TRUE(waitUntil([&] { return inFlight->has_value() && realtime.openConnections() == 0; }));
+  EXPECT_EQ(**inFlight, CommandOutcome(CommandLost{}));
+  realtime.onConnect = liveAt(4);
+  clock->advance(1min);  // no timer of the old client is left to reconnect
+  QCoreApplication::processEvents();
+  EXPECT_EQ(realtime.connections().size(), 1u);
+  EXPECT_EQ(told, 0);
 }
 
 TEST(RealtimeClientAddressTest, ResolvesWsBelowTheServiceAddress) {

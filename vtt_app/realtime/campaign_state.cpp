@@ -8,9 +8,21 @@
 #include "base/id_list.h"
 #include "base/json_list.h"
 #include "base/json_read.h"
+#include "vtt_protocol/adapters/drawing_wire.h"
+#include "vtt_protocol/adapters/explored_wire.h"
+#include "vtt_protocol/adapters/fog_wire.h"
+#include "vtt_protocol/adapters/light_wire.h"
+#include "vtt_protocol/adapters/map_view_wire.h"
 #include "vtt_protocol/adapters/token_wire.h"
+#include "vtt_protocol/adapters/vision_wire.h"
+#include "vtt_protocol/adapters/wall_wire.h"
+#include "vtt_protocol/drawing_dto.h"
+#include "vtt_protocol/explored_dto.h"
+#include "vtt_protocol/light_dto.h"
+#include "vtt_protocol/map_view_dto.h"
 #include "vtt_protocol/encounter_dto.h"
 #include "vtt_protocol/token_dto.h"
+#include "vtt_protocol/wall_dto.h"
 
 namespace app {
 
@@ -55,6 +67,23 @@ auto readScenes(const base::Json& payload, std::string_view key, Read read)
     scenes.emplace(sceneId, read(value, "\"" + std::string(key) + "\"[\"" + sceneId + "\"]"));
   }
   return scenes;
+}
+
+// A scene's list of records, each read by `read(record)`; of records with one id the first counts.
+template <class Read>
+auto readSceneList(const base::Json& value, const std::string& what, Read read) {
+  std::vector<decltype(read(std::declval<const base::Json&>()))> records;
+  for (const base::Json& record : base::requireArray(value, what)) {
+    records.push_back(read(base::requireObject(record, what)));
+  }
+  return base::Shared(base::firstOfEachId(std::move(records)));
+}
+
+template <class V>
+Scenes<V> scenesOf(std::map<std::string, V> entries) {
+  SceneMap<V> scenes;
+  for (auto& [sceneId, value] : entries) scenes.emplace(sceneId, std::move(value));
+  return Scenes<V>(std::move(scenes));
 }
 
 const base::Json& nullJson() {
@@ -133,18 +162,31 @@ CampaignState CampaignState::fromSnapshot(const base::Json& payload) {
   CampaignState state;
   state._tokens = Scenes<base::Shared<tabletop::TokenMap>>(
       readScenes(payload, "tokens", [](const base::Json& value, const std::string& what) {
-        std::vector<tabletop::TokenModel> tokens;
-        for (const base::Json& record : base::requireArray(value, what)) {
-          tokens.push_back(tokenOf(base::requireObject(record, what)));
-        }
-        return base::Shared(tabletop::TokenMap(base::firstOfEachId(std::move(tokens))));
+        return base::Shared(tabletop::TokenMap(*readSceneList(value, what, tokenOf)));
       }));
+  state._fog = Scenes<tabletop::FogModel>(readScenes(payload, "fog", [](const base::Json& value, const std::string&) {
+    return protocol::FogWire::toModel(value);
+  }));
+  state._drawings = Scenes<tabletop::DrawingList>(readScenes(payload, "drawings", [](const base::Json& value, const std::string& what) {
+    return readSceneList(value, what, [](const base::Json& record) {
+      return protocol::DrawingWire::toDrawing(protocol::DrawingDto::fromJson(record));
+    });
+  }));
+  state._walls = Scenes<tabletop::WallList>(readScenes(payload, "walls", [](const base::Json& value, const std::string& what) {
+    return readSceneList(value, what, [](const base::Json& record) {
+      return protocol::WallWire::toWall(protocol::WallDto::fromJson(record));
+    });
+  }));
+  state._vision = scenesOf(protocol::VisionWire::fromSnapshot(base::readOptionalObject(payload, "sceneVision")));
+  state._lights = Scenes<tabletop::LightList>(readScenes(payload, "lights", [](const base::Json& value, const std::string& what) {
+    return readSceneList(value, what, [](const base::Json& record) {
+      return protocol::LightWire::toModel(protocol::LightDto::fromJson(record));
+    });
+  }));
+  state._explored = scenesOf(protocol::ExploredWire::fromSnapshot(base::readOptionalObject(payload, "explored")));
+  state._mapViews = scenesOf(protocol::MapViewWire::fromSnapshot(base::readOptionalObject(payload, "mapView")));
   state._spawnAreas = Scenes<SpawnAreaList>(readScenes(payload, "spawnAreas", [](const base::Json& value, const std::string& what) {
-    std::vector<protocol::SpawnAreaDto> areas;
-    for (const base::Json& record : base::requireArray(value, what)) {
-      areas.push_back(protocol::SpawnAreaDto::fromJson(base::requireObject(record, what)));
-    }
-    return SpawnAreaList(base::firstOfEachId(std::move(areas)));
+    return readSceneList(value, what, protocol::SpawnAreaDto::fromJson);
   }));
   state._encounters = Scenes<Encounter>(readScenes(payload, "encounters", [](const base::Json& value, const std::string& what) {
     return encounterOf(base::requireObject(value, what));
@@ -221,7 +263,43 @@ CampaignState CampaignState::foldScene(const std::string& sceneId, std::string_v
     next.insert(next.end(), areas.begin(), areas.end());
     return withSpawnAreas(sceneId, std::move(next));
   }
-  (void)envelope;
+  if (type.starts_with("FOG_")) {
+    const protocol::FogWire::EditPtr edit = protocol::FogWire::edit(envelope);
+    return edit ? applyFog(sceneId, *edit) : *this;
+  }
+  if (type.starts_with("DRAWING_")) {
+    const protocol::DrawingWire::EditPtr edit = protocol::DrawingWire::edit(envelope);
+    return edit ? applyDrawing(sceneId, *edit) : *this;
+  }
+  if (type.starts_with("WALLS_")) {
+    const protocol::WallWire::EditPtr edit = protocol::WallWire::edit(envelope);
+    return edit ? applyWall(sceneId, *edit) : *this;
+  }
+  if (type == "SCENE_VISION_CHANGED") {
+    const std::optional<tabletop::SceneVision> vision = protocol::VisionWire::changed(envelope);
+    return vision ? applyVision(sceneId, *vision) : *this;
+  }
+  if (type.starts_with("LIGHTS_")) {
+    const protocol::LightWire::EditPtr edit = protocol::LightWire::edit(envelope);
+    return edit ? applyLight(sceneId, *edit) : *this;
+  }
+  if (type == "EXPLORED_ADDED") {
+    const protocol::ExploredDto record = protocol::ExploredDto::fromJson(payload);
+    const tabletop::ExploredMap before = exploredOn(sceneId);
+    const tabletop::ExploredMap after = before.merge(protocol::ExploredWire::chunks(record), record.texelSize());
+    return after == before ? *this : withExplored(sceneId, after);
+  }
+  if (type == "EXPLORED_CLEARED") return withExplored(sceneId, std::nullopt);
+  if (type == "MAP_VIEW_GREW") {
+    if (payload.empty()) return *this;
+    const tabletop::SeenMapView* before = findScene(*_mapViews, sceneId);
+    tabletop::SeenMapView after = protocol::MapViewWire::apply(
+        before ? std::optional<tabletop::SeenMapView>(*before) : std::nullopt, protocol::MapViewDto::fromJson(payload));
+    if (before && *before == after) return *this;
+    CampaignState next = *this;
+    next._mapViews = withScene(_mapViews, sceneId, std::move(after));
+    return next;
+  }
   return *this;
 }
 

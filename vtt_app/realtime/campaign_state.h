@@ -57,8 +57,9 @@ class CampaignState {
   // table, not loaded.
   CampaignState();
 
-  // The state of a snapshot payload (a JSON object whose keys may each be absent); `loaded` is true.
-  // A record of the wrong shape throws the reader's base::TypeError or base::FormatError.
+  // The state of a snapshot payload (a JSON object whose keys may each be absent); `loaded` is true. Of
+  // records with one id in a scene's list the first counts. A record of the wrong shape throws the reader's
+  // base::TypeError or base::FormatError, and a value a table record refuses its base::ArgumentError.
   static CampaignState fromSnapshot(const base::Json& payload);
 
   // The state after one sequenced event, or this very state when the event changes nothing it holds (an

@@ -40,7 +40,8 @@ Json snapshotPayload() {
   for (int scene = 0; scene < sceneCount; ++scene) {
     Json list = Json::array();
     for (int index = 0; index < tokensPerScene; ++index) {
-      list.push_back(TokenWire::toDto(token(scene, index, 35.0 + 70 * (index % 25), 35.0 + 70 * (index / 25))).toJson());
+      list.push_back(
+          TokenWire::toDto(token(scene, index, 35.0 + 70 * (index % 25), 35.0 + 70 * (index / 25))).toJson());
     }
     tokens[sceneId(scene)] = std::move(list);
   }

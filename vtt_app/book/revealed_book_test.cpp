@@ -10,8 +10,12 @@ namespace {
 using base::Json;
 
 Json block(const std::string& id, const std::string& section = "Gate") {
-  return Json{{"id", id},          {"type", "TEXT"}, {"body", Json::object()}, {"chapterTitle", "One"},
-              {"sectionTitle", section}, {"path", Json::array({0})}};
+  return Json{{"id", id},
+              {"type", "TEXT"},
+              {"body", Json::object()},
+              {"chapterTitle", "One"},
+              {"sectionTitle", section},
+              {"path", Json::array({0})}};
 }
 
 Json pin(const std::string& id) {
@@ -23,14 +27,16 @@ protocol::Envelope event(const std::string& type, std::optional<Json> payload) {
 }
 
 TEST(RevealedBook, SnapshotKeepsIdsAndCopies) {
-  const RevealedBook book = RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1", "p1"})},
-                                                            {"blocks", Json::array({block("b1"), block("b1", "Other")})},
-                                                            {"pins", Json::array({pin("p1")})}});
+  const RevealedBook book =
+      RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1", "p1"})},
+                                      {"blocks", Json::array({block("b1"), block("b1", "Other")})},
+                                      {"pins", Json::array({pin("p1")})}});
   EXPECT_TRUE(book.isRevealed("b1"));
   EXPECT_TRUE(book.isRevealed("p1"));
   EXPECT_EQ(book.blocks().at("b1").sectionTitle(), "Gate");
   EXPECT_EQ(book.pins().at("p1").title(), "Hall");
-  for (const Json& value : {Json(), Json("x"), Json::array()}) EXPECT_EQ(RevealedBook::fromSnapshot(value), RevealedBook());
+  for (const Json& value : {Json(), Json("x"), Json::array()})
+    EXPECT_EQ(RevealedBook::fromSnapshot(value), RevealedBook());
   EXPECT_THROW(RevealedBook::fromSnapshot(Json{{"blocks", Json::array({Json{{"id", "b1"}}})}}), base::TypeError);
 }
 
@@ -41,7 +47,8 @@ TEST(RevealedBook, RevealAndHideEvents) {
   ASSERT_TRUE(revealed);
   EXPECT_TRUE(revealed->isRevealed("b1"));
   EXPECT_EQ(revealed->blocks().size(), 1u);
-  const auto pinned = revealed->apply(event("BOOK_REVEALED", Json{{"target", "PIN"}, {"id", "p1"}, {"pin", pin("p1")}}));
+  const auto pinned =
+      revealed->apply(event("BOOK_REVEALED", Json{{"target", "PIN"}, {"id", "p1"}, {"pin", pin("p1")}}));
   ASSERT_TRUE(pinned);
   EXPECT_EQ(pinned->pins().size(), 1u);
   const auto hidden = pinned->apply(event("BOOK_HIDDEN", Json{{"target", "BLOCK"}, {"id", "b1"}}));

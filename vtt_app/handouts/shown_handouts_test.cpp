@@ -25,7 +25,8 @@ std::vector<std::string> titles(const ShownHandouts& shown) {
 
 TEST(ShownHandouts, SnapshotAndEventsKeepTheOrderShown) {
   using Titles = std::vector<std::string>;
-  const ShownHandouts shown = ShownHandouts::fromSnapshot(Json::array({handout("h1"), handout("h2"), handout("h1", "Again")}));
+  const ShownHandouts shown =
+      ShownHandouts::fromSnapshot(Json::array({handout("h1"), handout("h2"), handout("h1", "Again")}));
   EXPECT_EQ(titles(shown), (Titles{"h1:Map", "h2:Map"}));
   EXPECT_TRUE(ShownHandouts::fromSnapshot(Json()).empty());
   EXPECT_THROW(ShownHandouts::fromSnapshot(Json::object()), base::TypeError);

@@ -51,7 +51,8 @@ class CampaignState {
   using SceneMap = std::map<std::string, V, std::less<>>;
   using SpawnAreaList = base::Shared<std::vector<protocol::SpawnAreaDto>>;
   // Maps a scene's spawn areas to new ones.
-  using SpawnAreaChange = std::function<std::vector<protocol::SpawnAreaDto>(const std::vector<protocol::SpawnAreaDto>&)>;
+  using SpawnAreaChange =
+      std::function<std::vector<protocol::SpawnAreaDto>(const std::vector<protocol::SpawnAreaDto>&)>;
 
   // The empty state before the first snapshot: every map empty, nothing revealed or shown, nothing on the
   // table, not loaded.

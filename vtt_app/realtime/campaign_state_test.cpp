@@ -34,17 +34,22 @@ tabletop::Drawing drawing(const std::string& id) {
 }
 
 Json encounterJson(const std::string& id, int round = 1) {
-  return Json{{"id", id},
-              {"sceneId", "s1"},
-              {"round", round},
-              {"started", true},
-              {"activeEntryId", "c1"},
-              {"entries", Json::array({Json{{"id", "c1"}, {"tokenId", "t1"}, {"name", "Goblin"}, {"initiative", 12}}})}};
+  return Json{
+      {"id", id},
+      {"sceneId", "s1"},
+      {"round", round},
+      {"started", true},
+      {"activeEntryId", "c1"},
+      {"entries", Json::array({Json{{"id", "c1"}, {"tokenId", "t1"}, {"name", "Goblin"}, {"initiative", 12}}})}};
 }
 
 Json blockJson(const std::string& id) {
-  return Json{{"id", id},         {"type", "TEXT"}, {"body", Json::object()}, {"chapterTitle", "One"},
-              {"sectionTitle", "Gate"}, {"path", Json::array({0, 1})}};
+  return Json{{"id", id},
+              {"type", "TEXT"},
+              {"body", Json::object()},
+              {"chapterTitle", "One"},
+              {"sectionTitle", "Gate"},
+              {"path", Json::array({0, 1})}};
 }
 
 Json tableJson(const std::string& assetId, const std::string& title = "") {
@@ -75,8 +80,8 @@ std::string chunkBits(std::uint8_t fill) {
   return base::base64Encode(out);
 }
 
-protocol::Envelope event(const std::string& type, std::optional<Json> payload, std::optional<std::string> sceneId = "s1",
-                         std::optional<Json> view = std::nullopt) {
+protocol::Envelope event(const std::string& type, std::optional<Json> payload,
+                         std::optional<std::string> sceneId = "s1", std::optional<Json> view = std::nullopt) {
   return protocol::Envelope({.kind = protocol::MessageKind::event,
                              .type = type,
                              .seq = 1,
@@ -232,7 +237,8 @@ TEST(CampaignState, VisionBookHandoutsAndPictureReplaceUnlessEqual) {
   const RevealedBook book = RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1"})}});
   const CampaignState revealed = state.applyBook(book);
   EXPECT_TRUE(revealed.book().isRevealed("b1"));
-  EXPECT_TRUE(revealed.applyBook(RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1"})}})).isSameAs(revealed));
+  EXPECT_TRUE(
+      revealed.applyBook(RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1"})}})).isSameAs(revealed));
 
   const ShownHandouts shown({protocol::ShownHandoutDto("h1", "Map", "")});
   const CampaignState showing = state.applyHandouts(shown);
@@ -286,11 +292,13 @@ Json sceneSnapshot() {
       {"fog", {{"s1", {{"enabled", true}, {"regions", Json::array({regionJson(region("f1"))})}}}}},
       {"drawings", {{"s1", Json::array({drawingJson(drawing("d1"))})}}},
       {"walls", {{"s1", Json::array({wallJson(wall("w1")), wallJson(wall("w2", 10)), wallJson(wall("w1", 20))})}}},
-      {"sceneVision", {{"s1", protocol::VisionWire::toDto(tabletop::SceneVision().copyWith(
-                                  {.mode = tabletop::VisionMode::dynamic, .light = tabletop::SceneLight::dim}))
-                                  .toJson()}}},
+      {"sceneVision",
+       {{"s1", protocol::VisionWire::toDto(tabletop::SceneVision().copyWith({.mode = tabletop::VisionMode::dynamic,
+                                                                             .light = tabletop::SceneLight::dim}))
+                   .toJson()}}},
       {"lights", {{"s1", Json::array({lightJson(light("l1"))})}}},
-      {"explored", {{"s1", {{"texelSize", 10}, {"chunks", Json::array({{{"cx", 0}, {"cy", 0}, {"bits", chunkBits(1)}}})}}}}},
+      {"explored",
+       {{"s1", {{"texelSize", 10}, {"chunks", Json::array({{{"cx", 0}, {"cy", 0}, {"bits", chunkBits(1)}}})}}}}},
       {"mapView", {{"s1", {{"assetId", "m1"}, {"rev", 3}, {"tiles", {{"0_0", 3}}}}}}},
   };
 }
@@ -326,21 +334,26 @@ TEST(CampaignState, SceneCollectionEventsGoThroughTheirEdits) {
   const CampaignState state = CampaignState::fromSnapshot(sceneSnapshot());
   const auto after = [&](const std::string& type, const Json& payload) { return state.apply(event(type, payload)); };
 
-  EXPECT_EQ(after("FOG_ADDED", Json{{"regions", Json::array({regionJson(region("f2"))})}}).fogOn("s1").regions().size(), 2u);
+  EXPECT_EQ(after("FOG_ADDED", Json{{"regions", Json::array({regionJson(region("f2"))})}}).fogOn("s1").regions().size(),
+            2u);
   EXPECT_TRUE(after("FOG_REMOVED", Json{{"ids", Json::array({"f1"})}}).fogOn("s1").regions().empty());
   EXPECT_TRUE(after("FOG_REMOVED", Json{{"ids", Json::array({"f1"})}}).fogOn("s1").enabled());
   EXPECT_TRUE(after("FOG_CLEARED", Json::object()).fogOn("s1").enabled());
   EXPECT_FALSE(after("FOG_ENABLED", Json::object()).fogOn("s1").enabled());
 
-  EXPECT_EQ(after("DRAWING_CREATED", Json{{"drawings", Json::array({drawingJson(drawing("d2"))})}}).drawingsOn("s1")->size(), 2u);
+  EXPECT_EQ(
+      after("DRAWING_CREATED", Json{{"drawings", Json::array({drawingJson(drawing("d2"))})}}).drawingsOn("s1")->size(),
+      2u);
   EXPECT_TRUE(after("DRAWING_DELETED", Json{{"ids", Json::array({"d1"})}}).drawingsOn("s1")->empty());
   EXPECT_TRUE(after("DRAWING_CLEARED", Json::object()).drawingsOn("s1")->empty());
-  EXPECT_TRUE(after("DRAWING_UPDATED", Json{{"drawings", Json::array()}, {"before", Json::array({drawingJson(drawing("d1"))})}})
-                  .drawingsOn("s1")
-                  ->empty());
+  EXPECT_TRUE(
+      after("DRAWING_UPDATED", Json{{"drawings", Json::array()}, {"before", Json::array({drawingJson(drawing("d1"))})}})
+          .drawingsOn("s1")
+          ->empty());
 
   EXPECT_EQ(after("WALLS_ADDED", Json{{"walls", Json::array({wallJson(wall("w3"))})}}).wallsOn("s1")->size(), 3u);
-  EXPECT_EQ(after("WALLS_UPDATED", Json{{"walls", Json::array({wallJson(wall("w1", 40))})}}).wallsOn("s1")->at(0), wall("w1", 40));
+  EXPECT_EQ(after("WALLS_UPDATED", Json{{"walls", Json::array({wallJson(wall("w1", 40))})}}).wallsOn("s1")->at(0),
+            wall("w1", 40));
   EXPECT_EQ(after("WALLS_REMOVED", Json{{"ids", Json::array({"w1"})}}).wallsOn("s1")->size(), 1u);
 
   EXPECT_EQ(after("LIGHTS_ADDED", Json{{"lights", Json::array({lightJson(light("l2"))})}}).lightsOn("s1")->size(), 2u);
@@ -349,7 +362,9 @@ TEST(CampaignState, SceneCollectionEventsGoThroughTheirEdits) {
   const Json manual = protocol::VisionWire::toDto(tabletop::SceneVision()).toJson();
   EXPECT_EQ(after("SCENE_VISION_CHANGED", manual).visionOn("s1"), tabletop::SceneVision());
 
-  const CampaignState explored = after("EXPLORED_ADDED", Json{{"texelSize", 10}, {"chunks", Json::array({{{"cx", 1}, {"cy", 0}, {"bits", chunkBits(2)}}})}});
+  const CampaignState explored =
+      after("EXPLORED_ADDED",
+            Json{{"texelSize", 10}, {"chunks", Json::array({{{"cx", 1}, {"cy", 0}, {"bits", chunkBits(2)}}})}});
   EXPECT_EQ(explored.exploredOn("s1").chunks().size(), 2u);
   EXPECT_TRUE(explored.exploredOn("s1").chunks().at({0, 0}).isSameAs(state.exploredOn("s1").chunks().at({0, 0})));
   EXPECT_EQ(after("EXPLORED_CLEARED", Json::object()).exploredOn("s1"), tabletop::ExploredMap::none());
@@ -385,8 +400,8 @@ TEST(CampaignState, SceneCollectionEventsGoThroughTheirEdits) {
 
 TEST(CampaignState, CampaignWideEventsChangeTheBookHandoutsAndPicture) {
   const CampaignState state = campaign();
-  const CampaignState revealed = state.apply(event(
-      "BOOK_REVEALED", Json{{"target", "BLOCK"}, {"id", "b1"}, {"block", blockJson("b1")}}, std::nullopt));
+  const CampaignState revealed = state.apply(
+      event("BOOK_REVEALED", Json{{"target", "BLOCK"}, {"id", "b1"}, {"block", blockJson("b1")}}, std::nullopt));
   EXPECT_TRUE(revealed.book().isRevealed("b1"));
   EXPECT_EQ(revealed.book().blocks().count("b1"), 1u);
   EXPECT_TRUE(revealed.tokens() == state.tokens());
@@ -425,7 +440,8 @@ TEST(CampaignState, SceneEventsWithoutASceneOrOfUnknownTypeChangeNothing) {
   EXPECT_TRUE(state.apply(event("TOKEN_MOVED", moved, std::nullopt)).isSameAs(state));
   EXPECT_TRUE(state.apply(event("SOMETHING_NEW", moved)).isSameAs(state));
   EXPECT_TRUE(state.apply(event("TOKEN_MOVED", Json::object())).isSameAs(state));
-  EXPECT_TRUE(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1"))})}})).isSameAs(state));
+  EXPECT_TRUE(
+      state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1"))})}})).isSameAs(state));
 }
 
 TEST(CampaignState, TokenEventsPutWholeTokensAndRemoveByIds) {
@@ -437,7 +453,8 @@ TEST(CampaignState, TokenEventsPutWholeTokensAndRemoveByIds) {
   EXPECT_TRUE(moved.tokens().at("s2").isSameAs(state.tokens().at("s2")));
   EXPECT_TRUE(moved.spawnAreas() == state.spawnAreas());
 
-  const CampaignState created = state.apply(event("TOKEN_CREATED", Json{{"tokens", Json::array({tokenJson(token("n1"))})}}, "s3"));
+  const CampaignState created =
+      state.apply(event("TOKEN_CREATED", Json{{"tokens", Json::array({tokenJson(token("n1"))})}}, "s3"));
   EXPECT_EQ(ids(created.tokensOn("s3")), std::vector<std::string>{"n1"});
 
   const CampaignState deleted = moved.apply(event("TOKEN_DELETED", Json{{"ids", Json::array({"t1", "t9"})}}));
@@ -455,7 +472,8 @@ TEST(CampaignState, EncounterEventsReplaceOrEndTheScenesEncounter) {
   EXPECT_TRUE(state.apply(event("ENCOUNTER_ENDED", Json::object())).isSameAs(state));
   EXPECT_EQ(state.apply(event("ENCOUNTER_ENDED", Json{{"id", "e1"}})).encounterOn("s1"), nullptr);
   EXPECT_TRUE(state.apply(event("ENCOUNTER_ENDED", Json{{"id", "e1"}}, "s2")).isSameAs(state));
-  EXPECT_EQ(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", encounterJson("e2")}}, "s2")).encounters().size(), 2u);
+  EXPECT_EQ(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", encounterJson("e2")}}, "s2")).encounters().size(),
+            2u);
 }
 
 TEST(CampaignState, SpawnAreaEvents) {
@@ -469,7 +487,8 @@ TEST(CampaignState, SpawnAreaEvents) {
   EXPECT_EQ(areasAfter("SPAWN_AREAS_UPDATED", Json{{"areas", Json::array({areaJson("a1", 50), areaJson("a9", 60)})}}),
             (Ids{"a1:50", "a2:20"}));
   EXPECT_EQ(areasAfter("SPAWN_AREAS_REMOVED", Json{{"ids", Json::array({"a1"})}}), Ids{"a2:20"});
-  EXPECT_TRUE(state.apply(event("SPAWN_AREAS_UPDATED", Json{{"areas", Json::array({areaJson("a9")})}})).isSameAs(state));
+  EXPECT_TRUE(
+      state.apply(event("SPAWN_AREAS_UPDATED", Json{{"areas", Json::array({areaJson("a9")})}})).isSameAs(state));
   EXPECT_TRUE(state.apply(event("SPAWN_AREAS_REMOVED", Json{{"ids", Json::array({"a9"})}})).isSameAs(state));
   EXPECT_TRUE(state.apply(event("SPAWN_AREAS_ADDED", Json::object())).isSameAs(state));
 
@@ -484,15 +503,17 @@ TEST(CampaignState, SpawnAreaEvents) {
 
 TEST(CampaignState, ViewChangeSetsFoldAfterThePayload) {
   const CampaignState state = campaign();
-  const Json view{{"tokens", {{"put", Json::array({tokenJson(token("t1", 300))})}, {"remove", Json::array({"t1", "t2"})}}},
-                  {"encounters", {{"remove", Json::array({"e1"})}}}};
+  const Json view{
+      {"tokens", {{"put", Json::array({tokenJson(token("t1", 300))})}, {"remove", Json::array({"t1", "t2"})}}},
+      {"encounters", {{"remove", Json::array({"e1"})}}}};
   const CampaignState seen = state.apply(event("TOKEN_MOVED", Json::object(), "s1", view));
   EXPECT_EQ(ids(seen.tokensOn("s1")), std::vector<std::string>{"t1"});
   EXPECT_EQ(seen.tokensOn("s1").find("t1")->position(), WorldPoint(300, 0));
   EXPECT_EQ(seen.encounterOn("s1"), nullptr);
 
   // The view of an event of any type counts, and an encounter put after the removal stays.
-  const Json encounterView{{"encounters", {{"remove", Json::array({"e1"})}, {"put", Json::array({encounterJson("e2")})}}}};
+  const Json encounterView{
+      {"encounters", {{"remove", Json::array({"e1"})}, {"put", Json::array({encounterJson("e2")})}}}};
   const CampaignState other = state.apply(event("SOMETHING_NEW", std::nullopt, "s1", encounterView));
   EXPECT_EQ(other.encounterOn("s1")->id(), "e2");
   EXPECT_TRUE(state.apply(event("SOMETHING_NEW", std::nullopt, "s1", Json::object())).isSameAs(state));
@@ -505,7 +526,8 @@ TEST(CampaignState, BadRecordsThrowAndLeaveNothingHalfApplied) {
   EXPECT_THROW(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1", 500))})}}, "s1",
                                  Json{{"tokens", {{"put", Json::array({Json{{"id", "x"}}})}}}})),
                base::FormatError);
-  EXPECT_THROW(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({Json{{"layer", "TOKEN"}, {"visibility", "VISIBLE"}}})}})),
+  EXPECT_THROW(state.apply(event("TOKEN_MOVED",
+                                 Json{{"tokens", Json::array({Json{{"layer", "TOKEN"}, {"visibility", "VISIBLE"}}})}})),
                base::TypeError);
   EXPECT_THROW(state.apply(event("TOKEN_DELETED", Json{{"ids", "t1"}})), base::TypeError);
   EXPECT_THROW(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", {{"id", "e1"}}}})), base::TypeError);

@@ -49,6 +49,7 @@ const protocol::ShownHandoutDto* ShownHandouts::find(std::string_view id) const 
 
 std::size_t std::hash<app::ShownHandouts>::operator()(const app::ShownHandouts& handouts) const noexcept {
   std::size_t seed = base::hashValues(handouts.size());
-  for (const protocol::ShownHandoutDto& handout : handouts.list()) seed = base::hashCombine(seed, base::hashOf(handout.id()));
+  for (const protocol::ShownHandoutDto& handout : handouts.list())
+    seed = base::hashCombine(seed, base::hashOf(handout.id()));
   return seed;
 }

@@ -8,9 +8,21 @@
 #include "base/id_list.h"
 #include "base/json_list.h"
 #include "base/json_read.h"
+#include "vtt_protocol/adapters/drawing_wire.h"
+#include "vtt_protocol/adapters/explored_wire.h"
+#include "vtt_protocol/adapters/fog_wire.h"
+#include "vtt_protocol/adapters/light_wire.h"
+#include "vtt_protocol/adapters/map_view_wire.h"
 #include "vtt_protocol/adapters/token_wire.h"
+#include "vtt_protocol/adapters/vision_wire.h"
+#include "vtt_protocol/adapters/wall_wire.h"
+#include "vtt_protocol/drawing_dto.h"
 #include "vtt_protocol/encounter_dto.h"
+#include "vtt_protocol/explored_dto.h"
+#include "vtt_protocol/light_dto.h"
+#include "vtt_protocol/map_view_dto.h"
 #include "vtt_protocol/token_dto.h"
+#include "vtt_protocol/wall_dto.h"
 
 namespace app {
 
@@ -57,6 +69,25 @@ auto readScenes(const base::Json& payload, std::string_view key, Read read)
   return scenes;
 }
 
+// A scene's list of records, each read by `read(record)`; of records with one id the first counts.
+template <class Read>
+auto readSceneList(const base::Json& value, const std::string& what, Read read) {
+  std::vector<decltype(read(std::declval<const base::Json&>()))> records;
+  const base::Json& list = base::requireArray(value, what);
+  records.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    records.push_back(read(base::requireObject(list[i], what + "[" + std::to_string(i) + "]")));
+  }
+  return base::Shared(base::firstOfEachId(std::move(records)));
+}
+
+template <class V>
+Scenes<V> scenesOf(std::map<std::string, V> entries) {
+  SceneMap<V> scenes;
+  for (auto& [sceneId, value] : entries) scenes.emplace(sceneId, std::move(value));
+  return Scenes<V>(std::move(scenes));
+}
+
 const base::Json& nullJson() {
   static const base::Json null;
   return null;
@@ -77,9 +108,7 @@ tabletop::TokenModel tokenOf(const base::Json& record) {
   return protocol::TokenWire::toModel(protocol::TokenDto::fromJson(record));
 }
 
-Encounter encounterOf(const base::Json& record) {
-  return Encounter::fromDto(protocol::EncounterDto::fromJson(record));
-}
+Encounter encounterOf(const base::Json& record) { return Encounter::fromDto(protocol::EncounterDto::fromJson(record)); }
 
 // The tokens with each given token put in whole under its id: in place of one with that id, else at the end.
 tabletop::TokenMap putTokens(const tabletop::TokenMap& tokens, const std::vector<tabletop::TokenModel>& put) {
@@ -133,22 +162,39 @@ CampaignState CampaignState::fromSnapshot(const base::Json& payload) {
   CampaignState state;
   state._tokens = Scenes<base::Shared<tabletop::TokenMap>>(
       readScenes(payload, "tokens", [](const base::Json& value, const std::string& what) {
-        std::vector<tabletop::TokenModel> tokens;
-        for (const base::Json& record : base::requireArray(value, what)) {
-          tokens.push_back(tokenOf(base::requireObject(record, what)));
-        }
-        return base::Shared(tabletop::TokenMap(base::firstOfEachId(std::move(tokens))));
+        return base::Shared(tabletop::TokenMap(*readSceneList(value, what, tokenOf)));
       }));
-  state._spawnAreas = Scenes<SpawnAreaList>(readScenes(payload, "spawnAreas", [](const base::Json& value, const std::string& what) {
-    std::vector<protocol::SpawnAreaDto> areas;
-    for (const base::Json& record : base::requireArray(value, what)) {
-      areas.push_back(protocol::SpawnAreaDto::fromJson(base::requireObject(record, what)));
-    }
-    return SpawnAreaList(base::firstOfEachId(std::move(areas)));
-  }));
-  state._encounters = Scenes<Encounter>(readScenes(payload, "encounters", [](const base::Json& value, const std::string& what) {
-    return encounterOf(base::requireObject(value, what));
-  }));
+  state._fog = Scenes<tabletop::FogModel>(readScenes(
+      payload, "fog", [](const base::Json& value, const std::string&) { return protocol::FogWire::toModel(value); }));
+  state._drawings = Scenes<tabletop::DrawingList>(
+      readScenes(payload, "drawings", [](const base::Json& value, const std::string& what) {
+        return readSceneList(value, what, [](const base::Json& record) {
+          return protocol::DrawingWire::toDrawing(protocol::DrawingDto::fromJson(record));
+        });
+      }));
+  state._walls =
+      Scenes<tabletop::WallList>(readScenes(payload, "walls", [](const base::Json& value, const std::string& what) {
+        return readSceneList(value, what, [](const base::Json& record) {
+          return protocol::WallWire::toWall(protocol::WallDto::fromJson(record));
+        });
+      }));
+  state._vision = scenesOf(protocol::VisionWire::fromSnapshot(base::readOptionalObject(payload, "sceneVision")));
+  state._lights =
+      Scenes<tabletop::LightList>(readScenes(payload, "lights", [](const base::Json& value, const std::string& what) {
+        return readSceneList(value, what, [](const base::Json& record) {
+          return protocol::LightWire::toModel(protocol::LightDto::fromJson(record));
+        });
+      }));
+  state._explored = scenesOf(protocol::ExploredWire::fromSnapshot(base::readOptionalObject(payload, "explored")));
+  state._mapViews = scenesOf(protocol::MapViewWire::fromSnapshot(base::readOptionalObject(payload, "mapView")));
+  state._spawnAreas =
+      Scenes<SpawnAreaList>(readScenes(payload, "spawnAreas", [](const base::Json& value, const std::string& what) {
+        return readSceneList(value, what, protocol::SpawnAreaDto::fromJson);
+      }));
+  state._encounters =
+      Scenes<Encounter>(readScenes(payload, "encounters", [](const base::Json& value, const std::string& what) {
+        return encounterOf(base::requireObject(value, what));
+      }));
   state._book = RevealedBook::fromSnapshot(member(payload, "book"));
   state._handouts = ShownHandouts::fromSnapshot(member(payload, "handouts"));
   state._onTable = base::Shared(protocol::TableShowMessages::snapshot(member(payload, "table")));
@@ -201,27 +247,64 @@ CampaignState CampaignState::foldScene(const std::string& sceneId, std::string_v
     return record ? withEncounter(sceneId, encounterOf(*record)) : *this;
   }
   if (type == "ENCOUNTER_ENDED") return base::has(payload, "id") ? withEncounter(sceneId, std::nullopt) : *this;
-  if (type == "SPAWN_AREAS_ADDED" || type == "SPAWN_AREAS_UPDATED" || type == "SPAWN_AREAS_REMOVED") {
-    if (type == "SPAWN_AREAS_REMOVED") {
-      const std::vector<std::string> ids = base::readStrings(payload, "ids");
-      return withSpawnAreas(sceneId, *base::removeIds(SpawnAreaList(spawnAreasOn(sceneId)), ids));
-    }
-    std::vector<protocol::SpawnAreaDto> areas = base::readRecords(payload, "areas", protocol::SpawnAreaDto::fromJson);
-    const std::vector<protocol::SpawnAreaDto>& current = spawnAreasOn(sceneId);
-    if (type == "SPAWN_AREAS_UPDATED") return withSpawnAreas(sceneId, *base::replaceById(SpawnAreaList(current), areas));
+  if (type == "SPAWN_AREAS_ADDED") {
     // Added areas replace those with their ids and come last, in payload order.
-    areas = base::firstOfEachId(std::move(areas));
+    const std::vector<protocol::SpawnAreaDto> areas =
+        base::firstOfEachId(base::readRecords(payload, "areas", protocol::SpawnAreaDto::fromJson));
     std::unordered_set<std::string_view> added;
     for (const protocol::SpawnAreaDto& area : areas) added.insert(area.id());
     std::vector<protocol::SpawnAreaDto> next;
-    next.reserve(current.size() + areas.size());
-    for (const protocol::SpawnAreaDto& area : current) {
+    for (const protocol::SpawnAreaDto& area : spawnAreasOn(sceneId)) {
       if (!added.contains(area.id())) next.push_back(area);
     }
     next.insert(next.end(), areas.begin(), areas.end());
     return withSpawnAreas(sceneId, std::move(next));
   }
-  (void)envelope;
+  if (type == "SPAWN_AREAS_UPDATED") {
+    const auto areas = base::readRecords(payload, "areas", protocol::SpawnAreaDto::fromJson);
+    return withSpawnAreas(sceneId, *base::replaceById(SpawnAreaList(spawnAreasOn(sceneId)), areas));
+  }
+  if (type == "SPAWN_AREAS_REMOVED") {
+    const std::vector<std::string> ids = base::readStrings(payload, "ids");
+    return withSpawnAreas(sceneId, *base::removeIds(SpawnAreaList(spawnAreasOn(sceneId)), ids));
+  }
+  if (type.starts_with("FOG_")) {
+    const protocol::FogWire::EditPtr edit = protocol::FogWire::edit(envelope);
+    return edit ? applyFog(sceneId, *edit) : *this;
+  }
+  if (type.starts_with("DRAWING_")) {
+    const protocol::DrawingWire::EditPtr edit = protocol::DrawingWire::edit(envelope);
+    return edit ? applyDrawing(sceneId, *edit) : *this;
+  }
+  if (type.starts_with("WALLS_")) {
+    const protocol::WallWire::EditPtr edit = protocol::WallWire::edit(envelope);
+    return edit ? applyWall(sceneId, *edit) : *this;
+  }
+  if (type == "SCENE_VISION_CHANGED") {
+    const std::optional<tabletop::SceneVision> vision = protocol::VisionWire::changed(envelope);
+    return vision ? applyVision(sceneId, *vision) : *this;
+  }
+  if (type.starts_with("LIGHTS_")) {
+    const protocol::LightWire::EditPtr edit = protocol::LightWire::edit(envelope);
+    return edit ? applyLight(sceneId, *edit) : *this;
+  }
+  if (type == "EXPLORED_ADDED") {
+    const protocol::ExploredDto record = protocol::ExploredDto::fromJson(payload);
+    const tabletop::ExploredMap before = exploredOn(sceneId);
+    const tabletop::ExploredMap after = before.merge(protocol::ExploredWire::chunks(record), record.texelSize());
+    return after == before ? *this : withExplored(sceneId, after);
+  }
+  if (type == "EXPLORED_CLEARED") return withExplored(sceneId, std::nullopt);
+  if (type == "MAP_VIEW_GREW") {
+    if (payload.empty()) return *this;
+    const tabletop::SeenMapView* before = findScene(*_mapViews, sceneId);
+    tabletop::SeenMapView after = protocol::MapViewWire::apply(
+        before ? std::optional<tabletop::SeenMapView>(*before) : std::nullopt, protocol::MapViewDto::fromJson(payload));
+    if (before && *before == after) return *this;
+    CampaignState next = *this;
+    next._mapViews = withScene(_mapViews, sceneId, std::move(after));
+    return next;
+  }
   return *this;
 }
 
@@ -267,9 +350,7 @@ const tabletop::DrawingList& CampaignState::drawingsOn(std::string_view sceneId)
   return drawings ? *drawings : empty;
 }
 
-const Encounter* CampaignState::encounterOn(std::string_view sceneId) const {
-  return findScene(*_encounters, sceneId);
-}
+const Encounter* CampaignState::encounterOn(std::string_view sceneId) const { return findScene(*_encounters, sceneId); }
 
 const tabletop::WallList& CampaignState::wallsOn(std::string_view sceneId) const {
   static const tabletop::WallList empty;
@@ -379,8 +460,7 @@ CampaignState CampaignState::withTokenMap(std::string_view sceneId, tabletop::To
   return next;
 }
 
-CampaignState CampaignState::withSpawnAreas(std::string_view sceneId,
-                                            std::vector<protocol::SpawnAreaDto> areas) const {
+CampaignState CampaignState::withSpawnAreas(std::string_view sceneId, std::vector<protocol::SpawnAreaDto> areas) const {
   if (areas == spawnAreasOn(sceneId)) return *this;
   CampaignState next = *this;
   next._spawnAreas = withScene(_spawnAreas, sceneId, SpawnAreaList(std::move(areas)));
@@ -421,7 +501,8 @@ bool CampaignState::isSameAs(const CampaignState& other) const {
          _drawings.isSameAs(other._drawings) && _encounters.isSameAs(other._encounters) &&
          _walls.isSameAs(other._walls) && _vision.isSameAs(other._vision) && _lights.isSameAs(other._lights) &&
          _explored.isSameAs(other._explored) && _mapViews.isSameAs(other._mapViews) &&
-         _spawnAreas.isSameAs(other._spawnAreas) && _book.isSameAs(other._book) && _handouts.isSameAs(other._handouts) && _onTable.isSameAs(other._onTable);
+         _spawnAreas.isSameAs(other._spawnAreas) && _book.isSameAs(other._book) &&
+         _handouts.isSameAs(other._handouts) && _onTable.isSameAs(other._onTable);
 }
 
 bool operator==(const CampaignState& a, const CampaignState& b) {
@@ -431,14 +512,14 @@ bool operator==(const CampaignState& a, const CampaignState& b) {
       a.walls().size() != b.walls().size() || a.vision().size() != b.vision().size() ||
       a.lights().size() != b.lights().size() || a.explored().size() != b.explored().size() ||
       a.mapViews().size() != b.mapViews().size() || a.spawnAreas().size() != b.spawnAreas().size() ||
-      a.book().revealed().size() != b.book().revealed().size() ||
-      a.handouts().size() != b.handouts().size() || a.onTable().has_value() != b.onTable().has_value()) {
+      a.book().revealed().size() != b.book().revealed().size() || a.handouts().size() != b.handouts().size() ||
+      a.onTable().has_value() != b.onTable().has_value()) {
     return false;
   }
   // Each holder compares its storage pointers before its contents, so shared parts cost nothing.
-  return a._tokens == b._tokens && a._fog == b._fog && a._drawings == b._drawings &&
-         a._encounters == b._encounters && a._walls == b._walls && a._vision == b._vision &&
-         a._lights == b._lights && a._explored == b._explored && a._mapViews == b._mapViews && a._spawnAreas == b._spawnAreas && a._book == b._book &&
+  return a._tokens == b._tokens && a._fog == b._fog && a._drawings == b._drawings && a._encounters == b._encounters &&
+         a._walls == b._walls && a._vision == b._vision && a._lights == b._lights && a._explored == b._explored &&
+         a._mapViews == b._mapViews && a._spawnAreas == b._spawnAreas && a._book == b._book &&
          a._handouts == b._handouts && protocol::OnTableDto::same(a.onTable(), b.onTable());
 }
 
@@ -448,11 +529,10 @@ std::size_t std::hash<app::CampaignState>::operator()(const app::CampaignState& 
   // The scene map is ordered by id, so equal sets of scene ids hash alike.
   std::size_t seed = base::hashValues(state.loaded());
   for (const auto& entry : state.tokens()) seed = base::hashCombine(seed, base::hashOf(entry.first));
-  seed = base::hashCombine(seed, base::hashValues(state.fog().size(), state.drawings().size(),
-                                                  state.encounters().size(), state.walls().size(),
-                                                  state.vision().size(), state.lights().size(),
-                                                  state.explored().size(), state.mapViews().size(),
-                                                  state.spawnAreas().size()));
+  seed = base::hashCombine(
+      seed, base::hashValues(state.fog().size(), state.drawings().size(), state.encounters().size(),
+                             state.walls().size(), state.vision().size(), state.lights().size(),
+                             state.explored().size(), state.mapViews().size(), state.spawnAreas().size()));
   seed = base::hashCombine(seed, std::hash<app::RevealedBook>{}(state.book()));
   seed = base::hashCombine(seed, std::hash<app::ShownHandouts>{}(state.handouts()));
   const auto& onTable = state.onTable();

@@ -51,14 +51,16 @@ class CampaignState {
   using SceneMap = std::map<std::string, V, std::less<>>;
   using SpawnAreaList = base::Shared<std::vector<protocol::SpawnAreaDto>>;
   // Maps a scene's spawn areas to new ones.
-  using SpawnAreaChange = std::function<std::vector<protocol::SpawnAreaDto>(const std::vector<protocol::SpawnAreaDto>&)>;
+  using SpawnAreaChange =
+      std::function<std::vector<protocol::SpawnAreaDto>(const std::vector<protocol::SpawnAreaDto>&)>;
 
   // The empty state before the first snapshot: every map empty, nothing revealed or shown, nothing on the
   // table, not loaded.
   CampaignState();
 
-  // The state of a snapshot payload (a JSON object whose keys may each be absent); `loaded` is true.
-  // A record of the wrong shape throws the reader's base::TypeError or base::FormatError.
+  // The state of a snapshot payload (a JSON object whose keys may each be absent); `loaded` is true. Of
+  // records with one id in a scene's list the first counts. A record of the wrong shape throws the reader's
+  // base::TypeError or base::FormatError, and a value a table record refuses its base::ArgumentError.
   static CampaignState fromSnapshot(const base::Json& payload);
 
   // The state after one sequenced event, or this very state when the event changes nothing it holds (an

@@ -1,10 +1,17 @@
 #include "vtt_app/realtime/campaign_state.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include "base/base64.h"
 #include "base/errors.h"
 #include "base/json.h"
+#include "vtt_protocol/adapters/drawing_wire.h"
+#include "vtt_protocol/adapters/fog_wire.h"
+#include "vtt_protocol/adapters/light_wire.h"
 #include "vtt_protocol/adapters/token_wire.h"
+#include "vtt_protocol/adapters/vision_wire.h"
+#include "vtt_protocol/adapters/wall_wire.h"
 
 namespace app {
 namespace {
@@ -27,17 +34,22 @@ tabletop::Drawing drawing(const std::string& id) {
 }
 
 Json encounterJson(const std::string& id, int round = 1) {
-  return Json{{"id", id},
-              {"sceneId", "s1"},
-              {"round", round},
-              {"started", true},
-              {"activeEntryId", "c1"},
-              {"entries", Json::array({Json{{"id", "c1"}, {"tokenId", "t1"}, {"name", "Goblin"}, {"initiative", 12}}})}};
+  return Json{
+      {"id", id},
+      {"sceneId", "s1"},
+      {"round", round},
+      {"started", true},
+      {"activeEntryId", "c1"},
+      {"entries", Json::array({Json{{"id", "c1"}, {"tokenId", "t1"}, {"name", "Goblin"}, {"initiative", 12}}})}};
 }
 
 Json blockJson(const std::string& id) {
-  return Json{{"id", id},         {"type", "TEXT"}, {"body", Json::object()}, {"chapterTitle", "One"},
-              {"sectionTitle", "Gate"}, {"path", Json::array({0, 1})}};
+  return Json{{"id", id},
+              {"type", "TEXT"},
+              {"body", Json::object()},
+              {"chapterTitle", "One"},
+              {"sectionTitle", "Gate"},
+              {"path", Json::array({0, 1})}};
 }
 
 Json tableJson(const std::string& assetId, const std::string& title = "") {
@@ -54,8 +66,22 @@ Json areaJson(const std::string& id, double minX = 0, const std::string& name = 
   return Json{{"id", id}, {"minX", minX}, {"minY", 0}, {"maxX", minX + 10}, {"maxY", 10}, {"name", name}};
 }
 
-protocol::Envelope event(const std::string& type, std::optional<Json> payload, std::optional<std::string> sceneId = "s1",
-                         std::optional<Json> view = std::nullopt) {
+Json wallJson(const tabletop::Wall& w) { return protocol::WallWire::toDto(w).toJson(); }
+Json lightJson(const tabletop::PlacedLight& l) { return protocol::LightWire::toDto(l).toJson(); }
+Json drawingJson(const tabletop::Drawing& d) { return protocol::DrawingWire::toDto(d).toJson(); }
+Json regionJson(const tabletop::FogRegion& r) { return protocol::FogWire::toDto(r).toJson(); }
+
+std::string chunkBits(std::uint8_t fill) {
+  const std::vector<std::uint8_t> bytes(tabletop::ExploredChunk::byteCount, fill);
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<std::uint8_t> out(size);
+  compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 6);
+  out.resize(size);
+  return base::base64Encode(out);
+}
+
+protocol::Envelope event(const std::string& type, std::optional<Json> payload,
+                         std::optional<std::string> sceneId = "s1", std::optional<Json> view = std::nullopt) {
   return protocol::Envelope({.kind = protocol::MessageKind::event,
                              .type = type,
                              .seq = 1,
@@ -211,7 +237,8 @@ TEST(CampaignState, VisionBookHandoutsAndPictureReplaceUnlessEqual) {
   const RevealedBook book = RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1"})}});
   const CampaignState revealed = state.applyBook(book);
   EXPECT_TRUE(revealed.book().isRevealed("b1"));
-  EXPECT_TRUE(revealed.applyBook(RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1"})}})).isSameAs(revealed));
+  EXPECT_TRUE(
+      revealed.applyBook(RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1"})}})).isSameAs(revealed));
 
   const ShownHandouts shown({protocol::ShownHandoutDto("h1", "Map", "")});
   const CampaignState showing = state.applyHandouts(shown);
@@ -259,10 +286,122 @@ TEST(CampaignState, SnapshotReadsTokensAndSpawnAreasPerScene) {
   }
 }
 
+// One scene with something of every collection, as the service sends it.
+Json sceneSnapshot() {
+  return Json{
+      {"fog", {{"s1", {{"enabled", true}, {"regions", Json::array({regionJson(region("f1"))})}}}}},
+      {"drawings", {{"s1", Json::array({drawingJson(drawing("d1"))})}}},
+      {"walls", {{"s1", Json::array({wallJson(wall("w1")), wallJson(wall("w2", 10)), wallJson(wall("w1", 20))})}}},
+      {"sceneVision",
+       {{"s1", protocol::VisionWire::toDto(tabletop::SceneVision().copyWith({.mode = tabletop::VisionMode::dynamic,
+                                                                             .light = tabletop::SceneLight::dim}))
+                   .toJson()}}},
+      {"lights", {{"s1", Json::array({lightJson(light("l1"))})}}},
+      {"explored",
+       {{"s1", {{"texelSize", 10}, {"chunks", Json::array({{{"cx", 0}, {"cy", 0}, {"bits", chunkBits(1)}}})}}}}},
+      {"mapView", {{"s1", {{"assetId", "m1"}, {"rev", 3}, {"tiles", {{"0_0", 3}}}}}}},
+  };
+}
+
+TEST(CampaignState, SnapshotReadsEverySceneCollection) {
+  const CampaignState state = CampaignState::fromSnapshot(sceneSnapshot());
+  EXPECT_TRUE(state.fogOn("s1").enabled());
+  EXPECT_EQ(state.fogOn("s1").regions().at(0).id(), "f1");
+  EXPECT_EQ(state.drawingsOn("s1")->at(0).id(), "d1");
+  ASSERT_EQ(state.wallsOn("s1")->size(), 2u);  // the first w1 counts
+  EXPECT_EQ(state.wallsOn("s1")->at(0), wall("w1"));
+  EXPECT_EQ(state.visionOn("s1").mode(), tabletop::VisionMode::dynamic);
+  EXPECT_EQ(state.visionOn("s1").light(), tabletop::SceneLight::dim);
+  EXPECT_EQ(state.lightsOn("s1")->at(0).id(), "l1");
+  EXPECT_EQ(state.exploredOn("s1").texelSize(), 10);
+  EXPECT_EQ(state.exploredOn("s1").chunks().size(), 1u);
+  EXPECT_EQ(state.mapViews().at("s1").map(), "m1");
+  // Explored chunks compare by identity, so two decodings of the same snapshot differ only there.
+  Json unexplored = sceneSnapshot();
+  unexplored.erase("explored");
+  EXPECT_TRUE(CampaignState::fromSnapshot(unexplored) == CampaignState::fromSnapshot(unexplored));
+  EXPECT_EQ(std::hash<CampaignState>{}(CampaignState::fromSnapshot(unexplored)),
+            std::hash<CampaignState>{}(CampaignState::fromSnapshot(unexplored)));
+  EXPECT_FALSE(state == CampaignState::fromSnapshot(unexplored));
+  for (const char* key : {"fog", "drawings", "walls", "sceneVision", "lights", "explored", "mapView"}) {
+    Json payload = sceneSnapshot();
+    payload[key]["s1"] = 3;
+    EXPECT_THROW(CampaignState::fromSnapshot(payload), base::TypeError) << key;
+  }
+}
+
+TEST(CampaignState, SceneCollectionEventsGoThroughTheirEdits) {
+  const CampaignState state = CampaignState::fromSnapshot(sceneSnapshot());
+  const auto after = [&](const std::string& type, const Json& payload) { return state.apply(event(type, payload)); };
+
+  EXPECT_EQ(after("FOG_ADDED", Json{{"regions", Json::array({regionJson(region("f2"))})}}).fogOn("s1").regions().size(),
+            2u);
+  EXPECT_TRUE(after("FOG_REMOVED", Json{{"ids", Json::array({"f1"})}}).fogOn("s1").regions().empty());
+  EXPECT_TRUE(after("FOG_REMOVED", Json{{"ids", Json::array({"f1"})}}).fogOn("s1").enabled());
+  EXPECT_TRUE(after("FOG_CLEARED", Json::object()).fogOn("s1").enabled());
+  EXPECT_FALSE(after("FOG_ENABLED", Json::object()).fogOn("s1").enabled());
+
+  EXPECT_EQ(
+      after("DRAWING_CREATED", Json{{"drawings", Json::array({drawingJson(drawing("d2"))})}}).drawingsOn("s1")->size(),
+      2u);
+  EXPECT_TRUE(after("DRAWING_DELETED", Json{{"ids", Json::array({"d1"})}}).drawingsOn("s1")->empty());
+  EXPECT_TRUE(after("DRAWING_CLEARED", Json::object()).drawingsOn("s1")->empty());
+  EXPECT_TRUE(
+      after("DRAWING_UPDATED", Json{{"drawings", Json::array()}, {"before", Json::array({drawingJson(drawing("d1"))})}})
+          .drawingsOn("s1")
+          ->empty());
+
+  EXPECT_EQ(after("WALLS_ADDED", Json{{"walls", Json::array({wallJson(wall("w3"))})}}).wallsOn("s1")->size(), 3u);
+  EXPECT_EQ(after("WALLS_UPDATED", Json{{"walls", Json::array({wallJson(wall("w1", 40))})}}).wallsOn("s1")->at(0),
+            wall("w1", 40));
+  EXPECT_EQ(after("WALLS_REMOVED", Json{{"ids", Json::array({"w1"})}}).wallsOn("s1")->size(), 1u);
+
+  EXPECT_EQ(after("LIGHTS_ADDED", Json{{"lights", Json::array({lightJson(light("l2"))})}}).lightsOn("s1")->size(), 2u);
+  EXPECT_TRUE(after("LIGHTS_REMOVED", Json{{"ids", Json::array({"l1"})}}).lightsOn("s1")->empty());
+
+  const Json manual = protocol::VisionWire::toDto(tabletop::SceneVision()).toJson();
+  EXPECT_EQ(after("SCENE_VISION_CHANGED", manual).visionOn("s1"), tabletop::SceneVision());
+
+  const CampaignState explored =
+      after("EXPLORED_ADDED",
+            Json{{"texelSize", 10}, {"chunks", Json::array({{{"cx", 1}, {"cy", 0}, {"bits", chunkBits(2)}}})}});
+  EXPECT_EQ(explored.exploredOn("s1").chunks().size(), 2u);
+  EXPECT_TRUE(explored.exploredOn("s1").chunks().at({0, 0}).isSameAs(state.exploredOn("s1").chunks().at({0, 0})));
+  EXPECT_EQ(after("EXPLORED_CLEARED", Json::object()).exploredOn("s1"), tabletop::ExploredMap::none());
+
+  const CampaignState grown = after("MAP_VIEW_GREW", Json{{"assetId", "m1"}, {"rev", 4}, {"tiles", {{"1_0", 4}}}});
+  EXPECT_EQ(grown.mapViews().at("s1").tiles().size(), 2u);
+  EXPECT_EQ(grown.mapViews().at("s1").rev(), 4);
+  EXPECT_EQ(after("MAP_VIEW_GREW", Json{{"assetId", "m2"}, {"rev", 1}}).mapViews().at("s1").tiles().size(), 0u);
+
+  // Every other collection is shared with the state before.
+  EXPECT_TRUE(grown.wallsOn("s1").isSameAs(state.wallsOn("s1")));
+  EXPECT_TRUE(grown.exploredOn("s1").isSameAs(state.exploredOn("s1")));
+
+  const std::vector<std::pair<const char*, protocol::Envelope>> unchanged = {
+      {"fog clear without regions", event("FOG_CLEARED", std::nullopt, "s2")},
+      {"fog enabled as it is", event("FOG_ENABLED", Json{{"enabled", true}})},
+      {"drawing clear on an empty scene", event("DRAWING_CLEARED", std::nullopt, "s2")},
+      {"walls removed that are not there", event("WALLS_REMOVED", Json{{"ids", Json::array({"w9"})}})},
+      {"walls added without a list", event("WALLS_ADDED", Json::object())},
+      {"lights updated as they are", event("LIGHTS_UPDATED", Json{{"lights", Json::array({lightJson(light("l1"))})}})},
+      {"vision without payload", event("SCENE_VISION_CHANGED", std::nullopt)},
+      {"explored cleared without data", event("EXPLORED_CLEARED", std::nullopt, "s2")},
+      {"explored added with nothing new", event("EXPLORED_ADDED", Json{{"texelSize", 10}})},
+      {"map view without payload", event("MAP_VIEW_GREW", std::nullopt)},
+      {"map view with an empty payload", event("MAP_VIEW_GREW", Json::object())},
+      {"map view as it is", event("MAP_VIEW_GREW", Json{{"assetId", "m1"}, {"rev", 3}, {"tiles", {{"0_0", 3}}}})},
+  };
+  for (const auto& [name, envelope] : unchanged) EXPECT_TRUE(state.apply(envelope).isSameAs(state)) << name;
+
+  EXPECT_THROW(after("EXPLORED_ADDED", Json{{"texelSize", 0}}), base::ArgumentError);
+  EXPECT_THROW(after("WALLS_ADDED", Json{{"walls", Json::array({3})}}), base::TypeError);
+}
+
 TEST(CampaignState, CampaignWideEventsChangeTheBookHandoutsAndPicture) {
   const CampaignState state = campaign();
-  const CampaignState revealed = state.apply(event(
-      "BOOK_REVEALED", Json{{"target", "BLOCK"}, {"id", "b1"}, {"block", blockJson("b1")}}, std::nullopt));
+  const CampaignState revealed = state.apply(
+      event("BOOK_REVEALED", Json{{"target", "BLOCK"}, {"id", "b1"}, {"block", blockJson("b1")}}, std::nullopt));
   EXPECT_TRUE(revealed.book().isRevealed("b1"));
   EXPECT_EQ(revealed.book().blocks().count("b1"), 1u);
   EXPECT_TRUE(revealed.tokens() == state.tokens());
@@ -301,7 +440,8 @@ TEST(CampaignState, SceneEventsWithoutASceneOrOfUnknownTypeChangeNothing) {
   EXPECT_TRUE(state.apply(event("TOKEN_MOVED", moved, std::nullopt)).isSameAs(state));
   EXPECT_TRUE(state.apply(event("SOMETHING_NEW", moved)).isSameAs(state));
   EXPECT_TRUE(state.apply(event("TOKEN_MOVED", Json::object())).isSameAs(state));
-  EXPECT_TRUE(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1"))})}})).isSameAs(state));
+  EXPECT_TRUE(
+      state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1"))})}})).isSameAs(state));
 }
 
 TEST(CampaignState, TokenEventsPutWholeTokensAndRemoveByIds) {
@@ -313,7 +453,8 @@ TEST(CampaignState, TokenEventsPutWholeTokensAndRemoveByIds) {
   EXPECT_TRUE(moved.tokens().at("s2").isSameAs(state.tokens().at("s2")));
   EXPECT_TRUE(moved.spawnAreas() == state.spawnAreas());
 
-  const CampaignState created = state.apply(event("TOKEN_CREATED", Json{{"tokens", Json::array({tokenJson(token("n1"))})}}, "s3"));
+  const CampaignState created =
+      state.apply(event("TOKEN_CREATED", Json{{"tokens", Json::array({tokenJson(token("n1"))})}}, "s3"));
   EXPECT_EQ(ids(created.tokensOn("s3")), std::vector<std::string>{"n1"});
 
   const CampaignState deleted = moved.apply(event("TOKEN_DELETED", Json{{"ids", Json::array({"t1", "t9"})}}));
@@ -331,7 +472,8 @@ TEST(CampaignState, EncounterEventsReplaceOrEndTheScenesEncounter) {
   EXPECT_TRUE(state.apply(event("ENCOUNTER_ENDED", Json::object())).isSameAs(state));
   EXPECT_EQ(state.apply(event("ENCOUNTER_ENDED", Json{{"id", "e1"}})).encounterOn("s1"), nullptr);
   EXPECT_TRUE(state.apply(event("ENCOUNTER_ENDED", Json{{"id", "e1"}}, "s2")).isSameAs(state));
-  EXPECT_EQ(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", encounterJson("e2")}}, "s2")).encounters().size(), 2u);
+  EXPECT_EQ(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", encounterJson("e2")}}, "s2")).encounters().size(),
+            2u);
 }
 
 TEST(CampaignState, SpawnAreaEvents) {
@@ -345,7 +487,8 @@ TEST(CampaignState, SpawnAreaEvents) {
   EXPECT_EQ(areasAfter("SPAWN_AREAS_UPDATED", Json{{"areas", Json::array({areaJson("a1", 50), areaJson("a9", 60)})}}),
             (Ids{"a1:50", "a2:20"}));
   EXPECT_EQ(areasAfter("SPAWN_AREAS_REMOVED", Json{{"ids", Json::array({"a1"})}}), Ids{"a2:20"});
-  EXPECT_TRUE(state.apply(event("SPAWN_AREAS_UPDATED", Json{{"areas", Json::array({areaJson("a9")})}})).isSameAs(state));
+  EXPECT_TRUE(
+      state.apply(event("SPAWN_AREAS_UPDATED", Json{{"areas", Json::array({areaJson("a9")})}})).isSameAs(state));
   EXPECT_TRUE(state.apply(event("SPAWN_AREAS_REMOVED", Json{{"ids", Json::array({"a9"})}})).isSameAs(state));
   EXPECT_TRUE(state.apply(event("SPAWN_AREAS_ADDED", Json::object())).isSameAs(state));
 
@@ -360,15 +503,17 @@ TEST(CampaignState, SpawnAreaEvents) {
 
 TEST(CampaignState, ViewChangeSetsFoldAfterThePayload) {
   const CampaignState state = campaign();
-  const Json view{{"tokens", {{"put", Json::array({tokenJson(token("t1", 300))})}, {"remove", Json::array({"t1", "t2"})}}},
-                  {"encounters", {{"remove", Json::array({"e1"})}}}};
+  const Json view{
+      {"tokens", {{"put", Json::array({tokenJson(token("t1", 300))})}, {"remove", Json::array({"t1", "t2"})}}},
+      {"encounters", {{"remove", Json::array({"e1"})}}}};
   const CampaignState seen = state.apply(event("TOKEN_MOVED", Json::object(), "s1", view));
   EXPECT_EQ(ids(seen.tokensOn("s1")), std::vector<std::string>{"t1"});
   EXPECT_EQ(seen.tokensOn("s1").find("t1")->position(), WorldPoint(300, 0));
   EXPECT_EQ(seen.encounterOn("s1"), nullptr);
 
   // The view of an event of any type counts, and an encounter put after the removal stays.
-  const Json encounterView{{"encounters", {{"remove", Json::array({"e1"})}, {"put", Json::array({encounterJson("e2")})}}}};
+  const Json encounterView{
+      {"encounters", {{"remove", Json::array({"e1"})}, {"put", Json::array({encounterJson("e2")})}}}};
   const CampaignState other = state.apply(event("SOMETHING_NEW", std::nullopt, "s1", encounterView));
   EXPECT_EQ(other.encounterOn("s1")->id(), "e2");
   EXPECT_TRUE(state.apply(event("SOMETHING_NEW", std::nullopt, "s1", Json::object())).isSameAs(state));
@@ -381,7 +526,8 @@ TEST(CampaignState, BadRecordsThrowAndLeaveNothingHalfApplied) {
   EXPECT_THROW(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(token("t1", 500))})}}, "s1",
                                  Json{{"tokens", {{"put", Json::array({Json{{"id", "x"}}})}}}})),
                base::FormatError);
-  EXPECT_THROW(state.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({Json{{"layer", "TOKEN"}, {"visibility", "VISIBLE"}}})}})),
+  EXPECT_THROW(state.apply(event("TOKEN_MOVED",
+                                 Json{{"tokens", Json::array({Json{{"layer", "TOKEN"}, {"visibility", "VISIBLE"}}})}})),
                base::TypeError);
   EXPECT_THROW(state.apply(event("TOKEN_DELETED", Json{{"ids", "t1"}})), base::TypeError);
   EXPECT_THROW(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", {{"id", "e1"}}}})), base::TypeError);

@@ -1,15 +1,13 @@
 #include "vtt_protocol/adapters/token_wire.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "base/errors.h"
 #include "base/json_read.h"
 #include "tabletop_core/vision/light_types.h"
+#include "vtt_protocol/adapters/light_wire.h"
 
 namespace protocol {
 
@@ -32,42 +30,6 @@ std::string layerTo(tabletop::SceneLayer layer) {
   return "TOKEN";
 }
 
-// Light colours travel as "#" and six hexadecimal digits, read in either case and written in upper case; the
-// alpha is dropped on the way out and opaque on the way in.
-std::optional<std::uint32_t> colorFrom(const std::optional<std::string>& text) {
-  if (!text || text->size() != 7 || (*text)[0] != '#') return std::nullopt;
-  std::uint32_t rgb = 0;
-  const char* first = text->data() + 1;
-  const char* last = text->data() + text->size();
-  if (!std::all_of(first, last, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-    return std::nullopt;
-  }
-  std::from_chars(first, last, rgb, 16);
-  return rgb | 0xFF000000u;
-}
-
-std::optional<std::string> colorTo(const std::optional<std::uint32_t>& color) {
-  if (!color) return std::nullopt;
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text = "#";
-  for (int shift = 20; shift >= 0; shift -= 4) text += digits[(*color >> shift) & 0xF];
-  return text;
-}
-
-std::string animationTo(tabletop::LightAnimation animation) {
-  std::string text = tabletop::name(animation);
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-tabletop::LightAnimation animationFrom(const std::string& text) {
-  for (const auto animation :
-       {tabletop::LightAnimation::none, tabletop::LightAnimation::torch, tabletop::LightAnimation::pulse}) {
-    if (animationTo(animation) == text) return animation;
-  }
-  return tabletop::LightAnimation::none;
-}
-
 tabletop::TokenLight lightFrom(const std::optional<TokenLightDto>& record) {
   if (!record) return tabletop::TokenLight();
   std::optional<tabletop::LightSource> source;
@@ -78,8 +40,8 @@ tabletop::TokenLight lightFrom(const std::optional<TokenLightDto>& record) {
   }
   return tabletop::TokenLight({.bright = record->bright(),
                                .dim = record->dim(),
-                               .color = colorFrom(record->color()),
-                               .animation = animationFrom(record->animation()),
+                               .color = LightWire::colorFrom(record->color()),
+                               .animation = LightWire::animationFrom(record->animation()),
                                .lit = record->lit(),
                                .source = std::move(source)});
 }
@@ -88,8 +50,8 @@ TokenLightDto lightTo(const tabletop::TokenLight& light) {
   TokenLightDto::Fields fields;
   fields.bright = light.bright();
   fields.dim = light.dim();
-  fields.color = colorTo(light.color());
-  fields.animation = animationTo(light.animation());
+  fields.color = LightWire::colorTo(light.color());
+  fields.animation = LightWire::animationTo(light.animation());
   fields.lit = light.lit();
   if (light.source()) fields.source = LightSourceDto(tabletop::wireText(light.source()->kind()), light.source()->id());
   return TokenLightDto(std::move(fields));

@@ -152,7 +152,13 @@ QCoro::Task<CommandOutcome> CampaignSession::command(QString type, base::Json pa
     throw;
   }
   // `this` may be gone by now: only `core` and `self` are used from here on.
-  core->state.settle(id);
+  try {
+    core->state.settle(id);
+  } catch (...) {
+    // A fold that fails on replay must not cost the caller its outcome.
+    core->appLog().add(LogLevel::warn, tag, QStringLiteral("couldn't settle a command's change"),
+                       std::current_exception());
+  }
   if (!quiet && !core->disposed && self) {
     if (std::optional<protocol::Problem> problem = noticeOf(*outcome)) emit self->notices(*problem);
   }

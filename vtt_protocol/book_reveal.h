@@ -45,6 +45,8 @@ class RevealedBlockDto {
   // Book order: paths compared element by element, a prefix before the longer path.
   static bool inBookOrder(const RevealedBlockDto& a, const RevealedBlockDto& b);
 
+  friend bool operator==(const RevealedBlockDto&, const RevealedBlockDto&) = default;
+
  private:
   std::string _id;
   std::string _type;
@@ -70,6 +72,8 @@ class RevealedPinDto {
   const std::string& areaKey() const { return _areaKey; }
   // The section's title.
   const std::string& title() const { return _title; }
+
+  friend bool operator==(const RevealedPinDto&, const RevealedPinDto&) = default;
 
  private:
   std::string _id;

@@ -25,6 +25,8 @@ class ShownHandoutDto {
   // The handout's picture asset.
   const std::optional<std::string>& imageAssetId() const { return _imageAssetId; }
 
+  friend bool operator==(const ShownHandoutDto&, const ShownHandoutDto&) = default;
+
  private:
   std::string _id;
   std::string _title;

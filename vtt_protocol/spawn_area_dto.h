@@ -28,6 +28,8 @@ class SpawnAreaDto {
   double maxY() const { return _maxY; }
   const std::optional<std::string>& name() const { return _name; }
 
+  friend bool operator==(const SpawnAreaDto&, const SpawnAreaDto&) = default;
+
  private:
   std::string _id;
   double _minX;

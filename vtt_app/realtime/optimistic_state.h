@@ -20,20 +20,9 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "vtt_app/realtime/listener_handle.h"
 
 namespace app {
-
-// Ends a listener registration when destroyed or cancelled; may outlive what it listens to.
-class ListenerHandle {
- public:
-  ListenerHandle() = default;
-  explicit ListenerHandle(std::shared_ptr<void> slot) : _slot(std::move(slot)) {}
-  void cancel() { _slot.reset(); }
-  bool isActive() const { return _slot != nullptr; }
-
- private:
-  std::shared_ptr<void> _slot;
-};
 
 template <std::equality_comparable T>
 class OptimisticState {

@@ -1,0 +1,68 @@
+#include "vtt_app/book/revealed_book.h"
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+
+namespace app {
+namespace {
+
+using base::Json;
+
+Json block(const std::string& id, const std::string& section = "Gate") {
+  return Json{{"id", id},
+              {"type", "TEXT"},
+              {"body", Json::object()},
+              {"chapterTitle", "One"},
+              {"sectionTitle", section},
+              {"path", Json::array({0})}};
+}
+
+Json pin(const std::string& id) {
+  return Json{{"id", id}, {"sceneId", "s1"}, {"x", 1}, {"y", 2}, {"areaKey", "A1"}, {"title", "Hall"}};
+}
+
+protocol::Envelope event(const std::string& type, std::optional<Json> payload) {
+  return protocol::Envelope({.kind = protocol::MessageKind::event, .type = type, .payload = std::move(payload)});
+}
+
+TEST(RevealedBook, SnapshotKeepsIdsAndCopies) {
+  const RevealedBook book =
+      RevealedBook::fromSnapshot(Json{{"revealed", Json::array({"b1", "p1"})},
+                                      {"blocks", Json::array({block("b1"), block("b1", "Other")})},
+                                      {"pins", Json::array({pin("p1")})}});
+  EXPECT_TRUE(book.isRevealed("b1"));
+  EXPECT_TRUE(book.isRevealed("p1"));
+  EXPECT_EQ(book.blocks().at("b1").sectionTitle(), "Gate");
+  EXPECT_EQ(book.pins().at("p1").title(), "Hall");
+  for (const Json& value : {Json(), Json("x"), Json::array()})
+    EXPECT_EQ(RevealedBook::fromSnapshot(value), RevealedBook());
+  EXPECT_THROW(RevealedBook::fromSnapshot(Json{{"blocks", Json::array({Json{{"id", "b1"}}})}}), base::TypeError);
+}
+
+TEST(RevealedBook, RevealAndHideEvents) {
+  const RevealedBook empty;
+  const std::optional<RevealedBook> revealed =
+      empty.apply(event("BOOK_REVEALED", Json{{"target", "BLOCK"}, {"id", "b1"}, {"block", block("b1")}}));
+  ASSERT_TRUE(revealed);
+  EXPECT_TRUE(revealed->isRevealed("b1"));
+  EXPECT_EQ(revealed->blocks().size(), 1u);
+  const auto pinned =
+      revealed->apply(event("BOOK_REVEALED", Json{{"target", "PIN"}, {"id", "p1"}, {"pin", pin("p1")}}));
+  ASSERT_TRUE(pinned);
+  EXPECT_EQ(pinned->pins().size(), 1u);
+  const auto hidden = pinned->apply(event("BOOK_HIDDEN", Json{{"target", "BLOCK"}, {"id", "b1"}}));
+  ASSERT_TRUE(hidden);
+  EXPECT_FALSE(hidden->isRevealed("b1"));
+  EXPECT_TRUE(hidden->blocks().empty());
+  EXPECT_TRUE(hidden->isRevealed("p1"));
+
+  EXPECT_FALSE(empty.apply(event("BOOK_REVEALED", std::nullopt)));
+  EXPECT_FALSE(empty.apply(event("HANDOUT_SHOWN", Json{{"target", "BLOCK"}, {"id", "b1"}})));
+  EXPECT_TRUE(revealed->apply(event("BOOK_HIDDEN", Json{{"id", "b1"}}))->isSameAs(*revealed));
+  EXPECT_TRUE(revealed->apply(event("BOOK_HIDDEN", Json{{"target", "PIN"}, {"id", "p9"}}))->isSameAs(*revealed));
+  EXPECT_THROW(empty.apply(event("BOOK_REVEALED", Json{{"target", "PAGE"}, {"id", "b1"}})), base::FormatError);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,284 @@
+#include "vtt_app/realtime/campaign_session.h"
+
+#include <QPointer>
+#include <utility>
+
+#include "base/errors.h"
+#include "base/uuid.h"
+#include "vtt_app/diagnostics/app_log.h"
+
+namespace app {
+
+namespace {
+
+const QString tag = QStringLiteral("ws");
+
+const base::Json& payloadOf(const protocol::Envelope& envelope) {
+  static const base::Json empty = base::Json::object();
+  return envelope.payload() ? *envelope.payload() : empty;
+}
+
+std::optional<QString> toQString(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return QString::fromStdString(*text);
+}
+
+}  // namespace
+
+QString toString(CampaignChange change) {
+  switch (change) {
+    case CampaignChange::members: return QStringLiteral("members");
+    case CampaignChange::scenes: return QStringLiteral("scenes");
+    case CampaignChange::characters: return QStringLiteral("characters");
+    case CampaignChange::content: return QStringLiteral("content");
+    case CampaignChange::tableImages: return QStringLiteral("tableImages");
+    case CampaignChange::tableRules: return QStringLiteral("tableRules");
+  }
+  return QStringLiteral("members");
+}
+
+std::optional<protocol::Problem> noticeOf(const CommandOutcome& outcome) {
+  struct Notice {
+    std::optional<protocol::Problem> operator()(const CommandAcked&) const { return std::nullopt; }
+    std::optional<protocol::Problem> operator()(const CommandRejected& rejected) const { return rejected.problem; }
+    std::optional<protocol::Problem> operator()(const CommandLost&) const {
+      return protocol::Problem("LOST", "The connection dropped; that change was not saved");
+    }
+    std::optional<protocol::Problem> operator()(const CommandUnknown&) const {
+      return protocol::Problem("UNKNOWN", "The connection dropped; that change may or may not have been saved");
+    }
+    std::optional<protocol::Problem> operator()(const CommandTimedOut&) const {
+      return protocol::Problem("TIMED_OUT", "No answer from the server; that change may not have been saved");
+    }
+  };
+  return std::visit(Notice{}, outcome);
+}
+
+// What outlives the session object while its commands are still in flight.
+struct CampaignSession::Core {
+  QString campaignId;
+  AppLog* log = nullptr;
+  OptimisticState<CampaignState> state{CampaignState()};
+  std::shared_ptr<ObservableValue<RealtimeStatus>> status =
+      std::make_shared<ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
+  std::shared_ptr<ObservableValue<std::exception_ptr>> lastError =
+      std::make_shared<ObservableValue<std::exception_ptr>>(nullptr);
+  std::shared_ptr<ObservableValue<std::set<QString>>> online =
+      std::make_shared<ObservableValue<std::set<QString>>>(std::set<QString>{});
+  std::shared_ptr<ObservableValue<std::optional<CampaignRole>>> role =
+      std::make_shared<ObservableValue<std::optional<CampaignRole>>>(std::nullopt);
+  std::shared_ptr<ObservableValue<std::optional<QString>>> activeSceneId =
+      std::make_shared<ObservableValue<std::optional<QString>>>(std::nullopt);
+  std::optional<rules::TableRules> tableRules;
+  int quiet = 0;
+  bool firstSceneSet = false;
+  bool disposed = false;
+
+  AppLog& appLog() const { return log ? *log : AppLog::shared(); }
+};
+
+CampaignSession::CampaignSession(QString campaignId, const ClientFactory& makeClient, AppLog* log, QObject* parent)
+    : QObject(parent), _core(std::make_shared<Core>()) {
+  _core->campaignId = std::move(campaignId);
+  _core->log = log;
+  if (!makeClient) throw base::ArgumentError("makeClient", "must be given");
+  _client = makeClient(*this);
+  if (!_client) throw base::ArgumentError("makeClient", "must give a client");
+  _core->status->set(_client->status());
+  _core->lastError->set(_client->lastError());
+  connect(_client.get(), &RealtimeClient::directReceived, this, &CampaignSession::onDirect);
+  connect(_client.get(), &RealtimeClient::statusChanged, this, &CampaignSession::onStatus);
+  connect(_client.get(), &RealtimeClient::lastErrorChanged, this, [this] {
+    if (!_core->disposed && _client) _core->lastError->set(_client->lastError());
+  });
+}
+
+CampaignSession::~CampaignSession() {
+  _core->disposed = true;
+  if (_client) {
+    QObject::disconnect(_client.get(), nullptr, this, nullptr);
+    _client.reset();
+  }
+}
+
+const QString& CampaignSession::campaignId() const { return _core->campaignId; }
+RealtimeClient* CampaignSession::client() const { return _client.get(); }
+OptimisticState<CampaignState>& CampaignSession::state() { return _core->state; }
+
+std::shared_ptr<const ObservableValue<RealtimeStatus>> CampaignSession::status() const { return _core->status; }
+std::shared_ptr<const ObservableValue<std::exception_ptr>> CampaignSession::lastError() const {
+  return _core->lastError;
+}
+std::shared_ptr<const ObservableValue<std::set<QString>>> CampaignSession::online() const { return _core->online; }
+std::shared_ptr<const ObservableValue<std::optional<CampaignRole>>> CampaignSession::role() const {
+  return _core->role;
+}
+std::shared_ptr<const ObservableValue<std::optional<QString>>> CampaignSession::activeSceneId() const {
+  return _core->activeSceneId;
+}
+const std::optional<rules::TableRules>& CampaignSession::tableRules() const { return _core->tableRules; }
+
+bool CampaignSession::isDisposed() const { return _core->disposed; }
+int& CampaignSession::quietCounter() { return _core->quiet; }
+
+void CampaignSession::start() {
+  if (_client && !_core->disposed) _client->start();
+}
+
+void CampaignSession::retryNow() {
+  if (_client && !_core->disposed) _client->retryNow();
+}
+
+bool CampaignSession::sendTransient(const QString& type, base::Json payload, const QString& sceneId) {
+  if (!_client || _core->disposed) return false;
+  return _client->sendTransient(type, std::move(payload), sceneId);
+}
+
+QCoro::Task<CommandOutcome> CampaignSession::command(QString type, base::Json payload, Fold optimistic,
+                                                     std::optional<QString> sceneId) {
+  // Everything up to the first co_await runs synchronously, in the caller's quiet section or not.
+  std::shared_ptr<Core> core = _core;
+  const bool quiet = core->quiet > 0;
+  if (core->disposed || !_client) co_return CommandOutcome(CommandRejected{notConnectedProblem()});
+  const QString id = QString::fromStdString(base::newUuid());
+  if (optimistic) core->state.apply(id, std::move(optimistic));
+  QPointer<CampaignSession> self = this;
+  QCoro::Task<CommandOutcome> sent = _client->send(std::move(type), std::move(payload), id, std::move(sceneId));
+  std::optional<CommandOutcome> outcome;
+  try {
+    outcome.emplace(co_await std::move(sent));
+  } catch (...) {
+    core->state.settle(id);
+    throw;
+  }
+  // `this` may be gone by now: only `core` and `self` are used from here on.
+  try {
+    core->state.settle(id);
+  } catch (...) {
+    // A fold that fails on replay must not cost the caller its outcome.
+    core->appLog().add(LogLevel::warn, tag, QStringLiteral("couldn't settle a command's change"),
+                       std::current_exception());
+  }
+  if (!quiet && !core->disposed && self) {
+    if (std::optional<protocol::Problem> problem = noticeOf(*outcome)) emit self->notices(*problem);
+  }
+  co_return std::move(*outcome);
+}
+
+QCoro::Task<> CampaignSession::dispose() {
+  std::shared_ptr<Core> core = _core;
+  if (core->disposed) co_return;
+  core->disposed = true;
+  // Nothing is emitted from here on: the streams are closed.
+  QObject::disconnect(this, nullptr, nullptr, nullptr);
+  std::unique_ptr<RealtimeClient> client = std::move(_client);
+  if (!client) co_return;
+  QObject::disconnect(client.get(), nullptr, this, nullptr);
+  // The client is kept by this frame, so stopping finishes even when the session object goes meanwhile.
+  co_await client->stop();
+  client->dispose();
+}
+
+void CampaignSession::snapshot(const base::Json& payload) {
+  if (_core->disposed) return;
+  _core->state.reset(CampaignState::fromSnapshot(payload));
+}
+
+void CampaignSession::event(const protocol::Envelope& envelope) {
+  if (_core->disposed) return;
+  _core->state.confirm([&envelope](const CampaignState& state) { return state.apply(envelope); });
+}
+
+void CampaignSession::onStatus(RealtimeStatus status) {
+  if (_core->disposed) return;
+  QPointer<CampaignSession> self = this;
+  _core->status->set(status);
+  if (!self || _core->disposed) return;
+  if (status != RealtimeStatus::live) {
+    // Presence is only shown while connected.
+    _core->online->set({});
+  } else {
+    emit wentLive();
+  }
+}
+
+void CampaignSession::setActiveScene(std::optional<QString> sceneId) {
+  const bool differs = sceneId != _core->activeSceneId->value();
+  _core->activeSceneId->set(sceneId);
+  if (_core->firstSceneSet && differs && !_core->disposed) emit pulls(sceneId);
+  _core->firstSceneSet = true;
+}
+
+void CampaignSession::onDirect(const protocol::Envelope& envelope) {
+  if (_core->disposed || !envelope.type()) return;
+  const std::optional<protocol::DirectType> type = protocol::directTypeFromWire(*envelope.type());
+  if (!type) return;
+  const base::Json& payload = payloadOf(envelope);
+  std::shared_ptr<Core> core = _core;
+  QPointer<CampaignSession> self = this;
+  // Emits unless a listener disposed of the session meanwhile.
+  const auto live = [&] { return self && !core->disposed; };
+  try {
+    using protocol::DirectType;
+    switch (*type) {
+      case DirectType::session: {
+        // Everything is read before anything changes, so a bad message changes nothing.
+        const protocol::SessionInfo info = protocol::SessionInfo::fromJson(payload);
+        const CampaignRole role = campaignRoleFromWire(info.role());
+        std::set<QString> online;
+        for (const std::string& id : info.online()) online.insert(QString::fromStdString(id));
+        core->role->set(role);
+        if (!live()) return;
+        core->online->set(std::move(online));
+        if (!live()) return;
+        setActiveScene(toQString(info.activeSceneId()));
+        return;
+      }
+      case DirectType::playerConnected: {
+        std::set<QString> online = core->online->value();
+        online.insert(QString::fromStdString(protocol::CampaignNotices::playerUserId(payload)));
+        core->online->set(std::move(online));
+        return;
+      }
+      case DirectType::playerDisconnected: {
+        std::set<QString> online = core->online->value();
+        online.erase(QString::fromStdString(protocol::CampaignNotices::playerUserId(payload)));
+        core->online->set(std::move(online));
+        return;
+      }
+      case DirectType::activeSceneChanged:
+        setActiveScene(toQString(protocol::CampaignNotices::activeSceneId(payload)));
+        return;
+      case DirectType::membersChanged: emit changes(CampaignChange::members); return;
+      case DirectType::scenesChanged: emit changes(CampaignChange::scenes); return;
+      case DirectType::charactersChanged: emit changes(CampaignChange::characters); return;
+      case DirectType::contentChanged: emit changes(CampaignChange::content); return;
+      case DirectType::tableImagesChanged: emit changes(CampaignChange::tableImages); return;
+      case DirectType::bookChanged:
+        emit bookChanges(QString::fromStdString(protocol::BookChanged::fromJson(payload).userId()));
+        return;
+      case DirectType::tableRulesChanged: {
+        rules::TableRules next = rules::TableRules::fromJson(protocol::TableRulesChanged::fromJson(payload).rules());
+        const bool partyHitPointsChanged =
+            !core->tableRules || core->tableRules->partyHitPoints() != next.partyHitPoints();
+        core->tableRules = std::move(next);
+        emit changes(CampaignChange::tableRules);
+        // What players see of each other's hit points changes the character lists too.
+        if (partyHitPointsChanged && live()) emit changes(CampaignChange::characters);
+        return;
+      }
+      case DirectType::memberProfileChanged: {
+        const protocol::MemberProfileChanged profile = protocol::MemberProfileChanged::fromJson(payload);
+        emit memberProfiles(profile);
+        if (live()) emit changes(CampaignChange::members);
+        return;
+      }
+    }
+  } catch (...) {
+    core->appLog().add(LogLevel::warn, tag,
+                       QStringLiteral("couldn't read the direct message ") + QString::fromStdString(*envelope.type()),
+                       std::current_exception());
+  }
+}
+
+}  // namespace app

@@ -198,8 +198,14 @@ std::optional<std::pair<WallIndex::Bucket, WallIndex::Bucket>> WallIndex::bucket
 
 std::vector<const Wall*> WallIndex::query(const WorldRect& rect) {
   std::vector<const Wall*> result;
+  queryInto(rect, result);
+  return result;
+}
+
+void WallIndex::queryInto(const WorldRect& rect, std::vector<const Wall*>& result) {
+  result.clear();
   const auto range = bucketRangeOf(rect);
-  if (!range) return result;
+  if (!range) return;
   const std::int32_t stamp = nextStamp();
   auto handOut = [&](std::uint32_t position) {
     if (_marks[position] == stamp) return;
@@ -212,7 +218,6 @@ std::vector<const Wall*> WallIndex::query(const WorldRect& rect) {
   for (std::uint32_t position : _wide) {
     if (wideWallNear(position, rect)) handOut(position);
   }
-  return result;
 }
 
 std::vector<WorldPoint> WallIndex::crossingsIn(const WorldRect& rect) const {

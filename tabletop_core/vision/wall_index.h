@@ -63,6 +63,8 @@ class WallIndex {
   // (columns ascending, rows ascending within a column), within a bucket in list order. The pointers
   // point into `walls()`.
   std::vector<const Wall*> query(const WorldRect& rect);
+  // `query` into a caller's list, which is cleared first; hot loops keep one list and reuse its storage.
+  void queryInto(const WorldRect& rect, std::vector<const Wall*>& result);
   // The distinct crossing points inside the rectangle, edges included.
   std::vector<WorldPoint> crossingsIn(const WorldRect& rect) const;
   // Calls `visitor(const Wall&)` with each wall in the buckets the segment from `a` to `b` passes, each

@@ -1,11 +1,13 @@
 #include "tabletop_core/vision/visibility_polygon.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "base/errors.h"
@@ -31,6 +33,7 @@ struct Segment {
   bool limited;
   bool ccw;     // the angle grows from the first end to the second
   bool edgeOn;  // on a line through the eye: never active
+  bool wraps;   // spans the angle ±π, where the sweep begins
 };
 
 // A segment in the active list, which is kept by ascending distance.
@@ -49,6 +52,9 @@ struct Scratch {
   std::vector<double> angle;
   std::vector<std::int64_t> keys;
   std::vector<std::int64_t> sortBuffer;
+  std::vector<std::uint32_t> slotOf;     // per key, its sort slot
+  std::vector<std::uint32_t> slotStart;  // per sort slot, its first key; one more for the end
+  std::vector<std::uint32_t> slotFill;
   std::vector<Active> active;
   std::vector<double> corners;  // x, y pairs in world coordinates
 };
@@ -70,56 +76,79 @@ std::int64_t keyOf(double angle, std::size_t event) {
   return (bits & ~eventBits) | static_cast<std::int64_t>(event);
 }
 
-// Sorts the keys ascending (they are distinct). Small lists go to the library sort; larger ones by least
-// significant byte first, skipping the bytes in which all keys agree.
-void sortKeys(std::vector<std::int64_t>& keys, std::vector<std::int64_t>& buffer, std::size_t count) {
-  if (count < 256) {
+// Sorts the keys ascending (they are distinct) by spreading them over about one slot per key by angle
+// and sorting each slot: the angles come from atan2, so they spread evenly over (−π, π] unless walls
+// crowd one direction, and then a slot's own sort takes the strain. The slot of a key is a
+// non-decreasing function of the key (of its angle with the event bits cleared), so slots in order hold
+// the keys in order. Short lists go to the library sort.
+void sortKeys(Scratch& s, std::size_t count) {
+  std::vector<std::int64_t>& keys = s.keys;
+  if (count < 128) {
     std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
     return;
   }
-  fit(buffer, count);
-  // Flipping the sign bit turns the signed order into the unsigned one.
-  constexpr std::uint64_t sign = std::uint64_t{1} << 63;
-  std::uint32_t counts[8][256] = {};
+  const std::size_t slots = count;
+  fit(s.sortBuffer, count);
+  fit(s.slotOf, count);
+  s.slotStart.assign(slots + 1, 0);
+  const double scale = static_cast<double>(slots) / (twoPi + 1e-6);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t u = static_cast<std::uint64_t>(keys[i]) ^ sign;
-    for (int b = 0; b < 8; ++b) ++counts[b][(u >> (8 * b)) & 0xFF];
+    const std::int64_t high = keys[i] & ~eventBits;
+    const double angle = std::bit_cast<double>(high < 0 ? high ^ std::numeric_limits<std::int64_t>::max() : high);
+    const double at = (angle + std::numbers::pi) * scale;
+    std::uint32_t slot;
+    if (at >= 0 && at < static_cast<double>(slots)) slot = static_cast<std::uint32_t>(at);
+    else if (at >= 0 || (at != at && high >= 0)) slot = static_cast<std::uint32_t>(slots - 1);  // past π, or NaN
+    else slot = 0;
+    s.slotOf[i] = slot;
+    ++s.slotStart[slot + 1];
   }
-  std::int64_t* from = keys.data();
-  std::int64_t* to = buffer.data();
-  for (int b = 0; b < 8; ++b) {
-    std::uint32_t* c = counts[b];
-    const std::uint64_t first = ((static_cast<std::uint64_t>(from[0]) ^ sign) >> (8 * b)) & 0xFF;
-    if (c[first] == count) continue;
-    std::uint32_t sum = 0;
-    for (int d = 0; d < 256; ++d) {
-      const std::uint32_t n = c[d];
-      c[d] = sum;
-      sum += n;
+  for (std::size_t k = 0; k < slots; ++k) s.slotStart[k + 1] += s.slotStart[k];
+  // Scatter, then sort each slot in place.
+  s.slotFill.assign(s.slotStart.begin(), s.slotStart.end() - 1);
+  for (std::size_t i = 0; i < count; ++i) s.sortBuffer[s.slotFill[s.slotOf[i]]++] = keys[i];
+  std::int64_t* sorted = s.sortBuffer.data();
+  for (std::size_t k = 0; k < slots; ++k) {
+    std::int64_t* first = sorted + s.slotStart[k];
+    std::int64_t* last = sorted + s.slotStart[k + 1];
+    if (last - first < 2) continue;
+    if (last - first > 16) {
+      std::sort(first, last);
+      continue;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint64_t digit = ((static_cast<std::uint64_t>(from[i]) ^ sign) >> (8 * b)) & 0xFF;
-      to[c[digit]++] = from[i];
+    for (std::int64_t* i = first + 1; i < last; ++i) {
+      const std::int64_t key = *i;
+      std::int64_t* j = i;
+      for (; j > first && *(j - 1) > key; --j) *j = *(j - 1);
+      *j = key;
     }
-    std::swap(from, to);
   }
-  if (from != keys.data()) std::copy(from, from + count, keys.data());
+  std::copy(sorted, sorted + count, keys.data());
 }
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Coordinates as equal as corners need: within (|first| + 1) × 1e-9.
 bool near(double first, double second) { return std::abs(first - second) <= (std::abs(first) + 1) * 1e-9; }
 
 class Sweep {
  public:
-  Sweep(WorldPoint eye, WallIndex& index, double half, Scratch& s) : _eye(eye), _index(index), _h(half), _s(s) {}
+  Sweep(WorldPoint eye, WallIndex& index, Scratch& s) : _eye(eye), _index(index), _s(s) {}
 
+  // Gathers the segments and events of the square of half-size h and sorts the events.
+  void prepare(double h);
+  // Moves the square's sides out to h when the walls, crossings and event order stay as they are: the
+  // square already held every wall whole and the sides' corner angles are unchanged. False otherwise,
+  // and the caller prepares the larger square afresh.
+  bool regrow(double h);
   // Builds the corners into the scratch and tells whether the outline touched the square. With
   // `stopOnTouch`, stops at the first touch: the caller grows the square and drops these corners.
-  bool run(bool stopOnTouch);
+  bool scan(bool stopOnTouch);
 
  private:
-  void collectSegments();
   void addSegment(double x1, double y1, double x2, double y2, bool limited);
+  void placeSides(double h);
+  void describe(std::uint32_t segment);
   void insert(std::uint32_t segment);
   void remove(std::uint32_t segment);
   void processGroup(std::size_t from, std::size_t to);
@@ -131,10 +160,11 @@ class Sweep {
 
   WorldPoint _eye;
   WallIndex& _index;
-  double _h;
   Scratch& _s;
   std::size_t _segmentCount = 0;
   std::size_t _sideStart = 0;
+  std::size_t _events = 0;
+  bool _holdsAll = false;  // every wall of the index, unclipped
   bool _touched = false;
   std::int64_t _lastVisible = -1;
 };
@@ -150,12 +180,42 @@ void Sweep::addSegment(double x1, double y1, double x2, double y2, bool limited)
   g.limited = limited;
 }
 
-void Sweep::collectSegments() {
-  const double h = _h;
+void Sweep::placeSides(double h) {
+  _segmentCount = _sideStart;
+  addSegment(-h, -h, h, -h, false);
+  addSegment(h, -h, h, h, false);
+  addSegment(h, h, -h, h, false);
+  addSegment(-h, h, -h, -h, false);
+}
+
+// The segment's facts for the sweep, once its events' angles are known.
+void Sweep::describe(std::uint32_t k) {
+  Segment& g = _s.segments[k];
+  const double m = g.x1 * g.y2 - g.y1 * g.x2;
+  g.edgeOn = m == 0;
+  g.wraps = false;
+  if (g.edgeOn) return;
+  const double lengthSquared = g.sx * g.sx + g.sy * g.sy;
+  const double t = std::clamp((-g.x1 * g.sx + -g.y1 * g.sy) / lengthSquared, 0.0, 1.0);
+  const double nx = g.x1 + g.sx * t;
+  const double ny = g.y1 + g.sy * t;
+  g.distance = std::sqrt(nx * nx + ny * ny);
+  g.ccw = m > 0;
+  const double a1 = _s.angle[2 * k];
+  const double a2 = _s.angle[2 * k + 1];
+  g.wraps = g.ccw ? a1 > a2 : a2 > a1;
+}
+
+void Sweep::prepare(double h) {
   const double ex = _eye.x();
   const double ey = _eye.y();
-  _index.queryInto(WorldRect::fromLTRB(ex - h, ey - h, ex + h, ey + h), _s.walls);
+  const WorldRect square = WorldRect::fromLTRB(ex - h, ey - h, ex + h, ey + h);
+  _index.queryInto(square, _s.walls);
+  const std::optional<WorldRect>& extent = _index.extent();
+  _holdsAll = !extent || (square.left() <= extent->left() && square.top() <= extent->top() &&
+                          square.right() >= extent->right() && square.bottom() >= extent->bottom());
   fit(_s.segments, _s.walls.size() + 4);
+  _segmentCount = 0;
   for (const Wall* wall : _s.walls) {
     const WallSight sight = wall->sightFrom(_eye);
     if (sight == WallSight::none) continue;
@@ -185,7 +245,11 @@ void Sweep::collectSegments() {
         else if (ratio < t1) t1 = ratio;
       }
     }
-    if (!kept || t1 <= t0) continue;
+    if (!kept || t1 <= t0) {
+      _holdsAll = false;
+      continue;
+    }
+    if (t0 != 0 || t1 != 1) _holdsAll = false;
     const double x1 = t0 == 0 ? px : px + t0 * dx;
     const double y1 = t0 == 0 ? py : py + t0 * dy;
     const double x2 = t1 == 1 ? wall->b().x() - ex : px + t1 * dx;
@@ -193,10 +257,70 @@ void Sweep::collectSegments() {
     addSegment(x1, y1, x2, y2, sight == WallSight::limited);
   }
   _sideStart = _segmentCount;
-  addSegment(-h, -h, h, -h, false);
-  addSegment(h, -h, h, h, false);
-  addSegment(h, h, -h, h, false);
-  addSegment(-h, h, -h, -h, false);
+  placeSides(h);
+
+  const std::vector<WorldPoint> crossings = _index.crossingsIn(square);
+  const std::size_t segmentEvents = 2 * _segmentCount;
+  _events = segmentEvents + crossings.size();
+  if (_events > VisibilityPolygon::maxEvents) {
+    throw base::StateError(std::to_string(_events) + " wall endpoints in view; at most 65,535");
+  }
+  fit(_s.x, _events);
+  fit(_s.y, _events);
+  fit(_s.angle, _events);
+  fit(_s.keys, _events);
+  double* xs = _s.x.data();
+  double* ys = _s.y.data();
+  for (std::size_t k = 0; k < _segmentCount; ++k) {
+    const Segment& g = _s.segments[k];
+    xs[2 * k] = g.x1;
+    ys[2 * k] = g.y1;
+    xs[2 * k + 1] = g.x2;
+    ys[2 * k + 1] = g.y2;
+  }
+  for (std::size_t i = 0; i < crossings.size(); ++i) {
+    xs[segmentEvents + i] = crossings[i].x() - ex;
+    ys[segmentEvents + i] = crossings[i].y() - ey;
+  }
+  double* angles = _s.angle.data();
+  for (std::size_t e = 0; e < _events; ++e) {
+    // Walls that meet end to end come one after the other: a shared end has the angle just computed.
+    double a = 0;
+    bool known = false;
+    for (std::size_t back = 1; back <= 4 && back <= e; ++back) {
+      if (sameBits(xs[e - back], xs[e]) && sameBits(ys[e - back], ys[e])) {
+        a = angles[e - back];
+        known = true;
+        break;
+      }
+    }
+    if (!known) a = std::atan2(ys[e], xs[e]);
+    angles[e] = a;
+    const std::int64_t key = keyOf(a, e);
+    _s.keys[e] = key;
+  }
+  for (std::uint32_t k = 0; k < _segmentCount; ++k) describe(k);
+  sortKeys(_s, _events);
+}
+
+bool Sweep::regrow(double h) {
+  if (!_holdsAll) return false;
+  placeSides(h);
+  for (std::size_t k = _sideStart; k < _segmentCount; ++k) {
+    const Segment& g = _s.segments[k];
+    const double a1 = std::atan2(g.y1, g.x1);
+    const double a2 = std::atan2(g.y2, g.x2);
+    if (!sameBits(a1, _s.angle[2 * k]) || !sameBits(a2, _s.angle[2 * k + 1])) return false;
+  }
+  for (std::size_t k = _sideStart; k < _segmentCount; ++k) {
+    const Segment& g = _s.segments[k];
+    _s.x[2 * k] = g.x1;
+    _s.y[2 * k] = g.y1;
+    _s.x[2 * k + 1] = g.x2;
+    _s.y[2 * k + 1] = g.y2;
+    describe(static_cast<std::uint32_t>(k));
+  }
+  return true;
 }
 
 void Sweep::insert(std::uint32_t segment) {
@@ -343,58 +467,17 @@ bool Sweep::evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool sto
   return true;
 }
 
-bool Sweep::run(bool stopOnTouch) {
-  collectSegments();
-  const std::vector<WorldPoint> crossings = _index.crossingsIn(
-      WorldRect::fromLTRB(_eye.x() - _h, _eye.y() - _h, _eye.x() + _h, _eye.y() + _h));
-  const std::size_t segmentEvents = 2 * _segmentCount;
-  const std::size_t events = segmentEvents + crossings.size();
-  if (events > VisibilityPolygon::maxEvents) {
-    throw base::StateError(std::to_string(events) + " wall endpoints in view; at most 65,535");
-  }
-  fit(_s.x, events);
-  fit(_s.y, events);
-  fit(_s.angle, events);
-  fit(_s.keys, events);
-  for (std::size_t k = 0; k < _segmentCount; ++k) {
-    const Segment& g = _s.segments[k];
-    _s.x[2 * k] = g.x1;
-    _s.y[2 * k] = g.y1;
-    _s.x[2 * k + 1] = g.x2;
-    _s.y[2 * k + 1] = g.y2;
-  }
-  for (std::size_t i = 0; i < crossings.size(); ++i) {
-    _s.x[segmentEvents + i] = crossings[i].x() - _eye.x();
-    _s.y[segmentEvents + i] = crossings[i].y() - _eye.y();
-  }
-  for (std::size_t e = 0; e < events; ++e) {
-    const double a = std::atan2(_s.y[e], _s.x[e]);
-    _s.angle[e] = a;
-    _s.keys[e] = keyOf(a, e);
-  }
-
+bool Sweep::scan(bool stopOnTouch) {
+  _touched = false;
+  _lastVisible = -1;
   _s.active.clear();
-  for (std::uint32_t k = 0; k < _segmentCount; ++k) {
-    Segment& g = _s.segments[k];
-    const double m = g.x1 * g.y2 - g.y1 * g.x2;
-    g.edgeOn = m == 0;
-    if (g.edgeOn) continue;
-    const double lengthSquared = g.sx * g.sx + g.sy * g.sy;
-    const double t = std::clamp((-g.x1 * g.sx + -g.y1 * g.sy) / lengthSquared, 0.0, 1.0);
-    const double nx = g.x1 + g.sx * t;
-    const double ny = g.y1 + g.sy * t;
-    g.distance = std::sqrt(nx * nx + ny * ny);
-    g.ccw = m > 0;
-    const double a1 = _s.angle[2 * k];
-    const double a2 = _s.angle[2 * k + 1];
-    const double start = g.ccw ? a1 : a2;
-    const double end = g.ccw ? a2 : a1;
-    if (start > end) insert(k);  // spans ±π, where the sweep begins
-  }
-
-  sortKeys(_s.keys, _s.sortBuffer, events);
   _s.corners.clear();
+  for (std::uint32_t k = 0; k < _segmentCount; ++k) {
+    const Segment& g = _s.segments[k];
+    if (!g.edgeOn && g.wraps) insert(k);
+  }
   const std::int64_t* keys = _s.keys.data();
+  const std::size_t events = _events;
   auto groupEnd = [&](std::size_t from) {
     const std::int64_t angleBits = keys[from] & ~eventBits;
     std::size_t to = from + 1;
@@ -428,11 +511,15 @@ VisibilityPolygon VisibilityPolygon::compute(WorldPoint origin, WallIndex& index
   }
   Scratch& s = scratch();
   double half = std::min(radius, 2 * index.bucketSize());
+  Sweep sweep(origin, index, s);
+  sweep.prepare(half);
   while (true) {
     const bool canGrow = half < radius;
-    const bool touched = Sweep(origin, index, half, s).run(canGrow);
+    const bool touched = sweep.scan(canGrow);
     if (!touched || !canGrow) break;
     half = std::min(4 * half, radius);
+    // Once the square holds every wall whole, a larger one differs only in its sides.
+    if (!sweep.regrow(half)) sweep.prepare(half);
   }
   return VisibilityPolygon(origin, radius, std::vector<double>(s.corners.begin(), s.corners.end()));
 }

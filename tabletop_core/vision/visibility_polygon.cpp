@@ -15,6 +15,10 @@
 
 namespace tabletop {
 
+namespace detail {
+bool plainVisibilitySweep = false;
+}  // namespace detail
+
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -83,7 +87,7 @@ std::int64_t keyOf(double angle, std::size_t event) {
 // the keys in order. Short lists go to the library sort.
 void sortKeys(Scratch& s, std::size_t count) {
   std::vector<std::int64_t>& keys = s.keys;
-  if (count < 128) {
+  if (count < 128 || detail::plainVisibilitySweep) {
     std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
     return;
   }
@@ -156,7 +160,9 @@ class Sweep {
   bool evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool stopOnTouch);
   // Adds the corner where the ray through the event meets the visible segment's line.
   void addCorner(std::uint32_t event, std::uint32_t visible);
-  void direction(std::uint32_t event, double& dx, double& dy) const;
+  // The unit direction of the event's point, (0, 0) at the eye.
+  void direction(std::uint32_t event, double& dx, double& dy);
+  void directionOf(std::uint32_t event, double& dx, double& dy) const;
 
   WorldPoint _eye;
   WallIndex& _index;
@@ -167,6 +173,9 @@ class Sweep {
   bool _holdsAll = false;  // every wall of the index, unclipped
   bool _touched = false;
   std::int64_t _lastVisible = -1;
+  std::uint32_t _directionEvent = std::numeric_limits<std::uint32_t>::max();
+  double _directionX = 0;
+  double _directionY = 0;
 };
 
 void Sweep::addSegment(double x1, double y1, double x2, double y2, bool limited) {
@@ -226,6 +235,16 @@ void Sweep::prepare(double h) {
     const double dy = wall->b().y() - wall->a().y();
     const double coefficients[4] = {-dx, dx, -dy, dy};
     const double bounds[4] = {px + h, h - px, py + h, h - py};
+    // A wall within the square keeps both ends: every bound is at least 0, and at least its coefficient
+    // where that is positive (for non-negative doubles, bound / c < 1 exactly when bound < c).
+    bool inside = true;
+    for (int side = 0; side < 4; ++side) {
+      inside = inside && bounds[side] >= 0 && bounds[side] >= coefficients[side];
+    }
+    if (inside && !detail::plainVisibilitySweep) {
+      addSegment(px, py, wall->b().x() - ex, wall->b().y() - ey, sight == WallSight::limited);
+      continue;
+    }
     double t0 = 0;
     double t1 = 1;
     bool kept = true;
@@ -287,7 +306,7 @@ void Sweep::prepare(double h) {
     // Walls that meet end to end come one after the other: a shared end has the angle just computed.
     double a = 0;
     bool known = false;
-    for (std::size_t back = 1; back <= 4 && back <= e; ++back) {
+    for (std::size_t back = 1; back <= 4 && back <= e && !detail::plainVisibilitySweep; ++back) {
       if (sameBits(xs[e - back], xs[e]) && sameBits(ys[e - back], ys[e])) {
         a = angles[e - back];
         known = true;
@@ -361,7 +380,20 @@ void Sweep::processGroup(std::size_t from, std::size_t to) {
   }
 }
 
-void Sweep::direction(std::uint32_t event, double& dx, double& dy) const {
+void Sweep::direction(std::uint32_t event, double& dx, double& dy) {
+  // An interval's far end is the next one's near end.
+  if (event == _directionEvent) {
+    dx = _directionX;
+    dy = _directionY;
+    return;
+  }
+  directionOf(event, dx, dy);
+  _directionEvent = event;
+  _directionX = dx;
+  _directionY = dy;
+}
+
+void Sweep::directionOf(std::uint32_t event, double& dx, double& dy) const {
   const double x = _s.x[event];
   const double y = _s.y[event];
   const double length = std::sqrt(x * x + y * y);
@@ -468,6 +500,7 @@ bool Sweep::evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool sto
 }
 
 bool Sweep::scan(bool stopOnTouch) {
+  _directionEvent = std::numeric_limits<std::uint32_t>::max();  // the sides may have moved
   _touched = false;
   _lastVisible = -1;
   _s.active.clear();
@@ -503,6 +536,38 @@ bool Sweep::scan(bool stopOnTouch) {
   return _touched;
 }
 
+// Whether a straight line from the eye along an axis to the square's border passes every wall that
+// takes part by a clear margin. Then the sweep of that square must find its outline touching the border:
+// the line lies well inside one interval of the sweep (away from every wall end, crossing and corner of
+// the square), no wall piece spans that interval, so its nearest segment is a side. Limited walls count
+// as stopping the line, which only makes the answer more cautious.
+bool clearToBorder(WorldPoint eye, WallIndex& index, double h, std::vector<const Wall*>& walls) {
+  const double margin = 1e-6 * h + 1e-9 * (std::abs(eye.x()) + std::abs(eye.y()));
+  const double pad = 4 * margin;
+  const WorldOffset ends[4] = {{h, 0}, {0, h}, {-h, 0}, {0, -h}};
+  for (const WorldOffset end : ends) {
+    const WorldPoint far = eye + end;
+    const WorldRect box = WorldRect::fromLTRB(std::min(eye.x(), far.x()) - pad, std::min(eye.y(), far.y()) - pad,
+                                              std::max(eye.x(), far.x()) + pad, std::max(eye.y(), far.y()) + pad);
+    index.queryInto(box, walls);
+    const bool clear = std::none_of(walls.begin(), walls.end(), [&](const Wall* wall) {
+      if (wall->sightFrom(eye) == WallSight::none) return false;
+      const WorldPoint a = wall->a();
+      const WorldPoint b = wall->b();
+      if (a.distanceToSegment(eye, far) <= margin || b.distanceToSegment(eye, far) <= margin ||
+          eye.distanceToSegment(a, b) <= margin || far.distanceToSegment(a, b) <= margin) {
+        return true;
+      }
+      const auto side = [](WorldPoint p, WorldPoint q, WorldPoint r) {
+        return (q.x() - p.x()) * (r.y() - p.y()) - (q.y() - p.y()) * (r.x() - p.x()) > 0;
+      };
+      return side(eye, far, a) != side(eye, far, b) && side(a, b, eye) != side(a, b, far);
+    });
+    if (clear) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 VisibilityPolygon VisibilityPolygon::compute(WorldPoint origin, WallIndex& index, double radius) {
@@ -510,16 +575,24 @@ VisibilityPolygon VisibilityPolygon::compute(WorldPoint origin, WallIndex& index
     throw base::ArgumentError("radius", "must be finite and > 0", base::formatNumber(radius));
   }
   Scratch& s = scratch();
+  // A square that sight is sure to cross is skipped unswept, which is sound only when no square could
+  // hold too many events (a skipped square could not have failed).
+  const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
   double half = std::min(radius, 2 * index.bucketSize());
   Sweep sweep(origin, index, s);
-  sweep.prepare(half);
+  std::optional<double> prepared;  // the half-size of the square the sweep holds
   while (true) {
     const bool canGrow = half < radius;
+    if (canGrow && maySkip && !detail::plainVisibilitySweep && clearToBorder(origin, index, half, s.walls)) {
+      half = std::min(4 * half, radius);
+      continue;
+    }
+    // Once the square holds every wall whole, a larger one differs only in its sides.
+    if (!prepared || detail::plainVisibilitySweep || !sweep.regrow(half)) sweep.prepare(half);
+    prepared = half;
     const bool touched = sweep.scan(canGrow);
     if (!touched || !canGrow) break;
     half = std::min(4 * half, radius);
-    // Once the square holds every wall whole, a larger one differs only in its sides.
-    if (!sweep.regrow(half)) sweep.prepare(half);
   }
   return VisibilityPolygon(origin, radius, std::vector<double>(s.corners.begin(), s.corners.end()));
 }

@@ -62,6 +62,13 @@ class VisibilityPolygon {
   base::Shared<std::vector<double>> _points;
 };
 
+namespace detail {
+// Off but in tests: switches off the sweep's shortcuts (squares skipped unswept, events reused for a
+// larger square, shared wall ends, walls taken whole without clipping, the slot sort) to check that
+// they change no result.
+extern bool plainVisibilitySweep;
+}  // namespace detail
+
 // Whether nothing stops sight on the straight line from the eye to the target: no normal wall and at
 // most one limited wall crosses it strictly between the two. A target at the eye is always seen.
 bool canSee(WorldPoint eye, WorldPoint target, WallIndex& index);

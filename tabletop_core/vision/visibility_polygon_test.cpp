@@ -210,5 +210,36 @@ TEST(VisibilityPolygon, AgreesWithLinesOfSightAcrossTheDungeon) {
   EXPECT_GT(hidden, 500);
 }
 
+// The sweep's shortcuts must give exactly the corners of the plain sweep: over the dungeon with limited,
+// one-sided and crossing walls added, from eyes everywhere, with radii that start, grow and cap squares.
+TEST(VisibilityPolygon, ShortcutsChangeNoCorner) {
+  const BenchmarkDungeon dungeon = BenchmarkDungeon::generate();
+  std::vector<Wall> walls = *dungeon.walls();
+  std::mt19937 random(99);
+  std::uniform_real_distribution<double> place(0, 8192);
+  std::uniform_real_distribution<double> offset(-400, 400);
+  for (int i = 0; i < 300; ++i) {
+    const WorldPoint a(place(random), place(random));
+    WallTraits traits;
+    if (i % 3 == 0) traits.sight = WallSight::limited;
+    if (i % 5 == 1) traits.direction = WallDirection::left;
+    walls.emplace_back("x" + std::to_string(i), a, a + WorldOffset(offset(random), offset(random)), traits);
+  }
+  WallIndex index(walls, 280);
+  ASSERT_FALSE(index.crossings().empty());
+  std::vector<std::pair<WorldPoint, double>> eyes;
+  for (const BenchmarkViewer& viewer : dungeon.viewers()) eyes.emplace_back(viewer.position, 12000);
+  for (const BenchmarkLight& light : dungeon.lights()) eyes.emplace_back(light.position, light.bright + light.dim);
+  const double radii[] = {300, 560, 2500, 12000};
+  for (int i = 0; i < 200; ++i) eyes.emplace_back(WorldPoint(place(random), place(random)), radii[i % 4]);
+  for (const auto& [eye, radius] : eyes) {
+    const VisibilityPolygon quick = VisibilityPolygon::compute(eye, index, radius);
+    detail::plainVisibilitySweep = true;
+    const VisibilityPolygon plain = VisibilityPolygon::compute(eye, index, radius);
+    detail::plainVisibilitySweep = false;
+    ASSERT_EQ(quick.points(), plain.points()) << eye << " radius " << radius;
+  }
+}
+
 }  // namespace
 }  // namespace tabletop

@@ -100,6 +100,17 @@ class WallIndex {
   // Whether a kept-aside wall's box meets the rectangle.
   bool wideWallNear(std::uint32_t position, const WorldRect& rect) const;
   void addCrossing(std::uint32_t lo, std::uint32_t hi);
+  // The slot of a bucket's walls, -1 for a bucket that holds none.
+  std::int32_t slotAt(Bucket bucket) const {
+    if (!_dense.empty()) {
+      const auto& [low, high] = *_extentBuckets;
+      if (bucket.x < low.x || bucket.x > high.x || bucket.y < low.y || bucket.y > high.y) return -1;
+      return _dense[static_cast<std::size_t>((bucket.x - low.x) * _denseRows + (bucket.y - low.y))];
+    }
+    const auto found = _buckets.find(bucketKey(bucket));
+    return found == _buckets.end() ? -1 : static_cast<std::int32_t>(found->second);
+  }
+  void buildDenseSlots();
   void findCrossings(const std::vector<std::uint32_t>& slotStart, const std::vector<std::uint32_t>& slots);
 
   double _bucketSize;
@@ -108,6 +119,10 @@ class WallIndex {
   // Bucket key to its slot in `_bucketWalls`; slots are in the order the buckets were created.
   std::unordered_map<std::int64_t, std::uint32_t> _buckets;
   std::vector<std::vector<std::uint32_t>> _bucketWalls;
+  // The slots of every bucket of the extent's range, column by column, when that range is small next to
+  // the number of buckets in use: a look-up without hashing for walks and queries. Empty otherwise.
+  std::vector<std::int32_t> _dense;
+  std::int64_t _denseRows = 0;
   std::unordered_map<std::int64_t, std::vector<WorldPoint>> _crossingBuckets;
   std::vector<std::uint32_t> _wide;  // walls too long to bucket, in list order
   std::vector<std::int32_t> _marks;
@@ -189,9 +204,9 @@ void WallIndex::walk(WorldPoint a, WorldPoint b, Visitor&& visitor) {
     return;
   }
   forEachBucket(a, b, [&](Bucket bucket) {
-    const auto found = _buckets.find(bucketKey(bucket));
-    if (found == _buckets.end()) return true;
-    for (std::uint32_t position : _bucketWalls[found->second]) {
+    const std::int32_t slot = slotAt(bucket);
+    if (slot < 0) return true;
+    for (std::uint32_t position : _bucketWalls[static_cast<std::size_t>(slot)]) {
       if (!handOut(position)) return false;
     }
     return true;

@@ -87,7 +87,12 @@ class WallIndex {
 
   // Calls onBucket(Bucket) for the buckets from p to q in order until it returns false; false if stopped.
   template <class OnBucket>
-  bool forEachBucket(WorldPoint p, WorldPoint q, OnBucket&& onBucket) const;
+  bool forEachBucket(WorldPoint p, WorldPoint q, OnBucket&& onBucket) const {
+    return forEachBucket(p, q, bucketOf(p), bucketOf(q), onBucket);
+  }
+  // The same with the buckets of p and q known.
+  template <class OnBucket>
+  bool forEachBucket(WorldPoint p, WorldPoint q, Bucket start, Bucket end, OnBucket&& onBucket) const;
   std::int64_t stepsBetween(Bucket from, Bucket to) const {
     return std::llabs(to.x - from.x) + std::llabs(to.y - from.y);
   }
@@ -133,9 +138,7 @@ class WallIndex {
 };
 
 template <class OnBucket>
-bool WallIndex::forEachBucket(WorldPoint p, WorldPoint q, OnBucket&& onBucket) const {
-  const Bucket start = bucketOf(p);
-  const Bucket end = bucketOf(q);
+bool WallIndex::forEachBucket(WorldPoint p, WorldPoint q, Bucket start, Bucket end, OnBucket&& onBucket) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   const double dx = q.x() - p.x();
   const double dy = q.y() - p.y();
@@ -203,7 +206,7 @@ void WallIndex::walk(WorldPoint a, WorldPoint b, Visitor&& visitor) {
       std::min(from.y, to.y) > high.y) {
     return;
   }
-  forEachBucket(a, b, [&](Bucket bucket) {
+  forEachBucket(a, b, from, to, [&](Bucket bucket) {
     const std::int32_t slot = slotAt(bucket);
     if (slot < 0) return true;
     for (std::uint32_t position : _bucketWalls[static_cast<std::size_t>(slot)]) {

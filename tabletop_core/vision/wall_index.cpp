@@ -225,6 +225,14 @@ void WallIndex::queryInto(const WorldRect& rect, std::vector<const Wall*>& resul
   result.clear();
   const auto range = bucketRangeOf(rect);
   if (!range) return;
+  const bool holdsExtent = rect.left() <= _extent->left() && rect.top() <= _extent->top() &&
+                           rect.right() >= _extent->right() && rect.bottom() >= _extent->bottom();
+  if (holdsExtent && _everythingMade) {
+    nextStamp();  // stamps count queries; the marks need no update, as no later stamp equals them
+    result.reserve(_everything.size());
+    for (std::uint32_t position : _everything) result.push_back(&_walls[position]);
+    return;
+  }
   const std::int32_t stamp = nextStamp();
   auto handOut = [&](std::uint32_t position) {
     if (_marks[position] == stamp) return;
@@ -247,6 +255,11 @@ void WallIndex::queryInto(const WorldRect& rect, std::vector<const Wall*>& resul
   }
   for (std::uint32_t position : _wide) {
     if (wideWallNear(position, rect)) handOut(position);
+  }
+  if (holdsExtent) {
+    _everything.reserve(result.size());
+    for (const Wall* wall : result) _everything.push_back(static_cast<std::uint32_t>(wall - _walls.data()));
+    _everythingMade = true;
   }
 }
 

@@ -128,6 +128,10 @@ class WallIndex {
   // the number of buckets in use: a look-up without hashing for walks and queries. Empty otherwise.
   std::vector<std::int32_t> _dense;
   std::int64_t _denseRows = 0;
+  // What `query` hands out for any rectangle that holds the whole extent, made on first use: squares
+  // round distant eyes ask for it again and again.
+  std::vector<std::uint32_t> _everything;  // wall positions
+  bool _everythingMade = false;
   std::unordered_map<std::int64_t, std::vector<WorldPoint>> _crossingBuckets;
   std::vector<std::uint32_t> _wide;  // walls too long to bucket, in list order
   std::vector<std::int32_t> _marks;

@@ -1,7 +1,6 @@
 #include "tabletop_core/vision/visibility_polygon.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>

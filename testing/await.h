@@ -7,10 +7,13 @@
 //
 // QCoro::waitFor never returns when the task throws; this one does. A task still running after `limit`
 // fails the test and throws, so a broken test ends instead of hanging the run.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -69,6 +72,22 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seco
   }
   if (outcome->error) std::rethrow_exception(outcome->error);
   if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+}
+
+// Runs the event loop until `condition` holds; false (and a test failure) when it still does not after
+// `limit`. For what arrives over real sockets: frames, connections, closes.
+//
+//   ASSERT_TRUE(testing_support::waitUntil([&] { return service.connections().size() == 2; }));
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  QDeadlineTimer deadline(limit);
+  while (!condition()) {
+    if (deadline.hasExpired()) {
+      ADD_FAILURE() << "the condition did not come true in time";
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
 }
 
 }  // namespace testing_support

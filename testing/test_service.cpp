@@ -104,6 +104,7 @@ bool TestService::start() {
       [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
         answer(request, std::move(responder));
       });
+  connectWebSockets();
   _port = _server->listen(QHostAddress::LocalHost, 0);
   if (_port == 0) {
     _server.reset();
@@ -112,7 +113,33 @@ bool TestService::start() {
   return true;
 }
 
-void TestService::stop() { _server.reset(); }
+void TestService::stop() {
+  _server.reset();
+  _webSocketRoute = false;
+}
+
+void TestService::acceptWebSockets(std::function<void(std::unique_ptr<QWebSocket>)> accept) {
+  _acceptWebSockets = std::move(accept);
+  if (_server) connectWebSockets();
+}
+
+void TestService::connectWebSockets() {
+  if (!_acceptWebSockets) return;
+  if (!_webSocketRoute) {
+    // Qt upgrades only a request that a route handled without answering it.
+    _webSocketRoute = true;
+    _server->route("/ws", [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+      if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) != 0) answer(request, std::move(responder));
+    });
+  }
+  QObject::disconnect(_server.get(), &QAbstractHttpServer::newWebSocketConnection, this, nullptr);
+  QObject::connect(_server.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+    while (_server && _server->hasPendingWebSocketConnections()) {
+      std::unique_ptr<QWebSocket> socket = _server->nextPendingWebSocketConnection();
+      if (_acceptWebSockets) _acceptWebSockets(std::move(socket));
+    }
+  });
+}
 
 QUrl TestService::url() const {
   QUrl url;

@@ -17,13 +17,16 @@
 // Paths are matched exactly, on the percent-encoded path without the query; a later `on` for the same method
 // and path replaces the earlier one. A request nobody scripted is answered 404 with a "NOT_FOUND" problem body
 // naming it. `url()` ends in "/", ready to serve as a service address; `stop()` closes the port, so a client
-// pointed at it is refused.
+// pointed at it is refused. WebSocket upgrades on "/ws" go to `acceptWebSockets` once it is set (the
+// realtime side, testing/test_realtime_service.h), so one address serves both; a plain request to "/ws" is
+// answered as any other.
 #include <QByteArray>
 #include <QHttpServer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QWebSocket>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -87,17 +90,23 @@ class TestService : public QObject {
   // Answers in turn; once they are used up, the last one answers every further request.
   void on(const QByteArray& method, const QString& path, std::vector<Reply> replies);
 
+  // Hands every WebSocket connection, whatever its path, to `accept`; set before or after `start`.
+  void acceptWebSockets(std::function<void(std::unique_ptr<QWebSocket>)> accept);
+
   // Every request received so far, oldest first; or only those of one method and path.
   const std::vector<RecordedRequest>& requests() const { return _requests; }
   std::vector<RecordedRequest> requests(const QByteArray& method, const QString& path) const;
 
  private:
   void answer(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  void connectWebSockets();
 
   std::unique_ptr<QHttpServer> _server;
   quint16 _port = 0;
   std::map<std::pair<QByteArray, QString>, Handler> _handlers;
   std::vector<RecordedRequest> _requests;
+  std::function<void(std::unique_ptr<QWebSocket>)> _acceptWebSockets;
+  bool _webSocketRoute = false;
 };
 
 }  // namespace testing_support

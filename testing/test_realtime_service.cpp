@@ -1,0 +1,201 @@
+#include "testing/test_realtime_service.h"
+
+#include <QUrl>
+
+namespace testing_support {
+
+std::optional<QString> RealtimeConnection::queryValue(const QString& key) const {
+  if (!query.hasQueryItem(key)) return std::nullopt;
+  return query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+std::vector<base::Json> RealtimeConnection::framesOf(const std::string& kind) const {
+  std::vector<base::Json> found;
+  for (const base::Json& frame : frames) {
+    if (frame.is_object() && frame.value("kind", std::string()) == kind) found.push_back(frame);
+  }
+  return found;
+}
+
+struct TestRealtimeService::Link {
+  std::unique_ptr<QWebSocket> socket;
+  RealtimeConnection* connection;
+};
+
+TestRealtimeService::TestRealtimeService(TestService& rest) : _rest(rest) {
+  _rest.acceptWebSockets([this](std::unique_ptr<QWebSocket> socket) { accept(std::move(socket)); });
+}
+
+TestRealtimeService::~TestRealtimeService() {
+  _rest.acceptWebSockets({});
+  for (auto& link : _links) {
+    QObject::disconnect(link->socket.get(), nullptr, this, nullptr);
+    link->socket->abort();
+  }
+}
+
+void TestRealtimeService::handOutTickets() {
+  _rest.on("POST", "/api/realtime/ticket", [this](const RecordedRequest&) {
+    ++_tickets;
+    return Reply::json({{"ticket", "ticket-" + std::to_string(_tickets)}});
+  });
+}
+
+void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
+  auto connection = std::make_unique<RealtimeConnection>();
+  const QUrl url = socket->requestUrl();
+  connection->path = url.path();
+  connection->query = QUrlQuery(url);
+  RealtimeConnection* record = connection.get();
+  _connections.push_back(std::move(connection));
+
+  QWebSocket* raw = socket.get();
+  _links.push_back(std::make_unique<Link>(Link{std::move(socket), record}));
+  QObject::connect(raw, &QWebSocket::textMessageReceived, this, [this, record](const QString& text) {
+    const std::string bytes = text.toStdString();
+    base::Json frame = base::Json::parse(bytes, nullptr, false);
+    if (frame.is_discarded()) frame = bytes;
+    record->frames.push_back(frame);
+    if (onCommand && frame.is_object() && frame.value("kind", std::string()) == "command") onCommand(*this, frame);
+  });
+  QObject::connect(raw, &QWebSocket::disconnected, this, [record] { record->open = false; });
+  if (onConnect) onConnect(*this, *record);
+}
+
+TestRealtimeService::Link* TestRealtimeService::newestOpen() const {
+  for (auto link = _links.rbegin(); link != _links.rend(); ++link) {
+    if ((*link)->connection->open && (*link)->socket->state() == QAbstractSocket::ConnectedState) return link->get();
+  }
+  return nullptr;
+}
+
+bool TestRealtimeService::send(const base::Json& envelope) { return sendText(QString::fromStdString(envelope.dump())); }
+
+bool TestRealtimeService::sendText(const QString& text) {
+  Link* link = newestOpen();
+  if (!link) return false;
+  link->socket->sendTextMessage(text);
+  return true;
+}
+
+bool TestRealtimeService::sendBinary(const QByteArray& bytes) {
+  Link* link = newestOpen();
+  if (!link) return false;
+  link->socket->sendBinaryMessage(bytes);
+  return true;
+}
+
+void TestRealtimeService::drop() {
+  if (Link* link = newestOpen()) {
+    link->connection->open = false;
+    link->socket->abort();
+  }
+}
+
+void TestRealtimeService::close() {
+  if (Link* link = newestOpen()) {
+    link->connection->open = false;
+    link->socket->close();
+  }
+}
+
+const RealtimeConnection* TestRealtimeService::latest() const {
+  return _connections.empty() ? nullptr : _connections.back().get();
+}
+
+std::size_t TestRealtimeService::openConnections() const {
+  std::size_t count = 0;
+  for (const auto& connection : _connections) count += connection->open ? 1 : 0;
+  return count;
+}
+
+std::vector<base::Json> TestRealtimeService::commands() const {
+  std::vector<base::Json> found;
+  for (const auto& connection : _connections) {
+    for (base::Json& frame : connection->framesOf("command")) found.push_back(std::move(frame));
+  }
+  return found;
+}
+
+namespace {
+
+base::Json envelope(const char* kind) {
+  base::Json json = base::Json::object();
+  json["v"] = 9;
+  json["kind"] = kind;
+  return json;
+}
+
+}  // namespace
+
+base::Json TestRealtimeService::snapshot(std::int64_t seq, base::Json payload) {
+  base::Json json = envelope("snapshot");
+  json["seq"] = seq;
+  json["payload"] = std::move(payload);
+  return json;
+}
+
+base::Json TestRealtimeService::synced(std::int64_t seq, std::optional<std::string> epoch,
+                                       std::optional<std::vector<std::string>> committed,
+                                       std::optional<bool> complete) {
+  base::Json json = envelope("synced");
+  json["seq"] = seq;
+  base::Json payload = base::Json::object();
+  if (epoch) payload["epoch"] = *epoch;
+  if (committed) payload["committed"] = *committed;
+  if (complete) payload["complete"] = *complete;
+  json["payload"] = std::move(payload);
+  return json;
+}
+
+base::Json TestRealtimeService::event(std::int64_t seq, const std::string& type, base::Json payload,
+                                      std::optional<std::string> cmdId, std::optional<std::string> sceneId) {
+  base::Json json = envelope("event");
+  json["type"] = type;
+  if (cmdId) json["cmdId"] = *cmdId;
+  json["seq"] = seq;
+  if (sceneId) json["sceneId"] = *sceneId;
+  json["payload"] = std::move(payload);
+  return json;
+}
+
+base::Json TestRealtimeService::ack(const std::string& cmdId, std::optional<std::int64_t> seq,
+                                    std::optional<base::Json> reply) {
+  base::Json json = envelope("ack");
+  json["cmdId"] = cmdId;
+  if (seq) json["seq"] = *seq;
+  if (reply) json["payload"] = std::move(*reply);
+  return json;
+}
+
+base::Json TestRealtimeService::reject(const std::string& cmdId, const std::string& code, const std::string& detail) {
+  base::Json json = envelope("reject");
+  json["cmdId"] = cmdId;
+  json["payload"] = {{"code", code}, {"detail", detail}};
+  return json;
+}
+
+base::Json TestRealtimeService::direct(const std::string& type, base::Json payload) {
+  base::Json json = envelope("direct");
+  json["type"] = type;
+  json["payload"] = std::move(payload);
+  return json;
+}
+
+base::Json TestRealtimeService::transient(const std::string& type, const std::string& sceneId, base::Json payload) {
+  base::Json json = envelope("transient");
+  json["type"] = type;
+  json["sceneId"] = sceneId;
+  json["payload"] = std::move(payload);
+  return json;
+}
+
+base::Json TestRealtimeService::heartbeat() { return envelope("heartbeat"); }
+
+base::Json TestRealtimeService::error(const std::string& code, const std::string& detail) {
+  base::Json json = envelope("error");
+  json["payload"] = {{"code", code}, {"detail", detail}};
+  return json;
+}
+
+}  // namespace testing_support

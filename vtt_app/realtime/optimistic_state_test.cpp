@@ -1,0 +1,109 @@
+#include "vtt_app/realtime/optimistic_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+// Folds that append a letter make the order of application visible: "cEAB" is B(A(E(c))).
+OptimisticState<std::string>::Fold append(char letter) {
+  return [letter](const std::string& value) { return value + letter; };
+}
+
+struct Recorder {
+  std::vector<std::string> seen;
+  ListenerHandle handle;
+  explicit Recorder(OptimisticState<std::string>& state)
+      : handle(state.listen([this](const std::string& value) { seen.push_back(value); })) {}
+};
+
+TEST(OptimisticStateTest, PendingFoldsReplayInIssueOrderOverEachConfirmation) {
+  OptimisticState<std::string> state("c");
+  Recorder recorder(state);
+  state.apply("A", append('A'));
+  state.apply("B", append('B'));
+  EXPECT_EQ(state.value(), "cAB");
+
+  state.confirm(append('E'));
+  EXPECT_EQ(state.confirmed(), "cE");
+  EXPECT_EQ(state.value(), "cEAB");
+
+  state.settle("A");
+  EXPECT_EQ(state.value(), "cEB");
+  EXPECT_FALSE(state.isPending("A"));
+
+  state.reset("s");
+  EXPECT_EQ(state.value(), "sB");
+  state.settle("B");
+  EXPECT_EQ(state.value(), "s");
+  EXPECT_EQ(state.pendingCount(), 0u);
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{"cA", "cAB", "cEAB", "cEB", "sB", "s"}));
+}
+
+TEST(OptimisticStateTest, TellsListenersOnlyWhenTheValueChanges) {
+  OptimisticState<std::string> state("c");
+  Recorder recorder(state);
+  const auto same = [](const std::string& value) { return value; };
+
+  state.settle("unknown");          // nothing pending under that id
+  state.apply("A", same);           // an equal value: pending, but silent
+  EXPECT_TRUE(state.isPending("A"));
+  state.settle("A");                // recomputes to an equal value: silent
+  state.confirm(same);
+  EXPECT_TRUE(recorder.seen.empty());
+
+  // An acknowledged change: its event is confirmed first, so removing the fold leaves the value alone.
+  state.apply("M", [](const std::string&) { return std::string("moved"); });
+  state.confirm([](const std::string&) { return std::string("moved"); });
+  state.settle("M");
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{"moved"}));
+}
+
+TEST(OptimisticStateTest, SettlingRemovesEveryFoldOfTheId) {
+  OptimisticState<std::string> state("c");
+  state.apply("A", append('A'));
+  state.apply("B", append('B'));
+  state.apply("A", append('a'));
+  state.settle("A");
+  EXPECT_EQ(state.value(), "cB");
+}
+
+TEST(OptimisticStateTest, AFoldThatThrowsLeavesTheStateAsItWas) {
+  OptimisticState<std::string> state("c");
+  state.apply("A", append('A'));
+  const auto broken = [](const std::string&) -> std::string { throw base::FormatError("bad event"); };
+  EXPECT_THROW(state.confirm(broken), base::FormatError);
+  EXPECT_THROW(state.apply("B", broken), base::FormatError);
+  EXPECT_EQ(state.confirmed(), "c");
+  EXPECT_EQ(state.value(), "cA");
+  EXPECT_EQ(state.pendingCount(), 1u);
+
+  // A later fold that only reads over A's change: settling A fails, and A stays.
+  state.apply("B", [](const std::string& value) {
+    if (value.find('A') == std::string::npos) throw base::FormatError("needs A");
+    return value + 'B';
+  });
+  EXPECT_THROW(state.settle("A"), base::FormatError);
+  EXPECT_TRUE(state.isPending("A"));
+  EXPECT_EQ(state.value(), "cAB");
+}
+
+TEST(OptimisticStateTest, ListenersEndWithTheirHandleAndCannotReenter) {
+  OptimisticState<std::string> state("c");
+  std::vector<std::string> seen;
+  ListenerHandle handle = state.listen([&](const std::string& value) {
+    seen.push_back(value);
+    EXPECT_THROW(state.settle("A"), base::StateError);
+  });
+  state.apply("A", append('A'));
+  handle.cancel();
+  state.settle("A");
+  EXPECT_EQ(seen, (std::vector<std::string>{"cA"}));
+  EXPECT_EQ(state.value(), "c");
+}
+
+}  // namespace
+}  // namespace app

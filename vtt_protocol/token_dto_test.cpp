@@ -1,0 +1,152 @@
+#include "vtt_protocol/token_dto.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "base/errors.h"
+
+namespace protocol {
+namespace {
+
+using base::Json;
+
+const char* const goblin =
+    R"({"layer":"TOKEN","visibility":"VISIBLE","id":"t1","name":"Goblin","x":70,"y":35.5,"width":1,"height":1,)"
+    R"("rotation":0,"z":2})";
+
+Json with(const char* base, const char* key, const Json& value) {
+  Json json = Json::parse(base);
+  json[key] = value;
+  return json;
+}
+
+TEST(TokenDto, BareRecordReadsWithDefaultsAndWritesEveryAlwaysKey) {
+  const TokenDto token = TokenDto::fromJson(Json::parse(goblin));
+  EXPECT_EQ(token.id(), "t1");
+  EXPECT_EQ(token.x(), 70.0);
+  EXPECT_EQ(token.y(), 35.5);
+  EXPECT_EQ(token.z(), 2);
+  EXPECT_TRUE(token.ownerIds().empty());
+  EXPECT_TRUE(token.conditions().empty());
+  EXPECT_EQ(token.hpVisibility(), "DESCRIPTIVE");
+  EXPECT_FALSE(token.vision() || token.light() || token.companion());
+  EXPECT_FALSE(token.dead());
+  EXPECT_EQ(token.toJson().dump(),
+            R"({"id":"t1","name":"Goblin","x":70.0,"y":35.5,"width":1.0,"height":1.0,"rotation":0.0,"layer":"TOKEN",)"
+            R"("z":2,"imageAssetId":null,"characterId":null,"currentHp":null,"maxHp":null,"ac":null,)"
+            R"("visibility":"VISIBLE","ownerIds":[],"conditions":[],"hpVisibility":"DESCRIPTIVE"})");
+}
+
+TEST(TokenDto, FullRecordSurvivesAReadAndWrite) {
+  const Json full = Json::parse(
+      R"({"id":"t2","name":"Wolf","x":1.5,"y":-2.0,"width":2.0,"height":2.0,"rotation":90.0,"layer":"OVERHEAD",)"
+      R"("z":-1,"imageAssetId":"a1","characterId":"c1","currentHp":3,"maxHp":11,"ac":13,"visibility":"GM_ONLY",)"
+      R"("ownerIds":["u2","u1"],"conditions":[{"key":"exhaustion","level":2,"note":"worn"},{"key":"prone"}],)"
+      R"("hpVisibility":"HIDDEN","hpStatus":"BLOODIED","monsterId":"wolf",)"
+      R"("vision":{"enabled":true,"range":60.0,"darkvision":60.0,"blindsight":0.0,"truesight":0.0,)"
+      R"("tremorsense":0.0,"devilsSight":0.0},)"
+      R"("light":{"bright":20.0,"dim":20.0,"color":"#FF9329","animation":"TORCH","lit":false,)"
+      R"("source":{"kind":"ITEM","id":"torch-1"}},"dead":true,"companion":{"characterId":"c1","companionId":"w1"},)"
+      R"("formMonsterId":"bear"})");
+  const TokenDto token = TokenDto::fromJson(full);
+  EXPECT_EQ(token.layer(), "OVERHEAD");
+  EXPECT_EQ(token.conditions()[0].level(), 2);
+  ASSERT_TRUE(token.light() && token.light()->source());
+  EXPECT_EQ(token.light()->source()->id(), "torch-1");
+  EXPECT_EQ(token.toJson().dump(), full.dump());
+}
+
+TEST(TokenDto, MissingLayerOrVisibilityIsAFormatErrorBeforeAnythingElse) {
+  EXPECT_THROW(TokenDto::fromJson(Json::parse(R"({"layer":"TOKEN","id":5})")), base::FormatError);
+  EXPECT_THROW(TokenDto::fromJson(with(goblin, "layer", 3)), base::FormatError);
+  EXPECT_THROW(TokenDto::fromJson(Json::array()), base::FormatError);
+  try {
+    TokenDto::fromJson(Json::parse(R"({"visibility":"VISIBLE"})"));
+    FAIL();
+  } catch (const base::FormatError& error) {
+    EXPECT_EQ(error.message(), R"(Not a token: {"visibility":"VISIBLE"})");
+  }
+}
+
+TEST(TokenDto, WrongTypesAreTypeErrors) {
+  const struct {
+    const char* key;
+    Json value;
+  } cases[] = {
+      {"z", 2.0},
+      {"x", "70"},
+      {"id", nullptr},
+      {"currentHp", 1.5},
+      {"ownerIds", {1}},
+      {"ownerIds", "u1"},
+      {"conditions", {1}},
+      {"conditions", {Json::object()}},
+      {"vision", Json::object()},
+      {"light", Json::parse(R"({"bright":20})")},
+      {"companion", Json::parse(R"({"characterId":"c1"})")},
+      {"hpVisibility", 1},
+      {"vision", Json::parse(R"({"enabled":"yes"})")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(TokenDto::fromJson(with(goblin, c.key, c.value)), base::TypeError) << c.key << " " << c.value;
+  }
+  EXPECT_THROW(TokenDto::fromJson(Json::parse(R"({"layer":"TOKEN","visibility":"VISIBLE"})")), base::TypeError);
+}
+
+TEST(TokenDto, LenientFieldsFallBackWithoutError) {
+  EXPECT_EQ(TokenDto::fromJson(with(goblin, "x", 70.0)).x(), 70.0);
+  EXPECT_FALSE(TokenDto::fromJson(with(goblin, "dead", "true")).dead());
+  EXPECT_FALSE(TokenDto::fromJson(with(goblin, "dead", 1)).dead());
+  EXPECT_TRUE(TokenDto::fromJson(with(goblin, "dead", true)).dead());
+  EXPECT_FALSE(TokenDto::fromJson(with(goblin, "vision", Json::array())).vision());
+  EXPECT_FALSE(TokenDto::fromJson(with(goblin, "light", "bright")).light());
+  EXPECT_FALSE(TokenDto::fromJson(with(goblin, "companion", nullptr)).companion());
+  EXPECT_TRUE(TokenDto::fromJson(with(goblin, "ownerIds", nullptr)).ownerIds().empty());
+}
+
+TEST(TokenDto, PartsReadTheirDefaultsAndWriteThemBack) {
+  const auto vision = TokenVisionDto::fromJson(Json::parse(R"({"enabled":true})"));
+  EXPECT_EQ(vision.toJson().dump(),
+            R"({"enabled":true,"range":null,"darkvision":0.0,"blindsight":0.0,"truesight":0.0,"tremorsense":0.0,)"
+            R"("devilsSight":0.0})");
+
+  const auto light = TokenLightDto::fromJson(Json::parse(R"({"bright":20,"dim":20})"));
+  EXPECT_FALSE(light.color());
+  EXPECT_EQ(light.animation(), "NONE");
+  EXPECT_TRUE(light.lit());
+  EXPECT_FALSE(light.source());
+  EXPECT_EQ(light.toJson().dump(), R"({"bright":20.0,"dim":20.0,"color":null,"animation":"NONE","lit":true})");
+  for (const char* source : {R"({"kind":"ITEM"})", R"({"kind":"ITEM","id":5})", R"("ITEM")", "null"}) {
+    Json json = Json::parse(R"({"bright":20,"dim":20})");
+    json["source"] = Json::parse(source);
+    EXPECT_FALSE(TokenLightDto::fromJson(json).source()) << source;
+  }
+
+  const Json condition = with(goblin, "conditions", Json::parse(R"([{"key":"poisoned","level":null}])"));
+  EXPECT_EQ(TokenDto::fromJson(condition).toJson()["conditions"].dump(), R"([{"key":"poisoned"}])");
+}
+
+TEST(TokenDto, RefusesToWriteNumbersJsonCannotHold) {
+  TokenDto::Fields fields;
+  fields.id = "t1";
+  fields.x = std::nan("");
+  EXPECT_THROW(TokenDto(fields).toJson(), base::ArgumentError);
+}
+
+TEST(TokenDto, ListInReadsTheTokensOfAPayload) {
+  EXPECT_TRUE(TokenDto::listIn(nullptr).empty());
+  const Json none = Json::parse(R"({"ids":["t1"]})");
+  EXPECT_TRUE(TokenDto::listIn(&none).empty());
+  Json two = Json::object();
+  two["tokens"] = Json::array({Json::parse(goblin), with(goblin, "id", "t2")});
+  const auto tokens = TokenDto::listIn(&two);
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(tokens[1].id(), "t2");
+  const Json numbers = Json::parse(R"({"tokens":[1]})");
+  EXPECT_THROW(TokenDto::listIn(&numbers), base::TypeError);
+}
+
+}  // namespace
+}  // namespace protocol

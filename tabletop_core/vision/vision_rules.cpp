@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "tabletop_core/token_geometry.h"
 #include "tabletop_core/vision/scene_walls.h"
 
 namespace tabletop {
@@ -46,12 +46,9 @@ std::vector<TokenModel> VisionRules::sources(std::span<const TokenModel> tokens,
 std::array<WorldPoint, 5> VisionRules::samplePoints(const TokenModel& token, double cellSize) {
   const double w = token.width() * cellSize / 4;
   const double h = token.height() * cellSize / 4;
-  const double theta = token.rotation() * std::numbers::pi / 180;
-  const double c = std::cos(theta);
-  const double s = std::sin(theta);
-  // An offset in the token's own frame, turned with the token into the world.
-  auto toWorld = [&](double dx, double dy) { return token.position() + WorldOffset(dx * c - dy * s, dx * s + dy * c); };
-  return {token.position(), toWorld(-w, -h), toWorld(w, -h), toWorld(w, h), toWorld(-w, h)};
+  const TokenGeometry frame(token, cellSize);
+  return {token.position(), frame.toWorld({-w, -h}), frame.toWorld({w, -h}), frame.toWorld({w, h}),
+          frame.toWorld({-w, h})};
 }
 
 bool VisionRules::seenBy(const TokenModel& token, std::span<const TokenModel> sources, const Perception& perception) {

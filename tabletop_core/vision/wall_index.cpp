@@ -70,8 +70,27 @@ WallIndex::WallIndex(std::span<const Wall> walls, double bucketSize)
   slotStart.push_back(static_cast<std::uint32_t>(slots.size()));
   if (_extent) {
     _extentBuckets.emplace(bucketOf(WorldPoint(_extent->left(), _extent->top())), bucketOf(_extent->bottomRight()));
+    buildDenseSlots();
   }
   findCrossings(slotStart, slots);
+}
+
+void WallIndex::buildDenseSlots() {
+  const auto& [low, high] = *_extentBuckets;
+  const std::int64_t columns = high.x - low.x + 1;
+  const std::int64_t rows = high.y - low.y + 1;
+  // Both spans are at most 2^30, so the product fits; a sparse map of few walls over a huge area keeps
+  // the hash map alone.
+  const auto limit = std::min<std::int64_t>(std::int64_t{1} << 22,
+                                            std::max<std::int64_t>(4096, 16 * static_cast<std::int64_t>(_buckets.size())));
+  if (columns > limit || rows > limit || columns * rows > limit) return;
+  _denseRows = rows;
+  _dense.assign(static_cast<std::size_t>(columns * rows), -1);
+  for (const auto& [key, slot] : _buckets) {
+    const std::int64_t x = (key >> 31) - bucketRange;
+    const std::int64_t y = (key & ((std::int64_t{1} << 31) - 1)) - bucketRange;
+    _dense[static_cast<std::size_t>((x - low.x) * rows + (y - low.y))] = static_cast<std::int32_t>(slot);
+  }
 }
 
 std::int64_t WallIndex::bucketOf(double v) const {
@@ -198,21 +217,50 @@ std::optional<std::pair<WallIndex::Bucket, WallIndex::Bucket>> WallIndex::bucket
 
 std::vector<const Wall*> WallIndex::query(const WorldRect& rect) {
   std::vector<const Wall*> result;
+  queryInto(rect, result);
+  return result;
+}
+
+void WallIndex::queryInto(const WorldRect& rect, std::vector<const Wall*>& result) {
+  result.clear();
   const auto range = bucketRangeOf(rect);
-  if (!range) return result;
+  if (!range) return;
+  const bool holdsExtent = rect.left() <= _extent->left() && rect.top() <= _extent->top() &&
+                           rect.right() >= _extent->right() && rect.bottom() >= _extent->bottom();
+  if (holdsExtent && _everythingMade) {
+    nextStamp();  // stamps count queries; the marks need no update, as no later stamp equals them
+    result.reserve(_everything.size());
+    for (std::uint32_t position : _everything) result.push_back(&_walls[position]);
+    return;
+  }
   const std::int32_t stamp = nextStamp();
   auto handOut = [&](std::uint32_t position) {
     if (_marks[position] == stamp) return;
     _marks[position] = stamp;
     result.push_back(&_walls[position]);
   };
-  forBucketsIn(_buckets, range->first, range->second, [&](std::uint32_t slot) {
-    for (std::uint32_t position : _bucketWalls[slot]) handOut(position);
-  });
+  if (!_dense.empty()) {
+    // The range is cut to the extent, so every bucket of it has a dense slot.
+    for (std::int64_t x = range->first.x; x <= range->second.x; ++x) {
+      for (std::int64_t y = range->first.y; y <= range->second.y; ++y) {
+        const std::int32_t slot = slotAt({x, y});
+        if (slot < 0) continue;
+        for (std::uint32_t position : _bucketWalls[static_cast<std::size_t>(slot)]) handOut(position);
+      }
+    }
+  } else {
+    forBucketsIn(_buckets, range->first, range->second, [&](std::uint32_t slot) {
+      for (std::uint32_t position : _bucketWalls[slot]) handOut(position);
+    });
+  }
   for (std::uint32_t position : _wide) {
     if (wideWallNear(position, rect)) handOut(position);
   }
-  return result;
+  if (holdsExtent) {
+    _everything.reserve(result.size());
+    for (const Wall* wall : result) _everything.push_back(static_cast<std::uint32_t>(wall - _walls.data()));
+    _everythingMade = true;
+  }
 }
 
 std::vector<WorldPoint> WallIndex::crossingsIn(const WorldRect& rect) const {

@@ -63,6 +63,8 @@ class WallIndex {
   // (columns ascending, rows ascending within a column), within a bucket in list order. The pointers
   // point into `walls()`.
   std::vector<const Wall*> query(const WorldRect& rect);
+  // `query` into a caller's list, which is cleared first; hot loops keep one list and reuse its storage.
+  void queryInto(const WorldRect& rect, std::vector<const Wall*>& result);
   // The distinct crossing points inside the rectangle, edges included.
   std::vector<WorldPoint> crossingsIn(const WorldRect& rect) const;
   // Calls `visitor(const Wall&)` with each wall in the buckets the segment from `a` to `b` passes, each
@@ -85,7 +87,12 @@ class WallIndex {
 
   // Calls onBucket(Bucket) for the buckets from p to q in order until it returns false; false if stopped.
   template <class OnBucket>
-  bool forEachBucket(WorldPoint p, WorldPoint q, OnBucket&& onBucket) const;
+  bool forEachBucket(WorldPoint p, WorldPoint q, OnBucket&& onBucket) const {
+    return forEachBucket(p, q, bucketOf(p), bucketOf(q), onBucket);
+  }
+  // The same with the buckets of p and q known.
+  template <class OnBucket>
+  bool forEachBucket(WorldPoint p, WorldPoint q, Bucket start, Bucket end, OnBucket&& onBucket) const;
   std::int64_t stepsBetween(Bucket from, Bucket to) const {
     return std::llabs(to.x - from.x) + std::llabs(to.y - from.y);
   }
@@ -98,6 +105,17 @@ class WallIndex {
   // Whether a kept-aside wall's box meets the rectangle.
   bool wideWallNear(std::uint32_t position, const WorldRect& rect) const;
   void addCrossing(std::uint32_t lo, std::uint32_t hi);
+  // The slot of a bucket's walls, -1 for a bucket that holds none.
+  std::int32_t slotAt(Bucket bucket) const {
+    if (!_dense.empty()) {
+      const auto& [low, high] = *_extentBuckets;
+      if (bucket.x < low.x || bucket.x > high.x || bucket.y < low.y || bucket.y > high.y) return -1;
+      return _dense[static_cast<std::size_t>((bucket.x - low.x) * _denseRows + (bucket.y - low.y))];
+    }
+    const auto found = _buckets.find(bucketKey(bucket));
+    return found == _buckets.end() ? -1 : static_cast<std::int32_t>(found->second);
+  }
+  void buildDenseSlots();
   void findCrossings(const std::vector<std::uint32_t>& slotStart, const std::vector<std::uint32_t>& slots);
 
   double _bucketSize;
@@ -106,6 +124,14 @@ class WallIndex {
   // Bucket key to its slot in `_bucketWalls`; slots are in the order the buckets were created.
   std::unordered_map<std::int64_t, std::uint32_t> _buckets;
   std::vector<std::vector<std::uint32_t>> _bucketWalls;
+  // The slots of every bucket of the extent's range, column by column, when that range is small next to
+  // the number of buckets in use: a look-up without hashing for walks and queries. Empty otherwise.
+  std::vector<std::int32_t> _dense;
+  std::int64_t _denseRows = 0;
+  // What `query` hands out for any rectangle that holds the whole extent, made on first use: squares
+  // round distant eyes ask for it again and again.
+  std::vector<std::uint32_t> _everything;  // wall positions
+  bool _everythingMade = false;
   std::unordered_map<std::int64_t, std::vector<WorldPoint>> _crossingBuckets;
   std::vector<std::uint32_t> _wide;  // walls too long to bucket, in list order
   std::vector<std::int32_t> _marks;
@@ -116,9 +142,7 @@ class WallIndex {
 };
 
 template <class OnBucket>
-bool WallIndex::forEachBucket(WorldPoint p, WorldPoint q, OnBucket&& onBucket) const {
-  const Bucket start = bucketOf(p);
-  const Bucket end = bucketOf(q);
+bool WallIndex::forEachBucket(WorldPoint p, WorldPoint q, Bucket start, Bucket end, OnBucket&& onBucket) const {
   constexpr double inf = std::numeric_limits<double>::infinity();
   const double dx = q.x() - p.x();
   const double dy = q.y() - p.y();
@@ -186,10 +210,10 @@ void WallIndex::walk(WorldPoint a, WorldPoint b, Visitor&& visitor) {
       std::min(from.y, to.y) > high.y) {
     return;
   }
-  forEachBucket(a, b, [&](Bucket bucket) {
-    const auto found = _buckets.find(bucketKey(bucket));
-    if (found == _buckets.end()) return true;
-    for (std::uint32_t position : _bucketWalls[found->second]) {
+  forEachBucket(a, b, from, to, [&](Bucket bucket) {
+    const std::int32_t slot = slotAt(bucket);
+    if (slot < 0) return true;
+    for (std::uint32_t position : _bucketWalls[static_cast<std::size_t>(slot)]) {
       if (!handOut(position)) return false;
     }
     return true;

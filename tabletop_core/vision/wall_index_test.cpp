@@ -147,6 +147,21 @@ TEST(WallIndex, StampsRestartWithClearedMarks) {
   EXPECT_EQ(walked(index, {0, 15}, {1000, 15}).size(), 2u);
 }
 
+TEST(WallIndex, RectanglesHoldingTheExtentAllGetTheSameOrder) {
+  std::vector<Wall> walls{wall("far", {900, 900}, {950, 900}), wall("long", {10, 500}, {900, 500}),
+                          wall("near", {10, 10}, {20, 20})};
+  WallIndex index(walls, 280);
+  const std::vector<std::string> first = ids(index.query(WorldRect::fromLTRB(-1e6, -1e6, 1e6, 1e6)));
+  EXPECT_EQ(first, (std::vector<std::string>{"near", "long", "far"}));
+  EXPECT_EQ(ids(index.query(*index.extent())), first);
+  EXPECT_EQ(ids(index.query(WorldRect::fromLTRB(0, 0, 1000, 1000))), first);
+  // A copy hands out its own walls.
+  WallIndex copy = index;
+  for (const Wall* w : copy.query(*copy.extent())) {
+    EXPECT_TRUE(w >= copy.walls().data() && w < copy.walls().data() + 3);
+  }
+}
+
 TEST(WallIndex, HugeWallsAndWalksStayCheap) {
   std::vector<Wall> walls{wall("huge", {-1e12, 50}, {1e12, 50}), wall("post", {100, 0}, {100, 100}),
                           wall("away", {3e11, 0}, {3e11, 10}), wall("tall", {150, -1e12}, {150, 1e12})};

@@ -24,7 +24,8 @@ TEST(BenchmarkDungeon, HoldsTheLatticeTheCavesTheLightsAndTheViewers) {
 }
 
 TEST(BenchmarkDungeon, DoorsSitInTheMiddleOfInnerRoomSidesInPairs) {
-  const std::vector<Wall>& walls = *BenchmarkDungeon::generate().walls();
+  const BenchmarkDungeon dungeon = BenchmarkDungeon::generate();
+  const std::vector<Wall>& walls = *dungeon.walls();
   int doors = 0;
   for (std::size_t w = 0; w < walls.size(); ++w) {
     const Wall& wall = walls[w];
@@ -48,7 +49,8 @@ TEST(BenchmarkDungeon, DoorsSitInTheMiddleOfInnerRoomSidesInPairs) {
 }
 
 TEST(BenchmarkDungeon, CavesAreClosedRings) {
-  const std::vector<Wall>& walls = *BenchmarkDungeon::generate().walls();
+  const BenchmarkDungeon dungeon = BenchmarkDungeon::generate();
+  const std::vector<Wall>& walls = *dungeon.walls();
   for (std::size_t cave = 0; cave < 6; ++cave) {
     const std::size_t first = 756 + 250 * cave;
     for (std::size_t k = 0; k < 250; ++k) {

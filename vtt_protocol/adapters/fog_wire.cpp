@@ -1,5 +1,7 @@
 #include "vtt_protocol/adapters/fog_wire.h"
 
+#include "base/id_list.h"
+
 #include <variant>
 #include <vector>
 
@@ -59,7 +61,8 @@ FogRegionDto FogWire::toDto(const FogRegion& region) {
 tabletop::FogModel FogWire::toModel(const base::Json& entry) {
   base::requireObject(entry, "fog");
   const bool enabled = base::readOptionalBool(entry, "enabled").value_or(false);
-  return tabletop::FogModel(enabled, regionsOf(&entry));
+  // A repeated region id keeps its first region, as a fog add does, so one bad entry cannot fail a snapshot.
+  return tabletop::FogModel(enabled, base::firstOfEachId(regionsOf(&entry)));
 }
 
 WireCommand FogWire::command(const tabletop::FogEdit& edit) {

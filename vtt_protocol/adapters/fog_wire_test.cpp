@@ -50,9 +50,11 @@ TEST(FogWire, ReadsASnapshotEntry) {
   EXPECT_TRUE(bare.regions().empty());
   EXPECT_THROW(FogWire::toModel(Json::array()), base::TypeError);
   EXPECT_THROW(FogWire::toModel(Json::parse(R"({"enabled":"yes"})")), base::TypeError);
-  const char* twice = R"({"id":"f1","operation":"HIDE","shape":{"kind":"CIRCLE","x":0,"y":0,"radius":5}})";
-  EXPECT_THROW(FogWire::toModel(Json::parse(std::string(R"({"regions":[)") + twice + "," + twice + "]}")),
-               base::ArgumentError);
+  const char* first = R"({"id":"f1","operation":"HIDE","shape":{"kind":"CIRCLE","x":0,"y":0,"radius":5}})";
+  const char* again = R"({"id":"f1","operation":"REVEAL","shape":{"kind":"CIRCLE","x":0,"y":0,"radius":9}})";
+  const auto repeated = FogWire::toModel(Json::parse(std::string(R"({"regions":[)") + first + "," + again + "]}"));
+  ASSERT_EQ(repeated.regions().size(), 1u);
+  EXPECT_EQ(repeated.regions()[0].operation(), FogOperation::hide);
 }
 
 TEST(FogWire, BuildsEveryCommand) {

@@ -31,28 +31,17 @@ class ObservableValue {
   void set(T next) {
     if (next == _value) return;
     _value = std::move(next);
-    std::vector<std::weak_ptr<Listener>> listeners;
-    for (const auto& weak : _listeners) {
-      if (!weak.expired()) listeners.push_back(weak);
-    }
-    _listeners = listeners;
-    for (const auto& weak : listeners) {
-      // A listener cancelled by an earlier one is not told; each gets the value as it is now.
-      if (auto listener = weak.lock(); listener && *listener) (*listener)(_value);
-    }
+    // Each listener gets the value as it is when its turn comes.
+    _listeners.notify(_value);
   }
 
   [[nodiscard]] ListenerHandle listen(std::function<void(const T&)> onChange) const {
-    auto slot = std::make_shared<Listener>(std::move(onChange));
-    _listeners.push_back(slot);
-    return ListenerHandle(slot);
+    return _listeners.add(std::move(onChange));
   }
 
  private:
-  using Listener = std::function<void(const T&)>;
-
   T _value;
-  mutable std::vector<std::weak_ptr<Listener>> _listeners;
+  mutable ListenerList<T> _listeners;
 };
 
 }  // namespace app

@@ -84,14 +84,11 @@ class OptimisticState {
   }
 
   [[nodiscard]] ListenerHandle listen(std::function<void(const T&)> onChange) {
-    auto slot = std::make_shared<Listener>(std::move(onChange));
-    _listeners.push_back(slot);
-    return ListenerHandle(slot);
+    return _listeners.add(std::move(onChange));
   }
 
  private:
   using Entry = std::pair<QString, Fold>;
-  using Listener = std::function<void(const T&)>;
 
   void guard() const {
     if (_notifying) throw base::StateError("An optimistic state cannot change while it tells its listeners");
@@ -111,21 +108,13 @@ class OptimisticState {
       bool& flag;
       ~Reset() { flag = false; }
     } reset{_notifying};
-    std::vector<std::weak_ptr<Listener>> listeners;
-    for (const auto& weak : _listeners) {
-      if (!weak.expired()) listeners.push_back(weak);
-    }
-    _listeners = listeners;
-    for (const auto& weak : listeners) {
-      // A listener cancelled by an earlier one is not told.
-      if (auto listener = weak.lock(); listener && *listener) (*listener)(_value);
-    }
+    _listeners.notify(_value);
   }
 
   T _confirmed;
   T _value;
   std::vector<Entry> _pending;
-  std::vector<std::weak_ptr<Listener>> _listeners;
+  ListenerList<T> _listeners;
   bool _notifying = false;
 };
 

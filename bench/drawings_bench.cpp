@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scattered_picks.h"
 #include "tabletop_core/drawing.h"
 
 namespace {
@@ -45,22 +46,11 @@ std::vector<Drawing> scene(std::size_t count) {
   return drawings;
 }
 
-// Picks at 1024 scattered pointer positions in turn; "found" is the average number of drawings a pick finds.
 void pickAll(benchmark::State& state, const std::vector<Drawing>& drawings,
              const std::function<bool(const Drawing&)>& test) {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> place(0, mapSide);
-  std::vector<WorldPoint> pointer;
-  for (int i = 0; i < 1024; ++i) pointer.emplace_back(place(random), place(random));
-  std::size_t next = 0;
-  std::size_t found = 0;
-  for (auto _ : state) {
-    const auto under = tabletop::drawingsAt(drawings, pointer[next++ % pointer.size()], 4, test);
-    found += under.size();
-    benchmark::DoNotOptimize(under.data());
-  }
+  pickAtScatteredPointer(state, mapSide,
+                         [&](WorldPoint point) { return tabletop::drawingsAt(drawings, point, 4, test); });
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(drawings.size()));
-  state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 
 void BM_DrawingsAt(benchmark::State& state) { pickAll(state, scene(static_cast<std::size_t>(state.range(0))), {}); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scattered_picks.h"
 #include "tabletop_core/scene_hit.h"
 
 namespace {
@@ -47,18 +48,8 @@ SceneModel bigScene(std::size_t tokens, std::size_t drawings) {
 void BM_HitTestScene(benchmark::State& state) {
   const SceneModel scene = bigScene(static_cast<std::size_t>(state.range(0)), 2000);
   const std::set<PickKind> kinds{PickKind::tokens, PickKind::props, PickKind::drawings};
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> place(0, mapSide);
-  std::vector<WorldPoint> pointer;
-  for (int i = 0; i < 1024; ++i) pointer.emplace_back(place(random), place(random));
-  std::size_t next = 0;
-  std::size_t found = 0;
-  for (auto _ : state) {
-    const auto hits = hitTestScene(scene, pointer[next++ % pointer.size()], {}, kinds, 4);
-    found += hits.size();
-    benchmark::DoNotOptimize(hits.data());
-  }
-  state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+  pickAtScatteredPointer(state, mapSide,
+                         [&](WorldPoint point) { return hitTestScene(scene, point, {}, kinds, 4); });
 }
 BENCHMARK(BM_HitTestScene)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 

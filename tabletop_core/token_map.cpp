@@ -1,5 +1,8 @@
 #include "tabletop_core/token_map.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "base/errors.h"
 
 namespace tabletop {
@@ -24,15 +27,25 @@ const TokenModel* TokenMap::find(std::string_view id) const {
   return found == _positions.end() ? nullptr : &_tokens[found->second];
 }
 
+void TokenMap::put(const TokenModel& token) {
+  const auto found = _positions.find(token.id());
+  if (found != _positions.end()) {
+    _tokens[found->second] = token;
+  } else {
+    _positions.try_emplace(token.id(), _tokens.size());
+    _tokens.push_back(token);
+  }
+}
+
 TokenMap TokenMap::with(const TokenModel& token) const {
   TokenMap copy = *this;
-  const auto found = copy._positions.find(token.id());
-  if (found != copy._positions.end()) {
-    copy._tokens[found->second] = token;
-  } else {
-    copy._positions.try_emplace(token.id(), copy._tokens.size());
-    copy._tokens.push_back(token);
-  }
+  copy.put(token);
+  return copy;
+}
+
+TokenMap TokenMap::withAll(const std::vector<TokenModel>& tokens) const {
+  TokenMap copy = *this;
+  for (const TokenModel& token : tokens) copy.put(token);
   return copy;
 }
 
@@ -41,6 +54,17 @@ TokenMap TokenMap::without(std::string_view id) const {
   copy._tokens.reserve(_tokens.size());
   for (const TokenModel& token : _tokens) {
     if (token.id() != id) copy._tokens.push_back(token);
+  }
+  copy.indexAll();
+  return copy;
+}
+
+TokenMap TokenMap::withoutAll(const std::vector<std::string>& ids) const {
+  const std::unordered_set<std::string_view> removed(ids.begin(), ids.end());
+  TokenMap copy;
+  copy._tokens.reserve(_tokens.size());
+  for (const TokenModel& token : _tokens) {
+    if (!removed.contains(token.id())) copy._tokens.push_back(token);
   }
   copy.indexAll();
   return copy;

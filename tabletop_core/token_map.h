@@ -35,8 +35,12 @@ class TokenMap {
 
   // A copy with the token stored under its id: in place of a token with that id, else at the end.
   TokenMap with(const TokenModel& token) const;
+  // A copy with each token stored in turn as `with` stores one (a later one of an id replaces an earlier).
+  TokenMap withAll(const std::vector<TokenModel>& tokens) const;
   // A copy without the id (callers check `contains` first to keep the map when it is absent).
   TokenMap without(std::string_view id) const;
+  // A copy without any of the ids, the rest in their order.
+  TokenMap withoutAll(const std::vector<std::string>& ids) const;
 
   friend bool operator==(const TokenMap& a, const TokenMap& b);
 
@@ -46,6 +50,7 @@ class TokenMap {
     std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
   };
   void indexAll();
+  void put(const TokenModel& token);
 
   std::vector<TokenModel> _tokens;
   std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> _positions;

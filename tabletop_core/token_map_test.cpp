@@ -45,5 +45,17 @@ TEST(TokenMap, ReplacesInPlaceAddsAtTheEndAndRemoves) {
   EXPECT_FALSE(removed.contains("b"));
 }
 
+TEST(TokenMap, PutsAndRemovesSeveralAtOnce) {
+  const TokenMap map({token("a"), token("b"), token("c")});
+  const TokenMap put = map.withAll({token("d"), token("b", 9), token("d", 4)});
+  EXPECT_EQ(ids(put), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(put.find("b")->position(), WorldPoint(9, 0));
+  EXPECT_EQ(put.find("d")->position(), WorldPoint(4, 0));
+  const TokenMap removed = put.withoutAll({"a", "z", "d"});
+  EXPECT_EQ(ids(removed), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(removed.find("c")->id(), "c");
+  EXPECT_FALSE(removed.contains("d"));
+}
+
 }  // namespace
 }  // namespace tabletop

@@ -1,6 +1,5 @@
 #include "vtt_app/realtime/campaign_state.h"
 
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -110,34 +109,6 @@ tabletop::TokenModel tokenOf(const base::Json& record) {
 
 Encounter encounterOf(const base::Json& record) { return Encounter::fromDto(protocol::EncounterDto::fromJson(record)); }
 
-// The tokens with each given token put in whole under its id: in place of one with that id, else at the end.
-tabletop::TokenMap putTokens(const tabletop::TokenMap& tokens, const std::vector<tabletop::TokenModel>& put) {
-  if (put.size() == 1) return tokens.with(put.front());
-  std::vector<tabletop::TokenModel> values = tokens.values();
-  std::unordered_map<std::string, std::size_t> at;
-  at.reserve(values.size() + put.size());
-  for (std::size_t i = 0; i < values.size(); ++i) at.emplace(values[i].id(), i);
-  for (const tabletop::TokenModel& token : put) {
-    const auto [found, added] = at.try_emplace(token.id(), values.size());
-    if (added) {
-      values.push_back(token);
-    } else {
-      values[found->second] = token;
-    }
-  }
-  return tabletop::TokenMap(std::move(values));
-}
-
-tabletop::TokenMap removeTokens(const tabletop::TokenMap& tokens, const std::vector<std::string>& ids) {
-  const std::unordered_set<std::string_view> removed(ids.begin(), ids.end());
-  std::vector<tabletop::TokenModel> kept;
-  kept.reserve(tokens.size());
-  for (const tabletop::TokenModel& token : tokens) {
-    if (!removed.contains(token.id())) kept.push_back(token);
-  }
-  return tabletop::TokenMap(std::move(kept));
-}
-
 bool anyPresent(const tabletop::TokenMap& tokens, const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
     if (tokens.contains(id)) return true;
@@ -234,13 +205,13 @@ CampaignState CampaignState::foldScene(const std::string& sceneId, std::string_v
     const std::vector<tabletop::TokenModel> tokens = protocol::TokenWire::listIn(&payload);
     const tabletop::TokenMap& before = tokensOn(sceneId);
     if (tokens.empty() || allAsTheyAre(before, tokens)) return *this;
-    return withTokenMap(sceneId, putTokens(before, tokens));
+    return withTokenMap(sceneId, before.withAll(tokens));
   }
   if (type == "TOKEN_DELETED") {
     const std::vector<std::string> ids = base::readStrings(payload, "ids");
     const tabletop::TokenMap& before = tokensOn(sceneId);
     if (!anyPresent(before, ids)) return *this;
-    return withTokenMap(sceneId, removeTokens(before, ids));
+    return withTokenMap(sceneId, before.withoutAll(ids));
   }
   if (type == "ENCOUNTER_STARTED" || type == "ENCOUNTER_CHANGED" || type == "TURN_CHANGED") {
     const base::Json* record = base::readOptionalObject(payload, "encounter");
@@ -322,8 +293,8 @@ CampaignState CampaignState::foldView(const std::string& sceneId, const base::Js
   CampaignState next = *this;
   if (!tokenChange.isEmpty()) {
     const tabletop::TokenMap& before = tokensOn(sceneId);
-    tabletop::TokenMap after = tokenChange.remove().empty() ? before : removeTokens(before, tokenChange.remove());
-    if (!put.empty()) after = putTokens(after, put);
+    tabletop::TokenMap after = tokenChange.remove().empty() ? before : before.withoutAll(tokenChange.remove());
+    if (!put.empty()) after = after.withAll(put);
     if (!(after == before)) next = next.withTokenMap(sceneId, std::move(after));
   }
   if (!encounterChange.remove().empty()) next = next.withEncounter(sceneId, std::nullopt);

@@ -10,8 +10,7 @@ std::string describe(const std::string& name, const std::string& message, const 
 }
 }  // namespace
 
-ArgumentError::ArgumentError(std::string message)
-    : std::invalid_argument(message), _message(std::move(message)) {}
+ArgumentError::ArgumentError(std::string message) : std::invalid_argument(message), _message(std::move(message)) {}
 
 ArgumentError::ArgumentError(std::string name, std::string message, std::optional<std::string> value)
     : std::invalid_argument(describe(name, message, value)),

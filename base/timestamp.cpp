@@ -151,10 +151,10 @@ std::string Timestamp::toIso8601() const {
   const auto seconds = rest / microsPerSecond;
   const auto fraction = rest % microsPerSecond;
   char buffer[64];
-  int length = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld",
-                             static_cast<long long>(y), m, d, static_cast<long long>(seconds / 3600),
-                             static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
-                             static_cast<long long>(fraction / 1000));
+  int length =
+      std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lld", static_cast<long long>(y), m,
+                    d, static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                    static_cast<long long>(seconds % 60), static_cast<long long>(fraction / 1000));
   std::string out(buffer, static_cast<std::size_t>(length));
   if (fraction % 1000 != 0) {
     length = std::snprintf(buffer, sizeof buffer, "%03lld", static_cast<long long>(fraction % 1000));

@@ -25,9 +25,9 @@ TEST(Timestamp, ReadsIso8601Forms) {
 }
 
 TEST(Timestamp, RefusesMalformedText) {
-  for (const char* text : {"", "2024-5-01", "2023-02-29", "2024-05-01T25:00:00Z", "2024-05-01T12:30:00.Z",
-                           "2024-05-01T12:30:00Zjunk", "yesterday",
-                           "9999-12-31T23:59:59-23:59", "0000-01-01T00:00:00+00:01"}) {
+  for (const char* text :
+       {"", "2024-5-01", "2023-02-29", "2024-05-01T25:00:00Z", "2024-05-01T12:30:00.Z", "2024-05-01T12:30:00Zjunk",
+        "yesterday", "9999-12-31T23:59:59-23:59", "0000-01-01T00:00:00+00:01"}) {
     EXPECT_FALSE(Timestamp::tryParse(text)) << text;
   }
   EXPECT_THROW(Timestamp::parse("nope"), FormatError);

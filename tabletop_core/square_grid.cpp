@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <ostream>
 
 #include "base/errors.h"
@@ -77,17 +76,23 @@ CellRange SquareGrid::cellsInRect(const WorldRect& rect) const {
 
 double SquareGrid::measure(std::span<const WorldPoint> points) const {
   if (points.size() < 2) return 0;
+  // Cell differences are taken in doubles: cells far apart (a point far off the map saturates its cell
+  // index) would overflow 64-bit integers. Counts are exact up to 2^53 cells.
+  const auto delta = [](std::int64_t a, std::int64_t b) {
+    return std::fabs(static_cast<double>(a) - static_cast<double>(b));
+  };
   double total = 0;
-  std::int64_t diagonals = 0;  // taken so far on the whole path
+  double diagonals = 0;  // taken so far on the whole path
   GridCell previous = worldToCell(points[0]);
   for (std::size_t i = 1; i < points.size(); ++i) {
     const GridCell cell = worldToCell(points[i]);
-    const std::int64_t dx = std::llabs(cell.x() - previous.x());
-    const std::int64_t dy = std::llabs(cell.y() - previous.y());
-    const std::int64_t steps = std::min(dx, dy);
-    double cost = static_cast<double>(std::max(dx, dy));
-    if (_diagonalRule == DiagonalRule::alternating)
-      cost += static_cast<double>((diagonals + steps) / 2 - diagonals / 2);
+    const double dx = delta(cell.x(), previous.x());
+    const double dy = delta(cell.y(), previous.y());
+    const double steps = std::min(dx, dy);
+    double cost = std::max(dx, dy);
+    if (_diagonalRule == DiagonalRule::alternating) {
+      cost += std::floor((diagonals + steps) / 2) - std::floor(diagonals / 2);
+    }
     diagonals += steps;
     total += cost;
     previous = cell;

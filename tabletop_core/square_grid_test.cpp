@@ -79,6 +79,13 @@ TEST(SquareGrid, MeasuresCellPathsUnderBothDiagonalRules) {
   }
 }
 
+TEST(SquareGrid, MeasuresPointsFarOffTheMapWithoutWrappingAround) {
+  // Cells of points this far out saturate to the ends of the index range; their difference still counts.
+  const std::vector<WorldPoint> path{{-1e300, 0}, {1e300, 0}};
+  EXPECT_GT(grid.measure(path), 1.8e19);
+  EXPECT_GT(SquareGrid(WorldPoint::origin, 70, DiagonalRule::alternating).measure(path), 1.8e19);
+}
+
 TEST(SquareGrid, TheDefaultGridMeasuresTheIssuedPath) {
   const std::vector<WorldPoint> path{{35, 35}, {105, 105}, {175, 175}};
   EXPECT_EQ(GridConfiguration({.diagonalRule = DiagonalRule::alternating}).measure(path), 15);

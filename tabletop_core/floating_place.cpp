@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include "base/json_read.h"
@@ -48,7 +49,12 @@ FloatingRect FloatingPlace::rectIn(const ScreenSize& view, const FloatingRect& f
   // A stored negative size (a damaged settings file) counts as no placement rather than failing.
   if (!isComplete() || *_w < 0 || *_h < 0) return fallback.clampTo(view, minimum);
   const FloatingRect size = FloatingRect(0, 0, *_w, *_h).clampTo(view, minimum);
-  return FloatingRect(*_x * (view.width() - size.width()), *_y * (view.height() - size.height()), size.width(),
+  // A huge stored fraction can overflow to infinity; the largest finite value clamps to the same place.
+  const auto place = [](double fraction, double free) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    return std::clamp(fraction * free, -largest, largest);
+  };
+  return FloatingRect(place(*_x, view.width() - size.width()), place(*_y, view.height() - size.height()), size.width(),
                       size.height())
       .clampTo(view, minimum);
 }

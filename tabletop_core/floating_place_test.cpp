@@ -88,6 +88,9 @@ TEST(FloatingPlace, ReadsLenientlyAndNeverFails) {
 TEST(FloatingPlace, ANegativeStoredSizeFallsBack) {
   const FloatingPlace damaged = FloatingPlace::fromJson(base::Json::parse(R"({"x":0,"y":0,"w":-5,"h":200})"));
   EXPECT_EQ(damaged.rectIn(view, fallback, minimum), fallback);
+  // A position far outside [0, 1] is kept within reach like any other, even where it overflows.
+  const FloatingPlace far = FloatingPlace::fromJson(base::Json::parse(R"({"x":1e308,"y":-1e308,"w":500,"h":200})"));
+  EXPECT_EQ(far.rectIn(view, fallback, minimum), FloatingRect(1252, 0, 500, 200));
 }
 
 TEST(FloatingPlace, HashesLikeItCompares) {

@@ -24,6 +24,25 @@ TEST(FloatingRect, ChecksFinitenessThenSizes) {
   EXPECT_EQ(toString(FloatingEdge::bottomLeft), "FloatingEdge.bottomLeft");
 }
 
+TEST(FloatingEdge, SaysWhichSidesEachHandleMoves) {
+  struct Case {
+    FloatingEdge edge;
+    bool left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {FloatingEdge::left, true, false, false, false},      {FloatingEdge::top, false, true, false, false},
+      {FloatingEdge::right, false, false, true, false},     {FloatingEdge::bottom, false, false, false, true},
+      {FloatingEdge::topLeft, true, true, false, false},    {FloatingEdge::topRight, false, true, true, false},
+      {FloatingEdge::bottomLeft, true, false, false, true}, {FloatingEdge::bottomRight, false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(movesLeft(c.edge), c.left) << toString(c.edge);
+    EXPECT_EQ(movesTop(c.edge), c.top) << toString(c.edge);
+    EXPECT_EQ(movesRight(c.edge), c.right) << toString(c.edge);
+    EXPECT_EQ(movesBottom(c.edge), c.bottom) << toString(c.edge);
+  }
+}
+
 TEST(FloatingRect, ClampsIntoReachOnScreen) {
   EXPECT_EQ(FloatingRect(-1000, 100, 400, 300).clampTo(view, minimum), FloatingRect(-352, 100, 400, 300));
   EXPECT_EQ(FloatingRect(2000, 900, 400, 300).clampTo(view, minimum), FloatingRect(1232, 768, 400, 300));

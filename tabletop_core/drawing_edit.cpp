@@ -21,22 +21,9 @@ IdSet idSetOf(const std::vector<std::string>& ids) { return IdSet(ids.begin(), i
 
 std::ostream& operator<<(std::ostream& out, const DrawingEdit& edit) { return out << edit.toString(); }
 
-DrawingList DrawingAdd::applyTo(const DrawingList& drawings) const {
-  if (_drawings.empty()) return drawings;
-  IdSet ids;
-  ids.reserve(drawings->size() + _drawings.size());
-  for (const Drawing& d : *drawings) ids.insert(d.id());
-  std::vector<const Drawing*> kept;
-  for (const Drawing& d : _drawings) {
-    if (ids.insert(d.id()).second) kept.push_back(&d);
-  }
-  if (kept.empty()) return drawings;
-  std::vector<Drawing> result;
-  result.reserve(drawings->size() + kept.size());
-  result.insert(result.end(), drawings->begin(), drawings->end());
-  for (const Drawing* d : kept) result.push_back(*d);
-  return DrawingList(std::move(result));
-}
+DrawingAdd::DrawingAdd(std::vector<Drawing> drawings) : _drawings(base::firstOfEachId(std::move(drawings))) {}
+
+DrawingList DrawingAdd::applyTo(const DrawingList& drawings) const { return base::appendNewIds(drawings, _drawings); }
 
 std::string DrawingAdd::toString() const { return "DrawingAdd(" + std::to_string(_drawings.size()) + ")"; }
 

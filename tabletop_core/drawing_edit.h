@@ -29,12 +29,14 @@ class DrawingEdit {
 
 std::ostream& operator<<(std::ostream& out, const DrawingEdit& edit);
 
-// Adds drawings at the top. A drawing whose id is already in the list, or already added earlier in this
-// edit, is dropped rather than used as a replacement.
+// Adds drawings at the top. A drawing whose id is already in the list is dropped rather than used as a
+// replacement; of added drawings that share an id only the first is kept, so the edit (and the command
+// made from it) never carries an id twice.
 class DrawingAdd final : public DrawingEdit {
  public:
-  explicit DrawingAdd(std::vector<Drawing> drawings) : _drawings(std::move(drawings)) {}
+  explicit DrawingAdd(std::vector<Drawing> drawings);
 
+  // The drawings to add, each id once, in the order given.
   const std::vector<Drawing>& drawings() const { return _drawings; }
 
   DrawingList applyTo(const DrawingList& drawings) const override;

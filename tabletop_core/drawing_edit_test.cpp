@@ -27,7 +27,11 @@ class DrawingEditTest : public ::testing::Test {
 };
 
 TEST_F(DrawingEditTest, AddAppendsNewIdsAndKeepsTheFirstOfEach) {
-  const DrawingList after = DrawingAdd({line("d"), line("b", 99), line("e"), line("d", 42)}).applyTo(before);
+  const DrawingAdd add({line("d"), line("b", 99), line("e"), line("d", 42)});
+  // The edit itself holds each id once, so the command made from it never repeats one.
+  EXPECT_EQ(add.drawings(), (std::vector{line("d"), line("b", 99), line("e")}));
+  EXPECT_EQ(add.toString(), "DrawingAdd(3)");
+  const DrawingList after = add.applyTo(before);
   EXPECT_EQ(idsOf(after), (Ids{"a", "b", "c", "d", "e"}));
   EXPECT_EQ((*after)[1], line("b", 5));  // an existing id is not replaced
   EXPECT_EQ((*after)[3], line("d"));     // the first of a repeated id is kept

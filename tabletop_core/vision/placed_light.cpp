@@ -12,10 +12,12 @@ namespace tabletop {
 
 namespace {
 
-// The remainder of floored division by 360, in [0, 360) for finite values.
+// The remainder of floored division by 360, in [0, 360) for finite values; never −0.0, which would be
+// written as a negative facing.
 double degreesModulo(double degrees) {
   const double m = std::fmod(degrees, 360.0);
-  if (m >= 0) return m;
+  if (m == 0) return 0.0;
+  if (m > 0) return m;
   const double wrapped = m + 360.0;
   return wrapped >= 360.0 ? 0.0 : wrapped;  // a tiny negative rounds up to 360
 }

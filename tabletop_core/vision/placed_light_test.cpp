@@ -53,6 +53,11 @@ TEST(PlacedLight, StoresTheFacingInOneTurn) {
   EXPECT_EQ(stored(450), 90);
   EXPECT_EQ(stored(359.5), 359.5);
   EXPECT_EQ(stored(-1e-14), 0);
+  for (const double whole : {-0.0, -360.0, -720.0}) {
+    EXPECT_FALSE(std::signbit(stored(whole))) << whole;
+    EXPECT_EQ(PlacedLight("l", {0, 0}, 1, 1, {.rotation = whole}).toString(),
+              "PlacedLight(l, WorldPoint(0.0, 0.0), 1.0/1.0, 360.0° at 0.0°, on)");
+  }
 }
 
 TEST(PlacedLight, TestsCones) {

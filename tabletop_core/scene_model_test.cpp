@@ -64,7 +64,8 @@ TEST(SceneModel, CopyWithSharesWhatItKeepsAndClearsExplicitNones) {
   EXPECT_EQ(viewed.copyWith({.mapView = std::nullopt}).mapView(), std::nullopt);
   const SceneModel walled = s.copyWith({.walls = WallList({wall("x")})});
   EXPECT_EQ(walled.walls()->front().id(), "x");
-  EXPECT_EQ(walled.tokens(), s.tokens());
+  EXPECT_EQ(&walled.tokens(), &s.tokens());  // the token map is shared, not copied
+  EXPECT_TRUE(walled.fog().isSameAs(s.fog()));
 }
 
 TEST(SceneModel, TokenEdits) {

@@ -129,5 +129,32 @@ TEST(WallEditing, WeldsChainsAtTheirCentroidAndLeavesShortWalls) {
   EXPECT_EQ(sharedCount, 3);
 }
 
+TEST(WallEditing, AWallWhoseTwoGroupsWeldOntoOnePointKeepsItsEnds) {
+  // A row of ends inside a ring of ends: two groups, 3 units apart at the nearest, both centred on the
+  // origin. The wall from the row to the ring would collapse; every other end is welded.
+  std::vector<WorldPoint> ends;
+  for (double x = -6; x <= 6; x += 1.5) ends.emplace_back(x, 0);
+  for (double x = -9; x <= 9; x += 1.5) {
+    ends.emplace_back(x, -9);
+    ends.emplace_back(x, 9);
+  }
+  for (double y = -7.5; y <= 7.5; y += 1.5) {
+    ends.emplace_back(-9, y);
+    ends.emplace_back(9, y);
+  }
+  std::vector<Wall> walls{wall("bridge", {1.5, 0}, {9, 0})};
+  for (const WorldPoint& end : ends) {
+    if (end == WorldPoint(1.5, 0) || end == WorldPoint(9, 0)) continue;
+    walls.push_back(wall(std::to_string(walls.size()), end, {1000.0 + 10.0 * walls.size(), 1000}));
+  }
+  const auto [welded, count] = WallEditing::joinCloseEnds(walls);
+  EXPECT_EQ(welded.size(), walls.size() - 2);  // the bridge and the wall already at the origin stay
+  for (const Wall& w : welded) {
+    EXPECT_NE(w.id(), "bridge");
+    EXPECT_EQ(w.a(), WorldPoint(0, 0)) << w;
+  }
+  EXPECT_EQ(count, static_cast<int>(walls.size()) - 2);
+}
+
 }  // namespace
 }  // namespace tabletop

@@ -120,8 +120,19 @@ void WallIndex::addCrossing(std::uint32_t lo, std::uint32_t hi) {
 void WallIndex::findCrossings(const std::vector<std::uint32_t>& slotStart, const std::vector<std::uint32_t>& slots) {
   // Buckets in the order created, pairs in list order within each. A pair that shares several buckets is
   // intersected only in the first of them: no other bucket created before this one holds both walls.
-  // Walls pass few buckets, so this check is a short scan rather than a set of seen pairs.
+  // Walls pass few buckets, so this check is a short scan rather than a set of seen pairs. Long walls
+  // would make the scan quadratic in their length in every bucket they share (seconds for a handful of
+  // walls across a huge map), so their pairs are remembered in a set instead.
+  constexpr std::uint64_t scanLimit = 64;  // bucket count of one wall times the other's
+  const std::uint64_t wallCount = _walls.size();
+  std::unordered_set<std::uint64_t> seenPairs;
   auto sharesEarlierBucket = [&](std::uint32_t i, std::uint32_t j, std::uint32_t slot) {
+    const std::uint64_t spanI = slotStart[i + 1] - slotStart[i];
+    const std::uint64_t spanJ = slotStart[j + 1] - slotStart[j];
+    if (spanI * spanJ > scanLimit) {
+      // The first bucket that holds the pair adds it; later ones find it there.
+      return !seenPairs.insert(std::max(i, j) + wallCount * std::min(i, j)).second;
+    }
     for (std::uint32_t a = slotStart[i]; a < slotStart[i + 1]; ++a) {
       if (slots[a] >= slot) continue;
       for (std::uint32_t b = slotStart[j]; b < slotStart[j + 1]; ++b) {

@@ -103,6 +103,21 @@ TEST(WallIndex, CrossingsAcrossBucketsAreFoundOnce) {
   EXPECT_EQ(index.crossingsIn(WorldRect::fromLTRB(290, 0, 310, 200)), (std::vector<WorldPoint>{{300, 100}}));
 }
 
+TEST(WallIndex, LongWallsSharingManyBucketsCrossOnce) {
+  // Sixteen walls over 16,000 buckets, every other one drawn the other way: each rising wall crosses each
+  // falling one exactly once, and walls of one direction are parallel.
+  const double length = 280.0 * 16000;
+  std::vector<Wall> walls;
+  for (int i = 0; i < 16; ++i) {
+    const double y = 10 + i * 0.5;
+    walls.push_back(i % 2 == 0 ? wall(std::to_string(i), {0, y}, {length, y + 100})
+                               : wall(std::to_string(i), {length, y}, {0, y + 100}));
+  }
+  const WallIndex index(walls, 280);
+  EXPECT_EQ(index.crossings().size(), 64u);
+  EXPECT_EQ(index.crossingsIn(*index.extent()).size(), 64u);
+}
+
 TEST(WallIndex, QueryHandsOutEachWallOnceInBucketOrder) {
   std::vector<Wall> walls{wall("long", {10, 10}, {1000, 10}),   // buckets (0..3, 0)
                           wall("right", {600, 300}, {600, 400}),  // bucket (2, 1)

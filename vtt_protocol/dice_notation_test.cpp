@@ -68,6 +68,12 @@ TEST(DiceNotation, ReportsTheFirstProblemWithItsOffset) {
       {"0d6", "Roll 1 to 100 dice at a time", 0},
       {"2+1d1001", "Dice can have 1 to 1000 sides", 2},
       {"d0", "Dice can have 1 to 1000 sides", 0},
+      {"0d0", "Roll 1 to 100 dice at a time", 0},      // the count is checked before the sides,
+      {"2d0kh3", "Dice can have 1 to 1000 sides", 0},  // and both before the keep suffix
+      {"4d6k", "Unknown 'k'", 3},
+      {"1d20 advx", "Unknown 'advx'", 5},  // a word is the whole run of letters
+      {"1d20 adv adv", "adv is for a single die, like 1d20", 9},
+      {"1d20 5", "Unexpected '5'", 5},
       {"1000001", "Numbers can be at most 1000000", 0},
       {"1+99999999999999999999999", "Numbers can be at most 1000000", 2},
       {"\n1d20", "Expected a number or dice", 0},

@@ -3,7 +3,7 @@
 // would vanish silently. `detach` runs it to its end and hands any failure to a sink, so an exception never
 // escapes a detached coroutine and never goes unseen:
 //
-//   platform::detach(updates.check(), "update check", log.failureSink("update"));
+//   platform::detach(updates.check(), "Checking for updates", app::AppLog::shared().failureSink("update"));
 //
 // The sink is a callback because the app log lives above this library; the app passes one that writes an
 // error line. Whoever owns the work still guards what the task touches after its awaits (a QPointer, a

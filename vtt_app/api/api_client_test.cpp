@@ -24,11 +24,13 @@ const QString logPrefix = "2024-05-01T12:30:00.000Z ";
 struct Tokens {
   std::vector<bool> asked;
   std::optional<base::StateError> failure;
+  std::optional<base::StateError> renewalFailure;
 
   AccessTokenSource source() {
     return [this](bool renew) -> QCoro::Task<QString> {
       asked.push_back(renew);
       if (failure) throw *failure;
+      if (renew && renewalFailure) throw *renewalFailure;
       co_return renew ? QStringLiteral("fresh") : QStringLiteral("stale");
     };
   }
@@ -142,6 +144,18 @@ TEST_F(ApiClientTest, ReportsAnOutdatedProtocolAndStillFails) {
   ASSERT_TRUE(outdated);
   EXPECT_TRUE(outdated->appMustUpdate());
   EXPECT_EQ(outdated->detail(), "Update the app");
+
+  // A detail of another type does not hide the status or the outdated protocol.
+  outdated.reset();
+  service.on("GET", "/api/me", Reply::json({{"code", "UNSUPPORTED_VERSION"}, {"detail", 9}, {"update", "client"}}, 426));
+  try {
+    await(client().get("api/me"));
+    ADD_FAILURE() << "no problem";
+  } catch (const ApiProblem& problem) {
+    EXPECT_EQ(problem, ApiProblem(426, "UNSUPPORTED_VERSION", "HTTP 426", QString("client")));
+  }
+  ASSERT_TRUE(outdated);
+  EXPECT_TRUE(outdated->appMustUpdate());
 }
 
 TEST_F(ApiClientTest, RetriesA401OnceWithARenewedToken) {
@@ -166,6 +180,10 @@ TEST_F(ApiClientTest, TakesTheRetrysAnswerAsFinal) {
     EXPECT_EQ(problem.status(), 401);
   }
   EXPECT_EQ(service.requests().size(), 2u);
+  EXPECT_EQ(log.tail().back(), logPrefix + "WARN  api  GET /api/me → 401 UNAUTHORIZED");
+  for (const QString& line : log.tail()) {
+    EXPECT_FALSE(line.contains("stale") || line.contains("fresh") || line.contains("Bearer")) << line.toStdString();
+  }
 
   // Without a token source there is nothing to renew: one request.
   EXPECT_THROW(await(client().get("api/me")), ApiProblem);
@@ -177,6 +195,14 @@ TEST_F(ApiClientTest, PassesATokenSourceFailureOnAndSendsNothing) {
   tokens.failure = base::StateError("Not signed in");
   EXPECT_THROW(await(client(tokens.source()).get("api/me")), base::StateError);
   EXPECT_TRUE(service.requests().empty());
+
+  // A renewal that fails after a 401 takes the answer's place: no second request.
+  service.on("GET", "/api/me", Reply::problem(401, "UNAUTHORIZED"));
+  Tokens refused;
+  refused.renewalFailure = base::StateError("Signed out");
+  EXPECT_THROW(await(client(refused.source()).get("api/me")), base::StateError);
+  EXPECT_EQ(refused.asked, std::vector<bool>({false, true}));
+  EXPECT_EQ(service.requests().size(), 1u);
 }
 
 TEST_F(ApiClientTest, FailsWithApiUnreachableWithoutAnAnswer) {
@@ -195,8 +221,20 @@ TEST_F(ApiClientTest, FailsWithApiUnreachableWithoutAnAnswer) {
   }
   EXPECT_EQ(log.tail().back(), logPrefix + "WARN  api  GET /api/me → unreachable");
 
+  // A broken exchange and a refused redirect are no answer either; their messages carry no query.
+  Reply away = Reply::empty(302);
+  away.headers = {{"Location", "http://elsewhere.invalid/api/me?ticket=tk-secret"}};
   service.on("GET", "/api/gone", Reply::drop());
-  EXPECT_THROW(await(client().get("api/gone")), ApiUnreachable);
+  service.on("GET", "/api/away", away);
+  for (const char* path : {"api/gone?ticket=tk-secret", "api/away?ticket=tk-secret"}) {
+    try {
+      await(client().get(path));
+      ADD_FAILURE() << "no failure for " << path;
+    } catch (const ApiUnreachable& unreachable) {
+      EXPECT_FALSE(QString(unreachable.what()).contains("secret")) << unreachable.what();
+    }
+  }
+  for (const QString& line : log.tail()) EXPECT_FALSE(line.contains("secret")) << line.toStdString();
 }
 
 TEST_F(ApiClientTest, FailsWithAFormatErrorForAnAnswerThatIsNotJson) {

@@ -8,7 +8,7 @@ ApiClient makeApiClient(const platform::Ref& ref, AccessTokenSource accessToken)
   std::weak_ptr<platform::detail::NotifierBase> outdated = ref.read(appOutdatedProvider.notifier()).weak_from_this();
   return ApiClient(*ref.read(httpClientProvider),
                    {.serviceAddress = ref.read(serverUrlProvider),
-                    .clientVersion = clientVersionFor(currentVersion()),
+                    .clientVersion = clientVersionFor(ref.read(currentVersionProvider)),
                     .accessToken = std::move(accessToken),
                     // A call may end after the container is gone; then nobody is left to tell.
                     .onOutdated = [outdated](const ApiProblem& problem) {

@@ -37,9 +37,9 @@ class AppOutdated final : public platform::Notifier<std::optional<ApiProblem>> {
 
 inline const platform::NotifierProvider<AppOutdated> appOutdatedProvider;
 
-// A REST client of the container's service address and HTTP client, sending the running version and
-// reporting outdated-protocol answers to `appOutdatedProvider`. Without `accessToken` it calls without
-// signing in.
+// A REST client of the container's service address and HTTP client, sending the running version
+// (`currentVersionProvider`, when it parses) and reporting outdated-protocol answers to `appOutdatedProvider`.
+// Without `accessToken` it calls without signing in.
 ApiClient makeApiClient(const platform::Ref& ref, AccessTokenSource accessToken = {});
 
 }  // namespace app

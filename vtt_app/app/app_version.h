@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/state/provider.h"
+
 namespace app {
 
 class AppVersion {
@@ -40,8 +42,11 @@ class AppVersion {
   std::int64_t _patch;
 };
 
-// The running version of this build ("0.18.0"); `currentVersionProvider` gives it.
+// The running version of this build ("0.18.0").
 QString currentVersion();
+
+// The running version's text, as the app's providers read it; tests override it (say with "0.18.0-test").
+inline const platform::Provider<QString> currentVersionProvider{[](platform::Ref&) { return currentVersion(); }};
 
 // The version that update checks compare with: `text` without one trailing "-test", parsed; none for a
 // build whose version does not parse, which then never checks for updates.

@@ -25,11 +25,6 @@ namespace {
 // Marks the end of the wait for a stored sign-in.
 struct RestoreTimedOut {};
 
-void logFailure(std::string_view what, std::exception_ptr error) {
-  AppLog::error(QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())) + QStringLiteral(" failed"),
-                error);
-}
-
 // {"refreshToken": token}: the body of a refresh and of a sign-out. Built outside any co_await: g++ 12
 // miscompiles braced JSON temporaries inside one.
 base::Json refreshBody(const QString& token) {
@@ -90,7 +85,8 @@ QCoro::Task<Session> AuthController::build(platform::Ref& ref) {
   Session restored;
   if (token) {
     auto result = std::make_shared<Completion<AuthSession>>();
-    platform::detach(restore(services, *token, round, started, result), "Restoring the sign-in", logFailure);
+    platform::detach(restore(services, *token, round, started, result), "Restoring the sign-in",
+                     AppLog::shared().failureSink());
     platform::Timer limit = services->clock->singleShot(
         restoreTimeout, [result] { result->fail(std::make_exception_ptr(RestoreTimedOut{})); });
     std::exception_ptr failure;
@@ -126,7 +122,7 @@ QCoro::Task<QString> AuthController::accessToken(bool renew) {
   if (!renew && !session.expiresWithin(renewalMargin, _services->clock->now())) co_return session.accessToken();
   if (!_renewal) {
     _renewal = std::make_shared<Completion<AuthSession>>();
-    platform::detach(runRenewal(session, _renewal), "Renewing the session", logFailure);
+    platform::detach(runRenewal(session, _renewal), "Renewing the session", AppLog::shared().failureSink());
   }
   auto renewal = _renewal;
   AuthSession fresh = co_await renewal->wait();

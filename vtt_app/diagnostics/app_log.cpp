@@ -180,6 +180,14 @@ QCoro::Task<> AppLog::init(const QString& folder) {
   return completion(std::move(done));
 }
 
+platform::FailureSink AppLog::failureSink(const QString& tag) {
+  return [this, tag](std::string_view what, std::exception_ptr error) {
+    add(LogLevel::error, tag,
+        QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())) + QStringLiteral(" failed"),
+        std::move(error));
+  };
+}
+
 QStringList AppLog::tail() const {
   std::lock_guard lock(_mutex);
   return QStringList(_tail.begin(), _tail.end());

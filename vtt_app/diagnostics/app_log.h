@@ -4,6 +4,7 @@
 //   AppLog::info("api", "GET /api/me → 200");
 //   AppLog::warn("ws", "socket closed");
 //   AppLog::error("Saving the settings failed", std::current_exception());
+//   platform::detach(updates.check(), "Checking for updates", AppLog::shared().failureSink("update"));
 //
 // A line is "<UTC ISO-8601 time> <level padded to 5> <tag padded to 4> <message>[: <error>]", redacted
 // (see redaction.h), with newlines turned into spaces and cut to 500 characters; a stack trace adds at most
@@ -26,6 +27,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/timestamp.h"
+#include "platform/state/detached_task.h"
 
 namespace app {
 
@@ -72,6 +74,10 @@ class AppLog {
 
   // The last lines, oldest first.
   QStringList tail() const;
+
+  // Where work nobody waits for reports its failure (`platform::detach`, a provider container): an error
+  // line under `tag`, "<what> failed: <error>".
+  platform::FailureSink failureSink(const QString& tag = QStringLiteral("error"));
 
   // An error's own description: what() for a std::exception, else a fixed text.
   static QString describe(std::exception_ptr error);

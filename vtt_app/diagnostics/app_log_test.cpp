@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include "platform/state/detached_task.h"
+
 namespace app {
 namespace {
 
@@ -92,6 +94,22 @@ TEST(AppLog, KeepsTheLast500Lines) {
   ASSERT_EQ(tail.size(), 500);
   EXPECT_TRUE(tail.front().endsWith(" 100"));
   EXPECT_TRUE(tail.back().endsWith(" 599"));
+}
+
+QCoro::Task<> failWith(const char* message) {
+  throw std::runtime_error(message);
+  co_return;
+}
+
+TEST(AppLog, TakesTheFailuresOfDetachedWork) {
+  AppLog log(fixedClock());
+  platform::detach(failWith("no answer"), "Checking for updates", log.failureSink("update"));
+  platform::detach(failWith("refused with refresh_token=r1"), "Renewing the session", log.failureSink());
+  EXPECT_EQ(log.tail(), QStringList({
+                            "2024-05-01T12:30:00.000Z ERROR update Checking for updates failed: no answer",
+                            "2024-05-01T12:30:00.000Z ERROR error Renewing the session failed: refused with "
+                            "refresh_token=[redacted]",
+                        }));
 }
 
 TEST(AppLog, WritesEarlyLinesFirstThenLaterOnes) {

@@ -14,20 +14,28 @@ struct Rule {
 
 constexpr auto ignoreCase = QRegularExpression::CaseInsensitiveOption;
 
-// Applied in this order, each to the whole text. PKCE verifiers are masked with the tokens: a log line
-// must never carry one.
+// White space as ECMAScript patterns mean it: PCRE's \s knows only ASCII white space, so a token after a
+// no-break space would slip through. (Inside a PCRE class \v is all vertical space, hence \x0B.)
+constexpr char space[] =
+    R"(\t\n\x0B\f\r \x{00A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})";
+
+QRegularExpression pattern(const QString& text, QRegularExpression::PatternOptions options = {}) {
+  return QRegularExpression(QString(text).replace(QLatin1String("<s>"), QLatin1String(space)), options);
+}
+
+// Applied in this order, each to the whole text; "<s>" stands for the white-space characters above. PKCE
+// verifiers are masked with the tokens: a log line must never carry one.
 std::array<Rule, 5> makeRules() {
   return {{
-      {QRegularExpression(R"(\b(bearer)\s+[A-Za-z0-9\-._~+/]+=*)", ignoreCase), R"(\1 [redacted])"},
-      {QRegularExpression(R"(\beyJ[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]*){1,2})"), "[jwt]"},
-      {QRegularExpression(
-           R"(([?&](?:code|state|ticket|token|access_token|refresh_token|code_verifier)=)[^&\s#]+)", ignoreCase),
+      {pattern(R"(\b(bearer)[<s>]+[A-Za-z0-9\-._~+/]+=*)", ignoreCase), R"(\1 [redacted])"},
+      {pattern(R"(\beyJ[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]*){1,2})"), "[jwt]"},
+      {pattern(R"(([?&](?:code|state|ticket|token|access_token|refresh_token|code_verifier)=)[^&#<s>]+)", ignoreCase),
        R"(\1[redacted])"},
-      {QRegularExpression(
-           R"((\b(?:access_?token|refresh_?token|id_?token|code_?verifier|ticket)["']?\s*[:=]\s*["']?)[^&\s"',}#]+)",
-           ignoreCase),
+      {pattern(R"((\b(?:access_?token|refresh_?token|id_?token|code_?verifier|ticket)["']?[<s>]*[:=][<s>]*["']?))"
+               R"([^&"',}#<s>]+)",
+               ignoreCase),
        R"(\1[redacted])"},
-      {QRegularExpression(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)"), "[email]"},
+      {pattern(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)"), "[email]"},
   }};
 }
 

@@ -26,6 +26,9 @@ TEST(Redaction, MasksCredentialsAndAddresses) {
       {"from ada.l+x@mail.example.org now", "from [email] now"},
       {"ApiProblem(401 UNAUTHORIZED: Sign in again)", "ApiProblem(401 UNAUTHORIZED: Sign in again)"},
       {"the state of the code", "the state of the code"},
+      // White space is Unicode white space, as in ECMAScript patterns.
+      {"Bearer\u00a0abc.def rest", "Bearer [redacted] rest"},
+      {"?token=a\u2003b refreshToken:\u00a0r1", "?token=[redacted]\u2003b refreshToken:\u00a0[redacted]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(redact(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;

@@ -125,13 +125,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
 
   AppLog& log() const { return options.log ? *options.log : AppLog::shared(); }
 
-  platform::FailureSink sink() {
-    AppLog* target = &log();
-    return [target](std::string_view what, std::exception_ptr error) {
-      target->add(LogLevel::error, tag, QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())) +
-                                            QStringLiteral(" failed"), error);
-    };
-  }
+  platform::FailureSink sink() { return log().failureSink(tag); }
 
   // ---- observables ----
 

@@ -51,6 +51,9 @@ TEST(AdjustmentTarget, ParseReadsTheParts) {
   EXPECT_EQ(AdjustmentTarget::parse("sense:truesight")->sense(), SenseKind::truesight);
   EXPECT_EQ(AdjustmentTarget::parse("resource:ki-points:max")->id(), "ki-points");
   EXPECT_EQ(AdjustmentTarget::parse("attack::toHit")->id(), "");
+  const std::string colons(200'000, ':');  // a hostile key is scanned once, never matched by a pattern
+  EXPECT_EQ(AdjustmentTarget::parse("attack:" + colons + ":toHit")->id(), colons);
+  EXPECT_EQ(AdjustmentTarget::parse("spell:" + colons + ":dc"), std::nullopt);
 }
 
 TEST(AdjustmentTarget, ParseRefusesKeysThatFitNoRule) {

@@ -15,6 +15,14 @@ int readTruncatedInt(const Json& object, std::string_view key, int fallback) {
   return base::readOptionalTruncatedInt(object, key).value_or(fallback);
 }
 
+std::optional<int> readOptionalWholeNumber(const Json& object, std::string_view key) {
+  if (!base::has(object, key)) return std::nullopt;
+  const Json& value = base::readField(object, key);
+  const std::string what = "\"" + std::string(key) + "\"";
+  if (!value.is_number_integer()) base::asInt(value, what);  // throws the TypeError naming the field
+  return base::asTruncatedInt(value, what);
+}
+
 std::string storedTypeText(const Json& object) {
   if (!object.is_object()) return "null";
   const auto it = object.find("type");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -24,6 +25,9 @@ std::string readText(const base::Json& object, std::string_view key, std::string
 bool readFlag(const base::Json& object, std::string_view key);
 // Integer with a default: absent or null gives `fallback`; any number is truncated toward zero.
 int readTruncatedInt(const base::Json& object, std::string_view key, int fallback = 0);
+// Optional whole number: absent or null gives none; only a JSON integer is accepted (2.0 and 2e0 are
+// TypeErrors), and one past the range of `int` saturates at its bound.
+std::optional<int> readOptionalWholeNumber(const base::Json& object, std::string_view key);
 
 // Optional object read by `read`: absent or null gives none; a non-object is a TypeError.
 template <class Read>
@@ -40,6 +44,25 @@ auto readWordList(const base::Json& object, std::string_view key, Parse parse)
   return base::readList(object, key, [&parse](const base::Json& element, std::string_view what) {
     return parse(base::asString(element, what));
   });
+}
+
+// Keyed numbers (a monster's speeds, senses, scores): absent or null reads as empty; another non-object is a
+// TypeError. Each key goes through the tolerant `tryParse`, which skips the keys it does not know; each value
+// is a number (truncated toward zero) or null (0). The pairs keep the object's key order.
+template <class TryParse>
+auto readKeyedNumbers(const base::Json& object, std::string_view key, TryParse tryParse)
+    -> std::vector<std::pair<typename decltype(tryParse(std::string_view()))::value_type, int>> {
+  std::vector<std::pair<typename decltype(tryParse(std::string_view()))::value_type, int>> out;
+  const base::Json* map = base::readOptionalObject(object, key);
+  if (!map) return out;
+  for (const auto& [name, value] : map->items()) {
+    const auto parsed = tryParse(std::string_view(name));
+    if (!parsed) continue;
+    const int number =
+        value.is_null() ? 0 : base::asTruncatedInt(value, "\"" + std::string(key) + "\"." + std::string(name));
+    out.emplace_back(*parsed, number);
+  }
+  return out;
 }
 
 // The stored "type" of an object as text: a string as it stands, "null" when there is none, other JSON as

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "vtt_rules/adjustment.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/effect.h"
+#include "vtt_rules/movement.h"
 #include "vtt_rules/table_rules.h"
+#include "vtt_rules/test_support.h"
 
 namespace rules {
 namespace {
@@ -33,6 +36,32 @@ TEST(ContentRead, FieldsWithDefaults) {
   EXPECT_EQ(storedTypeText(Json::parse(R"({"type":"aura"})")), "aura");
   EXPECT_EQ(storedTypeText(Json::parse(R"({"type":[1,2]})")), "[1,2]");
   EXPECT_EQ(storedTypeText(Json::object()), "null");
+}
+
+TEST(ContentRead, WholeNumbersTakeOnlyJsonIntegers) {
+  const Json j = Json::parse(R"({"i":2,"neg":-3,"float":2.0,"exp":2e0,"text":"2","null":null,)"
+                             R"("big":18446744073709551615,"small":-9223372036854775808})");
+  EXPECT_EQ(readOptionalWholeNumber(j, "i"), 2);
+  EXPECT_EQ(readOptionalWholeNumber(j, "neg"), -3);
+  EXPECT_EQ(readOptionalWholeNumber(j, "null"), std::nullopt);
+  EXPECT_EQ(readOptionalWholeNumber(j, "absent"), std::nullopt);
+  EXPECT_EQ(readOptionalWholeNumber(j, "big"), std::numeric_limits<int>::max());
+  EXPECT_EQ(readOptionalWholeNumber(j, "small"), std::numeric_limits<int>::min());
+  for (const char* key : {"float", "exp", "text"})
+    EXPECT_THROW(readOptionalWholeNumber(j, key), base::TypeError) << key;
+}
+
+TEST(ContentRead, KeyedNumbersSkipUnknownKeysAndKeepTheirOrder) {
+  const Json j = Json::parse(R"({"speed":{"SWIM":30.9,"walk":40,"FLY":null,"WALK":1e300,"RUN":"x"},)"
+                             R"("bad":{"WALK":"30"},"list":[1]})");
+  const auto speeds = readKeyedNumbers(j, "speed", tryParseMovement);
+  const std::vector<std::pair<Movement, int>> expected{
+      {Movement::swim, 30}, {Movement::fly, 0}, {Movement::walk, std::numeric_limits<int>::max()}};
+  EXPECT_EQ(speeds, expected);
+  EXPECT_TRUE(readKeyedNumbers(j, "absent", tryParseMovement).empty());
+  EXPECT_EQ(errorMessage<base::TypeError>([&j] { readKeyedNumbers(j, "bad", tryParseMovement); }),
+            "\"bad\".WALK must be a number, found a string");
+  EXPECT_THROW(readKeyedNumbers(j, "list", tryParseMovement), base::TypeError);
 }
 
 // Known-good content of every reader, to be mangled below.

@@ -42,5 +42,17 @@ TEST(DiceText, SingleDieReadsOneDieTerm) {
   for (const auto& c : cases) EXPECT_EQ(singleDie(c.cell), c.die) << '"' << c.cell << '"';
 }
 
+// Outside text goes through small scanners, never a backtracking pattern: texts far longer than any cell or
+// adjustment still give the plain answer.
+TEST(DiceText, HugeTextsAreScannedNotMatched) {
+  std::string terms = "1d6";
+  for (int i = 0; i < 50000; ++i) terms += " + 1d6";
+  EXPECT_TRUE(isDice(terms));
+  EXPECT_FALSE(isDice(terms + "+"));
+  EXPECT_FALSE(isDice(std::string(200'000, '1') + "d6"));
+  EXPECT_EQ(singleDie(std::string(200'000, ' ') + "+1d8\t"), "1d8");
+  EXPECT_EQ(singleDie(std::string(200'000, '+') + "1d8"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace rules

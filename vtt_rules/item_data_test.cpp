@@ -116,6 +116,7 @@ TEST(ItemData, SummaryIsTheTypeLineWithItsExtras) {
        "Martial Ranged weapon, +3"},
       {R"({"category":"RING","type":"","bonus":1})", ", +1"},
       {R"({"category":"POTION","bonus":-1})", "Potion"},
+      {R"({"category":"RING","bonus":1e300})", "Ring, +2147483647"},  // a hostile bonus saturates
       {R"({"category":"WAND","attunement":{"required":false}})", "Wand, rod or staff"},
       {R"({"category":"WEAPON"})", "Weapon"},  // no weapon data: the category alone
       {R"({"category":"ARMOR"})", "Armor"},

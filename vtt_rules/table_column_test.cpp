@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "base/errors.h"
 
@@ -36,6 +37,14 @@ TEST(TableColumn, NumberAtReadsTheFirstIntegerOfTheCell) {
       {"-99999999999999", std::numeric_limits<int>::min()},
   };
   for (const auto& c : cases) EXPECT_EQ(columnOf({c.cell}).numberAt(1), c.number) << c.cell;
+}
+
+TEST(TableColumn, HugeCellsAreScannedNotMatched) {
+  const std::string dashes(200'000, '-');
+  EXPECT_EQ(TableColumn::fromJson({{"name", "C"}, {"values", {dashes + "5"}}}).numberAt(1), -5);
+  EXPECT_EQ(TableColumn::fromJson({{"name", "C"}, {"values", {dashes}}}).numberAt(1), std::nullopt);
+  EXPECT_EQ(TableColumn::fromJson({{"name", "C"}, {"values", {std::string(200'000, '7')}}}).numberAt(1),
+            std::numeric_limits<int>::max());
 }
 
 TEST(TableColumn, LevelsOutsideTheCellsHaveNoNumber) {

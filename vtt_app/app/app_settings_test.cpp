@@ -85,6 +85,15 @@ TEST_F(AppSettingsFileTest, ReadsTheDefaultsFromAnythingButASettingsObject) {
 
 TEST_F(AppSettingsFileTest, WritesTheWholeFileAndReadsItBack) {
   const AppSettingsFile file(path());
+  // The defaults on disk: the seven keys in order, the scale with its decimal point, no section.
+  ASSERT_EQ(file.write(AppSettings::defaults()), std::nullopt);
+  {
+    QFile written(path());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().toStdString(),
+              R"({"scale":1.0,"startFullScreen":true,"reduceMotion":"system","notifyTurn":true,)"
+              R"("notifyWhisper":true,"statusLine":true,"animatedFog":true})");
+  }
   put(R"({"scale":0.9,"unknown":"dropped","lastSettingsSection":"display"})");
   const AppSettings settings = file.read().withReduceMotion(ReduceMotion::on);
   EXPECT_EQ(file.write(settings), std::nullopt);

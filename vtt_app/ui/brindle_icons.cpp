@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTransform>
 #include <QtMath>
 #include <algorithm>
 #include <functional>
@@ -162,6 +163,67 @@ void chainLinks(Canvas& c, double gap, bool crack) {
     c.line(0, -5.5, 0, -7.5);
     c.line(0, 5.5, 0, 7.5);
   }
+  p.restore();
+}
+
+// A regular polygon of `sides` corners on a circle of radius `r`, the first corner straight up.
+QPainterPath regularPolygon(double cx, double cy, double r, int sides) {
+  QPainterPath p;
+  for (int i = 0; i < sides; ++i) {
+    const double angle = -M_PI / 2 + i * 2 * M_PI / sides;
+    const QPointF point(cx + r * std::cos(angle), cy + r * std::sin(angle));
+    if (i == 0) {
+      p.moveTo(point);
+    } else {
+      p.lineTo(point);
+    }
+  }
+  p.closeSubpath();
+  return p;
+}
+
+QPainterPath flaskPath() {
+  QPainterPath flask;
+  flask.moveTo(10.5, 3.5);
+  flask.lineTo(10.5, 9.5);
+  flask.lineTo(5.2, 18);
+  flask.quadTo(4.5, 20.5, 7, 20.5);
+  flask.lineTo(17, 20.5);
+  flask.quadTo(19.5, 20.5, 18.8, 18);
+  flask.lineTo(13.5, 9.5);
+  flask.lineTo(13.5, 3.5);
+  return flask;
+}
+
+QPainterPath bookPages() {
+  QPainterPath pages;
+  pages.moveTo(12, 6.5);
+  pages.cubicTo(9.5, 5, 6.5, 4.5, 3, 5);
+  pages.lineTo(3, 18.5);
+  pages.cubicTo(6.5, 18, 9.5, 18.5, 12, 20);
+  pages.cubicTo(14.5, 18.5, 17.5, 18, 21, 18.5);
+  pages.lineTo(21, 5);
+  pages.cubicTo(17.5, 4.5, 14.5, 5, 12, 6.5);
+  return pages;
+}
+
+// Draws `draw` scaled by `factor` about the em square's top-left corner, moved by (dx, dy).
+void scaled(Canvas& c, double dx, double dy, double factor, const std::function<void()>& draw) {
+  QPainter& p = c.painter();
+  p.save();
+  p.translate(dx, dy);
+  p.scale(factor, factor);
+  draw();
+  p.restore();
+}
+
+// Draws `draw` in a frame turned by `degrees` about the em square's centre.
+void turned(Canvas& c, double degrees, const std::function<void()>& draw) {
+  QPainter& p = c.painter();
+  p.save();
+  p.translate(12, 12);
+  p.rotate(degrees);
+  draw();
   p.restore();
 }
 
@@ -394,16 +456,7 @@ const std::map<char32_t, Draw>& glyphs() {
        }},
       {icons::homebrew,
        [](Canvas& c) {
-         QPainterPath flask;
-         flask.moveTo(10.5, 3.5);
-         flask.lineTo(10.5, 9.5);
-         flask.lineTo(5.2, 18);
-         flask.quadTo(4.5, 20.5, 7, 20.5);
-         flask.lineTo(17, 20.5);
-         flask.quadTo(19.5, 20.5, 18.8, 18);
-         flask.lineTo(13.5, 9.5);
-         flask.lineTo(13.5, 3.5);
-         c.stroke(flask);
+         c.stroke(flaskPath());
          c.line(9, 3.5, 15, 3.5);
          c.line(7.8, 15, 16.2, 15);
        }},
@@ -615,15 +668,7 @@ const std::map<char32_t, Draw>& glyphs() {
       {icons::star, [](Canvas& c) { c.stroke(star(12, 12.8, 9, 4, 5)); }},
       {icons::book,
        [](Canvas& c) {
-         QPainterPath pages;
-         pages.moveTo(12, 6.5);
-         pages.cubicTo(9.5, 5, 6.5, 4.5, 3, 5);
-         pages.lineTo(3, 18.5);
-         pages.cubicTo(6.5, 18, 9.5, 18.5, 12, 20);
-         pages.cubicTo(14.5, 18.5, 17.5, 18, 21, 18.5);
-         pages.lineTo(21, 5);
-         pages.cubicTo(17.5, 4.5, 14.5, 5, 12, 6.5);
-         c.stroke(pages);
+         c.stroke(bookPages());
          c.line(12, 6.5, 12, 20);
        }},
       {icons::settings,
@@ -684,6 +729,412 @@ const std::map<char32_t, Draw>& glyphs() {
          c.line(10.5, 18.5, 17.5, 8.5);
        }},
       {icons::bloodied, [](Canvas& c) { c.fill(dropPath()); }},
+      {icons::imageUpload,
+       [](Canvas& c) {
+         c.line(12, 16, 12, 4);
+         c.poly({{7, 9}, {12, 4}, {17, 9}});
+         c.poly({{4, 15}, {4, 20}, {20, 20}, {20, 15}});
+       }},
+      {icons::chapter, [](Canvas& c) { c.poly({{6, 3.5}, {18, 3.5}, {18, 20.5}, {12, 16}, {6, 20.5}}, true); }},
+      {icons::selectTool,
+       [](Canvas& c) {
+         c.poly({{6, 3.5}, {6, 18.5}, {10, 14.8}, {12.8, 20.5}, {15.2, 19.4}, {12.5, 13.8}, {17.5, 13.5}}, true);
+       }},
+      {icons::panTool,
+       [](Canvas& c) {
+         c.line(12, 3, 12, 21);
+         c.line(3, 12, 21, 12);
+         c.poly({{9.5, 5.5}, {12, 3}, {14.5, 5.5}});
+         c.poly({{9.5, 18.5}, {12, 21}, {14.5, 18.5}});
+         c.poly({{5.5, 9.5}, {3, 12}, {5.5, 14.5}});
+         c.poly({{18.5, 9.5}, {21, 12}, {18.5, 14.5}});
+       }},
+      {icons::measureTool,
+       [](Canvas& c) {
+         turned(c, -45, [&] {
+           c.rect(-10, -3.5, 20, 7, 1);
+           for (int i = -2; i <= 2; ++i) c.line(i * 3.5, -3.5, i * 3.5, i % 2 == 0 ? 0.5 : -1);
+         });
+       }},
+      {icons::lightsTool,
+       [](Canvas& c) {
+         c.arc(12, 9.5, 6, -30, 240);
+         c.line(6.8, 12.5, 9.5, 16.5);
+         c.line(17.2, 12.5, 14.5, 16.5);
+         c.line(9.5, 16.5, 14.5, 16.5);
+         c.line(10, 19.5, 14, 19.5);
+       }},
+      {icons::spawnTool,
+       [](Canvas& c) {
+         c.line(8, 19.5, 8, 4);
+         c.poly({{8, 4.5}, {18, 7.5}, {8, 11}}, true);
+         c.painter().drawEllipse(QPointF(8, 19.5), 5, 1.6);
+       }},
+      {icons::addToken,
+       [](Canvas& c) {
+         c.circle(12, 13.5, 6.5);
+         c.poly({{7.5, 9}, {4.5, 3.5}, {10, 7.3}});
+         c.poly({{16.5, 9}, {19.5, 3.5}, {14, 7.3}});
+         c.fillCircle(9.7, 13, 1.2);
+         c.fillCircle(14.3, 13, 1.2);
+       }},
+      {icons::findOnMap,
+       [](Canvas& c) {
+         c.circle(12, 12, 7);
+         c.line(12, 2.5, 12, 7);
+         c.line(12, 17, 12, 21.5);
+         c.line(2.5, 12, 7, 12);
+         c.line(17, 12, 21.5, 12);
+         c.fillCircle(12, 12, 1.6);
+       }},
+      {icons::freehand,
+       [](Canvas& c) {
+         QPainterPath squiggle;
+         squiggle.moveTo(3.5, 16);
+         squiggle.cubicTo(7, 5, 10, 6, 11, 12);
+         squiggle.cubicTo(12, 18, 16, 19.5, 20.5, 8);
+         c.stroke(squiggle);
+       }},
+      {icons::straightLine,
+       [](Canvas& c) {
+         c.line(5, 19, 19, 5);
+         c.fillCircle(5, 19, 2);
+         c.fillCircle(19, 5, 2);
+       }},
+      {icons::rectangle, [](Canvas& c) { c.rect(4, 6, 16, 12, 1); }},
+      {icons::ellipse, [](Canvas& c) { c.painter().drawEllipse(QPointF(12, 12), 8.5, 6); }},
+      {icons::textMark,
+       [](Canvas& c) {
+         c.line(5, 5, 19, 5);
+         c.line(12, 5, 12, 19);
+         c.line(9, 19, 15, 19);
+       }},
+      {icons::features,
+       [](Canvas& c) {
+         c.circle(12, 9, 5.5);
+         c.poly({{8.5, 13.5}, {7, 21}, {12, 18.5}, {17, 21}, {15.5, 13.5}});
+       }},
+      {icons::epilogue,
+       [](Canvas& c) {
+         c.line(3, 17, 21, 17);
+         c.arc(12, 17, 5, 0, 180);
+         c.line(12, 4, 12, 7.5);
+         c.line(5, 9.5, 7.3, 11.5);
+         c.line(19, 9.5, 16.7, 11.5);
+         c.line(7, 20.5, 17, 20.5);
+       }},
+      {icons::ending,
+       [](Canvas& c) {
+         c.line(6, 21, 6, 3.5);
+         c.rect(6, 4, 12, 9);
+         c.fillPoly({{6, 4}, {12, 4}, {12, 8.5}, {6, 8.5}});
+         c.fillPoly({{12, 8.5}, {18, 8.5}, {18, 13}, {12, 13}});
+       }},
+      {icons::rollTable,
+       [](Canvas& c) {
+         c.rect(4, 4.5, 16, 15, 1.5);
+         c.line(4, 9.5, 20, 9.5);
+         c.line(4, 14.5, 20, 14.5);
+         c.line(9, 4.5, 9, 19.5);
+       }},
+      {icons::homebrewLinks,
+       [](Canvas& c) {
+         scaled(c, 0, 3, 0.75, [&] { c.stroke(flaskPath()); });
+         c.line(14, 10, 20.5, 3.5);
+         c.poly({{16, 3.5}, {20.5, 3.5}, {20.5, 8}});
+       }},
+      {icons::scene,
+       [](Canvas& c) {
+         c.poly({{2.5, 19}, {9, 8}, {13.5, 15}, {16, 11.5}, {21.5, 19}}, true);
+         c.circle(17, 5.5, 1.8);
+       }},
+      {icons::person,
+       [](Canvas& c) {
+         c.circle(12, 8, 3.8);
+         c.stroke(personShoulders(5, 19, 14, 20.5));
+       }},
+      {icons::makeCharacter,
+       [](Canvas& c) {
+         c.circle(10, 8, 3.5);
+         c.stroke(personShoulders(3.5, 16.5, 14, 20.5));
+         c.line(19, 3, 19, 9);
+         c.line(16, 6, 22, 6);
+       }},
+      {icons::placeInView,
+       [](Canvas& c) {
+         c.poly({{4, 9}, {4, 4}, {9, 4}});
+         c.poly({{15, 4}, {20, 4}, {20, 9}});
+         c.poly({{20, 15}, {20, 20}, {15, 20}});
+         c.poly({{9, 20}, {4, 20}, {4, 15}});
+         c.fillCircle(12, 12, 2.6);
+       }},
+      {icons::bulletedList,
+       [](Canvas& c) {
+         for (double y : {6.5, 12.0, 17.5}) {
+           c.fillCircle(5, y, 1.6);
+           c.line(9, y, 20, y);
+         }
+       }},
+      {icons::weapon,
+       [](Canvas& c) {
+         turned(c, 45, [&] {
+           c.poly({{0, -10}, {1.8, -7.5}, {1.8, 4}, {-1.8, 4}, {-1.8, -7.5}}, true);
+           c.line(-5, 4, 5, 4);
+           c.line(0, 4, 0, 8.5);
+           c.fillCircle(0, 9.6, 1.4);
+         });
+       }},
+      {icons::bold,
+       [](Canvas& c) {
+         c.setWidth(2.6);
+         QPainterPath b;
+         b.moveTo(7, 12);
+         b.lineTo(12.5, 12);
+         b.cubicTo(15, 12, 16.5, 10.5, 16.5, 8);
+         b.cubicTo(16.5, 5.5, 15, 4, 12.5, 4);
+         b.lineTo(7, 4);
+         b.lineTo(7, 20);
+         b.lineTo(13.5, 20);
+         b.cubicTo(16.5, 20, 18, 18.5, 18, 16);
+         b.cubicTo(18, 13.5, 16.5, 12, 13.5, 12);
+         c.stroke(b);
+       }},
+      {icons::italic,
+       [](Canvas& c) {
+         c.line(11, 4, 17, 4);
+         c.line(7, 20, 13, 20);
+         c.line(14, 4, 10, 20);
+       }},
+      {icons::heading,
+       [](Canvas& c) {
+         c.line(6, 4, 6, 20);
+         c.line(18, 4, 18, 20);
+         c.line(6, 12, 18, 12);
+       }},
+      {icons::numberedList,
+       [](Canvas& c) {
+         for (double y : {6.5, 12.0, 17.5}) c.line(10, y, 20, y);
+         c.setWidth(1.4);
+         c.poly({{3.8, 5}, {5, 4}, {5, 9}});
+         c.poly({{3.5, 10.5}, {4.3, 9.8}, {5.6, 9.8}, {6.3, 10.6}, {3.5, 14.2}, {6.5, 14.2}});
+         c.poly({{3.5, 15.5}, {6.3, 15.5}, {4.8, 17.2}, {6.3, 18}, {6, 19.6}, {3.5, 19.8}});
+       }},
+      {icons::scroll,
+       [](Canvas& c) {
+         c.rect(7, 5, 10, 14);
+         c.rect(5, 3.5, 14, 3, 1.5);
+         c.rect(5, 17.5, 14, 3, 1.5);
+         c.line(9.5, 10, 14.5, 10);
+         c.line(9.5, 13.5, 14.5, 13.5);
+       }},
+      {icons::approach,
+       [](Canvas& c) {
+         c.line(4, 20.5, 10, 3.5);
+         c.line(20, 20.5, 14, 3.5);
+         c.dashed();
+         c.line(12, 20, 12, 5);
+       }},
+      {icons::areaPin,
+       [](Canvas& c) {
+         QPainterPath pin;
+         pin.moveTo(12, 21.5);
+         pin.cubicTo(8, 16.5, 5.5, 13, 5.5, 9.5);
+         pin.cubicTo(5.5, 5.9, 8.4, 3, 12, 3);
+         pin.cubicTo(15.6, 3, 18.5, 5.9, 18.5, 9.5);
+         pin.cubicTo(18.5, 13, 16, 16.5, 12, 21.5);
+         pin.closeSubpath();
+         c.stroke(pin);
+         c.circle(12, 9.5, 2.5);
+       }},
+      {icons::area,
+       [](Canvas& c) {
+         c.rect(3.5, 4, 17, 16, 1);
+         c.line(11, 4, 11, 11);
+         c.line(11, 11, 15, 11);
+         c.line(3.5, 15, 8, 15);
+       }},
+      {icons::aiMark,
+       [](Canvas& c) {
+         c.fill(star(10, 13.5, 7.5, 1.9, 4));
+         c.fill(star(17.5, 5.5, 3.6, 1, 4));
+       }},
+      {icons::handout,
+       [](Canvas& c) {
+         c.poly({{7, 6.5}, {4.5, 6.5}, {4.5, 21}, {16, 21}, {16, 20}});
+         c.rect(7, 3.5, 12, 16, 1.5);
+         c.line(10, 8.5, 16, 8.5);
+         c.line(10, 12, 16, 12);
+       }},
+      {icons::openAsBook,
+       [](Canvas& c) {
+         scaled(c, 0, 5, 0.75, [&] {
+           c.stroke(bookPages());
+           c.line(12, 6.5, 12, 20);
+         });
+         c.line(15, 9, 21, 3);
+         c.poly({{16.5, 3}, {21, 3}, {21, 7.5}});
+       }},
+      {icons::showAsPanel,
+       [](Canvas& c) {
+         c.rect(3.5, 5, 17, 14, 2);
+         c.line(14, 5, 14, 19);
+         c.line(16.3, 9, 18.2, 9);
+         c.line(16.3, 12, 18.2, 12);
+       }},
+      {icons::showOnTable,
+       [](Canvas& c) {
+         c.rect(3.5, 4.5, 17, 11, 1.5);
+         c.line(12, 15.5, 12, 19.5);
+         c.line(8, 19.5, 16, 19.5);
+         c.fillPoly({{10.5, 7.5}, {14.5, 10}, {10.5, 12.5}});
+       }},
+      {icons::armor,
+       [](Canvas& c) {
+         c.poly({{5, 5}, {9, 4}, {12, 6}, {15, 4}, {19, 5}, {18.5, 13}, {16, 18.5}, {12, 20.5}, {8, 18.5}, {5.5, 13}},
+                true);
+         c.line(12, 6, 12, 20.5);
+       }},
+      {icons::shield,
+       [](Canvas& c) {
+         QPainterPath shield;
+         shield.moveTo(12, 3.5);
+         shield.lineTo(19.5, 6);
+         shield.lineTo(19.5, 11);
+         shield.cubicTo(19.5, 16, 16, 19, 12, 21);
+         shield.cubicTo(8, 19, 4.5, 16, 4.5, 11);
+         shield.lineTo(4.5, 6);
+         shield.closeSubpath();
+         c.stroke(shield);
+       }},
+      {icons::ammunition,
+       [](Canvas& c) {
+         c.line(5, 19, 19, 5);
+         c.poly({{13.5, 5}, {19, 5}, {19, 10.5}});
+         c.poly({{3.5, 17}, {7, 17}, {7, 20.5}});
+         c.poly({{6, 14.5}, {9.5, 14.5}, {9.5, 18}});
+       }},
+      {icons::wand,
+       [](Canvas& c) {
+         c.setWidth(2.4);
+         c.line(4, 20, 14.5, 9.5);
+         c.fill(star(17.5, 6.5, 4, 1.1, 4));
+       }},
+      {icons::ring,
+       [](Canvas& c) {
+         c.circle(12, 14.5, 6);
+         c.poly({{9, 5.5}, {10.5, 3.5}, {13.5, 3.5}, {15, 5.5}, {12, 8.5}}, true);
+       }},
+      {icons::wondrous,
+       [](Canvas& c) {
+         c.circle(12, 10, 6.5);
+         c.poly({{7, 20.5}, {8.5, 16.3}, {15.5, 16.3}, {17, 20.5}}, true);
+         c.arc(12, 10, 4, 100, 60);
+       }},
+      {icons::consumable,
+       [](Canvas& c) {
+         c.rect(7.5, 3.5, 9, 3, 1);
+         c.rect(5.5, 6.5, 13, 14, 3);
+         c.line(8.5, 12.5, 15.5, 12.5);
+       }},
+      {icons::gear,
+       [](Canvas& c) {
+         c.rect(5.5, 7, 13, 13.5, 3);
+         c.arc(12, 7, 3, 0, 180);
+         c.rect(8.5, 13, 7, 4.5, 1);
+       }},
+      {icons::tool,
+       [](Canvas& c) {
+         turned(c, -45, [&] {
+           c.line(0, -2.5, 0, 10);
+           c.rect(-5.5, -7.5, 11, 5, 1);
+         });
+       }},
+      {icons::fill,
+       [](Canvas& c) {
+         QPainter& p = c.painter();
+         p.save();
+         p.translate(10, 12.5);
+         p.rotate(-40);
+         c.rect(-5.5, -5.5, 11, 11, 1.5);
+         p.restore();
+         QPainterPath drop;
+         drop.moveTo(19, 12);
+         drop.cubicTo(19, 12, 21.5, 15.5, 21.5, 17);
+         drop.cubicTo(21.5, 18.4, 20.4, 19.5, 19, 19.5);
+         drop.cubicTo(17.6, 19.5, 16.5, 18.4, 16.5, 17);
+         drop.cubicTo(16.5, 15.5, 19, 12, 19, 12);
+         drop.closeSubpath();
+         c.fill(drop);
+       }},
+      {icons::arrow,
+       [](Canvas& c) {
+         c.line(4.5, 19.5, 19, 5);
+         c.poly({{11, 5}, {19, 5}, {19, 13}});
+       }},
+      {icons::polygon, [](Canvas& c) { c.poly({{5, 8}, {12, 3.5}, {20, 9}, {17, 20}, {7, 19}}, true); }},
+      {icons::triangle, [](Canvas& c) { c.poly({{12, 4}, {20.5, 19.5}, {3.5, 19.5}}, true); }},
+      {icons::starShape, [](Canvas& c) { c.stroke(star(12, 12.8, 9.5, 3.6, 5)); }},
+      {icons::cross,
+       [](Canvas& c) {
+         QPainterPath bar;
+         bar.addRect(QRectF(-9, -2.3, 18, 4.6));
+         const QPainterPath a = QTransform().translate(12, 12).rotate(45).map(bar);
+         const QPainterPath b = QTransform().translate(12, 12).rotate(-45).map(bar);
+         c.stroke(a.united(b));
+       }},
+      {icons::hexagon, [](Canvas& c) { c.stroke(regularPolygon(12, 12, 9, 6)); }},
+      {icons::cone,
+       [](Canvas& c) {
+         c.line(4, 12, 20, 4.5);
+         c.line(4, 12, 20, 19.5);
+         c.arc(4, 12, 17.7, -25, 50);
+       }},
+      {icons::sphere,
+       [](Canvas& c) {
+         c.circle(12, 12, 8.5);
+         c.painter().drawEllipse(QPointF(12, 12), 8.5, 3);
+       }},
+      {icons::cube,
+       [](Canvas& c) {
+         c.rect(4, 8.5, 11.5, 11.5);
+         c.poly({{4, 8.5}, {8.5, 4}, {20, 4}, {20, 15.5}, {15.5, 20}});
+         c.line(15.5, 8.5, 20, 4);
+       }},
+      {icons::lineArea,
+       [](Canvas& c) {
+         turned(c, -45, [&] { c.rect(-10, -3, 20, 6, 1); });
+         c.fillCircle(5, 19, 2);
+       }},
+      {icons::cylinder,
+       [](Canvas& c) {
+         QPainter& p = c.painter();
+         p.drawEllipse(QPointF(12, 6.5), 7, 2.8);
+         c.line(5, 6.5, 5, 17.5);
+         c.line(19, 6.5, 19, 17.5);
+         p.drawArc(QRectF(5, 14.7, 14, 5.6), 180 * 16, 180 * 16);
+       }},
+      {icons::note,
+       [](Canvas& c) {
+         c.poly({{4, 4}, {20, 4}, {20, 14}, {14, 20}, {4, 20}}, true);
+         c.poly({{14, 20}, {14, 14}, {20, 14}});
+         c.line(7.5, 9, 16.5, 9);
+       }},
+      {icons::viewFullSize,
+       [](Canvas& c) {
+         c.poly({{14, 4}, {20, 4}, {20, 10}});
+         c.line(20, 4, 13.5, 10.5);
+         c.poly({{10, 20}, {4, 20}, {4, 14}});
+         c.line(4, 20, 10.5, 13.5);
+       }},
+      {icons::changedByHand,
+       [](Canvas& c) {
+         c.line(4, 7, 20, 7);
+         c.line(4, 12, 20, 12);
+         c.line(4, 17, 20, 17);
+         c.fillCircle(9, 7, 2.3);
+         c.fillCircle(15, 12, 2.3);
+         c.fillCircle(7, 17, 2.3);
+       }},
   };
   return table;
 }

@@ -25,6 +25,14 @@ const QString tag = QStringLiteral("ws");
 // client.
 struct Resync {};
 
+// True when a transient's payload names its sender, as the service stamps it on every transient it passes on.
+bool hasSender(const protocol::Envelope& envelope) {
+  const base::Json* payload = envelope.payload();
+  if (!payload || !payload->is_object()) return false;
+  const auto found = payload->find("userId");
+  return found != payload->end() && found->is_string() && !found->get_ref<const std::string&>().empty();
+}
+
 // The name of an error's type, for log lines that must not carry its text.
 QString errorTypeName(std::exception_ptr error) {
   try {
@@ -384,6 +392,12 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
         if (facade && !disposed) emit facade->directReceived(envelope);
         return false;
       case MessageKind::transient:
+        // The service stamps the sender on every transient it passes on; one without a sender did not come
+        // through it and is not shown.
+        if (!hasSender(envelope)) {
+          log().add(LogLevel::warn, tag, QStringLiteral("dropped a transient without a sender"));
+          return false;
+        }
         if (facade && !disposed) emit facade->transientReceived(envelope);
         return false;
       case MessageKind::snapshot: {

@@ -263,11 +263,16 @@ TEST_F(RealtimeClientTest, WritesCommandAndTransientEnvelopesAndPassesDirectsAnd
   EXPECT_FALSE(frames[2].contains("sceneId"));
 
   realtime.send(Service::direct("SESSION", {{"role", "GM"}}));
-  realtime.send(Service::transient("PING", "s1"));
+  // Only a transient that the service stamped with its sender is passed on.
+  realtime.send(Service::transient("PING", "s1", {{"x", 1.0}, {"y", 2.0}}));
+  realtime.send(Service::transient("RULER", "s1", {{"userId", ""}}));
+  realtime.send(Service::transient("TOKEN_DRAGGING", "s1", {{"userId", 7}}));
+  realtime.send(Service::transient("PING", "s1", {{"x", 1.0}, {"y", 2.0}, {"userId", "u2"}}));
   realtime.send(Service::heartbeat());
   ASSERT_TRUE(waitUntil([&] { return !directs.empty() && !transients.empty(); }));
   EXPECT_EQ(directs, (std::vector<std::string>{"SESSION"}));
   EXPECT_EQ(transients, (std::vector<std::string>{"PING"}));
+  EXPECT_EQ(logLines("dropped a transient without a sender").size(), 3);
   EXPECT_EQ(client->status(), RealtimeStatus::live);
 }
 

@@ -19,8 +19,7 @@ class NullableChange {
   NullableChange(std::nullopt_t) : _given(true) {}
   NullableChange(std::optional<T> value) : _given(true), _value(std::move(value)) {}
   template <class U>
-    requires std::convertible_to<U, T>
-  NullableChange(U&& value) : _given(true), _value(T(std::forward<U>(value))) {}
+  requires std::convertible_to<U, T> NullableChange(U&& value) : _given(true), _value(T(std::forward<U>(value))) {}
 
   // Whether the argument was given at all.
   bool given() const { return _given; }

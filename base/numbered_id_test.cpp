@@ -1,9 +1,9 @@
-#include "base/id_list.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "base/id_list.h"
 
 namespace base {
 namespace {

@@ -34,7 +34,7 @@ TEST(Utf8, ComparesInUtf16CodeUnitOrder) {
   EXPECT_LT(compareUtf16("a", "b"), 0);
   EXPECT_GT(compareUtf16("ab", "a"), 0);
   EXPECT_EQ(compareUtf16("a\xC3\xA9", "a\xC3\xA9"), 0);
-  EXPECT_LT(compareUtf16("\xC3\xA9", "\xE2\x80\xA2"), 0);            // é < •, as in byte order
+  EXPECT_LT(compareUtf16("\xC3\xA9", "\xE2\x80\xA2"), 0);          // é < •, as in byte order
   EXPECT_LT(compareUtf16("\xF0\x9F\x8E\xB2", "\xEF\xBC\xA1"), 0);  // 🎲 (D83C DFB2) < Ａ (FF21)
   EXPECT_GT(compareUtf16("\xF0\x9F\x8E\xB2", "\xED\x9F\xBF"), 0);  // 🎲 > U+D7FF
 }

@@ -26,8 +26,10 @@ SceneModel bigScene(std::size_t tokens, std::size_t drawings) {
   std::vector<TokenModel> placed;
   for (std::size_t i = 0; i < tokens; ++i) {
     placed.emplace_back("token-" + std::to_string(i), "Goblin", WorldPoint(place(random), place(random)),
-                        TokenFields{.width = 1.0 + static_cast<double>(i % 3), .rotation = turn(random),
-                                    .layer = layers[i % 4], .z = static_cast<std::int64_t>(i % 7)});
+                        TokenFields{.width = 1.0 + static_cast<double>(i % 3),
+                                    .rotation = turn(random),
+                                    .layer = layers[i % 4],
+                                    .z = static_cast<std::int64_t>(i % 7)});
   }
   std::vector<Drawing> marks;
   for (std::size_t i = 0; i < drawings; ++i) {
@@ -48,8 +50,7 @@ SceneModel bigScene(std::size_t tokens, std::size_t drawings) {
 void BM_HitTestScene(benchmark::State& state) {
   const SceneModel scene = bigScene(static_cast<std::size_t>(state.range(0)), 2000);
   const std::set<PickKind> kinds{PickKind::tokens, PickKind::props, PickKind::drawings};
-  pickAtScatteredPointer(state, mapSide,
-                         [&](WorldPoint point) { return hitTestScene(scene, point, {}, kinds, 4); });
+  pickAtScatteredPointer(state, mapSide, [&](WorldPoint point) { return hitTestScene(scene, point, {}, kinds, 4); });
 }
 BENCHMARK(BM_HitTestScene)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -38,8 +38,9 @@ WallIndex& index() {
 double unlimited(WorldPoint eye) {
   const auto& bounds = dungeon().bounds();
   double farthest = 0;
-  for (const WorldPoint corner : {WorldPoint(bounds.left(), bounds.top()), WorldPoint(bounds.right(), bounds.top()),
-                                  WorldPoint(bounds.right(), bounds.bottom()), WorldPoint(bounds.left(), bounds.bottom())}) {
+  for (const WorldPoint corner :
+       {WorldPoint(bounds.left(), bounds.top()), WorldPoint(bounds.right(), bounds.top()),
+        WorldPoint(bounds.right(), bounds.bottom()), WorldPoint(bounds.left(), bounds.bottom())}) {
     farthest = std::max(farthest, eye.distanceTo(corner));
   }
   for (const Wall& wall : *dungeon().walls()) {

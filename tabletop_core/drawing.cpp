@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/id_list.h"
 #include "base/list_text.h"
 #include "base/number_checks.h"
 #include "base/number_text.h"
-#include "base/id_list.h"
 #include "base/utf8.h"
 
 namespace tabletop {
@@ -84,8 +84,8 @@ void validate(DrawingKind kind, const std::vector<WorldPoint>& points, double wi
 // Edges included. The four tests are combined without branching: over a long list of drawings scattered
 // round the pointer, their outcomes are too irregular to predict.
 bool withinGrown(const WorldRect& rect, WorldPoint p, double by) {
-  const int inside = int(p.x() >= rect.left() - by) & int(p.x() <= rect.right() + by) &
-                     int(p.y() >= rect.top() - by) & int(p.y() <= rect.bottom() + by);
+  const int inside = int(p.x() >= rect.left() - by) & int(p.x() <= rect.right() + by) & int(p.y() >= rect.top() - by) &
+                     int(p.y() <= rect.bottom() + by);
   return inside != 0;
 }
 
@@ -126,9 +126,7 @@ Drawing Drawing::copyWith(const DrawingChanges& changes) const {
       {.fill = changes.fill.value_or(fill()), .text = changes.text ? changes.text : text(), .areaWidth = areaWidth()});
 }
 
-std::string Drawing::nextId(std::span<const Drawing> drawings) {
-  return base::nextNumberedId("drawing-", drawings);
-}
+std::string Drawing::nextId(std::span<const Drawing> drawings) { return base::nextNumberedId("drawing-", drawings); }
 
 double Drawing::distanceTo(WorldPoint point) const {
   double nearest = std::numeric_limits<double>::infinity();

@@ -34,9 +34,7 @@ FogModel FogEnable::applyTo(const FogModel& model) const {
 
 std::string FogEnable::toString() const { return std::string("FogEnable(") + (_enabled ? "true" : "false") + ")"; }
 
-FogModel FogClear::applyTo(const FogModel& model) const {
-  return model.regions().empty() ? model : model.cleared();
-}
+FogModel FogClear::applyTo(const FogModel& model) const { return model.regions().empty() ? model : model.cleared(); }
 
 std::string FogClear::toString() const { return "FogClear()"; }
 

@@ -19,7 +19,8 @@ FogRegionList requireUniqueIds(FogRegionList regions) {
   std::unordered_set<std::string_view> ids;
   ids.reserve(regions.size());
   for (const FogRegion& region : regions) {
-    if (!ids.insert(region.id()).second) throw base::ArgumentError("Duplicate fog region ids: " + base::listText(regions));
+    if (!ids.insert(region.id()).second)
+      throw base::ArgumentError("Duplicate fog region ids: " + base::listText(regions));
   }
   return regions;
 }
@@ -58,13 +59,10 @@ bool FogModel::isRevealed(WorldPoint point) const {
   return false;
 }
 
-std::string FogModel::nextId() const {
-  return base::nextNumberedId("fog-", *_regions);
-}
+std::string FogModel::nextId() const { return base::nextNumberedId("fog-", *_regions); }
 
 std::string FogModel::toString() const {
-  return std::string("FogModel(") + (_enabled ? "on" : "off") + ", " + std::to_string(_regions->size()) +
-         " regions)";
+  return std::string("FogModel(") + (_enabled ? "on" : "off") + ", " + std::to_string(_regions->size()) + " regions)";
 }
 
 std::ostream& operator<<(std::ostream& out, const FogRegion& region) { return out << region.toString(); }

@@ -125,9 +125,7 @@ class FogModel {
   std::string nextId() const;
 
   // Both share their region storage.
-  bool isSameAs(const FogModel& other) const {
-    return _enabled == other._enabled && _regions.isSameAs(other._regions);
-  }
+  bool isSameAs(const FogModel& other) const { return _enabled == other._enabled && _regions.isSameAs(other._regions); }
 
   // "FogModel(on, 2 regions)"
   std::string toString() const;

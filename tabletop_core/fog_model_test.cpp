@@ -54,19 +54,27 @@ TEST(FogShape, BoundsAndTextForms) {
   EXPECT_EQ(FogShape(rect(0, 0, 10, 10)).toString(), "FogRect(WorldRect.fromLTRB(0.0, 0.0, 10.0, 10.0))");
   EXPECT_EQ(FogShape(FogCircle({5, 5}, 3)).toString(), "FogCircle(WorldPoint(5.0, 5.0), 3.0)");
   EXPECT_EQ(FogShape(stroke).toString(), "FogStroke(3 points, 2.5)");
-  EXPECT_EQ(hide("fog-2", FogCircle({5, 5}, 3)).toString(), "FogRegion(fog-2, hide, FogCircle(WorldPoint(5.0, 5.0), 3.0))");
+  EXPECT_EQ(hide("fog-2", FogCircle({5, 5}, 3)).toString(),
+            "FogRegion(fog-2, hide, FogCircle(WorldPoint(5.0, 5.0), 3.0))");
   EXPECT_EQ(toString(FogOperation::reveal), "FogOperation.reveal");
 }
 
 TEST(FogShape, RefusesBadArgumentsInOrder) {
   EXPECT_THAT([] { rect(0, 0, 0, 10); }, throwsArgumentError("rect", "is empty"));
   EXPECT_THAT([] { rect(0, 5, 10, 5); }, throwsArgumentError("rect", "is empty"));
-  EXPECT_THAT([] { FogCircle({inf, 0}, -1); }, throwsArgumentError("center", "must be finite", "WorldPoint(Infinity, 0.0)"));
+  EXPECT_THAT(
+      [] {
+        FogCircle({inf, 0}, -1);
+      },
+      throwsArgumentError("center", "must be finite", "WorldPoint(Infinity, 0.0)"));
   EXPECT_THAT([] { FogCircle({0, 0}, 0); }, throwsArgumentError("radius", "must be finite and > 0", "0.0"));
   EXPECT_THAT([] { FogCircle({0, 0}, nan); }, throwsArgumentError("radius", "must be finite and > 0"));
   EXPECT_THAT([] { FogStroke({}, -1); }, throwsArgumentError("points", "is empty"));
-  EXPECT_THAT([] { FogStroke({{0, 0}, {1, nan}, {inf, 0}}, -1); },
-              throwsArgumentError("points", "must be finite", "WorldPoint(1.0, NaN)"));
+  EXPECT_THAT(
+      [] {
+        FogStroke({{0, 0}, {1, nan}, {inf, 0}}, -1);
+      },
+      throwsArgumentError("points", "must be finite", "WorldPoint(1.0, NaN)"));
   EXPECT_THAT([] { FogStroke({{0, 0}}, inf); }, throwsArgumentError("radius", "must be finite and > 0"));
 }
 
@@ -89,9 +97,12 @@ TEST(FogModel, NoneIsOffWithoutRegions) {
 }
 
 TEST(FogModel, RefusesRepeatedRegionIds) {
-  EXPECT_THAT([] { FogModel(false, {reveal("a", rect(0, 0, 1, 1)), hide("a", FogCircle({0, 0}, 1))}); },
-              throwsArgumentError("Duplicate fog region ids: [FogRegion(a, reveal, FogRect(WorldRect.fromLTRB(0.0, "
-                                  "0.0, 1.0, 1.0))), FogRegion(a, hide, FogCircle(WorldPoint(0.0, 0.0), 1.0))]"));
+  EXPECT_THAT(
+      [] {
+        FogModel(false, {reveal("a", rect(0, 0, 1, 1)), hide("a", FogCircle({0, 0}, 1))});
+      },
+      throwsArgumentError("Duplicate fog region ids: [FogRegion(a, reveal, FogRect(WorldRect.fromLTRB(0.0, "
+                          "0.0, 1.0, 1.0))), FogRegion(a, hide, FogCircle(WorldPoint(0.0, 0.0), 1.0))]"));
 }
 
 TEST(FogModel, LaterRegionsDecideWhetherAPointIsRevealed) {

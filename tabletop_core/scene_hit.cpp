@@ -16,19 +16,25 @@ constexpr double edgeSlack = 1e-9;
 
 std::optional<PickKind> pickKindOf(const TokenModel& token) {
   switch (token.layer()) {
-    case SceneLayer::token: return PickKind::tokens;
+    case SceneLayer::token:
+      return PickKind::tokens;
     case SceneLayer::map:
-    case SceneLayer::overhead: return PickKind::props;
-    default: return std::nullopt;
+    case SceneLayer::overhead:
+      return PickKind::props;
+    default:
+      return std::nullopt;
   }
 }
 
 // The first sort key: token-layer tokens, overhead tokens, drawings, map-layer tokens.
 int hitClass(const TokenModel& token) {
   switch (token.layer()) {
-    case SceneLayer::token: return 0;
-    case SceneLayer::overhead: return 1;
-    default: return 3;
+    case SceneLayer::token:
+      return 0;
+    case SceneLayer::overhead:
+      return 1;
+    default:
+      return 3;
   }
 }
 constexpr int drawingClass = 2;
@@ -71,7 +77,8 @@ bool reachesInto(const Drawing& drawing, const WorldRect& box) {
     if (!region) return true;
     if (std::ranges::any_of(*region, [&](WorldPoint p) { return box.contains(p); })) return true;
     const std::array<WorldPoint, 4> corners{WorldPoint(box.left(), box.top()), WorldPoint(box.right(), box.top()),
-                                            WorldPoint(box.right(), box.bottom()), WorldPoint(box.left(), box.bottom())};
+                                            WorldPoint(box.right(), box.bottom()),
+                                            WorldPoint(box.left(), box.bottom())};
     if (std::ranges::any_of(corners, [&](WorldPoint c) { return insidePolygon(*region, c); })) return true;
   }
   for (const Polyline& stroke : drawing.strokes()) {
@@ -87,9 +94,12 @@ bool reachesInto(const Drawing& drawing, const WorldRect& box) {
 
 std::string name(PickKind kind) {
   switch (kind) {
-    case PickKind::tokens: return "tokens";
-    case PickKind::props: return "props";
-    case PickKind::drawings: return "drawings";
+    case PickKind::tokens:
+      return "tokens";
+    case PickKind::props:
+      return "props";
+    case PickKind::drawings:
+      return "drawings";
   }
   return "";
 }

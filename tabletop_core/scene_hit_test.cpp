@@ -53,7 +53,7 @@ TEST(HitTestScene, TokensAreHitOnlyInsideTheirTurnedBox) {
   const SceneModel s = scene({token("t", {100, 100}, {.width = 2, .rotation = 90})});
   // Turned a quarter, the 2 × 1 token spans 35 either side in x and 70 in y.
   EXPECT_EQ(ids(hitTestScene(s, {135, 170}, {}, everything, 0)), Ids{"t"});  // on the corner
-  EXPECT_TRUE(hitTestScene(s, {135.5, 100}, {}, everything, 100).empty());  // tolerance does not widen tokens
+  EXPECT_TRUE(hitTestScene(s, {135.5, 100}, {}, everything, 100).empty());   // tolerance does not widen tokens
   EXPECT_TRUE(hitTestScene(s, {170, 100}, {}, everything, 0).empty());
 }
 
@@ -74,7 +74,8 @@ TEST(HitTestScene, OrdersByClassThenZThenSelectionThenOrder) {
   EXPECT_EQ(ids(hitTestScene(s, p, {}, everything, 4, {.selection = Selection::only("a").add("d1")})),
             (Ids{"high", "a", "b", "low", "over", "d1", "d2", "map"}));
   // A rejected drawing is never returned; kinds and visible layers narrow the candidates.
-  EXPECT_EQ(ids(hitTestScene(s, p, [](const Drawing& d) { return d.id() != "d2"; }, {PickKind::drawings}, 4)),
+  EXPECT_EQ(ids(hitTestScene(
+                s, p, [](const Drawing& d) { return d.id() != "d2"; }, {PickKind::drawings}, 4)),
             Ids{"d1"});
   EXPECT_EQ(ids(hitTestScene(s, p, {}, {PickKind::props}, 4)), (Ids{"over", "map"}));
   EXPECT_EQ(ids(hitTestScene(s, p, {}, everything, 4, {.visibleLayers = std::set{SceneLayer::token}})),
@@ -89,13 +90,12 @@ TEST(HitTestScene, DrawingsWithinTolerance) {
 }
 
 TEST(SceneInBox, TokensByCentreAndDrawingsThatReachIn) {
-  const SceneModel s = scene(
-      {token("big", {300, 300}, {.width = 4, .height = 4}), token("edge", {290, 450}),
-       token("prop", {510, 510}, {.layer = SceneLayer::map})},
-      {drawing("long", DrawingKind::line, {{0, 1000}, {1000, 1000}}),
-       drawing("filled", DrawingKind::rect, {{1200, 1200}, {1600, 1600}}, true),
-       drawing("hollow", DrawingKind::rect, {{1200, 100}, {1600, 500}}),
-       drawing("note", DrawingKind::text, {{1800, 1800}})});
+  const SceneModel s = scene({token("big", {300, 300}, {.width = 4, .height = 4}), token("edge", {290, 450}),
+                              token("prop", {510, 510}, {.layer = SceneLayer::map})},
+                             {drawing("long", DrawingKind::line, {{0, 1000}, {1000, 1000}}),
+                              drawing("filled", DrawingKind::rect, {{1200, 1200}, {1600, 1600}}, true),
+                              drawing("hollow", DrawingKind::rect, {{1200, 100}, {1600, 500}}),
+                              drawing("note", DrawingKind::text, {{1800, 1800}})});
   // Half of the big token but not its centre; the edge token's centre exactly on the box's edge.
   EXPECT_EQ(ids(sceneInBox(s, {150, 150}, {290, 500}, {}, everything, allLayers)), Ids{"edge"});
   EXPECT_EQ(ids(sceneInBox(s, {280, 440}, {300, 460}, {}, {PickKind::tokens}, allLayers)), Ids{"edge"});
@@ -108,17 +108,18 @@ TEST(SceneInBox, TokensByCentreAndDrawingsThatReachIn) {
   EXPECT_EQ(ids(sceneInBox(s, {1300, 200}, {1400, 500}, {}, everything, allLayers)), Ids{"hollow"});
   EXPECT_EQ(ids(sceneInBox(s, {1790, 1790}, {1810, 1810}, {}, everything, allLayers)), Ids{"note"});
   EXPECT_TRUE(sceneInBox(s, {1300, 1300}, {1400, 1400}, {}, everything, {SceneLayer::token}).empty());
-  EXPECT_TRUE(sceneInBox(s, {1300, 1300}, {1400, 1400}, [](const Drawing&) { return false; }, everything, allLayers)
+  EXPECT_TRUE(sceneInBox(
+                  s, {1300, 1300}, {1400, 1400}, [](const Drawing&) { return false; }, everything, allLayers)
                   .empty());
 }
 
 TEST(SceneInBox, SegmentCrossing) {
   const WorldRect box = WorldRect::fromLTRB(0, 0, 10, 10);
   EXPECT_TRUE(segmentCrossesRect({-5, 5}, {15, 5}, box));
-  EXPECT_FALSE(segmentCrossesRect({-5, -1}, {15, -1}, box));   // along a side, outside
-  EXPECT_TRUE(segmentCrossesRect({-5, 5}, {5, -5}, box));      // touches only the corner
+  EXPECT_FALSE(segmentCrossesRect({-5, -1}, {15, -1}, box));  // along a side, outside
+  EXPECT_TRUE(segmentCrossesRect({-5, 5}, {5, -5}, box));     // touches only the corner
   EXPECT_FALSE(segmentCrossesRect({-5, 4.9}, {4.9, -5}, box));
-  EXPECT_TRUE(segmentCrossesRect({2, 2}, {3, 3}, box));        // wholly inside
+  EXPECT_TRUE(segmentCrossesRect({2, 2}, {3, 3}, box));  // wholly inside
   EXPECT_FALSE(segmentCrossesRect({11, 11}, {20, 20}, box));
 }
 

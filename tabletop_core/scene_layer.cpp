@@ -6,17 +6,28 @@ namespace tabletop {
 
 int drawingPriority(SceneLayer layer) {
   switch (layer) {
-    case SceneLayer::map: return 0;
-    case SceneLayer::grid: return 100;
-    case SceneLayer::drawing: return 200;
-    case SceneLayer::wall: return 300;
-    case SceneLayer::token: return 400;
-    case SceneLayer::overhead: return 450;
-    case SceneLayer::effect: return 500;
-    case SceneLayer::lighting: return 600;
-    case SceneLayer::vision: return 700;
-    case SceneLayer::fog: return 800;
-    case SceneLayer::overlay: return 900;
+    case SceneLayer::map:
+      return 0;
+    case SceneLayer::grid:
+      return 100;
+    case SceneLayer::drawing:
+      return 200;
+    case SceneLayer::wall:
+      return 300;
+    case SceneLayer::token:
+      return 400;
+    case SceneLayer::overhead:
+      return 450;
+    case SceneLayer::effect:
+      return 500;
+    case SceneLayer::lighting:
+      return 600;
+    case SceneLayer::vision:
+      return 700;
+    case SceneLayer::fog:
+      return 800;
+    case SceneLayer::overlay:
+      return 900;
   }
   return 0;
 }
@@ -27,17 +38,28 @@ bool canHoldTokens(SceneLayer layer) {
 
 std::string name(SceneLayer layer) {
   switch (layer) {
-    case SceneLayer::map: return "map";
-    case SceneLayer::grid: return "grid";
-    case SceneLayer::drawing: return "drawing";
-    case SceneLayer::wall: return "wall";
-    case SceneLayer::token: return "token";
-    case SceneLayer::overhead: return "overhead";
-    case SceneLayer::effect: return "effect";
-    case SceneLayer::lighting: return "lighting";
-    case SceneLayer::vision: return "vision";
-    case SceneLayer::fog: return "fog";
-    case SceneLayer::overlay: return "overlay";
+    case SceneLayer::map:
+      return "map";
+    case SceneLayer::grid:
+      return "grid";
+    case SceneLayer::drawing:
+      return "drawing";
+    case SceneLayer::wall:
+      return "wall";
+    case SceneLayer::token:
+      return "token";
+    case SceneLayer::overhead:
+      return "overhead";
+    case SceneLayer::effect:
+      return "effect";
+    case SceneLayer::lighting:
+      return "lighting";
+    case SceneLayer::vision:
+      return "vision";
+    case SceneLayer::fog:
+      return "fog";
+    case SceneLayer::overlay:
+      return "overlay";
   }
   return "";
 }

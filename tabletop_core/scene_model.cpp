@@ -84,8 +84,7 @@ std::int64_t SceneModel::nextZ() const {
 bool SceneModel::isSameAs(const SceneModel& other) const {
   return *this == other && _fog.isSameAs(other._fog) && _tokens.isSameAs(other._tokens) &&
          _drawings.isSameAs(other._drawings) && _walls.isSameAs(other._walls) && _lights.isSameAs(other._lights) &&
-         _explored.isSameAs(other._explored) &&
-         (!_mapView || _mapView->isSameAs(*other._mapView));
+         _explored.isSameAs(other._explored) && (!_mapView || _mapView->isSameAs(*other._mapView));
 }
 
 std::string SceneModel::toString() const {

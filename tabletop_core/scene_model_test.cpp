@@ -37,14 +37,24 @@ TEST(SceneModel, StartsEmpty) {
 }
 
 TEST(SceneModel, RefusesRepeatedIdsTokensFirst) {
-  EXPECT_THAT([] { scene({.tokens = {token("a"), token("a")}, .walls = WallList({wall("w"), wall("w")})}); },
-              throwsArgumentError("Duplicate token id: a"));
-  EXPECT_THAT([] { scene({.walls = WallList({wall("w"), wall("v", 5), wall("w", 9)})}); },
-              throwsArgumentError("Duplicate wall ids: [" + wall("w").toString() + ", " + wall("v", 5).toString() +
-                                  ", " + wall("w", 9).toString() + "]"));
-  const Drawing d("d1", DrawingKind::line, {{0, 0}, {10, 10}}, 0xff000000u, 2, std::nullopt, DrawingVisibility::everyone);
-  EXPECT_THAT([&] { scene().copyWith({.drawings = DrawingList({d, d}), .walls = WallList({wall("w"), wall("w")})}); },
-              throwsArgumentError("Duplicate drawing ids: [" + d.toString() + ", " + d.toString() + "]"));
+  EXPECT_THAT(
+      [] {
+        scene({.tokens = {token("a"), token("a")}, .walls = WallList({wall("w"), wall("w")})});
+      },
+      throwsArgumentError("Duplicate token id: a"));
+  EXPECT_THAT(
+      [] {
+        scene({.walls = WallList({wall("w"), wall("v", 5), wall("w", 9)})});
+      },
+      throwsArgumentError("Duplicate wall ids: [" + wall("w").toString() + ", " + wall("v", 5).toString() + ", " +
+                          wall("w", 9).toString() + "]"));
+  const Drawing d("d1", DrawingKind::line, {{0, 0}, {10, 10}}, 0xff000000u, 2, std::nullopt,
+                  DrawingVisibility::everyone);
+  EXPECT_THAT(
+      [&] {
+        scene().copyWith({.drawings = DrawingList({d, d}), .walls = WallList({wall("w"), wall("w")})});
+      },
+      throwsArgumentError("Duplicate drawing ids: [" + d.toString() + ", " + d.toString() + "]"));
   EXPECT_EQ(scene({.lights = LightList({light("l"), light("l")})}).lights()->size(), 2u);
 }
 
@@ -91,8 +101,10 @@ TEST(SceneModel, TokensCompareAsAMapAndWallsAsAList) {
   EXPECT_EQ(scene({.tokens = {token("a"), token("b")}}), scene({.tokens = {token("b"), token("a")}}));
   EXPECT_EQ(std::hash<SceneModel>{}(scene({.tokens = {token("a"), token("b")}})),
             std::hash<SceneModel>{}(scene({.tokens = {token("b"), token("a")}})));
-  EXPECT_NE(scene({.walls = WallList({wall("a"), wall("b", 5)})}), scene({.walls = WallList({wall("b", 5), wall("a")})}));
-  EXPECT_EQ(scene({.walls = WallList({wall("a"), wall("b", 5)})}), scene({.walls = WallList({wall("a"), wall("b", 5)})}));
+  EXPECT_NE(scene({.walls = WallList({wall("a"), wall("b", 5)})}),
+            scene({.walls = WallList({wall("b", 5), wall("a")})}));
+  EXPECT_EQ(scene({.walls = WallList({wall("a"), wall("b", 5)})}),
+            scene({.walls = WallList({wall("a"), wall("b", 5)})}));
 }
 
 TEST(MapPin, ComparesAllFields) {

@@ -21,7 +21,8 @@ TEST(SeenMapView, ComparesTileMapsByContent) {
 }
 
 TEST(SeenMapView, TextForm) {
-  EXPECT_EQ(SeenMapView("map-1", false, 12, {{{3, 4}, 7}, {{0, 0}, 12}}).toString(), "SeenMapView(map-1, 2 tiles, rev 12)");
+  EXPECT_EQ(SeenMapView("map-1", false, 12, {{{3, 4}, 7}, {{0, 0}, 12}}).toString(),
+            "SeenMapView(map-1, 2 tiles, rev 12)");
   EXPECT_EQ(SeenMapView("map-1", true, -1, {{{3, 4}, 7}}).toString(), "SeenMapView(map-1, all, rev -1)");
 }
 

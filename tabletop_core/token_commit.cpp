@@ -12,12 +12,12 @@ namespace tabletop {
 namespace {
 
 constexpr std::array<std::string_view, 19> kFieldNames = {
-    "name",  "position", "size",       "rotation", "layer",        "z",       "image",
-    "character", "currentHp", "maxHp", "ac",       "visibility",   "owners",  "conditions",
-    "hpVisibility", "monster", "vision", "light", "dead",
+    "name",         "position",  "size",   "rotation", "layer",      "z",      "image",
+    "character",    "currentHp", "maxHp",  "ac",       "visibility", "owners", "conditions",
+    "hpVisibility", "monster",   "vision", "light",    "dead",
 };
 
-constexpr std::array<std::string_view, 7> kKindNames = {"create", "move",   "resize",   "rotate",
+constexpr std::array<std::string_view, 7> kKindNames = {"create", "move", "resize",   "rotate",
                                                         "delete", "edit", "duplicate"};
 
 bool sameOwners(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -62,25 +62,44 @@ std::optional<TokenField> tokenFieldNamed(std::string_view text) {
 
 bool sameTokenField(TokenField field, const TokenModel& a, const TokenModel& b) {
   switch (field) {
-    case TokenField::name: return a.name() == b.name();
-    case TokenField::position: return a.position() == b.position();
-    case TokenField::size: return a.width() == b.width() && a.height() == b.height();
-    case TokenField::rotation: return a.rotation() == b.rotation();
-    case TokenField::layer: return a.layer() == b.layer();
-    case TokenField::z: return a.z() == b.z();
-    case TokenField::image: return a.imageAssetId() == b.imageAssetId();
-    case TokenField::character: return a.characterId() == b.characterId();
-    case TokenField::currentHp: return a.currentHp() == b.currentHp();
-    case TokenField::maxHp: return a.maxHp() == b.maxHp();
-    case TokenField::ac: return a.ac() == b.ac();
-    case TokenField::visibility: return a.visibility() == b.visibility();
-    case TokenField::owners: return sameOwners(a.ownerIds(), b.ownerIds());
-    case TokenField::conditions: return TokenCondition::sameList(a.conditions(), b.conditions());
-    case TokenField::hpVisibility: return a.hpVisibility() == b.hpVisibility();
-    case TokenField::monster: return a.monsterId() == b.monsterId();
-    case TokenField::vision: return a.vision() == b.vision();
-    case TokenField::light: return a.light() == b.light();
-    case TokenField::dead: return a.dead() == b.dead();
+    case TokenField::name:
+      return a.name() == b.name();
+    case TokenField::position:
+      return a.position() == b.position();
+    case TokenField::size:
+      return a.width() == b.width() && a.height() == b.height();
+    case TokenField::rotation:
+      return a.rotation() == b.rotation();
+    case TokenField::layer:
+      return a.layer() == b.layer();
+    case TokenField::z:
+      return a.z() == b.z();
+    case TokenField::image:
+      return a.imageAssetId() == b.imageAssetId();
+    case TokenField::character:
+      return a.characterId() == b.characterId();
+    case TokenField::currentHp:
+      return a.currentHp() == b.currentHp();
+    case TokenField::maxHp:
+      return a.maxHp() == b.maxHp();
+    case TokenField::ac:
+      return a.ac() == b.ac();
+    case TokenField::visibility:
+      return a.visibility() == b.visibility();
+    case TokenField::owners:
+      return sameOwners(a.ownerIds(), b.ownerIds());
+    case TokenField::conditions:
+      return TokenCondition::sameList(a.conditions(), b.conditions());
+    case TokenField::hpVisibility:
+      return a.hpVisibility() == b.hpVisibility();
+    case TokenField::monster:
+      return a.monsterId() == b.monsterId();
+    case TokenField::vision:
+      return a.vision() == b.vision();
+    case TokenField::light:
+      return a.light() == b.light();
+    case TokenField::dead:
+      return a.dead() == b.dead();
   }
   return false;
 }
@@ -100,28 +119,64 @@ TokenModel copyTokenFields(const std::vector<TokenField>& fields, const TokenMod
   TokenChanges c;
   for (TokenField field : fields) {
     switch (field) {
-      case TokenField::name: c.name = source.name(); break;
-      case TokenField::position: c.position = source.position(); break;
+      case TokenField::name:
+        c.name = source.name();
+        break;
+      case TokenField::position:
+        c.position = source.position();
+        break;
       case TokenField::size:
         c.width = source.width();
         c.height = source.height();
         break;
-      case TokenField::rotation: c.rotation = source.rotation(); break;
-      case TokenField::layer: c.layer = source.layer(); break;
-      case TokenField::z: c.z = source.z(); break;
-      case TokenField::image: c.imageAssetId = source.imageAssetId(); break;
-      case TokenField::character: c.characterId = source.characterId(); break;
-      case TokenField::currentHp: c.currentHp = source.currentHp(); break;
-      case TokenField::maxHp: c.maxHp = source.maxHp(); break;
-      case TokenField::ac: c.ac = source.ac(); break;
-      case TokenField::visibility: c.visibility = source.visibility(); break;
-      case TokenField::owners: c.ownerIds = source.ownerIds(); break;
-      case TokenField::conditions: c.conditions = source.conditions(); break;
-      case TokenField::hpVisibility: c.hpVisibility = source.hpVisibility(); break;
-      case TokenField::monster: c.monsterId = source.monsterId(); break;
-      case TokenField::vision: c.vision = source.vision(); break;
-      case TokenField::light: c.light = source.light(); break;
-      case TokenField::dead: c.dead = source.dead(); break;
+      case TokenField::rotation:
+        c.rotation = source.rotation();
+        break;
+      case TokenField::layer:
+        c.layer = source.layer();
+        break;
+      case TokenField::z:
+        c.z = source.z();
+        break;
+      case TokenField::image:
+        c.imageAssetId = source.imageAssetId();
+        break;
+      case TokenField::character:
+        c.characterId = source.characterId();
+        break;
+      case TokenField::currentHp:
+        c.currentHp = source.currentHp();
+        break;
+      case TokenField::maxHp:
+        c.maxHp = source.maxHp();
+        break;
+      case TokenField::ac:
+        c.ac = source.ac();
+        break;
+      case TokenField::visibility:
+        c.visibility = source.visibility();
+        break;
+      case TokenField::owners:
+        c.ownerIds = source.ownerIds();
+        break;
+      case TokenField::conditions:
+        c.conditions = source.conditions();
+        break;
+      case TokenField::hpVisibility:
+        c.hpVisibility = source.hpVisibility();
+        break;
+      case TokenField::monster:
+        c.monsterId = source.monsterId();
+        break;
+      case TokenField::vision:
+        c.vision = source.vision();
+        break;
+      case TokenField::light:
+        c.light = source.light();
+        break;
+      case TokenField::dead:
+        c.dead = source.dead();
+        break;
     }
   }
   return target.copyWith(c);

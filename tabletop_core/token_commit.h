@@ -58,14 +58,14 @@ enum class TokenField {
 
 // Every field, in order.
 inline constexpr std::array<TokenField, 19> allTokenFields = {
-    TokenField::name,       TokenField::position,  TokenField::size,       TokenField::rotation,
-    TokenField::layer,      TokenField::z,         TokenField::image,      TokenField::character,
-    TokenField::currentHp,  TokenField::maxHp,     TokenField::ac,         TokenField::visibility,
-    TokenField::owners,     TokenField::conditions, TokenField::hpVisibility, TokenField::monster,
-    TokenField::vision,     TokenField::light,     TokenField::dead,
+    TokenField::name,      TokenField::position,   TokenField::size,         TokenField::rotation,
+    TokenField::layer,     TokenField::z,          TokenField::image,        TokenField::character,
+    TokenField::currentHp, TokenField::maxHp,      TokenField::ac,           TokenField::visibility,
+    TokenField::owners,    TokenField::conditions, TokenField::hpVisibility, TokenField::monster,
+    TokenField::vision,    TokenField::light,      TokenField::dead,
 };
 
-std::string name(TokenField field);  // "currentHp", "hpVisibility"
+std::string name(TokenField field);      // "currentHp", "hpVisibility"
 std::string toString(TokenField field);  // "TokenField.currentHp"
 std::ostream& operator<<(std::ostream& out, TokenField field);
 // The field of that exact name, or none.

@@ -37,16 +37,16 @@ TEST(TokenCommit, ChecksInOrder) {
   EXPECT_THAT([] { TokenCommit(TokenCommitKind::duplicate, {}); }, throwsArgumentError("A commit needs changes"));
 
   const std::vector<TokenChange> twice{TokenChange(std::nullopt, a), TokenChange(a, std::nullopt)};
-  EXPECT_THAT([&] { TokenCommit(TokenCommitKind::create, twice); },
-              throwsArgumentError("A commit names a token twice: [" + twice[0].toString() + ", " +
-                                  twice[1].toString() + "]"));
+  EXPECT_THAT(
+      [&] { TokenCommit(TokenCommitKind::create, twice); },
+      throwsArgumentError("A commit names a token twice: [" + twice[0].toString() + ", " + twice[1].toString() + "]"));
 
   const TokenChange created(std::nullopt, a);
   const TokenChange kept(a, a);
   const TokenChange deleted(a, std::nullopt);
   const std::vector<std::pair<TokenCommitKind, TokenChange>> misfits{
-      {TokenCommitKind::move, created},    {TokenCommitKind::resize, deleted}, {TokenCommitKind::rotate, created},
-      {TokenCommitKind::edit, deleted},    {TokenCommitKind::create, kept},    {TokenCommitKind::duplicate, deleted},
+      {TokenCommitKind::move, created}, {TokenCommitKind::resize, deleted}, {TokenCommitKind::rotate, created},
+      {TokenCommitKind::edit, deleted}, {TokenCommitKind::create, kept},    {TokenCommitKind::duplicate, deleted},
       {TokenCommitKind::delete_, kept},
   };
   auto fitting = [&](TokenCommitKind kind) {
@@ -56,14 +56,21 @@ TEST(TokenCommit, ChecksInOrder) {
   };
   for (const auto& [kind, change] : misfits) {
     // The first change fits; the second is named.
-    EXPECT_THAT([&] { TokenCommit(kind, {fitting(kind), change}, {.sources = {{"a", "x"}, {"b", "x"}}}); },
-                throwsArgumentError(change.toString() + " does not fit a " + name(kind)))
+    EXPECT_THAT(
+        [&] {
+          TokenCommit(kind, {fitting(kind), change}, {.sources = {{"a", "x"}, {"b", "x"}}});
+        },
+        throwsArgumentError(change.toString() + " does not fit a " + name(kind)))
         << kind;
   }
-  EXPECT_THAT([&] { TokenCommit(TokenCommitKind::delete_, {deleted}); }, ::testing::Not(::testing::Throws<std::exception>()));
+  EXPECT_THAT([&] { TokenCommit(TokenCommitKind::delete_, {deleted}); },
+              ::testing::Not(::testing::Throws<std::exception>()));
 
-  EXPECT_THAT([&] { TokenCommit(TokenCommitKind::duplicate, {created}, {.sources = {{"x", "a"}}}); },
-              throwsArgumentError("A duplicate names the source of every copy"));
+  EXPECT_THAT(
+      [&] {
+        TokenCommit(TokenCommitKind::duplicate, {created}, {.sources = {{"x", "a"}}});
+      },
+      throwsArgumentError("A duplicate names the source of every copy"));
 }
 
 TEST(TokenCommit, NamedConstructors) {
@@ -128,9 +135,9 @@ TEST(TokenField, NamesAndSameness) {
     names.push_back(name(field));
     EXPECT_EQ(tokenFieldNamed(name(field)), field);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"name", "position", "size", "rotation", "layer", "z", "image",
-                                             "character", "currentHp", "maxHp", "ac", "visibility", "owners",
-                                             "conditions", "hpVisibility", "monster", "vision", "light", "dead"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"name", "position", "size", "rotation", "layer", "z", "image", "character",
+                                             "currentHp", "maxHp", "ac", "visibility", "owners", "conditions",
+                                             "hpVisibility", "monster", "vision", "light", "dead"}));
   EXPECT_EQ(tokenFieldNamed("Name"), std::nullopt);
 
   const TokenModel a = token("a", {.ownerIds = {"u1", "u2"}, .conditions = {TokenCondition("prone")}});
@@ -141,8 +148,10 @@ TEST(TokenField, NamesAndSameness) {
             (std::vector{TokenField::conditions, TokenField::dead}));
   // Fields no TokenField covers never count.
   const TokenModel other("a", "Goblin", {350, 210},
-                         {.ownerIds = {"u1", "u2"}, .conditions = {TokenCondition("prone")},
-                          .hpStatus = HpStatus::down, .companion = TokenCompanion("c1", "wolf"),
+                         {.ownerIds = {"u1", "u2"},
+                          .conditions = {TokenCondition("prone")},
+                          .hpStatus = HpStatus::down,
+                          .companion = TokenCompanion("c1", "wolf"),
                           .formMonsterId = "bear"});
   EXPECT_TRUE(changedTokenFields(a, other).empty());
 }
@@ -150,7 +159,9 @@ TEST(TokenField, NamesAndSameness) {
 TEST(TokenField, CopyTakesOnlyTheListedFields) {
   const TokenModel source("a", "Hobgoblin", {10, 20}, {.width = 2, .height = 3, .rotation = 90, .currentHp = 5});
   const TokenModel target("a", "Goblin", {350, 210},
-                          {.currentHp = 9, .hpStatus = HpStatus::wounded, .companion = TokenCompanion("c1", "wolf"),
+                          {.currentHp = 9,
+                           .hpStatus = HpStatus::wounded,
+                           .companion = TokenCompanion("c1", "wolf"),
                            .formMonsterId = "bear"});
   const TokenModel sized = copyTokenFields({TokenField::size}, source, target);
   EXPECT_EQ(changedTokenFields(target, sized), std::vector{TokenField::size});
@@ -161,8 +172,8 @@ TEST(TokenField, CopyTakesOnlyTheListedFields) {
   EXPECT_EQ(sized.formMonsterId(), "bear");
 
   // A null in the source is copied as a null.
-  const TokenModel cleared = copyTokenFields({TokenField::image, TokenField::name},
-                                             source, target.copyWith({.imageAssetId = "img"}));
+  const TokenModel cleared =
+      copyTokenFields({TokenField::image, TokenField::name}, source, target.copyWith({.imageAssetId = "img"}));
   EXPECT_EQ(cleared.imageAssetId(), std::nullopt);
   EXPECT_EQ(cleared.name(), "Hobgoblin");
 

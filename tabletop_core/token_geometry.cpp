@@ -34,13 +34,11 @@ WorldPoint TokenGeometry::toWorld(WorldOffset o) const {
   return _token.position() + WorldOffset(o.dx() * _cos - o.dy() * _sin, o.dx() * _sin + o.dy() * _cos);
 }
 
-WorldOffset TokenGeometry::toLocal(WorldPoint point) const {
-  return unturned(point - _token.position(), _cos, _sin);
-}
+WorldOffset TokenGeometry::toLocal(WorldPoint point) const { return unturned(point - _token.position(), _cos, _sin); }
 
 std::array<WorldPoint, 4> TokenGeometry::corners() const {
-  return {toWorld({-_halfWidth, -_halfHeight}), toWorld({_halfWidth, -_halfHeight}),
-          toWorld({_halfWidth, _halfHeight}), toWorld({-_halfWidth, _halfHeight})};
+  return {toWorld({-_halfWidth, -_halfHeight}), toWorld({_halfWidth, -_halfHeight}), toWorld({_halfWidth, _halfHeight}),
+          toWorld({-_halfWidth, _halfHeight})};
 }
 
 WorldRect TokenGeometry::bounds() const {
@@ -61,9 +59,7 @@ std::string name(TokenHandle handle) { return handle == TokenHandle::resize ? "r
 std::string toString(TokenHandle handle) { return "TokenHandle." + name(handle); }
 std::ostream& operator<<(std::ostream& out, TokenHandle handle) { return out << toString(handle); }
 
-WorldPoint TokenHandles::resize() const {
-  return _geometry.toWorld({_geometry.halfWidth(), _geometry.halfHeight()});
-}
+WorldPoint TokenHandles::resize() const { return _geometry.toWorld({_geometry.halfWidth(), _geometry.halfHeight()}); }
 
 WorldPoint TokenHandles::rotateStem() const { return _geometry.toWorld({0, -_geometry.halfHeight()}); }
 

@@ -51,8 +51,8 @@ TEST(TokenGeometry, LocalAndWorldAreInverse) {
 }
 
 TEST(TokenGeometry, QuarterTurnsSwapTheGridFootprint) {
-  const std::vector<std::pair<double, bool>> cases{
-      {0, false}, {90, true}, {270, true}, {89.9999995, true}, {89.99, false}, {180, false}, {45, false}};
+  const std::vector<std::pair<double, bool>> cases{{0, false},     {90, true},   {270, true}, {89.9999995, true},
+                                                   {89.99, false}, {180, false}, {45, false}};
   for (const auto& [rotation, quarter] : cases) {
     const TokenGeometry g(token({.width = 2, .height = 1, .rotation = rotation}), 70);
     EXPECT_EQ(g.isQuarterTurned(), quarter) << rotation;
@@ -69,7 +69,7 @@ TEST(TokenHandles, PositionsAndPicking) {
   ASSERT_TRUE(handles.usable());
   EXPECT_EQ(handles.handleAt({100 + 4.5, 53}), TokenHandle::rotate);  // exactly 9 screen pixels
   EXPECT_EQ(handles.handleAt({135, 135 - 4.5}), TokenHandle::resize);
-  EXPECT_EQ(handles.handleAt({100 + 4.75, 53}), std::nullopt);        // 9.5 screen pixels
+  EXPECT_EQ(handles.handleAt({100 + 4.75, 53}), std::nullopt);  // 9.5 screen pixels
   EXPECT_EQ(handles.handleAt({100, 100}), std::nullopt);
 
   const TokenHandles small(TokenGeometry(token(), 70), 0.25);  // 17.5 screen pixels wide

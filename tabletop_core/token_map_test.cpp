@@ -28,8 +28,11 @@ TEST(TokenMap, KeepsInsertionOrderAndComparesAsAMap) {
 }
 
 TEST(TokenMap, RefusesARepeatedId) {
-  EXPECT_THAT([] { TokenMap({token("a"), token("b"), token("a", 5)}); },
-              testing_support::throwsArgumentError("Duplicate token id: a"));
+  EXPECT_THAT(
+      [] {
+        TokenMap({token("a"), token("b"), token("a", 5)});
+      },
+      testing_support::throwsArgumentError("Duplicate token id: a"));
 }
 
 TEST(TokenMap, ReplacesInPlaceAddsAtTheEndAndRemoves) {

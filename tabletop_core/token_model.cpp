@@ -109,7 +109,8 @@ bool TokenModel::has(std::string_view key) const {
 }
 
 bool TokenModel::isGivenTo(std::optional<std::string_view> userId) const {
-  return userId && _monsterId && !_characterId && !_companion && std::ranges::find(*_ownerIds, *userId) != _ownerIds->end();
+  return userId && _monsterId && !_characterId && !_companion &&
+         std::ranges::find(*_ownerIds, *userId) != _ownerIds->end();
 }
 
 std::string TokenModel::toString() const {
@@ -123,9 +124,9 @@ bool operator==(const TokenModel& a, const TokenModel& b) {
          a._height == b._height && a._rotation == b._rotation && a._layer == b._layer && a._z == b._z &&
          a._imageAssetId == b._imageAssetId && a._characterId == b._characterId && a._currentHp == b._currentHp &&
          a._maxHp == b._maxHp && a._ac == b._ac && a._visibility == b._visibility &&
-         (a._ownerIds.isSameAs(b._ownerIds) || sameSet(*a._ownerIds, *b._ownerIds)) &&
-         a._conditions == b._conditions && a._hpVisibility == b._hpVisibility && a._hpStatus == b._hpStatus &&
-         a._monsterId == b._monsterId && a._vision == b._vision && a._light == b._light && a._dead == b._dead && a._companion == b._companion &&
+         (a._ownerIds.isSameAs(b._ownerIds) || sameSet(*a._ownerIds, *b._ownerIds)) && a._conditions == b._conditions &&
+         a._hpVisibility == b._hpVisibility && a._hpStatus == b._hpStatus && a._monsterId == b._monsterId &&
+         a._vision == b._vision && a._light == b._light && a._dead == b._dead && a._companion == b._companion &&
          a._formMonsterId == b._formMonsterId;
 }
 
@@ -137,10 +138,10 @@ std::size_t std::hash<tabletop::TokenModel>::operator()(const tabletop::TokenMod
   // Owner ids are a set: their hashes are summed so that the order does not count.
   std::size_t owners = 0;
   for (const std::string& id : t.ownerIds()) owners += std::hash<std::string>{}(id);
-  std::size_t seed = base::hashValues(t.id(), t.name(), t.position(), t.width(), t.height(), t.rotation(), t.layer(),
-                                      t.z(), t.imageAssetId(), t.characterId(), t.currentHp(), t.maxHp(), t.ac(),
-                                      t.visibility(), owners);
+  std::size_t seed =
+      base::hashValues(t.id(), t.name(), t.position(), t.width(), t.height(), t.rotation(), t.layer(), t.z(),
+                       t.imageAssetId(), t.characterId(), t.currentHp(), t.maxHp(), t.ac(), t.visibility(), owners);
   seed = base::hashRange(seed, t.conditions());
-  return base::hashCombine(seed, base::hashValues(t.hpVisibility(), t.hpStatus(), t.monsterId(), t.vision(),
-                                                  t.light(), t.dead(), t.companion(), t.formMonsterId()));
+  return base::hashCombine(seed, base::hashValues(t.hpVisibility(), t.hpStatus(), t.monsterId(), t.vision(), t.light(),
+                                                  t.dead(), t.companion(), t.formMonsterId()));
 }

@@ -38,7 +38,7 @@ TEST(TokenModel, DefaultsAndTextForm) {
 }
 
 TEST(TokenModel, KeepsRotationInOneTurn) {
-  const std::vector<std::pair<double, double>> cases{{-90, 270}, {360, 0}, {720, 0}, {450, 90},
+  const std::vector<std::pair<double, double>> cases{{-90, 270},  {360, 0},  {720, 0},       {450, 90},
                                                      {-1e-14, 0}, {-0.0, 0}, {359.5, 359.5}, {-720.25, 359.75}};
   for (const auto& [given, stored] : cases) {
     const double rotation = token({.rotation = given}).rotation();
@@ -49,8 +49,11 @@ TEST(TokenModel, KeepsRotationInOneTurn) {
 }
 
 TEST(TokenModel, ChecksFieldsInOrder) {
-  EXPECT_THAT([] { TokenModel("t", "n", {inf, 0}, {.width = 0, .rotation = nan, .layer = SceneLayer::grid}); },
-              throwsArgumentError("position", "must be finite", "WorldPoint(Infinity, 0.0)"));
+  EXPECT_THAT(
+      [] {
+        TokenModel("t", "n", {inf, 0}, {.width = 0, .rotation = nan, .layer = SceneLayer::grid});
+      },
+      throwsArgumentError("position", "must be finite", "WorldPoint(Infinity, 0.0)"));
   EXPECT_THAT([] { TokenModel("t", "n", {0, nan}); }, throwsArgumentError("position", "must be finite"));
   EXPECT_THAT([] { token({.width = 0, .height = -1, .rotation = inf}); },
               throwsArgumentError("rotation", "must be finite", "Infinity"));
@@ -88,12 +91,21 @@ TEST(TokenModel, OwnersAreASetAndConditionsAList) {
 
 TEST(TokenModel, CopyWithKeepsLeftOutFieldsAndClearsExplicitNones) {
   const TokenModel t("t1", "Wolf", {0, 0},
-                     {.imageAssetId = "img", .characterId = "c1", .currentHp = 7, .maxHp = 11, .ac = 13,
-                      .hpStatus = HpStatus::wounded, .monsterId = "wolf",
-                      .companion = TokenCompanion("c1", "wolf-1"), .formMonsterId = "bear"});
+                     {.imageAssetId = "img",
+                      .characterId = "c1",
+                      .currentHp = 7,
+                      .maxHp = 11,
+                      .ac = 13,
+                      .hpStatus = HpStatus::wounded,
+                      .monsterId = "wolf",
+                      .companion = TokenCompanion("c1", "wolf-1"),
+                      .formMonsterId = "bear"});
   EXPECT_EQ(t.copyWith({}), t);
-  const TokenModel cleared = t.copyWith({.imageAssetId = std::nullopt, .characterId = std::nullopt,
-                                         .currentHp = std::nullopt, .maxHp = std::nullopt, .ac = std::nullopt,
+  const TokenModel cleared = t.copyWith({.imageAssetId = std::nullopt,
+                                         .characterId = std::nullopt,
+                                         .currentHp = std::nullopt,
+                                         .maxHp = std::nullopt,
+                                         .ac = std::nullopt,
                                          .monsterId = std::nullopt});
   EXPECT_EQ(cleared.imageAssetId(), std::nullopt);
   EXPECT_EQ(cleared.characterId(), std::nullopt);
@@ -105,11 +117,16 @@ TEST(TokenModel, CopyWithKeepsLeftOutFieldsAndClearsExplicitNones) {
   EXPECT_EQ(cleared.companion(), TokenCompanion("c1", "wolf-1"));
   EXPECT_EQ(cleared.formMonsterId(), "bear");
   EXPECT_EQ(cleared.id(), "t1");
-  const TokenModel changed = t.copyWith({.name = "Dire wolf", .position = WorldPoint(5, 6), .z = 4, .currentHp = 2,
-                                         .visibility = TokenVisibility::gmOnly, .ownerIds = {{"u", "u"}},
+  const TokenModel changed = t.copyWith({.name = "Dire wolf",
+                                         .position = WorldPoint(5, 6),
+                                         .z = 4,
+                                         .currentHp = 2,
+                                         .visibility = TokenVisibility::gmOnly,
+                                         .ownerIds = {{"u", "u"}},
                                          .hpVisibility = HpVisibility::hidden,
                                          .vision = TokenVision({.enabled = true, .darkvision = 60}),
-                                         .light = TokenLight({.bright = 20, .dim = 20}), .dead = true});
+                                         .light = TokenLight({.bright = 20, .dim = 20}),
+                                         .dead = true});
   EXPECT_EQ(changed.name(), "Dire wolf");
   EXPECT_EQ(changed.position(), WorldPoint(5, 6));
   EXPECT_EQ(changed.z(), 4);
@@ -133,7 +150,8 @@ TEST(TokenModel, IsGivenToOnlyForMonsterTokensOfAnOwner) {
   EXPECT_FALSE(token({.monsterId = "goblin"}).isGivenTo(std::nullopt));
   EXPECT_FALSE(token({.ownerIds = {"u1"}}).isGivenTo("u1"));
   EXPECT_FALSE(token({.characterId = "c1", .ownerIds = {"u1"}, .monsterId = "goblin"}).isGivenTo("u1"));
-  EXPECT_FALSE(token({.ownerIds = {"u1"}, .monsterId = "wolf", .companion = TokenCompanion("c1", "w")}).isGivenTo("u1"));
+  EXPECT_FALSE(
+      token({.ownerIds = {"u1"}, .monsterId = "wolf", .companion = TokenCompanion("c1", "w")}).isGivenTo("u1"));
 }
 
 TEST(TokenTypes, ParsesWireNamesExactly) {

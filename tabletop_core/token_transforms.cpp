@@ -75,14 +75,15 @@ double TokenTransforms::cellsFor(std::optional<std::int64_t> pixels, double cell
 
 WorldPoint TokenSteps::target(const TokenModel& token, const GridConfiguration& grid, int dx, int dy) {
   const double c = grid.cellSize();
-  const WorldPoint from =
-      token.layer() == SceneLayer::token ? TokenTransforms::snapCenter(token, token.position(), grid) : token.position();
+  const WorldPoint from = token.layer() == SceneLayer::token
+                              ? TokenTransforms::snapCenter(token, token.position(), grid)
+                              : token.position();
   return from + WorldOffset(dx * c, dy * c);
 }
 
 std::optional<std::vector<std::pair<std::string, WorldPoint>>> TokenSteps::step(std::span<const TokenModel> tokens,
-                                                                               const GridConfiguration& grid, int dx,
-                                                                               int dy, WallIndex* walls) {
+                                                                                const GridConfiguration& grid, int dx,
+                                                                                int dy, WallIndex* walls) {
   std::vector<std::pair<std::string, WorldPoint>> targets;
   targets.reserve(tokens.size());
   for (const TokenModel& token : tokens) {

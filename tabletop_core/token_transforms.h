@@ -57,8 +57,8 @@ struct TokenSteps {
   // The targets of a step of several tokens, by id in the tokens' order; none when a wall blocks the leg of
   // any token on the token layer. Without a wall index nothing is blocked.
   static std::optional<std::vector<std::pair<std::string, WorldPoint>>> step(std::span<const TokenModel> tokens,
-                                                                            const GridConfiguration& grid, int dx,
-                                                                            int dy, WallIndex* walls);
+                                                                             const GridConfiguration& grid, int dx,
+                                                                             int dy, WallIndex* walls);
 };
 
 }  // namespace tabletop

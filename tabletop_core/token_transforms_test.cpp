@@ -37,8 +37,7 @@ TEST(TokenTransforms, RotateFacesThePoint) {
   EXPECT_TRUE(same.conditions().empty());
   EXPECT_EQ(same, t);
   const std::vector<std::tuple<WorldOffset, double, double>> cases{
-      {{0, -10}, 0, 0},   {{10, 0}, 0, 90}, {{0, 10}, 0, 180}, {{-10, 0}, 0, 270},
-      {{-10, -10}, 15, 315},
+      {{0, -10}, 0, 0}, {{10, 0}, 0, 90}, {{0, 10}, 0, 180}, {{-10, 0}, 0, 270}, {{-10, -10}, 15, 315},
   };
   for (const auto& [toward, step, rotation] : cases) {
     EXPECT_NEAR(TokenTransforms::rotate(t, t.position() + toward, step).rotation(), rotation, 1e-9) << toward;
@@ -53,7 +52,7 @@ TEST(TokenTransforms, RotateFacesThePoint) {
 
 TEST(TokenTransforms, QuantizeSize) {
   const std::vector<std::tuple<bool, double, double>> cases{
-      {true, 0.74, 0.5}, {true, 0.75, 1},  {true, 2.5, 3},     {true, 25, 20},  {true, -3, 0.5},
+      {true, 0.74, 0.5},  {true, 0.75, 1},     {true, 2.5, 3},  {true, 25, 20},    {true, -3, 0.5},
       {false, 0.1, 0.25}, {false, 1.37, 1.37}, {false, 30, 20}, {false, -1, 0.25},
   };
   for (const auto& [snap, cells, legal] : cases) {
@@ -109,7 +108,8 @@ TEST(TokenTransforms, SnapCenterAndCellsFor) {
 TEST(TokenSteps, TargetsAndWalls) {
   const GridConfiguration grid;
   const TokenModel offCentre("a", "A", {100, 100});
-  expectNear(TokenSteps::target(offCentre, grid, 1, 0), grid.geometry().snapCenter({100, 100}, 1, 1) + WorldOffset(70, 0));
+  expectNear(TokenSteps::target(offCentre, grid, 1, 0),
+             grid.geometry().snapCenter({100, 100}, 1, 1) + WorldOffset(70, 0));
   const TokenModel prop("p", "Crate", {100, 100}, {.layer = SceneLayer::map});
   expectNear(TokenSteps::target(prop, grid, 0, -2), {100, -40});
 

@@ -61,10 +61,14 @@ std::optional<HpMark> hpMarkOf(std::optional<HpStatus> status, bool dead) {
   if (dead) return HpMark::dead;
   if (!status) return std::nullopt;
   switch (*status) {
-    case HpStatus::unhurt: return std::nullopt;
-    case HpStatus::wounded: return HpMark::nicked;
-    case HpStatus::bloodied: return HpMark::bloodied;
-    case HpStatus::down: return HpMark::down;
+    case HpStatus::unhurt:
+      return std::nullopt;
+    case HpStatus::wounded:
+      return HpMark::nicked;
+    case HpStatus::bloodied:
+      return HpMark::bloodied;
+    case HpStatus::down:
+      return HpMark::down;
   }
   return std::nullopt;
 }

@@ -26,10 +26,10 @@ enum class HpStatus { unhurt, wounded, bloodied, down };
 // The mark painted on a token in place of numbers; unhurt has none.
 enum class HpMark { nicked, bloodied, down, dead };
 
-std::string name(TokenVisibility value);  // "gmOnly"
-std::string name(HpVisibility value);     // "descriptive"
-std::string name(HpStatus value);         // "bloodied"
-std::string name(HpMark value);           // "nicked"
+std::string name(TokenVisibility value);      // "gmOnly"
+std::string name(HpVisibility value);         // "descriptive"
+std::string name(HpStatus value);             // "bloodied"
+std::string name(HpMark value);               // "nicked"
 std::string toString(TokenVisibility value);  // "TokenVisibility.gmOnly"
 std::string toString(HpVisibility value);
 std::string toString(HpStatus value);

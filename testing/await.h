@@ -7,6 +7,9 @@
 //
 // QCoro::waitFor never returns when the task throws; this one does. A task still running after `limit`
 // fails the test and throws, so a broken test ends instead of hanging the run.
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -18,9 +21,6 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
-
-#include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
 
 namespace testing_support {
 
@@ -78,7 +78,8 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seco
 // `limit`. For what arrives over real sockets: frames, connections, closes.
 //
 //   ASSERT_TRUE(testing_support::waitUntil([&] { return service.connections().size() == 2; }));
-inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   QDeadlineTimer deadline(limit);
   while (!condition()) {
     if (deadline.hasExpired()) {

@@ -1,7 +1,8 @@
 // The gtest main of every Qt test binary: one QApplication for the whole run, offscreen unless the
 // environment already names a platform, so widget tests run without a display.
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

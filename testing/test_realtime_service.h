@@ -41,9 +41,9 @@ namespace testing_support {
 
 // One socket connection as the service saw it.
 struct RealtimeConnection {
-  QString path;                     // "/ws"
-  QUrlQuery query;                  // ticket, lastSeq, epoch
-  std::vector<base::Json> frames;   // every text frame received, parsed (a frame that is not JSON as a string)
+  QString path;                    // "/ws"
+  QUrlQuery query;                 // ticket, lastSeq, epoch
+  std::vector<base::Json> frames;  // every text frame received, parsed (a frame that is not JSON as a string)
   bool open = true;
 
   std::optional<QString> queryValue(const QString& key) const;

@@ -12,16 +12,26 @@ namespace {
 
 QByteArray methodName(QHttpServerRequest::Method method) {
   switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+      return "GET";
+    case QHttpServerRequest::Method::Put:
+      return "PUT";
+    case QHttpServerRequest::Method::Delete:
+      return "DELETE";
+    case QHttpServerRequest::Method::Post:
+      return "POST";
+    case QHttpServerRequest::Method::Head:
+      return "HEAD";
+    case QHttpServerRequest::Method::Options:
+      return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+      return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+      return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+      return "TRACE";
+    default:
+      return "UNKNOWN";
   }
 }
 
@@ -100,10 +110,9 @@ TestService::~TestService() = default;
 bool TestService::start() {
   if (_server) return true;
   _server = std::make_unique<QHttpServer>();
-  _server->setMissingHandler(
-      [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        answer(request, std::move(responder));
-      });
+  _server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+    answer(request, std::move(responder));
+  });
   connectWebSockets();
   _port = _server->listen(QHostAddress::LocalHost, 0);
   if (_port == 0) {
@@ -129,7 +138,8 @@ void TestService::connectWebSockets() {
     // Qt upgrades only a request that a route handled without answering it.
     _webSocketRoute = true;
     _server->route("/ws", [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-      if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) != 0) answer(request, std::move(responder));
+      if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) != 0)
+        answer(request, std::move(responder));
     });
   }
   QObject::disconnect(_server.get(), &QAbstractHttpServer::newWebSocketConnection, this, nullptr);

@@ -41,10 +41,10 @@ namespace testing_support {
 
 // One request as the service received it.
 struct RecordedRequest {
-  QByteArray method;                                  // upper case: "GET", "POST", ...
-  QString path;                                       // percent-encoded, without the query
-  QString query;                                      // percent-encoded, without the "?"
-  QList<std::pair<QByteArray, QByteArray>> headers;   // as sent, in order
+  QByteArray method;                                 // upper case: "GET", "POST", ...
+  QString path;                                      // percent-encoded, without the query
+  QString query;                                     // percent-encoded, without the "?"
+  QList<std::pair<QByteArray, QByteArray>> headers;  // as sent, in order
   QByteArray body;
 
   // The value of a header (name in any case), or none when it was not sent.

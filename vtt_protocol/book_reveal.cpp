@@ -49,15 +49,13 @@ RevealedBlockDto RevealedBlockDto::fromJson(const base::Json& json) {
   auto sectionTitle = base::readString(json, "sectionTitle");
   auto areaKey = base::readOptionalString(json, "areaKey");
   return RevealedBlockDto(std::move(id), std::move(type), std::move(body), std::move(chapterTitle),
-                          std::move(sectionTitle), std::move(areaKey), base::readRequiredList(json, "path", base::asInt));
+                          std::move(sectionTitle), std::move(areaKey),
+                          base::readRequiredList(json, "path", base::asInt));
 }
 
 base::Json RevealedBlockDto::toJson() const {
-  base::Json json{{"id", _id},
-                  {"type", _type},
-                  {"body", _body},
-                  {"chapterTitle", _chapterTitle},
-                  {"sectionTitle", _sectionTitle}};
+  base::Json json{
+      {"id", _id}, {"type", _type}, {"body", _body}, {"chapterTitle", _chapterTitle}, {"sectionTitle", _sectionTitle}};
   if (_areaKey) json["areaKey"] = *_areaKey;
   json["path"] = _path;
   return json;
@@ -90,12 +88,9 @@ RevealedPinDto RevealedPinDto::fromJson(const base::Json& json) {
 }
 
 base::Json RevealedPinDto::toJson() const {
-  return base::Json{{"id", _id},
-                    {"sceneId", _sceneId},
-                    {"x", base::jsonNumber(_x, "x")},
-                    {"y", base::jsonNumber(_y, "y")},
-                    {"areaKey", _areaKey},
-                    {"title", _title}};
+  return base::Json{
+      {"id", _id},           {"sceneId", _sceneId}, {"x", base::jsonNumber(_x, "x")}, {"y", base::jsonNumber(_y, "y")},
+      {"areaKey", _areaKey}, {"title", _title}};
 }
 
 BookRevealEvent::BookRevealEvent(RevealTarget target, std::string id, std::optional<RevealedBlockDto> block,
@@ -130,12 +125,12 @@ BookSnapshot BookSnapshot::fromJson(const base::Json& json) {
   base::requireObject(json, "The book snapshot");
   auto revealed = base::readStrings(json, "revealed");
   auto blocks = base::readRecords(json, "blocks", RevealedBlockDto::fromJson);
-  return BookSnapshot(std::move(revealed), std::move(blocks), base::readRecords(json, "pins", RevealedPinDto::fromJson));
+  return BookSnapshot(std::move(revealed), std::move(blocks),
+                      base::readRecords(json, "pins", RevealedPinDto::fromJson));
 }
 
 base::Json BookSnapshot::toJson() const {
-  return base::Json{
-      {"revealed", _revealed}, {"blocks", base::toJsonList(_blocks)}, {"pins", base::toJsonList(_pins)}};
+  return base::Json{{"revealed", _revealed}, {"blocks", base::toJsonList(_blocks)}, {"pins", base::toJsonList(_pins)}};
 }
 
 std::optional<BookCard> BookCard::fromJson(const base::Json& card) {

@@ -33,8 +33,10 @@ TEST(RevealedBlock, ReadsWritesAndHeadsItsSection) {
   EXPECT_EQ(plain.sectionLine(), "Cellar");
   EXPECT_EQ(plain.toJson().dump(), noArea.dump());
 
-  for (const auto& [key, value] : {std::pair<const char*, Json>{"body", "text"}, {"path", Json::parse("[1, 2.5]")},
-                                   {"chapterTitle", nullptr}, {"path", nullptr}}) {
+  for (const auto& [key, value] : {std::pair<const char*, Json>{"body", "text"},
+                                   {"path", Json::parse("[1, 2.5]")},
+                                   {"chapterTitle", nullptr},
+                                   {"path", nullptr}}) {
     Json bad = json;
     bad[key] = value;
     EXPECT_THROW(RevealedBlockDto::fromJson(bad), base::TypeError) << key;
@@ -52,8 +54,8 @@ TEST(RevealedBlock, SortsInBookOrder) {
 }
 
 TEST(RevealedPin, ReadsAnyNumberAndWritesFloatingPoint) {
-  const auto pin =
-      RevealedPinDto::fromJson(Json::parse(R"({"id":"p1","sceneId":"s1","x":12,"y":3.5,"areaKey":"M3","title":"Cellar"})"));
+  const auto pin = RevealedPinDto::fromJson(
+      Json::parse(R"({"id":"p1","sceneId":"s1","x":12,"y":3.5,"areaKey":"M3","title":"Cellar"})"));
   EXPECT_EQ(pin.x(), 12.0);
   EXPECT_EQ(pin.toJson().dump(), R"({"id":"p1","sceneId":"s1","x":12.0,"y":3.5,"areaKey":"M3","title":"Cellar"})");
   EXPECT_THROW(RevealedPinDto::fromJson(Json::parse(R"({"id":"p1","sceneId":"s1","x":"12","y":3})")), base::TypeError);

@@ -11,8 +11,8 @@ using base::Json;
 
 TEST(CampaignNotices, KnowsTheTwelveDirectTypes) {
   for (const char* type : {"SESSION", "PLAYER_CONNECTED", "PLAYER_DISCONNECTED", "ACTIVE_SCENE_CHANGED",
-                           "MEMBERS_CHANGED", "SCENES_CHANGED", "CHARACTERS_CHANGED", "CONTENT_CHANGED",
-                           "BOOK_CHANGED", "TABLE_IMAGES_CHANGED", "TABLE_RULES_CHANGED", "MEMBER_PROFILE_CHANGED"}) {
+                           "MEMBERS_CHANGED", "SCENES_CHANGED", "CHARACTERS_CHANGED", "CONTENT_CHANGED", "BOOK_CHANGED",
+                           "TABLE_IMAGES_CHANGED", "TABLE_RULES_CHANGED", "MEMBER_PROFILE_CHANGED"}) {
     const auto known = directTypeFromWire(type);
     ASSERT_TRUE(known) << type;
     EXPECT_EQ(wireText(*known), type);
@@ -41,7 +41,8 @@ TEST(MemberProfileChanged, WritesNullsForWhatIsUnset) {
   EXPECT_FALSE(profile.avatarUrl());
   EXPECT_FALSE(profile.tableColor());
   EXPECT_EQ(profile.toJson().dump(), R"({"userId":"u1","displayName":"Player","avatarUrl":null,"tableColor":null})");
-  const Json full = Json::parse(R"({"userId":"u1","displayName":"P","avatarUrl":"https://x/a.png","tableColor":"#AA3300"})");
+  const Json full =
+      Json::parse(R"({"userId":"u1","displayName":"P","avatarUrl":"https://x/a.png","tableColor":"#AA3300"})");
   EXPECT_EQ(MemberProfileChanged::fromJson(full).toJson().dump(), full.dump());
   EXPECT_THROW(MemberProfileChanged::fromJson(Json::parse(R"({"userId":"u1","displayName":7})")), base::TypeError);
 }

@@ -32,8 +32,8 @@ ChatMessage ChatMessage::fromJson(const base::Json& json) {
   std::optional<base::Json> card;
   if (const base::Json* object = base::readOptionalObject(json, "card")) card = keptJson(*object, "\"card\"");
   const bool notice = base::readOptionalBool(json, "notice").value_or(false);
-  return ChatMessage(std::move(id), std::move(campaignId), std::move(authorId), std::move(authorName),
-                     std::move(body), std::move(whisperTo), createdAt, std::move(contentId), std::move(card), notice);
+  return ChatMessage(std::move(id), std::move(campaignId), std::move(authorId), std::move(authorName), std::move(body),
+                     std::move(whisperTo), createdAt, std::move(contentId), std::move(card), notice);
 }
 
 base::Json ChatMessage::toJson() const {

@@ -13,8 +13,8 @@ namespace {
 using base::Json;
 
 Json messageJson(const char* id = "m1", const char* createdAt = "2024-05-01T12:30:00.000Z") {
-  return Json{{"id", id},           {"campaignId", "c1"}, {"authorId", "u1"},      {"authorName", "Ada"},
-              {"body", "Hello"},    {"whisperTo", Json::array()}, {"createdAt", createdAt}};
+  return Json{{"id", id},        {"campaignId", "c1"},         {"authorId", "u1"},      {"authorName", "Ada"},
+              {"body", "Hello"}, {"whisperTo", Json::array()}, {"createdAt", createdAt}};
 }
 
 Json rollJson(const char* id, const char* createdAt) {
@@ -94,8 +94,9 @@ TEST(TextCard, ReadsOnlyTextCards) {
 
 TEST(ChatMessages, BuildsTheSendPayload) {
   EXPECT_EQ(ChatMessages::sendPayload("Hi", std::nullopt, std::nullopt, {}).dump(), R"({"body":"Hi","whisperTo":[]})");
-  EXPECT_EQ(ChatMessages::sendPayload("Hi", TextCard("T", "S", "X"), "e1", {"u2"}).dump(),
-            R"({"body":"Hi","whisperTo":["u2"],"contentId":"e1","card":{"kind":"TEXT","title":"T","source":"S","text":"X"}})");
+  EXPECT_EQ(
+      ChatMessages::sendPayload("Hi", TextCard("T", "S", "X"), "e1", {"u2"}).dump(),
+      R"({"body":"Hi","whisperTo":["u2"],"contentId":"e1","card":{"kind":"TEXT","title":"T","source":"S","text":"X"}})");
 }
 
 TEST(ChatFeedEntry, ReadsMessagesAndRolls) {

@@ -83,7 +83,7 @@ RollTerm RollTerm::fromJson(const base::Json& json) {
   if (kind && *kind == "dice") return DiceTerm::fromJson(json);
   if (kind && *kind == "constant") return ConstantTerm::fromJson(json);
   // A kind that is a list or an object is named by its type: writing it out could recurse without bound.
-  const std::string found = !kind                ? "null"
+  const std::string found = !kind                  ? "null"
                             : kind->is_string()    ? kind->get<std::string>()
                             : kind->is_primitive() ? kind->dump()
                                                    : base::jsonTypeName(*kind);
@@ -107,9 +107,7 @@ RollResult RollResult::fromJson(const base::Json& json) {
   return RollResult(std::move(terms), base::readInt(json, "total"));
 }
 
-base::Json RollResult::toJson() const {
-  return base::Json{{"terms", base::toJsonList(_terms)}, {"total", _total}};
-}
+base::Json RollResult::toJson() const { return base::Json{{"terms", base::toJsonList(_terms)}, {"total", _total}}; }
 
 bool RollResult::critical() const {
   return std::any_of(_terms.begin(), _terms.end(), [](const RollTerm& t) { return t.dice() && t.dice()->critical(); });
@@ -133,8 +131,8 @@ base::Json TableRoll::toJson() const {
 }
 
 DiceRoll::DiceRoll(std::string id, std::string campaignId, std::string authorId, std::string authorName,
-                   std::string expression, RollResult result, RollVisibility visibility,
-                   std::optional<RollLabel> label, std::optional<TableRoll> tableRoll, base::Timestamp createdAt)
+                   std::string expression, RollResult result, RollVisibility visibility, std::optional<RollLabel> label,
+                   std::optional<TableRoll> tableRoll, base::Timestamp createdAt)
     : _id(std::move(id)),
       _campaignId(std::move(campaignId)),
       _authorId(std::move(authorId)),

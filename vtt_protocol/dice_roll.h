@@ -146,8 +146,8 @@ class TableRoll {
 
 class DiceRoll {
  public:
-  DiceRoll(std::string id, std::string campaignId, std::string authorId, std::string authorName,
-           std::string expression, RollResult result, RollVisibility visibility, std::optional<RollLabel> label,
+  DiceRoll(std::string id, std::string campaignId, std::string authorId, std::string authorName, std::string expression,
+           RollResult result, RollVisibility visibility, std::optional<RollLabel> label,
            std::optional<TableRoll> tableRoll, base::Timestamp createdAt);
 
   // The whole roll reads or the read fails (TypeError, FormatError); only the label is lenient: a label

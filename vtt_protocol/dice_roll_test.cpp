@@ -120,9 +120,9 @@ TEST(DiceRoll, FailsWholeOnBadRequiredParts) {
 }
 
 TEST(RollTerm, NamesAnUnknownKind) {
-  for (const auto& [term, message] : {std::pair{R"({"kind": "percent", "value": 1})", "percent"},
-                                      std::pair{R"({"value": 1})", "null"}, std::pair{R"({"kind": 7})", "7"},
-                                      std::pair{R"({"kind": [[]]})", "an array"}}) {
+  for (const auto& [term, message] :
+       {std::pair{R"({"kind": "percent", "value": 1})", "percent"}, std::pair{R"({"value": 1})", "null"},
+        std::pair{R"({"kind": 7})", "7"}, std::pair{R"({"kind": [[]]})", "an array"}}) {
     try {
       RollTerm::fromJson(Json::parse(term));
       FAIL() << term;
@@ -162,8 +162,9 @@ TEST(RollLabel, WritesOnlyWhatIsSet) {
 TEST(DiceMessages, BuildsTheRollPayload) {
   EXPECT_EQ(DiceMessages::rollPayload(" 1d20 + 5", RollVisibility::gm).dump(),
             R"({"expression":" 1d20 + 5","visibility":"GM"})");
-  EXPECT_EQ(DiceMessages::rollPayload("1d20", RollVisibility::self, RollLabel(RollKind::initiative, "Initiative")).dump(),
-            R"({"expression":"1d20","visibility":"SELF","label":{"kind":"INITIATIVE","title":"Initiative"}})");
+  EXPECT_EQ(
+      DiceMessages::rollPayload("1d20", RollVisibility::self, RollLabel(RollKind::initiative, "Initiative")).dump(),
+      R"({"expression":"1d20","visibility":"SELF","label":{"kind":"INITIATIVE","title":"Initiative"}})");
 }
 
 TEST(RollEnumerations, HaveWireTextsAndLogNames) {

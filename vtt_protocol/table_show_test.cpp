@@ -65,8 +65,8 @@ TEST(TableShow, BuildsTheShowPayload) {
 
 TEST(HandoutMessages, ReadsTheShownListStrictly) {
   EXPECT_TRUE(HandoutMessages::snapshot(nullptr).empty());
-  const auto shown = HandoutMessages::snapshot(
-      Json::parse(R"([{"id":"h1","title":"Letter","body":"Dear...","imageAssetId":null},
+  const auto shown =
+      HandoutMessages::snapshot(Json::parse(R"([{"id":"h1","title":"Letter","body":"Dear...","imageAssetId":null},
                       {"id":"h2","title":"Seal","body":"","imageAssetId":"a2"}])"));
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_FALSE(shown[0].imageAssetId());

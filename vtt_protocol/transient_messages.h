@@ -118,8 +118,7 @@ class RulerMessage {
 // The sender pinged a point of the map; `pull` asks the other users' views to move there.
 class PingMessage {
  public:
-  explicit PingMessage(tabletop::WorldPoint point, bool pull = false,
-                       std::optional<std::string> userId = std::nullopt);
+  explicit PingMessage(tabletop::WorldPoint point, bool pull = false, std::optional<std::string> userId = std::nullopt);
 
   static PingMessage fromJson(const base::Json& json);
   base::Json toJson() const;  // {"x", "y", "pull" only when true}

@@ -20,7 +20,8 @@ bool finite(tabletop::WorldPoint p) { return std::isfinite(p.x()) && std::isfini
 
 void check(const tabletop::UvttScene& scene) {
   require(scene.doorCount() <= scene.walls().size());
-  for (const tabletop::Wall& wall : scene.walls()) require(finite(wall.a()) && finite(wall.b()) && !(wall.a() == wall.b()));
+  for (const tabletop::Wall& wall : scene.walls())
+    require(finite(wall.a()) && finite(wall.b()) && !(wall.a() == wall.b()));
   for (const tabletop::PlacedLight& light : scene.lights()) {
     require(finite(light.position()) && std::isfinite(light.bright()) && light.bright() >= 0);
   }

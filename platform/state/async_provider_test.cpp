@@ -1,7 +1,7 @@
-#include <QCoreApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <coroutine>
 #include <optional>
 #include <stdexcept>
@@ -164,10 +164,10 @@ TEST_F(AsyncFixture, DropsTheResultOfABuildThatARebuildOvertook) {
 TEST_F(AsyncFixture, AnAwaitedAutoDisposingProviderLivesUntilItSettles) {
   int disposed = 0;
   const AsyncProvider<int> once{autoDispose, [&](Ref& ref) -> QCoro::Task<int> {
-    ref.onDispose([&] { ++disposed; });
-    Gate<int>& gate = reply;
-    co_return co_await gate.wait();
-  }};
+                                  ref.onDispose([&] { ++disposed; });
+                                  Gate<int>& gate = reply;
+                                  co_return co_await gate.wait();
+                                }};
   ProviderContainer container;
   Outcome<int> outcome;
   collect(container.read(once.future()), outcome);
@@ -212,7 +212,8 @@ TEST_F(AsyncFixture, WatchingTheFutureRebuildsOnlyForANewRound) {
 TEST_F(AsyncFixture, OverridesGiveFixedDataOrAFixedState) {
   ProviderContainer withData({override(count, 7)});
   EXPECT_EQ(describe(withData.read(count)), "data 7");
-  ProviderContainer failing({override(count, AsyncValue<int>::error(std::make_exception_ptr(std::runtime_error("x"))))});
+  ProviderContainer failing(
+      {override(count, AsyncValue<int>::error(std::make_exception_ptr(std::runtime_error("x"))))});
   EXPECT_TRUE(failing.read(count).hasError());
   ProviderContainer replaced({override(count, [](Ref&) -> QCoro::Task<int> { co_return 3; })});
   EXPECT_EQ(describe(replaced.read(count)), "data 3");  // ended during its build: no loading state shows
@@ -220,9 +221,9 @@ TEST_F(AsyncFixture, OverridesGiveFixedDataOrAFixedState) {
 }
 
 TEST_F(AsyncFixture, AsyncFamiliesLoadPerArgument) {
-  const AsyncFamily<std::string, std::string> scenes{autoDispose, [](Ref&, const std::string& campaign) -> QCoro::Task<std::string> {
-    co_return "scenes of " + campaign;
-  }};
+  const AsyncFamily<std::string, std::string> scenes{
+      autoDispose,
+      [](Ref&, const std::string& campaign) -> QCoro::Task<std::string> { co_return "scenes of " + campaign; }};
   ProviderContainer container;
   Outcome<std::string> first;
   collect(container.read(scenes("c1").future()), first);

@@ -1,10 +1,9 @@
 #include "platform/state/clock.h"
 
-#include <climits>
-#include <unordered_map>
-
 #include <QObject>
 #include <QTimerEvent>
+#include <climits>
+#include <unordered_map>
 
 #include "base/errors.h"
 

@@ -1,10 +1,10 @@
 #include "platform/state/clock.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,9 @@ using ::testing::ElementsAre;
 TEST(FakeClock, FiresTimersInDueOrderAtTheirOwnTime) {
   FakeClock clock(base::Timestamp::parse("2024-05-01T12:00:00Z"));
   std::vector<std::string> fired;
-  auto at = [&](const std::string& name) { return [&, name] { fired.push_back(name + " " + clock.now().toIso8601()); }; };
+  auto at = [&](const std::string& name) {
+    return [&, name] { fired.push_back(name + " " + clock.now().toIso8601()); };
+  };
   Timer watchdog = clock.singleShot(45s, at("watchdog"));
   Timer sleepCheck = clock.periodic(20s, at("tick"));
   Timer sameTime = clock.singleShot(40s, at("command"));  // due with the second tick, started later

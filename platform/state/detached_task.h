@@ -8,13 +8,13 @@
 // The sink is a callback because the app log lives above this library; the app passes one that writes an
 // error line. Whoever owns the work still guards what the task touches after its awaits (a QPointer, a
 // weak pointer, `Notifier::mounted()`): detaching keeps failures visible, it does not cancel anything.
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <qcoro/qcorotask.h>
 
 namespace platform {
 

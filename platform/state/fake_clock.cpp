@@ -16,8 +16,8 @@ struct FakeClock::State {
   };
 
   base::Timestamp start;
-  std::int64_t elapsed = 0;      // virtual milliseconds since the clock was made; what timers run on
-  std::int64_t wallOffset = 0;   // what advanceWallClock added, in milliseconds
+  std::int64_t elapsed = 0;     // virtual milliseconds since the clock was made; what timers run on
+  std::int64_t wallOffset = 0;  // what advanceWallClock added, in milliseconds
   std::uint64_t nextId = 1;
   std::map<std::uint64_t, Entry> timers;  // by id, which is also the order of starting
 
@@ -69,7 +69,8 @@ Timer FakeClock::singleShot(Duration delay, std::function<void()> callback) {
 
 Timer FakeClock::periodic(Duration interval, std::function<void()> callback) {
   detail::checkTimerDelay("interval", interval, true);
-  return Timer(std::make_unique<FakeTimer>(_state, _state->add(interval.count(), interval.count(), std::move(callback))));
+  return Timer(
+      std::make_unique<FakeTimer>(_state, _state->add(interval.count(), interval.count(), std::move(callback))));
 }
 
 void FakeClock::advance(Duration step) {

@@ -17,13 +17,13 @@
 //
 // A notifier operation that awaits must not touch the notifier after its object is gone: take
 // `auto alive = keepAlive();` first, then check `mounted()` after each co_await.
+#include <qcoro/qcorotask.h>
+
 #include <concepts>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/state/async_value.h"
 #include "platform/state/provider.h"
@@ -122,7 +122,10 @@ namespace detail {
 template <class N>
 concept SyncNotifierType = std::derived_from<N, Notifier<typename N::State>>;
 template <class N>
-concept AsyncNotifierType = requires { typename N::Value; } && std::derived_from<N, AsyncNotifier<typename N::Value>>;
+concept AsyncNotifierType = requires {
+  typename N::Value;
+}
+&&std::derived_from<N, AsyncNotifier<typename N::Value>>;
 template <class N>
 concept NotifierType = SyncNotifierType<N> || AsyncNotifierType<N>;
 
@@ -240,19 +243,15 @@ class NotifierProvider final : public detail::ProviderBase {
   using Factory = std::function<std::shared_ptr<N>()>;
   static constexpr detail::Aspect aspect = detail::Aspect::value;
 
-  NotifierProvider()
-    requires std::default_initializable<N>
+  NotifierProvider() requires std::default_initializable<N>
       : NotifierProvider(detail::Key{this, nullptr}, false, [] { return std::make_shared<N>(); }) {}
-  explicit NotifierProvider(AutoDispose)
-    requires std::default_initializable<N>
+  explicit NotifierProvider(AutoDispose) requires std::default_initializable<N>
       : NotifierProvider(detail::Key{this, nullptr}, true, [] { return std::make_shared<N>(); }) {}
   explicit NotifierProvider(Factory make) : NotifierProvider(detail::Key{this, nullptr}, false, std::move(make)) {}
   NotifierProvider(AutoDispose, Factory make) : NotifierProvider(detail::Key{this, nullptr}, true, std::move(make)) {}
 
   NotifierOf<NotifierProvider> notifier() const { return NotifierOf<NotifierProvider>(*this); }
-  FutureOf<NotifierProvider> future() const
-    requires detail::AsyncNotifierType<N>
-  {
+  FutureOf<NotifierProvider> future() const requires detail::AsyncNotifierType<N> {
     return FutureOf<NotifierProvider>(*this);
   }
 
@@ -279,11 +278,9 @@ class NotifierFamily final : public detail::FamilyCore<Arg, std::function<std::s
  public:
   using Factory = std::function<std::shared_ptr<N>(const Arg&)>;
 
-  NotifierFamily()
-    requires std::constructible_from<N, const Arg&>
+  NotifierFamily() requires std::constructible_from<N, const Arg&>
       : detail::FamilyCore<Arg, Factory>(false, [](const Arg& arg) { return std::make_shared<N>(arg); }) {}
-  explicit NotifierFamily(AutoDispose)
-    requires std::constructible_from<N, const Arg&>
+  explicit NotifierFamily(AutoDispose) requires std::constructible_from<N, const Arg&>
       : detail::FamilyCore<Arg, Factory>(true, [](const Arg& arg) { return std::make_shared<N>(arg); }) {}
   explicit NotifierFamily(Factory make) : detail::FamilyCore<Arg, Factory>(false, std::move(make)) {}
   NotifierFamily(AutoDispose, Factory make) : detail::FamilyCore<Arg, Factory>(true, std::move(make)) {}
@@ -298,17 +295,16 @@ class NotifierFamily final : public detail::FamilyCore<Arg, std::function<std::s
 // Replaces a notifier provider (or one family member) with notifiers from `make`, for example a subclass
 // or one built with other arguments.
 template <class N, class F>
-  requires std::convertible_to<std::invoke_result_t<F&>, std::shared_ptr<N>>
-Override override(const NotifierProvider<N>& provider, F make) {
+requires std::convertible_to<std::invoke_result_t<F&>, std::shared_ptr<N>> Override
+override(const NotifierProvider<N>& provider, F make) {
   typename NotifierProvider<N>::Factory factory(std::move(make));
-  return Override(provider.key(), false, [factory](const detail::Key&) {
-    return std::make_shared<detail::NotifierElementFor<N>>(factory());
-  });
+  return Override(provider.key(), false,
+                  [factory](const detail::Key&) { return std::make_shared<detail::NotifierElementFor<N>>(factory()); });
 }
 
 template <class N, class Arg, class F>
-  requires std::convertible_to<std::invoke_result_t<F&, const Arg&>, std::shared_ptr<N>>
-Override override(const NotifierFamily<N, Arg>& family, F make) {
+requires std::convertible_to<std::invoke_result_t<F&, const Arg&>, std::shared_ptr<N>> Override
+override(const NotifierFamily<N, Arg>& family, F make) {
   typename NotifierFamily<N, Arg>::Factory factory(std::move(make));
   return Override(detail::Key{family.familyOrigin(), nullptr}, true, [factory](const detail::Key& key) {
     return std::make_shared<detail::NotifierElementFor<N>>(factory(detail::argumentOf<Arg>(key)));

@@ -2,6 +2,8 @@
 // Providers of values: `Provider<T>` builds a value from a Ref, `AsyncProvider<T>` a value that arrives
 // later (`AsyncValue<T>`, awaitable through `.future()`), and `Family` / `AsyncFamily` make one provider per
 // argument. Notifiers, which hold state that changes, are in notifier.h; state.h has the overview.
+#include <qcoro/qcorotask.h>
+
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -9,8 +11,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/state/async_value.h"
 #include "platform/state/detached_task.h"
@@ -249,9 +249,7 @@ class Provider final : public detail::ProviderBase {
   Provider(AutoDispose, Build build) : Provider(detail::Key{this, nullptr}, true, std::move(build)) {}
 
   const detail::ProviderBase& provider() const { return *this; }
-  static const T& get(detail::ElementBase& element) {
-    return static_cast<detail::TypedElement<T>&>(element).value();
-  }
+  static const T& get(detail::ElementBase& element) { return static_cast<detail::TypedElement<T>&>(element).value(); }
   std::shared_ptr<detail::ElementBase> createElement() const override {
     return std::make_shared<detail::ValueElement<T>>(_build);
   }
@@ -331,8 +329,8 @@ class AsyncFamily final : public detail::FamilyCore<Arg, std::function<QCoro::Ta
 
 // Replaces a provider (or one family member) with a fixed value.
 template <class T, class V>
-  requires(std::constructible_from<T, V> && !std::invocable<V&, Ref&>)
-Override override(const Provider<T>& provider, V&& value) {
+requires(std::constructible_from<T, V> && !std::invocable<V&, Ref&>) Override
+    override(const Provider<T>& provider, V&& value) {
   auto fixed = std::make_shared<const T>(std::forward<V>(value));
   return Override(provider.key(), false, [fixed](const detail::Key&) {
     return std::make_shared<detail::ValueElement<T>>([fixed](Ref&) { return T(*fixed); });
@@ -343,9 +341,8 @@ Override override(const Provider<T>& provider, V&& value) {
 template <class T, std::invocable<Ref&> F>
 Override override(const Provider<T>& provider, F build) {
   typename Provider<T>::Build replacement(std::move(build));
-  return Override(provider.key(), false, [replacement](const detail::Key&) {
-    return std::make_shared<detail::ValueElement<T>>(replacement);
-  });
+  return Override(provider.key(), false,
+                  [replacement](const detail::Key&) { return std::make_shared<detail::ValueElement<T>>(replacement); });
 }
 
 // Replaces every member of a family with another build.
@@ -360,9 +357,9 @@ Override override(const Family<T, Arg>& family, F build) {
 
 // Replaces an asynchronous provider with fixed data, or with a fixed state (loading for ever, an error).
 template <class T, class V>
-  requires((std::constructible_from<T, V> || std::same_as<std::remove_cvref_t<V>, AsyncValue<T>>) &&
-           !std::invocable<V&, Ref&>)
-Override override(const AsyncProvider<T>& provider, V&& value) {
+requires((std::constructible_from<T, V> ||
+          std::same_as<std::remove_cvref_t<V>, AsyncValue<T>>)&&!std::invocable<V&, Ref&>) Override
+    override(const AsyncProvider<T>& provider, V&& value) {
   AsyncValue<T> fixed = [&] {
     if constexpr (std::same_as<std::remove_cvref_t<V>, AsyncValue<T>>) {
       return AsyncValue<T>(std::forward<V>(value));
@@ -370,9 +367,8 @@ Override override(const AsyncProvider<T>& provider, V&& value) {
       return AsyncValue<T>::data(T(std::forward<V>(value)));
     }
   }();
-  return Override(provider.key(), false, [fixed](const detail::Key&) {
-    return std::make_shared<detail::FixedAsyncElement<T>>(fixed);
-  });
+  return Override(provider.key(), false,
+                  [fixed](const detail::Key&) { return std::make_shared<detail::FixedAsyncElement<T>>(fixed); });
 }
 
 template <class T, std::invocable<Ref&> F>

@@ -1,10 +1,9 @@
 #include "platform/state/provider_container.h"
 
-#include <algorithm>
-#include <deque>
-
 #include <QObject>
 #include <QtGlobal>
+#include <algorithm>
+#include <deque>
 
 namespace platform {
 
@@ -189,9 +188,7 @@ ProviderContainer::~ProviderContainer() {
   }
 }
 
-bool ProviderContainer::exists(const detail::ProviderBase& provider) const {
-  return lookup(provider.key()) != nullptr;
-}
+bool ProviderContainer::exists(const detail::ProviderBase& provider) const { return lookup(provider.key()) != nullptr; }
 
 void ProviderContainer::invalidate(const detail::ProviderBase& provider) {
   if (std::shared_ptr<Element> element = lookup(provider.key())) {
@@ -301,8 +298,8 @@ std::shared_ptr<ProviderContainer::Element> ProviderContainer::create(const deta
 // so on up), where the other containers find it.
 void ProviderContainer::handUp(const std::shared_ptr<Element>& element) {
   ProviderContainer* here = element->owner;
-  while (!element->disposed && here->_parent && !here->findOverride(element->key) && !here->ownsDependencyOf(*element) &&
-         !here->_parent->lookup(element->key)) {
+  while (!element->disposed && here->_parent && !here->findOverride(element->key) &&
+         !here->ownsDependencyOf(*element) && !here->_parent->lookup(element->key)) {
     here->_elements.erase(element->key);
     here = here->_parent;
     element->owner = here;

@@ -47,9 +47,7 @@ concept Hashable = requires(const Arg& arg) {
 template <class Arg>
 struct ArgHolder final : ArgBase {
   explicit ArgHolder(Arg argument) : value(std::move(argument)) {}
-  bool equals(const ArgBase& other) const override {
-    return value == static_cast<const ArgHolder&>(other).value;
-  }
+  bool equals(const ArgBase& other) const override { return value == static_cast<const ArgHolder&>(other).value; }
   std::size_t hash() const override {
     if constexpr (Hashable<Arg>) {
       return std::hash<Arg>{}(value);
@@ -265,7 +263,9 @@ concept Readable = requires(const R& readable, ElementBase& element) {
 
 // Something that `listen` accepts: a provider, whose value the listener receives.
 template <class P>
-concept Listenable = Readable<P> && requires { typename P::State; } && (P::aspect == Aspect::value);
+concept Listenable = Readable<P> && requires {
+  typename P::State;
+} &&(P::aspect == Aspect::value);
 
 template <class F>
 concept FamilyLike = requires(const F& family) {

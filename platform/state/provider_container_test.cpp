@@ -1,9 +1,9 @@
 #include "platform/state/provider_container.h"
 
-#include <QCoreApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <string>
 #include <vector>
 
@@ -183,10 +183,10 @@ TEST(ProviderContainer, FamilyArgumentsNeedOnlyEquality) {
 TEST(ProviderContainer, AutoDisposesWhenTheLastListenerGoes) {
   std::vector<std::string> events;
   const Family<std::string, std::string> session{autoDispose, [&](Ref& ref, const std::string& id) {
-    events.push_back("open " + id);
-    ref.onDispose([&, id] { events.push_back("close " + id); });
-    return id;
-  }};
+                                                   events.push_back("open " + id);
+                                                   ref.onDispose([&, id] { events.push_back("close " + id); });
+                                                   return id;
+                                                 }};
   ProviderContainer container;
   {
     Subscription page = container.listen(session("c1"), [](const std::string&) {});
@@ -203,13 +203,13 @@ TEST(ProviderContainer, AutoDisposesWhenTheLastListenerGoes) {
 TEST(ProviderContainer, DisposesWhatOnlyADisposedProviderWatched) {
   std::vector<std::string> events;
   const Provider<int> base{autoDispose, [&](Ref& ref) {
-    ref.onDispose([&] { events.push_back("base"); });
-    return 1;
-  }};
+                             ref.onDispose([&] { events.push_back("base"); });
+                             return 1;
+                           }};
   const Provider<int> derived{autoDispose, [&](Ref& ref) {
-    ref.onDispose([&] { events.push_back("derived"); });
-    return ref.watch(base) + 1;
-  }};
+                                ref.onDispose([&] { events.push_back("derived"); });
+                                return ref.watch(base) + 1;
+                              }};
   ProviderContainer container;
   Subscription subscription = container.listen(derived, [](int) {});
   subscription.cancel();
@@ -219,9 +219,9 @@ TEST(ProviderContainer, DisposesWhatOnlyADisposedProviderWatched) {
 TEST(ProviderContainer, KeepsAnUnwatchedReadUntilTheEventLoopRuns) {
   int disposed = 0;
   const Provider<int> value{autoDispose, [&](Ref& ref) {
-    ref.onDispose([&] { ++disposed; });
-    return 7;
-  }};
+                              ref.onDispose([&] { ++disposed; });
+                              return 7;
+                            }};
   ProviderContainer container;
   const int& read = container.read(value);
   EXPECT_EQ(read, 7);
@@ -251,9 +251,9 @@ TEST(ProviderContainer, StopsWatchingWhatARebuildNoLongerWatches) {
   const NotifierProvider<IntState> choice;
   int disposedA = 0;
   const Provider<int> a{autoDispose, [&](Ref& ref) {
-    ref.onDispose([&] { ++disposedA; });
-    return 10;
-  }};
+                          ref.onDispose([&] { ++disposedA; });
+                          return 10;
+                        }};
   const Provider<int> b{autoDispose, [](Ref&) { return 20; }};
   const Provider<int> picked{[&](Ref& ref) { return ref.watch(choice) == 0 ? ref.watch(a) : ref.watch(b); }};
   ProviderContainer container;
@@ -377,10 +377,11 @@ struct NestedFixture : ::testing::Test {
     built.push_back("api as " + ref.watch(actingAs));
     return "api as " + ref.watch(actingAs);
   }};
-  const Family<std::string, std::string> session{autoDispose, [this](Ref& ref, const std::string& id) {
-    built.push_back("session " + id);
-    return id + " via " + ref.read(apiClient);  // read once: still built from the override
-  }};
+  const Family<std::string, std::string> session{
+      autoDispose, [this](Ref& ref, const std::string& id) {
+        built.push_back("session " + id);
+        return id + " via " + ref.read(apiClient);  // read once: still built from the override
+      }};
   const Provider<int> theme{[this](Ref& ref) {
     built.push_back("theme");
     return ref.watch(volume) + 100;
@@ -408,9 +409,9 @@ TEST_F(NestedFixture, NestedContainerReleasesOnlyItsOwnValues) {
   ProviderContainer app;
   int gmSessionsClosed = 0;
   const Provider<int> counter{autoDispose, [&](Ref& ref) {
-    ref.onDispose([&] { ++gmSessionsClosed; });
-    return ref.watch(volume);
-  }};
+                                ref.onDispose([&] { ++gmSessionsClosed; });
+                                return ref.watch(volume);
+                              }};
   Subscription appPage = app.listen(counter, [](int) {});
   {
     ProviderContainer player(app, {override(actingAs, "player-1")});

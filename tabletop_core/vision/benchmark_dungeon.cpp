@@ -33,7 +33,8 @@ class Random {
   // A whole number from 0 to n − 1, by rejection so that every value is equally likely.
   int nextInt(int n) {
     const auto range = static_cast<std::uint64_t>(n);
-    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % range;
+    const std::uint64_t limit =
+        std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % range;
     std::uint64_t x = _engine();
     while (x >= limit) x = _engine();
     return static_cast<int>(x % range);
@@ -125,7 +126,8 @@ BenchmarkDungeon BenchmarkDungeon::generate() {
     const WorldPoint at = roomCentre(rooms[static_cast<std::size_t>(r)]);
     viewers.push_back({at, 0, BenchmarkLight{at, 4 * cell, 4 * cell}});
   }
-  for (int c = 0; c < caveViewers; ++c) viewers.push_back({caves[static_cast<std::size_t>(c)], 24 * cell, std::nullopt});
+  for (int c = 0; c < caveViewers; ++c)
+    viewers.push_back({caves[static_cast<std::size_t>(c)], 24 * cell, std::nullopt});
 
   return BenchmarkDungeon(WallList(std::move(walls)), std::move(lights), std::move(viewers));
 }

@@ -24,7 +24,7 @@ struct BenchmarkLight {
 
 struct BenchmarkViewer {
   WorldPoint position;
-  double darkvision;                   // 0 for none
+  double darkvision;                    // 0 for none
   std::optional<BenchmarkLight> light;  // the light it carries
   friend bool operator==(const BenchmarkViewer&, const BenchmarkViewer&) = default;
 };

@@ -23,12 +23,12 @@ std::optional<double> hit(std::vector<Wall> walls, WorldPoint start, WorldPoint 
 TEST(Movement, FirstHitMeetsWallsWithinATolerance) {
   const Wall across = wall({10, -5}, {10, 5});
   EXPECT_NEAR(*hit({across}, {0, 0}, {20, 0}), 0.5, 1e-12);
-  EXPECT_NEAR(*hit({across}, {0, 0}, {10, 0}), 1, 1e-9);          // ending on a wall
-  EXPECT_EQ(hit({across}, {10, 0}, {20, 5}), std::nullopt);       // leaving a wall at an angle
+  EXPECT_NEAR(*hit({across}, {0, 0}, {10, 0}), 1, 1e-9);     // ending on a wall
+  EXPECT_EQ(hit({across}, {10, 0}, {20, 5}), std::nullopt);  // leaving a wall at an angle
   EXPECT_EQ(hit({across}, {0, 0}, {9.99, 0}), std::nullopt);
   EXPECT_NEAR(*hit({wall({10, 0}, {10, 10})}, {0, 0}, {20, 0}), 0.5, 1e-12);  // through the wall's end
   EXPECT_EQ(hit({wall({10, 0.001}, {10, 10})}, {0, 0}, {20, 0}), std::nullopt);
-  EXPECT_EQ(hit({across}, {10, 0}, {10, 0}), std::nullopt);       // no move, even inside a wall
+  EXPECT_EQ(hit({across}, {10, 0}, {10, 0}), std::nullopt);  // no move, even inside a wall
 }
 
 TEST(Movement, WallsOnTheLegsLineBlockFromTheOverlap) {
@@ -44,9 +44,9 @@ TEST(Movement, OnlyWallsThatStopMovementBlock) {
   const WorldPoint b(10, 5);
   EXPECT_EQ(hit({wall(a, b, {.door = DoorType::door, .doorState = DoorState::open})}, {0, 0}, {20, 0}), std::nullopt);
   EXPECT_EQ(hit({wall(a, b, {.sight = WallSight::limited, .move = WallMove::none})}, {0, 0}, {20, 0}), std::nullopt);
-  for (const WallTraits& traits : {WallTraits{.door = DoorType::door},
-                                   WallTraits{.door = DoorType::door, .doorState = DoorState::locked},
-                                   WallTraits{.door = DoorType::secret}, WallTraits{.sight = WallSight::none}}) {
+  for (const WallTraits& traits :
+       {WallTraits{.door = DoorType::door}, WallTraits{.door = DoorType::door, .doorState = DoorState::locked},
+        WallTraits{.door = DoorType::secret}, WallTraits{.sight = WallSight::none}}) {
     EXPECT_TRUE(hit({wall(a, b, traits)}, {0, 0}, {20, 0}).has_value());
   }
 }

@@ -27,8 +27,7 @@ bool Shroud::crosses(WorldPoint a, WorldPoint b) const {
   const WorldOffset d = b - a;
   const double length = d.dx() * d.dx() + d.dy() * d.dy();
   const WorldOffset toCentre = _centre - a;
-  const double t =
-      length == 0 ? 0 : std::clamp((toCentre.dx() * d.dx() + toCentre.dy() * d.dy()) / length, 0.0, 1.0);
+  const double t = length == 0 ? 0 : std::clamp((toCentre.dx() * d.dx() + toCentre.dy() * d.dy()) / length, 0.0, 1.0);
   const WorldOffset gap = _centre - (a + d * t);
   return gap.dx() * gap.dx() + gap.dy() * gap.dy() <= _radius * _radius;
 }

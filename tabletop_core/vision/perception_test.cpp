@@ -81,8 +81,8 @@ TEST(Perception, MagicalDarknessIsPiercedByTruesightAndDevilsSightOnly) {
   EXPECT_TRUE(perception.sees(viewer({.truesight = 60}), inside));
   EXPECT_TRUE(perception.sees(viewer({.devilsSight = 60}), inside));
   EXPECT_FALSE(perception.sees(viewer({.darkvision = 120}), inside));
-  EXPECT_FALSE(perception.sees(viewer({}), {1400, 0}));        // behind it
-  EXPECT_TRUE(perception.sees(viewer({}), {700, 300}));        // beside it
+  EXPECT_FALSE(perception.sees(viewer({}), {1400, 0}));  // behind it
+  EXPECT_TRUE(perception.sees(viewer({}), {700, 300}));  // beside it
   EXPECT_TRUE(perception.sees(viewer({.blindsight = 60}), inside));
   // A disabled darkness casts nothing.
   scene.lights = {darkness({700, 0}, 10).copyWith({.enabled = false})};
@@ -157,8 +157,8 @@ TEST(Shroud, CrossesSegmentsThatTouchItsRim) {
   const Shroud shroud("s", {0, 0}, 10);
   EXPECT_TRUE(shroud.crosses({-20, 10}, {20, 10}));
   EXPECT_FALSE(shroud.crosses({-20, 10.001}, {20, 10.001}));
-  EXPECT_TRUE(shroud.crosses({5, 5}, {5, 5}));      // a point inside
-  EXPECT_FALSE(shroud.crosses({20, 0}, {40, 0}));   // beyond, on the line through the centre
+  EXPECT_TRUE(shroud.crosses({5, 5}, {5, 5}));     // a point inside
+  EXPECT_FALSE(shroud.crosses({20, 0}, {40, 0}));  // beyond, on the line through the centre
   EXPECT_TRUE(shroud.crosses({-40, 0}, {40, 0}));
 }
 

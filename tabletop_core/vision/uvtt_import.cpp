@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "base/base64.h"
 #include "base/number_checks.h"
@@ -321,9 +320,9 @@ UvttScene UniversalVtt::toScene(bool objectsAsTerrain, double distancePerCell,
     const std::optional<WorldPoint> b = convert(portal.b);
     if (!a || !b || *a == *b) continue;
     if (!portal.freestanding) cutAtDoor(segments, *a, *b, tolerance);
-    doors.emplace_back(newId(), *a, *b,
-                       WallTraits{.door = DoorType::door,
-                                  .doorState = portal.closed ? DoorState::closed : DoorState::open});
+    doors.emplace_back(
+        newId(), *a, *b,
+        WallTraits{.door = DoorType::door, .doorState = portal.closed ? DoorState::closed : DoorState::open});
   }
 
   std::vector<Wall> walls;

@@ -104,8 +104,7 @@ class UniversalVtt {
   // The import: objects' lines become terrain walls when `objectsAsTerrain` is set; `distancePerCell` is the
   // feet one square stands for. Every wall and light gets an id from `newId`. Throws base::ArgumentError
   // "distancePerCell" "must be finite and >= 0"; never fails otherwise.
-  UvttScene toScene(bool objectsAsTerrain, double distancePerCell,
-                    const std::function<std::string()>& newId) const;
+  UvttScene toScene(bool objectsAsTerrain, double distancePerCell, const std::function<std::string()>& newId) const;
 
  private:
   UniversalVtt() = default;

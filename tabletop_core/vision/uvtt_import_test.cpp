@@ -17,8 +17,8 @@ const std::vector<std::uint8_t> pictureBytes{0x89, 'P', 'N', 'G', 1, 2, 3};
 // A small valid file: 10 × 5 squares of 100 pixels.
 Json file() {
   return Json{{"format", 0.3},
-              {"resolution", {{"map_origin", {{"x", 0}, {"y", 0}}}, {"map_size", {{"x", 10}, {"y", 5}}},
-                              {"pixels_per_grid", 100}}},
+              {"resolution",
+               {{"map_origin", {{"x", 0}, {"y", 0}}}, {"map_size", {{"x", 10}, {"y", 5}}}, {"pixels_per_grid", 100}}},
               {"image", base::base64Encode(pictureBytes)}};
 }
 
@@ -86,9 +86,12 @@ TEST(UniversalVtt, RefusesWhatAnImportCannotDoWithout) {
     EXPECT_THAT([&] { UniversalVtt::parse(text); }, refusedWith(message)) << text;
   }
   // Overflowing numbers in the text itself never get through as sizes.
-  EXPECT_THAT([] { UniversalVtt::parse(R"({"resolution": {"pixels_per_grid": 1e999, "map_size": {"x": 1, "y": 1}},
-                                          "image": "AAAA"})"); },
-              ::testing::Throws<UniversalVttException>());
+  EXPECT_THAT(
+      [] {
+        UniversalVtt::parse(R"({"resolution": {"pixels_per_grid": 1e999, "map_size": {"x": 1, "y": 1}},
+                                          "image": "AAAA"})");
+      },
+      ::testing::Throws<UniversalVttException>());
   // A refusal is a format error of outside input, which the importing page catches with the others.
   EXPECT_THROW(UniversalVtt::parse("[]"), base::FormatError);
 }
@@ -118,16 +121,15 @@ TEST(UniversalVtt, ReadsTheFile) {
 
 TEST(UniversalVtt, SkipsWhatIsMalformed) {
   Json j = file();
-  j["line_of_sight"] = Json::array({Json::array({pt(0, 0), pt(1, 0), pt(2, 0), pt(3, 1), pt(4, 1)}),
-                                    Json::array({pt(1, 1)}), Json::array(), "not a line",
-                                    Json::array({pt(0, 0), "x", Json{{"x", 1}}, pt(0, 3)})});
+  j["line_of_sight"] =
+      Json::array({Json::array({pt(0, 0), pt(1, 0), pt(2, 0), pt(3, 1), pt(4, 1)}), Json::array({pt(1, 1)}),
+                   Json::array(), "not a line", Json::array({pt(0, 0), "x", Json{{"x", 1}}, pt(0, 3)})});
   j["objects_line_of_sight"] = Json{{"not", "a list"}};
-  j["portals"] = Json::array({Json{{"bounds", Json::array({pt(0, 0), pt(1, 0)})}},
-                              Json{{"bounds", Json::array({pt(0, 0)})}}, Json{{"bounds", "x"}}, 7,
-                              Json{{"bounds", Json::array({pt(0, 0), pt(0, 1)})}, {"closed", false},
-                                   {"freestanding", true}},
-                              Json{{"bounds", Json::array({pt(0, 0), pt(0, 1)})}, {"closed", "no"},
-                                   {"freestanding", "yes"}}});
+  j["portals"] =
+      Json::array({Json{{"bounds", Json::array({pt(0, 0), pt(1, 0)})}}, Json{{"bounds", Json::array({pt(0, 0)})}},
+                   Json{{"bounds", "x"}}, 7,
+                   Json{{"bounds", Json::array({pt(0, 0), pt(0, 1)})}, {"closed", false}, {"freestanding", true}},
+                   Json{{"bounds", Json::array({pt(0, 0), pt(0, 1)})}, {"closed", "no"}, {"freestanding", "yes"}}});
   j["lights"] = Json::array({Json{{"position", pt(1, 1)}, {"range", 4}, {"color", "ff0000"}},
                              Json{{"position", pt(1, 1)}, {"range", "far"}}, Json{{"range", 2}},
                              Json{{"position", pt(2, 2)}, {"range", 1}, {"color", "#12345"}}});
@@ -137,9 +139,9 @@ TEST(UniversalVtt, SkipsWhatIsMalformed) {
   EXPECT_EQ(read.lineOfSight()[3], (UvttPolyline{{0, 0}, {0, 3}}));
   EXPECT_EQ(read.segmentCount(), 4u + 0 + 0 + 1);  // polylines of 5, 1, 0 and 2 points
   EXPECT_TRUE(read.objectsLineOfSight().empty());
-  EXPECT_EQ(read.portals(), (std::vector<UvttPortal>{{{0, 0}, {1, 0}, true, false},
-                                                      {{0, 0}, {0, 1}, false, true},
-                                                      {{0, 0}, {0, 1}, true, false}}));
+  EXPECT_EQ(read.portals(),
+            (std::vector<UvttPortal>{
+                {{0, 0}, {1, 0}, true, false}, {{0, 0}, {0, 1}, false, true}, {{0, 0}, {0, 1}, true, false}}));
   EXPECT_EQ(read.lights(), (std::vector<UvttLight>{{{1, 1}, 0xFF0000, 4}, {{2, 2}, 0xFFFFFF, 1}}));
   EXPECT_FALSE(read.bakedLighting());
   EXPECT_EQ(read.ambientLight(), std::nullopt);
@@ -155,8 +157,8 @@ TEST(UniversalVtt, SurvivesHostileShapesAndNumbers) {
   j["line_of_sight"] = Json::array({Json::array({pt(1e308, 0), pt(-1e308, 0), pt(0, 0), pt(1, 0)}),
                                     Json::array({pt(-1e300, 1e300), pt(1e300, -1e300)})});
   j["portals"] = Json::array({Json{{"bounds", Json::array({pt(1e308, 0), pt(-1e308, 0)})}}});
-  j["lights"] = Json::array({Json{{"position", pt(1e308, 1)}, {"range", 1}},
-                             Json{{"position", pt(1, 1)}, {"range", 1e308}}});
+  j["lights"] =
+      Json::array({Json{{"position", pt(1e308, 1)}, {"range", 1}}, Json{{"position", pt(1, 1)}, {"range", 1e308}}});
   const UvttScene scene = import(j, false, 5);
   EXPECT_EQ(ends(scene), (std::vector<std::pair<WorldPoint, WorldPoint>>{{{0, 0}, {100, 0}}}));
   EXPECT_TRUE(scene.lights().empty());
@@ -167,7 +169,8 @@ TEST(UniversalVtt, CapsThePictureItDecodes) {
   constexpr std::size_t cap = 1024 * 1024;
   Json j = file();
   j["image"] = std::string(cap / 3 * 4 + 4, 'A');
-  EXPECT_THAT([&] { UniversalVtt::parse(j.dump(), cap); }, refusedWith("This map's image is over 1 MB, too large to import."));
+  EXPECT_THAT([&] { UniversalVtt::parse(j.dump(), cap); },
+              refusedWith("This map's image is over 1 MB, too large to import."));
   j["image"] = std::string(cap / 3 * 4, 'A');
   EXPECT_EQ(UniversalVtt::parse(j.dump(), cap).image().size(), cap / 3 * 3);
   EXPECT_EQ(UniversalVtt::imageTooLarge(UniversalVtt::maxImageBytes),
@@ -177,8 +180,8 @@ TEST(UniversalVtt, CapsThePictureItDecodes) {
 TEST(UvttScene, WallsAreSimplifiedPolylines) {
   Json j = file();
   j["resolution"]["map_origin"] = pt(1, 1);
-  j["line_of_sight"] = Json::array({Json::array({pt(1, 1), pt(2, 1), pt(3, 1)}),  // collinear: one wall
-                                    Json::array({pt(2, 2), pt(2, 2), pt(2, 2)}),  // one point repeated: none
+  j["line_of_sight"] = Json::array({Json::array({pt(1, 1), pt(2, 1), pt(3, 1)}),     // collinear: one wall
+                                    Json::array({pt(2, 2), pt(2, 2), pt(2, 2)}),     // one point repeated: none
                                     Json::array({pt(1, 3), pt(2, 3.04), pt(3, 3)}),  // within a twentieth
                                     Json::array({pt(1, 4), pt(2, 4.06), pt(3, 4)})});
   j["objects_line_of_sight"] = Json::array({Json::array({pt(5, 1), pt(5, 2.333333)})});
@@ -203,13 +206,13 @@ TEST(UvttScene, WallsAreSimplifiedPolylines) {
 
 TEST(UvttScene, DoorsCutTheWallsTheyLieIn) {
   Json j = file();
-  j["line_of_sight"] = Json::array({Json::array({pt(0, 0), pt(4, 0)}), Json::array({pt(0, 2), pt(1, 2)}),
-                                    Json::array({pt(0, 4), pt(2, 4)})});
+  j["line_of_sight"] = Json::array(
+      {Json::array({pt(0, 0), pt(4, 0)}), Json::array({pt(0, 2), pt(1, 2)}), Json::array({pt(0, 4), pt(2, 4)})});
   j["portals"] = Json::array({
-      Json{{"bounds", Json::array({pt(2, 0), pt(1, 0)})}},                      // in the middle: two pieces
+      Json{{"bounds", Json::array({pt(2, 0), pt(1, 0)})}},                            // in the middle: two pieces
       Json{{"bounds", Json::array({pt(-1, 2.02), pt(2, 2.02)})}, {"closed", false}},  // covers it: removed
-      Json{{"bounds", Json::array({pt(0.04, 4), pt(1.5, 4)})}},                 // leaves 0.04 and 0.5 squares
-      Json{{"bounds", Json::array({pt(3, 3), pt(3, 3)})}},                      // one point: no door
+      Json{{"bounds", Json::array({pt(0.04, 4), pt(1.5, 4)})}},                       // leaves 0.04 and 0.5 squares
+      Json{{"bounds", Json::array({pt(3, 3), pt(3, 3)})}},                            // one point: no door
       Json{{"bounds", Json::array({pt(3, 0), pt(3.5, 0)})}, {"freestanding", true}},  // cuts nothing
   });
   const UvttScene scene = import(j);
@@ -252,14 +255,14 @@ TEST(UvttScene, LightsAndLightLevel) {
   EXPECT_FALSE(import(j).lights()[0].enabled());
 
   const std::vector<std::pair<std::string, SceneLight>> levels{
-      {"ffffff", SceneLight::bright}, {"808080", SceneLight::dim}, {"000000", SceneLight::dark},
+      {"ffffff", SceneLight::bright},   {"808080", SceneLight::dim},  {"000000", SceneLight::dark},
       {"00ffffff", SceneLight::bright}, {"#4d4d4d", SceneLight::dim}, {"4c4c4c", SceneLight::dark}};
   for (const auto& [ambient, level] : levels) {
     j["environment"] = {{"ambient_light", ambient}};
     EXPECT_EQ(import(j).light(), level) << ambient;
   }
-  EXPECT_THAT([&] { import(j, false, -1); }, testing_support::throwsArgumentError("distancePerCell",
-                                                                                   "must be finite and >= 0"));
+  EXPECT_THAT([&] { import(j, false, -1); },
+              testing_support::throwsArgumentError("distancePerCell", "must be finite and >= 0"));
 }
 
 TEST(UvttScene, ScaledToAnotherWidth) {
@@ -277,7 +280,7 @@ TEST(UvttScene, ScaledToAnotherWidth) {
   EXPECT_EQ(half.lights()[0].position(), WorldPoint(100, 150));
   EXPECT_EQ(half.lights()[0].bright(), 10);
   Json odd = file();
-  odd["resolution"]["map_size"] = pt(2.56, 0.01);  // 256 × 1 pixels
+  odd["resolution"]["map_size"] = pt(2.56, 0.01);    // 256 × 1 pixels
   EXPECT_EQ(import(odd).scaledTo(384).height(), 2);  // 1.5 rounds away from zero
   EXPECT_THAT([&] { scene.scaledTo(0); },
               testing_support::throwsArgumentError("newWidth", "must be > 0 and at most 2147483647"));

@@ -100,9 +100,12 @@ void sortKeys(Scratch& s, std::size_t count) {
     const double angle = std::bit_cast<double>(high < 0 ? high ^ std::numeric_limits<std::int64_t>::max() : high);
     const double at = (angle + std::numbers::pi) * scale;
     std::uint32_t slot;
-    if (at >= 0 && at < static_cast<double>(slots)) slot = static_cast<std::uint32_t>(at);
-    else if (at >= 0 || (at != at && high >= 0)) slot = static_cast<std::uint32_t>(slots - 1);  // past π, or NaN
-    else slot = 0;
+    if (at >= 0 && at < static_cast<double>(slots))
+      slot = static_cast<std::uint32_t>(at);
+    else if (at >= 0 || (at != at && high >= 0))
+      slot = static_cast<std::uint32_t>(slots - 1);  // past π, or NaN
+    else
+      slot = 0;
     s.slotOf[i] = slot;
     ++s.slotStart[slot + 1];
   }
@@ -256,11 +259,15 @@ void Sweep::prepare(double h) {
       }
       const double ratio = bound / c;
       if (c < 0) {
-        if (ratio > t1) kept = false;
-        else if (ratio > t0) t0 = ratio;
+        if (ratio > t1)
+          kept = false;
+        else if (ratio > t0)
+          t0 = ratio;
       } else {
-        if (ratio < t0) kept = false;
-        else if (ratio < t1) t1 = ratio;
+        if (ratio < t0)
+          kept = false;
+        else if (ratio < t1)
+          t1 = ratio;
       }
     }
     if (!kept || t1 <= t0) {
@@ -374,8 +381,10 @@ void Sweep::processGroup(std::size_t from, std::size_t to) {
     const Segment& g = _s.segments[segment];
     if (g.edgeOn) continue;
     const bool firstEnd = (event & 1) == 0;
-    if (firstEnd == g.ccw) insert(segment);
-    else remove(segment);
+    if (firstEnd == g.ccw)
+      insert(segment);
+    else
+      remove(segment);
   }
 }
 

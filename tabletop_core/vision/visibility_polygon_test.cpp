@@ -47,8 +47,11 @@ TEST(VisibilityPolygon, WithoutWallsIsTheSquareOfTheRadius) {
 TEST(VisibilityPolygon, RefusesABadRadius) {
   WallIndex empty({}, 280);
   for (double radius : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
-    EXPECT_THAT([&] { VisibilityPolygon::compute({0, 0}, empty, radius); },
-                throwsArgumentError("radius", "must be finite and > 0"))
+    EXPECT_THAT(
+        [&] {
+          VisibilityPolygon::compute({0, 0}, empty, radius);
+        },
+        throwsArgumentError("radius", "must be finite and > 0"))
         << radius;
   }
 }
@@ -126,8 +129,8 @@ TEST(VisibilityPolygon, AWallThroughTheEyeHidesNothing) {
 TEST(VisibilityPolygon, ContainsOnlyWithinTheRadius) {
   WallIndex empty({}, 280);
   const VisibilityPolygon sight = VisibilityPolygon::compute({0, 0}, empty, 100);
-  EXPECT_TRUE(sight.contains({70, 70}));    // 98.99 from the eye
-  EXPECT_FALSE(sight.contains({80, 80}));   // inside the square, beyond the circle
+  EXPECT_TRUE(sight.contains({70, 70}));   // 98.99 from the eye
+  EXPECT_FALSE(sight.contains({80, 80}));  // inside the square, beyond the circle
   EXPECT_TRUE(sight.contains({99.5, 0}));
   EXPECT_FALSE(sight.contains({150, 0}));
 }
@@ -159,9 +162,12 @@ TEST(VisibilityPolygon, RefusesSquaresWithTooManyEvents) {
     walls.push_back(Wall("w" + std::to_string(i), {x, y}, {x + 1, y}));
   }
   WallIndex index(walls, 280);
-  EXPECT_THAT([&] { VisibilityPolygon::compute({0, 0}, index, 560); },
-              ::testing::Throws<base::StateError>(::testing::Property(
-                  &base::StateError::message, "66008 wall endpoints in view; at most 65,535")));
+  EXPECT_THAT(
+      [&] {
+        VisibilityPolygon::compute({0, 0}, index, 560);
+      },
+      ::testing::Throws<base::StateError>(
+          ::testing::Property(&base::StateError::message, "66008 wall endpoints in view; at most 65,535")));
 }
 
 TEST(CanSee, StopsAtWallsStrictlyBetweenEyeAndTarget) {

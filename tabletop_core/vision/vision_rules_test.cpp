@@ -70,26 +70,28 @@ TEST(VisionRules, TremorsenseFeelsThroughWallsUpToItsReach) {
   // 20 ft is 280 world units; a wall stands between.
   const TokenVision feeler(TokenVisionSettings{.enabled = true, .tremorsense = 20});
   const std::vector<Wall> walls = {Wall("w", {140, -500}, {140, 500})};
-  const SceneModel at20 = scene({token("mole", {0, 0}, {.ownerIds = {"u1"}, .vision = feeler}), token("prey", {280, 0})},
-                                walls);
+  const SceneModel at20 =
+      scene({token("mole", {0, 0}, {.ownerIds = {"u1"}, .vision = feeler}), token("prey", {280, 0})}, walls);
   EXPECT_THAT(VisionRules::visibleTokens(at20, "u1"), ElementsAre("mole", "prey"));
   const SceneModel beyond = at20.withToken(token("prey", {280.14, 0}));
   EXPECT_THAT(VisionRules::visibleTokens(beyond, "u1"), ElementsAre("mole"));
   // An unconscious source feels nothing.
-  const SceneModel asleep = at20.withToken(token(
-      "mole", {0, 0}, {.ownerIds = {"u1"}, .conditions = {TokenCondition("unconscious")}, .vision = feeler}));
+  const SceneModel asleep = at20.withToken(
+      token("mole", {0, 0}, {.ownerIds = {"u1"}, .conditions = {TokenCondition("unconscious")}, .vision = feeler}));
   EXPECT_THAT(VisionRules::visibleTokens(asleep, "u1"), ElementsAre("mole"));
 }
 
 TEST(VisionRules, VisibleTokensAreOwnOnesAndThoseTheEyesSee) {
   const std::vector<Wall> walls = {Wall("w", {500, -100}, {500, 1000})};
-  const SceneModel crypt = scene({
-      token("me", {100, 100}, {.ownerIds = {"u1"}, .vision = eyes}),
-      token("friend", {900, 100}, {.characterId = "hero"}),  // behind the wall, but linked to u1's character
-      token("near", {300, 300}),
-      token("far", {900, 300}),
-      token("secret", {200, 100}, {.visibility = TokenVisibility::gmOnly, .ownerIds = {"u1"}}),
-  }, walls);
+  const SceneModel crypt = scene(
+      {
+          token("me", {100, 100}, {.ownerIds = {"u1"}, .vision = eyes}),
+          token("friend", {900, 100}, {.characterId = "hero"}),  // behind the wall, but linked to u1's character
+          token("near", {300, 300}),
+          token("far", {900, 300}),
+          token("secret", {200, 100}, {.visibility = TokenVisibility::gmOnly, .ownerIds = {"u1"}}),
+      },
+      walls);
   EXPECT_THAT(VisionRules::visibleTokens(crypt, "u1", owners), ElementsAre("friend", "me", "near"));
   EXPECT_THAT(VisionRules::visibleTokens(crypt, "u1"), ElementsAre("me", "near"));
   // A user without eyes sees only what is theirs.
@@ -101,12 +103,12 @@ TEST(VisionRules, VisibleTokensAreOwnOnesAndThoseTheEyesSee) {
 
 TEST(VisionRules, DarkScenesNeedDarkvisionOrLight) {
   const TokenVision dwarf(TokenVisionSettings{.enabled = true, .darkvision = 60});
-  const SceneModel dark = scene({token("me", {0, 0}, {.ownerIds = {"u1"}, .vision = dwarf}), token("near", {700, 0}),
-                                 token("far", {1000, 0})},
-                                {}, SceneLight::dark);
+  const SceneModel dark = scene(
+      {token("me", {0, 0}, {.ownerIds = {"u1"}, .vision = dwarf}), token("near", {700, 0}), token("far", {1000, 0})},
+      {}, SceneLight::dark);
   EXPECT_THAT(VisionRules::visibleTokens(dark, "u1"), ElementsAre("me", "near"));
-  const SceneModel lit = dark.copyWith(
-      {.lights = LightList(std::vector<PlacedLight>{PlacedLight("lamp", {1100, 0}, 5, 5)})});
+  const SceneModel lit =
+      dark.copyWith({.lights = LightList(std::vector<PlacedLight>{PlacedLight("lamp", {1100, 0}, 5, 5)})});
   EXPECT_THAT(VisionRules::visibleTokens(lit, "u1"), ElementsAre("far", "me", "near"));
 }
 

@@ -84,8 +84,10 @@ WorldPoint WallEditing::constrain45(WorldPoint start, WorldPoint end) {
   const WorldOffset d = end - start;
   const auto k = static_cast<std::int64_t>(std::round(std::atan2(d.dy(), d.dx()) / (std::numbers::pi / 4)));
   switch (k & 3) {
-    case 0: return {end.x(), start.y()};
-    case 2: return {start.x(), end.y()};
+    case 0:
+      return {end.x(), start.y()};
+    case 2:
+      return {start.x(), end.y()};
     default: {
       const double h = (std::abs(d.dx()) + std::abs(d.dy())) / 2;
       return start + WorldOffset(signOf(d.dx()) * h, signOf(d.dy()) * h);
@@ -142,7 +144,10 @@ std::optional<std::pair<Wall, Wall>> WallEditing::insertPoint(const Wall& wall, 
   if (point == wall.a() || point == wall.b()) return std::nullopt;
   Wall first = wall.copyWith({.b = point});
   Wall second(newId, point, wall.b(),
-              {.sight = wall.sight(), .move = wall.move(), .direction = wall.direction(), .door = wall.door(),
+              {.sight = wall.sight(),
+               .move = wall.move(),
+               .direction = wall.direction(),
+               .door = wall.door(),
                .doorState = wall.doorState()});
   return std::pair{std::move(first), std::move(second)};
 }

@@ -58,8 +58,10 @@ TEST(WallEditing, ConstrainsToFortyFiveDegreesAndSquares) {
 TEST(WallEditing, RoomCornersAndWallsInARect) {
   const WorldRect room = WorldRect::fromLTRB(0, 0, 10, 20);
   const auto corners = WallEditing::roomCorners(room);
-  EXPECT_EQ(corners, (std::array<WorldPoint, 4>{WorldPoint(0, 0), WorldPoint(10, 0), WorldPoint(10, 20), WorldPoint(0, 20)}));
-  const std::vector<Wall> walls{wall("edge", {0, 0}, {10, 20}), wall("out", {5, 5}, {11, 5}), wall("in", {1, 1}, {2, 2})};
+  EXPECT_EQ(corners,
+            (std::array<WorldPoint, 4>{WorldPoint(0, 0), WorldPoint(10, 0), WorldPoint(10, 20), WorldPoint(0, 20)}));
+  const std::vector<Wall> walls{wall("edge", {0, 0}, {10, 20}), wall("out", {5, 5}, {11, 5}),
+                                wall("in", {1, 1}, {2, 2})};
   EXPECT_EQ(ids(WallEditing::inRect(walls, room)), (std::vector<std::string>{"edge", "in"}));
 }
 
@@ -73,13 +75,16 @@ TEST(WallEditing, ClipsSegmentsToARectangle) {
 }
 
 TEST(WallEditing, SplitsAWallKeepingItsSettings) {
-  const Wall door = wall("d", {0, 0}, {10, 0}, {.direction = WallDirection::left, .door = DoorType::door, .doorState = DoorState::locked});
+  const Wall door = wall("d", {0, 0}, {10, 0},
+                         {.direction = WallDirection::left, .door = DoorType::door, .doorState = DoorState::locked});
   EXPECT_EQ(WallEditing::insertPoint(door, {0, 0}, "wall-9"), std::nullopt);
   EXPECT_EQ(WallEditing::insertPoint(door, {10, 0}, "wall-9"), std::nullopt);
   const auto halves = WallEditing::insertPoint(door, {4, 1}, "wall-9");
   ASSERT_TRUE(halves);
   EXPECT_EQ(halves->first, door.copyWith({.b = WorldPoint(4, 1)}));
-  EXPECT_EQ(halves->second, wall("wall-9", {4, 1}, {10, 0}, {.direction = WallDirection::left, .door = DoorType::door, .doorState = DoorState::locked}));
+  EXPECT_EQ(halves->second,
+            wall("wall-9", {4, 1}, {10, 0},
+                 {.direction = WallDirection::left, .door = DoorType::door, .doorState = DoorState::locked}));
 }
 
 TEST(WallEditing, MovesSharedEnds) {
@@ -87,45 +92,49 @@ TEST(WallEditing, MovesSharedEnds) {
                                 wall("d", {50, 50}, {60, 60})};
   const auto moved = WallEditing::moveEndpoint(walls, {10, 0}, {12, 2});
   ASSERT_TRUE(moved);
-  EXPECT_EQ(*moved, (std::vector<Wall>{wall("a", {0, 0}, {12, 2}), wall("b", {12, 2}, {10, 10}), wall("c", {20, 0}, {12, 2})}));
+  EXPECT_EQ(*moved,
+            (std::vector<Wall>{wall("a", {0, 0}, {12, 2}), wall("b", {12, 2}, {10, 10}), wall("c", {20, 0}, {12, 2})}));
   EXPECT_EQ(WallEditing::moveEndpoint(walls, {10, 0}, {0, 0}), std::nullopt);  // a would collapse
   EXPECT_EQ(WallEditing::moveEndpoint(walls, {99, 99}, {0, 0}), std::vector<Wall>{});
 }
 
 TEST(WallEditing, TranslatesAndStretchesNeighbours) {
-  const std::vector<Wall> walls{wall("n1", {0, 0}, {10, 0}), wall("s", {10, 0}, {10, 10}), wall("n2", {10, 10}, {20, 10}),
-                                wall("free", {30, 30}, {40, 30})};
+  const std::vector<Wall> walls{wall("n1", {0, 0}, {10, 0}), wall("s", {10, 0}, {10, 10}),
+                                wall("n2", {10, 10}, {20, 10}), wall("free", {30, 30}, {40, 30})};
   const WorldOffset offset(5, 0);
   EXPECT_EQ(WallEditing::translate(walls, offset)[3], wall("free", {35, 30}, {45, 30}));
-  EXPECT_EQ(*WallEditing::translateStretching(walls, {"s"}, offset, true), (std::vector<Wall>{wall("s", {15, 0}, {15, 10})}));
-  EXPECT_EQ(*WallEditing::translateStretching(walls, {"s"}, offset),
-            (std::vector<Wall>{wall("s", {15, 0}, {15, 10}), wall("n1", {0, 0}, {15, 0}), wall("n2", {15, 10}, {20, 10})}));
+  EXPECT_EQ(*WallEditing::translateStretching(walls, {"s"}, offset, true),
+            (std::vector<Wall>{wall("s", {15, 0}, {15, 10})}));
+  EXPECT_EQ(
+      *WallEditing::translateStretching(walls, {"s"}, offset),
+      (std::vector<Wall>{wall("s", {15, 0}, {15, 10}), wall("n1", {0, 0}, {15, 0}), wall("n2", {15, 10}, {20, 10})}));
   EXPECT_EQ(*WallEditing::translateStretching(walls, {"s"}, WorldOffset::zero), (std::vector<Wall>{walls[1]}));
   EXPECT_EQ(WallEditing::translateStretching(walls, {"s"}, WorldOffset(-10, 0)), std::nullopt);  // n1 collapses
 }
 
 TEST(WallEditing, WeldsEndsThatAlmostTouch) {
-  const auto [welded, count] = WallEditing::joinCloseEnds(
-      std::vector<Wall>{wall("a", {0, 0}, {10, 0}), wall("b", {11.75, 0}, {20, 0}), wall("c", {100, 0}, {110, 0}),
-                        wall("d", {112, 0}, {120, 0})});
+  const auto [welded, count] =
+      WallEditing::joinCloseEnds(std::vector<Wall>{wall("a", {0, 0}, {10, 0}), wall("b", {11.75, 0}, {20, 0}),
+                                                   wall("c", {100, 0}, {110, 0}), wall("d", {112, 0}, {120, 0})});
   EXPECT_EQ(welded, (std::vector<Wall>{wall("a", {0, 0}, {10.875, 0}), wall("b", {10.875, 0}, {20, 0})}));
   EXPECT_EQ(count, 2);  // c and d are exactly 2 apart: not close
 }
 
 TEST(WallEditing, WeldsChainsAtTheirCentroidAndLeavesShortWalls) {
-  const auto [chain, chainCount] = WallEditing::joinCloseEnds(std::vector<Wall>{
-      wall("a", {-10, 0}, {0, 0}), wall("b", {1.5, 0}, {1.5, 10}), wall("c", {3, 0}, {3, -10})});
+  const auto [chain, chainCount] = WallEditing::joinCloseEnds(
+      std::vector<Wall>{wall("a", {-10, 0}, {0, 0}), wall("b", {1.5, 0}, {1.5, 10}), wall("c", {3, 0}, {3, -10})});
   EXPECT_EQ(chain, (std::vector<Wall>{wall("a", {-10, 0}, {1.5, 0}), wall("c", {1.5, 0}, {3, -10})}));
   EXPECT_EQ(chainCount, 2);  // b's end is the centroid already
 
-  const auto [kept, keptCount] = WallEditing::joinCloseEnds(std::vector<Wall>{
-      wall("short", {0, 0}, {1.5, 0}), wall("near", {0.5, 1}, {0.5, 20})});
+  const auto [kept, keptCount] =
+      WallEditing::joinCloseEnds(std::vector<Wall>{wall("short", {0, 0}, {1.5, 0}), wall("near", {0.5, 1}, {0.5, 20})});
   EXPECT_TRUE(kept.empty());
   EXPECT_EQ(keptCount, 0);
 
-  const auto [shared, sharedCount] = WallEditing::joinCloseEnds(std::vector<Wall>{
-      wall("a", {0, 0}, {-10, 0}), wall("b", {0, 0}, {0, 10}), wall("c", {1, 0}, {10, 0})});
-  EXPECT_EQ(shared, (std::vector<Wall>{wall("a", {0.5, 0}, {-10, 0}), wall("b", {0.5, 0}, {0, 10}), wall("c", {0.5, 0}, {10, 0})}));
+  const auto [shared, sharedCount] = WallEditing::joinCloseEnds(
+      std::vector<Wall>{wall("a", {0, 0}, {-10, 0}), wall("b", {0, 0}, {0, 10}), wall("c", {1, 0}, {10, 0})});
+  EXPECT_EQ(shared, (std::vector<Wall>{wall("a", {0.5, 0}, {-10, 0}), wall("b", {0.5, 0}, {0, 10}),
+                                       wall("c", {0.5, 0}, {10, 0})}));
   EXPECT_EQ(sharedCount, 3);
 }
 

@@ -60,7 +60,8 @@ WallIndex::WallIndex(std::span<const Wall> walls, double bucketSize)
       continue;
     }
     forEachBucket(wall.a(), wall.b(), [&](Bucket bucket) {
-      const auto [found, added] = _buckets.try_emplace(bucketKey(bucket), static_cast<std::uint32_t>(_bucketWalls.size()));
+      const auto [found, added] =
+          _buckets.try_emplace(bucketKey(bucket), static_cast<std::uint32_t>(_bucketWalls.size()));
       if (added) _bucketWalls.emplace_back();
       _bucketWalls[found->second].push_back(i);
       slots.push_back(found->second);
@@ -81,8 +82,8 @@ void WallIndex::buildDenseSlots() {
   const std::int64_t rows = high.y - low.y + 1;
   // Both spans are at most 2^30, so the product fits; a sparse map of few walls over a huge area keeps
   // the hash map alone.
-  const auto limit = std::min<std::int64_t>(std::int64_t{1} << 22,
-                                            std::max<std::int64_t>(4096, 16 * static_cast<std::int64_t>(_buckets.size())));
+  const auto limit = std::min<std::int64_t>(
+      std::int64_t{1} << 22, std::max<std::int64_t>(4096, 16 * static_cast<std::int64_t>(_buckets.size())));
   if (columns > limit || rows > limit || columns * rows > limit) return;
   _denseRows = rows;
   _dense.assign(static_cast<std::size_t>(columns * rows), -1);
@@ -191,8 +192,8 @@ WallIndex::Bucket decodeKey(std::int64_t key) {
 // ascending and rows ascending within a column. A range of more buckets than are stored is answered by
 // filtering the stored ones, so a huge rectangle never means a huge loop.
 template <class Value, class F>
-void forBucketsIn(const std::unordered_map<std::int64_t, Value>& stored, WallIndex::Bucket low,
-                  WallIndex::Bucket high, F&& f) {
+void forBucketsIn(const std::unordered_map<std::int64_t, Value>& stored, WallIndex::Bucket low, WallIndex::Bucket high,
+                  F&& f) {
   const std::int64_t columns = high.x - low.x + 1;
   const std::int64_t rows = high.y - low.y + 1;
   if (columns <= static_cast<std::int64_t>(stored.size()) / rows) {

@@ -75,9 +75,7 @@ class WallIndex {
   // floor(v / bucketSize), kept within the bucket range.
   std::int64_t bucketOf(double v) const;
   Bucket bucketOf(WorldPoint p) const { return {bucketOf(p.x()), bucketOf(p.y())}; }
-  static std::int64_t bucketKey(Bucket bucket) {
-    return ((bucket.x + bucketRange) << 31) | (bucket.y + bucketRange);
-  }
+  static std::int64_t bucketKey(Bucket bucket) { return ((bucket.x + bucketRange) << 31) | (bucket.y + bucketRange); }
   // The buckets the segment from `p` to `q` passes, in walk order; through a bucket corner, the bucket one
   // step in x comes before the one step in y and then the diagonal one.
   std::vector<Bucket> bucketsAlong(WorldPoint p, WorldPoint q) const;

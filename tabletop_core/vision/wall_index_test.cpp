@@ -66,8 +66,7 @@ TEST(WallIndex, BucketsFloorTheirCoordinates) {
 
 TEST(WallIndex, SegmentThroughACornerVisitsBothSidesFirst) {
   const WallIndex index({}, 280);
-  EXPECT_EQ(index.bucketsAlong({10, 10}, {550, 550}),
-            (std::vector<Bucket>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+  EXPECT_EQ(index.bucketsAlong({10, 10}, {550, 550}), (std::vector<Bucket>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
   EXPECT_EQ(index.bucketsAlong({550, 10}, {10, 10}), (std::vector<Bucket>{{1, 0}, {0, 0}}));
   EXPECT_EQ(index.bucketsAlong({10, 10}, {20, 600}), (std::vector<Bucket>{{0, 0}, {0, 1}, {0, 2}}));
   EXPECT_EQ(index.bucketsAlong({5, 5}, {5, 5}), (std::vector<Bucket>{{0, 0}}));
@@ -90,8 +89,9 @@ TEST(WallIndex, FindsProperCrossingsOnly) {
 }
 
 TEST(WallIndex, ReportsAPointWhereThreeWallsCrossOnce) {
-  const WallIndex index(std::vector<Wall>{wall("a", {0, 0}, {100, 100}), wall("b", {0, 100}, {100, 0}), wall("c", {50, 0}, {50, 100})},
-                        280);
+  const WallIndex index(
+      std::vector<Wall>{wall("a", {0, 0}, {100, 100}), wall("b", {0, 100}, {100, 0}), wall("c", {50, 0}, {50, 100})},
+      280);
   EXPECT_EQ(index.crossings().size(), 3u);
   EXPECT_EQ(index.crossingsIn(WorldRect::fromLTRB(0, 0, 100, 100)), (std::vector<WorldPoint>{{50, 50}}));
 }
@@ -119,7 +119,7 @@ TEST(WallIndex, LongWallsSharingManyBucketsCrossOnce) {
 }
 
 TEST(WallIndex, QueryHandsOutEachWallOnceInBucketOrder) {
-  std::vector<Wall> walls{wall("long", {10, 10}, {1000, 10}),   // buckets (0..3, 0)
+  std::vector<Wall> walls{wall("long", {10, 10}, {1000, 10}),     // buckets (0..3, 0)
                           wall("right", {600, 300}, {600, 400}),  // bucket (2, 1)
                           wall("left", {10, 300}, {10, 400}),     // bucket (0, 1)
                           wall("far", {5000, 5000}, {5100, 5000})};

@@ -1,10 +1,10 @@
 #include "vtt_app/api/api_client.h"
 
+#include <qcoro/qcoronetworkreply.h>
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include "base/errors.h"
 #include "vtt_app/app/app_version.h"
@@ -88,8 +88,8 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Core> core, QByteArray method,
     throw ApiUnreachable(core->address, QStringLiteral("the HTTP client is closed"));
   }
   // A custom request sends exactly the headers set here: Qt adds a default Content-Type to a bodiless POST.
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-      body ? core->http->sendCustomRequest(request, method, *body) : core->http->sendCustomRequest(request, method));
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(body ? core->http->sendCustomRequest(request, method, *body)
+                                                          : core->http->sendCustomRequest(request, method));
   co_await reply.get();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

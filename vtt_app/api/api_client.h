@@ -16,6 +16,8 @@
 //
 // Calls may overlap; the client holds no per-call state, and a call in flight keeps what it needs alive, so
 // the client may go before its calls end.
+#include <qcoro/qcorotask.h>
+
 #include <QByteArray>
 #include <QNetworkAccessManager>
 #include <QString>
@@ -23,8 +25,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "base/json.h"
 #include "vtt_app/api/api_path.h"
@@ -43,7 +43,7 @@ struct ApiClientOptions {
   std::optional<QString> clientVersion{};  // sent as "X-VTT-Client"
   AccessTokenSource accessToken{};         // empty: calls are sent without signing in, and never retried
   std::function<void(const ApiProblem&)> onOutdated{};  // a problem with code "UNSUPPORTED_VERSION"
-  AppLog* log = nullptr;                   // null: AppLog::shared()
+  AppLog* log = nullptr;                                // null: AppLog::shared()
 };
 
 // The version to send in "X-VTT-Client": the running version when it parses as an app version, else none.

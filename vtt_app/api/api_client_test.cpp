@@ -1,7 +1,8 @@
 #include "vtt_app/api/api_client.h"
 
-#include <QNetworkAccessManager>
 #include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
 
 #include "base/errors.h"
 #include "testing/await.h"
@@ -147,7 +148,8 @@ TEST_F(ApiClientTest, ReportsAnOutdatedProtocolAndStillFails) {
 
   // A detail of another type does not hide the status or the outdated protocol.
   outdated.reset();
-  service.on("GET", "/api/me", Reply::json({{"code", "UNSUPPORTED_VERSION"}, {"detail", 9}, {"update", "client"}}, 426));
+  service.on("GET", "/api/me",
+             Reply::json({{"code", "UNSUPPORTED_VERSION"}, {"detail", 9}, {"update", "client"}}, 426));
   try {
     await(client().get("api/me"));
     ADD_FAILURE() << "no problem";
@@ -267,9 +269,9 @@ TEST_F(ApiClientTest, NeverSendsARequestOrTokenOutsideTheService) {
   otherPort.setPort(service.url().port() + 1);
   Tokens tokens;
   const ApiClient api = client(tokens.source(), address);
-  for (const QString& path : {QString("//evil.example/api/me"), QString("https://evil.example/api/me"),
-                              otherPort.toString() + "vtt/api/me", QString("/api/me"), QString("../api/me"),
-                              QString("api/../../api/me"), QString("api/%2E%2E/%2E%2E/api/me")}) {
+  for (const QString& path :
+       {QString("//evil.example/api/me"), QString("https://evil.example/api/me"), otherPort.toString() + "vtt/api/me",
+        QString("/api/me"), QString("../api/me"), QString("api/../../api/me"), QString("api/%2E%2E/%2E%2E/api/me")}) {
     EXPECT_THROW(api.resolve(path), base::ArgumentError) << path.toStdString();
     EXPECT_THROW(await(api.get(path)), base::ArgumentError) << path.toStdString();
   }

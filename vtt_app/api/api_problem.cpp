@@ -55,7 +55,10 @@ std::optional<QString> stringMember(const base::Json& object, const char* key) {
 }  // namespace
 
 ApiProblem::ApiProblem(int status, QString code, QString detail, std::optional<QString> update)
-    : _status(status), _code(std::move(code)), _detail(std::move(detail)), _update(std::move(update)),
+    : _status(status),
+      _code(std::move(code)),
+      _detail(std::move(detail)),
+      _update(std::move(update)),
       _text(toString().toStdString()) {}
 
 ApiProblem ApiProblem::fromResponse(int status, const QByteArray& contentType, const QByteArray& body) {
@@ -71,8 +74,8 @@ ApiProblem ApiProblem::fromResponse(int status, const QByteArray& contentType, c
 }
 
 QString ApiProblem::toString() const {
-  return QStringLiteral("ApiProblem(") + QString::number(_status) + QLatin1Char(' ') + _code +
-         QLatin1String(": ") + _detail + QLatin1Char(')');
+  return QStringLiteral("ApiProblem(") + QString::number(_status) + QLatin1Char(' ') + _code + QLatin1String(": ") +
+         _detail + QLatin1Char(')');
 }
 
 }  // namespace app

@@ -18,9 +18,8 @@ namespace app {
 
 // The service address, fixed when the app is built, always ending in "/". Test players' containers
 // override it, and the HTTP client with it.
-inline const platform::Provider<QUrl> serverUrlProvider{[](platform::Ref&) {
-  return withTrailingSlash(QUrl(QStringLiteral("https://vtt.brindlemoor.app/")));
-}};
+inline const platform::Provider<QUrl> serverUrlProvider{
+    [](platform::Ref&) { return withTrailingSlash(QUrl(QStringLiteral("https://vtt.brindlemoor.app/"))); }};
 
 // One HTTP client for the whole container, closed when the container disposes of it.
 inline const platform::Provider<std::shared_ptr<QNetworkAccessManager>> httpClientProvider{

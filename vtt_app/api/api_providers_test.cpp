@@ -33,8 +33,8 @@ TEST_F(ApiProvidersTest, AClientOfTheContainerCallsItsServiceAndReportsAnOutdate
              Reply::json({{"code", "UNSUPPORTED_VERSION"}, {"detail", "Update the app"}, {"update", "client"}}, 426));
   platform::ProviderContainer container({platform::override(serverUrlProvider, service.url())});
   std::vector<std::optional<ApiProblem>> seen;
-  platform::Subscription gate = container.listen(
-      appOutdatedProvider, [&](const std::optional<ApiProblem>& problem) { seen.push_back(problem); });
+  platform::Subscription gate =
+      container.listen(appOutdatedProvider, [&](const std::optional<ApiProblem>& problem) { seen.push_back(problem); });
   EXPECT_EQ(container.read(appOutdatedProvider), std::nullopt);
 
   EXPECT_THROW(await(container.read(anonymousClient)->get("api/auth/methods")), ApiProblem);

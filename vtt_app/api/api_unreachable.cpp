@@ -6,8 +6,8 @@ ApiUnreachable::ApiUnreachable(QUrl serviceAddress, QString message)
     : _serviceAddress(std::move(serviceAddress)), _message(std::move(message)), _text(toString().toStdString()) {}
 
 QString ApiUnreachable::toString() const {
-  return QStringLiteral("Cannot reach the server at ") + _serviceAddress.toString() + QLatin1String(" (") +
-         _message + QLatin1Char(')');
+  return QStringLiteral("Cannot reach the server at ") + _serviceAddress.toString() + QLatin1String(" (") + _message +
+         QLatin1Char(')');
 }
 
 }  // namespace app

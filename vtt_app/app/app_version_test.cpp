@@ -14,8 +14,8 @@ TEST(AppVersion, ParsesOnlyThreeRunsOfDigits) {
   EXPECT_EQ(AppVersion::tryParse(u"1.2.3"), AppVersion(1, 2, 3));
   EXPECT_EQ(AppVersion::tryParse(u"01.2.3"), AppVersion(1, 2, 3));
   EXPECT_EQ(AppVersion::tryParse(u"9223372036854775807.0.0"), AppVersion(9223372036854775807, 0, 0));
-  for (const char16_t* text : {u"1.2", u"1.2.3.4", u"1.2.3-beta", u"1.2.3+21", u"v1.2.3", u" 1.2.3", u"1.2.3 ",
-                               u"", u"1..3", u".2.3", u"1.2.", u"1.-2.3", u"1.2.٣", u"9223372036854775808.0.0"}) {
+  for (const char16_t* text : {u"1.2", u"1.2.3.4", u"1.2.3-beta", u"1.2.3+21", u"v1.2.3", u" 1.2.3", u"1.2.3 ", u"",
+                               u"1..3", u".2.3", u"1.2.", u"1.-2.3", u"1.2.٣", u"9223372036854775808.0.0"}) {
     EXPECT_EQ(AppVersion::tryParse(text), std::nullopt) << QString::fromUtf16(text).toStdString();
   }
 }

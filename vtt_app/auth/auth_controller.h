@@ -11,13 +11,13 @@
 // A token answer that arrives after the user signed in anew or signed out is dropped, never written over
 // their choice: every sign-in and sign-out starts a new round, and only the current round's answers count.
 // The controller's own service calls go without a token.
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/state/state.h"
 #include "vtt_app/api/api_client.h"

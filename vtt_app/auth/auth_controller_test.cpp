@@ -1,12 +1,12 @@
 #include "vtt_app/auth/auth_controller.h"
 
+#include <gtest/gtest.h>
+#include <qcoro/qcoronetworkreply.h>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include "base/errors.h"
 #include "platform/state/fake_clock.h"
@@ -232,9 +232,11 @@ TEST_F(AuthControllerTest, TheDeveloperSignInSendsTheUserKeyOnlyWhenGiven) {
 }
 
 TEST_F(AuthControllerTest, AMalformedSessionAnswerFailsTheSignIn) {
-  service.on("POST", "/api/auth/dev-login", Reply::json({{"accessToken", "a1"}, {"expiresAt", "soon"},
-                                                         {"refreshToken", "r1"}, {"user", {{"id", "u1"},
-                                                         {"displayName", "Ada"}}}}));
+  service.on("POST", "/api/auth/dev-login",
+             Reply::json({{"accessToken", "a1"},
+                          {"expiresAt", "soon"},
+                          {"refreshToken", "r1"},
+                          {"user", {{"id", "u1"}, {"displayName", "Ada"}}}}));
   settled();
   await(auth().signInDev("Ada"));
   ASSERT_TRUE(state().hasError());
@@ -246,7 +248,8 @@ TEST_F(AuthControllerTest, AMalformedSessionAnswerFailsTheSignIn) {
 QCoro::Task<int> visitCallback(QUrl start, QString query) {
   QNetworkAccessManager http;
   const QString port = QUrlQuery(start).queryItemValue("redirect_port");
-  std::unique_ptr<QNetworkReply> reply(http.get(QNetworkRequest(QUrl("http://127.0.0.1:" + port + "/callback?" + query))));
+  std::unique_ptr<QNetworkReply> reply(
+      http.get(QNetworkRequest(QUrl("http://127.0.0.1:" + port + "/callback?" + query))));
   co_await reply.get();
   co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }

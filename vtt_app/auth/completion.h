@@ -8,6 +8,8 @@
 //   QString code = co_await done->wait();
 //
 // A failure that nobody waits for is dropped silently. Everything runs on the UI thread.
+#include <qcoro/qcorotask.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -17,8 +19,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 namespace app {
 

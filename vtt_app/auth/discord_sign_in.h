@@ -11,6 +11,8 @@
 // page it shows never repeats what the query said, and neither the code nor the verifier is logged. The
 // wait ends by itself after 300 s on the given clock. Keep the object alive (a shared_ptr) while `code()`
 // runs; everything runs on the UI thread.
+#include <qcoro/qcorotask.h>
+
 #include <QHttpServer>
 #include <QString>
 #include <QUrl>
@@ -19,8 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/state/state.h"
 #include "vtt_app/auth/completion.h"
@@ -38,9 +38,9 @@ class DiscordSignInFailed : public std::exception {
  public:
   explicit DiscordSignInFailed(QString message, bool cancellation = false);
 
-  static const DiscordSignInFailed& cancelled();       // "Sign-in cancelled."
-  static DiscordSignInFailed browserNotOpened();       // "Could not open the browser."
-  static DiscordSignInFailed timedOut();               // "Sign-in timed out. Try again."
+  static const DiscordSignInFailed& cancelled();  // "Sign-in cancelled."
+  static DiscordSignInFailed browserNotOpened();  // "Could not open the browser."
+  static DiscordSignInFailed timedOut();          // "Sign-in timed out. Try again."
   // By the callback's "error" value: "access_denied", "discord_failed", any other, or none at all.
   static DiscordSignInFailed fromCallbackError(const std::optional<QString>& error);
 

@@ -1,12 +1,12 @@
 #include "vtt_app/auth/discord_sign_in.h"
 
+#include <gtest/gtest.h>
+#include <qcoro/qcoronetworkreply.h>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 using testing_support::await;
 
 TEST(PkceTest, VerifiersAreRandomBase64UrlAndChallengesAreTheirDigest) {
-  EXPECT_EQ(codeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_EQ(codeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
   const QString verifier = newCodeVerifier();
   EXPECT_EQ(verifier.size(), 43);
   for (QChar c : verifier) {

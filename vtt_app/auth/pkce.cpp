@@ -1,9 +1,9 @@
 #include "vtt_app/auth/pkce.h"
 
+#include <sodium.h>
+
 #include <array>
 #include <stdexcept>
-
-#include <sodium.h>
 
 namespace app {
 

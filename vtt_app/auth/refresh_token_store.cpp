@@ -52,9 +52,8 @@ QCoro::Task<bool> guarded(std::shared_ptr<State> state, Action action) {
 
 QCoro::Task<std::optional<QString>> readStore(std::shared_ptr<State> state) {
   std::optional<QString> stored;
-  const bool ok = co_await guarded(state, [&](SecureStorage& storage) -> QCoro::Task<> {
-    stored = co_await storage.read(state->key);
-  });
+  const bool ok = co_await guarded(
+      state, [&](SecureStorage& storage) -> QCoro::Task<> { stored = co_await storage.read(state->key); });
   if (!ok || !state->fallback) co_return ok ? stored : std::optional<QString>(state->fallback);
   // A token kept in memory while the store refused is newer than what the store holds: move it there.
   const QString token = *state->fallback;
@@ -97,8 +96,7 @@ QCoro::Task<> SecureRefreshTokenStore::remove() { return removeStore(_state); }
 
 const platform::Provider<std::shared_ptr<RefreshTokenStore>> refreshTokenStoreProvider{
     [](platform::Ref& ref) -> std::shared_ptr<RefreshTokenStore> {
-      return std::make_shared<SecureRefreshTokenStore>(ref.watch(serverUrlProvider),
-                                                       ref.read(secureStorageProvider));
+      return std::make_shared<SecureRefreshTokenStore>(ref.watch(serverUrlProvider), ref.read(secureStorageProvider));
     }};
 
 }  // namespace app

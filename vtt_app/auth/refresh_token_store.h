@@ -7,12 +7,12 @@
 //   auto store = container.read(app::refreshTokenStoreProvider);
 //   co_await store->write(session.refreshToken());
 //   std::optional<QString> token = co_await store->read();
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <QUrl>
 #include <memory>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/state/state.h"
 #include "vtt_app/auth/secure_storage.h"
@@ -46,8 +46,7 @@ class MemoryRefreshTokenStore final : public RefreshTokenStore {
 class SecureRefreshTokenStore final : public RefreshTokenStore {
  public:
   // `serviceAddress` as the REST client holds it (with its trailing "/"). `log` null: AppLog::shared().
-  SecureRefreshTokenStore(const QUrl& serviceAddress, std::shared_ptr<SecureStorage> storage,
-                          AppLog* log = nullptr);
+  SecureRefreshTokenStore(const QUrl& serviceAddress, std::shared_ptr<SecureStorage> storage, AppLog* log = nullptr);
 
   // "vtt.refresh-token." followed by the service address.
   static QString keyFor(const QUrl& serviceAddress);

@@ -1,7 +1,8 @@
 #include "vtt_app/auth/refresh_token_store.h"
 
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
+
+#include <QProcessEnvironment>
 
 #include "base/uuid.h"
 #include "testing/await.h"

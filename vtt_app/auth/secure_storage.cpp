@@ -1,9 +1,9 @@
 #include "vtt_app/auth/secure_storage.h"
 
-#include <memory>
-
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace app {
 

@@ -10,12 +10,12 @@
 // Failures: `SecureStorageMissing` when no credential store is built into this process at all, and
 // `SecureStorageFailure` with the platform's error code when the store is there but refuses (locked, no
 // D-Bus session, no Secret Service, access denied).
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <exception>
 #include <optional>
 #include <string>
-
-#include <qcoro/qcorotask.h>
 
 namespace app {
 

@@ -1,10 +1,11 @@
 #include "vtt_app/diagnostics/app_log.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include "vtt_app/diagnostics/redaction.h"
 
@@ -70,9 +71,12 @@ bool syncToDisk(QFile& file) {
 
 QString logLevelLabel(LogLevel level) {
   switch (level) {
-    case LogLevel::info: return QStringLiteral("INFO");
-    case LogLevel::warn: return QStringLiteral("WARN");
-    case LogLevel::error: return QStringLiteral("ERROR");
+    case LogLevel::info:
+      return QStringLiteral("INFO");
+    case LogLevel::warn:
+      return QStringLiteral("WARN");
+    case LogLevel::error:
+      return QStringLiteral("ERROR");
   }
   return QStringLiteral("INFO");
 }
@@ -105,8 +109,8 @@ QString AppLog::describe(std::exception_ptr error) {
   }
 }
 
-QStringList AppLog::finishLines(LogLevel level, const QString& tag, const QString& message,
-                                std::exception_ptr error, const QString& stack) const {
+QStringList AppLog::finishLines(LogLevel level, const QString& tag, const QString& message, std::exception_ptr error,
+                                const QString& stack) const {
   QString first = QString::fromStdString(_clock().toIso8601());
   first += QLatin1Char(' ') + logLevelLabel(level).leftJustified(5, QLatin1Char(' '));
   first += QLatin1Char(' ') + tag.leftJustified(4, QLatin1Char(' '));
@@ -237,8 +241,8 @@ void AppLog::write() {
     }
     if (ok) {
       QFile file(path);
-      ok = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
-           file.flush() && syncToDisk(file);
+      ok = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush() &&
+           syncToDisk(file);
     }
     if (ok) {
       _fileSize += bytes.size();

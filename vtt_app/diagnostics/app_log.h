@@ -15,6 +15,8 @@
 // Logging never fails its caller and never blocks it: files are read and written on one worker thread,
 // in batches, one write after another. A failed write turns file logging off for the rest of the run.
 // `add` may be called from any thread.
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -23,8 +25,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "base/timestamp.h"
 #include "platform/state/detached_task.h"

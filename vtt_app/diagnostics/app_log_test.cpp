@@ -1,9 +1,10 @@
 #include "vtt_app/diagnostics/app_log.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "platform/state/detached_task.h"
@@ -169,7 +170,7 @@ TEST(AppLog, StartsTheTailWithThePreviousRunsLines) {
 
   const QStringList tail = log.tail();
   ASSERT_EQ(tail.size(), 500);
-  EXPECT_EQ(tail[0], "one 110");   // the last 500 old lines, then 10 of this run, less 10 from the oldest end
+  EXPECT_EQ(tail[0], "one 110");  // the last 500 old lines, then 10 of this run, less 10 from the oldest end
   EXPECT_EQ(tail[189], "one 299");
   EXPECT_EQ(tail[190], "two 0");
   EXPECT_EQ(tail[489], "two 299");

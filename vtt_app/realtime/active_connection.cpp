@@ -19,12 +19,12 @@ bool reconnecting(RealtimeStatus status) {
 
 std::shared_ptr<const TableConnection> TableConnection::of(CampaignSession& session) {
   QPointer<CampaignSession> target = &session;
-  return std::make_shared<const TableConnection>(TableConnection{
-      .status = session.status(),
-      .lastError = session.lastError(),
-      .retry = RetryAction{.owner = &session, .run = [target] {
-                             if (target) target->retryNow();
-                           }}});
+  return std::make_shared<const TableConnection>(
+      TableConnection{.status = session.status(),
+                      .lastError = session.lastError(),
+                      .retry = RetryAction{.owner = &session, .run = [target] {
+                                             if (target) target->retryNow();
+                                           }}});
 }
 
 ActiveConnection::ActiveConnection() = default;

@@ -27,12 +27,18 @@ std::optional<QString> toQString(const std::optional<std::string>& text) {
 
 QString toString(CampaignChange change) {
   switch (change) {
-    case CampaignChange::members: return QStringLiteral("members");
-    case CampaignChange::scenes: return QStringLiteral("scenes");
-    case CampaignChange::characters: return QStringLiteral("characters");
-    case CampaignChange::content: return QStringLiteral("content");
-    case CampaignChange::tableImages: return QStringLiteral("tableImages");
-    case CampaignChange::tableRules: return QStringLiteral("tableRules");
+    case CampaignChange::members:
+      return QStringLiteral("members");
+    case CampaignChange::scenes:
+      return QStringLiteral("scenes");
+    case CampaignChange::characters:
+      return QStringLiteral("characters");
+    case CampaignChange::content:
+      return QStringLiteral("content");
+    case CampaignChange::tableImages:
+      return QStringLiteral("tableImages");
+    case CampaignChange::tableRules:
+      return QStringLiteral("tableRules");
   }
   return QStringLiteral("members");
 }
@@ -249,11 +255,21 @@ void CampaignSession::onDirect(const protocol::Envelope& envelope) {
       case DirectType::activeSceneChanged:
         setActiveScene(toQString(protocol::CampaignNotices::activeSceneId(payload)));
         return;
-      case DirectType::membersChanged: emit changes(CampaignChange::members); return;
-      case DirectType::scenesChanged: emit changes(CampaignChange::scenes); return;
-      case DirectType::charactersChanged: emit changes(CampaignChange::characters); return;
-      case DirectType::contentChanged: emit changes(CampaignChange::content); return;
-      case DirectType::tableImagesChanged: emit changes(CampaignChange::tableImages); return;
+      case DirectType::membersChanged:
+        emit changes(CampaignChange::members);
+        return;
+      case DirectType::scenesChanged:
+        emit changes(CampaignChange::scenes);
+        return;
+      case DirectType::charactersChanged:
+        emit changes(CampaignChange::characters);
+        return;
+      case DirectType::contentChanged:
+        emit changes(CampaignChange::content);
+        return;
+      case DirectType::tableImagesChanged:
+        emit changes(CampaignChange::tableImages);
+        return;
       case DirectType::bookChanged:
         emit bookChanges(QString::fromStdString(protocol::BookChanged::fromJson(payload).userId()));
         return;

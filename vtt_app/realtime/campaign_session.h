@@ -17,6 +17,8 @@
 //
 // A disposed session sends nothing and emits nothing more: commands that were in flight settle their
 // folds and return their outcome without a notice. Everything runs on the UI thread.
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 #include <QString>
 #include <exception>
@@ -25,8 +27,6 @@
 #include <optional>
 #include <set>
 #include <type_traits>
-
-#include <qcoro/qcorotask.h>
 
 #include "base/json.h"
 #include "vtt_app/realtime/campaign_role.h"

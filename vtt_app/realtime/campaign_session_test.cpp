@@ -1,7 +1,8 @@
 #include "vtt_app/realtime/campaign_session.h"
 
-#include <QNetworkAccessManager>
 #include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
 
 #include "platform/state/detached_task.h"
 #include "platform/state/fake_clock.h"
@@ -20,9 +21,7 @@ using testing_support::waitUntil;
 using Service = testing_support::TestRealtimeService;
 
 // A spawn area on scene "s1": what the test commands add, optimistically and through their events.
-base::Json area(const std::string& id) {
-  return protocol::SpawnAreaDto(id, 0, 0, 10, 10).toJson();
-}
+base::Json area(const std::string& id) { return protocol::SpawnAreaDto(id, 0, 0, 10, 10).toJson(); }
 
 CampaignSession::Fold addArea(const std::string& id) {
   return [id](const CampaignState& state) {
@@ -77,8 +76,9 @@ class CampaignSessionTest : public ::testing::Test {
               .log = &log});
         },
         &log);
-    QObject::connect(session.get(), &CampaignSession::notices,
-                     [this](const protocol::Problem& problem) { notices.push_back(problem.code() + ": " + problem.detail()); });
+    QObject::connect(session.get(), &CampaignSession::notices, [this](const protocol::Problem& problem) {
+      notices.push_back(problem.code() + ": " + problem.detail());
+    });
     QObject::connect(session.get(), &CampaignSession::pulls, [this](const std::optional<QString>& scene) {
       pulls.push_back(scene ? scene->toStdString() : "none");
     });
@@ -112,10 +112,10 @@ class CampaignSessionTest : public ::testing::Test {
   void direct(const std::string& type, base::Json payload = base::Json::object()) {
     realtime.send(Service::direct(type, std::move(payload)));
     const int before = flushes;
-    QMetaObject::Connection counting = QObject::connect(
-        session->client(), &RealtimeClient::directReceived, [this](const protocol::Envelope& envelope) {
-          if (envelope.type() == "FLUSH") ++flushes;
-        });
+    QMetaObject::Connection counting = QObject::connect(session->client(), &RealtimeClient::directReceived,
+                                                        [this](const protocol::Envelope& envelope) {
+                                                          if (envelope.type() == "FLUSH") ++flushes;
+                                                        });
     realtime.send(Service::direct("FLUSH"));
     EXPECT_TRUE(waitUntil([&] { return flushes > before; }));
     QObject::disconnect(counting);
@@ -190,7 +190,8 @@ TEST_F(CampaignSessionTest, QuietOnlyCoversCommandsStartedInsideAndPassesOnWhatT
   clock->advance(RealtimeClient::commandTimeout);
   ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));
   EXPECT_EQ(toString(**outcome), "CommandTimedOut()");
-  EXPECT_EQ(notices, std::vector<std::string>{"TIMED_OUT: No answer from the server; that change may not have been saved"});
+  EXPECT_EQ(notices,
+            std::vector<std::string>{"TIMED_OUT: No answer from the server; that change may not have been saved"});
   EXPECT_TRUE(areaIds(session->state().value()).empty());
 }
 
@@ -261,7 +262,8 @@ TEST_F(CampaignSessionTest, ChangeMessagesEmitTheirChangesAndTableRulesAddCharac
   direct("TABLE_IMAGES_CHANGED");
   direct("BOOK_CHANGED", {{"userId", "u2"}});
   direct("SOMETHING_NEW", {{"x", 1}});
-  EXPECT_EQ(changes, (std::vector<std::string>{"members", "scenes", "characters", "content", "tableImages", "book u2"}));
+  EXPECT_EQ(changes,
+            (std::vector<std::string>{"members", "scenes", "characters", "content", "tableImages", "book u2"}));
 
   changes.clear();
   direct("TABLE_RULES_CHANGED", {{"rules", {{"partyHitPoints", "DESCRIBED"}}}});  // the first: both

@@ -5,8 +5,8 @@ namespace app {
 QString toString(const CommandOutcome& outcome) {
   struct Text {
     QString operator()(const CommandAcked& acked) const {
-      QString text = QStringLiteral("CommandAcked(") +
-                     (acked.seq ? QString::number(*acked.seq) : QStringLiteral("null"));
+      QString text =
+          QStringLiteral("CommandAcked(") + (acked.seq ? QString::number(*acked.seq) : QStringLiteral("null"));
       if (acked.reply) text += QStringLiteral(", ") + QString::fromStdString(acked.reply->dump());
       return text + QStringLiteral(")");
     }

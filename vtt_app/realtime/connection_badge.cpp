@@ -43,34 +43,46 @@ ConnectionBadge::ConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeS
 
 QString ConnectionBadge::labelOf(RealtimeStatus status) {
   switch (status) {
-    case RealtimeStatus::live: return QStringLiteral("Live");
-    case RealtimeStatus::syncing: return QStringLiteral("Syncing…");
-    case RealtimeStatus::connecting: return QStringLiteral("Reconnecting…");
-    case RealtimeStatus::refused: return QStringLiteral("Disconnected");
-    case RealtimeStatus::offline: return QStringLiteral("Offline");
+    case RealtimeStatus::live:
+      return QStringLiteral("Live");
+    case RealtimeStatus::syncing:
+      return QStringLiteral("Syncing…");
+    case RealtimeStatus::connecting:
+      return QStringLiteral("Reconnecting…");
+    case RealtimeStatus::refused:
+      return QStringLiteral("Disconnected");
+    case RealtimeStatus::offline:
+      return QStringLiteral("Offline");
   }
   return QStringLiteral("Offline");
 }
 
 QColor ConnectionBadge::colorOf(RealtimeStatus status) {
   switch (status) {
-    case RealtimeStatus::live: return badge_colors::live;
+    case RealtimeStatus::live:
+      return badge_colors::live;
     case RealtimeStatus::syncing:
-    case RealtimeStatus::connecting: return badge_colors::pending;
+    case RealtimeStatus::connecting:
+      return badge_colors::pending;
     case RealtimeStatus::refused:
-    case RealtimeStatus::offline: return badge_colors::down;
+    case RealtimeStatus::offline:
+      return badge_colors::down;
   }
   return badge_colors::down;
 }
 
 QString ConnectionBadge::tooltipOf(RealtimeStatus status, const std::exception_ptr& lastError) {
   switch (status) {
-    case RealtimeStatus::live: return QStringLiteral("Changes are saved as you make them");
-    case RealtimeStatus::syncing: return QStringLiteral("Catching up with the server");
-    case RealtimeStatus::connecting: return QStringLiteral("Changes are not saved until the server is back");
+    case RealtimeStatus::live:
+      return QStringLiteral("Changes are saved as you make them");
+    case RealtimeStatus::syncing:
+      return QStringLiteral("Catching up with the server");
+    case RealtimeStatus::connecting:
+      return QStringLiteral("Changes are not saved until the server is back");
     case RealtimeStatus::refused:
       return problemDetail(lastError).value_or(QStringLiteral("The server refused the connection"));
-    case RealtimeStatus::offline: return QStringLiteral("Not connected to the server");
+    case RealtimeStatus::offline:
+      return QStringLiteral("Not connected to the server");
   }
   return QStringLiteral("Not connected to the server");
 }

@@ -1,7 +1,8 @@
 #include "vtt_app/realtime/connection_badge.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include "testing/widget_snapshot.h"
 #include "vtt_app/api/api_problem.h"
@@ -20,7 +21,8 @@ struct BadgeCase {
 };
 
 TEST(ConnectionBadgeTest, ShowsEachStatusWithItsColourLabelAndTooltip) {
-  const auto apiProblem = std::make_exception_ptr(ApiProblem(403, "FORBIDDEN", "You are not a member of this campaign"));
+  const auto apiProblem =
+      std::make_exception_ptr(ApiProblem(403, "FORBIDDEN", "You are not a member of this campaign"));
   const auto problem = std::make_exception_ptr(protocol::Problem("UNSUPPORTED_VERSION", "Update the app to play"));
   const auto socketError = std::make_exception_ptr(RealtimeSocketError("Connection refused"));
   const std::vector<BadgeCase> cases = {
@@ -64,8 +66,8 @@ TEST(ConnectionBadgeTest, FollowsItsSourcesAndPaintsTheDotInTheStatusColour) {
   status->set(RealtimeStatus::live);
   badge.resize(badge.sizeHint());
   const QImage image = badge.grab().toImage();
-  const QColor centre = image.pixelColor(image.width() * ConnectionBadge::glyphSize / 2 / badge.width(),
-                                         image.height() / 2);
+  const QColor centre =
+      image.pixelColor(image.width() * ConnectionBadge::glyphSize / 2 / badge.width(), image.height() / 2);
   EXPECT_EQ(centre.rgb(), argb(0xFF5BB974).rgb());
   EXPECT_GE(badge.sizeHint().width(), ConnectionBadge::glyphSize + ConnectionBadge::gap + 10);
   testing_support::saveSnapshot(badge, "connection-badge-live");

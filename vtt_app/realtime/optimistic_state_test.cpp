@@ -48,10 +48,10 @@ TEST(OptimisticStateTest, TellsListenersOnlyWhenTheValueChanges) {
   Recorder recorder(state);
   const auto same = [](const std::string& value) { return value; };
 
-  state.settle("unknown");          // nothing pending under that id
-  state.apply("A", same);           // an equal value: pending, but silent
+  state.settle("unknown");  // nothing pending under that id
+  state.apply("A", same);   // an equal value: pending, but silent
   EXPECT_TRUE(state.isPending("A"));
-  state.settle("A");                // recomputes to an equal value: silent
+  state.settle("A");  // recomputes to an equal value: silent
   state.confirm(same);
   EXPECT_TRUE(recorder.seen.empty());
 

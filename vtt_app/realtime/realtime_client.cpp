@@ -76,8 +76,8 @@ QCoro::Task<> forward(QCoro::Task<T> task, std::shared_ptr<Completion<T>> done) 
 QCoro::Task<QString> ticketWithin(RealtimeTicketSource source, std::shared_ptr<platform::Clock> clock,
                                   std::chrono::milliseconds limit) {
   auto done = std::make_shared<Completion<QString>>();
-  platform::Timer timer = clock->singleShot(
-      limit, [done, limit] { done->fail(std::make_exception_ptr(RealtimeTimeout(limit))); });
+  platform::Timer timer =
+      clock->singleShot(limit, [done, limit] { done->fail(std::make_exception_ptr(RealtimeTimeout(limit))); });
   try {
     platform::detach(forward(source(), done), "realtime ticket", {});
   } catch (...) {
@@ -90,11 +90,16 @@ QCoro::Task<QString> ticketWithin(RealtimeTicketSource source, std::shared_ptr<p
 
 QString toString(RealtimeStatus status) {
   switch (status) {
-    case RealtimeStatus::offline: return QStringLiteral("offline");
-    case RealtimeStatus::refused: return QStringLiteral("refused");
-    case RealtimeStatus::connecting: return QStringLiteral("connecting");
-    case RealtimeStatus::syncing: return QStringLiteral("syncing");
-    case RealtimeStatus::live: return QStringLiteral("live");
+    case RealtimeStatus::offline:
+      return QStringLiteral("offline");
+    case RealtimeStatus::refused:
+      return QStringLiteral("refused");
+    case RealtimeStatus::connecting:
+      return QStringLiteral("connecting");
+    case RealtimeStatus::syncing:
+      return QStringLiteral("syncing");
+    case RealtimeStatus::live:
+      return QStringLiteral("live");
   }
   return QStringLiteral("offline");
 }
@@ -183,23 +188,23 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
         }
         socket = connected;
         setStatus(RealtimeStatus::syncing);
-        log().add(LogLevel::info, tag,
-                  attempt == 0 ? QStringLiteral("connected")
-                               : QStringLiteral("connected (attempt %1)").arg(attempt + 1));
+        log().add(
+            LogLevel::info, tag,
+            attempt == 0 ? QStringLiteral("connected") : QStringLiteral("connected (attempt %1)").arg(attempt + 1));
         const bool wentLive = co_await runConnection(connected);
         log().add(LogLevel::info, tag,
                   wentLive ? QStringLiteral("closed") : QStringLiteral("closed before going live"));
         if (wentLive) attempt = 0;
       } catch (const ApiProblem& problem) {
-        log().add(LogLevel::warn, tag, QStringLiteral("no ticket: %1 %2").arg(QString::number(problem.status()), problem.code()));
+        log().add(LogLevel::warn, tag,
+                  QStringLiteral("no ticket: %1 %2").arg(QString::number(problem.status()), problem.code()));
         setLastError(std::current_exception());
         if (problem.status() == 403 || problem.status() == 404 || problem.unsupportedVersion()) {
           refused = true;
           running = false;
         }
       } catch (...) {
-        log().add(LogLevel::warn, tag,
-                  QStringLiteral("couldn't connect: ") + errorTypeName(std::current_exception()));
+        log().add(LogLevel::warn, tag, QStringLiteral("couldn't connect: ") + errorTypeName(std::current_exception()));
         setLastError(std::current_exception());
       }
       socket.reset();
@@ -215,8 +220,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
       }
       const std::chrono::milliseconds delay = backoffDelay(attempt);
       ++attempt;
-      log().add(LogLevel::info, tag,
-                QStringLiteral("reconnect attempt %1 in %2ms").arg(attempt).arg(delay.count()));
+      log().add(LogLevel::info, tag, QStringLiteral("reconnect attempt %1 in %2ms").arg(attempt).arg(delay.count()));
       auto wake = std::make_shared<Completion<bool>>();
       backoffWake = wake;
       backoffTimer = options.clock->singleShot(delay, [wake] { wake->settle(true); });
@@ -235,9 +239,9 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
 
   // 500 ms × 2^min(attempt, 16), at most 15 s, times 1 to 1.5; whole milliseconds, rounded up.
   std::chrono::milliseconds backoffDelay(int attempt) const {
-    const std::int64_t baseMicros = std::min<std::int64_t>(
-        std::chrono::microseconds(backoffBase).count() << std::min(attempt, 16),
-        std::chrono::microseconds(backoffCap).count());
+    const std::int64_t baseMicros =
+        std::min<std::int64_t>(std::chrono::microseconds(backoffBase).count() << std::min(attempt, 16),
+                               std::chrono::microseconds(backoffCap).count());
     const double r = std::clamp(options.random(), 0.0, 1.0);
     const auto micros = static_cast<std::int64_t>(static_cast<double>(baseMicros) * (1.0 + 0.5 * r) + 0.5);
     return std::chrono::milliseconds((micros + 999) / 1000);
@@ -369,7 +373,8 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     using protocol::MessageKind;
     switch (envelope.kind()) {
       case MessageKind::command:
-      case MessageKind::heartbeat: return false;
+      case MessageKind::heartbeat:
+        return false;
       case MessageKind::ack: {
         if (auto entry = find(envelope.cmdId())) {
           entry->ackSeq = envelope.seq().value_or(0);
@@ -387,7 +392,9 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
         }
         return false;
       }
-      case MessageKind::event: onEvent(envelope); return false;
+      case MessageKind::event:
+        onEvent(envelope);
+        return false;
       case MessageKind::direct:
         if (facade && !disposed) emit facade->directReceived(envelope);
         return false;
@@ -409,7 +416,8 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
         settleAcks();
         return false;
       }
-      case MessageKind::synced: return onSynced(envelope);
+      case MessageKind::synced:
+        return onSynced(envelope);
       case MessageKind::error: {
         protocol::Problem problem = protocol::Problem::fromPayload(envelope.payload());
         const bool unsupported = problem.code() == protocol::Problem::unsupportedVersion;
@@ -433,11 +441,10 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
       options.listener->event(envelope);
     } catch (...) {
       // One event that cannot be read never ends the session: it is skipped, and the stream goes on.
-      log().add(LogLevel::warn, tag,
-                QStringLiteral("skipped event %1 #%2")
-                    .arg(QString::fromStdString(envelope.type().value_or("?")))
-                    .arg(seq),
-                std::current_exception());
+      log().add(
+          LogLevel::warn, tag,
+          QStringLiteral("skipped event %1 #%2").arg(QString::fromStdString(envelope.type().value_or("?"))).arg(seq),
+          std::current_exception());
     }
     lastSeq = seq;
     if (auto entry = find(envelope.cmdId()); entry && !entry->ackSeq) entry->ackSeq = seq;

@@ -14,6 +14,8 @@
 //
 // Every timer runs on the given clock, so tests drive them with a FakeClock. Log lines (tag "ws") never
 // name the socket address, which carries the ticket. Everything runs on the UI thread.
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -23,8 +25,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "base/json.h"
 #include "platform/state/clock.h"

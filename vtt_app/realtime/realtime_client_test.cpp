@@ -1,8 +1,9 @@
 #include "vtt_app/realtime/realtime_client.h"
 
+#include <gtest/gtest.h>
+
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"

@@ -32,13 +32,13 @@ const platform::Family<std::shared_ptr<CampaignSession>, QString> campaignSessio
       });
       session->start();
       ref.onDispose([session] {
-        platform::detach(session->dispose(), "disposing a campaign session",
-                         [](std::string_view what, std::exception_ptr error) {
-                           AppLog::shared().add(LogLevel::error, QStringLiteral("ws"),
-                                                QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())) +
-                                                    QStringLiteral(" failed"),
-                                                error);
-                         });
+        platform::detach(
+            session->dispose(), "disposing a campaign session", [](std::string_view what, std::exception_ptr error) {
+              AppLog::shared().add(
+                  LogLevel::error, QStringLiteral("ws"),
+                  QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())) + QStringLiteral(" failed"),
+                  error);
+            });
       });
       return session;
     }};

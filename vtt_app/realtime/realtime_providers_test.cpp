@@ -1,7 +1,8 @@
 #include "vtt_app/realtime/realtime_providers.h"
 
-#include <QNetworkAccessManager>
 #include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
 
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
@@ -119,8 +120,8 @@ class ActiveConnectionTest : public RealtimeProvidersTest {
  protected:
   void SetUp() override {
     RealtimeProvidersTest::SetUp();
-    troubleListening = container->listen(activeConnectionProvider,
-                                         [this](const std::optional<ConnectionTrouble>& next) { troubles.push_back(next); });
+    troubleListening = container->listen(
+        activeConnectionProvider, [this](const std::optional<ConnectionTrouble>& next) { troubles.push_back(next); });
   }
   void TearDown() override {
     troubleListening.cancel();

@@ -6,11 +6,11 @@
 // The body is {"campaignId": id}, plus "as" only when the caller names a user to act as (a test player's
 // own container does); the app's own tables never send it. Error answers fail with ApiProblem, no answer
 // with ApiUnreachable, and an answer without a text "ticket" with base::TypeError.
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <memory>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 #include "vtt_app/api/api_client.h"
 

@@ -1,7 +1,8 @@
 #include "vtt_app/realtime/realtime_ticket.h"
 
-#include <QNetworkAccessManager>
 #include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
 
 #include "base/errors.h"
 #include "testing/await.h"

@@ -30,9 +30,10 @@ class IoSocket final : public QObject, public RealtimeSocket, public std::enable
     _web->setMaxAllowedIncomingMessageSize(platformLimit);
     QObject::connect(_web, &QWebSocket::connected, this, [this] { _opened->settle(true); });
     QObject::connect(_web, &QWebSocket::textMessageReceived, this, [this](const QString& text) { received(text); });
-    QObject::connect(_web, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-      failed(std::make_exception_ptr(RealtimeSocketError(_web->errorString())));
-    });
+    QObject::connect(_web, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this](QAbstractSocket::SocketError) {
+                       failed(std::make_exception_ptr(RealtimeSocketError(_web->errorString())));
+                     });
     QObject::connect(_web, &QWebSocket::disconnected, this, [this] { ended(); });
   }
 
@@ -61,7 +62,8 @@ class IoSocket final : public QObject, public RealtimeSocket, public std::enable
     _handlers = std::move(handlers);
     _listening = true;
     if (_backlog.empty() && !_end) return;
-    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { drain(); }, Qt::QueuedConnection);
   }
 
   void stopListening() override {

@@ -9,6 +9,8 @@
 //   co_await socket->close();
 //
 // Socket addresses carry the one-time ticket in their query: nothing here logs or shows them.
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -17,8 +19,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <qcoro/qcorotask.h>
 
 #include "platform/state/clock.h"
 

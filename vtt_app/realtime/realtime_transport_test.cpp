@@ -1,7 +1,8 @@
 #include "vtt_app/realtime/realtime_transport.h"
 
-#include <QTcpServer>
 #include <gtest/gtest.h>
+
+#include <QTcpServer>
 
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"

@@ -735,7 +735,10 @@ const std::map<char32_t, Draw>& glyphs() {
          c.poly({{7, 9}, {12, 4}, {17, 9}});
          c.poly({{4, 15}, {4, 20}, {20, 20}, {20, 15}});
        }},
-      {icons::chapter, [](Canvas& c) { c.poly({{6, 3.5}, {18, 3.5}, {18, 20.5}, {12, 16}, {6, 20.5}}, true); }},
+      {icons::chapter,
+       [](Canvas& c) {
+         c.poly({{6, 3.5}, {18, 3.5}, {18, 20.5}, {12, 16}, {6, 20.5}}, true);
+       }},
       {icons::selectTool,
        [](Canvas& c) {
          c.poly({{6, 3.5}, {6, 18.5}, {10, 14.8}, {12.8, 20.5}, {15.2, 19.4}, {12.5, 13.8}, {17.5, 13.5}}, true);
@@ -1071,8 +1074,14 @@ const std::map<char32_t, Draw>& glyphs() {
          c.line(4.5, 19.5, 19, 5);
          c.poly({{11, 5}, {19, 5}, {19, 13}});
        }},
-      {icons::polygon, [](Canvas& c) { c.poly({{5, 8}, {12, 3.5}, {20, 9}, {17, 20}, {7, 19}}, true); }},
-      {icons::triangle, [](Canvas& c) { c.poly({{12, 4}, {20.5, 19.5}, {3.5, 19.5}}, true); }},
+      {icons::polygon,
+       [](Canvas& c) {
+         c.poly({{5, 8}, {12, 3.5}, {20, 9}, {17, 20}, {7, 19}}, true);
+       }},
+      {icons::triangle,
+       [](Canvas& c) {
+         c.poly({{12, 4}, {20.5, 19.5}, {3.5, 19.5}}, true);
+       }},
       {icons::starShape, [](Canvas& c) { c.stroke(star(12, 12.8, 9.5, 3.6, 5)); }},
       {icons::cross,
        [](Canvas& c) {

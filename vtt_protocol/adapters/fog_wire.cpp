@@ -1,11 +1,10 @@
 #include "vtt_protocol/adapters/fog_wire.h"
 
-#include "base/id_list.h"
-
 #include <variant>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/id_list.h"
 #include "base/json_read.h"
 #include "vtt_protocol/adapters/flat_points.h"
 

@@ -7,36 +7,36 @@
 namespace base {
 namespace {
 
-struct Item {
+struct ListedItem {
   std::string id;
-  static Item fromJson(const Json& json) { return Item{readString(json, "id")}; }
+  static ListedItem fromJson(const Json& json) { return ListedItem{readString(json, "id")}; }
   Json toJson() const { return Json{{"id", id}}; }
 };
 
 TEST(JsonList, ReadsAndWritesListsOfRecords) {
   const Json j = Json::parse(R"({"items":[{"id":"a"},{"id":"b"}],"none":null,"texts":["x"]})");
-  const auto items = readRequiredRecords(j, "items", Item::fromJson);
+  const auto items = readRequiredRecords(j, "items", ListedItem::fromJson);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[1].id, "b");
   EXPECT_EQ(toJsonList(items), j["items"]);
-  EXPECT_EQ(readRecords(j, "items", Item::fromJson).size(), 2u);
-  EXPECT_TRUE(readRecords(j, "none", Item::fromJson).empty());
-  EXPECT_TRUE(readRecords(j, "absent", Item::fromJson).empty());
+  EXPECT_EQ(readRecords(j, "items", ListedItem::fromJson).size(), 2u);
+  EXPECT_TRUE(readRecords(j, "none", ListedItem::fromJson).empty());
+  EXPECT_TRUE(readRecords(j, "absent", ListedItem::fromJson).empty());
   EXPECT_EQ(readRequiredList(j, "texts", asString), std::vector<std::string>{"x"});
-  EXPECT_EQ(toJsonList(std::vector<Item>{}).dump(), "[]");
+  EXPECT_EQ(toJsonList(std::vector<ListedItem>{}).dump(), "[]");
 }
 
 TEST(JsonList, NamesTheBadElementAndRequiresWhatIsRequired) {
   const Json j = Json::parse(R"({"items":[{"id":"a"},"b"],"texts":["a",1],"object":{},"none":null})");
   try {
-    readRecords(j, "items", Item::fromJson);
+    readRecords(j, "items", ListedItem::fromJson);
     FAIL();
   } catch (const TypeError& e) {
     EXPECT_STREQ(e.what(), "\"items\"[1] must be an object, found a string");
   }
   EXPECT_THROW(readRequiredList(j, "texts", asString), TypeError);
-  EXPECT_THROW(readRecords(j, "object", Item::fromJson), TypeError);
-  EXPECT_THROW(readRequiredRecords(j, "none", Item::fromJson), TypeError);
+  EXPECT_THROW(readRecords(j, "object", ListedItem::fromJson), TypeError);
+  EXPECT_THROW(readRequiredRecords(j, "none", ListedItem::fromJson), TypeError);
   EXPECT_THROW(readRequiredList(j, "absent", asString), TypeError);
 }
 

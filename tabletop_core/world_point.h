@@ -28,6 +28,8 @@ class WorldOffset {
   friend constexpr WorldOffset operator-(WorldOffset a, WorldOffset b) { return {a._dx - b._dx, a._dy - b._dy}; }
   friend constexpr WorldOffset operator*(WorldOffset a, double factor) { return {a._dx * factor, a._dy * factor}; }
   friend constexpr WorldOffset operator-(WorldOffset a) { return {-a._dx, -a._dy}; }
+  // The z of the 3D cross product: positive when b turns counter-clockwise from a (y pointing up).
+  friend constexpr double cross(WorldOffset a, WorldOffset b) { return a._dx * b._dy - a._dy * b._dx; }
   // Numeric equality: 0.0 equals -0.0 and NaN equals nothing.
   friend constexpr bool operator==(WorldOffset, WorldOffset) = default;
 

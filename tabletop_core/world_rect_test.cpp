@@ -11,15 +11,16 @@
 namespace tabletop {
 namespace {
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 using testing_support::throwsArgumentError;
 
 TEST(WorldRect, RefusesNonFiniteEdgesBeforeInvertedOnes) {
   EXPECT_THAT([] { WorldRect::fromLTRB(0, 0, inf, 1); },
               throwsArgumentError("WorldRect edges must be finite: WorldRect.fromLTRB(0.0, 0.0, Infinity, 1.0)"));
-  EXPECT_THAT([] { WorldRect::fromLTRB(5, nan, 1, 1); },
+  EXPECT_THAT([] { WorldRect::fromLTRB(5, kNaN, 1, 1); },
               throwsArgumentError("WorldRect edges must be finite: WorldRect.fromLTRB(5.0, NaN, 1.0, 1.0)"));
   EXPECT_THAT([] { WorldRect::fromLTRB(2, 0, 1, 1); },
               throwsArgumentError("WorldRect edges are inverted: WorldRect.fromLTRB(2.0, 0.0, 1.0, 1.0)"));
@@ -53,7 +54,7 @@ TEST(WorldRect, ContainsItsEdgesAndCornersButNotNaN) {
     EXPECT_TRUE(r.contains(p)) << p;
   }
   EXPECT_FALSE(r.contains({10.000001, 2}));
-  EXPECT_FALSE(r.contains({nan, 2}));
+  EXPECT_FALSE(r.contains({kNaN, 2}));
 }
 
 TEST(WorldRect, IntersectsOverlapsAndTouchingEdges) {

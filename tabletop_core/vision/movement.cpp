@@ -10,7 +10,6 @@ namespace {
 constexpr double epsilon = 1e-9;
 constexpr double pastTarget = 1.000000001;
 
-double cross(WorldOffset u, WorldOffset v) { return u.dx() * v.dy() - u.dy() * v.dx(); }
 double dot(WorldOffset u, WorldOffset v) { return u.dx() * v.dx() + u.dy() * v.dy(); }
 double length(WorldOffset v) { return std::hypot(v.dx(), v.dy()); }
 

@@ -130,13 +130,12 @@ std::optional<std::int64_t> pixels(double squares, double pixelsPerGrid) {
 
 double hundredths(double v) { return std::round(v * 100) / 100; }
 
-struct Segment {
+struct ImportSegment {
   WorldPoint a;
   WorldPoint b;
   bool terrain;
 };
 
-double cross(WorldOffset u, WorldOffset v) { return u.dx() * v.dy() - u.dy() * v.dx(); }
 double dot(WorldOffset u, WorldOffset v) { return u.dx() * v.dx() + u.dy() * v.dy(); }
 double length(WorldOffset v) { return std::hypot(v.dx(), v.dy()); }
 
@@ -178,9 +177,9 @@ UvttPolyline simplify(const UvttPolyline& line, double tolerance) {
 }
 
 // Takes the door's span out of every segment it lies along, leaving the pieces beside it.
-void cutAtDoor(std::vector<Segment>& segments, WorldPoint d1, WorldPoint d2, double tolerance) {
+void cutAtDoor(std::vector<ImportSegment>& segments, WorldPoint d1, WorldPoint d2, double tolerance) {
   for (std::size_t k = segments.size(); k-- > 0;) {
-    const Segment s = segments[k];
+    const ImportSegment s = segments[k];
     const WorldOffset along = s.b - s.a;
     const double span = length(along);
     if (std::abs(cross(along, d1 - s.a)) / span > tolerance || std::abs(cross(along, d2 - s.a)) / span > tolerance) {
@@ -192,7 +191,7 @@ void cutAtDoor(std::vector<Segment>& segments, WorldPoint d1, WorldPoint d2, dou
     const double lo = std::min(t1, t2);
     const double hi = std::max(t1, t2);
     if (hi <= 0 || lo >= 1) continue;
-    std::vector<Segment> pieces;
+    std::vector<ImportSegment> pieces;
     auto at = [&](double t) {
       const WorldPoint p = s.a + along * t;
       return WorldPoint(hundredths(p.x()), hundredths(p.y()));
@@ -297,7 +296,7 @@ UvttScene UniversalVtt::toScene(bool objectsAsTerrain, double distancePerCell,
     return c;
   };
 
-  std::vector<Segment> segments;
+  std::vector<ImportSegment> segments;
   auto addLines = [&](const std::vector<UvttPolyline>& lines, bool terrain) {
     for (const UvttPolyline& line : lines) {
       UvttPolyline converted;
@@ -327,7 +326,7 @@ UvttScene UniversalVtt::toScene(bool objectsAsTerrain, double distancePerCell,
 
   std::vector<Wall> walls;
   walls.reserve(segments.size() + doors.size());
-  for (const Segment& s : segments) {
+  for (const ImportSegment& s : segments) {
     walls.emplace_back(newId(), s.a, s.b,
                        s.terrain ? WallTraits{.sight = WallSight::limited, .move = WallMove::none} : WallTraits{});
   }

@@ -10,7 +10,6 @@ namespace tabletop {
 
 namespace {
 
-double cross(WorldOffset u, WorldOffset v) { return u.dx() * v.dy() - u.dy() * v.dx(); }
 
 WorldRect boxOf(const Wall& wall) { return WorldRect::fromPoints(wall.a(), wall.b()); }
 

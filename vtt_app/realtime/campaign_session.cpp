@@ -11,7 +11,7 @@ namespace app {
 
 namespace {
 
-const QString tag = QStringLiteral("ws");
+const QString sessionLogTag = QStringLiteral("ws");
 
 const base::Json& payloadOf(const protocol::Envelope& envelope) {
   static const base::Json empty = base::Json::object();
@@ -162,7 +162,7 @@ QCoro::Task<CommandOutcome> CampaignSession::command(QString type, base::Json pa
     core->state.settle(id);
   } catch (...) {
     // A fold that fails on replay must not cost the caller its outcome.
-    core->appLog().add(LogLevel::warn, tag, QStringLiteral("couldn't settle a command's change"),
+    core->appLog().add(LogLevel::warn, sessionLogTag, QStringLiteral("couldn't settle a command's change"),
                        std::current_exception());
   }
   if (!quiet && !core->disposed && self) {
@@ -291,7 +291,7 @@ void CampaignSession::onDirect(const protocol::Envelope& envelope) {
       }
     }
   } catch (...) {
-    core->appLog().add(LogLevel::warn, tag,
+    core->appLog().add(LogLevel::warn, sessionLogTag,
                        QStringLiteral("couldn't read the direct message ") + QString::fromStdString(*envelope.type()),
                        std::current_exception());
   }

@@ -11,6 +11,8 @@ using base::Json;
 
 namespace {
 
+bool isFeatBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
 // The length of the white space character (ASCII or a Unicode space, in UTF-8) at the start or end of
 // `text`, 0 when there is none.
 std::size_t featSpaceAt(std::string_view text, bool atEnd) {
@@ -18,8 +20,7 @@ std::size_t featSpaceAt(std::string_view text, bool atEnd) {
       "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
       "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000", "\ufeff", "\u0085"};
   if (text.empty()) return 0;
-  const char c = atEnd ? text.back() : text.front();
-  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
+  if (isFeatBlank(atEnd ? text.back() : text.front())) return 1;
   for (const std::string_view space : kWideSpaces) {
     if (atEnd ? text.ends_with(space) : text.starts_with(space)) return space.size();
   }
@@ -32,11 +33,9 @@ std::string_view trimFeatText(std::string_view text) {
   return text;
 }
 
-bool isFeatBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // A body that opens with a markdown block (a list item, a quote, a heading, a table) cannot run on after
 // the bold head: it goes below it.
-bool opensMarkdownBlock(std::string_view body) {
+bool benefitOpensBlock(std::string_view body) {
   if (body.empty()) return false;
   const char first = body.front();
   if (first == '>' || first == '#' || first == '|') return true;
@@ -47,7 +46,7 @@ bool opensMarkdownBlock(std::string_view body) {
          isFeatBlank(body[digits + 1]);
 }
 
-std::string escapeMarkdown(std::string_view text) {
+std::string escapeFeatMarkdown(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -58,15 +57,15 @@ std::string escapeMarkdown(std::string_view text) {
 }
 
 // A benefit as a run-in paragraph: its name in bold with a closing full stop, then its text.
-std::string runIn(const Feature& feature) {
-  const std::string name = escapeMarkdown(trimFeatText(feature.name()));
+std::string runInBenefit(const Feature& feature) {
+  const std::string name = escapeFeatMarkdown(trimFeatText(feature.name()));
   const std::string_view body = trimFeatText(feature.description());
   if (name.empty()) return std::string(body);
   const char last = name.back();
   const bool closed = last == '.' || last == '!' || last == '?' || last == ':';
   std::string head = "**" + name + (closed ? "" : ".") + "**";
   if (body.empty()) return head;
-  return head + (opensMarkdownBlock(body) ? "\n\n" : " ") + std::string(body);
+  return head + (benefitOpensBlock(body) ? "\n\n" : " ") + std::string(body);
 }
 
 }  // namespace
@@ -109,7 +108,7 @@ std::string FeatData::text(std::string_view name) const {
     const Feature& benefit = (*_benefits)[i];
     if (trimFeatText(benefit.name()).empty() && trimFeatText(benefit.description()).empty()) continue;
     if (!out.empty()) out += "\n\n";
-    out += runIn(benefit);
+    out += runInBenefit(benefit);
   }
   return out;
 }

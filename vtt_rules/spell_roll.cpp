@@ -16,11 +16,11 @@ std::optional<Ability> readSpellSave(const Json& object) {
   return tryParseAbility(it->get_ref<const std::string&>());
 }
 
-std::vector<DamagePart> readDamageParts(const Json& object) {
+std::vector<DamagePart> readSpellDamageParts(const Json& object) {
   return readObjectList(object, "damage", DamagePart::fromJson);
 }
 
-std::vector<SpellScaling> readScalingSteps(const Json& object) {
+std::vector<SpellScaling> readSpellScalingSteps(const Json& object) {
   return readObjectList(object, "scaling", SpellScaling::fromJson);
 }
 
@@ -30,7 +30,7 @@ SpellScaling SpellScaling::fromJson(const Json& object) {
   base::requireObject(object, "A scaling step");
   SpellScaling step;
   step._at = readTruncatedInt(object, "at");
-  step._damage = base::Shared(readDamageParts(object));
+  step._damage = base::Shared(readSpellDamageParts(object));
   step._targets = readOptionalWholeNumber(object, "targets");
   return step;
 }
@@ -57,9 +57,9 @@ SpellEffect SpellEffect::fromJson(const Json& object) {
   effect._onSave = base::readOptionalString(object, "onSave");
   // An effect of a kind this app does not know is shown as text, so its dice are never read.
   if (known) {
-    effect._damage = base::Shared(readDamageParts(object));
+    effect._damage = base::Shared(readSpellDamageParts(object));
     effect._addModifier = readFlag(object, "addModifier");
-    effect._scaling = base::Shared(readScalingSteps(object));
+    effect._scaling = base::Shared(readSpellScalingSteps(object));
   }
   effect._text = base::readOptionalString(object, "text");
   return effect;
@@ -81,10 +81,10 @@ SpellRoll SpellRoll::fromJson(const Json& object) {
   roll._kind = *known;
   roll._save = readSpellSave(object);
   roll._onSave = base::readOptionalString(object, "onSave");
-  roll._damage = base::Shared(readDamageParts(object));
+  roll._damage = base::Shared(readSpellDamageParts(object));
   roll._addModifier = readFlag(object, "addModifier");
   roll._targets = readOptionalWholeNumber(object, "targets");
-  roll._scaling = base::Shared(readScalingSteps(object));
+  roll._scaling = base::Shared(readSpellScalingSteps(object));
   if (const auto scope = base::readOptionalString(object, "appliesTo")) roll._appliesTo = tryParseRiderScope(*scope);
   roll._effects = base::Shared(readObjectList(object, "effects", SpellEffect::fromJson));
   roll._effectDie = base::readOptionalString(object, "effectDie");

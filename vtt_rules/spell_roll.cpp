@@ -35,9 +35,9 @@ SpellScaling SpellScaling::fromJson(const Json& object) {
   return step;
 }
 
-std::vector<DamagePart> damageAt(const std::vector<DamagePart>& base, const std::vector<SpellScaling>& scaling,
+std::vector<DamagePart> damageAt(const std::vector<DamagePart>& baseDice, const std::vector<SpellScaling>& scaling,
                                  int level) {
-  std::vector<DamagePart> current = base;
+  std::vector<DamagePart> current = baseDice;
   for (const SpellScaling& step : scaling) {
     if (step.at() > level) break;
     const std::vector<DamagePart>& parts = step.damage();

@@ -84,8 +84,8 @@ class SpellScaling {
 };
 
 // The dice at `level`: the steps are walked in list order up to the first one above the level, and each
-// step with dice replaces `base` position by position (never lengthening or shortening it).
-std::vector<DamagePart> damageAt(const std::vector<DamagePart>& base, const std::vector<SpellScaling>& scaling,
+// step with dice replaces `baseDice` position by position (never lengthening or shortening it).
+std::vector<DamagePart> damageAt(const std::vector<DamagePart>& baseDice, const std::vector<SpellScaling>& scaling,
                                  int level);
 
 // A further effect that goes with a roll.

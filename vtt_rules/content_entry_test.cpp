@@ -5,7 +5,12 @@
 #include <string>
 
 #include "base/errors.h"
+#include "vtt_rules/background_data.h"
+#include "vtt_rules/class_data.h"
+#include "vtt_rules/feat_data.h"
 #include "vtt_rules/item_data.h"
+#include "vtt_rules/species_data.h"
+#include "vtt_rules/spell_data.h"
 #include "vtt_rules/test_support.h"
 
 namespace rules {
@@ -110,10 +115,27 @@ TEST(ContentEntry, PreviewEntriesAreBuiltFromUnsavedData) {
   EXPECT_NE(other, preview);
 }
 
+TEST(ContentEntry, EachKindGetsItsTypedRecord) {
+  const auto parse = [](const char* kind, const char* data) {
+    return ContentEntry::fromJson(with(with(entryJson(), "kind", kind), "data", Json::parse(data)));
+  };
+  EXPECT_EQ(parse("CLASS", R"({"primaryAbility":{},"skills":{},"hitDie":12})").parsedAs<ClassData>()->hitDie(), 12);
+  EXPECT_NE(parse("SUBCLASS", "{}").parsedAs<SubclassData>(), nullptr);
+  EXPECT_EQ(parse("SPECIES", "{}").parsedAs<SpeciesData>()->speed(), 30);
+  EXPECT_EQ(parse("BACKGROUND", R"({"feat":{"key":"alert"}})").parsedAs<BackgroundData>()->feat().key(), "alert");
+  EXPECT_EQ(parse("FEAT", R"({"category":"ORIGIN"})").parsedAs<FeatData>()->category(), FeatCategory::origin);
+  EXPECT_EQ(parse("SPELL", R"({"school":"DIVINATION"})").parsedAs<SpellData>()->school(), School::divination);
+  EXPECT_EQ(parse("SPELL", R"({"school":"DIVINATION"})").parsed().kind(), ContentKind::spell);
+  // No entry with unparsed data ever exists: a class without its primary abilities is never made.
+  EXPECT_EQ(errorOf<base::TypeError>(with(with(entryJson(), "kind", "CLASS"), "data", {{"skills", Json::object()}})),
+            "Missing field \"primaryAbility\"");
+  EXPECT_THROW(parse("FEAT", R"({"category":"general"})"), base::FormatError);
+}
+
 TEST(ContentEntry, KindsWithoutATypedReaderKeepTheirRawData) {
-  const ContentEntry entry = ContentEntry::fromJson(with(with(entryJson(), "kind", "CLASS"), "data", {{"x", 1}}));
-  EXPECT_EQ(entry.kind(), ContentKind::characterClass);
-  EXPECT_EQ(entry.parsed().kind(), ContentKind::characterClass);
+  const ContentEntry entry = ContentEntry::fromJson(with(with(entryJson(), "kind", "CONDITION"), "data", {{"x", 1}}));
+  EXPECT_EQ(entry.kind(), ContentKind::condition);
+  EXPECT_EQ(entry.parsed().kind(), ContentKind::condition);
   EXPECT_EQ(entry.parsedAs<ItemData>(), nullptr);
   EXPECT_EQ(entry.data()["x"], 1);
 }

@@ -37,6 +37,15 @@ auto readOptionalRecord(const base::Json& object, std::string_view key, Read rea
   return std::nullopt;
 }
 
+// A list of records, each element a required object (else a TypeError naming it) read by `read`.
+template <class Read>
+auto readObjectList(const base::Json& object, std::string_view key, Read read)
+    -> std::vector<decltype(read(std::declval<const base::Json&>()))> {
+  return base::readList(object, key, [&read](const base::Json& element, std::string_view what) {
+    return read(base::requireObject(element, what));
+  });
+}
+
 // A list of stored words, each turned into a value by `parse` (which decides what an unknown word does).
 template <class Parse>
 auto readWordList(const base::Json& object, std::string_view key, Parse parse)

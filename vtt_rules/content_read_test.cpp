@@ -12,7 +12,9 @@
 #include "vtt_rules/adjustment.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/effect.h"
+#include "vtt_rules/feat_data.h"
 #include "vtt_rules/movement.h"
+#include "vtt_rules/spell_data.h"
 #include "vtt_rules/table_rules.h"
 #include "vtt_rules/test_support.h"
 
@@ -79,6 +81,32 @@ const char* const kFixtures[] = {
                            {"type":"wildShape","table":[{"level":2,"maxCr":"1/4"}]},
                            {"type":"rollEdge","edge":"ADVANTAGE","rolls":["SAVE"],"abilities":["DEX"]},
                            {"type":"weaponBonus","ability":"STR","damageTypes":["COLD"],"diceAt":5}]}})",
+    R"({"id":"e2","source":"SRD_5_2","kind":"CLASS","key":"k","name":"N",
+        "data":{"primaryAbility":{"abilities":["STR"],"all":true},"skills":{"choose":2,"from":["ARCANA"]},
+                "hitDie":10,"savingThrows":["CON"],"weapons":["w"],
+                "startingPackages":[{"label":"A","gold":5,"items":[{"item":"i","choose":["a"],"quantity":2}]}],
+                "spellcasting":{"progression":"HALF","ability":"WIS","spellLists":["x"],"allSpellLists":false},
+                "table":[{"name":"Rages","values":["2"]}],
+                "features":[{"key":"f","name":"F","levels":[1,3],"effects":[{"type":"initiative",
+                             "bonus":{"type":"fixed","value":1}}],
+                             "choice":{"count":{"type":"column","column":"Rages"},
+                                       "options":[{"key":"o","name":"O","repeatable":true,"effects":[]}]}}]}})",
+    R"({"id":"e3","source":"CUSTOM","kind":"BACKGROUND","key":"k","name":"N",
+        "data":{"abilityScores":["STR"],"feat":{"key":"f","choice":"c"},"skills":["ARCANA"],"tools":["t"],
+                "startingPackages":[{"items":[{"name":"n"}]}]}})",
+    R"({"id":"e4","source":"CUSTOM","kind":"FEAT","key":"k","name":"N",
+        "data":{"category":"ORIGIN","prerequisite":"p","minimumLevel":4,"repeatable":true,
+                "benefits":[{"key":"b","name":"B","choice":{"count":{"type":"fixed","value":1},
+                             "options":[{"key":"o","name":"O"}]}}]}})",
+    R"({"id":"e5","source":"CUSTOM","kind":"SPECIES","key":"k","name":"N",
+        "data":{"sizes":["SMALL"],"speed":25,"traits":[{"key":"t","name":"T","levels":[]}]}})",
+    R"({"id":"e6","source":"CUSTOM","kind":"SPELL","key":"k","name":"N",
+        "data":{"level":3,"school":"EVOCATION","material":"m","classes":["c"],"light":{"bright":5,"dim":10},
+                "roll":{"kind":"SAVE","save":"DEX","onSave":"HALF","damage":[{"expression":"8d6","damageType":"FIRE"}],
+                        "addModifier":true,"targets":1,"appliesTo":"ATTACKS","effectDie":"1d2","name":"n",
+                        "scaling":[{"at":5,"damage":[{"expression":"9d6"}],"targets":2}],
+                        "effects":[{"kind":"DAMAGE","name":"e","save":"CON","damage":[{"expression":"1d4"}],
+                                    "scaling":[{"at":2}],"text":"t"}]}}})",
     R"({"methods":["MANUAL"],"pointBuy":{"budget":30,"lowest":8,"highest":15},"rolling":"IN_APP"})",
     R"({"bonus":1,"set":2,"proficiency":"NONE","ability":"STR","dice":"1d6","damageType":"ACID",
         "recharge":"NEVER","add":["FIRE"],"remove":["COLD"],"by":"u","byName":"U","at":"2024-01-01T00:00:00Z"})",
@@ -127,7 +155,15 @@ void mangle(Json& json, std::mt19937& random) {
 
 TEST(ContentRead, NoShapeOfContentEscapesTheReaderErrors) {
   const std::vector<std::function<void(const Json&)>> readers{
-      [](const Json& j) { ContentEntry::fromJson(j); },
+      [](const Json& j) {
+        const ContentEntry entry = ContentEntry::fromJson(j);
+        if (const auto* feat = entry.parsedAs<FeatData>()) feat->text(entry.name());
+        if (const auto* spell = entry.parsedAs<SpellData>(); spell && spell->roll()) {
+          spell->roll()->summary();
+          spell->roll()->damageAt(20);
+          spell->roll()->targetsAt(20);
+        }
+      },
       [](const Json& j) { TableRules::fromJson(j).toJson(); },
       [](const Json& j) { Adjustment::fromJson(j).toJson(); },
       [](const Json& j) {
@@ -138,6 +174,12 @@ TEST(ContentRead, NoShapeOfContentEscapesTheReaderErrors) {
         }
       },
   };
+  for (const char* fixture : kFixtures) {  // the entries themselves read, so mangling reaches every field
+    const Json json = Json::parse(fixture);
+    if (json.contains("kind")) {
+      EXPECT_NO_THROW(ContentEntry::fromJson(json)) << fixture;
+    }
+  }
   std::mt19937 random(20240501);
   int read = 0;
   for (int round = 0; round < 3000; ++round) {

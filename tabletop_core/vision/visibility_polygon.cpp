@@ -160,8 +160,9 @@ class Sweep {
   void processGroup(std::size_t from, std::size_t to);
   // Evaluates the interval between two representative events; false when the caller may stop.
   bool evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool stopOnTouch);
-  // Adds the corner where the ray through the event meets the visible segment's line.
-  void addCorner(std::uint32_t event, std::uint32_t visible);
+  // Adds the corner where the ray through the event meets the visible segment's line; false when none
+  // was added (parallel, or equal to the last corner).
+  bool addCorner(std::uint32_t event, std::uint32_t visible);
   // The unit direction of the event's point, (0, 0) at the eye.
   void direction(std::uint32_t event, double& dx, double& dy);
   void directionOf(std::uint32_t event, double& dx, double& dy) const;
@@ -175,6 +176,7 @@ class Sweep {
   bool _holdsAll = false;  // every wall of the index, unclipped
   bool _touched = false;
   std::int64_t _lastVisible = -1;
+  bool _farCornerAdded = false;  // the last interval's far corner is the last corner
   std::uint32_t _directionEvent = std::numeric_limits<std::uint32_t>::max();
   double _directionX = 0;
   double _directionY = 0;
@@ -414,7 +416,7 @@ void Sweep::directionOf(std::uint32_t event, double& dx, double& dy) const {
   }
 }
 
-void Sweep::addCorner(std::uint32_t event, std::uint32_t visible) {
+bool Sweep::addCorner(std::uint32_t event, std::uint32_t visible) {
   const Segment& g = _s.segments[visible];
   double x;
   double y;
@@ -430,7 +432,7 @@ void Sweep::addCorner(std::uint32_t event, std::uint32_t visible) {
     const double px = _s.x[event];
     const double py = _s.y[event];
     const double c = px * g.sy - py * g.sx;
-    if (c == 0) return;  // the ray runs along the segment's line
+    if (c == 0) return false;  // the ray runs along the segment's line
     const double t = (g.x1 * g.sy - g.y1 * g.sx) / c;
     x = t * px;
     y = t * py;
@@ -439,9 +441,10 @@ void Sweep::addCorner(std::uint32_t event, std::uint32_t visible) {
   y += _eye.y();
   auto& corners = _s.corners;
   const std::size_t n = corners.size();
-  if (n >= 2 && near(corners[n - 2], x) && near(corners[n - 1], y)) return;
+  if (n >= 2 && near(corners[n - 2], x) && near(corners[n - 1], y)) return false;
   corners.push_back(x);
   corners.push_back(y);
+  return true;
 }
 
 bool Sweep::evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool stopOnTouch) {
@@ -497,12 +500,14 @@ bool Sweep::evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool sto
   }
   const auto segment = static_cast<std::uint32_t>(visible);
   if (visible == _lastVisible) {
-    // The same wall as the interval before: one straight edge, so its far corner moves on.
-    if (!_s.corners.empty()) _s.corners.resize(_s.corners.size() - 2);
+    // The same wall as the interval before: one straight edge, so its far corner moves on. A far corner
+    // that was dropped as equal to the corner before it moves nothing: that corner is a real one (where
+    // the wall came into view, or another wall's end) and stays.
+    if (_farCornerAdded) _s.corners.resize(_s.corners.size() - 2);
   } else {
     addCorner(e1, segment);
   }
-  addCorner(e2, segment);
+  _farCornerAdded = addCorner(e2, segment);
   _lastVisible = visible;
   return true;
 }
@@ -511,6 +516,7 @@ bool Sweep::scan(bool stopOnTouch) {
   _directionEvent = std::numeric_limits<std::uint32_t>::max();  // the sides may have moved
   _touched = false;
   _lastVisible = -1;
+  _farCornerAdded = false;
   _s.active.clear();
   _s.corners.clear();
   for (std::uint32_t k = 0; k < _segmentCount; ++k) {

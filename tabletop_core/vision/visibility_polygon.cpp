@@ -163,6 +163,10 @@ class Sweep {
   // Adds the corner where the ray through the event meets the visible segment's line; false when none
   // was added (parallel, or equal to the last corner).
   bool addCorner(std::uint32_t event, std::uint32_t visible);
+  void flushFarCorner() {
+    if (_farPending) addCorner(_farEvent, static_cast<std::uint32_t>(_lastVisible));
+    _farPending = false;
+  }
   // The unit direction of the event's point, (0, 0) at the eye.
   void direction(std::uint32_t event, double& dx, double& dy);
   void directionOf(std::uint32_t event, double& dx, double& dy) const;
@@ -177,6 +181,8 @@ class Sweep {
   bool _touched = false;
   std::int64_t _lastVisible = -1;
   bool _farCornerAdded = false;  // the last interval's far corner is the last corner
+  bool _farPending = false;      // the far corner of the run on `_lastVisible` is yet to be added
+  std::uint32_t _farEvent = 0;
   std::uint32_t _directionEvent = std::numeric_limits<std::uint32_t>::max();
   double _directionX = 0;
   double _directionY = 0;
@@ -499,6 +505,18 @@ bool Sweep::evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool sto
     if (stopOnTouch) return false;
   }
   const auto segment = static_cast<std::uint32_t>(visible);
+  if (!detail::plainVisibilitySweep) {
+    // A run of intervals on one wall leaves only its first near corner and its last far corner, so the
+    // far corner waits until the run ends.
+    if (visible != _lastVisible) {
+      flushFarCorner();
+      addCorner(e1, segment);
+      _lastVisible = visible;
+    }
+    _farEvent = e2;
+    _farPending = true;
+    return true;
+  }
   if (visible == _lastVisible) {
     // The same wall as the interval before: one straight edge, so its far corner moves on. A far corner
     // that was dropped as equal to the corner before it moves nothing: that corner is a real one (where
@@ -517,6 +535,7 @@ bool Sweep::scan(bool stopOnTouch) {
   _touched = false;
   _lastVisible = -1;
   _farCornerAdded = false;
+  _farPending = false;
   _s.active.clear();
   _s.corners.clear();
   for (std::uint32_t k = 0; k < _segmentCount; ++k) {
@@ -544,6 +563,7 @@ bool Sweep::scan(bool stopOnTouch) {
     at = to;
   }
   if (!evaluate(previous, first, _s.angle[first] + twoPi, stopOnTouch)) return true;
+  flushFarCorner();
   auto& corners = _s.corners;
   const std::size_t n = corners.size();
   if (n >= 4 && near(corners[0], corners[n - 2]) && near(corners[1], corners[n - 1])) corners.resize(n - 2);

@@ -177,7 +177,8 @@ class Sweep {
   std::size_t _segmentCount = 0;
   std::size_t _sideStart = 0;
   std::size_t _events = 0;
-  bool _holdsAll = false;  // every wall of the index, unclipped
+  std::size_t _keyCount = 0;  // the events that bound intervals: all but those at the eye
+  bool _holdsAll = false;     // every wall of the index, unclipped
   bool _touched = false;
   std::int64_t _lastVisible = -1;
   bool _farCornerAdded = false;  // the last interval's far corner is the last corner
@@ -316,6 +317,7 @@ void Sweep::prepare(double h) {
     ys[segmentEvents + i] = crossings[i].y() - ey;
   }
   double* angles = _s.angle.data();
+  _keyCount = 0;
   for (std::size_t e = 0; e < _events; ++e) {
     // Walls that meet end to end come one after the other: a shared end has the angle just computed.
     double a = 0;
@@ -329,11 +331,13 @@ void Sweep::prepare(double h) {
     }
     if (!known) a = std::atan2(ys[e], xs[e]);
     angles[e] = a;
-    const std::int64_t key = keyOf(a, e);
-    _s.keys[e] = key;
+    // A point at the eye has no direction, so it bounds no interval: as the bound of one, it would leave
+    // the corner there out. Its wall is edge-on and never active, and a crossing only bounds intervals.
+    if (xs[e] == 0 && ys[e] == 0) continue;
+    _s.keys[_keyCount++] = keyOf(a, e);
   }
   for (std::uint32_t k = 0; k < _segmentCount; ++k) describe(k);
-  sortKeys(_s, _events);
+  sortKeys(_s, _keyCount);
 }
 
 bool Sweep::regrow(double h) {
@@ -543,7 +547,7 @@ bool Sweep::scan(bool stopOnTouch) {
     if (!g.edgeOn && g.wraps) insert(k);
   }
   const std::int64_t* keys = _s.keys.data();
-  const std::size_t events = _events;
+  const std::size_t events = _keyCount;
   auto groupEnd = [&](std::size_t from) {
     const std::int64_t angleBits = keys[from] & ~eventBits;
     std::size_t to = from + 1;

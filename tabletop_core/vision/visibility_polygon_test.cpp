@@ -177,8 +177,8 @@ std::vector<Wall> roomLattice(int cells, double pitch, std::mt19937* random = nu
   return walls;
 }
 
-// Eyes a hair (1e-6) off lines through wall ends, on both sides, and a few right on them: beside the
-// lattice's lines, next to its corners and off lines through two random wall ends.
+// Eyes a hair (1e-6) off lines through wall ends, on both sides, and a few right on them: beside walls,
+// next to and on wall ends, and off lines through two random wall ends.
 std::vector<WorldPoint> eyesOffLinesThroughWallEnds(const std::vector<Wall>& walls, std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> pickWall(0, walls.size() - 1);
@@ -196,8 +196,8 @@ std::vector<WorldPoint> eyesOffLinesThroughWallEnds(const std::vector<Wall>& wal
       case 0:  // beside the wall's own line
         eyes.push_back(first.a() + (first.b() - first.a()) * along(random) + WorldOffset(hair, hair));
         break;
-      case 1:  // next to a wall end, off both axes
-        eyes.push_back(p + WorldOffset(hairs[random() % 2], hairs[random() % 2]));
+      case 1:  // next to a wall end or on it
+        eyes.push_back(p + WorldOffset(hairs[random() % 3], hairs[random() % 3]));
         break;
       default: {  // off the line through two wall ends, between or beyond them
         if (p == q) break;

@@ -160,8 +160,13 @@ class Sweep {
   void processGroup(std::size_t from, std::size_t to);
   // Evaluates the interval between two representative events; false when the caller may stop.
   bool evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool stopOnTouch);
-  // Adds the corner where the ray through the event meets the visible segment's line.
-  void addCorner(std::uint32_t event, std::uint32_t visible);
+  // Adds the corner where the ray through the event meets the visible segment's line; false when none
+  // was added (parallel, or equal to the last corner).
+  bool addCorner(std::uint32_t event, std::uint32_t visible);
+  void flushFarCorner() {
+    if (_farPending) addCorner(_farEvent, static_cast<std::uint32_t>(_lastVisible));
+    _farPending = false;
+  }
   // The unit direction of the event's point, (0, 0) at the eye.
   void direction(std::uint32_t event, double& dx, double& dy);
   void directionOf(std::uint32_t event, double& dx, double& dy) const;
@@ -172,9 +177,13 @@ class Sweep {
   std::size_t _segmentCount = 0;
   std::size_t _sideStart = 0;
   std::size_t _events = 0;
-  bool _holdsAll = false;  // every wall of the index, unclipped
+  std::size_t _keyCount = 0;  // the events that bound intervals: all but those at the eye
+  bool _holdsAll = false;     // every wall of the index, unclipped
   bool _touched = false;
   std::int64_t _lastVisible = -1;
+  bool _farCornerAdded = false;  // the last interval's far corner is the last corner
+  bool _farPending = false;      // the far corner of the run on `_lastVisible` is yet to be added
+  std::uint32_t _farEvent = 0;
   std::uint32_t _directionEvent = std::numeric_limits<std::uint32_t>::max();
   double _directionX = 0;
   double _directionY = 0;
@@ -308,6 +317,7 @@ void Sweep::prepare(double h) {
     ys[segmentEvents + i] = crossings[i].y() - ey;
   }
   double* angles = _s.angle.data();
+  _keyCount = 0;
   for (std::size_t e = 0; e < _events; ++e) {
     // Walls that meet end to end come one after the other: a shared end has the angle just computed.
     double a = 0;
@@ -321,11 +331,13 @@ void Sweep::prepare(double h) {
     }
     if (!known) a = std::atan2(ys[e], xs[e]);
     angles[e] = a;
-    const std::int64_t key = keyOf(a, e);
-    _s.keys[e] = key;
+    // A point at the eye has no direction, so it bounds no interval: as the bound of one, it would leave
+    // the corner there out. Its wall is edge-on and never active, and a crossing only bounds intervals.
+    if (xs[e] == 0 && ys[e] == 0) continue;
+    _s.keys[_keyCount++] = keyOf(a, e);
   }
   for (std::uint32_t k = 0; k < _segmentCount; ++k) describe(k);
-  sortKeys(_s, _events);
+  sortKeys(_s, _keyCount);
 }
 
 bool Sweep::regrow(double h) {
@@ -414,7 +426,7 @@ void Sweep::directionOf(std::uint32_t event, double& dx, double& dy) const {
   }
 }
 
-void Sweep::addCorner(std::uint32_t event, std::uint32_t visible) {
+bool Sweep::addCorner(std::uint32_t event, std::uint32_t visible) {
   const Segment& g = _s.segments[visible];
   double x;
   double y;
@@ -430,7 +442,7 @@ void Sweep::addCorner(std::uint32_t event, std::uint32_t visible) {
     const double px = _s.x[event];
     const double py = _s.y[event];
     const double c = px * g.sy - py * g.sx;
-    if (c == 0) return;  // the ray runs along the segment's line
+    if (c == 0) return false;  // the ray runs along the segment's line
     const double t = (g.x1 * g.sy - g.y1 * g.sx) / c;
     x = t * px;
     y = t * py;
@@ -439,9 +451,10 @@ void Sweep::addCorner(std::uint32_t event, std::uint32_t visible) {
   y += _eye.y();
   auto& corners = _s.corners;
   const std::size_t n = corners.size();
-  if (n >= 2 && near(corners[n - 2], x) && near(corners[n - 1], y)) return;
+  if (n >= 2 && near(corners[n - 2], x) && near(corners[n - 1], y)) return false;
   corners.push_back(x);
   corners.push_back(y);
+  return true;
 }
 
 bool Sweep::evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool stopOnTouch) {
@@ -496,13 +509,27 @@ bool Sweep::evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool sto
     if (stopOnTouch) return false;
   }
   const auto segment = static_cast<std::uint32_t>(visible);
+  if (!detail::plainVisibilitySweep) {
+    // A run of intervals on one wall leaves only its first near corner and its last far corner, so the
+    // far corner waits until the run ends.
+    if (visible != _lastVisible) {
+      flushFarCorner();
+      addCorner(e1, segment);
+      _lastVisible = visible;
+    }
+    _farEvent = e2;
+    _farPending = true;
+    return true;
+  }
   if (visible == _lastVisible) {
-    // The same wall as the interval before: one straight edge, so its far corner moves on.
-    if (!_s.corners.empty()) _s.corners.resize(_s.corners.size() - 2);
+    // The same wall as the interval before: one straight edge, so its far corner moves on. A far corner
+    // that was dropped as equal to the corner before it moves nothing: that corner is a real one (where
+    // the wall came into view, or another wall's end) and stays.
+    if (_farCornerAdded) _s.corners.resize(_s.corners.size() - 2);
   } else {
     addCorner(e1, segment);
   }
-  addCorner(e2, segment);
+  _farCornerAdded = addCorner(e2, segment);
   _lastVisible = visible;
   return true;
 }
@@ -511,6 +538,8 @@ bool Sweep::scan(bool stopOnTouch) {
   _directionEvent = std::numeric_limits<std::uint32_t>::max();  // the sides may have moved
   _touched = false;
   _lastVisible = -1;
+  _farCornerAdded = false;
+  _farPending = false;
   _s.active.clear();
   _s.corners.clear();
   for (std::uint32_t k = 0; k < _segmentCount; ++k) {
@@ -518,7 +547,7 @@ bool Sweep::scan(bool stopOnTouch) {
     if (!g.edgeOn && g.wraps) insert(k);
   }
   const std::int64_t* keys = _s.keys.data();
-  const std::size_t events = _events;
+  const std::size_t events = _keyCount;
   auto groupEnd = [&](std::size_t from) {
     const std::int64_t angleBits = keys[from] & ~eventBits;
     std::size_t to = from + 1;
@@ -538,6 +567,7 @@ bool Sweep::scan(bool stopOnTouch) {
     at = to;
   }
   if (!evaluate(previous, first, _s.angle[first] + twoPi, stopOnTouch)) return true;
+  flushFarCorner();
   auto& corners = _s.corners;
   const std::size_t n = corners.size();
   if (n >= 4 && near(corners[0], corners[n - 2]) && near(corners[1], corners[n - 1])) corners.resize(n - 2);

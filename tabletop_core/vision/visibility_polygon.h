@@ -64,7 +64,8 @@ class VisibilityPolygon {
 
 namespace detail {
 // Off but in tests: switches off the sweep's shortcuts (squares skipped unswept, events reused for a
-// larger square, shared wall ends, walls taken whole without clipping, the slot sort) to check that
+// larger square, shared wall ends, walls taken whole without clipping, the slot sort, far corners held
+// back until a run on one wall ends) to check that
 // they change no result.
 extern bool plainVisibilitySweep;
 }  // namespace detail

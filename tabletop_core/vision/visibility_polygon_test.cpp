@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -31,6 +35,179 @@ std::vector<Wall> room(double r, WallTraits traits = {}) {
 VisibilityPolygon sweep(const std::vector<Wall>& walls, WorldPoint eye, double radius) {
   WallIndex index(walls, 280);
   return VisibilityPolygon::compute(eye, index, radius);
+}
+
+// The polygon's area, summed relative to the eye for precision.
+double polygonArea(const VisibilityPolygon& sight) {
+  const std::vector<double>& p = sight.points();
+  const std::size_t n = p.size() / 2;
+  long double twice = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    const long double xi = p[2 * i] - sight.origin().x();
+    const long double yi = p[2 * i + 1] - sight.origin().y();
+    const long double xj = p[2 * j] - sight.origin().x();
+    const long double yj = p[2 * j + 1] - sight.origin().y();
+    twice += xi * yj - xj * yi;
+  }
+  return static_cast<double>(std::abs(twice) / 2);
+}
+
+// What the eye sees inside the square of half-size h round it, worked out without the sweep and without
+// corners: the directions to every wall end, crossing and square corner cut the turn into wedges; in each
+// wedge the wall that stops sight along its middle ray is found among all walls (the nearest normal one,
+// or the second limited one when nearer), and the wedge's triangle under that wall's line is summed.
+double areaByWedges(const std::vector<Wall>& walls, WorldPoint eye, double h) {
+  using Real = long double;
+  struct Piece {
+    Real x1, y1, x2, y2;
+    bool limited;
+  };
+  std::vector<Piece> pieces;
+  for (const Wall& w : walls) {
+    const WallSight sight = w.sightFrom(eye);
+    if (sight == WallSight::none) continue;
+    const Real px = w.a().x() - eye.x();
+    const Real py = w.a().y() - eye.y();
+    const Real dx = Real(w.b().x() - eye.x()) - px;
+    const Real dy = Real(w.b().y() - eye.y()) - py;
+    Real t0 = 0;
+    Real t1 = 1;
+    bool kept = true;
+    for (const auto& [c, bound] : {std::pair{-dx, px + h}, {dx, h - px}, {-dy, py + h}, {dy, h - py}}) {
+      if (c == 0) {
+        kept = kept && bound >= 0;
+      } else if (c < 0) {
+        t0 = std::max(t0, bound / c);
+      } else {
+        t1 = std::min(t1, bound / c);
+      }
+    }
+    if (!kept || t1 <= t0) continue;
+    pieces.push_back({px + t0 * dx, py + t0 * dy, px + t1 * dx, py + t1 * dy, sight == WallSight::limited});
+  }
+  const Real r = h;
+  for (const auto& [x1, y1, x2, y2] :
+       {std::array<Real, 4>{-r, -r, r, -r}, {r, -r, r, r}, {r, r, -r, r}, {-r, r, -r, -r}})
+    pieces.push_back({x1, y1, x2, y2, false});
+  // A piece on a line through the eye stops nothing.
+  std::erase_if(pieces, [](const Piece& g) { return g.x1 * g.y2 - g.y1 * g.x2 == 0; });
+
+  std::vector<Real> angles;
+  auto addAngle = [&](Real x, Real y) {
+    if (x != 0 || y != 0) angles.push_back(std::atan2(y, x));
+  };
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& g = pieces[i];
+    addAngle(g.x1, g.y1);
+    addAngle(g.x2, g.y2);
+    for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+      const Piece& k = pieces[j];
+      const Real rx = g.x2 - g.x1, ry = g.y2 - g.y1, sx = k.x2 - k.x1, sy = k.y2 - k.y1;
+      const Real d = rx * sy - ry * sx;
+      if (d == 0) continue;
+      const Real t = ((k.x1 - g.x1) * sy - (k.y1 - g.y1) * sx) / d;
+      const Real u = ((k.x1 - g.x1) * ry - (k.y1 - g.y1) * rx) / d;
+      if (t > 0 && t < 1 && u > 0 && u < 1) addAngle(g.x1 + t * rx, g.y1 + t * ry);
+    }
+  }
+  std::sort(angles.begin(), angles.end());
+  const Real inf = std::numeric_limits<Real>::infinity();
+  Real area = 0;
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    const Real a = angles[i];
+    const Real b = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 2 * std::numbers::pi_v<Real>;
+    if (b - a < 1e-15L) continue;
+    const Real vx = std::cos((a + b) / 2);
+    const Real vy = std::sin((a + b) / 2);
+    Real normal = inf, limited = inf, second = inf;
+    const Piece* normalPiece = nullptr;
+    const Piece* limitedPiece = nullptr;
+    const Piece* secondPiece = nullptr;
+    for (const Piece& g : pieces) {
+      const Real sx = g.x2 - g.x1, sy = g.y2 - g.y1;
+      const Real c = vx * sy - vy * sx;
+      if (c == 0) continue;
+      const Real hit = (g.x1 * sy - g.y1 * sx) / c;
+      const Real u = (g.x1 * vy - g.y1 * vx) / c;
+      if (hit < 0 || u < 0 || u > 1) continue;
+      if (!g.limited) {
+        if (hit < normal) normal = hit, normalPiece = &g;
+      } else if (hit < limited) {
+        second = limited, secondPiece = limitedPiece;
+        limited = hit, limitedPiece = &g;
+      } else if (hit < second) {
+        second = hit, secondPiece = &g;
+      }
+    }
+    const Piece* visible = secondPiece && second < normal ? secondPiece : normalPiece;
+    if (!visible) continue;
+    const Real sx = visible->x2 - visible->x1, sy = visible->y2 - visible->y1;
+    const Real along = visible->x1 * sy - visible->y1 * sx;
+    const Real ra = along / (std::cos(a) * sy - std::sin(a) * sx);
+    const Real rb = along / (std::cos(b) * sy - std::sin(b) * sx);
+    area += ra * rb * std::sin(b - a) / 2;
+  }
+  return static_cast<double>(area);
+}
+
+// A lattice of cells × cells rooms of the given pitch from (0, 0), one wall per room side, its outer ring
+// closed. With a generator, inner walls are left out, opened, made limited or one-sided at random.
+std::vector<Wall> roomLattice(int cells, double pitch, std::mt19937* random = nullptr) {
+  std::vector<Wall> walls;
+  std::uniform_int_distribution<int> pick(0, 9);
+  for (int line = 0; line <= cells; ++line) {
+    for (int step = 0; step < cells; ++step) {
+      for (const bool across : {false, true}) {
+        const WorldPoint a = across ? WorldPoint(step * pitch, line * pitch) : WorldPoint(line * pitch, step * pitch);
+        const WorldPoint b = across ? a + WorldOffset(pitch, 0) : a + WorldOffset(0, pitch);
+        WallTraits traits;
+        if (random && line > 0 && line < cells) {
+          const int kind = pick(*random);
+          if (kind < 3) continue;
+          if (kind == 3) traits = {.door = DoorType::door, .doorState = DoorState::open};
+          if (kind == 4) traits = {.door = DoorType::door, .doorState = DoorState::closed};
+          if (kind == 5) traits.sight = WallSight::limited;
+          if (kind == 6) traits.direction = WallDirection::left;
+        }
+        walls.push_back(Wall("l" + std::to_string(walls.size()), a, b, traits));
+      }
+    }
+  }
+  return walls;
+}
+
+// Eyes a hair (1e-6) off lines through wall ends, on both sides, and a few right on them: beside walls,
+// next to and on wall ends, and off lines through two random wall ends.
+std::vector<WorldPoint> eyesOffLinesThroughWallEnds(const std::vector<Wall>& walls, std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::size_t> pickWall(0, walls.size() - 1);
+  std::uniform_int_distribution<int> pickCase(0, 3);
+  std::uniform_real_distribution<double> along(0.05, 0.95);
+  const double hairs[] = {1e-6, -1e-6, 0};
+  std::vector<WorldPoint> eyes;
+  while (eyes.size() < count) {
+    const Wall& first = walls[pickWall(random)];
+    const Wall& second = walls[pickWall(random)];
+    const WorldPoint p = random() % 2 ? first.a() : first.b();
+    const WorldPoint q = random() % 2 ? second.a() : second.b();
+    const double hair = hairs[random() % 3];
+    switch (pickCase(random)) {
+      case 0:  // beside the wall's own line
+        eyes.push_back(first.a() + (first.b() - first.a()) * along(random) + WorldOffset(hair, hair));
+        break;
+      case 1:  // next to a wall end or on it
+        eyes.push_back(p + WorldOffset(hairs[random() % 3], hairs[random() % 3]));
+        break;
+      default: {  // off the line through two wall ends, between or beyond them
+        if (p == q) break;
+        const WorldOffset d = q - p;
+        const WorldOffset normal = WorldOffset(-d.dy(), d.dx()) * (1 / std::hypot(d.dx(), d.dy()));
+        eyes.push_back(p + d * (along(random) * 2 - 0.5) + normal * hair);
+      }
+    }
+  }
+  return eyes;
 }
 
 TEST(VisibilityPolygon, WithoutWallsIsTheSquareOfTheRadius) {
@@ -168,6 +345,58 @@ TEST(VisibilityPolygon, RefusesSquaresWithTooManyEvents) {
       },
       ::testing::Throws<base::StateError>(
           ::testing::Property(&base::StateError::message, "66008 wall endpoints in view; at most 65,535")));
+}
+
+// An eye a hair off a lattice line, next to a wall corner: the walls meeting there come into view at
+// angles too close for their corners to differ, and the room must keep every corner.
+TEST(VisibilityPolygon, KeepsTheCornersOfWallsSeenEdgeOnNextToTheEye) {
+  const std::vector<Wall> walls = roomLattice(16, 256);
+  WallIndex index(walls, 280);
+  const WorldPoint eye(3071.999999, 1024.000001);
+  for (const double radius : {10000.0, 700.0}) {
+    const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, radius);
+    EXPECT_NEAR(polygonArea(sight), 256 * 256, 1e-3) << radius;
+    EXPECT_TRUE(sight.contains({2900, 1200}));
+    EXPECT_FALSE(sight.contains({3100, 1200}));
+  }
+}
+
+// Eyes a hair off every kind of line through wall ends, over a random lattice with doors, limited and
+// one-sided walls, and over the dungeon with crossing walls added: the sweep, its plain form and the
+// area worked out wedge by wedge agree.
+TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
+  std::mt19937 random(50);
+  const std::vector<Wall> lattice = roomLattice(12, 256, &random);
+  std::vector<Wall> dungeon = *BenchmarkDungeon::generate().walls();
+  std::uniform_real_distribution<double> place(200, 3800);
+  for (int i = 0; i < 40; ++i) {
+    const WorldPoint a(place(random), place(random));
+    dungeon.emplace_back("x" + std::to_string(i), a, WorldPoint(place(random), place(random)));
+  }
+  struct Case {
+    const std::vector<Wall>* walls;
+    std::vector<WorldPoint> eyes;
+    double radius;
+  };
+  const std::vector<WorldPoint> dungeonEyes =
+      eyesOffLinesThroughWallEnds(std::vector<Wall>(dungeon.begin(), dungeon.begin() + 756), 120, 4);
+  const Case cases[] = {
+      {&lattice, eyesOffLinesThroughWallEnds(lattice, 200, 1), 10000},
+      {&lattice, eyesOffLinesThroughWallEnds(lattice, 60, 2), 600},
+      {&dungeon, dungeonEyes, 700},
+  };
+  for (const Case& c : cases) {
+    WallIndex index(*c.walls, 280);
+    for (const WorldPoint eye : c.eyes) {
+      const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, c.radius);
+      detail::plainVisibilitySweep = true;
+      const VisibilityPolygon plain = VisibilityPolygon::compute(eye, index, c.radius);
+      detail::plainVisibilitySweep = false;
+      ASSERT_EQ(sight.points(), plain.points()) << eye << " radius " << c.radius;
+      const double expected = areaByWedges(*c.walls, eye, c.radius);
+      EXPECT_NEAR(polygonArea(sight), expected, 1e-6 * expected + 1e-2) << eye << " radius " << c.radius;
+    }
+  }
 }
 
 TEST(CanSee, StopsAtWallsStrictlyBetweenEyeAndTarget) {

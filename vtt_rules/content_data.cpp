@@ -1,6 +1,8 @@
 #include "vtt_rules/content_data.h"
 
+#include "vtt_rules/condition_data.h"
 #include "vtt_rules/item_data.h"
+#include "vtt_rules/monster_data.h"
 
 namespace rules {
 
@@ -14,9 +16,11 @@ std::shared_ptr<const ContentData> ContentData::fromJson(ContentKind kind, const
     case ContentKind::background:
     case ContentKind::feat:
     case ContentKind::spell:
-    case ContentKind::condition:
-    case ContentKind::monster:
       break;
+    case ContentKind::condition:
+      return std::make_shared<const ConditionData>(ConditionData::fromJson(data));
+    case ContentKind::monster:
+      return std::make_shared<const MonsterData>(MonsterData::fromJson(data));
   }
   return std::make_shared<const UntypedContentData>(kind);
 }

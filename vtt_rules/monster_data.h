@@ -41,7 +41,7 @@ inline constexpr std::array<MonsterSectionWords, 5> kMonsterSections{{
     {MonsterSection::legendaryActions, "legendaryActions", "Legendary Actions", "legendary action"},
 }};
 
-constexpr const MonsterSectionWords& wordsOf(MonsterSection section) {
+constexpr const MonsterSectionWords& sectionWords(MonsterSection section) {
   return kMonsterSections[static_cast<std::size_t>(section)];
 }
 

@@ -2,8 +2,10 @@
 
 #include "vtt_rules/background_data.h"
 #include "vtt_rules/class_data.h"
+#include "vtt_rules/condition_data.h"
 #include "vtt_rules/feat_data.h"
 #include "vtt_rules/item_data.h"
+#include "vtt_rules/monster_data.h"
 #include "vtt_rules/species_data.h"
 #include "vtt_rules/spell_data.h"
 
@@ -26,8 +28,9 @@ std::shared_ptr<const ContentData> ContentData::fromJson(ContentKind kind, const
     case ContentKind::spell:
       return std::make_shared<const SpellData>(SpellData::fromJson(data));
     case ContentKind::condition:
+      return std::make_shared<const ConditionData>(ConditionData::fromJson(data));
     case ContentKind::monster:
-      break;
+      return std::make_shared<const MonsterData>(MonsterData::fromJson(data));
   }
   return std::make_shared<const UntypedContentData>(kind);
 }

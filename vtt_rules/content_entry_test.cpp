@@ -132,7 +132,7 @@ TEST(ContentEntry, EachKindGetsItsTypedRecord) {
   EXPECT_THROW(parse("FEAT", R"({"category":"general"})"), base::FormatError);
 }
 
-TEST(ContentEntry, KindsWithoutATypedReaderKeepTheirRawData) {
+TEST(ContentEntry, KeepsItsRawDataBesideTheTypedRecord) {
   const ContentEntry entry = ContentEntry::fromJson(with(with(entryJson(), "kind", "CONDITION"), "data", {{"x", 1}}));
   EXPECT_EQ(entry.kind(), ContentKind::condition);
   EXPECT_EQ(entry.parsed().kind(), ContentKind::condition);

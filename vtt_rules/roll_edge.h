@@ -18,4 +18,8 @@ constexpr const auto& wordsOf(RollEdge) { return kRollEdgeWords; }
 
 inline std::optional<RollEdge> tryParseRollEdge(std::string_view text) { return findWord<RollEdge>(text); }
 
+// The mode a d20 roll is made in, chosen on the dice panel and on sheet rolls (conditions can force it);
+// never stored.
+enum class RollMode { normal, advantage, disadvantage };
+
 }  // namespace rules

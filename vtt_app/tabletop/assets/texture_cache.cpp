@@ -159,4 +159,6 @@ void TextureCache::dispose() {
   _core->order.clear();
 }
 
+bool TextureCache::isDisposed() const { return _core->disposed; }
+
 }  // namespace app

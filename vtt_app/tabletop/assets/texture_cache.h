@@ -61,7 +61,9 @@ class TextureCache {
   int loading() const;
   qint64 bytes() const;
 
+  // Lets go of every picture; loads still running are dropped when they finish.
   void dispose();
+  bool isDisposed() const;
 
  private:
   struct Entry;

@@ -1,0 +1,94 @@
+#include "platform/game/game_widget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QWheelEvent>
+
+namespace platform {
+
+GameWidget::GameWidget(std::unique_ptr<Game> game, QWidget* parent) : QWidget(parent), _game(std::move(game)) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  _timer.setTimerType(Qt::PreciseTimer);
+  _timer.setInterval(frameIntervalMs);
+  connect(&_timer, &QTimer::timeout, this, &GameWidget::tick);
+}
+
+GameWidget::~GameWidget() {
+  _timer.stop();
+  _game->dispose();
+}
+
+void GameWidget::tick() {
+  const double dt = _sinceLastFrame.isValid() ? static_cast<double>(_sinceLastFrame.nsecsElapsed()) / 1e9 : 0.0;
+  _sinceLastFrame.restart();
+  runFrame(dt);
+}
+
+void GameWidget::runFrame(double dt) {
+  ++_frames;
+  _game->frame(dt, [this] { repaint(); });
+}
+
+void GameWidget::paintEvent(QPaintEvent*) {
+  ++_paints;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(rect(), Qt::black);
+  _game->render(painter);
+}
+
+void GameWidget::resizeEvent(QResizeEvent*) { _game->resize(QSizeF(size())); }
+
+void GameWidget::showEvent(QShowEvent*) {
+  _game->resize(QSizeF(size()));
+  _game->attach();
+  _sinceLastFrame.invalidate();
+  _timer.start();
+}
+
+void GameWidget::hideEvent(QHideEvent*) {
+  _timer.stop();
+  _game->pointerCancel();
+}
+
+void GameWidget::mousePressEvent(QMouseEvent* event) {
+  if (!_game->pointerDown(event->position(), event->button(), event->buttons(), event->modifiers())) event->ignore();
+}
+
+void GameWidget::mouseMoveEvent(QMouseEvent* event) {
+  _game->pointerMove(event->position(), event->buttons(), event->modifiers());
+}
+
+void GameWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (!_game->pointerUp(event->position(), event->button(), event->buttons(), event->modifiers())) event->ignore();
+}
+
+void GameWidget::leaveEvent(QEvent*) {
+  // A drag keeps its capture outside the widget (Qt grabs the mouse); only hovering ends.
+  if (_game->capturedComponent() == nullptr) _game->pointerCancel();
+}
+
+void GameWidget::wheelEvent(QWheelEvent* event) {
+  const WheelEvent wheel{
+      {event->position(), {}}, QPointF(event->angleDelta()), QPointF(event->pixelDelta()), event->modifiers()};
+  if (!_game->wheel(wheel)) event->ignore();
+}
+
+bool GameWidget::routeKey(QKeyEvent* event, bool down) {
+  return _game->key(KeyEvent{event->key(), event->modifiers(), event->text(), down, event->isAutoRepeat()});
+}
+
+void GameWidget::keyPressEvent(QKeyEvent* event) {
+  if (!routeKey(event, true)) event->ignore();
+}
+
+void GameWidget::keyReleaseEvent(QKeyEvent* event) {
+  if (!routeKey(event, false)) event->ignore();
+}
+
+void GameWidget::focusOutEvent(QFocusEvent*) { _game->pointerCancel(); }
+
+}  // namespace platform

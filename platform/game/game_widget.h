@@ -1,0 +1,57 @@
+#pragma once
+// The widget that runs a game: a frame from a timer while it is shown, a paint only when the game asked
+// for one (something changed or animates) or the window system needs one, and the widget's pointer, wheel
+// and key events routed into the game. Keys no component takes are ignored, so they reach the parents.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/game/game.h"
+
+namespace platform {
+
+class GameWidget final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // About 60 frames a second.
+  static constexpr int frameIntervalMs = 16;
+
+  explicit GameWidget(std::unique_ptr<Game> game, QWidget* parent = nullptr);
+  ~GameWidget() override;
+
+  Game& game() const { return *_game; }
+  // Frames run and frames painted since the widget was made.
+  int frameCount() const { return _frames; }
+  int paintCount() const { return _paints; }
+
+  // Runs one frame now, `dt` seconds after the previous one.
+  void runFrame(double dt);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void tick();
+  bool routeKey(QKeyEvent* event, bool down);
+
+  std::unique_ptr<Game> _game;
+  QTimer _timer;
+  QElapsedTimer _sinceLastFrame;
+  int _frames = 0;
+  int _paints = 0;
+};
+
+}  // namespace platform

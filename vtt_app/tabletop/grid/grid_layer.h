@@ -1,0 +1,29 @@
+#pragma once
+// The grid lines of a scene over the rectangle its map covers, drawn only where the camera looks. The
+// scene bridge replaces its rectangle and its grid when the scene changes.
+#include "platform/game/component.h"
+#include "tabletop_core/grid_configuration.h"
+#include "tabletop_core/world_rect.h"
+
+namespace app {
+
+class TabletopCamera;
+
+class GridLayer final : public platform::Component {
+ public:
+  GridLayer(const tabletop::WorldRect& rect, const TabletopCamera& camera, tabletop::GridConfiguration grid);
+
+  const tabletop::WorldRect& rect() const { return _rect; }
+  void setRect(const tabletop::WorldRect& rect);
+  const tabletop::GridConfiguration& grid() const { return _grid; }
+  void setGrid(tabletop::GridConfiguration grid);
+
+  void render(QPainter& painter) override;
+
+ private:
+  tabletop::WorldRect _rect;
+  const TabletopCamera& _camera;
+  tabletop::GridConfiguration _grid;
+};
+
+}  // namespace app

@@ -1,0 +1,35 @@
+#pragma once
+// The standing components the world puts into its layers when it loads, each at its drawing priority
+// within its layer. Their drawing and input come with the doors, lighting, lights, felt marks, spawn
+// areas, token and drawing gestures, turn marker, book pins and other users' activity; here they hold
+// their places in the tree.
+#include "platform/game/component.h"
+
+namespace app {
+
+namespace standing_detail {
+
+template <int Priority>
+class StandingComponent : public platform::Component {
+ public:
+  StandingComponent() { setPriority(Priority); }
+};
+
+}  // namespace standing_detail
+
+// Wall layer.
+class DoorLayer final : public standing_detail::StandingComponent<0> {};
+// Lighting layer: the lighting below the placed lights.
+class LightingLayer final : public standing_detail::StandingComponent<0> {};
+class LightLayer final : public standing_detail::StandingComponent<1> {};
+// Fog layer: above the fog that the scene bridge adds at priority 0.
+class FeltLayer final : public standing_detail::StandingComponent<10> {};
+// Overlay layer.
+class SpawnLayer final : public standing_detail::StandingComponent<-2> {};
+class TokenOverlay final : public standing_detail::StandingComponent<0> {};
+class DrawingOverlay final : public standing_detail::StandingComponent<0> {};
+class TurnMarker final : public standing_detail::StandingComponent<-2> {};
+class PinLayer final : public standing_detail::StandingComponent<5> {};
+class ActivityLayer final : public standing_detail::StandingComponent<-1> {};
+
+}  // namespace app

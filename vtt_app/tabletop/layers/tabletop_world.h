@@ -1,0 +1,43 @@
+#pragma once
+// The world of the table's game: one layer component per scene layer, in drawing order, for the world's
+// whole life. When it loads it adds the layers, puts the standing components into them and attaches the
+// scene bridge, which then adds and removes the scene's components; tools add their previews to the
+// overlay layer.
+#include <array>
+#include <memory>
+
+#include "platform/game/world.h"
+#include "tabletop_core/scene_layer.h"
+#include "vtt_app/tabletop/bridge/scene_bridge.h"
+#include "vtt_app/tabletop/layers/layer_component.h"
+
+namespace app {
+
+class TabletopGame;
+
+class TabletopWorld final : public platform::World {
+ public:
+  explicit TabletopWorld(TabletopGame& game);
+  ~TabletopWorld() override;
+
+  // Always a component, before and after loading.
+  LayerComponent& layer(tabletop::SceneLayer layer) const;
+  void setLayerVisible(tabletop::SceneLayer layer, bool visible);
+  bool isLayerVisible(tabletop::SceneLayer layer) const;
+
+  // The scene bridge, from the end of loading until the world is removed; null otherwise.
+  SceneBridge* bridge() const { return _bridge.get(); }
+  // Disposes the bridge (it unloads the shown scene); the game does it first when it is disposed.
+  void disposeBridge();
+
+  void onLoad() override;
+  void onRemove() override;
+
+ private:
+  TabletopGame& _game;
+  std::array<LayerComponent*, tabletop::allSceneLayers.size()> _layers{};
+  std::array<std::unique_ptr<LayerComponent>, tabletop::allSceneLayers.size()> _unplaced;
+  std::unique_ptr<SceneBridge> _bridge;
+};
+
+}  // namespace app

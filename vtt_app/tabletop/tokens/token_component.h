@@ -1,0 +1,44 @@
+#pragma once
+// The component that draws one token, posed from its model: centred on its position, its size in cells
+// times the cell size, turned by its rotation, drawn at priority `z`, at 0.55 opacity when only GMs see
+// it. `apply` gives it a new model and cell size and poses it again. The game answers the callbacks anew
+// whenever the token draws.
+#include <functional>
+#include <string>
+
+#include "platform/game/component.h"
+#include "tabletop_core/token_model.h"
+
+namespace app {
+
+struct TokenLook {
+  std::function<bool(const std::string& id)> hidden = [](const std::string&) { return false; };
+  std::function<bool(const tabletop::TokenModel&)> dimmed = [](const tabletop::TokenModel&) { return false; };
+  // Overhead tokens only: the opacity they fade toward.
+  std::function<double(const tabletop::TokenModel&)> fade = [](const tabletop::TokenModel&) { return 1.0; };
+  std::function<bool()> fadeInstantly = [] { return false; };
+};
+
+class TokenComponent final : public platform::Component {
+ public:
+  TokenComponent(tabletop::TokenModel token, double cellSize, TokenLook look = {});
+
+  const tabletop::TokenModel& token() const { return _token; }
+  double cellSize() const { return _cellSize; }
+  // The opacity of its pose: 0.55 for a GM-only token, else 1.
+  double poseOpacity() const { return _poseOpacity; }
+  void apply(tabletop::TokenModel token, double cellSize);
+
+  void render(QPainter& painter) override;
+  bool containsPoint(const platform::PointerPosition& at) const override;
+
+ private:
+  void pose();
+
+  tabletop::TokenModel _token;
+  double _cellSize;
+  TokenLook _look;
+  double _poseOpacity = 1;
+};
+
+}  // namespace app

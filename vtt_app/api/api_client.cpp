@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <string_view>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/json_parse.h"
@@ -58,9 +59,10 @@ struct ApiTransfer {
 // Deletes the reply, if it is still there, once the call is done with it.
 struct ApiReplyRelease {
   QPointer<QNetworkReply> reply;
+  std::vector<QMetaObject::Connection> connections;  // ours only: Qt's own stay
   ~ApiReplyRelease() {
+    for (const QMetaObject::Connection& connection : connections) QObject::disconnect(connection);
     if (reply) {
-      QObject::disconnect(reply, nullptr, nullptr, nullptr);
       if (!reply->isFinished()) reply->abort();
       reply->deleteLater();
     }
@@ -71,7 +73,7 @@ struct ApiReplyRelease {
 // abandoned after `transferTimeout` without progress.
 QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qint64 limit,
                                                       std::shared_ptr<platform::Clock> clock) {
-  ApiReplyRelease release{started};
+  ApiReplyRelease release{started, {}};
   QPointer<QNetworkReply> reply = started;
   auto transfer = std::make_shared<ApiTransfer>();
   std::weak_ptr<ApiTransfer> weak = transfer;
@@ -79,9 +81,11 @@ QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qi
   const auto refuse = [weak, reply] {
     auto held = weak.lock();
     if (!held || held->finished) return;
+    if (held->tooLarge) return;
     held->tooLarge = true;
     held->body.clear();
-    if (reply) reply->abort();
+    // Not from inside the reply's own signal: Qt's reply reports its error twice then, corrupting itself.
+    if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
   };
   const auto rearm = [weak, reply, clock] {
     auto held = weak.lock();
@@ -114,18 +118,21 @@ QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qi
     held->contentType = reply->rawHeader("Content-Type");
   };
 
-  QObject::connect(started, &QNetworkReply::metaDataChanged, started, [reply, limit, refuse, takeHeaders] {
-    if (!reply) return;
-    takeHeaders();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > limit) refuse();
-  });
-  QObject::connect(started, &QNetworkReply::readyRead, started, [readSome, rearm] {
+  release.connections.push_back(
+      QObject::connect(started, &QNetworkReply::metaDataChanged, started, [reply, limit, refuse, takeHeaders] {
+        if (!reply) return;
+        takeHeaders();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit) refuse();
+      }));
+  release.connections.push_back(QObject::connect(started, &QNetworkReply::readyRead, started, [readSome, rearm] {
     rearm();
     readSome();
-  });
-  QObject::connect(started, &QNetworkReply::uploadProgress, started, [rearm] { rearm(); });
-  QObject::connect(started, &QNetworkReply::downloadProgress, started, [rearm] { rearm(); });
+  }));
+  release.connections.push_back(
+      QObject::connect(started, &QNetworkReply::uploadProgress, started, [rearm] { rearm(); }));
+  release.connections.push_back(
+      QObject::connect(started, &QNetworkReply::downloadProgress, started, [rearm] { rearm(); }));
   const auto finish = [weak, reply, readSome, takeHeaders] {
     auto held = weak.lock();
     if (!held || held->finished || !reply) return;
@@ -137,9 +144,9 @@ QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qi
     held->errorString = reply->errorString();
     held->done->settle(true);
   };
-  QObject::connect(started, &QNetworkReply::finished, started, finish);
+  release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
   // The HTTP client was destroyed with the reply in flight: no finished signal follows.
-  QObject::connect(started, &QObject::destroyed, [weak] {
+  release.connections.push_back(QObject::connect(started, &QObject::destroyed, [weak] {
     auto held = weak.lock();
     if (!held || held->finished) return;
     held->finished = true;
@@ -147,7 +154,7 @@ QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qi
     held->error = QNetworkReply::OperationCanceledError;
     held->errorString = QStringLiteral("the HTTP client was closed");
     held->done->settle(true);
-  });
+  }));
   rearm();
   // Finished before the connections were made (an immediate failure): take what it gave.
   if (started->isFinished()) finish();

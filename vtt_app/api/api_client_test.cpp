@@ -55,9 +55,11 @@ class ApiClientTest : public ::testing::Test {
     return service.requests().back();
   }
 
+  // First, so it outlives the calls that the HTTP client ends when it goes.
+  AppLog log{[] { return base::Timestamp::fromMillis(1714566600000); }};
+  testing_support::EventDrain drain;
   QNetworkAccessManager http;
   TestService service;
-  AppLog log{[] { return base::Timestamp::fromMillis(1714566600000); }};
   std::optional<ApiProblem> outdated;
 };
 

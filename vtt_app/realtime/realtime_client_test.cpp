@@ -120,10 +120,12 @@ class RealtimeClientTest : public ::testing::Test {
 
   QStringList logLines(const QString& containing) const { return log.tail().filter(containing); }
 
+  // First, so it outlives the calls that the HTTP client ends when it goes.
+  AppLog log;
+  testing_support::EventDrain drain;
   QNetworkAccessManager http;
   testing_support::TestService rest;
   Service realtime{rest};
-  AppLog log;
   std::shared_ptr<ApiClient> api;
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   Recorder recorder;

@@ -91,4 +91,16 @@ inline bool waitUntil(const std::function<bool()>& condition,
   return true;
 }
 
+// A fixture member that turns the event loop a few times as it goes. Declare it after what late callbacks
+// still use (a log) and before what ends them (an HTTP client, whose calls in flight then fail), so those
+// calls finish while what they use is still there.
+struct EventDrain {
+  EventDrain() = default;
+  EventDrain(const EventDrain&) = delete;
+  EventDrain& operator=(const EventDrain&) = delete;
+  ~EventDrain() {
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+  }
+};
+
 }  // namespace testing_support

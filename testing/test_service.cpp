@@ -40,6 +40,14 @@ void send(const Reply& reply, QHttpServerResponder& responder) {
     if (QTcpSocket* socket = responder.socket()) socket->abort();
     return;
   }
+  if (reply.rawAnswer) {
+    if (QTcpSocket* socket = responder.socket()) {
+      socket->write(*reply.rawAnswer);
+      socket->flush();
+      if (reply.closeAfterRaw) socket->disconnectFromHost();
+    }
+    return;
+  }
   responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
   if (!reply.contentType.isEmpty()) responder.writeHeader("Content-Type", reply.contentType);
   for (const auto& [name, value] : reply.headers) responder.writeHeader(name, value);
@@ -97,6 +105,19 @@ Reply Reply::drop() {
   return reply;
 }
 
+Reply Reply::silent() {
+  Reply reply;
+  reply.neverAnswer = true;
+  return reply;
+}
+
+Reply Reply::raw(QByteArray bytes, bool close) {
+  Reply reply;
+  reply.rawAnswer = std::move(bytes);
+  reply.closeAfterRaw = close;
+  return reply;
+}
+
 Reply Reply::after(std::chrono::milliseconds wait) const {
   Reply reply = *this;
   reply.delay = wait;
@@ -123,6 +144,7 @@ bool TestService::start() {
 }
 
 void TestService::stop() {
+  _held.clear();
   _server.reset();
   _webSocketRoute = false;
 }
@@ -204,6 +226,11 @@ void TestService::answer(const QHttpServerRequest& request, QHttpServerResponder
     reply = Reply::problem(404, "NOT_FOUND", "No answer scripted for " + recorded.method + " " + recorded.path);
   }
 
+  if (reply.neverAnswer || (reply.rawAnswer && !reply.closeAfterRaw)) {
+    if (reply.rawAnswer) send(reply, responder);
+    _held.push_back(std::make_shared<QHttpServerResponder>(std::move(responder)));
+    return;
+  }
   if (reply.delay.count() <= 0) {
     send(reply, responder);
     return;

@@ -9,6 +9,8 @@
 //                                     Reply::json({{"ok", true}})});        // later ones the last answer
 //   service.on("GET", "/api/slow", Reply::json(nullptr).after(200ms));      // answered after a delay
 //   service.on("GET", "/api/gone", Reply::drop());                          // connection reset, no answer
+//   service.on("GET", "/api/mute", Reply::silent());                        // taken, never answered
+//   service.on("GET", "/api/odd", Reply::raw("HTTP/1.1 200 OK\r\n..."));    // these bytes, then closed
 //   service.on("GET", "/api/echo", [](const RecordedRequest& r) { return Reply::json(r.json()); });
 //   app::ApiClient api(http, {.serviceAddress = service.url()});
 //   ...
@@ -60,7 +62,10 @@ struct Reply {
   QByteArray contentType = "application/json";  // empty: no Content-Type header
   QList<std::pair<QByteArray, QByteArray>> headers;
   std::chrono::milliseconds delay{0};
-  bool dropConnection = false;  // close the connection instead of answering
+  bool dropConnection = false;          // close the connection instead of answering
+  bool neverAnswer = false;             // hold the connection open and never answer
+  std::optional<QByteArray> rawAnswer;  // written as it stands instead of an answer
+  bool closeAfterRaw = true;            // false: the connection stays open after the raw bytes
 
   static Reply json(const base::Json& body, int status = 200);
   // A problem body {"code", "detail"}; an empty detail is left out.
@@ -68,6 +73,10 @@ struct Reply {
   static Reply empty(int status = 204);
   static Reply text(int status, const QByteArray& body, const QByteArray& contentType = "text/html");
   static Reply drop();
+  static Reply silent();
+  // `bytes` written to the socket as the whole answer (status line, headers and body as given), then the
+  // connection is closed, unless `close` is false.
+  static Reply raw(QByteArray bytes, bool close = true);
 
   Reply after(std::chrono::milliseconds wait) const;
 };
@@ -105,6 +114,7 @@ class TestService : public QObject {
   quint16 _port = 0;
   std::map<std::pair<QByteArray, QString>, Handler> _handlers;
   std::vector<RecordedRequest> _requests;
+  std::vector<std::shared_ptr<QHttpServerResponder>> _held;  // requests that are never answered
   std::function<void(std::unique_ptr<QWebSocket>)> _acceptWebSockets;
   bool _webSocketRoute = false;
 };

@@ -1,14 +1,17 @@
 #include "vtt_app/api/api_client.h"
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <string_view>
+#include <vector>
 
 #include "base/errors.h"
+#include "base/json_parse.h"
 #include "vtt_app/app/app_version.h"
+#include "vtt_app/auth/completion.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_protocol/envelope.h"
 
 namespace app {
 
@@ -19,6 +22,9 @@ struct ApiClient::Core {
   AccessTokenSource accessToken;
   std::function<void(const ApiProblem&)> onOutdated;
   AppLog* log;
+  std::shared_ptr<platform::Clock> clock;
+  qint64 maxJsonBytes;
+  qint64 maxRawBytes;
 };
 
 namespace {
@@ -35,9 +41,126 @@ struct Answer {
   QByteArray body;
 };
 
-struct ReplyDeleter {
-  void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+// What one exchange gave, taken from the reply while it runs: by the time the call resumes, the reply may
+// be gone with its HTTP client.
+struct ApiTransfer {
+  std::shared_ptr<Completion<bool>> done = std::make_shared<Completion<bool>>();
+  platform::Timer idle;
+  bool finished = false;
+  bool timedOut = false;
+  bool tooLarge = false;
+  QVariant status;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  QString errorString;
+  QByteArray contentType;
+  QByteArray body;
 };
+
+// Deletes the reply, if it is still there, once the call is done with it.
+struct ApiReplyRelease {
+  QPointer<QNetworkReply> reply;
+  std::vector<QMetaObject::Connection> connections;  // ours only: Qt's own stay
+  ~ApiReplyRelease() {
+    for (const QMetaObject::Connection& connection : connections) QObject::disconnect(connection);
+    if (reply) {
+      if (!reply->isFinished()) reply->abort();
+      reply->deleteLater();
+    }
+  }
+};
+
+// Runs `reply` to its end: its body read as it arrives and refused past `limit` bytes, and the transfer
+// abandoned after `transferTimeout` without progress.
+QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qint64 limit,
+                                                      std::shared_ptr<platform::Clock> clock) {
+  ApiReplyRelease release{started, {}};
+  QPointer<QNetworkReply> reply = started;
+  auto transfer = std::make_shared<ApiTransfer>();
+  std::weak_ptr<ApiTransfer> weak = transfer;
+
+  const auto refuse = [weak, reply] {
+    auto held = weak.lock();
+    if (!held || held->finished) return;
+    if (held->tooLarge) return;
+    held->tooLarge = true;
+    held->body.clear();
+    // Not from inside the reply's own signal: Qt's reply reports its error twice then, corrupting itself.
+    if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+  };
+  const auto rearm = [weak, reply, clock] {
+    auto held = weak.lock();
+    if (!held || held->finished) return;
+    held->idle = clock->singleShot(ApiClient::transferTimeout, [weak, reply] {
+      auto timing = weak.lock();
+      if (!timing || timing->finished) return;
+      timing->timedOut = true;
+      if (reply) reply->abort();
+    });
+  };
+  const auto readSome = [weak, reply, limit, refuse] {
+    auto held = weak.lock();
+    if (!held || held->tooLarge || !reply || !reply->isOpen()) return;
+    const QByteArray chunk = reply->readAll();
+    if (held->body.size() + chunk.size() > limit) {
+      refuse();
+      return;
+    }
+    held->body += chunk;
+  };
+
+  // What the headers say is kept as they come: an aborted reply may not say it any more.
+  const auto takeHeaders = [weak, reply] {
+    auto held = weak.lock();
+    if (!held || !reply) return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) return;
+    held->status = status;
+    held->contentType = reply->rawHeader("Content-Type");
+  };
+
+  release.connections.push_back(
+      QObject::connect(started, &QNetworkReply::metaDataChanged, started, [reply, limit, refuse, takeHeaders] {
+        if (!reply) return;
+        takeHeaders();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit) refuse();
+      }));
+  release.connections.push_back(QObject::connect(started, &QNetworkReply::readyRead, started, [readSome, rearm] {
+    rearm();
+    readSome();
+  }));
+  release.connections.push_back(
+      QObject::connect(started, &QNetworkReply::uploadProgress, started, [rearm] { rearm(); }));
+  release.connections.push_back(
+      QObject::connect(started, &QNetworkReply::downloadProgress, started, [rearm] { rearm(); }));
+  const auto finish = [weak, reply, readSome, takeHeaders] {
+    auto held = weak.lock();
+    if (!held || held->finished || !reply) return;
+    takeHeaders();
+    readSome();
+    held->finished = true;
+    held->idle.cancel();
+    held->error = reply->error();
+    held->errorString = reply->errorString();
+    held->done->settle(true);
+  };
+  release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
+  // The HTTP client was destroyed with the reply in flight: no finished signal follows.
+  release.connections.push_back(QObject::connect(started, &QObject::destroyed, [weak] {
+    auto held = weak.lock();
+    if (!held || held->finished) return;
+    held->finished = true;
+    held->idle.cancel();
+    held->error = QNetworkReply::OperationCanceledError;
+    held->errorString = QStringLiteral("the HTTP client was closed");
+    held->done->settle(true);
+  }));
+  rearm();
+  // Finished before the connections were made (an immediate failure): take what it gave.
+  if (started->isFinished()) finish();
+  co_await transfer->done->wait();
+  co_return transfer;
+}
 
 QUrl resolveIn(const QUrl& address, const QString& path) {
   const QUrl relative(path);
@@ -59,15 +182,6 @@ QByteArray encodeBody(const base::Json& body) {
   }
 }
 
-// A transport failure's message with the request address taken out: it may carry ids and a query.
-QString failureMessage(const QNetworkReply& reply, const QUrl& url, const QString& pathTemplate) {
-  QString message = reply.errorString();
-  for (const QString& form : {url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString()}) {
-    message.replace(form, pathTemplate);
-  }
-  return message.isEmpty() ? QStringLiteral("no answer") : message;
-}
-
 QCoro::Task<Answer> attempt(std::shared_ptr<const Core> core, QByteArray method, QUrl url, QString pathTemplate,
                             std::optional<QByteArray> body, QByteArray accept, bool renew) {
   QNetworkRequest request(url);
@@ -87,20 +201,34 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Core> core, QByteArray method,
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
     throw ApiUnreachable(core->address, QStringLiteral("the HTTP client is closed"));
   }
+  const qint64 limit = accept == anyAccept ? core->maxRawBytes : core->maxJsonBytes;
   // A custom request sends exactly the headers set here: Qt adds a default Content-Type to a bodiless POST.
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(body ? core->http->sendCustomRequest(request, method, *body)
-                                                          : core->http->sendCustomRequest(request, method));
-  co_await reply.get();
+  QNetworkReply* reply =
+      body ? core->http->sendCustomRequest(request, method, *body) : core->http->sendCustomRequest(request, method);
+  const std::shared_ptr<ApiTransfer> transfer = co_await runTransfer(reply, limit, core->clock);
 
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const int code = status.isValid() ? status.toInt() : 0;
+  const int code = transfer->status.isValid() ? transfer->status.toInt() : 0;
+  if (transfer->tooLarge && transfer->status.isValid()) {
+    // An error status still counts, read without its body; a success cannot be used.
+    if (code >= 400) co_return Answer{code, transfer->contentType, {}};
+    throw base::FormatError("The answer to " + described.toStdString() + " is longer than " + std::to_string(limit) +
+                            " bytes");
+  }
   // An error status is an answer; any other failure (no status, a broken body, a refused redirect) is none.
-  const bool answered = status.isValid() && (code >= 400 || reply->error() == QNetworkReply::NoError);
+  const bool answered =
+      !transfer->timedOut && transfer->status.isValid() && (code >= 400 || transfer->error == QNetworkReply::NoError);
   if (!answered) {
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
-    throw ApiUnreachable(core->address, failureMessage(*reply, url, pathTemplate));
+    if (transfer->timedOut) {
+      throw ApiUnreachable(core->address, QStringLiteral("no answer for %1 s").arg(ApiClient::transferTimeout.count()));
+    }
+    QString message = transfer->errorString;
+    for (const QString& form : {url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString()}) {
+      message.replace(form, pathTemplate);
+    }
+    throw ApiUnreachable(core->address, message.isEmpty() ? QStringLiteral("no answer") : message);
   }
-  co_return Answer{code, reply->rawHeader("Content-Type"), reply->readAll()};
+  co_return Answer{code, transfer->contentType, std::move(transfer->body)};
 }
 
 // One call: an attempt, one retry with a renewed token after a 401, and the error model.
@@ -129,12 +257,16 @@ QCoro::Task<base::Json> callJson(std::shared_ptr<const Core> core, QByteArray me
                                  std::optional<base::Json> body) {
   const Answer answer = co_await call(core, method, path, std::move(body), jsonAccept);
   if (answer.body.isEmpty()) co_return base::Json();
+  const std::string what = "The answer to " + method.toStdString() + " " + pathTemplate(path).toStdString();
   try {
-    co_return base::Json::parse(answer.body.begin(), answer.body.end());
-  } catch (const base::Json::exception&) {
-    // The parser's message quotes the body, which may hold a token: say only where it came from.
-    throw base::FormatError("The answer to " + method.toStdString() + " " + pathTemplate(path).toStdString() +
-                            " is not valid JSON");
+    co_return base::parseJson(std::string_view(answer.body.constData(), static_cast<std::size_t>(answer.body.size())),
+                              protocol::maxEnvelopeDepth, what);
+  } catch (const base::FormatError& error) {
+    // The parser's reason quotes the body, which may hold a token: say only where it came from.
+    if (std::string_view(error.what()).starts_with(what + " is not valid JSON")) {
+      throw base::FormatError(what + " is not valid JSON");
+    }
+    throw;
   }
 }
 
@@ -157,9 +289,12 @@ ApiClient::ApiClient(QNetworkAccessManager& http, ApiClientOptions options) {
       address.host().isEmpty()) {
     throw base::ArgumentError("serviceAddress", "must be an http or https address with a host");
   }
-  _core = std::make_shared<const Core>(Core{&http, address, std::move(options.clientVersion),
-                                            std::move(options.accessToken), std::move(options.onOutdated),
-                                            options.log ? options.log : &AppLog::shared()});
+  if (options.maxJsonBytes < 0 || options.maxRawBytes < 0) throw base::ArgumentError("maxBytes", "must be >= 0");
+  std::shared_ptr<platform::Clock> clock =
+      options.clock ? std::move(options.clock) : std::make_shared<platform::SystemClock>();
+  _core = std::make_shared<const Core>(Core{
+      &http, address, std::move(options.clientVersion), std::move(options.accessToken), std::move(options.onOutdated),
+      options.log ? options.log : &AppLog::shared(), std::move(clock), options.maxJsonBytes, options.maxRawBytes});
 }
 
 QCoro::Task<base::Json> ApiClient::get(const QString& path) const { return send("GET", path); }

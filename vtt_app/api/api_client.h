@@ -14,6 +14,11 @@
 // ever goes to the service. Redirects are followed only within the service's origin. Log lines name the
 // method, the path template, the status and the code; never bodies, queries or tokens.
 //
+// No call can hang: a transfer that moves no bytes for `transferTimeout` (on the given clock), or whose
+// HTTP client is destroyed, fails with ApiUnreachable. Answers are outside input: a body longer than its
+// cap is refused before it is read whole (by its Content-Length, else as it arrives), and JSON is parsed
+// with the depth cap of realtime frames.
+//
 // Calls may overlap; the client holds no per-call state, and a call in flight keeps what it needs alive, so
 // the client may go before its calls end.
 #include <qcoro/qcorotask.h>
@@ -22,11 +27,13 @@
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "base/json.h"
+#include "platform/state/clock.h"
 #include "vtt_app/api/api_path.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/api/api_unreachable.h"
@@ -44,6 +51,9 @@ struct ApiClientOptions {
   AccessTokenSource accessToken{};         // empty: calls are sent without signing in, and never retried
   std::function<void(const ApiProblem&)> onOutdated{};  // a problem with code "UNSUPPORTED_VERSION"
   AppLog* log = nullptr;                                // null: AppLog::shared()
+  std::shared_ptr<platform::Clock> clock{};             // runs the transfer time-outs; null: the system's
+  qint64 maxJsonBytes = 32 * 1024 * 1024;               // the longest JSON answer (success or problem)
+  qint64 maxRawBytes = 256 * 1024 * 1024;               // the longest `getBytes` answer
 };
 
 // The version to send in "X-VTT-Client": the running version when it parses as an app version, else none.
@@ -51,11 +61,16 @@ std::optional<QString> clientVersionFor(const QString& runningVersion);
 
 class ApiClient {
  public:
+  // How long a transfer may go without moving a byte.
+  static constexpr std::chrono::seconds transferTimeout{30};
+
   // `http` is shared and owned elsewhere (the HTTP client provider); a call made after it is gone fails with
   // ApiUnreachable. Throws base::ArgumentError for a service address that is not http or https with a host.
   ApiClient(QNetworkAccessManager& http, ApiClientOptions options);
 
-  // The decoded JSON answer, or null for an empty body.
+  // The decoded JSON answer, or null for an empty body. A success answer that is not JSON, nests deeper than
+  // a realtime frame may, or is longer than `maxJsonBytes` fails with base::FormatError; a problem answer
+  // that long is read as a problem without its body.
   QCoro::Task<base::Json> get(const QString& path) const;
   QCoro::Task<base::Json> post(const QString& path, std::optional<base::Json> body = std::nullopt) const;
   QCoro::Task<base::Json> put(const QString& path, std::optional<base::Json> body = std::nullopt) const;

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 
 #include "base/errors.h"
+#include "platform/state/fake_clock.h"
 #include "testing/await.h"
 #include "testing/test_service.h"
 #include "vtt_app/app/app_version.h"
@@ -54,9 +55,11 @@ class ApiClientTest : public ::testing::Test {
     return service.requests().back();
   }
 
+  // First, so it outlives the calls that the HTTP client ends when it goes.
+  AppLog log{[] { return base::Timestamp::fromMillis(1714566600000); }};
+  testing_support::EventDrain drain;
   QNetworkAccessManager http;
   TestService service;
-  AppLog log{[] { return base::Timestamp::fromMillis(1714566600000); }};
   std::optional<ApiProblem> outdated;
 };
 
@@ -304,6 +307,103 @@ TEST_F(ApiClientTest, FinishesACallAfterTheClientIsGone) {
   QCoro::Task<base::Json> call = api->get("api/slow");
   api.reset();
   EXPECT_EQ(await(std::move(call)), base::Json({{"ok", true}}));
+}
+
+// Gives what the call ended with once it has: its error's text, or "done".
+QCoro::Task<> outcomeOf(QCoro::Task<base::Json> call, std::shared_ptr<std::optional<std::string>> outcome) {
+  try {
+    co_await call;
+    outcome->emplace("done");
+  } catch (const std::exception& error) {
+    outcome->emplace(error.what());
+  }
+}
+
+TEST_F(ApiClientTest, ACallThatGetsNoAnswerEndsAfterTheTransferTimeout) {
+  service.on("GET", "/api/mute", Reply::silent());
+  auto clock = std::make_shared<platform::FakeClock>();
+  const ApiClient api(http, {.serviceAddress = service.url(), .log = &log, .clock = clock});
+  auto outcome = std::make_shared<std::optional<std::string>>();
+  outcomeOf(api.get("api/mute"), outcome);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return service.requests().size() == 1; }));
+
+  clock->advance(ApiClient::transferTimeout - 1s);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(*outcome);
+  clock->advance(1s);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return outcome->has_value(); }));
+  EXPECT_EQ(**outcome,
+            "Cannot reach the server at " + service.url().toString().toStdString() + " (no answer for 30 s)");
+  EXPECT_EQ(log.tail().back(), logPrefix + "WARN  api  GET /api/mute → unreachable");
+}
+
+TEST_F(ApiClientTest, ACallWhoseHttpClientIsDestroyedFailsAtOnce) {
+  service.on("GET", "/api/mute", Reply::silent());
+  auto owned = std::make_unique<QNetworkAccessManager>();
+  const ApiClient api(*owned, {.serviceAddress = service.url(), .log = &log});
+  auto outcome = std::make_shared<std::optional<std::string>>();
+  outcomeOf(api.get("api/mute"), outcome);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return service.requests().size() == 1; }));
+  owned.reset();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return outcome->has_value(); }, 2s));
+  EXPECT_TRUE(QString::fromStdString(**outcome).startsWith("Cannot reach the server at ")) << **outcome;
+  // A call made afterwards fails before sending anything.
+  EXPECT_THROW(await(api.get("api/mute")), ApiUnreachable);
+  EXPECT_EQ(service.requests().size(), 1u);
+}
+
+TEST_F(ApiClientTest, RefusesAnAnswerLongerThanItsCapBeforeReadingItWhole) {
+  const ApiClient api(http, {.serviceAddress = service.url(), .log = &log, .maxJsonBytes = 1000, .maxRawBytes = 2000});
+  const QByteArray big = "[\"" + QByteArray(1500, 'x') + "\"]";
+  // Stated too long and never sent: refused on the headers, without waiting for the body.
+  service.on("GET", "/api/huge",
+             Reply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                        "Content-Length: 1000000000\r\n\r\n[",
+                        false));
+  // No length given: counted as it arrives.
+  service.on("GET", "/api/stream",
+             Reply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + big));
+  for (const char* path : {"api/huge", "api/stream"}) {
+    try {
+      await(api.get(path));
+      ADD_FAILURE() << "no failure for " << path;
+    } catch (const base::FormatError& error) {
+      EXPECT_TRUE(QString(error.what()).endsWith("is longer than 1000 bytes")) << error.what();
+    }
+  }
+  // An error answer is still the service's problem, read without its body; raw bytes have their own cap.
+  service.on("GET", "/api/failed", Reply::text(500, big, "application/json"));
+  try {
+    await(api.get("api/failed"));
+    ADD_FAILURE() << "no failure";
+  } catch (const ApiProblem& problem) {
+    EXPECT_EQ(problem.status(), 500);
+    EXPECT_EQ(problem.code(), "ERROR");
+  }
+  service.on("GET", "/api/file", Reply::text(200, big, "image/png"));
+  EXPECT_EQ(await(api.getBytes("api/file")), big);
+}
+
+TEST_F(ApiClientTest, RefusesAnswersNestedDeeperThanARealtimeFrame) {
+  const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+  service.on("GET", "/api/deep", Reply::text(200, deep, "application/json"));
+  service.on("GET", "/api/deep-problem", Reply::text(400, deep, "application/json"));
+  try {
+    await(client().get("api/deep"));
+    ADD_FAILURE() << "no failure";
+  } catch (const base::FormatError& error) {
+    EXPECT_EQ(error.message(), "The answer to GET /api/deep is nested more than 128 levels deep");
+  }
+  try {
+    await(client().get("api/deep-problem"));
+    ADD_FAILURE() << "no failure";
+  } catch (const ApiProblem& problem) {
+    EXPECT_EQ(problem.code(), "ERROR");
+    EXPECT_EQ(problem.detail(), "HTTP 400");
+  }
+  const QByteArray fine = QByteArray(128, '[') + QByteArray(128, ']');
+  service.on("GET", "/api/fine", Reply::text(200, fine, "application/json"));
+  EXPECT_TRUE(await(client().get("api/fine")).is_array());
 }
 
 TEST(ApiClient, SendsAVersionOnlyWhenItParses) {

@@ -2,7 +2,10 @@
 
 #include <QStringDecoder>
 
+#include "base/errors.h"
 #include "base/json.h"
+#include "base/json_parse.h"
+#include "vtt_protocol/envelope.h"
 
 namespace app {
 
@@ -66,8 +69,15 @@ ApiProblem ApiProblem::fromResponse(int status, const QByteArray& contentType, c
   const std::optional<QString> text = decodeBody(contentType, body);
   if (!text) return ApiProblem(status, QStringLiteral("ERROR"), fallbackDetail);
   const QByteArray utf8 = text->toUtf8();
-  const base::Json json = base::Json::parse(utf8.begin(), utf8.end(), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return ApiProblem(status, QStringLiteral("ERROR"), fallbackDetail);
+  base::Json json;
+  try {
+    // As deep as a realtime frame may nest: deeper values cannot be copied safely.
+    json = base::parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                           protocol::maxEnvelopeDepth, "A problem body");
+  } catch (const base::FormatError&) {
+    return ApiProblem(status, QStringLiteral("ERROR"), fallbackDetail);
+  }
+  if (!json.is_object()) return ApiProblem(status, QStringLiteral("ERROR"), fallbackDetail);
   return ApiProblem(status, stringMember(json, "code").value_or(QStringLiteral("ERROR")),
                     stringMember(json, "detail").value_or(stringMember(json, "title").value_or(fallbackDetail)),
                     stringMember(json, "update"));

@@ -11,10 +11,12 @@ ApiClient makeApiClient(const platform::Ref& ref, AccessTokenSource accessToken)
                     .clientVersion = clientVersionFor(ref.read(currentVersionProvider)),
                     .accessToken = std::move(accessToken),
                     // A call may end after the container is gone; then nobody is left to tell.
-                    .onOutdated = [outdated](const ApiProblem& problem) {
-                      auto notifier = std::static_pointer_cast<AppOutdated>(outdated.lock());
-                      if (notifier && notifier->mounted()) notifier->report(problem);
-                    }});
+                    .onOutdated =
+                        [outdated](const ApiProblem& problem) {
+                          auto notifier = std::static_pointer_cast<AppOutdated>(outdated.lock());
+                          if (notifier && notifier->mounted()) notifier->report(problem);
+                        },
+                    .clock = ref.read(platform::clockProvider)});
 }
 
 }  // namespace app

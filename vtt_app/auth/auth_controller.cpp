@@ -121,8 +121,16 @@ QCoro::Task<QString> AuthController::accessToken(bool renew) {
   AuthSession session = **current.value();
   if (!renew && !session.expiresWithin(renewalMargin, _services->clock->now())) co_return session.accessToken();
   if (!_renewal) {
-    _renewal = std::make_shared<Completion<AuthSession>>();
-    platform::detach(runRenewal(session, _renewal), "Renewing the session", AppLog::shared().failureSink());
+    auto started = std::make_shared<Completion<AuthSession>>();
+    _renewal = started;
+    // The timer is a member: it cannot fire once the controller is gone.
+    _renewalLimit = _services->clock->singleShot(renewalTimeout, [this, started] {
+      if (_renewal == started) _renewal.reset();
+      started->fail(std::make_exception_ptr(
+          ApiUnreachable(_services->serviceAddress,
+                         QStringLiteral("the session renewal took longer than %1 s").arg(renewalTimeout.count()))));
+    });
+    platform::detach(runRenewal(session, started), "Renewing the session", AppLog::shared().failureSink());
   }
   auto renewal = _renewal;
   AuthSession fresh = co_await renewal->wait();
@@ -149,7 +157,10 @@ QCoro::Task<> AuthController::runRenewal(AuthSession session, std::shared_ptr<Co
   } else if (fresh && isCurrent(round)) {
     setData(*fresh);
   }
-  if (mounted() && _renewal == renewal) _renewal.reset();
+  if (mounted() && _renewal == renewal) {
+    _renewal.reset();
+    _renewalLimit.cancel();
+  }
   if (failure) {
     renewal->fail(failure);
   } else if (fresh) {

@@ -2,7 +2,9 @@
 // Whether the user is signed in, and as whom. At start the remembered refresh token is tried (at most
 // 10 s); then the user signs in through the browser or, where the service allows it, the developer
 // sign-in. Every signed-in REST call asks `accessToken` for its bearer token, which is renewed 30 s before
-// it expires or when the service refused it, one renewal shared by every caller. Signing out works offline.
+// it expires or when the service refused it, one renewal shared by every caller; a renewal that takes longer
+// than `renewalTimeout` fails its callers with ApiUnreachable, so a silent service cannot hold up every
+// signed-in call (its late answer is still taken). Signing out works offline.
 //
 //   const auto& auth = container.read(app::authProvider);   // AsyncValue<std::optional<AuthSession>>
 //   platform::detach(container.read(app::authProvider.notifier()).signInDiscord(), "Sign-in", sink);
@@ -32,6 +34,7 @@ class AuthController final : public platform::AsyncNotifier<std::optional<AuthSe
  public:
   static constexpr std::chrono::seconds restoreTimeout{10};
   static constexpr std::chrono::seconds renewalMargin{30};
+  static constexpr std::chrono::seconds renewalTimeout{15};
 
   // The access token to send; `renew` asks for a fresh one. Fails with base::StateError "Not signed in"
   // without a session, and with the renewal's failure (a refused renewal also signs out).
@@ -64,6 +67,7 @@ class AuthController final : public platform::AsyncNotifier<std::optional<AuthSe
   // Shared with answers in flight, which may outlive the controller.
   std::shared_ptr<std::uint64_t> _round = std::make_shared<std::uint64_t>(0);
   std::shared_ptr<Completion<AuthSession>> _renewal;
+  platform::Timer _renewalLimit;  // ends the wait for `_renewal`
   std::shared_ptr<DiscordSignIn> _signIn;
 };
 

@@ -204,6 +204,33 @@ TEST_F(AuthControllerTest, AnUnreachableRenewalKeepsTheSession) {
   EXPECT_EQ(stored(), "r1");
 }
 
+TEST_F(AuthControllerTest, ASilentRenewalFailsItsCallersInTimeAndTheNextCallRenewsAnew) {
+  signInWith(sessionJson("a1", "r1", "2024-01-01T00:00:10Z"));
+  service.on("POST", "/api/auth/refresh", Reply::silent());
+  auto both = [](AuthController& auth) -> QCoro::Task<int> {
+    auto first = auth.accessToken(false);
+    auto second = auth.accessToken(true);
+    int failed = 0;
+    for (auto* call : {&first, &second}) {
+      try {
+        co_await std::move(*call);
+      } catch (const ApiUnreachable&) {
+        ++failed;
+      }
+    }
+    co_return failed;
+  };
+  auto waiting = both(auth());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes() == 1; }, 5000));
+  clock->advance(AuthController::renewalTimeout);
+  EXPECT_EQ(await(std::move(waiting)), 2);
+  EXPECT_EQ(state().value()->value().accessToken(), "a1");
+
+  service.on("POST", "/api/auth/refresh", Reply::json(sessionJson("a2", "r2")));
+  EXPECT_EQ(await(auth().accessToken(false)), "a2");
+  EXPECT_EQ(refreshes(), 2u);
+}
+
 TEST_F(AuthControllerTest, SigningOutOfflineSignsOutHere) {
   signInWith(sessionJson("a1", "r1"));
   service.stop();

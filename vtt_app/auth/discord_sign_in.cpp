@@ -76,6 +76,7 @@ QCoro::Task<QString> DiscordSignIn::code() {
     _server.reset();
     throw std::runtime_error("Could not start the sign-in callback server on 127.0.0.1");
   }
+  _host = "127.0.0.1:" + QByteArray::number(port);
 
   QUrl start = _serviceAddress.resolved(QUrl(QStringLiteral("api/auth/discord/start")));
   QUrlQuery query;
@@ -114,8 +115,25 @@ QCoro::Task<bool> DiscordSignIn::reopen() {
   co_return co_await _openBrowser(*_startAddress);
 }
 
+namespace {
+
+// True when the request names exactly `host` in its one Host header.
+bool isAddressedTo(const QHttpServerRequest& request, const QByteArray& host) {
+  int found = 0;
+  bool matches = false;
+  for (const auto& [name, value] : request.headers()) {
+    if (name.compare("host", Qt::CaseInsensitive) != 0) continue;
+    ++found;
+    matches = value.trimmed() == host;
+  }
+  return found == 1 && matches;
+}
+
+}  // namespace
+
 void DiscordSignIn::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-  if (request.url().path() != QLatin1String("/callback") || _outcome->isSettled()) {
+  if (request.method() != QHttpServerRequest::Method::Get || !isAddressedTo(request, _host) ||
+      request.url().path() != QLatin1String("/callback") || _outcome->isSettled()) {
     responder.write(QHttpServerResponder::StatusCode::NotFound);
     return;
   }

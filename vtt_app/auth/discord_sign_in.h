@@ -7,8 +7,9 @@
 //   auto attempt = std::make_shared<app::DiscordSignIn>(opener, serviceAddress, clock);
 //   QString code = co_await attempt->code();   // DiscordSignInFailed on cancel, refusal or time-out
 //
-// The loopback server binds 127.0.0.1 only and answers 404 to everything but the first "/callback"; the
-// page it shows never repeats what the query said, and neither the code nor the verifier is logged. The
+// The loopback server binds 127.0.0.1 only and answers 404 to everything but the first GET of "/callback"
+// whose Host header is "127.0.0.1:<its port>" (so a web page cannot reach it under another name by DNS
+// rebinding); the page it shows never repeats what the query said, and neither the code nor the verifier is logged. The
 // wait ends by itself after 300 s on the given clock. Keep the object alive (a shared_ptr) while `code()`
 // runs; everything runs on the UI thread.
 #include <qcoro/qcorotask.h>
@@ -91,6 +92,7 @@ class DiscordSignIn {
   QString _codeVerifier;
   std::shared_ptr<Completion<QString>> _outcome = std::make_shared<Completion<QString>>();
   std::unique_ptr<QHttpServer> _server;
+  QByteArray _host;  // "127.0.0.1:<port>" while the server runs
   std::optional<QUrl> _startAddress;
 };
 

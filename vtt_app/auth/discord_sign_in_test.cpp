@@ -143,6 +143,45 @@ TEST_F(DiscordSignInTest, OtherPathsAndLaterVisitsGet404AndSettleNothing) {
   EXPECT_FALSE(await(signIn->reopen()));
 }
 
+// Sends `request` as it stands and gives the status of the answer (0 for none). The server runs on this
+// thread, so the event loop turns while waiting.
+int rawStatus(quint16 port, const QByteArray& request) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port);
+  if (!testing_support::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) return 0;
+  socket.write(request);
+  QByteArray answer;
+  if (!testing_support::waitUntil([&] {
+        answer += socket.readAll();
+        return answer.contains("\r\n");
+      })) {
+    return 0;
+  }
+  const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+  return statusLine.size() >= 2 ? statusLine[1].toInt() : 0;
+}
+
+TEST_F(DiscordSignInTest, AnswersOnlyGetRequestsAddressedToItsOwnHostAndPort) {
+  auto signIn = attempt();
+  auto code = signIn->code();
+  const QByteArray port = QByteArray::number(browser.port());
+  const QByteArray requests[] = {
+      "GET /callback?code=evil HTTP/1.1\r\nHost: rebound.example:" + port + "\r\n\r\n",
+      "GET /callback?code=evil HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n",
+      "GET /callback?code=evil HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+      "GET /callback?code=evil HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nHost: evil.example\r\n\r\n",
+      "GET /callback?code=evil HTTP/1.0\r\n\r\n",
+      "POST /callback?code=evil HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nContent-Length: 0\r\n\r\n",
+  };
+  for (const QByteArray& request : requests) {
+    EXPECT_EQ(rawStatus(browser.port(), request), 404) << request.toStdString();
+  }
+  EXPECT_TRUE(await(signIn->reopen()));  // still waiting
+  EXPECT_EQ(rawStatus(browser.port(), "GET /callback?code=right HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n"),
+            200);
+  EXPECT_EQ(await(std::move(code)), "right");
+}
+
 TEST_F(DiscordSignInTest, CancellingEndsTheWaitAndStopsTheServer) {
   auto signIn = attempt();
   EXPECT_FALSE(await(signIn->reopen()));  // no start address yet

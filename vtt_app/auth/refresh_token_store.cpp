@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "vtt_app/api/api_providers.h"
-#include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/diagnostics/debug_console.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ QCoro::Task<> MemoryRefreshTokenStore::remove() {
 struct SecureRefreshTokenStore::State {
   QString key;
   std::shared_ptr<SecureStorage> storage;
-  AppLog* log;
+  DebugConsole console;
   std::optional<QString> fallback;
   bool unavailable = false;
 };
@@ -33,7 +33,7 @@ namespace {
 using State = SecureRefreshTokenStore::State;
 
 // One credential-store call; false when the store is (or has just become) unusable. The first refusal is
-// logged with the platform's code only, never the token.
+// printed to the debug console with the platform's code only, never the token.
 template <class Action>
 QCoro::Task<bool> guarded(std::shared_ptr<State> state, Action action) {
   if (state->unavailable) co_return false;
@@ -44,8 +44,7 @@ QCoro::Task<bool> guarded(std::shared_ptr<State> state, Action action) {
     state->unavailable = true;
   } catch (const SecureStorageFailure& failure) {
     state->unavailable = true;
-    state->log->add(LogLevel::warn, QStringLiteral("app"),
-                    QStringLiteral("Keychain unavailable, not remembering sign-in: %1").arg(failure.code()));
+    state->console(QStringLiteral("Keychain unavailable, not remembering sign-in: %1").arg(failure.code()));
   }
   co_return false;
 }
@@ -79,9 +78,10 @@ QCoro::Task<> removeStore(std::shared_ptr<State> state) {
 }  // namespace
 
 SecureRefreshTokenStore::SecureRefreshTokenStore(const QUrl& serviceAddress, std::shared_ptr<SecureStorage> storage,
-                                                 AppLog* log)
-    : _state(std::make_shared<State>(
-          State{keyFor(serviceAddress), std::move(storage), log ? log : &AppLog::shared(), std::nullopt, false})) {}
+                                                 DebugConsole console)
+    : _state(std::make_shared<State>(State{keyFor(serviceAddress), std::move(storage),
+                                           console ? std::move(console) : DebugConsole(&printToDebugConsole),
+                                           std::nullopt, false})) {}
 
 QString SecureRefreshTokenStore::keyFor(const QUrl& serviceAddress) {
   return QStringLiteral("vtt.refresh-token.") + withTrailingSlash(serviceAddress).toString();

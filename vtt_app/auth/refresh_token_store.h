@@ -2,7 +2,7 @@
 // Where the service's refresh token is remembered between runs: the operating system's credential store,
 // under "vtt.refresh-token." followed by the service address. When that store cannot be used, the token is
 // kept in memory for the rest of the run (never in a file), so sign-in still works and is merely not
-// remembered; the log says so once.
+// remembered; the debug console says so once.
 //
 //   auto store = container.read(app::refreshTokenStoreProvider);
 //   co_await store->write(session.refreshToken());
@@ -16,10 +16,9 @@
 
 #include "platform/state/state.h"
 #include "vtt_app/auth/secure_storage.h"
+#include "vtt_app/diagnostics/debug_console.h"
 
 namespace app {
-
-class AppLog;
 
 class RefreshTokenStore {
  public:
@@ -45,8 +44,10 @@ class MemoryRefreshTokenStore final : public RefreshTokenStore {
 // Failures other than a missing or refusing store (programming errors) reach the caller.
 class SecureRefreshTokenStore final : public RefreshTokenStore {
  public:
-  // `serviceAddress` as the REST client holds it (with its trailing "/"). `log` null: AppLog::shared().
-  SecureRefreshTokenStore(const QUrl& serviceAddress, std::shared_ptr<SecureStorage> storage, AppLog* log = nullptr);
+  // `serviceAddress` as the REST client holds it (with its trailing "/"). `console` empty: the process's
+  // debug console (standard output).
+  SecureRefreshTokenStore(const QUrl& serviceAddress, std::shared_ptr<SecureStorage> storage,
+                          DebugConsole console = {});
 
   // "vtt.refresh-token." followed by the service address.
   static QString keyFor(const QUrl& serviceAddress);

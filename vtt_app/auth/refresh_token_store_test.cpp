@@ -21,18 +21,11 @@ class RefreshTokenStoreTest : public ::testing::Test {
  protected:
   SecureRefreshTokenStore store(Mode mode, const QUrl& at = address) {
     storage->setMode(mode);
-    return SecureRefreshTokenStore(at, storage, &log);
-  }
-  int refusalLines() const {
-    int lines = 0;
-    for (const QString& line : log.tail()) {
-      if (line.contains("Keychain unavailable, not remembering sign-in: 7")) ++lines;
-    }
-    return lines;
+    return SecureRefreshTokenStore(at, storage, [this](const QString& line) { console.push_back(line); });
   }
 
   std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
-  AppLog log;
+  QStringList console;
 };
 
 TEST_F(RefreshTokenStoreTest, KeysTheTokenByTheServiceAddress) {
@@ -57,20 +50,20 @@ TEST_F(RefreshTokenStoreTest, AMissingStoreKeepsTheTokenInMemorySilentlyAndIsLef
   await(missing.write("t2"));
   EXPECT_EQ(await(missing.read()), "t2");
   EXPECT_EQ(storage->calls(), 1);
-  EXPECT_TRUE(log.tail().isEmpty());
+  EXPECT_TRUE(console.isEmpty());
 
   await(missing.remove());
   EXPECT_EQ(await(missing.read()), std::nullopt);
 }
 
-TEST_F(RefreshTokenStoreTest, ARefusingStoreIsLoggedOnceByItsCodeAndNeverWithTheToken) {
+TEST_F(RefreshTokenStoreTest, ARefusingStoreIsToldOnceToTheDebugConsoleByItsCodeAndNeverWithTheToken) {
   auto refusing = store(Mode::refusing);
   await(refusing.write("secret-token"));
   EXPECT_EQ(await(refusing.read()), "secret-token");
   await(refusing.write("secret-token-2"));
-  EXPECT_EQ(refusalLines(), 1);
+  EXPECT_EQ(console, QStringList{"Keychain unavailable, not remembering sign-in: 7"});
   EXPECT_EQ(storage->calls(), 1);
-  EXPECT_FALSE(log.tail().join("\n").contains("secret-token"));
+  EXPECT_TRUE(AppLog::shared().tail().filter("Keychain unavailable").isEmpty());  // not the app log
   EXPECT_TRUE(storage->entries().empty());
 }
 

@@ -84,8 +84,8 @@ TEST(AppLog, AddsAtMostTwelveNonBlankStackLines) {
   const QStringList tail = log.tail();
   ASSERT_EQ(tail.size(), 13);
   EXPECT_EQ(tail[0], "2024-05-01T12:30:00.000Z ERROR error crash");
-  EXPECT_EQ(tail[1], "    #0 frame token=abc");
-  EXPECT_EQ(tail[12], "    #11 frame token=abc");
+  EXPECT_EQ(tail[1], "    #0 frame token=[redacted]");  // stack lines are redacted too
+  EXPECT_EQ(tail[12], "    #11 frame token=[redacted]");
 }
 
 TEST(AppLog, KeepsTheLast500Lines) {

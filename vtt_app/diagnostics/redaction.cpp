@@ -23,18 +23,27 @@ QRegularExpression pattern(const QString& text, QRegularExpression::PatternOptio
   return QRegularExpression(QString(text).replace(QLatin1String("<s>"), QLatin1String(space)), options);
 }
 
+// Keys whose values are secrets, in key-value pairs, JSON bodies and message texts.
+constexpr char secretKeys[] = R"((?:access_?token|refresh_?token|id_?token|code_?verifier|ticket|token|password))";
+
+QString withSecretKeys(const char* text) { return QString::fromLatin1(text).replace("<keys>", secretKeys); }
+
 // Applied in this order, each to the whole text; "<s>" stands for the white-space characters above. PKCE
-// verifiers are masked with the tokens: a log line must never carry one.
-std::array<Rule, 5> makeRules() {
+// verifiers and passwords are masked with the tokens: a log line must never carry one.
+std::array<Rule, 7> makeRules() {
   return {{
       {pattern(R"(\b(bearer)[<s>]+[A-Za-z0-9\-._~+/]+=*)", ignoreCase), R"(\1 [redacted])"},
+      // Basic credentials only in an Authorization header: "basic" alone is an ordinary word.
+      {pattern(R"(\b(authorization["']?[<s>]*[:=][<s>]*["']?basic)[<s>]+[A-Za-z0-9\-._~+/]+=*)", ignoreCase),
+       R"(\1 [redacted])"},
       {pattern(R"(\beyJ[A-Za-z0-9_-]*(?:\.[A-Za-z0-9_-]*){1,2})"), "[jwt]"},
-      {pattern(R"(([?&](?:code|state|ticket|token|access_token|refresh_token|code_verifier)=)[^&#<s>]+)", ignoreCase),
-       R"(\1[redacted])"},
-      {pattern(R"((\b(?:access_?token|refresh_?token|id_?token|code_?verifier|ticket)["']?[<s>]*[:=][<s>]*["']?))"
-               R"([^&"',}#<s>]+)",
+      {pattern(R"(([?&](?:code|state|ticket|token|access_token|refresh_token|code_verifier|password)=)[^&#<s>]+)",
                ignoreCase),
        R"(\1[redacted])"},
+      // A quoted value is masked up to its closing quote, spaces and all (a password may hold any).
+      {pattern(withSecretKeys(R"((\b<keys>["']?[<s>]*[:=][<s>]*(["']))(?:\\.|(?!\2)[^\\\r\n])+)"), ignoreCase),
+       R"(\1[redacted])"},
+      {pattern(withSecretKeys(R"((\b<keys>["']?[<s>]*[:=][<s>]*["']?)[^&"',}#<s>]+)"), ignoreCase), R"(\1[redacted])"},
       {pattern(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)"), "[email]"},
   }};
 }
@@ -43,7 +52,7 @@ std::array<Rule, 5> makeRules() {
 
 QString redact(const QString& text) {
   // One compiled set per thread: a QRegularExpression is reentrant, not shared across threads.
-  thread_local const std::array<Rule, 5> rules = makeRules();
+  thread_local const std::array<Rule, 7> rules = makeRules();
   QString result = text;
   for (const Rule& rule : rules) result.replace(rule.pattern, rule.replacement);
   return result;

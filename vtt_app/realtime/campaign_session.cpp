@@ -64,7 +64,11 @@ std::optional<protocol::Problem> noticeOf(const CommandOutcome& outcome) {
 struct CampaignSession::Core {
   QString campaignId;
   AppLog* log = nullptr;
-  OptimisticState<CampaignState> state{CampaignState()};
+  // A change that no longer fits over what the service confirmed is dropped; the table shows the service's.
+  OptimisticState<CampaignState> state{
+      CampaignState(), [this](const QString& id, std::exception_ptr error) {
+        appLog().add(LogLevel::warn, sessionLogTag, QStringLiteral("dropped the pending change of command ") + id, error);
+      }};
   std::shared_ptr<ObservableValue<RealtimeStatus>> status =
       std::make_shared<ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
   std::shared_ptr<ObservableValue<std::exception_ptr>> lastError =
@@ -161,7 +165,7 @@ QCoro::Task<CommandOutcome> CampaignSession::command(QString type, base::Json pa
   try {
     core->state.settle(id);
   } catch (...) {
-    // A fold that fails on replay must not cost the caller its outcome.
+    // Settling never keeps a fold; whatever else goes wrong here must not cost the caller its outcome.
     core->appLog().add(LogLevel::warn, sessionLogTag, QStringLiteral("couldn't settle a command's change"),
                        std::current_exception());
   }

@@ -121,10 +121,12 @@ class CampaignSessionTest : public ::testing::Test {
     QObject::disconnect(counting);
   }
 
+  // First, so it outlives the calls that the HTTP client ends when it goes.
+  AppLog log;
+  testing_support::EventDrain drain;
   QNetworkAccessManager http;
   testing_support::TestService rest;
   Service realtime{rest};
-  AppLog log;
   std::shared_ptr<const ApiClient> api;
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::shared_ptr<CampaignSession> session;

@@ -10,16 +10,20 @@
 //   auto listening = state.listen([](const CampaignState& now) { ... });          // ends with `listening`
 //
 // Listeners are told synchronously, only when the value changes (==), and must not change this object
-// while being told (that throws base::StateError). A fold that throws leaves the object as it was and
-// reaches the caller. Everything runs on the UI thread.
+// while being told (that throws base::StateError). A fold given to `apply` or `confirm` that throws leaves
+// the object as it was and reaches the caller. A pending fold that throws while it is replayed (over a
+// confirmation, a reset or a settle) is dropped and reported to `onDropped`: the confirmed value is always
+// committed, and no fold can stay pending for good. Everything runs on the UI thread.
 #include <QString>
 #include <concepts>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "base/errors.h"
+#include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/realtime/listener_handle.h"
 
 namespace app {
@@ -28,8 +32,12 @@ template <std::equality_comparable T>
 class OptimisticState {
  public:
   using Fold = std::function<T(const T&)>;
+  // Told of each pending fold dropped because it threw on replay: its id and the error.
+  using OnDropped = std::function<void(const QString& id, std::exception_ptr error)>;
 
-  explicit OptimisticState(T initial) : _confirmed(initial), _value(std::move(initial)) {}
+  // `onDropped` empty: a warn line in the shared app log.
+  explicit OptimisticState(T initial, OnDropped onDropped = {})
+      : _confirmed(initial), _value(std::move(initial)), _onDropped(std::move(onDropped)) {}
   OptimisticState(const OptimisticState&) = delete;
   OptimisticState& operator=(const OptimisticState&) = delete;
 
@@ -61,26 +69,22 @@ class OptimisticState {
     for (const auto& entry : _pending) {
       if (entry.first != id) kept.push_back(entry);
     }
-    T next = recompute(_confirmed, kept);
-    _pending = std::move(kept);
-    set(std::move(next));
+    commit(_confirmed, replay(_confirmed, kept));
   }
 
   // Folds a confirmed change into the confirmed value and replays the pending folds over it.
   void confirm(const Fold& fold) {
     guard();
     T confirmed = fold(_confirmed);
-    T next = recompute(confirmed, _pending);
-    _confirmed = std::move(confirmed);
-    set(std::move(next));
+    Replay replayed = replay(confirmed, _pending);
+    commit(std::move(confirmed), std::move(replayed));
   }
 
   // Replaces the confirmed value (a new snapshot) and replays the pending folds over it.
   void reset(T confirmed) {
     guard();
-    T next = recompute(confirmed, _pending);
-    _confirmed = std::move(confirmed);
-    set(std::move(next));
+    Replay replayed = replay(confirmed, _pending);
+    commit(std::move(confirmed), std::move(replayed));
   }
 
   [[nodiscard]] ListenerHandle listen(std::function<void(const T&)> onChange) {
@@ -94,10 +98,45 @@ class OptimisticState {
     if (_notifying) throw base::StateError("An optimistic state cannot change while it tells its listeners");
   }
 
-  static T recompute(const T& confirmed, const std::vector<Entry>& pending) {
-    T value = confirmed;
-    for (const auto& [id, fold] : pending) value = fold(value);
-    return value;
+  // The pending folds applied in order; a fold that throws is left out of the value and of `kept`.
+  struct Replay {
+    T value;
+    std::vector<Entry> kept;
+    std::vector<std::pair<QString, std::exception_ptr>> dropped;
+  };
+
+  static Replay replay(const T& confirmed, const std::vector<Entry>& pending) {
+    Replay result{confirmed, {}, {}};
+    result.kept.reserve(pending.size());
+    for (const auto& entry : pending) {
+      try {
+        result.value = entry.second(result.value);
+        result.kept.push_back(entry);
+      } catch (...) {
+        result.dropped.emplace_back(entry.first, std::current_exception());
+      }
+    }
+    return result;
+  }
+
+  void commit(T confirmed, Replay replayed) {
+    _confirmed = std::move(confirmed);
+    _pending = std::move(replayed.kept);
+    for (auto& [id, error] : replayed.dropped) reportDropped(id, error);
+    set(std::move(replayed.value));
+  }
+
+  void reportDropped(const QString& id, std::exception_ptr error) noexcept {
+    try {
+      if (_onDropped) {
+        _onDropped(id, error);
+      } else {
+        AppLog::shared().add(LogLevel::warn, QStringLiteral("ws"),
+                             QStringLiteral("dropped the pending change of command ") + id, error);
+      }
+    } catch (...) {
+      // Reporting is best effort; the state is already consistent.
+    }
   }
 
   void set(T next) {
@@ -114,6 +153,7 @@ class OptimisticState {
   T _confirmed;
   T _value;
   std::vector<Entry> _pending;
+  OnDropped _onDropped;
   ListenerList<T> _listeners;
   bool _notifying = false;
 };

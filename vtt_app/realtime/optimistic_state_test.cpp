@@ -71,7 +71,7 @@ TEST(OptimisticStateTest, SettlingRemovesEveryFoldOfTheId) {
   EXPECT_EQ(state.value(), "cB");
 }
 
-TEST(OptimisticStateTest, AFoldThatThrowsLeavesTheStateAsItWas) {
+TEST(OptimisticStateTest, ANewFoldThatThrowsChangesNothingAndReachesTheCaller) {
   OptimisticState<std::string> state("c");
   state.apply("A", append('A'));
   const auto broken = [](const std::string&) -> std::string { throw base::FormatError("bad event"); };
@@ -80,15 +80,48 @@ TEST(OptimisticStateTest, AFoldThatThrowsLeavesTheStateAsItWas) {
   EXPECT_EQ(state.confirmed(), "c");
   EXPECT_EQ(state.value(), "cA");
   EXPECT_EQ(state.pendingCount(), 1u);
+}
 
-  // A later fold that only reads over A's change: settling A fails, and A stays.
-  state.apply("B", [](const std::string& value) {
-    if (value.find('A') == std::string::npos) throw base::FormatError("needs A");
-    return value + 'B';
+// Appends `letter`, but throws over a value that holds `unless`, as a fold over a change that is gone.
+OptimisticState<std::string>::Fold appendUnless(char letter, char unless) {
+  return [letter, unless](const std::string& value) {
+    if (value.find(unless) != std::string::npos) throw base::FormatError(std::string("found ") + unless);
+    return value + letter;
+  };
+}
+
+TEST(OptimisticStateTest, APendingFoldThatThrowsOnReplayIsDroppedAndTheRestGoOn) {
+  std::vector<QString> dropped;
+  OptimisticState<std::string> state("c", [&](const QString& id, std::exception_ptr error) {
+    EXPECT_THROW(std::rethrow_exception(error), base::FormatError);
+    dropped.push_back(id);
   });
-  EXPECT_THROW(state.settle("A"), base::FormatError);
-  EXPECT_TRUE(state.isPending("A"));
-  EXPECT_EQ(state.value(), "cAB");
+  Recorder recorder(state);
+  state.apply("A", append('A'));
+  state.apply("B", appendUnless('B', 'E'));
+  state.apply("C", append('C'));
+
+  // The confirmation always commits; B no longer fits over it and is dropped.
+  state.confirm(append('E'));
+  EXPECT_EQ(state.confirmed(), "cE");
+  EXPECT_EQ(state.value(), "cEAC");
+  EXPECT_FALSE(state.isPending("B"));
+  state.settle("B");  // its command's outcome settles later: nothing left to remove
+
+  // Settling A drops D, which only fitted over A, instead of keeping A pending for good.
+  state.apply("D", appendUnless('D', 'Z'));
+  state.apply("F", [](const std::string& value) {
+    if (value.find('A') == std::string::npos) throw base::FormatError("needs A");
+    return value + 'F';
+  });
+  state.settle("A");
+  EXPECT_EQ(state.value(), "cECD");
+  EXPECT_EQ(state.pendingCount(), 2u);
+
+  state.reset("s");
+  EXPECT_EQ(state.value(), "sCD");
+  EXPECT_EQ(dropped, (std::vector<QString>{"B", "F"}));
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{"cA", "cAB", "cABC", "cEAC", "cEACD", "cEACDF", "cECD", "sCD"}));
 }
 
 TEST(OptimisticStateTest, ListenersEndWithTheirHandleAndCannotReenter) {

@@ -33,6 +33,11 @@ bool hasSender(const protocol::Envelope& envelope) {
   return found != payload->end() && found->is_string() && !found->get_ref<const std::string&>().empty();
 }
 
+QString kindName(protocol::MessageKind kind) {
+  const std::string_view text = protocol::wireText(kind);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // The name of an error's type, for log lines that must not carry its text.
 QString errorTypeName(std::exception_ptr error) {
   try {
@@ -122,6 +127,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<RealtimeSocket> socket;
     std::shared_ptr<Completion<bool>> ended = std::make_shared<Completion<bool>>();
     bool live = false;
+    bool failed = false;  // ended by a message that could not be applied
   };
 
   explicit Core(RealtimeClientOptions given) : options(std::move(given)) {
@@ -191,10 +197,12 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
         log().add(
             LogLevel::info, tag,
             attempt == 0 ? QStringLiteral("connected") : QStringLiteral("connected (attempt %1)").arg(attempt + 1));
-        const bool wentLive = co_await runConnection(connected);
+        const std::shared_ptr<const Run> run = co_await runConnection(connected);
         log().add(LogLevel::info, tag,
-                  wentLive ? QStringLiteral("closed") : QStringLiteral("closed before going live"));
-        if (wentLive) attempt = 0;
+                  run->live ? QStringLiteral("closed") : QStringLiteral("closed before going live"));
+        // A connection dropped for a message that could not be applied keeps counting, so a service that
+        // keeps sending one is not asked for a snapshot twice a second.
+        if (run->live && !run->failed) attempt = 0;
       } catch (const ApiProblem& problem) {
         log().add(LogLevel::warn, tag,
                   QStringLiteral("no ticket: %1 %2").arg(QString::number(problem.status()), problem.code()));
@@ -301,7 +309,8 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
 
   // ---- one connection ----
 
-  QCoro::Task<bool> runConnection(std::shared_ptr<RealtimeSocket> open) {
+  // The run, once it has ended.
+  QCoro::Task<std::shared_ptr<const Run>> runConnection(std::shared_ptr<RealtimeSocket> open) {
     auto run = std::make_shared<Run>();
     run->socket = open;
     current = run;
@@ -322,7 +331,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     co_await run->ended->wait();
     if (current == run) current.reset();
     open->stopListening();
-    co_return run->live;
+    co_return run;
   }
 
   // Closes the running connection and ends its run.
@@ -362,8 +371,12 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     } catch (const Resync&) {
       if (current == run) closeCurrent();
     } catch (...) {
+      log().add(LogLevel::warn, tag,
+                QStringLiteral("couldn't apply a %1 message, resyncing").arg(kindName(envelope->kind())),
+                std::current_exception());
       setLastError(std::current_exception());
       lastSeq.reset();
+      run->failed = true;
       if (current == run) closeCurrent();
     }
   }
@@ -437,15 +450,9 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     const std::int64_t seq = *envelope.seq();
     if (lastSeq && *lastSeq >= seq) return;  // a repeat
     if (!lastSeq || seq != *lastSeq + 1) throw Resync();
-    try {
-      options.listener->event(envelope);
-    } catch (...) {
-      // One event that cannot be read never ends the session: it is skipped, and the stream goes on.
-      log().add(
-          LogLevel::warn, tag,
-          QStringLiteral("skipped event %1 #%2").arg(QString::fromStdString(envelope.type().value_or("?"))).arg(seq),
-          std::current_exception());
-    }
+    // An event that cannot be read or folded fails the dispatch: skipping it would leave the table apart
+    // from the service's for the rest of the session, so the next connection asks for a snapshot instead.
+    options.listener->event(envelope);
     lastSeq = seq;
     if (auto entry = find(envelope.cmdId()); entry && !entry->ackSeq) entry->ackSeq = seq;
     settleAcks();

@@ -120,10 +120,12 @@ class RealtimeClientTest : public ::testing::Test {
 
   QStringList logLines(const QString& containing) const { return log.tail().filter(containing); }
 
+  // First, so it outlives the calls that the HTTP client ends when it goes.
+  AppLog log;
+  testing_support::EventDrain drain;
   QNetworkAccessManager http;
   testing_support::TestService rest;
   Service realtime{rest};
-  AppLog log;
   std::shared_ptr<ApiClient> api;
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   Recorder recorder;
@@ -277,20 +279,47 @@ TEST_F(RealtimeClientTest, WritesCommandAndTransientEnvelopesAndPassesDirectsAnd
   EXPECT_EQ(client->status(), RealtimeStatus::live);
 }
 
-TEST_F(RealtimeClientTest, BadFramesAndUnreadableEventsAreSkippedWithoutEndingTheSession) {
+TEST_F(RealtimeClientTest, FramesThatAreNotEnvelopesAreSkippedWithoutEndingTheSession) {
   goLive(4);
   realtime.sendText("[]");
   realtime.sendText(R"({"kind":"Event"})");
-  realtime.send(Service::event(5, "BAD"));
-  realtime.send(Service::event(6, "TOKEN_MOVED"));
-  ASSERT_TRUE(waitUntil([&] { return client->lastSeq() == 6; }));
-  EXPECT_EQ(recorder.seen.back(), "event 6");
+  realtime.send(Service::event(5, "TOKEN_MOVED"));
+  ASSERT_TRUE(waitUntil([&] { return client->lastSeq() == 5; }));
+  EXPECT_EQ(recorder.seen.back(), "event 5");
   EXPECT_EQ(realtime.connections().size(), 1u);
   EXPECT_EQ(client->status(), RealtimeStatus::live);
-  EXPECT_EQ(logLines("skipped event BAD #5").size(), 1);
   EXPECT_EQ(logLines("dropped a frame that is not an envelope").size(), 2);
   ASSERT_TRUE(client->lastError());
   EXPECT_THROW(std::rethrow_exception(client->lastError()), base::FormatError);
+}
+
+TEST_F(RealtimeClientTest, AnUnreadableEventDropsTheConnectionAndTheNextOneAsksForASnapshot) {
+  goLive(4);
+  realtime.send(Service::event(5, "BAD"));
+  ASSERT_TRUE(waitForStatus(RealtimeStatus::connecting));
+  EXPECT_FALSE(client->lastSeq());
+  EXPECT_THROW(std::rethrow_exception(client->lastError()), base::FormatError);
+  EXPECT_EQ(logLines("couldn't apply a event message, resyncing: bad event").size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return logLines("reconnect attempt 1 in 500ms").size() == 1; }));
+
+  // The snapshot brings the table to the service's state; a second bad event right after going live
+  // keeps the back-off growing instead of starting it over.
+  realtime.onConnect = [](Service& service, const RealtimeConnection&) {
+    service.send(Service::snapshot(5, {{"scenes", 2}}));
+    service.send(Service::synced(5, "e1"));
+    service.send(Service::event(6, "BAD"));
+  };
+  clock->advance(500ms);
+  ASSERT_TRUE(waitUntil([&] { return logLines("reconnect attempt 2 in 1000ms").size() == 1; }));
+  EXPECT_FALSE(realtime.latest()->queryValue("lastSeq"));
+
+  realtime.onConnect = liveAt(6);
+  clock->advance(1000ms);
+  ASSERT_TRUE(waitForStatus(RealtimeStatus::live));
+  EXPECT_FALSE(realtime.latest()->queryValue("lastSeq"));
+  EXPECT_EQ(client->lastSeq(), 6);
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{R"(snapshot {"scenes":1})", R"(snapshot {"scenes":2})",
+                                                     R"(snapshot {"scenes":1})"}));
 }
 
 TEST_F(RealtimeClientTest, ASnapshotThatCannotBeAppliedForgetsTheSequenceAndReconnects) {

@@ -68,10 +68,12 @@ class RealtimeProvidersTest : public ::testing::Test {
     return waitUntil([&] { return session.status()->value() == status; });
   }
 
+  // First, so it outlives the calls that the HTTP client ends when it goes.
+  AppLog log;
+  testing_support::EventDrain drain;
   QNetworkAccessManager http;
   testing_support::TestService rest;
   Service realtime{rest};
-  AppLog log;
   std::shared_ptr<ApiClient> api;
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::unique_ptr<platform::ProviderContainer> container;

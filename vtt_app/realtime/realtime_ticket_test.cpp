@@ -22,9 +22,11 @@ class RealtimeTicketTest : public ::testing::Test {
     api = std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = service.url(), .log = &log});
   }
 
+  // First, so it outlives the calls that the HTTP client ends when it goes.
+  AppLog log;
+  testing_support::EventDrain drain;
   QNetworkAccessManager http;
   testing_support::TestService service;
-  AppLog log;
   std::shared_ptr<const ApiClient> api;
 };
 

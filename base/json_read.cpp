@@ -106,12 +106,25 @@ bool asBool(const Json& value, std::string_view what) {
   return value.get<bool>();
 }
 
+// The field's name is quoted for a message only when the value is of another type: readers run once per
+// field of every record of a snapshot.
 std::string readString(const Json& object, std::string_view key) {
-  return asString(required(object, key), quoted(key));
+  const Json& value = required(object, key);
+  return value.is_string() ? value.get<std::string>() : asString(value, quoted(key));
 }
-double readDouble(const Json& object, std::string_view key) { return asDouble(required(object, key), quoted(key)); }
-std::int64_t readInt(const Json& object, std::string_view key) { return asInt(required(object, key), quoted(key)); }
-bool readBool(const Json& object, std::string_view key) { return asBool(required(object, key), quoted(key)); }
+double readDouble(const Json& object, std::string_view key) {
+  const Json& value = required(object, key);
+  return value.is_number() ? value.get<double>() : asDouble(value, quoted(key));
+}
+std::int64_t readInt(const Json& object, std::string_view key) {
+  const Json& value = required(object, key);
+  return value.is_number_integer() && !value.is_number_unsigned() ? value.get<std::int64_t>()
+                                                                  : asInt(value, quoted(key));
+}
+bool readBool(const Json& object, std::string_view key) {
+  const Json& value = required(object, key);
+  return value.is_boolean() ? value.get<bool>() : asBool(value, quoted(key));
+}
 
 const Json& readObject(const Json& object, std::string_view key) {
   const Json& value = required(object, key);
@@ -128,24 +141,28 @@ const Json& readArray(const Json& object, std::string_view key) {
 std::optional<std::string> readOptionalString(const Json& object, std::string_view key) {
   const Json* value = lookup(object, key);
   if (!value) return std::nullopt;
+  if (value->is_string()) return value->get<std::string>();
   return asString(*value, quoted(key));
 }
 
 std::optional<double> readOptionalDouble(const Json& object, std::string_view key) {
   const Json* value = lookup(object, key);
   if (!value) return std::nullopt;
+  if (value->is_number()) return value->get<double>();
   return asDouble(*value, quoted(key));
 }
 
 std::optional<std::int64_t> readOptionalInt(const Json& object, std::string_view key) {
   const Json* value = lookup(object, key);
   if (!value) return std::nullopt;
+  if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
   return asInt(*value, quoted(key));
 }
 
 std::optional<bool> readOptionalBool(const Json& object, std::string_view key) {
   const Json* value = lookup(object, key);
   if (!value) return std::nullopt;
+  if (value->is_boolean()) return value->get<bool>();
   return asBool(*value, quoted(key));
 }
 

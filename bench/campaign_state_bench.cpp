@@ -1,6 +1,7 @@
 // The campaign state on the realtime path: every sequenced event is folded into it (and every pending
 // optimistic fold replayed over it), and every reconnect decodes a whole snapshot. A campaign of 5 scenes
-// with 500 tokens each; 10,000 TOKEN_MOVED events, each moving one token of one scene.
+// with 500 tokens each, and one crowded scene of 5,000 tokens; 10,000 TOKEN_MOVED events, each moving one
+// token of one scene. The fold's cost per event must not grow with the scene's size.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -27,6 +28,16 @@ constexpr int sceneCount = 5;
 constexpr int tokensPerScene = 500;
 constexpr int moveCount = 10000;
 
+// The campaign's shape: scenes and tokens in each.
+struct Shape {
+  int scenes = sceneCount;
+  int tokens = tokensPerScene;
+};
+
+Shape shapeOf(const benchmark::State& state) {
+  return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+}
+
 std::string sceneId(int scene) { return "scene-" + std::to_string(scene); }
 std::string tokenId(int scene, int token) { return "token-" + std::to_string(scene) + "-" + std::to_string(token); }
 
@@ -35,11 +46,11 @@ TokenModel token(int scene, int index, double x, double y) {
                     {.currentHp = 7, .maxHp = 7, .ac = 15, .ownerIds = {"user-1"}, .monsterId = "goblin"});
 }
 
-Json snapshotPayload() {
+Json snapshotPayload(Shape shape = {}) {
   Json tokens = Json::object();
-  for (int scene = 0; scene < sceneCount; ++scene) {
+  for (int scene = 0; scene < shape.scenes; ++scene) {
     Json list = Json::array();
-    for (int index = 0; index < tokensPerScene; ++index) {
+    for (int index = 0; index < shape.tokens; ++index) {
       list.push_back(
           TokenWire::toDto(token(scene, index, 35.0 + 70 * (index % 25), 35.0 + 70 * (index / 25))).toJson());
     }
@@ -48,14 +59,14 @@ Json snapshotPayload() {
   return Json{{"tokens", std::move(tokens)}};
 }
 
-std::vector<Envelope> moveEvents() {
+std::vector<Envelope> moveEvents(Shape shape) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> pick(0, tokensPerScene - 1);
+  std::uniform_int_distribution<int> pick(0, shape.tokens - 1);
   std::uniform_int_distribution<int> cell(0, 40);
   std::vector<Envelope> events;
   events.reserve(moveCount);
   for (int i = 0; i < moveCount; ++i) {
-    const int scene = i % sceneCount;
+    const int scene = i % shape.scenes;
     const TokenModel moved = token(scene, pick(random), 35.0 + 70 * cell(random), 35.0 + 70 * cell(random));
     events.emplace_back(Envelope::Fields{
         .kind = MessageKind::event,
@@ -70,8 +81,9 @@ std::vector<Envelope> moveEvents() {
 }
 
 void BM_CampaignStateFoldTokenMoved(benchmark::State& state) {
-  const CampaignState start = CampaignState::fromSnapshot(snapshotPayload());
-  const std::vector<Envelope> events = moveEvents();
+  const Shape shape = shapeOf(state);
+  const CampaignState start = CampaignState::fromSnapshot(snapshotPayload(shape));
+  const std::vector<Envelope> events = moveEvents(shape);
   for (auto _ : state) {
     CampaignState folded = start;
     for (const Envelope& event : events) folded = folded.apply(event);
@@ -79,7 +91,11 @@ void BM_CampaignStateFoldTokenMoved(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * moveCount);
 }
-BENCHMARK(BM_CampaignStateFoldTokenMoved)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CampaignStateFoldTokenMoved)
+    ->ArgNames({"scenes", "tokens"})
+    ->Args({sceneCount, tokensPerScene})
+    ->Args({1, 5000})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CampaignStateDecodeSnapshot(benchmark::State& state) {
   const Json payload = snapshotPayload();

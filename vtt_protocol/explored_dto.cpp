@@ -1,11 +1,13 @@
 #include "vtt_protocol/explored_dto.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/base64.h"
 #include "base/errors.h"
 #include "base/json_list.h"
 #include "base/json_read.h"
+#include "base/number_text.h"
 #include "base/zlib_inflate.h"
 
 namespace protocol {
@@ -32,7 +34,21 @@ tabletop::ExploredChunk::Bytes ExploredChunkDto::decodeBits(std::string_view bit
 
 ExploredDto ExploredDto::fromJson(const base::Json& json) {
   const double texelSize = base::readDouble(json, "texelSize");
-  return ExploredDto(texelSize, base::readRecords(json, "chunks", ExploredChunkDto::fromJson));
+  if (!(texelSize > 0)) throw base::FormatError("\"texelSize\" must be above 0: " + base::formatNumber(texelSize));
+  std::vector<ExploredChunkDto> chunks = base::readRecords(json, "chunks", ExploredChunkDto::fromJson);
+  // Chunk bounds are chunk numbers times 64 texels: refused here, before they become infinite or NaN.
+  const double span = tabletop::ExploredChunk::side * texelSize;
+  auto fits = [span](std::int64_t n) { return std::isfinite((std::abs(static_cast<double>(n)) + 1) * span); };
+  if (!std::isfinite(span)) {
+    throw base::FormatError("\"texelSize\" is too large: " + base::formatNumber(texelSize));
+  }
+  for (const ExploredChunkDto& chunk : chunks) {
+    if (!fits(chunk.cx()) || !fits(chunk.cy())) {
+      throw base::FormatError("\"texelSize\" " + base::formatNumber(texelSize) + " is too large for chunk (" +
+                              std::to_string(chunk.cx()) + ", " + std::to_string(chunk.cy()) + ")");
+    }
+  }
+  return ExploredDto(texelSize, std::move(chunks));
 }
 
 base::Json ExploredDto::toJson() const {

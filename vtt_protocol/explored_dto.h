@@ -49,7 +49,9 @@ class ExploredDto {
   ExploredDto(double texelSize, std::vector<ExploredChunkDto> chunks)
       : _texelSize(texelSize), _chunks(std::move(chunks)) {}
 
-  // "texelSize" (required number), then "chunks" (absent or null: none; every element an object).
+  // "texelSize" (required number), then "chunks" (absent or null: none; every element an object). A texel
+  // size not above 0, or so large that a chunk's bounds (chunk number × 64 texels) would not be finite, is a
+  // base::FormatError.
   static ExploredDto fromJson(const base::Json& json);
   // {"texelSize", "chunks"}; a texel size that is not finite is an ArgumentError.
   base::Json toJson() const;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/base64.h"
@@ -54,6 +55,30 @@ TEST(ExploredDto, RefusesWrongTypes) {
         R"({"texelSize":1,"chunks":[{"cx":1.5,"cy":0,"bits":""}]})", R"({"texelSize":1,"chunks":[{"cx":1,"cy":0}]})"}) {
     EXPECT_THROW(ExploredDto::fromJson(Json::parse(text)), base::TypeError) << text;
   }
+}
+
+TEST(ExploredDto, RefusesTexelSizesWhoseChunkBoundsWouldNotBeFinite) {
+  const std::string bits = chunkBits(std::vector<std::uint8_t>(512, 0));
+  auto record = [&](const std::string& texel, std::int64_t cx) {
+    return Json::parse(R"({"texelSize":)" + texel + R"(,"chunks":[{"cx":)" + std::to_string(cx) +
+                       R"(,"cy":0,"bits":")" + bits + R"("}]})");
+  };
+  const std::vector<std::pair<Json, std::string>> cases{
+      {record("1e308", 0), "\"texelSize\" is too large: 1e+308"},
+      {record("1e300", -9000000000000000000), "\"texelSize\" 1e+300 is too large for chunk (-9000000000000000000, 0)"},
+      {record("0", 0), "\"texelSize\" must be above 0: 0.0"},
+      {record("-5", 0), "\"texelSize\" must be above 0: -5.0"},
+      {Json::parse(R"({"texelSize":1e308})"), "\"texelSize\" is too large: 1e+308"},
+  };
+  for (const auto& [json, message] : cases) {
+    try {
+      ExploredDto::fromJson(json);
+      ADD_FAILURE() << json.dump();
+    } catch (const base::FormatError& error) {
+      EXPECT_EQ(error.message(), message);
+    }
+  }
+  EXPECT_EQ(ExploredDto::fromJson(record("1e300", 1000)).texelSize(), 1e300);
 }
 
 TEST(ExploredChunkDto, NamesTheSizeOfAWrongChunk) {

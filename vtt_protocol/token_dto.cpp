@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "base/json_read.h"
+#include "base/number_text.h"
 
 namespace protocol {
 
@@ -110,6 +111,15 @@ TokenCompanionDto TokenCompanionDto::fromJson(const Json& json) {
 
 Json TokenCompanionDto::toJson() const { return Json{{"characterId", _characterId}, {"companionId", _companionId}}; }
 
+double readTokenCells(const Json& json, std::string_view key) {
+  const double cells = base::readDouble(json, key);
+  if (!(cells > 0 && cells <= maxTokenCells)) {
+    throw base::FormatError("\"" + std::string(key) + "\" must be above 0 and at most " +
+                            std::to_string(static_cast<int>(maxTokenCells)) + " cells: " + base::formatNumber(cells));
+  }
+  return cells;
+}
+
 TokenDto TokenDto::fromJson(const Json& json) {
   const auto isText = [&json](std::string_view key) {
     if (!json.is_object()) return false;
@@ -124,8 +134,8 @@ TokenDto TokenDto::fromJson(const Json& json) {
   fields.name = base::readString(json, "name");
   fields.x = base::readDouble(json, "x");
   fields.y = base::readDouble(json, "y");
-  fields.width = base::readDouble(json, "width");
-  fields.height = base::readDouble(json, "height");
+  fields.width = readTokenCells(json, "width");
+  fields.height = readTokenCells(json, "height");
   fields.rotation = base::readDouble(json, "rotation");
   fields.layer = json.at("layer").get<std::string>();
   fields.z = base::readInt(json, "z");

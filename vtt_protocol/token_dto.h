@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -125,6 +126,12 @@ class TokenCompanionDto {
   std::string _companionId;
 };
 
+// A token's "width" or "height" in cells, as every reader of token sizes takes it: a number above 0 and at most
+// `maxTokenCells`, else a base::FormatError naming the key and the value. Sizes are multiplied by cell sizes
+// and turned and added to positions later, so a size that would overflow there is refused here.
+inline constexpr double maxTokenCells = 10000;
+double readTokenCells(const base::Json& json, std::string_view key);
+
 class TokenDto {
  public:
   // Every field in wire order. x and y are the centre in world units, width and height cells, rotation
@@ -162,8 +169,8 @@ class TokenDto {
 
   // Fails with the base::FormatError "Not a token: " and the record's text when "layer" or "visibility" is
   // absent or not a text, before anything else is read; any other missing required key or key of another
-  // JSON type is a base::TypeError. A "vision", "light" or "companion" that is not an object reads as none,
-  // and "dead" is true only for the JSON literal true.
+  // JSON type is a base::TypeError; a width or height out of range is a FormatError (`readTokenCells`). A "vision",
+  // "light" or "companion" that is not an object reads as none, and "dead" is true only for the JSON literal true.
   static TokenDto fromJson(const base::Json& json);
   // The token records under "tokens" of a payload, in order; none for no payload or no list there. Every
   // element must be an object (base::TypeError).

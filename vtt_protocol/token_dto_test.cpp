@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/errors.h"
+#include "vtt_protocol/transient_messages.h"
 
 namespace protocol {
 namespace {
@@ -93,6 +96,30 @@ TEST(TokenDto, WrongTypesAreTypeErrors) {
     EXPECT_THROW(TokenDto::fromJson(with(goblin, c.key, c.value)), base::TypeError) << c.key << " " << c.value;
   }
   EXPECT_THROW(TokenDto::fromJson(Json::parse(R"({"layer":"TOKEN","visibility":"VISIBLE"})")), base::TypeError);
+}
+
+TEST(TokenDto, SizesWhoseGeometryWouldOverflowAreRefusedWhereTheyAreRead) {
+  // A size is later multiplied by the cell size and turned: 1e307 cells of 70 units would be infinite.
+  const std::vector<std::pair<Json, std::string>> cases{
+      {with(goblin, "width", 1e307), "\"width\" must be above 0 and at most 10000 cells: 1e+307"},
+      {with(goblin, "height", 0), "\"height\" must be above 0 and at most 10000 cells: 0.0"},
+      {with(goblin, "width", -2), "\"width\" must be above 0 and at most 10000 cells: -2.0"},
+      {Json::parse(R"({"tokens":[{"id":"t1","x":1,"y":1,"width":1,"height":1e300,"rotation":0}]})"),
+       "\"height\" must be above 0 and at most 10000 cells: 1e+300"},
+  };
+  for (const auto& [json, message] : cases) {
+    try {
+      if (json.contains("tokens")) {
+        TokenDragging::fromJson(json);
+      } else {
+        TokenDto::fromJson(json);
+      }
+      ADD_FAILURE() << json.dump();
+    } catch (const base::FormatError& error) {
+      EXPECT_EQ(error.message(), message);
+    }
+  }
+  EXPECT_EQ(TokenDto::fromJson(with(goblin, "width", 10000)).width(), 10000);
 }
 
 TEST(TokenDto, LenientFieldsFallBackWithoutError) {

@@ -2,6 +2,7 @@
 
 #include "base/json_list.h"
 #include "base/json_read.h"
+#include "vtt_protocol/token_dto.h"
 
 namespace protocol {
 
@@ -44,8 +45,8 @@ TokenPose TokenPose::fromJson(const base::Json& json) {
   auto id = base::readString(json, "id");
   const double x = base::readDouble(json, "x");
   const double y = base::readDouble(json, "y");
-  const double width = base::readDouble(json, "width");
-  const double height = base::readDouble(json, "height");
+  const double width = readTokenCells(json, "width");
+  const double height = readTokenCells(json, "height");
   return TokenPose(std::move(id), x, y, width, height, base::readDouble(json, "rotation"));
 }
 

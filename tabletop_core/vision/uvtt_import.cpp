@@ -1,21 +1,20 @@
 #include "tabletop_core/vision/uvtt_import.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "base/base64.h"
+#include "base/json.h"
 #include "base/number_checks.h"
 
 namespace tabletop {
 
 namespace {
 
-// The file is read with std::map objects rather than the ordered map of base::Json: key order does not
-// matter here, and the ordered map's linear key search makes an object with millions of keys quadratic.
-using FileJson = nlohmann::json;
+using base::Json;
 
 // Converted points farther out than this lie beyond any picture; dropping them keeps every later sum and
 // product finite, so no wall or light is built from an overflowed number.
@@ -23,25 +22,25 @@ constexpr double maxCoordinate = 1e12;
 
 [[noreturn]] void fail(std::string_view message) { throw UniversalVttException(std::string(message)); }
 
-const FileJson* member(const FileJson& object, const char* key) {
+const Json* member(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<double> number(const FileJson* value) {
+std::optional<double> number(const Json* value) {
   if (!value || !value->is_number()) return std::nullopt;
   return value->get<double>();
 }
 
-std::optional<double> finiteNumber(const FileJson* value) {
+std::optional<double> finiteNumber(const Json* value) {
   const std::optional<double> n = number(value);
   if (!n || !std::isfinite(*n)) return std::nullopt;
   return n;
 }
 
 // An object whose "x" and "y" are both finite numbers.
-std::optional<WorldPoint> point(const FileJson* value) {
+std::optional<WorldPoint> point(const Json* value) {
   if (!value || !value->is_object()) return std::nullopt;
   const std::optional<double> x = finiteNumber(member(*value, "x"));
   const std::optional<double> y = finiteNumber(member(*value, "y"));
@@ -57,7 +56,7 @@ int hexDigit(char c) {
 }
 
 // A text of 6 or 8 hexadecimal digits after an optional "#"; the low 24 bits, so eight digits drop alpha.
-std::optional<std::uint32_t> colour(const FileJson* value) {
+std::optional<std::uint32_t> colour(const Json* value) {
   if (!value || !value->is_string()) return std::nullopt;
   std::string_view text = value->get_ref<const std::string&>();
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
@@ -71,13 +70,13 @@ std::optional<std::uint32_t> colour(const FileJson* value) {
   return n & 0xFFFFFF;
 }
 
-std::vector<UvttPolyline> readPolylines(const FileJson* value) {
+std::vector<UvttPolyline> readPolylines(const Json* value) {
   std::vector<UvttPolyline> lines;
   if (!value || !value->is_array()) return lines;
-  for (const FileJson& entry : *value) {
+  for (const Json& entry : *value) {
     if (!entry.is_array()) continue;
     UvttPolyline line;
-    for (const FileJson& p : entry) {
+    for (const Json& p : entry) {
       if (const std::optional<WorldPoint> at = point(&p)) line.push_back(*at);
     }
     lines.push_back(std::move(line));
@@ -85,27 +84,27 @@ std::vector<UvttPolyline> readPolylines(const FileJson* value) {
   return lines;
 }
 
-std::vector<UvttPortal> readPortals(const FileJson* value) {
+std::vector<UvttPortal> readPortals(const Json* value) {
   std::vector<UvttPortal> doors;
   if (!value || !value->is_array()) return doors;
-  for (const FileJson& entry : *value) {
-    const FileJson* bounds = member(entry, "bounds");
+  for (const Json& entry : *value) {
+    const Json* bounds = member(entry, "bounds");
     if (!bounds || !bounds->is_array() || bounds->size() < 2) continue;
     const std::optional<WorldPoint> a = point(&(*bounds)[0]);
     const std::optional<WorldPoint> b = point(&(*bounds)[1]);
     if (!a || !b) continue;
-    const FileJson* closed = member(entry, "closed");
-    const FileJson* freestanding = member(entry, "freestanding");
+    const Json* closed = member(entry, "closed");
+    const Json* freestanding = member(entry, "freestanding");
     doors.push_back({*a, *b, !(closed && closed->is_boolean() && !closed->get<bool>()),
                      freestanding && freestanding->is_boolean() && freestanding->get<bool>()});
   }
   return doors;
 }
 
-std::vector<UvttLight> readLights(const FileJson* value) {
+std::vector<UvttLight> readLights(const Json* value) {
   std::vector<UvttLight> found;
   if (!value || !value->is_array()) return found;
-  for (const FileJson& entry : *value) {
+  for (const Json& entry : *value) {
     const std::optional<WorldPoint> at = point(member(entry, "position"));
     const std::optional<double> range = finiteNumber(member(entry, "range"));
     if (!at || !range) continue;
@@ -139,7 +138,9 @@ struct ImportSegment {
 double dot(WorldOffset u, WorldOffset v) { return u.dx() * v.dx() + u.dy() * v.dy(); }
 double length(WorldOffset v) { return std::hypot(v.dx(), v.dy()); }
 
-// Douglas–Peucker with an explicit stack, after dropping repeats of the point kept just before.
+// Douglas–Peucker with an explicit stack, after dropping repeats of the point kept just before. A hostile
+// polyline can make every split peel off a single point, which is quadratic; past a budget of about n log n
+// point visits the ranges still waiting keep all their points, which only leaves more walls than needed.
 UvttPolyline simplify(const UvttPolyline& line, double tolerance) {
   UvttPolyline points;
   points.reserve(line.size());
@@ -150,10 +151,16 @@ UvttPolyline simplify(const UvttPolyline& line, double tolerance) {
   std::vector<bool> keep(points.size(), false);
   keep.front() = true;
   keep.back() = true;
+  std::size_t budget = 8 * points.size() * static_cast<std::size_t>(std::bit_width(points.size())) + 65536;
   std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, points.size() - 1}};
   while (!ranges.empty()) {
     const auto [lo, hi] = ranges.back();
     ranges.pop_back();
+    if (hi - lo - 1 > budget) {
+      std::fill(keep.begin() + static_cast<std::ptrdiff_t>(lo), keep.begin() + static_cast<std::ptrdiff_t>(hi), true);
+      continue;
+    }
+    budget -= hi - lo - 1;
     double farthest = 0;
     std::size_t at = 0;
     for (std::size_t i = lo + 1; i < hi; ++i) {
@@ -176,37 +183,148 @@ UvttPolyline simplify(const UvttPolyline& line, double tolerance) {
   return kept;
 }
 
-// Takes the door's span out of every segment it lies along, leaving the pieces beside it.
-void cutAtDoor(std::vector<ImportSegment>& segments, WorldPoint d1, WorldPoint d2, double tolerance) {
-  for (std::size_t k = segments.size(); k-- > 0;) {
-    const ImportSegment s = segments[k];
-    const WorldOffset along = s.b - s.a;
-    const double span = length(along);
-    if (std::abs(cross(along, d1 - s.a)) / span > tolerance || std::abs(cross(along, d2 - s.a)) / span > tolerance) {
-      continue;
-    }
-    const double squared = dot(along, along);
-    const double t1 = dot(d1 - s.a, along) / squared;
-    const double t2 = dot(d2 - s.a, along) / squared;
-    const double lo = std::min(t1, t2);
-    const double hi = std::max(t1, t2);
-    if (hi <= 0 || lo >= 1) continue;
-    std::vector<ImportSegment> pieces;
-    auto at = [&](double t) {
-      const WorldPoint p = s.a + along * t;
-      return WorldPoint(hundredths(p.x()), hundredths(p.y()));
-    };
-    if (lo > 0) {
-      const WorldPoint cut = at(lo);
-      if (cut.distanceTo(s.a) > tolerance) pieces.push_back({s.a, cut, s.terrain});
-    }
-    if (hi < 1) {
-      const WorldPoint cut = at(hi);
-      if (cut.distanceTo(s.b) > tolerance) pieces.push_back({cut, s.b, s.terrain});
-    }
-    segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(k));
-    segments.insert(segments.begin() + static_cast<std::ptrdiff_t>(k), pieces.begin(), pieces.end());
+struct UvttBox {
+  double minX, minY, maxX, maxY;
+
+  static UvttBox around(WorldPoint a, WorldPoint b, double margin) {
+    return {std::min(a.x(), b.x()) - margin, std::min(a.y(), b.y()) - margin, std::max(a.x(), b.x()) + margin,
+            std::max(a.y(), b.y()) + margin};
   }
+  bool overlaps(const UvttBox& o) const { return minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY; }
+  void add(const UvttBox& o) {
+    minX = std::min(minX, o.minX);
+    minY = std::min(minY, o.minY);
+    maxX = std::max(maxX, o.maxX);
+    maxY = std::max(maxY, o.maxY);
+  }
+};
+
+// The wall segments while doors are cut into them. A door only cuts a segment it comes within the tolerance
+// of, so the segments sit in a bounding-box tree and each door visits those near it. Pieces stay in the place
+// of the segment they came from, so the walls keep the order a plain visit of every segment gives.
+class UvttDoorCutter {
+ public:
+  UvttDoorCutter(const std::vector<ImportSegment>& segments, double tolerance, std::size_t doorCount)
+      : _tolerance(tolerance),
+        // Hostile files can lay every segment through every door; past this many piece visits, later doors
+        // cut nothing, so the import stays bounded.
+        _budget(64 * (segments.size() + doorCount) + (std::size_t{1} << 20)) {
+    _pieces.reserve(segments.size());
+    _boxes.reserve(segments.size());
+    // Cut points are rounded to hundredths, so a piece can stray that far from its segment's line.
+    const double margin = tolerance + 0.01;
+    for (const ImportSegment& s : segments) {
+      _pieces.push_back({s});
+      _boxes.push_back(UvttBox::around(s.a, s.b, margin));
+    }
+    _order.resize(segments.size());
+    for (std::size_t i = 0; i < _order.size(); ++i) _order[i] = i;
+    if (!_order.empty()) build(0, _order.size());
+  }
+
+  void cut(WorldPoint d1, WorldPoint d2) {
+    if (_nodes.empty()) return;
+    const UvttBox door = UvttBox::around(d1, d2, 0);
+    std::vector<std::size_t> pending{0};
+    while (!pending.empty()) {
+      const Node& node = _nodes[pending.back()];
+      pending.pop_back();
+      if (!node.box.overlaps(door)) continue;
+      if (node.left == 0) {
+        for (std::size_t k = node.begin; k < node.end; ++k) {
+          if (_boxes[_order[k]].overlaps(door)) cutSlot(_pieces[_order[k]], d1, d2);
+        }
+      } else {
+        pending.push_back(node.left);
+        pending.push_back(node.right);
+      }
+    }
+  }
+
+  std::vector<ImportSegment> remaining() const {
+    std::vector<ImportSegment> out;
+    for (const std::vector<ImportSegment>& slot : _pieces) out.insert(out.end(), slot.begin(), slot.end());
+    return out;
+  }
+
+ private:
+  struct Node {
+    UvttBox box;
+    std::size_t begin;
+    std::size_t end;
+    std::size_t left = 0;  // 0 for a leaf; the root is never a child
+    std::size_t right = 0;
+  };
+
+  std::size_t build(std::size_t begin, std::size_t end) {
+    UvttBox box = _boxes[_order[begin]];
+    for (std::size_t k = begin + 1; k < end; ++k) box.add(_boxes[_order[k]]);
+    const std::size_t index = _nodes.size();
+    _nodes.push_back({box, begin, end});
+    if (end - begin <= 8) return index;
+    const bool alongX = box.maxX - box.minX >= box.maxY - box.minY;
+    const auto centre = [&](std::size_t i) {
+      const UvttBox& b = _boxes[i];
+      return alongX ? b.minX + b.maxX : b.minY + b.maxY;
+    };
+    const std::size_t middle = begin + (end - begin) / 2;
+    std::nth_element(_order.begin() + static_cast<std::ptrdiff_t>(begin),
+                     _order.begin() + static_cast<std::ptrdiff_t>(middle),
+                     _order.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](std::size_t a, std::size_t b) { return centre(a) < centre(b); });
+    const std::size_t left = build(begin, middle);
+    const std::size_t right = build(middle, end);
+    _nodes[index].left = left;
+    _nodes[index].right = right;
+    return index;
+  }
+
+  // Takes the door's span out of every piece it lies along, leaving the parts beside it.
+  void cutSlot(std::vector<ImportSegment>& slot, WorldPoint d1, WorldPoint d2) {
+    const double tolerance = _tolerance;
+    for (std::size_t k = slot.size(); k-- > 0;) {
+      if (_budget == 0) return;
+      --_budget;
+      const ImportSegment s = slot[k];
+      const WorldOffset along = s.b - s.a;
+      const double span = length(along);
+      if (std::abs(cross(along, d1 - s.a)) / span > tolerance || std::abs(cross(along, d2 - s.a)) / span > tolerance) {
+        continue;
+      }
+      const double squared = dot(along, along);
+      const double t1 = dot(d1 - s.a, along) / squared;
+      const double t2 = dot(d2 - s.a, along) / squared;
+      const double lo = std::min(t1, t2);
+      const double hi = std::max(t1, t2);
+      if (hi <= 0 || lo >= 1) continue;
+      std::vector<ImportSegment> pieces;
+      auto at = [&](double t) {
+        const WorldPoint p = s.a + along * t;
+        return WorldPoint(hundredths(p.x()), hundredths(p.y()));
+      };
+      if (lo > 0) {
+        const WorldPoint cutPoint = at(lo);
+        if (cutPoint.distanceTo(s.a) > tolerance) pieces.push_back({s.a, cutPoint, s.terrain});
+      }
+      if (hi < 1) {
+        const WorldPoint cutPoint = at(hi);
+        if (cutPoint.distanceTo(s.b) > tolerance) pieces.push_back({cutPoint, s.b, s.terrain});
+      }
+      slot.erase(slot.begin() + static_cast<std::ptrdiff_t>(k));
+      slot.insert(slot.begin() + static_cast<std::ptrdiff_t>(k), pieces.begin(), pieces.end());
+    }
+  }
+
+  double _tolerance;
+  std::size_t _budget;
+  std::vector<std::vector<ImportSegment>> _pieces;
+  std::vector<UvttBox> _boxes;
+  std::vector<std::size_t> _order;
+  std::vector<Node> _nodes;
+};
+
+void stopIfAsked(const std::stop_token& stop) {
+  if (stop.stop_requested()) throw UvttImportCancelled();
 }
 
 SceneLight lightLevel(std::uint32_t rgb) {
@@ -227,13 +345,15 @@ std::string UniversalVtt::imageTooLarge(std::size_t maxBytes) {
   return "This map's image is over " + std::to_string(maxBytes / (1024 * 1024)) + " MB, too large to import.";
 }
 
-UniversalVtt UniversalVtt::parse(std::string_view text, std::size_t maxImageBytes) {
+UniversalVtt UniversalVtt::parse(std::string_view text, std::size_t maxImageBytes, std::stop_token stop) {
+  stopIfAsked(stop);
   // The parser works with an explicit stack and the values free themselves without recursion, so deep
   // nesting costs memory in proportion to the text and nothing more.
-  FileJson json = FileJson::parse(text, nullptr, false);
+  Json json = Json::parse(text, nullptr, false);
+  stopIfAsked(stop);
   if (json.is_discarded()) fail(notJson);
   if (!json.is_object()) fail(notAMap);
-  const FileJson* resolution = member(json, "resolution");
+  const Json* resolution = member(json, "resolution");
   if (!resolution || !resolution->is_object()) fail(noResolution);
   const std::optional<double> pixelsPerGrid = finiteNumber(member(*resolution, "pixels_per_grid"));
   if (!pixelsPerGrid || !(*pixelsPerGrid > 0)) fail(noPixelsPerGrid);
@@ -243,7 +363,7 @@ UniversalVtt UniversalVtt::parse(std::string_view text, std::size_t maxImageByte
   const std::optional<std::int64_t> height = pixels(size->y(), *pixelsPerGrid);
   if (!width || !height) fail(tooLarge);
 
-  const FileJson* image = member(json, "image");
+  const Json* image = member(json, "image");
   if (!image || !image->is_string() || image->get_ref<const std::string&>().empty()) fail(noImage);
   std::string_view encoded = image->get_ref<const std::string&>();
   if (encoded.starts_with("data:")) {
@@ -260,6 +380,7 @@ UniversalVtt UniversalVtt::parse(std::string_view text, std::size_t maxImageByte
     fail(unreadableImage);
   }
 
+  stopIfAsked(stop);
   file._pixelsPerGrid = *pixelsPerGrid;
   file._mapWidth = size->x();
   file._mapHeight = size->y();
@@ -270,8 +391,9 @@ UniversalVtt UniversalVtt::parse(std::string_view text, std::size_t maxImageByte
   file._objectsLineOfSight = base::Shared(readPolylines(member(json, "objects_line_of_sight")));
   file._portals = base::Shared(readPortals(member(json, "portals")));
   file._lights = base::Shared(readLights(member(json, "lights")));
-  const FileJson* environment = member(json, "environment");
-  const FileJson* baked = environment ? member(*environment, "baked_lighting") : nullptr;
+  stopIfAsked(stop);
+  const Json* environment = member(json, "environment");
+  const Json* baked = environment ? member(*environment, "baked_lighting") : nullptr;
   file._bakedLighting = baked && baked->is_boolean() && baked->get<bool>();
   file._ambientLight = environment ? colour(member(*environment, "ambient_light")) : std::nullopt;
   return file;
@@ -286,7 +408,7 @@ std::size_t UniversalVtt::segmentCount() const {
 }
 
 UvttScene UniversalVtt::toScene(bool objectsAsTerrain, double distancePerCell,
-                                const std::function<std::string()>& newId) const {
+                                const std::function<std::string()>& newId, std::stop_token stop) const {
   base::requireNonNegative("distancePerCell", distancePerCell);
   const double tolerance = _pixelsPerGrid / 20;
   auto convert = [&](WorldPoint p) -> std::optional<WorldPoint> {
@@ -299,6 +421,7 @@ UvttScene UniversalVtt::toScene(bool objectsAsTerrain, double distancePerCell,
   std::vector<ImportSegment> segments;
   auto addLines = [&](const std::vector<UvttPolyline>& lines, bool terrain) {
     for (const UvttPolyline& line : lines) {
+      stopIfAsked(stop);
       UvttPolyline converted;
       converted.reserve(line.size());
       for (WorldPoint p : line) {
@@ -313,17 +436,23 @@ UvttScene UniversalVtt::toScene(bool objectsAsTerrain, double distancePerCell,
   addLines(*_lineOfSight, false);
   addLines(*_objectsLineOfSight, objectsAsTerrain);
 
+  stopIfAsked(stop);
+  UvttDoorCutter cutter(segments, tolerance, _portals->size());
+  segments.clear();
   std::vector<Wall> doors;
   for (const UvttPortal& portal : *_portals) {
+    stopIfAsked(stop);
     const std::optional<WorldPoint> a = convert(portal.a);
     const std::optional<WorldPoint> b = convert(portal.b);
     if (!a || !b || *a == *b) continue;
-    if (!portal.freestanding) cutAtDoor(segments, *a, *b, tolerance);
+    if (!portal.freestanding) cutter.cut(*a, *b);
     doors.emplace_back(
         newId(), *a, *b,
         WallTraits{.door = DoorType::door, .doorState = portal.closed ? DoorState::closed : DoorState::open});
   }
 
+  stopIfAsked(stop);
+  segments = cutter.remaining();
   std::vector<Wall> walls;
   walls.reserve(segments.size() + doors.size());
   for (const ImportSegment& s : segments) {

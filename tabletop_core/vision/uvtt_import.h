@@ -8,12 +8,18 @@
 //   UniversalVtt file = UniversalVtt::parse(text);          // on a worker; throws UniversalVttException
 //   UvttScene imported = file.toScene(false, grid.distancePerCell(), base::newUuid).scaledTo(storedWidth);
 //
+// Both steps take an optional stop token and, once it is asked to stop, end with UvttImportCancelled at the
+// next step: between the stages of reading, between polylines and between doors.
+//
 // The file is outside input: parse survives any JSON shape and any number, caps the picture it decodes, and
-// builds no path or command from the file.
+// builds no path or command from the file; toScene stays near n log n in the segments and doors however they
+// are laid out.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +37,12 @@ namespace tabletop {
 class UniversalVttException : public base::FormatError {
  public:
   explicit UniversalVttException(const std::string& message) : base::FormatError(message) {}
+};
+
+// The import was asked to stop.
+class UvttImportCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "The import was cancelled."; }
 };
 
 // A door of the file, its ends in squares.
@@ -75,7 +87,8 @@ class UniversalVtt {
 
   // Throws UniversalVttException with one of the messages above. A picture that would decode to more than
   // `maxImageBytes` bytes is refused before it is decoded.
-  static UniversalVtt parse(std::string_view text, std::size_t maxImageBytes = UniversalVtt::maxImageBytes);
+  static UniversalVtt parse(std::string_view text, std::size_t maxImageBytes = UniversalVtt::maxImageBytes,
+                            std::stop_token stop = {});
 
   // The picture's bytes, decoded from base64; their format is the caller's concern.
   const std::vector<std::uint8_t>& image() const { return *_image; }
@@ -103,8 +116,9 @@ class UniversalVtt {
 
   // The import: objects' lines become terrain walls when `objectsAsTerrain` is set; `distancePerCell` is the
   // feet one square stands for. Every wall and light gets an id from `newId`. Throws base::ArgumentError
-  // "distancePerCell" "must be finite and >= 0"; never fails otherwise.
-  UvttScene toScene(bool objectsAsTerrain, double distancePerCell, const std::function<std::string()>& newId) const;
+  // "distancePerCell" "must be finite and >= 0"; never fails otherwise (but for UvttImportCancelled).
+  UvttScene toScene(bool objectsAsTerrain, double distancePerCell, const std::function<std::string()>& newId,
+                    std::stop_token stop = {}) const;
 
  private:
   UniversalVtt() = default;

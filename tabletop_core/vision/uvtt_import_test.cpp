@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <stop_token>
+
 #include "base/base64.h"
 #include "base/json.h"
 #include "testing/error_matchers.h"
@@ -232,6 +235,100 @@ TEST(UvttScene, DoorsCutTheWallsTheyLieIn) {
   EXPECT_EQ(door.sight(), WallSight::normal);
   EXPECT_EQ(door.move(), WallMove::normal);
   EXPECT_EQ(scene.walls()[4].doorState(), DoorState::open);
+}
+
+// The cut as a plain visit of every segment for every door, with the file's tolerance of 5 pixels.
+std::vector<std::pair<WorldPoint, WorldPoint>> cutEverySegment(std::vector<std::pair<WorldPoint, WorldPoint>> walls,
+                                                               WorldPoint d1, WorldPoint d2) {
+  constexpr double tolerance = 5;
+  auto rounded = [](WorldPoint p) { return WorldPoint(std::round(p.x() * 100) / 100, std::round(p.y() * 100) / 100); };
+  for (std::size_t k = walls.size(); k-- > 0;) {
+    const auto [a, b] = walls[k];
+    const WorldOffset along = b - a;
+    const double span = std::hypot(along.dx(), along.dy());
+    auto off = [&](WorldPoint d) {
+      return std::abs(along.dx() * (d - a).dy() - along.dy() * (d - a).dx()) / span > tolerance;
+    };
+    if (off(d1) || off(d2)) continue;
+    auto t = [&](WorldPoint d) { return ((d - a).dx() * along.dx() + (d - a).dy() * along.dy()) / (span * span); };
+    const double lo = std::min(t(d1), t(d2));
+    const double hi = std::max(t(d1), t(d2));
+    if (hi <= 0 || lo >= 1) continue;
+    std::vector<std::pair<WorldPoint, WorldPoint>> pieces;
+    if (lo > 0 && rounded(a + along * lo).distanceTo(a) > tolerance) pieces.emplace_back(a, rounded(a + along * lo));
+    if (hi < 1 && rounded(a + along * hi).distanceTo(b) > tolerance) pieces.emplace_back(rounded(a + along * hi), b);
+    walls.erase(walls.begin() + static_cast<std::ptrdiff_t>(k));
+    walls.insert(walls.begin() + static_cast<std::ptrdiff_t>(k), pieces.begin(), pieces.end());
+  }
+  return walls;
+}
+
+TEST(UvttScene, DoorsCutExactlyAsAVisitOfEverySegmentWould) {
+  // Rooms on a lattice, walls broken into zigzags and straight runs, doors on and beside them, many crossing
+  // the same walls; a twentieth of a square is 5 pixels.
+  std::mt19937 random(17);
+  auto coordinate = [&](int range) { return std::uniform_int_distribution<int>(0, range * 100)(random) / 100.0; };
+  Json j = file();
+  Json lines = Json::array();
+  for (int row = 0; row < 12; ++row) {
+    Json line = Json::array();
+    for (int step = 0; step <= 40; ++step) line.push_back(pt(step * 0.25, row * 0.5 + (step % 7 == 0 ? 0.2 : 0)));
+    lines.push_back(line);
+    lines.push_back(Json::array({pt(row * 0.8, 0), pt(row * 0.8, 6)}));
+    lines.push_back(Json::array({pt(coordinate(10), coordinate(6)), pt(coordinate(10), coordinate(6))}));
+  }
+  j["line_of_sight"] = lines;
+  const UvttScene uncut = import(j);
+  Json portals = Json::array();
+  auto walls = ends(uncut);
+  for (int i = 0; i < 300; ++i) {
+    const bool upright = i % 3 == 0;
+    const double along = coordinate(upright ? 6 : 10);
+    const double at = upright ? (i % 12) * 0.8 : (i % 12) * 0.5 + (i % 5 == 0 ? 0.03 : 0);
+    const double length = coordinate(1) + 0.01;
+    const WorldPoint a = upright ? WorldPoint(at, along) : WorldPoint(along, at);
+    const WorldPoint b = upright ? WorldPoint(at, along + length) : WorldPoint(along + length, at);
+    portals.push_back(Json{{"bounds", Json::array({pt(a.x(), a.y()), pt(b.x(), b.y())})}});
+    auto pixels = [](WorldPoint p) {
+      return WorldPoint(std::round(p.x() * 10000) / 100, std::round(p.y() * 10000) / 100);
+    };
+    walls = cutEverySegment(walls, pixels(a), pixels(b));
+  }
+  j["portals"] = portals;
+  const UvttScene scene = import(j);
+  auto cut = ends(scene);
+  ASSERT_EQ(scene.doorCount(), 300u);
+  cut.erase(cut.end() - static_cast<std::ptrdiff_t>(scene.doorCount()), cut.end());
+  EXPECT_GT(uncut.walls().size(), 200u);
+  EXPECT_NE(cut.size(), uncut.walls().size());
+  EXPECT_EQ(cut, walls);
+}
+
+TEST(UvttScene, AHostilePolylineStillBecomesWallsAlongIt) {
+  // Each split of this zigzag peels off one point: the plain simplification would visit n² / 2 points.
+  Json j = file();
+  Json line = Json::array();
+  constexpr int n = 20000;
+  for (int i = 0; i < n; ++i) line.push_back(pt(i * 0.001, (i % 2 == 0 ? 1 : -1) * (n - i) * 0.001));
+  j["line_of_sight"] = Json::array({line});
+  const UvttScene scene = import(j);
+  ASSERT_FALSE(scene.walls().empty());
+  EXPECT_EQ(scene.walls().front().a(), WorldPoint(0, 2000));
+  EXPECT_EQ(scene.walls().back().b(), WorldPoint(1999.9, -0.1));
+  for (std::size_t i = 1; i < scene.walls().size(); ++i) {
+    ASSERT_EQ(scene.walls()[i].a(), scene.walls()[i - 1].b()) << i;
+  }
+}
+
+TEST(UniversalVtt, AnImportAskedToStopEndsAtTheNextStep) {
+  Json j = file();
+  j["line_of_sight"] = Json::array({Json::array({pt(1, 1), pt(3, 1)})});
+  std::stop_source source;
+  const UniversalVtt parsed = UniversalVtt::parse(j.dump(), UniversalVtt::maxImageBytes, source.get_token());
+  EXPECT_EQ(parsed.toScene(false, 5, counter(), source.get_token()).walls().size(), 1u);
+  source.request_stop();
+  EXPECT_THROW(UniversalVtt::parse(j.dump(), UniversalVtt::maxImageBytes, source.get_token()), UvttImportCancelled);
+  EXPECT_THROW(parsed.toScene(false, 5, counter(), source.get_token()), UvttImportCancelled);
 }
 
 TEST(UvttScene, LightsAndLightLevel) {

@@ -2,10 +2,7 @@
 
 #include <QStringDecoder>
 
-#include "base/errors.h"
-#include "base/json.h"
-#include "base/json_parse.h"
-#include "vtt_protocol/envelope.h"
+#include "vtt_protocol/problem_body.h"
 
 namespace app {
 
@@ -49,10 +46,9 @@ std::optional<QString> decodeBody(const QByteArray& contentType, const QByteArra
   return text;
 }
 
-std::optional<QString> stringMember(const base::Json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return QString::fromStdString(found->get<std::string>());
+std::optional<QString> problemText(const std::optional<std::string>& member) {
+  if (!member) return std::nullopt;
+  return QString::fromStdString(*member);
 }
 
 }  // namespace
@@ -69,18 +65,12 @@ ApiProblem ApiProblem::fromResponse(int status, const QByteArray& contentType, c
   const std::optional<QString> text = decodeBody(contentType, body);
   if (!text) return ApiProblem(status, QStringLiteral("ERROR"), fallbackDetail);
   const QByteArray utf8 = text->toUtf8();
-  base::Json json;
-  try {
-    // As deep as a realtime frame may nest: deeper values cannot be copied safely.
-    json = base::parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
-                           protocol::maxEnvelopeDepth, "A problem body");
-  } catch (const base::FormatError&) {
-    return ApiProblem(status, QStringLiteral("ERROR"), fallbackDetail);
-  }
-  if (!json.is_object()) return ApiProblem(status, QStringLiteral("ERROR"), fallbackDetail);
-  return ApiProblem(status, stringMember(json, "code").value_or(QStringLiteral("ERROR")),
-                    stringMember(json, "detail").value_or(stringMember(json, "title").value_or(fallbackDetail)),
-                    stringMember(json, "update"));
+  const std::optional<protocol::ProblemBody> problem =
+      protocol::readProblemBody(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  if (!problem) return ApiProblem(status, QStringLiteral("ERROR"), fallbackDetail);
+  return ApiProblem(status, problemText(problem->code).value_or(QStringLiteral("ERROR")),
+                    problemText(problem->detail).value_or(problemText(problem->title).value_or(fallbackDetail)),
+                    problemText(problem->update));
 }
 
 QString ApiProblem::toString() const {

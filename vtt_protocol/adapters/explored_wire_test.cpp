@@ -48,7 +48,7 @@ TEST(ExploredWire, ReadsTheSnapshotEntry) {
   EXPECT_TRUE(maps.at("s2").isEmpty());
 
   const Json zeroTexel{{"s1", {{"texelSize", 0}}}};
-  EXPECT_THROW(ExploredWire::fromSnapshot(&zeroTexel), base::ArgumentError);
+  EXPECT_THROW(ExploredWire::fromSnapshot(&zeroTexel), base::FormatError);
   const Json notObject{{"s1", 5}};
   EXPECT_THROW(ExploredWire::fromSnapshot(&notObject), base::TypeError);
 }

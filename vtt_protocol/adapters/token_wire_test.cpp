@@ -112,9 +112,11 @@ TEST(TokenWire, RecordWithoutSensesIsWrittenBackWithDefaults) {
 }
 
 TEST(TokenWire, RefusedTokenFieldsPassOn) {
-  Json json = Json::parse(bareRecord);
-  json["width"] = 0;
-  EXPECT_THROW(TokenWire::toModel(TokenDto::fromJson(json)), base::ArgumentError);
+  // The reader refuses such a size itself; a record built in code reaches the model's own check.
+  TokenDto::Fields fields;
+  fields.id = "t1";
+  fields.width = 0;
+  EXPECT_THROW(TokenWire::toModel(TokenDto(fields)), base::ArgumentError);
 }
 
 TEST(TokenWire, ListInConvertsThePayloadTokens) {

@@ -2,6 +2,7 @@
 // Positions and displacements on the scene's own plane: one world unit is one pixel of the map picture,
 // x grows to the right and y downwards. Any number is accepted, also infinite or NaN; the records that
 // hold these values check finiteness where it matters.
+#include <cmath>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -28,8 +29,10 @@ class WorldOffset {
   friend constexpr WorldOffset operator-(WorldOffset a, WorldOffset b) { return {a._dx - b._dx, a._dy - b._dy}; }
   friend constexpr WorldOffset operator*(WorldOffset a, double factor) { return {a._dx * factor, a._dy * factor}; }
   friend constexpr WorldOffset operator-(WorldOffset a) { return {-a._dx, -a._dy}; }
-  // The z of the 3D cross product: positive when b turns counter-clockwise from a (y pointing up).
+  // The z of the 3D cross product; its sign says on which side of a the offset b lies.
   friend constexpr double cross(WorldOffset a, WorldOffset b) { return a._dx * b._dy - a._dy * b._dx; }
+  friend constexpr double dot(WorldOffset a, WorldOffset b) { return a._dx * b._dx + a._dy * b._dy; }
+  friend double length(WorldOffset a) { return std::hypot(a._dx, a._dy); }
   // Numeric equality: 0.0 equals -0.0 and NaN equals nothing.
   friend constexpr bool operator==(WorldOffset, WorldOffset) = default;
 

@@ -10,8 +10,6 @@ namespace {
 constexpr double epsilon = 1e-9;
 constexpr double pastTarget = 1.000000001;
 
-double dot(WorldOffset u, WorldOffset v) { return u.dx() * v.dx() + u.dy() * v.dy(); }
-double length(WorldOffset v) { return std::hypot(v.dx(), v.dy()); }
 
 // Where the leg first touches the wall, as t along the leg.
 std::optional<double> contact(WorldPoint start, WorldOffset d, double lengthD, const Wall& wall) {

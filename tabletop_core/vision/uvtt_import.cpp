@@ -135,8 +135,6 @@ struct ImportSegment {
   bool terrain;
 };
 
-double dot(WorldOffset u, WorldOffset v) { return u.dx() * v.dx() + u.dy() * v.dy(); }
-double length(WorldOffset v) { return std::hypot(v.dx(), v.dy()); }
 
 // Douglas–Peucker with an explicit stack, after dropping repeats of the point kept just before. A hostile
 // polyline can make every split peel off a single point, which is quadratic; past a budget of about n log n

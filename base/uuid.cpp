@@ -2,8 +2,6 @@
 
 #include <sodium.h>
 
-#include <array>
-#include <cstdint>
 #include <cstdlib>
 
 namespace base {
@@ -14,7 +12,11 @@ std::string newUuid() {
 
   std::array<std::uint8_t, 16> bytes{};
   randombytes_buf(bytes.data(), bytes.size());
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+  return uuidFromBytes(bytes, 4);
+}
+
+std::string uuidFromBytes(std::array<std::uint8_t, 16> bytes, int version) {
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | ((version & 0x0F) << 4));
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
 
   static constexpr char hex[] = "0123456789abcdef";

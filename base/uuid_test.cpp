@@ -21,5 +21,15 @@ TEST(NewUuid, IsARandomVersion4UuidInLowerCaseHex) {
   EXPECT_EQ(seen.size(), 200u);
 }
 
+TEST(UuidFromBytes, SetsTheVersionAndVariantBitsAndKeepsTheRest) {
+  std::array<std::uint8_t, 16> ones{};
+  ones.fill(0xFF);
+  EXPECT_EQ(uuidFromBytes(ones), "ffffffff-ffff-4fff-bfff-ffffffffffff");
+  EXPECT_EQ(uuidFromBytes({}, 8), "00000000-0000-8000-8000-000000000000");
+  EXPECT_EQ(
+      uuidFromBytes({0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}),
+      "01234567-89ab-4def-8123-456789abcdef");
+}
+
 }  // namespace
 }  // namespace base

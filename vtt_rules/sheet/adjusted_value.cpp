@@ -1,0 +1,18 @@
+#include "vtt_rules/sheet/adjusted_value.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace rules {
+
+int adjustedValue(const AdjustmentMap& adjustments, const AdjustmentTarget& target, int worked) {
+  const Adjustment* adjustment = adjustments.find(target.key());
+  if (!adjustment) return worked;
+  std::int64_t result = adjustment->set() ? *adjustment->set() : std::int64_t{worked} + adjustment->bonus().value_or(0);
+  if (const auto floor = target.floor()) result = std::max<std::int64_t>(result, *floor);
+  return static_cast<int>(
+      std::clamp<std::int64_t>(result, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace rules

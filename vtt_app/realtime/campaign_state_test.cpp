@@ -394,7 +394,7 @@ TEST(CampaignState, SceneCollectionEventsGoThroughTheirEdits) {
   };
   for (const auto& [name, envelope] : unchanged) EXPECT_TRUE(state.apply(envelope).isSameAs(state)) << name;
 
-  EXPECT_THROW(after("EXPLORED_ADDED", Json{{"texelSize", 0}}), base::ArgumentError);
+  EXPECT_THROW(after("EXPLORED_ADDED", Json{{"texelSize", 0}}), base::FormatError);
   EXPECT_THROW(after("WALLS_ADDED", Json{{"walls", Json::array({3})}}), base::TypeError);
 }
 
@@ -533,7 +533,7 @@ TEST(CampaignState, BadRecordsThrowAndLeaveNothingHalfApplied) {
   EXPECT_THROW(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", {{"id", "e1"}}}})), base::TypeError);
   Json tiny = tokenJson(token("t1"));
   tiny["width"] = 0;
-  EXPECT_THROW(state.apply(event("TOKEN_UPDATED", Json{{"tokens", Json::array({tiny})}})), base::ArgumentError);
+  EXPECT_THROW(state.apply(event("TOKEN_UPDATED", Json{{"tokens", Json::array({tiny})}})), base::FormatError);
   EXPECT_TRUE(state.isSameAs(before));
   EXPECT_EQ(state.tokensOn("s1").find("t1")->position(), WorldPoint(0, 0));
 }

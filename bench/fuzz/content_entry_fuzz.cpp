@@ -10,21 +10,9 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/json_parse.h"
+#include "bench/fuzz/reader_errors_only.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/content_kind.h"
-
-namespace {
-
-template <class Read>
-void contentReaderErrorsOnly(Read read) {
-  try {
-    read();
-  } catch (const base::TypeError&) {
-  } catch (const base::FormatError&) {
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   base::Json json;
@@ -33,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const base::FormatError&) {
     return 0;
   }
-  contentReaderErrorsOnly([&] {
+  fuzz_support::readerErrorsOnly([&] {
     const rules::ContentEntry entry = rules::ContentEntry::fromJson(json);
     if (!(rules::ContentEntry(entry.fields(), entry.data()) == entry)) std::abort();
   });
   for (const auto& word : rules::kContentKindWords) {
-    contentReaderErrorsOnly([&] {
+    fuzz_support::readerErrorsOnly([&] {
       const rules::ContentEntry entry({.id = "e1", .kind = word.value, .key = "k", .name = "n"}, json);
       if (entry.parsed().kind() != word.value) std::abort();
     });

@@ -11,21 +11,13 @@
 
 #include "base/errors.h"
 #include "base/json.h"
+#include "bench/fuzz/reader_errors_only.h"
 #include "vtt_protocol/envelope.h"
 #include "vtt_protocol/token_dto.h"
 
 namespace {
 
 using base::Json;
-
-template <class Read>
-void readerErrorsOnly(Read read) {
-  try {
-    read();
-  } catch (const base::TypeError&) {
-  } catch (const base::FormatError&) {
-  }
-}
 
 }  // namespace
 
@@ -44,14 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)envelope->toString();
 
   const Json* payload = envelope->payload();
-  readerErrorsOnly([&] { (void)Problem::fromPayload(payload); });
-  readerErrorsOnly([&] {
+  fuzz_support::readerErrorsOnly([&] { (void)Problem::fromPayload(payload); });
+  fuzz_support::readerErrorsOnly([&] {
     if (Synced::fromPayload(payload).toJson().dump().empty()) std::abort();
   });
-  readerErrorsOnly([&] {
+  fuzz_support::readerErrorsOnly([&] {
     for (const char* key : {"tokens", "encounters"}) (void)ViewChange::of(envelope->view(), key).isEmpty();
   });
-  readerErrorsOnly([&] {
+  fuzz_support::readerErrorsOnly([&] {
     for (const TokenDto& token : TokenDto::listIn(payload)) {
       const Json written = token.toJson();
       if (TokenDto::fromJson(written).toJson() != written) std::abort();

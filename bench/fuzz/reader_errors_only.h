@@ -1,0 +1,17 @@
+#pragma once
+// Fuzz targets feed readers any input: a reader may refuse it with its two errors, and anything else it
+// throws (or a crash) is a finding.
+#include "base/errors.h"
+
+namespace fuzz_support {
+
+template <class Read>
+void readerErrorsOnly(Read read) {
+  try {
+    read();
+  } catch (const base::TypeError&) {
+  } catch (const base::FormatError&) {
+  }
+}
+
+}  // namespace fuzz_support

@@ -1,0 +1,39 @@
+#pragma once
+// Content entries, effects and casters written inline for the sheet's tests.
+#include <optional>
+#include <string>
+
+#include "base/json.h"
+#include "vtt_rules/content_entry.h"
+#include "vtt_rules/effect.h"
+#include "vtt_rules/sheet/sheet_spellcasting.h"
+
+namespace rules::sheet_test {
+
+inline ContentEntry entryOf(const char* kind, const std::string& id, const std::string& name, const char* data,
+                            const char* source = "CUSTOM", std::optional<std::string> characterId = std::nullopt) {
+  std::string key = name;
+  for (char& c : key) c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  base::Json object = {{"id", id},   {"source", source}, {"kind", kind},
+                       {"key", key}, {"name", name},     {"data", base::Json::parse(data)}};
+  if (characterId) object["characterId"] = *characterId;
+  return ContentEntry::fromJson(object);
+}
+
+template <class Record>
+Record effectOf(const char* json) {
+  return *Effect::fromJson(base::Json::parse(json)).as<Record>();
+}
+
+inline SheetSpellcasting casterNamed(const std::string& name, std::optional<std::string> sourceId, int modifier = 3,
+                                     int saveDc = 14, int attackBonus = 6) {
+  SheetSpellcasting caster;
+  caster.name = name;
+  caster.sourceId = std::move(sourceId);
+  caster.modifier = modifier;
+  caster.saveDc = saveDc;
+  caster.attackBonus = attackBonus;
+  return caster;
+}
+
+}  // namespace rules::sheet_test

@@ -100,7 +100,8 @@ TEST(SheetSpell, BonusesThatApply) {
   EXPECT_EQ(bonusesOf(spare, {bonusOf(R"({"type":"spellBonus","healing":{"type":"fixed","value":1}})")}).size(), 1u);
 
   // Every kind at once, in the effect's order; the note trimmed.
-  const auto all = bonusesOf(cure, {bonusOf(R"({"type":"spellBonus","healing":{"type":"abilityModifier","ability":"WIS"},
+  const auto all =
+      bonusesOf(cure, {bonusOf(R"({"type":"spellBonus","healing":{"type":"abilityModifier","ability":"WIS"},
       "maxHealingDice":true,"selfHealing":{"type":"fixed","value":2},"range":{"type":"fixed","value":5},
       "note":"  Also ends one disease.  "})")});
   ASSERT_EQ(all.size(), 4u);  // Touch has no feet to add to

@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/effect.h"
+#include "vtt_rules/sheet/character_sheet.h"
 #include "vtt_rules/sheet/sheet_spellcasting.h"
 
 namespace rules::sheet_test {
@@ -34,6 +35,19 @@ inline SheetSpellcasting casterNamed(const std::string& name, std::optional<std:
   caster.saveDc = saveDc;
   caster.attackBonus = attackBonus;
   return caster;
+}
+
+inline SheetResource resourceOf(std::string key, std::string name, int max,
+                                std::optional<Rest> recharge = Rest::longRest,
+                                std::optional<int> shortRestRegain = std::nullopt) {
+  SheetResource resource;
+  resource.key = std::move(key);
+  resource.name = std::move(name);
+  resource.max = max;
+  resource.workedMax = max;
+  resource.recharge = recharge;
+  resource.shortRestRegain = shortRestRegain;
+  return resource;
 }
 
 }  // namespace rules::sheet_test

@@ -21,6 +21,7 @@
 
 namespace rules {
 
+class CharacterSheet;
 struct SheetClass;
 
 enum class SpellBonusKind { damage, healing, maxHealingDice, selfHealing, range, note };
@@ -162,6 +163,10 @@ std::vector<SheetSpellBonus> spellBonuses(const SheetSpell& spell, const std::op
 
 // Feet in a range text: 0 for "Self …" and "Touch", "<n> feet|foot|ft", "<n> mile…" × 5280; none otherwise.
 std::optional<int> rangeInFeet(std::string_view text);
+
+// The prepared cantrips whose roll is an attack or a save, each key once (the first spell of a key wins even
+// without such a roll), rolled at the character level: the sheet lists them beside the weapons.
+std::vector<std::pair<SheetSpellRoll, SheetSpell>> attackCantrips(const CharacterSheet& sheet);
 
 // A flat number added to parts: to the first part, appended signed; with no parts a temporary hit point roll
 // of a positive modifier is that number alone.

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "vtt_rules/sheet/character_sheet.h"
 #include "vtt_rules/sheet/sheet_spell.h"
 #include "vtt_rules/sheet/sheet_text.h"
 
@@ -159,6 +160,22 @@ std::string SheetSpellEffect::summary() const {
       return text.value_or("");
   }
   return {};
+}
+
+std::vector<std::pair<SheetSpellRoll, SheetSpell>> attackCantrips(const CharacterSheet& sheet) {
+  std::vector<std::pair<SheetSpellRoll, SheetSpell>> cantrips;
+  std::vector<std::string> seen;
+  for (const SheetSpell& spell : sheet.fields().spells) {
+    if (!spell.prepared || spell.level() != 0) continue;
+    if (std::find(seen.begin(), seen.end(), spell.key) != seen.end()) continue;
+    seen.push_back(spell.key);
+    auto roll = spell.roll(sheet.fields().level, 0);
+    if (roll && (roll->kind == SpellRollKind::meleeAttack || roll->kind == SpellRollKind::rangedAttack ||
+                 roll->kind == SpellRollKind::save)) {
+      cantrips.emplace_back(std::move(*roll), spell);
+    }
+  }
+  return cantrips;
 }
 
 }  // namespace rules

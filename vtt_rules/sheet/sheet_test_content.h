@@ -50,4 +50,20 @@ inline SheetResource resourceOf(std::string key, std::string name, int max,
   return resource;
 }
 
+// A prepared sheet spell of a spell entry whose id is "<key>-id"; `data` is its spell data.
+inline SheetSpell spellOf(const std::string& name, const std::string& data, std::string source = "Wizard",
+                          std::optional<std::string> classId = "wizard-id") {
+  SheetSpell spell;
+  spell.name = name;
+  spell.entry = entryOf("SPELL", "", name, data.c_str());
+  spell.key = spell.entry->key();
+  spell.entry = entryOf("SPELL", spell.key + "-id", name, data.c_str());
+  spell.source = std::move(source);
+  spell.classId = classId;
+  if (classId) spell.known = KnownSpell({.spellId = spell.entry->id(), .classId = classId, .prepared = true});
+  spell.prepared = true;
+  spell.caster = casterNamed("Wizard", "wizard-id");
+  return spell;
+}
+
 }  // namespace rules::sheet_test

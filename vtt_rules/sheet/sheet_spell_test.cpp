@@ -226,3 +226,30 @@ TEST(SheetSpell, RollsAddModifiersAndBonuses) {
 
 }  // namespace
 }  // namespace rules
+
+namespace rules {
+namespace {
+
+TEST(SheetSpell, AttackCantripsOncePerKey) {
+  const std::string ray =
+      R"({"level":0,"school":"EVOCATION","roll":{"kind":"RANGED_ATTACK","damage":[{"expression":"1d10"}]}})";
+  CharacterSheet::Fields fields;
+  fields.level = 11;
+  SheetSpell granted = spellWith("Ray", ray);
+  granted.granted = true;
+  SheetSpell unprepared = spellWith("Spray", R"({"level":0,"school":"EVOCATION","roll":{"kind":"SAVE"}})");
+  unprepared.prepared = false;
+  fields.spells = {granted, spellWith("Ray", ray), spellWith("Mend", R"({"level":0,"school":"EVOCATION"})"), unprepared,
+                   spellWith("Bolt", R"({"level":1,"school":"EVOCATION","roll":{"kind":"RANGED_ATTACK"}})")};
+  const auto cantrips = attackCantrips(CharacterSheet(fields));
+  ASSERT_EQ(cantrips.size(), 1u);
+  EXPECT_TRUE(cantrips[0].second.granted);
+  EXPECT_EQ(cantrips[0].first.slotLevel, 0);
+
+  // The first spell of a key wins even when it gives no roll.
+  fields.spells = {spellWith("Ray", R"({"level":0,"school":"EVOCATION"})"), spellWith("Ray", ray)};
+  EXPECT_TRUE(attackCantrips(CharacterSheet(fields)).empty());
+}
+
+}  // namespace
+}  // namespace rules

@@ -63,12 +63,12 @@ TEST(StartingEquipment, PackagesReplaceEachOther) {
   EXPECT_EQ(b.items()[2].from(), source);
   EXPECT_FALSE(b.choices().contains("equipment/class/2"));
   EXPECT_EQ(b.gold(), 7);  // 13 + 4 − 10
+  // Gold spent since the pick: 2 + 4 − 10 stops at 0.
+  const CharacterBuild spent = chooseStartingPackage(fighterBuild(0), library, source, "A").copyWith({.gold = 2});
+  EXPECT_EQ(chooseStartingPackage(spent, library, source, "B").gold(), 0);
   EXPECT_EQ(
       chooseStartingPackage(chooseStartingPackage(fighterBuild(0), library, source, "B"), library, source, "A").gold(),
-      6);
-  EXPECT_EQ(
-      chooseStartingPackage(chooseStartingPackage(fighterBuild(0), library, source, "A"), library, source, "B").gold(),
-      0);  // never below 0
+      10);
 
   const CharacterBuild cleared = chooseStartingPackage(b, library, source, std::nullopt);
   EXPECT_EQ(itemIds(cleared), std::vector<std::string>{"own"});

@@ -69,7 +69,8 @@ std::string weaponPropertyText(const Weapon& weapon, WeaponProperty property, co
   }
 }
 
-SheetAttack weaponAttack(const SheetItem& item, const ItemData& data, const Weapon& weapon, const AttackInputs& in) {
+SheetAttack weaponSheetAttack(const SheetItem& item, const ItemData& data, const Weapon& weapon,
+                              const AttackInputs& in) {
   std::vector<const MartialArts*> arts;
   const bool monkWeapon = !weapon.ranged() && (!weapon.martial() || weapon.has(WeaponProperty::light));
   for (const MartialArts& art : in.martialArts) {
@@ -343,7 +344,7 @@ std::vector<SheetAttack> sheetAttacks(const AttackInputs& in) {
     if (!item.entry) continue;
     const auto* data = item.entry->parsedAs<ItemData>();
     if (!data || !data->weapon()) continue;
-    attacks.push_back(weaponAttack(item, *data, *data->weapon(), in));
+    attacks.push_back(weaponSheetAttack(item, *data, *data->weapon(), in));
   }
   // No dice gives no damage line.
   const auto simpleAttack = [&in](const std::optional<Ability>& ability, const std::optional<std::string>& dice,

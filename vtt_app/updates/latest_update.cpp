@@ -1,6 +1,5 @@
 #include "vtt_app/updates/latest_update.h"
 
-#include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -15,6 +14,7 @@
 #include "vtt_app/auth/completion.h"
 #include "vtt_app/updates/update_errors.h"
 #include "vtt_app/updates/update_keys.h"
+#include "vtt_app/updates/update_reply.h"
 #include "vtt_app/updates/update_tidy.h"
 
 namespace app {
@@ -52,18 +52,6 @@ struct CheckTransfer {
   CheckAnswer answer;
 };
 
-struct CheckReplyRelease {
-  QPointer<QNetworkReply> reply;
-  std::vector<QMetaObject::Connection> connections;
-  ~CheckReplyRelease() {
-    for (const QMetaObject::Connection& connection : connections) QObject::disconnect(connection);
-    if (reply) {
-      if (!reply->isFinished()) reply->abort();
-      reply->deleteLater();
-    }
-  }
-};
-
 // A plain GET of one small file, within `limit` for the whole exchange. An answer longer than `maxBytes`
 // fails with base::FormatError, silence with TransferTimeout, a broken connection with TransferBroken.
 QCoro::Task<CheckAnswer> getSmallFile(std::shared_ptr<QNetworkAccessManager> http, QUrl url,
@@ -74,7 +62,7 @@ QCoro::Task<CheckAnswer> getSmallFile(std::shared_ptr<QNetworkAccessManager> htt
   std::weak_ptr<CheckTransfer> weak = transfer;
   QNetworkReply* started = http->get(QNetworkRequest(url));
   QPointer<QNetworkReply> reply = started;
-  CheckReplyRelease release{started, {}};
+  UpdateReplyRelease release(started);
 
   const auto end = [weak, reply](std::exception_ptr failure) {
     auto held = weak.lock();
@@ -109,8 +97,7 @@ QCoro::Task<CheckAnswer> getSmallFile(std::shared_ptr<QNetworkAccessManager> htt
       end(nullptr);
       return;
     }
-    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-    end(std::make_exception_ptr(TransferBroken(name ? name : "no answer")));
+    end(std::make_exception_ptr(TransferBroken(updateNetworkErrorName(error).toStdString())));
   };
   release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
   release.connections.push_back(QObject::connect(started, &QObject::destroyed, [end] {

@@ -4,7 +4,6 @@
 #include <sodium.h>
 
 #include <QFile>
-#include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "vtt_app/auth/completion.h"
+#include "vtt_app/updates/update_reply.h"
 
 namespace app {
 
@@ -89,24 +89,6 @@ struct DownloadTransfer {
   bool headSeen = false;
   qint64 received = 0;
 };
-
-// Lets go of the reply, if it is still there, once the transfer is done with it.
-struct DownloadReplyRelease {
-  QPointer<QNetworkReply> reply;
-  std::vector<QMetaObject::Connection> connections;
-  ~DownloadReplyRelease() {
-    for (const QMetaObject::Connection& connection : connections) QObject::disconnect(connection);
-    if (reply) {
-      if (!reply->isFinished()) reply->abort();
-      reply->deleteLater();
-    }
-  }
-};
-
-QString networkErrorName(QNetworkReply::NetworkError error) {
-  const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-  return name ? QString::fromLatin1(name) : QString::number(static_cast<int>(error));
-}
 
 struct DigestResult {
   QString digest;
@@ -226,7 +208,7 @@ QCoro::Task<void> UpdateDownloader::fetch(const UpdateDownload& download, const 
   QNetworkReply* started = _http->get(request);
   started->setReadBufferSize(downloadReadBuffer);
   QPointer<QNetworkReply> reply = started;
-  DownloadReplyRelease release{started, {}};
+  UpdateReplyRelease release(started);
 
   // The first of overflow, a broken stream, the end of the body, cancellation or silence decides.
   const auto end = [weak, reply](std::exception_ptr failure) {
@@ -308,7 +290,7 @@ QCoro::Task<void> UpdateDownloader::fetch(const UpdateDownload& download, const 
       end(nullptr);
       return;
     }
-    end(std::make_exception_ptr(TransferBroken(networkErrorName(error).toStdString())));
+    end(std::make_exception_ptr(TransferBroken(updateNetworkErrorName(error).toStdString())));
   };
   release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
   release.connections.push_back(QObject::connect(started, &QObject::destroyed, [end] {

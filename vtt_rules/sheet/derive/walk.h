@@ -15,6 +15,7 @@
 #include "vtt_rules/amount_context.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/effect.h"
+#include "vtt_rules/feat_data.h"
 #include "vtt_rules/feature.h"
 #include "vtt_rules/proficiency_category.h"
 #include "vtt_rules/sheet/caster.h"
@@ -182,7 +183,13 @@ class Walk {
   std::string learnFirst(const SpellFilter& filter) const;
   void packages(StartingSource kind, const std::string& sourceName, const std::vector<StartingPackage>& packages);
 
-  const std::vector<const ContentEntry*>& featsOnOffer() const;
+  // A feat the library offers, with its option made once per walk.
+  struct FeatOffer {
+    const ContentEntry* entry;
+    const FeatData* data;
+    DecisionOption option;
+  };
+  const std::vector<FeatOffer>& featsOnOffer() const;
 
   const CharacterBuild& _build;
   const ContentLibrary& _library;
@@ -195,8 +202,8 @@ class Walk {
   int _rawProficiencyBonus = 2;
   int _proficiencyBonus = 2;
   WalkResults _out;
-  // `library.ofKind(feat)`, sorted once per walk.
-  mutable std::optional<std::vector<const ContentEntry*>> _featsOnOffer;
+  // `library.ofKind(feat)`, sorted and worded once per walk.
+  mutable std::optional<std::vector<FeatOffer>> _featsOnOffer;
 };
 
 // The topic of a decision raised inside a feat or an item: feats or items by its key, else `fallback`.

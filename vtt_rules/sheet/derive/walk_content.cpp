@@ -206,8 +206,21 @@ void Walk::feat(const std::string& key, const ContentEntry& entry, const std::op
   _out.feats.push_back(std::move(taken));
 }
 
-const std::vector<const ContentEntry*>& Walk::featsOnOffer() const {
-  if (!_featsOnOffer) _featsOnOffer = _library.ofKind(ContentKind::feat);
+const std::vector<Walk::FeatOffer>& Walk::featsOnOffer() const {
+  if (!_featsOnOffer) {
+    _featsOnOffer.emplace();
+    for (const ContentEntry* candidate : _library.ofKind(ContentKind::feat)) {
+      const auto* data = candidate->parsedAs<FeatData>();
+      if (!data) continue;
+      std::string description(label(data->category()));
+      // Shown, not checked.
+      if (data->prerequisite()) description += " · Prerequisite: " + *data->prerequisite();
+      _featsOnOffer->push_back(
+          {candidate,
+           data,
+           {.key = candidate->id(), .name = candidate->name(), .description = std::move(description)}});
+    }
+  }
   return *_featsOnOffer;
 }
 
@@ -219,18 +232,14 @@ void Walk::featDecision(const std::string& key, const std::vector<FeatCategory>&
     if (pickKey != key) taken.insert(featId);
   }
   std::vector<DecisionOption> options;
-  for (const ContentEntry* candidate : featsOnOffer()) {
-    const auto* data = candidate->parsedAs<FeatData>();
-    if (!data) continue;
-    if (!categories.empty() && std::find(categories.begin(), categories.end(), data->category()) == categories.end()) {
+  for (const FeatOffer& offer : featsOnOffer()) {
+    const FeatData& data = *offer.data;
+    if (!categories.empty() && std::find(categories.begin(), categories.end(), data.category()) == categories.end()) {
       continue;
     }
-    if (_level < data->minimumLevel()) continue;
-    if (!data->repeatable() && taken.contains(candidate->id())) continue;
-    std::string description(label(data->category()));
-    // Shown, not checked.
-    if (data->prerequisite()) description += " · Prerequisite: " + *data->prerequisite();
-    options.push_back({.key = candidate->id(), .name = candidate->name(), .description = std::move(description)});
+    if (_level < data.minimumLevel()) continue;
+    if (!data.repeatable() && taken.contains(offer.entry->id())) continue;
+    options.push_back(offer.option);
   }
   const std::string name =
       feature.levels.size() < 2 ? feature.name : feature.name + " (level " + std::to_string(level) + ")";

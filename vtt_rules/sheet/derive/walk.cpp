@@ -47,6 +47,15 @@ std::vector<DecisionOption> walkAbilityOptions(const std::vector<Ability>& from)
 
 }  // namespace
 
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
 DecisionTopic decisionTopic(std::string_view key, DecisionTopic fallback) {
   if (key.starts_with("feat:") || key.starts_with("background/feat") || key.starts_with("granted/")) {
     return DecisionTopic::feats;

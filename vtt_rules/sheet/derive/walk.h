@@ -206,6 +206,9 @@ class Walk {
   mutable std::optional<std::vector<FeatOffer>> _featsOnOffer;
 };
 
+// The parts with the separator between them.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
+
 // The topic of a decision raised inside a feat or an item: feats or items by its key, else `fallback`.
 DecisionTopic decisionTopic(std::string_view key, DecisionTopic fallback);
 // One option per skill, in the given order, or per skill of the standard order when none is given.

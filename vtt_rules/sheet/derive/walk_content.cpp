@@ -17,15 +17,6 @@ namespace {
 constexpr Ability kContentAbilities[] = {Ability::strength,     Ability::dexterity, Ability::constitution,
                                          Ability::intelligence, Ability::wisdom,    Ability::charisma};
 
-std::string joinedWith(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 }  // namespace
 
 void Walk::species() {
@@ -124,7 +115,7 @@ void Walk::classes() {
       proficient(ProficiencyCategory::tool, data->tools());
     } else if (!data->multiclassProficiencies().empty()) {
       // Not proficiencies of their own: the armor check reads these notes.
-      const std::string list = joinedWith(data->multiclassProficiencies(), ", ");
+      const std::string list = joined(data->multiclassProficiencies(), ", ");
       _out.multiclassProficiencies.push_back(classEntry->name() + ": " + list);
       _out.multiclassProficiencyLists.push_back(list);
     }

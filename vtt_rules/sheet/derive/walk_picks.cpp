@@ -15,19 +15,6 @@
 
 namespace rules::detail {
 
-namespace {
-
-std::string picksJoined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
-}  // namespace
-
 void Walk::spellPick(const std::string& key, const Effect& effect, const AmountContext& context,
                      const std::string& source, const WalkFeature& feature, const std::string& name, int times) {
   const auto& bonus = *effect.as<SpellBonusEffect>();
@@ -56,7 +43,7 @@ std::string Walk::learnFirst(const SpellFilter& filter) const {
     classNames.push_back(entry ? entry->name() : nameFromKey(classKey));
   }
   std::vector<std::string> what;
-  if (!classNames.empty()) what.push_back(picksJoined(classNames, " or "));
+  if (!classNames.empty()) what.push_back(joined(classNames, " or "));
   if (filter.school()) what.emplace_back(label(*filter.school()));
   if (filter.levels() == SpellLevels::cantrips) {
     what.emplace_back("cantrip");
@@ -65,13 +52,13 @@ std::string Walk::learnFirst(const SpellFilter& filter) const {
   } else {
     what.emplace_back("spell");
   }
-  const std::string whatText = picksJoined(what, " ");
+  const std::string whatText = joined(what, " ");
 
   std::vector<std::string> conditions;
   if (!filter.damageTypes().empty()) {
     std::vector<std::string> types;
     for (const DamageType type : filter.damageTypes()) types.emplace_back(label(type));
-    conditions.push_back(" that deals " + picksJoined(types, " or ") + " damage");
+    conditions.push_back(" that deals " + joined(types, " or ") + " damage");
   } else if (filter.damaging()) {
     conditions.emplace_back(" that deals damage");
   }
@@ -80,7 +67,7 @@ std::string Walk::learnFirst(const SpellFilter& filter) const {
   }
   const char first = whatText.empty() ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(whatText[0])));
   const std::string article = std::string_view("aeiou").find(first) != std::string_view::npos ? "an" : "a";
-  return "Learn " + article + " " + whatText + picksJoined(conditions, ",") + " first.";
+  return "Learn " + article + " " + whatText + joined(conditions, ",") + " first.";
 }
 
 void Walk::expertise() {

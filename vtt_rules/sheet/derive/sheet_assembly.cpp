@@ -17,6 +17,7 @@
 #include "vtt_rules/enum_label.h"
 #include "vtt_rules/enum_words.h"
 #include "vtt_rules/item_data.h"
+#include "vtt_rules/monster_data.h"
 #include "vtt_rules/sheet/ability_checks.h"
 #include "vtt_rules/sheet/adjusted_value.h"
 #include "vtt_rules/sheet/derive/derive_sheet.h"
@@ -132,6 +133,7 @@ class SheetAssembler {
   void multiclassWarnings();
   void abilityMethodWarnings();
   void openChoices();
+  void wildShape(const MonsterData& monster);
 
   const Walk& _walk;
   const CharacterBuild& _build;
@@ -674,6 +676,34 @@ void SheetAssembler::openChoices() {
   }
 }
 
+void SheetAssembler::wildShape(const MonsterData& monster) {
+  const auto monsterScore = [&monster](Ability ability) {
+    for (const auto& [key, score] : monster.abilities()) {
+      if (key == ability) return score;
+    }
+    return 10;
+  };
+  for (const Ability ability : {Ability::strength, Ability::dexterity, Ability::constitution}) {
+    _sheet.scores[ability] = monsterScore(ability);
+  }
+  // The worked map keeps the character's own armor class.
+  _sheet.armorClass = monster.armorClass();
+  _sheet.speeds.clear();
+  for (const auto& [movement, feet] : monster.speeds()) _sheet.speeds[movement] = feet;
+  _sheet.initiative = clampedInt(static_cast<long long>(_sheet.initiative) +
+                                 abilityModifier(monsterScore(Ability::dexterity)) - modifier(Ability::dexterity));
+  for (const auto& [sense, range] : monster.senses()) {
+    int& current = _sheet.senses[sense];
+    current = std::max(current, range);
+  }
+  SheetForm form{.entry = *_walk.form(), .skills = {}, .saves = {}};
+  for (const auto& [skill, bonus] : monster.skills()) form.skills[skill] = bonus;
+  for (const auto& [ability, bonus] : monster.savingThrows()) form.saves[ability] = bonus;
+  _sheet.form = std::move(form);
+  _sheet.size = monster.size();
+  // The form's attacks in place of the character's weapon attacks land with the attack steps.
+}
+
 CharacterSheet SheetAssembler::assemble() {
   scores();
   items();
@@ -692,8 +722,10 @@ CharacterSheet SheetAssembler::assemble() {
   // The wild-shape form count warning lands with the wild-shape rules.
   openChoices();
 
-  // Size: the build's pick, else the species' only size. The wild-shape form's overrides land with it.
-  if (_build.size()) {
+  const auto* monster = _walk.form() ? _walk.form()->parsedAs<MonsterData>() : nullptr;
+  if (monster) {
+    wildShape(*monster);
+  } else if (_build.size()) {
     _sheet.size = _build.size();
   } else if (const auto* species = _out.species ? _out.species->parsedAs<SpeciesData>() : nullptr;
              species && species->sizes().size() == 1) {

@@ -223,6 +223,7 @@ void Walk::featDecision(const std::string& key, const std::vector<FeatCategory>&
     if (pickKey != key) taken.insert(featId);
   }
   std::vector<DecisionOption> options;
+  options.reserve(featsOnOffer().size());
   for (const FeatOffer& offer : featsOnOffer()) {
     const FeatData& data = *offer.data;
     if (!categories.empty() && std::find(categories.begin(), categories.end(), data.category()) == categories.end()) {

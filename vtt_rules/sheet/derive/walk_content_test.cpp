@@ -129,6 +129,18 @@ TEST(SheetWalkContent, SpeciesAndBackgroundGiveWhatTheyList) {
       6u);
 }
 
+TEST(SheetWalkContent, ABackgroundsFixedOptionThatNamesNoOptionIsAskedFor) {
+  const ContentLibrary library(
+      {entryOf(ContentKind::background, "bg", "Sage", R"({"feat":{"key":"mi","choice":"druid"}})"),
+       featOf("mi", "Magic Initiate", R"("benefits":[{"key":"list","name":"Spell list","choice":{
+           "count":{"type":"fixed","value":1},"options":[{"key":"wizard","name":"Wizard"}]}}])")});
+  const CharacterSheet sheet = deriveSheet(buildOf(R"({"backgroundId":"bg"})"), library);
+  const auto* asked = decisionAt(sheet.fields().decisions, "background/feat/list");
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->topic, DecisionTopic::feats);
+  EXPECT_EQ(asked->source, "Feat: Magic Initiate");
+}
+
 TEST(SheetWalkContent, MissingContentBecomesWarnings) {
   const ContentLibrary library({classOf("c1", "Fighter", R"("subclassLevel":3)"),
                                 entryOf(ContentKind::subclass, "s1", "Champion",

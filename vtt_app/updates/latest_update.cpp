@@ -44,11 +44,7 @@ struct CheckAnswer {
   QByteArray body;
 };
 
-struct CheckTransfer {
-  std::shared_ptr<Completion<bool>> done = std::make_shared<Completion<bool>>();
-  platform::Timer limit;
-  bool finished = false;
-  std::exception_ptr failure;
+struct CheckTransfer : UpdateTransferEnd {
   CheckAnswer answer;
 };
 
@@ -64,18 +60,10 @@ QCoro::Task<CheckAnswer> getSmallFile(std::shared_ptr<QNetworkAccessManager> htt
   QPointer<QNetworkReply> reply = started;
   UpdateReplyRelease release(started);
 
-  const auto end = [weak, reply](std::exception_ptr failure) {
-    auto held = weak.lock();
-    if (!held || held->finished) return;
-    held->finished = true;
-    held->failure = std::move(failure);
-    held->limit.cancel();
-    if (held->failure && reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    held->done->settle(true);
-  };
+  const auto end = [weak, reply](std::exception_ptr failure) { endUpdateTransfer(weak, reply, std::move(failure)); };
   const auto readSome = [weak, reply, end, maxBytes] {
     auto held = weak.lock();
-    if (!held || held->finished || !reply || !reply->isOpen()) return;
+    if (!held || held->ended || !reply || !reply->isOpen()) return;
     const QByteArray chunk = reply->readAll();
     if (held->answer.body.size() + chunk.size() > maxBytes) {
       end(std::make_exception_ptr(base::FormatError("The file is longer than " + std::to_string(maxBytes) + " bytes")));
@@ -86,9 +74,9 @@ QCoro::Task<CheckAnswer> getSmallFile(std::shared_ptr<QNetworkAccessManager> htt
   release.connections.push_back(QObject::connect(started, &QNetworkReply::readyRead, started, readSome));
   const auto finish = [weak, reply, end, readSome] {
     auto held = weak.lock();
-    if (!held || held->finished || !reply) return;
+    if (!held || held->ended || !reply) return;
     readSome();
-    if (held->finished) return;
+    if (held->ended) return;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // An error status is an answer; a transfer that broke is not.
@@ -103,7 +91,7 @@ QCoro::Task<CheckAnswer> getSmallFile(std::shared_ptr<QNetworkAccessManager> htt
   release.connections.push_back(QObject::connect(started, &QObject::destroyed, [end] {
     end(std::make_exception_ptr(TransferBroken("the HTTP client was closed")));
   }));
-  transfer->limit = clock->singleShot(limit, [end] { end(std::make_exception_ptr(TransferTimeout("timeout"))); });
+  transfer->timer = clock->singleShot(limit, [end] { end(std::make_exception_ptr(TransferTimeout("timeout"))); });
   if (started->isFinished()) finish();
 
   co_await transfer->done->wait();

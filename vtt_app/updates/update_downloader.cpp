@@ -81,11 +81,7 @@ class PartFile {
   QFile _file;
 };
 
-struct DownloadTransfer {
-  std::shared_ptr<Completion<bool>> done = std::make_shared<Completion<bool>>();
-  platform::Timer idle;
-  std::exception_ptr failure;  // the first ending that was not the end of the body
-  bool ended = false;
+struct DownloadTransfer : UpdateTransferEnd {
   bool headSeen = false;
   qint64 received = 0;
 };
@@ -211,20 +207,11 @@ QCoro::Task<void> UpdateDownloader::fetch(const UpdateDownload& download, const 
   UpdateReplyRelease release(started);
 
   // The first of overflow, a broken stream, the end of the body, cancellation or silence decides.
-  const auto end = [weak, reply](std::exception_ptr failure) {
-    auto held = weak.lock();
-    if (!held || held->ended) return;
-    held->ended = true;
-    held->failure = std::move(failure);
-    held->idle.cancel();
-    // Not from inside the reply's own signal: Qt's reply would report its end twice.
-    if (held->failure && reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    held->done->settle(true);
-  };
+  const auto end = [weak, reply](std::exception_ptr failure) { endUpdateTransfer(weak, reply, std::move(failure)); };
   const auto rearm = [weak, end, clock = _clock] {
     auto held = weak.lock();
     if (!held || held->ended) return;
-    held->idle = clock->singleShot(timeLimit, [end] {
+    held->timer = clock->singleShot(timeLimit, [end] {
       end(std::make_exception_ptr(
           TransferTimeout("No data for " + std::to_string(UpdateDownloader::timeLimit.count()) + " s")));
     });

@@ -9,6 +9,29 @@
 
 namespace app {
 
+// The state every transfer shares. The first ending decides; later ones are ignored.
+struct UpdateTransferEnd {
+  std::shared_ptr<Completion<bool>> done = std::make_shared<Completion<bool>>();
+  platform::Timer timer;  // the transfer's time limit
+  bool ended = false;
+  std::exception_ptr failure;  // none: the answer or body ended
+};
+
+// Ends the transfer, unless it has ended: a failure aborts the reply, from the event loop rather than from
+// inside one of the reply's own signals (Qt's reply would report its end twice).
+inline void endUpdateTransfer(const std::weak_ptr<UpdateTransferEnd>& weak, const QPointer<QNetworkReply>& reply,
+                              std::exception_ptr failure) {
+  const std::shared_ptr<UpdateTransferEnd> held = weak.lock();
+  if (!held || held->ended) return;
+  held->ended = true;
+  held->failure = std::move(failure);
+  held->timer.cancel();
+  if (held->failure && reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+  held->done->settle(true);
+}
+
+// Our connections go, a reply still running is aborted, and the reply is deleted from the event loop.
+// Held by the coroutine that runs the transfer.
 struct UpdateReplyRelease {
   QPointer<QNetworkReply> reply;
   std::vector<QMetaObject::Connection> connections;  // ours only: Qt's own stay

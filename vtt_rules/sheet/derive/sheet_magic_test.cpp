@@ -71,6 +71,33 @@ TEST(SheetMagic, CastersSpellsBonusesAndSlots) {
   EXPECT_LT(at("A spell this character knows is no longer in the campaign."), at("Wizard knows 4 cantrips, not 3."));
 }
 
+TEST(SheetMagic, CasterLevelsAdjustmentsAndTheBestCaster) {
+  const ContentLibrary library(
+      {classOf("paladin", "Paladin", R"("spellcasting":{"progression":"HALF","ability":"CHA"})"),
+       classOf("cleric", "Cleric", R"("spellcasting":{"progression":"FULL","ability":"WIS"})"),
+       entryOf(ContentKind::subclass, "knight", "Knight",
+               R"({"spellcasting":{"progression":"THIRD","ability":"CHA"},"parentId":"paladin"})"),
+       classOf("gone", "Sorcerer"), spellOf("s-ray", "Ray", 0)});
+  const CharacterSheet sheet = deriveSheet(buildOf(R"({"abilityScores":{"scores":{"WIS":14,"CHA":14}},
+      "classes":[{"classId":"paladin","level":5,"subclassId":"knight"},{"classId":"cleric","level":3}],
+      "spells":[{"spellId":"s-ray","classId":"gone"}],
+      "adjustments":{"spell:cleric:attack":{"set":9}}})"),
+                                           library);
+  const auto& casters = sheet.fields().spellcasting;
+  ASSERT_EQ(casters.size(), 3u);  // the paladin, its subclass and the cleric
+  EXPECT_EQ(casters[0].maxSpellLevel, 2);
+  EXPECT_EQ(casters[1].name, "Knight");
+  EXPECT_EQ(casters[1].sourceId, "paladin");
+  EXPECT_EQ(casters[2].attackBonus, 9);
+  EXPECT_EQ(casters[2].workedAttackBonus, 5);
+  // The known spell of a class no longer taken: its class's name, and the best caster (the highest attack).
+  ASSERT_EQ(sheet.fields().spells.size(), 1u);
+  EXPECT_EQ(sheet.fields().spells[0].source, "Sorcerer");
+  EXPECT_EQ(sheet.fields().spells[0].caster.name, "Cleric");
+  // Half 5 → 3, third 5 beside others → 1, full 3: caster level 7.
+  EXPECT_EQ(sheet.fields().spellSlots, spellSlotsAt(7));
+}
+
 TEST(SheetMagic, WithoutCastersSpellsUseTheBestAbility) {
   const ContentLibrary library({classOf("fighter", "Fighter"), spellOf("s-ray", "Ray", 0)});
   const CharacterSheet sheet = deriveSheet(buildOf(R"({"abilityScores":{"scores":{"INT":14,"WIS":14,"CHA":12}},

@@ -26,6 +26,7 @@
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_stats.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/settings/table_settings.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
 
 namespace app {
@@ -37,6 +38,9 @@ struct TabletopGameOptions {
   // None: a new store holding the demo village.
   std::shared_ptr<SceneStore> scene = nullptr;
   std::optional<std::string> userId = std::nullopt;
+  // The device's table preferences, owned and disposed by the game from now on. None: a new set kept in
+  // memory only.
+  std::shared_ptr<TableSettings> settings = nullptr;
 };
 
 class TabletopGame final : public platform::Game {
@@ -51,6 +55,7 @@ class TabletopGame final : public platform::Game {
   SceneStore& scene() const { return *_scene; }
   const std::shared_ptr<SceneStore>& sceneStore() const { return _scene; }
   TabletopWorld& tabletopWorld() const { return *_tabletopWorld; }
+  TableSettings& settings() const { return *_settings; }
 
   // Built on first use.
   TabletopCamera& tabletopCamera();
@@ -91,6 +96,7 @@ class TabletopGame final : public platform::Game {
   bool _gm;
   std::optional<std::string> _userId;
   std::shared_ptr<SceneStore> _scene;
+  std::shared_ptr<TableSettings> _settings;
   TabletopWorld* _tabletopWorld = nullptr;
   std::unique_ptr<TabletopCamera> _tabletopCamera;
   std::unique_ptr<ToolContext> _toolContext;

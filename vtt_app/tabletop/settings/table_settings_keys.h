@@ -1,28 +1,29 @@
 #pragma once
 // Every key the table keeps in `TableSettings`, with what its value holds. A missing or unreadable value
 // means the default that each reader documents.
+#include <QLatin1StringView>
 #include <QString>
 
 namespace app::table_keys {
 
 // "true" or "false": the tools' snap-to-grid flag; only "false" turns it off.
-inline const QString buildSnap = QStringLiteral("build.snap");
+inline constexpr QLatin1StringView buildSnap{"build.snap"};
 // The GM's layer view: shown rows and locked rows (names joined by ","), the working row, and how the
 // overhead layer ("dimmed", "solid", "hidden") and the fog ("dimmed", "players", "off") show.
-inline const QString layersEyes = QStringLiteral("layers.eyes");
-inline const QString layersLocks = QStringLiteral("layers.locks");
-inline const QString layersFocus = QStringLiteral("layers.focus");
-inline const QString layersOverhead = QStringLiteral("layers.overhead");
-inline const QString layersFog = QStringLiteral("layers.fog");
+inline constexpr QLatin1StringView layersEyes{"layers.eyes"};
+inline constexpr QLatin1StringView layersLocks{"layers.locks"};
+inline constexpr QLatin1StringView layersFocus{"layers.focus"};
+inline constexpr QLatin1StringView layersOverhead{"layers.overhead"};
+inline constexpr QLatin1StringView layersFog{"layers.fog"};
 // Older forms, read once and removed by the layer view's migration.
-inline const QString selectPicks = QStringLiteral("select.picks");
-inline const QString selectOverhead = QStringLiteral("select.overhead");
+inline constexpr QLatin1StringView selectPicks{"select.picks"};
+inline constexpr QLatin1StringView selectOverhead{"select.overhead"};
 // A JSON array of command palette item ids, newest first, at most 5.
-inline const QString paletteRecent = QStringLiteral("palette.recent");
+inline constexpr QLatin1StringView paletteRecent{"palette.recent"};
 // "line" or "room": the shape the wall tool draws.
-inline const QString wallsShape = QStringLiteral("walls.shape");
+inline constexpr QLatin1StringView wallsShape{"walls.shape"};
 // "map", "token" or "overhead": the layer the token image library places new tokens on.
-inline const QString libraryPlaceAs = QStringLiteral("library.placeAs");
+inline constexpr QLatin1StringView libraryPlaceAs{"library.placeAs"};
 
 // "everyone" or "gms": who sees new drawings of a kind (the draw tool, GM only).
 inline QString drawingVisibility(const QString& drawingKind) {

@@ -172,6 +172,22 @@ void TabletopGame::addTokenFromRail() {
   }
 }
 
+void TabletopGame::missedClick(tabletop::WorldPoint point) {
+  const std::optional<tabletop::SceneModel>& scene = _scene->value();
+  if (!_gm || !scene || !onLayerMissed) return;
+  const double tolerance = 4 / tabletopCamera().state().zoom();
+  const tabletop::DrawingFilter editable = [this](const tabletop::Drawing& d) { return canEditDrawing(d); };
+  for (tabletop::PickKind kind :
+       {tabletop::PickKind::tokens, tabletop::PickKind::props, tabletop::PickKind::drawings}) {
+    if (toolContext().pickableKinds.value().contains(kind) || missedRows.contains(kind)) continue;
+    // Every layer counts, shown or not: the hint is about what the layer view keeps from the GM.
+    if (tabletop::hitTestScene(*scene, point, editable, {kind}, tolerance).empty()) continue;
+    missedRows.insert(kind);
+    onLayerMissed(kind);
+    return;
+  }
+}
+
 void TabletopGame::lookAt(tabletop::WorldPoint point) {
   if (_reducedMotion) {
     tabletopCamera().centerOn(point);

@@ -354,3 +354,29 @@ TEST(HiddenTagTest, KeepsItsScreenSizeAtEveryZoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableEditsTest, AMissedClickNamesEachUnpickableKindOnceForTheLifeOfTheGame) {
+  EditTable t;
+  t.store->update([](const SceneModel& s) {
+    return s.withToken(tabletop::TokenModel("cart", "Cart", {35, 35}, {.layer = tabletop::SceneLayer::map}));
+  });
+  std::vector<tabletop::PickKind> missed;
+  t.game.onLayerMissed = [&](tabletop::PickKind kind) { missed.push_back(kind); };
+  t.game.toolContext().pickableKinds.set({tabletop::PickKind::tokens});
+  t.game.missedClick({35, 35});  // the cart (a prop) and the rectangle lie there
+  t.game.missedClick({35, 35});
+  EXPECT_THAT(missed, ElementsAre(tabletop::PickKind::props));
+  t.game.missedClick({20, 1});  // on the rectangle's edge only
+  EXPECT_THAT(missed, ElementsAre(tabletop::PickKind::props, tabletop::PickKind::drawings));
+  t.game.missedClick({900, 900});
+  EXPECT_EQ(missed.size(), 2u);
+
+  EditTable player(false, "u1");
+  player.game.onLayerMissed = t.game.onLayerMissed;
+  player.game.missedClick({35, 35});
+  EXPECT_EQ(missed.size(), 2u) << "the GM's hint only";
+}
+
+}  // namespace

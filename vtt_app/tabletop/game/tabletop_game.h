@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,10 @@ class TabletopGame final : public platform::Game {
   std::optional<tabletop::TokenModel> addToken(std::optional<tabletop::WorldPoint> at = std::nullopt);
   // The table view's add-token button: the host's hook, else `addToken()`.
   void addTokenFromRail();
+  // A select click that hit nothing: tells `onLayerMissed`, once per kind for the life of the game, of the
+  // first kind (tokens, props, drawings) the GM cannot pick now but that lies under the point. GM only.
+  void missedClick(tabletop::WorldPoint point);
+  std::set<tabletop::PickKind> missedRows;
   // Brings the point to the centre of the view: a glide, or a jump under reduced motion.
   void lookAt(tabletop::WorldPoint point);
   void setReducedMotion(bool reduced) { _reducedMotion = reduced; }
@@ -142,6 +147,8 @@ class TabletopGame final : public platform::Game {
   std::function<void(const std::string&)> onNotice;
   std::function<void()> onAddToken;
   std::function<void()> onAddToInitiative;
+  // The table view's hint that a click missed something on a layer row the GM cannot pick.
+  std::function<void(tabletop::PickKind)> onLayerMissed;
 
  protected:
   void onGameResize(QSizeF size) override;

@@ -37,12 +37,16 @@ void FloatingLayer::setSpecs(std::vector<FloatingSpec> specs) {
   std::vector<Shown> next;
   next.reserve(specs.size());
   for (FloatingSpec& spec : specs) {
-    auto old = std::ranges::find_if(_shown, [&](const Shown& s) { return s.frame != nullptr && s.spec.id == spec.id; });
+    // A panel given again keeps its frame, unless it gained or lost its dock button or changed kind.
+    auto old = std::ranges::find_if(_shown, [&](const Shown& s) {
+      return s.frame != nullptr && s.spec.id == spec.id && s.spec.kind == spec.kind &&
+             static_cast<bool>(s.spec.onDock) == static_cast<bool>(spec.onDock);
+    });
     Shown shown;
     if (old != _shown.end()) {
       shown.frame = std::exchange(old->frame, nullptr);
-      shown.compact = old->compact;
       old->titleListening.cancel();
+      shown.frame->setHeaderButtons(spec.headerButtons);  // relayout adds the compact button again
     }
     shown.spec = std::move(spec);
     next.push_back(std::move(shown));
@@ -81,8 +85,10 @@ FloatingPanelFrame* FloatingLayer::makeFrame(Shown& shown) {
       .onMove = [this, id, kind](const tabletop::FloatingRect& rect) { _panels.moveTo(id, kind, rect); },
       .onSettle = [this, id, kind] { _panels.settle(id, kind); },
       .onRaise = [this, id] { _panels.raise(id); },
-      .onClose = shown.spec.onClose,
-      .onDock = shown.spec.onDock,
+      // Close and dock run the panel's current description, which a later setSpecs may replace.
+      .onClose = [this, id] { runSpecAction(id, &FloatingSpec::onClose); },
+      .onDock =
+          shown.spec.onDock ? std::function<void()>([this, id] { runSpecAction(id, &FloatingSpec::onDock); }) : nullptr,
       .onToggleCompact = tabletop::floatingCanCompact(kind)
                              ? std::function<void()>([this, id, kind] { _panels.toggleCompact(id, kind); })
                              : nullptr,
@@ -93,6 +99,16 @@ FloatingPanelFrame* FloatingLayer::makeFrame(Shown& shown) {
   frame->setHeaderButtons(shown.spec.headerButtons);
   frame->show();
   return frame;
+}
+
+void FloatingLayer::runSpecAction(const QString& id, std::function<void()> FloatingSpec::*action) {
+  for (const Shown& shown : _shown) {
+    if (shown.spec.id != id) continue;
+    // A copy: the action may replace the specs, and this one with them.
+    const std::function<void()> run = shown.spec.*action;
+    if (run) run();
+    return;
+  }
 }
 
 void FloatingLayer::removeFrame(Shown& shown) {

@@ -69,6 +69,7 @@ class FloatingLayer final : public QWidget {
 
   FloatingPanelFrame* makeFrame(Shown& shown);
   void removeFrame(Shown& shown);
+  void runSpecAction(const QString& id, std::function<void()> FloatingSpec::*action);
   void relayout();
   void updateMask();
 

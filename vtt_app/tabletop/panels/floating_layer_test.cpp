@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "testing/widget_snapshot.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
 
@@ -280,6 +282,33 @@ TEST(FloatingLayerTest, ANewPanelFadesInUnlessMotionIsReduced) {
   QTRY_VERIFY_WITH_TIMEOUT(!dice.isAppearing(), 2000);
   EXPECT_EQ(dice.geometry(), QRect(16, 48, 320, 470));
   EXPECT_EQ(dice.graphicsEffect(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FloatingLayerTest, PanelsGivenAgainKeepTheirFramesAndRunTheirNewActions) {
+  LayerFixture f;
+  int oldClose = 0;
+  int newClose = 0;
+  FloatingSpec sheet = f.spec(QStringLiteral("sheet-c1"), FloatingKind::sheet, QStringLiteral("Aria"));
+  sheet.onClose = [&] { ++oldClose; };
+  f.layer->setSpecs({sheet});
+  FloatingPanelFrame* frame = &f.frame(QStringLiteral("sheet-c1"));
+  sheet.onClose = [&] { ++newClose; };
+  sheet.headerButtons = {{QStringLiteral("floating-sheet-c1-roll"), app::icons::star, QStringLiteral("Roll"), [] {}}};
+  f.layer->setSpecs({sheet, f.spec(QStringLiteral("dice"), FloatingKind::dice, QStringLiteral("Dice"))});
+  QApplication::processEvents();
+  EXPECT_EQ(f.layer->frameOf(QStringLiteral("sheet-c1")), frame);
+  ASSERT_NE(f.part(QStringLiteral("floating-sheet-c1-roll")), nullptr);
+  EXPECT_NE(f.part(QStringLiteral("floating-sheet-c1-compact")), nullptr);
+  EXPECT_LT(f.part(QStringLiteral("floating-sheet-c1-roll"))->x(),
+            f.part(QStringLiteral("floating-sheet-c1-compact"))->x())
+      << "the panel's own buttons come first";
+  f.click(f.part(QStringLiteral("floating-sheet-c1-close")), {14, 14}, 100);
+  EXPECT_EQ(oldClose, 0);
+  EXPECT_EQ(newClose, 1);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace app {
 
 namespace {
 
-tabletop::ScreenPoint screenPointOf(QPointF point) { return {point.x(), point.y()}; }
+tabletop::ScreenPoint controlsScreenPoint(QPointF point) { return {point.x(), point.y()}; }
 
-bool isArrowKey(int key) {
+bool isCameraArrowKey(int key) {
   return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
@@ -112,7 +112,7 @@ void CameraControls::wheelEvent(QWheelEvent* event) {
   // delta (120 per notch) as 100 pixels per notch, so one notch is one full step of 1.25.
   const double dy =
       !event->pixelDelta().isNull() ? -event->pixelDelta().y() : -event->angleDelta().y() * wheelPixelsPerNotch / 120.0;
-  if (dy != 0) _camera.zoomAt(screenPointOf(event->position()), wheelZoomFactor(dy));
+  if (dy != 0) _camera.zoomAt(controlsScreenPoint(event->position()), wheelZoomFactor(dy));
   event->accept();
 }
 
@@ -124,7 +124,7 @@ void CameraControls::nativeGesture(const QNativeGestureEvent& event) {
     case Qt::ZoomNativeGesture: {
       // Qt gives each update's change of the pinch's scale, so the ratio to the previous update is 1 + value.
       const double ratio = 1 + event.value();
-      if (ratio > 0 && ratio != 1 && std::isfinite(ratio)) _camera.zoomAt(screenPointOf(event.position()), ratio);
+      if (ratio > 0 && ratio != 1 && std::isfinite(ratio)) _camera.zoomAt(controlsScreenPoint(event.position()), ratio);
       break;
     }
     default:
@@ -163,7 +163,7 @@ KeyResult CameraControls::key(const platform::KeyEvent& event) {
   if (event.down && runCameraKey(event)) return KeyResult::handled;
   const KeyResult result = _input.keyEvent(event);
   // Arrow keys never scroll or move the focus elsewhere, whether a tool used them or not.
-  return isArrowKey(event.key) ? KeyResult::handled : result;
+  return isCameraArrowKey(event.key) ? KeyResult::handled : result;
 }
 
 bool CameraControls::runCameraKey(const platform::KeyEvent& event) {

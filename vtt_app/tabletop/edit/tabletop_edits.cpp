@@ -8,8 +8,19 @@ namespace app {
 
 namespace {
 
-bool listedIn(const std::vector<std::string>& ids, const std::string& id) {
+bool isAmongEditIds(const std::vector<std::string>& ids, const std::string& id) {
   return std::ranges::find(ids, id) != ids.end();
+}
+
+// One funnel: the host's hook when it installed one, else `change` of the stored scene.
+template <class Edit>
+void sendOrApply(const std::function<void(const Edit&)>& hook, const Edit& edit, SceneStore& store,
+                 const std::function<tabletop::SceneModel(const tabletop::SceneModel&)>& change) {
+  if (hook) {
+    hook(edit);
+  } else {
+    store.update(change);
+  }
 }
 
 }  // namespace
@@ -25,46 +36,31 @@ void TabletopGame::commitTokens(const tabletop::TokenCommit& commit) {
 }
 
 void TabletopGame::commitWall(const tabletop::WallEdit& edit) {
-  if (onCommitWall) {
-    onCommitWall(edit);
-    return;
-  }
-  _scene->update(
-      [&](const tabletop::SceneModel& scene) { return scene.copyWith({.walls = edit.applyTo(scene.walls())}); });
+  sendOrApply(onCommitWall, edit, *_scene, [&](const tabletop::SceneModel& scene) {
+    return scene.copyWith({.walls = edit.applyTo(scene.walls())});
+  });
 }
 
 void TabletopGame::commitFog(const tabletop::FogEdit& edit) {
-  if (onCommitFog) {
-    onCommitFog(edit);
-    return;
-  }
-  _scene->update([&](const tabletop::SceneModel& scene) { return scene.copyWith({.fog = edit.applyTo(scene.fog())}); });
+  sendOrApply(onCommitFog, edit, *_scene,
+              [&](const tabletop::SceneModel& scene) { return scene.copyWith({.fog = edit.applyTo(scene.fog())}); });
 }
 
 void TabletopGame::commitDrawing(const tabletop::DrawingEdit& edit) {
-  if (onCommitDrawing) {
-    onCommitDrawing(edit);
-    return;
-  }
-  _scene->update(
-      [&](const tabletop::SceneModel& scene) { return scene.copyWith({.drawings = edit.applyTo(scene.drawings())}); });
+  sendOrApply(onCommitDrawing, edit, *_scene, [&](const tabletop::SceneModel& scene) {
+    return scene.copyWith({.drawings = edit.applyTo(scene.drawings())});
+  });
 }
 
 void TabletopGame::commitLight(const tabletop::LightEdit& edit) {
-  if (onCommitLight) {
-    onCommitLight(edit);
-    return;
-  }
-  _scene->update(
-      [&](const tabletop::SceneModel& scene) { return scene.copyWith({.lights = edit.applyTo(scene.lights())}); });
+  sendOrApply(onCommitLight, edit, *_scene, [&](const tabletop::SceneModel& scene) {
+    return scene.copyWith({.lights = edit.applyTo(scene.lights())});
+  });
 }
 
 void TabletopGame::setVision(const tabletop::SceneVision& vision) {
-  if (onSetVision) {
-    onSetVision(vision);
-    return;
-  }
-  _scene->update([&](const tabletop::SceneModel& scene) { return scene.copyWith({.vision = vision}); });
+  sendOrApply(onSetVision, vision, *_scene,
+              [&](const tabletop::SceneModel& scene) { return scene.copyWith({.vision = vision}); });
 }
 
 void TabletopGame::resetExplored() {
@@ -132,7 +128,7 @@ void TabletopGame::setDrawingVisibility(const std::vector<std::string>& ids, tab
   if (!_gm || !scene) return;
   std::vector<tabletop::Drawing> changed;
   for (const tabletop::Drawing& drawing : *scene->drawings()) {
-    if (listedIn(ids, drawing.id()) && drawing.visibility() != visibility) {
+    if (isAmongEditIds(ids, drawing.id()) && drawing.visibility() != visibility) {
       changed.push_back(drawing.copyWith({.visibility = visibility}));
     }
   }
@@ -145,7 +141,7 @@ void TabletopGame::restyleDrawings(const std::vector<std::string>& ids, std::opt
   if (!scene) return;
   std::vector<tabletop::Drawing> changed;
   for (const tabletop::Drawing& drawing : *scene->drawings()) {
-    if (!listedIn(ids, drawing.id()) || !canEditDrawing(drawing)) continue;
+    if (!isAmongEditIds(ids, drawing.id()) || !canEditDrawing(drawing)) continue;
     tabletop::DrawingChanges changes{.color = color};
     if (fill && tabletop::fills(drawing.kind())) changes.fill = fill;
     if (penCells && drawing.kind() != tabletop::DrawingKind::text) changes.width = *penCells * scene->grid().cellSize();

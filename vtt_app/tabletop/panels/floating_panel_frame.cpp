@@ -20,13 +20,13 @@ namespace app {
 
 namespace {
 
-constexpr double frameRadius = 6;
-constexpr QColor titleTopColor = palette::onSurface;  // the top panel's title
-constexpr QColor titleOtherColor = palette::onSurfaceVariant;
+constexpr double floatingFrameRadius = 6;
+constexpr QColor floatingTitleTopColor = palette::onSurface;  // the top panel's title
+constexpr QColor floatingTitleOtherColor = palette::onSurfaceVariant;
 
-double distanceOf(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+double floatingDistance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-bool isTouch(const QMouseEvent& event) {
+bool isFloatingTouch(const QMouseEvent& event) {
   const QPointingDevice* device = event.pointingDevice();
   return device != nullptr && device->type() == QInputDevice::DeviceType::TouchScreen;
 }
@@ -36,7 +36,7 @@ class FloatingDragTracker {
  public:
   void press(const QMouseEvent& event) {
     _pressGlobal = event.globalPosition();
-    _slop = isTouch(event) ? FloatingPanelFrame::touchSlop : FloatingPanelFrame::mouseSlop;
+    _slop = isFloatingTouch(event) ? FloatingPanelFrame::touchSlop : FloatingPanelFrame::mouseSlop;
     _dragging = false;
     _pressed = true;
   }
@@ -44,7 +44,7 @@ class FloatingDragTracker {
   std::optional<QPointF> move(const QMouseEvent& event, FloatingPanelFrame& frame) {
     if (!_pressed) return std::nullopt;
     const QPointF total = event.globalPosition() - _pressGlobal;
-    if (!_dragging && distanceOf(event.globalPosition(), _pressGlobal) > _slop) {
+    if (!_dragging && floatingDistance(event.globalPosition(), _pressGlobal) > _slop) {
       _dragging = true;
       frame.startDrag();
     }
@@ -78,7 +78,7 @@ class FloatingTitleBarWidget final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath bar;
-    const double r = frameRadius - 1;
+    const double r = floatingFrameRadius - 1;
     bar.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, r), r, r);
     painter.setClipRect(rect());
     painter.fillPath(bar, palette::bar);
@@ -100,7 +100,7 @@ class FloatingTitleBarWidget final : public QWidget {
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     _drag.release(_frame);
-    _frame.titleReleased(event->globalPosition(), event->timestamp(), isTouch(*event));
+    _frame.titleReleased(event->globalPosition(), event->timestamp(), isFloatingTouch(*event));
   }
 
  private:
@@ -303,14 +303,14 @@ void FloatingPanelFrame::titlePressed(QPointF at, unsigned long time, Qt::MouseB
     return;
   }
   const bool second = _lastClick && time >= _lastClick->time && time - _lastClick->time <= doubleClickMs &&
-                      distanceOf(at, _lastClick->at) <= doubleClickDistance;
+                      floatingDistance(at, _lastClick->at) <= doubleClickDistance;
   _press = Press{at, second};
 }
 
 void FloatingPanelFrame::titleReleased(QPointF at, unsigned long time, bool touch) {
   const std::optional<Press> press = std::exchange(_press, std::nullopt);
   if (!_actions.onToggleCompact || !press) return;
-  if (distanceOf(at, press->at) > (touch ? touchSlop : mouseSlop)) {
+  if (floatingDistance(at, press->at) > (touch ? touchSlop : mouseSlop)) {
     _lastClick.reset();
   } else if (press->second) {
     _lastClick.reset();
@@ -320,7 +320,7 @@ void FloatingPanelFrame::titleReleased(QPointF at, unsigned long time, bool touc
   }
 }
 
-QColor FloatingPanelFrame::titleColor() const { return _top ? titleTopColor : titleOtherColor; }
+QColor FloatingPanelFrame::titleColor() const { return _top ? floatingTitleTopColor : floatingTitleOtherColor; }
 
 bool FloatingPanelFrame::isAppearing() const { return _appear.state() == QAbstractAnimation::Running; }
 
@@ -328,7 +328,7 @@ void FloatingPanelFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath box;
-  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), frameRadius, frameRadius);
+  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), floatingFrameRadius, floatingFrameRadius);
   painter.fillPath(box, palette::canvas);
   painter.setPen(QPen(palette::outlineVariant, 1));
   painter.drawPath(box);

@@ -12,9 +12,11 @@ namespace {
 // A place is one flat object; anything deeper is not ours.
 constexpr std::size_t floatingPlaceMaxDepth = 8;
 
-std::size_t indexOf(tabletop::FloatingKind kind) { return static_cast<std::size_t>(kind); }
+std::size_t floatingKindIndex(tabletop::FloatingKind kind) { return static_cast<std::size_t>(kind); }
 
-QString keyOf(tabletop::FloatingKind kind) { return QString::fromStdString(tabletop::floatingSettingsKey(kind)); }
+QString floatingKeyOf(tabletop::FloatingKind kind) {
+  return QString::fromStdString(tabletop::floatingSettingsKey(kind));
+}
 
 constexpr QLatin1StringView sheetPrefix{"sheet-"};
 
@@ -22,8 +24,8 @@ constexpr QLatin1StringView sheetPrefix{"sheet-"};
 
 FloatingPanels::FloatingPanels(TableSettings& settings) : _settings(settings) {
   for (tabletop::FloatingKind kind : tabletop::floatingKinds) {
-    _textSeen[indexOf(kind)] = _settings[keyOf(kind)];
-    _floatsSeen[indexOf(kind)] = floats(kind);
+    _textSeen[floatingKindIndex(kind)] = _settings[floatingKeyOf(kind)];
+    _floatsSeen[floatingKindIndex(kind)] = floats(kind);
   }
   // The settings are restored after the table opens: a placement that arrives then must show.
   _settingsListening = _settings.listen([this] { settingsChanged(); });
@@ -32,9 +34,9 @@ FloatingPanels::FloatingPanels(TableSettings& settings) : _settings(settings) {
 QString FloatingPanels::sheetId(const QString& characterId) { return QString(sheetPrefix) + characterId; }
 
 tabletop::FloatingPlace FloatingPanels::placeOf(tabletop::FloatingKind kind) {
-  const std::optional<QString> text = _settings[keyOf(kind)];
+  const std::optional<QString> text = _settings[floatingKeyOf(kind)];
   if (!text) return {};
-  std::optional<Parsed>& cached = _parsed[indexOf(kind)];
+  std::optional<Parsed>& cached = _parsed[floatingKindIndex(kind)];
   if (cached && cached->text == *text) return cached->place;
   tabletop::FloatingPlace place;
   try {
@@ -157,15 +159,15 @@ tabletop::FloatingRect FloatingPanels::fallbackOf(tabletop::FloatingKind kind) c
 
 void FloatingPanels::remember(tabletop::FloatingKind kind, const tabletop::FloatingPlace& place, bool notifyAfter) {
   const QString text = QString::fromStdString(place.toJson().dump());
-  const QString key = keyOf(kind);
+  const QString key = floatingKeyOf(kind);
   if (_settings[key] == text) return;
   const bool floatedBefore = floats(kind);
   _writing = true;
   _settings.set(key, text);
   _writing = false;
   const bool floatsNow = floats(kind);
-  _textSeen[indexOf(kind)] = text;
-  _floatsSeen[indexOf(kind)] = floatsNow;
+  _textSeen[floatingKindIndex(kind)] = text;
+  _floatsSeen[floatingKindIndex(kind)] = floatsNow;
   if (floatsNow != floatedBefore) revision.set(revision.value() + 1);
   if (notifyAfter) notify();
 }
@@ -175,8 +177,8 @@ void FloatingPanels::settingsChanged() {
   bool placed = false;
   bool floated = false;
   for (tabletop::FloatingKind kind : tabletop::floatingKinds) {
-    const std::size_t i = indexOf(kind);
-    std::optional<QString> text = _settings[keyOf(kind)];
+    const std::size_t i = floatingKindIndex(kind);
+    std::optional<QString> text = _settings[floatingKeyOf(kind)];
     if (text == _textSeen[i]) continue;
     placed = true;
     _textSeen[i] = std::move(text);

@@ -173,6 +173,29 @@ TEST(BrindleSelect, AValueNoItemHasShowsTheHintAndADisabledSelectNeverOpens) {
   EXPECT_FALSE(s.select->menu().isOpen());
 }
 
+TEST(BrindleSelect, AsAFormFieldShowsItsLabelInTheEmptyPlaceAndLooksFocusedWhileOpen) {
+  SelectPage s;
+  s.select->setDecoration(BrindleFieldDecoration{"Size"});
+  s.select->setHint({});
+  s.select->setValue(QVariant());
+  s.select->resize(240, s.select->sizeHint().height());
+  EXPECT_EQ(s.select->sizeHint().height(), 48);
+  EXPECT_EQ(s.select->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+  EXPECT_TRUE(s.select->isFieldEmpty());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(s.select)->text(QAccessible::Name), "Size");
+  EXPECT_FALSE(s.select->looksFocused());
+  QTest::mouseClick(s.select, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(s.select->looksFocused());
+  testing_support::saveSnapshot(s.kit.window(), "select-field-open");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // none highlighted: nothing picked
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(s.changes, QList<int>{1});
+  EXPECT_FALSE(s.select->isFieldEmpty());
+  testing_support::saveSnapshot(s.kit.window(), "select-field");
+}
+
 struct SegmentedPage {
   explicit SegmentedPage(std::vector<BrindleSegment> segments) : kit({600, 300}) {
     page = new QWidget;

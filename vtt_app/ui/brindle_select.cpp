@@ -16,12 +16,23 @@
 namespace app {
 
 const BrindleSelectStyle& BrindleSelectStyle::standard() {
-  static const BrindleSelectStyle style{.fill = palette::secondaryContainer,
-                                        .content = palette::onSurface,
-                                        .hint = palette::secondary,
-                                        .chevron = palette::secondary,
-                                        .disabled = palette::disabledContent,
-                                        .text = appTheme().text.bodyMedium};
+  static const BrindleSelectStyle style = [] {
+    const AppTheme& theme = appTheme();
+    BrindleSelectStyle s;
+    s.fill = palette::secondaryContainer;
+    s.content = palette::onSurface;
+    s.hint = palette::secondary;
+    s.chevron = palette::secondary;
+    s.disabled = palette::disabledContent;
+    s.text = theme.text.bodyMedium;
+    s.fieldFill = theme.input.fill;
+    s.fieldFocusedBorder = theme.input.focusedBorder;
+    s.fieldFocusedBorderWidth = theme.input.focusedBorderWidth;
+    s.radius = theme.input.radius;
+    s.fieldText = theme.text.bodyLarge;
+    s.fieldLabel = theme.text.bodySmall.withColor(theme.input.hint);
+    return s;
+  }();
   return style;
 }
 
@@ -40,6 +51,7 @@ BrindleSelect::BrindleSelect(std::vector<BrindleMenuItem> items, QWidget* parent
   });
   connect(_menu, &BrindleMenuAnchor::openChanged, this, [this](bool open) {
     _turning->stop();
+    update();  // a form field looks focused while its menu is open
     if (BrindleMotion::reduced(this)) {
       _turn = open ? 1 : 0;
       update();
@@ -79,9 +91,33 @@ void BrindleSelect::setHint(QString hint) {
   refresh();
 }
 
+void BrindleSelect::setDecoration(std::optional<BrindleFieldDecoration> decoration) {
+  _decoration = std::move(decoration);
+  // A form field fills the width and draws its own focus, so no wash.
+  setShowWash(!_decoration);
+  setSizePolicy(_decoration || _expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setAccessibleName(_decoration ? _decoration->label : QString());
+  updateGeometry();
+  update();
+}
+
+bool BrindleSelect::isFieldEmpty() const { return !chosen() && _hint.isEmpty(); }
+
+bool BrindleSelect::looksFocused() const { return hasFocus() || _menu->isOpen(); }
+
+void BrindleSelect::focusInEvent(QFocusEvent* event) {
+  BrindlePressable::focusInEvent(event);
+  update();
+}
+
+void BrindleSelect::focusOutEvent(QFocusEvent* event) {
+  BrindlePressable::focusOutEvent(event);
+  update();
+}
+
 void BrindleSelect::setExpand(bool expand) {
   _expand = expand;
-  setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setSizePolicy(expand || _decoration ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
   updateGeometry();
 }
 
@@ -137,19 +173,21 @@ void BrindleSelect::pick(const QVariant& value) {
 }
 
 QMargins BrindleSelect::padding() const {
+  if (_decoration) return QMargins(_style.fieldPadding, 0, _style.fieldPadding, 0);
   return _look == BrindleSelectLook::filled ? QMargins(10, 0, 6, 0) : QMargins(6, 3, 6, 3);
 }
 
-TextStyle BrindleSelect::textStyle() const { return _textStyle.value_or(_style.text); }
+TextStyle BrindleSelect::textStyle() const { return _textStyle.value_or(_decoration ? _style.fieldText : _style.text); }
 
 QSize BrindleSelect::sizeHint() const {
   const QFontMetricsF metrics(textStyle().font());
   const QMargins margins = padding();
   const double row = metrics.horizontalAdvance(shownText()) + _style.chevronGap + _style.chevronSize;
   const double rowHeight = std::max<double>(metrics.height(), _style.chevronSize);
-  const int height = _look == BrindleSelectLook::filled
-                         ? _style.filledHeight
-                         : static_cast<int>(std::ceil(rowHeight)) + margins.top() + margins.bottom();
+  const int plain = _look == BrindleSelectLook::filled
+                        ? _style.filledHeight
+                        : static_cast<int>(std::ceil(rowHeight)) + margins.top() + margins.bottom();
+  const int height = _decoration ? _style.fieldHeight : plain;
   return QSize(static_cast<int>(std::ceil(row)) + margins.left() + margins.right(), height);
 }
 
@@ -169,7 +207,57 @@ void BrindleSelect::keyPressEvent(QKeyEvent* event) {
   BrindlePressable::keyPressEvent(event);
 }
 
+void BrindleSelect::paintField(QPainter& painter, const BrindlePressState& state) {
+  const QRectF box(rect());
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(_style.fieldFill);
+  painter.drawRoundedRect(box, _style.radius, _style.radius);
+  if (state.enabled && looksFocused()) {
+    const double inset = _style.fieldFocusedBorderWidth / 2;
+    painter.setPen(QPen(_style.fieldFocusedBorder, _style.fieldFocusedBorderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), _style.radius, _style.radius);
+  }
+  const QMargins margins = padding();
+  const QRectF area = box.adjusted(margins.left(), 0, -margins.right(), 0);
+  const double room = std::max(0.0, area.width() - _style.chevronGap - _style.chevronSize);
+  const TextStyle text = textStyle();
+  const QColor labelColour = state.enabled ? _style.fieldLabel.color : _style.disabled;
+  if (isFieldEmpty()) {
+    // The label in the text's place.
+    painter.setFont(text.font());
+    painter.setPen(labelColour);
+    painter.drawText(QRectF(area.left(), area.top(), room, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(text.font()).elidedText(_decoration->label, Qt::ElideRight, room));
+  } else {
+    const QFontMetricsF labelMetrics(_style.fieldLabel.font());
+    const double labelHeight = _style.fieldLabel.lineHeight();
+    const QFontMetricsF metrics(text.font());
+    const double textHeight = text.lineHeight();
+    const double top = (box.height() - labelHeight - textHeight) / 2;
+    painter.setFont(_style.fieldLabel.font());
+    painter.setPen(labelColour);
+    painter.drawText(QRectF(area.left(), top, room, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     labelMetrics.elidedText(_decoration->label, Qt::ElideRight, room));
+    painter.setFont(text.font());
+    painter.setPen(shownColor());
+    painter.drawText(QRectF(area.left(), top + labelHeight, room, textHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(shownText(), Qt::ElideRight, room));
+  }
+  const double size = _style.chevronSize;
+  painter.save();
+  painter.translate(QPointF(area.right() - size / 2, area.center().y()));
+  painter.rotate(180 * _turn);
+  paintIcon(painter, icons::selectChevron, QRectF(-size / 2, -size / 2, size, size),
+            state.enabled ? _style.chevron : _style.disabled);
+  painter.restore();
+}
+
 void BrindleSelect::paintPress(QPainter& painter, const BrindlePressState& state) {
+  if (_decoration) {
+    paintField(painter, state);
+    return;
+  }
   const QRectF box(rect());
   if (_look == BrindleSelectLook::filled) {
     painter.setPen(Qt::NoPen);

@@ -22,6 +22,12 @@ namespace app {
 
 enum class BrindleSelectLook { bare, filled };
 
+// Draws the select as a form field: a filled box with its label, which floats above the text once there is
+// a text, and the focus outline while the select has the focus or its menu is open.
+struct BrindleFieldDecoration {
+  QString label;
+};
+
 struct BrindleSelectStyle {
   QColor fill, content, hint, chevron, disabled;
   double radius = 6;
@@ -30,6 +36,13 @@ struct BrindleSelectStyle {
   int chevronGap = 4;
   int turnDuration = 140;  // ms
   TextStyle text;
+  // As a form field.
+  QColor fieldFill, fieldFocusedBorder;
+  double fieldFocusedBorderWidth = 1.5;
+  int fieldHeight = 48;
+  int fieldPadding = 12;
+  TextStyle fieldText;   // and the label in its empty place
+  TextStyle fieldLabel;  // floating
 
   static const BrindleSelectStyle& standard();
 };
@@ -51,6 +64,13 @@ class BrindleSelect : public BrindlePressable {
   void setHint(QString hint);
   void setExpand(bool expand);
   void setTextStyle(std::optional<TextStyle> style);
+  // A form field's look in place of the plain ones; it fills the width.
+  void setDecoration(std::optional<BrindleFieldDecoration> decoration);
+
+  // As a form field: no chosen item and no hint, so the label sits where the text would.
+  bool isFieldEmpty() const;
+  // As a form field: the select has the focus or its menu is open.
+  bool looksFocused() const;
 
   // The first item with the chosen value.
   const BrindleMenuItem* chosen() const;
@@ -66,12 +86,15 @@ class BrindleSelect : public BrindlePressable {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void paintPress(QPainter& painter, const BrindlePressState& state) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void pick(const QVariant& value);
   void refresh();
   QMargins padding() const;
   TextStyle textStyle() const;
+  void paintField(QPainter& painter, const BrindlePressState& state);
 
   BrindleSelectStyle _style;
   std::vector<BrindleMenuItem> _items;
@@ -81,6 +104,7 @@ class BrindleSelect : public BrindlePressable {
   QString _hint;
   bool _expand = false;
   std::optional<TextStyle> _textStyle;
+  std::optional<BrindleFieldDecoration> _decoration;
   BrindleMenuAnchor* _menu = nullptr;
   QVariantAnimation* _turning = nullptr;
   double _turn = 0;

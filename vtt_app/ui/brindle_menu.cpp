@@ -71,6 +71,7 @@ const BrindleMenuStyle& BrindleMenuStyle::standard() {
     s.headingColor = text.bodySmall.color;
     s.keyboardHighlight = palette::focus;
     s.pointerHighlight = palette::hover;
+    s.filterGlyph = palette::secondary;
     s.item = text.bodyMedium.withColor(palette::onSurface);
     s.heading = text.bodySmall;
     s.filter = text.bodyMedium;
@@ -348,7 +349,7 @@ BrindleMenuList::BrindleMenuList(Options options, const BrindleMenuStyle& style)
     _filter = new QLineEdit;
     _filter->setPlaceholderText(QStringLiteral("Filter"));
     _filter->setFont(_style.filter.font());
-    _filter->addAction(brindleIcon(icons::search, palette::secondary), QLineEdit::LeadingPosition);
+    _filter->addAction(brindleIcon(icons::search, _style.filterGlyph), QLineEdit::LeadingPosition);
     _filter->installEventFilter(this);
     barLayout->addWidget(_filter);
     column->addWidget(bar);
@@ -846,15 +847,25 @@ void BrindlePressable::paintPress(QPainter& painter, const BrindlePressState& st
   painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
-BrindleMenuButton::BrindleMenuButton(char32_t icon, std::vector<BrindleMenuEntry> entries, QWidget* parent)
-    : BrindlePressable(parent), _icon(icon) {
+const BrindleMenuButtonStyle& BrindleMenuButtonStyle::standard() {
+  static const BrindleMenuButtonStyle style{.icon = palette::secondary,
+                                            .text = palette::onSurface,
+                                            .disabled = palette::disabledContent,
+                                            .label = appTheme().text.labelLarge};
+  return style;
+}
+
+BrindleMenuButton::BrindleMenuButton(char32_t icon, std::vector<BrindleMenuEntry> entries, QWidget* parent,
+                                     const BrindleMenuButtonStyle& style)
+    : BrindlePressable(parent), _style(style), _icon(icon), _iconSize(style.iconSize) {
   _menu = new BrindleMenuAnchor(this, std::move(entries));
   setEnabledButton(true);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-BrindleMenuButton::BrindleMenuButton(QString text, std::vector<BrindleMenuEntry> entries, QWidget* parent)
-    : BrindlePressable(parent), _text(std::move(text)) {
+BrindleMenuButton::BrindleMenuButton(QString text, std::vector<BrindleMenuEntry> entries, QWidget* parent,
+                                     const BrindleMenuButtonStyle& style)
+    : BrindlePressable(parent), _style(style), _text(std::move(text)), _iconSize(style.iconSize) {
   _menu = new BrindleMenuAnchor(this, std::move(entries));
   setEnabledButton(true);
   setAccessibleName(_text);
@@ -894,24 +905,23 @@ void BrindleMenuButton::open() {
 
 QSize BrindleMenuButton::sizeHint() const {
   if (_icon) {
-    const int padding = std::max(4, (32 - _iconSize) / 2);
+    const int padding = std::max(_style.minIconPadding, (_style.iconBox - _iconSize) / 2);
     return QSize(_iconSize + 2 * padding, _iconSize + 2 * padding);
   }
-  const QFontMetricsF metrics(appTheme().text.labelLarge.font());
-  return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(_text))) + 12,
-               static_cast<int>(std::ceil(metrics.height())) + 4);
+  const QFontMetricsF metrics(_style.label.font());
+  const QMargins padding = _style.textPadding;
+  return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(_text))) + padding.left() + padding.right(),
+               static_cast<int>(std::ceil(metrics.height())) + padding.top() + padding.bottom());
 }
 
 void BrindleMenuButton::paintPress(QPainter& painter, const BrindlePressState& state) {
-  const QColor colour = state.enabled ? palette::secondary : palette::disabledContent;
   if (_icon) {
     const QRectF glyph((width() - _iconSize) / 2.0, (height() - _iconSize) / 2.0, _iconSize, _iconSize);
-    paintIcon(painter, *_icon, glyph, colour);
+    paintIcon(painter, *_icon, glyph, state.enabled ? _style.icon : _style.disabled);
   } else {
-    const TextStyle style = appTheme().text.labelLarge;
-    painter.setFont(style.font());
-    painter.setPen(state.enabled ? palette::onSurface : palette::disabledContent);
-    painter.drawText(QRectF(rect()).adjusted(6, 2, -6, -2), Qt::AlignCenter, _text);
+    painter.setFont(_style.label.font());
+    painter.setPen(state.enabled ? _style.text : _style.disabled);
+    painter.drawText(QRectF(rect()).marginsRemoved(QMarginsF(_style.textPadding)), Qt::AlignCenter, _text);
   }
   BrindlePressable::paintPress(painter, state);
 }

@@ -15,6 +15,7 @@
 // light padded pressable it and the select are made of. `BrindleMenuSurface` is the menu's frame and motion,
 // which the popover shares.
 #include <QColor>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -73,7 +74,7 @@ struct BrindleMenuStyle {
   int openDuration = 140;  // ms
   int closeDuration = 90;
   int typeAheadReset = 700;
-  QColor content, disabledContent, headingColor, keyboardHighlight, pointerHighlight;
+  QColor content, disabledContent, headingColor, keyboardHighlight, pointerHighlight, filterGlyph;
   TextStyle item, heading, filter;
 
   static const BrindleMenuStyle& standard();
@@ -342,13 +343,26 @@ class BrindlePressable : public BrindlePress {
   bool _showWash = true;
 };
 
+struct BrindleMenuButtonStyle {
+  QColor icon, text, disabled;
+  TextStyle label;
+  int iconSize = 20;
+  int iconBox = 32;  // an icon up to 24 sits in a square this big
+  int minIconPadding = 4;
+  QMargins textPadding{6, 2, 6, 2};
+
+  static const BrindleMenuButtonStyle& standard();
+};
+
 // An icon button (or a text) that opens a menu.
 class BrindleMenuButton : public BrindlePressable {
   Q_OBJECT
 
  public:
-  BrindleMenuButton(char32_t icon, std::vector<BrindleMenuEntry> entries, QWidget* parent = nullptr);
-  BrindleMenuButton(QString text, std::vector<BrindleMenuEntry> entries, QWidget* parent = nullptr);
+  BrindleMenuButton(char32_t icon, std::vector<BrindleMenuEntry> entries, QWidget* parent = nullptr,
+                    const BrindleMenuButtonStyle& style = BrindleMenuButtonStyle::standard());
+  BrindleMenuButton(QString text, std::vector<BrindleMenuEntry> entries, QWidget* parent = nullptr,
+                    const BrindleMenuButtonStyle& style = BrindleMenuButtonStyle::standard());
 
   BrindleMenuAnchor& menu() { return *_menu; }
   void setOnSelected(std::function<void(const QVariant&)> onSelected) { _menu->setOnSelected(std::move(onSelected)); }
@@ -366,9 +380,10 @@ class BrindleMenuButton : public BrindlePressable {
   void paintPress(QPainter& painter, const BrindlePressState& state) override;
 
  private:
+  BrindleMenuButtonStyle _style;
   std::optional<char32_t> _icon;
   QString _text;
-  int _iconSize = 20;
+  int _iconSize;
   BrindleMenuAnchor* _menu = nullptr;
 };
 

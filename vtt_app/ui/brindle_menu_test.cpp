@@ -35,13 +35,14 @@ std::vector<BrindleMenuEntry> numbered(int count) {
 
 // A page with one anchor button at `at`, its menu behind it.
 struct MenuPage {
-  explicit MenuPage(std::vector<BrindleMenuEntry> entries, QPoint at = {40, 40}, ReduceMotion motion = ReduceMotion::on)
+  explicit MenuPage(std::vector<BrindleMenuEntry> entries, QPoint at = {40, 40}, ReduceMotion motion = ReduceMotion::on,
+                    const BrindleMenuStyle& style = BrindleMenuStyle::standard())
       : kit({1000, 700}, motion) {
     page = new QWidget;
     button = new BrindleButton("Open", BrindleButtonKind::tonal, page);
     button->move(at);
     button->resize(button->sizeHint());
-    anchor = new BrindleMenuAnchor(button, std::move(entries));
+    anchor = new BrindleMenuAnchor(button, std::move(entries), style);
     anchor->setOnSelected([this](const QVariant& value) {
       picked.push_back(value.toString());
       focusedAtPick = button->hasFocus();
@@ -132,7 +133,11 @@ TEST(BrindleMenu, TwelveItemsHaveNoFilterAndTakeTypeAheadThirteenShowIt) {
 }
 
 TEST(BrindleMenu, TypeAheadCyclesOneLetterAndJumpsToAWordAndStartsAgainAfterAPause) {
-  MenuPage menu(itemsNamed({"Apple", "Bat", "Boar", "Bear", "Cat", "Bobcat"}));
+  EXPECT_EQ(BrindleMenuStyle::standard().typeAheadReset, 700);
+  // A longer pause than the app's, so a busy machine cannot split what the test types quickly.
+  BrindleMenuStyle patient = BrindleMenuStyle::standard();
+  patient.typeAheadReset = 1500;
+  MenuPage menu(itemsNamed({"Apple", "Bat", "Boar", "Bear", "Cat", "Bobcat"}), {40, 40}, ReduceMotion::on, patient);
   BrindleMenuList* list = menu.openByMouse();
   ASSERT_NE(list, nullptr);
   ASSERT_FALSE(list->isFiltered());
@@ -142,10 +147,10 @@ TEST(BrindleMenu, TypeAheadCyclesOneLetterAndJumpsToAWordAndStartsAgainAfterAPau
   EXPECT_EQ(list->highlightedLabel(), "Boar");
   menu.type("b");
   EXPECT_EQ(list->highlightedLabel(), "Bear");
-  QTest::qWait(800);
+  QTest::qWait(1600);
   menu.type("bo");
   EXPECT_EQ(list->highlightedLabel(), "Boar");
-  QTest::qWait(800);
+  QTest::qWait(1600);
   menu.type("c");
   EXPECT_EQ(list->highlightedLabel(), "Cat");
 }

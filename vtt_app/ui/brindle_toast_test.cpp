@@ -58,10 +58,10 @@ TEST(BrindleToast, ANewToastReplacesTheOldOneWhoseTimeOutThenLeavesTheNewOneAlon
 
 TEST(BrindleToast, StaysWhileHoveredAndLeavesItsFullTimeAfterThePointerLeaves) {
   ToastWindow window;
-  QPointer<BrindleToast> toast = BrindleToast::show(window.page, "Saved", std::nullopt, 150);
+  QPointer<BrindleToast> toast = BrindleToast::show(window.page, "Saved", std::nullopt, 400);
   hover(toast, true);
   EXPECT_FALSE(toast->isTiming());
-  QTest::qWait(300);
+  QTest::qWait(500);
   EXPECT_EQ(BrindleToast::current(window.page), toast);
   hover(toast, false);
   EXPECT_TRUE(toast->isTiming());

@@ -3,7 +3,7 @@
 // status dot (icon 0xE065 at 10), a gap of 6 and the label, with the explanation as the tooltip. It follows
 // a session's status and last error.
 //
-//   auto* badge = new app::ConnectionBadge(session->status(), session->lastError(), parent);
+//   auto* badge = new app::BrindleConnectionBadge(session->status(), session->lastError(), parent);
 #include <QColor>
 #include <QSize>
 #include <QString>
@@ -14,34 +14,38 @@
 #include "vtt_app/realtime/listener_handle.h"
 #include "vtt_app/realtime/observable_value.h"
 #include "vtt_app/realtime/realtime_client.h"
-#include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/text_style.h"
 
 namespace app {
 
-namespace badge_colors {
-inline constexpr QColor live = argb(0xFF5BB974);     // green
-inline constexpr QColor pending = argb(0xFFE0A63A);  // amber: syncing, reconnecting
-inline constexpr QColor down = argb(0xFFE5635A);     // red: refused, offline
-}  // namespace badge_colors
+struct BrindleConnectionBadgeStyle {
+  QColor live, pending, down;  // the dot: live; syncing and reconnecting; refused and offline
+  TextStyle label;
+  int glyphSize = 10;
+  int gap = 6;
 
-class ConnectionBadge final : public QWidget {
+  static const BrindleConnectionBadgeStyle& standard();
+};
+
+class BrindleConnectionBadge final : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int glyphSize = 10;
-  static constexpr int gap = 6;
-
-  ConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeStatus>> status,
-                  std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError, QWidget* parent = nullptr);
+  BrindleConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeStatus>> status,
+                         std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError,
+                         QWidget* parent = nullptr,
+                         const BrindleConnectionBadgeStyle& style = BrindleConnectionBadgeStyle::standard());
 
   // "Live", "Syncing…", "Reconnecting…", "Disconnected", "Offline".
   static QString labelOf(RealtimeStatus status);
-  static QColor colorOf(RealtimeStatus status);
+  static QColor colorOf(RealtimeStatus status,
+                        const BrindleConnectionBadgeStyle& style = BrindleConnectionBadgeStyle::standard());
   // For a refusal, the detail of the service's problem when the last error is one.
   static QString tooltipOf(RealtimeStatus status, const std::exception_ptr& lastError);
 
   QString label() const { return labelOf(_status); }
-  QColor color() const { return colorOf(_status); }
+  QColor color() const { return colorOf(_status, _style); }
+  const BrindleConnectionBadgeStyle& style() const { return _style; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -51,6 +55,8 @@ class ConnectionBadge final : public QWidget {
 
  private:
   void refresh();
+
+  BrindleConnectionBadgeStyle _style;
 
   std::shared_ptr<const ObservableValue<RealtimeStatus>> _statusSource;
   std::shared_ptr<const ObservableValue<std::exception_ptr>> _errorSource;

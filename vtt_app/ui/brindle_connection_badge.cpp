@@ -1,4 +1,4 @@
-#include "vtt_app/realtime/connection_badge.h"
+#include "vtt_app/ui/brindle_connection_badge.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -13,8 +13,6 @@
 namespace app {
 
 namespace {
-
-const TextStyle& labelStyle() { return appTheme().text.labelMedium; }
 
 // The service's detail text, when the error is a problem it sent.
 std::optional<QString> problemDetail(const std::exception_ptr& error) {
@@ -32,16 +30,25 @@ std::optional<QString> problemDetail(const std::exception_ptr& error) {
 
 }  // namespace
 
-ConnectionBadge::ConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeStatus>> status,
-                                 std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError, QWidget* parent)
-    : QWidget(parent), _statusSource(std::move(status)), _errorSource(std::move(lastError)) {
+const BrindleConnectionBadgeStyle& BrindleConnectionBadgeStyle::standard() {
+  static const BrindleConnectionBadgeStyle style{.live = palette::success,
+                                                 .pending = palette::warning,
+                                                 .down = palette::error,
+                                                 .label = appTheme().text.labelMedium};
+  return style;
+}
+
+BrindleConnectionBadge::BrindleConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeStatus>> status,
+                                               std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError,
+                                               QWidget* parent, const BrindleConnectionBadgeStyle& style)
+    : QWidget(parent), _style(style), _statusSource(std::move(status)), _errorSource(std::move(lastError)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (_statusSource) _statusListening = _statusSource->listen([this](const RealtimeStatus&) { refresh(); });
   if (_errorSource) _errorListening = _errorSource->listen([this](const std::exception_ptr&) { refresh(); });
   refresh();
 }
 
-QString ConnectionBadge::labelOf(RealtimeStatus status) {
+QString BrindleConnectionBadge::labelOf(RealtimeStatus status) {
   switch (status) {
     case RealtimeStatus::live:
       return QStringLiteral("Live");
@@ -57,21 +64,21 @@ QString ConnectionBadge::labelOf(RealtimeStatus status) {
   return QStringLiteral("Offline");
 }
 
-QColor ConnectionBadge::colorOf(RealtimeStatus status) {
+QColor BrindleConnectionBadge::colorOf(RealtimeStatus status, const BrindleConnectionBadgeStyle& style) {
   switch (status) {
     case RealtimeStatus::live:
-      return badge_colors::live;
+      return style.live;
     case RealtimeStatus::syncing:
     case RealtimeStatus::connecting:
-      return badge_colors::pending;
+      return style.pending;
     case RealtimeStatus::refused:
     case RealtimeStatus::offline:
-      return badge_colors::down;
+      return style.down;
   }
-  return badge_colors::down;
+  return style.down;
 }
 
-QString ConnectionBadge::tooltipOf(RealtimeStatus status, const std::exception_ptr& lastError) {
+QString BrindleConnectionBadge::tooltipOf(RealtimeStatus status, const std::exception_ptr& lastError) {
   switch (status) {
     case RealtimeStatus::live:
       return QStringLiteral("Changes are saved as you make them");
@@ -87,7 +94,7 @@ QString ConnectionBadge::tooltipOf(RealtimeStatus status, const std::exception_p
   return QStringLiteral("Not connected to the server");
 }
 
-void ConnectionBadge::refresh() {
+void BrindleConnectionBadge::refresh() {
   const RealtimeStatus next = _statusSource ? _statusSource->value() : RealtimeStatus::offline;
   const bool resized = labelOf(next) != labelOf(_status);
   _status = next;
@@ -96,25 +103,27 @@ void ConnectionBadge::refresh() {
   update();
 }
 
-QSize ConnectionBadge::sizeHint() const {
-  const TextStyle& style = labelStyle();
+QSize BrindleConnectionBadge::sizeHint() const {
+  const TextStyle& style = _style.label;
   const QFontMetricsF metrics(style.font());
-  const double width = glyphSize + gap + metrics.horizontalAdvance(label());
-  const double height = std::max<double>(glyphSize, std::max(style.lineHeight(), metrics.height()));
+  const double width = _style.glyphSize + _style.gap + metrics.horizontalAdvance(label());
+  const double height = std::max<double>(_style.glyphSize, std::max(style.lineHeight(), metrics.height()));
   return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
-void ConnectionBadge::paintEvent(QPaintEvent*) {
+void BrindleConnectionBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   const QRectF area = rect();
   const QColor status = color();
-  paintIcon(painter, icons::statusDot, QRectF(0, (area.height() - glyphSize) / 2.0, glyphSize, glyphSize), status);
-  const TextStyle& style = labelStyle();
+  const double glyph = _style.glyphSize;
+  paintIcon(painter, icons::statusDot, QRectF(0, (area.height() - glyph) / 2.0, glyph, glyph), status);
+  const TextStyle& style = _style.label;
   painter.setFont(style.font());
   painter.setPen(style.color);
-  const QRectF text(glyphSize + gap, 0, std::max(0.0, area.width() - glyphSize - gap), area.height());
+  const double start = glyph + _style.gap;
+  const QRectF text(start, 0, std::max(0.0, area.width() - start), area.height());
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label());
 }
 

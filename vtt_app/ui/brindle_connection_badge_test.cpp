@@ -1,4 +1,4 @@
-#include "vtt_app/realtime/connection_badge.h"
+#include "vtt_app/ui/brindle_connection_badge.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/realtime/realtime_transport.h"
+#include "vtt_app/ui/palette.h"
 #include "vtt_protocol/envelope.h"
 
 namespace app {
@@ -40,7 +41,7 @@ TEST(ConnectionBadgeTest, ShowsEachStatusWithItsColourLabelAndTooltip) {
     SCOPED_TRACE(c.label.toStdString());
     auto status = std::make_shared<ObservableValue<RealtimeStatus>>(c.status);
     auto lastError = std::make_shared<ObservableValue<std::exception_ptr>>(c.lastError);
-    ConnectionBadge badge(status, lastError);
+    BrindleConnectionBadge badge(status, lastError);
     EXPECT_EQ(badge.label(), c.label);
     EXPECT_EQ(badge.color(), c.color);
     EXPECT_EQ(badge.toolTip(), c.tooltip);
@@ -50,7 +51,7 @@ TEST(ConnectionBadgeTest, ShowsEachStatusWithItsColourLabelAndTooltip) {
 TEST(ConnectionBadgeTest, FollowsItsSourcesAndPaintsTheDotInTheStatusColour) {
   auto status = std::make_shared<ObservableValue<RealtimeStatus>>(RealtimeStatus::connecting);
   auto lastError = std::make_shared<ObservableValue<std::exception_ptr>>(nullptr);
-  ConnectionBadge badge(status, lastError);
+  BrindleConnectionBadge badge(status, lastError);
   const int narrow = badge.sizeHint().width();
 
   status->set(RealtimeStatus::live);
@@ -67,9 +68,9 @@ TEST(ConnectionBadgeTest, FollowsItsSourcesAndPaintsTheDotInTheStatusColour) {
   badge.resize(badge.sizeHint());
   const QImage image = badge.grab().toImage();
   const QColor centre =
-      image.pixelColor(image.width() * ConnectionBadge::glyphSize / 2 / badge.width(), image.height() / 2);
+      image.pixelColor(image.width() * badge.style().glyphSize / 2 / badge.width(), image.height() / 2);
   EXPECT_EQ(centre.rgb(), argb(0xFF5BB974).rgb());
-  EXPECT_GE(badge.sizeHint().width(), ConnectionBadge::glyphSize + ConnectionBadge::gap + 10);
+  EXPECT_GE(badge.sizeHint().width(), badge.style().glyphSize + badge.style().gap + 10);
   testing_support::saveSnapshot(badge, "connection-badge-live");
 }
 

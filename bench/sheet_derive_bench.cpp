@@ -1,7 +1,7 @@
 // A sheet is derived on every change of a character and for every token that shows one. A level-20
 // multiclass character (fighter 8 / wizard 12 with a subclass) against a full library: 300 feats, 400
 // spells, 300 items and a dozen classes, each class with a feature per level, choices, resources and feat
-// improvements; the character knows 30 spells and carries 20 items.
+// improvements; the character knows 30 spells, carries 20 items and is in a wild-shape form.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -49,6 +49,9 @@ Json deriveBenchClass(int index) {
                               {"effects", {{{"type", "initiative"}, {"bonus", {{"type", "fixed"}, {"value", 1}}}}}}},
                              {{"key", "b"}, {"name", "B"}},
                              {{"key", "c"}, {"name", "C"}}}}};
+    }
+    if (level == 2) {
+      feature["effects"].push_back({{"type", "wildShape"}, {"table", {{{"level", 2}, {"known", 4}, {"maxCr", "1"}}}}});
     }
     if (level == 3)
       feature["effects"].push_back({{"type", "expertise"}, {"choose", {{"type", "fixed"}, {"value", 2}}}});
@@ -112,6 +115,20 @@ std::vector<ContentEntry> deriveBenchLibrary() {
     entries.push_back(
         deriveBenchEntry(ContentKind::item, "item-" + std::to_string(i), "Item " + std::to_string(i), data));
   }
+  for (int i = 0; i < 200; ++i) {
+    const Json attack = {{"kind", "MELEE"},
+                         {"bonus", 4},
+                         {"reach", 5},
+                         {"damage", {{{"parts", {{{"expression", "2d4+2"}, {"damageType", "PIERCING"}}}}}}}};
+    const Json data = {{"type", "Beast"},
+                       {"armorClass", 13},
+                       {"speeds", {{"WALK", 40}}},
+                       {"abilities", {{"STR", 12}, {"DEX", 15}, {"CON", 12}}},
+                       {"senses", {{"DARKVISION", 60}}},
+                       {"actions", {{{"name", "Bite"}, {"attack", attack}}}}};
+    entries.push_back(
+        deriveBenchEntry(ContentKind::monster, "monster-" + std::to_string(i), "Beast " + std::to_string(i), data));
+  }
   entries.push_back(deriveBenchEntry(ContentKind::species, "species", "Elf",
                                      {{"speed", 35}, {"traits", {{{"key", "t"}, {"name", "Trance"}}}}}));
   entries.push_back(deriveBenchEntry(ContentKind::background, "bg", "Sage",
@@ -143,14 +160,16 @@ rules::CharacterBuild deriveBenchBuild() {
        {{{"classId", "class-0"}, {"level", 8}}, {{"classId", "class-1"}, {"subclassId", "sub"}, {"level", 12}}}},
       {"choices", std::move(choices)},
       {"spells", std::move(spells)},
-      {"items", std::move(items)}};
+      {"items", std::move(items)},
+      {"knownForms", {"monster-0", "monster-1"}}};
   return rules::CharacterBuild::fromJson(build);
 }
 
 void BM_DeriveSheetLevel20Multiclass(benchmark::State& state) {
   const rules::ContentLibrary library(deriveBenchLibrary());
   const rules::CharacterBuild build = deriveBenchBuild();
-  for (auto _ : state) benchmark::DoNotOptimize(rules::deriveSheet(build, library));
+  const rules::DeriveOptions options{.form = *library.byId("monster-0")};
+  for (auto _ : state) benchmark::DoNotOptimize(rules::deriveSheet(build, library, options));
 }
 BENCHMARK(BM_DeriveSheetLevel20Multiclass)->Unit(benchmark::kMicrosecond);
 

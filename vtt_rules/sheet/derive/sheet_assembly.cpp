@@ -42,8 +42,6 @@ bool assemblyContains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-std::string signedBonus(int bonus) { return (bonus >= 0 ? "+" : "") + std::to_string(bonus); }
-
 int clampedInt(long long value) {
   return static_cast<int>(
       std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -427,7 +425,7 @@ void SheetAssembler::effectOf(const Applied& applied) {
       _armorCandidates.push_back({clampedInt(value), std::move(abilities)});
     }
   } else if (const auto* bonus = effect.as<ArmorClassBonusEffect>()) {
-    const std::string text = signedBonus(bonus->bonus()) + " AC";
+    const std::string text = signedText(bonus->bonus()) + " AC";
     if (bonus->whileState()) {
       whileOn(*bonus->whileState(), text, text);
       if (stateOn(bonus->whileState())) {

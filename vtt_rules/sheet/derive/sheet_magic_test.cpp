@@ -1,6 +1,7 @@
 // The sheet assembly's spellcasting, spell, attack and wild-shape steps, end to end through deriveSheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,43 @@ TEST(SheetMagic, WildShapeRulesFormsAndTheirAttacks) {
   for (const SheetAttack& attack : wolf.fields().attacks) names.push_back(attack.name);
   EXPECT_EQ(names, (Strings{"Bite", "Unarmed Strike", "Staff"}));
   EXPECT_EQ(wolf.fields().attacks[0].id, "form:wolf/Bite");
+}
+
+}  // namespace
+}  // namespace rules::detail
+
+namespace rules::detail {
+namespace {
+
+TEST(SheetMagic, LimitWarningsOncePerClassAndGrantsOncePerKey) {
+  const ContentLibrary library(
+      {classOf("wizard", "Wizard", R"("spellcasting":{"progression":"FULL","ability":"INT"},
+           "table":[{"name":"Cantrips","values":["1"]},{"name":"Prepared Spells","values":["1"]}],
+           "features":[{"key":"a","name":"A","effects":[{"type":"spells","spells":[{"spell":"misty-step"}]}]},
+                       {"key":"b","name":"B","effects":[{"type":"spells","spells":[{"spell":"misty-step"}]}]}])"),
+       entryOf(ContentKind::subclass, "arcane", "Arcane",
+               R"({"spellcasting":{"progression":"THIRD","ability":"INT"},"parentId":"wizard"})"),
+       classOf("warlock", "Warlock", R"("spellcasting":{"progression":"PACT","ability":"CHA"})"),
+       spellOf("s-1", "Magic Missile", 1), spellOf("s-2", "Sleep", 1)});
+  const CharacterSheet sheet = deriveSheet(buildOf(R"({"classes":[{"classId":"wizard","level":1,"subclassId":"arcane"},
+      {"classId":"warlock","level":11}],
+      "spells":[{"spellId":"s-1","classId":"wizard","prepared":true},{"spellId":"s-2","classId":"wizard","prepared":true},
+                {"spellId":"gone-1","classId":"wizard"},{"spellId":"gone-2","classId":"wizard"}]})"),
+                                           library);
+  ASSERT_EQ(sheet.fields().spellcasting.size(), 3u);
+  EXPECT_EQ(sheet.fields().spellcasting[2].maxSpellLevel, 5);  // a pact caster stops at 5
+  ASSERT_FALSE(sheet.fields().spells.empty());
+  EXPECT_EQ(sheet.fields().spells[0].name, "Misty Step");  // named from its key, granted once
+  EXPECT_EQ(std::count_if(sheet.fields().spells.begin(), sheet.fields().spells.end(),
+                          [](const SheetSpell& spell) { return spell.key == "misty-step"; }),
+            1);
+  const Strings expected{"2 spells this character knows are no longer in the campaign.",
+                         "Wizard has 2 spells prepared, not 1."};
+  Strings warnings;
+  for (const std::string& warning : sheet.fields().warnings) {
+    if (warning.find("spell") != std::string::npos) warnings.push_back(warning);
+  }
+  EXPECT_EQ(warnings, expected);
 }
 
 }  // namespace

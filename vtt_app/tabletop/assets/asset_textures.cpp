@@ -79,6 +79,8 @@ std::optional<QImage> AssetTextures::imageFor(const tabletop::AssetKey& key) con
   return _cache.imageFor(cacheKeyOf(key));
 }
 
+bool AssetTextures::failed(const tabletop::AssetKey& key) const { return _cache.failed(cacheKeyOf(key)); }
+
 QCoro::Task<tabletop::MapImage> AssetTextures::mapImage(QString id) {
   std::shared_ptr<QFuture<tabletop::MapImage>> read = _manifests.value(id);
   if (!read) {

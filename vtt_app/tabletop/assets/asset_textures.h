@@ -38,6 +38,10 @@ class AssetTextures {
   QFuture<QImage> acquire(const tabletop::AssetKey& key);
   void release(const tabletop::AssetKey& key);
   std::optional<QImage> imageFor(const tabletop::AssetKey& key) const;
+  // Whether the key's entry exists and its load failed.
+  bool failed(const tabletop::AssetKey& key) const;
+  // The source the pictures are read from.
+  const std::shared_ptr<DirectoryAssetSource>& source() const { return _source; }
 
   // The manifest of map `id`, read once and shared; a failed read is forgotten, so the next call reads again.
   QCoro::Task<tabletop::MapImage> mapImage(QString id);

@@ -55,7 +55,9 @@ class AssetTextures {
   std::shared_ptr<DirectoryAssetSource> _source;
   TextureCache& _cache;
   Decode _decode;
-  QHash<QString, std::shared_ptr<QFuture<tabletop::MapImage>>> _manifests;
+  // Shared with the reads, which may finish after this object is gone.
+  std::shared_ptr<QHash<QString, std::shared_ptr<QFuture<tabletop::MapImage>>>> _manifests =
+      std::make_shared<QHash<QString, std::shared_ptr<QFuture<tabletop::MapImage>>>>();
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 
+#include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 
@@ -8,7 +9,8 @@ namespace app {
 TabletopGame::TabletopGame(TabletopGameOptions options)
     : _gm(options.gm),
       _userId(std::move(options.userId)),
-      _scene(options.scene ? std::move(options.scene) : std::make_shared<SceneStore>(DemoScenes::village())) {
+      _scene(options.scene ? std::move(options.scene) : std::make_shared<SceneStore>(DemoScenes::village())),
+      _assets(std::move(options.assets)) {
   auto world = std::make_unique<TabletopWorld>(*this);
   _tabletopWorld = world.get();
   start(std::move(world));
@@ -28,6 +30,14 @@ TabletopGame::~TabletopGame() { dispose(); }
 TabletopCamera& TabletopGame::tabletopCamera() {
   if (!_tabletopCamera) _tabletopCamera = std::make_unique<TabletopCamera>(camera());
   return *_tabletopCamera;
+}
+
+AssetTextures& TabletopGame::assetTextures() {
+  if (!_assetTextures) {
+    if (!_assets) _assets = std::make_shared<LocalAssetLibrary>(LocalAssetLibrary::supportFolderRoot());
+    _assetTextures = std::make_unique<AssetTextures>(_assets, textureCache);
+  }
+  return *_assetTextures;
 }
 
 ToolContext& TabletopGame::toolContext() {

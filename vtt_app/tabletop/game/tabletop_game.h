@@ -22,6 +22,8 @@
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/vision/wall_edit.h"
 #include "vtt_app/realtime/observable_value.h"
+#include "vtt_app/tabletop/assets/asset_textures.h"
+#include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/texture_cache.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_stats.h"
@@ -37,6 +39,8 @@ struct TabletopGameOptions {
   // None: a new store holding the demo village.
   std::shared_ptr<SceneStore> scene = nullptr;
   std::optional<std::string> userId = std::nullopt;
+  // Where stored pictures are read; none: the local asset store in the application support folder.
+  std::shared_ptr<DirectoryAssetSource> assets = nullptr;
 };
 
 class TabletopGame final : public platform::Game {
@@ -55,6 +59,8 @@ class TabletopGame final : public platform::Game {
   // Built on first use.
   TabletopCamera& tabletopCamera();
   ToolContext& toolContext();
+  // The stored pictures through the texture cache, read from the game's asset source.
+  AssetTextures& assetTextures();
 
   // One frame: the tree, the glide, one texture collection pass, and the statistics every 0.25 s.
   void update(double dt) override;
@@ -94,6 +100,8 @@ class TabletopGame final : public platform::Game {
   TabletopWorld* _tabletopWorld = nullptr;
   std::unique_ptr<TabletopCamera> _tabletopCamera;
   std::unique_ptr<ToolContext> _toolContext;
+  std::shared_ptr<DirectoryAssetSource> _assets;
+  std::unique_ptr<AssetTextures> _assetTextures;
   double _statsClock = 0;
   ListenerHandle _selectionClearsDoor;
 };

@@ -46,6 +46,7 @@ void TabletopWorld::onLoad() {
 
   SceneBridgeInputs inputs;
   inputs.player = !_game.gm();
+  inputs.textures = &_game.assetTextures();
   _bridge = std::make_unique<SceneBridge>(*this, _game.scene(), _game.tabletopCamera(), std::move(inputs));
   _bridge->attach();
 }

@@ -10,6 +10,7 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
     : _gm(options.gm),
       _userId(std::move(options.userId)),
       _scene(options.scene ? std::move(options.scene) : std::make_shared<SceneStore>(DemoScenes::village())),
+      _settings(options.settings ? std::move(options.settings) : std::make_shared<TableSettings>()),
       _assets(std::move(options.assets)) {
   auto world = std::make_unique<TabletopWorld>(*this);
   _tabletopWorld = world.get();
@@ -28,7 +29,7 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
 TabletopGame::~TabletopGame() { dispose(); }
 
 TabletopCamera& TabletopGame::tabletopCamera() {
-  if (!_tabletopCamera) _tabletopCamera = std::make_unique<TabletopCamera>(camera());
+  if (!_tabletopCamera) _tabletopCamera = std::make_unique<TabletopCamera>(camera(), this);
   return *_tabletopCamera;
 }
 
@@ -67,6 +68,7 @@ void TabletopGame::onGameResize(QSizeF size) {
 void TabletopGame::onDispose() {
   if (_tabletopWorld != nullptr) _tabletopWorld->disposeBridge();
   _selectionClearsDoor.cancel();
+  _settings->dispose();
   toolContext().dispose();
   textureCache.dispose();
   tabletopCamera().dispose();

@@ -258,49 +258,33 @@ void finishTileBatch(std::vector<RunningTile>& batch, const QString& folder) {
   if (failure) std::rethrow_exception(failure);
 }
 
-struct TiledFolder {
-  std::optional<tabletop::MapImage> map;
+// What a worker hands back: the value, or the error it threw (as a value, so every exception type reaches
+// the awaiting caller whole).
+template <class T>
+struct TilerOutcome {
+  std::optional<T> value;
   std::exception_ptr error;
 };
 
-TiledFolder tileFolderInWorker(const QString& picture, const QString& folder) {
-  TiledFolder result;
+template <class T>
+TilerOutcome<T> runTilerWork(const std::function<T()>& work) {
+  TilerOutcome<T> outcome;
   try {
-    result.map = MapTiler::tileFileHere(picture, folder);
+    outcome.value = work();
   } catch (...) {
-    result.error = std::current_exception();
+    outcome.error = std::current_exception();
   }
-  return result;
+  return outcome;
 }
 
-struct PreparedToken {
-  QByteArray bytes;
-  std::exception_ptr error;
-};
-
-PreparedToken prepareTokenInWorker(const QString& picture) {
-  PreparedToken result;
-  try {
-    result.bytes = MapTiler::prepareToken(readTilerFile(picture));
-  } catch (...) {
-    result.error = std::current_exception();
-  }
-  return result;
-}
-
-struct PreparedCover {
-  CoverPicture cover;
-  std::exception_ptr error;
-};
-
-PreparedCover prepareCoverInWorker(const QString& picture) {
-  PreparedCover result;
-  try {
-    result.cover = MapTiler::prepareCover(readTilerFile(picture));
-  } catch (...) {
-    result.error = std::current_exception();
-  }
-  return result;
+// Runs `work` in a background worker. Callers pass a named function, and the worker's future is made in its
+// own statement: g++ 12 destroys a temporary inside a co_await twice.
+template <class T>
+QCoro::Task<T> inTilerWorker(std::function<T()> work) {
+  const QFuture<TilerOutcome<T>> running = QtConcurrent::run(&runTilerWork<T>, work);
+  TilerOutcome<T> outcome = co_await running;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return std::move(*outcome.value);
 }
 
 }  // namespace
@@ -315,12 +299,9 @@ int MapTiler::parallelEncoders() {
   return encoders;
 }
 
-// The workers' futures are made in their own statements: g++ 12 destroys a temporary inside a co_await twice.
 QCoro::Task<tabletop::MapImage> MapTiler::tileFile(QString picture, QString folder) {
-  const QFuture<TiledFolder> running = QtConcurrent::run(&tileFolderInWorker, picture, folder);
-  TiledFolder tiled = co_await running;
-  if (tiled.error) std::rethrow_exception(tiled.error);
-  co_return std::move(*tiled.map);
+  const std::function<tabletop::MapImage()> work = [picture, folder] { return tileFileHere(picture, folder); };
+  co_return co_await inTilerWorker(work);
 }
 
 tabletop::MapImage MapTiler::tileFileHere(const QString& picture, const QString& folder) {
@@ -370,10 +351,8 @@ tabletop::MapImage MapTiler::tileImage(const QImage& image, const Write& write) 
 }
 
 QCoro::Task<QByteArray> MapTiler::prepareTokenFile(QString picture) {
-  const QFuture<PreparedToken> running = QtConcurrent::run(&prepareTokenInWorker, picture);
-  PreparedToken prepared = co_await running;
-  if (prepared.error) std::rethrow_exception(prepared.error);
-  co_return prepared.bytes;
+  const std::function<QByteArray()> work = [picture] { return prepareToken(readTilerFile(picture)); };
+  co_return co_await inTilerWorker(work);
 }
 
 QByteArray MapTiler::prepareToken(const QByteArray& bytes) {
@@ -397,10 +376,8 @@ QByteArray MapTiler::prepareToken(const QByteArray& bytes) {
 }
 
 QCoro::Task<CoverPicture> MapTiler::prepareCoverFile(QString picture) {
-  const QFuture<PreparedCover> running = QtConcurrent::run(&prepareCoverInWorker, picture);
-  PreparedCover prepared = co_await running;
-  if (prepared.error) std::rethrow_exception(prepared.error);
-  co_return prepared.cover;
+  const std::function<CoverPicture()> work = [picture] { return prepareCover(readTilerFile(picture)); };
+  co_return co_await inTilerWorker(work);
 }
 
 CoverPicture MapTiler::prepareCover(const QByteArray& bytes) {

@@ -124,6 +124,7 @@ class TabletopGame final : public platform::Game {
   // Brings the point to the centre of the view: a glide, or a jump under reduced motion.
   void lookAt(tabletop::WorldPoint point);
   void setReducedMotion(bool reduced) { _reducedMotion = reduced; }
+  bool reducedMotion() const { return _reducedMotion; }
 
   // GM notes (vtt_app/tabletop/edit/tabletop_notes.cpp). Notes are text drawings of at most 500 characters
   // (UTF-16 code units, as the editor counts them).

@@ -43,6 +43,17 @@ void writeMapFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+// What a map component draws into a width × height picture at a tenth of world size.
+QImage drawnAtATenth(MapComponent& map, int width, int height) {
+  QImage drawn(width, height, QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  QPainter painter(&drawn);
+  painter.scale(0.1, 0.1);
+  map.render(painter);
+  painter.end();
+  return drawn;
+}
+
 QByteArray manifestOf(const tabletop::MapImage& map) { return QByteArray::fromStdString(map.toJson().dump()); }
 
 // Serves the players' seen copies (whose names hold "@") as the asset cache does, the rest as a folder.
@@ -187,13 +198,7 @@ TEST_F(TiledMapFixture, APlayerSeesOnlySeenCopiesFadingInAndTheOldCopyUntilTheNe
   map.setView(tabletop::SeenMapView("map-2", true, 1, {}));
   map.update(0);
   EXPECT_THAT(map.heldTiles(), ::testing::IsEmpty());
-  QImage drawn(100, 100, QImage::Format_ARGB32);
-  drawn.fill(Qt::transparent);
-  QPainter painter(&drawn);
-  painter.scale(0.1, 0.1);
-  map.render(painter);
-  painter.end();
-  EXPECT_EQ(drawn.pixel(50, 50), 0xFF0E1116);
+  EXPECT_EQ(drawnAtATenth(map, 100, 100).pixel(50, 50), 0xFF0E1116);
 }
 
 TEST_F(TiledMapFixture, ReducedMotionShowsAPlayersTilesAtOnce) {
@@ -233,12 +238,7 @@ TEST(PlaceholderMap, CoversTheSceneInWholeCellsAndDrawsThem) {
   }
   PlaceholderMap map(tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100));
   map.onLoad();
-  QImage drawn(280, 210, QImage::Format_ARGB32);
-  drawn.fill(Qt::transparent);
-  QPainter painter(&drawn);
-  painter.scale(0.1, 0.1);
-  map.render(painter);
-  painter.end();
+  const QImage drawn = drawnAtATenth(map, 280, 210);
   EXPECT_EQ(QColor(drawn.pixel(10, 10)), QColor::fromRgba(0xFF6B8E4E).toRgb()) << "an even cell";
   EXPECT_EQ(QColor(drawn.pixel(60, 45)).rgb(), QColor::fromRgba(0xFF3F7CAC).rgb()) << "the pond";
   EXPECT_EQ(QColor(drawn.pixel(151, 101)).rgb(), QColor::fromRgba(0xFFB59B6D).rgb()) << "the band";

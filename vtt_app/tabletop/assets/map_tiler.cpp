@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -46,16 +47,31 @@ std::optional<QByteArray> tilerFormatOf(QBuffer& buffer) {
   return std::nullopt;
 }
 
+// A reader of the bytes' PNG, JPEG or WebP picture whose header gave a size; the buffer must outlive it.
+struct TilerReader {
+  QByteArray format;
+  std::unique_ptr<QImageReader> reader;
+  QSize size;
+};
+
+TilerReader openTilerReader(QBuffer& buffer) {
+  const std::optional<QByteArray> format = tilerFormatOf(buffer);
+  if (!format) throw UnsupportedImageException(kNotAPicture);
+  auto reader = std::make_unique<QImageReader>(&buffer, *format);
+  reader->setDecideFormatFromContent(false);
+  const QSize size = reader->size();
+  if (!size.isValid() || size.isEmpty()) throw UnsupportedImageException(kNotAPicture);
+  return {*format, std::move(reader), size};
+}
+
 TilerPicture decodeTilerPicture(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  const std::optional<QByteArray> format = tilerFormatOf(buffer);
-  if (!format) throw UnsupportedImageException(kNotAPicture);
-  QImageReader reader(&buffer, *format);
-  reader.setDecideFormatFromContent(false);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) throw UnsupportedImageException(kNotAPicture);
+  TilerReader opened = openTilerReader(buffer);
+  const std::optional<QByteArray> format = opened.format;
+  QImageReader& reader = *opened.reader;
+  const QSize size = opened.size;
   const std::int64_t decodedBytes = std::int64_t{size.width()} * size.height() * 4;
   if (decodedBytes > MapTiler::maxDecodedBytes) {
     throw UnsupportedImageException("Could not read the image: The picture is too large: " +
@@ -405,13 +421,7 @@ QSize MapTiler::sizeOf(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
-  const std::optional<QByteArray> format = tilerFormatOf(buffer);
-  if (!format) throw UnsupportedImageException(kNotAPicture);
-  QImageReader reader(&buffer, *format);
-  reader.setDecideFormatFromContent(false);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty()) throw UnsupportedImageException(kNotAPicture);
-  return size;
+  return openTilerReader(buffer).size;
 }
 
 QByteArray MapTiler::encode(const QImage& image, std::string_view format) {

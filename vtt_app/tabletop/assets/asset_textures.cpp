@@ -79,13 +79,17 @@ std::optional<QImage> AssetTextures::imageFor(const tabletop::AssetKey& key) con
   return _cache.imageFor(cacheKeyOf(key));
 }
 
+bool AssetTextures::failed(const tabletop::AssetKey& key) const { return _cache.failed(cacheKeyOf(key)); }
+
 QCoro::Task<tabletop::MapImage> AssetTextures::mapImage(QString id) {
-  std::shared_ptr<QFuture<tabletop::MapImage>> read = _manifests.value(id);
+  // Nothing of `this` is touched after the await: a map may stop waiting because its game is gone.
+  const auto manifests = _manifests;
+  std::shared_ptr<QFuture<tabletop::MapImage>> read = manifests->value(id);
   if (!read) {
     auto promise = std::make_shared<QPromise<tabletop::MapImage>>();
     promise->start();
     read = std::make_shared<QFuture<tabletop::MapImage>>(promise->future());
-    _manifests.insert(id, read);
+    manifests->insert(id, read);
     platform::detach(readAssetManifest(_source, id, promise), "Reading a map manifest", {});
   }
   const QFuture<tabletop::MapImage> future = *read;
@@ -93,7 +97,7 @@ QCoro::Task<tabletop::MapImage> AssetTextures::mapImage(QString id) {
     co_return co_await future;
   } catch (...) {
     // Only the read still stored is forgotten: a newer one may have started meanwhile.
-    if (_manifests.value(id) == read) _manifests.remove(id);
+    if (manifests->value(id) == read) manifests->remove(id);
     throw;
   }
 }

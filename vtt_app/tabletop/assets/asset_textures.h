@@ -38,6 +38,10 @@ class AssetTextures {
   QFuture<QImage> acquire(const tabletop::AssetKey& key);
   void release(const tabletop::AssetKey& key);
   std::optional<QImage> imageFor(const tabletop::AssetKey& key) const;
+  // Whether the key's entry exists and its load failed.
+  bool failed(const tabletop::AssetKey& key) const;
+  // The source the pictures are read from.
+  const std::shared_ptr<DirectoryAssetSource>& source() const { return _source; }
 
   // The manifest of map `id`, read once and shared; a failed read is forgotten, so the next call reads again.
   QCoro::Task<tabletop::MapImage> mapImage(QString id);
@@ -51,7 +55,9 @@ class AssetTextures {
   std::shared_ptr<DirectoryAssetSource> _source;
   TextureCache& _cache;
   Decode _decode;
-  QHash<QString, std::shared_ptr<QFuture<tabletop::MapImage>>> _manifests;
+  // Shared with the reads, which may finish after this object is gone.
+  std::shared_ptr<QHash<QString, std::shared_ptr<QFuture<tabletop::MapImage>>>> _manifests =
+      std::make_shared<QHash<QString, std::shared_ptr<QFuture<tabletop::MapImage>>>>();
 };
 
 }  // namespace app

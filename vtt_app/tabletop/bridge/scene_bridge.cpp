@@ -113,10 +113,11 @@ void SceneBridge::setMap(const tabletop::SceneModel& scene) {
   std::unique_ptr<MapComponent> map;
   if (!scene.mapAssetId()) {
     map = std::make_unique<PlaceholderMap>(scene.bounds());
-  } else if (_inputs.player) {
-    map = std::make_unique<TiledMap>(*scene.mapAssetId(), scene.bounds(), scene.id(), scene.mapView());
   } else {
-    map = std::make_unique<TiledMap>(*scene.mapAssetId(), scene.bounds());
+    const TiledMapContext context{&_camera, _inputs.textures, _inputs.pixelRatio, _inputs.reducedMotion};
+    map = _inputs.player
+              ? std::make_unique<TiledMap>(*scene.mapAssetId(), scene.bounds(), context, scene.id(), scene.mapView())
+              : std::make_unique<TiledMap>(*scene.mapAssetId(), scene.bounds(), context);
   }
   map->setVisible(_inputs.mapShown());
   _map = _world.layer(tabletop::SceneLayer::map).insert(std::move(map));

@@ -17,6 +17,7 @@
 
 namespace app {
 
+class AssetTextures;
 class DrawingLayer;
 class FogLayer;
 class GridLayer;
@@ -33,6 +34,11 @@ struct SceneBridgeInputs {
   std::function<bool()> wallToolActive = [] { return false; };
   std::function<std::set<std::string>()> selectedWallIds = [] { return std::set<std::string>(); };
   std::function<bool()> mapShown = [] { return true; };
+  // What a tiled map draws with: the game's asset textures (none: maps draw nothing), the view's device
+  // pixel ratio and the reduced-motion rule.
+  AssetTextures* textures = nullptr;
+  std::function<double()> pixelRatio = [] { return 1.0; };
+  std::function<bool()> reducedMotion = [] { return false; };
   TokenLook tokenLook = {};
 };
 

@@ -1,5 +1,6 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 
+#include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 
@@ -9,7 +10,8 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
     : _gm(options.gm),
       _userId(std::move(options.userId)),
       _scene(options.scene ? std::move(options.scene) : std::make_shared<SceneStore>(DemoScenes::village())),
-      _settings(options.settings ? std::move(options.settings) : std::make_shared<TableSettings>()) {
+      _settings(options.settings ? std::move(options.settings) : std::make_shared<TableSettings>()),
+      _assets(std::move(options.assets)) {
   auto world = std::make_unique<TabletopWorld>(*this);
   _tabletopWorld = world.get();
   start(std::move(world));
@@ -29,6 +31,14 @@ TabletopGame::~TabletopGame() { dispose(); }
 TabletopCamera& TabletopGame::tabletopCamera() {
   if (!_tabletopCamera) _tabletopCamera = std::make_unique<TabletopCamera>(camera(), this);
   return *_tabletopCamera;
+}
+
+AssetTextures& TabletopGame::assetTextures() {
+  if (!_assetTextures) {
+    if (!_assets) _assets = std::make_shared<LocalAssetLibrary>(LocalAssetLibrary::supportFolderRoot());
+    _assetTextures = std::make_unique<AssetTextures>(_assets, textureCache);
+  }
+  return *_assetTextures;
 }
 
 ToolContext& TabletopGame::toolContext() {

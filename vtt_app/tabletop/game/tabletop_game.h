@@ -25,6 +25,8 @@
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/vision/wall_edit.h"
 #include "vtt_app/realtime/observable_value.h"
+#include "vtt_app/tabletop/assets/asset_textures.h"
+#include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/texture_cache.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/edit/note_draft.h"
@@ -43,6 +45,8 @@ struct TabletopGameOptions {
   // None: a new store holding the demo village.
   std::shared_ptr<SceneStore> scene = nullptr;
   std::optional<std::string> userId = std::nullopt;
+  // Where stored pictures are read; none: the local asset store in the application support folder.
+  std::shared_ptr<DirectoryAssetSource> assets = nullptr;
   // The device's table preferences, owned and disposed by the game from now on. None: a new set kept in
   // memory only.
   std::shared_ptr<TableSettings> settings = nullptr;
@@ -65,6 +69,8 @@ class TabletopGame final : public platform::Game {
   // Built on first use.
   TabletopCamera& tabletopCamera();
   ToolContext& toolContext();
+  // The stored pictures through the texture cache, read from the game's asset source.
+  AssetTextures& assetTextures();
 
   // One frame: the tree, the glide, one texture collection pass, and the statistics every 0.25 s.
   void update(double dt) override;
@@ -118,6 +124,7 @@ class TabletopGame final : public platform::Game {
   // Brings the point to the centre of the view: a glide, or a jump under reduced motion.
   void lookAt(tabletop::WorldPoint point);
   void setReducedMotion(bool reduced) { _reducedMotion = reduced; }
+  bool reducedMotion() const { return _reducedMotion; }
 
   // GM notes (vtt_app/tabletop/edit/tabletop_notes.cpp). Notes are text drawings of at most 500 characters
   // (UTF-16 code units, as the editor counts them).
@@ -162,6 +169,8 @@ class TabletopGame final : public platform::Game {
   TabletopWorld* _tabletopWorld = nullptr;
   std::unique_ptr<TabletopCamera> _tabletopCamera;
   std::unique_ptr<ToolContext> _toolContext;
+  std::shared_ptr<DirectoryAssetSource> _assets;
+  std::unique_ptr<AssetTextures> _assetTextures;
   double _statsClock = 0;
   const TablePicks* _picks = nullptr;
   bool _reducedMotion = false;

@@ -1,6 +1,7 @@
 #pragma once
-// The grid lines of a scene over the rectangle its map covers, drawn only where the camera looks. The
-// scene bridge replaces its rectangle and its grid when the scene changes.
+// The grid lines of a scene over the rectangle its map covers, drawn only where the camera looks, one screen
+// pixel wide at every zoom and fading out as cells get small on screen. The scene bridge replaces its
+// rectangle and its grid when the scene changes.
 #include "platform/game/component.h"
 #include "tabletop_core/grid_configuration.h"
 #include "tabletop_core/world_rect.h"
@@ -12,6 +13,12 @@ class TabletopCamera;
 class GridLayer final : public platform::Component {
  public:
   GridLayer(const tabletop::WorldRect& rect, const TabletopCamera& camera, tabletop::GridConfiguration grid);
+
+  // The lines' strength for a cell of `screenPixels` on screen: none up to 6 pixels, full from 12, linear
+  // between.
+  static double fadeFor(double screenPixels);
+  // White at 70 % of full strength, times the fade.
+  static constexpr double lineAlpha = 0.7;
 
   const tabletop::WorldRect& rect() const { return _rect; }
   void setRect(const tabletop::WorldRect& rect);

@@ -46,6 +46,8 @@ void TabletopWorld::onLoad() {
 
   SceneBridgeInputs inputs;
   inputs.player = !_game.gm();
+  inputs.textures = &_game.assetTextures();
+  inputs.reducedMotion = [game = &_game] { return game->reducedMotion(); };
   _bridge = std::make_unique<SceneBridge>(*this, _game.scene(), _game.tabletopCamera(), std::move(inputs));
   _bridge->attach();
 }

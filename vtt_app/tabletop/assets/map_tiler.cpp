@@ -1,0 +1,440 @@
+#include "vtt_app/tabletop/assets/map_tiler.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRect>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+constexpr const char* kNotAPicture = "Not a PNG, JPEG or WebP image";
+constexpr int kTokenSide = 512;
+constexpr int kCoverWidth = 1280;
+constexpr int kCoverHeight = 720;
+constexpr int kJpegQuality = 90;
+// Qt's PNG writer takes a quality and maps it to a zlib level as (100 − quality) × 9 / 91: 85 gives level 1.
+constexpr int kPngQualityForLevel1 = 85;
+
+enum class TilerDecoder { jpeg, png, other };
+
+struct TilerPicture {
+  QImage image;
+  TilerDecoder decoder = TilerDecoder::other;
+};
+
+// The reader of a PNG, JPEG or WebP picture, recognised from its bytes; none for anything else.
+std::optional<QByteArray> tilerFormatOf(QBuffer& buffer) {
+  const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+  if (format == "png" || format == "jpeg" || format == "webp") return format;
+  return std::nullopt;
+}
+
+// A reader of the bytes' PNG, JPEG or WebP picture whose header gave a size; the buffer must outlive it.
+struct TilerReader {
+  QByteArray format;
+  std::unique_ptr<QImageReader> reader;
+  QSize size;
+};
+
+TilerReader openTilerReader(QBuffer& buffer) {
+  const std::optional<QByteArray> format = tilerFormatOf(buffer);
+  if (!format) throw UnsupportedImageException(kNotAPicture);
+  auto reader = std::make_unique<QImageReader>(&buffer, *format);
+  reader->setDecideFormatFromContent(false);
+  const QSize size = reader->size();
+  if (!size.isValid() || size.isEmpty()) throw UnsupportedImageException(kNotAPicture);
+  return {*format, std::move(reader), size};
+}
+
+TilerPicture decodeTilerPicture(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  TilerReader opened = openTilerReader(buffer);
+  const std::optional<QByteArray> format = opened.format;
+  QImageReader& reader = *opened.reader;
+  const QSize size = opened.size;
+  const std::int64_t decodedBytes = std::int64_t{size.width()} * size.height() * 4;
+  if (decodedBytes > MapTiler::maxDecodedBytes) {
+    throw UnsupportedImageException("Could not read the image: The picture is too large: " +
+                                    std::to_string(size.width()) + " x " + std::to_string(size.height()));
+  }
+  // Qt refuses pictures over its allocation limit unless they are read into a picture of the right size
+  // and format; the JPEG and PNG readers honour one made here, so large maps load without raising the
+  // process-wide limit that guards pictures from the service.
+  QImage image;
+  const QImage::Format predicted = reader.imageFormat();
+  if (predicted != QImage::Format_Invalid && *format != "webp") image = QImage(size, predicted);
+  if (!reader.read(&image) || image.isNull()) {
+    throw UnsupportedImageException(("Could not read the image: " + reader.errorString()).toStdString());
+  }
+  const TilerDecoder decoder = *format == "jpeg"  ? TilerDecoder::jpeg
+                               : *format == "png" ? TilerDecoder::png
+                                                  : TilerDecoder::other;
+  return {std::move(image), decoder};
+}
+
+// 8 bits per channel without a palette; anything else becomes RGB32, or ARGB32 when it has alpha.
+QImage plainPicture(const QImage& image) {
+  switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_Grayscale8:
+      return image;
+    default:
+      return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  }
+}
+
+// Averaging resize (Qt's smooth scaling to a smaller size is an area average).
+QImage averagedResize(const QImage& image, int width, int height) {
+  return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+int tilerBytesPerPixel(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+      return 4;
+    case QImage::Format_RGB888:
+      return 3;
+    case QImage::Format_Grayscale8:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// The next pyramid level, ceil(w / 2) × ceil(h / 2): each pixel the average of the 2 × 2 block it covers
+// (of what the block holds at the right and bottom edges). One pass over plain pixels, much faster than a
+// general resize, and it leaves the picture in its format.
+QImage halvedLevel(const QImage& image, int width, int height) {
+  const int bytesPerPixel = tilerBytesPerPixel(image.format());
+  if (bytesPerPixel == 0 || width != (image.width() + 1) / 2 || height != (image.height() + 1) / 2) {
+    return averagedResize(image, width, height);
+  }
+  QImage half(width, height, image.format());
+  if (half.isNull()) throw std::runtime_error("Not enough memory for a map level");
+  const int lastX = image.width() - 1;
+  const int lastY = image.height() - 1;
+  for (int y = 0; y < height; ++y) {
+    const uchar* top = image.constScanLine(2 * y);
+    const uchar* bottom = image.constScanLine(std::min(2 * y + 1, lastY));
+    uchar* out = half.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const int left = 2 * x * bytesPerPixel;
+      const int right = std::min(2 * x + 1, lastX) * bytesPerPixel;
+      for (int c = 0; c < bytesPerPixel; ++c) {
+        const int sum = top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c];
+        out[x * bytesPerPixel + c] = static_cast<uchar>((sum + 2) / 4);
+      }
+    }
+  }
+  return half;
+}
+
+QByteArray readTilerFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw std::runtime_error(("Could not read " + path + ": " + file.errorString()).toStdString());
+  }
+  return bytes;
+}
+
+void writeTilerFile(const QString& path, const QByteArray& bytes) {
+  const QString parent = QFileInfo(path).path();
+  if (!QDir().mkpath(parent)) throw std::runtime_error(("Could not create the folder " + parent).toStdString());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+    throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
+  }
+}
+
+QByteArray manifestBytes(const tabletop::MapImage& map) {
+  const std::string text = map.toJson().dump();
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString tilePathOf(const tabletop::MapImage& map, const tabletop::TileId& tile) {
+  return QString::fromStdString(map.pathOf(tile));
+}
+
+// The encoders get a pool of their own: a tiling worker waits for its encodings, so sharing the global pool
+// with waiting tilings could leave no thread free to encode.
+QThreadPool& tileEncoderPool() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool();
+    made->setMaxThreadCount(MapTiler::parallelEncoders());
+    return made;
+  }();
+  return *pool;
+}
+
+struct EncodedTile {
+  QByteArray bytes;
+  std::exception_ptr error;
+};
+
+// Encodes the part `area` of a level picture. The worker reads the level in place: the picture is shared
+// read-only and its reference keeps it alive until the encoding ends, so no tile is copied out first.
+EncodedTile encodeTileJob(const QImage& level, QRect area, const std::string& format) {
+  EncodedTile result;
+  try {
+    const int bytesPerPixel = level.depth() / 8;
+    const QImage tile(level.constScanLine(area.top()) + std::ptrdiff_t{area.left()} * bytesPerPixel, area.width(),
+                      area.height(), level.bytesPerLine(), level.format());
+    result.bytes = MapTiler::encode(tile, format);
+  } catch (...) {
+    result.error = std::current_exception();
+  }
+  return result;
+}
+
+// One tile to write: ready-made bytes, or the part `area` of a level picture still to encode.
+struct TileJob {
+  QString path;
+  std::optional<QByteArray> bytes;
+  QImage level;
+  QRect area;
+};
+
+// Walks the pyramid's tiles lazily, level by level, each level resized from the one before; only the
+// current level's picture is held. `visit` gets each job in tile order.
+void forEachTileJob(const tabletop::MapImage& map, const QImage& picture, const std::optional<QByteArray>& source,
+                    const std::function<void(TileJob)>& visit) {
+  QImage levelPicture;
+  for (const tabletop::TileLevel& level : map.levels()) {
+    levelPicture = level.index() == 0 ? picture : halvedLevel(levelPicture, level.width(), level.height());
+    const bool oneTile = level.tileCount() == 1;
+    for (int y = 0; y < level.rows(); ++y) {
+      for (int x = 0; x < level.columns(); ++x) {
+        TileJob job;
+        job.path = tilePathOf(map, {level.index(), x, y});
+        if (level.index() == 0 && oneTile && source) {
+          job.bytes = *source;
+        } else {
+          const int left = x * level.tileSize();
+          const int top = y * level.tileSize();
+          job.level = levelPicture;
+          job.area = QRect(left, top, std::min(level.tileSize(), level.width() - left),
+                           std::min(level.tileSize(), level.height() - top));
+        }
+        visit(std::move(job));
+      }
+    }
+  }
+}
+
+struct RunningTile {
+  QString path;
+  QFuture<EncodedTile> encoding;
+};
+
+// Waits for every encoding of the batch and writes its bytes; the first error is rethrown once all are done.
+void finishTileBatch(std::vector<RunningTile>& batch, const QString& folder) {
+  std::exception_ptr failure;
+  for (RunningTile& running : batch) {
+    EncodedTile encoded = running.encoding.result();
+    if (!failure && encoded.error) failure = encoded.error;
+    if (failure) continue;
+    try {
+      writeTilerFile(folder + "/" + running.path, encoded.bytes);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  batch.clear();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// What a worker hands back: the value, or the error it threw (as a value, so every exception type reaches
+// the awaiting caller whole).
+template <class T>
+struct TilerOutcome {
+  std::optional<T> value;
+  std::exception_ptr error;
+};
+
+template <class T>
+TilerOutcome<T> runTilerWork(const std::function<T()>& work) {
+  TilerOutcome<T> outcome;
+  try {
+    outcome.value = work();
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  return outcome;
+}
+
+// Runs `work` in a background worker. Callers pass a named function, and the worker's future is made in its
+// own statement: g++ 12 destroys a temporary inside a co_await twice.
+template <class T>
+QCoro::Task<T> inTilerWorker(std::function<T()> work) {
+  const QFuture<TilerOutcome<T>> running = QtConcurrent::run(&runTilerWork<T>, work);
+  TilerOutcome<T> outcome = co_await running;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return std::move(*outcome.value);
+}
+
+}  // namespace
+
+UnsupportedImageException::UnsupportedImageException(const std::string& message)
+    : std::runtime_error("UnsupportedImageException: " + message), _message(message) {}
+
+int MapTiler::encodersFor(int processors) { return std::clamp(processors - 1, 1, 6); }
+
+int MapTiler::parallelEncoders() {
+  static const int encoders = encodersFor(QThread::idealThreadCount());
+  return encoders;
+}
+
+QCoro::Task<tabletop::MapImage> MapTiler::tileFile(QString picture, QString folder) {
+  const std::function<tabletop::MapImage()> work = [picture, folder] { return tileFileHere(picture, folder); };
+  co_return co_await inTilerWorker(work);
+}
+
+tabletop::MapImage MapTiler::tileFileHere(const QString& picture, const QString& folder) {
+  QByteArray bytes = readTilerFile(picture);
+  TilerPicture decoded = decodeTilerPicture(bytes);
+  const QImage plain = plainPicture(decoded.image);
+  decoded.image = QImage();
+  const bool jpeg = decoded.decoder == TilerDecoder::jpeg;
+  const tabletop::MapImage map = tabletop::MapImage::plan(jpeg ? "jpg" : "png", plain.width(), plain.height());
+  std::optional<QByteArray> source;
+  if (decoded.decoder != TilerDecoder::other) source = std::move(bytes);
+  bytes = QByteArray();
+
+  const int encoders = parallelEncoders();
+  std::vector<RunningTile> batch;
+  batch.reserve(static_cast<std::size_t>(encoders));
+  try {
+    forEachTileJob(map, plain, source, [&](TileJob job) {
+      if (job.bytes) {
+        writeTilerFile(folder + "/" + job.path, *job.bytes);
+        return;
+      }
+      batch.push_back(
+          {job.path, QtConcurrent::run(&tileEncoderPool(), &encodeTileJob, job.level, job.area, map.format())});
+      if (static_cast<int>(batch.size()) >= encoders) finishTileBatch(batch, folder);
+    });
+    finishTileBatch(batch, folder);
+  } catch (...) {
+    // Running encodings hold only their own copies, but they must end before the error leaves.
+    for (RunningTile& running : batch) running.encoding.waitForFinished();
+    throw;
+  }
+  writeTilerFile(folder + "/manifest.json", manifestBytes(map));
+  return map;
+}
+
+tabletop::MapImage MapTiler::tileImage(const QImage& image, const Write& write) {
+  const QImage plain = plainPicture(image);
+  const tabletop::MapImage map = tabletop::MapImage::plan("jpg", plain.width(), plain.height());
+  forEachTileJob(map, plain, std::nullopt, [&](TileJob job) {
+    const EncodedTile encoded = encodeTileJob(job.level, job.area, map.format());
+    if (encoded.error) std::rethrow_exception(encoded.error);
+    write(job.path, encoded.bytes);
+  });
+  write(QStringLiteral("manifest.json"), manifestBytes(map));
+  return map;
+}
+
+QCoro::Task<QByteArray> MapTiler::prepareTokenFile(QString picture) {
+  const std::function<QByteArray()> work = [picture] { return prepareToken(readTilerFile(picture)); };
+  co_return co_await inTilerWorker(work);
+}
+
+QByteArray MapTiler::prepareToken(const QByteArray& bytes) {
+  const TilerPicture decoded = decodeTilerPicture(bytes);
+  const int longer = std::max(decoded.image.width(), decoded.image.height());
+  if (decoded.decoder != TilerDecoder::other && longer <= kTokenSide) return bytes;
+  QImage picture = plainPicture(decoded.image);
+  const double scale = std::min(double(kTokenSide) / longer, 1.0);
+  if (scale != 1.0) {
+    picture = averagedResize(picture, std::max(1, int(std::lround(picture.width() * scale))),
+                             std::max(1, int(std::lround(picture.height() * scale))));
+  }
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(picture)) {
+    throw std::runtime_error(("Could not encode the token picture: " + writer.errorString()).toStdString());
+  }
+  return out;
+}
+
+QCoro::Task<CoverPicture> MapTiler::prepareCoverFile(QString picture) {
+  const std::function<CoverPicture()> work = [picture] { return prepareCover(readTilerFile(picture)); };
+  co_return co_await inTilerWorker(work);
+}
+
+CoverPicture MapTiler::prepareCover(const QByteArray& bytes) {
+  const QImage picture = plainPicture(decodeTilerPicture(bytes).image);
+  const int w = picture.width();
+  const int h = picture.height();
+  int cropWidth = w;
+  int cropHeight = int(std::lround(w * 9.0 / 16.0));
+  if (h < cropHeight) {
+    cropHeight = h;
+    cropWidth = int(std::lround(h * 16.0 / 9.0));
+  }
+  cropWidth = std::max(1, cropWidth);
+  cropHeight = std::max(1, cropHeight);
+  QImage cover = picture.copy((w - cropWidth) / 2, (h - cropHeight) / 2, cropWidth, cropHeight);
+  const double scale = std::min(double(kCoverWidth) / cropWidth, 1.0);
+  if (scale != 1.0) {
+    cover = averagedResize(cover, std::min(int(std::lround(cropWidth * scale)), kCoverWidth),
+                           std::min(int(std::lround(cropHeight * scale)), kCoverHeight));
+  }
+  return {encode(cover, "jpg"), cover.width(), cover.height()};
+}
+
+QSize MapTiler::sizeOf(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return openTilerReader(buffer).size;
+}
+
+QByteArray MapTiler::encode(const QImage& image, std::string_view format) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  const bool jpeg = format == "jpg";
+  QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
+  writer.setQuality(jpeg ? kJpegQuality : kPngQualityForLevel1);
+  if (!writer.write(image)) {
+    throw std::runtime_error(("Could not encode a picture: " + writer.errorString()).toStdString());
+  }
+  return out;
+}
+
+}  // namespace app

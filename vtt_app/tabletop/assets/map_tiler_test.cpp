@@ -1,0 +1,249 @@
+#include "vtt_app/tabletop/assets/map_tiler.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+#include "base/json_parse.h"
+#include "testing/await.h"
+
+namespace app {
+namespace {
+
+using testing_support::await;
+
+QImage filledPicture(int width, int height, QColor colour = Qt::darkGreen) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+QByteArray encodedPicture(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+  return bytes;
+}
+
+QString writtenPicture(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  return file.readAll();
+}
+
+QStringList filesUnder(const QString& folder) {
+  QStringList files;
+  for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    files << QDir(folder).relativeFilePath(it.next());
+  }
+  files.sort();
+  return files;
+}
+
+QSize decodedSize(const QByteArray& bytes) { return QImage::fromData(bytes).size(); }
+
+// Runs `operation` and gives the message of the UnsupportedImageException it throws.
+template <class Operation>
+std::string unsupportedMessage(Operation operation) {
+  try {
+    operation();
+  } catch (const UnsupportedImageException& e) {
+    EXPECT_EQ(std::string(e.what()), "UnsupportedImageException: " + e.message());
+    return e.message();
+  }
+  ADD_FAILURE() << "no UnsupportedImageException";
+  return {};
+}
+
+TEST(MapTiler, EncodesAtMostSixTilesAtOnceAndAlwaysOne) {
+  for (const auto& [processors, encoders] : {std::pair{1, 1}, {2, 1}, {3, 2}, {7, 6}, {16, 6}}) {
+    EXPECT_EQ(MapTiler::encodersFor(processors), encoders) << processors;
+  }
+  EXPECT_GE(MapTiler::parallelEncoders(), 1);
+  EXPECT_LE(MapTiler::parallelEncoders(), 6);
+}
+
+TEST(MapTiler, KeepsAJpegThatFitsOneTileByteForByteAndEncodesAWebpAsPng) {
+  QTemporaryDir dir;
+  const QByteArray jpeg = encodedPicture(filledPicture(800, 600), "jpeg");
+  const tabletop::MapImage jpegMap =
+      await(MapTiler::tileFile(writtenPicture(dir, "map.jpg", jpeg), dir.filePath("jpeg-map")));
+  EXPECT_EQ(jpegMap, tabletop::MapImage::plan("jpg", 800, 600));
+  EXPECT_EQ(filesUnder(dir.filePath("jpeg-map")), QStringList({"manifest.json", "tiles/0/0_0.jpg"}));
+  EXPECT_EQ(fileBytes(dir.filePath("jpeg-map/tiles/0/0_0.jpg")), jpeg);
+  const QByteArray manifest = fileBytes(dir.filePath("jpeg-map/manifest.json"));
+  EXPECT_EQ(tabletop::MapImage::fromJson(base::parseJson(manifest.toStdString(), 8, "manifest")), jpegMap);
+  EXPECT_FALSE(manifest.contains(' ')) << "the manifest is compact";
+
+  const QByteArray webp = encodedPicture(filledPicture(800, 600), "webp");
+  const tabletop::MapImage webpMap =
+      await(MapTiler::tileFile(writtenPicture(dir, "map.webp", webp), dir.filePath("webp-map")));
+  EXPECT_EQ(webpMap.format(), "png");
+  EXPECT_EQ(filesUnder(dir.filePath("webp-map")), QStringList({"manifest.json", "tiles/0/0_0.png"}));
+  EXPECT_EQ(MapTiler::sizeOf(fileBytes(dir.filePath("webp-map/tiles/0/0_0.png"))), QSize(800, 600));
+  EXPECT_TRUE(fileBytes(dir.filePath("webp-map/tiles/0/0_0.png")).startsWith("\x89PNG"));
+}
+
+// Also past Qt's own allocation limit (10000 × 8000 × 4 bytes is over 300 MiB).
+TEST(MapTiler, CutsALargePngIntoEveryLevelsTiles) {
+  QTemporaryDir dir;
+  const QString picture = writtenPicture(dir, "big.png", encodedPicture(filledPicture(10000, 8000), "png"));
+  const tabletop::MapImage map = await(MapTiler::tileFile(picture, dir.filePath("map")), std::chrono::minutes(2));
+  EXPECT_EQ(map, tabletop::MapImage::plan("png", 10000, 8000));
+  const QStringList files = filesUnder(dir.filePath("map"));
+  EXPECT_EQ(files.size(), 30 + 1);
+  EXPECT_TRUE(files.contains("tiles/4/0_0.png"));
+  EXPECT_EQ(MapTiler::sizeOf(fileBytes(dir.filePath("map/tiles/0/4_0.png"))), QSize(1808, 2048));
+  EXPECT_EQ(MapTiler::sizeOf(fileBytes(dir.filePath("map/tiles/0/4_3.png"))), QSize(1808, 8000 - 3 * 2048));
+  EXPECT_EQ(MapTiler::sizeOf(fileBytes(dir.filePath("map/tiles/2/1_0.png"))), QSize(2500 - 2048, 2000));
+  EXPECT_EQ(decodedSize(fileBytes(dir.filePath("map/tiles/4/0_0.png"))), QSize(625, 500));
+}
+
+TEST(MapTiler, TilesADecodedPictureInTileOrderWithTheManifestLast) {
+  QStringList paths;
+  QList<QSize> sizes;
+  const tabletop::MapImage map =
+      MapTiler::tileImage(filledPicture(3000, 2000), [&](const QString& path, const QByteArray& bytes) {
+        paths << path;
+        sizes << (path.endsWith(".jpg") ? decodedSize(bytes) : QSize());
+      });
+  EXPECT_EQ(map, tabletop::MapImage::plan("jpg", 3000, 2000));
+  EXPECT_EQ(paths, QStringList({"tiles/0/0_0.jpg", "tiles/1/0_0.jpg", "tiles/2/0_0.jpg", "manifest.json"}));
+  EXPECT_EQ(sizes, QList<QSize>({{3000, 2000}, {1500, 1000}, {750, 500}, {}}));
+}
+
+TEST(MapTiler, HalvesEachLevelByAveragingTheBlocksItCovers) {
+  // 1025 × 3 gives a second level of 513 × 2, whose last column and row cover one source column or row.
+  QImage picture = filledPicture(1025, 3, QColor(0, 0, 0));
+  picture.setPixelColor(0, 0, QColor(10, 0, 0));
+  picture.setPixelColor(1, 0, QColor(20, 0, 0));
+  picture.setPixelColor(0, 1, QColor(30, 0, 0));
+  picture.setPixelColor(1, 1, QColor(41, 0, 0));
+  picture.setPixelColor(1024, 0, QColor(0, 200, 0));
+  picture.setPixelColor(1024, 1, QColor(0, 100, 0));
+  picture.setPixelColor(1024, 2, QColor(0, 0, 90));
+  QTemporaryDir dir;
+  const tabletop::MapImage map =
+      await(MapTiler::tileFile(writtenPicture(dir, "strip.png", encodedPicture(picture, "png")), dir.filePath("map")));
+  ASSERT_EQ(map.levels().size(), 2u);
+  const QImage half = QImage::fromData(fileBytes(dir.filePath("map/tiles/1/0_0.png")));
+  ASSERT_EQ(half.size(), QSize(513, 2));
+  EXPECT_EQ(half.pixelColor(0, 0), QColor(25, 0, 0));  // (10 + 20 + 30 + 41) / 4, rounded
+  EXPECT_EQ(half.pixelColor(512, 0), QColor(0, 150, 0));
+  EXPECT_EQ(half.pixelColor(512, 1), QColor(0, 0, 90));
+  EXPECT_EQ(half.pixelColor(1, 1), QColor(0, 0, 0));
+}
+
+TEST(MapTiler, EncodesPngCompressedAndJpegAtQualityNinety) {
+  const QImage picture = filledPicture(512, 512);
+  const QByteArray png = MapTiler::encode(picture, "png");
+  EXPECT_TRUE(png.startsWith("\x89PNG"));
+  // Qt's PNG quality scale runs backwards; the wrong end of it stores the pixels uncompressed.
+  EXPECT_LT(png.size(), 512 * 512 / 10);
+  EXPECT_TRUE(MapTiler::encode(picture, "jpg").startsWith("\xFF\xD8"));
+  EXPECT_GT(MapTiler::encode(picture, "jpg").size(), MapTiler::encode(picture.scaled(64, 64), "jpg").size());
+}
+
+TEST(MapTiler, FailsAndWritesNoManifestWhenATileCannotBeWritten) {
+  QTemporaryDir dir;
+  const QString picture = writtenPicture(dir, "map.jpg", encodedPicture(filledPicture(300, 200), "jpeg"));
+  QDir().mkpath(dir.filePath("map"));
+  writtenPicture(dir, "map/tiles", "a file where the tiles folder goes");
+  EXPECT_THROW(await(MapTiler::tileFile(picture, dir.filePath("map"))), std::runtime_error);
+  EXPECT_FALSE(QFile::exists(dir.filePath("map/manifest.json")));
+  EXPECT_THROW(await(MapTiler::tileFile(dir.filePath("missing.jpg"), dir.filePath("other"))), std::runtime_error);
+}
+
+TEST(MapTiler, PreparesTokenPicturesAtMostFiveHundredTwelvePixels) {
+  const QByteArray smallPng = encodedPicture(filledPicture(300, 200), "png");
+  EXPECT_EQ(MapTiler::prepareToken(smallPng), smallPng);
+  const QByteArray wideJpeg = MapTiler::prepareToken(encodedPicture(filledPicture(1024, 256), "jpeg"));
+  EXPECT_TRUE(wideJpeg.startsWith("\x89PNG"));
+  EXPECT_EQ(MapTiler::sizeOf(wideJpeg), QSize(512, 128));
+  const QByteArray webp = MapTiler::prepareToken(encodedPicture(filledPicture(100, 100), "webp"));
+  EXPECT_TRUE(webp.startsWith("\x89PNG"));
+  EXPECT_EQ(MapTiler::sizeOf(webp), QSize(100, 100));
+
+  QTemporaryDir dir;
+  const QString file = writtenPicture(dir, "token.jpg", encodedPicture(filledPicture(2000, 1000), "jpeg"));
+  EXPECT_EQ(MapTiler::sizeOf(await(MapTiler::prepareTokenFile(file))), QSize(512, 256));
+}
+
+// A picture red outside the crop the cover should take and green inside it.
+QImage coverFixture(int width, int height, QRect crop) {
+  QImage image = filledPicture(width, height, Qt::red);
+  for (int y = crop.top(); y <= crop.bottom(); ++y) {
+    for (int x = crop.left(); x <= crop.right(); ++x) image.setPixelColor(x, y, Qt::green);
+  }
+  return image;
+}
+
+bool greenish(QColor colour) { return colour.green() > 150 && colour.red() < 100; }
+
+TEST(MapTiler, CropsCoversToTheCentredSixteenByNineAndShrinksThemToHd) {
+  struct CoverCase {
+    QSize picture;
+    QRect crop;
+    QSize result;
+  };
+  for (const CoverCase& c : {CoverCase{{1920, 1080}, {0, 0, 1920, 1080}, {1280, 720}},
+                             CoverCase{{1000, 1000}, {0, 218, 1000, 563}, {1000, 563}},
+                             CoverCase{{800, 200}, {222, 0, 356, 200}, {356, 200}}}) {
+    const CoverPicture cover =
+        MapTiler::prepareCover(encodedPicture(coverFixture(c.picture.width(), c.picture.height(), c.crop), "png"));
+    EXPECT_EQ(QSize(cover.width, cover.height), c.result) << c.picture.width();
+    const QImage decoded = QImage::fromData(cover.bytes, "jpeg");
+    ASSERT_EQ(decoded.size(), c.result);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(decoded.width() - 1, decoded.height() - 1)}) {
+      EXPECT_TRUE(greenish(decoded.pixelColor(corner))) << c.picture.width() << " at " << corner.x();
+    }
+  }
+  QTemporaryDir dir;
+  const QString file = writtenPicture(dir, "cover.png", encodedPicture(filledPicture(3200, 1800), "png"));
+  const CoverPicture cover = await(MapTiler::prepareCoverFile(file));
+  EXPECT_EQ(QSize(cover.width, cover.height), QSize(1280, 720));
+}
+
+TEST(MapTiler, RefusesWhatIsNoPngJpegOrWebp) {
+  for (const QByteArray& bytes :
+       {QByteArray("just some text"), QByteArray(), encodedPicture(filledPicture(8, 8), "bmp"),
+        encodedPicture(filledPicture(8, 8), "ppm")}) {
+    EXPECT_EQ(unsupportedMessage([&] { MapTiler::sizeOf(bytes); }), "Not a PNG, JPEG or WebP image");
+    EXPECT_EQ(unsupportedMessage([&] { MapTiler::prepareToken(bytes); }), "Not a PNG, JPEG or WebP image");
+    EXPECT_EQ(unsupportedMessage([&] { MapTiler::prepareCover(bytes); }), "Not a PNG, JPEG or WebP image");
+  }
+  // A picture whose header reads but whose pixels are cut off fails in the decoder.
+  const QByteArray cut = encodedPicture(filledPicture(600, 600), "png").left(100);
+  EXPECT_EQ(MapTiler::sizeOf(cut), QSize(600, 600));
+  EXPECT_THAT(unsupportedMessage([&] { MapTiler::prepareToken(cut); }),
+              testing::StartsWith("Could not read the image: "));
+
+  QTemporaryDir dir;
+  const QString text = writtenPicture(dir, "notes.png", "not a picture at all");
+  try {
+    await(MapTiler::tileFile(text, dir.filePath("map")));
+    ADD_FAILURE() << "no error";
+  } catch (const UnsupportedImageException& e) {
+    EXPECT_EQ(e.message(), "Not a PNG, JPEG or WebP image");
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,80 @@
+#include "vtt_app/tabletop/grid/grid_layer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/game/game_camera.h"
+#include "vtt_app/tabletop/camera/tabletop_camera.h"
+
+namespace app {
+namespace {
+
+// The grid drawn through a 400 × 300 view centred on (350, 350) at `zoom`, as the game's world would.
+QImage drawnGrid(const tabletop::GridConfiguration& grid, double zoom,
+                 tabletop::WorldRect area = tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100)) {
+  platform::GameCamera gameCamera;
+  TabletopCamera camera(gameCamera);
+  camera.setViewportSize({400, 300});
+  camera.centerOn({350, 350});
+  camera.zoomTo(zoom);
+  GridLayer layer(area, camera, grid);
+  QImage image(400, 300, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  const tabletop::CameraState& state = camera.state();
+  painter.translate(200, 150);
+  painter.scale(state.zoom(), state.zoom());
+  painter.translate(-state.position().x(), -state.position().y());
+  layer.render(painter);
+  painter.end();
+  return image;
+}
+
+// The strongest alpha of row `y` between columns `from` and `to`, away from line crossings.
+int alphaAlong(const QImage& image, int y, int from, int to) {
+  int strongest = 0;
+  for (int x = from; x <= to; ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+  return strongest;
+}
+
+int strongestAlpha(const QImage& image) {
+  int strongest = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+  }
+  return strongest;
+}
+
+TEST(GridLayer, LinesFadeWithTheCellSizeOnScreen) {
+  for (const auto& [pixels, fade] :
+       {std::pair{6.0, 0.0}, {7.0, 1.0 / 6}, {9.0, 0.5}, {12.0, 1.0}, {40.0, 1.0}, {0.0, 0.0}}) {
+    EXPECT_DOUBLE_EQ(GridLayer::fadeFor(pixels), fade) << pixels;
+  }
+  const tabletop::GridConfiguration grid;
+  // Cell 70 at zoom 0.1 is 7 pixels: lines at 0.7 / 6; cell 60 is 6 pixels: none.
+  // At zoom 0.1 world x 350 is screen column 200; row 140 lies between horizontal lines.
+  EXPECT_NEAR(alphaAlong(drawnGrid(grid, 0.1), 140, 198, 202), 255 * 0.7 / 6, 2);
+  EXPECT_EQ(strongestAlpha(drawnGrid(tabletop::GridConfiguration({.cellSize = 60}), 0.1)), 0);
+  const QImage full = drawnGrid(grid, 1);
+  EXPECT_NEAR(alphaAlong(full, 100, 128, 132), 255 * 0.7, 2);
+  // One screen pixel wide: the line at world x 280 is screen column 130, its neighbours empty.
+  EXPECT_GT(qAlpha(full.pixel(130, 100)), 100);
+  EXPECT_EQ(qAlpha(full.pixel(132, 100)), 0);
+}
+
+TEST(GridLayer, DrawsNothingWhenHiddenGridlessOrOutOfView) {
+  EXPECT_EQ(strongestAlpha(drawnGrid(tabletop::GridConfiguration({.visible = false}), 1)), 0);
+  EXPECT_EQ(strongestAlpha(drawnGrid(tabletop::GridConfiguration({.type = tabletop::GridType::none}), 1)), 0);
+  EXPECT_EQ(
+      strongestAlpha(drawnGrid(tabletop::GridConfiguration(), 1, tabletop::WorldRect::fromLTWH(5000, 5000, 700, 700))),
+      0);
+  // Lines stop at the map's rectangle.
+  const QImage clipped = drawnGrid(tabletop::GridConfiguration(), 1, tabletop::WorldRect::fromLTWH(0, 0, 350, 350));
+  EXPECT_EQ(qAlpha(clipped.pixel(130, 250)), 0);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,249 @@
+#include "vtt_app/tabletop/maps/tiled_map.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "platform/game/game_camera.h"
+#include "tabletop_core/maps/seen_tiles.h"
+#include "testing/await.h"
+#include "vtt_app/tabletop/assets/asset_textures.h"
+#include "vtt_app/tabletop/assets/directory_asset_source.h"
+#include "vtt_app/tabletop/assets/texture_cache.h"
+#include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/maps/placeholder_map.h"
+
+namespace app {
+namespace {
+
+using tabletop::TileId;
+using testing_support::waitUntil;
+
+QByteArray tinyTile(QColor colour) {
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+void writeMapFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// What a map component draws into a width × height picture at a tenth of world size.
+QImage drawnAtATenth(MapComponent& map, int width, int height) {
+  QImage drawn(width, height, QImage::Format_ARGB32);
+  drawn.fill(Qt::transparent);
+  QPainter painter(&drawn);
+  painter.scale(0.1, 0.1);
+  map.render(painter);
+  painter.end();
+  return drawn;
+}
+
+QByteArray manifestOf(const tabletop::MapImage& map) { return QByteArray::fromStdString(map.toJson().dump()); }
+
+// Serves the players' seen copies (whose names hold "@") as the asset cache does, the rest as a folder.
+class SeenServingSource final : public DirectoryAssetSource {
+ public:
+  using DirectoryAssetSource::DirectoryAssetSource;
+  QCoro::Task<QByteArray> read(tabletop::AssetKey key) override {
+    if (!tabletop::SeenMapKeys::owns(key)) co_return co_await DirectoryAssetSource::read(key);
+    const QString folder = co_await folderOf(QString::fromStdString(key.source()));
+    QFile file(folder + "/" + QString::fromStdString(key.path()));
+    if (!file.open(QIODevice::ReadOnly)) throw AssetNotFoundException(key);
+    co_return file.readAll();
+  }
+};
+
+// A map folder whose tiles are tiny pictures (drawn stretched, they stand in for the real ones), and a
+// player's seen copies of scene "s1".
+struct TiledMapFixture : testing::Test {
+  QTemporaryDir root;
+  std::shared_ptr<DirectoryAssetSource> source =
+      std::make_shared<SeenServingSource>([path = root.path()]() -> QCoro::Task<QString> { co_return path; });
+  TextureCache cache;
+  AssetTextures textures{source, cache};
+  platform::GameCamera gameCamera;
+  TabletopCamera camera{gameCamera};
+  bool reduced = false;
+  const tabletop::MapImage image = tabletop::MapImage::plan("png", 8192, 8192);
+  const tabletop::WorldRect bounds = tabletop::WorldRect::fromLTWH(0, 0, 8192, 8192);
+
+  void SetUp() override {
+    writeMapFile(root.filePath("map-1/manifest.json"), manifestOf(image));
+    for (const TileId& tile : image.allTiles()) {
+      writeMapFile(root.filePath("map-1/" + QString::fromStdString(image.pathOf(tile))), tinyTile(Qt::darkGreen));
+    }
+    look(1, 1000, 1000, {500, 500});
+  }
+
+  void look(double zoom, double width, double height, tabletop::WorldPoint at) {
+    camera.setViewportSize({width, height});
+    camera.zoomTo(zoom);
+    camera.centerOn(at);
+  }
+
+  TiledMapContext context() {
+    return {&camera, &textures, [] { return 1.0; }, [this] { return reduced; }};
+  }
+
+  void writeSeen(const std::string& scene, const TileId& tile, std::int64_t rev, QColor colour) {
+    const tabletop::AssetKey key = tabletop::SeenMapKeys::tile("map-1", scene, tile, rev, "png");
+    writeMapFile(root.filePath("map-1/" + QString::fromStdString(key.path())), tinyTile(colour));
+  }
+
+  // Loads and runs frames until every held tile's picture is there.
+  void settleIn(TiledMap& map) {
+    map.update(0);
+    ASSERT_TRUE(waitUntil([&] {
+      map.update(0);
+      const auto held = map.heldTiles();
+      return !held.empty() && std::all_of(held.begin(), held.end(), [&](const TileId& tile) {
+        return textures.imageFor({"map-1", image.pathOf(tile)}).has_value() || cache.loading() == 0;
+      }) && cache.loading() == 0;
+    }));
+    map.update(0);
+  }
+};
+
+TEST_F(TiledMapFixture, TheGmHoldsThePreviewAndTheTilesInViewAndSeesThemAtOnce) {
+  TiledMap map("map-1", bounds, context());
+  map.onLoad();
+  ASSERT_TRUE(waitUntil([&] { return map.image().has_value(); }));
+  EXPECT_EQ(*map.image(), image);
+  settleIn(map);
+  // Zoom 1 needs level 0; a 1000 × 1000 view at (500, 500) covers tile (0, 0, 0) only.
+  EXPECT_EQ(map.level(), 0);
+  EXPECT_THAT(map.wantedTiles(), ::testing::UnorderedElementsAre(TileId{0, 0, 0}));
+  EXPECT_THAT(map.heldTiles(), ::testing::ElementsAre(image.previewTile(), TileId{0, 0, 0}));
+  EXPECT_EQ(map.fadeOf({0, 0, 0}), 1.0);
+  EXPECT_EQ(cache.length(), 2);
+  map.onRemove();
+  EXPECT_THAT(map.heldTiles(), ::testing::IsEmpty());
+  for (int i = 0; i < 5; ++i) cache.collect();
+  EXPECT_EQ(cache.length(), 0);
+}
+
+TEST_F(TiledMapFixture, ZoomingOutKeepsFineTilesWithinTheBudget) {
+  TiledMap map("map-1", bounds, context());
+  map.onLoad();
+  ASSERT_TRUE(waitUntil([&] { return map.image().has_value(); }));
+  look(1, 8192, 8192, {4096, 4096});  // all 16 level-0 tiles of 16 MiB each
+  settleIn(map);
+  EXPECT_EQ(map.wantedTiles().size(), 16u);
+  EXPECT_EQ(map.heldTiles().size(), 17u);
+
+  look(0.05, 8192, 8192, {4096, 4096});
+  map.update(0);
+  EXPECT_EQ(map.level(), image.preview().index());
+  // Spare level-0 tiles beyond 64 MiB go, least recently wanted first; the wanted and the preview stay.
+  const auto held = map.heldTiles();
+  EXPECT_EQ(std::count_if(held.begin(), held.end(), [](const TileId& t) { return t.level == 0; }), 4);
+  EXPECT_NE(std::find(held.begin(), held.end(), image.previewTile()), held.end());
+  EXPECT_NE(std::find(held.begin(), held.end(), TileId{0, 3, 3}), held.end()) << "the most recently wanted stay";
+
+  // A zero-size viewport keeps the last level and wanted set and holds nothing new.
+  look(1, 0, 0, {4096, 4096});
+  map.update(0);
+  EXPECT_EQ(map.level(), image.preview().index());
+  EXPECT_EQ(map.heldTiles(), held);
+}
+
+TEST_F(TiledMapFixture, APlayerSeesOnlySeenCopiesFadingInAndTheOldCopyUntilTheNewHasFaded) {
+  writeMapFile(root.filePath("map-1/seen/s1/manifest.json"), manifestOf(image));
+  writeSeen("s1", {0, 0, 0}, 3, Qt::red);
+  writeSeen("s1", image.previewTile(), 3, Qt::red);
+  tabletop::SeenMapView view("map-1", false, 3, {{{0, 0}, 3}});
+  TiledMap map("map-1", bounds, context(), "s1", view);
+  map.onLoad();
+  ASSERT_TRUE(waitUntil([&] { return map.image().has_value(); }));
+  settleIn(map);
+  EXPECT_THAT(map.heldTiles(), ::testing::ElementsAre(image.previewTile(), TileId{0, 0, 0}));
+  EXPECT_LT(map.fadeOf({0, 0, 0}), 1.0) << "a player's tile fades in";
+  map.update(TiledMap::fadeSeconds / 2);
+  EXPECT_NEAR(map.fadeOf({0, 0, 0}), 0.875, 1e-9);  // ease-out cubic at half time
+  map.update(TiledMap::fadeSeconds);
+  EXPECT_EQ(map.fadeOf({0, 0, 0}), 1.0);
+
+  // A later revision: the rev-3 copy stays (still held in the cache) while rev 7 fades in.
+  writeSeen("s1", {0, 0, 0}, 7, Qt::blue);
+  writeSeen("s1", image.previewTile(), 7, Qt::blue);
+  map.setView(tabletop::SeenMapView("map-1", false, 7, {{{0, 0}, 7}}));
+  settleIn(map);
+  EXPECT_TRUE(
+      cache.imageFor(AssetTextures::cacheKeyOf(tabletop::SeenMapKeys::tile("map-1", "s1", {0, 0, 0}, 3, "png"))));
+  map.update(TiledMap::fadeSeconds);
+  map.update(0);
+  EXPECT_EQ(map.fadeOf({0, 0, 0}), 1.0);
+  for (int i = 0; i < 5; ++i) cache.collect();
+  EXPECT_FALSE(
+      cache.imageFor(AssetTextures::cacheKeyOf(tabletop::SeenMapKeys::tile("map-1", "s1", {0, 0, 0}, 3, "png"))))
+      << "released once the new copy has faded in";
+
+  // A view of another map has no keys: nothing is held, only the backdrop is drawn.
+  map.setView(tabletop::SeenMapView("map-2", true, 1, {}));
+  map.update(0);
+  EXPECT_THAT(map.heldTiles(), ::testing::IsEmpty());
+  EXPECT_EQ(drawnAtATenth(map, 100, 100).pixel(50, 50), 0xFF0E1116);
+}
+
+TEST_F(TiledMapFixture, ReducedMotionShowsAPlayersTilesAtOnce) {
+  reduced = true;
+  writeMapFile(root.filePath("map-1/seen/s1/manifest.json"), manifestOf(image));
+  writeSeen("s1", image.previewTile(), 1, Qt::red);
+  TiledMap map("map-1", bounds, context(), "s1", tabletop::SeenMapView("map-1", true, 1, {}));
+  map.onLoad();
+  ASSERT_TRUE(waitUntil([&] { return map.image().has_value(); }));
+  look(0.05, 1000, 1000, {4096, 4096});
+  settleIn(map);
+  EXPECT_EQ(map.fadeOf(image.previewTile()), 1.0);
+}
+
+TEST_F(TiledMapFixture, APlayersMissingManifestIsTriedAgainAtALaterViewChange) {
+  TiledMap map("map-1", bounds, context(), "s1", tabletop::SeenMapView("map-1", true, 1, {}));
+  map.onLoad();
+  ASSERT_TRUE(waitUntil([&] { return map.loadError().has_value(); }));
+  EXPECT_FALSE(map.image());
+  writeMapFile(root.filePath("map-1/seen/s1/manifest.json"), manifestOf(image));
+  // Too soon after the failure: not yet.
+  map.setView(tabletop::SeenMapView("map-1", true, 2, {}));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(map.image());
+  map.update(TiledMap::firstRetryWait);
+  map.setView(tabletop::SeenMapView("map-1", true, 3, {}));
+  ASSERT_TRUE(waitUntil([&] { return map.image().has_value(); }));
+  EXPECT_FALSE(map.loadError());
+}
+
+TEST(PlaceholderMap, CoversTheSceneInWholeCellsAndDrawsThem) {
+  for (const auto& [width, height, columns, rows] :
+       {std::tuple{2800.0, 2100.0, 40, 30}, {10.0, 10.0, 1, 1}, {100000.0, 10.0, 1000, 1}}) {
+    const PlaceholderMap map(tabletop::WorldRect::fromLTWH(0, 0, width, height));
+    EXPECT_EQ(map.columns(), columns) << width;
+    EXPECT_EQ(map.rows(), rows) << height;
+  }
+  PlaceholderMap map(tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100));
+  map.onLoad();
+  const QImage drawn = drawnAtATenth(map, 280, 210);
+  EXPECT_EQ(QColor(drawn.pixel(10, 10)), QColor::fromRgba(0xFF6B8E4E).toRgb()) << "an even cell";
+  EXPECT_EQ(QColor(drawn.pixel(60, 45)).rgb(), QColor::fromRgba(0xFF3F7CAC).rgb()) << "the pond";
+  EXPECT_EQ(QColor(drawn.pixel(151, 101)).rgb(), QColor::fromRgba(0xFFB59B6D).rgb()) << "the band";
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) drawn.save(dir + "/placeholder_map.png");
+}
+
+}  // namespace
+}  // namespace app

@@ -56,7 +56,7 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
   using key_compare = std::equal_to<>;
 
   // Objects smaller than this are searched member by member, which beats hashing at that size.
-  static constexpr size_type indexFrom = 16;
+  static constexpr size_type indexFrom = 32;
 
   IndexedObject() = default;
   explicit IndexedObject(const Allocator& alloc) : Container(alloc) {}

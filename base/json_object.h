@@ -7,6 +7,7 @@
 //
 // Only what nlohmann's basic_json calls on its object type is offered; every mutation goes through a member
 // that keeps the index in step.
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +56,7 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
   using key_compare = std::equal_to<>;
 
   // Objects smaller than this are searched member by member, which beats hashing at that size.
-  static constexpr size_type indexFrom = 16;
+  static constexpr size_type indexFrom = 32;
 
   IndexedObject() = default;
   explicit IndexedObject(const Allocator& alloc) : Container(alloc) {}
@@ -95,17 +96,32 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
   using Container::max_size;
   using Container::rbegin;
   using Container::rend;
-  using Container::reserve;
   using Container::size;
+
+  // Room for `members` members, in the index too, so filling up to that size moves and rehashes nothing.
+  void reserve(size_type members) {
+    Container::reserve(members);
+    if (members >= indexFrom && _slots.size() < members * 2) rebuild(tableSizeFor(members, 2));
+  }
 
   template <class K, class... Args>
   requires isKeyLike<K> std::pair<iterator, bool> emplace(K&& key, Args&&... args) {
-    const Found found = locate(key);
-    if (found.position != npos) return {begin() + static_cast<difference_type>(found.position), false};
-    Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                            std::forward_as_tuple(std::forward<Args>(args)...));
-    indexLast(found);
-    return {std::prev(end()), true};
+    return emplaceAt(locate(key), std::forward<K>(key), std::forward<Args>(args)...);
+  }
+
+  // For a caller adding many members to a reserved object: `emplaceHashed(keyHash(key), key, ...)` is
+  // `emplace`, and `prefetch(keyHash(laterKey))` a few keys ahead starts loading the index slot that later
+  // key will probe, so that in a large object those cache misses overlap instead of coming one by one.
+  static std::uint32_t keyHash(std::string_view key) {
+    return static_cast<std::uint32_t>(json_object_detail::keyHash(key) >> 32);
+  }
+  // Inlined early: a call whose only effect is a prefetch would otherwise be dropped as doing nothing.
+  [[gnu::always_inline]] void prefetch(std::uint32_t hash) const noexcept {
+    if (!_slots.empty()) __builtin_prefetch(&_slots[hash & (_slots.size() - 1)]);
+  }
+  template <class K, class... Args>
+  requires isKeyLike<K> std::pair<iterator, bool> emplaceHashed(std::uint32_t hash, K&& key, Args&&... args) {
+    return emplaceAt(locate(key, hash), std::forward<K>(key), std::forward<Args>(args)...);
   }
 
   template <class K>
@@ -116,33 +132,33 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
 
   template <class K>
   requires isKeyLike<K> T& at(const K& key) {
-    const size_type position = locate(key).position;
+    const size_type position = positionOf(key);
     if (position == npos) throw std::out_of_range("key not found");
     return Container::operator[](position).second;
   }
   template <class K>
   requires isKeyLike<K>
   const T& at(const K& key) const {
-    const size_type position = locate(key).position;
+    const size_type position = positionOf(key);
     if (position == npos) throw std::out_of_range("key not found");
     return Container::operator[](position).second;
   }
 
   template <class K>
   requires isKeyLike<K> iterator find(const K& key) {
-    const size_type position = locate(key).position;
+    const size_type position = positionOf(key);
     return position == npos ? end() : begin() + static_cast<difference_type>(position);
   }
   template <class K>
   requires isKeyLike<K> const_iterator find(const K& key)
   const {
-    const size_type position = locate(key).position;
+    const size_type position = positionOf(key);
     return position == npos ? end() : begin() + static_cast<difference_type>(position);
   }
 
   template <class K>
   requires isKeyLike<K> size_type count(const K& key)
-  const { return locate(key).position == npos ? 0 : 1; }
+  const { return positionOf(key) == npos ? 0 : 1; }
 
   std::pair<iterator, bool> insert(value_type&& value) { return emplace(value.first, std::move(value.second)); }
   std::pair<iterator, bool> insert(const value_type& value) { return emplace(value.first, value.second); }
@@ -200,10 +216,37 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
     std::uint32_t hash;
   };
 
+  // Where a look-up tries first: just past the member found last. Readers mostly ask for a record's fields in
+  // the order it was written, so most look-ups end at the first comparison, without hashing or scanning. It
+  // is only a guess, checked before use, and atomic because one const object may be read from several
+  // threads at once. A copy starts guessing afresh.
+  struct NextGuess {
+    mutable std::atomic<std::uint32_t> position{0};
+    NextGuess() = default;
+    NextGuess(const NextGuess&) noexcept {}
+    NextGuess& operator=(const NextGuess&) noexcept { return *this; }
+  };
+
   const Container& members() const { return *this; }
 
-  static std::uint32_t hashOf(std::string_view key) {
-    return static_cast<std::uint32_t>(json_object_detail::keyHash(key) >> 32);
+  template <class K>
+  size_type positionOf(const K& key) const {
+    const std::string_view wanted(key);
+    const size_type guess = _guess.position.load(std::memory_order_relaxed);
+    const size_type position = guess < size() && std::string_view(Container::operator[](guess).first) == wanted
+                                   ? guess
+                                   : locate(wanted).position;
+    if (position != npos) _guess.position.store(static_cast<std::uint32_t>(position + 1), std::memory_order_relaxed);
+    return position;
+  }
+
+  template <class K, class... Args>
+  std::pair<iterator, bool> emplaceAt(const Found& found, K&& key, Args&&... args) {
+    if (found.position != npos) return {begin() + static_cast<difference_type>(found.position), false};
+    Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                            std::forward_as_tuple(std::forward<Args>(args)...));
+    indexLast(found);
+    return {std::prev(end()), true};
   }
   static Slot slotOf(std::uint32_t hash, size_type position) {
     return (static_cast<Slot>(hash) << 32) | static_cast<Slot>(position + 1);
@@ -220,7 +263,14 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
       }
       return {npos, 0, 0};
     }
-    const std::uint32_t hash = hashOf(wanted);
+    return locate(wanted, keyHash(wanted));
+  }
+
+  // `hash` is the key's `keyHash`, used only once the object is indexed.
+  template <class K>
+  Found locate(const K& key, std::uint32_t hash) const {
+    const std::string_view wanted(key);
+    if (_slots.empty()) return locate(wanted);
     const size_type mask = _slots.size() - 1;
     for (size_type i = hash & mask;; i = (i + 1) & mask) {
       const Slot slot = _slots[i];
@@ -239,17 +289,18 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
     }
     if (size() * 2 > _slots.size()) {
       grow();
-      place(hashOf(std::string_view(Container::back().first)), size() - 1);
+      place(keyHash(std::string_view(Container::back().first)), size() - 1);
     } else {
       _slots[found.slot] = slotOf(found.hash, size() - 1);
     }
   }
 
-  static size_type tableSizeFor(size_type members) {
+  // A table at most 1 / `spread` full with `members` members; a table is grown once it is half full.
+  static size_type tableSizeFor(size_type members, size_type spread = 4) {
     // Positions and table sizes must fit the 32 bits a slot gives them.
     if (members > (size_type{1} << 30)) throw std::length_error("JSON object too large");
     size_type table = 32;
-    while (table < members * 4) table *= 2;
+    while (table < members * spread) table *= 2;
     return table;
   }
 
@@ -263,7 +314,7 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
   // Hashes every member anew into a table of `tableSize` slots.
   void rebuild(size_type tableSize) {
     _slots.assign(tableSize, 0);
-    for (size_type i = 0; i < size(); ++i) place(hashOf(std::string_view(Container::operator[](i).first)), i);
+    for (size_type i = 0; i < size(); ++i) place(keyHash(std::string_view(Container::operator[](i).first)), i);
   }
 
   // Doubles the table, reusing the hashes the slots keep; the member just appended is not in it yet.
@@ -295,6 +346,7 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
   }
 
   std::vector<Slot> _slots;
+  NextGuess _guess;
 };
 
 }  // namespace base

@@ -72,6 +72,36 @@ TEST(JsonObject, ParsedDuplicateKeysKeepTheFirstPlaceAndTheLastValue) {
   }
 }
 
+// Look-ups first try the member after the one found last; any other order, a copy, and members shifted by an
+// erase must still find exactly what is there.
+TEST(JsonObject, FindsKeysAskedForInAnyOrder) {
+  for (std::size_t n : {std::size_t{6}, std::size_t{40}}) {
+    Json object = Json::object();
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < n; ++i) {
+      keys.push_back(keyNumber(i));
+      object[keys.back()] = i;
+    }
+    for (std::size_t round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = round == 0 ? n - 1 - i : round == 1 ? (i * 5) % n : i;
+        ASSERT_EQ(object.at(keys[k]), k) << n << " " << round;
+      }
+      EXPECT_FALSE(object.contains("absent"));
+    }
+    EXPECT_EQ(object.find(keys[2]).value(), 2);  // the next guess is keys[3]
+    object.erase(keys[3]);
+    EXPECT_FALSE(object.contains(keys[3]));
+    EXPECT_EQ(object.at(keys[4]), 4);
+    EXPECT_EQ(object.at(keys[n - 2]), n - 2);  // the next guess is the last member
+    object.erase(keys[n - 1]);
+    EXPECT_FALSE(object.contains(keys[n - 1]));  // the guess now lies past the end
+    const Json copy = object;
+    EXPECT_EQ(copy.at(keys[n - 2]), n - 2);
+    EXPECT_EQ(copy.at(keys[0]), 0);
+  }
+}
+
 TEST(JsonObject, ErasingKeepsTheOrderAndTheIndexInStep) {
   Json object = Json::object();
   std::vector<std::string> keys;

@@ -1,7 +1,12 @@
 #include "base/json_parse.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/errors.h"
 
@@ -9,8 +14,11 @@ namespace base {
 
 namespace {
 
-// Builds the value with the library's own DOM builder and stops the parse as soon as a container opens
-// below the cap, or at the first syntax error, keeping the reason.
+// Builds the value from the parser's events and stops the parse as soon as a container opens below the cap,
+// or at the first syntax error, keeping the reason. The members of open containers wait on stacks (values,
+// and the keys' texts side by side in one string) and each container is made once it closes, at its exact
+// size: an object never grows (growing copies every member, as its keys are const) and its index is sized
+// once.
 class CappedBuilder {
  public:
   using number_integer_t = Json::number_integer_t;
@@ -19,25 +27,56 @@ class CappedBuilder {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  CappedBuilder(Json& result, std::size_t maxDepth) : _dom(result, false), _maxDepth(maxDepth) {}
+  explicit CappedBuilder(std::size_t maxDepth) : _maxDepth(maxDepth) {}
 
-  bool null() { return _dom.null(); }
-  bool boolean(bool value) { return _dom.boolean(value); }
-  bool number_integer(number_integer_t value) { return _dom.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return _dom.number_unsigned(value); }
-  bool number_float(number_float_t value, const string_t& text) { return _dom.number_float(value, text); }
-  bool string(string_t& value) { return _dom.string(value); }
-  bool binary(binary_t& value) { return _dom.binary(value); }
-  bool start_object(std::size_t size) { return enter() && _dom.start_object(size); }
-  bool key(string_t& value) { return _dom.key(value); }
-  bool end_object() {
-    --_depth;
-    return _dom.end_object();
+  bool null() { return value(nullptr); }
+  bool boolean(bool v) { return value(v); }
+  bool number_integer(number_integer_t v) { return value(v); }
+  bool number_unsigned(number_unsigned_t v) { return value(v); }
+  bool number_float(number_float_t v, const string_t&) { return value(v); }
+  bool string(string_t& v) { return value(v); }
+  bool binary(binary_t& v) { return value(Json::binary(v)); }
+  bool key(string_t& v) {
+    _keys.push_back({_keyText.size(), v.size()});
+    _keyText += v;
+    return true;
   }
-  bool start_array(std::size_t size) { return enter() && _dom.start_array(size); }
+  bool start_object(std::size_t) { return enter(true); }
+  bool end_object() {
+    const Open open = leave();
+    const std::size_t count = _values.size() - open.firstValue;
+    Json object(Json::value_t::object);
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(count);
+    if (count < Json::object_t::indexFrom) {
+      for (std::size_t i = 0; i < count; ++i) add(members, keyAt(open.firstKey + i), _values[open.firstValue + i]);
+    } else {
+      // The hashes run a few keys ahead, each loading its index slot before that key is added.
+      constexpr std::size_t ahead = 16;
+      std::array<std::uint32_t, ahead> hashes{};
+      for (std::size_t i = 0; i < count + ahead; ++i) {
+        if (i >= ahead) {
+          const std::size_t j = i - ahead;
+          add(members, keyAt(open.firstKey + j), _values[open.firstValue + j], hashes[j % ahead]);
+        }
+        if (i < count) {
+          hashes[i % ahead] = Json::object_t::keyHash(keyAt(open.firstKey + i));
+          members.prefetch(hashes[i % ahead]);
+        }
+      }
+    }
+    if (open.firstKey < _keys.size()) _keyText.resize(_keys[open.firstKey].offset);
+    _keys.resize(open.firstKey);
+    return close(open, std::move(object));
+  }
+  bool start_array(std::size_t) { return enter(false); }
   bool end_array() {
-    --_depth;
-    return _dom.end_array();
+    const Open open = leave();
+    Json array(Json::value_t::array);
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(_values.size() - open.firstValue);
+    for (std::size_t i = open.firstValue; i < _values.size(); ++i) elements.push_back(std::move(_values[i]));
+    return close(open, std::move(array));
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
     _syntaxError = error.what();
@@ -46,19 +85,65 @@ class CappedBuilder {
 
   bool tooDeep() const { return _tooDeep; }
   const std::optional<std::string>& syntaxError() const { return _syntaxError; }
+  // The whole value, once the parse has completed.
+  Json take() { return std::move(_values.front()); }
 
  private:
-  bool enter() {
-    if (++_depth > _maxDepth) {
-      _tooDeep = true;
-      return false;
-    }
+  struct Open {
+    std::size_t firstValue;
+    std::size_t firstKey;
+  };
+  // Where a waiting key's text lies in `_keyText`.
+  struct KeySpan {
+    std::size_t offset;
+    std::size_t length;
+  };
+
+  std::string_view keyAt(std::size_t k) const {
+    return std::string_view(_keyText.data() + _keys[k].offset, _keys[k].length);
+  }
+
+  // A repeated key keeps its first place and takes the last value.
+  static void add(Json::object_t& members, std::string_view key, Json& value) {
+    const auto [it, added] = members.emplace(key, std::move(value));
+    if (!added) it->second = std::move(value);
+  }
+  static void add(Json::object_t& members, std::string_view key, Json& value, std::uint32_t hash) {
+    const auto [it, added] = members.emplaceHashed(hash, key, std::move(value));
+    if (!added) it->second = std::move(value);
+  }
+
+  template <class V>
+  bool value(V&& v) {
+    _values.emplace_back(std::forward<V>(v));
     return true;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> _dom;
+  bool enter(bool object) {
+    if (_open.size() >= _maxDepth) {
+      _tooDeep = true;
+      return false;
+    }
+    _open.push_back({_values.size(), object ? _keys.size() : 0});
+    return true;
+  }
+
+  Open leave() {
+    const Open open = _open.back();
+    _open.pop_back();
+    return open;
+  }
+
+  bool close(const Open& open, Json container) {
+    _values.resize(open.firstValue);
+    return value(std::move(container));
+  }
+
   std::size_t _maxDepth;
-  std::size_t _depth = 0;
+  std::vector<Open> _open;
+  std::vector<Json> _values;
+  std::vector<KeySpan> _keys;
+  std::string _keyText;  // the keys of every open object, one after the other
   bool _tooDeep = false;
   std::optional<std::string> _syntaxError;
 };
@@ -66,8 +151,7 @@ class CappedBuilder {
 }  // namespace
 
 Json parseJson(std::string_view text, std::size_t maxDepth, std::string_view what) {
-  Json result;
-  CappedBuilder builder(result, maxDepth);
+  CappedBuilder builder(maxDepth);
   const bool complete = Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true, false);
   if (builder.tooDeep()) {
     throw FormatError(std::string(what) + " is nested more than " + std::to_string(maxDepth) + " levels deep");
@@ -75,7 +159,7 @@ Json parseJson(std::string_view text, std::size_t maxDepth, std::string_view wha
   if (!complete || builder.syntaxError()) {
     throw FormatError(std::string(what) + " is not valid JSON: " + builder.syntaxError().value_or("incomplete text"));
   }
-  return result;
+  return builder.take();
 }
 
 }  // namespace base

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 
@@ -13,6 +14,30 @@ TEST(ParseJson, ReadsOneValueWithinTheDepthCap) {
   EXPECT_EQ(parseJson(R"( {"a":[1,{"b":null}]} )", 3, "A value"), Json::parse(R"({"a":[1,{"b":null}]})"));
   EXPECT_EQ(parseJson("5", 0, "A value"), Json(5));
   EXPECT_EQ(parseJson(R"({"z":1,"a":2})", 1, "A value").dump(), R"({"z":1,"a":2})");  // keeps key order
+}
+
+// The builder keeps open containers' members on shared stacks; values at every depth, empty containers,
+// wide objects and repeated keys must come out as the library's own parser makes them, in the same order.
+TEST(ParseJson, BuildsNestedValuesAsTheLibraryParserDoes) {
+  std::string wide = "{";
+  for (int i = 0; i < 40; ++i)
+    wide += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":[" + std::to_string(i) + ",{}]";
+  wide += R"(,"k3":"again"})";
+  const std::vector<std::string> texts{
+      R"([])",
+      R"({})",
+      R"([[],{},[[]],{"a":{}}])",
+      R"({"b":1,"a":{"d":[true,false,null],"c":-2,"d":"x"},"e":[1.5,18446744073709551615,-9223372036854775808]})",
+      R"([{"x":1},{"x":2,"y":[{"z":"\u00e9\n"}]},3,"s"])",
+      "[" + wide + "," + wide + "]",
+      R"({"outer":)" + wide + R"(,"after":{"a":1,"a":2}})",
+  };
+  for (const std::string& text : texts) {
+    const Json built = parseJson(text, 8, "A value");
+    const Json expected = Json::parse(text);
+    EXPECT_EQ(built, expected) << text;
+    EXPECT_EQ(built.dump(), expected.dump()) << text;
+  }
 }
 
 TEST(ParseJson, RefusesMalformedAndTooDeepTextAsFormatErrors) {

@@ -4,10 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "base/base64.h"
+#include "base/errors.h"
 #include "base/json.h"
+#include "base/json_parse.h"
 #include "base/number_checks.h"
 
 namespace tabletop {
@@ -134,7 +137,6 @@ struct ImportSegment {
   WorldPoint b;
   bool terrain;
 };
-
 
 // Douglas–Peucker with an explicit stack, after dropping repeats of the point kept just before. A hostile
 // polyline can make every split peel off a single point, which is quadratic; past a budget of about n log n
@@ -346,10 +348,14 @@ std::string UniversalVtt::imageTooLarge(std::size_t maxBytes) {
 UniversalVtt UniversalVtt::parse(std::string_view text, std::size_t maxImageBytes, std::stop_token stop) {
   stopIfAsked(stop);
   // The parser works with an explicit stack and the values free themselves without recursion, so deep
-  // nesting costs memory in proportion to the text and nothing more.
-  Json json = Json::parse(text, nullptr, false);
+  // nesting costs memory in proportion to the text and nothing more: no depth is refused.
+  Json json;
+  try {
+    json = base::parseJson(text, std::numeric_limits<std::size_t>::max(), "The file");
+  } catch (const base::FormatError&) {
+    fail(notJson);
+  }
   stopIfAsked(stop);
-  if (json.is_discarded()) fail(notJson);
   if (!json.is_object()) fail(notAMap);
   const Json* resolution = member(json, "resolution");
   if (!resolution || !resolution->is_object()) fail(noResolution);

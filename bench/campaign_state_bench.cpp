@@ -11,7 +11,7 @@
 
 #include "base/json.h"
 #include "tabletop_core/token_model.h"
-#include "vtt_app/realtime/campaign_state.h"
+#include "table_state/campaign_state.h"
 #include "vtt_protocol/adapters/token_wire.h"
 #include "vtt_protocol/envelope.h"
 

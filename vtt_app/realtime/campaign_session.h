@@ -30,7 +30,7 @@
 
 #include "base/json.h"
 #include "vtt_app/realtime/campaign_role.h"
-#include "vtt_app/realtime/campaign_state.h"
+#include "table_state/campaign_state.h"
 #include "vtt_app/realtime/command_outcome.h"
 #include "vtt_app/realtime/observable_value.h"
 #include "vtt_app/realtime/optimistic_state.h"

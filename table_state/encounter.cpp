@@ -1,4 +1,4 @@
-#include "vtt_app/combat/encounter.h"
+#include "table_state/encounter.h"
 
 namespace app {
 

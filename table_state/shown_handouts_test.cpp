@@ -1,4 +1,4 @@
-#include "vtt_app/handouts/shown_handouts.h"
+#include "table_state/shown_handouts.h"
 
 #include <gtest/gtest.h>
 

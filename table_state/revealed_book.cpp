@@ -1,4 +1,4 @@
-#include "vtt_app/book/revealed_book.h"
+#include "table_state/revealed_book.h"
 
 #include "base/hash.h"
 

@@ -1,4 +1,4 @@
-#include "vtt_app/handouts/shown_handouts.h"
+#include "table_state/shown_handouts.h"
 
 #include "base/hash.h"
 #include "base/id_list.h"

@@ -1,4 +1,4 @@
-#include "vtt_app/realtime/campaign_state.h"
+#include "table_state/campaign_state.h"
 
 #include <unordered_set>
 #include <utility>

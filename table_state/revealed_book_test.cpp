@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 
-namespace app {
+namespace table_state {
 namespace {
 
 using base::Json;
@@ -65,4 +65,4 @@ TEST(RevealedBook, RevealAndHideEvents) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace table_state

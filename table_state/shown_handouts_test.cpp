@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 
-namespace app {
+namespace table_state {
 namespace {
 
 using base::Json;
@@ -45,4 +45,4 @@ TEST(ShownHandouts, SnapshotAndEventsKeepTheOrderShown) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace table_state

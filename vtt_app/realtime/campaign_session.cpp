@@ -65,9 +65,10 @@ struct CampaignSession::Core {
   QString campaignId;
   AppLog* log = nullptr;
   // A change that no longer fits over what the service confirmed is dropped; the table shows the service's.
-  OptimisticState<CampaignState> state{
-      CampaignState(), [this](const QString& id, std::exception_ptr error) {
-        appLog().add(LogLevel::warn, sessionLogTag, QStringLiteral("dropped the pending change of command ") + id, error);
+  OptimisticState<table_state::CampaignState> state{
+      table_state::CampaignState(), [this](const QString& id, std::exception_ptr error) {
+        appLog().add(LogLevel::warn, sessionLogTag, QStringLiteral("dropped the pending change of command ") + id,
+                     error);
       }};
   std::shared_ptr<ObservableValue<RealtimeStatus>> status =
       std::make_shared<ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
@@ -113,7 +114,7 @@ CampaignSession::~CampaignSession() {
 
 const QString& CampaignSession::campaignId() const { return _core->campaignId; }
 RealtimeClient* CampaignSession::client() const { return _client.get(); }
-OptimisticState<CampaignState>& CampaignSession::state() { return _core->state; }
+OptimisticState<table_state::CampaignState>& CampaignSession::state() { return _core->state; }
 
 std::shared_ptr<const ObservableValue<RealtimeStatus>> CampaignSession::status() const { return _core->status; }
 std::shared_ptr<const ObservableValue<std::exception_ptr>> CampaignSession::lastError() const {
@@ -191,12 +192,12 @@ QCoro::Task<> CampaignSession::dispose() {
 
 void CampaignSession::snapshot(const base::Json& payload) {
   if (_core->disposed) return;
-  _core->state.reset(CampaignState::fromSnapshot(payload));
+  _core->state.reset(table_state::CampaignState::fromSnapshot(payload));
 }
 
 void CampaignSession::event(const protocol::Envelope& envelope) {
   if (_core->disposed) return;
-  _core->state.confirm([&envelope](const CampaignState& state) { return state.apply(envelope); });
+  _core->state.confirm([&envelope](const table_state::CampaignState& state) { return state.apply(envelope); });
 }
 
 void CampaignSession::onStatus(RealtimeStatus status) {

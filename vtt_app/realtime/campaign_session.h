@@ -29,8 +29,8 @@
 #include <type_traits>
 
 #include "base/json.h"
-#include "vtt_app/realtime/campaign_role.h"
 #include "table_state/campaign_state.h"
+#include "vtt_app/realtime/campaign_role.h"
 #include "vtt_app/realtime/command_outcome.h"
 #include "vtt_app/realtime/observable_value.h"
 #include "vtt_app/realtime/optimistic_state.h"
@@ -57,7 +57,7 @@ class CampaignSession final : public QObject, public RealtimeListener {
   Q_OBJECT
 
  public:
-  using Fold = std::function<CampaignState(const CampaignState&)>;
+  using Fold = std::function<table_state::CampaignState(const table_state::CampaignState&)>;
   // Called once, during construction, with the new session, which is to be the client's listener.
   using ClientFactory = std::function<std::unique_ptr<RealtimeClient>(CampaignSession& session)>;
 
@@ -71,7 +71,7 @@ class CampaignSession final : public QObject, public RealtimeListener {
   // Null once disposed.
   RealtimeClient* client() const;
   // The confirmed campaign state with the pending folds applied.
-  OptimisticState<CampaignState>& state();
+  OptimisticState<table_state::CampaignState>& state();
 
   // The client's status and last error, passed through.
   std::shared_ptr<const ObservableValue<RealtimeStatus>> status() const;

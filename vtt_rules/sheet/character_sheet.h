@@ -24,6 +24,8 @@
 #include "vtt_rules/sense_kind.h"
 #include "vtt_rules/sheet/adjusted_value.h"
 #include "vtt_rules/sheet/carried_item.h"
+#include "vtt_rules/sheet/decision.h"
+#include "vtt_rules/sheet/sheet_feature.h"
 #include "vtt_rules/skill.h"
 
 namespace rules {
@@ -125,6 +127,11 @@ class CharacterSheet {
     std::optional<std::string> shieldName{};
     bool stealthDisadvantage = false;
     std::vector<ContentEntry> featEntries{};
+    // Every feature gained, in the order the walk met them.
+    std::vector<SheetFeature> features{};
+    // The choices of the walk, made and still open, in the order raised.
+    std::vector<Decision> decisions{};
+    std::vector<SheetFeat> feats{};
     std::vector<std::string> notes{};
     std::vector<std::string> warnings{};
   };

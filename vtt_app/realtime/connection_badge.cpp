@@ -32,8 +32,9 @@ std::optional<QString> problemDetail(const std::exception_ptr& error) {
 
 }  // namespace
 
-ConnectionBadge::ConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeStatus>> status,
-                                 std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError, QWidget* parent)
+ConnectionBadge::ConnectionBadge(std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> status,
+                                 std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastError,
+                                 QWidget* parent)
     : QWidget(parent), _statusSource(std::move(status)), _errorSource(std::move(lastError)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (_statusSource) _statusListening = _statusSource->listen([this](const RealtimeStatus&) { refresh(); });

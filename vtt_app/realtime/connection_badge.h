@@ -11,8 +11,8 @@
 #include <exception>
 #include <memory>
 
-#include "vtt_app/realtime/listener_handle.h"
-#include "vtt_app/realtime/observable_value.h"
+#include "platform/state/observable_value.h"
+#include "platform/state/subscription.h"
 #include "vtt_app/realtime/realtime_client.h"
 #include "vtt_app/ui/palette.h"
 
@@ -31,8 +31,9 @@ class ConnectionBadge final : public QWidget {
   static constexpr int glyphSize = 10;
   static constexpr int gap = 6;
 
-  ConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeStatus>> status,
-                  std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError, QWidget* parent = nullptr);
+  ConnectionBadge(std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> status,
+                  std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastError,
+                  QWidget* parent = nullptr);
 
   // "Live", "Syncing…", "Reconnecting…", "Disconnected", "Offline".
   static QString labelOf(RealtimeStatus status);
@@ -52,10 +53,10 @@ class ConnectionBadge final : public QWidget {
  private:
   void refresh();
 
-  std::shared_ptr<const ObservableValue<RealtimeStatus>> _statusSource;
-  std::shared_ptr<const ObservableValue<std::exception_ptr>> _errorSource;
-  ListenerHandle _statusListening;
-  ListenerHandle _errorListening;
+  std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> _statusSource;
+  std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> _errorSource;
+  platform::Subscription _statusListening;
+  platform::Subscription _errorListening;
   RealtimeStatus _status = RealtimeStatus::offline;
 };
 

@@ -38,8 +38,8 @@ TEST(ConnectionBadgeTest, ShowsEachStatusWithItsColourLabelAndTooltip) {
   };
   for (const BadgeCase& c : cases) {
     SCOPED_TRACE(c.label.toStdString());
-    auto status = std::make_shared<ObservableValue<RealtimeStatus>>(c.status);
-    auto lastError = std::make_shared<ObservableValue<std::exception_ptr>>(c.lastError);
+    auto status = std::make_shared<platform::ObservableValue<RealtimeStatus>>(c.status);
+    auto lastError = std::make_shared<platform::ObservableValue<std::exception_ptr>>(c.lastError);
     ConnectionBadge badge(status, lastError);
     EXPECT_EQ(badge.label(), c.label);
     EXPECT_EQ(badge.color(), c.color);
@@ -48,8 +48,8 @@ TEST(ConnectionBadgeTest, ShowsEachStatusWithItsColourLabelAndTooltip) {
 }
 
 TEST(ConnectionBadgeTest, FollowsItsSourcesAndPaintsTheDotInTheStatusColour) {
-  auto status = std::make_shared<ObservableValue<RealtimeStatus>>(RealtimeStatus::connecting);
-  auto lastError = std::make_shared<ObservableValue<std::exception_ptr>>(nullptr);
+  auto status = std::make_shared<platform::ObservableValue<RealtimeStatus>>(RealtimeStatus::connecting);
+  auto lastError = std::make_shared<platform::ObservableValue<std::exception_ptr>>(nullptr);
   ConnectionBadge badge(status, lastError);
   const int narrow = badge.sizeHint().width();
 

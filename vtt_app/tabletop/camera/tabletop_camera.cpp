@@ -44,7 +44,7 @@ void TabletopCamera::advance(double dt) { (void)dt; }
 
 void TabletopCamera::dispose() { _disposed = true; }
 
-ListenerHandle TabletopCamera::listen(std::function<void()> onChange) const {
+platform::Subscription TabletopCamera::listen(std::function<void()> onChange) const {
   return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
 }
 

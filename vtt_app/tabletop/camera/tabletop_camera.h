@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "platform/game/game_camera.h"
+#include "platform/state/listener_list.h"
 #include "tabletop_core/camera_state.h"
-#include "vtt_app/realtime/listener_handle.h"
 
 namespace app {
 
@@ -37,7 +37,7 @@ class TabletopCamera {
   void advance(double dt);
   void dispose();
 
-  [[nodiscard]] ListenerHandle listen(std::function<void()> onChange) const;
+  [[nodiscard]] platform::Subscription listen(std::function<void()> onChange) const;
 
  private:
   void apply(const tabletop::CameraState& next);
@@ -48,7 +48,7 @@ class TabletopCamera {
   std::optional<tabletop::WorldRect> _sceneBounds;
   tabletop::ViewInsets _insets = tabletop::ViewInsets::zero;
   bool _disposed = false;
-  mutable ListenerList<bool> _listeners;
+  mutable platform::ListenerList<bool> _listeners;
 };
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/game/game.h"
+#include "platform/state/observable_value.h"
 #include "tabletop_core/drawing_edit.h"
 #include "tabletop_core/fog_edit.h"
 #include "tabletop_core/token_commit.h"
@@ -21,7 +22,6 @@
 #include "tabletop_core/vision/scene_vision.h"
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/vision/wall_edit.h"
-#include "vtt_app/realtime/observable_value.h"
 #include "vtt_app/tabletop/assets/texture_cache.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_stats.h"
@@ -59,16 +59,16 @@ class TabletopGame final : public platform::Game {
   // One frame: the tree, the glide, one texture collection pass, and the statistics every 0.25 s.
   void update(double dt) override;
 
-  ObservableValue<bool> statusLine{true};
-  ObservableValue<bool> animatedFog{true};
+  platform::ObservableValue<bool> statusLine{true};
+  platform::ObservableValue<bool> animatedFog{true};
   TextureCache textureCache;
-  ObservableValue<std::optional<std::string>> turnTokenId{std::nullopt};
-  ObservableValue<bool> wallsBlockGm{false};
-  ObservableValue<std::optional<std::string>> selectedDoorId{std::nullopt};
-  ObservableValue<std::optional<tabletop::PlacedLight>> hoveredLight{std::nullopt};
-  ObservableValue<std::optional<tabletop::TokenCommit>> lastCommit{std::nullopt};
+  platform::ObservableValue<std::optional<std::string>> turnTokenId{std::nullopt};
+  platform::ObservableValue<bool> wallsBlockGm{false};
+  platform::ObservableValue<std::optional<std::string>> selectedDoorId{std::nullopt};
+  platform::ObservableValue<std::optional<tabletop::PlacedLight>> hoveredLight{std::nullopt};
+  platform::ObservableValue<std::optional<tabletop::TokenCommit>> lastCommit{std::nullopt};
   std::int64_t commitCount = 0;
-  ObservableValue<TabletopStats> stats{TabletopStats{}};
+  platform::ObservableValue<TabletopStats> stats{TabletopStats{}};
 
   // The host's hooks; none installed means edits apply to the scene store directly.
   std::function<void(const tabletop::TokenCommit&)> onCommitTokens;
@@ -95,7 +95,7 @@ class TabletopGame final : public platform::Game {
   std::unique_ptr<TabletopCamera> _tabletopCamera;
   std::unique_ptr<ToolContext> _toolContext;
   double _statsClock = 0;
-  ListenerHandle _selectionClearsDoor;
+  platform::Subscription _selectionClearsDoor;
 };
 
 }  // namespace app

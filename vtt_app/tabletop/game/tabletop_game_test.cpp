@@ -55,7 +55,7 @@ std::vector<int> framesPublishingStats(const std::vector<double>& frames) {
   game.attach();
   std::vector<int> published;
   int frame = 0;
-  app::ListenerHandle listening = game.stats.listen([&](const app::TabletopStats&) { published.push_back(frame); });
+  platform::Subscription listening = game.stats.listen([&](const app::TabletopStats&) { published.push_back(frame); });
   for (double dt : frames) {
     ++frame;
     game.tabletopWorld().layer(SceneLayer::overlay).insert(std::make_unique<platform::Component>());

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "base/json.h"
+#include "table_state/campaign_state.h"
 #include "tabletop_core/token_model.h"
-#include "vtt_app/realtime/campaign_state.h"
 #include "vtt_protocol/adapters/token_wire.h"
 #include "vtt_protocol/envelope.h"
 
 namespace {
 
-using app::CampaignState;
 using base::Json;
 using protocol::Envelope;
 using protocol::MessageKind;
 using protocol::TokenWire;
+using table_state::CampaignState;
 using tabletop::TokenModel;
 
 constexpr int sceneCount = 5;

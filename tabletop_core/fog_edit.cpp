@@ -29,7 +29,7 @@ FogModel FogRemove::applyTo(const FogModel& model) const {
 std::string FogRemove::toString() const { return "FogRemove(" + base::setText(*_ids) + ")"; }
 
 FogModel FogEnable::applyTo(const FogModel& model) const {
-  return model.enabled() == _enabled ? model : model.copyWith(_enabled);
+  return model.enabled() == _enabled ? model : model.withEnabled(_enabled);
 }
 
 std::string FogEnable::toString() const { return std::string("FogEnable(") + (_enabled ? "true" : "false") + ")"; }

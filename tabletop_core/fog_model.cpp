@@ -48,7 +48,7 @@ FogModel::FogModel(bool enabled, FogRegionList regions)
 
 FogModel FogModel::cleared() const { return FogModel(_enabled, base::Shared<FogRegionList>(), Trusted{}); }
 
-FogModel FogModel::copyWith(bool enabled) const { return FogModel(enabled, _regions, Trusted{}); }
+FogModel FogModel::withEnabled(bool enabled) const { return FogModel(enabled, _regions, Trusted{}); }
 
 bool FogModel::isRevealed(WorldPoint point) const {
   if (!_enabled) return true;

@@ -116,7 +116,7 @@ class FogModel {
   // The same flag and no regions.
   FogModel cleared() const;
   // The flag replaced; the regions are shared.
-  FogModel copyWith(bool enabled) const;
+  FogModel withEnabled(bool enabled) const;
 
   // Off: true everywhere. On: the last region containing the point decides; none containing it: false.
   bool isRevealed(WorldPoint point) const;

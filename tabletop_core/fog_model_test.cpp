@@ -139,13 +139,13 @@ TEST(FogModel, NextIdFollowsTheLargestNumber) {
 
 TEST(FogModel, CopiesShareRegions) {
   const FogModel fog(true, {reveal("a", rect(0, 0, 1, 1))});
-  EXPECT_FALSE(fog.copyWith(false).enabled());
-  EXPECT_EQ(fog.copyWith(false).regions(), fog.regions());
-  EXPECT_TRUE(fog.copyWith(true).isSameAs(fog));
+  EXPECT_FALSE(fog.withEnabled(false).enabled());
+  EXPECT_EQ(fog.withEnabled(false).regions(), fog.regions());
+  EXPECT_TRUE(fog.withEnabled(true).isSameAs(fog));
   EXPECT_TRUE(fog.cleared().enabled());
   EXPECT_TRUE(fog.cleared().regions().empty());
   EXPECT_EQ(fog, FogModel(true, {reveal("a", rect(0, 0, 1, 1))}));
-  EXPECT_NE(fog, fog.copyWith(false));
+  EXPECT_NE(fog, fog.withEnabled(false));
 }
 
 TEST(FogEdit, AddPutsNewRegionsOnTopAndSkipsKnownIds) {

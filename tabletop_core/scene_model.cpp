@@ -82,9 +82,15 @@ std::int64_t SceneModel::nextZ() const {
 }
 
 bool SceneModel::isSameAs(const SceneModel& other) const {
-  return *this == other && _fog.isSameAs(other._fog) && _tokens.isSameAs(other._tokens) &&
-         _drawings.isSameAs(other._drawings) && _walls.isSameAs(other._walls) && _lights.isSameAs(other._lights) &&
-         _explored.isSameAs(other._explored) && (!_mapView || _mapView->isSameAs(*other._mapView));
+  // Storage identity first: it costs a pointer comparison each and settles most calls without walking a list.
+  if (!_fog.isSameAs(other._fog) || !_tokens.isSameAs(other._tokens) || !_drawings.isSameAs(other._drawings) ||
+      !_walls.isSameAs(other._walls) || !_lights.isSameAs(other._lights) || !_explored.isSameAs(other._explored)) {
+    return false;
+  }
+  if (_mapView.has_value() != other._mapView.has_value() || (_mapView && !_mapView->isSameAs(*other._mapView))) {
+    return false;
+  }
+  return *this == other;
 }
 
 std::string SceneModel::toString() const {

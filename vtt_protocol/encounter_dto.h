@@ -1,7 +1,8 @@
 #pragma once
 // A scene's encounter: the initiative order of its combatants as the service keeps it. It arrives in the
 // snapshot's "encounters", in the "ENCOUNTER_STARTED", "ENCOUNTER_CHANGED" and "TURN_CHANGED" events and in
-// view change sets; the app changes it only through commands.
+// view change sets; the campaign state keeps it per scene as it came, and the app changes it only through
+// commands.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ class EncounterEntryDto {
   // Hidden from the players.
   bool hidden() const { return _hidden; }
 
+  friend bool operator==(const EncounterEntryDto&, const EncounterEntryDto&) = default;
+
  private:
   std::string _id;
   std::optional<std::string> _tokenId;
@@ -60,6 +63,8 @@ class EncounterDto {
   const std::optional<std::string>& activeEntryId() const { return _activeEntryId; }
   // In the order the service keeps.
   const std::vector<EncounterEntryDto>& entries() const { return _entries; }
+
+  friend bool operator==(const EncounterDto&, const EncounterDto&) = default;
 
  private:
   std::string _id;

@@ -70,28 +70,30 @@ Json TableRules::toJson() const {
 }
 
 template <class T>
-TableRules TableRules::copyWith(T TableRules::*field, T value) const {
+TableRules TableRules::withField(T TableRules::*field, T value) const {
   TableRules copy = *this;
   copy.*field = std::move(value);
   return copy;
 }
 
 TableRules TableRules::withMethods(Methods methods) const {
-  return copyWith(&TableRules::_methods, std::move(methods));
+  return withField(&TableRules::_methods, std::move(methods));
 }
-TableRules TableRules::withPointBuy(PointBuyRules pointBuy) const { return copyWith(&TableRules::_pointBuy, pointBuy); }
-TableRules TableRules::withRolling(RollingRule rolling) const { return copyWith(&TableRules::_rolling, rolling); }
+TableRules TableRules::withPointBuy(PointBuyRules pointBuy) const {
+  return withField(&TableRules::_pointBuy, pointBuy);
+}
+TableRules TableRules::withRolling(RollingRule rolling) const { return withField(&TableRules::_rolling, rolling); }
 TableRules TableRules::withBackgroundIncreases(BackgroundIncreaseRule backgroundIncreases) const {
-  return copyWith(&TableRules::_backgroundIncreases, backgroundIncreases);
+  return withField(&TableRules::_backgroundIncreases, backgroundIncreases);
 }
 TableRules TableRules::withHitPoints(HitPointRule hitPoints) const {
-  return copyWith(&TableRules::_hitPoints, hitPoints);
+  return withField(&TableRules::_hitPoints, hitPoints);
 }
 TableRules TableRules::withCriticalHits(CriticalHitRule criticalHits) const {
-  return copyWith(&TableRules::_criticalHits, criticalHits);
+  return withField(&TableRules::_criticalHits, criticalHits);
 }
 TableRules TableRules::withPartyHitPoints(PartyHitPointRule partyHitPoints) const {
-  return copyWith(&TableRules::_partyHitPoints, partyHitPoints);
+  return withField(&TableRules::_partyHitPoints, partyHitPoints);
 }
 
 int TableRules::houseRuleCount() const {

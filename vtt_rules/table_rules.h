@@ -128,7 +128,7 @@ class TableRules {
 
  private:
   template <class T>
-  TableRules copyWith(T TableRules::*field, T value) const;
+  TableRules withField(T TableRules::*field, T value) const;
 
   Methods _methods{AbilityMethod::standardArray, AbilityMethod::pointBuy, AbilityMethod::manual};
   PointBuyRules _pointBuy;

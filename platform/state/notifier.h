@@ -226,7 +226,7 @@ template <class P>
 class NotifierOf final : public detail::ProviderHandle<P> {
  public:
   using NotifierClass = typename P::NotifierClass;
-  static constexpr detail::Aspect aspect = detail::Aspect::instance;
+  static constexpr detail::Aspect aspect = detail::Aspect::notifier;
 
   using detail::ProviderHandle<P>::ProviderHandle;
   static NotifierClass& get(detail::ElementBase& element) {

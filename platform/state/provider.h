@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/state/async_value.h"
+#include "platform/state/completion.h"
 #include "platform/state/detached_task.h"
 #include "platform/state/provider_container.h"
 
@@ -50,7 +51,8 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
   // Settles with the current round's data or throws its error; waits while it loads.
   static QCoro::Task<T> future(std::shared_ptr<AsyncElement> self) {
     while (!self->disposed && self->loadingNow()) {
-      co_await Settled{self.get()};
+      if (!self->_round) self->_round = std::make_shared<Completion<>>(Wake::now);
+      co_await self->_round->wait();
     }
     if (self->disposed || !self->state) {
       throw base::StateError("The provider was disposed before its value was ready");
@@ -68,7 +70,7 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
     _newRound = true;
   }
 
-  bool hasWaiters() const override { return !_waiters.empty(); }
+  bool hasWaiters() const override { return _round && _round->hasWaiters(); }
 
  protected:
   // Stages the loading state and starts `run`. `keepAlive` lives as long as the task runs.
@@ -109,13 +111,6 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
   }
 
  private:
-  struct Settled {
-    AsyncElement* element;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) { element->_waiters.push_back(waiter); }
-    void await_resume() const noexcept {}
-  };
-
   static QCoro::Task<void> runBuild(std::weak_ptr<AsyncElement> weak, std::uint64_t generation, Ref ref, Run run,
                                     [[maybe_unused]] std::shared_ptr<void> keepAlive) {
     std::optional<AsyncValue<T>> result;
@@ -144,14 +139,12 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
 
   bool loadingNow() const { return !this->state || this->state->isLoading(); }
 
+  // Ends the round the waiters of `future` wait on; each checks again whether it must wait another.
   void wakeWaiters() {
-    if (_waiters.empty()) {
+    if (!hasWaiters()) {
       return;
     }
-    std::vector<std::coroutine_handle<>> waiters = std::exchange(_waiters, {});
-    for (std::coroutine_handle<> waiter : waiters) {
-      waiter.resume();
-    }
+    std::exchange(_round, nullptr)->settle();
     if (!this->disposed) {
       postDisposeCheck(this->shared_from_this());
     }
@@ -160,7 +153,7 @@ class AsyncElement : public TypedElement<AsyncValue<T>> {
   std::uint64_t _generation = 0;
   bool _newRound = false;
   std::optional<AsyncValue<T>> _early;
-  std::vector<std::coroutine_handle<>> _waiters;
+  std::shared_ptr<Completion<>> _round;  // what `future` waits on while loading
 };
 
 template <class T>

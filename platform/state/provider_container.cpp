@@ -30,7 +30,7 @@ std::uint64_t ElementBase::counter(Aspect aspect) const {
       return valueVersion;
     case Aspect::future:
       return futureVersion;
-    case Aspect::instance:
+    case Aspect::notifier:
       break;
   }
   return 0;
@@ -92,38 +92,21 @@ const FailureSink& failureSink(const ElementBase& element) { return element.owne
 
 // ---- Subscription ----
 
-Subscription::Subscription(std::shared_ptr<detail::ListenerSlot> slot) : _slot(std::move(slot)) {}
-
-Subscription::Subscription(Subscription&& other) noexcept : _slot(std::move(other._slot)) {}
-
-Subscription& Subscription::operator=(Subscription&& other) noexcept {
-  if (this != &other) {
-    cancel();
-    _slot = std::move(other._slot);
-  }
-  return *this;
-}
-
-Subscription::~Subscription() { cancel(); }
-
-void Subscription::cancel() {
-  if (!_slot) {
-    return;
-  }
-  std::shared_ptr<detail::ListenerSlot> slot = std::move(_slot);
-  slot->active = false;
-  if (std::shared_ptr<detail::ElementBase> element = slot->element.lock(); element && !element->disposed) {
-    std::erase(element->listeners, slot);
-    ProviderContainer::maybeDispose(*element);
+void detail::ListenerSlot::end() {
+  active = false;
+  if (std::shared_ptr<ElementBase> target = element.lock(); target && !target->disposed) {
+    // The subscription still holds this slot, so erasing it from the element does not destroy it.
+    std::erase_if(target->listeners, [this](const std::shared_ptr<ListenerSlot>& slot) { return slot.get() == this; });
+    ProviderContainer::maybeDispose(*target);
   }
 }
 
-bool Subscription::isActive() const {
-  if (!_slot || !_slot->active) {
+bool detail::ListenerSlot::isActive() const {
+  if (!active) {
     return false;
   }
-  std::shared_ptr<detail::ElementBase> element = _slot->element.lock();
-  return element && !element->disposed;
+  std::shared_ptr<ElementBase> target = element.lock();
+  return target && !target->disposed;
 }
 
 // ---- Ref ----
@@ -226,44 +209,6 @@ std::shared_ptr<ProviderContainer::Element> ProviderContainer::obtain(const deta
   return element;
 }
 
-// The existing element this container uses for `key`: its own, or one of an ancestor's that it may share.
-std::shared_ptr<ProviderContainer::Element> ProviderContainer::lookup(const detail::Key& key) const {
-  if (auto found = _elements.find(key); found != _elements.end()) {
-    return found->second;
-  }
-  if (!_parent || findOverride(key)) {
-    return nullptr;
-  }
-  std::shared_ptr<Element> inherited = _parent->lookup(key);
-  return inherited && sharesWith(*inherited) ? inherited : nullptr;
-}
-
-// An ancestor's element serves this container too when everything it was built from resolves to the same
-// elements here: nothing it watched or read is overridden here or built from an override of this container.
-bool ProviderContainer::sharesWith(const Element& candidate) const {
-  for (const Element::Dependency& dependency : candidate.dependencies) {
-    if (lookup(dependency.element->key).get() != dependency.element) {
-      return false;
-    }
-  }
-  for (const Element::Read& read : candidate.reads) {
-    if (std::shared_ptr<Element> element = read.element.lock()) {
-      if (lookup(read.key) != element) {
-        return false;
-      }
-      continue;
-    }
-    // What it read is gone; it still counts when this container or one between holds its own.
-    for (const ProviderContainer* container = this; container && container != candidate.owner;
-         container = container->_parent) {
-      if (container->_elements.contains(read.key) || container->findOverride(read.key)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 const Override* ProviderContainer::findOverride(const detail::Key& key) const {
   const Override* wholeFamily = nullptr;
   for (const Override& candidate : _overrides) {
@@ -290,36 +235,8 @@ std::shared_ptr<ProviderContainer::Element> ProviderContainer::create(const deta
   element->sequence = ++_graph->sequence;
   _elements.emplace(key, element);
   rebuild(*element);
-  handUp(element);
+  hoistToSharingAncestor(element);
   return element;
-}
-
-// An element that a nested container built without using anything of its own belongs to its parent (and
-// so on up), where the other containers find it.
-void ProviderContainer::handUp(const std::shared_ptr<Element>& element) {
-  ProviderContainer* here = element->owner;
-  while (!element->disposed && here->_parent && !here->findOverride(element->key) &&
-         !here->ownsDependencyOf(*element) && !here->_parent->lookup(element->key)) {
-    here->_elements.erase(element->key);
-    here = here->_parent;
-    element->owner = here;
-    here->_elements.emplace(element->key, element);
-  }
-}
-
-bool ProviderContainer::ownsDependencyOf(const Element& element) const {
-  for (const Element::Dependency& dependency : element.dependencies) {
-    if (dependency.element->owner == this) {
-      return true;
-    }
-  }
-  for (const Element::Read& read : element.reads) {
-    std::shared_ptr<Element> target = read.element.lock();
-    if (!target || target->owner == this) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // Brings an element up to date: a possibly stale one is rebuilt only when something it watched changed.

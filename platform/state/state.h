@@ -36,16 +36,25 @@
 // A provider's identity is the object it was declared as, so declare providers as `inline const` globals
 // and families' members by argument (compared with ==, hashed with std::hash where there is one).
 //
-// Nested containers share their parent's values except what they override and everything built (watched
-// or read) from those; that is decided when the nested container first uses a provider, so watch and read
-// what a provider depends on before its first co_await.
+// Nested containers (the one statement of their rule; the container's code follows it): a nested container
+// has its own value for every provider it overrides and for every provider whose build watched or read,
+// directly or through others, a provider it has its own value for. Every other provider it shares with its
+// parent: a value a nested container builds from nothing of its own moves up to the highest container that
+// can share it, where the others find it. This is decided when the nested container first uses a provider,
+// so watch and read what a provider depends on before its first co_await.
+//
+// Outside the container, a value that others watch is an ObservableValue (observable_value.h) and a result
+// that coroutines wait for a Completion (completion.h); both end their listeners and waiters the same way,
+// through a Subscription or the waiting coroutine.
 //
 // Everything runs on the UI thread; listeners are called synchronously, in subscription order, only when
 // the value changed. Work started without waiting for it goes through `detach` (detached_task.h); timers
 // go through `clockProvider` (clock.h), which tests replace with a FakeClock (fake_clock.h).
 #include "platform/state/async_value.h"
 #include "platform/state/clock.h"
+#include "platform/state/completion.h"
 #include "platform/state/detached_task.h"
 #include "platform/state/notifier.h"
+#include "platform/state/observable_value.h"
 #include "platform/state/provider.h"
 #include "platform/state/provider_container.h"

@@ -14,10 +14,6 @@
 
 namespace tabletop {
 
-namespace detail {
-bool plainVisibilitySweep = false;
-}  // namespace detail
-
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -84,9 +80,9 @@ std::int64_t keyOf(double angle, std::size_t event) {
 // crowd one direction, and then a slot's own sort takes the strain. The slot of a key is a
 // non-decreasing function of the key (of its angle with the event bits cleared), so slots in order hold
 // the keys in order. Short lists go to the library sort.
-void sortKeys(Scratch& s, std::size_t count) {
+void sortKeys(Scratch& s, std::size_t count, bool plain) {
   std::vector<std::int64_t>& keys = s.keys;
-  if (count < 128 || detail::plainVisibilitySweep) {
+  if (count < 128 || plain) {
     std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
     return;
   }
@@ -139,7 +135,7 @@ bool near(double first, double second) { return std::abs(first - second) <= (std
 
 class Sweep {
  public:
-  Sweep(WorldPoint eye, WallIndex& index, Scratch& s) : _eye(eye), _index(index), _s(s) {}
+  Sweep(WorldPoint eye, WallIndex& index, Scratch& s, bool plain) : _eye(eye), _index(index), _s(s), _plain(plain) {}
 
   // Gathers the segments and events of the square of half-size h and sorts the events.
   void prepare(double h);
@@ -174,6 +170,7 @@ class Sweep {
   WorldPoint _eye;
   WallIndex& _index;
   Scratch& _s;
+  bool _plain;  // without the shortcuts
   std::size_t _segmentCount = 0;
   std::size_t _sideStart = 0;
   std::size_t _events = 0;
@@ -252,7 +249,7 @@ void Sweep::prepare(double h) {
     for (int side = 0; side < 4; ++side) {
       inside = inside && bounds[side] >= 0 && bounds[side] >= coefficients[side];
     }
-    if (inside && !detail::plainVisibilitySweep) {
+    if (inside && !_plain) {
       addSegment(px, py, wall->b().x() - ex, wall->b().y() - ey, sight == WallSight::limited);
       continue;
     }
@@ -322,7 +319,7 @@ void Sweep::prepare(double h) {
     // Walls that meet end to end come one after the other: a shared end has the angle just computed.
     double a = 0;
     bool known = false;
-    for (std::size_t back = 1; back <= 4 && back <= e && !detail::plainVisibilitySweep; ++back) {
+    for (std::size_t back = 1; back <= 4 && back <= e && !_plain; ++back) {
       if (sameBits(xs[e - back], xs[e]) && sameBits(ys[e - back], ys[e])) {
         a = angles[e - back];
         known = true;
@@ -337,7 +334,7 @@ void Sweep::prepare(double h) {
     _s.keys[_keyCount++] = keyOf(a, e);
   }
   for (std::uint32_t k = 0; k < _segmentCount; ++k) describe(k);
-  sortKeys(_s, _keyCount);
+  sortKeys(_s, _keyCount, _plain);
 }
 
 bool Sweep::regrow(double h) {
@@ -509,7 +506,7 @@ bool Sweep::evaluate(std::uint32_t e1, std::uint32_t e2, double angle2, bool sto
     if (stopOnTouch) return false;
   }
   const auto segment = static_cast<std::uint32_t>(visible);
-  if (!detail::plainVisibilitySweep) {
+  if (!_plain) {
     // A run of intervals on one wall leaves only its first near corner and its last far corner, so the
     // far corner waits until the run ends.
     if (visible != _lastVisible) {
@@ -609,6 +606,14 @@ bool clearToBorder(WorldPoint eye, WallIndex& index, double h, std::vector<const
 }  // namespace
 
 VisibilityPolygon VisibilityPolygon::compute(WorldPoint origin, WallIndex& index, double radius) {
+  return sweepWith(origin, index, radius, false);
+}
+
+VisibilityPolygon VisibilityPolygon::computePlain(WorldPoint origin, WallIndex& index, double radius) {
+  return sweepWith(origin, index, radius, true);
+}
+
+VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& index, double radius, bool plain) {
   if (!std::isfinite(radius) || radius <= 0) {
     throw base::ArgumentError("radius", "must be finite and > 0", base::formatNumber(radius));
   }
@@ -617,16 +622,16 @@ VisibilityPolygon VisibilityPolygon::compute(WorldPoint origin, WallIndex& index
   // hold too many events (a skipped square could not have failed).
   const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
   double half = std::min(radius, 2 * index.bucketSize());
-  Sweep sweep(origin, index, s);
+  Sweep sweep(origin, index, s, plain);
   std::optional<double> prepared;  // the half-size of the square the sweep holds
   while (true) {
     const bool canGrow = half < radius;
-    if (canGrow && maySkip && !detail::plainVisibilitySweep && clearToBorder(origin, index, half, s.walls)) {
+    if (canGrow && maySkip && !plain && clearToBorder(origin, index, half, s.walls)) {
       half = std::min(4 * half, radius);
       continue;
     }
     // Once the square holds every wall whole, a larger one differs only in its sides.
-    if (!prepared || detail::plainVisibilitySweep || !sweep.regrow(half)) sweep.prepare(half);
+    if (!prepared || plain || !sweep.regrow(half)) sweep.prepare(half);
     prepared = half;
     const bool touched = sweep.scan(canGrow);
     if (!touched || !canGrow) break;

@@ -30,6 +30,10 @@ class VisibilityPolygon {
   // Throws base::ArgumentError "radius" "must be finite and > 0", and base::StateError
   // "<count> wall endpoints in view; at most 65,535" when a square holds too many events.
   static VisibilityPolygon compute(WorldPoint origin, WallIndex& index, double radius);
+  // The same sweep without its shortcuts (squares skipped unswept, events reused for a larger square,
+  // shared wall ends, walls taken whole without clipping, the slot sort, far corners held back until a run
+  // on one wall ends), for tests that check they change no result.
+  static VisibilityPolygon computePlain(WorldPoint origin, WallIndex& index, double radius);
 
   WorldPoint origin() const { return _origin; }
   double radius() const { return _radius; }
@@ -54,6 +58,8 @@ class VisibilityPolygon {
   friend bool operator==(const VisibilityPolygon&, const VisibilityPolygon&) = default;
 
  private:
+  static VisibilityPolygon sweepWith(WorldPoint origin, WallIndex& index, double radius, bool plain);
+
   VisibilityPolygon(WorldPoint origin, double radius, std::vector<double> points)
       : _origin(origin), _radius(radius), _points(std::move(points)) {}
 
@@ -61,14 +67,6 @@ class VisibilityPolygon {
   double _radius;
   base::Shared<std::vector<double>> _points;
 };
-
-namespace detail {
-// Off but in tests: switches off the sweep's shortcuts (squares skipped unswept, events reused for a
-// larger square, shared wall ends, walls taken whole without clipping, the slot sort, far corners held
-// back until a run on one wall ends) to check that
-// they change no result.
-extern bool plainVisibilitySweep;
-}  // namespace detail
 
 // Whether nothing stops sight on the straight line from the eye to the target: no normal wall and at
 // most one limited wall crosses it strictly between the two. A target at the eye is always seen.

@@ -389,9 +389,7 @@ TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
     WallIndex index(*c.walls, 280);
     for (const WorldPoint eye : c.eyes) {
       const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, c.radius);
-      detail::plainVisibilitySweep = true;
-      const VisibilityPolygon plain = VisibilityPolygon::compute(eye, index, c.radius);
-      detail::plainVisibilitySweep = false;
+      const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, c.radius);
       ASSERT_EQ(sight.points(), plain.points()) << eye << " radius " << c.radius;
       const double expected = areaByWedges(*c.walls, eye, c.radius);
       EXPECT_NEAR(polygonArea(sight), expected, 1e-6 * expected + 1e-2) << eye << " radius " << c.radius;
@@ -469,9 +467,7 @@ TEST(VisibilityPolygon, ShortcutsChangeNoCorner) {
   for (int i = 0; i < 200; ++i) eyes.emplace_back(WorldPoint(place(random), place(random)), radii[i % 4]);
   for (const auto& [eye, radius] : eyes) {
     const VisibilityPolygon quick = VisibilityPolygon::compute(eye, index, radius);
-    detail::plainVisibilitySweep = true;
-    const VisibilityPolygon plain = VisibilityPolygon::compute(eye, index, radius);
-    detail::plainVisibilitySweep = false;
+    const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, radius);
     ASSERT_EQ(quick.points(), plain.points()) << eye << " radius " << radius;
   }
 }

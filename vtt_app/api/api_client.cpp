@@ -8,14 +8,14 @@
 
 #include "base/errors.h"
 #include "base/json_parse.h"
+#include "platform/state/completion.h"
 #include "vtt_app/app/app_version.h"
-#include "vtt_app/auth/completion.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_protocol/envelope.h"
 
 namespace app {
 
-struct ApiClient::Core {
+struct ApiClient::Connection {
   QPointer<QNetworkAccessManager> http;
   QUrl address;
   std::optional<QString> clientVersion;
@@ -29,7 +29,7 @@ struct ApiClient::Core {
 
 namespace {
 
-using Core = ApiClient::Core;
+using Connection = ApiClient::Connection;
 
 const QByteArray jsonAccept = "application/json, application/problem+json";
 const QByteArray anyAccept = "*/*";
@@ -44,7 +44,7 @@ struct Answer {
 // What one exchange gave, taken from the reply while it runs: by the time the call resumes, the reply may
 // be gone with its HTTP client.
 struct ApiTransfer {
-  std::shared_ptr<Completion<bool>> done = std::make_shared<Completion<bool>>();
+  std::shared_ptr<platform::Completion<bool>> done = std::make_shared<platform::Completion<bool>>();
   platform::Timer idle;
   bool finished = false;
   bool timedOut = false;
@@ -182,7 +182,7 @@ QByteArray encodeBody(const base::Json& body) {
   }
 }
 
-QCoro::Task<Answer> attempt(std::shared_ptr<const Core> core, QByteArray method, QUrl url, QString pathTemplate,
+QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray method, QUrl url, QString pathTemplate,
                             std::optional<QByteArray> body, QByteArray accept, bool renew) {
   QNetworkRequest request(url);
   request.setRawHeader("Accept", accept);
@@ -232,7 +232,7 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Core> core, QByteArray method,
 }
 
 // One call: an attempt, one retry with a renewed token after a 401, and the error model.
-QCoro::Task<Answer> call(std::shared_ptr<const Core> core, QByteArray method, QString path,
+QCoro::Task<Answer> call(std::shared_ptr<const Connection> core, QByteArray method, QString path,
                          std::optional<base::Json> body, QByteArray accept) {
   const QUrl url = resolveIn(core->address, path);
   const QString pathTemplate = app::pathTemplate(path);
@@ -253,7 +253,7 @@ QCoro::Task<Answer> call(std::shared_ptr<const Core> core, QByteArray method, QS
   co_return answer;
 }
 
-QCoro::Task<base::Json> callJson(std::shared_ptr<const Core> core, QByteArray method, QString path,
+QCoro::Task<base::Json> callJson(std::shared_ptr<const Connection> core, QByteArray method, QString path,
                                  std::optional<base::Json> body) {
   const Answer answer = co_await call(core, method, path, std::move(body), jsonAccept);
   if (answer.body.isEmpty()) co_return base::Json();
@@ -270,7 +270,7 @@ QCoro::Task<base::Json> callJson(std::shared_ptr<const Core> core, QByteArray me
   }
 }
 
-QCoro::Task<QByteArray> callBytes(std::shared_ptr<const Core> core, QString path) {
+QCoro::Task<QByteArray> callBytes(std::shared_ptr<const Connection> core, QString path) {
   const Answer answer = co_await call(core, "GET", path, std::nullopt, anyAccept);
   co_return answer.body;
 }
@@ -292,7 +292,7 @@ ApiClient::ApiClient(QNetworkAccessManager& http, ApiClientOptions options) {
   if (options.maxJsonBytes < 0 || options.maxRawBytes < 0) throw base::ArgumentError("maxBytes", "must be >= 0");
   std::shared_ptr<platform::Clock> clock =
       options.clock ? std::move(options.clock) : std::make_shared<platform::SystemClock>();
-  _core = std::make_shared<const Core>(Core{
+  _connection = std::make_shared<const Connection>(Connection{
       &http, address, std::move(options.clientVersion), std::move(options.accessToken), std::move(options.onOutdated),
       options.log ? options.log : &AppLog::shared(), std::move(clock), options.maxJsonBytes, options.maxRawBytes});
 }
@@ -315,17 +315,17 @@ QCoro::Task<base::Json> ApiClient::remove(const QString& path) const { return se
 
 QCoro::Task<base::Json> ApiClient::send(const QByteArray& method, const QString& path,
                                         std::optional<base::Json> body) const {
-  return callJson(_core, method, path, std::move(body));
+  return callJson(_connection, method, path, std::move(body));
 }
 
-QCoro::Task<QByteArray> ApiClient::getBytes(const QString& path) const { return callBytes(_core, path); }
+QCoro::Task<QByteArray> ApiClient::getBytes(const QString& path) const { return callBytes(_connection, path); }
 
-QUrl ApiClient::resolve(const QString& path) const { return resolveIn(_core->address, path); }
+QUrl ApiClient::resolve(const QString& path) const { return resolveIn(_connection->address, path); }
 
-const QUrl& ApiClient::serviceAddress() const { return _core->address; }
+const QUrl& ApiClient::serviceAddress() const { return _connection->address; }
 
-const std::optional<QString>& ApiClient::clientVersion() const { return _core->clientVersion; }
+const std::optional<QString>& ApiClient::clientVersion() const { return _connection->clientVersion; }
 
-bool ApiClient::signsIn() const { return static_cast<bool>(_core->accessToken); }
+bool ApiClient::signsIn() const { return static_cast<bool>(_connection->accessToken); }
 
 }  // namespace app

@@ -91,10 +91,10 @@ class ApiClient {
   const std::optional<QString>& clientVersion() const;
   bool signsIn() const;
 
-  struct Core;
+  struct Connection;
 
  private:
-  std::shared_ptr<const Core> _core;
+  std::shared_ptr<const Connection> _connection;
 };
 
 }  // namespace app

@@ -50,7 +50,7 @@ bool refused(std::exception_ptr error) {
 // token that was sent and nobody signed in or out since; otherwise it would undo that choice.
 QCoro::Task<> restore(std::shared_ptr<AuthController::Services> services, QString token,
                       std::shared_ptr<std::uint64_t> round, std::uint64_t started,
-                      std::shared_ptr<Completion<AuthSession>> result) {
+                      std::shared_ptr<platform::Completion<AuthSession>> result) {
   std::exception_ptr failure;
   try {
     const base::Json body = refreshBody(token);
@@ -84,7 +84,7 @@ QCoro::Task<Session> AuthController::build(platform::Ref& ref) {
   std::optional<QString> token = co_await services->store->read();
   Session restored;
   if (token) {
-    auto result = std::make_shared<Completion<AuthSession>>();
+    auto result = std::make_shared<platform::Completion<AuthSession>>();
     platform::detach(restore(services, *token, round, started, result), "Restoring the sign-in",
                      AppLog::shared().failureSink());
     platform::Timer limit = services->clock->singleShot(
@@ -121,7 +121,7 @@ QCoro::Task<QString> AuthController::accessToken(bool renew) {
   AuthSession session = **current.value();
   if (!renew && !session.expiresWithin(renewalMargin, _services->clock->now())) co_return session.accessToken();
   if (!_renewal) {
-    auto started = std::make_shared<Completion<AuthSession>>();
+    auto started = std::make_shared<platform::Completion<AuthSession>>();
     _renewal = started;
     // The timer is a member: it cannot fire once the controller is gone.
     _renewalLimit = _services->clock->singleShot(renewalTimeout, [this, started] {
@@ -137,7 +137,8 @@ QCoro::Task<QString> AuthController::accessToken(bool renew) {
   co_return fresh.accessToken();
 }
 
-QCoro::Task<> AuthController::runRenewal(AuthSession session, std::shared_ptr<Completion<AuthSession>> renewal) {
+QCoro::Task<> AuthController::runRenewal(AuthSession session,
+                                         std::shared_ptr<platform::Completion<AuthSession>> renewal) {
   auto alive = keepAlive();
   auto services = _services;
   const std::uint64_t round = *_round;
@@ -182,7 +183,7 @@ QCoro::Task<> AuthController::signInDiscord() {
   Session session;
   std::exception_ptr failure;
   try {
-    const QString code = co_await attempt->code();
+    const QString code = co_await attempt->run();
     base::Json body = base::Json::object();
     body["code"] = code.toStdString();
     body["codeVerifier"] = attempt->codeVerifier().toStdString();

@@ -21,10 +21,10 @@
 #include <memory>
 #include <optional>
 
+#include "platform/state/completion.h"
 #include "platform/state/state.h"
 #include "vtt_app/api/api_client.h"
 #include "vtt_app/auth/auth_session.h"
-#include "vtt_app/auth/completion.h"
 #include "vtt_app/auth/discord_sign_in.h"
 #include "vtt_app/auth/refresh_token_store.h"
 
@@ -58,7 +58,7 @@ class AuthController final : public platform::AsyncNotifier<std::optional<AuthSe
 
  private:
   QCoro::Task<std::optional<AuthSession>> build(platform::Ref& ref) override;
-  QCoro::Task<> runRenewal(AuthSession session, std::shared_ptr<Completion<AuthSession>> renewal);
+  QCoro::Task<> runRenewal(AuthSession session, std::shared_ptr<platform::Completion<AuthSession>> renewal);
   // The session from an answer, its refresh token written; none when the round is no longer current.
   QCoro::Task<std::optional<AuthSession>> open(base::Json answer, std::uint64_t round);
   bool isCurrent(std::uint64_t round) const { return mounted() && *_round == round; }
@@ -66,7 +66,7 @@ class AuthController final : public platform::AsyncNotifier<std::optional<AuthSe
   std::shared_ptr<Services> _services;
   // Shared with answers in flight, which may outlive the controller.
   std::shared_ptr<std::uint64_t> _round = std::make_shared<std::uint64_t>(0);
-  std::shared_ptr<Completion<AuthSession>> _renewal;
+  std::shared_ptr<platform::Completion<AuthSession>> _renewal;
   platform::Timer _renewalLimit;  // ends the wait for `_renewal`
   std::shared_ptr<DiscordSignIn> _signIn;
 };

@@ -65,7 +65,7 @@ QByteArray DiscordSignIn::callbackPage(bool signedIn) {
          "</body>";
 }
 
-QCoro::Task<QString> DiscordSignIn::code() {
+QCoro::Task<QString> DiscordSignIn::run() {
   if (_server || _outcome->isSettled()) throw base::StateError("A sign-in attempt runs only once");
   _server = std::make_unique<QHttpServer>();
   _server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
@@ -86,7 +86,7 @@ QCoro::Task<QString> DiscordSignIn::code() {
   start.setQuery(query);
   _startAddress = start;
 
-  std::weak_ptr<Completion<QString>> outcome = _outcome;
+  std::weak_ptr<platform::Completion<QString>> outcome = _outcome;
   platform::Timer limit = _clock->singleShot(timeLimit, [outcome] {
     if (auto settling = outcome.lock()) settling->fail(std::make_exception_ptr(DiscordSignInFailed::timedOut()));
   });

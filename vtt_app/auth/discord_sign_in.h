@@ -1,16 +1,16 @@
 #pragma once
 // One browser sign-in attempt: the app opens the system browser on the service's start address with a
 // PKCE challenge, the service takes the user through Discord, and the browser comes back to a small HTTP
-// server on 127.0.0.1 with a one-time code. `code()` gives that code, which the sign-in controller
+// server on 127.0.0.1 with a one-time code. `run()` runs the attempt and gives that code, which the sign-in controller
 // exchanges, together with `codeVerifier()`, for a session.
 //
 //   auto attempt = std::make_shared<app::DiscordSignIn>(opener, serviceAddress, clock);
-//   QString code = co_await attempt->code();   // DiscordSignInFailed on cancel, refusal or time-out
+//   QString code = co_await attempt->run();   // DiscordSignInFailed on cancel, refusal or time-out
 //
 // The loopback server binds 127.0.0.1 only and answers 404 to everything but the first GET of "/callback"
 // whose Host header is "127.0.0.1:<its port>" (so a web page cannot reach it under another name by DNS
 // rebinding); the page it shows never repeats what the query said, and neither the code nor the verifier is logged. The
-// wait ends by itself after 300 s on the given clock. Keep the object alive (a shared_ptr) while `code()`
+// wait ends by itself after 300 s on the given clock. Keep the object alive (a shared_ptr) while `run()`
 // runs; everything runs on the UI thread.
 #include <qcoro/qcorotask.h>
 
@@ -23,8 +23,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/state/completion.h"
 #include "platform/state/state.h"
-#include "vtt_app/auth/completion.h"
 
 namespace app {
 
@@ -69,7 +69,7 @@ class DiscordSignIn {
   // Runs the attempt: starts the loopback server, opens the browser and waits for the callback. The
   // server is stopped, its connections closed, whatever the outcome. Fails with DiscordSignInFailed, or
   // with the error of a server that could not start or of the opener.
-  QCoro::Task<QString> code();
+  QCoro::Task<QString> run();
   // Ends a running attempt with "Sign-in cancelled."; nothing once the outcome is settled.
   void cancel();
   // Opens the start address again; false before it is built or once the outcome is settled.
@@ -90,7 +90,7 @@ class DiscordSignIn {
   QUrl _serviceAddress;
   std::shared_ptr<platform::Clock> _clock;
   QString _codeVerifier;
-  std::shared_ptr<Completion<QString>> _outcome = std::make_shared<Completion<QString>>();
+  std::shared_ptr<platform::Completion<QString>> _outcome = std::make_shared<platform::Completion<QString>>();
   std::unique_ptr<QHttpServer> _server;
   QByteArray _host;  // "127.0.0.1:<port>" while the server runs
   std::optional<QUrl> _startAddress;

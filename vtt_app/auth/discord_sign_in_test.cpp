@@ -70,7 +70,7 @@ class DiscordSignInTest : public ::testing::Test {
   }
   // Starts the attempt, visits one address as the browser, then waits for the attempt's end.
   QCoro::Task<std::pair<QString, Page>> signInVisiting(std::shared_ptr<DiscordSignIn> signIn, QString visit) {
-    auto code = signIn->code();
+    auto code = signIn->run();
     Page page = co_await browser.visit(visit);
     co_return std::pair{co_await std::move(code), page};
   }
@@ -122,7 +122,7 @@ TEST_F(DiscordSignInTest, ACallbackWithAnErrorFailsWithItsMessageAndAPageThatDoe
   };
   for (const auto& [visit, message] : cases) {
     auto signIn = attempt();
-    auto code = signIn->code();
+    auto code = signIn->run();
     Page page = await(browser.visit(visit));
     EXPECT_EQ(page.status, 200) << visit.toStdString();
     EXPECT_EQ(page.body, DiscordSignIn::callbackPage(false));
@@ -132,7 +132,7 @@ TEST_F(DiscordSignInTest, ACallbackWithAnErrorFailsWithItsMessageAndAPageThatDoe
 
 TEST_F(DiscordSignInTest, OtherPathsAndLaterVisitsGet404AndSettleNothing) {
   auto signIn = attempt();
-  auto code = signIn->code();
+  auto code = signIn->run();
   Page icon = await(browser.visit("/favicon.ico"));
   EXPECT_EQ(icon.status, 404);
   EXPECT_TRUE(icon.body.isEmpty());
@@ -163,7 +163,7 @@ int rawStatus(quint16 port, const QByteArray& request) {
 
 TEST_F(DiscordSignInTest, AnswersOnlyGetRequestsAddressedToItsOwnHostAndPort) {
   auto signIn = attempt();
-  auto code = signIn->code();
+  auto code = signIn->run();
   const QByteArray port = QByteArray::number(browser.port());
   const QByteArray requests[] = {
       "GET /callback?code=evil HTTP/1.1\r\nHost: rebound.example:" + port + "\r\n\r\n",
@@ -185,7 +185,7 @@ TEST_F(DiscordSignInTest, AnswersOnlyGetRequestsAddressedToItsOwnHostAndPort) {
 TEST_F(DiscordSignInTest, CancellingEndsTheWaitAndStopsTheServer) {
   auto signIn = attempt();
   EXPECT_FALSE(await(signIn->reopen()));  // no start address yet
-  auto code = signIn->code();
+  auto code = signIn->run();
   signIn->cancel();
   try {
     await(std::move(code));
@@ -202,7 +202,7 @@ TEST_F(DiscordSignInTest, CancellingEndsTheWaitAndStopsTheServer) {
 
 TEST_F(DiscordSignInTest, TheWaitEndsAfter300Seconds) {
   auto signIn = attempt();
-  auto code = signIn->code();
+  auto code = signIn->run();
   clock->advance(299s);
   EXPECT_EQ(await(browser.visit("/favicon.ico")).status, 404);
   clock->advance(1s);
@@ -213,7 +213,7 @@ TEST_F(DiscordSignInTest, TheWaitEndsAfter300Seconds) {
 TEST_F(DiscordSignInTest, ABrowserThatCannotOpenFailsAtOnce) {
   browser.opens = false;
   auto signIn = attempt();
-  EXPECT_EQ(failureOf([&] { await(signIn->code()); }), "Could not open the browser.");
+  EXPECT_EQ(failureOf([&] { await(signIn->run()); }), "Could not open the browser.");
   EXPECT_EQ(clock->activeTimers(), 0u);
 }
 

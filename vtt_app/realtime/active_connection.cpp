@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
 
 namespace app {
 
@@ -32,6 +33,8 @@ ActiveConnection::~ActiveConnection() = default;
 
 std::optional<ConnectionTrouble> ActiveConnection::build(platform::Ref& ref) {
   _clock = ref.read(platform::clockProvider);
+  // Only read: a container that acts as someone else (a test player's) follows its own sessions.
+  ref.read(actingAsProvider);
   std::weak_ptr<platform::detail::NotifierBase> weak = weak_from_this();
   ref.onDispose([weak] {
     if (auto self = weak.lock()) static_cast<ActiveConnection&>(*self).release();

@@ -1,12 +1,12 @@
 #pragma once
-// The connection of the open table, as the status bar and the update flow see it. The live table
-// registers its connection when it opens and unregisters it when it closes; the newest one registered is
-// followed, and a connection that stays connecting or syncing for 2 s, or is refused, becomes a
+// The connection of the open table, as the status bar and the update flow see it. It is derived from the
+// campaign sessions: `campaignSessionProvider` registers each session it makes and unregisters it when the
+// session is disposed (when the last page watching it goes), so no page registers anything. The newest
+// session is followed, and a connection that stays connecting or syncing for 2 s, or is refused, becomes a
 // ConnectionTrouble. A reconnection that succeeds within the 2 s never shows; a refusal shows at once;
-// offline shows nothing.
+// offline shows nothing. The notifier reads `actingAsProvider`, so a test player's container has its own and
+// the player's table never shows on the host's status bar.
 //
-//   auto connection = app::TableConnection::of(session);
-//   container.read(app::activeConnectionProvider.notifier()).registerConnection(connection);
 //   _sub = container.listen(app::activeConnectionProvider, [](const std::optional<ConnectionTrouble>& t) {...});
 //   bool live = container.read(app::activeConnectionProvider.notifier()).hasLiveTable();
 //
@@ -20,9 +20,9 @@
 #include <variant>
 #include <vector>
 
+#include "platform/state/observable_value.h"
 #include "platform/state/state.h"
-#include "vtt_app/realtime/listener_handle.h"
-#include "vtt_app/realtime/observable_value.h"
+#include "platform/state/subscription.h"
 #include "vtt_app/realtime/realtime_client.h"
 
 namespace app {
@@ -42,8 +42,8 @@ struct RetryAction {
 
 // What an open table registers: its session's status, last error and retry action.
 struct TableConnection {
-  std::shared_ptr<const ObservableValue<RealtimeStatus>> status;
-  std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError;
+  std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> status;
+  std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastError;
   RetryAction retry;
 
   // Of `session`; the retry does nothing once the session is gone.
@@ -74,7 +74,8 @@ class ActiveConnection final : public platform::Notifier<std::optional<Connectio
   ActiveConnection();
   ~ActiveConnection() override;
 
-  // Follows the newest registered connection, from the event loop after the current task.
+  // Called by `campaignSessionProvider` as sessions come and go. Follows the newest registered connection,
+  // from the event loop after the current task.
   void registerConnection(std::shared_ptr<const TableConnection> connection);
   void unregisterConnection(const std::shared_ptr<const TableConnection>& connection);
   // Any registered connection is live.
@@ -91,8 +92,8 @@ class ActiveConnection final : public platform::Notifier<std::optional<Connectio
   std::shared_ptr<platform::Clock> _clock;
   std::vector<std::shared_ptr<const TableConnection>> _connections;  // in registration order
   std::shared_ptr<const TableConnection> _followed;
-  ListenerHandle _statusListening;
-  ListenerHandle _errorListening;
+  platform::Subscription _statusListening;
+  platform::Subscription _errorListening;
   bool _wasLive = false;
   bool _troubleShown = false;
   platform::Timer _graceTimer;

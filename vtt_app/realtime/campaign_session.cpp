@@ -61,24 +61,25 @@ std::optional<protocol::Problem> noticeOf(const CommandOutcome& outcome) {
 }
 
 // What outlives the session object while its commands are still in flight.
-struct CampaignSession::Core {
+struct CampaignSession::Parts {
   QString campaignId;
   AppLog* log = nullptr;
   // A change that no longer fits over what the service confirmed is dropped; the table shows the service's.
-  OptimisticState<CampaignState> state{
-      CampaignState(), [this](const QString& id, std::exception_ptr error) {
-        appLog().add(LogLevel::warn, sessionLogTag, QStringLiteral("dropped the pending change of command ") + id, error);
+  OptimisticState<table_state::CampaignState> state{
+      table_state::CampaignState(), [this](const QString& id, std::exception_ptr error) {
+        appLog().add(LogLevel::warn, sessionLogTag, QStringLiteral("dropped the pending change of command ") + id,
+                     error);
       }};
-  std::shared_ptr<ObservableValue<RealtimeStatus>> status =
-      std::make_shared<ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
-  std::shared_ptr<ObservableValue<std::exception_ptr>> lastError =
-      std::make_shared<ObservableValue<std::exception_ptr>>(nullptr);
-  std::shared_ptr<ObservableValue<std::set<QString>>> online =
-      std::make_shared<ObservableValue<std::set<QString>>>(std::set<QString>{});
-  std::shared_ptr<ObservableValue<std::optional<CampaignRole>>> role =
-      std::make_shared<ObservableValue<std::optional<CampaignRole>>>(std::nullopt);
-  std::shared_ptr<ObservableValue<std::optional<QString>>> activeSceneId =
-      std::make_shared<ObservableValue<std::optional<QString>>>(std::nullopt);
+  std::shared_ptr<platform::ObservableValue<RealtimeStatus>> status =
+      std::make_shared<platform::ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
+  std::shared_ptr<platform::ObservableValue<std::exception_ptr>> lastError =
+      std::make_shared<platform::ObservableValue<std::exception_ptr>>(nullptr);
+  std::shared_ptr<platform::ObservableValue<std::set<QString>>> online =
+      std::make_shared<platform::ObservableValue<std::set<QString>>>(std::set<QString>{});
+  std::shared_ptr<platform::ObservableValue<std::optional<CampaignRole>>> role =
+      std::make_shared<platform::ObservableValue<std::optional<CampaignRole>>>(std::nullopt);
+  std::shared_ptr<platform::ObservableValue<std::optional<QString>>> activeSceneId =
+      std::make_shared<platform::ObservableValue<std::optional<QString>>>(std::nullopt);
   std::optional<rules::TableRules> tableRules;
   int quiet = 0;
   bool firstSceneSet = false;
@@ -88,66 +89,70 @@ struct CampaignSession::Core {
 };
 
 CampaignSession::CampaignSession(QString campaignId, const ClientFactory& makeClient, AppLog* log, QObject* parent)
-    : QObject(parent), _core(std::make_shared<Core>()) {
-  _core->campaignId = std::move(campaignId);
-  _core->log = log;
+    : QObject(parent), _parts(std::make_shared<Parts>()) {
+  _parts->campaignId = std::move(campaignId);
+  _parts->log = log;
   if (!makeClient) throw base::ArgumentError("makeClient", "must be given");
   _client = makeClient(*this);
   if (!_client) throw base::ArgumentError("makeClient", "must give a client");
-  _core->status->set(_client->status());
-  _core->lastError->set(_client->lastError());
+  _parts->status->set(_client->status());
+  _parts->lastError->set(_client->lastError());
   connect(_client.get(), &RealtimeClient::directReceived, this, &CampaignSession::onDirect);
   connect(_client.get(), &RealtimeClient::statusChanged, this, &CampaignSession::onStatus);
   connect(_client.get(), &RealtimeClient::lastErrorChanged, this, [this] {
-    if (!_core->disposed && _client) _core->lastError->set(_client->lastError());
+    if (!_parts->disposed && _client) _parts->lastError->set(_client->lastError());
   });
 }
 
 CampaignSession::~CampaignSession() {
-  _core->disposed = true;
+  _parts->disposed = true;
   if (_client) {
     QObject::disconnect(_client.get(), nullptr, this, nullptr);
     _client.reset();
   }
 }
 
-const QString& CampaignSession::campaignId() const { return _core->campaignId; }
+const QString& CampaignSession::campaignId() const { return _parts->campaignId; }
 RealtimeClient* CampaignSession::client() const { return _client.get(); }
-OptimisticState<CampaignState>& CampaignSession::state() { return _core->state; }
+OptimisticState<table_state::CampaignState>& CampaignSession::state() { return _parts->state; }
 
-std::shared_ptr<const ObservableValue<RealtimeStatus>> CampaignSession::status() const { return _core->status; }
-std::shared_ptr<const ObservableValue<std::exception_ptr>> CampaignSession::lastError() const {
-  return _core->lastError;
+std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> CampaignSession::status() const {
+  return _parts->status;
 }
-std::shared_ptr<const ObservableValue<std::set<QString>>> CampaignSession::online() const { return _core->online; }
-std::shared_ptr<const ObservableValue<std::optional<CampaignRole>>> CampaignSession::role() const {
-  return _core->role;
+std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> CampaignSession::lastError() const {
+  return _parts->lastError;
 }
-std::shared_ptr<const ObservableValue<std::optional<QString>>> CampaignSession::activeSceneId() const {
-  return _core->activeSceneId;
+std::shared_ptr<const platform::ObservableValue<std::set<QString>>> CampaignSession::online() const {
+  return _parts->online;
 }
-const std::optional<rules::TableRules>& CampaignSession::tableRules() const { return _core->tableRules; }
+std::shared_ptr<const platform::ObservableValue<std::optional<CampaignRole>>> CampaignSession::role() const {
+  return _parts->role;
+}
+std::shared_ptr<const platform::ObservableValue<std::optional<QString>>> CampaignSession::activeSceneId() const {
+  return _parts->activeSceneId;
+}
+const std::optional<rules::TableRules>& CampaignSession::tableRules() const { return _parts->tableRules; }
 
-bool CampaignSession::isDisposed() const { return _core->disposed; }
-int& CampaignSession::quietCounter() { return _core->quiet; }
+bool CampaignSession::isDisposed() const { return _parts->disposed; }
+int& CampaignSession::quietCounter() { return _parts->quiet; }
 
 void CampaignSession::start() {
-  if (_client && !_core->disposed) _client->start();
+  if (_client && !_parts->disposed) _client->start();
 }
 
 void CampaignSession::retryNow() {
-  if (_client && !_core->disposed) _client->retryNow();
+  if (_client && !_parts->disposed) _client->retryNow();
 }
 
 bool CampaignSession::sendTransient(const QString& type, base::Json payload, const QString& sceneId) {
-  if (!_client || _core->disposed) return false;
+  if (!_client || _parts->disposed) return false;
   return _client->sendTransient(type, std::move(payload), sceneId);
 }
 
 QCoro::Task<CommandOutcome> CampaignSession::command(QString type, base::Json payload, Fold optimistic,
                                                      std::optional<QString> sceneId) {
   // Everything up to the first co_await runs synchronously, in the caller's quiet section or not.
-  std::shared_ptr<Core> core = _core;
+  std::shared_ptr<Parts> core = _parts;
   const bool quiet = core->quiet > 0;
   if (core->disposed || !_client) co_return CommandOutcome(CommandRejected{notConnectedProblem()});
   const QString id = QString::fromStdString(base::newUuid());
@@ -176,7 +181,7 @@ QCoro::Task<CommandOutcome> CampaignSession::command(QString type, base::Json pa
 }
 
 QCoro::Task<> CampaignSession::dispose() {
-  std::shared_ptr<Core> core = _core;
+  std::shared_ptr<Parts> core = _parts;
   if (core->disposed) co_return;
   core->disposed = true;
   // Nothing is emitted from here on: the streams are closed.
@@ -190,41 +195,41 @@ QCoro::Task<> CampaignSession::dispose() {
 }
 
 void CampaignSession::snapshot(const base::Json& payload) {
-  if (_core->disposed) return;
-  _core->state.reset(CampaignState::fromSnapshot(payload));
+  if (_parts->disposed) return;
+  _parts->state.reset(table_state::CampaignState::fromSnapshot(payload));
 }
 
 void CampaignSession::event(const protocol::Envelope& envelope) {
-  if (_core->disposed) return;
-  _core->state.confirm([&envelope](const CampaignState& state) { return state.apply(envelope); });
+  if (_parts->disposed) return;
+  _parts->state.confirm([&envelope](const table_state::CampaignState& state) { return state.apply(envelope); });
 }
 
 void CampaignSession::onStatus(RealtimeStatus status) {
-  if (_core->disposed) return;
+  if (_parts->disposed) return;
   QPointer<CampaignSession> self = this;
-  _core->status->set(status);
-  if (!self || _core->disposed) return;
+  _parts->status->set(status);
+  if (!self || _parts->disposed) return;
   if (status != RealtimeStatus::live) {
     // Presence is only shown while connected.
-    _core->online->set({});
+    _parts->online->set({});
   } else {
     emit wentLive();
   }
 }
 
 void CampaignSession::setActiveScene(std::optional<QString> sceneId) {
-  const bool differs = sceneId != _core->activeSceneId->value();
-  _core->activeSceneId->set(sceneId);
-  if (_core->firstSceneSet && differs && !_core->disposed) emit pulls(sceneId);
-  _core->firstSceneSet = true;
+  const bool differs = sceneId != _parts->activeSceneId->value();
+  _parts->activeSceneId->set(sceneId);
+  if (_parts->firstSceneSet && differs && !_parts->disposed) emit pulls(sceneId);
+  _parts->firstSceneSet = true;
 }
 
 void CampaignSession::onDirect(const protocol::Envelope& envelope) {
-  if (_core->disposed || !envelope.type()) return;
+  if (_parts->disposed || !envelope.type()) return;
   const std::optional<protocol::DirectType> type = protocol::directTypeFromWire(*envelope.type());
   if (!type) return;
   const base::Json& payload = payloadOf(envelope);
-  std::shared_ptr<Core> core = _core;
+  std::shared_ptr<Parts> core = _parts;
   QPointer<CampaignSession> self = this;
   // Emits unless a listener disposed of the session meanwhile.
   const auto live = [&] { return self && !core->disposed; };

@@ -29,10 +29,10 @@
 #include <type_traits>
 
 #include "base/json.h"
+#include "platform/state/observable_value.h"
+#include "table_state/campaign_state.h"
 #include "vtt_app/realtime/campaign_role.h"
-#include "vtt_app/realtime/campaign_state.h"
 #include "vtt_app/realtime/command_outcome.h"
-#include "vtt_app/realtime/observable_value.h"
 #include "vtt_app/realtime/optimistic_state.h"
 #include "vtt_app/realtime/realtime_client.h"
 #include "vtt_protocol/campaign_notices.h"
@@ -57,7 +57,7 @@ class CampaignSession final : public QObject, public RealtimeListener {
   Q_OBJECT
 
  public:
-  using Fold = std::function<CampaignState(const CampaignState&)>;
+  using Fold = std::function<table_state::CampaignState(const table_state::CampaignState&)>;
   // Called once, during construction, with the new session, which is to be the client's listener.
   using ClientFactory = std::function<std::unique_ptr<RealtimeClient>(CampaignSession& session)>;
 
@@ -71,17 +71,17 @@ class CampaignSession final : public QObject, public RealtimeListener {
   // Null once disposed.
   RealtimeClient* client() const;
   // The confirmed campaign state with the pending folds applied.
-  OptimisticState<CampaignState>& state();
+  OptimisticState<table_state::CampaignState>& state();
 
   // The client's status and last error, passed through.
-  std::shared_ptr<const ObservableValue<RealtimeStatus>> status() const;
-  std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError() const;
+  std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> status() const;
+  std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastError() const;
   // The users connected to the campaign; empty while the connection is not live.
-  std::shared_ptr<const ObservableValue<std::set<QString>>> online() const;
+  std::shared_ptr<const platform::ObservableValue<std::set<QString>>> online() const;
   // None until the first "SESSION" message.
-  std::shared_ptr<const ObservableValue<std::optional<CampaignRole>>> role() const;
+  std::shared_ptr<const platform::ObservableValue<std::optional<CampaignRole>>> role() const;
   // None until known, or when no scene is active.
-  std::shared_ptr<const ObservableValue<std::optional<QString>>> activeSceneId() const;
+  std::shared_ptr<const platform::ObservableValue<std::optional<QString>>> activeSceneId() const;
   // From the last "TABLE_RULES_CHANGED", none before.
   const std::optional<rules::TableRules>& tableRules() const;
 
@@ -116,7 +116,7 @@ class CampaignSession final : public QObject, public RealtimeListener {
   void snapshot(const base::Json& payload) override;
   void event(const protocol::Envelope& envelope) override;
 
-  struct Core;
+  struct Parts;
 
  signals:
   // A failed command to show the user.
@@ -136,7 +136,7 @@ class CampaignSession final : public QObject, public RealtimeListener {
   void onStatus(RealtimeStatus status);
   void setActiveScene(std::optional<QString> sceneId);
 
-  std::shared_ptr<Core> _core;
+  std::shared_ptr<Parts> _parts;
   std::unique_ptr<RealtimeClient> _client;
 };
 

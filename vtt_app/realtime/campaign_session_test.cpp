@@ -24,7 +24,7 @@ using Service = testing_support::TestRealtimeService;
 base::Json area(const std::string& id) { return protocol::SpawnAreaDto(id, 0, 0, 10, 10).toJson(); }
 
 CampaignSession::Fold addArea(const std::string& id) {
-  return [id](const CampaignState& state) {
+  return [id](const table_state::CampaignState& state) {
     return state.applySpawnAreas("s1", [id](const std::vector<protocol::SpawnAreaDto>& areas) {
       // As the service will: the area replaces one of its id, so replaying it over its own event is no change.
       std::vector<protocol::SpawnAreaDto> next;
@@ -37,7 +37,7 @@ CampaignSession::Fold addArea(const std::string& id) {
   };
 }
 
-std::vector<std::string> areaIds(const CampaignState& state) {
+std::vector<std::string> areaIds(const table_state::CampaignState& state) {
   std::vector<std::string> ids;
   for (const auto& area : state.spawnAreasOn("s1")) ids.push_back(area.id());
   return ids;
@@ -147,7 +147,8 @@ TEST_F(CampaignSessionTest, AnAckedCommandKeepsItsChangeThroughItsEventAndAddsNo
   goLive();
   EXPECT_TRUE(session->state().value().loaded());
   std::vector<std::vector<std::string>> seen;
-  auto listening = session->state().listen([&](const CampaignState& state) { seen.push_back(areaIds(state)); });
+  auto listening =
+      session->state().listen([&](const table_state::CampaignState& state) { seen.push_back(areaIds(state)); });
 
   auto outcome = command("a1");
   EXPECT_EQ(areaIds(session->state().value()), std::vector<std::string>{"a1"});  // at once
@@ -199,7 +200,8 @@ TEST_F(CampaignSessionTest, QuietOnlyCoversCommandsStartedInsideAndPassesOnWhatT
 
 TEST_F(CampaignSessionTest, ACommandWhileNotLiveIsRejectedAtOnceAndItsFoldGoesAgain) {
   std::vector<std::vector<std::string>> seen;
-  auto listening = session->state().listen([&](const CampaignState& state) { seen.push_back(areaIds(state)); });
+  auto listening =
+      session->state().listen([&](const table_state::CampaignState& state) { seen.push_back(areaIds(state)); });
   auto outcome = command("a1");
   ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));
   EXPECT_EQ(toString(**outcome), "CommandRejected(Problem(NOT_CONNECTED: Not connected to the server))");

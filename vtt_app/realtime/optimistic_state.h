@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/state/listener_list.h"
 #include "vtt_app/diagnostics/app_log.h"
-#include "vtt_app/realtime/listener_handle.h"
 
 namespace app {
 
@@ -87,7 +87,7 @@ class OptimisticState {
     commit(std::move(confirmed), std::move(replayed));
   }
 
-  [[nodiscard]] ListenerHandle listen(std::function<void(const T&)> onChange) {
+  [[nodiscard]] platform::Subscription listen(std::function<void(const T&)> onChange) {
     return _listeners.add(std::move(onChange));
   }
 
@@ -154,7 +154,7 @@ class OptimisticState {
   T _value;
   std::vector<Entry> _pending;
   OnDropped _onDropped;
-  ListenerList<T> _listeners;
+  platform::ListenerList<T> _listeners;
   bool _notifying = false;
 };
 

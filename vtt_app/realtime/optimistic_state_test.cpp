@@ -15,7 +15,7 @@ OptimisticState<std::string>::Fold append(char letter) {
 
 struct Recorder {
   std::vector<std::string> seen;
-  ListenerHandle handle;
+  platform::Subscription handle;
   explicit Recorder(OptimisticState<std::string>& state)
       : handle(state.listen([this](const std::string& value) { seen.push_back(value); })) {}
 };
@@ -127,7 +127,7 @@ TEST(OptimisticStateTest, APendingFoldThatThrowsOnReplayIsDroppedAndTheRestGoOn)
 TEST(OptimisticStateTest, ListenersEndWithTheirHandleAndCannotReenter) {
   OptimisticState<std::string> state("c");
   std::vector<std::string> seen;
-  ListenerHandle handle = state.listen([&](const std::string& value) {
+  platform::Subscription handle = state.listen([&](const std::string& value) {
     seen.push_back(value);
     EXPECT_THROW(state.settle("A"), base::StateError);
   });

@@ -9,10 +9,10 @@
 
 #include "base/errors.h"
 #include "base/uuid.h"
+#include "platform/state/completion.h"
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/api/api_unreachable.h"
-#include "vtt_app/auth/completion.h"
 #include "vtt_app/diagnostics/app_log.h"
 
 namespace app {
@@ -67,24 +67,14 @@ QString errorTypeName(std::exception_ptr error) {
   }
 }
 
-// Settles `done` with what `task` gives.
-template <class T>
-QCoro::Task<> forward(QCoro::Task<T> task, std::shared_ptr<Completion<T>> done) {
-  try {
-    done->settle(co_await task);
-  } catch (...) {
-    done->fail(std::current_exception());
-  }
-}
-
 // The ticket, or RealtimeTimeout when it takes longer than `limit` on `clock`.
 QCoro::Task<QString> ticketWithin(RealtimeTicketSource source, std::shared_ptr<platform::Clock> clock,
                                   std::chrono::milliseconds limit) {
-  auto done = std::make_shared<Completion<QString>>();
+  auto done = std::make_shared<platform::Completion<QString>>();
   platform::Timer timer =
       clock->singleShot(limit, [done, limit] { done->fail(std::make_exception_ptr(RealtimeTimeout(limit))); });
   try {
-    platform::detach(forward(source(), done), "realtime ticket", {});
+    platform::detach(platform::settleWithResultOf(source(), done), "realtime ticket", {});
   } catch (...) {
     done->fail(std::current_exception());
   }
@@ -111,11 +101,12 @@ QString toString(RealtimeStatus status) {
 
 protocol::Problem notConnectedProblem() { return protocol::Problem("NOT_CONNECTED", "Not connected to the server"); }
 
-struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
+struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
   // One command in flight.
   struct Pending {
     QString id;
-    std::shared_ptr<Completion<CommandOutcome>> done = std::make_shared<Completion<CommandOutcome>>();
+    std::shared_ptr<platform::Completion<CommandOutcome>> done =
+        std::make_shared<platform::Completion<CommandOutcome>>();
     platform::Timer timer;
     std::optional<std::int64_t> ackSeq;
     std::optional<base::Json> reply;
@@ -125,12 +116,12 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
   // One connection's run; `ended` settles when it is over.
   struct Run {
     std::shared_ptr<RealtimeSocket> socket;
-    std::shared_ptr<Completion<bool>> ended = std::make_shared<Completion<bool>>();
+    std::shared_ptr<platform::Completion<bool>> ended = std::make_shared<platform::Completion<bool>>();
     bool live = false;
     bool failed = false;  // ended by a message that could not be applied
   };
 
-  explicit Core(RealtimeClientOptions given) : options(std::move(given)) {
+  explicit Engine(RealtimeClientOptions given) : options(std::move(given)) {
     if (!options.ticket) throw base::ArgumentError("ticket", "must be given");
     if (!options.listener) throw base::ArgumentError("listener", "must be given");
     if (!options.transport) throw base::ArgumentError("transport", "must be given");
@@ -170,18 +161,18 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     if (running || refused) return;
     running = true;
     lastTick = options.clock->now();
-    std::weak_ptr<Core> weak = weak_from_this();
+    std::weak_ptr<Engine> weak = weak_from_this();
     sleepCheck = options.clock->periodic(sleepCheckInterval, [weak] {
       if (auto core = weak.lock()) core->sleepTick();
     });
     if (!loopDone || loopDone->isSettled()) {
-      loopDone = std::make_shared<Completion<bool>>();
+      loopDone = std::make_shared<platform::Completion<bool>>();
       platform::detach(loop(shared_from_this()), "realtime connection", sink());
     }
   }
 
   // `self` keeps the client's state alive while the loop runs.
-  QCoro::Task<> loop([[maybe_unused]] std::shared_ptr<Core> self) {
+  QCoro::Task<> loop([[maybe_unused]] std::shared_ptr<Engine> self) {
     int attempt = 0;
     while (running) {
       setStatus(RealtimeStatus::connecting);
@@ -229,7 +220,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
       const std::chrono::milliseconds delay = backoffDelay(attempt);
       ++attempt;
       log().add(LogLevel::info, tag, QStringLiteral("reconnect attempt %1 in %2ms").arg(attempt).arg(delay.count()));
-      auto wake = std::make_shared<Completion<bool>>();
+      auto wake = std::make_shared<platform::Completion<bool>>();
       backoffWake = wake;
       backoffTimer = options.clock->singleShot(delay, [wake] { wake->settle(true); });
       co_await wake->wait();
@@ -255,7 +246,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     return std::chrono::milliseconds((micros + 999) / 1000);
   }
 
-  QCoro::Task<> stop([[maybe_unused]] std::shared_ptr<Core> self) {
+  QCoro::Task<> stop([[maybe_unused]] std::shared_ptr<Engine> self) {
     running = false;
     watchdog.cancel();
     sleepCheck.cancel();
@@ -316,7 +307,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     current = run;
     snapshotThisRun = false;
     armWatchdog();
-    std::weak_ptr<Core> weak = weak_from_this();
+    std::weak_ptr<Engine> weak = weak_from_this();
     open->listen({.onMessage =
                       [weak, run](const QString& text) {
                         if (auto core = weak.lock()) core->onFrame(run, text);
@@ -345,7 +336,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
   void armWatchdog() {
     watchdog.cancel();
     if (!running) return;
-    std::weak_ptr<Core> weak = weak_from_this();
+    std::weak_ptr<Engine> weak = weak_from_this();
     watchdog = options.clock->singleShot(watchdogTimeout, [weak] {
       if (auto core = weak.lock()) {
         core->log().add(LogLevel::warn, tag, QStringLiteral("no message for 45 s"));
@@ -554,7 +545,7 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
     }
     auto entry = std::make_shared<Pending>();
     entry->id = id;
-    std::weak_ptr<Core> weak = weak_from_this();
+    std::weak_ptr<Engine> weak = weak_from_this();
     std::weak_ptr<Pending> weakEntry = entry;
     entry->timer = options.clock->singleShot(commandTimeout, [weak, weakEntry] {
       auto core = weak.lock();
@@ -601,42 +592,42 @@ struct RealtimeClient::Core : std::enable_shared_from_this<Core> {
 
   platform::Timer watchdog;
   platform::Timer backoffTimer;
-  std::shared_ptr<Completion<bool>> backoffWake;
+  std::shared_ptr<platform::Completion<bool>> backoffWake;
   platform::Timer sleepCheck;
   base::Timestamp lastTick;
-  std::shared_ptr<Completion<bool>> loopDone;  // settles when the connect loop has ended
+  std::shared_ptr<platform::Completion<bool>> loopDone;  // settles when the connect loop has ended
 };
 
 RealtimeClient::RealtimeClient(RealtimeClientOptions options, QObject* parent)
-    : QObject(parent), _core(std::make_shared<Core>(std::move(options))) {
-  _core->facade = this;
+    : QObject(parent), _engine(std::make_shared<Engine>(std::move(options))) {
+  _engine->facade = this;
 }
 
-RealtimeClient::~RealtimeClient() { _core->shutdown(); }
+RealtimeClient::~RealtimeClient() { _engine->shutdown(); }
 
-RealtimeStatus RealtimeClient::status() const { return _core->status; }
-std::exception_ptr RealtimeClient::lastError() const { return _core->lastError; }
-std::optional<std::int64_t> RealtimeClient::lastSeq() const { return _core->lastSeq; }
-std::optional<QString> RealtimeClient::epoch() const { return _core->epoch; }
-bool RealtimeClient::isRunning() const { return _core->running; }
+RealtimeStatus RealtimeClient::status() const { return _engine->status; }
+std::exception_ptr RealtimeClient::lastError() const { return _engine->lastError; }
+std::optional<std::int64_t> RealtimeClient::lastSeq() const { return _engine->lastSeq; }
+std::optional<QString> RealtimeClient::epoch() const { return _engine->epoch; }
+bool RealtimeClient::isRunning() const { return _engine->running; }
 
-void RealtimeClient::start() { _core->start(); }
+void RealtimeClient::start() { _engine->start(); }
 
 QCoro::Task<> RealtimeClient::stop() {
-  std::shared_ptr<Core> core = _core;
+  std::shared_ptr<Engine> core = _engine;
   co_await core->stop(core);
 }
 
 void RealtimeClient::dispose() {
-  _core->disposed = true;
+  _engine->disposed = true;
   QObject::disconnect(this, nullptr, nullptr, nullptr);
 }
 
-void RealtimeClient::retryNow() { _core->retryNow(); }
+void RealtimeClient::retryNow() { _engine->retryNow(); }
 
 QCoro::Task<CommandOutcome> RealtimeClient::send(QString type, base::Json payload, std::optional<QString> cmdId,
                                                  std::optional<QString> sceneId) {
-  std::shared_ptr<Core> core = _core;
+  std::shared_ptr<Engine> core = _engine;
   if (!core->socket || core->status != RealtimeStatus::live) {
     co_return CommandOutcome(CommandRejected{notConnectedProblem()});
   }
@@ -646,23 +637,23 @@ QCoro::Task<CommandOutcome> RealtimeClient::send(QString type, base::Json payloa
   // A payload JSON cannot hold fails here, before anything is recorded or sent.
   const std::string text =
       protocol::Envelope::command(type.toStdString(), id.toStdString(), std::move(payload), std::move(scene)).encode();
-  std::shared_ptr<Core::Pending> entry = core->record(id);
+  std::shared_ptr<Engine::Pending> entry = core->record(id);
   core->sendOnSocket(text);  // a failed send leaves the command pending
   auto done = entry->done;
   co_return co_await done->wait();
 }
 
 bool RealtimeClient::sendTransient(const QString& type, base::Json payload, const QString& sceneId) {
-  if (!_core->socket || _core->status != RealtimeStatus::live) return false;
+  if (!_engine->socket || _engine->status != RealtimeStatus::live) return false;
   std::string text;
   try {
     text = protocol::Envelope::transient(type.toStdString(), std::move(payload), sceneId.toStdString()).encode();
   } catch (const base::ArgumentError&) {
     return false;
   }
-  return _core->sendOnSocket(text);
+  return _engine->sendOnSocket(text);
 }
 
-QUrl RealtimeClient::socketAddress(const QString& ticket) const { return _core->socketAddress(ticket); }
+QUrl RealtimeClient::socketAddress(const QString& ticket) const { return _engine->socketAddress(ticket); }
 
 }  // namespace app

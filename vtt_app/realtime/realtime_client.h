@@ -109,7 +109,7 @@ class RealtimeClient final : public QObject {
   // ("wss" under https), with ticket, lastSeq (once known) and epoch (with lastSeq, once known).
   QUrl socketAddress(const QString& ticket) const;
 
-  struct Core;
+  struct Engine;
 
  signals:
   void statusChanged(app::RealtimeStatus status);
@@ -118,7 +118,7 @@ class RealtimeClient final : public QObject {
   void transientReceived(const protocol::Envelope& envelope);
 
  private:
-  std::shared_ptr<Core> _core;
+  std::shared_ptr<Engine> _engine;
 };
 
 // The problem of a command asked for while not live.

@@ -4,6 +4,7 @@
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/realtime/active_connection.h"
 #include "vtt_app/realtime/realtime_ticket.h"
 
 namespace app {
@@ -31,6 +32,15 @@ const platform::Family<std::shared_ptr<CampaignSession>, QString> campaignSessio
             .clock = clock});
       });
       session->start();
+      // The open table's connection follows the sessions themselves: one is open while a page watches it.
+      ActiveConnection& active = ref.read(activeConnectionProvider.notifier());
+      std::shared_ptr<const TableConnection> connection = TableConnection::of(*session);
+      active.registerConnection(connection);
+      std::weak_ptr<platform::detail::NotifierBase> following = active.weak_from_this();
+      ref.onDispose([following, connection] {
+        if (auto notifier = following.lock())
+          static_cast<ActiveConnection&>(*notifier).unregisterConnection(connection);
+      });
       ref.onDispose([session] {
         platform::detach(
             session->dispose(), "disposing a campaign session", [](std::string_view what, std::exception_ptr error) {

@@ -132,8 +132,11 @@ class ActiveConnectionTest : public RealtimeProvidersTest {
 
   ActiveConnection& active() { return container->read(activeConnectionProvider.notifier()); }
   const std::optional<ConnectionTrouble>& trouble() { return container->read(activeConnectionProvider); }
-  // Runs the follow step that registering schedules.
-  static void settle() { QCoreApplication::processEvents(); }
+  // Runs the disposal of a session nothing watches and the follow step that (un)registering schedules.
+  static void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
 
   platform::Subscription troubleListening;
   std::vector<std::optional<ConnectionTrouble>> troubles;
@@ -142,7 +145,6 @@ class ActiveConnectionTest : public RealtimeProvidersTest {
 TEST_F(ActiveConnectionTest, AReconnectionWithinTheGracePeriodNeverShows) {
   auto session = watch("c1");
   ASSERT_TRUE(waitFor(*session, RealtimeStatus::live));
-  active().registerConnection(TableConnection::of(*session));
   settle();
   EXPECT_TRUE(active().hasLiveTable());
 
@@ -160,7 +162,6 @@ TEST_F(ActiveConnectionTest, AConnectionThatStaysDownShowsAfterTwoSecondsAndKeep
   auto session = watch("c1");
   ASSERT_TRUE(waitFor(*session, RealtimeStatus::live));
   auto connection = TableConnection::of(*session);
-  active().registerConnection(connection);
   settle();
 
   holdSync = true;  // the next connection opens but never catches up
@@ -189,7 +190,6 @@ TEST_F(ActiveConnectionTest, AConnectionThatStaysDownShowsAfterTwoSecondsAndKeep
 
 TEST_F(ActiveConnectionTest, ARefusalShowsAtOnceWithTheServicesProblemAndTheBadgeSaysSo) {
   auto session = watch("refused");
-  active().registerConnection(TableConnection::of(*session));
   settle();
   BrindleConnectionBadge badge(session->status(), session->lastError());
   ASSERT_TRUE(waitFor(*session, RealtimeStatus::refused));
@@ -207,16 +207,12 @@ TEST_F(ActiveConnectionTest, ARefusalShowsAtOnceWithTheServicesProblemAndTheBadg
   EXPECT_EQ(badge.toolTip(), "You are not a member of this campaign");
 }
 
-TEST_F(ActiveConnectionTest, TheNewestRegisteredConnectionIsFollowedAndUnregisteringGoesBackWithWasLiveCleared) {
+TEST_F(ActiveConnectionTest, TheNewestSessionIsFollowedAndDisposingItGoesBackWithWasLiveCleared) {
   auto first = watch("c1");
   ASSERT_TRUE(waitFor(*first, RealtimeStatus::live));
-  auto firstConnection = TableConnection::of(*first);
-  active().registerConnection(firstConnection);
   settle();
 
   auto second = watch("refused");
-  auto secondConnection = TableConnection::of(*second);
-  active().registerConnection(secondConnection);
   settle();
   ASSERT_TRUE(waitFor(*second, RealtimeStatus::refused));
   ASSERT_TRUE(trouble().has_value());
@@ -227,7 +223,8 @@ TEST_F(ActiveConnectionTest, TheNewestRegisteredConnectionIsFollowedAndUnregiste
   holdSync = true;
   realtime.drop();
   ASSERT_TRUE(waitFor(*first, RealtimeStatus::connecting));
-  active().unregisterConnection(secondConnection);
+  second.reset();
+  subscriptions.back().cancel();  // the page of the second table goes
   settle();
   EXPECT_EQ(trouble(), std::nullopt);
   clock->advance(2s);
@@ -236,7 +233,8 @@ TEST_F(ActiveConnectionTest, TheNewestRegisteredConnectionIsFollowedAndUnregiste
   ASSERT_NE(shown, nullptr);
   EXPECT_FALSE(shown->wasLive);
 
-  active().unregisterConnection(firstConnection);
+  first.reset();
+  subscriptions.front().cancel();
   settle();
   EXPECT_EQ(trouble(), std::nullopt);
   EXPECT_FALSE(active().hasLiveTable());

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "vtt_app/auth/completion.h"
+#include "platform/state/completion.h"
 #include "vtt_app/diagnostics/app_log.h"
 
 namespace app {
@@ -79,7 +79,7 @@ class IoSocket final : public QObject, public RealtimeSocket, public std::enable
   QCoro::Task<> close() override {
     auto self = shared_from_this();
     if (_web->state() == QAbstractSocket::UnconnectedState) co_return;
-    auto closed = std::make_shared<Completion<bool>>();
+    auto closed = std::make_shared<platform::Completion<bool>>();
     QPointer<QWebSocket> web = _web;
     auto connection = QObject::connect(_web, &QWebSocket::disconnected, this, [closed] { closed->settle(true); });
     platform::Timer limit = _clock->singleShot(_options.connectTimeout, [closed, web] {
@@ -159,7 +159,7 @@ class IoSocket final : public QObject, public RealtimeSocket, public std::enable
   std::shared_ptr<platform::Clock> _clock;
   IoRealtimeTransportOptions _options;
   QWebSocket* _web;
-  std::shared_ptr<Completion<bool>> _opened = std::make_shared<Completion<bool>>();
+  std::shared_ptr<platform::Completion<bool>> _opened = std::make_shared<platform::Completion<bool>>();
   RealtimeSocketHandlers _handlers;
   bool _listening = false;
   std::deque<QString> _backlog;

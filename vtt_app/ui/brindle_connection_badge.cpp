@@ -38,9 +38,10 @@ const BrindleConnectionBadgeStyle& BrindleConnectionBadgeStyle::standard() {
   return style;
 }
 
-BrindleConnectionBadge::BrindleConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeStatus>> status,
-                                               std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError,
-                                               QWidget* parent, const BrindleConnectionBadgeStyle& style)
+BrindleConnectionBadge::BrindleConnectionBadge(
+    std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> status,
+    std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastError, QWidget* parent,
+    const BrindleConnectionBadgeStyle& style)
     : QWidget(parent), _style(style), _statusSource(std::move(status)), _errorSource(std::move(lastError)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (_statusSource) _statusListening = _statusSource->listen([this](const RealtimeStatus&) { refresh(); });

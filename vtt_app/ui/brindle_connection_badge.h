@@ -11,8 +11,8 @@
 #include <exception>
 #include <memory>
 
-#include "vtt_app/realtime/listener_handle.h"
-#include "vtt_app/realtime/observable_value.h"
+#include "platform/state/observable_value.h"
+#include "platform/state/subscription.h"
 #include "vtt_app/realtime/realtime_client.h"
 #include "vtt_app/ui/text_style.h"
 
@@ -31,8 +31,8 @@ class BrindleConnectionBadge final : public QWidget {
   Q_OBJECT
 
  public:
-  BrindleConnectionBadge(std::shared_ptr<const ObservableValue<RealtimeStatus>> status,
-                         std::shared_ptr<const ObservableValue<std::exception_ptr>> lastError,
+  BrindleConnectionBadge(std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> status,
+                         std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastError,
                          QWidget* parent = nullptr,
                          const BrindleConnectionBadgeStyle& style = BrindleConnectionBadgeStyle::standard());
 
@@ -58,10 +58,10 @@ class BrindleConnectionBadge final : public QWidget {
 
   BrindleConnectionBadgeStyle _style;
 
-  std::shared_ptr<const ObservableValue<RealtimeStatus>> _statusSource;
-  std::shared_ptr<const ObservableValue<std::exception_ptr>> _errorSource;
-  ListenerHandle _statusListening;
-  ListenerHandle _errorListening;
+  std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> _statusSource;
+  std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> _errorSource;
+  platform::Subscription _statusListening;
+  platform::Subscription _errorListening;
   RealtimeStatus _status = RealtimeStatus::offline;
 };
 

@@ -39,8 +39,8 @@ TEST(ConnectionBadgeTest, ShowsEachStatusWithItsColourLabelAndTooltip) {
   };
   for (const BadgeCase& c : cases) {
     SCOPED_TRACE(c.label.toStdString());
-    auto status = std::make_shared<ObservableValue<RealtimeStatus>>(c.status);
-    auto lastError = std::make_shared<ObservableValue<std::exception_ptr>>(c.lastError);
+    auto status = std::make_shared<platform::ObservableValue<RealtimeStatus>>(c.status);
+    auto lastError = std::make_shared<platform::ObservableValue<std::exception_ptr>>(c.lastError);
     BrindleConnectionBadge badge(status, lastError);
     EXPECT_EQ(badge.label(), c.label);
     EXPECT_EQ(badge.color(), c.color);
@@ -49,8 +49,8 @@ TEST(ConnectionBadgeTest, ShowsEachStatusWithItsColourLabelAndTooltip) {
 }
 
 TEST(ConnectionBadgeTest, FollowsItsSourcesAndPaintsTheDotInTheStatusColour) {
-  auto status = std::make_shared<ObservableValue<RealtimeStatus>>(RealtimeStatus::connecting);
-  auto lastError = std::make_shared<ObservableValue<std::exception_ptr>>(nullptr);
+  auto status = std::make_shared<platform::ObservableValue<RealtimeStatus>>(RealtimeStatus::connecting);
+  auto lastError = std::make_shared<platform::ObservableValue<std::exception_ptr>>(nullptr);
   BrindleConnectionBadge badge(status, lastError);
   const int narrow = badge.sizeHint().width();
 

@@ -29,22 +29,12 @@ bool Route::isFirst() const {
   return _stack && !_leaving && !_stack->routes().empty() && _stack->routes().front() == this;
 }
 
-QCoro::Task<QVariant> Route::result() {
-  // The awaiter holds the completion, not the route, which may be gone when the waiter resumes. It is a
-  // named local: g++ 12 destroys a temporary awaiter with a destructor twice.
-  Awaiter awaiter{_completion};
-  QVariant value = co_await awaiter;
-  co_return value;
-}
+// The task holds the completion, not the route, which may be gone when the waiter resumes.
+QCoro::Task<QVariant> Route::result() { return _completion->wait(); }
 
 void Route::complete(const QVariant& result) {
-  if (_completion->value) return;
-  _completion->value = result;
   // Waiters resume from the event loop, never inside the stack change that completed the route.
-  for (std::coroutine_handle<> waiter : std::exchange(_completion->waiters, {})) {
-    QMetaObject::invokeMethod(
-        qApp, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
-  }
+  if (!_completion->settle(result)) return;
   emit completed(result);
 }
 

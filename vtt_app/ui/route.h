@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/state/completion.h"
 #include "vtt_app/ui/page_transition.h"
 
 class QVariantAnimation;
@@ -60,7 +61,7 @@ class Route : public QObject {
 
   // Completes once the route is popped, replaced or removed, with the value it was popped with.
   QCoro::Task<QVariant> result();
-  bool hasCompleted() const { return _completion->value.has_value(); }
+  bool hasCompleted() const { return _completion->isSettled(); }
 
   // The transition running now, or none once the route is settled.
   QVariantAnimation* animation() const { return _animation; }
@@ -89,17 +90,6 @@ class Route : public QObject {
   friend class PageStack;
   friend class RouteView;
 
-  struct Completion {
-    std::optional<QVariant> value;
-    std::vector<std::coroutine_handle<>> waiters;
-  };
-  struct Awaiter {
-    std::shared_ptr<Completion> completion;
-    bool await_ready() const noexcept { return completion->value.has_value(); }
-    void await_suspend(std::coroutine_handle<> waiter) { completion->waiters.push_back(waiter); }
-    QVariant await_resume() const { return *completion->value; }
-  };
-
   void complete(const QVariant& result);
 
   RouteSettings _settings;
@@ -113,7 +103,7 @@ class Route : public QObject {
   bool _reduced = false;      // the stack's reduced-motion flag when the transition started
   bool _leaving = false;
   std::function<bool()> _popGuard;
-  std::shared_ptr<Completion> _completion = std::make_shared<Completion>();
+  std::shared_ptr<platform::Completion<QVariant>> _completion = std::make_shared<platform::Completion<QVariant>>();
 };
 
 // Told of every change of the stack it watches, after the change.

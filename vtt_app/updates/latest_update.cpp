@@ -11,7 +11,7 @@
 #include "base/json_parse.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/app/app_version.h"
-#include "vtt_app/auth/completion.h"
+#include "platform/state/completion.h"
 #include "vtt_app/updates/update_errors.h"
 #include "vtt_app/updates/update_keys.h"
 #include "vtt_app/updates/update_reply.h"

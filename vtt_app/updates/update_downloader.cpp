@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "vtt_app/auth/completion.h"
+#include "platform/state/completion.h"
 #include "vtt_app/updates/update_reply.h"
 
 namespace app {

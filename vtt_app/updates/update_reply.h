@@ -7,11 +7,14 @@
 #include <QString>
 #include <vector>
 
+#include "platform/state/clock.h"
+#include "platform/state/completion.h"
+
 namespace app {
 
 // The state every transfer shares. The first ending decides; later ones are ignored.
 struct UpdateTransferEnd {
-  std::shared_ptr<Completion<bool>> done = std::make_shared<Completion<bool>>();
+  std::shared_ptr<platform::Completion<bool>> done = std::make_shared<platform::Completion<bool>>();
   platform::Timer timer;  // the transfer's time limit
   bool ended = false;
   std::exception_ptr failure;  // none: the answer or body ended

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/state/subscription.h"
 #include "tabletop_core/scene_model.h"
-#include "vtt_app/realtime/listener_handle.h"
 #include "vtt_app/tabletop/tokens/token_component.h"
 
 namespace app {
@@ -88,7 +88,7 @@ class SceneBridge {
   TabletopCamera& _camera;
   SceneBridgeInputs _inputs;
   bool _attached = false;
-  ListenerHandle _listening;
+  platform::Subscription _listening;
   std::optional<tabletop::SceneModel> _shown;
   MapComponent* _map = nullptr;
   GridLayer* _grid = nullptr;

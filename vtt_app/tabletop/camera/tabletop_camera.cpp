@@ -90,7 +90,7 @@ void TabletopCamera::dispose() {
   _glide.reset();
 }
 
-ListenerHandle TabletopCamera::listen(std::function<void()> onChange) const {
+platform::Subscription TabletopCamera::listen(std::function<void()> onChange) const {
   return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
 }
 

@@ -6,7 +6,7 @@
 // of one.
 //
 //   TabletopCamera& camera = game.tabletopCamera();
-//   ListenerHandle h = camera.listen([&] { toolbar.showZoom(camera.state().zoom()); });
+//   platform::Subscription h = camera.listen([&] { toolbar.showZoom(camera.state().zoom()); });
 //   camera.glideTo(token.position());  // moves over the next 0.4 s of frames
 #include <functional>
 #include <memory>
@@ -14,8 +14,8 @@
 
 #include "platform/game/game.h"
 #include "platform/game/game_camera.h"
+#include "platform/state/listener_list.h"
 #include "tabletop_core/camera_state.h"
-#include "vtt_app/realtime/listener_handle.h"
 
 namespace app {
 
@@ -74,7 +74,7 @@ class TabletopCamera {
   void dispose();
   bool isDisposed() const { return _disposed; }
 
-  [[nodiscard]] ListenerHandle listen(std::function<void()> onChange) const;
+  [[nodiscard]] platform::Subscription listen(std::function<void()> onChange) const;
 
  private:
   struct Glide {
@@ -99,7 +99,7 @@ class TabletopCamera {
   bool _disposed = false;
   // Lets a deferred notification find out that the camera is gone.
   std::shared_ptr<TabletopCamera*> _self = std::make_shared<TabletopCamera*>(this);
-  mutable ListenerList<bool> _listeners;
+  mutable platform::ListenerList<bool> _listeners;
 };
 
 }  // namespace app

@@ -35,7 +35,7 @@ struct CameraFixture {
   CameraTestGame game;
   app::TabletopCamera camera{game.camera(), &game};
   int notified = 0;
-  app::ListenerHandle counting = camera.listen([this] { ++notified; });
+  platform::Subscription counting = camera.listen([this] { ++notified; });
 };
 
 const WorldRect sceneRect = WorldRect::fromLTWH(0, 0, 1400, 1000);

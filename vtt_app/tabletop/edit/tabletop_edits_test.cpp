@@ -69,7 +69,7 @@ struct EditTable {
   app::TabletopGame game;
   StandInPicks picks;
   int storeChanges = 0;
-  app::ListenerHandle counting = store->listen([this](const auto&) { ++storeChanges; });
+  platform::Subscription counting = store->listen([this](const auto&) { ++storeChanges; });
 };
 
 TEST(TableEditsTest, WithoutHooksEditsGoIntoTheStoreAndNoChangeNotifiesNobody) {
@@ -292,7 +292,7 @@ TEST(TableNotesTest, EditingANoteChangesOnlyItsTextAndOnlyForThoseWhoMay) {
   t.game.editNote(note);
   ASSERT_TRUE(t.game.noteDraft.value());
   EXPECT_EQ(t.game.noteDraft.value()->anchor, WorldPoint(100, 100));
-  app::ListenerHandle counting = t.store->listen([&](const auto&) { ++edits; });
+  platform::Subscription counting = t.store->listen([&](const auto&) { ++edits; });
   t.game.closeNote(QStringLiteral("Note"), *t.game.noteDraft.value());
   EXPECT_EQ(edits, 0) << "unchanged text commits nothing";
   t.game.editNote(note);

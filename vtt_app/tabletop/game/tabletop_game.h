@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/game/game.h"
+#include "platform/state/observable_value.h"
 #include "tabletop_core/drawing_edit.h"
 #include "tabletop_core/fog_edit.h"
 #include "tabletop_core/token_commit.h"
@@ -24,7 +25,6 @@
 #include "tabletop_core/vision/scene_vision.h"
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/vision/wall_edit.h"
-#include "vtt_app/realtime/observable_value.h"
 #include "vtt_app/tabletop/assets/asset_textures.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/texture_cache.h"
@@ -75,16 +75,16 @@ class TabletopGame final : public platform::Game {
   // One frame: the tree, the glide, one texture collection pass, and the statistics every 0.25 s.
   void update(double dt) override;
 
-  ObservableValue<bool> statusLine{true};
-  ObservableValue<bool> animatedFog{true};
+  platform::ObservableValue<bool> statusLine{true};
+  platform::ObservableValue<bool> animatedFog{true};
   TextureCache textureCache;
-  ObservableValue<std::optional<std::string>> turnTokenId{std::nullopt};
-  ObservableValue<bool> wallsBlockGm{false};
-  ObservableValue<std::optional<std::string>> selectedDoorId{std::nullopt};
-  ObservableValue<std::optional<tabletop::PlacedLight>> hoveredLight{std::nullopt};
-  ObservableValue<std::optional<tabletop::TokenCommit>> lastCommit{std::nullopt};
+  platform::ObservableValue<std::optional<std::string>> turnTokenId{std::nullopt};
+  platform::ObservableValue<bool> wallsBlockGm{false};
+  platform::ObservableValue<std::optional<std::string>> selectedDoorId{std::nullopt};
+  platform::ObservableValue<std::optional<tabletop::PlacedLight>> hoveredLight{std::nullopt};
+  platform::ObservableValue<std::optional<tabletop::TokenCommit>> lastCommit{std::nullopt};
   std::int64_t commitCount = 0;
-  ObservableValue<TabletopStats> stats{TabletopStats{}};
+  platform::ObservableValue<TabletopStats> stats{TabletopStats{}};
 
   // The edit funnels, one per domain: to the host's hook when one is installed, else into the scene store.
   // An edit that changes nothing leaves the store silent. (vtt_app/tabletop/edit/tabletop_edits.cpp)
@@ -129,8 +129,8 @@ class TabletopGame final : public platform::Game {
   // GM notes (vtt_app/tabletop/edit/tabletop_notes.cpp). Notes are text drawings of at most 500 characters
   // (UTF-16 code units, as the editor counts them).
   static constexpr int noteMaxLength = 500;
-  ObservableValue<std::optional<NoteDraft>> noteDraft{std::nullopt};
-  ObservableValue<bool> noteMode{false};
+  platform::ObservableValue<std::optional<NoteDraft>> noteDraft{std::nullopt};
+  platform::ObservableValue<bool> noteMode{false};
   // The draw tool's look of new notes.
   NoteStyle noteStyle;
   // The note command: toggles note mode (GM only, with a scene).
@@ -174,7 +174,7 @@ class TabletopGame final : public platform::Game {
   double _statsClock = 0;
   const TablePicks* _picks = nullptr;
   bool _reducedMotion = false;
-  ListenerHandle _selectionClearsDoor;
+  platform::Subscription _selectionClearsDoor;
 };
 
 }  // namespace app

@@ -55,7 +55,7 @@ std::vector<int> framesPublishingStats(const std::vector<double>& frames) {
   game.attach();
   std::vector<int> published;
   int frame = 0;
-  app::ListenerHandle listening = game.stats.listen([&](const app::TabletopStats&) { published.push_back(frame); });
+  platform::Subscription listening = game.stats.listen([&](const app::TabletopStats&) { published.push_back(frame); });
   for (double dt : frames) {
     ++frame;
     game.tabletopWorld().layer(SceneLayer::overlay).insert(std::make_unique<platform::Component>());
@@ -109,7 +109,7 @@ TEST(TabletopGameTest, TheCameraTellsItsListenersAfterTheFrameThatMovedIt) {
   game.resize({800, 600});
   game.attach();
   int notified = 0;
-  app::ListenerHandle listening = game.tabletopCamera().listen([&] { ++notified; });
+  platform::Subscription listening = game.tabletopCamera().listen([&] { ++notified; });
   game.tabletopCamera().glideTo({1000, 1000});
   int duringFrame = -1;
   game.requestRender();

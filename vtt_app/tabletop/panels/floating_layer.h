@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/state/observable_value.h"
 #include "tabletop_core/floating_kind.h"
-#include "vtt_app/realtime/observable_value.h"
 #include "vtt_app/tabletop/panels/floating_panel_frame.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 
@@ -27,7 +27,7 @@ struct FloatingSpec {
   tabletop::FloatingKind kind = tabletop::FloatingKind::sheet;
   QString title;
   // When given, the title follows it.
-  std::shared_ptr<const ObservableValue<QString>> liveTitle = nullptr;
+  std::shared_ptr<const platform::ObservableValue<QString>> liveTitle = nullptr;
   // Builds the panel's body once per frame; the frame sizes it to its body area.
   std::function<std::unique_ptr<QWidget>()> body;
   std::function<void()> onClose;
@@ -64,7 +64,7 @@ class FloatingLayer final : public QWidget {
     FloatingSpec spec;
     FloatingPanelFrame* frame = nullptr;
     std::optional<bool> compact;  // the form the compact button shows
-    ListenerHandle titleListening;
+    platform::Subscription titleListening;
   };
 
   FloatingPanelFrame* makeFrame(Shown& shown);
@@ -78,7 +78,7 @@ class FloatingLayer final : public QWidget {
   std::vector<FloatingPanelFrame*> _order;  // bottom first, as last laid out
   QWidget* _tableFocus = nullptr;
   bool _layingOut = false;
-  ListenerHandle _panelsListening;
+  platform::Subscription _panelsListening;
 };
 
 }  // namespace app

@@ -150,7 +150,7 @@ TEST(FloatingLayerTest, ATitleDraggedFarOutStaysReachableAndIsRememberedOnceAtTh
   LayerFixture f;
   f.layer->setSpecs({f.spec(QStringLiteral("statBlock"), FloatingKind::statBlock, QStringLiteral("Ogre"))});
   int writes = 0;
-  app::ListenerHandle counting = f.settings.listen([&] { ++writes; });
+  platform::Subscription counting = f.settings.listen([&] { ++writes; });
   QWidget* title = f.part(QStringLiteral("floating-statBlock-title"));
 
   f.drag(title, {100, 16}, {5000, 5000});
@@ -259,7 +259,7 @@ TEST(FloatingLayerTest, AClosedPanelThatHeldTheFocusGivesItBackToTheTable) {
 
 TEST(FloatingLayerTest, ALiveTitleFollowsItsValue) {
   LayerFixture f;
-  auto title = std::make_shared<app::ObservableValue<QString>>(QStringLiteral("Aria"));
+  auto title = std::make_shared<platform::ObservableValue<QString>>(QStringLiteral("Aria"));
   FloatingSpec spec = f.spec(QStringLiteral("sheet-c1"), FloatingKind::sheet, QStringLiteral("unused"));
   spec.liveTitle = title;
   f.layer->setSpecs({spec});

@@ -129,7 +129,7 @@ int FloatingPanels::zOf(const QString& id) const {
   return static_cast<int>(it - _zOrder.begin());
 }
 
-ListenerHandle FloatingPanels::listen(std::function<void()> onChange) const {
+platform::Subscription FloatingPanels::listen(std::function<void()> onChange) const {
   return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
 }
 

@@ -17,10 +17,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/state/listener_list.h"
+#include "platform/state/observable_value.h"
 #include "tabletop_core/floating_kind.h"
 #include "tabletop_core/floating_place.h"
-#include "vtt_app/realtime/listener_handle.h"
-#include "vtt_app/realtime/observable_value.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
 
 namespace app {
@@ -78,8 +78,8 @@ class FloatingPanels {
   // The panel's index in the z-order (bottom first); panels not in it count as above all others.
   int zOf(const QString& id) const;
 
-  ObservableValue<int> revision{0};
-  [[nodiscard]] ListenerHandle listen(std::function<void()> onChange) const;
+  platform::ObservableValue<int> revision{0};
+  [[nodiscard]] platform::Subscription listen(std::function<void()> onChange) const;
   void dispose();
 
  private:
@@ -106,8 +106,8 @@ class FloatingPanels {
   std::array<bool, tabletop::floatingKinds.size()> _floatsSeen{};
   bool _writing = false;
   bool _disposed = false;
-  ListenerHandle _settingsListening;
-  mutable ListenerList<bool> _listeners;
+  platform::Subscription _settingsListening;
+  mutable platform::ListenerList<bool> _listeners;
 };
 
 }  // namespace app

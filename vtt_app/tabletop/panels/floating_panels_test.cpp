@@ -17,10 +17,10 @@ using tabletop::ScreenSize;
 struct PanelsFixture {
   app::TableSettings settings;
   int settingsChanges = 0;
-  app::ListenerHandle countingSettings = settings.listen([this] { ++settingsChanges; });
+  platform::Subscription countingSettings = settings.listen([this] { ++settingsChanges; });
   FloatingPanels panels{settings};
   int notified = 0;
-  app::ListenerHandle counting = panels.listen([this] { ++notified; });
+  platform::Subscription counting = panels.listen([this] { ++notified; });
 
   QString stored(FloatingKind kind) {
     return settings[QString::fromStdString(tabletop::floatingSettingsKey(kind))].value_or(QString());

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/state/observable_value.h"
 #include "tabletop_core/scene_model.h"
-#include "vtt_app/realtime/observable_value.h"
 
 namespace app {
 
@@ -24,12 +24,13 @@ class SceneStore {
   void update(const std::function<tabletop::SceneModel(const tabletop::SceneModel&)>& fn);
   void unload() { set(std::nullopt); }
 
-  [[nodiscard]] ListenerHandle listen(std::function<void(const std::optional<tabletop::SceneModel>&)> onChange) const {
+  [[nodiscard]] platform::Subscription listen(
+      std::function<void(const std::optional<tabletop::SceneModel>&)> onChange) const {
     return _scene.listen(std::move(onChange));
   }
 
  private:
-  ObservableValue<std::optional<tabletop::SceneModel>> _scene;
+  platform::ObservableValue<std::optional<tabletop::SceneModel>> _scene;
 };
 
 }  // namespace app

@@ -9,7 +9,7 @@ namespace {
 TEST(SceneStoreTest, UpdateRunsOnlyOnALoadedSceneAndEqualResultsNotifyNobody) {
   app::SceneStore store;
   int notified = 0;
-  app::ListenerHandle listening = store.listen([&](const auto&) { ++notified; });
+  platform::Subscription listening = store.listen([&](const auto&) { ++notified; });
   bool called = false;
   store.update([&](const tabletop::SceneModel& s) {
     called = true;

@@ -109,7 +109,7 @@ void TableSettings::set(const QString& key, std::optional<QString> value) {
   if (_remember) save();
 }
 
-ListenerHandle TableSettings::listen(std::function<void()> onChange) const {
+platform::Subscription TableSettings::listen(std::function<void()> onChange) const {
   return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
 }
 

@@ -7,7 +7,7 @@
 // next change tries the disk again. The keys in use are in `table_settings_keys.h`.
 //
 //   TableSettings& settings = game.settings();
-//   ListenerHandle h = settings.listen([&] { shape = settings["walls.shape"] == "room" ? room : line; });
+//   platform::Subscription h = settings.listen([&] { shape = settings["walls.shape"] == "room" ? room : line; });
 //   settings.set("walls.shape", "room");
 //
 // Readers never wait for the restore: they listen and read again, and the restore's end notifies once.
@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "vtt_app/realtime/listener_handle.h"
+#include "platform/state/listener_list.h"
 
 namespace app {
 
@@ -76,7 +76,7 @@ class TableSettings {
   void set(const QString& key, std::optional<QString> value);
 
   // Told after every change, including the one a finished restore announces.
-  [[nodiscard]] ListenerHandle listen(std::function<void()> onChange) const;
+  [[nodiscard]] platform::Subscription listen(std::function<void()> onChange) const;
 
   // Ends the listeners; a restore that finishes later changes nothing, saves already queued still run.
   void dispose();
@@ -94,7 +94,7 @@ class TableSettings {
 
   bool _remember;
   std::unique_ptr<Disk> _disk;
-  mutable ListenerList<bool> _listeners;
+  mutable platform::ListenerList<bool> _listeners;
 };
 
 }  // namespace app

@@ -79,7 +79,7 @@ TEST(TableSettingsTest, AMemoryTableStoresRemovesAndNotifiesOnlyOnChange) {
   auto storage = std::make_shared<RecordingStorage>(R"({"walls.shape":"room"})");
   app::TableSettings settings({.remember = false, .storage = storage});
   int notified = 0;
-  app::ListenerHandle listening = settings.listen([&] { ++notified; });
+  platform::Subscription listening = settings.listen([&] { ++notified; });
 
   EXPECT_FALSE(settings[app::table_keys::wallsShape]);
   settings.set(app::table_keys::wallsShape, QStringLiteral("room"));
@@ -115,7 +115,7 @@ TEST(TableSettingsTest, TheRestoreTakesStringMembersAndAnythingBrokenMeansTheDef
     SCOPED_TRACE(c.text.value_or("(none)"));
     app::TableSettings settings({.remember = true, .storage = std::make_shared<RecordingStorage>(c.text)});
     int notified = 0;
-    app::ListenerHandle listening = settings.listen([&] { ++notified; });
+    platform::Subscription listening = settings.listen([&] { ++notified; });
     settle(settings);
     EXPECT_EQ(valuesOf(settings, {"walls.shape", "n", "layers.fog", "build.snap", "layers.eyes"}), c.restored);
     EXPECT_EQ(notified, c.notifies ? 1 : 0);
@@ -171,7 +171,7 @@ TEST(TableSettingsTest, ARestoreThatFinishesAfterDisposeChangesNothing) {
   storage->holdReads();
   app::TableSettings settings({.remember = true, .storage = storage});
   int notified = 0;
-  app::ListenerHandle listening = settings.listen([&] { ++notified; });
+  platform::Subscription listening = settings.listen([&] { ++notified; });
   settings.dispose();
   storage->releaseReads();
   settle(settings);

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
+#include "platform/state/observable_value.h"
 #include "tabletop_core/scene_hit.h"
 #include "tabletop_core/selection.h"
-#include "vtt_app/realtime/observable_value.h"
 
 namespace app {
 
@@ -26,11 +26,11 @@ class ToolContext {
   SceneStore& scene() const { return _scene; }
   TabletopWorld& world() const { return _world; }
 
-  ObservableValue<tabletop::Selection> selection{tabletop::Selection::empty};
-  ObservableValue<std::optional<std::string>> hoveredId{std::nullopt};
-  ObservableValue<std::set<tabletop::PickKind>> pickableKinds{
+  platform::ObservableValue<tabletop::Selection> selection{tabletop::Selection::empty};
+  platform::ObservableValue<std::optional<std::string>> hoveredId{std::nullopt};
+  platform::ObservableValue<std::set<tabletop::PickKind>> pickableKinds{
       {tabletop::PickKind::tokens, tabletop::PickKind::props, tabletop::PickKind::drawings}};
-  ObservableValue<bool> snap{true};
+  platform::ObservableValue<bool> snap{true};
 
   void dispose() { _disposed = true; }
   bool isDisposed() const { return _disposed; }

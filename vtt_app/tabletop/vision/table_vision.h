@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/state/observable_value.h"
 #include "tabletop_core/scene_model.h"
 #include "tabletop_core/token_model.h"
 #include "tabletop_core/vision/perception.h"
@@ -28,7 +29,6 @@
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/vision/wall_index.h"
 #include "tabletop_core/world_point.h"
-#include "vtt_app/realtime/observable_value.h"
 
 namespace app {
 
@@ -73,7 +73,7 @@ class TableVision {
   bool gm() const { return _gm; }
   const std::optional<std::string>& userId() const { return _userId; }
   // For the GM only: a user id means the GM looks at the table as that player.
-  ObservableValue<std::optional<std::string>> viewingAs{std::nullopt};
+  platform::ObservableValue<std::optional<std::string>> viewingAs{std::nullopt};
   // `viewingAs` for the GM, the user for a player.
   std::optional<std::string> viewer() const;
   // False only for the GM viewing as nobody.

@@ -2,22 +2,22 @@
 // One value that others watch: `set` tells the listeners, synchronously and in the order they started,
 // only when the new value differs (==). Listening works through a const reference, so an owner can hand
 // out `std::shared_ptr<const ObservableValue<T>>` for others to watch while only it changes the value.
+// `listen` gives the same Subscription as the provider container's: the listener ends with it.
 //
-//   auto status = std::make_shared<app::ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
-//   app::ListenerHandle listening = status->listen([](RealtimeStatus now) { ... });  // ends with the handle
+//   auto status = std::make_shared<platform::ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
+//   platform::Subscription listening = status->listen([](RealtimeStatus now) { ... });
 //   status->set(RealtimeStatus::live);
 //
 // A listener may cancel itself or others and may set the value again (the newest value is then told in a
 // later round). Everything runs on the UI thread.
 #include <concepts>
 #include <functional>
-#include <memory>
 #include <utility>
-#include <vector>
 
-#include "vtt_app/realtime/listener_handle.h"
+#include "platform/state/listener_list.h"
+#include "platform/state/subscription.h"
 
-namespace app {
+namespace platform {
 
 template <std::equality_comparable T>
 class ObservableValue {
@@ -35,7 +35,7 @@ class ObservableValue {
     _listeners.notify(_value);
   }
 
-  [[nodiscard]] ListenerHandle listen(std::function<void(const T&)> onChange) const {
+  [[nodiscard]] Subscription listen(std::function<void(const T&)> onChange) const {
     return _listeners.add(std::move(onChange));
   }
 
@@ -44,4 +44,4 @@ class ObservableValue {
   mutable ListenerList<T> _listeners;
 };
 
-}  // namespace app
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "vtt_app/realtime/campaign_state.h"
+#include "table_state/campaign_state.h"
 
 #include <unordered_set>
 #include <utility>
@@ -23,7 +23,7 @@
 #include "vtt_protocol/token_dto.h"
 #include "vtt_protocol/wall_dto.h"
 
-namespace app {
+namespace table_state {
 
 namespace {
 
@@ -107,8 +107,6 @@ tabletop::TokenModel tokenOf(const base::Json& record) {
   return protocol::TokenWire::toModel(protocol::TokenDto::fromJson(record));
 }
 
-Encounter encounterOf(const base::Json& record) { return Encounter::fromDto(protocol::EncounterDto::fromJson(record)); }
-
 bool anyPresent(const tabletop::TokenMap& tokens, const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
     if (tokens.contains(id)) return true;
@@ -162,9 +160,9 @@ CampaignState CampaignState::fromSnapshot(const base::Json& payload) {
       Scenes<SpawnAreaList>(readScenes(payload, "spawnAreas", [](const base::Json& value, const std::string& what) {
         return readSceneList(value, what, protocol::SpawnAreaDto::fromJson);
       }));
-  state._encounters =
-      Scenes<Encounter>(readScenes(payload, "encounters", [](const base::Json& value, const std::string& what) {
-        return encounterOf(base::requireObject(value, what));
+  state._encounters = Scenes<protocol::EncounterDto>(
+      readScenes(payload, "encounters", [](const base::Json& value, const std::string& what) {
+        return protocol::EncounterDto::fromJson(base::requireObject(value, what));
       }));
   state._book = RevealedBook::fromSnapshot(member(payload, "book"));
   state._handouts = ShownHandouts::fromSnapshot(member(payload, "handouts"));
@@ -215,7 +213,7 @@ CampaignState CampaignState::foldScene(const std::string& sceneId, std::string_v
   }
   if (type == "ENCOUNTER_STARTED" || type == "ENCOUNTER_CHANGED" || type == "TURN_CHANGED") {
     const base::Json* record = base::readOptionalObject(payload, "encounter");
-    return record ? withEncounter(sceneId, encounterOf(*record)) : *this;
+    return record ? withEncounter(sceneId, protocol::EncounterDto::fromJson(*record)) : *this;
   }
   if (type == "ENCOUNTER_ENDED") return base::has(payload, "id") ? withEncounter(sceneId, std::nullopt) : *this;
   if (type == "SPAWN_AREAS_ADDED") {
@@ -241,15 +239,15 @@ CampaignState CampaignState::foldScene(const std::string& sceneId, std::string_v
   }
   if (type.starts_with("FOG_")) {
     const protocol::FogWire::EditPtr edit = protocol::FogWire::edit(envelope);
-    return edit ? applyFog(sceneId, *edit) : *this;
+    return edit ? applyEdit(sceneId, *edit) : *this;
   }
   if (type.starts_with("DRAWING_")) {
     const protocol::DrawingWire::EditPtr edit = protocol::DrawingWire::edit(envelope);
-    return edit ? applyDrawing(sceneId, *edit) : *this;
+    return edit ? applyEdit(sceneId, *edit) : *this;
   }
   if (type.starts_with("WALLS_")) {
     const protocol::WallWire::EditPtr edit = protocol::WallWire::edit(envelope);
-    return edit ? applyWall(sceneId, *edit) : *this;
+    return edit ? applyEdit(sceneId, *edit) : *this;
   }
   if (type == "SCENE_VISION_CHANGED") {
     const std::optional<tabletop::SceneVision> vision = protocol::VisionWire::changed(envelope);
@@ -257,7 +255,7 @@ CampaignState CampaignState::foldScene(const std::string& sceneId, std::string_v
   }
   if (type.starts_with("LIGHTS_")) {
     const protocol::LightWire::EditPtr edit = protocol::LightWire::edit(envelope);
-    return edit ? applyLight(sceneId, *edit) : *this;
+    return edit ? applyEdit(sceneId, *edit) : *this;
   }
   if (type == "EXPLORED_ADDED") {
     const protocol::ExploredDto record = protocol::ExploredDto::fromJson(payload);
@@ -287,8 +285,8 @@ CampaignState CampaignState::foldView(const std::string& sceneId, const base::Js
   std::vector<tabletop::TokenModel> put;
   put.reserve(tokenChange.put().size());
   for (const base::Json& record : tokenChange.put()) put.push_back(tokenOf(record));
-  std::vector<Encounter> encounters;
-  for (const base::Json& record : encounterChange.put()) encounters.push_back(encounterOf(record));
+  std::vector<protocol::EncounterDto> encounters;
+  for (const base::Json& record : encounterChange.put()) encounters.push_back(protocol::EncounterDto::fromJson(record));
 
   CampaignState next = *this;
   if (!tokenChange.isEmpty()) {
@@ -298,7 +296,7 @@ CampaignState CampaignState::foldView(const std::string& sceneId, const base::Js
     if (!(after == before)) next = next.withTokenMap(sceneId, std::move(after));
   }
   if (!encounterChange.remove().empty()) next = next.withEncounter(sceneId, std::nullopt);
-  for (const Encounter& encounter : encounters) next = next.withEncounter(sceneId, encounter);
+  for (const protocol::EncounterDto& encounter : encounters) next = next.withEncounter(sceneId, encounter);
   return next;
 }
 
@@ -321,7 +319,9 @@ const tabletop::DrawingList& CampaignState::drawingsOn(std::string_view sceneId)
   return drawings ? *drawings : empty;
 }
 
-const Encounter* CampaignState::encounterOn(std::string_view sceneId) const { return findScene(*_encounters, sceneId); }
+const protocol::EncounterDto* CampaignState::encounterOn(std::string_view sceneId) const {
+  return findScene(*_encounters, sceneId);
+}
 
 const tabletop::WallList& CampaignState::wallsOn(std::string_view sceneId) const {
   static const tabletop::WallList empty;
@@ -357,47 +357,33 @@ CampaignState CampaignState::applyCommit(std::string_view sceneId, const tableto
   return withTokenMap(sceneId, commit.mergeInto(tokensOn(sceneId)));
 }
 
-CampaignState CampaignState::applyFog(std::string_view sceneId, const tabletop::FogEdit& edit) const {
-  const tabletop::FogModel& before = fogOn(sceneId);
-  tabletop::FogModel after = edit.applyTo(before);
+template <class V>
+CampaignState CampaignState::replaceScene(Scenes<V> CampaignState::*field, std::string_view sceneId, const V& before,
+                                          V after) const {
   if (after == before) return *this;
   CampaignState next = *this;
-  next._fog = withScene(_fog, sceneId, std::move(after));
+  next.*field = withScene(this->*field, sceneId, std::move(after));
   return next;
 }
 
-CampaignState CampaignState::applyDrawing(std::string_view sceneId, const tabletop::DrawingEdit& edit) const {
-  const tabletop::DrawingList& before = drawingsOn(sceneId);
-  tabletop::DrawingList after = edit.applyTo(before);
-  if (after == before) return *this;
-  CampaignState next = *this;
-  next._drawings = withScene(_drawings, sceneId, std::move(after));
-  return next;
+CampaignState CampaignState::applyEdit(std::string_view sceneId, const tabletop::FogEdit& edit) const {
+  return replaceScene(&CampaignState::_fog, sceneId, fogOn(sceneId), edit.applyTo(fogOn(sceneId)));
 }
 
-CampaignState CampaignState::applyWall(std::string_view sceneId, const tabletop::WallEdit& edit) const {
-  const tabletop::WallList& before = wallsOn(sceneId);
-  tabletop::WallList after = edit.applyTo(before);
-  if (after == before) return *this;
-  CampaignState next = *this;
-  next._walls = withScene(_walls, sceneId, std::move(after));
-  return next;
+CampaignState CampaignState::applyEdit(std::string_view sceneId, const tabletop::DrawingEdit& edit) const {
+  return replaceScene(&CampaignState::_drawings, sceneId, drawingsOn(sceneId), edit.applyTo(drawingsOn(sceneId)));
 }
 
-CampaignState CampaignState::applyLight(std::string_view sceneId, const tabletop::LightEdit& edit) const {
-  const tabletop::LightList& before = lightsOn(sceneId);
-  tabletop::LightList after = edit.applyTo(before);
-  if (after == before) return *this;
-  CampaignState next = *this;
-  next._lights = withScene(_lights, sceneId, std::move(after));
-  return next;
+CampaignState CampaignState::applyEdit(std::string_view sceneId, const tabletop::WallEdit& edit) const {
+  return replaceScene(&CampaignState::_walls, sceneId, wallsOn(sceneId), edit.applyTo(wallsOn(sceneId)));
+}
+
+CampaignState CampaignState::applyEdit(std::string_view sceneId, const tabletop::LightEdit& edit) const {
+  return replaceScene(&CampaignState::_lights, sceneId, lightsOn(sceneId), edit.applyTo(lightsOn(sceneId)));
 }
 
 CampaignState CampaignState::applyVision(std::string_view sceneId, const tabletop::SceneVision& vision) const {
-  if (vision == visionOn(sceneId)) return *this;
-  CampaignState next = *this;
-  next._vision = withScene(_vision, sceneId, vision);
-  return next;
+  return replaceScene(&CampaignState::_vision, sceneId, visionOn(sceneId), vision);
 }
 
 CampaignState CampaignState::applySpawnAreas(std::string_view sceneId, const SpawnAreaChange& change) const {
@@ -438,33 +424,24 @@ CampaignState CampaignState::withSpawnAreas(std::string_view sceneId, std::vecto
   return next;
 }
 
-CampaignState CampaignState::withEncounter(std::string_view sceneId, const std::optional<Encounter>& encounter) const {
-  const Encounter* before = encounterOn(sceneId);
-  if (!encounter) {
-    if (!before) return *this;
-    CampaignState next = *this;
-    next._encounters = withoutScene(_encounters, sceneId);
-    return next;
-  }
-  if (before && *before == *encounter) return *this;
+template <class V>
+CampaignState CampaignState::putScene(Scenes<V> CampaignState::*field, std::string_view sceneId,
+                                      const std::optional<V>& value) const {
+  const V* before = findScene(*(this->*field), sceneId);
+  if (value ? before && *before == *value : !before) return *this;
   CampaignState next = *this;
-  next._encounters = withScene(_encounters, sceneId, *encounter);
+  next.*field = value ? withScene(this->*field, sceneId, *value) : withoutScene(this->*field, sceneId);
   return next;
+}
+
+CampaignState CampaignState::withEncounter(std::string_view sceneId,
+                                           const std::optional<protocol::EncounterDto>& encounter) const {
+  return putScene(&CampaignState::_encounters, sceneId, encounter);
 }
 
 CampaignState CampaignState::withExplored(std::string_view sceneId,
                                           const std::optional<tabletop::ExploredMap>& explored) const {
-  const tabletop::ExploredMap* before = findScene(*_explored, sceneId);
-  if (!explored) {
-    if (!before) return *this;
-    CampaignState next = *this;
-    next._explored = withoutScene(_explored, sceneId);
-    return next;
-  }
-  if (before && *before == *explored) return *this;
-  CampaignState next = *this;
-  next._explored = withScene(_explored, sceneId, *explored);
-  return next;
+  return putScene(&CampaignState::_explored, sceneId, explored);
 }
 
 bool CampaignState::isSameAs(const CampaignState& other) const {
@@ -494,9 +471,9 @@ bool operator==(const CampaignState& a, const CampaignState& b) {
          a._handouts == b._handouts && protocol::OnTableDto::same(a.onTable(), b.onTable());
 }
 
-}  // namespace app
+}  // namespace table_state
 
-std::size_t std::hash<app::CampaignState>::operator()(const app::CampaignState& state) const noexcept {
+std::size_t std::hash<table_state::CampaignState>::operator()(const table_state::CampaignState& state) const noexcept {
   // The scene map is ordered by id, so equal sets of scene ids hash alike.
   std::size_t seed = base::hashValues(state.loaded());
   for (const auto& entry : state.tokens()) seed = base::hashCombine(seed, base::hashOf(entry.first));
@@ -504,8 +481,8 @@ std::size_t std::hash<app::CampaignState>::operator()(const app::CampaignState& 
       seed, base::hashValues(state.fog().size(), state.drawings().size(), state.encounters().size(),
                              state.walls().size(), state.vision().size(), state.lights().size(),
                              state.explored().size(), state.mapViews().size(), state.spawnAreas().size()));
-  seed = base::hashCombine(seed, std::hash<app::RevealedBook>{}(state.book()));
-  seed = base::hashCombine(seed, std::hash<app::ShownHandouts>{}(state.handouts()));
+  seed = base::hashCombine(seed, std::hash<table_state::RevealedBook>{}(state.book()));
+  seed = base::hashCombine(seed, std::hash<table_state::ShownHandouts>{}(state.handouts()));
   const auto& onTable = state.onTable();
   return base::hashCombine(seed, base::hashOf(onTable ? std::optional<std::string>(onTable->assetId()) : std::nullopt));
 }

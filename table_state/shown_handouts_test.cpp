@@ -1,10 +1,10 @@
-#include "vtt_app/handouts/shown_handouts.h"
+#include "table_state/shown_handouts.h"
 
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
 
-namespace app {
+namespace table_state {
 namespace {
 
 using base::Json;
@@ -45,4 +45,4 @@ TEST(ShownHandouts, SnapshotAndEventsKeepTheOrderShown) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace table_state

@@ -1,10 +1,10 @@
-#include "vtt_app/book/revealed_book.h"
+#include "table_state/revealed_book.h"
 
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
 
-namespace app {
+namespace table_state {
 namespace {
 
 using base::Json;
@@ -65,4 +65,4 @@ TEST(RevealedBook, RevealAndHideEvents) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace table_state

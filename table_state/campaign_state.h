@@ -22,6 +22,8 @@
 
 #include "base/json.h"
 #include "base/shared.h"
+#include "table_state/revealed_book.h"
+#include "table_state/shown_handouts.h"
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/drawing_edit.h"
 #include "tabletop_core/fog_edit.h"
@@ -35,14 +37,12 @@
 #include "tabletop_core/vision/scene_vision.h"
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/vision/wall_edit.h"
-#include "vtt_app/book/revealed_book.h"
-#include "vtt_app/combat/encounter.h"
-#include "vtt_app/handouts/shown_handouts.h"
+#include "vtt_protocol/encounter_dto.h"
 #include "vtt_protocol/envelope.h"
 #include "vtt_protocol/spawn_area_dto.h"
 #include "vtt_protocol/table_show.h"
 
-namespace app {
+namespace table_state {
 
 class CampaignState {
  public:
@@ -74,7 +74,7 @@ class CampaignState {
   const SceneMap<base::Shared<tabletop::TokenMap>>& tokens() const { return *_tokens; }
   const SceneMap<tabletop::FogModel>& fog() const { return *_fog; }
   const SceneMap<tabletop::DrawingList>& drawings() const { return *_drawings; }
-  const SceneMap<Encounter>& encounters() const { return *_encounters; }
+  const SceneMap<protocol::EncounterDto>& encounters() const { return *_encounters; }
   const SceneMap<tabletop::WallList>& walls() const { return *_walls; }
   const SceneMap<tabletop::SceneVision>& vision() const { return *_vision; }
   const SceneMap<tabletop::LightList>& lights() const { return *_lights; }
@@ -96,7 +96,7 @@ class CampaignState {
   // [empty]
   const tabletop::DrawingList& drawingsOn(std::string_view sceneId) const;
   // [none]
-  const Encounter* encounterOn(std::string_view sceneId) const;
+  const protocol::EncounterDto* encounterOn(std::string_view sceneId) const;
   // [empty]
   const tabletop::WallList& wallsOn(std::string_view sceneId) const;
   // [empty]
@@ -113,10 +113,11 @@ class CampaignState {
   // The commit merged into the scene's tokens field by field (`TokenCommit::mergeInto`): a change keeps the
   // fields of the current token that the user did not change, so concurrent edits of others survive.
   CampaignState applyCommit(std::string_view sceneId, const tabletop::TokenCommit& commit) const;
-  CampaignState applyFog(std::string_view sceneId, const tabletop::FogEdit& edit) const;
-  CampaignState applyDrawing(std::string_view sceneId, const tabletop::DrawingEdit& edit) const;
-  CampaignState applyWall(std::string_view sceneId, const tabletop::WallEdit& edit) const;
-  CampaignState applyLight(std::string_view sceneId, const tabletop::LightEdit& edit) const;
+  // An edit of the scene's fog, drawings, walls or lights (`edit.applyTo` the current one).
+  CampaignState applyEdit(std::string_view sceneId, const tabletop::FogEdit& edit) const;
+  CampaignState applyEdit(std::string_view sceneId, const tabletop::DrawingEdit& edit) const;
+  CampaignState applyEdit(std::string_view sceneId, const tabletop::WallEdit& edit) const;
+  CampaignState applyEdit(std::string_view sceneId, const tabletop::LightEdit& edit) const;
   // Unless equal to `visionOn(sceneId)`.
   CampaignState applyVision(std::string_view sceneId, const tabletop::SceneVision& vision) const;
   // Stored unless the new list equals the current one element by element.
@@ -139,16 +140,23 @@ class CampaignState {
 
   CampaignState foldScene(const std::string& sceneId, std::string_view type, const base::Json& payload,
                           const protocol::Envelope& envelope) const;
+  // The scene's entry of `field` set to `value`, or removed for none, unless that changes nothing.
+  template <class V>
+  CampaignState putScene(Scenes<V> CampaignState::*field, std::string_view sceneId,
+                         const std::optional<V>& value) const;
+  // The scene's entry of `field` replaced with `after` unless it equals `before`.
+  template <class V>
+  CampaignState replaceScene(Scenes<V> CampaignState::*field, std::string_view sceneId, const V& before, V after) const;
   CampaignState foldView(const std::string& sceneId, const base::Json* view) const;
   CampaignState withTokenMap(std::string_view sceneId, tabletop::TokenMap tokens) const;
   CampaignState withSpawnAreas(std::string_view sceneId, std::vector<protocol::SpawnAreaDto> areas) const;
-  CampaignState withEncounter(std::string_view sceneId, const std::optional<Encounter>& encounter) const;
+  CampaignState withEncounter(std::string_view sceneId, const std::optional<protocol::EncounterDto>& encounter) const;
   CampaignState withExplored(std::string_view sceneId, const std::optional<tabletop::ExploredMap>& explored) const;
 
   Scenes<base::Shared<tabletop::TokenMap>> _tokens;
   Scenes<tabletop::FogModel> _fog;
   Scenes<tabletop::DrawingList> _drawings;
-  Scenes<Encounter> _encounters;
+  Scenes<protocol::EncounterDto> _encounters;
   Scenes<tabletop::WallList> _walls;
   Scenes<tabletop::SceneVision> _vision;
   Scenes<tabletop::LightList> _lights;
@@ -161,11 +169,11 @@ class CampaignState {
   bool _loaded = false;
 };
 
-}  // namespace app
+}  // namespace table_state
 
 // Combines the scene ids that have tokens, the entry counts of the other per-scene maps, the book, the
 // handouts and the on-table asset id; equal states hash alike.
 template <>
-struct std::hash<app::CampaignState> {
-  std::size_t operator()(const app::CampaignState& state) const noexcept;
+struct std::hash<table_state::CampaignState> {
+  std::size_t operator()(const table_state::CampaignState& state) const noexcept;
 };

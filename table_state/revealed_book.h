@@ -16,7 +16,7 @@
 #include "vtt_protocol/book_reveal.h"
 #include "vtt_protocol/envelope.h"
 
-namespace app {
+namespace table_state {
 
 class RevealedBook {
  public:
@@ -60,9 +60,9 @@ class RevealedBook {
   base::Shared<Data> _data;
 };
 
-}  // namespace app
+}  // namespace table_state
 
 template <>
-struct std::hash<app::RevealedBook> {
-  std::size_t operator()(const app::RevealedBook& book) const noexcept;
+struct std::hash<table_state::RevealedBook> {
+  std::size_t operator()(const table_state::RevealedBook& book) const noexcept;
 };

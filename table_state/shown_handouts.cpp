@@ -1,10 +1,10 @@
-#include "vtt_app/handouts/shown_handouts.h"
+#include "table_state/shown_handouts.h"
 
 #include "base/hash.h"
 #include "base/id_list.h"
 #include "base/json_read.h"
 
-namespace app {
+namespace table_state {
 
 ShownHandouts ShownHandouts::fromSnapshot(const base::Json& value) {
   return ShownHandouts(base::firstOfEachId(protocol::HandoutMessages::snapshot(value)));
@@ -45,9 +45,10 @@ const protocol::ShownHandoutDto* ShownHandouts::find(std::string_view id) const 
   return nullptr;
 }
 
-}  // namespace app
+}  // namespace table_state
 
-std::size_t std::hash<app::ShownHandouts>::operator()(const app::ShownHandouts& handouts) const noexcept {
+std::size_t std::hash<table_state::ShownHandouts>::operator()(
+    const table_state::ShownHandouts& handouts) const noexcept {
   std::size_t seed = base::hashValues(handouts.size());
   for (const protocol::ShownHandoutDto& handout : handouts.list())
     seed = base::hashCombine(seed, base::hashOf(handout.id()));

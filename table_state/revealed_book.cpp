@@ -1,8 +1,8 @@
-#include "vtt_app/book/revealed_book.h"
+#include "table_state/revealed_book.h"
 
 #include "base/hash.h"
 
-namespace app {
+namespace table_state {
 
 RevealedBook RevealedBook::fromSnapshot(const base::Json& value) {
   if (!value.is_object()) return {};
@@ -35,8 +35,8 @@ std::optional<RevealedBook> RevealedBook::apply(const protocol::Envelope& envelo
   return RevealedBook(std::move(data));
 }
 
-}  // namespace app
+}  // namespace table_state
 
-std::size_t std::hash<app::RevealedBook>::operator()(const app::RevealedBook& book) const noexcept {
+std::size_t std::hash<table_state::RevealedBook>::operator()(const table_state::RevealedBook& book) const noexcept {
   return base::hashRange(base::hashValues(book.blocks().size(), book.pins().size()), book.revealed());
 }

@@ -14,7 +14,7 @@
 #include "vtt_protocol/envelope.h"
 #include "vtt_protocol/handout_messages.h"
 
-namespace app {
+namespace table_state {
 
 class ShownHandouts {
  public:
@@ -46,9 +46,9 @@ class ShownHandouts {
   base::Shared<std::vector<protocol::ShownHandoutDto>> _list;
 };
 
-}  // namespace app
+}  // namespace table_state
 
 template <>
-struct std::hash<app::ShownHandouts> {
-  std::size_t operator()(const app::ShownHandouts& handouts) const noexcept;
+struct std::hash<table_state::ShownHandouts> {
+  std::size_t operator()(const table_state::ShownHandouts& handouts) const noexcept;
 };

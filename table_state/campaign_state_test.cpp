@@ -1,4 +1,4 @@
-#include "vtt_app/realtime/campaign_state.h"
+#include "table_state/campaign_state.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -13,7 +13,7 @@
 #include "vtt_protocol/adapters/vision_wire.h"
 #include "vtt_protocol/adapters/wall_wire.h"
 
-namespace app {
+namespace table_state {
 namespace {
 
 using base::Json;
@@ -180,45 +180,45 @@ TEST(CampaignState, SnapshotIsLenientOnlyWhereTheRecordsAre) {
 
 TEST(CampaignState, SceneEditsChangeOneSceneAndShareTheRest) {
   const CampaignState empty = CampaignState::fromSnapshot(Json::object());
-  const CampaignState one = empty.applyWall("s1", tabletop::WallAdd({wall("w1")}));
-  const CampaignState two = one.applyWall("s2", tabletop::WallAdd({wall("w2")}));
+  const CampaignState one = empty.applyEdit("s1", tabletop::WallAdd({wall("w1")}));
+  const CampaignState two = one.applyEdit("s2", tabletop::WallAdd({wall("w2")}));
   ASSERT_EQ(two.wallsOn("s1")->size(), 1u);
   ASSERT_EQ(two.wallsOn("s2")->size(), 1u);
   EXPECT_TRUE(two.wallsOn("s1").isSameAs(one.wallsOn("s1")));
   EXPECT_TRUE(two.fog().empty());
   EXPECT_FALSE(two == one);
 
-  const CampaignState lit = two.applyLight("s1", tabletop::LightAdd({light("l1")}));
+  const CampaignState lit = two.applyEdit("s1", tabletop::LightAdd({light("l1")}));
   EXPECT_EQ(lit.lightsOn("s1")->at(0).id(), "l1");
   EXPECT_TRUE(lit.wallsOn("s1").isSameAs(two.wallsOn("s1")));
-  const CampaignState drawn = lit.applyDrawing("s1", tabletop::DrawingAdd({drawing("d1")}));
+  const CampaignState drawn = lit.applyEdit("s1", tabletop::DrawingAdd({drawing("d1")}));
   EXPECT_EQ(drawn.drawingsOn("s1")->size(), 1u);
-  const CampaignState fogged = drawn.applyFog("s1", tabletop::FogAdd({region("f1")}));
+  const CampaignState fogged = drawn.applyEdit("s1", tabletop::FogAdd({region("f1")}));
   EXPECT_EQ(fogged.fogOn("s1").regions().size(), 1u);
-  const CampaignState enabled = fogged.applyFog("s1", tabletop::FogEnable(true));
+  const CampaignState enabled = fogged.applyEdit("s1", tabletop::FogEnable(true));
   EXPECT_TRUE(enabled.fogOn("s1").enabled());
   EXPECT_EQ(enabled.fogOn("s1").regions().size(), 1u);
-  EXPECT_TRUE(enabled.applyFog("s1", tabletop::FogClear()).fogOn("s1").enabled());
+  EXPECT_TRUE(enabled.applyEdit("s1", tabletop::FogClear()).fogOn("s1").enabled());
 }
 
 TEST(CampaignState, EditsThatChangeNothingReturnTheSameState) {
   const CampaignState state = CampaignState::fromSnapshot(Json::object())
-                                  .applyWall("s1", tabletop::WallAdd({wall("w1")}))
-                                  .applyLight("s1", tabletop::LightAdd({light("l1")}))
-                                  .applyDrawing("s1", tabletop::DrawingAdd({drawing("d1")}))
-                                  .applyFog("s1", tabletop::FogEnable(true));
+                                  .applyEdit("s1", tabletop::WallAdd({wall("w1")}))
+                                  .applyEdit("s1", tabletop::LightAdd({light("l1")}))
+                                  .applyEdit("s1", tabletop::DrawingAdd({drawing("d1")}))
+                                  .applyEdit("s1", tabletop::FogEnable(true));
   const std::vector<std::pair<const char*, CampaignState>> cases = {
-      {"fog clear without regions", state.applyFog("s1", tabletop::FogClear())},
-      {"fog clear on a scene without fog", state.applyFog("s2", tabletop::FogClear())},
-      {"fog enable as it is", state.applyFog("s1", tabletop::FogEnable(true))},
-      {"fog removal of unknown ids", state.applyFog("s1", tabletop::FogRemove({"nope"}))},
-      {"wall removal of unknown ids", state.applyWall("s1", tabletop::WallRemove({"nope"}))},
-      {"wall update as it is", state.applyWall("s1", tabletop::WallUpdate({wall("w1")}))},
-      {"wall update of an unknown id", state.applyWall("s1", tabletop::WallUpdate({wall("w9")}))},
-      {"wall add of a known id", state.applyWall("s1", tabletop::WallAdd({wall("w1", 50)}))},
-      {"light removal on another scene", state.applyLight("s2", tabletop::LightRemove({"l1"}))},
-      {"drawing clear on an empty scene", state.applyDrawing("s2", tabletop::DrawingClear())},
-      {"drawing removal of unknown ids", state.applyDrawing("s1", tabletop::DrawingRemove({"nope"}))},
+      {"fog clear without regions", state.applyEdit("s1", tabletop::FogClear())},
+      {"fog clear on a scene without fog", state.applyEdit("s2", tabletop::FogClear())},
+      {"fog enable as it is", state.applyEdit("s1", tabletop::FogEnable(true))},
+      {"fog removal of unknown ids", state.applyEdit("s1", tabletop::FogRemove({"nope"}))},
+      {"wall removal of unknown ids", state.applyEdit("s1", tabletop::WallRemove({"nope"}))},
+      {"wall update as it is", state.applyEdit("s1", tabletop::WallUpdate({wall("w1")}))},
+      {"wall update of an unknown id", state.applyEdit("s1", tabletop::WallUpdate({wall("w9")}))},
+      {"wall add of a known id", state.applyEdit("s1", tabletop::WallAdd({wall("w1", 50)}))},
+      {"light removal on another scene", state.applyEdit("s2", tabletop::LightRemove({"l1"}))},
+      {"drawing clear on an empty scene", state.applyEdit("s2", tabletop::DrawingClear())},
+      {"drawing removal of unknown ids", state.applyEdit("s1", tabletop::DrawingRemove({"nope"}))},
       {"vision as it is", state.applyVision("s2", tabletop::SceneVision())},
       {"book as it is", state.applyBook(RevealedBook())},
       {"handouts as they are", state.applyHandouts(ShownHandouts())},
@@ -255,18 +255,18 @@ TEST(CampaignState, VisionBookHandoutsAndPictureReplaceUnlessEqual) {
 
 TEST(CampaignState, EqualityIsByValueAndHashesAgree) {
   const CampaignState base = CampaignState::fromSnapshot(Json::object());
-  const CampaignState a = base.applyWall("s1", tabletop::WallAdd({wall("w1")}));
-  const CampaignState b = base.applyWall("s1", tabletop::WallAdd({wall("w1")}));
+  const CampaignState a = base.applyEdit("s1", tabletop::WallAdd({wall("w1")}));
+  const CampaignState b = base.applyEdit("s1", tabletop::WallAdd({wall("w1")}));
   EXPECT_FALSE(a.isSameAs(b));
   EXPECT_TRUE(a == b);
   EXPECT_EQ(std::hash<CampaignState>{}(a), std::hash<CampaignState>{}(b));
-  EXPECT_FALSE(a == base.applyWall("s1", tabletop::WallAdd({wall("w1", 5)})));
-  EXPECT_FALSE(a == base.applyWall("s2", tabletop::WallAdd({wall("w1")})));
+  EXPECT_FALSE(a == base.applyEdit("s1", tabletop::WallAdd({wall("w1", 5)})));
+  EXPECT_FALSE(a == base.applyEdit("s2", tabletop::WallAdd({wall("w1")})));
   // Same sizes, other contents.
   EXPECT_FALSE(a.applyVision("s1", tabletop::SceneVision().copyWith({.partyVision = true})) ==
                a.applyVision("s1", tabletop::SceneVision().copyWith({.exploration = true})));
   // An emptied list is still an entry of its scene.
-  EXPECT_FALSE(a.applyWall("s1", tabletop::WallRemove({"w1"})) == base);
+  EXPECT_FALSE(a.applyEdit("s1", tabletop::WallRemove({"w1"})) == base);
 }
 
 TEST(CampaignState, SnapshotReadsTokensAndSpawnAreasPerScene) {
@@ -557,4 +557,4 @@ TEST(CampaignState, TokenCommitMergesOnlyTheChangedFields) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace table_state

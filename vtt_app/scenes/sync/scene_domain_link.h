@@ -63,9 +63,9 @@ class SceneDomainLink {
 QCoro::Task<CommandOutcome> sendCommand(CampaignSession& session, const std::string& sceneId,
                                         protocol::WireCommand command, CampaignSession::Fold fold);
 
-// Waits for every part of an edit sent as several commands, all already started in order, and answers the
-// first outcome that is not an acknowledgement, or the last one when every part was acknowledged: a part
-// refused means the edit as a whole was not made.
+// Waits for every part (at least one) of an edit sent as several commands, all already started in order, and answers
+// the first outcome that is not an acknowledgement, or the last one when every part was acknowledged: a part refused
+// means the edit as a whole was not made.
 QCoro::Task<CommandOutcome> firstFailureOf(std::vector<QCoro::Task<CommandOutcome>> parts);
 
 }  // namespace app

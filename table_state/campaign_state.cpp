@@ -424,34 +424,24 @@ CampaignState CampaignState::withSpawnAreas(std::string_view sceneId, std::vecto
   return next;
 }
 
+template <class V>
+CampaignState CampaignState::putScene(Scenes<V> CampaignState::*field, std::string_view sceneId,
+                                      const std::optional<V>& value) const {
+  const V* before = findScene(*(this->*field), sceneId);
+  if (value ? before && *before == *value : !before) return *this;
+  CampaignState next = *this;
+  next.*field = value ? withScene(this->*field, sceneId, *value) : withoutScene(this->*field, sceneId);
+  return next;
+}
+
 CampaignState CampaignState::withEncounter(std::string_view sceneId,
                                            const std::optional<protocol::EncounterDto>& encounter) const {
-  const protocol::EncounterDto* before = encounterOn(sceneId);
-  if (!encounter) {
-    if (!before) return *this;
-    CampaignState next = *this;
-    next._encounters = withoutScene(_encounters, sceneId);
-    return next;
-  }
-  if (before && *before == *encounter) return *this;
-  CampaignState next = *this;
-  next._encounters = withScene(_encounters, sceneId, *encounter);
-  return next;
+  return putScene(&CampaignState::_encounters, sceneId, encounter);
 }
 
 CampaignState CampaignState::withExplored(std::string_view sceneId,
                                           const std::optional<tabletop::ExploredMap>& explored) const {
-  const tabletop::ExploredMap* before = findScene(*_explored, sceneId);
-  if (!explored) {
-    if (!before) return *this;
-    CampaignState next = *this;
-    next._explored = withoutScene(_explored, sceneId);
-    return next;
-  }
-  if (before && *before == *explored) return *this;
-  CampaignState next = *this;
-  next._explored = withScene(_explored, sceneId, *explored);
-  return next;
+  return putScene(&CampaignState::_explored, sceneId, explored);
 }
 
 bool CampaignState::isSameAs(const CampaignState& other) const {

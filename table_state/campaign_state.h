@@ -140,6 +140,10 @@ class CampaignState {
 
   CampaignState foldScene(const std::string& sceneId, std::string_view type, const base::Json& payload,
                           const protocol::Envelope& envelope) const;
+  // The scene's entry of `field` set to `value`, or removed for none, unless that changes nothing.
+  template <class V>
+  CampaignState putScene(Scenes<V> CampaignState::*field, std::string_view sceneId,
+                         const std::optional<V>& value) const;
   // The scene's entry of `field` replaced with `after` unless it equals `before`.
   template <class V>
   CampaignState replaceScene(Scenes<V> CampaignState::*field, std::string_view sceneId, const V& before, V after) const;

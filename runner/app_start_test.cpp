@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 
 #include "platform/channel/method_channel.h"
 #include "runner/main_window.h"

@@ -4,6 +4,8 @@
 
 namespace app {
 
+QUrl defaultServerUrl() { return withTrailingSlash(QUrl(QStringLiteral(BRINDLE_SERVER_URL))); }
+
 ApiClient makeApiClient(const platform::Ref& ref, AccessTokenSource accessToken) {
   std::weak_ptr<platform::detail::NotifierBase> outdated = ref.read(appOutdatedProvider.notifier()).weak_from_this();
   return ApiClient(*ref.read(httpClientProvider),

@@ -16,10 +16,12 @@
 
 namespace app {
 
-// The service address, fixed when the app is built, always ending in "/". Test players' containers
-// override it, and the HTTP client with it.
-inline const platform::Provider<QUrl> serverUrlProvider{
-    [](platform::Ref&) { return withTrailingSlash(QUrl(QStringLiteral("https://vtt.brindlemoor.app/"))); }};
+// The service address the app was built for (the build setting BRINDLE_SERVER_URL), ending in "/".
+QUrl defaultServerUrl();
+
+// The service address, always ending in "/": the build's unless the start-up was given another. Test
+// players' containers override it, and the HTTP client with it.
+inline const platform::Provider<QUrl> serverUrlProvider{[](platform::Ref&) { return defaultServerUrl(); }};
 
 // One HTTP client for the whole container, closed when the container disposes of it.
 inline const platform::Provider<std::shared_ptr<QNetworkAccessManager>> httpClientProvider{

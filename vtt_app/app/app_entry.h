@@ -4,7 +4,8 @@
 //
 //   app::startApp({.arguments = arguments, .showRoot = [&window](QWidget* root) { window.setContent(root); }});
 //
-// Until the start-up sequence fills it, the window keeps its empty content.
+// The start-up sequence (vtt_app/startup/start_sequence.h) fills it once the settings are read; when the
+// start stops early the user is told why and the app ends with exit code 1.
 #include <QWidget>
 #include <functional>
 #include <string>

@@ -1,0 +1,24 @@
+#pragma once
+// The pages the sign-in gate shows, each made by a factory so that the real screens plug in without
+// changing the gate. The defaults (`standInGatePages`) are plain pages: a sign-in page offering the
+// developer sign-in, a home page saying who is signed in with a sign-out, and an update-required notice.
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "platform/state/state.h"
+#include "vtt_app/api/api_problem.h"
+
+namespace app {
+
+struct GatePages {
+  std::function<std::unique_ptr<QWidget>(platform::ProviderContainer&)> signIn;
+  // Shown while the auth state holds a session.
+  std::function<std::unique_ptr<QWidget>(platform::ProviderContainer&)> home;
+  // Shown once the service refused this client's version.
+  std::function<std::unique_ptr<QWidget>(platform::ProviderContainer&, const ApiProblem&)> updateRequired;
+};
+
+GatePages standInGatePages();
+
+}  // namespace app

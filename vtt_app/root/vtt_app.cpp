@@ -1,0 +1,72 @@
+#include "vtt_app/root/vtt_app.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "vtt_app/app/window_mode.h"
+#include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/root/sign_in_gate.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/key_layer.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/view_settings.h"
+
+namespace app {
+
+bool settingsKeyMayOpen(platform::ProviderContainer& container, const RouteStack& routes) {
+  if (!hasSession(container)) return false;
+  if (routes.top() && routes.top()->isDialog()) return false;
+  return std::none_of(routes.routes().begin(), routes.routes().end(), [](const Route* route) {
+    if (route->settings().name == QLatin1String("settings")) return true;
+    const auto* page = qobject_cast<const BrindleRoute*>(route);
+    return page && page->transition() == BrindleTransition::descend;
+  });
+}
+
+VttApp::VttApp(platform::ProviderContainer& container, VttAppOptions options, QWidget* parent)
+    : QWidget(parent), _container(container), _options(std::move(options)) {
+  auto* scale = new UiScale(container, this);
+  auto* fullScreen = new KeyLayer([this](QKeyEvent& key) { return fullScreenKey(key); });
+  scale->setContent(fullScreen);
+  auto* settings = new KeyLayer([this](QKeyEvent& key) { return settingsKey(key); });
+  fullScreen->setContent(settings);
+  auto* gameMenu = new KeyLayer([this](QKeyEvent& key) { return gameMenuKey(key); });
+  settings->setContent(gameMenu);
+  _stack = new PageStack;
+  gameMenu->setContent(_stack);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scale);
+
+  _stack->addObserver(&_routes);
+  _stack->addObserver(&_navLog);
+  auto gate = std::make_unique<SignedInGate>(container, _options.pages);
+  _gate = gate.get();
+  _stack->push(std::make_unique<BrindleRoute>(std::move(gate), RouteSettings{QStringLiteral("home"), {}}));
+}
+
+VttApp::~VttApp() {
+  _stack->removeObserver(&_navLog);
+  _stack->removeObserver(&_routes);
+}
+
+bool VttApp::fullScreenKey(const QKeyEvent& key) {
+  if (key.key() != Qt::Key_F11 || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  platform::detach(_container.read(windowModeProvider).toggle(), "Toggling full screen",
+                   AppLog::shared().failureSink("app"));
+  return true;
+}
+
+bool VttApp::settingsKey(const QKeyEvent& key) {
+  if (key.key() != Qt::Key_Comma || key.modifiers() != Qt::ControlModifier) return false;
+  if (settingsKeyMayOpen(_container, _routes) && _options.openSettings) _options.openSettings(*_stack);
+  return true;
+}
+
+bool VttApp::gameMenuKey(const QKeyEvent& key) {
+  if (key.key() != Qt::Key_Escape || key.modifiers() != Qt::NoModifier) return false;
+  return _options.openGameMenu && _options.openGameMenu(*_stack, _routes);
+}
+
+}  // namespace app

@@ -1,0 +1,57 @@
+#pragma once
+// The root of the app's view tree: the page stack with the sign-in gate as its home, inside the app-wide
+// layers, from the outside in: `UiScale`, the full-screen key (F11), the settings key (Ctrl+,) and the
+// game-menu key (Esc). Each key layer sees only what the focused page and the layers inside it left alone.
+//
+//   auto* root = new VttApp(container, {.pages = standInGatePages()});
+#include <QWidget>
+#include <functional>
+
+#include "platform/state/state.h"
+#include "vtt_app/diagnostics/nav_log.h"
+#include "vtt_app/root/gate_pages.h"
+#include "vtt_app/root/route_stack.h"
+
+namespace app {
+
+class PageStack;
+class SignedInGate;
+
+struct VttAppOptions {
+  GatePages pages = standInGatePages();
+  // Opens the settings page on the stack; asked only when Ctrl+, may open it.
+  std::function<void(PageStack&)> openSettings;
+  // The game menu on Esc; true when it took the key.
+  std::function<bool(PageStack&, const RouteStack&)> openGameMenu;
+};
+
+class VttApp : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `container` must outlive the view.
+  explicit VttApp(platform::ProviderContainer& container, VttAppOptions options = {}, QWidget* parent = nullptr);
+  ~VttApp() override;
+
+  PageStack& stack() const { return *_stack; }
+  const RouteStack& routeStack() const { return _routes; }
+  SignedInGate& gate() const { return *_gate; }
+
+ private:
+  bool fullScreenKey(const QKeyEvent& key);
+  bool settingsKey(const QKeyEvent& key);
+  bool gameMenuKey(const QKeyEvent& key);
+
+  platform::ProviderContainer& _container;
+  VttAppOptions _options;
+  RouteStack _routes;
+  NavLog _navLog;
+  PageStack* _stack = nullptr;
+  SignedInGate* _gate = nullptr;
+};
+
+// Whether Ctrl+, may open the settings page now: signed in, no dialog on top, and neither the settings page
+// nor the live table anywhere in the stack.
+bool settingsKeyMayOpen(platform::ProviderContainer& container, const RouteStack& routes);
+
+}  // namespace app

@@ -1,0 +1,153 @@
+#include "vtt_app/root/vtt_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/channel/method_channel.h"
+#include "testing/await.h"
+#include "testing/local_service.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/app/window_mode.h"
+#include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/root/sign_in_gate.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/dialog_route.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/page_stack.h"
+
+namespace app {
+namespace {
+
+using testing_support::waitUntil;
+
+TEST(RouteStackTest, MirrorsPushesPopsAndReplacements) {
+  KitTestWindow kit;
+  RouteStack routes;
+  kit.stack().addObserver(&routes);
+  Route* home = kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  Route* a = kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  kit.stack().pop();
+  Route* c = kit.stack().replace(*a, std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  EXPECT_EQ(routes.routes(), (std::vector<Route*>{home, c}));
+  kit.stack().removeRoute(*c);
+  EXPECT_EQ(routes.routes(), (std::vector<Route*>{home}));
+  kit.stack().removeObserver(&routes);
+}
+
+// The app's root against the local service, with a runner side of the window channel that counts calls.
+struct VttAppTest : ::testing::Test {
+  VttAppTest() {
+    EXPECT_TRUE(local.start());
+    channel->setHandler([this](const platform::MethodCall& call) {
+      windowCalls.push_back(call.method);
+      return platform::MethodReply::success();
+    });
+    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+        platform::override(serverUrlProvider, local.url()),
+        platform::override(refreshTokenStoreProvider,
+                           std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>())),
+        platform::override(windowModeProvider, WindowMode(channel))});
+    app = new VttApp(
+        *container,
+        {.pages = standInGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }, .openGameMenu = {}});
+    window.resize(1280, 720);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(app);
+    window.show();
+  }
+  ~VttAppTest() override { delete app; }
+
+  SignedInGate::Shown shown() const { return app->gate().shown(); }
+  QWidget& page() const { return *app->gate().shownPage(); }
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* target = app->stack().current()->page();
+    QTest::keyClick(target, key, modifiers);
+  }
+  void signIn() {
+    ASSERT_TRUE(waitUntil([&] { return !container->read(authProvider).isLoading(); }));
+    auto* button = page().findChild<QPushButton*>(QStringLiteral("sign-in.dev"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return shown() == SignedInGate::Shown::home; }));
+  }
+
+  testing_support::LocalService local;
+  platform::Messenger messenger;
+  std::shared_ptr<platform::MethodChannel> channel = messenger.channel("vtt/window");
+  std::vector<QString> windowCalls;
+  int settingsOpened = 0;
+  std::unique_ptr<platform::ProviderContainer> container;
+  QWidget window;
+  VttApp* app = nullptr;
+};
+
+TEST_F(VttAppTest, SignsInAsTheDeveloperAndOutAgain) {
+  EXPECT_EQ(shown(), SignedInGate::Shown::signIn);
+  EXPECT_EQ(app->routeStack().routes().size(), 1u);
+  signIn();
+  EXPECT_EQ(page().findChild<QLabel*>(QStringLiteral("home.user"))->text(), QStringLiteral("Signed in as Developer"));
+
+  // Reloading the session (loading with the previous value) keeps the home page.
+  container->invalidate(authProvider);
+  EXPECT_EQ(shown(), SignedInGate::Shown::home);
+  ASSERT_TRUE(waitUntil([&] { return !container->read(authProvider).isLoading(); }));
+  EXPECT_EQ(shown(), SignedInGate::Shown::home);
+
+  page().findChild<QPushButton*>(QStringLiteral("home.sign-out"))->click();
+  ASSERT_TRUE(waitUntil([&] { return shown() == SignedInGate::Shown::signIn; }));
+  ASSERT_TRUE(waitUntil([&] { return local.service().requests("POST", "/api/auth/logout").size() == 1; }));
+}
+
+TEST_F(VttAppTest, F11TogglesFullScreenOnEveryPageAndCtrlCommaOpensSettingsOnlyWhenItMay) {
+  press(Qt::Key_F11);
+  press(Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(settingsOpened, 0);  // signed out
+  ASSERT_TRUE(waitUntil([&] { return windowCalls.size() == 1; }));
+  EXPECT_EQ(windowCalls.front(), QStringLiteral("toggleFullScreen"));
+
+  signIn();
+  press(Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(settingsOpened, 1);
+  press(Qt::Key_F11);
+  ASSERT_TRUE(waitUntil([&] { return windowCalls.size() == 2; }));
+
+  // Not over a dialog, and not while the settings page or the live table is anywhere in the stack.
+  Route* dialog = app->stack().push(std::make_unique<DialogRoute>(std::make_unique<QWidget>(), DialogRouteOptions{}));
+  EXPECT_FALSE(settingsKeyMayOpen(*container, app->routeStack()));
+  app->stack().removeRoute(*dialog);
+  EXPECT_TRUE(settingsKeyMayOpen(*container, app->routeStack()));
+  Route* settings =
+      app->stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>(), RouteSettings{"settings", {}}));
+  EXPECT_FALSE(settingsKeyMayOpen(*container, app->routeStack()));
+  app->stack().removeRoute(*settings);
+  Route* table = app->stack().push(
+      std::make_unique<BrindleRoute>(std::make_unique<QWidget>(), RouteSettings{}, BrindleTransition::descend));
+  app->stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  EXPECT_FALSE(settingsKeyMayOpen(*container, app->routeStack()));
+  press(Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(settingsOpened, 1);
+  (void)table;
+}
+
+TEST_F(VttAppTest, ARefusedClientVersionPopsEveryPageAndAsksForAnUpdate) {
+  signIn();
+  app->stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>(), RouteSettings{"campaign", {}}));
+  app->stack().push(std::make_unique<DialogRoute>(std::make_unique<QWidget>(), DialogRouteOptions{}));
+  container->read(appOutdatedProvider.notifier())
+      .report(ApiProblem(426, QStringLiteral("UNSUPPORTED_VERSION"), QStringLiteral("Update Brindlemoor to play."),
+                         QStringLiteral("client")));
+  EXPECT_EQ(shown(), SignedInGate::Shown::updateRequired);
+  EXPECT_EQ(app->stack().routes().size(), 1u);
+  EXPECT_EQ(page().findChild<QLabel*>(QStringLiteral("update-required.detail"))->text(),
+            QStringLiteral("Update Brindlemoor to play."));
+}
+
+}  // namespace
+}  // namespace app

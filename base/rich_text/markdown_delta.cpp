@@ -34,11 +34,13 @@ std::string_view trimMarkdownSpace(std::string_view text) {
 bool isBlankText(std::string_view text) { return trimMarkdownSpace(text).empty(); }
 
 // A cross link's target is put into a link address unescaped, so only targets that stay one address there
-// form a link: no white space, parentheses, backquotes (a code span would take them) or control characters.
+// form a link: no white space, parentheses, backquotes (a code span would take them), backslashes (escapes
+// there are resolved) or control characters.
 bool isCrossLinkTarget(std::string_view target) {
   if (target.empty()) return false;
   return std::none_of(target.begin(), target.end(), [](char c) {
-    return isMarkdownSpace(c) || c == '(' || c == ')' || c == '`' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    return isMarkdownSpace(c) || c == '(' || c == ')' || c == '`' || c == '\\' ||
+           static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
   });
 }
 
@@ -135,6 +137,18 @@ struct MarkdownReading {
 
   void addText(std::string_view text) {
     if (text.empty() || images > 0) return;
+    if (text.find('\0') != std::string_view::npos) {
+      // CommonMark reads NUL as U+FFFD wherever it stands.
+      std::string replaced;
+      for (const char c : text) {
+        if (c == '\0')
+          replaced += kReplacementCharacter;
+        else
+          replaced += c;
+      }
+      addText(replaced);
+      return;
+    }
     line.insert(text, inlineAttributes());
     if (!isBlankText(text)) lineHasText = true;
   }
@@ -144,22 +158,29 @@ struct MarkdownReading {
   void endLine() {
     if (!lineHasText) return;
     std::vector<DeltaInsert> inserts = line.inserts();
-    const auto firstText = std::find_if(inserts.begin(), inserts.end(), [](const auto& i) { return i.isText(); });
-    const auto lastText = std::find_if(inserts.rbegin(), inserts.rend(), [](const auto& i) { return i.isText(); });
+    // Spaces at both ends go, across inserts that hold nothing else.
+    for (std::size_t i = 0; i < inserts.size(); ++i) {
+      if (!inserts[i].isText()) continue;
+      std::string_view text = inserts[i].text();
+      while (!text.empty() && isMarkdownSpace(text.front())) text.remove_prefix(1);
+      const bool done = !text.empty();
+      inserts[i] = DeltaInsert::text(std::string(text), inserts[i].attributes());
+      if (done) break;
+    }
+    for (std::size_t i = inserts.size(); i-- > 0;) {
+      if (!inserts[i].isText()) continue;
+      std::string_view text = inserts[i].text();
+      while (!text.empty() && isMarkdownSpace(text.back())) text.remove_suffix(1);
+      const bool done = !text.empty();
+      inserts[i] = DeltaInsert::text(std::string(text), inserts[i].attributes());
+      if (done) break;
+    }
     Delta trimmed;
-    for (auto it = inserts.begin(); it != inserts.end(); ++it) {
-      if (!it->isText()) {
-        trimmed.insertEmbed(it->embed(), it->attributes());
-        continue;
-      }
-      std::string_view text = it->text();
-      if (it == firstText) {
-        while (!text.empty() && isMarkdownSpace(text.front())) text.remove_prefix(1);
-      }
-      if (&*it == &*lastText) {
-        while (!text.empty() && isMarkdownSpace(text.back())) text.remove_suffix(1);
-      }
-      trimmed.insert(text, it->attributes());
+    for (const auto& insert : inserts) {
+      if (insert.isText())
+        trimmed.insert(insert.text(), insert.attributes());
+      else
+        trimmed.insertEmbed(insert.embed(), insert.attributes());
     }
     for (const auto& insert : trimmed.inserts()) {
       if (insert.isText())
@@ -477,9 +498,9 @@ bool beginsCharacterReference(std::string_view text, std::size_t index) {
   return resolveCharacterReference(text.substr(index, end - index + 1)).has_value();
 }
 
-// Escapes text so that it reads back as itself: the characters of marks, a reference, a tag or an
-// autolink, and at the start of a line a block marker.
-std::string escapeWrittenText(std::string_view text, bool lineStart) {
+// Escapes text so that it reads back as itself: the characters of marks, a reference, every "<" (tags and
+// autolinks; the reader takes even "< a:b>" for an autolink), and at the start of a line a block marker.
+std::string escapeWrittenText(std::string_view text, bool lineStart, bool heading, std::optional<char> after) {
   std::string escaped;
   escaped.reserve(text.size() + 8);
   std::size_t start = 0;
@@ -488,7 +509,10 @@ std::string escapeWrittenText(std::string_view text, bool lineStart) {
     while (i < text.size() && isMarkdownSpace(text[i])) ++i;
     escaped.append(text.substr(0, i));
     start = i;
-    const auto followedBySpaceOrEnd = [&](std::size_t at) { return at >= text.size() || isMarkdownSpace(text[at]); };
+    // `after` is what follows the text on its line, if anything.
+    const auto followedBySpaceOrEnd = [&](std::size_t at) {
+      return at >= text.size() ? !after || isMarkdownSpace(*after) : isMarkdownSpace(text[at]);
+    };
     if (i < text.size()) {
       const char c = text[i];
       std::size_t digits = i;
@@ -496,7 +520,12 @@ std::string escapeWrittenText(std::string_view text, bool lineStart) {
       const std::string_view rest = text.substr(i);
       const bool thematicBreak = c == '-' && std::count(rest.begin(), rest.end(), '-') >= 3 &&
                                  rest.find_first_not_of("- \t") == std::string_view::npos;
-      if ((c == '#' || c == '>' || c == '+' || c == '-') && (followedBySpaceOrEnd(i + 1) || thematicBreak)) {
+      // ">" opens a quote even without a space after it.
+      std::size_t hashes = i;
+      while (hashes < text.size() && text[hashes] == '#') ++hashes;
+      // "##" to "######" open headings as "#" does.
+      const bool headingMarker = c == '#' && !heading && hashes - i <= 6 && followedBySpaceOrEnd(hashes);
+      if (c == '>' || headingMarker || ((c == '+' || c == '-') && (followedBySpaceOrEnd(i + 1) || thematicBreak))) {
         escaped += '\\';
       } else if (c == '~' && rest.starts_with("~~~")) {
         escaped += '\\';
@@ -510,13 +539,12 @@ std::string escapeWrittenText(std::string_view text, bool lineStart) {
   }
   for (std::size_t i = start; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\\' || c == '`' || c == '*' || c == '_' || c == '[' || c == ']') {
+    // A heading drops a closing run of "#", so a heading's "#" are all escaped.
+    if (c == '\\' || c == '`' || c == '*' || c == '_' || c == '[' || c == ']' || (heading && c == '#')) {
       escaped += '\\';
     } else if (c == '&' && beginsCharacterReference(text, i)) {
       escaped += '\\';
-    } else if (c == '<' && i + 1 < text.size() &&
-               (std::isalpha(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '/' || text[i + 1] == '!' ||
-                text[i + 1] == '?')) {
+    } else if (c == '<') {
       escaped += '\\';
     }
     escaped += c;
@@ -565,7 +593,7 @@ std::string crossLinkLabel(std::string_view written) {
 
 class LineWriter {
  public:
-  explicit LineWriter(std::string& out) : _out(out) {}
+  LineWriter(std::string& out, bool heading) : _out(out), _heading(heading) {}
 
   void write(const std::vector<WrittenNode>& nodes) {
     bool lineStart = true;
@@ -589,12 +617,17 @@ class LineWriter {
         if (!node.has(mark) || isOpen(mark)) continue;
         open(mark, node, nodes, index);
       }
-      _out += escapeWrittenText(text.substr(coreStart, coreEnd - coreStart), lineStart);
+      std::optional<char> after;
+      if (coreEnd < text.size())
+        after = text[coreEnd];
+      else if (index + 1 < nodes.size() && !nodes[index + 1].text.empty())
+        after = nodes[index + 1].text.front();
+      _out += escapeWrittenText(text.substr(coreStart, coreEnd - coreStart), lineStart, _heading, after);
       lineStart = false;
       _pendingSpace = std::string(text.substr(coreEnd));
     }
+    // Spaces at the end of a line do not read back.
     closeDownTo(0);
-    _out += _pendingSpace;
     _pendingSpace.clear();
   }
 
@@ -634,8 +667,14 @@ class LineWriter {
   // "_" does not open or close inside a word, so italic next to a word character is written with "*".
   static char italicMarkFor(const std::string& before, const std::vector<WrittenNode>& nodes, std::size_t index) {
     if (!before.empty() && isWordCharacter(before.back())) return '*';
+    // The run goes on over nodes of white space, which close no mark.
     std::size_t last = index;
-    while (last + 1 < nodes.size() && nodes[last + 1].italic) ++last;
+    for (std::size_t next = index + 1; next < nodes.size(); ++next) {
+      if (nodes[next].italic)
+        last = next;
+      else if (!isBlankText(nodes[next].text))
+        break;
+    }
     const std::string& lastText = nodes[last].text;
     if (last + 1 < nodes.size() && !lastText.empty() && !isMarkdownSpace(lastText.back()) &&
         !nodes[last + 1].text.empty() && isWordCharacter(nodes[last + 1].text.front())) {
@@ -716,6 +755,7 @@ class LineWriter {
   }
 
   std::string& _out;
+  bool _heading = false;
   std::vector<OpenMark> _open;
   std::string _pendingSpace;
 };
@@ -754,10 +794,50 @@ Delta MarkdownDelta::toDelta(std::string_view markdown) {
   return kept;
 }
 
+namespace {
+
+std::string writeLineText(const std::vector<WrittenNode>& nodes, bool heading) {
+  std::string written;
+  LineWriter(written, heading).write(nodes);
+  return written;
+}
+
+std::string linePrefixFor(const WrittenLine& line, int number) {
+  if (line.header > 0) return std::string(static_cast<std::size_t>(line.header), '#') + ' ';
+  if (line.list == "bullet") return "- ";
+  if (line.list == "ordered") return std::to_string(number) + ". ";
+  return {};
+}
+
+// Whether a written line reads back as a line of the same kind that is written the same again.
+bool readsBackTheSame(const WrittenLine& line, const std::string& written) {
+  const std::string prefix = linePrefixFor(line, 1);
+  const std::vector<WrittenLine> again = splitWrittenLines(MarkdownDelta::toDelta(prefix + written));
+  if (again.empty()) return trimMarkdownSpace(written).empty();
+  return again.size() == 1 && (again[0].header > 0) == (line.header > 0) && again[0].list == line.list &&
+         writeLineText(again[0].nodes, line.header > 0) == written;
+}
+
+// The line's text in the stored form. Marks that CommonMark would pair differently (runs of "*" that meet
+// inside words, say) would change the text on the next reading, so such a line is written without its bold and
+// italic, and if even that does not read back, without its links: its text always survives.
+std::string writeStableLineText(const WrittenLine& line) {
+  const bool heading = line.header > 0;
+  std::string written = writeLineText(line.nodes, heading);
+  if (readsBackTheSame(line, written)) return written;
+  WrittenLine plainer = line;
+  for (auto& node : plainer.nodes) node.bold = node.italic = false;
+  written = writeLineText(plainer.nodes, heading);
+  if (readsBackTheSame(plainer, written)) return written;
+  for (auto& node : plainer.nodes) node.link.clear();
+  return writeLineText(plainer.nodes, heading);
+}
+
+}  // namespace
+
 std::string MarkdownDelta::toMarkdown(const Delta& document) {
   const std::vector<WrittenLine> lines = splitWrittenLines(keepOnly(document));
   std::string out;
-  LineWriter writer(out);
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const WrittenLine& line = lines[index];
     int number = 0;
@@ -770,16 +850,8 @@ std::string MarkdownDelta::toMarkdown(const Delta& document) {
       // that item's text.
       if (number > 1 && index > 0 && lines[index - 1].list == "bullet") out += '\n';
     }
-    if (line.header > 0) {
-      out.append(static_cast<std::size_t>(line.header), '#');
-      out += ' ';
-    } else if (line.list == "bullet") {
-      out += "- ";
-    } else if (line.list == "ordered") {
-      out += std::to_string(number);
-      out += ". ";
-    }
-    writer.write(line.nodes);
+    out += linePrefixFor(line, number);
+    out += writeStableLineText(line);
     out += '\n';
     if (line.header > 0) continue;
     if (line.list.empty() || index + 1 == lines.size() || lines[index + 1].list.empty()) out += '\n';

@@ -500,7 +500,8 @@ bool beginsCharacterReference(std::string_view text, std::size_t index) {
 
 // Escapes text so that it reads back as itself: the characters of marks, a reference, every "<" (tags and
 // autolinks; the reader takes even "< a:b>" for an autolink), and at the start of a line a block marker.
-std::string escapeWrittenText(std::string_view text, bool lineStart, bool heading, std::optional<char> after) {
+std::string escapeWrittenText(std::string_view text, bool lineStart, bool heading, std::optional<char> after,
+                              int breakDashes) {
   std::string escaped;
   escaped.reserve(text.size() + 8);
   std::size_t start = 0;
@@ -518,7 +519,8 @@ std::string escapeWrittenText(std::string_view text, bool lineStart, bool headin
       std::size_t digits = i;
       while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
       const std::string_view rest = text.substr(i);
-      const bool thematicBreak = c == '-' && std::count(rest.begin(), rest.end(), '-') >= 3 &&
+      // `breakDashes` is 2 after a bullet's "- ", which counts towards a thematic break.
+      const bool thematicBreak = c == '-' && std::count(rest.begin(), rest.end(), '-') >= breakDashes &&
                                  rest.find_first_not_of("- \t") == std::string_view::npos;
       // ">" opens a quote even without a space after it.
       std::size_t hashes = i;
@@ -593,7 +595,7 @@ std::string crossLinkLabel(std::string_view written) {
 
 class LineWriter {
  public:
-  LineWriter(std::string& out, bool heading) : _out(out), _heading(heading) {}
+  LineWriter(std::string& out, bool heading, bool bullet) : _out(out), _heading(heading), _bullet(bullet) {}
 
   void write(const std::vector<WrittenNode>& nodes) {
     bool lineStart = true;
@@ -622,7 +624,8 @@ class LineWriter {
         after = text[coreEnd];
       else if (index + 1 < nodes.size() && !nodes[index + 1].text.empty())
         after = nodes[index + 1].text.front();
-      _out += escapeWrittenText(text.substr(coreStart, coreEnd - coreStart), lineStart, _heading, after);
+      _out +=
+          escapeWrittenText(text.substr(coreStart, coreEnd - coreStart), lineStart, _heading, after, _bullet ? 2 : 3);
       lineStart = false;
       _pendingSpace = std::string(text.substr(coreEnd));
     }
@@ -756,6 +759,7 @@ class LineWriter {
 
   std::string& _out;
   bool _heading = false;
+  bool _bullet = false;
   std::vector<OpenMark> _open;
   std::string _pendingSpace;
 };
@@ -796,9 +800,9 @@ Delta MarkdownDelta::toDelta(std::string_view markdown) {
 
 namespace {
 
-std::string writeLineText(const std::vector<WrittenNode>& nodes, bool heading) {
+std::string writeLineText(const std::vector<WrittenNode>& nodes, bool heading, bool bullet) {
   std::string written;
-  LineWriter(written, heading).write(nodes);
+  LineWriter(written, heading, bullet).write(nodes);
   return written;
 }
 
@@ -815,7 +819,7 @@ bool readsBackTheSame(const WrittenLine& line, const std::string& written) {
   const std::vector<WrittenLine> again = splitWrittenLines(MarkdownDelta::toDelta(prefix + written));
   if (again.empty()) return trimMarkdownSpace(written).empty();
   return again.size() == 1 && (again[0].header > 0) == (line.header > 0) && again[0].list == line.list &&
-         writeLineText(again[0].nodes, line.header > 0) == written;
+         writeLineText(again[0].nodes, line.header > 0, line.list == "bullet") == written;
 }
 
 // The line's text in the stored form. Marks that CommonMark would pair differently (runs of "*" that meet
@@ -823,14 +827,15 @@ bool readsBackTheSame(const WrittenLine& line, const std::string& written) {
 // italic, and if even that does not read back, without its links: its text always survives.
 std::string writeStableLineText(const WrittenLine& line) {
   const bool heading = line.header > 0;
-  std::string written = writeLineText(line.nodes, heading);
+  const bool bullet = line.list == "bullet";
+  std::string written = writeLineText(line.nodes, heading, bullet);
   if (readsBackTheSame(line, written)) return written;
   WrittenLine plainer = line;
   for (auto& node : plainer.nodes) node.bold = node.italic = false;
-  written = writeLineText(plainer.nodes, heading);
+  written = writeLineText(plainer.nodes, heading, bullet);
   if (readsBackTheSame(plainer, written)) return written;
   for (auto& node : plainer.nodes) node.link.clear();
-  return writeLineText(plainer.nodes, heading);
+  return writeLineText(plainer.nodes, heading, bullet);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vtt_rules/adjustment_target.h"
 
 #include "vtt_rules/dice_text.h"
+#include "vtt_rules/sheet/sheet_text.h"
 
 namespace rules {
 
@@ -92,8 +93,6 @@ std::optional<std::string_view> between(std::string_view key, std::string_view p
   }
   return key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
 }
-
-std::string signedText(int value) { return (value >= 0 ? "+" : "") + std::to_string(value); }
 
 }  // namespace
 

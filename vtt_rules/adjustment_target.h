@@ -19,6 +19,8 @@
 
 namespace rules {
 
+class CharacterSheet;
+
 enum class TargetKind {
   ability,
   save,
@@ -90,6 +92,12 @@ class AdjustmentTarget {
   // None when the target takes no bonus, or no total.
   std::optional<IntRange> bonusRange() const;
   std::optional<IntRange> setRange() const;
+
+  // The name of the sheet row the target changes ("Strength save", "Wizard · spell save DC", "Longsword ·
+  // to hit"); none when the sheet has no such row.
+  std::optional<std::string> describe(const CharacterSheet& sheet) const;
+  // The name shown when `describe` gives none.
+  std::string fallbackName() const;
 
   // What is wrong with an adjustment on this target, as the value editor says it; none when it fits.
   std::optional<std::string> problem(const Adjustment& adjustment) const;

@@ -90,4 +90,17 @@ std::vector<FeatureCopy> featureCopies(std::span<const ContentEntry> candidates,
   return copies;
 }
 
+std::vector<FeatureCopy> featureCopies(const CharacterSheet& sheet, const ContentLibrary& library) {
+  std::vector<ContentEntry> candidates;
+  for (const SheetClass& sheetClass : sheet.fields().classes) {
+    candidates.push_back(sheetClass.entry);
+    if (sheetClass.subclass) candidates.push_back(*sheetClass.subclass);
+  }
+  if (sheet.fields().species) candidates.push_back(*sheet.fields().species);
+  return featureCopies(candidates, [&library](ContentKind kind, std::string_view key) -> std::optional<ContentEntry> {
+    const ContentEntry* entry = library.byKey(kind, key);
+    return entry ? std::optional<ContentEntry>(*entry) : std::nullopt;
+  });
+}
+
 }  // namespace rules

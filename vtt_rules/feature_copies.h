@@ -10,6 +10,8 @@
 
 #include "base/json.h"
 #include "vtt_rules/content_entry.h"
+#include "vtt_rules/sheet/character_sheet.h"
+#include "vtt_rules/sheet/content_library.h"
 
 namespace rules {
 
@@ -54,5 +56,9 @@ using EntryByKey = std::function<std::optional<ContentEntry>(ContentKind kind, s
 // candidate order, each entry id once. The candidates are a sheet's class entries, each followed by its
 // subclass entry, then its species entry.
 std::vector<FeatureCopy> featureCopies(std::span<const ContentEntry> candidates, const EntryByKey& byKey);
+
+// The copy records of a derived sheet against the library it was derived with: its classes in sheet order,
+// each followed by its subclass, then its species; shared entries are looked up by the copy's original key.
+std::vector<FeatureCopy> featureCopies(const CharacterSheet& sheet, const ContentLibrary& library);
 
 }  // namespace rules

@@ -97,5 +97,35 @@ TEST(FeatureCopies, RecordsForTheCharactersOwnChangedCopies) {
   EXPECT_EQ(copies[1].keys(), (std::vector<std::string>{"frenzy", "retaliation"}));
 }
 
+TEST(FeatureCopies, OfASheetWalkClassesSubclassesThenSpecies) {
+  const ContentEntry sharedClass = classEntry("c1", "barbarian", kSharedFeatures);
+  const ContentEntry othersCopy =
+      classEntry("c2", "barbarian~x", R"([{"key":"rage","name":"Other rage","levels":[1]}])", "someone-else");
+  const ContentEntry sharedSubclass =
+      copyEntry("b1", "SUBCLASS", "berserker", R"({"features":[{"key":"frenzy","name":"Frenzy"}]})");
+  const ContentEntry subclassCopy =
+      copyEntry("b2", "SUBCLASS", "berserker~y", R"({"features":[{"key":"frenzy","name":"Mad"}]})", "hero");
+  const ContentEntry speciesCopy =
+      copyEntry("s1", "SPECIES", "elf~z", R"({"traits":[{"key":"trance","name":"Trance"}]})", "hero");
+  const ContentLibrary library({sharedClass, othersCopy, sharedSubclass, subclassCopy, speciesCopy});
+
+  // The shared class stands on the sheet, so the other character's copy of it is no record here.
+  CharacterSheet::Fields fields;
+  fields.classes = {SheetClass{.entry = sharedClass, .subclass = subclassCopy, .level = 3},
+                    SheetClass{.entry = sharedClass, .subclass = subclassCopy, .level = 1}};
+  fields.species = speciesCopy;
+  const auto copies = featureCopies(CharacterSheet(fields), library);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0].entry().id(), "b2");
+  ASSERT_TRUE(copies[0].shared());
+  EXPECT_EQ(copies[0].shared()->id(), "b1");
+  EXPECT_EQ(copies[0].keys(), std::vector<std::string>{"frenzy"});
+  EXPECT_EQ(copies[1].entry().id(), "s1");
+  EXPECT_EQ(copies[1].shared(), std::nullopt);
+  EXPECT_FALSE(featureResettable(copies[1].entry(), nullptr, "trance"));
+
+  EXPECT_TRUE(featureCopies(CharacterSheet({}), library).empty());
+}
+
 }  // namespace
 }  // namespace rules

@@ -12,7 +12,7 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/realtime/active_connection.h"
-#include "vtt_app/realtime/connection_badge.h"
+#include "vtt_app/ui/brindle_connection_badge.h"
 
 namespace app {
 namespace {
@@ -191,7 +191,7 @@ TEST_F(ActiveConnectionTest, ARefusalShowsAtOnceWithTheServicesProblemAndTheBadg
   auto session = watch("refused");
   active().registerConnection(TableConnection::of(*session));
   settle();
-  ConnectionBadge badge(session->status(), session->lastError());
+  BrindleConnectionBadge badge(session->status(), session->lastError());
   ASSERT_TRUE(waitFor(*session, RealtimeStatus::refused));
 
   ASSERT_TRUE(trouble().has_value());

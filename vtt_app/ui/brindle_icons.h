@@ -1,7 +1,9 @@
 #pragma once
 // The app's icon font, `BrindlemoorIcons`: each icon is a code point in the private-use area from 0xE000,
-// drawn by the app as vector strokes on a 24-unit em square, so it is sharp at every size and interface
-// scale. Controls paint a glyph in a box whose side is the icon size ("icon 0xE019 at size 20").
+// an SVG drawing on a 24-unit em square (assets/icons/<code point in hex>.svg, embedded as a Qt resource and
+// rendered by Qt SVG), so it is sharp at every size and interface scale. A new glyph is a new file there,
+// drawn in black (#000000), which `paintIcon` replaces with the colour asked for. Controls paint a glyph in a box whose
+// side is the icon size ("icon 0xE019 at size 20").
 //
 //   paintIcon(painter, icons::more, QRectF(x, y, 20, 20), palette::secondary);
 #include <QColor>

@@ -6,12 +6,13 @@
 #include <QString>
 #include <memory>
 
+#include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route.h"
 
 namespace app {
 
 struct DialogRouteOptions {
-  QColor barrierColor{0, 0, 0, 138};  // black at 54 %
+  QColor barrierColor = palette::barrier;
   QString barrierLabel = QStringLiteral("Dismiss");
   bool barrierDismissible = true;
   int duration = 180;        // ms, forward

@@ -13,7 +13,7 @@
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/dialog_route.h"
 #include "vtt_app/ui/kit_test_window.h"
-#include "vtt_app/ui/name_rule.h"
+#include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/overlay.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route_view.h"

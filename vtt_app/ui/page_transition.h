@@ -9,10 +9,12 @@
 #include <QSizeF>
 #include <functional>
 
+#include "vtt_app/ui/palette.h"
+
 namespace app {
 
 // The dark of both page transitions.
-inline constexpr QColor transitionDark{0x14, 0x12, 0x11};
+inline constexpr QColor transitionDark = palette::dark;
 
 enum class BrindleTransition { descend, dip };
 

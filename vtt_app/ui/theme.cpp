@@ -50,10 +50,7 @@ AppTheme buildAppTheme() {
   AppFonts::load();
   AppTheme theme;
   theme.pageBackground = palette::surface;
-  theme.canvas = palette::canvas;
-  theme.dividerColor = palette::outlineVariant;
-  theme.hover = palette::hover;
-  theme.focus = palette::focus;
+  theme.selection = palette::selection;
 
   TextTheme& text = theme.text;
   text = baseTextTheme();
@@ -62,33 +59,13 @@ AppTheme buildAppTheme() {
   text.bodySmall.color = palette::secondary;  // the body family's figures are tabular already
   text.labelLarge.weight = 600;
 
-  theme.appBar = AppBarStyle{.background = palette::bar,
-                             .foreground = palette::onSurface,
-                             .border = palette::outlineVariant,
-                             .icon = palette::secondary,
-                             .title = AppFonts::title(17)};
-  theme.card = CardStyle{.color = palette::canvas, .border = palette::outlineVariant};
   theme.input = InputStyle{
       .fill = palette::surfaceContainerHighest, .hint = palette::secondary, .focusedBorder = palette::primary};
-  TextStyle unselected = text.labelLarge.withColor(palette::secondary).withWeight(500);
-  theme.tabBar = TabBarStyle{.indicator = palette::primary,
-                             .divider = palette::outlineVariant,
-                             .overlay = argb(0x0AFFFFFF),  // white at 4 %
-                             .selectedLabel = text.labelLarge.withColor(palette::onSurface),
-                             .unselectedLabel = unselected};
   theme.tooltip = TooltipStyle{.background = palette::tooltip, .text = AppFonts::body(12)};
-  theme.scrollbar = ScrollbarStyle{.thumb = argb(0x59B3A893)};  // muted at 35 %
-  theme.progress = ProgressStyle{.indicator = palette::secondary, .track = palette::surfaceContainerHighest};
-  theme.slider = SliderStyle{.activeTrack = palette::secondary,
-                             .inactiveTrack = palette::surfaceContainerHighest,
-                             .thumb = palette::onSurface,
-                             .overlay = argb(0x14FFFFFF),
-                             .valueIndicator = palette::canvas};
-  theme.divider = DividerStyle{.color = palette::outlineVariant};
-  theme.selection =
-      SelectionStyle{.cursor = palette::primary, .background = palette::selection, .handle = palette::primary};
+  theme.scrollbar = ScrollbarStyle{.thumb = palette::scrollThumb};
   theme.backGlyph = icons::back;
   theme.closeGlyph = icons::close;
+  theme.standardIcon = palette::secondary;
   return theme;
 }
 
@@ -108,7 +85,7 @@ QPalette AppTheme::qtPalette() const {
   p.setColor(QPalette::Button, palette::surfaceContainerHigh);
   p.setColor(QPalette::ButtonText, palette::onSurface);
   p.setColor(QPalette::BrightText, palette::onPrimaryContainer);
-  p.setColor(QPalette::Highlight, selection.background);
+  p.setColor(QPalette::Highlight, selection);
   p.setColor(QPalette::HighlightedText, palette::onSurface);
   p.setColor(QPalette::ToolTipBase, tooltip.background);
   p.setColor(QPalette::ToolTipText, tooltip.text.color);
@@ -259,11 +236,11 @@ QIcon BrindleStyle::standardIcon(StandardPixmap icon, const QStyleOption* option
   const AppTheme& theme = appTheme();
   switch (icon) {
     case SP_ArrowBack:
-      return brindleIcon(theme.backGlyph, theme.appBar.icon);
+      return brindleIcon(theme.backGlyph, theme.standardIcon);
     case SP_DialogCloseButton:
     case SP_TitleBarCloseButton:
     case SP_LineEditClearButton:
-      return brindleIcon(theme.closeGlyph, theme.appBar.icon);
+      return brindleIcon(theme.closeGlyph, theme.standardIcon);
     default:
       return QProxyStyle::standardIcon(icon, option, widget);
   }

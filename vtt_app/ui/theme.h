@@ -1,9 +1,9 @@
 #pragma once
-// The app's one theme, in one place: the palette by role (palette.h), the text styles, and the look of
-// the app bar, cards, text inputs, tab bars, tooltips, scrollbars, progress bars, sliders, dividers and
-// text selection. The kit's controls read it through `appTheme()`; `applyAppTheme` gives Qt's own widgets
-// (line edits, text edits, scroll bars, tooltips) the same look through the Qt palette, the app font and
-// `BrindleStyle`.
+// The app's one theme, in one place: the text styles, and the look of Qt's own widgets (text inputs,
+// tooltips, scroll bars, text selection, the icons of their back and close buttons), all built from the
+// palette by role (palette.h). `applyAppTheme` gives Qt's widgets that look through the Qt palette, the app
+// font and `BrindleStyle`. The kit's own controls each take their look from their own style struct (its
+// `standard()` is filled from the palette and these text styles), never from literals.
 #include <QPalette>
 #include <QProxyStyle>
 
@@ -24,38 +24,14 @@ struct TextTheme {
   TextStyle labelLarge, labelMedium, labelSmall;
 };
 
-struct AppBarStyle {
-  QColor background, foreground, border, icon;
-  int height = 44;
-  int borderWidth = 1;  // drawn inside the bar's bottom edge
-  bool centreTitle = false;
-  TextStyle title;
-};
-
-struct CardStyle {
-  QColor color, border;
-  int margin = 4;
-  double radius = 6;
-  int borderWidth = 1;
-};
-
 struct InputStyle {
   QColor fill, hint, focusedBorder;
   double radius = 6;
   double focusedBorderWidth = 1.5;  // no line at all while unfocused
-  bool dense = true;
-  bool labelFloats = true;
-};
-
-struct TabBarStyle {
-  QColor indicator, divider, overlay;
-  TextStyle selectedLabel, unselectedLabel;
-  bool indicatorAsWideAsTab = true;
 };
 
 struct TooltipStyle {
   QColor background;
-  double radius = 4;
   TextStyle text;
   int wakeUpDelay = 400;  // ms the pointer rests before it shows
 };
@@ -66,40 +42,16 @@ struct ScrollbarStyle {
   QColor thumb;
 };
 
-struct ProgressStyle {
-  QColor indicator, track;
-};
-
-struct SliderStyle {
-  QColor activeTrack, inactiveTrack, thumb, overlay, valueIndicator;
-};
-
-struct DividerStyle {
-  QColor color;
-  int thickness = 1;
-  int space = 1;
-};
-
-struct SelectionStyle {
-  QColor cursor, background, handle;
-};
-
 struct AppTheme {
-  QColor pageBackground, canvas, dividerColor, hover, focus;
-  bool inkSplash = false;  // presses show the kit's wash, no ripple
+  QColor pageBackground;
+  QColor selection;  // behind selected text
   TextTheme text;
-  AppBarStyle appBar;
-  CardStyle card;
   InputStyle input;
-  TabBarStyle tabBar;
   TooltipStyle tooltip;
   ScrollbarStyle scrollbar;
-  ProgressStyle progress;
-  SliderStyle slider;
-  DividerStyle divider;
-  SelectionStyle selection;
-  char32_t backGlyph = 0;  // the glyphs of Qt's own back and close buttons
+  char32_t backGlyph = 0;  // the glyphs of Qt's own back and close buttons, in `standardIcon`
   char32_t closeGlyph = 0;
+  QColor standardIcon;
 
   QPalette qtPalette() const;
 };

@@ -14,7 +14,7 @@
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/licence_registry.h"
-#include "vtt_app/ui/name_rule.h"
+#include "vtt_app/ui/brindle_name_rule.h"
 
 namespace app {
 namespace {
@@ -34,7 +34,6 @@ TEST(AppFonts, TitleStyleSpacesItsLettersByItsSize) {
   EXPECT_DOUBLE_EQ(AppFonts::title(17).lineHeight(), 17 * 1.15);
   EXPECT_EQ(AppFonts::title(17).weight, 600);
   EXPECT_EQ(AppFonts::title(17).color, palette::onSurface);
-  EXPECT_EQ(appTheme().appBar.title, AppFonts::title(17));
 }
 
 TEST(AppTheme, BodyTextHasTabularFigures) {
@@ -145,7 +144,7 @@ TEST(BrindleStyle, GivesQtsOwnButtonsTheAppsGlyphs) {
   expected.fill(Qt::transparent);
   {
     QPainter painter(&expected);
-    paintIcon(painter, icons::back, QRectF(0, 0, 20, 20), appTheme().appBar.icon);
+    paintIcon(painter, icons::back, QRectF(0, 0, 20, 20), appTheme().standardIcon);
   }
   EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
   EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);

@@ -37,6 +37,12 @@ class AttackExtra {
   // The types the player may pick for the parts; empty unless there are two or more.
   const std::vector<DamageType>& choices() const { return *_choices; }
 
+  // "+1 to hit, +1d6, +2 damage, +1d6 fire": what applies, in that order.
+  std::string summary() const;
+  // The extra with every part of that type, when the type is one of its choices; else unchanged.
+  AttackExtra pickedAs(std::optional<DamageType> type) const;
+  AttackExtra copyWith(std::vector<DamagePart> parts) const;
+
   friend bool operator==(const AttackExtra&, const AttackExtra&) = default;
 
  private:

@@ -1,7 +1,9 @@
 #pragma once
 // One spellcasting class or subclass met while a sheet is derived: the class step of the walk makes it, the
 // spellcasting summary and the slot arithmetic read it.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vtt_rules/content_entry.h"
@@ -19,6 +21,9 @@ struct Caster {
   int level = 1;
   // Empty for a class caster; the subclass's own table columns for a subclass caster.
   std::vector<TableColumn> columns;
+
+  // The caster's own column of that exact name, else the class table's; none when neither has one.
+  std::optional<TableColumn> column(std::string_view name) const;
 };
 
 }  // namespace rules

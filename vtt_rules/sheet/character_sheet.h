@@ -24,13 +24,16 @@
 #include "vtt_rules/sense_kind.h"
 #include "vtt_rules/sheet/adjusted_value.h"
 #include "vtt_rules/sheet/carried_item.h"
+#include "vtt_rules/sheet/d20_test.h"
 #include "vtt_rules/sheet/decision.h"
+#include "vtt_rules/sheet/sheet_attack.h"
 #include "vtt_rules/sheet/sheet_feature.h"
+#include "vtt_rules/sheet/sheet_spell.h"
+#include "vtt_rules/sheet/sheet_spellcasting.h"
+#include "vtt_rules/sheet/wild_shape.h"
 #include "vtt_rules/skill.h"
 
 namespace rules {
-
-enum class D20Test { attack, check, save };
 
 // Whether a roll kind list covers the test: d20 covers every test, else the test's own kind.
 bool isIn(D20Test test, const std::vector<ConditionRolls>& rolls);
@@ -134,6 +137,16 @@ class CharacterSheet {
     std::vector<SheetFeat> feats{};
     std::vector<std::string> notes{};
     std::vector<std::string> warnings{};
+
+    // Wild-shape rules, spellcasting and attacks.
+    // None when no feature grants wild shape.
+    std::optional<FormRules> formRules{};
+    std::vector<SheetSpell> spells{};
+    // One per spellcasting class or subclass.
+    std::vector<SheetSpellcasting> spellcasting{};
+    // The pact slots of the first pact caster.
+    std::optional<PactMagic> pactMagic{};
+    std::vector<SheetAttack> attacks{};
   };
 
   explicit CharacterSheet(Fields fields) : _fields(std::make_shared<const Fields>(std::move(fields))) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace rules {
 
@@ -90,6 +91,14 @@ std::string rollEdgeRolls(const RollEdgeEffect& effect) {
   const std::string abilityText = joinInWords(abilities);
   const std::string rollText = joinInWords(rolls);
   return abilityText.empty() ? rollText : abilityText + " " + rollText;
+}
+
+std::string signedText(int n) { return (n >= 0 ? "+" : "") + std::to_string(n); }
+
+std::string withModifier(std::string_view text, int n) {
+  std::string out(text);
+  if (n != 0) out += signedText(n);
+  return out;
 }
 
 }  // namespace rules

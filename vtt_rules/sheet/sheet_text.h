@@ -16,6 +16,10 @@ std::string doubledDice(std::string_view text);
 // Every dice term replaced by its highest roll: "2d4+2" gives "8+2". A term too large to work out (a count or
 // sides past a billion) is kept as written.
 std::string maximumDice(std::string_view text);
+// "+n" for n ≥ 0, "-n" otherwise (hyphen-minus: stored dice and bonuses use it).
+std::string signedText(int n);
+// The text with signedText(n) appended, or the text alone for 0 ("1d8+3", "1d8-1", "1d8").
+std::string withModifier(std::string_view text, int n);
 // "a", "a and b", "a, b and c".
 std::string joinInWords(const std::vector<std::string>& items);
 // What a roll-edge effect covers: "ability checks and saving throws", "Strength and Dexterity saving throws".

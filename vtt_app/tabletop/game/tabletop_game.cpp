@@ -8,7 +8,8 @@ namespace app {
 TabletopGame::TabletopGame(TabletopGameOptions options)
     : _gm(options.gm),
       _userId(std::move(options.userId)),
-      _scene(options.scene ? std::move(options.scene) : std::make_shared<SceneStore>(DemoScenes::village())) {
+      _scene(options.scene ? std::move(options.scene) : std::make_shared<SceneStore>(DemoScenes::village())),
+      _settings(options.settings ? std::move(options.settings) : std::make_shared<TableSettings>()) {
   auto world = std::make_unique<TabletopWorld>(*this);
   _tabletopWorld = world.get();
   start(std::move(world));
@@ -26,7 +27,7 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
 TabletopGame::~TabletopGame() { dispose(); }
 
 TabletopCamera& TabletopGame::tabletopCamera() {
-  if (!_tabletopCamera) _tabletopCamera = std::make_unique<TabletopCamera>(camera());
+  if (!_tabletopCamera) _tabletopCamera = std::make_unique<TabletopCamera>(camera(), this);
   return *_tabletopCamera;
 }
 
@@ -57,6 +58,7 @@ void TabletopGame::onGameResize(QSizeF size) {
 void TabletopGame::onDispose() {
   if (_tabletopWorld != nullptr) _tabletopWorld->disposeBridge();
   _selectionClearsDoor.cancel();
+  _settings->dispose();
   toolContext().dispose();
   textureCache.dispose();
   tabletopCamera().dispose();

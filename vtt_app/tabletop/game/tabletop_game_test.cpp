@@ -91,3 +91,29 @@ TEST(TabletopGameTest, DisposalUnloadsTheSceneAndTheResizeReachesTheCamera) {
 }
 
 }  // namespace
+
+TEST(TabletopGameTest, TheGameKeepsTheSettingsItIsGivenAndDisposesThemWithItself) {
+  auto settings = std::make_shared<app::TableSettings>();
+  {
+    app::TabletopGame game({.settings = settings});
+    EXPECT_EQ(&game.settings(), settings.get());
+    EXPECT_FALSE(settings->isDisposed());
+  }
+  EXPECT_TRUE(settings->isDisposed());
+  app::TabletopGame own;
+  EXPECT_FALSE(own.settings().remembers()) << "a game made without settings keeps its own in memory";
+}
+
+TEST(TabletopGameTest, TheCameraTellsItsListenersAfterTheFrameThatMovedIt) {
+  app::TabletopGame game;
+  game.resize({800, 600});
+  game.attach();
+  int notified = 0;
+  app::ListenerHandle listening = game.tabletopCamera().listen([&] { ++notified; });
+  game.tabletopCamera().glideTo({1000, 1000});
+  int duringFrame = -1;
+  game.requestRender();
+  game.frame(0.1, [&] { duringFrame = notified; });
+  EXPECT_EQ(duringFrame, 0);
+  EXPECT_EQ(notified, 1);
+}

@@ -134,6 +134,10 @@ class SheetAssembler {
   void abilityMethodWarnings();
   void openChoices();
   void wildShape(const MonsterData& monster);
+  void attacks();
+  void spellcasting();
+  void slots();
+  AmountContext finalContext(const AmountContext& context) const { return context.withScores(_scores); }
 
   const Walk& _walk;
   const CharacterBuild& _build;
@@ -169,6 +173,14 @@ class SheetAssembler {
   std::vector<SheetRollEdge> _rollEdges;
   std::vector<SheetResource> _featureResources;
   std::map<std::string, Rest> _rechargeOverrides;
+
+  // Handed to the attack, spell and wild-shape steps.
+  std::vector<SheetSpell> _grantedSpells;
+  std::vector<AppliedAttack> _attackEffects;
+  std::vector<WeaponBonus> _weaponBonuses;
+  std::vector<MartialArts> _martialArts;
+  std::vector<AppliedSpellBonus> _spellBonuses;
+  std::optional<FormRules> _formRules;
 };
 
 void SheetAssembler::whileOn(const std::string& state, std::string longText, std::string shortText) {
@@ -507,9 +519,218 @@ void SheetAssembler::effectOf(const Applied& applied) {
     _initiativeBonus += valueOf(initiative->bonus());
   } else if (const auto* unknown = effect.as<UnknownEffect>()) {
     _notes.push_back("An effect this app doesn't know (" + unknown->type() + ") from " + applied.source);
+  } else if (const auto* spells = effect.as<SpellsEffect>()) {
+    for (const SpellGrant& grant : spells->spells()) {
+      if (context.level() < grant.level()) continue;
+      if (std::any_of(_grantedSpells.begin(), _grantedSpells.end(),
+                      [&grant](const SheetSpell& spell) { return spell.key == grant.spell(); })) {
+        continue;
+      }
+      const ContentEntry* entry = _walk.library().byKey(ContentKind::spell, grant.spell());
+      SheetSpell spell;
+      spell.key = grant.spell();
+      spell.name = entry ? entry->name() : nameFromKey(grant.spell());
+      spell.source = applied.source;
+      _grantedSpells.push_back(std::move(spell));
+    }
+  } else if (const auto* bonus = effect.as<SpellBonusEffect>()) {
+    _spellBonuses.push_back(AppliedSpellBonus{*bonus, applied.context, applied.name, applied.picks});
+  } else if (const auto* attack = effect.as<AttackEffect>()) {
+    _attackEffects.push_back(
+        AppliedAttack{*attack, applied.source, applied.featureKey, applied.key, applied.description});
+  } else if (const auto* weaponBonus = effect.as<WeaponBonusEffect>()) {
+    const auto record = [this](const std::string& state, const std::string& longText, const std::string& shortText) {
+      whileOn(state, longText, shortText);
+    };
+    if (weaponBonus->whileState()) whileWeaponBonus(*weaponBonus, context, record);
+    if (weaponBonus->whileState() && !stateOn(weaponBonus->whileState())) return;
+    std::optional<std::string> dice = weaponBonus->dice();
+    if (dice && weaponBonus->diceAt() && context.level() >= *weaponBonus->diceAt()) {
+      dice = doubledDice(*dice);
+    } else if (!dice && weaponBonus->diceColumn()) {
+      dice = context.dice(*weaponBonus->diceColumn());
+    }
+    _weaponBonuses.push_back(WeaponBonus{*weaponBonus, applied.name, applied.source,
+                                         weaponBonus->attack() ? valueOf(*weaponBonus->attack()) : 0,
+                                         weaponBonus->damage() ? valueOf(*weaponBonus->damage()) : 0, dice});
+  } else if (const auto* arts = effect.as<MartialArtsEffect>()) {
+    _martialArts.push_back(MartialArts{*arts, arts->diceColumn() ? context.dice(*arts->diceColumn()) : std::nullopt});
+  } else if (const auto* wild = effect.as<WildShapeEffect>()) {
+    if (_formRules) return;
+    std::optional<std::string> resourceKey;
+    for (const Applied& other : _out.applied) {
+      const auto* resource = other.effect.as<ResourceEffect>();
+      if (resource && other.featureKey == applied.featureKey && other.source == applied.source) {
+        resourceKey = resource->key();
+        break;
+      }
+    }
+    _formRules = FormRules(context.level(), *wild, resourceKey);
   }
-  // Granted spells, attacks, weapon bonuses, martial arts, spell bonuses and the wild-shape rules are handed
-  // to the spell, attack and wild-shape steps, which read `applied` themselves once they land.
+}
+
+void SheetAssembler::attacks() {
+  std::vector<std::string> proficiencies;
+  if (const auto it = _out.proficiencies.find(ProficiencyCategory::weapon); it != _out.proficiencies.end()) {
+    proficiencies = it->second;
+  }
+  proficiencies.insert(proficiencies.end(), _out.multiclassProficiencyLists.begin(),
+                       _out.multiclassProficiencyLists.end());
+  const bool armored = _worn.has_value() || _shieldName.has_value();
+  _sheet.attacks = sheetAttacks({.items = _sheet.items,
+                                 .attackEffects = _attackEffects,
+                                 .weaponBonuses = _weaponBonuses,
+                                 .martialArts = armored ? std::span<const MartialArts>() : _martialArts,
+                                 .modifierOf = [this](Ability ability) { return modifier(ability); },
+                                 .proficiencyBonus = _walk.proficiencyBonus(),
+                                 .proficiencies = proficiencies,
+                                 .customAttacks = _build.customAttacks(),
+                                 .adjustments = &_build.adjustments()});
+}
+
+void SheetAssembler::spellcasting() {
+  const int bonus = _walk.proficiencyBonus();
+  const ContentLibrary& library = _walk.library();
+  std::vector<SheetSpellcasting> casters;
+  for (const Caster& caster : _out.casters) {
+    SheetSpellcasting out;
+    const int level = caster.level;
+    out.name = caster.name;
+    out.ability = caster.spellcasting.ability();
+    out.modifier = modifier(out.ability);
+    out.workedSaveDc = clampedInt(8LL + bonus + out.modifier);
+    out.workedAttackBonus = clampedInt(static_cast<long long>(bonus) + out.modifier);
+    out.saveDc = adjusted(AdjustmentTarget::spellDc(caster.classEntry.id()), out.workedSaveDc);
+    out.attackBonus = adjusted(AdjustmentTarget::spellAttack(caster.classEntry.id()), out.workedAttackBonus);
+    out.progression = caster.spellcasting.progression();
+    out.sourceId = caster.classEntry.id();
+    const std::string& key = caster.classEntry.key();
+    out.listKey =
+        caster.classEntry.characterId() && key.find('~') != std::string::npos ? key.substr(0, key.find('~')) : key;
+    out.level = level;
+    if (out.progression == CasterProgression::pact) {
+      out.maxSpellLevel = level > 0 ? std::min((level + 1) / 2, 5) : 0;
+    } else {
+      const int effective = out.progression == CasterProgression::full   ? level
+                            : out.progression == CasterProgression::half ? (level + 1) / 2
+                                                                         : (level + 2) / 3;
+      const auto row = spellSlotsAt(effective);
+      out.maxSpellLevel = row.empty() ? 0 : row.rbegin()->first;
+    }
+    const auto columnNumber = [&caster, level](std::string_view name) -> std::optional<int> {
+      const auto column = caster.column(name);
+      return column ? column->numberAt(level) : std::nullopt;
+    };
+    out.cantripsKnown = columnNumber("Cantrips");
+    out.preparedCount = columnNumber("Prepared Spells");
+    out.extraLists = caster.spellcasting.spellLists();
+    out.allSpellLists = caster.spellcasting.allSpellLists();
+    casters.push_back(std::move(out));
+  }
+  const SheetSpellcasting best =
+      casters.empty() ? bestCasting(
+                            bonus, [this](Ability ability) { return modifier(ability); }, _build.adjustments())
+                      : *std::max_element(casters.begin(), casters.end(),
+                                          [](const SheetSpellcasting& a, const SheetSpellcasting& b) {
+                                            return a.attackBonus < b.attackBonus;
+                                          });
+
+  std::vector<SheetSpell> spells;
+  for (SheetSpell spell : _grantedSpells) {
+    const ContentEntry* entry = library.byKey(ContentKind::spell, spell.key);
+    spell.entry = entry ? std::optional<ContentEntry>(*entry) : std::nullopt;
+    spell.caster = casterFor(spell.source, casters, _out.classes).value_or(best);
+    spell.granted = true;
+    spell.prepared = true;
+    spells.push_back(std::move(spell));
+  }
+  int missing = 0;
+  for (const KnownSpell& known : _build.spells()) {
+    const ContentEntry* entry = library.byId(known.spellId());
+    if (!entry || entry->kind() != ContentKind::spell) {
+      ++missing;
+      continue;
+    }
+    const auto caster = std::find_if(casters.begin(), casters.end(), [&known](const SheetSpellcasting& candidate) {
+      return known.classId() && candidate.sourceId == known.classId();
+    });
+    const ContentEntry* classEntry = known.classId() ? library.byId(*known.classId()) : nullptr;
+    SheetSpell spell;
+    spell.key = entry->key();
+    spell.name = entry->name();
+    spell.source = caster != casters.end() ? caster->name : classEntry ? classEntry->name() : "Other";
+    spell.entry = *entry;
+    spell.classId = known.classId();
+    spell.known = known;
+    spell.prepared = known.prepared() || spell.level() == 0;
+    spell.caster = caster != casters.end() ? *caster : best;
+    spells.push_back(std::move(spell));
+  }
+  if (missing == 1) {
+    _warnings.push_back("A spell this character knows is no longer in the campaign.");
+  } else if (missing > 1) {
+    _warnings.push_back(std::to_string(missing) + " spells this character knows are no longer in the campaign.");
+  }
+
+  const ContextOf contextOf = [this](const AmountContext& context) { return finalContext(context); };
+  for (SheetSpell& spell : spells) {
+    std::optional<std::string> listKey;
+    if (spell.known) {
+      const ContentEntry* classEntry = library.byId(spell.classId.value_or(""));
+      if (classEntry) listKey = classEntry->key();
+    } else if (const auto caster = casterFor(spell.source, casters, _out.classes)) {
+      listKey = caster->listKey;
+    }
+    spell.bonuses = spellBonuses(spell, listKey, _spellBonuses, contextOf);
+  }
+
+  std::set<std::string> checked;
+  for (const SheetSpellcasting& caster : casters) {
+    if (!caster.sourceId || !checked.insert(*caster.sourceId).second) continue;
+    int cantrips = 0;
+    int prepared = 0;
+    std::vector<std::string> tooHigh;
+    for (const SheetSpell& spell : spells) {
+      if (spell.granted || !spell.known || spell.classId != caster.sourceId) continue;
+      const int level = spell.level().value_or(0);
+      if (level == 0) {
+        ++cantrips;
+      } else if (spell.prepared) {
+        ++prepared;
+      }
+      if (level > caster.maxSpellLevel) tooHigh.push_back(spell.name);
+    }
+    if (caster.cantripsKnown && cantrips > *caster.cantripsKnown) {
+      _warnings.push_back(caster.name + " knows " + std::to_string(cantrips) + " cantrips, not " +
+                          std::to_string(*caster.cantripsKnown) + ".");
+    }
+    if (caster.preparedCount && prepared > *caster.preparedCount) {
+      _warnings.push_back(caster.name + " has " + std::to_string(prepared) + " spells prepared, not " +
+                          std::to_string(*caster.preparedCount) + ".");
+    }
+    if (!tooHigh.empty()) {
+      _warnings.push_back(caster.name + " can prepare spells up to level " + std::to_string(caster.maxSpellLevel) +
+                          ": " + joined(tooHigh, ", ") + ".");
+    }
+  }
+  _sheet.spellcasting = std::move(casters);
+  _sheet.spells = std::move(spells);
+}
+
+void SheetAssembler::slots() {
+  std::vector<CasterLevels> levels;
+  for (const Caster& caster : _out.casters) levels.push_back({caster.spellcasting.progression(), caster.level});
+  _sheet.spellSlots = spellSlotsAt(spellcasterLevel(levels));
+  const auto pact = std::find_if(_out.casters.begin(), _out.casters.end(), [](const Caster& caster) {
+    return caster.spellcasting.progression() == CasterProgression::pact;
+  });
+  if (pact == _out.casters.end()) return;
+  const auto columnNumber = [&pact](std::string_view name) -> std::optional<int> {
+    const auto column = pact->column(name);
+    return column ? column->numberAt(pact->level) : std::nullopt;
+  };
+  _sheet.pactMagic = PactMagic{columnNumber("Spell Slots").value_or(pactSlotCount(pact->level)),
+                               columnNumber("Slot Level").value_or(pactSlotLevel(pact->level))};
 }
 
 void SheetAssembler::armorClass() {
@@ -701,7 +922,11 @@ void SheetAssembler::wildShape(const MonsterData& monster) {
   for (const auto& [ability, bonus] : monster.savingThrows()) form.saves[ability] = bonus;
   _sheet.form = std::move(form);
   _sheet.size = monster.size();
-  // The form's attacks in place of the character's weapon attacks land with the attack steps.
+  std::vector<SheetAttack> attacks = formAttacks(*_walk.form(), monster);
+  for (const SheetAttack& attack : _sheet.attacks) {
+    if (attack.kind != AttackKind::weapon) attacks.push_back(attack);
+  }
+  _sheet.attacks = std::move(attacks);
 }
 
 CharacterSheet SheetAssembler::assemble() {
@@ -711,15 +936,15 @@ CharacterSheet SheetAssembler::assemble() {
   hitPoints();
   effectPass();
   armorClass();
-  // Attacks: the attack assembly takes the sheet items, the attack effects, weapon bonuses and martial arts
-  // (only without armor and shield) once it lands.
+  attacks();
   vitals();
   resources();
-  // Spellcasting: casters, the best caster, granted and known spells, spell bonuses and their warnings land
-  // with the spell steps.
+  spellcasting();
   multiclassWarnings();
   abilityMethodWarnings();
-  // The wild-shape form count warning lands with the wild-shape rules.
+  if (auto warning = formCountWarning(static_cast<int>(_build.knownForms().size()), _formRules)) {
+    _warnings.push_back(std::move(*warning));
+  }
   openChoices();
 
   const auto* monster = _walk.form() ? _walk.form()->parsedAs<MonsterData>() : nullptr;
@@ -731,6 +956,8 @@ CharacterSheet SheetAssembler::assemble() {
              species && species->sizes().size() == 1) {
     _sheet.size = species->sizes().front();
   }
+  slots();
+  _sheet.formRules = _formRules;
   const AbilityScores base = _walk.finalScores(false);
   for (const Ability ability : kAssemblyAbilities) _sheet.baseScores[ability] = base[ability];
 

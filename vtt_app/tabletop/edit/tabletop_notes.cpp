@@ -1,0 +1,70 @@
+// GM notes on the table: the draft being edited and the one drawing edit its text becomes (declared in
+// tabletop_game.h).
+#include <span>
+
+#include "vtt_app/tabletop/game/tabletop_game.h"
+
+namespace app {
+
+namespace {
+
+// The first `limit` UTF-16 code units of `text`, never ending inside a surrogate pair (the editor counts
+// code units, so a cut there would leave half a character).
+QString cutToCodeUnits(const QString& text, int limit) {
+  if (text.size() <= limit) return text;
+  int end = limit;
+  if (end > 0 && text.at(end - 1).isHighSurrogate()) --end;
+  return text.left(end);
+}
+
+}  // namespace
+
+void TabletopGame::startNote() {
+  if (!_gm || !_scene->value()) return;
+  noteMode.set(!noteMode.value());
+}
+
+void TabletopGame::openNote(tabletop::WorldPoint point) {
+  const std::optional<tabletop::SceneModel>& scene = _scene->value();
+  if (!scene) return;
+  noteDraft.set(NoteDraft{scene->id(), noteMode.value(), point, std::nullopt});
+}
+
+void TabletopGame::editNote(const tabletop::Drawing& drawing) {
+  const std::optional<tabletop::SceneModel>& scene = _scene->value();
+  if (!scene || drawing.kind() != tabletop::DrawingKind::text || !canEditDrawing(drawing)) return;
+  noteDraft.set(NoteDraft{scene->id(), false, drawing.points().front(), drawing});
+}
+
+bool TabletopGame::canEditDrawing(const tabletop::Drawing& drawing) const {
+  return _gm || (_userId && drawing.authorId() == _userId);
+}
+
+void TabletopGame::closeNote(const QString& text, const NoteDraft& given) {
+  // A copy first: the draft given is often the open one, which the next line clears.
+  const NoteDraft draft = given;
+  if (noteDraft.value() == draft) noteDraft.set(std::nullopt);
+  const std::optional<tabletop::SceneModel>& scene = _scene->value();
+  const QString kept = cutToCodeUnits(text.trimmed(), noteMaxLength);
+  if (!kept.isEmpty() && scene && scene->id() == draft.sceneId) {
+    const std::string note = kept.toStdString();
+    if (!draft.existing) {
+      const std::string id = noteStyle.nextId ? noteStyle.nextId() : tabletop::Drawing::nextId(*scene->drawings());
+      const tabletop::DrawingVisibility visibility =
+          draft.fromCommand ? tabletop::DrawingVisibility::gms : noteStyle.visibility;
+      commitDrawing(tabletop::DrawingAdd(
+          {tabletop::Drawing(id, tabletop::DrawingKind::text, {draft.anchor}, noteStyle.color,
+                             noteStyle.penCells * scene->grid().cellSize(), _userId, visibility, {.text = note})}));
+    } else {
+      const std::vector<tabletop::Drawing>& drawings = *scene->drawings();
+      auto it =
+          std::ranges::find_if(drawings, [&](const tabletop::Drawing& d) { return d.id() == draft.existing->id(); });
+      if (it != drawings.end() && it->text() != note)
+        commitDrawing(tabletop::DrawingUpdate({it->copyWith({.text = note})}));
+    }
+  }
+  // A new note made in note mode ends it.
+  if (!draft.existing && noteMode.value()) endNote();
+}
+
+}  // namespace app

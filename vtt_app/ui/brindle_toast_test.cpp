@@ -1,0 +1,136 @@
+#include "vtt_app/ui/brindle_toast.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include "testing/widget_snapshot.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/overlay.h"
+
+namespace app {
+namespace {
+
+struct ToastWindow {
+  explicit ToastWindow(ReduceMotion motion = ReduceMotion::off) : kit({800, 500}, motion) {
+    page = new QWidget;
+    kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
+  }
+  KitTestWindow kit;
+  QWidget* page = nullptr;
+};
+
+void hover(QWidget* widget, bool inside) {
+  if (inside) {
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(widget, &enter);
+  } else {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+  }
+}
+
+TEST(BrindleToast, ANewToastReplacesTheOldOneWhoseTimeOutThenLeavesTheNewOneAlone) {
+  ToastWindow window;
+  QPointer<BrindleToast> first = BrindleToast::show(window.page, "Wall removed");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(BrindleToast::current(window.page), first);
+  QTest::qWait(100);
+  QPointer<BrindleToast> second = BrindleToast::show(window.page, "Light added");
+  EXPECT_EQ(BrindleToast::current(window.page), second);
+  EXPECT_FALSE(first->isTiming());  // replaced: its timer is gone
+  first->dismiss();                 // what its time-out would do
+  EXPECT_EQ(BrindleToast::current(window.page), second);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }, 2000));  // it left with the out transition
+  EXPECT_TRUE(second->isTiming());
+
+  // The same text again is a fresh toast with a fresh timer.
+  QPointer<BrindleToast> third = BrindleToast::show(window.page, "Light added");
+  EXPECT_NE(third, second);
+  EXPECT_TRUE(third->isTiming());
+}
+
+TEST(BrindleToast, StaysWhileHoveredAndLeavesItsFullTimeAfterThePointerLeaves) {
+  ToastWindow window;
+  QPointer<BrindleToast> toast = BrindleToast::show(window.page, "Saved", std::nullopt, 400);
+  hover(toast, true);
+  EXPECT_FALSE(toast->isTiming());
+  QTest::qWait(500);
+  EXPECT_EQ(BrindleToast::current(window.page), toast);
+  hover(toast, false);
+  EXPECT_TRUE(toast->isTiming());
+  QTest::qWait(60);
+  EXPECT_EQ(BrindleToast::current(window.page), toast);  // the full time again, not what was left
+  ASSERT_TRUE(QTest::qWaitFor([&] { return BrindleToast::current(window.page) == nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !toast; }, 2000));
+}
+
+TEST(BrindleToast, ItsActionHidesTheToastFirstAndRunsOnce) {
+  ToastWindow window;
+  int runs = 0;
+  bool hiddenFirst = false;
+  BrindleToast* toast = BrindleToast::show(
+      window.page, "Token deleted", BrindleToastAction{"Undo", [&] {
+                                                         ++runs;
+                                                         hiddenFirst = BrindleToast::current(window.page) == nullptr;
+                                                       }});
+  ASSERT_NE(toast->actionButton(), nullptr);
+  EXPECT_EQ(toast->actionButton()->label(), "Undo");
+  EXPECT_EQ(toast->actionButton()->kind(), BrindleButtonKind::text);
+  QTest::qWait(250);
+  testing_support::saveSnapshot(window.kit.window(), "toast-with-action");
+  QTest::mouseClick(toast->actionButton(), Qt::LeftButton);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(hiddenFirst);
+}
+
+TEST(BrindleToast, SitsAtTheBottomCentreAndWrapsWithinItsWidth) {
+  ToastWindow window;
+  BrindleToast* toast = BrindleToast::show(window.page, QString("A longer notice. ").repeated(12));
+  QTest::qWait(250);
+  Overlay* overlay = Overlay::of(window.page);
+  const QRect box = QRect(toast->mapTo(overlay, toast->boxRect().topLeft()), toast->boxRect().size());
+  EXPECT_EQ(box.width(), 560);
+  EXPECT_EQ(overlay->height() - box.bottom() - 1, 24);
+  EXPECT_LE(std::abs(box.center().x() - overlay->width() / 2), 1);
+  EXPECT_GT(toast->findChild<QLabel*>()->height(), 30);  // more than one line
+  EXPECT_EQ(toast->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+  testing_support::saveSnapshot(window.kit.window(), "toast-long");
+
+  // A short one is as narrow as its text.
+  BrindleToast* brief = BrindleToast::show(window.page, "Saved");
+  QTest::qWait(250);
+  EXPECT_LT(brief->boxRect().width(), 120);
+}
+
+TEST(BrindleToast, RisesAsItEntersUnlessMotionIsReduced) {
+  ToastWindow moving;
+  BrindleToast* rising = BrindleToast::show(moving.page, "Rising");
+  EXPECT_DOUBLE_EQ(rising->dropNow(), 8);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rising->dropNow() == 0; }, 1000));
+
+  ToastWindow still(ReduceMotion::on);
+  BrindleToast* fading = BrindleToast::show(still.page, "Fading");
+  EXPECT_DOUBLE_EQ(fading->dropNow(), 0);
+  QTest::qWait(50);
+  EXPECT_DOUBLE_EQ(fading->dropNow(), 0);
+}
+
+TEST(BrindleToast, EachOverlayShowsItsOwnToast) {
+  ToastWindow one;
+  ToastWindow two;
+  BrindleToast* first = BrindleToast::show(one.page, "One");
+  BrindleToast* second = BrindleToast::show(two.page, "Two");
+  EXPECT_EQ(BrindleToast::current(one.page), first);
+  EXPECT_EQ(BrindleToast::current(two.page), second);
+  EXPECT_EQ(BrindleToast::show(nullptr, "Nowhere"), nullptr);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,225 @@
+#include "vtt_app/updates/latest_update.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStandardPaths>
+#include <string_view>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/json_parse.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/app/app_version.h"
+#include "vtt_app/auth/completion.h"
+#include "vtt_app/updates/update_errors.h"
+#include "vtt_app/updates/update_keys.h"
+#include "vtt_app/updates/update_reply.h"
+#include "vtt_app/updates/update_tidy.h"
+
+namespace app {
+
+struct LatestUpdate::Setup {
+  QString running;  // the running version's text
+  std::shared_ptr<QNetworkAccessManager> http;
+  QUrl source;
+  std::shared_ptr<platform::Clock> clock;
+  UpdateKeys keys;
+  DebugConsole console;
+  AppLog* log;
+};
+
+namespace {
+
+const QString updateTag = QStringLiteral("update");
+
+QString supportFolder() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (folder.isEmpty()) throw base::StateError("The system gives no application support folder");
+  return folder;
+}
+
+struct CheckAnswer {
+  int status = 0;
+  QByteArray body;
+};
+
+struct CheckTransfer : UpdateTransferEnd {
+  CheckAnswer answer;
+};
+
+// A plain GET of one small file, within `limit` for the whole exchange. An answer longer than `maxBytes`
+// fails with base::FormatError, silence with TransferTimeout, a broken connection with TransferBroken.
+QCoro::Task<CheckAnswer> getSmallFile(std::shared_ptr<QNetworkAccessManager> http, QUrl url,
+                                      std::shared_ptr<platform::Clock> clock, std::chrono::milliseconds limit,
+                                      qint64 maxBytes) {
+  if (!http) throw TransferBroken("no HTTP client");
+  auto transfer = std::make_shared<CheckTransfer>();
+  std::weak_ptr<CheckTransfer> weak = transfer;
+  QNetworkReply* started = http->get(QNetworkRequest(url));
+  QPointer<QNetworkReply> reply = started;
+  UpdateReplyRelease release(started);
+
+  const auto end = [weak, reply](std::exception_ptr failure) { endUpdateTransfer(weak, reply, std::move(failure)); };
+  const auto readSome = [weak, reply, end, maxBytes] {
+    auto held = weak.lock();
+    if (!held || held->ended || !reply || !reply->isOpen()) return;
+    const QByteArray chunk = reply->readAll();
+    if (held->answer.body.size() + chunk.size() > maxBytes) {
+      end(std::make_exception_ptr(base::FormatError("The file is longer than " + std::to_string(maxBytes) + " bytes")));
+      return;
+    }
+    held->answer.body += chunk;
+  };
+  release.connections.push_back(QObject::connect(started, &QNetworkReply::readyRead, started, readSome));
+  const auto finish = [weak, reply, end, readSome] {
+    auto held = weak.lock();
+    if (!held || held->ended || !reply) return;
+    readSome();
+    if (held->ended) return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    // An error status is an answer; a transfer that broke is not.
+    if (status.isValid() && (error == QNetworkReply::NoError || status.toInt() != 200)) {
+      held->answer.status = status.toInt();
+      end(nullptr);
+      return;
+    }
+    end(std::make_exception_ptr(TransferBroken(updateNetworkErrorName(error).toStdString())));
+  };
+  release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
+  release.connections.push_back(QObject::connect(started, &QObject::destroyed, [end] {
+    end(std::make_exception_ptr(TransferBroken("the HTTP client was closed")));
+  }));
+  transfer->timer = clock->singleShot(limit, [end] { end(std::make_exception_ptr(TransferTimeout("timeout"))); });
+  if (started->isFinished()) finish();
+
+  co_await transfer->done->wait();
+  if (transfer->failure) std::rethrow_exception(transfer->failure);
+  co_return std::move(transfer->answer);
+}
+
+ReleaseInfo parseLegacyRelease(const QByteArray& bytes) {
+  const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  // Malformed UTF-8 is an error, as malformed JSON is.
+  return LegacyRelease::parse(base::parseJson(text, 16, "latest.json"));
+}
+
+}  // namespace
+
+QString defaultUpdatesDirectory() { return supportFolder() + QStringLiteral("/updates"); }
+
+QString defaultOldUpdateCache() { return supportFolder() + QStringLiteral("/latest_release.json"); }
+
+QCoro::Task<std::optional<ReleaseInfo>> LatestUpdate::build(platform::Ref& ref) {
+  _setup = std::make_shared<const Setup>(Setup{
+      ref.read(currentVersionProvider),
+      ref.read(httpClientProvider),
+      ref.read(updatesUrlProvider),
+      ref.read(platform::clockProvider),
+      ref.read(trustedUpdateKeysProvider),
+      ref.read(updateConsoleProvider),
+      ref.read(updateLogProvider),
+  });
+  ref.onDispose([this] {
+    _first.cancel();
+    _every.cancel();
+  });
+  const std::optional<AppVersion> current = checkingVersion(_setup->running);
+  if (current) {
+    const DebugConsole& console = _setup->console;
+    try {
+      forgetOldUpdateCache(ref.read(oldUpdateCacheProvider));
+    } catch (...) {  // no support folder: nothing to forget
+    }
+    try {
+      const QString updates = ref.read(updatesDirectoryProvider);
+      forgetInstalledUpdates(updates, *current, console);
+      tidyAfterInstall(updates, console);
+    } catch (...) {  // no support folder: nothing to tidy
+    }
+    startChecks(ref.read(updateScheduleProvider));
+  }
+  co_return std::nullopt;
+}
+
+void LatestUpdate::startChecks(const UpdateSchedule& schedule) {
+  const std::shared_ptr<platform::Clock> clock = _setup->clock;
+  AppLog* log = _setup->log;
+  _first = clock->singleShot(schedule.first, [this, clock, log, every = schedule.every] {
+    platform::detach(check(), "Checking for updates", log->failureSink(updateTag));
+    _every = clock->periodic(
+        every, [this, log] { platform::detach(check(), "Checking for updates", log->failureSink(updateTag)); });
+  });
+}
+
+QCoro::Task<bool> LatestUpdate::check() {
+  const std::shared_ptr<void> alive = keepAlive();
+  const std::shared_ptr<const Setup> setup = _setup;
+  if (!setup) co_return false;
+  const std::optional<AppVersion> current = checkingVersion(setup->running);
+  if (!current) co_return false;
+  const std::uint64_t turn = ++_started;
+
+  const std::optional<ReleaseInfo> fetched = co_await fetch(setup);
+  if (!mounted()) co_return false;
+  if (!fetched) {
+    setup->log->add(LogLevel::warn, updateTag, QStringLiteral("check: couldn't fetch the release"));
+    co_return false;
+  }
+  const bool newer = fetched->version() > *current;
+  setup->log->add(LogLevel::info, updateTag,
+                  newer ? QStringLiteral("check: %1 available").arg(fetched->version().toString())
+                        : QStringLiteral("check: up to date (%1)").arg(fetched->version().toString()));
+  // A check begun before one that has already published is stale: what it fetched may be older.
+  if (turn > _published) {
+    _published = turn;
+    setData(newer ? fetched : std::nullopt);
+  }
+  co_return true;
+}
+
+QCoro::Task<std::optional<ReleaseInfo>> LatestUpdate::fetch(std::shared_ptr<const Setup> setup) {
+  // Named, not temporaries of the co_await expressions: g++ 12 may destroy those twice.
+  const UpdateKeys keys = setup->keys;
+  const std::function<ReleaseInfo(const QByteArray&)> verifySigned = [keys](const QByteArray& bytes) {
+    return SignedManifest::verify(bytes, keys);
+  };
+  const std::function<ReleaseInfo(const QByteArray&)> parseLegacy = &parseLegacyRelease;
+  const QString signedName = QStringLiteral("update.json");
+  const QString legacyName = QStringLiteral("latest.json");
+  const std::optional<ReleaseInfo> signedRelease = co_await get(setup, signedName, verifySigned);
+  const std::optional<ReleaseInfo> legacy = co_await get(setup, legacyName, parseLegacy);
+  if (!signedRelease) co_return legacy;
+  if (legacy && legacy->version() > signedRelease->version()) {
+    setup->console(QStringLiteral("Update check: update.json is older than latest.json"));
+    co_return legacy;
+  }
+  co_return signedRelease;
+}
+
+QCoro::Task<std::optional<ReleaseInfo>> LatestUpdate::get(std::shared_ptr<const Setup> setup, QString name,
+                                                          std::function<ReleaseInfo(const QByteArray&)> parse) {
+  std::optional<QString> failure;
+  try {
+    const QUrl url = setup->source.resolved(QUrl(name));
+    const std::chrono::milliseconds limit = fetchLimit;
+    const CheckAnswer answer = co_await getSmallFile(setup->http, url, setup->clock, limit, maxFileBytes);
+    if (answer.status != 200) {
+      failure = QStringLiteral("Update check failed: %1 HTTP %2").arg(name).arg(answer.status);
+    } else {
+      co_return parse(answer.body);
+    }
+  } catch (const TransferTimeout&) {
+    failure = QStringLiteral("Update check failed: ") + name + QStringLiteral(" timeout");
+  } catch (const ManifestRejected& rejected) {
+    failure = QStringLiteral("Update check failed: ") + rejected.reason();
+  } catch (...) {
+    failure =
+        QStringLiteral("Update check failed: ") + name + QLatin1Char(' ') + errorTypeName(std::current_exception());
+  }
+  setup->console(*failure);
+  co_return std::nullopt;
+}
+
+}  // namespace app

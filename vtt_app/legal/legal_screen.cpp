@@ -40,9 +40,12 @@ BrindleButton* legalLink(const QString& label, const char* address, QWidget* par
   return link;
 }
 
-// A scrolling column with 24 of space on every side.
-QVBoxLayout* legalScrollingColumn(QScrollArea*& scroll) {
-  scroll = new QScrollArea;
+// A scrolling column filling `body`, with 24 of space on every side.
+QVBoxLayout* legalScrollingColumn(QWidget* body) {
+  auto* scroll = new QScrollArea;
+  auto* fill = new QVBoxLayout(body);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,12 +107,8 @@ LegalScreen::LegalScreen(LicenceRegistry& licences, QWidget* parent)
                     parent),
       _licences(licences) {
   const TextTheme& text = appTheme().text;
-  QScrollArea* scroll = nullptr;
-  QVBoxLayout* column = legalScrollingColumn(scroll);
-  auto* fill = new QVBoxLayout(body());
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(scroll);
-  QWidget* content = scroll->widget();
+  QVBoxLayout* column = legalScrollingColumn(body());
+  QWidget* content = column->parentWidget();
   auto heading = [&](const QString& title) { column->addWidget(legalText(title, text.titleMedium, content)); };
   const QString srd = QString::fromLatin1(legal::srdAddress);
   const QString ccBy = QString::fromLatin1(legal::ccByAddress);
@@ -185,12 +184,8 @@ LicencesScreen::LicencesScreen(LicenceRegistry& licences, QWidget* parent)
                      .background = app::palette::surface},
                     parent) {
   const TextTheme& text = appTheme().text;
-  QScrollArea* scroll = nullptr;
-  QVBoxLayout* column = legalScrollingColumn(scroll);
-  auto* fill = new QVBoxLayout(body());
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(scroll);
-  QWidget* content = scroll->widget();
+  QVBoxLayout* column = legalScrollingColumn(body());
+  QWidget* content = column->parentWidget();
   bool first = true;
   for (const Licence& licence : licences.collect()) {
     if (!first) column->addSpacing(24);

@@ -198,6 +198,7 @@ TitleScreen::TitleScreen(std::vector<QWidget*> children, int width, QWidget* par
   column->addWidget(_settle, 0, Qt::AlignHCenter | Qt::AlignTop);
   column->addStretch(1);
   _scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turns it on; the map shows through
   fitPanel();
 }
 

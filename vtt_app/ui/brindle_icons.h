@@ -155,6 +155,7 @@ inline constexpr char32_t changedByHand = 0xE0AE;  // a sheet's changes made by 
 inline constexpr char32_t wildShape = 0xE0AF;
 inline constexpr char32_t nicked = 0xE0B0;
 inline constexpr char32_t bloodied = 0xE0B1;
+inline constexpr char32_t discordMark = 0xE0B2;  // the Discord brand mark of the sign-in button
 }  // namespace icons
 
 bool hasIcon(char32_t codePoint);

@@ -1,0 +1,324 @@
+#include "vtt_app/title/title_views.h"
+
+#include <QAccessible>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "vtt_app/ui/app_fonts.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/curves.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/route.h"
+#include "vtt_app/ui/theme.h"
+#include "vtt_app/ui/view_settings.h"
+
+namespace app {
+
+namespace {
+
+// The panel decoration, shared by every panel form.
+constexpr QColor kTitlePanelFill = argb(0xF52E2724);  // 0xFF2E2724 at 96 %
+constexpr QColor kTitlePanelBorder = argb(0x66C9AA71);
+constexpr QColor kTitlePanelShadow = argb(0x99000000);
+constexpr double kTitlePanelRadius = 8;
+constexpr QColor kTitleGridLine = argb(0x0DE6DCC8);  // 5 %
+constexpr QColor kTitleVignetteRim = argb(0xCC000000);
+constexpr QColor kTitleProblemIcon = argb(0xFFE5635A);
+constexpr QColor kTitleProblemText = argb(0xFFF6C9C4);
+
+void addTitlePanelShadow(QWidget* widget) {
+  auto* shadow = new QGraphicsDropShadowEffect(widget);
+  shadow->setColor(kTitlePanelShadow);
+  shadow->setOffset(0, 20);
+  shadow->setBlurRadius(60);
+  widget->setGraphicsEffect(shadow);
+}
+
+class TitleRoute final : public Route {
+ public:
+  TitleRoute(std::unique_ptr<QWidget> page, RouteSettings settings) : Route(std::move(page), std::move(settings)) {}
+
+ protected:
+  // The page shows at once; its panel settles in by itself.
+  int transitionDuration(bool) const override { return 0; }
+  TransitionFrame frame(const TransitionState&) const override { return {}; }
+};
+
+}  // namespace
+
+TitleMapBackdrop::TitleMapBackdrop(QWidget* parent, const QString& path) : QWidget(parent), _picture(path) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+std::vector<int> TitleMapBackdrop::gridLines(int length, int spacing) {
+  std::vector<int> lines;
+  for (int x = (length / 2) % spacing; x < length; x += spacing) lines.push_back(x);
+  return lines;
+}
+
+void TitleMapBackdrop::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), app::palette::dark);
+  if (!_picture.isNull()) {
+    // Cover the page, centred.
+    const QSizeF scaled = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+                        scaled.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, _picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Darken);
+    painter.fillRect(rect(), argb(0x73000000));  // black at 45 %
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  } else {
+    for (int x : gridLines(width())) painter.fillRect(QRect(x, 0, 1, height()), kTitleGridLine);
+    for (int y : gridLines(height())) painter.fillRect(QRect(0, y, width(), 1), kTitleGridLine);
+  }
+  const double radius = 0.95 * std::min(width(), height());
+  if (radius <= 0) return;
+  QRadialGradient vignette(QPointF(width() / 2.0, height() / 2.0), radius);
+  vignette.setColorAt(0, Qt::transparent);
+  vignette.setColorAt(0.45, Qt::transparent);
+  vignette.setColorAt(1, kTitleVignetteRim);
+  painter.fillRect(rect(), vignette);
+}
+
+TitleBackdrop::TitleBackdrop(QWidget* child, QWidget* parent)
+    : BrindleScreen(new TitleMapBackdrop, {.background = app::palette::dark}, parent),
+      _map(static_cast<TitleMapBackdrop*>(body())),
+      _content(child) {
+  auto* fill = new QVBoxLayout(_map);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(child);
+}
+
+TitlePanel::TitlePanel(std::vector<QWidget*> children, std::optional<int> width, int padding, QWidget* parent)
+    : QWidget(parent) {
+  _column = new QVBoxLayout(this);
+  _column->setContentsMargins(padding, padding, padding, padding);
+  _column->setSpacing(0);
+  if (width) setFixedWidth(*width);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  for (QWidget* child : children) addWidget(child);
+}
+
+void TitlePanel::addWidget(QWidget* child) { _column->addWidget(child); }
+void TitlePanel::addSpace(int height) { _column->addSpacing(height); }
+
+void TitlePanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(QPen(kTitlePanelBorder, 1));
+  painter.setBrush(kTitlePanelFill);
+  painter.drawRoundedRect(box, kTitlePanelRadius, kTitlePanelRadius);
+}
+
+TitleSettleIn::TitleSettleIn(QWidget* child, int delayMs, QWidget* parent)
+    : QWidget(parent), _child(child), _delay(std::max(0, delayMs)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, rise);
+  layout->setSpacing(0);
+  layout->addWidget(child);
+  _child->setParent(this);
+}
+
+double TitleSettleIn::progressAt(int elapsedMs, int delayMs) {
+  if (elapsedMs <= delayMs) return 0;
+  const double t = std::min(1.0, static_cast<double>(elapsedMs - delayMs) / duration);
+  return curves::easeOutCubic(t);
+}
+
+void TitleSettleIn::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_started) return;
+  _started = true;
+  if (BrindleMotion::reduced(this)) {
+    apply(1);
+    return;
+  }
+  auto* opacity = new QGraphicsOpacityEffect(this);
+  setGraphicsEffect(opacity);
+  apply(0);
+  _animation = new QVariantAnimation(this);
+  _animation->setStartValue(0);
+  _animation->setEndValue(_delay + duration);
+  _animation->setDuration(_delay + duration);
+  connect(_animation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { apply(progressAt(value.toInt(), _delay)); });
+  connect(_animation, &QVariantAnimation::finished, this, [this] { apply(1); });
+  _animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TitleSettleIn::apply(double v) {
+  _progress = v;
+  // Drawn (1 − v) × 8 lower: the space below the child moves above it.
+  const int down = static_cast<int>(std::lround((1 - v) * rise));
+  layout()->setContentsMargins(0, down, 0, rise - down);
+  if (auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) {
+    if (v >= 1) {
+      setGraphicsEffect(nullptr);  // nothing left to fade: paint the panel directly again
+    } else {
+      opacity->setOpacity(v);
+    }
+  }
+}
+
+TitleScreen::TitleScreen(std::vector<QWidget*> children, int width, QWidget* parent)
+    : TitleBackdrop(new QWidget, parent), _width(width) {
+  QWidget* holder = content();
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  _scroll = new QScrollArea(holder);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->viewport()->setAutoFillBackground(false);
+  _scroll->setAttribute(Qt::WA_TranslucentBackground);
+  _scroll->setStyleSheet(QString());
+  layout->addWidget(_scroll);
+
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 72, 24, 24);
+  column->setSpacing(0);
+  _panel = new TitlePanel(std::move(children), std::nullopt, 36);
+  addTitlePanelShadow(_panel);
+  _settle = new TitleSettleIn(_panel);
+  column->addWidget(_settle, 0, Qt::AlignHCenter | Qt::AlignTop);
+  column->addStretch(1);
+  _scroll->setWidget(content);
+  content->setAutoFillBackground(false);  // setWidget turns it on; the map shows through
+  fitPanel();
+}
+
+void TitleScreen::setMenuButton(QWidget* button) {
+  _menuButton = button;
+  button->setParent(this);
+  button->show();
+  placeMenuButton();
+}
+
+void TitleScreen::resizeEvent(QResizeEvent* event) {
+  TitleBackdrop::resizeEvent(event);
+  fitPanel();
+  placeMenuButton();
+}
+
+void TitleScreen::fitPanel() {
+  const int available = width() - 48;
+  _panel->setFixedWidth(std::max(0, std::min(_width, available > 0 ? available : _width)));
+}
+
+void TitleScreen::placeMenuButton() {
+  if (!_menuButton) return;
+  const QSize size = _menuButton->sizeHint();
+  _menuButton->resize(size);
+  const int x = layoutDirection() == Qt::RightToLeft ? 16 : width() - 16 - size.width();
+  _menuButton->move(x, 16);
+  _menuButton->raise();
+}
+
+TitleHeading::TitleHeading(const QString& text, int size, const QColor& color, QWidget* parent) : QLabel(parent) {
+  const TextStyle style = AppFonts::title(size, color);
+  setTextFormat(Qt::PlainText);
+  setText(text);
+  setFont(style.font());
+  setAlignment(Qt::AlignHCenter);
+  setWordWrap(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, color);
+  setPalette(colours);
+  setAccessibleName(text);
+  setAccessibleDescription(QStringLiteral("Heading"));
+}
+
+TitlePrimaryButton::TitlePrimaryButton(QString label, bool discordMark, QWidget* parent)
+    : BrindleButton(std::move(label), BrindleButtonKind::title, parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  if (discordMark) setIcon(icons::discordMark);
+}
+
+TitleBackLink::TitleBackLink(QString label, QWidget* parent)
+    : BrindleButton(std::move(label), BrindleButtonKind::text, parent) {
+  setIcon(icons::backArrow);
+  setColor(app::palette::secondary);
+  setMinimumButtonHeight(28);
+  setPadding(QMargins(2, 0, 8, 0));
+  setTextStyle(appTheme().text.bodySmall.withColor(app::palette::secondary));
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setOnPressed([this] {
+    if (PageStack* stack = PageStack::of(this); stack && stack->canPop()) stack->maybePop();
+  });
+}
+
+PanelProblem::PanelProblem(const QString& text, bool centred, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  auto* mark = new QWidget(this);
+  mark->setFixedSize(18, 19);
+  struct Painter : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Paint) return false;
+      QPainter painter(static_cast<QWidget*>(watched));
+      paintIcon(painter, icons::errorMark, QRectF(0, 1, 18, 18), kTitleProblemIcon);
+      return true;
+    }
+  };
+  mark->installEventFilter(new Painter(mark));
+  _text = new QLabel(this);
+  _text->setTextFormat(Qt::PlainText);
+  _text->setWordWrap(true);
+  _text->setFont(appTheme().text.bodyMedium.font());
+  QPalette colours = _text->palette();
+  colours.setColor(QPalette::WindowText, kTitleProblemText);
+  _text->setPalette(colours);
+  _text->setText(text);
+  if (centred) {
+    row->addStretch(1);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    row->addWidget(_text, 0, Qt::AlignTop);
+    row->addStretch(1);
+  } else {
+    row->addWidget(mark, 0, Qt::AlignTop);
+    row->addWidget(_text, 1, Qt::AlignTop);
+  }
+}
+
+void PanelProblem::setText(const QString& text) { _text->setText(text); }
+QString PanelProblem::text() const { return _text->text(); }
+
+DiscordMark::DiscordMark(int size, QColor color, QWidget* parent) : QWidget(parent), _size(size), _color(color) {
+  setFixedSize(size, size);
+}
+
+void DiscordMark::setColor(const QColor& color) {
+  if (color == _color) return;
+  _color = color;
+  update();
+}
+
+void DiscordMark::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintIcon(painter, icons::discordMark, QRectF(0, 0, _size, _size), _color);
+}
+
+Route* openTitlePage(QWidget* context, std::unique_ptr<QWidget> page, QString name) {
+  PageStack* stack = PageStack::of(context);
+  if (!stack) return nullptr;
+  return stack->push(std::make_unique<TitleRoute>(std::move(page), RouteSettings{std::move(name), {}}));
+}
+
+}  // namespace app

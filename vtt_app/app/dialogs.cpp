@@ -12,7 +12,7 @@
 #include "vtt_app/assets/file_too_big.h"
 #include "vtt_app/auth/discord_sign_in.h"
 #include "vtt_app/diagnostics/redaction.h"
-#include "vtt_app/tabletop/maps/unsupported_image_exception.h"
+#include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -162,7 +162,7 @@ QString describeError(const std::exception_ptr& error, const DebugConsole& conso
     } catch (const FileTooBig& tooBig) {
       return QString::fromUtf8(tooBig.what());
     } catch (const UnsupportedImageException& unsupported) {
-      return unsupported.message();
+      return QString::fromStdString(unsupported.message());
     } catch (...) {
       if (console) console(QStringLiteral("Unexpected error: ") + redact(unexpectedErrorText(error)));
       return kSomethingWentWrong;

@@ -16,7 +16,7 @@
 #include "vtt_app/api/api_unreachable.h"
 #include "vtt_app/assets/file_too_big.h"
 #include "vtt_app/auth/discord_sign_in.h"
-#include "vtt_app/tabletop/maps/unsupported_image_exception.h"
+#include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_route.h"

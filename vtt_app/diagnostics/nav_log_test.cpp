@@ -49,10 +49,12 @@ TEST(ErrorCaptureTest, UncaughtZoneErrorsAndQtCriticalsBecomeErrorLines) {
     throw std::runtime_error("lost in the woods");
   }());
   ASSERT_TRUE(testing_support::waitUntil([] {
-    return AppLog::shared().tail().last().contains(QStringLiteral("ERROR error Uncaught in zone: lost in the woods"));
+    const QStringList tail = AppLog::shared().tail();
+    return !tail.isEmpty() && tail.last().contains(QStringLiteral("ERROR error Uncaught in zone: lost in the woods"));
   }));
 
   qCritical("the painter is not active");
+  ASSERT_FALSE(AppLog::shared().tail().isEmpty());
   const QString line = AppLog::shared().tail().last();
   EXPECT_TRUE(line.contains(QStringLiteral("ERROR error Qt reported an error")));
   EXPECT_TRUE(line.endsWith(QStringLiteral(": the painter is not active"))) << line.toStdString();

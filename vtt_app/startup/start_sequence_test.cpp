@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -37,6 +38,9 @@ TEST(StartArgumentsTest, ReadsTheServiceAddressAndRefusesUnusableOnes) {
 // Runs the start in a support folder of its own, with the process's window channel answered here.
 struct StartSequenceTest : ::testing::Test {
   StartSequenceTest() {
+    // ctest runs these tests in parallel processes: each gets a support folder of its own.
+    QCoreApplication::setApplicationName(appName + QStringLiteral("-") +
+                                         QString::number(QCoreApplication::applicationPid()));
     QStandardPaths::setTestModeEnabled(true);
     support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir(support).removeRecursively();
@@ -51,6 +55,7 @@ struct StartSequenceTest : ::testing::Test {
     platform::Messenger::shared().channel("vtt/window")->setHandler({});
     QDir(support).removeRecursively();
     QStandardPaths::setTestModeEnabled(false);
+    QCoreApplication::setApplicationName(appName);
   }
 
   void start(std::vector<std::string> arguments) {
@@ -68,6 +73,7 @@ struct StartSequenceTest : ::testing::Test {
     file.write(bytes);
   }
 
+  const QString appName = QCoreApplication::applicationName();
   testing_support::LocalService local;
   QString support;
   std::vector<QString> windowCalls;

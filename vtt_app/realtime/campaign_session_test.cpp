@@ -9,6 +9,7 @@
 #include "testing/await.h"
 #include "testing/test_realtime_service.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/realtime/loopback_session_support.h"
 #include "vtt_app/realtime/realtime_ticket.h"
 
 namespace app {
@@ -43,10 +44,6 @@ std::vector<std::string> areaIds(const table_state::CampaignState& state) {
   return ids;
 }
 
-QCoro::Task<> keep(QCoro::Task<CommandOutcome> task, std::shared_ptr<std::optional<CommandOutcome>> outcome) {
-  outcome->emplace(co_await std::move(task));
-}
-
 class CampaignSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,20 +59,7 @@ class CampaignSessionTest : public ::testing::Test {
       service.send(Service::snapshot(4, base::Json::object()));
       service.send(Service::synced(4, "e1"));
     };
-    session = std::make_shared<CampaignSession>(
-        "c1",
-        [this](CampaignSession& listener) {
-          std::shared_ptr<const ApiClient> ticketApi = api;
-          return std::make_unique<RealtimeClient>(RealtimeClientOptions{
-              .serviceAddress = rest.url(),
-              .ticket = [ticketApi] { return realtimeTicket(ticketApi, "c1", std::nullopt); },
-              .listener = &listener,
-              .transport = std::make_shared<IoRealtimeTransport>(clock, IoRealtimeTransportOptions{.log = &log}),
-              .clock = clock,
-              .random = [] { return 0.0; },
-              .log = &log});
-        },
-        &log);
+    session = std::make_shared<CampaignSession>("c1", loopbackClients(api, rest.url(), clock, &log), &log);
     QObject::connect(session.get(), &CampaignSession::notices, [this](const protocol::Problem& problem) {
       notices.push_back(problem.code() + ": " + problem.detail());
     });
@@ -104,7 +88,7 @@ class CampaignSessionTest : public ::testing::Test {
   std::shared_ptr<std::optional<CommandOutcome>> command(const std::string& id, bool quiet = false) {
     auto outcome = std::make_shared<std::optional<CommandOutcome>>();
     auto start = [&] { return session->command("SPAWN_AREA_ADD", {{"area", area(id)}}, addArea(id), QString("s1")); };
-    keep(quiet ? session->quietly(start) : start(), outcome);
+    keepOutcome(quiet ? session->quietly(start) : start(), outcome);
     return outcome;
   }
 

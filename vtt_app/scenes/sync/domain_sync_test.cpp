@@ -8,6 +8,7 @@
 #include "testing/await.h"
 #include "testing/test_realtime_service.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/realtime/loopback_session_support.h"
 #include "vtt_app/realtime/realtime_ticket.h"
 #include "vtt_app/scenes/sync/spawn_sync.h"
 #include "vtt_protocol/adapters/token_wire.h"
@@ -40,10 +41,6 @@ tabletop::SceneModel scene(const std::string& id) {
   return tabletop::SceneModel(id, "Crypt", tabletop::WorldRect::fromLTRB(0, 0, 1000, 1000), {});
 }
 
-QCoro::Task<> keep(QCoro::Task<CommandOutcome> task, std::shared_ptr<std::optional<CommandOutcome>> outcome) {
-  outcome->emplace(co_await std::move(task));
-}
-
 class DomainSyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,20 +56,7 @@ class DomainSyncTest : public ::testing::Test {
     realtime.onCommand = [this](Service& service, const base::Json& command) {
       if (std::optional<base::Json> reply = answer(command)) service.send(*reply);
     };
-    session = std::make_unique<CampaignSession>(
-        "c1",
-        [this](CampaignSession& listener) {
-          std::shared_ptr<const ApiClient> ticketApi = api;
-          return std::make_unique<RealtimeClient>(RealtimeClientOptions{
-              .serviceAddress = rest.url(),
-              .ticket = [ticketApi] { return realtimeTicket(ticketApi, "c1", std::nullopt); },
-              .listener = &listener,
-              .transport = std::make_shared<IoRealtimeTransport>(clock, IoRealtimeTransportOptions{.log = &log}),
-              .clock = clock,
-              .random = [] { return 0.0; },
-              .log = &log});
-        },
-        &log);
+    session = std::make_unique<CampaignSession>("c1", loopbackClients(api, rest.url(), clock, &log), &log);
   }
 
   void TearDown() override { await(session->dispose()); }
@@ -85,7 +69,7 @@ class DomainSyncTest : public ::testing::Test {
   std::shared_ptr<std::optional<CommandOutcome>> outcomeOf(PendingOutcome pending) {
     auto outcome = std::make_shared<std::optional<CommandOutcome>>();
     EXPECT_TRUE(pending.has_value());
-    if (pending) keep(std::move(*pending), outcome);
+    if (pending) keepOutcome(std::move(*pending), outcome);
     return outcome;
   }
 

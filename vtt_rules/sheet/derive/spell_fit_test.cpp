@@ -1,5 +1,3 @@
-#include "vtt_rules/sheet/derive/spell_fit.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "vtt_rules/sheet/derive/derive_sheet.h"
 #include "vtt_rules/sheet/derive/walk_fixtures.h"
+#include "vtt_rules/sheet/sheet_spell.h"
 
 namespace rules::detail {
 namespace {
@@ -17,7 +16,7 @@ TEST(SpellFit, RangesReadInFeet) {
       {" 120 feet", 120},         {"30 ft.", 30},
       {"1 mile", 5280},           {"Sight", std::nullopt},
       {"", std::nullopt},         {"99999999999999 feet", std::nullopt}};
-  for (const auto& [text, feet] : cases) EXPECT_EQ(rangeInFeet(text), feet) << text;
+  for (const auto& [text, feet] : cases) EXPECT_EQ(rules::rangeInFeet(text), feet) << text;
 }
 
 TEST(SpellFit, ThePickHintNamesWhatToLearn) {

@@ -9,8 +9,8 @@
 #include "vtt_rules/enum_words.h"
 #include "vtt_rules/item_data.h"
 #include "vtt_rules/sheet/content_library.h"
-#include "vtt_rules/sheet/derive/spell_fit.h"
 #include "vtt_rules/sheet/derive/walk.h"
+#include "vtt_rules/sheet/sheet_spell.h"
 #include "vtt_rules/spell_data.h"
 
 namespace rules::detail {
@@ -114,7 +114,7 @@ void Walk::spellPicks() {
     std::vector<DecisionOption> options;
     std::set<std::string, std::less<>> offered;
     for (const KnownFit& spell : known) {
-      if (!spellFits(filter, *spell.data, spell.classKey)) continue;
+      if (!fits(filter, *spell.data, spell.classKey)) continue;
       // The same spell known through two classes is offered once.
       if (!offered.insert(spell.entry->key()).second) continue;
       options.push_back({.key = spell.entry->key(), .name = spell.entry->name()});

@@ -20,7 +20,7 @@ class PressAccessible : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     const BrindlePress* target = press();
-    state.disabled = !target->isEnabledPress();
+    state.disabled = !target->isEnabledPress() && isButton();
     state.focusable = target->isEnabledPress();
     if (const auto& semantics = target->semantics()) {
       if (semantics->selected) {
@@ -39,6 +39,8 @@ class PressAccessible : public QAccessibleWidget {
     }
     return state;
   }
+
+  QAccessible::Role role() const override { return isButton() ? QAccessible::Button : QAccessible::StaticText; }
 
   QString text(QAccessible::Text kind) const override {
     if (const auto& semantics = press()->semantics()) {
@@ -64,6 +66,7 @@ class PressAccessible : public QAccessibleWidget {
 
  private:
   BrindlePress* press() const { return static_cast<BrindlePress*>(widget()); }
+  bool isButton() const { return !press()->semantics() || press()->semantics()->button; }
 };
 
 QAccessibleInterface* brindlePressAccessible(const QString&, QObject* object) {

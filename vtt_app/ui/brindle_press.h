@@ -45,6 +45,9 @@ struct BrindleSemantics {
   std::optional<bool> selected = std::nullopt;
   std::optional<bool> checked = std::nullopt;
   std::optional<bool> expanded = std::nullopt;
+  // False for a control that is only a labelled node (a chip or row without an action): not a button, and
+  // never announced as disabled.
+  bool button = true;
 };
 
 class BrindlePress : public QWidget {

@@ -106,6 +106,10 @@ TEST(BrindleChip, AnEnabledChipWithoutAnActionIsAPlainLabelWithoutWashOrFocus) {
   EXPECT_FALSE(nodeOf(plain)->state().disabled);
   EXPECT_TRUE(nodeOf(plain)->state().selected);
   EXPECT_EQ(nodeOf(plain)->text(QAccessible::Name), "Level 3");
+  // Its tooltip shows on hover and is not read out besides the label.
+  plain->setTooltip("Third level spells");
+  EXPECT_EQ(plain->toolTip(), "Third level spells");
+  EXPECT_EQ(nodeOf(plain)->text(QAccessible::Description), "");
 }
 
 TEST(BrindleChip, SizesDenseAndPlainChipsAndMakesRoomForTheLeadingIconAndTheRemoveMark) {

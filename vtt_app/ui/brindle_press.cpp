@@ -45,7 +45,8 @@ class PressAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text kind) const override {
     if (const auto& semantics = press()->semantics()) {
       if (kind == QAccessible::Name && !semantics->label.isEmpty()) return semantics->label;
-      if (kind == QAccessible::Description && !semantics->tooltip.isEmpty()) return semantics->tooltip;
+      if (kind == QAccessible::Description) return semantics->tooltip;
+      if (kind == QAccessible::Value) return semantics->value;
     }
     return QAccessibleWidget::text(kind);
   }

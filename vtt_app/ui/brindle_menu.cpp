@@ -765,7 +765,9 @@ void BrindleMenuList::typeAhead(const QString& text) {
 
 bool BrindleMenuList::handleKey(QKeyEvent* event, bool fromFilter) {
   const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
-  if (held != Qt::NoModifier) return false;
+  // The bindings want no modifier at all; type-ahead takes a capital typed with Shift too.
+  if (held & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  if (held != Qt::NoModifier) return typeAheadKey(event);
   switch (event->key()) {
     case Qt::Key_Down:
       move(1);
@@ -797,6 +799,10 @@ bool BrindleMenuList::handleKey(QKeyEvent* event, bool fromFilter) {
     default:
       break;
   }
+  return typeAheadKey(event);
+}
+
+bool BrindleMenuList::typeAheadKey(QKeyEvent* event) {
   if (_filtered) return false;
   const QString text = event->text();
   if (text.isEmpty() || text.front().unicode() <= 32) return false;

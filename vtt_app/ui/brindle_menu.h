@@ -301,6 +301,7 @@ class BrindleMenuList : public QWidget {
   void announceHighlight();
   bool hasMenuFocus() const;
   bool handleKey(QKeyEvent* event, bool fromFilter);
+  bool typeAheadKey(QKeyEvent* event);
   void refilter();
   void setHighlight(std::optional<std::size_t> index, BrindleMenuHighlight kind);
   void move(int direction);

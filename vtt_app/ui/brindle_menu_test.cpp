@@ -157,6 +157,12 @@ TEST(BrindleMenu, TypeAheadCyclesOneLetterAndJumpsToAWordAndStartsAgainAfterAPau
   QTest::qWait(1600);
   menu.type("c");
   EXPECT_EQ(list->highlightedLabel(), "Cat");
+  // A capital typed with Shift counts; a letter with Control is a shortcut, not type-ahead.
+  QTest::qWait(1600);
+  QTest::keyClick(menu.focused(), Qt::Key_A, Qt::ShiftModifier);
+  EXPECT_EQ(list->highlightedLabel(), "Apple");
+  QTest::keyClick(menu.focused(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(list->highlightedLabel(), "Apple");
 }
 
 TEST(BrindleMenu, ArrowsHomeAndEndSkipDisabledItemsHeadingsAndDividersAndNeverWrap) {

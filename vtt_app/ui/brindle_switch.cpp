@@ -105,6 +105,12 @@ void BrindleSwitchTrack::paint(QPainter& painter, const QRectF& area, const Brin
   painter.restore();
 }
 
+std::function<void()> brindleToggleTap(std::function<void(bool)> onChanged, std::function<bool()> value) {
+  if (!onChanged) return {};
+  // Copies, so a callback that rebuilds or deletes the control runs to its end.
+  return [onChanged = std::move(onChanged), value = std::move(value)] { onChanged(!value()); };
+}
+
 // ---- checkbox box
 
 void paintBrindleCheckboxBox(QPainter& painter, const QRectF& area, bool value, bool enabled,
@@ -129,15 +135,10 @@ void paintBrindleCheckboxBox(QPainter& painter, const QRectF& area, bool value, 
 
 BrindleSwitch::BrindleSwitch(bool value, std::function<void(bool)> onChanged, QWidget* parent,
                              const BrindleSwitchStyle& style)
-    : BrindlePress(parent), _style(style), _onChanged(std::move(onChanged)) {
+    : BrindlePress(parent), _style(style) {
   _track = new BrindleSwitchTrack(this, value, _style);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  // Always enabled: a switch without a callback still answers, and asks nobody.
-  setOnTap([this] {
-    if (!_onChanged) return;
-    const auto onChanged = _onChanged;
-    onChanged(!_track->value());
-  });
+  setOnChanged(std::move(onChanged));
   refresh();
 }
 
@@ -146,7 +147,13 @@ void BrindleSwitch::setValue(bool value) {
   refresh();
 }
 
-void BrindleSwitch::setOnChanged(std::function<void(bool)> onChanged) { _onChanged = std::move(onChanged); }
+void BrindleSwitch::setOnChanged(std::function<void(bool)> onChanged) {
+  _onChanged = std::move(onChanged);
+  // Always enabled: a switch given no callback still answers, and asks nobody.
+  setOnTap([this] {
+    if (const auto tap = brindleToggleTap(_onChanged, [this] { return _track->value(); })) tap();
+  });
+}
 
 void BrindleSwitch::refresh() {
   BrindleSemantics semantics = this->semantics().value_or(BrindleSemantics{});
@@ -174,14 +181,7 @@ void BrindleCheckbox::setValue(bool value) {
 
 void BrindleCheckbox::setOnChanged(std::function<void(bool)> onChanged) {
   _onChanged = std::move(onChanged);
-  if (_onChanged) {
-    setOnTap([this] {
-      const auto onChanged = _onChanged;
-      onChanged(!_value);
-    });
-  } else {
-    setOnTap({});
-  }
+  setOnTap(brindleToggleTap(_onChanged, [this] { return _value; }));
   refresh();
 }
 

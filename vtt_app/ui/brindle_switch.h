@@ -70,6 +70,10 @@ class BrindleSwitchTrack : public QObject {
   double _position;
 };
 
+// The tap of an on/off control: asks `onChanged` for the opposite of what `value` says now; none (a
+// disabled control) without `onChanged`.
+std::function<void()> brindleToggleTap(std::function<void(bool)> onChanged, std::function<bool()> value);
+
 // Paints the 18 × 18 box of a checkbox centred in `area`: a check on the filled box when checked.
 void paintBrindleCheckboxBox(QPainter& painter, const QRectF& area, bool value, bool enabled,
                              const BrindleSwitchStyle& style = BrindleSwitchStyle::standard());

@@ -232,14 +232,7 @@ void BrindleSwitchRow::setValue(bool value) {
 
 void BrindleSwitchRow::setOnChanged(std::function<void(bool)> onChanged) {
   _onChanged = std::move(onChanged);
-  if (_onChanged) {
-    setOnTap([this] {
-      const auto onChanged = _onChanged;
-      onChanged(!_track->value());
-    });
-  } else {
-    setOnTap({});
-  }
+  setOnTap(brindleToggleTap(_onChanged, [this] { return _track->value(); }));
   refreshSemantics(_track->value());
 }
 
@@ -264,14 +257,7 @@ void BrindleCheckboxRow::setValue(bool value) {
 
 void BrindleCheckboxRow::setOnChanged(std::function<void(bool)> onChanged) {
   _onChanged = std::move(onChanged);
-  if (_onChanged) {
-    setOnTap([this] {
-      const auto onChanged = _onChanged;
-      onChanged(!_value);
-    });
-  } else {
-    setOnTap({});
-  }
+  setOnTap(brindleToggleTap(_onChanged, [this] { return _value; }));
   refreshSemantics(_value);
 }
 

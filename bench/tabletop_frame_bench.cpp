@@ -3,7 +3,6 @@
 // store every frame. Reports the median and 95th percentile frame time; the goal is p95 under 16.7 ms.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_application.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -25,16 +25,6 @@ namespace {
 
 constexpr double benchCell = 70;
 constexpr int stressTokens = 250;
-
-void ensureGuiApplication() {
-  static std::unique_ptr<QGuiApplication> app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "brindle_bench";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-  }();
-}
 
 // 250 tokens of 1 to 3 cells on free cells of the dungeon, turned in quarter turns, on a map picture.
 tabletop::SceneModel stressDungeon() {
@@ -81,7 +71,7 @@ double percentile(std::vector<double> samples, double p) {
 enum class View { fitted, zoomOne };
 
 void runFrames(benchmark::State& state, View view, bool moveToken) {
-  ensureGuiApplication();
+  ensureBenchApplication();
   auto store = std::make_shared<app::SceneStore>(stressDungeon());
   app::TabletopGame game({.scene = store});
   const QSize size(1920, 1080);

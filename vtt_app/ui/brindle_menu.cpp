@@ -767,7 +767,9 @@ bool BrindleMenuList::handleKey(QKeyEvent* event, bool fromFilter) {
   const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
   // The bindings want no modifier at all; type-ahead takes a capital typed with Shift too.
   if (held & (Qt::ControlModifier | Qt::MetaModifier)) return false;
-  if (held != Qt::NoModifier) return typeAheadKey(event);
+  // Backtab is Tab with Shift held, and closes the menu as Tab does.
+  const bool backtab = event->key() == Qt::Key_Backtab && held == Qt::ShiftModifier;
+  if (held != Qt::NoModifier && !backtab) return typeAheadKey(event);
   switch (event->key()) {
     case Qt::Key_Down:
       move(1);

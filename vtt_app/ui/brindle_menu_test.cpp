@@ -220,6 +220,12 @@ TEST(BrindleMenu, ClosesOnEscTabAPressOutsideAResizeOrAScrollWithoutPicking) {
   menu.key(Qt::Key_Tab);
   EXPECT_FALSE(menu.anchor->isOpen());
 
+  // Shift+Tab closes it too, rather than moving the focus out from under the open menu.
+  menu.openByMouse();
+  QTest::keyClick(menu.focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_FALSE(menu.anchor->isOpen());
+  EXPECT_TRUE(menu.button->hasFocus());
+
   menu.openByMouse();
   menu.kit.click(QPoint(900, 600));
   EXPECT_FALSE(menu.anchor->isOpen());

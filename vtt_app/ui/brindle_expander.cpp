@@ -11,6 +11,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
 
@@ -70,23 +71,9 @@ const BrindleExpanderStyle& BrindleExpanderStyle::standard() {
   return style;
 }
 
-namespace {
-
-QLabel* expanderLabel(const QString& text, const TextStyle& style) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(style.font());
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, style.color);
-  label->setPalette(colours);
-  return label;
-}
-
-}  // namespace
-
 BrindleExpander::BrindleExpander(const QString& title, QString subtitle, std::vector<QWidget*> children,
                                  QWidget* parent, const BrindleExpanderStyle& style)
-    : BrindleExpander(expanderLabel(title, style.title), std::move(subtitle), std::move(children), parent, style) {}
+    : BrindleExpander(styledLabel(title, style.title), std::move(subtitle), std::move(children), parent, style) {}
 
 BrindleExpander::BrindleExpander(QWidget* title, QString subtitle, std::vector<QWidget*> children, QWidget* parent,
                                  const BrindleExpanderStyle& style)
@@ -94,10 +81,7 @@ BrindleExpander::BrindleExpander(QWidget* title, QString subtitle, std::vector<Q
   if (auto* label = qobject_cast<QLabel*>(title)) _titleText = label->text();
   if (title) {
     // The title takes the heading's text style, as a label's default text would.
-    title->setFont(_style.title.font());
-    QPalette colours = title->palette();
-    colours.setColor(QPalette::WindowText, _style.title.color);
-    title->setPalette(colours);
+    applyTextStyle(*title, _style.title);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
@@ -127,7 +111,7 @@ BrindleExpander::BrindleExpander(QWidget* title, QString subtitle, std::vector<Q
   words->setSpacing(0);
   if (title) words->addWidget(title);
   if (!subtitle.isEmpty()) {
-    QLabel* under = expanderLabel(subtitle, _style.subtitle);
+    QLabel* under = styledLabel(subtitle, _style.subtitle);
     under->setAttribute(Qt::WA_TransparentForMouseEvents);
     words->addWidget(under);
   }

@@ -7,23 +7,18 @@
 #include <QVBoxLayout>
 
 #include "vtt_app/app/guide_notes_store.h"
-#include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 
 namespace app {
 
 namespace {
 
-QLabel* guideNoteLabel(const QString& text, const TextStyle& style) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
+QLabel* guideNoteWrappedLabel(const QString& text, const TextStyle& style) {
+  QLabel* label = styledLabel(text, style);
   label->setWordWrap(true);
-  label->setFont(style.font());
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, style.color);
-  label->setPalette(colours);
   return label;
 }
 
@@ -51,16 +46,16 @@ GuideNote::GuideNote(platform::ProviderContainer& container, GuideNoteText text,
   auto* column = new QVBoxLayout(_box);
   column->setContentsMargins(_style.inner + QMargins(_style.lineWidth, 0, 0, 0));
   column->setSpacing(0);
-  column->addWidget(guideNoteLabel(_text.title, _style.title));
+  column->addWidget(guideNoteWrappedLabel(_text.title, _style.title));
   column->addSpacing(_style.gap);
-  column->addWidget(guideNoteLabel(_text.body, _style.body));
+  column->addWidget(guideNoteWrappedLabel(_text.body, _style.body));
   _dismiss = new BrindleButton(QStringLiteral("Got it"), BrindleButtonKind::text);
   _dismiss->setObjectName(key + QStringLiteral("-dismiss"));
   _dismiss->setMinimumButtonHeight(_style.buttonHeight);
   _dismiss->setFixedHeight(_style.buttonHeight);
   _dismiss->setOnPressed([this] {
     platform::detach(_container.read(guideNotesProvider.notifier()).dismiss(_text.area, _text.note),
-                     "Closing a guide note", AppLog::shared().failureSink(QStringLiteral("app")));
+                     "Closing a guide note", platform::defaultFailureSink());
   });
   auto* end = new QHBoxLayout;
   end->setContentsMargins(0, 0, 0, 0);

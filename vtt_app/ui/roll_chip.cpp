@@ -50,7 +50,12 @@ void RollChip::setOnPressed(std::function<void()> onPressed) {
   _onPressed = std::move(onPressed);
   if (!_onPressed) {
     _tooltipTimer.stop();
-    delete _press;
+    if (_press) {
+      // Later: the press may be running this very callback.
+      _press->hide();
+      _press->deleteLater();
+      _press = nullptr;
+    }
   } else if (!_press) {
     _press = new BrindlePress(this);
     _press->installEventFilter(this);

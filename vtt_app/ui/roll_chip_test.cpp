@@ -129,6 +129,13 @@ TEST(RollChip, WithOnPressedRollsOnAClickOrEnterAndShowsItsTooltipAfterAWhile) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(chip->press(), &leave);
   EXPECT_FALSE(chip->isTooltipPending());
+
+  // A roll that turns its chip into plain text from its own press.
+  chip->setOnPressed([chip] { chip->setOnPressed({}); });
+  QTest::mouseClick(chip->press(), Qt::LeftButton, {}, chip->press()->rect().center());
+  QTest::qWait(10);
+  EXPECT_FALSE(chip->isPressable());
+  EXPECT_EQ(chip->width(), static_cast<int>(std::ceil(text)));
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ std::optional<tabletop::TokenModel> TabletopGame::addToken(std::optional<tableto
   const tabletop::WorldPoint centre = scene->grid().placeCenter(at.value_or(tabletopCamera().viewCentre()), 1, 1);
   tabletop::TokenModel token("token-" + base::newUuid(), "Token", centre);
   commitTokens(tabletop::TokenCommit::create(token));
+  toolContext().selection.set(tabletop::Selection::only(token.id()));
   return token;
 }
 

@@ -209,6 +209,7 @@ TEST(TableEditsTest, AddingATokenPlacesOneNamedTokenOnTheGridAtTheViewCentre) {
   EXPECT_EQ(token->name(), "Token");
   EXPECT_EQ(token->position(), WorldPoint(105, 105));
   EXPECT_EQ(t.scene().tokens().size(), 1u);
+  EXPECT_THAT(t.game.toolContext().selection.value().ids(), ElementsAre(token->id())) << "the new token is selected";
   EXPECT_EQ(t.game.addToken(WorldPoint(10, 10))->position(), WorldPoint(35, 35));
 
   EditTable player(false, "u2");

@@ -127,8 +127,8 @@ class TabletopGame final : public platform::Game {
   // cells) is given; drawings left unchanged are not sent.
   void restyleDrawings(const std::vector<std::string>& ids, std::optional<std::uint32_t> color = std::nullopt,
                        std::optional<bool> fill = std::nullopt, std::optional<double> penCells = std::nullopt);
-  // A token named "Token" at the point (snapped to the grid), or at the view's centre; none for a player or
-  // without a scene.
+  // A token named "Token" at the point (snapped to the grid), or at the view's centre, selected; none for a
+  // player or without a scene.
   std::optional<tabletop::TokenModel> addToken(std::optional<tabletop::WorldPoint> at = std::nullopt);
   // The table view's add-token button: the host's hook, else `addToken()`.
   void addTokenFromRail();

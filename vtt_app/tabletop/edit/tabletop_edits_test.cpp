@@ -579,3 +579,32 @@ TEST(TableEditsTest, SelectClicksReachDoorsNotesAndTheMissedLayerHint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableEditsTest, WithoutASceneNothingIsEditedSentOrOpened) {
+  EditTable t;
+  const Drawing note = t.scene().drawings()->back();
+  t.store->unload();
+  int sent = 0;
+  t.game.onCommitDrawing = [&](const tabletop::DrawingEdit&) { ++sent; };
+  t.game.onLayerMissed = [&](app::LayerRow) { ++sent; };
+  t.game.toolContext().pickableKinds.set({});
+  const int changesBefore = t.storeChanges;
+
+  t.game.commitWall(tabletop::WallRemove({"door-1"}));
+  t.game.commitFog(tabletop::FogEnable(false));
+  t.game.resetExplored();
+  t.game.setDrawingVisibility({"drawing-1"}, DrawingVisibility::gms);
+  t.game.restyleDrawings({"drawing-1"}, 0xFF000000);
+  EXPECT_FALSE(t.game.addToken());
+  t.game.missedClick({35, 35});
+  t.game.openNote({50, 50});
+  t.game.editNote(note);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(t.storeChanges, changesBefore);
+  EXPECT_FALSE(t.store->value());
+  EXPECT_FALSE(t.game.noteDraft.value());
+}
+
+}  // namespace

@@ -201,7 +201,11 @@ void BrindleCalendar::refreshButtons() {
 }
 
 void BrindleCalendar::rebuildCells() {
-  for (BrindlePress* cell : _cells) delete cell;
+  // A pick may come from a cell's own press, so the old cells go once their events are done.
+  for (BrindlePress* cell : _cells) {
+    cell->hide();
+    cell->deleteLater();
+  }
   _cells.clear();
   const int days = _month.daysInMonth();
   for (int d = 1; d <= days; ++d) {

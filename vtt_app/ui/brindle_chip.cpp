@@ -71,7 +71,9 @@ void BrindleChip::setOnDeleted(std::function<void()> onDeleted) {
     });
     _delete->show();
   } else if (!_onDeleted && _delete) {
-    delete _delete;
+    // Possibly from the mark's own press: it goes once its events are done.
+    _delete->hide();
+    _delete->deleteLater();
     _delete = nullptr;
   }
   updateGeometry();

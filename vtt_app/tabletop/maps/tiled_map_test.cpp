@@ -30,7 +30,7 @@ using tabletop::TileId;
 using testing_support::waitUntil;
 
 QByteArray tinyTile(QColor colour) {
-  QImage image(4, 4, QImage::Format_RGB32);
+  QImage image(4, 4, colour.alpha() < 255 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   image.fill(colour);
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -139,6 +139,33 @@ TEST_F(TiledMapFixture, TheGmHoldsThePreviewAndTheTilesInViewAndSeesThemAtOnce) 
   EXPECT_THAT(map.heldTiles(), ::testing::IsEmpty());
   for (int i = 0; i < 5; ++i) cache.collect();
   EXPECT_EQ(cache.length(), 0);
+}
+
+TEST_F(TiledMapFixture, TheCoarsePreviewShowsOnlyWhereTheLevelInViewLetsItThrough) {
+  writeMapFile(root.filePath("map-1/" + QString::fromStdString(image.pathOf(image.previewTile()))), tinyTile(Qt::red));
+  for (const bool seeThrough : {false, true}) {
+    if (seeThrough) {
+      writeMapFile(root.filePath("map-1/" + QString::fromStdString(image.pathOf({0, 0, 0}))),
+                   tinyTile(QColor(0, 128, 0, 128)));
+    }
+    TextureCache ownCache;
+    AssetTextures ownTextures{source, ownCache};
+    TiledMap map("map-1", bounds, {&camera, &ownTextures, [] { return 1.0; }, [] { return false; }});
+    map.onLoad();
+    ASSERT_TRUE(waitUntil([&] {
+      map.update(0);
+      return map.image() && map.heldTiles().size() == 2 && ownCache.loading() == 0;
+    }));
+    map.update(0);
+    const QColor centre = drawnAtATenth(map, 100, 100).pixelColor(50, 50);
+    if (seeThrough) {
+      EXPECT_GT(centre.red(), 100) << "a tile with transparency shows the preview beneath";
+    } else {
+      EXPECT_EQ(centre.red(), 0) << "an opaque level hides the preview";
+    }
+    EXPECT_GT(centre.green(), 40);
+    map.onRemove();
+  }
 }
 
 TEST_F(TiledMapFixture, ZoomingOutKeepsFineTilesWithinTheBudget) {

@@ -20,25 +20,13 @@
 #include "vtt_app/updates/restart_to_update.h"
 #include "vtt_app/updates/update_downloader.h"
 #include "vtt_app/updates/update_flow.h"
+#include "vtt_app/updates/update_text.h"
 
 namespace app {
 
 namespace {
 
 constexpr double runningBarShare = 0.3;  // of the track, for the running bar's moving part
-
-QLabel* updatePageText(const QString& text, const TextStyle& style) {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignHCenter);
-  label->setFont(style.font());
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, style.color);
-  label->setPalette(colours);
-  return label;
-}
 
 platform::FailureSink updatePageSink() { return AppLog::shared().failureSink(QStringLiteral("update")); }
 
@@ -162,13 +150,13 @@ void UpdateRequiredPage::build() {
   box->addSpace(8);
   box->addWidget(new TitleHeading(QStringLiteral("Update required"), 30, palette::onSurface));
   box->addWidget(new GiltRule);
-  QLabel* detail = updatePageText(_problem.detail(), muted);
+  QLabel* detail = updateText(_problem.detail(), muted);
   detail->setObjectName(QStringLiteral("update-required-detail"));
   box->addWidget(detail);
   const QString running = _container.read(currentVersionProvider);
   if (AppVersion::tryParse(running)) {
     box->addSpace(8);
-    QLabel* version = updatePageText(QStringLiteral("You have Brindlemoor %1.").arg(running), muted);
+    QLabel* version = updateText(QStringLiteral("You have Brindlemoor %1.").arg(running), muted);
     version->setObjectName(QStringLiteral("update-required-version"));
     box->addWidget(version);
   }
@@ -202,7 +190,7 @@ void UpdateRequiredPage::build() {
   _onlyDownloadPage =
       primary(QStringLiteral("Download page"), QStringLiteral("update-required-download-page"), openDownloadPage);
 
-  _failure = updatePageText({}, text.bodyMedium.withColor(palette::secondary));
+  _failure = updateText({}, text.bodyMedium.withColor(palette::secondary));
   _failure->setObjectName(QStringLiteral("update-required-failure"));
   column->addWidget(_failure);
   _downloadPage = new BrindleButton(QStringLiteral("Download page"), BrindleButtonKind::text, actions);

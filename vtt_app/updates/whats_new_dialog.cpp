@@ -15,6 +15,7 @@
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/updates/decorative_text.h"
 #include "vtt_app/updates/update_flow.h"
+#include "vtt_app/updates/update_text.h"
 
 namespace app {
 
@@ -22,18 +23,6 @@ namespace {
 
 constexpr int whatsNewWidth = 420;
 constexpr int whatsNewListHeight = 320;
-
-QLabel* whatsNewLabel(const QString& text, const TextStyle& style) {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setWordWrap(true);
-  label->setFont(style.font());
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, style.color);
-  label->setPalette(colours);
-  return label;
-}
 
 // The notes, one bulleted row each, scrolling past 320.
 QWidget* whatsNewContent(const ReleaseInfo& release) {
@@ -54,7 +43,7 @@ QWidget* whatsNewContent(const ReleaseInfo& release) {
     auto* bullet = new DecorativeText(QStringLiteral("\u2022  "), body.withColor(palette::secondary), Qt::AlignLeft);
     bullet->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(bullet, 0, Qt::AlignTop);
-    row->addWidget(whatsNewLabel(note, body.withColor(palette::onSurface)), 1);
+    row->addWidget(updateText(note, body.withColor(palette::onSurface), Qt::AlignLeft), 1);
     rows->addLayout(row);
   }
   list->setFixedWidth(whatsNewWidth);
@@ -73,7 +62,7 @@ QWidget* whatsNewContent(const ReleaseInfo& release) {
   column->addWidget(scroll);
 
   if (const std::optional<QString> date = releaseDateLabel(release.date())) {
-    QLabel* line = whatsNewLabel(*date, body.withColor(palette::secondary));
+    QLabel* line = updateText(*date, body.withColor(palette::secondary), Qt::AlignLeft);
     line->setObjectName(QStringLiteral("whats-new-date"));
     column->addWidget(line);
   }

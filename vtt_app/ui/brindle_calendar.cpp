@@ -18,7 +18,7 @@ namespace app {
 
 namespace {
 
-QDate firstOfMonth(QDate day) { return QDate(day.year(), day.month(), 1); }
+QDate calendarFirstOfMonth(QDate day) { return QDate(day.year(), day.month(), 1); }
 
 // One day of the grid: never a focus stop of its own; pressable only while it can be picked.
 class BrindleCalendarDay : public BrindlePress {
@@ -88,7 +88,7 @@ const BrindleCalendarStyle& BrindleCalendarStyle::standard() {
 }
 
 QDate brindleSameDayMonthsLater(QDate day, int months) {
-  const QDate target = firstOfMonth(day).addMonths(months);
+  const QDate target = calendarFirstOfMonth(day).addMonths(months);
   // Counted in days from the first of the target month, so a missing day number runs over.
   return target.addDays(day.day() - 1);
 }
@@ -127,15 +127,15 @@ BrindleCalendar::BrindleCalendar(QDate selected, QDate first, QDate last, QDate 
     _focused = focused;
     update();
   });
-  showMonth(firstOfMonth(_selected.isValid() ? _selected : _today));
+  showMonth(calendarFirstOfMonth(_selected.isValid() ? _selected : _today));
 }
 
 void BrindleCalendar::setSelected(QDate selected) {
   const bool otherMonth =
-      !_selected.isValid() || !selected.isValid() || firstOfMonth(selected) != firstOfMonth(_selected);
+      !_selected.isValid() || !selected.isValid() || calendarFirstOfMonth(selected) != calendarFirstOfMonth(_selected);
   _selected = selected;
   if (otherMonth && selected.isValid()) {
-    showMonth(firstOfMonth(selected));
+    showMonth(calendarFirstOfMonth(selected));
   } else {
     rebuildCells();
   }
@@ -154,11 +154,11 @@ void BrindleCalendar::setToday(QDate today) {
 }
 
 void BrindleCalendar::showPreviousMonth() {
-  if (firstOfMonth(_first) < _month) showMonth(_month.addMonths(-1));
+  if (calendarFirstOfMonth(_first) < _month) showMonth(_month.addMonths(-1));
 }
 
 void BrindleCalendar::showNextMonth() {
-  if (_month < firstOfMonth(_last)) showMonth(_month.addMonths(1));
+  if (_month < calendarFirstOfMonth(_last)) showMonth(_month.addMonths(1));
 }
 
 void BrindleCalendar::pick(QDate day) {
@@ -172,7 +172,7 @@ void BrindleCalendar::pick(QDate day) {
 }
 
 BrindlePress* BrindleCalendar::dayCell(QDate day) const {
-  if (firstOfMonth(day) != _month) return nullptr;
+  if (calendarFirstOfMonth(day) != _month) return nullptr;
   const auto index = static_cast<std::size_t>(day.day() - 1);
   return index < _cells.size() ? _cells[index] : nullptr;
 }
@@ -190,8 +190,8 @@ void BrindleCalendar::showMonth(QDate month) {
 }
 
 void BrindleCalendar::refreshButtons() {
-  const bool previous = firstOfMonth(_first) < _month;
-  const bool next = _month < firstOfMonth(_last);
+  const bool previous = calendarFirstOfMonth(_first) < _month;
+  const bool next = _month < calendarFirstOfMonth(_last);
   // A button that gives out under the focus hands it to the calendar, so the keys keep working.
   for (auto [button, enabled] : {std::pair{_previous, previous}, std::pair{_next, next}}) {
     if (!enabled && button->hasFocus()) setFocus(Qt::OtherFocusReason);

@@ -8,11 +8,13 @@
 #include <algorithm>
 
 #include "vtt_app/tabletop/game/tabletop_game.h"
-#include "vtt_app/tabletop/grid/grid_panel_controls.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
+#include "vtt_app/ui/brindle_switch.h"
+#include "vtt_app/ui/setting_fields.h"
+#include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/theme.h"
 
 namespace app {
@@ -63,9 +65,7 @@ GridPanel::GridPanel(TabletopGame& game, GridPanelOptions options, QWidget* pare
 
 GridPanel::~GridPanel() = default;
 
-void GridPanel::setTableFocus(QWidget* table) {
-  for (GridPanelField* field : {_cellSize, _offsetX, _offsetY, _distance, _unit}) field->setTableFocus(table);
-}
+void GridPanel::setTableFocus(QWidget* table) { TabletopFocus::provide(*this, table); }
 
 BrindleIconButton* GridPanel::nudgeButton(const QString& label) const {
   for (BrindleIconButton* button : _nudges) {
@@ -92,9 +92,8 @@ void GridPanel::build() {
 
   auto* snapRow = new QHBoxLayout;
   snapRow->addWidget(gridPanelText(QStringLiteral("Tokens snap to cells"), text.bodyMedium), 1);
-  _snap = new GridPanelSwitch;
+  _snap = new BrindleSwitch(false, [this](bool on) { _model.setSnap(on); });
   _snap->setObjectName(QStringLiteral("grid-snap"));
-  _snap->setOnChanged([this](bool on) { _model.setSnap(on); });
   snapRow->addWidget(_snap);
   column->addLayout(snapRow);
 
@@ -116,9 +115,9 @@ void GridPanel::build() {
   column->addWidget(_diagonal);
 
   QHBoxLayout* sizeRow = gridPanelRow(column, QStringLiteral("Cell size"));
-  _cellSize = GridPanelField::forNumber(QStringLiteral("grid-cell-size"), GridPanelModel::maxCellSize,
-                                        GridPanelModel::minCellSize,
-                                        [this](const QString& typed) { _model.setCellSize(typed); });
+  _cellSize = SettingField::number(
+      QStringLiteral("grid-cell-size"), [this](const double& size) { _model.setCellSize(size); },
+      GridPanelModel::maxCellSize, GridPanelModel::minCellSize, 0);
   sizeRow->addWidget(_cellSize);
   sizeRow->addWidget(gridPanelText(QStringLiteral(" units"), text.bodyMedium));
   sizeRow->addStretch(1);
@@ -149,29 +148,30 @@ void GridPanel::build() {
     _nudges.push_back(button);
   };
   QHBoxLayout* xRow = gridPanelRow(column, QStringLiteral("Offset X"));
-  _offsetX =
-      GridPanelField::forNumber(QStringLiteral("grid-offset-x"), GridPanelModel::maxOffset, -GridPanelModel::maxOffset,
-                                [this](const QString& typed) { _model.setOffsetX(typed); });
+  _offsetX = SettingField::number(
+      QStringLiteral("grid-offset-x"), [this](const double& x) { _model.setOffsetX(x); }, GridPanelModel::maxOffset,
+      -GridPanelModel::maxOffset, 0);
   xRow->addWidget(_offsetX);
   addNudge(xRow, icons::backArrow, QStringLiteral("Left 1"), -1, 0);
   addNudge(xRow, icons::arrowRight, QStringLiteral("Right 1"), 1, 0);
   xRow->addStretch(1);
   QHBoxLayout* yRow = gridPanelRow(column, QStringLiteral("Offset Y"));
-  _offsetY =
-      GridPanelField::forNumber(QStringLiteral("grid-offset-y"), GridPanelModel::maxOffset, -GridPanelModel::maxOffset,
-                                [this](const QString& typed) { _model.setOffsetY(typed); });
+  _offsetY = SettingField::number(
+      QStringLiteral("grid-offset-y"), [this](const double& y) { _model.setOffsetY(y); }, GridPanelModel::maxOffset,
+      -GridPanelModel::maxOffset, 0);
   yRow->addWidget(_offsetY);
   addNudge(yRow, icons::arrowUp, QStringLiteral("Up 1"), 0, -1);
   addNudge(yRow, icons::arrowDown, QStringLiteral("Down 1"), 0, 1);
   yRow->addStretch(1);
 
   QHBoxLayout* cellRow = gridPanelRow(column, QStringLiteral("Each cell"));
-  _distance = GridPanelField::forNumber(QStringLiteral("grid-distance"), GridPanelModel::maxDistance,
-                                        GridPanelModel::minDistance,
-                                        [this](const QString& typed) { _model.setDistance(typed); });
+  _distance = SettingField::number(
+      QStringLiteral("grid-distance"), [this](const double& distance) { _model.setDistance(distance); },
+      GridPanelModel::maxDistance, GridPanelModel::minDistance, 0);
   cellRow->addWidget(_distance);
-  _unit = GridPanelField::forText(QStringLiteral("grid-unit"), GridPanelModel::maxUnitLength,
-                                  [this](const QString& typed) { _model.setUnit(typed); });
+  _unit = SettingField::text(
+      QStringLiteral("grid-unit"), GridPanelModel::maxUnitLength, [this](const QString& unit) { _model.setUnit(unit); },
+      QString());
   cellRow->addWidget(_unit);
   cellRow->addStretch(1);
 
@@ -284,7 +284,7 @@ void GridPanel::refreshAlign() {
 // Enabling a kit control makes it a tab stop again; only the fields may take the keyboard here.
 void GridPanel::keepTableFocus() {
   for (QWidget* child : findChildren<QWidget*>()) {
-    if (qobject_cast<GridPanelField*>(child) == nullptr) child->setFocusPolicy(Qt::NoFocus);
+    if (qobject_cast<SettingField*>(child) == nullptr) child->setFocusPolicy(Qt::NoFocus);
   }
 }
 

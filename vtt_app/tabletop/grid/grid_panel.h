@@ -28,9 +28,10 @@ class BrindleButton;
 class BrindleIconButton;
 class BrindleSegmented;
 class BrindleSelect;
-class GridPanelField;
-class GridPanelSwitch;
+class BrindleSwitch;
 class TabletopGame;
+template <class T>
+class SettingFieldOf;
 
 // What the align controls use of the table's tools: the active tool's id, the align tool's block size
 // (1 to 10) and the ways to change them. The panel listens to both values while it lives.
@@ -67,16 +68,16 @@ class GridPanel final : public QWidget {
   // The parts, for tests.
   QLabel* emptyLabel() const { return _empty; }
   QWidget* content() const { return _content; }
-  GridPanelSwitch* snapSwitch() const { return _snap; }
+  BrindleSwitch* snapSwitch() const { return _snap; }
   BrindleSegmented* typeControl() const { return _type; }
   BrindleSegmented* diagonalControl() const { return _diagonal; }
-  GridPanelField* cellSizeField() const { return _cellSize; }
+  SettingFieldOf<double>* cellSizeField() const { return _cellSize; }
   QSlider* cellSizeSlider() const { return _slider; }
   QLabel* cellSizeLabel() const { return _sliderLabel; }
-  GridPanelField* offsetXField() const { return _offsetX; }
-  GridPanelField* offsetYField() const { return _offsetY; }
-  GridPanelField* distanceField() const { return _distance; }
-  GridPanelField* unitField() const { return _unit; }
+  SettingFieldOf<double>* offsetXField() const { return _offsetX; }
+  SettingFieldOf<double>* offsetYField() const { return _offsetY; }
+  SettingFieldOf<double>* distanceField() const { return _distance; }
+  SettingFieldOf<QString>* unitField() const { return _unit; }
   // "Left 1", "Right 1", "Up 1", "Down 1".
   BrindleIconButton* nudgeButton(const QString& label) const;
   // None for a player.
@@ -105,16 +106,16 @@ class GridPanel final : public QWidget {
 
   QLabel* _empty = nullptr;
   QWidget* _content = nullptr;
-  GridPanelSwitch* _snap = nullptr;
+  BrindleSwitch* _snap = nullptr;
   BrindleSegmented* _type = nullptr;
   BrindleSegmented* _diagonal = nullptr;
-  GridPanelField* _cellSize = nullptr;
+  SettingFieldOf<double>* _cellSize = nullptr;
   QSlider* _slider = nullptr;
   QLabel* _sliderLabel = nullptr;
-  GridPanelField* _offsetX = nullptr;
-  GridPanelField* _offsetY = nullptr;
-  GridPanelField* _distance = nullptr;
-  GridPanelField* _unit = nullptr;
+  SettingFieldOf<double>* _offsetX = nullptr;
+  SettingFieldOf<double>* _offsetY = nullptr;
+  SettingFieldOf<double>* _distance = nullptr;
+  SettingFieldOf<QString>* _unit = nullptr;
   std::vector<BrindleIconButton*> _nudges;
   QWidget* _align = nullptr;
   BrindleButton* _alignButton = nullptr;

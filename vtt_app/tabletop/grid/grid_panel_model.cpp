@@ -8,6 +8,14 @@
 
 namespace app {
 
+namespace {
+
+bool inGridPanelRange(double value, double low, double high) {
+  return std::isfinite(value) && value >= low && value <= high;
+}
+
+}  // namespace
+
 GridPanelModel::GridPanelModel(SceneStore& store, std::shared_ptr<InitialGrids> initialGrids)
     : _store(store), _initialGrids(initialGrids ? std::move(initialGrids) : std::make_shared<InitialGrids>()) {
   rememberInitial();
@@ -43,29 +51,45 @@ void GridPanelModel::setDiagonalRule(tabletop::DiagonalRule rule) { change({.dia
 
 bool GridPanelModel::setCellSize(const QString& typed) {
   const std::optional<double> size = numberIn(typed, minCellSize, maxCellSize);
-  if (!size || !grid()) return false;
-  change({.cellSize = *size});
+  return size && setCellSize(*size);
+}
+
+bool GridPanelModel::setCellSize(double size) {
+  if (!inGridPanelRange(size, minCellSize, maxCellSize) || !grid()) return false;
+  change({.cellSize = size});
   return true;
 }
 
 bool GridPanelModel::setOffsetX(const QString& typed) {
   const std::optional<double> x = numberIn(typed, -maxOffset, maxOffset);
-  if (!x || !grid()) return false;
-  change({.origin = tabletop::WorldPoint(*x, grid()->origin().y())});
+  return x && setOffsetX(*x);
+}
+
+bool GridPanelModel::setOffsetX(double x) {
+  if (!inGridPanelRange(x, -maxOffset, maxOffset) || !grid()) return false;
+  change({.origin = tabletop::WorldPoint(x, grid()->origin().y())});
   return true;
 }
 
 bool GridPanelModel::setOffsetY(const QString& typed) {
   const std::optional<double> y = numberIn(typed, -maxOffset, maxOffset);
-  if (!y || !grid()) return false;
-  change({.origin = tabletop::WorldPoint(grid()->origin().x(), *y)});
+  return y && setOffsetY(*y);
+}
+
+bool GridPanelModel::setOffsetY(double y) {
+  if (!inGridPanelRange(y, -maxOffset, maxOffset) || !grid()) return false;
+  change({.origin = tabletop::WorldPoint(grid()->origin().x(), y)});
   return true;
 }
 
 bool GridPanelModel::setDistance(const QString& typed) {
   const std::optional<double> distance = numberIn(typed, minDistance, maxDistance);
-  if (!distance || !grid()) return false;
-  change({.distancePerCell = *distance});
+  return distance && setDistance(*distance);
+}
+
+bool GridPanelModel::setDistance(double distance) {
+  if (!inGridPanelRange(distance, minDistance, maxDistance) || !grid()) return false;
+  change({.distancePerCell = distance});
   return true;
 }
 
@@ -109,7 +133,7 @@ void GridPanelModel::reset() {
 std::optional<double> GridPanelModel::numberIn(const QString& typed, double low, double high) {
   bool ok = false;
   const double value = typed.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(value) || value < low || value > high) return std::nullopt;
+  if (!ok || !inGridPanelRange(value, low, high)) return std::nullopt;
   return value;
 }
 

@@ -45,11 +45,15 @@ class GridPanelModel {
   void setSnap(bool snap);
   void setType(tabletop::GridType type);
   void setDiagonalRule(tabletop::DiagonalRule rule);
-  // Typed numbers commit only when finite and within the field's range; true when committed.
+  // Numbers, typed or parsed, commit only when finite and within the field's range; true when committed.
   bool setCellSize(const QString& typed);
+  bool setCellSize(double size);
   bool setOffsetX(const QString& typed);
+  bool setOffsetX(double x);
   bool setOffsetY(const QString& typed);
+  bool setOffsetY(double y);
   bool setDistance(const QString& typed);
+  bool setDistance(double distance);
   // Trimmed, not empty, at most 16 characters.
   bool setUnit(const QString& typed);
   // The slider's position for a cell size (clamped to 10…300), and a slider move.

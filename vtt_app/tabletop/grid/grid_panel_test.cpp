@@ -11,11 +11,12 @@
 
 #include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
-#include "vtt_app/tabletop/grid/grid_panel_controls.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
+#include "vtt_app/ui/brindle_switch.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/setting_fields.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
 
@@ -80,7 +81,7 @@ struct GridPanelFixture {
   const tabletop::GridConfiguration& grid() const { return store->value()->grid(); }
 
   // Types into a field and moves the focus away, as a user leaving the field does.
-  void type(GridPanelField* field, const QString& text) {
+  void type(SettingField* field, const QString& text) {
     field->setFocus(Qt::MouseFocusReason);
     field->selectAll();
     QTest::keyClicks(field, text);
@@ -120,7 +121,7 @@ TEST(GridPanel, FieldsCommitOnlyValidValuesAndSnapBackOtherwise) {
   GridPanelFixture f;
   // An entry from outside the range reverts to the current value; one inside commits.
   const struct {
-    GridPanelField* field;
+    SettingField* field;
     QString typed;
     QString shown;
   } cases[] = {
@@ -149,7 +150,7 @@ TEST(GridPanel, FieldsCommitOnlyValidValuesAndSnapBackOtherwise) {
 
 TEST(GridPanel, EnterHandsTheKeyboardToTheTableAndTypingIsNotOverwritten) {
   GridPanelFixture f;
-  GridPanelField* size = f.panel->cellSizeField();
+  SettingField* size = f.panel->cellSizeField();
   size->setFocus(Qt::MouseFocusReason);
   size->selectAll();
   QTest::keyClicks(size, "80");
@@ -216,7 +217,7 @@ TEST(GridPanel, OnlyTheFieldsTakeTheKeyboard) {
   f.panel->typeControl()->segmentWidgets()[1]->press();  // controls enabled and disabled again
   f.panel->typeControl()->segmentWidgets()[0]->press();
   for (QWidget* child : f.panel->findChildren<QWidget*>()) {
-    const bool field = qobject_cast<GridPanelField*>(child) != nullptr;
+    const bool field = qobject_cast<SettingField*>(child) != nullptr;
     EXPECT_EQ(child->focusPolicy(), field ? Qt::StrongFocus : Qt::NoFocus)
         << child->metaObject()->className() << " " << child->objectName().toStdString();
   }

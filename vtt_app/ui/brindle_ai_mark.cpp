@@ -50,40 +50,11 @@ void BrindleAiGlyph::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, aiMarkLabel);
 }
 
-const BrindleAiMarkStyle& BrindleAiMarkStyle::standard() {
-  static const BrindleAiMarkStyle style{
-      .fill = palette::secondaryContainer,
-      .glyph = palette::secondary,
-      .label = appTheme().text.labelLarge.withWeight(500).withColor(palette::onSurface)};
-  return style;
-}
-
-BrindleAiMark::BrindleAiMark(QWidget* parent, const BrindleAiMarkStyle& style) : QWidget(parent), _style(style) {
+BrindleAiMark::BrindleAiMark(QWidget* parent) : BrindleChip(aiMarkLabel, parent) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setAccessibleName(aiMarkLabel);
-  setToolTip(aiMarkTooltip);
-}
-
-QSize BrindleAiMark::sizeHint() const {
-  const double label = QFontMetricsF(_style.label.font()).horizontalAdvance(aiMarkLabel);
-  return {_style.startPadding + _style.glyphSize + _style.gap + static_cast<int>(std::ceil(label)) + _style.endPadding,
-          _style.height};
-}
-
-void BrindleAiMark::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(_style.fill);
-  painter.drawRoundedRect(QRectF(rect()), _style.radius, _style.radius);
-  const int size = _style.glyphSize;
-  double x = _style.startPadding;
-  paintIcon(painter, icons::aiMark, QRectF(x, (height() - size) / 2.0, size, size), _style.glyph);
-  x += size + _style.gap;
-  painter.setFont(_style.label.font());
-  painter.setPen(_style.label.color);
-  painter.drawText(QRectF(x, 0, width() - x - _style.endPadding, height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, aiMarkLabel);
+  setLeadingIcon(icons::aiMark);
+  setLeadingIconColor(BrindleAiGlyphStyle::standard().glyph);
+  setTooltip(aiMarkTooltip);
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/text_style.h"
 
 namespace app {
@@ -50,34 +51,12 @@ class BrindleAiGlyph : public QWidget {
   std::optional<TextStyle> _textStyle;
 };
 
-// The fixed chip's look: the kit chip's, not pressable.
-struct BrindleAiMarkStyle {
-  QColor fill, glyph;
-  TextStyle label;
-  int height = 28;
-  double radius = 4;
-  int glyphSize = 16;
-  int startPadding = 6;  // before the glyph
-  int gap = 6;           // between glyph and label
-  int endPadding = 10;
-
-  static const BrindleAiMarkStyle& standard();
-};
-
-class BrindleAiMark : public QWidget {
+// The "Made with AI" chip: a kit chip without an action, its glyph in the muted colour of the glyph alone.
+class BrindleAiMark : public BrindleChip {
   Q_OBJECT
 
  public:
-  explicit BrindleAiMark(QWidget* parent = nullptr, const BrindleAiMarkStyle& style = BrindleAiMarkStyle::standard());
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  BrindleAiMarkStyle _style;
+  explicit BrindleAiMark(QWidget* parent = nullptr);
 };
 
 }  // namespace app

@@ -97,6 +97,11 @@ void BrindleChip::setLeadingIcon(std::optional<char32_t> icon) {
   update();
 }
 
+void BrindleChip::setLeadingIconColor(std::optional<QColor> color) {
+  _leadingColor = color;
+  update();
+}
+
 void BrindleChip::setTooltip(QString tooltip) { setToolTip(tooltip); }
 
 void BrindleChip::setBackground(std::optional<QColor> color) {
@@ -204,7 +209,8 @@ void BrindleChip::paintPress(QPainter& painter, const BrindlePressState& state) 
   double x = startPadding();
   if (_leading) {
     const double size = _style.iconSize;
-    paintIcon(painter, *_leading, QRectF(x, (box.height() - size) / 2, size, size), content);
+    const QColor icon = _enabled && _leadingColor ? *_leadingColor : content;
+    paintIcon(painter, *_leading, QRectF(x, (box.height() - size) / 2, size, size), icon);
     x += size + _style.iconGap;
   }
   double right = box.width() - endPadding();

@@ -65,6 +65,8 @@ class BrindleChip : public BrindlePress {
   // The remove mark's object name.
   void setDeleteKey(QString key);
   void setLeadingIcon(std::optional<char32_t> icon);
+  // The leading icon's colour while enabled; none: the content colour.
+  void setLeadingIconColor(std::optional<QColor> color);
   // Shown on hover over the chip, not read out separately.
   void setTooltip(QString tooltip);
   void setBackground(std::optional<QColor> color);
@@ -102,6 +104,7 @@ class BrindleChip : public BrindlePress {
   QString _deleteTooltip;
   QString _deleteKey;
   std::optional<char32_t> _leading;
+  std::optional<QColor> _leadingColor;
   std::optional<QColor> _background;
   std::optional<QColor> _foreground;
   bool _enabled = true;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "testing/animation_clock.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -72,8 +73,10 @@ TEST(BrindleExpander, StartsClosedWithTheBodyTakingNoSpaceAndOpensAtOnceUnderRed
 TEST(BrindleExpander, ASecondPressReversesTheRunningAnimationFromWhereItStands) {
   ExpanderPage page;
   BrindleExpander& expander = *page.expander;
+  testing_support::AnimationClock clock;
   page.pressHeading();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return expander.motion() > 0.2; }, 1000));
+  clock.advance(100);
+  ASSERT_GT(expander.motion(), 0.2);
   ASSERT_LT(expander.motion(), 1.0);
   const double motion = expander.motion();
   const double shown = expander.shownHeight();
@@ -83,13 +86,15 @@ TEST(BrindleExpander, ASecondPressReversesTheRunningAnimationFromWhereItStands) 
   EXPECT_NEAR(expander.motion(), motion, 0.05);  // no jump, in height or in the chevron's turn
   EXPECT_NEAR(expander.shownHeight(), shown, 0.08);
   EXPECT_NEAR(expander.turn(), turn, 0.05);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return expander.motion() == 0.0; }, 1000));
+  clock.advance(250);
+  EXPECT_EQ(expander.motion(), 0.0);
   EXPECT_FALSE(expander.body()->isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return expander.turn() == 0.0; }, 1000));
+  EXPECT_EQ(expander.turn(), 0.0);
 
   // A fresh opening runs to the whole height of the children.
   page.pressHeading();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return expander.motion() == 1.0; }, 1000));
+  clock.advance(250);
+  ASSERT_EQ(expander.motion(), 1.0);
   QTest::qWait(10);
   EXPECT_EQ(expander.body()->height(), 60);
 }

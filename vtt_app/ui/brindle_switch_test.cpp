@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "testing/animation_clock.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -88,11 +89,12 @@ TEST(BrindleSwitchTrack, MovesTheThumbOver140MsAndColoursTrackAndThumbByValue) {
   EXPECT_EQ(track.fillColor(), argb(0xFF3B332E));
   EXPECT_EQ(track.thumbColor(), argb(0xFFB3A893));
 
+  testing_support::AnimationClock clock;
   toggle->setValue(true);
-  QTest::qWait(40);
+  clock.advance(40);
   EXPECT_GT(track.position(), 0.0);
   EXPECT_LT(track.position(), 1.0);
-  QTest::qWait(200);
+  clock.advance(200);
   EXPECT_EQ(track.position(), 1.0);
   EXPECT_EQ(track.thumbRect(area).topLeft(), QPointF(21, 10));
   EXPECT_EQ(track.fillColor(), argb(0xFF6A5E53));

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "platform/state/completion.h"
 #include "testing/await.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/app/guide_notes_store.h"
@@ -17,7 +18,29 @@
 namespace app {
 namespace {
 
-// Guide notes on a page, their store in a folder of this test's own.
+// The file store of a folder of the test's own, whose first read completes only once the test releases it,
+// so the notes stay loading for as long as the test looks at them.
+class HeldGuideNotesStore final : public GuideNotesStore {
+ public:
+  explicit HeldGuideNotesStore(QString folder)
+      : _file(std::make_shared<FileGuideNotesStore>([folder = std::move(folder)] { return folder; })) {}
+
+  void release() { _released->settle(); }
+
+  QCoro::Task<GuideNoteKeys> read() override {
+    const auto released = _released;
+    const auto file = _file;
+    co_await released->wait();
+    co_return co_await file->read();
+  }
+  QCoro::Task<> write(GuideNoteKeys keys) override { return _file->write(std::move(keys)); }
+
+ private:
+  std::shared_ptr<FileGuideNotesStore> _file;
+  std::shared_ptr<platform::Completion<>> _released = std::make_shared<platform::Completion<>>();
+};
+
+// Guide notes on a page, their store held loading until `loaded`.
 struct GuideNotePage {
   GuideNotePage() : kit({520, 400}) {
     page = new QWidget;
@@ -38,12 +61,15 @@ struct GuideNotePage {
     kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
     QTest::qWait(10);
   }
-  void loaded() { testing_support::await(container.read(guideNotesProvider.future())); }
+  void loaded() {
+    store->release();
+    testing_support::await(container.read(guideNotesProvider.future()));
+  }
 
   QTemporaryDir folder;
-  platform::ProviderContainer container{{platform::override(
-      guideNotesStoreProvider, std::shared_ptr<GuideNotesStore>(
-                                   std::make_shared<FileGuideNotesStore>([path = folder.path()] { return path; })))}};
+  std::shared_ptr<HeldGuideNotesStore> store = std::make_shared<HeldGuideNotesStore>(folder.path());
+  platform::ProviderContainer container{
+      {platform::override(guideNotesStoreProvider, std::shared_ptr<GuideNotesStore>(store))}};
   KitTestWindow kit;
   QWidget* page = nullptr;
   QVBoxLayout* column = nullptr;
@@ -59,8 +85,7 @@ TEST(GuideNote, ShowsOnceLoadedAndGotItHidesItEverywhereItIsShown) {
   EXPECT_FALSE(other->isVisible());
 
   page.loaded();
-  QTest::qWait(10);
-  ASSERT_TRUE(first->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->isVisible(); }));
   EXPECT_TRUE(again->isVisible());
   EXPECT_EQ(first->objectName(), "guide-note-packs-what-a-pack-is");
   EXPECT_EQ(first->dismissButton()->objectName(), "guide-note-packs-what-a-pack-is-dismiss");

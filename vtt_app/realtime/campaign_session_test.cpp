@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
-
 #include "platform/state/detached_task.h"
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
@@ -44,12 +42,10 @@ std::vector<std::string> areaIds(const table_state::CampaignState& state) {
   return ids;
 }
 
-class CampaignSessionTest : public ::testing::Test {
+class CampaignSessionTest : public LoopbackCampaignTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(rest.start());
-    realtime.handOutTickets();
-    api = std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = rest.url(), .log = &log});
+    ASSERT_TRUE(startLoopback());
     // A fresh connection gets an empty snapshot at 4 and is live; a resumed one only the synced message.
     realtime.onConnect = [](Service& service, const RealtimeConnection& connection) {
       if (const auto resumed = connection.queryValue("lastSeq")) {
@@ -59,7 +55,7 @@ class CampaignSessionTest : public ::testing::Test {
       service.send(Service::snapshot(4, base::Json::object()));
       service.send(Service::synced(4, "e1"));
     };
-    session = std::make_shared<CampaignSession>("c1", loopbackClients(api, rest.url(), clock, &log), &log);
+    session = makeSession();
     QObject::connect(session.get(), &CampaignSession::notices, [this](const protocol::Problem& problem) {
       notices.push_back(problem.code() + ": " + problem.detail());
     });
@@ -105,14 +101,6 @@ class CampaignSessionTest : public ::testing::Test {
     QObject::disconnect(counting);
   }
 
-  // First, so it outlives the calls that the HTTP client ends when it goes.
-  AppLog log;
-  testing_support::EventDrain drain;
-  QNetworkAccessManager http;
-  testing_support::TestService rest;
-  Service realtime{rest};
-  std::shared_ptr<const ApiClient> api;
-  std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::shared_ptr<CampaignSession> session;
   std::vector<std::string> notices;
   std::vector<std::string> pulls;

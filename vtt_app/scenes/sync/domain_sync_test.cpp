@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
-
-#include "platform/state/fake_clock.h"
 #include "testing/await.h"
 #include "testing/test_realtime_service.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -41,12 +38,10 @@ tabletop::SceneModel scene(const std::string& id) {
   return tabletop::SceneModel(id, "Crypt", tabletop::WorldRect::fromLTRB(0, 0, 1000, 1000), {});
 }
 
-class DomainSyncTest : public ::testing::Test {
+class DomainSyncTest : public LoopbackCampaignTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(rest.start());
-    realtime.handOutTickets();
-    api = std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = rest.url(), .log = &log});
+    ASSERT_TRUE(startLoopback());
     realtime.onConnect = [this](Service& service, const RealtimeConnection&) {
       if (!sendSnapshot) return;
       service.send(Service::snapshot(4, snapshot));
@@ -56,7 +51,7 @@ class DomainSyncTest : public ::testing::Test {
     realtime.onCommand = [this](Service& service, const base::Json& command) {
       if (std::optional<base::Json> reply = answer(command)) service.send(*reply);
     };
-    session = std::make_unique<CampaignSession>("c1", loopbackClients(api, rest.url(), clock, &log), &log);
+    session = makeSession();
   }
 
   void TearDown() override { await(session->dispose()); }
@@ -81,13 +76,6 @@ class DomainSyncTest : public ::testing::Test {
     return found;
   }
 
-  AppLog log;
-  testing_support::EventDrain drain;
-  QNetworkAccessManager http;
-  testing_support::TestService rest;
-  Service realtime{rest};
-  std::shared_ptr<const ApiClient> api;
-  std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   bool sendSnapshot = true;
   base::Json snapshot = base::Json::object();
   std::function<std::optional<base::Json>(const base::Json&)> answer = [](const base::Json& command) {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
-
-#include "platform/state/fake_clock.h"
 #include "testing/await.h"
 #include "testing/test_realtime_service.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -23,17 +20,15 @@ tabletop::SceneModel transientScene(const std::string& id) {
   return tabletop::SceneModel(id, "Crypt", tabletop::WorldRect::fromLTRB(0, 0, 1000, 1000), {});
 }
 
-class TransientSyncTest : public ::testing::Test {
+class TransientSyncTest : public LoopbackCampaignTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(rest.start());
-    realtime.handOutTickets();
-    api = std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = rest.url(), .log = &log});
+    ASSERT_TRUE(startLoopback());
     realtime.onConnect = [](Service& service, const RealtimeConnection&) {
       service.send(Service::snapshot(4, base::Json::object()));
       service.send(Service::synced(4, "e1"));
     };
-    session = std::make_unique<CampaignSession>("c1", loopbackClients(api, rest.url(), clock, &log), &log);
+    session = makeSession();
     sync = std::make_unique<TransientSync>(activity, *session, store);
   }
 
@@ -60,13 +55,6 @@ class TransientSyncTest : public ::testing::Test {
     activity.forget("marker");
   }
 
-  AppLog log;
-  testing_support::EventDrain drain;
-  QNetworkAccessManager http;
-  testing_support::TestService rest;
-  Service realtime{rest};
-  std::shared_ptr<const ApiClient> api;
-  std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::unique_ptr<CampaignSession> session;
   SceneStore store{transientScene("s1")};
   TableActivity activity{"me"};

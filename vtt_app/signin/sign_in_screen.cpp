@@ -224,6 +224,7 @@ void SignInScreen::build() {
     column->addWidget(hint);
     column->addSpacing(14);
     _devSignIn = new BrindleButton(QStringLiteral("Sign in"), BrindleButtonKind::tonal, _devSection);
+    _devSignIn->setObjectName(QStringLiteral("dev-sign-in"));
     column->addWidget(_devSignIn);
   }
   sections->addWidget(_devSection);

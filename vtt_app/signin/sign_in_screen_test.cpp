@@ -114,6 +114,23 @@ TEST_F(SignInScreenTest, ShowsTheSectionsTheServiceOffers) {
   }
 }
 
+TEST_F(SignInScreenTest, TheInviteLineKeepsBothOfItsLinesInsideThePanel) {
+  methods(true, false);
+  open();
+  ASSERT_TRUE(settled());
+  QTest::qWait(30);
+  QLabel* invite = nullptr;
+  for (QLabel* label : screen->findChildren<QLabel*>()) {
+    if (label->text().contains(QStringLiteral("Got an invite"))) invite = label;
+  }
+  ASSERT_TRUE(invite);
+  EXPECT_GE(invite->height(), invite->heightForWidth(invite->width()));
+  EXPECT_GE(invite->height(), 2 * invite->fontMetrics().lineSpacing());  // it wraps at 440
+  const QRect inPanel(invite->mapTo(screen->panel(), QPoint(0, 0)), invite->size());
+  EXPECT_TRUE(screen->panel()->rect().adjusted(36, 36, -36, -36).contains(inPanel));
+  testing_support::saveSnapshot(kit.window(), "sign-in-invite");
+}
+
 TEST_F(SignInScreenTest, TheToggleOpensTheDeveloperSection) {
   methods(true, true);
   open();

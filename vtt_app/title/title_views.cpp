@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -35,6 +36,31 @@ constexpr QColor kTitleGridLine = argb(0x0DE6DCC8);  // 5 %
 constexpr QColor kTitleVignetteRim = argb(0xCC000000);
 constexpr QColor kTitleProblemIcon = argb(0xFFE5635A);
 constexpr QColor kTitleProblemText = argb(0xFFF6C9C4);
+
+QPainterPath titlePanelOutline(const QRectF& box) {
+  QPainterPath outline;
+  outline.addRoundedRect(box, kTitlePanelRadius, kTitlePanelRadius);
+  return outline;
+}
+
+// The gilt edge over a clipped panel's child, which would otherwise cover it; it takes no input.
+class TitlePanelEdge final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kTitlePanelBorder, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(titlePanelOutline(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
+  }
+};
+
+bool isShownInside(const QWidget* widget, const QWidget* page) {
+  return widget && page && (widget == page || page->isAncestorOf(widget)) && widget->isVisibleTo(page->window());
+}
 
 void addTitlePanelShadow(QWidget* widget) {
   auto* shadow = new QGraphicsDropShadowEffect(widget);
@@ -112,6 +138,24 @@ TitlePanel::TitlePanel(std::vector<QWidget*> children, std::optional<int> width,
 }
 
 void TitlePanel::addWidget(QWidget* child) { _column->addWidget(child); }
+
+int TitlePanel::heightAt(int width, int fallback) const {
+  return _column->hasHeightForWidth() ? _column->totalHeightForWidth(width) : fallback;
+}
+
+QSize TitlePanel::sizeHint() const {
+  const QSize hint = QWidget::sizeHint();
+  const int width = hasFixedWidth() ? minimumWidth() : hint.width();
+  return {width, heightAt(width, hint.height())};
+}
+
+QSize TitlePanel::minimumSizeHint() const {
+  const QSize hint = QWidget::minimumSizeHint();
+  const int width = hasFixedWidth() ? minimumWidth() : hint.width();
+  return {hint.width(), heightAt(width, hint.height())};
+}
+
+bool TitlePanel::hasHeightForWidth() const { return !hasFixedWidth() && QWidget::hasHeightForWidth(); }
 void TitlePanel::addSpace(int height) { _column->addSpacing(height); }
 
 void TitlePanel::paintEvent(QPaintEvent*) {
@@ -121,6 +165,34 @@ void TitlePanel::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(kTitlePanelBorder, 1));
   painter.setBrush(kTitlePanelFill);
   painter.drawRoundedRect(box, kTitlePanelRadius, kTitlePanelRadius);
+}
+
+TitleClippedPanel::TitleClippedPanel(QWidget* child, bool ownSurface, QWidget* parent)
+    : QWidget(parent), _child(child) {
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(child);
+  // The spread's child draws on the panel's fill; the surface leaves the child's own background alone.
+  if (ownSurface) child->setAutoFillBackground(false);
+  _edge = new TitlePanelEdge(this);
+  _edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+  addTitlePanelShadow(this);
+}
+
+void TitleClippedPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kTitlePanelFill);
+  painter.drawPath(titlePanelOutline(QRectF(rect())));
+}
+
+void TitleClippedPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Child widgets cannot be clipped to a path: the corners are cut by a mask.
+  _child->setMask(QRegion(titlePanelOutline(QRectF(QPointF(0, 0), size())).toFillPolygon().toPolygon()));
+  _edge->setGeometry(rect());
+  _edge->raise();
 }
 
 TitleSettleIn::TitleSettleIn(QWidget* child, int delayMs, QWidget* parent)
@@ -313,6 +385,31 @@ void DiscordMark::setColor(const QColor& color) {
 void DiscordMark::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintIcon(painter, icons::discordMark, QRectF(0, 0, _size, _size), _color);
+}
+
+void settleTitleFocus(QWidget* pageNode, std::vector<QPointer<QWidget>> fields) {
+  if (!pageNode) return;
+  QPointer<QWidget> page(pageNode);
+  Route* route = Route::of(pageNode);
+  QPointer<QWidget> routePage(route ? route->page() : nullptr);
+  auto settle = [page, route, routePage, fields = std::move(fields)] {
+    if (!page || !page->isVisible()) return;
+    if (route && (!routePage || !route->isCurrent())) return;
+    QWidget* focused = page->window()->focusWidget();
+    if (focused && focused != page && page->isAncestorOf(focused)) return;
+    for (const QPointer<QWidget>& field : fields) {
+      if (isShownInside(field, page)) {
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
+    if (focused != page) page->setFocus(Qt::OtherFocusReason);
+  };
+  // Posted events (layout, paint) run before a zero timer: the first turn ends the frame, the second is the
+  // one more turn after it.
+  QTimer::singleShot(0, pageNode, [page, settle] {
+    if (page) QTimer::singleShot(0, page, settle);
+  });
 }
 
 Route* openTitlePage(QWidget* context, std::unique_ptr<QWidget> page, QString name) {

@@ -303,6 +303,7 @@ void SignInScreen::refresh() {
   _bottomProblem->setVisible(bottom);
   if (bottom) _bottomProblemLine->setText(*error);
   _noWay->setVisible(!offered.discord && !offered.dev);
+  focusDiscordOnce();
   // The spacing before the toggle goes with it.
   auto* sections = static_cast<QVBoxLayout*>(_sections->layout());
   if (auto* gap = sections->itemAt(1)->spacerItem()) {
@@ -313,11 +314,15 @@ void SignInScreen::refresh() {
 
 void SignInScreen::showEvent(QShowEvent* event) {
   TitleScreen::showEvent(event);
-  if (_focusedOnce) return;
+  focusDiscordOnce();
+}
+
+// The Discord button takes the focus the first time it shows: usually once the methods have loaded, after
+// the page itself was shown. A field the user chose by then keeps it.
+void SignInScreen::focusDiscordOnce() {
+  if (_focusedOnce || !isVisible() || !_discordButton->isVisibleTo(this) || !_discordButton->isEnabledPress()) return;
   _focusedOnce = true;
-  if (_discordButton->isVisibleTo(this) && _discordButton->isEnabledPress()) {
-    _discordButton->setFocus(Qt::OtherFocusReason);
-  }
+  settleTitleFocus(this, {_discordButton});
 }
 
 void SignInScreen::startDiscordSignIn() {

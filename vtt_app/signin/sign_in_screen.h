@@ -44,6 +44,7 @@ class SignInScreen : public TitleScreen {
  private:
   void build();
   void refresh();
+  void focusDiscordOnce();
   std::optional<QString> errorText() const;
 
   platform::ProviderContainer& _container;

@@ -129,6 +129,8 @@ TEST_F(SignInScreenTest, TheInviteLineKeepsBothOfItsLinesInsideThePanel) {
   const QRect inPanel(invite->mapTo(screen->panel(), QPoint(0, 0)), invite->size());
   EXPECT_TRUE(screen->panel()->rect().adjusted(36, 36, -36, -36).contains(inPanel));
   testing_support::saveSnapshot(kit.window(), "sign-in-invite");
+  // The Discord button shows once the methods have loaded, after the page itself, and takes the focus then.
+  EXPECT_TRUE(waitUntil([&] { return kit.window().focusWidget() == buttonLabelled(*screen, "Sign in with Discord"); }));
 }
 
 TEST_F(SignInScreenTest, TheToggleOpensTheDeveloperSection) {

@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/curves.h"
@@ -312,7 +313,7 @@ TitleHeading::TitleHeading(const QString& text, int size, const QColor& color, Q
   colours.setColor(QPalette::WindowText, color);
   setPalette(colours);
   setAccessibleName(text);
-  setAccessibleDescription(QStringLiteral("Heading"));
+  markAsHeading(this);
 }
 
 TitlePrimaryButton::TitlePrimaryButton(QString label, bool discordMark, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -50,6 +51,19 @@ TEST(TitlePanel, KeepsEveryLineOfAWrappingTextAtItsWidth) {
   QTest::qWait(30);
   EXPECT_GE(text->height(), text->heightForWidth(text->width()));
   EXPECT_LE(below->geometry().bottom(), screen->panel()->height() - 36);
+}
+
+TEST(TitleHeading, IsAnnouncedAsAHeadingAsIsTheTopBarsTitle) {
+  TitleHeading heading(QStringLiteral("Your campaigns"), 30, app::palette::onSurface);
+  BrindleTopBar bar(QStringLiteral("Legal & attribution"));
+  for (QWidget* widget : {static_cast<QWidget*>(&heading), bar.title()}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Heading);
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&heading)->text(QAccessible::Name), QStringLiteral("Your campaigns"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(bar.title())->text(QAccessible::Name),
+            QStringLiteral("Legal & attribution"));
 }
 
 // A title page on the stack with a page node and two fields, the first hidden until asked.

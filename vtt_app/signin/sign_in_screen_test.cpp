@@ -72,9 +72,12 @@ class SignInScreenTest : public ::testing::Test {
   }
 
   bool shows(const QString& text) { return visibleTexts(*screen).contains(text); }
+  // The answers are in and the page has laid itself out again (layout requests climb one level per turn).
   bool settled() {
-    return waitUntil([this] { return !container->read(signInMethodsProvider).isLoading(); }) &&
-           waitUntil([this] { return !container->read(authProvider).isLoading(); });
+    const bool answered = waitUntil([this] { return !container->read(signInMethodsProvider).isLoading(); }) &&
+                          waitUntil([this] { return !container->read(authProvider).isLoading(); });
+    QTest::qWait(20);
+    return answered;
   }
 
   TestService service;

@@ -20,6 +20,7 @@
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/raised_shadow.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
@@ -70,6 +71,31 @@ void addTitlePanelShadow(QWidget* widget) {
   shadow->setBlurRadius(60);
   widget->setGraphicsEffect(shadow);
 }
+
+// What the page's panel lies on: it draws the panel's shadow, which would be cut off at the edges of the
+// settle-in around the panel if the panel drew it itself; the shadow fades in with the panel.
+class TitlePanelBed final : public QWidget {
+ public:
+  void hold(TitleSettleIn* settle, QWidget* panel) {
+    _settle = settle;
+    _panel = panel;
+    connect(settle, &TitleSettleIn::progressChanged, this, [this] { update(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!_settle || !_panel || !_settle->isVisible() || _settle->progress() <= 0) return;
+    QColor shade = kTitlePanelShadow;
+    shade.setAlphaF(static_cast<float>(shade.alphaF() * _settle->progress()));
+    const QRectF box(_panel->mapTo(this, QPoint(0, 0)), _panel->size());
+    QPainter painter(this);
+    RaisedShadow{.color = shade, .offset = 20, .blur = 60}.paint(painter, box, kTitlePanelRadius);
+  }
+
+ private:
+  QPointer<TitleSettleIn> _settle;
+  QPointer<QWidget> _panel;
+};
 
 class TitleRoute final : public Route {
  public:
@@ -234,6 +260,7 @@ void TitleSettleIn::showEvent(QShowEvent* event) {
 
 void TitleSettleIn::apply(double v) {
   _progress = v;
+  emit progressChanged(v);
   // Drawn (1 − v) × 8 lower: the space below the child moves above it.
   const int down = static_cast<int>(std::lround((1 - v) * rise));
   layout()->setContentsMargins(0, down, 0, rise - down);
@@ -260,14 +287,14 @@ TitleScreen::TitleScreen(std::vector<QWidget*> children, int width, QWidget* par
   _scroll->setStyleSheet(QString());
   layout->addWidget(_scroll);
 
-  auto* content = new QWidget;
+  auto* content = new TitlePanelBed;
   content->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 72, 24, 24);
   column->setSpacing(0);
   _panel = new TitlePanel(std::move(children), std::nullopt, 36);
-  addTitlePanelShadow(_panel);
   _settle = new TitleSettleIn(_panel);
+  content->hold(_settle, _panel);
   column->addWidget(_settle, 0, Qt::AlignHCenter | Qt::AlignTop);
   column->addStretch(1);
   _scroll->setWidget(content);

@@ -142,6 +142,9 @@ class TitleSettleIn : public QWidget {
   double progress() const { return _progress; }
   QWidget* child() const { return _child; }
 
+ signals:
+  void progressChanged(double v);
+
  protected:
   void showEvent(QShowEvent* event) override;
 

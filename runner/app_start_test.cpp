@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 
 #include "platform/channel/method_channel.h"
 #include "runner/main_window.h"
@@ -16,6 +17,7 @@
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/app/app_entry.h"
+#include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 
 namespace runner {
@@ -63,7 +65,12 @@ TEST(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   auto* name = root->findChild<QLineEdit*>(QStringLiteral("dev-name"));
   ASSERT_TRUE(name);
   ASSERT_TRUE(name->isVisible());
-  QTest::qWait(300);  // the panel settles in
+  ASSERT_TRUE(testing_support::waitUntil([&] {  // the panel has settled in
+    const auto settling = root->findChildren<app::TitleSettleIn*>();
+    return !settling.empty() && std::all_of(settling.begin(), settling.end(),
+                                            [](const app::TitleSettleIn* settle) { return settle->progress() == 1.0; });
+  }));
+  QTest::qWait(50);  // and is drawn
   testing_support::saveSnapshot(window, QStringLiteral("sign-in"));
   saveScreenshot(window, QStringLiteral("window-sign-in"));
   name->selectAll();

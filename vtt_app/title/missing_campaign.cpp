@@ -13,26 +13,6 @@ namespace app {
 
 namespace {
 
-QLabel* missingCampaignText(const QString& text, const TextStyle& style, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignHCenter);
-  label->setFont(style.font());
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, style.color);
-  label->setPalette(colours);
-  return label;
-}
-
-QVBoxLayout* missingCampaignColumn(QWidget* widget) {
-  auto* column = new QVBoxLayout(widget);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  return column;
-}
-
 QString missingCampaignBackLabel(MissingCampaignPage::Place place, const std::optional<QString>& name) {
   if (place == MissingCampaignPage::Place::campaign) return QStringLiteral("Your campaigns");
   return name && !name->isEmpty() ? *name : QStringLiteral("Back");
@@ -51,26 +31,25 @@ MissingCampaignPage::MissingCampaignPage(Place place, std::optional<QString> cam
 
   _opening = new QWidget(box);
   {
-    auto* column = missingCampaignColumn(_opening);
+    auto* column = titleColumn(_opening);
     auto* bar = new QProgressBar(_opening);
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedHeight(4);
     column->addWidget(bar);
     column->addSpacing(12);
-    column->addWidget(missingCampaignText(QStringLiteral("Opening the campaign…"), text.bodySmall, _opening));
+    column->addWidget(titleText(QStringLiteral("Opening the campaign…"), text.bodySmall, _opening));
   }
   box->addWidget(_opening);
 
   _gone = new QWidget(box);
   {
-    auto* column = missingCampaignColumn(_gone);
+    auto* column = titleColumn(_gone);
     if (place == Place::campaignSettings) {
-      column->addWidget(
-          missingCampaignText(QStringLiteral("You're no longer in this campaign."), text.bodyMedium, _gone));
+      column->addWidget(titleText(QStringLiteral("You're no longer in this campaign."), text.bodyMedium, _gone));
     } else {
-      column->addWidget(missingCampaignText(QStringLiteral("This campaign is gone."),
-                                            text.bodyLarge.withColor(app::palette::secondary), _gone));
+      column->addWidget(titleText(QStringLiteral("This campaign is gone."),
+                                  text.bodyLarge.withColor(app::palette::secondary), _gone));
       column->addSpacing(18);
       _backToCampaigns =
           new BrindleButton(QStringLiteral("Back to your campaigns"), BrindleButtonKind::outlined, _gone);

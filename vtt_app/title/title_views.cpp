@@ -415,6 +415,26 @@ void DiscordMark::paintEvent(QPaintEvent*) {
   paintIcon(painter, icons::discordMark, QRectF(0, 0, _size, _size), _color);
 }
 
+QLabel* titleText(const QString& text, const TextStyle& style, QWidget* parent, bool centred) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  label->setFont(style.font());
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, style.color);
+  label->setPalette(colours);
+  if (centred) label->setAlignment(Qt::AlignHCenter);
+  return label;
+}
+
+QVBoxLayout* titleColumn(QWidget* widget) {
+  auto* column = new QVBoxLayout(widget);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
+}
+
 void settleTitleFocus(QWidget* pageNode, std::vector<QPointer<QWidget>> fields) {
   if (!pageNode) return;
   QPointer<QWidget> page(pageNode);

@@ -18,6 +18,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_screen.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/text_style.h"
 
 class QScrollArea;
 class QVariantAnimation;
@@ -242,6 +243,11 @@ class DiscordMark : public QWidget {
   int _size;
   QColor _color;
 };
+
+// A plain text of a title page in a text style, wrapping, centred unless asked otherwise.
+QLabel* titleText(const QString& text, const TextStyle& style, QWidget* parent = nullptr, bool centred = true);
+// A column without spacing or margins of its own, for parts of a panel whose gaps are given one by one.
+QVBoxLayout* titleColumn(QWidget* widget);
 
 // Puts the keyboard focus on a title page once it has been drawn and the event loop has turned once more:
 // on the first of `fields` that is still shown, else on `pageNode` (the page's own focus holder). Nothing

@@ -30,18 +30,6 @@ base::Json signInSessionJson() {
           {"user", {{"id", "u1"}, {"displayName", "Ada"}}}};
 }
 
-// The texts a user can see on the page.
-QStringList visibleTexts(QWidget& page) {
-  QStringList texts;
-  for (QLabel* label : page.findChildren<QLabel*>()) {
-    if (label->isVisibleTo(&page) && !label->text().isEmpty()) texts << label->text();
-  }
-  for (BrindleButton* button : page.findChildren<BrindleButton*>()) {
-    if (button->isVisibleTo(&page)) texts << button->label();
-  }
-  return texts;
-}
-
 BrindleButton* buttonLabelled(QWidget& page, const QString& label) {
   for (BrindleButton* button : page.findChildren<BrindleButton*>()) {
     if (button->label() == label && button->isVisibleTo(&page)) return button;

@@ -18,17 +18,6 @@ namespace {
 
 using testing_support::waitUntil;
 
-QStringList shownTitleTexts(QWidget& page) {
-  QStringList texts;
-  for (QLabel* label : page.findChildren<QLabel*>()) {
-    if (label->isVisibleTo(&page) && !label->text().isEmpty()) texts << label->text();
-  }
-  for (BrindleButton* button : page.findChildren<BrindleButton*>()) {
-    if (button->isVisibleTo(&page)) texts << button->label();
-  }
-  return texts;
-}
-
 TEST(TitlePanel, KeepsEveryLineOfAWrappingTextAtItsWidth) {
   KitTestWindow kit({1280, 720}, ReduceMotion::on);
   auto* text =
@@ -175,14 +164,14 @@ TEST(MissingCampaignPage, SaysWhatIsLeftOfTheCampaignOnEachPage) {
     openTitlePage(&kit.stack(), std::move(page));
     QTest::qWait(20);
     EXPECT_EQ(shown->backLink()->label(), c.back);
-    EXPECT_TRUE(shownTitleTexts(*shown).contains(QStringLiteral("Opening the campaign…")));
-    EXPECT_FALSE(shownTitleTexts(*shown).contains(c.gone));
+    EXPECT_TRUE(visibleTexts(*shown).contains(QStringLiteral("Opening the campaign…")));
+    EXPECT_FALSE(visibleTexts(*shown).contains(c.gone));
     testing_support::saveSnapshot(kit.window(), QString::fromLatin1(c.snapshot) + QStringLiteral("-loading"));
 
     shown->setLoading(false);
     QTest::qWait(20);
-    EXPECT_FALSE(shownTitleTexts(*shown).contains(QStringLiteral("Opening the campaign…")));
-    EXPECT_TRUE(shownTitleTexts(*shown).contains(c.gone));
+    EXPECT_FALSE(visibleTexts(*shown).contains(QStringLiteral("Opening the campaign…")));
+    EXPECT_TRUE(visibleTexts(*shown).contains(c.gone));
     EXPECT_EQ(shown->backToCampaigns() != nullptr, c.backButton);
     if (c.backButton) {
       EXPECT_EQ(kit.window().focusWidget(), shown->backToCampaigns());  // autofocused

@@ -1,7 +1,7 @@
 #pragma once
 // The pages the sign-in gate shows, each made by a factory so that the real screens plug in without
-// changing the gate. The defaults (`standInGatePages`) are plain pages: a sign-in page offering the
-// developer sign-in, a home page saying who is signed in with a sign-out, and an update-required notice.
+// changing the gate. The defaults (`standInGatePages`): the sign-in screen, and plain pages in place of the
+// ones still to come: a home page saying who is signed in with a sign-out, and an update-required notice.
 #include <QWidget>
 #include <functional>
 #include <memory>

@@ -52,7 +52,7 @@ class StandInHomePage : public QWidget {
 
 }  // namespace
 
-GatePages standInGatePages() {
+GatePages defaultGatePages() {
   return GatePages{
       .signIn = [](platform::ProviderContainer& container) -> std::unique_ptr<QWidget> {
         return std::make_unique<SignInScreen>(container);

@@ -58,7 +58,7 @@ struct VttAppTest : ::testing::Test {
         platform::override(windowModeProvider, WindowMode(channel))});
     app = new VttApp(
         *container,
-        {.pages = standInGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }, .openGameMenu = {}});
+        {.pages = defaultGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }, .openGameMenu = {}});
     window.resize(1280, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -200,9 +200,11 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
   std::vector<double> cgalTimes;
   double largestDifference = 0;
   double largestShare = 0;
+  std::vector<double> corners;
   for (auto _ : state) {
     sweepTimes.clear();
     cgalTimes.clear();
+    corners.clear();
     Arrangement visible;
     for (std::size_t i = 0; i < map.eyes.size(); ++i) {
       const WorldPoint eye = map.eyes[i];
@@ -210,7 +212,9 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
       sweepTimes.push_back(secondsPerCall(
           [&] { benchmark::DoNotOptimize(VisibilityPolygon::compute(eye, map.index, radius).points().data()); }, 20));
       cgalTimes.push_back(secondsPerCall([&] { map.expansion.compute_visibility(query, map.faces[i], visible); }, 3));
-      const double ours = sweepArea(VisibilityPolygon::compute(eye, map.index, radius));
+      const VisibilityPolygon sight = VisibilityPolygon::compute(eye, map.index, radius);
+      corners.push_back(static_cast<double>(sight.cornerCount()));
+      const double ours = sweepArea(sight);
       const double theirs = cgalArea(visible, eye, radius);
       largestDifference = std::max(largestDifference, std::abs(ours - theirs));
       largestShare = std::max(largestShare, std::abs(ours - theirs) / std::max(theirs, 1.0));
@@ -222,6 +226,7 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
   state.counters["sweep_us"] = sweepMedian * 1e6;
   state.counters["cgal_us"] = cgalMedian * 1e6;
   state.counters["ratio"] = cgalMedian / sweepMedian;
+  state.counters["corners"] = median(corners);
   state.counters["max_area_diff"] = largestDifference;
   state.counters["max_area_share"] = largestShare;
 }

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "base/number_text.h"
+#include "tabletop_core/vision/sight_culler.h"
 
 namespace tabletop {
 
@@ -45,6 +46,7 @@ struct Active {
 // nothing once the largest square has been seen.
 struct Scratch {
   std::vector<const Wall*> walls;
+  std::vector<WorldPoint> crossings;  // of a culled sweep
   std::vector<Segment> segments;
   std::vector<double> x;  // per event, relative to the eye
   std::vector<double> y;
@@ -137,8 +139,9 @@ class Sweep {
  public:
   Sweep(WorldPoint eye, WallIndex& index, Scratch& s, bool plain) : _eye(eye), _index(index), _s(s), _plain(plain) {}
 
-  // Gathers the segments and events of the square of half-size h and sorts the events.
-  void prepare(double h);
+  // Gathers the segments and events of the square of half-size h and sorts the events. With `culled`,
+  // the walls and crossings are those the scratch already holds rather than all the index has there.
+  void prepare(double h, bool culled = false);
   // Moves the square's sides out to h when the walls, crossings and event order stay as they are: the
   // square already held every wall whole and the sides' corner angles are unchanged. False otherwise,
   // and the caller prepares the larger square afresh.
@@ -223,14 +226,15 @@ void Sweep::describe(std::uint32_t k) {
   g.wraps = g.ccw ? a1 > a2 : a2 > a1;
 }
 
-void Sweep::prepare(double h) {
+void Sweep::prepare(double h, bool culled) {
   const double ex = _eye.x();
   const double ey = _eye.y();
   const WorldRect square = WorldRect::fromLTRB(ex - h, ey - h, ex + h, ey + h);
-  _index.queryInto(square, _s.walls);
+  if (!culled) _index.queryInto(square, _s.walls);
   const std::optional<WorldRect>& extent = _index.extent();
-  _holdsAll = !extent || (square.left() <= extent->left() && square.top() <= extent->top() &&
-                          square.right() >= extent->right() && square.bottom() >= extent->bottom());
+  // A culled sweep is never grown, so it has no use for this.
+  _holdsAll = !culled && (!extent || (square.left() <= extent->left() && square.top() <= extent->top() &&
+                                      square.right() >= extent->right() && square.bottom() >= extent->bottom()));
   fit(_s.segments, _s.walls.size() + 4);
   _segmentCount = 0;
   for (const Wall* wall : _s.walls) {
@@ -290,7 +294,9 @@ void Sweep::prepare(double h) {
   _sideStart = _segmentCount;
   placeSides(h);
 
-  const std::vector<WorldPoint> crossings = _index.crossingsIn(square);
+  std::vector<WorldPoint> found;
+  if (!culled) found = _index.crossingsIn(square);
+  const std::vector<WorldPoint>& crossings = culled ? _s.crossings : found;
   const std::size_t segmentEvents = 2 * _segmentCount;
   _events = segmentEvents + crossings.size();
   if (_events > VisibilityPolygon::maxEvents) {
@@ -618,11 +624,19 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
     throw base::ArgumentError("radius", "must be finite and > 0", base::formatNumber(radius));
   }
   Scratch& s = scratch();
-  // A square that sight is sure to cross is skipped unswept, which is sound only when no square could
-  // hold too many events (a skipped square could not have failed).
+  // A square that sight is sure to cross is skipped unswept, and hidden walls are left out, which is sound
+  // only when no square could hold too many events (a skipped square could not have failed).
   const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
-  double half = std::min(radius, 2 * index.bucketSize());
   Sweep sweep(origin, index, s, plain);
+  if (maySkip && !plain) {
+    // With only what may be seen, the square of the radius costs about what the visible outline does, so
+    // it is swept at once: a smaller square that the outline stays inside would give the same polygon.
+    index.culler().cull(origin, radius, s.walls, s.crossings);
+    sweep.prepare(radius, true);
+    sweep.scan(false);
+    return VisibilityPolygon(origin, radius, std::vector<double>(s.corners.begin(), s.corners.end()));
+  }
+  double half = std::min(radius, 2 * index.bucketSize());
   std::optional<double> prepared;  // the half-size of the square the sweep holds
   while (true) {
     const bool canGrow = half < radius;

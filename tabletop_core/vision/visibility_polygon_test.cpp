@@ -15,6 +15,7 @@
 
 #include "base/errors.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
+#include "tabletop_core/vision/sight_culler.h"
 #include "testing/error_matchers.h"
 
 namespace tabletop {
@@ -149,6 +150,88 @@ double areaByWedges(const std::vector<Wall>& walls, WorldPoint eye, double h) {
     area += ra * rb * std::sin(b - a) / 2;
   }
   return static_cast<double>(area);
+}
+
+// How far apart two corners may be and still be one: the sweep's own tolerance for equal corners, 1e-9 of
+// the world coordinates' size.
+double cornerTolerance(const VisibilityPolygon& sight) {
+  return 1e-9 * (1 + std::max(std::abs(sight.origin().x()), std::abs(sight.origin().y())) + sight.radius());
+}
+
+// The corners relative to the eye without the ones that only split a straight edge (on the line through
+// their neighbours and between them) or repeat the one before: what a hidden wall end can add.
+std::vector<std::pair<double, double>> outline(const VisibilityPolygon& sight, std::vector<bool>* kept = nullptr) {
+  std::vector<std::pair<double, double>> p;
+  for (std::size_t i = 0; i < sight.points().size(); i += 2)
+    p.emplace_back(sight.points()[i] - sight.origin().x(), sight.points()[i + 1] - sight.origin().y());
+  std::vector<std::size_t> at(p.size());
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+  const double tolerance = cornerTolerance(sight);
+  for (bool removed = true; removed && p.size() > 2;) {
+    removed = false;
+    for (std::size_t i = 0; i < p.size() && p.size() > 2; ++i) {
+      const auto [ax, ay] = p[(i + p.size() - 1) % p.size()];
+      const auto [bx, by] = p[i];
+      const auto [cx, cy] = p[(i + 1) % p.size()];
+      const double length = std::hypot(cx - ax, cy - ay);
+      const bool repeat = std::hypot(bx - ax, by - ay) <= tolerance;
+      const bool between =
+          (bx - ax) * (cx - ax) + (by - ay) * (cy - ay) >= 0 && (bx - cx) * (ax - cx) + (by - cy) * (ay - cy) >= 0;
+      const bool onEdge = between && std::abs((cx - ax) * (by - ay) - (cy - ay) * (bx - ax)) <= tolerance * length;
+      if (repeat || onEdge) {
+        p.erase(p.begin() + static_cast<std::ptrdiff_t>(i));
+        at.erase(at.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+        --i;
+      }
+    }
+  }
+  if (kept) {
+    kept->assign(sight.cornerCount(), false);
+    for (std::size_t i : at) (*kept)[i] = true;
+  }
+  return p;
+}
+
+double perimeter(const VisibilityPolygon& sight) {
+  const std::vector<double>& p = sight.points();
+  double length = 0;
+  for (std::size_t i = 0; i < p.size(); i += 2) {
+    const std::size_t j = (i + 2) % p.size();
+    length += std::hypot(p[j] - p[i], p[j + 1] - p[i + 1]);
+  }
+  return length;
+}
+
+// The fast sweep's polygon against the plain sweep's over all walls: the same corners in the same order
+// round the eye, each within the corner tolerance, starting at the same one unless a corner that only
+// splits an edge came first (such corners may differ), and so the same area: to 1e-9 of it, plus the
+// slivers that corners moved within their tolerance can make along the outline.
+::testing::AssertionResult samePolygon(const VisibilityPolygon& quick, const VisibilityPolygon& plain) {
+  const double quickArea = polygonArea(quick);
+  const double plainArea = polygonArea(plain);
+  if (std::abs(quickArea - plainArea) > 1e-9 * plainArea + cornerTolerance(plain) * perimeter(plain))
+    return ::testing::AssertionFailure() << "area " << quickArea << " against " << plainArea;
+  std::vector<bool> quickKept;
+  std::vector<bool> plainKept;
+  const auto a = outline(quick, &quickKept);
+  const auto b = outline(plain, &plainKept);
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " corners against " << b.size();
+  if (a.empty()) return ::testing::AssertionSuccess();
+  const double tolerance = cornerTolerance(plain);
+  auto same = [&](std::size_t i, std::size_t j) {
+    return std::abs(a[i].first - b[j].first) <= tolerance && std::abs(a[i].second - b[j].second) <= tolerance;
+  };
+  const bool mayTurn = !quickKept[0] || !plainKept[0];
+  for (std::size_t shift = 0; shift < (mayTurn ? b.size() : 1); ++shift) {
+    bool all = true;
+    for (std::size_t i = 0; i < a.size() && all; ++i) all = same(i, (i + shift) % b.size());
+    if (all) return ::testing::AssertionSuccess();
+  }
+  auto failure = ::testing::AssertionFailure() << "corners differ:";
+  for (std::size_t i = 0; i < a.size(); ++i)
+    failure << "\n  " << a[i].first << ", " << a[i].second << "  against  " << b[i].first << ", " << b[i].second;
+  return failure;
 }
 
 // A lattice of cells × cells rooms of the given pitch from (0, 0), one wall per room side, its outer ring
@@ -390,7 +473,7 @@ TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
     for (const WorldPoint eye : c.eyes) {
       const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, c.radius);
       const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, c.radius);
-      ASSERT_EQ(sight.points(), plain.points()) << eye << " radius " << c.radius;
+      ASSERT_TRUE(samePolygon(sight, plain)) << eye << " radius " << c.radius;
       const double expected = areaByWedges(*c.walls, eye, c.radius);
       EXPECT_NEAR(polygonArea(sight), expected, 1e-6 * expected + 1e-2) << eye << " radius " << c.radius;
     }
@@ -468,7 +551,7 @@ TEST(VisibilityPolygon, ShortcutsChangeNoCorner) {
   for (const auto& [eye, radius] : eyes) {
     const VisibilityPolygon quick = VisibilityPolygon::compute(eye, index, radius);
     const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, radius);
-    ASSERT_EQ(quick.points(), plain.points()) << eye << " radius " << radius;
+    ASSERT_TRUE(samePolygon(quick, plain)) << eye << " radius " << radius;
   }
 }
 

@@ -70,6 +70,27 @@ bool clipToBox(double px, double py, double dx, double dy, double left, double t
   return t0 <= t1;
 }
 
+// The span of a box that does not hold the eye (relative to it): between the two corners that bound it
+// as seen from the eye.
+void boxSpan(double left, double top, double right, double bottom, double& from, double& to) {
+  struct Corners {
+    double ax, ay, bx, by;
+  };
+  Corners c;
+  if (left > 0) {
+    c = top > 0      ? Corners{right, top, left, bottom}
+        : bottom < 0 ? Corners{left, top, right, bottom}
+                     : Corners{left, top, left, bottom};
+  } else if (right < 0) {
+    c = top > 0      ? Corners{left, top, right, bottom}
+        : bottom < 0 ? Corners{left, bottom, right, top}
+                     : Corners{right, top, right, bottom};
+  } else {
+    c = top > 0 ? Corners{left, top, right, top} : Corners{left, bottom, right, bottom};
+  }
+  spanOf(c.ax, c.ay, c.bx, c.by, c.ax * c.by - c.ay * c.bx, from, to);
+}
+
 std::uint32_t cellIndex(double v, double origin, double cell, std::uint32_t count) {
   const double at = std::floor((v - origin) / cell);
   if (!(at >= 0)) return 0;
@@ -289,33 +310,48 @@ void SightCuller::visitCell(std::uint32_t x, std::uint32_t y, double distance) {
     const double m = px * qy - py * qx;
     const double farthestSquared = std::max(px * px + py * py, qx * qx + qy * qy);
     const bool conditioned = std::abs(m) >= conditionShare * farthestSquared && m != 0;
+    // The wall's own span, when its piece in this cell is the whole wall.
+    double wallFrom = 0;
+    double wallTo = -1;
     if (conditioned && distance > 0) {
       // Only this cell's piece is judged here; the wall's other pieces are judged in their own cells.
-      const double dx = qx - px;
-      const double dy = qy - py;
-      double t0;
-      double t1;
-      if (!clipToBox(px, py, dx, dy, left, top, right, bottom, t0, t1)) continue;
-      const double ax = px + t0 * dx;
-      const double ay = py + t0 * dy;
-      const double bx = px + t1 * dx;
-      const double by = py + t1 * dy;
+      double ax = px;
+      double ay = py;
+      double bx = qx;
+      double by = qy;
+      const bool whole = std::min(px, qx) >= left && std::max(px, qx) <= right && std::min(py, qy) >= top &&
+                         std::max(py, qy) <= bottom;
+      if (!whole) {
+        const double dx = qx - px;
+        const double dy = qy - py;
+        double t0;
+        double t1;
+        if (!clipToBox(px, py, dx, dy, left, top, right, bottom, t0, t1)) continue;
+        ax = px + t0 * dx;
+        ay = py + t0 * dy;
+        bx = px + t1 * dx;
+        by = py + t1 * dy;
+      }
       if ((ax != 0 || ay != 0) && (bx != 0 || by != 0)) {
         double from;
         double to;
         spanOf(ax, ay, bx, by, m, from, to);
         if (to - from <= widestTestedSpan && closed(from - spanMargin, to + spanMargin)) continue;
+        if (whole) {
+          wallFrom = from;
+          wallTo = to;
+        }
       }
     }
     _marks[position] = _stamp;
     _outWalls->push_back(&wall);
     if (conditioned && sight == WallSight::normal) {
-      double from;
-      double to;
-      spanOf(px, py, qx, qy, m, from, to);
-      _pending.push_back(Closing{std::sqrt(farthestSquared) * (1 + distanceMargin), from, to});
-      std::push_heap(_pending.begin(), _pending.end(),
-                     [](const Closing& a, const Closing& b) { return a.after > b.after; });
+      if (wallTo < wallFrom) spanOf(px, py, qx, qy, m, wallFrom, wallTo);
+      // Closings mostly come in the order they count in, so each goes in near the end of the queue.
+      const Closing closing{std::sqrt(farthestSquared) * (1 + distanceMargin), wallFrom, wallTo};
+      const auto at = std::upper_bound(_pending.begin() + static_cast<std::ptrdiff_t>(_pendingHead), _pending.end(),
+                                       closing.after, [](double after, const Closing& c) { return after < c.after; });
+      _pending.insert(at, closing);
     }
   }
   for (std::uint32_t k = _cellCrossingStart[cell]; k < _cellCrossingStart[cell + 1]; ++k) {
@@ -357,19 +393,17 @@ void SightCuller::cull(WorldPoint eye, double reach, std::vector<const Wall*>& w
   }
   _front.clear();
   _pending.clear();
+  _pendingHead = 0;
   _closedArcs.clear();
   _allClosed = false;
   offer(static_cast<std::uint32_t>(_counts.size() - 1), 0, 0);
   const auto nearer = [](const Node& a, const Node& b) { return a.distance > b.distance; };
-  const auto sooner = [](const Closing& a, const Closing& b) { return a.after > b.after; };
   while (!_front.empty()) {
     std::pop_heap(_front.begin(), _front.end(), nearer);
     const Node node = _front.back();
     _front.pop_back();
-    while (!_pending.empty() && _pending.front().after < node.distance) {
-      std::pop_heap(_pending.begin(), _pending.end(), sooner);
-      close(_pending.back().from, _pending.back().to);
-      _pending.pop_back();
+    for (; _pendingHead < _pending.size() && _pending[_pendingHead].after < node.distance; ++_pendingHead) {
+      close(_pending[_pendingHead].from, _pending[_pendingHead].to);
     }
     // Everything still to come lies behind the closed turn.
     if (_allClosed) break;
@@ -377,19 +411,10 @@ void SightCuller::cull(WorldPoint eye, double reach, std::vector<const Wall*>& w
       const double size = _cell * static_cast<double>(std::uint64_t{1} << node.level);
       const double left = _left + static_cast<double>(static_cast<std::uint64_t>(node.x) << node.level) * _cell - _eyeX;
       const double top = _top + static_cast<double>(static_cast<std::uint64_t>(node.y) << node.level) * _cell - _eyeY;
-      const double xs[4] = {left, left + size, left + size, left};
-      const double ys[4] = {top, top, top + size, top + size};
-      const double first = pseudoAngle(xs[0], ys[0]);
-      double low = 0;
-      double high = 0;
-      for (int i = 1; i < 4; ++i) {
-        double d = pseudoAngle(xs[i], ys[i]) - first;
-        if (d > 2) d -= 4;
-        if (d <= -2) d += 4;
-        low = std::min(low, d);
-        high = std::max(high, d);
-      }
-      if (high - low <= widestTestedSpan && closed(first + low - spanMargin, first + high + spanMargin)) continue;
+      double from;
+      double to;
+      boxSpan(left, top, left + size, top + size, from, to);
+      if (to - from <= widestTestedSpan && closed(from - spanMargin, to + spanMargin)) continue;
     }
     if (node.level == 0) {
       visitCell(node.x, node.y, node.distance);

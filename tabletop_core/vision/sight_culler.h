@@ -82,8 +82,9 @@ class SightCuller {
   std::vector<std::int32_t> _marks;  // a wall already decided for this eye
   std::int32_t _stamp = 0;
   std::vector<Node> _front;       // a min-heap by distance
-  std::vector<Closing> _pending;  // a min-heap by `after`
-  std::vector<Arc> _closedArcs;   // sorted, disjoint
+  std::vector<Closing> _pending;  // by `after`, those before the head already counted
+  std::size_t _pendingHead = 0;
+  std::vector<Arc> _closedArcs;  // sorted, disjoint
   bool _allClosed = false;
   std::vector<const Wall*>* _outWalls = nullptr;
   std::vector<WorldPoint>* _outCrossings = nullptr;

@@ -628,9 +628,10 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
   // only when no square could hold too many events (a skipped square could not have failed).
   const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
   Sweep sweep(origin, index, s, plain);
-  if (maySkip && !plain) {
-    // With only what may be seen, the square of the radius costs about what the visible outline does, so
-    // it is swept at once: a smaller square that the outline stays inside would give the same polygon.
+  if (maySkip && !plain && radius > 2 * index.bucketSize()) {
+    // Beyond the first square, leave out what nearer walls hide. With only what may be seen, the square of
+    // the radius costs about what the visible outline does, so it is swept at once: a smaller square that
+    // the outline stays inside would give the same polygon.
     index.culler().cull(origin, radius, s.walls, s.crossings);
     sweep.prepare(radius, true);
     sweep.scan(false);

@@ -445,11 +445,14 @@ TEST(VisibilityPolygon, KeepsTheCornersOfWallsSeenEdgeOnNextToTheEye) {
 }
 
 // Eyes a hair off every kind of line through wall ends, over a random lattice with doors, limited and
-// one-sided walls, and over the dungeon with crossing walls added: the sweep, its plain form and the
-// area worked out wedge by wedge agree.
+// one-sided walls, and over the dungeon with crossing walls added, at radii that cull hidden walls: the
+// sweep and its plain form give the same polygon, and its area is the one worked out wedge by wedge.
+// At a far radius over large maps (a denser lattice, the whole dungeon) only the plain sweep is asked:
+// the wedges would take too long there.
 TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
   std::mt19937 random(50);
   const std::vector<Wall> lattice = roomLattice(12, 256, &random);
+  const std::vector<Wall> largeLattice = roomLattice(30, 256, &random);
   std::vector<Wall> dungeon = *BenchmarkDungeon::generate().walls();
   std::uniform_real_distribution<double> place(200, 3800);
   for (int i = 0; i < 40; ++i) {
@@ -460,13 +463,16 @@ TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
     const std::vector<Wall>* walls;
     std::vector<WorldPoint> eyes;
     double radius;
+    bool wedges;
   };
   const std::vector<WorldPoint> dungeonEyes =
       eyesOffLinesThroughWallEnds(std::vector<Wall>(dungeon.begin(), dungeon.begin() + 756), 120, 4);
   const Case cases[] = {
-      {&lattice, eyesOffLinesThroughWallEnds(lattice, 200, 1), 10000},
-      {&lattice, eyesOffLinesThroughWallEnds(lattice, 60, 2), 600},
-      {&dungeon, dungeonEyes, 700},
+      {&lattice, eyesOffLinesThroughWallEnds(lattice, 200, 1), 10000, true},
+      {&lattice, eyesOffLinesThroughWallEnds(lattice, 60, 2), 600, true},
+      {&dungeon, dungeonEyes, 700, true},
+      {&largeLattice, eyesOffLinesThroughWallEnds(largeLattice, 150, 5), 12000, false},
+      {&dungeon, eyesOffLinesThroughWallEnds(dungeon, 150, 6), 12000, false},
   };
   for (const Case& c : cases) {
     WallIndex index(*c.walls, 280);
@@ -474,6 +480,7 @@ TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
       const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, c.radius);
       const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, c.radius);
       ASSERT_TRUE(samePolygon(sight, plain)) << eye << " radius " << c.radius;
+      if (!c.wedges) continue;
       const double expected = areaByWedges(*c.walls, eye, c.radius);
       EXPECT_NEAR(polygonArea(sight), expected, 1e-6 * expected + 1e-2) << eye << " radius " << c.radius;
     }
@@ -526,9 +533,10 @@ TEST(VisibilityPolygon, AgreesWithLinesOfSightAcrossTheDungeon) {
   EXPECT_GT(hidden, 500);
 }
 
-// The sweep's shortcuts must give exactly the corners of the plain sweep: over the dungeon with limited,
-// one-sided and crossing walls added, from eyes everywhere, with radii that start, grow and cap squares.
-TEST(VisibilityPolygon, ShortcutsChangeNoCorner) {
+// The sweep's shortcuts, culling hidden walls among them, must give the plain sweep's polygon: over the
+// dungeon with limited, one-sided and crossing walls added, from eyes everywhere, with radii that start,
+// grow and cap squares.
+TEST(VisibilityPolygon, ShortcutsKeepThePolygon) {
   const BenchmarkDungeon dungeon = BenchmarkDungeon::generate();
   std::vector<Wall> walls = *dungeon.walls();
   std::mt19937 random(99);

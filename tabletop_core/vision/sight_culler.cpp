@@ -287,7 +287,26 @@ bool SightCuller::closed(double from, double to) const {
   return closedWithin(from, 4) && closedWithin(0, to - 4);
 }
 
-void SightCuller::visitCell(std::uint32_t x, std::uint32_t y, double distance) {
+bool SightCuller::touches(double from, double to) const {
+  if (_closedArcs.empty()) return false;
+  if (to - from >= 4) return true;
+  if (from < 0) {
+    from += 4;
+    to += 4;
+  } else if (from >= 4) {
+    from -= 4;
+    to -= 4;
+  }
+  const auto meets = [&](double a, double b) {
+    const auto arc = std::lower_bound(_closedArcs.begin(), _closedArcs.end(), a,
+                                      [](const Arc& arc, double value) { return arc.to < value; });
+    return arc != _closedArcs.end() && arc->from <= b;
+  };
+  if (to <= 4) return meets(from, to);
+  return meets(from, 4) || meets(0, to - 4);
+}
+
+void SightCuller::visitCell(std::uint32_t x, std::uint32_t y, bool mayHide) {
   const std::size_t cell = static_cast<std::size_t>(x) * _rows + y;
   const double left = _left + static_cast<double>(x) * _cell - _eyeX;
   const double top = _top + static_cast<double>(y) * _cell - _eyeY;
@@ -313,7 +332,7 @@ void SightCuller::visitCell(std::uint32_t x, std::uint32_t y, double distance) {
     // The wall's own span, when its piece in this cell is the whole wall.
     double wallFrom = 0;
     double wallTo = -1;
-    if (conditioned && distance > 0) {
+    if (conditioned && mayHide) {
       // Only this cell's piece is judged here; the wall's other pieces are judged in their own cells.
       double ax = px;
       double ay = py;
@@ -349,9 +368,10 @@ void SightCuller::visitCell(std::uint32_t x, std::uint32_t y, double distance) {
       if (wallTo < wallFrom) spanOf(px, py, qx, qy, m, wallFrom, wallTo);
       // Closings mostly come in the order they count in, so each goes in near the end of the queue.
       const Closing closing{std::sqrt(farthestSquared) * (1 + distanceMargin), wallFrom, wallTo};
-      const auto at = std::upper_bound(_pending.begin() + static_cast<std::ptrdiff_t>(_pendingHead), _pending.end(),
-                                       closing.after, [](double after, const Closing& c) { return after < c.after; });
-      _pending.insert(at, closing);
+      _pending.push_back(closing);
+      std::size_t at = _pending.size() - 1;
+      for (; at > _pendingHead && _pending[at - 1].after > closing.after; --at) _pending[at] = _pending[at - 1];
+      _pending[at] = closing;
     }
   }
   for (std::uint32_t k = _cellCrossingStart[cell]; k < _cellCrossingStart[cell + 1]; ++k) {
@@ -359,7 +379,7 @@ void SightCuller::visitCell(std::uint32_t x, std::uint32_t y, double distance) {
     const double rx = p.x() - _eyeX;
     const double ry = p.y() - _eyeY;
     if (std::abs(rx) > _reach || std::abs(ry) > _reach) continue;
-    if (distance > 0 && (rx != 0 || ry != 0)) {
+    if (mayHide && (rx != 0 || ry != 0)) {
       const double at = pseudoAngle(rx, ry);
       if (closed(at - spanMargin, at + spanMargin)) continue;
     }
@@ -407,6 +427,7 @@ void SightCuller::cull(WorldPoint eye, double reach, std::vector<const Wall*>& w
     }
     // Everything still to come lies behind the closed turn.
     if (_allClosed) break;
+    bool mayHide = false;
     if (node.distance > 0) {
       const double size = _cell * static_cast<double>(std::uint64_t{1} << node.level);
       const double left = _left + static_cast<double>(static_cast<std::uint64_t>(node.x) << node.level) * _cell - _eyeX;
@@ -414,10 +435,13 @@ void SightCuller::cull(WorldPoint eye, double reach, std::vector<const Wall*>& w
       double from;
       double to;
       boxSpan(left, top, left + size, top + size, from, to);
-      if (to - from <= widestTestedSpan && closed(from - spanMargin, to + spanMargin)) continue;
+      const bool tested = to - from <= widestTestedSpan;
+      if (tested && closed(from - spanMargin, to + spanMargin)) continue;
+      // A cell whose span meets no closed direction hides nothing in it.
+      mayHide = !tested || touches(from - spanMargin, to + spanMargin);
     }
     if (node.level == 0) {
-      visitCell(node.x, node.y, node.distance);
+      visitCell(node.x, node.y, mayHide);
       continue;
     }
     const std::uint32_t level = node.level - 1;

@@ -51,11 +51,14 @@ class SightCuller {
   std::uint32_t countAt(std::uint32_t level, std::uint32_t x, std::uint32_t y) const;
   // Pushes the node when it holds something and meets the reach square.
   void offer(std::uint32_t level, std::uint32_t x, std::uint32_t y);
-  void visitCell(std::uint32_t x, std::uint32_t y, double distance);
+  // Hands out the cell's walls and crossings; with `mayHide`, leaves out the pieces whose span is closed.
+  void visitCell(std::uint32_t x, std::uint32_t y, bool mayHide);
   void close(double from, double to);
   // Whether the span (pseudo-angles, from ≤ to) lies inside the closed directions.
   bool closed(double from, double to) const;
   bool closedWithin(double from, double to) const;
+  // Whether the span meets any closed direction.
+  bool touches(double from, double to) const;
 
   const std::vector<Wall>& _walls;
   double _cell;

@@ -158,8 +158,11 @@ double cornerTolerance(const VisibilityPolygon& sight) {
   return 1e-9 * (1 + std::max(std::abs(sight.origin().x()), std::abs(sight.origin().y())) + sight.radius());
 }
 
-// The corners relative to the eye without the ones that only split a straight edge (on the line through
-// their neighbours and between them) or repeat the one before: what a hidden wall end can add.
+// The corners relative to the eye without the ones that repeat the one before or lie on the line
+// through their neighbours: those that only split a straight edge, which a hidden wall end can add, and
+// the tips of spikes of no width, which are how the sweep shows a line of sight that grazes wall ends
+// (through a gap of no width, or along a wall seen edge-on) and whose length depends on events near the
+// line's direction.
 std::vector<std::pair<double, double>> outline(const VisibilityPolygon& sight, std::vector<bool>* kept = nullptr) {
   std::vector<std::pair<double, double>> p;
   for (std::size_t i = 0; i < sight.points().size(); i += 2)
@@ -175,10 +178,8 @@ std::vector<std::pair<double, double>> outline(const VisibilityPolygon& sight, s
       const auto [cx, cy] = p[(i + 1) % p.size()];
       const double length = std::hypot(cx - ax, cy - ay);
       const bool repeat = std::hypot(bx - ax, by - ay) <= tolerance;
-      const bool between =
-          (bx - ax) * (cx - ax) + (by - ay) * (cy - ay) >= 0 && (bx - cx) * (ax - cx) + (by - cy) * (ay - cy) >= 0;
-      const bool onEdge = between && std::abs((cx - ax) * (by - ay) - (cy - ay) * (bx - ax)) <= tolerance * length;
-      if (repeat || onEdge) {
+      const bool onLine = std::abs((cx - ax) * (by - ay) - (cy - ay) * (bx - ax)) <= tolerance * length;
+      if (repeat || onLine) {
         p.erase(p.begin() + static_cast<std::ptrdiff_t>(i));
         at.erase(at.begin() + static_cast<std::ptrdiff_t>(i));
         removed = true;
@@ -204,9 +205,9 @@ double perimeter(const VisibilityPolygon& sight) {
 }
 
 // The fast sweep's polygon against the plain sweep's over all walls: the same corners in the same order
-// round the eye, each within the corner tolerance, starting at the same one unless a corner that only
-// splits an edge came first (such corners may differ), and so the same area: to 1e-9 of it, plus the
-// slivers that corners moved within their tolerance can make along the outline.
+// round the eye, each within the corner tolerance, starting at the same one unless a corner left out of
+// the outline came first (such corners may differ), and the same area: to 1e-9 of it, plus the slivers
+// that corners moved within their tolerance can make along the outline.
 ::testing::AssertionResult samePolygon(const VisibilityPolygon& quick, const VisibilityPolygon& plain) {
   const double quickArea = polygonArea(quick);
   const double plainArea = polygonArea(plain);

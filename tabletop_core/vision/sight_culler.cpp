@@ -91,6 +91,21 @@ void boxSpan(double left, double top, double right, double bottom, double& from,
   spanOf(c.ax, c.ay, c.bx, c.by, c.ax * c.by - c.ay * c.bx, from, to);
 }
 
+// Asks `test(a, b)` of the pieces of a span shorter than the turn that lie in [0, 4]: the span itself, or
+// both sides of the turn's start where it wraps, joined by and (`all`) or by or.
+template <class Test>
+bool forPieces(double from, double to, bool all, Test&& test) {
+  if (from < 0) {
+    from += 4;
+    to += 4;
+  } else if (from >= 4) {
+    from -= 4;
+    to -= 4;
+  }
+  if (to <= 4) return test(from, to);
+  return all ? test(from, 4) && test(0, to - 4) : test(from, 4) || test(0, to - 4);
+}
+
 std::uint32_t cellIndex(double v, double origin, double cell, std::uint32_t count) {
   const double at = std::floor((v - origin) / cell);
   if (!(at >= 0)) return 0;
@@ -252,8 +267,13 @@ void SightCuller::close(double from, double to) {
       b = std::max(b, last->to);
       ++last;
     }
-    first = _closedArcs.erase(first, last);
-    _closedArcs.insert(first, Arc{a, b});
+    if (first == last) {
+      _closedArcs.insert(first, Arc{a, b});
+      return;
+    }
+    // Most closing walls extend an arc: it grows in place.
+    *first = Arc{a, b};
+    _closedArcs.erase(first + 1, last);
   };
   if (to - from >= 4) {
     insert(0, 4);
@@ -276,34 +296,17 @@ bool SightCuller::closedWithin(double from, double to) const {
 bool SightCuller::closed(double from, double to) const {
   if (_closedArcs.empty()) return false;
   if (to - from >= 4) return _allClosed;
-  if (from < 0) {
-    from += 4;
-    to += 4;
-  } else if (from >= 4) {
-    from -= 4;
-    to -= 4;
-  }
-  if (to <= 4) return closedWithin(from, to);
-  return closedWithin(from, 4) && closedWithin(0, to - 4);
+  return forPieces(from, to, true, [&](double a, double b) { return closedWithin(a, b); });
 }
 
 bool SightCuller::touches(double from, double to) const {
   if (_closedArcs.empty()) return false;
   if (to - from >= 4) return true;
-  if (from < 0) {
-    from += 4;
-    to += 4;
-  } else if (from >= 4) {
-    from -= 4;
-    to -= 4;
-  }
-  const auto meets = [&](double a, double b) {
+  return forPieces(from, to, false, [&](double a, double b) {
     const auto arc = std::lower_bound(_closedArcs.begin(), _closedArcs.end(), a,
                                       [](const Arc& arc, double value) { return arc.to < value; });
     return arc != _closedArcs.end() && arc->from <= b;
-  };
-  if (to <= 4) return meets(from, to);
-  return meets(from, 4) || meets(0, to - 4);
+  });
 }
 
 void SightCuller::visitCell(std::uint32_t x, std::uint32_t y, bool mayHide) {

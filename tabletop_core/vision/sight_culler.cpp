@@ -238,17 +238,22 @@ SightCuller::SightCuller(const std::vector<Wall>& walls, const std::vector<World
   }
 }
 
+SightCuller::Box SightCuller::boxOf(std::uint32_t level, std::uint32_t x, std::uint32_t y) const {
+  // Edges from whole cell counts, so that neighbouring boxes share them to the bit.
+  const auto edge = [&](double origin, std::uint64_t cells, double eye) {
+    return origin + static_cast<double>(cells << level) * _cell - eye;
+  };
+  return {edge(_left, x, _eyeX), edge(_top, y, _eyeY), edge(_left, std::uint64_t{x} + 1, _eyeX),
+          edge(_top, std::uint64_t{y} + 1, _eyeY)};
+}
+
 std::uint32_t SightCuller::countAt(std::uint32_t level, std::uint32_t x, std::uint32_t y) const {
   return _counts[level][static_cast<std::size_t>(x) * _levelRows[level] + y];
 }
 
 void SightCuller::offer(std::uint32_t level, std::uint32_t x, std::uint32_t y) {
   if (x >= _levelColumns[level] || y >= _levelRows[level] || countAt(level, x, y) == 0) return;
-  const double size = _cell * static_cast<double>(std::uint64_t{1} << level);
-  const double left = _left + static_cast<double>(static_cast<std::uint64_t>(x) << level) * _cell - _eyeX;
-  const double top = _top + static_cast<double>(static_cast<std::uint64_t>(y) << level) * _cell - _eyeY;
-  const double right = left + size;
-  const double bottom = top + size;
+  const auto [left, top, right, bottom] = boxOf(level, x, y);
   if (left > _reach || right < -_reach || top > _reach || bottom < -_reach) return;
   const double dx = left > 0 ? left : right < 0 ? -right : 0;
   const double dy = top > 0 ? top : bottom < 0 ? -bottom : 0;
@@ -311,10 +316,7 @@ bool SightCuller::touches(double from, double to) const {
 
 void SightCuller::visitCell(std::uint32_t x, std::uint32_t y, bool mayHide) {
   const std::size_t cell = static_cast<std::size_t>(x) * _rows + y;
-  const double left = _left + static_cast<double>(x) * _cell - _eyeX;
-  const double top = _top + static_cast<double>(y) * _cell - _eyeY;
-  const double right = left + _cell;
-  const double bottom = top + _cell;
+  const auto [left, top, right, bottom] = boxOf(0, x, y);
   const WorldPoint eye(_eyeX, _eyeY);
   for (std::uint32_t k = _cellWallStart[cell]; k < _cellWallStart[cell + 1]; ++k) {
     const std::uint32_t position = _cellWalls[k];
@@ -432,12 +434,10 @@ void SightCuller::cull(WorldPoint eye, double reach, std::vector<const Wall*>& w
     if (_allClosed) break;
     bool mayHide = false;
     if (node.distance > 0) {
-      const double size = _cell * static_cast<double>(std::uint64_t{1} << node.level);
-      const double left = _left + static_cast<double>(static_cast<std::uint64_t>(node.x) << node.level) * _cell - _eyeX;
-      const double top = _top + static_cast<double>(static_cast<std::uint64_t>(node.y) << node.level) * _cell - _eyeY;
+      const auto [left, top, right, bottom] = boxOf(node.level, node.x, node.y);
       double from;
       double to;
-      boxSpan(left, top, left + size, top + size, from, to);
+      boxSpan(left, top, right, bottom, from, to);
       const bool tested = to - from <= widestTestedSpan;
       if (tested && closed(from - spanMargin, to + spanMargin)) continue;
       // A cell whose span meets no closed direction hides nothing in it.

@@ -48,6 +48,11 @@ class SightCuller {
     double to;
   };
 
+  struct Box {
+    double left, top, right, bottom;
+  };
+  // A node's box relative to the eye.
+  Box boxOf(std::uint32_t level, std::uint32_t x, std::uint32_t y) const;
   std::uint32_t countAt(std::uint32_t level, std::uint32_t x, std::uint32_t y) const;
   // Pushes the node when it holds something and meets the reach square.
   void offer(std::uint32_t level, std::uint32_t x, std::uint32_t y);

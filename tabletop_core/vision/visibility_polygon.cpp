@@ -46,7 +46,9 @@ struct Active {
 // nothing once the largest square has been seen.
 struct Scratch {
   std::vector<const Wall*> walls;
-  std::vector<WorldPoint> crossings;  // of a culled sweep
+  // What the culler left of the square of the radius: the walls and crossings a culled sweep takes.
+  std::vector<const Wall*> culledWalls;
+  std::vector<WorldPoint> culledCrossings;
   std::vector<Segment> segments;
   std::vector<double> x;  // per event, relative to the eye
   std::vector<double> y;
@@ -140,7 +142,7 @@ class Sweep {
   Sweep(WorldPoint eye, WallIndex& index, Scratch& s, bool plain) : _eye(eye), _index(index), _s(s), _plain(plain) {}
 
   // Gathers the segments and events of the square of half-size h and sorts the events. With `culled`,
-  // the walls and crossings are those the scratch already holds rather than all the index has there.
+  // the walls and crossings are those the culler left rather than all the index has there.
   void prepare(double h, bool culled = false);
   // Moves the square's sides out to h when the walls, crossings and event order stay as they are: the
   // square already held every wall whole and the sides' corner angles are unchanged. False otherwise,
@@ -231,13 +233,17 @@ void Sweep::prepare(double h, bool culled) {
   const double ey = _eye.y();
   const WorldRect square = WorldRect::fromLTRB(ex - h, ey - h, ex + h, ey + h);
   if (!culled) _index.queryInto(square, _s.walls);
+  const std::vector<const Wall*>& walls = culled ? _s.culledWalls : _s.walls;
   const std::optional<WorldRect>& extent = _index.extent();
-  // A culled sweep is never grown, so it has no use for this.
-  _holdsAll = !culled && (!extent || (square.left() <= extent->left() && square.top() <= extent->top() &&
-                                      square.right() >= extent->right() && square.bottom() >= extent->bottom()));
-  fit(_s.segments, _s.walls.size() + 4);
+  // Culled walls and crossings are those of the square of the radius: one outside this square, or a wall
+  // clipped by it (below), means a larger square differs.
+  _holdsAll = culled ? std::all_of(_s.culledCrossings.begin(), _s.culledCrossings.end(),
+                                   [&](WorldPoint p) { return square.contains(p); })
+                     : !extent || (square.left() <= extent->left() && square.top() <= extent->top() &&
+                                   square.right() >= extent->right() && square.bottom() >= extent->bottom());
+  fit(_s.segments, walls.size() + 4);
   _segmentCount = 0;
-  for (const Wall* wall : _s.walls) {
+  for (const Wall* wall : walls) {
     const WallSight sight = wall->sightFrom(_eye);
     if (sight == WallSight::none) continue;
     // Liang–Barsky against the square's left, right, top and bottom sides.
@@ -294,9 +300,14 @@ void Sweep::prepare(double h, bool culled) {
   _sideStart = _segmentCount;
   placeSides(h);
 
-  std::vector<WorldPoint> found;
-  if (!culled) found = _index.crossingsIn(square);
-  const std::vector<WorldPoint>& crossings = culled ? _s.crossings : found;
+  std::vector<WorldPoint> crossings;
+  if (!culled) {
+    crossings = _index.crossingsIn(square);
+  } else {
+    for (const WorldPoint p : _s.culledCrossings) {
+      if (square.contains(p)) crossings.push_back(p);
+    }
+  }
   const std::size_t segmentEvents = 2 * _segmentCount;
   _events = segmentEvents + crossings.size();
   if (_events > VisibilityPolygon::maxEvents) {
@@ -628,15 +639,10 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
   // only when no square could hold too many events (a skipped square could not have failed).
   const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
   Sweep sweep(origin, index, s, plain);
-  if (maySkip && !plain && radius > 2 * index.bucketSize()) {
-    // Beyond the first square, leave out what nearer walls hide. With only what may be seen, the square of
-    // the radius costs about what the visible outline does, so it is swept at once: a smaller square that
-    // the outline stays inside would give the same polygon.
-    index.culler().cull(origin, radius, s.walls, s.crossings);
-    sweep.prepare(radius, true);
-    sweep.scan(false);
-    return VisibilityPolygon(origin, radius, std::vector<double>(s.corners.begin(), s.corners.end()));
-  }
+  // Beyond the first square, walls that nearer walls hide are left out first; the squares swept are the
+  // same, so every wall is clipped as before.
+  const bool culled = maySkip && !plain && radius > 2 * index.bucketSize();
+  if (culled) index.culler().cull(origin, radius, s.culledWalls, s.culledCrossings);
   double half = std::min(radius, 2 * index.bucketSize());
   std::optional<double> prepared;  // the half-size of the square the sweep holds
   while (true) {
@@ -646,7 +652,7 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
       continue;
     }
     // Once the square holds every wall whole, a larger one differs only in its sides.
-    if (!prepared || plain || !sweep.regrow(half)) sweep.prepare(half);
+    if (!prepared || plain || !sweep.regrow(half)) sweep.prepare(half, culled);
     prepared = half;
     const bool touched = sweep.scan(canGrow);
     if (!touched || !canGrow) break;

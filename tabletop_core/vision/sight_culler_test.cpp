@@ -101,6 +101,15 @@ TEST(SightCuller, KeepsOnlyCrossingsThatMayBeSeen) {
   EXPECT_EQ(crossings, std::vector<WorldPoint>{WorldPoint(40, 40)});
 }
 
+// Walls across a huge map make large cells and walls handed out whole, not a huge grid.
+TEST(SightCuller, HugeMapsStayCheap) {
+  const std::vector<Wall> walls{Wall("huge", {-1e12, 50}, {1e12, 50}), Wall("post", {100, 0}, {100, 100}),
+                                Wall("away", {3e11, 0}, {3e11, 10})};
+  WallIndex index(walls, 280);
+  EXPECT_THAT(keptIds(index, {0, 0}, 12000), UnorderedElementsAreArray({"huge", "post"}));
+  EXPECT_THAT(keptIds(index, {3e11 - 100, 5}, 12000), UnorderedElementsAreArray({"huge", "away"}));
+}
+
 // On the dungeon, far eyes in rooms keep a few dozen walls of its thousands, and every wall they keep
 // takes part from the eye.
 TEST(SightCuller, FarEyesInRoomsKeepAFewWalls) {

@@ -18,29 +18,27 @@
 namespace app {
 namespace {
 
-// The file store of a folder of the test's own, whose first read completes only once the test releases it,
-// so the notes stay loading for as long as the test looks at them.
-class HeldGuideNotesStore final : public GuideNotesStore {
- public:
-  explicit HeldGuideNotesStore(QString folder)
-      : _file(std::make_shared<FileGuideNotesStore>([folder = std::move(folder)] { return folder; })) {}
-
-  void release() { _released->settle(); }
-
+// The file store in a folder of the test's own, whose reads wait until the test lets them through, so the
+// loading state lasts as long as the test needs it.
+struct HeldGuideNotesStore final : GuideNotesStore {
+  explicit HeldGuideNotesStore(const QString& folder) : file([folder] { return folder; }) {}
   QCoro::Task<GuideNoteKeys> read() override {
-    const auto released = _released;
-    const auto file = _file;
-    co_await released->wait();
-    co_return co_await file->read();
+    std::shared_ptr<platform::Completion<>> gate = held;
+    QCoro::Task<> waiting = gate->wait();
+    co_await std::move(waiting);
+    QCoro::Task<GuideNoteKeys> reading = file.read();
+    co_return co_await std::move(reading);
   }
-  QCoro::Task<> write(GuideNoteKeys keys) override { return _file->write(std::move(keys)); }
+  QCoro::Task<> write(GuideNoteKeys keys) override {
+    QCoro::Task<> writing = file.write(std::move(keys));
+    co_await std::move(writing);
+  }
 
- private:
-  std::shared_ptr<FileGuideNotesStore> _file;
-  std::shared_ptr<platform::Completion<>> _released = std::make_shared<platform::Completion<>>();
+  FileGuideNotesStore file;
+  std::shared_ptr<platform::Completion<>> held = std::make_shared<platform::Completion<>>();
 };
 
-// Guide notes on a page, their store held loading until `loaded`.
+// Guide notes on a page, their store in a folder of this test's own.
 struct GuideNotePage {
   GuideNotePage() : kit({520, 400}) {
     page = new QWidget;
@@ -62,7 +60,7 @@ struct GuideNotePage {
     QTest::qWait(10);
   }
   void loaded() {
-    store->release();
+    store->held->settle();
     testing_support::await(container.read(guideNotesProvider.future()));
   }
 
@@ -85,7 +83,8 @@ TEST(GuideNote, ShowsOnceLoadedAndGotItHidesItEverywhereItIsShown) {
   EXPECT_FALSE(other->isVisible());
 
   page.loaded();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return first->isVisible(); }));
+  QTest::qWait(10);
+  ASSERT_TRUE(first->isVisible());
   EXPECT_TRUE(again->isVisible());
   EXPECT_EQ(first->objectName(), "guide-note-packs-what-a-pack-is");
   EXPECT_EQ(first->dismissButton()->objectName(), "guide-note-packs-what-a-pack-is-dismiss");

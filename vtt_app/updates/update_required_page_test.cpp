@@ -118,14 +118,16 @@ TEST_F(UpdateRequiredPageTest, FollowsTheDownloadInPlaceToRestartNow) {
   open();
   ASSERT_TRUE(reaches<UpdateOffered>());
   QTest::mouseClick(visibleButton("update-required-install"), Qt::LeftButton);
+  // Progress is published in steps of a hundredth, so a stalled download shows the last step it crossed:
+  // within a step below the half it stopped at, however the bytes were split on the way.
   ASSERT_TRUE(waitUntil([&] {
     const auto* at = std::get_if<UpdateDownloading>(&container->read(updateStateProvider));
-    return at && at->received == 1'572'864;
+    return at && at->received > 1'572'864 - bytes.size() / 100;
   }));
   ASSERT_TRUE(progress()->isVisibleTo(shown));
   EXPECT_EQ(progress()->label(), "Downloading Brindlemoor 0.19.0\u2026 1.5 of 3.0 MB");
   EXPECT_EQ(progress()->accessibleName(), progress()->label());
-  EXPECT_EQ(progress()->value(), 0.5);
+  EXPECT_NEAR(progress()->value().value_or(-1), 0.5, 0.01);
   EXPECT_EQ(buttons(), QStringList{"update-required-download-page"});
   EXPECT_EQ(visibleButton("update-required-download-page")->kind(), BrindleButtonKind::text);
   testing_support::saveSnapshot(kit.window(), "update-required-downloading");

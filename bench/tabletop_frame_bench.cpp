@@ -1,11 +1,18 @@
 // Frames of the table game rendered offscreen into a full-HD picture: the benchmark dungeon's walls on an
 // 8192 × 8192 map with 250 tokens, seen whole (fitted) and at zoom 1, and with one token moved by the scene
-// store every frame. Reports the median and 95th percentile frame time; the goal is p95 under 16.7 ms.
+// store every frame. The map is a real tile pyramid read from a folder, drawn with its grid; frames are
+// measured once the tiles in view have loaded. Reports the median and 95th percentile frame time; the goal
+// is p95 under 16.7 ms.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,15 +23,20 @@
 #include <vector>
 
 #include "tabletop_core/vision/benchmark_dungeon.h"
+#include "vtt_app/tabletop/assets/directory_asset_source.h"
+#include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 
 namespace {
 
 constexpr double benchCell = 70;
 constexpr int stressTokens = 250;
+constexpr int stressMapSide = 8192;
+const char* const stressMapId = "test-map-8192";
 
 void ensureGuiApplication() {
   static std::unique_ptr<QGuiApplication> app = [] {
@@ -34,6 +46,36 @@ void ensureGuiApplication() {
     static char* argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
   }();
+}
+
+// The asset folder holding the stress map's pyramid, tiled once per run: flat-coloured rooms with grain
+// and the dungeon's cells, like a painted map (neither trivially compressible nor pure noise).
+const QString& stressAssetRoot() {
+  static QTemporaryDir folder;
+  static const bool tiled = [] {
+    QImage picture(stressMapSide, stressMapSide, QImage::Format_RGB32);
+    std::mt19937 random(5);
+    for (int y = 0; y < stressMapSide; ++y) {
+      auto* line = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+      for (int x = 0; x < stressMapSide; ++x) {
+        const auto room = static_cast<std::uint32_t>((x / 280) * 37 + (y / 350) * 91);
+        const std::uint32_t grain = random() & 15;
+        line[x] = 0xFF000000u | (((room * 53) & 0x70) + 0x30 + grain) << 16 |
+                  (((room * 29) & 0x70) + 0x30 + grain) << 8 | (((room * 17) & 0x50) + 0x20 + grain);
+      }
+    }
+    const QString mapFolder = QDir(folder.path()).filePath(stressMapId);
+    app::MapTiler::tileImage(picture, [&](const QString& path, const QByteArray& bytes) {
+      const QString file = QDir(mapFolder).filePath(path);
+      QDir().mkpath(QFileInfo(file).path());
+      QFile out(file);
+      if (out.open(QIODevice::WriteOnly)) out.write(bytes);
+    });
+    return true;
+  }();
+  (void)tiled;
+  static const QString root = folder.path();
+  return root;
 }
 
 // 250 tokens of 1 to 3 cells on free cells of the dungeon, turned in quarter turns, on a map picture.
@@ -68,7 +110,7 @@ tabletop::SceneModel stressDungeon() {
                                               .z = n});
   }
   return tabletop::SceneModel("benchmark-stress", "Stress benchmark", dungeon.bounds(), tabletop::GridConfiguration(),
-                              {.mapAssetId = "test-map-8192", .tokens = std::move(tokens), .walls = dungeon.walls()});
+                              {.mapAssetId = stressMapId, .tokens = std::move(tokens), .walls = dungeon.walls()});
 }
 
 double percentile(std::vector<double> samples, double p) {
@@ -80,10 +122,12 @@ double percentile(std::vector<double> samples, double p) {
 
 enum class View { fitted, zoomOne };
 
-void runFrames(benchmark::State& state, View view, bool moveToken) {
+void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot) {
   ensureGuiApplication();
   auto store = std::make_shared<app::SceneStore>(stressDungeon());
-  app::TabletopGame game({.scene = store});
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  app::TabletopGame game({.scene = store, .assets = assets});
   const QSize size(1920, 1080);
   game.resize(QSizeF(size));
   game.attach();
@@ -98,6 +142,27 @@ void runFrames(benchmark::State& state, View view, bool moveToken) {
     painter.fillRect(frame.rect(), Qt::black);
     game.render(painter);
   };
+  // Frames until the manifest and every tile in view have loaded (the reads and decodes finish on the
+  // event loop), so the measured frames draw the real map.
+  const auto tiledMap = [&]() -> const app::TiledMap* {
+    const app::SceneBridge* bridge = game.tabletopWorld().bridge();
+    return bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
+  };
+  const auto loaded = [&] {
+    const app::TiledMap* map = tiledMap();
+    if (map == nullptr || !map->image() || map->wantedTiles().empty()) return false;
+    return game.textureCache.loading() == 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!loaded() && std::chrono::steady_clock::now() < deadline) {
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  if (!loaded()) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {
@@ -113,14 +178,19 @@ void runFrames(benchmark::State& state, View view, bool moveToken) {
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
   }
+  // With BRINDLE_SNAPSHOT_DIR set the last frame is saved, to see what was measured.
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
+    frame.save(QString::fromUtf8(dir) + "/" + "table_frame_" + shot + ".png");
+  }
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
+  state.counters["map_tiles"] = static_cast<double>(tiledMap()->heldTiles().size());
 }
 
-void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false); }
-void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false); }
-void BM_TableFrameTokenMoving(benchmark::State& state) { runFrames(state, View::fitted, true); }
+void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
+void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
+void BM_TableFrameTokenMoving(benchmark::State& state) { runFrames(state, View::fitted, true, "token_moving"); }
 
 BENCHMARK(BM_TableFrameFitted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -7,6 +7,7 @@
 #include "vtt_app/api/api_unreachable.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/updates/update_required_page.h"
 
 namespace app {
 
@@ -110,13 +111,8 @@ GatePages standInGatePages() {
       .home = [](platform::ProviderContainer& container) -> std::unique_ptr<QWidget> {
         return std::make_unique<StandInHomePage>(container);
       },
-      .updateRequired = [](platform::ProviderContainer&, const ApiProblem& problem) -> std::unique_ptr<QWidget> {
-        auto page = std::make_unique<QWidget>();
-        auto* layout = centredGateColumn(*page);
-        layout->addWidget(plainGateLabel(QStringLiteral("Update required"), QStringLiteral("update-required.title")));
-        layout->addWidget(plainGateLabel(problem.detail(), QStringLiteral("update-required.detail")));
-        return page;
-      },
+      .updateRequired = [](platform::ProviderContainer& container, const ApiProblem& problem)
+          -> std::unique_ptr<QWidget> { return std::make_unique<UpdateRequiredPage>(container, problem); },
   };
 }
 

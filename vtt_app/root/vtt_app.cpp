@@ -1,5 +1,6 @@
 #include "vtt_app/root/vtt_app.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "vtt_app/ui/key_layer.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/view_settings.h"
+#include "vtt_app/updates/update_flow.h"
 
 namespace app {
 
@@ -44,11 +46,59 @@ VttApp::VttApp(platform::ProviderContainer& container, VttAppOptions options, QW
   auto gate = std::make_unique<SignedInGate>(container, _options.pages);
   _gate = gate.get();
   _stack->push(std::make_unique<BrindleRoute>(std::move(gate), RouteSettings{QStringLiteral("home"), {}}));
+  // The update state lives from start-up, so the update check runs from then on.
+  _updates = container.listen(updateStateProvider, [](const UpdateState&) {});
 }
 
 VttApp::~VttApp() {
+  if (_window) _window->removeEventFilter(this);
   _stack->removeObserver(&_navLog);
   _stack->removeObserver(&_routes);
+}
+
+void VttApp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (window() == _window) return;
+  if (_window) _window->removeEventFilter(this);
+  _window = window();
+  _window->installEventFilter(this);
+}
+
+bool VttApp::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _window || event->type() != QEvent::Close) return QWidget::eventFilter(watched, event);
+  if (_exitAllowed) {
+    // Answered: this close goes through, and a later one (a window shown again) is answered afresh.
+    _exitAllowed = false;
+    _exitAnswering = false;
+    return QWidget::eventFilter(watched, event);
+  }
+  event->ignore();
+  if (!_exitAnswering) {
+    _exitAnswering = true;
+    platform::detach(answerExitRequest(), "Answering the exit request", AppLog::shared().failureSink("app"));
+  }
+  return true;
+}
+
+QCoro::Task<void> VttApp::answerExitRequest() {
+  QPointer<VttApp> self(this);
+  UpdateFlow& updates = _container.read(updateStateProvider.notifier());
+  std::exception_ptr failure;
+  try {
+    co_await updates.onQuit();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) AppLog::error(QStringLiteral("Installing the update on quit failed"), failure);
+  if (!self) co_return;
+  _exitAllowed = true;
+  // From the event loop: a close asked for inside the close event being answered would be dropped.
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self && self->_window) self->_window->close();
+      },
+      Qt::QueuedConnection);
 }
 
 bool VttApp::fullScreenKey(const QKeyEvent& key) {

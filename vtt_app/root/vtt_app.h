@@ -2,8 +2,13 @@
 // The root of the app's view tree: the page stack with the sign-in gate as its home, inside the app-wide
 // layers, from the outside in: `UiScale`, the full-screen key (F11), the settings key (Ctrl+,) and the
 // game-menu key (Esc). Each key layer sees only what the focused page and the layers inside it left alone.
+// It answers the system's request to close its window: a ready update's installer is started first
+// (`UpdateFlow::onQuit`), then the window closes; the app never refuses to end.
 //
 //   auto* root = new VttApp(container, {.pages = standInGatePages()});
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -37,7 +42,12 @@ class VttApp : public QWidget {
   const RouteStack& routeStack() const { return _routes; }
   SignedInGate& gate() const { return *_gate; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  QCoro::Task<void> answerExitRequest();
   bool fullScreenKey(const QKeyEvent& key);
   bool settingsKey(const QKeyEvent& key);
   bool gameMenuKey(const QKeyEvent& key);
@@ -48,6 +58,10 @@ class VttApp : public QWidget {
   NavLog _navLog;
   PageStack* _stack = nullptr;
   SignedInGate* _gate = nullptr;
+  QPointer<QWidget> _window;  // whose close requests are answered
+  bool _exitAnswering = false;
+  bool _exitAllowed = false;
+  platform::Subscription _updates;
 };
 
 // Whether Ctrl+, may open the settings page now: signed in, no dialog on top, and neither the settings page

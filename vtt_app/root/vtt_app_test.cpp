@@ -18,6 +18,8 @@
 #include "vtt_app/ui/dialog_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/updates/update_required_page.h"
+#include "vtt_app/updates/update_test_support.h"
 
 namespace app {
 namespace {
@@ -47,7 +49,8 @@ struct VttAppTest : ::testing::Test {
       windowCalls.push_back(call.method);
       return platform::MethodReply::success();
     });
-    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+    // The update source, folder, installer and exit are the rig's.
+    container = rig.container(std::vector<platform::Override>{
         platform::override(serverUrlProvider, local.url()),
         platform::override(refreshTokenStoreProvider,
                            std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>())),
@@ -78,6 +81,7 @@ struct VttAppTest : ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return shown() == SignedInGate::Shown::home; }));
   }
 
+  UpdateTestRig rig;
   testing_support::LocalService local;
   platform::Messenger messenger;
   std::shared_ptr<platform::MethodChannel> channel = messenger.channel("vtt/window");
@@ -145,8 +149,30 @@ TEST_F(VttAppTest, ARefusedClientVersionPopsEveryPageAndAsksForAnUpdate) {
                          QStringLiteral("client")));
   EXPECT_EQ(shown(), SignedInGate::Shown::updateRequired);
   EXPECT_EQ(app->stack().routes().size(), 1u);
-  EXPECT_EQ(page().findChild<QLabel*>(QStringLiteral("update-required.detail"))->text(),
+  ASSERT_TRUE(qobject_cast<UpdateRequiredPage*>(&page()));
+  EXPECT_EQ(page().findChild<QLabel*>(QStringLiteral("update-required-detail"))->text(),
             QStringLiteral("Update Brindlemoor to play."));
+}
+
+TEST_F(VttAppTest, AnExitRequestStartsAReadyInstallerBeforeTheWindowCloses) {
+  const bool quitsOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  // Nothing ready: the window closes, nothing starts.
+  window.close();
+  ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+  EXPECT_TRUE(rig.started.empty());
+
+  window.show();
+  rig.publish("0.19.0", UpdateTestRig::installer(100));
+  ASSERT_TRUE(UpdateTestRig::check(*container));
+  testing_support::await(container->read(updateStateProvider.notifier()).download());
+  ASSERT_TRUE(std::holds_alternative<UpdateReady>(container->read(updateStateProvider)));
+  window.close();
+  ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+  ASSERT_EQ(rig.started.size(), 1u);
+  EXPECT_EQ(rig.started[0].arguments, (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"}));
+  EXPECT_EQ(rig.exits, 0);  // the window's own close ends the app
+  QGuiApplication::setQuitOnLastWindowClosed(quitsOnLastWindow);
 }
 
 }  // namespace

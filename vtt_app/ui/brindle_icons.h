@@ -156,6 +156,9 @@ inline constexpr char32_t wildShape = 0xE0AF;
 inline constexpr char32_t nicked = 0xE0B0;
 inline constexpr char32_t bloodied = 0xE0B1;
 inline constexpr char32_t discordMark = 0xE0B2;  // the Discord brand mark of the sign-in button
+inline constexpr char32_t arrowRight = 0xE0C1;   // the grid nudges; left is `backArrow`
+inline constexpr char32_t arrowUp = 0xE0C2;
+inline constexpr char32_t arrowDown = 0xE0C3;
 }  // namespace icons
 
 bool hasIcon(char32_t codePoint);

@@ -9,9 +9,9 @@
 
 #include "base/errors.h"
 #include "base/json_parse.h"
+#include "platform/state/completion.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/app/app_version.h"
-#include "platform/state/completion.h"
 #include "vtt_app/updates/update_errors.h"
 #include "vtt_app/updates/update_keys.h"
 #include "vtt_app/updates/update_reply.h"

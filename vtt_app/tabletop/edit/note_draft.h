@@ -18,13 +18,4 @@ struct NoteDraft {
   friend bool operator==(const NoteDraft&, const NoteDraft&) = default;
 };
 
-// How new notes look: the draw tool's colour, pen width in cells and visibility, and where new ids come
-// from (none: the scene's next local drawing id).
-struct NoteStyle {
-  std::uint32_t color = 0xFFE6DCC8;
-  double penCells = 0.1;
-  tabletop::DrawingVisibility visibility = tabletop::DrawingVisibility::gms;
-  std::function<std::string()> nextId = nullptr;
-};
-
 }  // namespace app

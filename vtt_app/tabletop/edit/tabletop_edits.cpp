@@ -110,7 +110,8 @@ bool TabletopGame::pressLight(tabletop::WorldPoint point) {
 
 bool TabletopGame::hoverLight(std::optional<tabletop::WorldPoint> point) {
   std::optional<tabletop::PlacedLight> light;
-  if (point && _picks != nullptr && _picks->lightsShown()) {
+  // While a book pin waits for its click, the click places the pin and switches no light.
+  if (point && _picks != nullptr && _picks->lightsShown() && !pins().armed.value()) {
     light = _picks->lightAt(*point, tabletopCamera().state().zoom());
   }
   const bool found = light.has_value();
@@ -157,6 +158,7 @@ std::optional<tabletop::TokenModel> TabletopGame::addToken(std::optional<tableto
   const tabletop::WorldPoint centre = scene->grid().placeCenter(at.value_or(tabletopCamera().viewCentre()), 1, 1);
   tabletop::TokenModel token("token-" + base::newUuid(), "Token", centre);
   commitTokens(tabletop::TokenCommit::create(token));
+  toolContext().selection.set(tabletop::Selection::only(token.id()));
   return token;
 }
 
@@ -173,16 +175,31 @@ void TabletopGame::missedClick(tabletop::WorldPoint point) {
   if (!_gm || !scene || !onLayerMissed) return;
   const double tolerance = 4 / tabletopCamera().state().zoom();
   const tabletop::DrawingFilter editable = [this](const tabletop::Drawing& d) { return canEditDrawing(d); };
-  for (tabletop::PickKind kind :
-       {tabletop::PickKind::tokens, tabletop::PickKind::props, tabletop::PickKind::drawings}) {
-    if (toolContext().pickableKinds.value().contains(kind) || missedRows.contains(kind)) continue;
+  for (LayerRow row : {LayerRow::tokens, LayerRow::props, LayerRow::drawings}) {
+    const tabletop::PickKind kind = *pickKindOf(row);
+    if (toolContext().pickableKinds.value().contains(kind) || missedRows.contains(row)) continue;
     // Every layer counts, shown or not: the hint is about what the layer view keeps from the GM.
     if (tabletop::hitTestScene(*scene, point, editable, {kind}, tolerance).empty()) continue;
-    missedRows.insert(kind);
-    onLayerMissed(kind);
+    missedRows.insert(row);
+    onLayerMissed(row);
     return;
   }
 }
+
+void TabletopGame::ping(tabletop::WorldPoint point, bool pull) {
+  const std::optional<tabletop::SceneModel>& scene = _scene->value();
+  if (!scene) return;
+  const std::optional<Ping> accepted = activity().ping(_userId.value_or(""), point, pull && _gm);
+  if (accepted && transients != nullptr) transients->ping(scene->id(), point, accepted->pull);
+}
+
+void TabletopGame::armPin(const std::string& nodeId, const std::string& areaKey) {
+  tools().activate("select");
+  toolContext().cursor.set(Qt::CrossCursor);
+  pins().arm(nodeId, areaKey);
+}
+
+void TabletopGame::stopStepping() { selectTool().steps().release(); }
 
 void TabletopGame::lookAt(tabletop::WorldPoint point) {
   if (_reducedMotion) {

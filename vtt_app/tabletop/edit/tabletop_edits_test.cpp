@@ -209,6 +209,7 @@ TEST(TableEditsTest, AddingATokenPlacesOneNamedTokenOnTheGridAtTheViewCentre) {
   EXPECT_EQ(token->name(), "Token");
   EXPECT_EQ(token->position(), WorldPoint(105, 105));
   EXPECT_EQ(t.scene().tokens().size(), 1u);
+  EXPECT_THAT(t.game.toolContext().selection.value().ids(), ElementsAre(token->id())) << "the new token is selected";
   EXPECT_EQ(t.game.addToken(WorldPoint(10, 10))->position(), WorldPoint(35, 35));
 
   EditTable player(false, "u2");
@@ -265,24 +266,24 @@ TEST(TableNotesTest, ANewNoteIsTrimmedCutTo500CodeUnitsAndBlankTextIsNotKept) {
 
 TEST(TableNotesTest, NoteModeNotesAreForGmsAndOtherNotesFollowTheDrawTool) {
   EditTable t;
-  t.game.noteStyle.visibility = DrawingVisibility::everyone;
-  t.game.noteStyle.nextId = [] { return std::string("note-uuid"); };
+  t.game.drawTool().setVisibility(DrawingVisibility::everyone);
+  t.game.drawTool().idSource = [] { return std::string("note-uuid"); };
   t.game.startNote();
-  EXPECT_TRUE(t.game.noteMode.value());
+  EXPECT_TRUE(t.game.inNoteMode());
   t.game.openNote({50, 50});
   t.game.closeNote(QStringLiteral("Secret door"), *t.game.noteDraft.value());
   EXPECT_EQ(t.scene().drawings()->back().visibility(), DrawingVisibility::gms);
   EXPECT_EQ(t.scene().drawings()->back().id(), "note-uuid");
-  EXPECT_FALSE(t.game.noteMode.value()) << "a new note ends note mode";
+  EXPECT_FALSE(t.game.inNoteMode()) << "a new note ends note mode";
 
-  t.game.noteStyle.nextId = [] { return std::string("note-2"); };
+  t.game.drawTool().idSource = [] { return std::string("note-2"); };
   t.game.openNote({90, 50});
   t.game.closeNote(QStringLiteral("Loot"), *t.game.noteDraft.value());
   EXPECT_EQ(t.scene().drawings()->back().visibility(), DrawingVisibility::everyone);
 
   EditTable player(false, "u2");
   player.game.startNote();
-  EXPECT_FALSE(player.game.noteMode.value()) << "the note command is the GM's";
+  EXPECT_FALSE(player.game.inNoteMode()) << "the note command is the GM's";
 }
 
 TEST(TableNotesTest, EditingANoteChangesOnlyItsTextAndOnlyForThoseWhoMay) {
@@ -362,14 +363,14 @@ TEST(TableEditsTest, AMissedClickNamesEachUnpickableKindOnceForTheLifeOfTheGame)
   t.store->update([](const SceneModel& s) {
     return s.withToken(tabletop::TokenModel("cart", "Cart", {35, 35}, {.layer = tabletop::SceneLayer::map}));
   });
-  std::vector<tabletop::PickKind> missed;
-  t.game.onLayerMissed = [&](tabletop::PickKind kind) { missed.push_back(kind); };
+  std::vector<app::LayerRow> missed;
+  t.game.onLayerMissed = [&](app::LayerRow row) { missed.push_back(row); };
   t.game.toolContext().pickableKinds.set({tabletop::PickKind::tokens});
   t.game.missedClick({35, 35});  // the cart (a prop) and the rectangle lie there
   t.game.missedClick({35, 35});
-  EXPECT_THAT(missed, ElementsAre(tabletop::PickKind::props));
+  EXPECT_THAT(missed, ElementsAre(app::LayerRow::props));
   t.game.missedClick({20, 1});  // on the rectangle's edge only
-  EXPECT_THAT(missed, ElementsAre(tabletop::PickKind::props, tabletop::PickKind::drawings));
+  EXPECT_THAT(missed, ElementsAre(app::LayerRow::props, app::LayerRow::drawings));
   t.game.missedClick({900, 900});
   EXPECT_EQ(missed.size(), 2u);
 
@@ -377,6 +378,233 @@ TEST(TableEditsTest, AMissedClickNamesEachUnpickableKindOnceForTheLifeOfTheGame)
   player.game.onLayerMissed = t.game.onLayerMissed;
   player.game.missedClick({35, 35});
   EXPECT_EQ(missed.size(), 2u) << "the GM's hint only";
+}
+
+}  // namespace
+
+namespace {
+
+// A press and release of the primary button at a world point, through the tool controller.
+void clickAt(app::TabletopGame& game, WorldPoint at) {
+  const tabletop::ScreenPoint screen = game.tabletopCamera().state().worldToScreen(at);
+  app::TablePointerEvent event;
+  event.position = QPointF(screen.x(), screen.y());
+  event.button = Qt::LeftButton;
+  event.buttons = Qt::LeftButton;
+  game.tools().pointerDown(event);
+  event.buttons = Qt::NoButton;
+  game.tools().pointerUp(event);
+}
+
+platform::KeyEvent keyDown(int key) {
+  platform::KeyEvent event;
+  event.key = key;
+  return event;
+}
+
+TEST(TableNotesTest, NoteModeSwitchesTheDrawToolAndEachWayOutRestoresWhatItShould) {
+  EditTable t;
+  app::DrawTool& draw = t.game.drawTool();
+  app::ToolController& tools = t.game.tools();
+  t.game.startNote();
+  EXPECT_TRUE(t.game.inNoteMode());
+  EXPECT_EQ(tools.activeId(), "draw");
+  EXPECT_EQ(draw.kind.value(), DrawingKind::text);
+  EXPECT_TRUE(draw.noteMode.value());
+  EXPECT_EQ(draw.label(), "Note");
+
+  EXPECT_EQ(tools.keyEvent(keyDown(Qt::Key_Escape)), app::KeyResult::handled);
+  EXPECT_FALSE(t.game.inNoteMode());
+  EXPECT_FALSE(draw.noteMode.value());
+  EXPECT_EQ(draw.kind.value(), DrawingKind::freehand);
+  EXPECT_EQ(tools.activeId(), "select") << "Esc brings back the tool used before";
+
+  t.game.startNote();
+  tools.activate("select");
+  EXPECT_FALSE(t.game.inNoteMode());
+  EXPECT_EQ(tools.activeId(), "select") << "the tool picked stays";
+  EXPECT_EQ(draw.kind.value(), DrawingKind::freehand);
+
+  t.game.startNote();
+  tools.activate("draw");  // the draw button again
+  EXPECT_FALSE(t.game.inNoteMode());
+  EXPECT_EQ(tools.activeId(), "draw");
+  EXPECT_EQ(draw.kind.value(), DrawingKind::freehand);
+
+  t.game.startNote();
+  EXPECT_TRUE(t.game.inNoteMode()) << "the note command from the draw tool itself";
+  draw.kind.set(DrawingKind::rect);
+  EXPECT_FALSE(t.game.inNoteMode());
+  EXPECT_FALSE(draw.noteMode.value());
+  EXPECT_EQ(draw.kind.value(), DrawingKind::rect) << "the kind picked stays";
+  EXPECT_EQ(tools.activeId(), "draw");
+
+  t.game.startNote();
+  t.game.startNote();
+  EXPECT_FALSE(t.game.inNoteMode()) << "the command toggles";
+  EXPECT_EQ(draw.kind.value(), DrawingKind::rect);
+
+  t.store->unload();
+  t.game.startNote();
+  EXPECT_FALSE(t.game.inNoteMode()) << "no scene, no notes";
+}
+
+TEST(TableNotesTest, ATextPressOpensANoteThatTakesTheDrawToolsLook) {
+  EditTable t;
+  app::DrawTool& draw = t.game.drawTool();
+  draw.kind.set(DrawingKind::text);
+  draw.color.set(0xFF1976D2);
+  t.game.tools().activate("draw");
+  clickAt(t.game, {210, 140});
+  ASSERT_TRUE(t.game.noteDraft.value());
+  EXPECT_FALSE(t.game.noteDraft.value()->fromCommand);
+  EXPECT_NEAR(t.game.noteDraft.value()->anchor.x(), 210, 1e-9);
+  t.game.closeNote(QStringLiteral("Altar"), *t.game.noteDraft.value());
+  const Drawing note = t.scene().drawings()->back();
+  EXPECT_EQ(note.visibility(), DrawingVisibility::gms) << "a GM's text notes are for GMs unless set otherwise";
+  EXPECT_EQ(note.color(), 0xFF1976D2u);
+  EXPECT_NEAR(note.width(), 70.0 / 12, 1e-9);
+
+  draw.setVisibility(DrawingVisibility::everyone);
+  EXPECT_EQ(t.game.settings()[QStringLiteral("drawing.visibility.text")], QStringLiteral("everyone"));
+  clickAt(t.game, {280, 140});
+  t.game.closeNote(QStringLiteral("Well"), *t.game.noteDraft.value());
+  EXPECT_EQ(t.scene().drawings()->back().visibility(), DrawingVisibility::everyone);
+
+  EditTable player(false, "u2");
+  player.game.drawTool().setVisibility(DrawingVisibility::gms);
+  EXPECT_EQ(player.game.drawTool().visibility.value(), DrawingVisibility::everyone) << "players' drawings show";
+}
+
+// What the table sends to the other tables.
+struct RecordingTransients final : app::TableTransients {
+  void ping(const std::string& sceneId, WorldPoint point, bool pull) override {
+    sent.push_back({sceneId, point, pull});
+  }
+  struct Sent {
+    std::string sceneId;
+    WorldPoint point;
+    bool pull;
+  };
+  std::vector<Sent> sent;
+};
+
+TEST(TableEditsTest, APingIsSharedOnceTheActivityTakesItAndOnlyTheGmPulls) {
+  EditTable gm;
+  RecordingTransients transients;
+  gm.game.transients = &transients;
+  gm.game.ping({100, 100}, true);
+  ASSERT_EQ(transients.sent.size(), 1u);
+  EXPECT_EQ(transients.sent[0].sceneId, "s1");
+  EXPECT_TRUE(transients.sent[0].pull);
+  ASSERT_EQ(gm.game.activity().pings().size(), 1u) << "the user sees their own ping";
+  EXPECT_EQ(gm.game.activity().pings()[0].userId, "u1");
+  gm.game.ping({100, 100});
+  gm.game.ping({100, 100});
+  EXPECT_EQ(transients.sent.size(), 2u) << "a third ping within a second is refused";
+
+  EditTable player(false, "u2");
+  player.game.transients = &transients;
+  player.game.ping({50, 50}, true);
+  ASSERT_EQ(transients.sent.size(), 3u);
+  EXPECT_FALSE(transients.sent[2].pull);
+
+  player.game.tools().armPing();
+  clickAt(player.game, {60, 60});
+  EXPECT_EQ(transients.sent.size(), 4u) << "an armed ping through the tools";
+
+  EditTable empty;
+  empty.game.transients = &transients;
+  empty.store->unload();
+  empty.game.ping({50, 50});
+  EXPECT_EQ(transients.sent.size(), 4u);
+  EXPECT_TRUE(empty.game.activity().isEmpty());
+}
+
+TEST(TableEditsTest, AnArmedPinTakesTheNextSelectClickInsteadOfTheLight) {
+  EditTable t;
+  t.game.tools().activate("draw");
+  t.game.armPin("node-7", "B3");
+  EXPECT_EQ(t.game.tools().activeId(), "select");
+  EXPECT_EQ(t.game.toolContext().cursor.value(), Qt::CrossCursor);
+  EXPECT_EQ(t.game.pins().armed.value(), (app::ArmedPin{"B3", "node-7"}));
+  EXPECT_FALSE(t.game.hoverLight(WorldPoint(350, 210))) << "no light under an armed pin";
+
+  std::vector<std::string> placed;
+  t.game.pins().onPlace = [&](const std::string& nodeId, WorldPoint) { placed.push_back(nodeId); };
+  clickAt(t.game, {350, 210});
+  EXPECT_THAT(placed, ElementsAre("node-7"));
+  EXPECT_FALSE(t.game.pins().armed.value());
+  EXPECT_TRUE(t.scene().lights()->front().enabled()) << "the light stays as it was";
+  EXPECT_EQ(t.scene().walls()->front().doorState(), DoorState::locked) << "and so does the door";
+}
+
+TEST(TableEditsTest, StoppingSteppingLetsGoOfTheSelectToolsArrowKeys) {
+  EditTable t;
+  int steps = 0;
+  t.game.selectTool().stepSelection = [&](int, int) {
+    ++steps;
+    return app::StepOutcome::moved;
+  };
+  EXPECT_EQ(t.game.tools().keyEvent(keyDown(Qt::Key_Right)), app::KeyResult::handled);
+  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(t.game.selectTool().steps().isRepeating());
+  t.game.stopStepping();
+  EXPECT_FALSE(t.game.selectTool().steps().isRepeating());
+  EXPECT_TRUE(t.game.selectTool().steps().held().empty());
+}
+
+TEST(TableEditsTest, SelectClicksReachDoorsNotesAndTheMissedLayerHint) {
+  EditTable t;
+  clickAt(t.game, {10, 0});
+  EXPECT_EQ(t.scene().walls()->front().doorState(), DoorState::open) << "the GM's click opens the door";
+
+  t.game.setPicks(nullptr);
+  clickAt(t.game, {105, 103});  // the note "drawing-3"
+  EXPECT_THAT(t.game.toolContext().selection.value().ids(), ElementsAre("drawing-3"));
+  EXPECT_FALSE(t.game.noteDraft.value());
+  clickAt(t.game, {105, 103});
+  ASSERT_TRUE(t.game.noteDraft.value()) << "a double click opens the note";
+  EXPECT_EQ(t.game.noteDraft.value()->existing->id(), "drawing-3");
+
+  t.store->update([](const SceneModel& s) {
+    return s.withToken(tabletop::TokenModel("cart", "Cart", {700, 700}, {.layer = tabletop::SceneLayer::map}));
+  });
+  std::vector<app::LayerRow> missed;
+  t.game.onLayerMissed = [&](app::LayerRow row) { missed.push_back(row); };
+  t.game.toolContext().pickableKinds.set({tabletop::PickKind::tokens, tabletop::PickKind::drawings});
+  clickAt(t.game, {700, 700});
+  EXPECT_THAT(missed, ElementsAre(app::LayerRow::props));
+  EXPECT_TRUE(t.game.toolContext().selection.value().isEmpty()) << "a click on empty ground clears it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableEditsTest, WithoutASceneNothingIsEditedSentOrOpened) {
+  EditTable t;
+  const Drawing note = t.scene().drawings()->back();
+  t.store->unload();
+  int sent = 0;
+  t.game.onCommitDrawing = [&](const tabletop::DrawingEdit&) { ++sent; };
+  t.game.onLayerMissed = [&](app::LayerRow) { ++sent; };
+  t.game.toolContext().pickableKinds.set({});
+  const int changesBefore = t.storeChanges;
+
+  t.game.commitWall(tabletop::WallRemove({"door-1"}));
+  t.game.commitFog(tabletop::FogEnable(false));
+  t.game.resetExplored();
+  t.game.setDrawingVisibility({"drawing-1"}, DrawingVisibility::gms);
+  t.game.restyleDrawings({"drawing-1"}, 0xFF000000);
+  EXPECT_FALSE(t.game.addToken());
+  t.game.missedClick({35, 35});
+  t.game.openNote({50, 50});
+  t.game.editNote(note);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(t.storeChanges, changesBefore);
+  EXPECT_FALSE(t.store->value());
+  EXPECT_FALSE(t.game.noteDraft.value());
 }
 
 }  // namespace

@@ -42,8 +42,72 @@ AssetTextures& TabletopGame::assetTextures() {
 }
 
 ToolContext& TabletopGame::toolContext() {
-  if (!_toolContext) _toolContext = std::make_unique<ToolContext>(tabletopCamera(), *_scene, *_tabletopWorld);
+  if (!_toolContext) {
+    _toolContext = std::make_unique<ToolContext>(tabletopCamera(), *_scene, *_tabletopWorld);
+    _toolContext->canEditDrawing = [this](const tabletop::Drawing& drawing) { return canEditDrawing(drawing); };
+  }
   return *_toolContext;
+}
+
+ToolController& TabletopGame::tools() {
+  if (_tools) return *_tools;
+  std::vector<std::unique_ptr<TabletopTool>> list;
+
+  auto select = std::make_unique<SelectTool>(toolContext());
+  select->onPressDoor = [this](tabletop::WorldPoint point) { return pressDoor(point); };
+  select->onPressLight = [this](tabletop::WorldPoint point) { return pressLight(point); };
+  select->onHoverLight = [this](std::optional<tabletop::WorldPoint> point) { return hoverLight(point); };
+  select->isDoorAt = [this](tabletop::WorldPoint point) {
+    return _picks != nullptr && _picks->doorAt(point, tabletopCamera().state().zoom()).has_value();
+  };
+  select->onEditNote = [this](const tabletop::Drawing& drawing) { editNote(drawing); };
+  select->onMissed = [this](tabletop::WorldPoint point) { missedClick(point); };
+  select->pins = &pins();
+  _selectTool = select.get();
+  list.push_back(std::move(select));
+
+  auto draw = std::make_unique<DrawTool>(
+      toolContext(), _gm,
+      [this](std::vector<tabletop::Drawing> drawings) { commitDrawing(tabletop::DrawingAdd(std::move(drawings))); },
+      *_settings);
+  draw->authorId = _userId;
+  draw->onOpenNote = [this](tabletop::WorldPoint point) { openNote(point); };
+  draw->onEndNote = [this](bool restoreTool) { endNote(restoreTool); };
+  _drawTool = draw.get();
+  list.push_back(std::move(draw));
+
+  _tools = std::make_unique<ToolController>(toolContext(), _gm, std::move(list));
+  _tools->onPing = [this](tabletop::WorldPoint point, bool pull) { ping(point, pull); };
+  _tools->onStartNote = [this] { startNote(); };
+  _tools->onToolReactivated = [this](const std::string& toolId) { toolReactivated(toolId); };
+  return *_tools;
+}
+
+SelectTool& TabletopGame::selectTool() {
+  tools();
+  return *_selectTool;
+}
+
+DrawTool& TabletopGame::drawTool() {
+  tools();
+  return *_drawTool;
+}
+
+TablePins& TabletopGame::pins() {
+  if (!_pins) _pins = std::make_unique<TablePins>(tabletopCamera(), _gm);
+  return *_pins;
+}
+
+TableActivity& TabletopGame::activity() {
+  if (!_activity) {
+    _activity = std::make_unique<TableActivity>(_userId.value_or(""));
+    _activity->onScreen = [this](tabletop::WorldPoint point) {
+      const TabletopCamera& camera = tabletopCamera();
+      return camera.state().visibleWorldBoundsIn(camera.insets()).contains(point);
+    };
+    _activity->lookAt = [this](tabletop::WorldPoint point) { lookAt(point); };
+  }
+  return *_activity;
 }
 
 void TabletopGame::update(double dt) {
@@ -67,9 +131,13 @@ void TabletopGame::onGameResize(QSizeF size) {
 
 void TabletopGame::onDispose() {
   if (_tabletopWorld != nullptr) _tabletopWorld->disposeBridge();
+  if (_tools) _tools->dispose();
+  _noteToolListening.cancel();
+  _noteKindListening.cancel();
   _selectionClearsDoor.cancel();
   _settings->dispose();
   toolContext().dispose();
+  if (_pins) _pins->dispose();
   textureCache.dispose();
   tabletopCamera().dispose();
 }

@@ -25,6 +25,8 @@
 #include "tabletop_core/vision/scene_vision.h"
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/vision/wall_edit.h"
+#include "vtt_app/tabletop/activity/table_activity.h"
+#include "vtt_app/tabletop/activity/table_transients.h"
 #include "vtt_app/tabletop/assets/asset_textures.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/texture_cache.h"
@@ -32,9 +34,14 @@
 #include "vtt_app/tabletop/edit/note_draft.h"
 #include "vtt_app/tabletop/edit/table_picks.h"
 #include "vtt_app/tabletop/game/tabletop_stats.h"
+#include "vtt_app/tabletop/layers/layer_row.h"
+#include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
+#include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/tabletop/tools/select_tool.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
+#include "vtt_app/tabletop/tools/tool_controller.h"
 
 namespace app {
 
@@ -71,6 +78,14 @@ class TabletopGame final : public platform::Game {
   ToolContext& toolContext();
   // The stored pictures through the texture cache, read from the game's asset source.
   AssetTextures& assetTextures();
+  // The tools, in order: select and draw (the active one is select at first).
+  ToolController& tools();
+  SelectTool& selectTool();
+  DrawTool& drawTool();
+  // The book's area pins on the table.
+  TablePins& pins();
+  // Other users' live activity and the local user's own pings.
+  TableActivity& activity();
 
   // One frame: the tree, the glide, one texture collection pass, and the statistics every 0.25 s.
   void update(double dt) override;
@@ -112,30 +127,40 @@ class TabletopGame final : public platform::Game {
   // cells) is given; drawings left unchanged are not sent.
   void restyleDrawings(const std::vector<std::string>& ids, std::optional<std::uint32_t> color = std::nullopt,
                        std::optional<bool> fill = std::nullopt, std::optional<double> penCells = std::nullopt);
-  // A token named "Token" at the point (snapped to the grid), or at the view's centre; none for a player or
-  // without a scene.
+  // A token named "Token" at the point (snapped to the grid), or at the view's centre, selected; none for a
+  // player or without a scene.
   std::optional<tabletop::TokenModel> addToken(std::optional<tabletop::WorldPoint> at = std::nullopt);
   // The table view's add-token button: the host's hook, else `addToken()`.
   void addTokenFromRail();
-  // A select click that hit nothing: tells `onLayerMissed`, once per kind for the life of the game, of the
-  // first kind (tokens, props, drawings) the GM cannot pick now but that lies under the point. GM only.
+  // A select click that hit nothing: tells `onLayerMissed`, once per row for the life of the game, of the
+  // first placed-thing row (tokens, props, drawings) the GM cannot pick now but that lies under the point.
+  // GM only.
   void missedClick(tabletop::WorldPoint point);
-  std::set<tabletop::PickKind> missedRows;
+  std::set<LayerRow> missedRows;
   // Brings the point to the centre of the view: a glide, or a jump under reduced motion.
   void lookAt(tabletop::WorldPoint point);
   void setReducedMotion(bool reduced) { _reducedMotion = reduced; }
   bool reducedMotion() const { return _reducedMotion; }
+  // The user's ping at the point, shared through `transients` once the activity takes it; only the GM
+  // pulls other views. Only while a scene is shown.
+  void ping(tabletop::WorldPoint point, bool pull = false);
+  // The book's pin placement: the select tool with the crosshair, and the next click places the pin.
+  void armPin(const std::string& nodeId, const std::string& areaKey);
+  // Lets go of the select tool's held arrow keys (the service refused a step).
+  void stopStepping();
 
   // GM notes (vtt_app/tabletop/edit/tabletop_notes.cpp). Notes are text drawings of at most 500 characters
   // (UTF-16 code units, as the editor counts them).
   static constexpr int noteMaxLength = 500;
   platform::ObservableValue<std::optional<NoteDraft>> noteDraft{std::nullopt};
-  platform::ObservableValue<bool> noteMode{false};
-  // The draw tool's look of new notes.
-  NoteStyle noteStyle;
-  // The note command: toggles note mode (GM only, with a scene).
+  // The note command (GM only, with a scene): toggles note mode, in which the draw tool places GM-only
+  // text notes; leaving it brings back the draw tool's kind and the tool active before.
   void startNote();
-  void endNote() { noteMode.set(false); }
+  bool inNoteMode() const { return _note.has_value(); }
+  // Ends note mode; with `restoreTool` the tool active before it comes back.
+  void endNote(bool restoreTool = true);
+  // The button of the active tool was pressed again: pressing the draw button in note mode leaves it.
+  void toolReactivated(const std::string& toolId);
   void openNote(tabletop::WorldPoint point);
   void editNote(const tabletop::Drawing& drawing);
   bool canEditDrawing(const tabletop::Drawing& drawing) const;
@@ -155,7 +180,9 @@ class TabletopGame final : public platform::Game {
   std::function<void()> onAddToken;
   std::function<void()> onAddToInitiative;
   // The table view's hint that a click missed something on a layer row the GM cannot pick.
-  std::function<void(tabletop::PickKind)> onLayerMissed;
+  std::function<void(LayerRow)> onLayerMissed;
+  // The sender of pings to the other tables; none: nothing is shared.
+  TableTransients* transients = nullptr;
 
  protected:
   void onGameResize(QSizeF size) override;
@@ -175,6 +202,24 @@ class TabletopGame final : public platform::Game {
   const TablePicks* _picks = nullptr;
   bool _reducedMotion = false;
   platform::Subscription _selectionClearsDoor;
+  // Before the tools, which point into them.
+  std::unique_ptr<TablePins> _pins;
+  std::unique_ptr<TableActivity> _activity;
+  std::unique_ptr<ToolController> _tools;
+  SelectTool* _selectTool = nullptr;
+  DrawTool* _drawTool = nullptr;
+
+  // Note mode: the draw tool's kind and the active tool before it.
+  struct NoteModeMemory {
+    tabletop::DrawingKind kind;
+    std::string toolId;
+  };
+  void noteKindChanged(tabletop::DrawingKind kind);
+  void noteToolChanged();
+  void leaveNoteMode();
+  std::optional<NoteModeMemory> _note;
+  platform::Subscription _noteToolListening;
+  platform::Subscription _noteKindListening;
 };
 
 }  // namespace app

@@ -8,18 +8,6 @@
 
 namespace app {
 
-namespace {
-
-// The typed text as a number when it is one, finite and within [low, high].
-std::optional<double> gridFieldNumber(const QString& typed, double low, double high) {
-  bool ok = false;
-  const double value = typed.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(value) || value < low || value > high) return std::nullopt;
-  return value;
-}
-
-}  // namespace
-
 GridPanelModel::GridPanelModel(SceneStore& store, std::shared_ptr<InitialGrids> initialGrids)
     : _store(store), _initialGrids(initialGrids ? std::move(initialGrids) : std::make_shared<InitialGrids>()) {
   rememberInitial();
@@ -54,28 +42,28 @@ void GridPanelModel::setType(tabletop::GridType type) { change({.type = type}); 
 void GridPanelModel::setDiagonalRule(tabletop::DiagonalRule rule) { change({.diagonalRule = rule}); }
 
 bool GridPanelModel::setCellSize(const QString& typed) {
-  const std::optional<double> size = gridFieldNumber(typed, minCellSize, maxCellSize);
+  const std::optional<double> size = numberIn(typed, minCellSize, maxCellSize);
   if (!size || !grid()) return false;
   change({.cellSize = *size});
   return true;
 }
 
 bool GridPanelModel::setOffsetX(const QString& typed) {
-  const std::optional<double> x = gridFieldNumber(typed, -maxOffset, maxOffset);
+  const std::optional<double> x = numberIn(typed, -maxOffset, maxOffset);
   if (!x || !grid()) return false;
   change({.origin = tabletop::WorldPoint(*x, grid()->origin().y())});
   return true;
 }
 
 bool GridPanelModel::setOffsetY(const QString& typed) {
-  const std::optional<double> y = gridFieldNumber(typed, -maxOffset, maxOffset);
+  const std::optional<double> y = numberIn(typed, -maxOffset, maxOffset);
   if (!y || !grid()) return false;
   change({.origin = tabletop::WorldPoint(grid()->origin().x(), *y)});
   return true;
 }
 
 bool GridPanelModel::setDistance(const QString& typed) {
-  const std::optional<double> distance = gridFieldNumber(typed, minDistance, maxDistance);
+  const std::optional<double> distance = numberIn(typed, minDistance, maxDistance);
   if (!distance || !grid()) return false;
   change({.distancePerCell = *distance});
   return true;
@@ -116,6 +104,13 @@ void GridPanelModel::reset() {
   if (!current || !initial) return;
   const tabletop::GridConfiguration back = initial->copyWith({.visible = current->visible()});
   _store.update([&back](const tabletop::SceneModel& scene) { return scene.copyWith({.grid = back}); });
+}
+
+std::optional<double> GridPanelModel::numberIn(const QString& typed, double low, double high) {
+  bool ok = false;
+  const double value = typed.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(value) || value < low || value > high) return std::nullopt;
+  return value;
 }
 
 QString GridPanelModel::shownNumber(double value) {

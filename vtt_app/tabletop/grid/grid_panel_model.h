@@ -63,6 +63,8 @@ class GridPanelModel {
   // The initial grid again, keeping the current visible flag.
   void reset();
 
+  // The typed text as a number when it reads as one, is finite and lies within [low, high].
+  static std::optional<double> numberIn(const QString& typed, double low, double high);
   // A number as the fields show it: at most two decimals ("72.5", "70").
   static QString shownNumber(double value);
   // "Drag a box from corner to corner of one cell of the map's grid." for 1, else the block hint.

@@ -42,7 +42,7 @@ void TabletopWorld::onLoad() {
   overlay.insert(std::make_unique<DrawingOverlay>());
   overlay.insert(std::make_unique<TurnMarker>());
   overlay.insert(std::make_unique<PinLayer>());
-  overlay.insert(std::make_unique<ActivityLayer>());
+  overlay.insert(std::make_unique<ActivityLayer>(_game.activity()));
 
   SceneBridgeInputs inputs;
   inputs.player = !_game.gm();

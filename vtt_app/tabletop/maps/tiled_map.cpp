@@ -1,6 +1,8 @@
 #include "vtt_app/tabletop/maps/tiled_map.h"
 
+#include <QPaintDevice>
 #include <QPainter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -125,6 +127,8 @@ void TiledMap::onRemove() {
   _old.clear();
   _fadeStart.clear();
   _wanted.clear();
+  _wantedWhole = false;
+  _shrunk.clear();
 }
 
 std::vector<tabletop::TileId> TiledMap::heldTiles() const {
@@ -205,9 +209,14 @@ void TiledMap::update(double dt) {
   if (camera.viewportSize().width() > 0 && camera.viewportSize().height() > 0) {
     _level = _image->levelFor(_bounds, camera.zoom() * _context.pixelRatio());
     _wanted.clear();
+    _wantedWhole = true;
+    _wantedView = camera.visibleWorldBounds();
     std::vector<tabletop::TileId> inView;
     for (const tabletop::TileId& tile : _image->tilesIn(camera.visibleWorldBounds(), _bounds, _level)) {
-      if (!keyOf(tile)) continue;
+      if (!keyOf(tile)) {
+        _wantedWhole = false;
+        continue;
+      }
       _wanted.insert(tile);
       inView.push_back(tile);
     }
@@ -291,6 +300,19 @@ void TiledMap::rekey() {
   }
 }
 
+bool TiledMap::wantedCoverTheView(const tabletop::WorldRect& visible) const {
+  // The camera may have moved since the update (a glide runs after it): then the newly shown edge may
+  // lack fine tiles.
+  if (!_wantedWhole || _wantedView != visible || _wanted.empty() || !_context.textures) return false;
+  for (const tabletop::TileId& tile : _wanted) {
+    const auto held = _heldIndex.find(tile);
+    if (held == _heldIndex.end() || fadeOf(tile) < 1) return false;
+    const std::optional<QImage> picture = _context.textures->imageFor(held->second->key);
+    if (!picture || picture->hasAlphaChannel()) return false;
+  }
+  return true;
+}
+
 void TiledMap::render(QPainter& painter) {
   const tabletop::WorldRect visible = _context.camera->state().visibleWorldBounds();
   const std::optional<tabletop::WorldRect> shown = _bounds.intersection(visible);
@@ -305,11 +327,43 @@ void TiledMap::render(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   const double opacity = painter.opacity();
+  // Coarser tiles wholly hidden under the current level cost a full-view scaling each for nothing.
+  const bool covered = wantedCoverTheView(visible);
+  const QTransform& transform = painter.transform();
+  const double deviceRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  std::unordered_map<tabletop::AssetKey, Shrunk> shrunk;
   const auto draw = [&](const tabletop::AssetKey& key, const QRectF& target, double alpha) {
     if (alpha <= 0) return;
     const std::optional<QImage> picture = _context.textures->imageFor(key);
     if (!picture) return;
     painter.setOpacity(opacity * alpha);
+    if (transform.type() <= QTransform::TxScale) {
+      // The tile's pixels on the device, edges rounded so neighbouring tiles still meet.
+      const QRectF device = transform.mapRect(target);
+      const QPoint topLeft(qRound(device.left() * deviceRatio), qRound(device.top() * deviceRatio));
+      const QSize size(qRound(device.right() * deviceRatio) - topLeft.x(),
+                       qRound(device.bottom() * deviceRatio) - topLeft.y());
+      if (size.width() > 0 && size.height() > 0 && size.width() < picture->width() &&
+          size.height() < picture->height()) {
+        Shrunk entry;
+        if (const auto found = _shrunk.find(key); found != _shrunk.end()) entry = std::move(found->second);
+        if (entry.size == size && entry.source == picture->cacheKey()) {
+          if (entry.image.isNull()) {
+            entry.image = picture->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            entry.image.setDevicePixelRatio(deviceRatio);
+          }
+          painter.save();
+          painter.resetTransform();
+          painter.drawImage(QPointF(topLeft) / deviceRatio, entry.image);
+          painter.restore();
+        } else {
+          entry = Shrunk{size, picture->cacheKey(), QImage()};
+          painter.drawImage(target, *picture);
+        }
+        shrunk[key] = std::move(entry);
+        return;
+      }
+    }
     painter.drawImage(target, *picture);
   };
   for (const Held* held : order) {
@@ -319,11 +373,13 @@ void TiledMap::render(QPainter& painter) {
         rect.top() > visible.bottom()) {
       continue;
     }
+    if (covered && held->tile.level > _level) continue;
     const QRectF target = tiledMapRect(rect);
     if (const auto old = _old.find(held->tile); old != _old.end()) draw(old->second, target, 1);
     draw(held->key, target, fadeOf(held->tile));
   }
   painter.restore();
+  _shrunk = std::move(shrunk);
 }
 
 }  // namespace app

@@ -95,6 +95,9 @@ class TiledMap final : public MapComponent {
   void evict();
   void rekey();
   qint64 tileBytes(const tabletop::TileId& tile) const;
+  // Whether the wanted tiles cover the view with opaque pictures at full strength, so nothing coarser
+  // beneath them can show.
+  bool wantedCoverTheView(const tabletop::WorldRect& visible) const;
 
   std::string _mapAssetId;
   tabletop::WorldRect _bounds;
@@ -116,6 +119,18 @@ class TiledMap final : public MapComponent {
   std::unordered_map<tabletop::TileId, tabletop::AssetKey> _old;
   std::unordered_map<tabletop::TileId, double> _fadeStart;
   std::unordered_set<tabletop::TileId> _wanted;
+  // Every tile of the level in view had a key in the last update, and the view it looked at.
+  bool _wantedWhole = false;
+  std::optional<tabletop::WorldRect> _wantedView;
+  // Shrunken copies of the pictures drawn smaller than they are, made once a tile has kept its size on
+  // screen for a frame (so a zoom in progress makes none): a still or panning view then copies pixels
+  // instead of filtering a whole tile every frame. Only what the last frame drew is kept.
+  struct Shrunk {
+    QSize size;
+    qint64 source = 0;
+    QImage image;
+  };
+  std::unordered_map<tabletop::AssetKey, Shrunk> _shrunk;
   int _level = 0;
   // Loads still running check it, so a map removed meanwhile is left alone.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

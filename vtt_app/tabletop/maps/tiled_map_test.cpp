@@ -16,8 +16,11 @@
 #include "testing/await.h"
 #include "vtt_app/tabletop/assets/asset_textures.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
+#include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/tabletop/assets/texture_cache.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/placeholder_map.h"
 
 namespace app {
@@ -27,7 +30,7 @@ using tabletop::TileId;
 using testing_support::waitUntil;
 
 QByteArray tinyTile(QColor colour) {
-  QImage image(4, 4, QImage::Format_RGB32);
+  QImage image(4, 4, colour.alpha() < 255 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   image.fill(colour);
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -138,6 +141,33 @@ TEST_F(TiledMapFixture, TheGmHoldsThePreviewAndTheTilesInViewAndSeesThemAtOnce) 
   EXPECT_EQ(cache.length(), 0);
 }
 
+TEST_F(TiledMapFixture, TheCoarsePreviewShowsOnlyWhereTheLevelInViewLetsItThrough) {
+  writeMapFile(root.filePath("map-1/" + QString::fromStdString(image.pathOf(image.previewTile()))), tinyTile(Qt::red));
+  for (const bool seeThrough : {false, true}) {
+    if (seeThrough) {
+      writeMapFile(root.filePath("map-1/" + QString::fromStdString(image.pathOf({0, 0, 0}))),
+                   tinyTile(QColor(0, 128, 0, 128)));
+    }
+    TextureCache ownCache;
+    AssetTextures ownTextures{source, ownCache};
+    TiledMap map("map-1", bounds, {&camera, &ownTextures, [] { return 1.0; }, [] { return false; }});
+    map.onLoad();
+    ASSERT_TRUE(waitUntil([&] {
+      map.update(0);
+      return map.image() && map.heldTiles().size() == 2 && ownCache.loading() == 0;
+    }));
+    map.update(0);
+    const QColor centre = drawnAtATenth(map, 100, 100).pixelColor(50, 50);
+    if (seeThrough) {
+      EXPECT_GT(centre.red(), 100) << "a tile with transparency shows the preview beneath";
+    } else {
+      EXPECT_EQ(centre.red(), 0) << "an opaque level hides the preview";
+    }
+    EXPECT_GT(centre.green(), 40);
+    map.onRemove();
+  }
+}
+
 TEST_F(TiledMapFixture, ZoomingOutKeepsFineTilesWithinTheBudget) {
   TiledMap map("map-1", bounds, context());
   map.onLoad();
@@ -243,6 +273,87 @@ TEST(PlaceholderMap, CoversTheSceneInWholeCellsAndDrawsThem) {
   EXPECT_EQ(QColor(drawn.pixel(60, 45)).rgb(), QColor::fromRgba(0xFF3F7CAC).rgb()) << "the pond";
   EXPECT_EQ(QColor(drawn.pixel(151, 101)).rgb(), QColor::fromRgba(0xFFB59B6D).rgb()) << "the band";
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) drawn.save(dir + "/placeholder_map.png");
+}
+
+// A real pyramid of a painted 2800 × 2100 map (a flat field with a disc in the middle), drawn by a game with
+// its default grid of 70 at three zooms: faint lines at 7 screen pixels a cell, stronger at 10.5, full ones
+// at 70. With BRINDLE_SNAPSHOT_DIR set the three frames are saved.
+TEST(TiledMapInTheGame, DrawsTheMapPyramidUnderItsGridAtEveryZoom) {
+  QTemporaryDir root;
+  const QColor field(0x2A, 0x4A, 0x5A);
+  QImage picture(2800, 2100, QImage::Format_RGB32);
+  picture.fill(field);
+  {
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xC0, 0x80, 0x30));
+    painter.drawEllipse(QPointF(1400, 1050), 500, 500);
+  }
+  MapTiler::tileImage(picture, [&](const QString& path, const QByteArray& bytes) {
+    writeMapFile(root.filePath("painted/" + path), bytes);
+  });
+  auto source =
+      std::make_shared<DirectoryAssetSource>([path = root.path()]() -> QCoro::Task<QString> { co_return path; });
+  auto store = std::make_shared<SceneStore>(
+      tabletop::SceneModel("s1", "Painted", tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100),
+                           tabletop::GridConfiguration(), {.mapAssetId = "painted"}));
+  TabletopGame game({.scene = store, .assets = source});
+  game.resize(QSizeF(640, 400));
+  game.attach();
+
+  const auto frameAt = [&](double zoom, tabletop::WorldPoint centre) {
+    game.tabletopCamera().zoomTo(zoom);
+    game.tabletopCamera().centerOn(centre);
+    QImage drawn(640, 400, QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+      drawn.fill(Qt::black);
+      QPainter painter(&drawn);
+      game.render(painter);
+    };
+    const auto loaded = [&] {
+      const SceneBridge* bridge = game.tabletopWorld().bridge();
+      const auto* map = bridge ? dynamic_cast<const TiledMap*>(bridge->mapComponent()) : nullptr;
+      return map && map->image() && !map->wantedTiles().empty() && game.textureCache.loading() == 0;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+      game.requestRender();
+      game.frame(1.0 / 60, paint);
+      return loaded();
+    }));
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    return drawn;
+  };
+  const auto near = [](QColor a, QColor b, int within) {
+    return std::abs(a.red() - b.red()) <= within && std::abs(a.green() - b.green()) <= within &&
+           std::abs(a.blue() - b.blue()) <= within;
+  };
+
+  // How much a one-pixel line at screen column x (on either side of its pixel edge) lifts the red of the
+  // map beside it.
+  const auto lineLift = [](const QImage& drawn, int x, int y) {
+    return std::max(drawn.pixelColor(x - 1, y).red(), drawn.pixelColor(x, y).red()) - drawn.pixelColor(x + 3, y).red();
+  };
+
+  // Zoom 0.1, the least there is: the whole map from its coarse tile, a cell 7 pixels wide, lines at 1/6
+  // of full strength. World x 700 is screen x 250.
+  const QImage whole = frameAt(0.1, {1400, 1050});
+  EXPECT_TRUE(near(whole.pixelColor(324, 204), QColor(0xC0, 0x80, 0x30), 12)) << "the disc";
+  EXPECT_TRUE(near(whole.pixelColor(253, 125), field, 12)) << "the field";
+  EXPECT_THAT(lineLift(whole, 250, 125), ::testing::AllOf(::testing::Ge(10), ::testing::Le(45)));
+  // Zoom 0.15: stronger lines; zoom 1 centred on (840, 1050), by the disc's edge: full strength, world x 560
+  // at screen x 40.
+  const QImage middle = frameAt(0.15, {1400, 1050});
+  const QImage close = frameAt(1, {840, 1050});
+  EXPECT_TRUE(near(close.pixelColor(43, 100), field, 12));
+  EXPECT_TRUE(near(close.pixelColor(605, 205), QColor(0xC0, 0x80, 0x30), 12)) << "the disc";
+  EXPECT_GT(lineLift(close, 40, 100), 100) << "white at 70 % over the field";
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
+    whole.save(dir + "/map_and_grid_zoom_0.1.png");
+    middle.save(dir + "/map_and_grid_zoom_0.15.png");
+    close.save(dir + "/map_and_grid_zoom_1.png");
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #pragma once
-// The state the table's tools share: the selection, the hovered id, the kinds of things a press may pick
-// and the snap flag. The tools themselves and their gestures build on it.
+// The state the table's tools share: the selection, the hovered id, the kinds of things a press may pick,
+// the snap flag, the latest refusal, the cursor the active tool wants and which drawings the user may edit.
+// The tools themselves and their gestures build on it.
+#include <Qt>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/state/observable_value.h"
 #include "tabletop_core/scene_hit.h"
@@ -31,6 +35,21 @@ class ToolContext {
   platform::ObservableValue<std::set<tabletop::PickKind>> pickableKinds{
       {tabletop::PickKind::tokens, tabletop::PickKind::props, tabletop::PickKind::drawings}};
   platform::ObservableValue<bool> snap{true};
+  platform::ObservableValue<std::optional<std::string>> refusal{std::nullopt};
+  // None defers to the view's own cursor.
+  platform::ObservableValue<std::optional<Qt::CursorShape>> cursor{std::nullopt};
+  // Which drawings the user may select and change; the game installs its own test.
+  tabletop::DrawingFilter canEditDrawing = [](const tabletop::Drawing&) { return true; };
+
+  // Through none first, so that the same message is announced again.
+  void refuse(const std::string& message) {
+    refusal.set(std::nullopt);
+    refusal.set(message);
+  }
+  // What lies under the point, front to back, of the pickable kinds (or `only`), within 4 screen pixels of
+  // a drawing; empty without a scene.
+  std::vector<tabletop::SceneHit> thingsAt(tabletop::WorldPoint point,
+                                           std::optional<std::set<tabletop::PickKind>> only = std::nullopt) const;
 
   void dispose() { _disposed = true; }
   bool isDisposed() const { return _disposed; }

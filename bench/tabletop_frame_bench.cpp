@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -22,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_application.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
@@ -37,16 +37,6 @@ constexpr double benchCell = 70;
 constexpr int stressTokens = 250;
 constexpr int stressMapSide = 8192;
 const char* const stressMapId = "test-map-8192";
-
-void ensureGuiApplication() {
-  static std::unique_ptr<QGuiApplication> app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "brindle_bench";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-  }();
-}
 
 // The asset folder holding the stress map's pyramid, tiled once per run: flat-coloured rooms with grain
 // and the dungeon's cells, like a painted map (neither trivially compressible nor pure noise).
@@ -123,7 +113,7 @@ double percentile(std::vector<double> samples, double p) {
 enum class View { fitted, zoomOne };
 
 void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot) {
-  ensureGuiApplication();
+  ensureBenchApplication();
   auto store = std::make_shared<app::SceneStore>(stressDungeon());
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });

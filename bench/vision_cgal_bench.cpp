@@ -1,7 +1,8 @@
 // The visibility sweep side by side with CGAL's exact triangular-expansion visibility (exact kernel), on
 // the same walls and eyes: the benchmark dungeon and a random lattice of rooms, at a light's radius and at
-// a far one that covers the whole map. Each set reports the per-eye median time of both, their ratio and
-// the largest area difference, CGAL's polygon clipped to the square the sweep cuts its own to. CGAL
+// a far one that covers the whole map. Each set reports the per-eye median time of both, their ratio, the
+// largest area difference, CGAL's polygon clipped to the square the sweep cuts its own to, and that from
+// the plain sweep over all walls, with the median corners and walls left after culling hidden ones. CGAL
 // builds its triangulation once per walls list, as the table caches its wall index; only queries are timed.
 // CGAL stays in this one file: it is a measuring stick, never part of the app or the libraries.
 #include <CGAL/Arr_naive_point_location.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "tabletop_core/vision/benchmark_dungeon.h"
+#include "tabletop_core/vision/sight_culler.h"
 #include "tabletop_core/vision/visibility_polygon.h"
 #include "tabletop_core/vision/wall_index.h"
 
@@ -200,9 +202,16 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
   std::vector<double> cgalTimes;
   double largestDifference = 0;
   double largestShare = 0;
+  std::vector<double> corners;
+  std::vector<double> kept;
+  std::vector<const Wall*> keptWalls;
+  std::vector<WorldPoint> keptCrossings;
+  double largestPlainShare = 0;
   for (auto _ : state) {
     sweepTimes.clear();
     cgalTimes.clear();
+    corners.clear();
+    kept.clear();
     Arrangement visible;
     for (std::size_t i = 0; i < map.eyes.size(); ++i) {
       const WorldPoint eye = map.eyes[i];
@@ -210,10 +219,18 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
       sweepTimes.push_back(secondsPerCall(
           [&] { benchmark::DoNotOptimize(VisibilityPolygon::compute(eye, map.index, radius).points().data()); }, 20));
       cgalTimes.push_back(secondsPerCall([&] { map.expansion.compute_visibility(query, map.faces[i], visible); }, 3));
-      const double ours = sweepArea(VisibilityPolygon::compute(eye, map.index, radius));
+      const VisibilityPolygon sight = VisibilityPolygon::compute(eye, map.index, radius);
+      corners.push_back(static_cast<double>(sight.cornerCount()));
+      // Hidden walls are culled only beyond the first square; within it the plain gathering is as quick.
+      keptWalls.clear();
+      if (radius > 2 * map.index.bucketSize()) map.index.culler().cull(eye, radius, keptWalls, keptCrossings);
+      kept.push_back(static_cast<double>(keptWalls.size()));
+      const double plainArea = sweepArea(VisibilityPolygon::computePlain(eye, map.index, radius));
+      const double ours = sweepArea(sight);
       const double theirs = cgalArea(visible, eye, radius);
       largestDifference = std::max(largestDifference, std::abs(ours - theirs));
       largestShare = std::max(largestShare, std::abs(ours - theirs) / std::max(theirs, 1.0));
+      largestPlainShare = std::max(largestPlainShare, std::abs(ours - plainArea) / std::max(plainArea, 1.0));
     }
   }
   const double sweepMedian = median(sweepTimes);
@@ -222,6 +239,9 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
   state.counters["sweep_us"] = sweepMedian * 1e6;
   state.counters["cgal_us"] = cgalMedian * 1e6;
   state.counters["ratio"] = cgalMedian / sweepMedian;
+  state.counters["corners"] = median(corners);
+  state.counters["kept_walls"] = median(kept);
+  state.counters["max_plain_share"] = largestPlainShare;
   state.counters["max_area_diff"] = largestDifference;
   state.counters["max_area_share"] = largestShare;
 }

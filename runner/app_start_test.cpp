@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QPushButton>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 
 #include "platform/channel/method_channel.h"
 #include "runner/main_window.h"
@@ -12,14 +17,30 @@
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/app/app_entry.h"
+#include "vtt_app/title/title_views.h"
+#include "vtt_app/ui/brindle_button.h"
 
 namespace runner {
 namespace {
 
 // The program's own start (as main.cpp runs it) against the local service: the sign-in gate comes up,
-// the developer signs in and reaches the signed-in home. With BRINDLE_SNAPSHOT_DIR set the window is saved
-// as "signed-in-home.png" (under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run build/runner/runner_tests).
+// the developer signs in on the sign-in screen and reaches the signed-in home. With BRINDLE_SNAPSHOT_DIR set
+// the window is saved as "sign-in.png" and "signed-in-home.png" (under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run
+// build/runner/runner_tests). Under a real display server, what the server shows of the window (frame and all), next to
+// the widget snapshots.
+void saveScreenshot(QWidget& window, const QString& name) {
+  const QString folder = testing_support::snapshotFolder();
+  if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb") || !window.screen()) return;
+  const QPixmap shot = window.screen()->grabWindow(window.winId());
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
+}
+
 TEST(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
+  // ctest runs this test in parallel processes (offscreen and under Xvfb): each gets a support folder of its own.
+  const QString appName = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName(appName + QStringLiteral("-") +
+                                       QString::number(QCoreApplication::applicationPid()));
   QStandardPaths::setTestModeEnabled(true);
   const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   QDir(support).removeRecursively();
@@ -35,13 +56,26 @@ TEST(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   window.showAfterFirstFrame();
   ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
 
-  QPushButton* signIn = nullptr;
+  // The local service offers only the developer sign-in: its section shows at once.
+  app::BrindleButton* signIn = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    signIn = root->findChild<QPushButton*>(QStringLiteral("sign-in.dev"));
-    return signIn && signIn->isEnabled();
+    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    return signIn && signIn->isVisible() && signIn->isEnabledPress();
   }));
-  testing_support::saveSnapshot(window, QStringLiteral("sign-in-stand-in"));
-  signIn->click();
+  auto* name = root->findChild<QLineEdit*>(QStringLiteral("dev-name"));
+  ASSERT_TRUE(name);
+  ASSERT_TRUE(name->isVisible());
+  ASSERT_TRUE(testing_support::waitUntil([&] {  // the panel has settled in
+    const auto settling = root->findChildren<app::TitleSettleIn*>();
+    return !settling.empty() && std::all_of(settling.begin(), settling.end(),
+                                            [](const app::TitleSettleIn* settle) { return settle->progress() == 1.0; });
+  }));
+  QTest::qWait(50);  // and is drawn
+  testing_support::saveSnapshot(window, QStringLiteral("sign-in"));
+  saveScreenshot(window, QStringLiteral("window-sign-in"));
+  name->selectAll();
+  QTest::keyClicks(name, QStringLiteral("Developer"));
+  QTest::keyClick(name, Qt::Key_Return);  // submitting the name signs in
   QLabel* who = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     who = root->findChild<QLabel*>(QStringLiteral("home.user"));
@@ -51,10 +85,12 @@ TEST(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
   QTest::qWait(300);  // the page transition settles
   testing_support::saveSnapshot(window, QStringLiteral("signed-in-home"));
+  saveScreenshot(window, QStringLiteral("window-signed-in-home"));
 
   window.setContent(nullptr);
   QDir(support).removeRecursively();
   QStandardPaths::setTestModeEnabled(false);
+  QCoreApplication::setApplicationName(appName);
 }
 
 }  // namespace

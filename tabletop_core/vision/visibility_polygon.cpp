@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "base/number_text.h"
+#include "tabletop_core/vision/sight_culler.h"
 
 namespace tabletop {
 
@@ -45,6 +46,9 @@ struct Active {
 // nothing once the largest square has been seen.
 struct Scratch {
   std::vector<const Wall*> walls;
+  // What the culler left of the square of the radius: the walls and crossings a culled sweep takes.
+  std::vector<const Wall*> culledWalls;
+  std::vector<WorldPoint> culledCrossings;
   std::vector<Segment> segments;
   std::vector<double> x;  // per event, relative to the eye
   std::vector<double> y;
@@ -137,8 +141,9 @@ class Sweep {
  public:
   Sweep(WorldPoint eye, WallIndex& index, Scratch& s, bool plain) : _eye(eye), _index(index), _s(s), _plain(plain) {}
 
-  // Gathers the segments and events of the square of half-size h and sorts the events.
-  void prepare(double h);
+  // Gathers the segments and events of the square of half-size h and sorts the events. With `culled`,
+  // the walls and crossings are those the culler left rather than all the index has there.
+  void prepare(double h, bool culled = false);
   // Moves the square's sides out to h when the walls, crossings and event order stay as they are: the
   // square already held every wall whole and the sides' corner angles are unchanged. False otherwise,
   // and the caller prepares the larger square afresh.
@@ -223,17 +228,22 @@ void Sweep::describe(std::uint32_t k) {
   g.wraps = g.ccw ? a1 > a2 : a2 > a1;
 }
 
-void Sweep::prepare(double h) {
+void Sweep::prepare(double h, bool culled) {
   const double ex = _eye.x();
   const double ey = _eye.y();
   const WorldRect square = WorldRect::fromLTRB(ex - h, ey - h, ex + h, ey + h);
-  _index.queryInto(square, _s.walls);
+  if (!culled) _index.queryInto(square, _s.walls);
+  const std::vector<const Wall*>& walls = culled ? _s.culledWalls : _s.walls;
   const std::optional<WorldRect>& extent = _index.extent();
-  _holdsAll = !extent || (square.left() <= extent->left() && square.top() <= extent->top() &&
-                          square.right() >= extent->right() && square.bottom() >= extent->bottom());
-  fit(_s.segments, _s.walls.size() + 4);
+  // Culled walls and crossings are those of the square of the radius: one outside this square, or a wall
+  // clipped by it (below), means a larger square differs.
+  _holdsAll = culled ? std::all_of(_s.culledCrossings.begin(), _s.culledCrossings.end(),
+                                   [&](WorldPoint p) { return square.contains(p); })
+                     : !extent || (square.left() <= extent->left() && square.top() <= extent->top() &&
+                                   square.right() >= extent->right() && square.bottom() >= extent->bottom());
+  fit(_s.segments, walls.size() + 4);
   _segmentCount = 0;
-  for (const Wall* wall : _s.walls) {
+  for (const Wall* wall : walls) {
     const WallSight sight = wall->sightFrom(_eye);
     if (sight == WallSight::none) continue;
     // Liang–Barsky against the square's left, right, top and bottom sides.
@@ -290,7 +300,14 @@ void Sweep::prepare(double h) {
   _sideStart = _segmentCount;
   placeSides(h);
 
-  const std::vector<WorldPoint> crossings = _index.crossingsIn(square);
+  std::vector<WorldPoint> crossings;
+  if (!culled) {
+    crossings = _index.crossingsIn(square);
+  } else {
+    for (const WorldPoint p : _s.culledCrossings) {
+      if (square.contains(p)) crossings.push_back(p);
+    }
+  }
   const std::size_t segmentEvents = 2 * _segmentCount;
   _events = segmentEvents + crossings.size();
   if (_events > VisibilityPolygon::maxEvents) {
@@ -618,11 +635,15 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
     throw base::ArgumentError("radius", "must be finite and > 0", base::formatNumber(radius));
   }
   Scratch& s = scratch();
-  // A square that sight is sure to cross is skipped unswept, which is sound only when no square could
-  // hold too many events (a skipped square could not have failed).
+  // A square that sight is sure to cross is skipped unswept, and hidden walls are left out, which is sound
+  // only when no square could hold too many events (a skipped square could not have failed).
   const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
-  double half = std::min(radius, 2 * index.bucketSize());
   Sweep sweep(origin, index, s, plain);
+  // Beyond the first square, walls that nearer walls hide are left out first; the squares swept are the
+  // same, so every wall is clipped as before.
+  const bool culled = maySkip && !plain && radius > 2 * index.bucketSize();
+  if (culled) index.culler().cull(origin, radius, s.culledWalls, s.culledCrossings);
+  double half = std::min(radius, 2 * index.bucketSize());
   std::optional<double> prepared;  // the half-size of the square the sweep holds
   while (true) {
     const bool canGrow = half < radius;
@@ -631,7 +652,7 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
       continue;
     }
     // Once the square holds every wall whole, a larger one differs only in its sides.
-    if (!prepared || plain || !sweep.regrow(half)) sweep.prepare(half);
+    if (!prepared || plain || !sweep.regrow(half)) sweep.prepare(half, culled);
     prepared = half;
     const bool touched = sweep.scan(canGrow);
     if (!touched || !canGrow) break;

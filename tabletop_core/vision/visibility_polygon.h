@@ -28,11 +28,14 @@ class VisibilityPolygon {
   static constexpr std::size_t maxEvents = 65535;
 
   // Throws base::ArgumentError "radius" "must be finite and > 0", and base::StateError
-  // "<count> wall endpoints in view; at most 65,535" when a square holds too many events.
+  // "<count> wall endpoints in view; at most 65,535" when a square holds too many events. When the radius
+  // reaches past the first square, walls that nearer walls hide are left out first (`SightCuller`), on
+  // maps too small for any square to fail.
   static VisibilityPolygon compute(WorldPoint origin, WallIndex& index, double radius);
-  // The same sweep without its shortcuts (squares skipped unswept, events reused for a larger square,
-  // shared wall ends, walls taken whole without clipping, the slot sort, far corners held back until a run
-  // on one wall ends), for tests that check they change no result.
+  // The same sweep over every wall and without its shortcuts (hidden walls culled, squares skipped
+  // unswept, events reused for a larger square, shared wall ends, walls taken whole without clipping, the
+  // slot sort, far corners held back until a run on one wall ends), for tests that check they change no
+  // result: the same polygon, though corners that only hidden wall ends make may differ.
   static VisibilityPolygon computePlain(WorldPoint origin, WallIndex& index, double radius);
 
   WorldPoint origin() const { return _origin; }

@@ -15,6 +15,7 @@
 
 #include "base/errors.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
+#include "tabletop_core/vision/sight_culler.h"
 #include "testing/error_matchers.h"
 
 namespace tabletop {
@@ -149,6 +150,89 @@ double areaByWedges(const std::vector<Wall>& walls, WorldPoint eye, double h) {
     area += ra * rb * std::sin(b - a) / 2;
   }
   return static_cast<double>(area);
+}
+
+// How far apart two corners may be and still be one: the sweep's own tolerance for equal corners, 1e-9 of
+// the world coordinates' size.
+double cornerTolerance(const VisibilityPolygon& sight) {
+  return 1e-9 * (1 + std::max(std::abs(sight.origin().x()), std::abs(sight.origin().y())) + sight.radius());
+}
+
+// The corners relative to the eye without the ones that repeat the one before or lie on the line
+// through their neighbours: those that only split a straight edge, which a hidden wall end can add, and
+// the tips of spikes of no width, which are how the sweep shows a line of sight that grazes wall ends
+// (through a gap of no width, or along a wall seen edge-on) and whose length depends on events near the
+// line's direction.
+std::vector<std::pair<double, double>> outline(const VisibilityPolygon& sight, std::vector<bool>* kept = nullptr) {
+  std::vector<std::pair<double, double>> p;
+  for (std::size_t i = 0; i < sight.points().size(); i += 2)
+    p.emplace_back(sight.points()[i] - sight.origin().x(), sight.points()[i + 1] - sight.origin().y());
+  std::vector<std::size_t> at(p.size());
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+  const double tolerance = cornerTolerance(sight);
+  for (bool removed = true; removed && p.size() > 2;) {
+    removed = false;
+    for (std::size_t i = 0; i < p.size() && p.size() > 2; ++i) {
+      const auto [ax, ay] = p[(i + p.size() - 1) % p.size()];
+      const auto [bx, by] = p[i];
+      const auto [cx, cy] = p[(i + 1) % p.size()];
+      const double length = std::hypot(cx - ax, cy - ay);
+      const bool repeat = std::hypot(bx - ax, by - ay) <= tolerance;
+      const bool onLine = std::abs((cx - ax) * (by - ay) - (cy - ay) * (bx - ax)) <= tolerance * length;
+      if (repeat || onLine) {
+        p.erase(p.begin() + static_cast<std::ptrdiff_t>(i));
+        at.erase(at.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+        --i;
+      }
+    }
+  }
+  if (kept) {
+    kept->assign(sight.cornerCount(), false);
+    for (std::size_t i : at) (*kept)[i] = true;
+  }
+  return p;
+}
+
+double perimeter(const VisibilityPolygon& sight) {
+  const std::vector<double>& p = sight.points();
+  double length = 0;
+  for (std::size_t i = 0; i < p.size(); i += 2) {
+    const std::size_t j = (i + 2) % p.size();
+    length += std::hypot(p[j] - p[i], p[j + 1] - p[i + 1]);
+  }
+  return length;
+}
+
+// The fast sweep's polygon against the plain sweep's over all walls: the same corners in the same order
+// round the eye, each within the corner tolerance, starting at the same one unless a corner left out of
+// the outline came first (such corners may differ), and the same area: to 1e-9 of it, plus the slivers
+// that corners moved within their tolerance can make along the outline.
+::testing::AssertionResult samePolygon(const VisibilityPolygon& quick, const VisibilityPolygon& plain) {
+  const double quickArea = polygonArea(quick);
+  const double plainArea = polygonArea(plain);
+  if (std::abs(quickArea - plainArea) > 1e-9 * plainArea + cornerTolerance(plain) * perimeter(plain))
+    return ::testing::AssertionFailure() << "area " << quickArea << " against " << plainArea;
+  std::vector<bool> quickKept;
+  std::vector<bool> plainKept;
+  const auto a = outline(quick, &quickKept);
+  const auto b = outline(plain, &plainKept);
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " corners against " << b.size();
+  if (a.empty()) return ::testing::AssertionSuccess();
+  const double tolerance = cornerTolerance(plain);
+  auto same = [&](std::size_t i, std::size_t j) {
+    return std::abs(a[i].first - b[j].first) <= tolerance && std::abs(a[i].second - b[j].second) <= tolerance;
+  };
+  const bool mayTurn = !quickKept[0] || !plainKept[0];
+  for (std::size_t shift = 0; shift < (mayTurn ? b.size() : 1); ++shift) {
+    bool all = true;
+    for (std::size_t i = 0; i < a.size() && all; ++i) all = same(i, (i + shift) % b.size());
+    if (all) return ::testing::AssertionSuccess();
+  }
+  auto failure = ::testing::AssertionFailure() << "corners differ:";
+  for (std::size_t i = 0; i < a.size(); ++i)
+    failure << "\n  " << a[i].first << ", " << a[i].second << "  against  " << b[i].first << ", " << b[i].second;
+  return failure;
 }
 
 // A lattice of cells × cells rooms of the given pitch from (0, 0), one wall per room side, its outer ring
@@ -362,11 +446,14 @@ TEST(VisibilityPolygon, KeepsTheCornersOfWallsSeenEdgeOnNextToTheEye) {
 }
 
 // Eyes a hair off every kind of line through wall ends, over a random lattice with doors, limited and
-// one-sided walls, and over the dungeon with crossing walls added: the sweep, its plain form and the
-// area worked out wedge by wedge agree.
+// one-sided walls, and over the dungeon with crossing walls added, at radii that cull hidden walls: the
+// sweep and its plain form give the same polygon, and its area is the one worked out wedge by wedge.
+// At a far radius over large maps (a denser lattice, the whole dungeon) only the plain sweep is asked:
+// the wedges would take too long there.
 TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
   std::mt19937 random(50);
   const std::vector<Wall> lattice = roomLattice(12, 256, &random);
+  const std::vector<Wall> largeLattice = roomLattice(30, 256, &random);
   std::vector<Wall> dungeon = *BenchmarkDungeon::generate().walls();
   std::uniform_real_distribution<double> place(200, 3800);
   for (int i = 0; i < 40; ++i) {
@@ -377,20 +464,24 @@ TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
     const std::vector<Wall>* walls;
     std::vector<WorldPoint> eyes;
     double radius;
+    bool wedges;
   };
   const std::vector<WorldPoint> dungeonEyes =
       eyesOffLinesThroughWallEnds(std::vector<Wall>(dungeon.begin(), dungeon.begin() + 756), 120, 4);
   const Case cases[] = {
-      {&lattice, eyesOffLinesThroughWallEnds(lattice, 200, 1), 10000},
-      {&lattice, eyesOffLinesThroughWallEnds(lattice, 60, 2), 600},
-      {&dungeon, dungeonEyes, 700},
+      {&lattice, eyesOffLinesThroughWallEnds(lattice, 200, 1), 10000, true},
+      {&lattice, eyesOffLinesThroughWallEnds(lattice, 60, 2), 600, true},
+      {&dungeon, dungeonEyes, 700, true},
+      {&largeLattice, eyesOffLinesThroughWallEnds(largeLattice, 150, 5), 12000, false},
+      {&dungeon, eyesOffLinesThroughWallEnds(dungeon, 150, 6), 12000, false},
   };
   for (const Case& c : cases) {
     WallIndex index(*c.walls, 280);
     for (const WorldPoint eye : c.eyes) {
       const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, c.radius);
       const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, c.radius);
-      ASSERT_EQ(sight.points(), plain.points()) << eye << " radius " << c.radius;
+      ASSERT_TRUE(samePolygon(sight, plain)) << eye << " radius " << c.radius;
+      if (!c.wedges) continue;
       const double expected = areaByWedges(*c.walls, eye, c.radius);
       EXPECT_NEAR(polygonArea(sight), expected, 1e-6 * expected + 1e-2) << eye << " radius " << c.radius;
     }
@@ -443,9 +534,10 @@ TEST(VisibilityPolygon, AgreesWithLinesOfSightAcrossTheDungeon) {
   EXPECT_GT(hidden, 500);
 }
 
-// The sweep's shortcuts must give exactly the corners of the plain sweep: over the dungeon with limited,
-// one-sided and crossing walls added, from eyes everywhere, with radii that start, grow and cap squares.
-TEST(VisibilityPolygon, ShortcutsChangeNoCorner) {
+// The sweep's shortcuts, culling hidden walls among them, must give the plain sweep's polygon: over the
+// dungeon with limited, one-sided and crossing walls added, from eyes everywhere, with radii that start,
+// grow and cap squares.
+TEST(VisibilityPolygon, ShortcutsKeepThePolygon) {
   const BenchmarkDungeon dungeon = BenchmarkDungeon::generate();
   std::vector<Wall> walls = *dungeon.walls();
   std::mt19937 random(99);
@@ -468,7 +560,7 @@ TEST(VisibilityPolygon, ShortcutsChangeNoCorner) {
   for (const auto& [eye, radius] : eyes) {
     const VisibilityPolygon quick = VisibilityPolygon::compute(eye, index, radius);
     const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, radius);
-    ASSERT_EQ(quick.points(), plain.points()) << eye << " radius " << radius;
+    ASSERT_TRUE(samePolygon(quick, plain)) << eye << " radius " << radius;
   }
 }
 

@@ -5,11 +5,11 @@
 
 #include "base/errors.h"
 #include "base/number_text.h"
+#include "tabletop_core/vision/sight_culler.h"
 
 namespace tabletop {
 
 namespace {
-
 
 WorldRect boxOf(const Wall& wall) { return WorldRect::fromPoints(wall.a(), wall.b()); }
 
@@ -73,6 +73,11 @@ WallIndex::WallIndex(std::span<const Wall> walls, double bucketSize)
     buildDenseSlots();
   }
   findCrossings(slotStart, slots);
+}
+
+SightCuller& WallIndex::culler() {
+  if (!_culler.culler) _culler.culler = std::make_shared<SightCuller>(_walls, _crossings, _bucketSize);
+  return *_culler.culler;
 }
 
 void WallIndex::buildDenseSlots() {

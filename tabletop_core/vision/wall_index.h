@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -27,6 +28,8 @@
 #include "tabletop_core/world_rect.h"
 
 namespace tabletop {
+
+class SightCuller;
 
 class WallIndex {
  public:
@@ -71,6 +74,10 @@ class WallIndex {
   // wall once, bucket by bucket from `a`; the visitor returns false to stop the walk.
   template <class Visitor>
   void walk(WorldPoint a, WorldPoint b, Visitor&& visitor);
+
+  // What hides what from an eye, over these walls and crossings with cells of the bucket size; made on
+  // first use and written by every use, like the query stamps.
+  SightCuller& culler();
 
   // floor(v / bucketSize), kept within the bucket range.
   std::int64_t bucketOf(double v) const;
@@ -137,6 +144,17 @@ class WallIndex {
   std::optional<std::pair<Bucket, Bucket>> _extentBuckets;  // the buckets of the extent's corners
   std::int64_t _stamp = 0;
   std::vector<WorldPoint> _crossings;
+  // The culler refers to its own index's walls, so a copy or a moved-to index makes its own.
+  struct CullerSlot {
+    std::shared_ptr<SightCuller> culler;
+    CullerSlot() = default;
+    CullerSlot(const CullerSlot&) {}
+    CullerSlot& operator=(const CullerSlot&) {
+      culler.reset();
+      return *this;
+    }
+  };
+  CullerSlot _culler;
 };
 
 template <class OnBucket>

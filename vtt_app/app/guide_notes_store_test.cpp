@@ -104,6 +104,14 @@ TEST_F(GuideNotesTest, ADismissalWhileLoadingKeepsTheNotesClosedBefore) {
   EXPECT_FALSE(notes().shows("book-tab", "revealing"));
   EXPECT_FALSE(notes().shows("packs", "what-a-pack-is"));
   EXPECT_EQ(fileText(), R"({"dismissed":["book-tab/revealing","packs/what-a-pack-is"]})");
+
+  // A bring-back asked for while loading removes only its own area's keys from what the file held.
+  container = makeContainer();
+  QCoro::Task<> bringing = notes().bringBack("packs");
+  testing_support::await(std::move(bringing));
+  EXPECT_FALSE(notes().shows("book-tab", "revealing"));
+  EXPECT_TRUE(notes().shows("packs", "what-a-pack-is"));
+  EXPECT_EQ(fileText(), R"({"dismissed":["book-tab/revealing"]})");
 }
 
 TEST_F(GuideNotesTest, ABrokenFileCountsAsNoNoteDismissed) {

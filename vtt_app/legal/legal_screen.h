@@ -6,20 +6,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "vtt_app/app/product_addresses.h"
 #include "vtt_app/ui/brindle_screen.h"
 
 namespace app {
 
 class LicenceRegistry;
 class Route;
-
-namespace legal {
-inline constexpr const char* srdAddress = "https://www.dndbeyond.com/srd";
-inline constexpr const char* ccByAddress = "https://creativecommons.org/licenses/by/4.0/legalcode";
-inline constexpr const char* open5eAddress = "https://open5e.com";
-inline constexpr const char* open5eApiAddress = "https://github.com/open5e/open5e-api";
-inline constexpr const char* privacyAddress = "privacy@brindlemoor.app";
-}  // namespace legal
 
 class LegalScreen : public BrindleScreen {
   Q_OBJECT

@@ -4,26 +4,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "vtt_app/api/api_unreachable.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/signin/sign_in_screen.h"
 #include "vtt_app/updates/update_required_page.h"
 
 namespace app {
 
 namespace {
-
-QString gateErrorText(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const ApiProblem& problem) {
-    return problem.detail();
-  } catch (const ApiUnreachable&) {
-    return QStringLiteral("The service cannot be reached. Check your connection and try again.");
-  } catch (...) {
-  }
-  return QStringLiteral("Something went wrong. Try again.");
-}
 
 QVBoxLayout* centredGateColumn(QWidget& page) {
   auto* layout = new QVBoxLayout(&page);
@@ -40,45 +28,6 @@ QLabel* plainGateLabel(const QString& text, const QString& name) {
   label->setObjectName(name);
   return label;
 }
-
-// Until the sign-in screen exists: the developer sign-in, and the waiting state while the stored token is
-// tried.
-class StandInSignInPage : public QWidget {
- public:
-  explicit StandInSignInPage(platform::ProviderContainer& container) : _container(container) {
-    auto* layout = centredGateColumn(*this);
-    layout->addWidget(plainGateLabel(QStringLiteral("Brindlemoor"), QStringLiteral("sign-in.title")));
-    _status = plainGateLabel({}, QStringLiteral("sign-in.status"));
-    layout->addWidget(_status);
-    _devButton = new QPushButton(QStringLiteral("Sign in as developer"));
-    _devButton->setObjectName(QStringLiteral("sign-in.dev"));
-    layout->addWidget(_devButton, 0, Qt::AlignCenter);
-    connect(_devButton, &QPushButton::clicked, this, [this] {
-      platform::detach(_container.read(authProvider.notifier()).signInDev(QStringLiteral("Developer")),
-                       "Developer sign-in", AppLog::shared().failureSink("app"));
-    });
-    _auth = container.listen(
-        authProvider, [this](const platform::AsyncValue<std::optional<AuthSession>>& state) { showState(state); });
-    showState(container.read(authProvider));
-  }
-
- private:
-  void showState(const platform::AsyncValue<std::optional<AuthSession>>& state) {
-    _devButton->setEnabled(!state.isLoading());
-    if (state.isLoading()) {
-      _status->setText(QStringLiteral("Signing in…"));
-    } else if (state.hasError()) {
-      _status->setText(gateErrorText(state.exception()));
-    } else {
-      _status->setText(QStringLiteral("Sign in to continue."));
-    }
-  }
-
-  platform::ProviderContainer& _container;
-  QLabel* _status = nullptr;
-  QPushButton* _devButton = nullptr;
-  platform::Subscription _auth;
-};
 
 // Until the hall exists: who is signed in, and a sign-out.
 class StandInHomePage : public QWidget {
@@ -103,10 +52,10 @@ class StandInHomePage : public QWidget {
 
 }  // namespace
 
-GatePages standInGatePages() {
+GatePages defaultGatePages() {
   return GatePages{
       .signIn = [](platform::ProviderContainer& container) -> std::unique_ptr<QWidget> {
-        return std::make_unique<StandInSignInPage>(container);
+        return std::make_unique<SignInScreen>(container);
       },
       .home = [](platform::ProviderContainer& container) -> std::unique_ptr<QWidget> {
         return std::make_unique<StandInHomePage>(container);

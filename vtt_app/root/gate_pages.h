@@ -1,7 +1,7 @@
 #pragma once
 // The pages the sign-in gate shows, each made by a factory so that the real screens plug in without
-// changing the gate. The defaults (`standInGatePages`) are plain pages: a sign-in page offering the
-// developer sign-in, a home page saying who is signed in with a sign-out, and an update-required notice.
+// changing the gate. The defaults (`defaultGatePages`): the sign-in screen, the update-required page, and
+// until the hall exists a plain home page saying who is signed in, with a sign-out.
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -19,6 +19,6 @@ struct GatePages {
   std::function<std::unique_ptr<QWidget>(platform::ProviderContainer&, const ApiProblem&)> updateRequired;
 };
 
-GatePages standInGatePages();
+GatePages defaultGatePages();
 
 }  // namespace app

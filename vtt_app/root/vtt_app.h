@@ -5,7 +5,7 @@
 // It answers the system's request to close its window: a ready update's installer is started first
 // (`UpdateFlow::onQuit`), then the window closes; the app never refuses to end.
 //
-//   auto* root = new VttApp(container, {.pages = standInGatePages()});
+//   auto* root = new VttApp(container, {.pages = defaultGatePages()});
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
@@ -23,7 +23,7 @@ class PageStack;
 class SignedInGate;
 
 struct VttAppOptions {
-  GatePages pages = standInGatePages();
+  GatePages pages = defaultGatePages();
   // Opens the settings page on the stack; asked only when Ctrl+, may open it.
   std::function<void(PageStack&)> openSettings;
   // The game menu on Esc; true when it took the key.

@@ -14,6 +14,7 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/root/sign_in_gate.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/dialog_route.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -57,7 +58,7 @@ struct VttAppTest : ::testing::Test {
         platform::override(windowModeProvider, WindowMode(channel))});
     app = new VttApp(
         *container,
-        {.pages = standInGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }, .openGameMenu = {}});
+        {.pages = defaultGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }, .openGameMenu = {}});
     window.resize(1280, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,10 +75,12 @@ struct VttAppTest : ::testing::Test {
   }
   void signIn() {
     ASSERT_TRUE(waitUntil([&] { return !container->read(authProvider).isLoading(); }));
-    auto* button = page().findChild<QPushButton*>(QStringLiteral("sign-in.dev"));
-    ASSERT_TRUE(button);
-    ASSERT_TRUE(button->isEnabled());
-    button->click();
+    BrindleButton* button = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      button = page().findChild<BrindleButton*>(QStringLiteral("dev-sign-in"));
+      return button && button->isVisibleTo(&page()) && button->isEnabledPress();
+    }));
+    button->press();
     ASSERT_TRUE(waitUntil([&] { return shown() == SignedInGate::Shown::home; }));
   }
 
@@ -96,7 +99,7 @@ TEST_F(VttAppTest, SignsInAsTheDeveloperAndOutAgain) {
   EXPECT_EQ(shown(), SignedInGate::Shown::signIn);
   EXPECT_EQ(app->routeStack().routes().size(), 1u);
   signIn();
-  EXPECT_EQ(page().findChild<QLabel*>(QStringLiteral("home.user"))->text(), QStringLiteral("Signed in as Developer"));
+  EXPECT_EQ(page().findChild<QLabel*>(QStringLiteral("home.user"))->text(), QStringLiteral("Signed in as Game Master"));
 
   // Reloading the session (loading with the previous value) keeps the home page.
   container->invalidate(authProvider);

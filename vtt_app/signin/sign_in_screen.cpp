@@ -23,27 +23,6 @@ namespace app {
 
 namespace {
 
-QLabel* signInText(const QString& text, const TextStyle& style, QWidget* parent, bool centred = true) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  label->setWordWrap(true);
-  label->setFont(style.font());
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, style.color);
-  label->setPalette(colours);
-  if (centred) label->setAlignment(Qt::AlignHCenter);
-  return label;
-}
-
-// A column without spacing of its own: the gaps are given one by one.
-QVBoxLayout* signInColumn(QWidget* widget) {
-  auto* column = new QVBoxLayout(widget);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  return column;
-}
-
 QProgressBar* signInProgress(QWidget* parent) {
   auto* bar = new QProgressBar(parent);
   bar->setRange(0, 0);
@@ -96,22 +75,22 @@ void SignInScreen::build() {
   box->addWidget(new TitleHeading(QStringLiteral("Brindlemoor"), 44, app::palette::primary));
   box->addWidget(new GiltRule);
   box->addWidget(
-      signInText(QStringLiteral("Your table awaits."), text.bodyLarge.withColor(app::palette::secondary), box));
+      titleText(QStringLiteral("Your table awaits."), text.bodyLarge.withColor(app::palette::secondary), box));
   box->addSpace(28);
 
   _serverOlder =
-      signInText(QStringLiteral("The Brindlemoor server is older than this app. Try again once it has been updated."),
-                 text.bodyMedium.withColor(app::palette::secondary), box);
+      titleText(QStringLiteral("The Brindlemoor server is older than this app. Try again once it has been updated."),
+                text.bodyMedium.withColor(app::palette::secondary), box);
   box->addWidget(_serverOlder);
 
   _clientOlder = new QWidget(box);
   {
-    auto* column = signInColumn(_clientOlder);
+    auto* column = titleColumn(_clientOlder);
     auto* download = new TitlePrimaryButton(QStringLiteral("Download update"), false, _clientOlder);
     download->setOnPressed([] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(downloadUrl))); });
     column->addWidget(download);
     column->addSpacing(14);
-    column->addWidget(signInText(
+    column->addWidget(titleText(
         QStringLiteral("This version of Brindlemoor can't talk to the server. Install the latest, then sign in."),
         text.bodyMedium.withColor(app::palette::secondary), _clientOlder));
   }
@@ -119,7 +98,7 @@ void SignInScreen::build() {
 
   _methodsFailed = new QWidget(box);
   {
-    auto* column = signInColumn(_methodsFailed);
+    auto* column = titleColumn(_methodsFailed);
     _methodsProblem = new PanelProblem(QString(), true, _methodsFailed);
     column->addWidget(_methodsProblem);
     column->addSpacing(14);
@@ -130,24 +109,24 @@ void SignInScreen::build() {
 
   _loading = new QWidget(box);
   {
-    auto* column = signInColumn(_loading);
+    auto* column = titleColumn(_loading);
     column->addWidget(signInProgress(_loading));
     column->addSpacing(12);
-    column->addWidget(signInText(QStringLiteral("Reaching the server…"), text.bodySmall, _loading));
+    column->addWidget(titleText(QStringLiteral("Reaching the server…"), text.bodySmall, _loading));
   }
   box->addWidget(_loading);
 
   _sections = new QWidget(box);
-  auto* sections = signInColumn(_sections);
+  auto* sections = titleColumn(_sections);
   box->addWidget(_sections);
 
   _discord = new QWidget(_sections);
   {
-    auto* column = signInColumn(_discord);
+    auto* column = titleColumn(_discord);
     _discordWaiting = new QWidget(_discord);
-    auto* waiting = signInColumn(_discordWaiting);
-    waiting->addWidget(signInText(QStringLiteral("Finish signing in with Discord in your browser."), text.bodyMedium,
-                                  _discordWaiting));
+    auto* waiting = titleColumn(_discordWaiting);
+    waiting->addWidget(
+        titleText(QStringLiteral("Finish signing in with Discord in your browser."), text.bodyMedium, _discordWaiting));
     waiting->addSpacing(14);
     waiting->addWidget(signInProgress(_discordWaiting));
     waiting->addSpacing(14);
@@ -169,7 +148,7 @@ void SignInScreen::build() {
     column->addWidget(_discordWaiting);
 
     _discordIdle = new QWidget(_discord);
-    auto* idle = signInColumn(_discordIdle);
+    auto* idle = titleColumn(_discordIdle);
     _discordButton = new TitlePrimaryButton(QStringLiteral("Sign in with Discord"), true, _discordIdle);
     idle->addWidget(_discordButton);
     idle->addSpacing(14);
@@ -199,10 +178,10 @@ void SignInScreen::build() {
 
   _devSection = new QWidget(_sections);
   {
-    auto* column = signInColumn(_devSection);
+    auto* column = titleColumn(_devSection);
     const TextStyle label = text.labelMedium.withColor(app::palette::secondary);
     column->addSpacing(10);
-    column->addWidget(signInText(QStringLiteral("Your name"), label, _devSection, false));
+    column->addWidget(titleText(QStringLiteral("Your name"), label, _devSection, false));
     column->addSpacing(4);
     _name = new QLineEdit(QStringLiteral("Game Master"), _devSection);
     _name->setObjectName(QStringLiteral("dev-name"));
@@ -210,7 +189,7 @@ void SignInScreen::build() {
     connect(_name, &QLineEdit::returnPressed, this, &SignInScreen::startDevSignIn);
     column->addWidget(_name);
     column->addSpacing(10);
-    column->addWidget(signInText(QStringLiteral("Local user (optional)"), label, _devSection, false));
+    column->addWidget(titleText(QStringLiteral("Local user (optional)"), label, _devSection, false));
     column->addSpacing(4);
     _user = new QLineEdit(_devSection);
     _user->setObjectName(QStringLiteral("dev-user"));
@@ -218,19 +197,20 @@ void SignInScreen::build() {
     connect(_user, &QLineEdit::returnPressed, this, &SignInScreen::startDevSignIn);
     column->addWidget(_user);
     column->addSpacing(4);
-    QLabel* hint = signInText(QStringLiteral("Another key, such as \"player\", signs in as someone else"),
-                              text.bodySmall, _devSection, false);
+    QLabel* hint = titleText(QStringLiteral("Another key, such as \"player\", signs in as someone else"),
+                             text.bodySmall, _devSection, false);
     hint->setMaximumHeight(static_cast<int>(2 * QFontMetrics(text.bodySmall.font()).lineSpacing()) + 2);
     column->addWidget(hint);
     column->addSpacing(14);
     _devSignIn = new BrindleButton(QStringLiteral("Sign in"), BrindleButtonKind::tonal, _devSection);
+    _devSignIn->setObjectName(QStringLiteral("dev-sign-in"));
     column->addWidget(_devSignIn);
   }
   sections->addWidget(_devSection);
 
   _bottomProblem = new QWidget(_sections);
   {
-    auto* column = signInColumn(_bottomProblem);
+    auto* column = titleColumn(_bottomProblem);
     column->addSpacing(14);
     _bottomProblemLine = new PanelProblem(QString(), true, _bottomProblem);
     column->addWidget(_bottomProblemLine);
@@ -302,6 +282,7 @@ void SignInScreen::refresh() {
   _bottomProblem->setVisible(bottom);
   if (bottom) _bottomProblemLine->setText(*error);
   _noWay->setVisible(!offered.discord && !offered.dev);
+  focusDiscordOnce();
   // The spacing before the toggle goes with it.
   auto* sections = static_cast<QVBoxLayout*>(_sections->layout());
   if (auto* gap = sections->itemAt(1)->spacerItem()) {
@@ -312,11 +293,15 @@ void SignInScreen::refresh() {
 
 void SignInScreen::showEvent(QShowEvent* event) {
   TitleScreen::showEvent(event);
-  if (_focusedOnce) return;
+  focusDiscordOnce();
+}
+
+// The Discord button takes the focus the first time it shows: usually once the methods have loaded, after
+// the page itself was shown. A field the user chose by then keeps it.
+void SignInScreen::focusDiscordOnce() {
+  if (_focusedOnce || !isVisible() || !_discordButton->isVisibleTo(this) || !_discordButton->isEnabledPress()) return;
   _focusedOnce = true;
-  if (_discordButton->isVisibleTo(this) && _discordButton->isEnabledPress()) {
-    _discordButton->setFocus(Qt::OtherFocusReason);
-  }
+  settleTitleFocus(this, {_discordButton});
 }
 
 void SignInScreen::startDiscordSignIn() {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/state/state.h"
+#include "vtt_app/app/product_addresses.h"
 #include "vtt_app/diagnostics/debug_console.h"
 #include "vtt_app/title/title_views.h"
 
@@ -19,9 +20,6 @@ class QLineEdit;
 class QProgressBar;
 
 namespace app {
-
-// The product's download page, opened by "Download update".
-inline constexpr const char* downloadUrl = "https://brindlemoor.app/download";
 
 class SignInScreen : public TitleScreen {
   Q_OBJECT
@@ -46,6 +44,7 @@ class SignInScreen : public TitleScreen {
  private:
   void build();
   void refresh();
+  void focusDiscordOnce();
   std::optional<QString> errorText() const;
 
   platform::ProviderContainer& _container;

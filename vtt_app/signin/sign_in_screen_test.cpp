@@ -30,18 +30,6 @@ base::Json signInSessionJson() {
           {"user", {{"id", "u1"}, {"displayName", "Ada"}}}};
 }
 
-// The texts a user can see on the page.
-QStringList visibleTexts(QWidget& page) {
-  QStringList texts;
-  for (QLabel* label : page.findChildren<QLabel*>()) {
-    if (label->isVisibleTo(&page) && !label->text().isEmpty()) texts << label->text();
-  }
-  for (BrindleButton* button : page.findChildren<BrindleButton*>()) {
-    if (button->isVisibleTo(&page)) texts << button->label();
-  }
-  return texts;
-}
-
 BrindleButton* buttonLabelled(QWidget& page, const QString& label) {
   for (BrindleButton* button : page.findChildren<BrindleButton*>()) {
     if (button->label() == label && button->isVisibleTo(&page)) return button;
@@ -72,9 +60,12 @@ class SignInScreenTest : public ::testing::Test {
   }
 
   bool shows(const QString& text) { return visibleTexts(*screen).contains(text); }
+  // The answers are in and the page has laid itself out again (layout requests climb one level per turn).
   bool settled() {
-    return waitUntil([this] { return !container->read(signInMethodsProvider).isLoading(); }) &&
-           waitUntil([this] { return !container->read(authProvider).isLoading(); });
+    const bool answered = waitUntil([this] { return !container->read(signInMethodsProvider).isLoading(); }) &&
+                          waitUntil([this] { return !container->read(authProvider).isLoading(); });
+    QTest::qWait(20);
+    return answered;
   }
 
   TestService service;
@@ -112,6 +103,25 @@ TEST_F(SignInScreenTest, ShowsTheSectionsTheServiceOffers) {
     kit.stack().pop();
     kit.stack().removeRoute(*kit.stack().current());
   }
+}
+
+TEST_F(SignInScreenTest, TheInviteLineKeepsBothOfItsLinesInsideThePanel) {
+  methods(true, false);
+  open();
+  ASSERT_TRUE(settled());
+  QTest::qWait(30);
+  QLabel* invite = nullptr;
+  for (QLabel* label : screen->findChildren<QLabel*>()) {
+    if (label->text().contains(QStringLiteral("Got an invite"))) invite = label;
+  }
+  ASSERT_TRUE(invite);
+  EXPECT_GE(invite->height(), invite->heightForWidth(invite->width()));
+  EXPECT_GE(invite->height(), 2 * invite->fontMetrics().lineSpacing());  // it wraps at 440
+  const QRect inPanel(invite->mapTo(screen->panel(), QPoint(0, 0)), invite->size());
+  EXPECT_TRUE(screen->panel()->rect().adjusted(36, 36, -36, -36).contains(inPanel));
+  testing_support::saveSnapshot(kit.window(), "sign-in-invite");
+  // The Discord button shows once the methods have loaded, after the page itself, and takes the focus then.
+  EXPECT_TRUE(waitUntil([&] { return kit.window().focusWidget() == buttonLabelled(*screen, "Sign in with Discord"); }));
 }
 
 TEST_F(SignInScreenTest, TheToggleOpensTheDeveloperSection) {

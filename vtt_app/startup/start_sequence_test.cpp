@@ -122,17 +122,19 @@ TEST_F(StartSequenceTest, AStartThatCannotGoOnSaysWhyAndShowsNothing) {
   ASSERT_TRUE(failure);
   EXPECT_TRUE(failure->startsWith(QStringLiteral("Brindlemoor cannot start: "))) << failure->toStdString();
 
-  // A support folder that cannot be made: a file stands where it should be.
+  // A support folder that cannot be made: a file stands where it should be. The folder is another one: the
+  // log of the start above may still be making its "logs" folder in the first.
   failure.reset();
-  QDir(support).removeRecursively();
-  QDir().mkpath(QFileInfo(support).path());
-  QFile blocker(support);
+  QCoreApplication::setApplicationName(QCoreApplication::applicationName() + QStringLiteral("-blocked"));
+  const QString blocked = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(QFileInfo(blocked).path());
+  QFile blocker(blocked);
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   start({});
   EXPECT_FALSE(root);
   EXPECT_TRUE(failure);
-  QFile::remove(support);
+  QFile::remove(blocked);
 }
 
 }  // namespace

@@ -9,15 +9,18 @@
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/raised_shadow.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
@@ -36,6 +39,31 @@ constexpr QColor kTitleVignetteRim = argb(0xCC000000);
 constexpr QColor kTitleProblemIcon = argb(0xFFE5635A);
 constexpr QColor kTitleProblemText = argb(0xFFF6C9C4);
 
+QPainterPath titlePanelOutline(const QRectF& box) {
+  QPainterPath outline;
+  outline.addRoundedRect(box, kTitlePanelRadius, kTitlePanelRadius);
+  return outline;
+}
+
+// The gilt edge over a clipped panel's child, which would otherwise cover it; it takes no input.
+class TitlePanelEdge final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kTitlePanelBorder, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(titlePanelOutline(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
+  }
+};
+
+bool isShownInside(const QWidget* widget, const QWidget* page) {
+  return widget && page && (widget == page || page->isAncestorOf(widget)) && widget->isVisibleTo(page->window());
+}
+
 void addTitlePanelShadow(QWidget* widget) {
   auto* shadow = new QGraphicsDropShadowEffect(widget);
   shadow->setColor(kTitlePanelShadow);
@@ -43,6 +71,31 @@ void addTitlePanelShadow(QWidget* widget) {
   shadow->setBlurRadius(60);
   widget->setGraphicsEffect(shadow);
 }
+
+// What the page's panel lies on: it draws the panel's shadow, which would be cut off at the edges of the
+// settle-in around the panel if the panel drew it itself; the shadow fades in with the panel.
+class TitlePanelBed final : public QWidget {
+ public:
+  void hold(TitleSettleIn* settle, QWidget* panel) {
+    _settle = settle;
+    _panel = panel;
+    connect(settle, &TitleSettleIn::progressChanged, this, [this] { update(); });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!_settle || !_panel || !_settle->isVisible() || _settle->progress() <= 0) return;
+    QColor shade = kTitlePanelShadow;
+    shade.setAlphaF(static_cast<float>(shade.alphaF() * _settle->progress()));
+    const QRectF box(_panel->mapTo(this, QPoint(0, 0)), _panel->size());
+    QPainter painter(this);
+    RaisedShadow{.color = shade, .offset = 20, .blur = 60}.paint(painter, box, kTitlePanelRadius);
+  }
+
+ private:
+  QPointer<TitleSettleIn> _settle;
+  QPointer<QWidget> _panel;
+};
 
 class TitleRoute final : public Route {
  public:
@@ -112,6 +165,24 @@ TitlePanel::TitlePanel(std::vector<QWidget*> children, std::optional<int> width,
 }
 
 void TitlePanel::addWidget(QWidget* child) { _column->addWidget(child); }
+
+int TitlePanel::heightAt(int width, int fallback) const {
+  return _column->hasHeightForWidth() ? _column->totalHeightForWidth(width) : fallback;
+}
+
+QSize TitlePanel::sizeHint() const {
+  const QSize hint = QWidget::sizeHint();
+  const int width = hasFixedWidth() ? minimumWidth() : hint.width();
+  return {width, heightAt(width, hint.height())};
+}
+
+QSize TitlePanel::minimumSizeHint() const {
+  const QSize hint = QWidget::minimumSizeHint();
+  const int width = hasFixedWidth() ? minimumWidth() : hint.width();
+  return {hint.width(), heightAt(width, hint.height())};
+}
+
+bool TitlePanel::hasHeightForWidth() const { return !hasFixedWidth() && QWidget::hasHeightForWidth(); }
 void TitlePanel::addSpace(int height) { _column->addSpacing(height); }
 
 void TitlePanel::paintEvent(QPaintEvent*) {
@@ -121,6 +192,34 @@ void TitlePanel::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(kTitlePanelBorder, 1));
   painter.setBrush(kTitlePanelFill);
   painter.drawRoundedRect(box, kTitlePanelRadius, kTitlePanelRadius);
+}
+
+TitleClippedPanel::TitleClippedPanel(QWidget* child, bool ownSurface, QWidget* parent)
+    : QWidget(parent), _child(child) {
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(child);
+  // The spread's child draws on the panel's fill; the surface leaves the child's own background alone.
+  if (ownSurface) child->setAutoFillBackground(false);
+  _edge = new TitlePanelEdge(this);
+  _edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+  addTitlePanelShadow(this);
+}
+
+void TitleClippedPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kTitlePanelFill);
+  painter.drawPath(titlePanelOutline(QRectF(rect())));
+}
+
+void TitleClippedPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Child widgets cannot be clipped to a path: the corners are cut by a mask.
+  _child->setMask(QRegion(titlePanelOutline(QRectF(QPointF(0, 0), size())).toFillPolygon().toPolygon()));
+  _edge->setGeometry(rect());
+  _edge->raise();
 }
 
 TitleSettleIn::TitleSettleIn(QWidget* child, int delayMs, QWidget* parent)
@@ -161,6 +260,7 @@ void TitleSettleIn::showEvent(QShowEvent* event) {
 
 void TitleSettleIn::apply(double v) {
   _progress = v;
+  emit progressChanged(v);
   // Drawn (1 − v) × 8 lower: the space below the child moves above it.
   const int down = static_cast<int>(std::lround((1 - v) * rise));
   layout()->setContentsMargins(0, down, 0, rise - down);
@@ -187,14 +287,14 @@ TitleScreen::TitleScreen(std::vector<QWidget*> children, int width, QWidget* par
   _scroll->setStyleSheet(QString());
   layout->addWidget(_scroll);
 
-  auto* content = new QWidget;
+  auto* content = new TitlePanelBed;
   content->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 72, 24, 24);
   column->setSpacing(0);
   _panel = new TitlePanel(std::move(children), std::nullopt, 36);
-  addTitlePanelShadow(_panel);
   _settle = new TitleSettleIn(_panel);
+  content->hold(_settle, _panel);
   column->addWidget(_settle, 0, Qt::AlignHCenter | Qt::AlignTop);
   column->addStretch(1);
   _scroll->setWidget(content);
@@ -240,7 +340,7 @@ TitleHeading::TitleHeading(const QString& text, int size, const QColor& color, Q
   colours.setColor(QPalette::WindowText, color);
   setPalette(colours);
   setAccessibleName(text);
-  setAccessibleDescription(QStringLiteral("Heading"));
+  markAsHeading(this);
 }
 
 TitlePrimaryButton::TitlePrimaryButton(QString label, bool discordMark, QWidget* parent)
@@ -313,6 +413,51 @@ void DiscordMark::setColor(const QColor& color) {
 void DiscordMark::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintIcon(painter, icons::discordMark, QRectF(0, 0, _size, _size), _color);
+}
+
+QLabel* titleText(const QString& text, const TextStyle& style, QWidget* parent, bool centred) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  label->setWordWrap(true);
+  label->setFont(style.font());
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, style.color);
+  label->setPalette(colours);
+  if (centred) label->setAlignment(Qt::AlignHCenter);
+  return label;
+}
+
+QVBoxLayout* titleColumn(QWidget* widget) {
+  auto* column = new QVBoxLayout(widget);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
+}
+
+void settleTitleFocus(QWidget* pageNode, std::vector<QPointer<QWidget>> fields) {
+  if (!pageNode) return;
+  QPointer<QWidget> page(pageNode);
+  Route* route = Route::of(pageNode);
+  QPointer<QWidget> routePage(route ? route->page() : nullptr);
+  auto settle = [page, route, routePage, fields = std::move(fields)] {
+    if (!page || !page->isVisible()) return;
+    if (route && (!routePage || !route->isCurrent())) return;
+    QWidget* focused = page->window()->focusWidget();
+    if (focused && focused != page && page->isAncestorOf(focused)) return;
+    for (const QPointer<QWidget>& field : fields) {
+      if (isShownInside(field, page)) {
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
+    if (focused != page) page->setFocus(Qt::OtherFocusReason);
+  };
+  // Posted events (layout, paint) run before a zero timer: the first turn ends the frame, the second is the
+  // one more turn after it.
+  QTimer::singleShot(0, pageNode, [page, settle] {
+    if (page) QTimer::singleShot(0, page, settle);
+  });
 }
 
 Route* openTitlePage(QWidget* context, std::unique_ptr<QWidget> page, QString name) {

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_screen.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/text_style.h"
 
 class QScrollArea;
 class QVariantAnimation;
@@ -75,11 +77,55 @@ class TitlePanel : public QWidget {
   void addSpace(int height);
   QVBoxLayout* column() const { return _column; }
 
+  // As tall as the column needs at the panel's width, so a wrapping text keeps every line. With its width
+  // fixed the panel has no height-for-width of its own: a parent column would ask it at its own whole
+  // width, where a wrapping text takes a line too few.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  int heightAt(int width, int fallback) const;
+  bool hasFixedWidth() const { return minimumWidth() == maximumWidth(); }
+
   QVBoxLayout* _column;
+};
+
+// The panel decoration around one child clipped to the panel's corners, for views that lay out their own
+// content: the wide two-page spreads (the wizard frame, the sheet, the editors) take `TitleSpreadPanel`, on
+// whose fill the child's press washes draw; the hall's panels take `TitlePanelSurface`, which leaves the
+// child's own background as it is.
+class TitleClippedPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  QWidget* child() const { return _child; }
+
+ protected:
+  TitleClippedPanel(QWidget* child, bool ownSurface, QWidget* parent);
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* _child;
+  QWidget* _edge;  // the gilt edge, drawn over the child
+};
+
+class TitleSpreadPanel : public TitleClippedPanel {
+  Q_OBJECT
+
+ public:
+  explicit TitleSpreadPanel(QWidget* child, QWidget* parent = nullptr) : TitleClippedPanel(child, true, parent) {}
+};
+
+class TitlePanelSurface : public TitleClippedPanel {
+  Q_OBJECT
+
+ public:
+  explicit TitlePanelSurface(QWidget* child, QWidget* parent = nullptr) : TitleClippedPanel(child, false, parent) {}
 };
 
 // Fades its child in while it rises 8 into place, once, when first shown; at once under reduced motion.
@@ -96,6 +142,9 @@ class TitleSettleIn : public QWidget {
   static double progressAt(int elapsedMs, int delayMs);
   double progress() const { return _progress; }
   QWidget* child() const { return _child; }
+
+ signals:
+  void progressChanged(double v);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -194,6 +243,17 @@ class DiscordMark : public QWidget {
   int _size;
   QColor _color;
 };
+
+// A plain text of a title page in a text style, wrapping, centred unless asked otherwise.
+QLabel* titleText(const QString& text, const TextStyle& style, QWidget* parent = nullptr, bool centred = true);
+// A column without spacing or margins of its own, for parts of a panel whose gaps are given one by one.
+QVBoxLayout* titleColumn(QWidget* widget);
+
+// Puts the keyboard focus on a title page once it has been drawn and the event loop has turned once more:
+// on the first of `fields` that is still shown, else on `pageNode` (the page's own focus holder). Nothing
+// happens when the page has gone or is no longer the current route, or when the focus already lies inside
+// `pageNode` (the user chose a field before the page settled).
+void settleTitleFocus(QWidget* pageNode, std::vector<QPointer<QWidget>> fields = {});
 
 // Pushes `page` on a plain route named `name` with no transition of its own; the panel settles in.
 Route* openTitlePage(QWidget* context, std::unique_ptr<QWidget> page, QString name = {});

@@ -182,7 +182,9 @@ TEST(BrindleSelect, AsAFormFieldShowsItsLabelInTheEmptyPlaceAndLooksFocusedWhile
   EXPECT_EQ(s.select->sizeHint().height(), 48);
   EXPECT_EQ(s.select->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
   EXPECT_TRUE(s.select->isFieldEmpty());
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(s.select)->text(QAccessible::Name), "Size");
+  QAccessibleInterface* node = QAccessible::queryAccessibleInterface(s.select);
+  EXPECT_EQ(node->text(QAccessible::Name), "Size");
+  EXPECT_EQ(node->text(QAccessible::Value), "");
   EXPECT_FALSE(s.select->looksFocused());
   QTest::mouseClick(s.select, Qt::LeftButton);
   QApplication::processEvents();
@@ -193,6 +195,7 @@ TEST(BrindleSelect, AsAFormFieldShowsItsLabelInTheEmptyPlaceAndLooksFocusedWhile
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(s.changes, QList<int>{1});
   EXPECT_FALSE(s.select->isFieldEmpty());
+  EXPECT_EQ(node->text(QAccessible::Value), "Tiny");  // the chosen item's label
   testing_support::saveSnapshot(s.kit.window(), "select-field");
 }
 

@@ -1,6 +1,8 @@
 #include "vtt_app/ui/brindle_menu.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -15,6 +17,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/curves.h"
@@ -195,6 +198,9 @@ class BrindleMenuRows : public QAbstractScrollArea {
     setFocusPolicy(Qt::NoFocus);
   }
 
+  friend class BrindleMenuRowAccessible;
+  friend class BrindleMenuListAccessible;
+
   void refresh() {
     const int total = contentHeight();
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
@@ -331,10 +337,206 @@ class BrindleMenuRows : public QAbstractScrollArea {
   std::optional<std::size_t> _pressedRow;
 };
 
+// ---- accessibility
+
+// One shown entry of a menu list for assistive technologies: an item is a button (selected when checked),
+// a heading static text, a divider a separator. It names its entry by its index into all the entries, so a
+// change of the filter leaves it pointing at the same entry (and invalid while that one is filtered out).
+class BrindleMenuRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  BrindleMenuRowAccessible(BrindleMenuRows* rows, std::size_t entry) : _rows(rows), _entry(entry) {}
+
+  bool isValid() const override { return shownIndex().has_value(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return _rows ? _rows->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return _rows ? QAccessible::queryAccessibleInterface(_rows.data()) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind != QAccessible::Name || !isValid()) return {};
+    const BrindleMenuEntry& entry = list()->_options.entries[_entry];
+    if (const BrindleMenuItem* item = itemOf(entry)) return item->label;
+    if (const auto* heading = std::get_if<BrindleMenuHeading>(&entry)) return heading->label;
+    return {};
+  }
+
+  QAccessible::Role role() const override {
+    if (!isValid()) return QAccessible::NoRole;
+    const BrindleMenuEntry& entry = list()->_options.entries[_entry];
+    if (itemOf(entry)) return QAccessible::Button;
+    if (std::holds_alternative<BrindleMenuHeading>(entry)) return QAccessible::Heading;
+    return QAccessible::Separator;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    const std::optional<std::size_t> shown = shownIndex();
+    if (!shown) {
+      state.invalid = true;
+      return state;
+    }
+    BrindleMenuList* menu = list();
+    const QRect row = rowRect(*shown);
+    if (!QRect(QPoint(0, 0), _rows->viewport()->size()).intersects(row)) {
+      state.invisible = true;
+      state.offscreen = true;
+    }
+    const BrindleMenuItem* item = itemOf(menu->_options.entries[_entry]);
+    if (!item) return state;
+    state.disabled = !item->enabled;
+    state.focusable = item->enabled;
+    const bool highlighted = menu->_highlight == shown && item->enabled;
+    state.focused = highlighted && menu->hasMenuFocus();
+    state.hotTracked = highlighted && menu->_highlightKind == BrindleMenuHighlight::pointer;
+    const bool checked =
+        item->checked.value_or(false) || (menu->_options.isChecked && menu->_options.isChecked(item->value));
+    state.selectable = menu->_checkColumn;
+    state.selected = checked;
+    return state;
+  }
+
+  QRect rect() const override {
+    const std::optional<std::size_t> shown = shownIndex();
+    if (!shown) return {};
+    const QRect row = rowRect(*shown);
+    return QRect(_rows->viewport()->mapToGlobal(row.topLeft()), row.size());
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override {
+    const std::optional<std::size_t> shown = shownIndex();
+    if (!shown || !list()->isEnabledItem(*shown)) return {};
+    return {pressAction()};
+  }
+
+  void doAction(const QString& name) override {
+    const std::optional<std::size_t> shown = shownIndex();
+    if (name != pressAction() || !shown || !list()->isEnabledItem(*shown)) return;
+    BrindleMenuList* menu = list();
+    const BrindleMenuItem* item = itemOf(menu->_options.entries[_entry]);
+    if (item && menu->_options.onPick) menu->_options.onPick(item->value);
+  }
+
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  std::size_t entry() const { return _entry; }
+
+  // Where the entry stands among the shown ones; none once it is filtered out or the list is gone.
+  std::optional<std::size_t> shownIndex() const {
+    if (!_rows) return std::nullopt;
+    const std::vector<std::size_t>& shown = list()->_shown;
+    const auto it = std::lower_bound(shown.begin(), shown.end(), _entry);
+    if (it == shown.end() || *it != _entry) return std::nullopt;
+    return static_cast<std::size_t>(it - shown.begin());
+  }
+
+ private:
+  BrindleMenuList* list() const;
+  QRect rowRect(std::size_t shown) const;
+
+  QPointer<BrindleMenuRows> _rows;
+  std::size_t _entry;
+};
+
+// The painted rows as one list with a child per shown entry. The children are made when first asked for
+// and kept until the list goes, so a menu of thousands of items costs nothing until a reader walks it.
+class BrindleMenuListAccessible : public QAccessibleWidget {
+ public:
+  explicit BrindleMenuListAccessible(BrindleMenuRows* rows) : QAccessibleWidget(rows, QAccessible::List) {}
+  ~BrindleMenuListAccessible() override {
+    for (const auto& [entry, id] : _children) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  int childCount() const override { return static_cast<int>(list()->_shown.size()); }
+
+  QAccessibleInterface* child(int index) const override {
+    const std::vector<std::size_t>& shown = list()->_shown;
+    if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return nullptr;
+    const std::size_t entry = shown[static_cast<std::size_t>(index)];
+    if (const auto it = _children.find(entry); it != _children.end())
+      return QAccessible::accessibleInterface(it->second);
+    auto* row = new BrindleMenuRowAccessible(rows(), entry);
+    _children.emplace(entry, QAccessible::registerAccessibleInterface(row));
+    return row;
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto* row = dynamic_cast<const BrindleMenuRowAccessible*>(child);
+    if (!row || !_children.contains(row->entry())) return -1;
+    const std::optional<std::size_t> shown = row->shownIndex();
+    return shown ? static_cast<int>(*shown) : -1;
+  }
+
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint local = rows()->viewport()->mapFromGlobal(QPoint(x, y));
+    if (!rows()->viewport()->rect().contains(local)) return nullptr;
+    const std::optional<std::size_t> index = rows()->rowAt(local);
+    return index ? child(static_cast<int>(*index)) : nullptr;
+  }
+
+  QAccessibleInterface* focusChild() const override {
+    BrindleMenuList* menu = list();
+    if (!menu->hasMenuFocus() || !menu->_highlight || !menu->isEnabledItem(*menu->_highlight)) return nullptr;
+    return child(static_cast<int>(*menu->_highlight));
+  }
+
+ private:
+  BrindleMenuRows* rows() const { return static_cast<BrindleMenuRows*>(widget()); }
+  BrindleMenuList* list() const;
+
+  mutable std::unordered_map<std::size_t, QAccessible::Id> _children;
+};
+
+namespace {
+
+QAccessibleInterface* brindleMenuRowsAccessible(const QString&, QObject* object) {
+  // The rows class has no meta-object of its own, so it is recognised by type.
+  if (auto* rows = dynamic_cast<BrindleMenuRows*>(object)) return new BrindleMenuListAccessible(rows);
+  return nullptr;
+}
+
+}  // namespace
+
+BrindleMenuList* BrindleMenuRowAccessible::list() const { return _rows->_list; }
+
+QRect BrindleMenuRowAccessible::rowRect(std::size_t shown) const {
+  const std::vector<int>& tops = _rows->_list->_tops;
+  return QRect(0, tops[shown] - _rows->offset(), _rows->viewport()->width(), tops[shown + 1] - tops[shown]);
+}
+
+BrindleMenuList* BrindleMenuListAccessible::list() const { return rows()->_list; }
+
+void BrindleMenuList::announceHighlight() {
+  if (!QAccessible::isActive() || !_highlight || !isEnabledItem(*_highlight) || !hasMenuFocus()) return;
+  auto* rows = dynamic_cast<BrindleMenuListAccessible*>(QAccessible::queryAccessibleInterface(_rows));
+  if (!rows) return;
+  if (QAccessibleInterface* row = rows->child(static_cast<int>(*_highlight))) {
+    QAccessibleEvent event(row, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+bool BrindleMenuList::hasMenuFocus() const { return hasFocus() || (_filter && _filter->hasFocus()); }
+
 // ---- list
 
 BrindleMenuList::BrindleMenuList(Options options, const BrindleMenuStyle& style)
     : _options(std::move(options)), _style(style) {
+  static const bool accessibleRows = [] {
+    QAccessible::installFactory(brindleMenuRowsAccessible);
+    return true;
+  }();
+  (void)accessibleRows;
   setFocusPolicy(Qt::StrongFocus);
   const auto items = std::ranges::count_if(_options.entries, [](const BrindleMenuEntry& e) { return itemOf(e); });
   _filtered = items > 12;
@@ -416,7 +618,13 @@ void BrindleMenuList::refilter() {
   for (std::size_t index : _shown) _tops.push_back(_tops.back() + entryHeight(_options.entries[index]));
   _checkColumn = showsCheckColumn();
   _highlight.reset();
-  if (_rows) static_cast<BrindleMenuRows*>(_rows)->refresh();
+  if (_rows) {
+    static_cast<BrindleMenuRows*>(_rows)->refresh();
+    if (QAccessible::isActive()) {
+      QAccessibleEvent event(_rows, QAccessible::ObjectReorder);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
 }
 
 bool BrindleMenuList::showsCheckColumn() const {
@@ -487,12 +695,15 @@ void BrindleMenuList::settle() {
     setFocus(Qt::OtherFocusReason);
   }
   if (_highlight) reveal(*_highlight, true);
+  announceHighlight();
 }
 
 void BrindleMenuList::setHighlight(std::optional<std::size_t> index, BrindleMenuHighlight kind) {
   _highlight = index;
   _highlightKind = kind;
   _rows->viewport()->update();
+  // Only keyboard moves: a pointer passing over the rows moves no reader's focus.
+  if (kind == BrindleMenuHighlight::keyboard) announceHighlight();
 }
 
 void BrindleMenuList::reveal(std::size_t index, bool centre) {
@@ -554,7 +765,11 @@ void BrindleMenuList::typeAhead(const QString& text) {
 
 bool BrindleMenuList::handleKey(QKeyEvent* event, bool fromFilter) {
   const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
-  if (held != Qt::NoModifier) return false;
+  // The bindings want no modifier at all; type-ahead takes a capital typed with Shift too.
+  if (held & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  // Backtab is Tab with Shift held, and closes the menu as Tab does.
+  const bool backtab = event->key() == Qt::Key_Backtab && held == Qt::ShiftModifier;
+  if (held != Qt::NoModifier && !backtab) return typeAheadKey(event);
   switch (event->key()) {
     case Qt::Key_Down:
       move(1);
@@ -586,6 +801,10 @@ bool BrindleMenuList::handleKey(QKeyEvent* event, bool fromFilter) {
     default:
       break;
   }
+  return typeAheadKey(event);
+}
+
+bool BrindleMenuList::typeAheadKey(QKeyEvent* event) {
   if (_filtered) return false;
   const QString text = event->text();
   if (text.isEmpty() || text.front().unicode() <= 32) return false;

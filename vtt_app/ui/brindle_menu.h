@@ -294,8 +294,14 @@ class BrindleMenuList : public QWidget {
 
  private:
   friend class BrindleMenuRows;
+  friend class BrindleMenuListAccessible;
+  friend class BrindleMenuRowAccessible;
 
+  // Tells assistive technologies which row the keyboard is on, while they listen and the menu has the focus.
+  void announceHighlight();
+  bool hasMenuFocus() const;
   bool handleKey(QKeyEvent* event, bool fromFilter);
+  bool typeAheadKey(QKeyEvent* event);
   void refilter();
   void setHighlight(std::optional<std::size_t> index, BrindleMenuHighlight kind);
   void move(int direction);

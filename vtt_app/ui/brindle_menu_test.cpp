@@ -1,8 +1,12 @@
 #include "vtt_app/ui/brindle_menu.h"
 
+#include <QtGui/private/qguiapplication_p.h>
 #include <gtest/gtest.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -153,6 +157,12 @@ TEST(BrindleMenu, TypeAheadCyclesOneLetterAndJumpsToAWordAndStartsAgainAfterAPau
   QTest::qWait(1600);
   menu.type("c");
   EXPECT_EQ(list->highlightedLabel(), "Cat");
+  // A capital typed with Shift counts; a letter with Control is a shortcut, not type-ahead.
+  QTest::qWait(1600);
+  QTest::keyClick(menu.focused(), Qt::Key_A, Qt::ShiftModifier);
+  EXPECT_EQ(list->highlightedLabel(), "Apple");
+  QTest::keyClick(menu.focused(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(list->highlightedLabel(), "Apple");
 }
 
 TEST(BrindleMenu, ArrowsHomeAndEndSkipDisabledItemsHeadingsAndDividersAndNeverWrap) {
@@ -209,6 +219,12 @@ TEST(BrindleMenu, ClosesOnEscTabAPressOutsideAResizeOrAScrollWithoutPicking) {
   menu.openByMouse();
   menu.key(Qt::Key_Tab);
   EXPECT_FALSE(menu.anchor->isOpen());
+
+  // Shift+Tab closes it too, rather than moving the focus out from under the open menu.
+  menu.openByMouse();
+  QTest::keyClick(menu.focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_FALSE(menu.anchor->isOpen());
+  EXPECT_TRUE(menu.button->hasFocus());
 
   menu.openByMouse();
   menu.kit.click(QPoint(900, 600));
@@ -287,6 +303,111 @@ TEST(BrindleMenuButton, OpensItsMenuWithTheValueChecked) {
   button->setEnabledButton(false);
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_FALSE(button->menu().isOpen());
+}
+
+// Turns the platform's accessibility on for one test and records the focus events it is sent.
+struct AccessibilityListener {
+  AccessibilityListener() {
+    platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (platform) platform->setActive(true);
+    focused().clear();
+    previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::Focus && event->accessibleInterface())
+        focused().push_back(event->accessibleInterface()->text(QAccessible::Name));
+    });
+  }
+  ~AccessibilityListener() {
+    QAccessible::installUpdateHandler(previous);
+    if (platform) platform->setActive(false);
+  }
+  static QStringList& focused() {
+    static QStringList names;
+    return names;
+  }
+
+  QPlatformAccessibility* platform = nullptr;
+  QAccessible::UpdateHandler previous = nullptr;
+};
+
+TEST(BrindleMenuAccessibility, TheRowsAreOneListWithAButtonPerShownItemMadeOnlyWhenAskedFor) {
+  MenuPage page(numbered(1000));
+  BrindleMenuList* list = page.openByKeyboard();
+  ASSERT_NE(list, nullptr);
+  QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list->rows());
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->role(), QAccessible::List);
+  EXPECT_EQ(rows->childCount(), 1000);
+
+  QAccessibleInterface* first = rows->child(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->role(), QAccessible::Button);
+  EXPECT_EQ(first->text(QAccessible::Name), "Item 0");
+  EXPECT_EQ(first->parent(), rows);
+  // The keyboard opening highlights the first item; the filter field holds the focus for the menu.
+  EXPECT_TRUE(first->state().focused);
+  EXPECT_EQ(rows->focusChild(), first);
+  EXPECT_FALSE(first->state().offscreen);
+  QAccessibleInterface* last = rows->child(999);
+  EXPECT_TRUE(last->state().offscreen);
+  EXPECT_EQ(rows->child(999), last);  // made once
+  EXPECT_EQ(rows->indexOfChild(last), 999);
+  EXPECT_EQ(rows->child(1000), nullptr);
+  // A reader's pointer finds the row under it.
+  EXPECT_EQ(rows->childAt(first->rect().center().x(), first->rect().center().y()), first);
+
+  // Filtering changes the children; a row of an entry filtered out is no longer valid.
+  list->filterField()->setText("Item 99");
+  EXPECT_EQ(rows->childCount(), 11);
+  EXPECT_FALSE(first->isValid());
+  EXPECT_EQ(rows->child(0)->text(QAccessible::Name), "Item 99");
+  EXPECT_EQ(rows->child(10)->text(QAccessible::Name), "Item 999");
+  EXPECT_EQ(rows->indexOfChild(last), 10);
+
+  // Pressing a row picks it, as a tap does.
+  QAccessibleActionInterface* actions = rows->child(1)->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(page.picked, QStringList{"Item 990"});
+  EXPECT_FALSE(page.anchor->list());
+}
+
+TEST(BrindleMenuAccessibility, HeadingsDividersDisabledAndCheckedItemsAndTheKeyboardFocus) {
+  std::vector<BrindleMenuEntry> entries = {
+      BrindleMenuHeading{"Creatures"}, BrindleMenuItem{.value = "goblin", .label = "Goblin", .checked = true},
+      BrindleMenuDivider{}, BrindleMenuItem{.value = "ogre", .label = "Ogre", .enabled = false},
+      BrindleMenuItem{.value = "owl", .label = "Owlbear", .checked = false}};
+  MenuPage page(entries);
+  AccessibilityListener listener;
+  BrindleMenuList* list = page.openByKeyboard();
+  ASSERT_NE(list, nullptr);
+  QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list->rows());
+  ASSERT_EQ(rows->childCount(), 5);
+  EXPECT_EQ(rows->child(0)->role(), QAccessible::Heading);
+  EXPECT_EQ(rows->child(0)->text(QAccessible::Name), "Creatures");
+  EXPECT_EQ(rows->child(2)->role(), QAccessible::Separator);
+  QAccessibleInterface* goblin = rows->child(1);
+  QAccessibleInterface* ogre = rows->child(3);
+  QAccessibleInterface* owlbear = rows->child(4);
+  EXPECT_TRUE(goblin->state().selected);
+  EXPECT_FALSE(owlbear->state().selected);
+  EXPECT_TRUE(ogre->state().disabled);
+  EXPECT_TRUE(ogre->actionInterface()->actionNames().isEmpty());
+  ogre->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(page.picked.isEmpty());
+
+  // Each keyboard move tells the reader where the focus went.
+  EXPECT_TRUE(goblin->state().focused);
+  page.key(Qt::Key_Down);  // past the divider and the disabled ogre
+  EXPECT_TRUE(owlbear->state().focused);
+  EXPECT_FALSE(goblin->state().focused);
+  ASSERT_NE(listener.platform, nullptr);
+  // After Qt's own focus events for the anchor and the list: the first highlight, then each move.
+  const QStringList& focused = AccessibilityListener::focused();
+  ASSERT_GE(focused.size(), 2);
+  EXPECT_EQ(focused.mid(focused.size() - 2), (QStringList{"Goblin", "Owlbear"}));
+  page.key(Qt::Key_Escape);
+  QTest::qWait(5);
+  EXPECT_FALSE(page.anchor->isOpen());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class PressAccessible : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     const BrindlePress* target = press();
-    state.disabled = !target->isEnabledPress();
+    state.disabled = !target->isEnabledPress() && isButton();
     state.focusable = target->isEnabledPress();
     if (const auto& semantics = target->semantics()) {
       if (semantics->selected) {
@@ -40,10 +40,13 @@ class PressAccessible : public QAccessibleWidget {
     return state;
   }
 
+  QAccessible::Role role() const override { return isButton() ? QAccessible::Button : QAccessible::StaticText; }
+
   QString text(QAccessible::Text kind) const override {
     if (const auto& semantics = press()->semantics()) {
       if (kind == QAccessible::Name && !semantics->label.isEmpty()) return semantics->label;
-      if (kind == QAccessible::Description && !semantics->tooltip.isEmpty()) return semantics->tooltip;
+      if (kind == QAccessible::Description) return semantics->tooltip;
+      if (kind == QAccessible::Value) return semantics->value;
     }
     return QAccessibleWidget::text(kind);
   }
@@ -64,6 +67,7 @@ class PressAccessible : public QAccessibleWidget {
 
  private:
   BrindlePress* press() const { return static_cast<BrindlePress*>(widget()); }
+  bool isButton() const { return !press()->semantics() || press()->semantics()->button; }
 };
 
 QAccessibleInterface* brindlePressAccessible(const QString&, QObject* object) {

@@ -38,13 +38,19 @@ struct BrindlePressState {
   friend bool operator==(const BrindlePressState&, const BrindlePressState&) = default;
 };
 
-// What assistive technologies hear of a press, in place of its defaults (enabled, a button).
+// What assistive technologies hear of a press, in place of its defaults (enabled, a button). Given, its
+// tooltip is the description; the toolkit's tooltip, shown on hover, is not read out a second time.
 struct BrindleSemantics {
   QString label = {};
   QString tooltip = {};
   std::optional<bool> selected = std::nullopt;
   std::optional<bool> checked = std::nullopt;
   std::optional<bool> expanded = std::nullopt;
+  // False for a control that is only a labelled node (a chip or row without an action): not a button, and
+  // never announced as disabled.
+  bool button = true;
+  // What the control currently holds (a select's chosen item).
+  QString value = {};
 };
 
 class BrindlePress : public QWidget {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -177,6 +178,7 @@ BrindleTopBarTitle::BrindleTopBarTitle(QString text, TextStyle style, QWidget* p
     : QWidget(parent), _text(std::move(text)), _style(std::move(style)) {
   setAccessibleName(_text);
   setAccessibleDescription(QStringLiteral("Page heading"));
+  markAsHeading(this);
   setFont(_style.font());
 }
 

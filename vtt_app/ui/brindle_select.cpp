@@ -96,7 +96,7 @@ void BrindleSelect::setDecoration(std::optional<BrindleFieldDecoration> decorati
   // A form field fills the width and draws its own focus, so no wash.
   setShowWash(!_decoration);
   setSizePolicy(_decoration || _expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
-  setAccessibleName(_decoration ? _decoration->label : QString());
+  refreshSemantics();
   updateGeometry();
   update();
 }
@@ -157,9 +157,14 @@ void BrindleSelect::refresh() {
     _menu->close();
     setOnTap({});
   }
-  setAccessibleDescription(shownText());
+  refreshSemantics();
   updateGeometry();
   update();
+}
+
+void BrindleSelect::refreshSemantics() {
+  // Announced by the field's label, holding the chosen item's label (else the hint).
+  setSemantics(BrindleSemantics{.label = _decoration ? _decoration->label : QString(), .value = shownText()});
 }
 
 void BrindleSelect::pick(const QVariant& value) {

@@ -92,6 +92,7 @@ class BrindleSelect : public BrindlePressable {
  private:
   void pick(const QVariant& value);
   void refresh();
+  void refreshSemantics();
   QMargins padding() const;
   TextStyle textStyle() const;
   void paintField(QPainter& painter, const BrindlePressState& state);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "platform/state/completion.h"
 #include "testing/await.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/app/guide_notes_store.h"
@@ -16,6 +17,26 @@
 
 namespace app {
 namespace {
+
+// The file store in a folder of the test's own, whose reads wait until the test lets them through, so the
+// loading state lasts as long as the test needs it.
+struct HeldGuideNotesStore final : GuideNotesStore {
+  explicit HeldGuideNotesStore(const QString& folder) : file([folder] { return folder; }) {}
+  QCoro::Task<GuideNoteKeys> read() override {
+    std::shared_ptr<platform::Completion<>> gate = held;
+    QCoro::Task<> waiting = gate->wait();
+    co_await std::move(waiting);
+    QCoro::Task<GuideNoteKeys> reading = file.read();
+    co_return co_await std::move(reading);
+  }
+  QCoro::Task<> write(GuideNoteKeys keys) override {
+    QCoro::Task<> writing = file.write(std::move(keys));
+    co_await std::move(writing);
+  }
+
+  FileGuideNotesStore file;
+  std::shared_ptr<platform::Completion<>> held = std::make_shared<platform::Completion<>>();
+};
 
 // Guide notes on a page, their store in a folder of this test's own.
 struct GuideNotePage {
@@ -38,12 +59,15 @@ struct GuideNotePage {
     kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
     QTest::qWait(10);
   }
-  void loaded() { testing_support::await(container.read(guideNotesProvider.future())); }
+  void loaded() {
+    store->held->settle();
+    testing_support::await(container.read(guideNotesProvider.future()));
+  }
 
   QTemporaryDir folder;
-  platform::ProviderContainer container{{platform::override(
-      guideNotesStoreProvider, std::shared_ptr<GuideNotesStore>(
-                                   std::make_shared<FileGuideNotesStore>([path = folder.path()] { return path; })))}};
+  std::shared_ptr<HeldGuideNotesStore> store = std::make_shared<HeldGuideNotesStore>(folder.path());
+  platform::ProviderContainer container{
+      {platform::override(guideNotesStoreProvider, std::shared_ptr<GuideNotesStore>(store))}};
   KitTestWindow kit;
   QWidget* page = nullptr;
   QVBoxLayout* column = nullptr;

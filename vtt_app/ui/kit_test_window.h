@@ -8,12 +8,15 @@
 //   kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<MyPage>()));
 //   testing_support::saveSnapshot(kit.window(), "my-page");
 #include <QApplication>
+#include <QLabel>
+#include <QStringList>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/key_layer.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/theme.h"
@@ -65,5 +68,17 @@ class KitTestWindow {
   UiScale* _scale = nullptr;
   PageStack* _stack = nullptr;
 };
+
+// The texts a user can see on a page: its labels' and its kit buttons'.
+inline QStringList visibleTexts(QWidget& page) {
+  QStringList texts;
+  for (QLabel* label : page.findChildren<QLabel*>()) {
+    if (label->isVisibleTo(&page) && !label->text().isEmpty()) texts << label->text();
+  }
+  for (BrindleButton* button : page.findChildren<BrindleButton*>()) {
+    if (button->isVisibleTo(&page)) texts << button->label();
+  }
+  return texts;
+}
 
 }  // namespace app

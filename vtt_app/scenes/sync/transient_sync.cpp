@@ -15,8 +15,12 @@ std::optional<std::string> sceneIdInTransientStore(const SceneStore& store) {
 
 }  // namespace
 
-TransientSync::TransientSync(TableActivity& activity, CampaignSession& session, SceneStore& store)
-    : _activity(activity), _session(session), _store(store), _sceneId(sceneIdInTransientStore(store)) {
+TransientSync::TransientSync(TableActivity& activity, CampaignSession& session, SceneStore& store, PullCheck mayPull)
+    : _activity(activity),
+      _session(session),
+      _store(store),
+      _mayPull(std::move(mayPull)),
+      _sceneId(sceneIdInTransientStore(store)) {
   if (RealtimeClient* client = _session.client(); client != nullptr) {
     _received = QObject::connect(client, &RealtimeClient::transientReceived,
                                  [this](const protocol::Envelope& envelope) { receive(envelope); });
@@ -46,7 +50,9 @@ void TransientSync::receive(const protocol::Envelope& envelope) {
   if (envelope.type() != "PING") return;
   try {
     const protocol::PingMessage message = protocol::PingMessage::fromJson(*envelope.payload());
-    if (message.userId()) _activity.ping(*message.userId(), message.point(), message.pull());
+    if (!message.userId()) return;
+    const bool pull = message.pull() && _mayPull && _mayPull(*message.userId());
+    _activity.ping(*message.userId(), message.point(), pull);
   } catch (const base::FormatError&) {
     // An unreadable message is dropped; nobody is told.
   } catch (const base::TypeError&) {

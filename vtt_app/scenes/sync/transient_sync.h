@@ -3,6 +3,8 @@
 // never stored: pings, for now. Outbound, a ping goes at once (final: nothing to throttle); a message is
 // lost when the connection is not live. Inbound, other users' pings of the scene on show go to the
 // table's activity; the activity forgets users who go offline and everything when the scene changes.
+// A ping moves other views only when its sender may pull them (`mayPull`, the campaign's GMs): the
+// sender's claim is not enough, since any member can send any transient.
 //
 //   TransientSync transients(game.activity(), session, game.scene());
 //   game.transients = &transients;
@@ -12,6 +14,7 @@
 //
 // Everything runs on the UI thread; the activity, the session and the store outlive it.
 #include <QMetaObject>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,7 +29,10 @@ namespace app {
 
 class TransientSync final : public TableTransients {
  public:
-  TransientSync(TableActivity& activity, CampaignSession& session, SceneStore& store);
+  // Whether the user with this id may pull other users' views; without it nobody may.
+  using PullCheck = std::function<bool(const std::string& userId)>;
+
+  TransientSync(TableActivity& activity, CampaignSession& session, SceneStore& store, PullCheck mayPull = {});
   TransientSync(const TransientSync&) = delete;
   TransientSync& operator=(const TransientSync&) = delete;
   ~TransientSync() override;
@@ -43,6 +49,7 @@ class TransientSync final : public TableTransients {
   TableActivity& _activity;
   CampaignSession& _session;
   SceneStore& _store;
+  PullCheck _mayPull;
   std::optional<std::string> _sceneId;
   QMetaObject::Connection _received;
   platform::Subscription _onlineListening;

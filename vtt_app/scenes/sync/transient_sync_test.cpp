@@ -34,7 +34,8 @@ class TransientSyncTest : public ::testing::Test {
       service.send(Service::synced(4, "e1"));
     };
     session = std::make_unique<CampaignSession>("c1", loopbackClients(api, rest.url(), clock, &log), &log);
-    sync = std::make_unique<TransientSync>(activity, *session, store);
+    sync = std::make_unique<TransientSync>(activity, *session, store,
+                                           [](const std::string& user) { return user == "gm"; });
   }
 
   void TearDown() override {
@@ -88,19 +89,27 @@ TEST_F(TransientSyncTest, APingLeavesAtOnceOnTheSceneItWasMadeOn) {
 }
 
 TEST_F(TransientSyncTest, OtherUsersPingsOfTheSceneReachTheActivity) {
-  activity.lookAt = [](tabletop::WorldPoint) {};
   goLive();
-  receive(Service::transient("PING", "s1", {{"x", 5}, {"y", 6}, {"userId", "u2"}, {"pull", true}}));
+  std::vector<tabletop::WorldPoint> lookedAt;
+  activity.lookAt = [&](tabletop::WorldPoint point) { lookedAt.push_back(point); };
+  receive(Service::transient("PING", "s1", {{"x", 5}, {"y", 6}, {"userId", "gm"}, {"pull", true}}));
   ASSERT_EQ(activity.pings().size(), 1u);
-  EXPECT_EQ(activity.pings()[0].userId, "u2");
+  EXPECT_EQ(activity.pings()[0].userId, "gm");
   EXPECT_EQ(activity.pings()[0].point, tabletop::WorldPoint(5, 6));
   EXPECT_TRUE(activity.pings()[0].pull);
+  EXPECT_EQ(lookedAt, std::vector<tabletop::WorldPoint>{tabletop::WorldPoint(5, 6)});
+
+  // A player's pull is only a ping: the sender's own flag moves nobody's view.
+  receive(Service::transient("PING", "s1", {{"x", 7}, {"y", 8}, {"userId", "u2"}, {"pull", true}}));
+  ASSERT_EQ(activity.pings().size(), 2u);
+  EXPECT_FALSE(activity.pings()[1].pull);
+  EXPECT_EQ(lookedAt.size(), 1u);
 
   receive(Service::transient("PING", "s2", {{"x", 5}, {"y", 6}, {"userId", "u3"}}));
   receive(Service::transient("PING", "s1", {{"x", 5}, {"y", 6}}));
   receive(Service::transient("PING", "s1", {{"x", "five"}, {"y", 6}, {"userId", "u4"}}));
   receive(Service::transient("RULER", "s1", {{"waypoints", base::Json::array()}, {"userId", "u5"}}));
-  EXPECT_EQ(activity.users(), std::set<std::string>{"u2"}) << "other scenes, no sender and bad payloads drop";
+  EXPECT_EQ(activity.users(), (std::set<std::string>{"gm", "u2"})) << "other scenes, no sender and bad payloads drop";
 }
 
 TEST_F(TransientSyncTest, TheActivityForgetsUsersWhoLeaveAndEverythingOnAnotherScene) {

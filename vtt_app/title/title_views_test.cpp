@@ -1,0 +1,200 @@
+#include "vtt_app/title/title_views.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "testing/await.h"
+#include "testing/widget_snapshot.h"
+#include "vtt_app/title/missing_campaign.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/kit_test_window.h"
+
+namespace app {
+namespace {
+
+using testing_support::waitUntil;
+
+TEST(TitlePanel, KeepsEveryLineOfAWrappingTextAtItsWidth) {
+  KitTestWindow kit({1280, 720}, ReduceMotion::on);
+  auto* text =
+      new QLabel(QStringLiteral("Got an invite from your GM? Sign in first, then paste it on the next "
+                                "screen. It takes a moment and then you are at the table."));
+  text->setWordWrap(true);
+  auto* below = new QLabel(QStringLiteral("Below"));
+  auto page = std::make_unique<TitleScreen>(std::vector<QWidget*>{text, below}, 440);
+  TitleScreen* screen = page.get();
+  openTitlePage(&kit.stack(), std::move(page));
+  QTest::qWait(30);
+  const int oneLine = text->fontMetrics().lineSpacing();
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+  EXPECT_GE(text->height(), 2 * oneLine);
+  EXPECT_GE(below->y(), text->geometry().bottom());
+  EXPECT_LE(below->geometry().bottom(), screen->panel()->height() - 36);  // inside the panel's inner space
+
+  // A panel's height follows a text that grows after it was laid out.
+  text->setText(text->text() + QStringLiteral(" ") + text->text());
+  QTest::qWait(30);
+  EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+  EXPECT_LE(below->geometry().bottom(), screen->panel()->height() - 36);
+}
+
+TEST(TitleHeading, IsAnnouncedAsAHeadingAsIsTheTopBarsTitle) {
+  TitleHeading heading(QStringLiteral("Your campaigns"), 30, app::palette::onSurface);
+  BrindleTopBar bar(QStringLiteral("Legal & attribution"));
+  for (QWidget* widget : {static_cast<QWidget*>(&heading), bar.title()}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Heading);
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&heading)->text(QAccessible::Name), QStringLiteral("Your campaigns"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(bar.title())->text(QAccessible::Name),
+            QStringLiteral("Legal & attribution"));
+}
+
+// A title page on the stack with a page node and two fields, the first hidden until asked.
+struct SettleFocusTest : ::testing::Test {
+  SettleFocusTest() {
+    auto page = std::make_unique<QWidget>();
+    node = page.get();
+    node->setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(node);
+    first = new QLineEdit(node);
+    second = new QLineEdit(node);
+    column->addWidget(first);
+    column->addWidget(second);
+    first->hide();
+    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+    route = openTitlePage(&kit.stack(), std::move(page));
+    QTest::qWait(20);
+    kit.window().setFocus();  // nothing inside the page holds the focus yet
+  }
+  QWidget* focused() { return kit.window().focusWidget(); }
+
+  KitTestWindow kit{{800, 600}, ReduceMotion::on};
+  QWidget* node = nullptr;
+  QLineEdit* first = nullptr;
+  QLineEdit* second = nullptr;
+  Route* route = nullptr;
+};
+
+TEST_F(SettleFocusTest, GoesToTheFirstShownFieldAfterTheFrame) {
+  settleTitleFocus(node, {first, second});
+  EXPECT_NE(focused(), second);  // not before the frame has ended
+  ASSERT_TRUE(waitUntil([&] { return focused() == second; }));
+}
+
+TEST_F(SettleFocusTest, GoesToThePageWhenNoFieldIsBuilt) {
+  QPointer<QWidget> gone(new QLineEdit);
+  delete gone.data();
+  settleTitleFocus(node, {gone, first});
+  ASSERT_TRUE(waitUntil([&] { return focused() == node; }));
+}
+
+TEST_F(SettleFocusTest, LeavesAFieldTheUserChose) {
+  settleTitleFocus(node, {second});
+  first->show();
+  first->setFocus();
+  QTest::qWait(30);
+  EXPECT_EQ(focused(), first);
+}
+
+TEST_F(SettleFocusTest, TakesNoFocusOnceAnotherRouteCoversThePage) {
+  settleTitleFocus(node, {second});
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  QTest::qWait(30);
+  EXPECT_NE(focused(), second);
+  EXPECT_NE(focused(), node);
+}
+
+TEST(TitleClippedPanels, CutTheChildsCornersAndDrawTheEdgeOverIt) {
+  KitTestWindow kit({900, 600}, ReduceMotion::on);
+  auto holder = std::make_unique<QWidget>();
+  auto* row = new QHBoxLayout(holder.get());
+  row->setContentsMargins(40, 40, 40, 40);
+  row->setSpacing(40);
+  auto* spreadChild = new QWidget;
+  spreadChild->setAutoFillBackground(true);
+  auto* surfaceChild = new QWidget;
+  surfaceChild->setAutoFillBackground(true);
+  auto* spread = new TitleSpreadPanel(spreadChild);
+  auto* surface = new TitlePanelSurface(surfaceChild);
+  row->addWidget(spread);
+  row->addWidget(surface);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<TitleBackdrop>(holder.release())));
+  QTest::qWait(30);
+
+  for (TitleClippedPanel* panel : {static_cast<TitleClippedPanel*>(spread), static_cast<TitleClippedPanel*>(surface)}) {
+    EXPECT_EQ(panel->child()->geometry(), panel->rect());
+    const QRegion mask = panel->child()->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(panel->width() - 1, panel->height() - 1)));
+    EXPECT_TRUE(mask.contains(QPoint(8, 0)));
+    EXPECT_TRUE(mask.contains(panel->rect().center()));
+  }
+  EXPECT_FALSE(spreadChild->autoFillBackground());  // the spread's child draws on the panel's fill
+  EXPECT_TRUE(surfaceChild->autoFillBackground());
+  testing_support::saveSnapshot(kit.window(), "title-clipped-panels");
+}
+
+TEST(MissingCampaignPage, SaysWhatIsLeftOfTheCampaignOnEachPage) {
+  struct Case {
+    MissingCampaignPage::Place place;
+    std::optional<QString> name;
+    QString back, gone;
+    bool backButton, escPops;
+    const char* snapshot;
+  };
+  using Place = MissingCampaignPage::Place;
+  for (const Case& c : {Case{Place::campaign, QStringLiteral("Emberfall"), "Your campaigns", "This campaign is gone.",
+                             true, false, "missing-campaign"},
+                        Case{Place::campaignSettings, std::nullopt, "Back", "You're no longer in this campaign.", false,
+                             true, "missing-campaign-settings"},
+                        Case{Place::members, QStringLiteral("Emberfall"), "Emberfall", "This campaign is gone.", true,
+                             true, "missing-campaign-members"}}) {
+    SCOPED_TRACE(c.snapshot);
+    KitTestWindow kit({1280, 720}, ReduceMotion::on);
+    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+    auto page = std::make_unique<MissingCampaignPage>(c.place, c.name, true);
+    MissingCampaignPage* shown = page.get();
+    openTitlePage(&kit.stack(), std::move(page));
+    QTest::qWait(20);
+    EXPECT_EQ(shown->backLink()->label(), c.back);
+    EXPECT_TRUE(visibleTexts(*shown).contains(QStringLiteral("Opening the campaign…")));
+    EXPECT_FALSE(visibleTexts(*shown).contains(c.gone));
+    testing_support::saveSnapshot(kit.window(), QString::fromLatin1(c.snapshot) + QStringLiteral("-loading"));
+
+    shown->setLoading(false);
+    QTest::qWait(20);
+    EXPECT_FALSE(visibleTexts(*shown).contains(QStringLiteral("Opening the campaign…")));
+    EXPECT_TRUE(visibleTexts(*shown).contains(c.gone));
+    EXPECT_EQ(shown->backToCampaigns() != nullptr, c.backButton);
+    if (c.backButton) {
+      EXPECT_EQ(kit.window().focusWidget(), shown->backToCampaigns());  // autofocused
+    }
+    testing_support::saveSnapshot(kit.window(), c.snapshot);
+
+    QTest::keyClick(kit.window().focusWidget() ? kit.window().focusWidget() : shown, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return kit.stack().routes().size() == (c.escPops ? 2u : 3u); }));
+  }
+}
+
+TEST(MissingCampaignPage, BackToYourCampaignsPopsToTheFirstPage) {
+  KitTestWindow kit({1280, 720}, ReduceMotion::on);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  auto page =
+      std::make_unique<MissingCampaignPage>(MissingCampaignPage::Place::members, QStringLiteral("Emberfall"), false);
+  MissingCampaignPage* shown = page.get();
+  openTitlePage(&kit.stack(), std::move(page));
+  QTest::qWait(20);
+  shown->backToCampaigns()->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().routes().size() == 1u; }));
+}
+
+}  // namespace
+}  // namespace app

@@ -222,6 +222,11 @@ std::optional<QByteArray> fastPngOf(const QImage& image) {
 
   z_stream stream{};
   if (deflateInit(&stream, 1) != Z_OK) throw std::runtime_error("Could not encode a picture: no zlib stream");
+  // Ends the stream however the encoding leaves.
+  struct StreamEnd {
+    z_stream* stream;
+    ~StreamEnd() { deflateEnd(stream); }
+  } streamEnd{&stream};
   std::vector<unsigned char> pixels(rowBytes);
   std::vector<unsigned char> filtered(rowBytes + 1);
   std::vector<unsigned char> chunk(std::size_t{1} << 16);
@@ -258,7 +263,6 @@ std::optional<QByteArray> fastPngOf(const QImage& image) {
       compressed.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size() - stream.avail_out));
     } while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
   }
-  deflateEnd(&stream);
   if (status != Z_STREAM_END) {
     throw std::runtime_error("Could not encode a picture: the compression failed");
   }

@@ -3,7 +3,8 @@
 // and a value read and written again keeps the sender's order), with a hash index once an object holds more
 // than a few members, so that finding or adding a key costs the same however many keys a sender puts in one
 // object. The index holds positions, not pointers, so it survives the vector's reallocations and copies; the
-// hash is keyed with a per-process random secret, so a sender cannot choose keys that collide.
+// hash is keyed with a per-process random secret, so a sender cannot choose keys that collide. The members
+// and index of a huge object are large blocks (base/large_block.h).
 //
 // Only what nlohmann's basic_json calls on its object type is offered; every mutation goes through a member
 // that keeps the index in step.
@@ -23,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/large_block.h"
+
 namespace base {
 
 namespace json_object_detail {
@@ -30,12 +33,40 @@ namespace json_object_detail {
 // SipHash-2-4 of the key under a random key made once per process.
 std::uint64_t keyHash(std::string_view key) noexcept;
 
+// std::allocator, except for blocks of at least `largeBlockBytes`.
+template <class V>
+struct LargeBlockAllocator {
+  using value_type = V;
+
+  LargeBlockAllocator() = default;
+  template <class U>
+  LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+
+  V* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(V)) throw std::bad_array_new_length();
+    if (n * sizeof(V) >= largeBlockBytes) return static_cast<V*>(allocateLargeBlock(n * sizeof(V)));
+    return std::allocator<V>().allocate(n);
+  }
+  void deallocate(V* block, std::size_t n) noexcept {
+    if (n * sizeof(V) >= largeBlockBytes) {
+      freeLargeBlock(block);
+    } else {
+      std::allocator<V>().deallocate(block, n);
+    }
+  }
+
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
+};
+
 }  // namespace json_object_detail
 
+// The allocator nlohmann passes is std::allocator, stateless; the members use LargeBlockAllocator instead.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
-          class Allocator = std::allocator<std::pair<const Key, T>>>
-class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
-  using Container = std::vector<std::pair<const Key, T>, Allocator>;
+          class IgnoredAllocator = std::allocator<std::pair<const Key, T>>>
+class IndexedObject
+    : private std::vector<std::pair<const Key, T>, json_object_detail::LargeBlockAllocator<std::pair<const Key, T>>> {
+  using Container =
+      std::vector<std::pair<const Key, T>, json_object_detail::LargeBlockAllocator<std::pair<const Key, T>>>;
 
   template <class K>
   static constexpr bool isKeyLike = std::is_convertible_v<const K&, std::string_view>;
@@ -59,12 +90,12 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
   static constexpr size_type indexFrom = 32;
 
   IndexedObject() = default;
-  explicit IndexedObject(const Allocator& alloc) : Container(alloc) {}
+  explicit IndexedObject(const IgnoredAllocator&) {}
   template <class It>
-  IndexedObject(It first, It last, const Allocator& alloc = Allocator()) : Container(alloc) {
+  IndexedObject(It first, It last, const IgnoredAllocator& = IgnoredAllocator()) {
     insert(first, last);
   }
-  IndexedObject(std::initializer_list<value_type> init, const Allocator& alloc = Allocator()) : Container(alloc) {
+  IndexedObject(std::initializer_list<value_type> init, const IgnoredAllocator& = IgnoredAllocator()) {
     insert(init.begin(), init.end());
   }
   IndexedObject(const IndexedObject&) = default;
@@ -319,7 +350,7 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
 
   // Doubles the table, reusing the hashes the slots keep; the member just appended is not in it yet.
   void grow() {
-    std::vector<Slot> old = std::move(_slots);
+    auto old = std::move(_slots);
     _slots.assign(tableSizeFor(size()), 0);
     for (const Slot slot : old) {
       if (slot != 0) place(hashIn(slot), positionIn(slot));
@@ -332,7 +363,7 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
       _slots.clear();
       return;
     }
-    std::vector<Slot> old = std::move(_slots);
+    auto old = std::move(_slots);
     _slots.assign(old.size(), 0);
     for (const Slot slot : old) {
       if (slot == 0) continue;
@@ -345,7 +376,7 @@ class IndexedObject : private std::vector<std::pair<const Key, T>, Allocator> {
     }
   }
 
-  std::vector<Slot> _slots;
+  std::vector<Slot, json_object_detail::LargeBlockAllocator<Slot>> _slots;
   NextGuess _guess;
 };
 

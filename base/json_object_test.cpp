@@ -35,7 +35,10 @@ void expectFindsEvery(const Json& object, const std::vector<std::string>& keys) 
 
 TEST(JsonObject, KeepsInsertionOrderAndFindsEveryKeyOnBothSidesOfTheIndex) {
   const std::size_t from = Json::object_t::indexFrom;
-  for (std::size_t n : {std::size_t{0}, std::size_t{1}, from - 1, from, from + 1, std::size_t{5000}}) {
+  // 100,000 members are past the size from which an object's storage comes in large blocks.
+  static_assert(100'000 * sizeof(Json::object_t::value_type) > largeBlockBytes);
+  for (std::size_t n :
+       {std::size_t{0}, std::size_t{1}, from - 1, from, from + 1, std::size_t{5000}, std::size_t{100'000}}) {
     Json object = Json::object();
     std::vector<std::string> keys;
     for (std::size_t i = 0; i < n; ++i) {

@@ -38,7 +38,7 @@ class CappedBuilder {
   bool binary(binary_t& v) { return value(Json::binary(v)); }
   bool key(string_t& v) {
     _keys.push_back({_keyText.size(), v.size()});
-    _keyText += v;
+    _keyText.append(v.data(), v.size());
     return true;
   }
   bool start_object(std::size_t) { return enter(true); }
@@ -139,11 +139,16 @@ class CappedBuilder {
     return value(std::move(container));
   }
 
+  // The stacks of a huge document grow to many MiB: large blocks, as the members they become.
+  template <class V>
+  using Stack = std::vector<V, json_object_detail::LargeBlockAllocator<V>>;
+
   std::size_t _maxDepth;
   std::vector<Open> _open;
-  std::vector<Json> _values;
-  std::vector<KeySpan> _keys;
-  std::string _keyText;  // the keys of every open object, one after the other
+  Stack<Json> _values;
+  Stack<KeySpan> _keys;
+  // The keys of every open object, one after the other.
+  std::basic_string<char, std::char_traits<char>, json_object_detail::LargeBlockAllocator<char>> _keyText;
   bool _tooDeep = false;
   std::optional<std::string> _syntaxError;
 };

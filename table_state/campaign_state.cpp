@@ -42,7 +42,12 @@ const V* findScene(const SceneMap<V>& scenes, std::string_view sceneId) {
 template <class V>
 Scenes<V> withScene(const Scenes<V>& scenes, std::string_view sceneId, V value) {
   SceneMap<V> copy = *scenes;
-  copy.insert_or_assign(std::string(sceneId), std::move(value));
+  const auto found = copy.find(sceneId);
+  if (found != copy.end()) {
+    found->second = std::move(value);
+  } else {
+    copy.emplace(std::string(sceneId), std::move(value));
+  }
   return Scenes<V>(std::move(copy));
 }
 

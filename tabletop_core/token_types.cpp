@@ -40,11 +40,12 @@ std::string label(HpVisibility value) { return textOf(hpVisibilityLabels, value)
 std::string label(HpMark value) { return textOf(hpMarkLabels, value); }
 
 HpVisibility hpVisibilityFromJson(const base::Json& value) {
-  if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    for (HpVisibility v : {HpVisibility::exact, HpVisibility::descriptive, HpVisibility::hidden}) {
-      if (wireName(v) == text) return v;
-    }
+  return value.is_string() ? hpVisibilityFromWire(value.get_ref<const std::string&>()) : HpVisibility::descriptive;
+}
+
+HpVisibility hpVisibilityFromWire(std::string_view text) {
+  for (HpVisibility v : {HpVisibility::exact, HpVisibility::descriptive, HpVisibility::hidden}) {
+    if (wireName(v) == text) return v;
   }
   return HpVisibility::descriptive;
 }

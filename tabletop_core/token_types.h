@@ -40,8 +40,9 @@ std::string wireName(HpStatus value);      // "UNHURT", "WOUNDED", "BLOODIED", "
 std::string label(HpVisibility value);     // "Exact", "Described", "Hidden"
 std::string label(HpMark value);           // "Nicked", "Bloodied", "Down", "Dead"
 
-// The visibility whose wire name the value is exactly; `descriptive` for any other value.
+// The visibility whose wire name the value (or text) is exactly; `descriptive` for any other value.
 HpVisibility hpVisibilityFromJson(const base::Json& value);
+HpVisibility hpVisibilityFromWire(std::string_view text);
 // The status whose wire name the text is exactly (case-sensitive); none for any other text and for none.
 std::optional<HpStatus> tryParseHpStatus(std::optional<std::string_view> text);
 // `dead` when the flag is set, whatever the status; else none for no status or unhurt, nicked for wounded,

@@ -168,7 +168,10 @@ std::vector<TokenDto> TokenDto::listIn(const Json* payload) {
   tokens.reserve(list->size());
   std::size_t index = 0;
   for (const Json& element : *list) {
-    tokens.push_back(fromJson(base::requireObject(element, "\"tokens\"[" + std::to_string(index++) + "]")));
+    // The element's name is made only for the error.
+    if (!element.is_object()) base::requireObject(element, "\"tokens\"[" + std::to_string(index) + "]");
+    tokens.push_back(fromJson(element));
+    ++index;
   }
   return tokens;
 }

@@ -207,6 +207,9 @@ class TokenDto {
   const std::optional<TokenCompanionDto>& companion() const { return _fields.companion; }
   const std::optional<std::string>& formMonsterId() const { return _fields.formMonsterId; }
 
+  // The fields, moved out of a record read only to be turned into something else.
+  Fields release() && { return std::move(_fields); }
+
  private:
   Fields _fields;
 };

@@ -106,14 +106,17 @@ std::optional<WireCommand> changeCommand(const tabletop::TokenCommit& commit) {
 
 }  // namespace
 
-TokenModel TokenWire::toModel(const TokenDto& record) {
+TokenModel TokenWire::toModel(const TokenDto& record) { return toModel(TokenDto(record)); }
+
+TokenModel TokenWire::toModel(TokenDto&& record) {
+  TokenDto::Fields fields = std::move(record).release();
   std::vector<tabletop::TokenCondition> conditions;
-  conditions.reserve(record.conditions().size());
-  for (const auto& condition : record.conditions()) {
+  conditions.reserve(fields.conditions.size());
+  for (const auto& condition : fields.conditions) {
     conditions.emplace_back(condition.key(), condition.level(), condition.note());
   }
   tabletop::TokenVision vision;
-  if (const auto& senses = record.vision()) {
+  if (const auto& senses = fields.vision) {
     vision = tabletop::TokenVision({.enabled = senses->enabled(),
                                     .range = senses->range(),
                                     .darkvision = senses->darkvision(),
@@ -123,30 +126,30 @@ TokenModel TokenWire::toModel(const TokenDto& record) {
                                     .devilsSight = senses->devilsSight()});
   }
   std::optional<tabletop::TokenCompanion> companion;
-  if (record.companion()) companion.emplace(record.companion()->characterId(), record.companion()->companionId());
-  return TokenModel(record.id(), record.name(), tabletop::WorldPoint(record.x(), record.y()),
-                    {.width = record.width(),
-                     .height = record.height(),
-                     .rotation = record.rotation(),
-                     .layer = layerFrom(record.layer()),
-                     .z = record.z(),
-                     .imageAssetId = record.imageAssetId(),
-                     .characterId = record.characterId(),
-                     .currentHp = record.currentHp(),
-                     .maxHp = record.maxHp(),
-                     .ac = record.ac(),
-                     .visibility = record.visibility() == "GM_ONLY" ? tabletop::TokenVisibility::gmOnly
-                                                                    : tabletop::TokenVisibility::visible,
-                     .ownerIds = record.ownerIds(),
+  if (fields.companion) companion.emplace(fields.companion->characterId(), fields.companion->companionId());
+  return TokenModel(std::move(fields.id), std::move(fields.name), tabletop::WorldPoint(fields.x, fields.y),
+                    {.width = fields.width,
+                     .height = fields.height,
+                     .rotation = fields.rotation,
+                     .layer = layerFrom(fields.layer),
+                     .z = fields.z,
+                     .imageAssetId = std::move(fields.imageAssetId),
+                     .characterId = std::move(fields.characterId),
+                     .currentHp = fields.currentHp,
+                     .maxHp = fields.maxHp,
+                     .ac = fields.ac,
+                     .visibility = fields.visibility == "GM_ONLY" ? tabletop::TokenVisibility::gmOnly
+                                                                  : tabletop::TokenVisibility::visible,
+                     .ownerIds = std::move(fields.ownerIds),
                      .conditions = std::move(conditions),
-                     .hpVisibility = tabletop::hpVisibilityFromJson(Json(record.hpVisibility())),
-                     .hpStatus = tabletop::tryParseHpStatus(record.hpStatus()),
-                     .monsterId = record.monsterId(),
+                     .hpVisibility = tabletop::hpVisibilityFromWire(fields.hpVisibility),
+                     .hpStatus = tabletop::tryParseHpStatus(fields.hpStatus),
+                     .monsterId = std::move(fields.monsterId),
                      .vision = vision,
-                     .light = lightFrom(record.light()),
-                     .dead = record.dead(),
+                     .light = lightFrom(fields.light),
+                     .dead = fields.dead,
                      .companion = std::move(companion),
-                     .formMonsterId = record.formMonsterId()});
+                     .formMonsterId = std::move(fields.formMonsterId)});
 }
 
 TokenDto TokenWire::toDto(const TokenModel& token) {
@@ -189,8 +192,10 @@ TokenDto TokenWire::toDto(const TokenModel& token) {
 }
 
 std::vector<TokenModel> TokenWire::listIn(const Json* payload) {
+  std::vector<TokenDto> records = TokenDto::listIn(payload);
   std::vector<TokenModel> tokens;
-  for (const TokenDto& record : TokenDto::listIn(payload)) tokens.push_back(toModel(record));
+  tokens.reserve(records.size());
+  for (TokenDto& record : records) tokens.push_back(toModel(std::move(record)));
   return tokens;
 }
 

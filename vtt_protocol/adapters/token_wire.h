@@ -26,6 +26,8 @@ class TokenWire final {
   // none, an unknown animation none and a source of unknown kind none. Throws the token constructor's
   // base::ArgumentError for a size or position it refuses.
   static tabletop::TokenModel toModel(const TokenDto& record);
+  // The same, moving the record's texts and lists into the token.
+  static tabletop::TokenModel toModel(TokenDto&& record);
   // Owner ids sorted; vision and light always written; hpStatus never, as the service sets it.
   static TokenDto toDto(const tabletop::TokenModel& token);
   // The tokens under "tokens" of an event payload (TOKEN_CREATED, TOKEN_MOVED, TOKEN_UPDATED), in order.

@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
 #include <qcoro/qcorofuture.h>
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -15,11 +16,15 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "base/large_block.h"
 
 namespace app {
 
@@ -64,6 +69,17 @@ TilerReader openTilerReader(QBuffer& buffer) {
   return {*format, std::move(reader), size};
 }
 
+// A picture of the size and format; a large one in a large block, which it frees when its last copy goes.
+QImage blankTilerPicture(QSize size, QImage::Format format) {
+  const qsizetype bytesPerLine = (qsizetype{size.width()} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+  const auto bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
+  if (bytes < base::largeBlockBytes) return QImage(size, format);
+  void* block = base::allocateLargeBlock(bytes);
+  return QImage(
+      static_cast<uchar*>(block), size.width(), size.height(), bytesPerLine, format,
+      [](void* data) { base::freeLargeBlock(data); }, block);
+}
+
 TilerPicture decodeTilerPicture(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
@@ -82,7 +98,7 @@ TilerPicture decodeTilerPicture(const QByteArray& bytes) {
   // process-wide limit that guards pictures from the service.
   QImage image;
   const QImage::Format predicted = reader.imageFormat();
-  if (predicted != QImage::Format_Invalid && *format != "webp") image = QImage(size, predicted);
+  if (predicted != QImage::Format_Invalid && *format != "webp") image = blankTilerPicture(size, predicted);
   if (!reader.read(&image) || image.isNull()) {
     throw UnsupportedImageException(("Could not read the image: " + reader.errorString()).toStdString());
   }
@@ -136,7 +152,7 @@ QImage halvedLevel(const QImage& image, int width, int height) {
   if (bytesPerPixel == 0 || width != (image.width() + 1) / 2 || height != (image.height() + 1) / 2) {
     return averagedResize(image, width, height);
   }
-  QImage half(width, height, image.format());
+  QImage half = blankTilerPicture(QSize(width, height), image.format());
   if (half.isNull()) throw std::runtime_error("Not enough memory for a map level");
   const int lastX = image.width() - 1;
   const int lastY = image.height() - 1;
@@ -154,6 +170,107 @@ QImage halvedLevel(const QImage& image, int width, int height) {
     }
   }
   return half;
+}
+
+// The bytes of one PNG chunk: length, type, data and the CRC of type and data.
+void appendPngChunk(QByteArray& png, const char (&type)[5], const QByteArray& data) {
+  const auto appendBigEndian = [&png](std::uint32_t value) {
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    png.append(bytes, 4);
+  };
+  appendBigEndian(static_cast<std::uint32_t>(data.size()));
+  const qsizetype typeAt = png.size();
+  png.append(type, 4);
+  png.append(data);
+  appendBigEndian(static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(png.constData() + typeAt), static_cast<uInt>(png.size() - typeAt))));
+}
+
+// A PNG of an 8-bit picture without a palette at zlib level 1, every row with the Sub filter (each byte less
+// the one a pixel before). Qt's writer tries every filter on every row and keeps the best, which costs more
+// than the compression itself and gains little on painted maps; none for the formats it does not take.
+std::optional<QByteArray> fastPngOf(const QImage& image) {
+  int channels = 0;
+  switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGBX8888:
+      channels = 3;
+      break;
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGBA8888:
+      channels = 4;
+      break;
+    case QImage::Format_Grayscale8:
+      channels = 1;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (image.isNull()) return std::nullopt;
+  const int width = image.width();
+  const int height = image.height();
+  const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
+  QByteArray header(13, '\0');
+  const auto putBigEndian = [&header](int at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) header[at + i] = char(value >> (24 - 8 * i));
+  };
+  putBigEndian(0, static_cast<std::uint32_t>(width));
+  putBigEndian(4, static_cast<std::uint32_t>(height));
+  header[8] = 8;                                                // bits per channel
+  header[9] = char(channels == 1 ? 0 : channels == 3 ? 2 : 6);  // grey, RGB, RGBA
+
+  z_stream stream{};
+  if (deflateInit(&stream, 1) != Z_OK) throw std::runtime_error("Could not encode a picture: no zlib stream");
+  // Ends the stream however the encoding leaves.
+  struct StreamEnd {
+    z_stream* stream;
+    ~StreamEnd() { deflateEnd(stream); }
+  } streamEnd{&stream};
+  std::vector<unsigned char> pixels(rowBytes);
+  std::vector<unsigned char> filtered(rowBytes + 1);
+  std::vector<unsigned char> chunk(std::size_t{1} << 16);
+  QByteArray compressed;
+  int status = Z_OK;
+  for (int y = 0; y < height && status == Z_OK; ++y) {
+    const uchar* line = image.constScanLine(y);
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+      const auto* argb = reinterpret_cast<const QRgb*>(line);
+      for (int x = 0; x < width; ++x) {
+        unsigned char* pixel = &pixels[std::size_t(x) * std::size_t(channels)];
+        pixel[0] = static_cast<unsigned char>(qRed(argb[x]));
+        pixel[1] = static_cast<unsigned char>(qGreen(argb[x]));
+        pixel[2] = static_cast<unsigned char>(qBlue(argb[x]));
+        if (channels == 4) pixel[3] = static_cast<unsigned char>(qAlpha(argb[x]));
+      }
+    } else if (image.format() == QImage::Format_RGBX8888) {
+      for (int x = 0; x < width; ++x) std::copy_n(line + 4 * x, 3, &pixels[std::size_t(x) * 3]);
+    } else {
+      std::copy_n(line, rowBytes, pixels.begin());
+    }
+    filtered[0] = 1;  // Sub
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      filtered[i + 1] = static_cast<unsigned char>(pixels[i] - (i >= std::size_t(channels) ? pixels[i - channels] : 0));
+    }
+    stream.next_in = filtered.data();
+    stream.avail_in = static_cast<uInt>(filtered.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = chunk.data();
+      stream.avail_out = static_cast<uInt>(chunk.size());
+      status = deflate(&stream, flush);
+      if (status == Z_BUF_ERROR) status = Z_OK;  // only "nothing to do yet"
+      compressed.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size() - stream.avail_out));
+    } while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+  }
+  if (status != Z_STREAM_END) {
+    throw std::runtime_error("Could not encode a picture: the compression failed");
+  }
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  appendPngChunk(png, "IHDR", header);
+  appendPngChunk(png, "IDAT", compressed);
+  appendPngChunk(png, "IEND", QByteArray());
+  return png;
 }
 
 QByteArray readTilerFile(const QString& path) {
@@ -257,21 +374,13 @@ struct RunningTile {
   QFuture<EncodedTile> encoding;
 };
 
-// Waits for every encoding of the batch and writes its bytes; the first error is rethrown once all are done.
-void finishTileBatch(std::vector<RunningTile>& batch, const QString& folder) {
-  std::exception_ptr failure;
-  for (RunningTile& running : batch) {
-    EncodedTile encoded = running.encoding.result();
-    if (!failure && encoded.error) failure = encoded.error;
-    if (failure) continue;
-    try {
-      writeTilerFile(folder + "/" + running.path, encoded.bytes);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  batch.clear();
-  if (failure) std::rethrow_exception(failure);
+// Waits for the oldest running encoding and writes its bytes, so tiles are written in tile order.
+void finishOldestTile(std::deque<RunningTile>& running, const QString& folder) {
+  const RunningTile oldest = std::move(running.front());
+  running.pop_front();
+  EncodedTile encoded = oldest.encoding.result();
+  if (encoded.error) std::rethrow_exception(encoded.error);
+  writeTilerFile(folder + "/" + oldest.path, encoded.bytes);
 }
 
 // What a worker hands back: the value, or the error it threw (as a value, so every exception type reaches
@@ -331,23 +440,24 @@ tabletop::MapImage MapTiler::tileFileHere(const QString& picture, const QString&
   if (decoded.decoder != TilerDecoder::other) source = std::move(bytes);
   bytes = QByteArray();
 
+  // Every encoder is kept busy: a new encoding starts as soon as the oldest one is written, rather than
+  // once a whole batch has ended (a batch waits for its slowest tile with the other encoders idle).
   const int encoders = parallelEncoders();
-  std::vector<RunningTile> batch;
-  batch.reserve(static_cast<std::size_t>(encoders));
+  std::deque<RunningTile> running;
   try {
     forEachTileJob(map, plain, source, [&](TileJob job) {
       if (job.bytes) {
         writeTilerFile(folder + "/" + job.path, *job.bytes);
         return;
       }
-      batch.push_back(
+      if (static_cast<int>(running.size()) >= encoders) finishOldestTile(running, folder);
+      running.push_back(
           {job.path, QtConcurrent::run(&tileEncoderPool(), &encodeTileJob, job.level, job.area, map.format())});
-      if (static_cast<int>(batch.size()) >= encoders) finishTileBatch(batch, folder);
     });
-    finishTileBatch(batch, folder);
+    while (!running.empty()) finishOldestTile(running, folder);
   } catch (...) {
     // Running encodings hold only their own copies, but they must end before the error leaves.
-    for (RunningTile& running : batch) running.encoding.waitForFinished();
+    for (RunningTile& tile : running) tile.encoding.waitForFinished();
     throw;
   }
   writeTilerFile(folder + "/manifest.json", manifestBytes(map));
@@ -425,10 +535,13 @@ QSize MapTiler::sizeOf(const QByteArray& bytes) {
 }
 
 QByteArray MapTiler::encode(const QImage& image, std::string_view format) {
+  const bool jpeg = format == "jpg";
+  if (!jpeg) {
+    if (std::optional<QByteArray> png = fastPngOf(image)) return *std::move(png);
+  }
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
-  const bool jpeg = format == "jpg";
   QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
   writer.setQuality(jpeg ? kJpegQuality : kPngQualityForLevel1);
   if (!writer.write(image)) {

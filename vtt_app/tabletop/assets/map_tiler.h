@@ -7,7 +7,8 @@
 //   QByteArray token = co_await MapTiler::prepareTokenFile(picturePath);
 //
 // Only PNG, JPEG and WebP pictures are read; anything else is an UnsupportedImageException. A tiling uses
-// one worker and, inside it, at most `parallelEncoders()` tile encodings at a time, started in batches.
+// one worker and, inside it, at most `parallelEncoders()` tile encodings at a time, each started as soon as
+// the oldest one is written.
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>

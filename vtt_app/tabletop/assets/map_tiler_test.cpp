@@ -161,6 +161,25 @@ TEST(MapTiler, EncodesPngCompressedAndJpegAtQualityNinety) {
   EXPECT_GT(MapTiler::encode(picture, "jpg").size(), MapTiler::encode(picture.scaled(64, 64), "jpg").size());
 }
 
+TEST(MapTiler, EncodesPngThatDecodesToThePicturesPixelsInEveryPlainFormat) {
+  // Every byte value in every channel, and neighbours that differ by more than half the range.
+  QImage source(300, 7, QImage::Format_ARGB32);
+  for (int y = 0; y < source.height(); ++y) {
+    for (int x = 0; x < source.width(); ++x) {
+      source.setPixel(x, y, qRgba((x * 7 + y) & 255, (255 - x) & 255, (x * 131) & 255, (x + 3 * y) & 255));
+    }
+  }
+  for (QImage::Format format :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888, QImage::Format_RGBX8888,
+        QImage::Format_RGBA8888, QImage::Format_Grayscale8, QImage::Format_RGB16}) {
+    const QImage picture = source.convertToFormat(format);
+    const QImage decoded = QImage::fromData(MapTiler::encode(picture, "png"), "PNG");
+    ASSERT_FALSE(decoded.isNull()) << format;
+    const QImage::Format compared = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    EXPECT_EQ(decoded.convertToFormat(compared), picture.convertToFormat(compared)) << format;
+  }
+}
+
 TEST(MapTiler, FailsAndWritesNoManifestWhenATileCannotBeWritten) {
   QTemporaryDir dir;
   const QString picture = writtenPicture(dir, "map.jpg", encodedPicture(filledPicture(300, 200), "jpeg"));

@@ -1,6 +1,13 @@
 #include "vtt_protocol/token_dto.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/json_read.h"
@@ -21,11 +28,197 @@ Json numberOrNull(const std::optional<double>& value, std::string_view field) {
   return value ? base::jsonNumber(*value, field) : Json(nullptr);
 }
 
-// The parts that are dropped, not refused, when they have another shape.
-const Json* objectOrNone(const Json& json, std::string_view key) {
-  const auto it = json.find(key);
-  return it != json.end() && it->is_object() ? &*it : nullptr;
+// One pass over a record's members finds every field the reader wants, in place of a keyed look-up per
+// field and a scan of the whole record for each absent one. The readers then take the fields in their old
+// order, so the first fault reported is the same whatever order the sender wrote. Objects hold each key once.
+template <class Field, std::size_t N>
+class TokenDtoMembers {
+ public:
+  TokenDtoMembers(const Json& object, const std::array<std::string_view, N>& names) {
+    std::size_t next = 0;
+    for (const auto& [key, value] : object.get_ref<const Json::object_t&>()) {
+      const std::size_t field = indexOf(names, key, next);
+      if (field < N) _values[field] = &value;
+    }
+  }
+
+  // The field's value; null when absent.
+  const Json* operator[](Field field) const { return _values[static_cast<std::size_t>(field)]; }
+  // The field's value; null when absent or JSON null, which the typed readers treat alike.
+  const Json* present(Field field) const {
+    const Json* value = (*this)[field];
+    return value && !value->is_null() ? value : nullptr;
+  }
+
+ private:
+  // `names` is in the order writers emit, so the search starts after the field found last.
+  static std::size_t indexOf(const std::array<std::string_view, N>& names, std::string_view key, std::size_t& next) {
+    for (std::size_t step = 0; step < N; ++step) {
+      const std::size_t i = (next + step) % N;
+      if (names[i] == key) {
+        next = i + 1;
+        return i;
+      }
+    }
+    return N;
+  }
+
+  std::array<const Json*, N> _values{};
+};
+
+std::string tokenDtoQuoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+// These read a member found by TokenDtoMembers::present with base::read...'s results and messages.
+const Json& tokenDtoRequired(const Json* value, std::string_view key) {
+  if (!value) throw base::TypeError("Missing field " + tokenDtoQuoted(key));
+  return *value;
 }
+
+std::string tokenDtoString(const Json* value, std::string_view key) {
+  const Json& found = tokenDtoRequired(value, key);
+  return found.is_string() ? found.get<std::string>() : base::asString(found, tokenDtoQuoted(key));
+}
+
+double tokenDtoDouble(const Json* value, std::string_view key) {
+  const Json& found = tokenDtoRequired(value, key);
+  return found.is_number() ? found.get<double>() : base::asDouble(found, tokenDtoQuoted(key));
+}
+
+std::int64_t tokenDtoInt(const Json& value, std::string_view key) {
+  return value.is_number_integer() && !value.is_number_unsigned() ? value.get<std::int64_t>()
+                                                                  : base::asInt(value, tokenDtoQuoted(key));
+}
+
+bool tokenDtoBool(const Json& value, std::string_view key) {
+  return value.is_boolean() ? value.get<bool>() : base::asBool(value, tokenDtoQuoted(key));
+}
+
+std::optional<std::string> tokenDtoOptionalString(const Json* value, std::string_view key) {
+  if (!value) return std::nullopt;
+  return value->is_string() ? value->get<std::string>() : base::asString(*value, tokenDtoQuoted(key));
+}
+
+std::optional<double> tokenDtoOptionalDouble(const Json* value, std::string_view key) {
+  if (!value) return std::nullopt;
+  return value->is_number() ? value->get<double>() : base::asDouble(*value, tokenDtoQuoted(key));
+}
+
+std::optional<std::int64_t> tokenDtoOptionalInt(const Json* value, std::string_view key) {
+  if (!value) return std::nullopt;
+  return tokenDtoInt(*value, key);
+}
+
+// As base::readList, over a member already found.
+template <class Read>
+auto tokenDtoList(const Json* value, std::string_view key, Read read)
+    -> std::vector<decltype(read(std::declval<const Json&>(), std::string_view()))> {
+  std::vector<decltype(read(std::declval<const Json&>(), std::string_view()))> out;
+  if (!value) return out;
+  if (!value->is_array()) base::requireArray(*value, tokenDtoQuoted(key));
+  out.reserve(value->size());
+  std::size_t index = 0;
+  for (const Json& element : *value) {
+    const std::string what = tokenDtoQuoted(key) + "[" + std::to_string(index++) + "]";
+    if (element.is_null()) throw base::TypeError(what + " must not be null");
+    out.push_back(read(element, what));
+  }
+  return out;
+}
+
+// As base::readStrings, naming an element only when it is refused.
+std::vector<std::string> tokenDtoStrings(const Json* value, std::string_view key) {
+  std::vector<std::string> out;
+  if (!value) return out;
+  if (!value->is_array()) base::requireArray(*value, tokenDtoQuoted(key));
+  out.reserve(value->size());
+  std::size_t index = 0;
+  for (const Json& element : *value) {
+    if (element.is_string()) {
+      out.push_back(element.get<std::string>());
+    } else {
+      const std::string what = tokenDtoQuoted(key) + "[" + std::to_string(index) + "]";
+      if (element.is_null()) throw base::TypeError(what + " must not be null");
+      out.push_back(base::asString(element, what));
+    }
+    ++index;
+  }
+  return out;
+}
+
+// In the order TokenDto::toJson writes them.
+enum class TokenDtoField : std::size_t {
+  id,
+  name,
+  x,
+  y,
+  width,
+  height,
+  rotation,
+  layer,
+  z,
+  imageAssetId,
+  characterId,
+  currentHp,
+  maxHp,
+  ac,
+  visibility,
+  ownerIds,
+  conditions,
+  hpVisibility,
+  hpStatus,
+  monsterId,
+  vision,
+  light,
+  dead,
+  companion,
+  formMonsterId,
+};
+constexpr std::array<std::string_view, 25> tokenDtoFieldNames{"id",
+                                                              "name",
+                                                              "x",
+                                                              "y",
+                                                              "width",
+                                                              "height",
+                                                              "rotation",
+                                                              "layer",
+                                                              "z",
+                                                              "imageAssetId",
+                                                              "characterId",
+                                                              "currentHp",
+                                                              "maxHp",
+                                                              "ac",
+                                                              "visibility",
+                                                              "ownerIds",
+                                                              "conditions",
+                                                              "hpVisibility",
+                                                              "hpStatus",
+                                                              "monsterId",
+                                                              "vision",
+                                                              "light",
+                                                              "dead",
+                                                              "companion",
+                                                              "formMonsterId"};
+static_assert(tokenDtoFieldNames.size() == static_cast<std::size_t>(TokenDtoField::formMonsterId) + 1);
+
+enum class TokenVisionField : std::size_t {
+  enabled,
+  range,
+  darkvision,
+  blindsight,
+  truesight,
+  tremorsense,
+  devilsSight
+};
+constexpr std::array<std::string_view, 7> tokenVisionFieldNames{"enabled",   "range",       "darkvision", "blindsight",
+                                                                "truesight", "tremorsense", "devilsSight"};
+static_assert(tokenVisionFieldNames.size() == static_cast<std::size_t>(TokenVisionField::devilsSight) + 1);
+
+enum class TokenLightField : std::size_t { bright, dim, color, animation, lit, source };
+constexpr std::array<std::string_view, 6> tokenLightFieldNames{"bright", "dim", "color", "animation", "lit", "source"};
+static_assert(tokenLightFieldNames.size() == static_cast<std::size_t>(TokenLightField::source) + 1);
+
+// A dropped part: present only when it is an object.
+const Json* tokenDtoObjectOrNone(const Json* value) { return value && value->is_object() ? value : nullptr; }
 
 TokenConditionDto conditionFromJson(const Json& json, std::string_view what) {
   base::requireObject(json, what);
@@ -34,8 +227,7 @@ TokenConditionDto conditionFromJson(const Json& json, std::string_view what) {
   return TokenConditionDto(std::move(key), level, base::readOptionalString(json, "note"));
 }
 
-std::optional<LightSourceDto> sourceFromJson(const Json& light) {
-  const Json* source = objectOrNone(light, "source");
+std::optional<LightSourceDto> sourceFromJson(const Json* source) {
   if (!source) return std::nullopt;
   const auto kind = source->find("kind");
   const auto id = source->find("id");
@@ -58,14 +250,16 @@ Json TokenConditionDto::toJson() const {
 
 TokenVisionDto TokenVisionDto::fromJson(const Json& json) {
   base::requireObject(json, "A token vision");
+  using Field = TokenVisionField;
+  const TokenDtoMembers<Field, tokenVisionFieldNames.size()> members(json, tokenVisionFieldNames);
   Fields fields;
-  fields.enabled = base::readBool(json, "enabled");
-  fields.range = base::readOptionalDouble(json, "range");
-  fields.darkvision = base::readOptionalDouble(json, "darkvision").value_or(0);
-  fields.blindsight = base::readOptionalDouble(json, "blindsight").value_or(0);
-  fields.truesight = base::readOptionalDouble(json, "truesight").value_or(0);
-  fields.tremorsense = base::readOptionalDouble(json, "tremorsense").value_or(0);
-  fields.devilsSight = base::readOptionalDouble(json, "devilsSight").value_or(0);
+  fields.enabled = tokenDtoBool(tokenDtoRequired(members.present(Field::enabled), "enabled"), "enabled");
+  fields.range = tokenDtoOptionalDouble(members.present(Field::range), "range");
+  fields.darkvision = tokenDtoOptionalDouble(members.present(Field::darkvision), "darkvision").value_or(0);
+  fields.blindsight = tokenDtoOptionalDouble(members.present(Field::blindsight), "blindsight").value_or(0);
+  fields.truesight = tokenDtoOptionalDouble(members.present(Field::truesight), "truesight").value_or(0);
+  fields.tremorsense = tokenDtoOptionalDouble(members.present(Field::tremorsense), "tremorsense").value_or(0);
+  fields.devilsSight = tokenDtoOptionalDouble(members.present(Field::devilsSight), "devilsSight").value_or(0);
   return TokenVisionDto(fields);
 }
 
@@ -83,13 +277,16 @@ Json LightSourceDto::toJson() const { return Json{{"kind", _kind}, {"id", _id}};
 
 TokenLightDto TokenLightDto::fromJson(const Json& json) {
   base::requireObject(json, "A token light");
+  using Field = TokenLightField;
+  const TokenDtoMembers<Field, tokenLightFieldNames.size()> members(json, tokenLightFieldNames);
   Fields fields;
-  fields.bright = base::readDouble(json, "bright");
-  fields.dim = base::readDouble(json, "dim");
-  fields.color = base::readOptionalString(json, "color");
-  fields.animation = base::readOptionalString(json, "animation").value_or("NONE");
-  fields.lit = base::readOptionalBool(json, "lit").value_or(true);
-  fields.source = sourceFromJson(json);
+  fields.bright = tokenDtoDouble(members.present(Field::bright), "bright");
+  fields.dim = tokenDtoDouble(members.present(Field::dim), "dim");
+  fields.color = tokenDtoOptionalString(members.present(Field::color), "color");
+  fields.animation = tokenDtoOptionalString(members.present(Field::animation), "animation").value_or("NONE");
+  const Json* lit = members.present(Field::lit);
+  fields.lit = lit ? tokenDtoBool(*lit, "lit") : true;
+  fields.source = sourceFromJson(tokenDtoObjectOrNone(members[Field::source]));
   return TokenLightDto(std::move(fields));
 }
 
@@ -111,8 +308,9 @@ TokenCompanionDto TokenCompanionDto::fromJson(const Json& json) {
 
 Json TokenCompanionDto::toJson() const { return Json{{"characterId", _characterId}, {"companionId", _companionId}}; }
 
-double readTokenCells(const Json& json, std::string_view key) {
-  const double cells = base::readDouble(json, key);
+namespace {
+
+double tokenCellsIn(double cells, std::string_view key) {
   if (!(cells > 0 && cells <= maxTokenCells)) {
     throw base::FormatError("\"" + std::string(key) + "\" must be above 0 and at most " +
                             std::to_string(static_cast<int>(maxTokenCells)) + " cells: " + base::formatNumber(cells));
@@ -120,43 +318,52 @@ double readTokenCells(const Json& json, std::string_view key) {
   return cells;
 }
 
+}  // namespace
+
+double readTokenCells(const Json& json, std::string_view key) { return tokenCellsIn(base::readDouble(json, key), key); }
+
 TokenDto TokenDto::fromJson(const Json& json) {
-  const auto isText = [&json](std::string_view key) {
-    if (!json.is_object()) return false;
-    const auto it = json.find(key);
-    return it != json.end() && it->is_string();
+  const auto notAToken = [&json] {
+    return base::FormatError("Not a token: " + json.dump(-1, ' ', false, Json::error_handler_t::replace));
   };
-  if (!isText("layer") || !isText("visibility")) {
-    throw base::FormatError("Not a token: " + json.dump(-1, ' ', false, Json::error_handler_t::replace));
-  }
+  if (!json.is_object()) throw notAToken();
+  using Field = TokenDtoField;
+  const TokenDtoMembers<Field, tokenDtoFieldNames.size()> members(json, tokenDtoFieldNames);
+  const Json* layer = members[Field::layer];
+  const Json* visibility = members[Field::visibility];
+  if (!layer || !layer->is_string() || !visibility || !visibility->is_string()) throw notAToken();
   Fields fields;
-  fields.id = base::readString(json, "id");
-  fields.name = base::readString(json, "name");
-  fields.x = base::readDouble(json, "x");
-  fields.y = base::readDouble(json, "y");
-  fields.width = readTokenCells(json, "width");
-  fields.height = readTokenCells(json, "height");
-  fields.rotation = base::readDouble(json, "rotation");
-  fields.layer = json.at("layer").get<std::string>();
-  fields.z = base::readInt(json, "z");
-  fields.imageAssetId = base::readOptionalString(json, "imageAssetId");
-  fields.characterId = base::readOptionalString(json, "characterId");
-  fields.currentHp = base::readOptionalInt(json, "currentHp");
-  fields.maxHp = base::readOptionalInt(json, "maxHp");
-  fields.ac = base::readOptionalInt(json, "ac");
-  fields.visibility = json.at("visibility").get<std::string>();
-  fields.ownerIds = base::readStrings(json, "ownerIds");
-  fields.conditions = base::readList(json, "conditions", conditionFromJson);
-  fields.hpVisibility = base::readOptionalString(json, "hpVisibility").value_or("DESCRIPTIVE");
-  fields.hpStatus = base::readOptionalString(json, "hpStatus");
-  fields.monsterId = base::readOptionalString(json, "monsterId");
-  if (const Json* vision = objectOrNone(json, "vision")) fields.vision = TokenVisionDto::fromJson(*vision);
-  if (const Json* light = objectOrNone(json, "light")) fields.light = TokenLightDto::fromJson(*light);
-  const auto dead = json.find("dead");
-  fields.dead = dead != json.end() && dead->is_boolean() && dead->get<bool>();
-  if (const Json* companion = objectOrNone(json, "companion"))
+  fields.id = tokenDtoString(members.present(Field::id), "id");
+  fields.name = tokenDtoString(members.present(Field::name), "name");
+  fields.x = tokenDtoDouble(members.present(Field::x), "x");
+  fields.y = tokenDtoDouble(members.present(Field::y), "y");
+  fields.width = tokenCellsIn(tokenDtoDouble(members.present(Field::width), "width"), "width");
+  fields.height = tokenCellsIn(tokenDtoDouble(members.present(Field::height), "height"), "height");
+  fields.rotation = tokenDtoDouble(members.present(Field::rotation), "rotation");
+  fields.layer = layer->get<std::string>();
+  fields.z = tokenDtoInt(tokenDtoRequired(members.present(Field::z), "z"), "z");
+  fields.imageAssetId = tokenDtoOptionalString(members.present(Field::imageAssetId), "imageAssetId");
+  fields.characterId = tokenDtoOptionalString(members.present(Field::characterId), "characterId");
+  fields.currentHp = tokenDtoOptionalInt(members.present(Field::currentHp), "currentHp");
+  fields.maxHp = tokenDtoOptionalInt(members.present(Field::maxHp), "maxHp");
+  fields.ac = tokenDtoOptionalInt(members.present(Field::ac), "ac");
+  fields.visibility = visibility->get<std::string>();
+  fields.ownerIds = tokenDtoStrings(members.present(Field::ownerIds), "ownerIds");
+  fields.conditions = tokenDtoList(members.present(Field::conditions), "conditions", conditionFromJson);
+  fields.hpVisibility =
+      tokenDtoOptionalString(members.present(Field::hpVisibility), "hpVisibility").value_or("DESCRIPTIVE");
+  fields.hpStatus = tokenDtoOptionalString(members.present(Field::hpStatus), "hpStatus");
+  fields.monsterId = tokenDtoOptionalString(members.present(Field::monsterId), "monsterId");
+  if (const Json* vision = tokenDtoObjectOrNone(members[Field::vision])) {
+    fields.vision = TokenVisionDto::fromJson(*vision);
+  }
+  if (const Json* light = tokenDtoObjectOrNone(members[Field::light])) fields.light = TokenLightDto::fromJson(*light);
+  const Json* dead = members[Field::dead];
+  fields.dead = dead && dead->is_boolean() && dead->get<bool>();
+  if (const Json* companion = tokenDtoObjectOrNone(members[Field::companion])) {
     fields.companion = TokenCompanionDto::fromJson(*companion);
-  fields.formMonsterId = base::readOptionalString(json, "formMonsterId");
+  }
+  fields.formMonsterId = tokenDtoOptionalString(members.present(Field::formMonsterId), "formMonsterId");
   return TokenDto(std::move(fields));
 }
 

@@ -98,6 +98,48 @@ TEST(TokenDto, WrongTypesAreTypeErrors) {
   EXPECT_THROW(TokenDto::fromJson(Json::parse(R"({"layer":"TOKEN","visibility":"VISIBLE"})")), base::TypeError);
 }
 
+// The reader finds the fields in one pass, so the fault it names must not depend on the order they were sent.
+TEST(TokenDto, TheFirstFaultInReadingOrderIsNamedWhateverOrderTheKeysCameIn) {
+  const auto reversed = [](Json json) {
+    Json out = Json::object();
+    std::vector<std::pair<std::string, Json>> members;
+    for (auto& [key, value] : json.items()) members.emplace_back(key, value);
+    for (auto it = members.rbegin(); it != members.rend(); ++it) out[it->first] = it->second;
+    return out;
+  };
+  const auto also = [](Json json, const char* key, const Json& value) {
+    json[key] = value;
+    return json;
+  };
+  Json noId = Json::parse(goblin);
+  noId.erase("id");
+  noId["z"] = 2.5;
+  const std::vector<std::pair<Json, std::string>> cases{
+      {noId, R"(Missing field "id")"},
+      {also(with(goblin, "x", "1"), "z", "2"), R"("x" must be a number, found a string)"},
+      {with(goblin, "ownerIds", Json::parse(R"(["u1",null])")), R"("ownerIds"[1] must not be null)"},
+      {with(goblin, "ownerIds", Json::parse(R"(["u1",3])")), R"("ownerIds"[1] must be a string, found an integer)"},
+      {with(goblin, "conditions", Json::parse(R"([{"key":"prone"},null])")), R"("conditions"[1] must not be null)"},
+      {with(goblin, "vision", Json::parse(R"({"range":60,"darkvision":"x"})")), R"(Missing field "enabled")"},
+      {with(goblin, "light", Json::parse(R"({"lit":1,"dim":2,"bright":1})")),
+       R"("lit" must be a boolean, found an integer)"},
+      {with(goblin, "light", Json::parse(R"({"source":{},"dim":null,"bright":1})")), R"(Missing field "dim")"},
+      {also(with(goblin, "light", Json::parse(R"({"dim":1})")), "formMonsterId", 1), R"(Missing field "bright")"},
+  };
+  for (const auto& [json, message] : cases) {
+    for (const Json& record : {json, reversed(json)}) {
+      try {
+        TokenDto::fromJson(record);
+        ADD_FAILURE() << record.dump();
+      } catch (const base::TypeError& error) {
+        EXPECT_EQ(error.message(), message) << record.dump();
+      }
+    }
+  }
+  EXPECT_EQ(TokenDto::fromJson(reversed(Json::parse(goblin))).toJson(),
+            TokenDto::fromJson(Json::parse(goblin)).toJson());
+}
+
 TEST(TokenDto, SizesWhoseGeometryWouldOverflowAreRefusedWhereTheyAreRead) {
   // A size is later multiplied by the cell size and turned: 1e307 cells of 70 units would be infinite.
   const std::vector<std::pair<Json, std::string>> cases{

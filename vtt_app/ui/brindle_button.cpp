@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
 
@@ -15,13 +16,6 @@ namespace app {
 namespace {
 
 int ceilToInt(double value) { return static_cast<int>(std::ceil(value - 1e-9)); }
-
-void fillRounded(QPainter& painter, const QRectF& box, double radius, const QColor& color) {
-  if (color.alpha() == 0) return;
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(color);
-  painter.drawRoundedRect(box, radius, radius);
-}
 
 void strokeRounded(QPainter& painter, const QRectF& box, double radius, const QColor& color, double width) {
   if (color.alpha() == 0 || width <= 0) return;

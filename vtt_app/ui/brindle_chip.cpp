@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
 
@@ -59,12 +60,7 @@ void BrindleChip::setOnDeleted(std::function<void()> onDeleted) {
   if (_onDeleted && !_delete) {
     _delete = new BrindlePress(this);
     _delete->setBuilder([this](QPainter& painter, const QRectF& box, const BrindlePressState& state) {
-      const QColor wash = state.wash(_style.wash);
-      if (wash.alpha() > 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wash);
-        painter.drawRoundedRect(box, _style.deleteRadius, _style.deleteRadius);
-      }
+      fillRounded(painter, box, _style.deleteRadius, state.wash(_style.wash));
       const QColor glyph = deleteGlyphColor();
       const double size = _style.deleteGlyph;
       paintIcon(painter, icons::close, QRectF(box.center() - QPointF(size / 2, size / 2), QSizeF(size, size)), glyph);
@@ -222,12 +218,7 @@ void BrindleChip::paintPress(QPainter& painter, const BrindlePressState& state) 
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(font).elidedText(_label, Qt::ElideRight, text.width() + 0.5));
 
-  const QColor wash = state.wash(_style.wash);
-  if (wash.alpha() > 0) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(wash);
-    painter.drawRoundedRect(box, _style.radius, _style.radius);
-  }
+  fillRounded(painter, box, _style.radius, state.wash(_style.wash));
 }
 
 }  // namespace app

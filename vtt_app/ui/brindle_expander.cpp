@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -89,12 +90,7 @@ BrindleExpander::BrindleExpander(QWidget* title, QString subtitle, std::vector<Q
   _heading->setMinimumHeight(_style.minHeadingHeight);
   _heading->setOnTap([this] { toggle(); });
   _heading->setBuilder([this](QPainter& painter, const QRectF& box, const BrindlePressState& state) {
-    const QColor wash = state.wash(_style.wash);
-    if (wash.alpha() > 0) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(wash);
-      painter.drawRoundedRect(box, _style.radius, _style.radius);
-    }
+    fillRounded(painter, box, _style.radius, state.wash(_style.wash));
     const double size = _style.chevronSize;
     const QPointF centre(box.right() - size / 2, box.center().y());
     painter.save();

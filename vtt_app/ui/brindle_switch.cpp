@@ -4,6 +4,7 @@
 #include <QVariantAnimation>
 
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/view_settings.h"
@@ -194,12 +195,7 @@ void BrindleCheckbox::refresh() {
 
 void BrindleCheckbox::paintPress(QPainter& painter, const BrindlePressState& state) {
   const QRectF target(rect());
-  const QColor wash = state.wash(_style.wash);
-  if (wash.alpha() > 0) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(wash);
-    painter.drawRoundedRect(target, _style.targetRadius, _style.targetRadius);
-  }
+  fillRounded(painter, target, _style.targetRadius, state.wash(_style.wash));
   paintBrindleCheckboxBox(painter, target, _value, state.enabled, _style);
 }
 

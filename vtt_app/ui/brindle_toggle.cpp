@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
 
@@ -143,12 +144,7 @@ QRectF BrindleRow::trailingArea(const QSizeF& size) const {
 
 void BrindleRow::paintPress(QPainter& painter, const BrindlePressState& state) {
   const QRectF box(rect());
-  const QColor wash = state.wash(_style.wash);
-  if (wash.alpha() > 0) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(wash);
-    painter.drawRoundedRect(box, _style.radius, _style.radius);
-  }
+  fillRounded(painter, box, _style.radius, state.wash(_style.wash));
   const bool dim = !state.enabled && dimsWhenDisabled();
   const QMargins pad = padding();
   double x = pad.left();

@@ -1,5 +1,6 @@
 #include "vtt_app/ui/setting_fields.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,0 +1,68 @@
+#pragma once
+// A constrained triangulation of the walls that can stop sight, made once per walls list, so that a far
+// eye can find what it sees by walking from triangle to triangle through the edges no wall covers rather
+// than sweeping every wall end in its square.
+//
+// Its vertices are the walls' ends, the points where walls cross or touch, and the four corners of a
+// frame round them; every wall is covered from end to end by a chain of edges, and each edge knows the
+// walls that lie along it. Walls that never stop sight (without sight, or open doors) take no part.
+//
+//   const WallTriangulation* mesh = index.triangulation();
+//   std::int32_t t = mesh ? mesh->locate(eye) : WallTriangulation::none;
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tabletop_core/vision/wall.h"
+#include "tabletop_core/world_point.h"
+#include "tabletop_core/world_rect.h"
+
+namespace tabletop {
+
+class WallTriangulation {
+ public:
+  static constexpr std::int32_t none = -1;
+
+  // The walls (those whose sight is not none and that are not open doors) inside `frame`. None when a
+  // wall end lies outside the frame, or when the result fails its own soundness checks (rounding on
+  // nearly degenerate walls): callers then keep to the sweep.
+  static std::optional<WallTriangulation> build(std::span<const Wall> walls, const WorldRect& frame);
+
+  const WorldRect& frame() const { return _frame; }
+  std::size_t vertexCount() const { return _x.size(); }
+  double x(std::uint32_t v) const { return _x[v]; }
+  double y(std::uint32_t v) const { return _y[v]; }
+  std::size_t triangleCount() const { return _corners.size() / 3; }
+  // Corner i (0..2) of triangle t, counter-clockwise in angle: for corners a, b, c,
+  // (b.x − a.x)(c.y − a.y) − (b.y − a.y)(c.x − a.x) > 0 (with y growing downward this is clockwise on
+  // screen, the direction atan2 grows).
+  std::uint32_t corner(std::uint32_t t, int i) const { return _corners[3 * t + i]; }
+  // Edge i of triangle t runs from corner i to corner (i + 1) % 3. The triangle across it, none on the
+  // frame's border, and the number of the same edge in that triangle.
+  std::int32_t neighbour(std::uint32_t t, int i) const { return _neighbours[3 * t + i]; }
+  int neighbourEdge(std::uint32_t t, int i) const { return _neighbourEdges[3 * t + i]; }
+  // Whether any wall lies along edge i of triangle t.
+  bool walled(std::uint32_t t, int i) const { return _edgeWalls[3 * t + i] >= 0; }
+  // The walls along edge i of triangle t, as positions in the list given to `build`; empty when none.
+  // Both sides of an edge give the same walls.
+  std::span<const std::uint32_t> wallsAlong(std::uint32_t t, int i) const;
+  // A triangle whose closed area holds the point: for each of its edges from a to b,
+  // (a.x − p.x)(b.y − p.y) − (a.y − p.y)(b.x − p.x) ≥ 0. None outside the frame or for a point that is
+  // not finite.
+  std::int32_t locate(WorldPoint p) const;
+
+ private:
+  WorldRect _frame = WorldRect::fromLTRB(0, 0, 0, 0);
+  std::vector<double> _x;
+  std::vector<double> _y;
+  std::vector<std::uint32_t> _corners;
+  std::vector<std::int32_t> _neighbours;
+  std::vector<std::int8_t> _neighbourEdges;
+  // Per edge of a triangle, -1 or the start of its run in `_wallRuns` (the run's length first, then the
+  // wall positions).
+  std::vector<std::int32_t> _edgeWalls;
+  std::vector<std::uint32_t> _wallRuns;
+};
+
+}  // namespace tabletop

@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/number_text.h"
 #include "tabletop_core/vision/sight_culler.h"
+#include "tabletop_core/vision/sight_expansion.h"
 
 namespace tabletop {
 
@@ -638,6 +639,15 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
   // A square that sight is sure to cross is skipped unswept, and hidden walls are left out, which is sound
   // only when no square could hold too many events (a skipped square could not have failed).
   const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
+  // Where the walls' triangulation holds the eye's square, walking it costs what the eye sees, not what
+  // the square holds; the square of the radius gives the polygon the growing squares end with.
+  if (maySkip && !plain) {
+    std::vector<double> corners;
+    const WallTriangulation* mesh = index.triangulation();
+    if (mesh && expandSight(origin, *mesh, index.walls(), radius, corners)) {
+      return VisibilityPolygon(origin, radius, std::move(corners));
+    }
+  }
   Sweep sweep(origin, index, s, plain);
   // Beyond the first square, walls that nearer walls hide are left out first; the squares swept are the
   // same, so every wall is clipped as before.

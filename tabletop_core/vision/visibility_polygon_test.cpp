@@ -10,12 +10,15 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "base/errors.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
 #include "tabletop_core/vision/sight_culler.h"
+#include "tabletop_core/vision/sight_expansion.h"
+#include "tabletop_core/vision/wall_triangulation.h"
 #include "testing/error_matchers.h"
 
 namespace tabletop {
@@ -485,6 +488,25 @@ TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
       const double expected = areaByWedges(*c.walls, eye, c.radius);
       EXPECT_NEAR(polygonArea(sight), expected, 1e-6 * expected + 1e-2) << eye << " radius " << c.radius;
     }
+  }
+}
+
+// Where the walls' triangulation holds the eye's square, the polygon is the walk through it; beyond its
+// frame the sweep answers. Either way it is the plain sweep's polygon.
+TEST(VisibilityPolygon, WalksTheTriangulationWhereItHoldsTheSquare) {
+  std::mt19937 random(8);
+  const std::vector<Wall> walls = roomLattice(12, 256, &random);
+  WallIndex index(walls, 280);
+  const WallTriangulation* mesh = index.triangulation();
+  ASSERT_NE(mesh, nullptr);
+  std::vector<double> corners;
+  for (const auto& [eye, radius, walked] : {std::tuple{WorldPoint(300, 300), 560.0, true},
+                                            {WorldPoint(1000, 1700), 12000.0, true},
+                                            {WorldPoint(1e6, 1e6), 12000.0, false}}) {
+    EXPECT_EQ(expandSight(eye, *mesh, index.walls(), radius, corners), walked) << eye;
+    const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, radius);
+    if (walked) EXPECT_EQ(sight.points(), corners) << eye;
+    EXPECT_TRUE(samePolygon(sight, VisibilityPolygon::computePlain(eye, index, radius))) << eye;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/number_text.h"
 #include "tabletop_core/vision/sight_culler.h"
+#include "tabletop_core/vision/wall_triangulation.h"
 
 namespace tabletop {
 
@@ -78,6 +79,26 @@ WallIndex::WallIndex(std::span<const Wall> walls, double bucketSize)
 SightCuller& WallIndex::culler() {
   if (!_culler.culler) _culler.culler = std::make_shared<SightCuller>(_walls, _crossings, _bucketSize);
   return *_culler.culler;
+}
+
+const WallTriangulation* WallIndex::triangulation() {
+  if (!_triangulation.made) {
+    _triangulation.made = true;
+    if (_extent) {
+      const double grow = std::max(4 * std::max(_extent->width(), _extent->height()), 64 * _bucketSize);
+      const double left = _extent->left() - grow;
+      const double top = _extent->top() - grow;
+      const double right = _extent->right() + grow;
+      const double bottom = _extent->bottom() + grow;
+      // Walls near the largest doubles have no finite frame; the sweep serves them.
+      if (std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom)) {
+        if (auto mesh = WallTriangulation::build(_walls, WorldRect::fromLTRB(left, top, right, bottom))) {
+          _triangulation.mesh = std::make_shared<const WallTriangulation>(std::move(*mesh));
+        }
+      }
+    }
+  }
+  return _triangulation.mesh.get();
 }
 
 void WallIndex::buildDenseSlots() {

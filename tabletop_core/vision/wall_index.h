@@ -30,6 +30,7 @@
 namespace tabletop {
 
 class SightCuller;
+class WallTriangulation;
 
 class WallIndex {
  public:
@@ -78,6 +79,9 @@ class WallIndex {
   // What hides what from an eye, over these walls and crossings with cells of the bucket size; made on
   // first use and written by every use, like the query stamps.
   SightCuller& culler();
+  // The constrained triangulation of the walls that can stop sight, over a frame round the extent; made
+  // on first use. Null without walls or when the walls could not be triangulated soundly.
+  const WallTriangulation* triangulation();
 
   // floor(v / bucketSize), kept within the bucket range.
   std::int64_t bucketOf(double v) const;
@@ -155,6 +159,19 @@ class WallIndex {
     }
   };
   CullerSlot _culler;
+  // Made once, null or not; a copy makes its own like the culler.
+  struct TriangulationSlot {
+    std::shared_ptr<const WallTriangulation> mesh;
+    bool made = false;
+    TriangulationSlot() = default;
+    TriangulationSlot(const TriangulationSlot&) {}
+    TriangulationSlot& operator=(const TriangulationSlot&) {
+      mesh.reset();
+      made = false;
+      return *this;
+    }
+  };
+  TriangulationSlot _triangulation;
 };
 
 template <class OnBucket>

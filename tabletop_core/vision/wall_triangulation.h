@@ -63,6 +63,21 @@ class WallTriangulation {
   // wall positions).
   std::vector<std::int32_t> _edgeWalls;
   std::vector<std::uint32_t> _wallRuns;
+  // A grid over the box of the walls' vertices, each cell with a triangle near its centre, where the walks
+  // of `locate` start; points beyond the box start from the nearest cell.
+  double _gridLeft = 0;
+  double _gridTop = 0;
+  double _cellsPerUnitX = 0;
+  double _cellsPerUnitY = 0;
+  std::int32_t _gridColumns = 0;
+  std::int32_t _gridRows = 0;
+  std::vector<std::int32_t> _cellTriangles;
+
+  struct Builder;
+  // The triangle holding the point, walking from `start` and scanning every triangle if the walk fails.
+  std::int32_t locateFrom(std::int32_t start, double px, double py) const;
+  // The walk alone: none when it leaves the frame or takes more than `maxSteps` steps.
+  std::int32_t walkTo(std::int32_t start, double px, double py, std::int64_t maxSteps) const;
 };
 
 }  // namespace tabletop

@@ -293,6 +293,18 @@ bool SightExpansion::run(std::vector<double>& corners) {
       start = i;
     }
   }
+  // Corners on one ray (a wall end in front of what lies behind it) come far first, then near; the sweep
+  // starts past the ray nearest −π, so with the near one.
+  if (n > 1) {
+    const std::size_t next = (start + 1) % n;
+    const double ax = outline[2 * start];
+    const double ay = outline[2 * start + 1];
+    const double bx = outline[2 * next];
+    const double by = outline[2 * next + 1];
+    if (ax * bx + ay * by > 0 && std::abs(ax * by - ay * bx) <= 1e-11 * std::hypot(ax, ay) * std::hypot(bx, by)) {
+      start = next;
+    }
+  }
   corners.reserve(2 * n);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = (start + k) % n;

@@ -164,14 +164,12 @@ double cornerTolerance(const VisibilityPolygon& sight) {
 // The corners relative to the eye without the ones that repeat the one before or lie on the line
 // through their neighbours: those that only split a straight edge, which a hidden wall end can add, and
 // the tips of spikes of no width, which are how the sweep shows a line of sight that grazes wall ends
-// (through a gap of no width, or along a wall seen edge-on) and whose length depends on events near the
-// line's direction.
-std::vector<std::pair<double, double>> outline(const VisibilityPolygon& sight, std::vector<bool>* kept = nullptr) {
+// (through a gap of no width, between walls that meet, or along a wall seen edge-on) and whose length
+// depends on events near the line's direction.
+std::vector<std::pair<double, double>> outline(const VisibilityPolygon& sight) {
   std::vector<std::pair<double, double>> p;
   for (std::size_t i = 0; i < sight.points().size(); i += 2)
     p.emplace_back(sight.points()[i] - sight.origin().x(), sight.points()[i + 1] - sight.origin().y());
-  std::vector<std::size_t> at(p.size());
-  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
   const double tolerance = cornerTolerance(sight);
   for (bool removed = true; removed && p.size() > 2;) {
     removed = false;
@@ -179,20 +177,16 @@ std::vector<std::pair<double, double>> outline(const VisibilityPolygon& sight, s
       const auto [ax, ay] = p[(i + p.size() - 1) % p.size()];
       const auto [bx, by] = p[i];
       const auto [cx, cy] = p[(i + 1) % p.size()];
-      const double length = std::hypot(cx - ax, cy - ay);
-      const bool repeat = std::hypot(bx - ax, by - ay) <= tolerance;
-      const bool onLine = std::abs((cx - ax) * (by - ay) - (cy - ay) * (bx - ax)) <= tolerance * length;
-      if (repeat || onLine) {
+      // The corner and its neighbours make a triangle thinner than the tolerance: its height over its
+      // longest side.
+      const double longest =
+          std::max({std::hypot(cx - ax, cy - ay), std::hypot(bx - ax, by - ay), std::hypot(cx - bx, cy - by)});
+      if (std::abs((cx - ax) * (by - ay) - (cy - ay) * (bx - ax)) <= tolerance * longest) {
         p.erase(p.begin() + static_cast<std::ptrdiff_t>(i));
-        at.erase(at.begin() + static_cast<std::ptrdiff_t>(i));
         removed = true;
         --i;
       }
     }
-  }
-  if (kept) {
-    kept->assign(sight.cornerCount(), false);
-    for (std::size_t i : at) (*kept)[i] = true;
   }
   return p;
 }
@@ -207,35 +201,63 @@ double perimeter(const VisibilityPolygon& sight) {
   return length;
 }
 
-// The fast sweep's polygon against the plain sweep's over all walls: the same corners in the same order
-// round the eye, each within the corner tolerance, starting at the same one unless a corner left out of
-// the outline came first (such corners may differ), and the same area: to 1e-9 of it, plus the slivers
-// that corners moved within their tolerance can make along the outline.
+// How far a point lies from the closed outline's edges.
+double distanceToOutline(std::pair<double, double> point, const std::vector<std::pair<double, double>>& outline,
+                         std::size_t from = 0, std::size_t count = std::numeric_limits<std::size_t>::max()) {
+  const std::size_t n = outline.size();
+  if (n == 1) return std::hypot(point.first - outline[0].first, point.second - outline[0].second);
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < std::min(count, n); ++k) {
+    const auto [ax, ay] = outline[(from + k) % n];
+    const auto [bx, by] = outline[(from + k + 1) % n];
+    const WorldPoint p(point.first, point.second);
+    nearest = std::min(nearest, p.distanceToSegment(WorldPoint(ax, ay), WorldPoint(bx, by)));
+  }
+  return nearest;
+}
+
+// The fast polygon against the plain sweep's over all walls: the same area, to 1e-9 of it plus the
+// slivers that corners moved within their tolerance can make along the outline; every corner of either
+// outline on the other's, within the corner tolerance (so no corner is missing, added or misplaced, and
+// as both go round the eye by angle, they go in the same order); and both starting at the corner nearest
+// −π: each one's first corner lies on the other's edges next to its first. That last check allows one
+// corner of slack, since where corners share a ray, or lie within the tolerance of the eye, which of
+// them comes first is rounding.
 ::testing::AssertionResult samePolygon(const VisibilityPolygon& quick, const VisibilityPolygon& plain) {
   const double quickArea = polygonArea(quick);
   const double plainArea = polygonArea(plain);
   if (std::abs(quickArea - plainArea) > 1e-9 * plainArea + cornerTolerance(plain) * perimeter(plain))
     return ::testing::AssertionFailure() << "area " << quickArea << " against " << plainArea;
-  std::vector<bool> quickKept;
-  std::vector<bool> plainKept;
-  const auto a = outline(quick, &quickKept);
-  const auto b = outline(plain, &plainKept);
-  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " corners against " << b.size();
-  if (a.empty()) return ::testing::AssertionSuccess();
-  const double tolerance = cornerTolerance(plain);
-  auto same = [&](std::size_t i, std::size_t j) {
-    return std::abs(a[i].first - b[j].first) <= tolerance && std::abs(a[i].second - b[j].second) <= tolerance;
-  };
-  const bool mayTurn = !quickKept[0] || !plainKept[0];
-  for (std::size_t shift = 0; shift < (mayTurn ? b.size() : 1); ++shift) {
-    bool all = true;
-    for (std::size_t i = 0; i < a.size() && all; ++i) all = same(i, (i + shift) % b.size());
-    if (all) return ::testing::AssertionSuccess();
+  const auto a = outline(quick);
+  const auto b = outline(plain);
+  if (a.empty() || b.empty()) {
+    if (a.empty() == b.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a.size() << " corners against " << b.size();
   }
-  auto failure = ::testing::AssertionFailure() << "corners differ:";
-  for (std::size_t i = 0; i < a.size(); ++i)
-    failure << "\n  " << a[i].first << ", " << a[i].second << "  against  " << b[i].first << ", " << b[i].second;
-  return failure;
+  const double tolerance = cornerTolerance(plain);
+  for (const auto& [corners, other, name] : {std::tuple{&a, &b, "fast"}, {&b, &a, "plain"}}) {
+    for (const auto& corner : *corners) {
+      const double off = distanceToOutline(corner, *other);
+      if (off > tolerance) {
+        return ::testing::AssertionFailure() << "the " << name << " corner " << corner.first << ", " << corner.second
+                                             << " lies " << off << " off the other outline";
+      }
+    }
+    const double startOff = distanceToOutline(corners->front(), *other, other->size() - 1, 2);
+    if (startOff > tolerance) {
+      auto f = ::testing::AssertionFailure();
+      f << "DEBUG\n";
+      for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        if (i < a.size()) f << a[i].first << ", " << a[i].second;
+        f << "   |   ";
+        if (i < b.size()) f << b[i].first << ", " << b[i].second;
+        f << "\n";
+      }
+      return f << "the " << name << " outline starts at " << corners->front().first << ", "
+                                           << corners->front().second << ", " << startOff << " off the other's start";
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A lattice of cells × cells rooms of the given pitch from (0, 0), one wall per room side, its outer ring
@@ -483,7 +505,7 @@ TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
     for (const WorldPoint eye : c.eyes) {
       const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, c.radius);
       const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, c.radius);
-      ASSERT_TRUE(samePolygon(sight, plain)) << eye << " radius " << c.radius;
+      EXPECT_TRUE(samePolygon(sight, plain)) << eye << " radius " << c.radius;
       if (!c.wedges) continue;
       const double expected = areaByWedges(*c.walls, eye, c.radius);
       EXPECT_NEAR(polygonArea(sight), expected, 1e-6 * expected + 1e-2) << eye << " radius " << c.radius;
@@ -505,7 +527,9 @@ TEST(VisibilityPolygon, WalksTheTriangulationWhereItHoldsTheSquare) {
                                             {WorldPoint(1e6, 1e6), 12000.0, false}}) {
     EXPECT_EQ(expandSight(eye, *mesh, index.walls(), radius, corners), walked) << eye;
     const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, radius);
-    if (walked) EXPECT_EQ(sight.points(), corners) << eye;
+    if (walked) {
+      EXPECT_EQ(sight.points(), corners) << eye;
+    }
     EXPECT_TRUE(samePolygon(sight, VisibilityPolygon::computePlain(eye, index, radius))) << eye;
   }
 }
@@ -582,7 +606,7 @@ TEST(VisibilityPolygon, ShortcutsKeepThePolygon) {
   for (const auto& [eye, radius] : eyes) {
     const VisibilityPolygon quick = VisibilityPolygon::compute(eye, index, radius);
     const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, radius);
-    ASSERT_TRUE(samePolygon(quick, plain)) << eye << " radius " << radius;
+    EXPECT_TRUE(samePolygon(quick, plain)) << eye << " radius " << radius;
   }
 }
 

@@ -9,33 +9,26 @@ namespace tabletop {
 namespace {
 
 // Crossing edge `edge` of `triangle` with the window of directions from vertex `low` to vertex `high`
-// (by increasing angle), `limited` limited walls passed so far.
+// (by increasing angle; their points relative to the eye beside them), `limited` limited walls passed.
 struct ExpansionPass {
   std::uint32_t triangle;
   std::uint32_t edge;
   std::uint32_t low;
   std::uint32_t high;
   std::uint32_t limited;
+  double lowX;
+  double lowY;
+  double highX;
+  double highY;
 };
 
-// Where one window ends: on a wall that stops it, or on an edge wholly outside the square (the cut to the
-// square replaces that one). The line is relative to the eye; `line` tells runs on one wall apart.
-struct ExpansionPiece {
-  std::uint32_t low;
-  std::uint32_t high;
-  double x1;
-  double y1;
-  double x2;
-  double y2;
-  std::int64_t line;
-};
-
+// Storage that lives as long as the thread and only grows.
 struct ExpansionScratch {
   std::vector<ExpansionPass> passes;
-  std::vector<ExpansionPiece> pieces;
   std::vector<std::uint32_t> star;
   std::vector<ExpansionPass> starts;
-  std::vector<double> outline;  // x, y pairs relative to the eye
+  std::vector<double> walked;   // the walk's corners, x, y pairs relative to the eye; never shrinks
+  std::vector<double> outline;  // the same, then cut to the square
   std::vector<double> clipped;
 };
 
@@ -68,18 +61,19 @@ class SightExpansion {
  private:
   double rx(std::uint32_t v) const { return _mesh.x(v) - _ex; }
   double ry(std::uint32_t v) const { return _mesh.y(v) - _ey; }
-  // Positive when w lies counter-clockwise in angle from v, seen from the eye.
-  double turn(std::uint32_t v, std::uint32_t w) const { return rx(v) * ry(w) - ry(v) * rx(w); }
+  ExpansionPass passOf(std::uint32_t triangle, std::uint32_t edge, std::uint32_t low, std::uint32_t high,
+                       std::uint32_t limited) const {
+    return {triangle, edge, low, high, limited, rx(low), ry(low), rx(high), ry(high)};
+  }
   bool gatherStarts();
   // Crosses the pass's edge, or ends its window there.
   void pass(const ExpansionPass& p);
-  void addPiece(const ExpansionPass& p, double x1, double y1, double x2, double y2, std::int64_t line) {
-    _s.pieces.push_back({p.low, p.high, x1, y1, x2, y2, line});
-  }
-  // Adds where the ray through vertex v meets the piece's line; false, adding nothing, when they are
-  // parallel.
-  bool addCorner(std::uint32_t v, const ExpansionPiece& piece);
-  void buildOutline();
+  // Ends the window on the line from (x1, y1) to (x2, y2), relative to the eye: its corners are where the
+  // window's sides meet the line. `line` tells runs on one wall apart: windows next to each other on one
+  // wall make one straight edge.
+  void endWindow(const ExpansionPass& p, double x1, double y1, double x2, double y2, std::int64_t line);
+  // Adds where the ray through (vx, vy) meets the line; false, adding nothing, when they are parallel.
+  bool addCorner(double vx, double vy, double x1, double y1, double x2, double y2);
   void clipToSquare();
 
   WorldPoint _eye;
@@ -89,6 +83,11 @@ class SightExpansion {
   const std::vector<Wall>& _walls;
   double _h;
   ExpansionScratch& _s;
+  double* _out = nullptr;  // the outline's next free place
+  double* _outEnd = nullptr;
+  std::int64_t _lastLine = 0;
+  std::uint32_t _lastHigh = 0;
+  bool _highAdded = false;  // the last corner is the last window's high corner
 };
 
 bool SightExpansion::gatherStarts() {
@@ -104,9 +103,9 @@ bool SightExpansion::gatherStarts() {
     for (std::uint32_t e = 0; e < 3; ++e) {
       const std::uint32_t a = _mesh.corner(t, static_cast<int>(e));
       const std::uint32_t b = _mesh.corner(t, static_cast<int>((e + 1) % 3));
-      const double facing = turn(a, b);
+      const double facing = rx(a) * ry(b) - ry(a) * rx(b);
       if (facing > 0) {
-        _s.starts.push_back({t, e, a, b, 0});
+        _s.starts.push_back(passOf(t, e, a, b, 0));
         continue;
       }
       if (facing < 0) return false;  // rounding puts the eye outside a triangle that holds it
@@ -119,8 +118,8 @@ bool SightExpansion::gatherStarts() {
     }
   }
   if (_s.star.size() > 1) {
-    std::sort(_s.starts.begin(), _s.starts.end(), [&](const ExpansionPass& p, const ExpansionPass& q) {
-      return pseudoAngle(rx(p.low), ry(p.low)) < pseudoAngle(rx(q.low), ry(q.low));
+    std::sort(_s.starts.begin(), _s.starts.end(), [](const ExpansionPass& p, const ExpansionPass& q) {
+      return pseudoAngle(p.lowX, p.lowY) < pseudoAngle(q.lowX, q.lowY);
     });
   }
   return !_s.starts.empty();
@@ -152,7 +151,7 @@ void SightExpansion::pass(const ExpansionPass& p) {
     if (stop < 0 && limited >= 2) stop = lastLimited;
     if (stop >= 0) {
       const Wall& wall = _walls[static_cast<std::size_t>(stop)];
-      addPiece(p, wall.a().x() - _ex, wall.a().y() - _ey, wall.b().x() - _ex, wall.b().y() - _ey, stop);
+      endWindow(p, wall.a().x() - _ex, wall.a().y() - _ey, wall.b().x() - _ex, wall.b().y() - _ey, stop);
       return;
     }
   }
@@ -166,101 +165,109 @@ void SightExpansion::pass(const ExpansionPass& p) {
   const double h = _h;
   // Beyond an edge wholly outside the square nothing can show: the cut to the square ends the window.
   if (across < 0 || (fx > h && tx > h) || (fx < -h && tx < -h) || (fy > h && ty > h) || (fy < -h && ty < -h)) {
-    addPiece(p, fx, fy, tx, ty, -1 - static_cast<std::int64_t>(3 * t + p.edge));
+    endWindow(p, fx, fy, tx, ty, -1);
     return;
   }
   // Into the triangle across: its edge `entry` runs from the window's high side to its low side, and its
   // third corner splits the window between the two edges beyond.
   const auto next = static_cast<std::uint32_t>(across);
   const auto entry = static_cast<std::uint32_t>(_mesh.neighbourEdge(t, k));
-  const std::uint32_t lowEdge = (entry + 1) % 3;
-  const std::uint32_t highEdge = (entry + 2) % 3;
+  const std::uint32_t lowEdge = entry == 2 ? 0 : entry + 1;
+  const std::uint32_t highEdge = entry == 0 ? 2 : entry - 1;
   const std::uint32_t apex = _mesh.corner(next, static_cast<int>(highEdge));
-  const bool pastLow = turn(p.low, apex) > 0;
-  const bool beforeHigh = turn(apex, p.high) > 0;
+  const double ax = rx(apex);
+  const double ay = ry(apex);
+  const bool pastLow = p.lowX * ay - p.lowY * ax > 0;
+  const bool beforeHigh = ax * p.highY - ay * p.highX > 0;
+  auto& passes = _s.passes;
   if (pastLow && beforeHigh) {
-    // The low part is walked first, so the pieces come out by increasing angle.
-    _s.passes.push_back({next, highEdge, apex, p.high, limited});
-    _s.passes.push_back({next, lowEdge, p.low, apex, limited});
-  } else if (!pastLow) {
-    _s.passes.push_back({next, highEdge, p.low, p.high, limited});
+    // The low part is walked first, so the corners come out by increasing angle.
+    passes.push_back({next, highEdge, apex, p.high, limited, ax, ay, p.highX, p.highY});
+    passes.push_back({next, lowEdge, p.low, apex, limited, p.lowX, p.lowY, ax, ay});
   } else {
-    _s.passes.push_back({next, lowEdge, p.low, p.high, limited});
+    ExpansionPass whole = p;
+    whole.triangle = next;
+    whole.edge = pastLow ? lowEdge : highEdge;
+    whole.limited = limited;
+    passes.push_back(whole);
   }
 }
 
-bool SightExpansion::addCorner(std::uint32_t v, const ExpansionPiece& piece) {
-  const double vx = rx(v);
-  const double vy = ry(v);
+bool SightExpansion::addCorner(double vx, double vy, double x1, double y1, double x2, double y2) {
   // A wall's own end is its corner exactly.
-  if ((vx == piece.x1 && vy == piece.y1) || (vx == piece.x2 && vy == piece.y2)) {
-    _s.outline.push_back(vx);
-    _s.outline.push_back(vy);
+  if ((vx == x1 && vy == y1) || (vx == x2 && vy == y2)) {
+    _out[0] = vx;
+    _out[1] = vy;
+    _out += 2;
     return true;
   }
-  const double sx = piece.x2 - piece.x1;
-  const double sy = piece.y2 - piece.y1;
+  const double sx = x2 - x1;
+  const double sy = y2 - y1;
   const double denominator = vx * sy - vy * sx;
   if (denominator == 0) return false;
-  const double along = (piece.x1 * sy - piece.y1 * sx) / denominator;
-  _s.outline.push_back(along * vx);
-  _s.outline.push_back(along * vy);
+  const double along = (x1 * sy - y1 * sx) / denominator;
+  _out[0] = along * vx;
+  _out[1] = along * vy;
+  _out += 2;
   return true;
 }
 
-void SightExpansion::buildOutline() {
-  auto& outline = _s.outline;
-  outline.clear();
-  const auto& pieces = _s.pieces;
-  bool highAdded = false;  // the last corner is the previous piece's high corner
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const ExpansionPiece& piece = pieces[i];
-    // Windows next to each other on one wall make one straight edge.
-    const bool continues =
-        highAdded && piece.line >= 0 && pieces[i - 1].line == piece.line && pieces[i - 1].high == piece.low;
-    if (continues) {
-      outline.resize(outline.size() - 2);
-    } else {
-      addCorner(piece.low, piece);
-    }
-    highAdded = addCorner(piece.high, piece);
+void SightExpansion::endWindow(const ExpansionPass& p, double x1, double y1, double x2, double y2,
+                               std::int64_t line) {
+  if (_outEnd - _out < 4) {
+    auto& walked = _s.walked;
+    const auto used = static_cast<std::size_t>(_out - walked.data());
+    walked.resize(2 * walked.size() + 64);
+    _out = walked.data() + used;
+    _outEnd = walked.data() + walked.size();
   }
+  if (_highAdded && line >= 0 && line == _lastLine && p.low == _lastHigh) {
+    _out -= 2;
+  } else {
+    addCorner(p.lowX, p.lowY, x1, y1, x2, y2);
+  }
+  _highAdded = addCorner(p.highX, p.highY, x1, y1, x2, y2);
+  _lastLine = line;
+  _lastHigh = p.high;
 }
 
-// Sutherland–Hodgman against the square's four sides. The outline is star-shaped round the eye, which
-// lies inside the square, so the cut is one polygon.
+// Sutherland–Hodgman against the sides of the square the outline crosses. The outline is star-shaped
+// round the eye, which lies inside the square, so the cut is one polygon.
 void SightExpansion::clipToSquare() {
   auto& in = _s.outline;
-  const double h = _h;
-  const bool inside = std::all_of(in.begin(), in.end(), [h](double c) { return c >= -h && c <= h; });
-  if (inside) return;
   auto& out = _s.clipped;
+  const double h = _h;
+  double beyond[4] = {-h, -h, -h, -h};  // the largest x, y, −x and −y
+  for (std::size_t i = 0; i < in.size(); i += 2) {
+    beyond[0] = std::max(beyond[0], in[i]);
+    beyond[1] = std::max(beyond[1], in[i + 1]);
+    beyond[2] = std::max(beyond[2], -in[i]);
+    beyond[3] = std::max(beyond[3], -in[i + 1]);
+  }
   for (int side = 0; side < 4; ++side) {
+    if (!(beyond[side] > h)) continue;
     const std::size_t n = in.size() / 2;
-    out.clear();
-    if (n == 0) break;
-    const int axis = side & 1;  // 0: x, 1: y
+    const std::size_t axis = side & 1;  // 0: x, 1: y
     const double sign = side < 2 ? 1 : -1;
-    auto keeps = [&](std::size_t i) { return sign * in[2 * i + static_cast<std::size_t>(axis)] <= h; };
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t j = (i + 1) % n;
-      const bool keepI = keeps(i);
-      const bool keepJ = keeps(j);
-      if (keepI) {
-        out.push_back(in[2 * i]);
-        out.push_back(in[2 * i + 1]);
-      }
-      if (keepI != keepJ) {
-        const double ci = in[2 * i + static_cast<std::size_t>(axis)];
-        const double cj = in[2 * j + static_cast<std::size_t>(axis)];
-        const double f = (sign * h - ci) / (cj - ci);
-        const double x = in[2 * i] + (in[2 * j] - in[2 * i]) * f;
-        const double y = in[2 * i + 1] + (in[2 * j + 1] - in[2 * i + 1]) * f;
+    out.clear();
+    double previous = sign * in[2 * (n - 1) + axis];
+    for (std::size_t i = 0, last = n - 1; i < n; last = i++) {
+      const double at = sign * in[2 * i + axis];
+      if ((previous <= h) != (at <= h)) {
+        const double f = (h - previous) / (at - previous);
+        const double x = in[2 * last] + (in[2 * i] - in[2 * last]) * f;
+        const double y = in[2 * last + 1] + (in[2 * i + 1] - in[2 * last + 1]) * f;
         out.push_back(axis == 0 ? sign * h : x);
         out.push_back(axis == 1 ? sign * h : y);
       }
+      if (at <= h) {
+        out.push_back(in[2 * i]);
+        out.push_back(in[2 * i + 1]);
+      }
+      previous = at;
     }
     std::swap(in, out);
+    if (in.empty()) return;
   }
 }
 
@@ -269,7 +276,10 @@ bool SightExpansion::run(std::vector<double>& corners) {
   if (!gatherStarts()) return false;
   auto& passes = _s.passes;
   passes.clear();
-  _s.pieces.clear();
+  auto& walked = _s.walked;
+  if (walked.size() < 256) walked.resize(256);
+  _out = walked.data();
+  _outEnd = walked.data() + walked.size();
   for (std::size_t i = _s.starts.size(); i-- > 0;) passes.push_back(_s.starts[i]);
   // Sound meshes never come near this; it stops a walk that rounding sent round in circles.
   std::size_t budget = 16 * _mesh.triangleCount() + 1024;
@@ -279,10 +289,10 @@ bool SightExpansion::run(std::vector<double>& corners) {
     passes.pop_back();
     pass(p);
   }
-  buildOutline();
+  auto& outline = _s.outline;
+  outline.assign(walked.data(), _out);
   clipToSquare();
   // World coordinates, without repeats, from the corner nearest −π.
-  const auto& outline = _s.outline;
   const std::size_t n = outline.size() / 2;
   std::size_t start = 0;
   double least = 5;
@@ -301,24 +311,27 @@ bool SightExpansion::run(std::vector<double>& corners) {
     const double ay = outline[2 * start + 1];
     const double bx = outline[2 * next];
     const double by = outline[2 * next + 1];
-    if (ax * bx + ay * by > 0 && std::abs(ax * by - ay * bx) <= 1e-11 * std::hypot(ax, ay) * std::hypot(bx, by)) {
+    const double cross = ax * by - ay * bx;
+    if (ax * bx + ay * by > 0 && cross * cross <= 1e-22 * (ax * ax + ay * ay) * (bx * bx + by * by)) {
       start = next;
     }
   }
-  corners.reserve(2 * n);
+  corners.resize(2 * n);
+  double* written = corners.data();
+  double* const first = written;
   for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = (start + k) % n;
+    const std::size_t i = start + k < n ? start + k : start + k - n;
     const double x = outline[2 * i] + _ex;
     const double y = outline[2 * i + 1] + _ey;
-    const std::size_t size = corners.size();
-    if (size >= 2 && nearCoordinate(corners[size - 2], x) && nearCoordinate(corners[size - 1], y)) continue;
-    corners.push_back(x);
-    corners.push_back(y);
+    if (written != first && nearCoordinate(written[-2], x) && nearCoordinate(written[-1], y)) continue;
+    written[0] = x;
+    written[1] = y;
+    written += 2;
   }
-  const std::size_t size = corners.size();
-  if (size >= 4 && nearCoordinate(corners[0], corners[size - 2]) && nearCoordinate(corners[1], corners[size - 1])) {
-    corners.resize(size - 2);
+  if (written - first >= 4 && nearCoordinate(first[0], written[-2]) && nearCoordinate(first[1], written[-1])) {
+    written -= 2;
   }
+  corners.resize(static_cast<std::size_t>(written - first));
   return true;
 }
 

@@ -245,15 +245,7 @@ double distanceToOutline(std::pair<double, double> point, const std::vector<std:
     }
     const double startOff = distanceToOutline(corners->front(), *other, other->size() - 1, 2);
     if (startOff > tolerance) {
-      auto f = ::testing::AssertionFailure();
-      f << "DEBUG\n";
-      for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        if (i < a.size()) f << a[i].first << ", " << a[i].second;
-        f << "   |   ";
-        if (i < b.size()) f << b[i].first << ", " << b[i].second;
-        f << "\n";
-      }
-      return f << "the " << name << " outline starts at " << corners->front().first << ", "
+      return ::testing::AssertionFailure() << "the " << name << " outline starts at " << corners->front().first << ", "
                                            << corners->front().second << ", " << startOff << " off the other's start";
     }
   }
@@ -505,7 +497,7 @@ TEST(VisibilityPolygon, LosesAndLeaksNoAreaNextToLinesThroughWallEnds) {
     for (const WorldPoint eye : c.eyes) {
       const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, c.radius);
       const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, c.radius);
-      EXPECT_TRUE(samePolygon(sight, plain)) << eye << " radius " << c.radius;
+      ASSERT_TRUE(samePolygon(sight, plain)) << eye << " radius " << c.radius;
       if (!c.wedges) continue;
       const double expected = areaByWedges(*c.walls, eye, c.radius);
       EXPECT_NEAR(polygonArea(sight), expected, 1e-6 * expected + 1e-2) << eye << " radius " << c.radius;
@@ -606,7 +598,7 @@ TEST(VisibilityPolygon, ShortcutsKeepThePolygon) {
   for (const auto& [eye, radius] : eyes) {
     const VisibilityPolygon quick = VisibilityPolygon::compute(eye, index, radius);
     const VisibilityPolygon plain = VisibilityPolygon::computePlain(eye, index, radius);
-    EXPECT_TRUE(samePolygon(quick, plain)) << eye << " radius " << radius;
+    ASSERT_TRUE(samePolygon(quick, plain)) << eye << " radius " << radius;
   }
 }
 

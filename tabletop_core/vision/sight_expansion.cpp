@@ -66,6 +66,9 @@ class SightExpansion {
     return {triangle, edge, low, high, limited, rx(low), ry(low), rx(high), ry(high)};
   }
   bool gatherStarts();
+  // Whether the walls along edge e of triangle t, which holds the eye, see the eye on the same side as
+  // the edge does (`facing`, positive inside).
+  bool agreesWithWalls(std::uint32_t t, std::uint32_t e, double facing) const;
   // Crosses the pass's edge, or ends its window there.
   void pass(const ExpansionPass& p);
   // Ends the window on the line from (x1, y1) to (x2, y2), relative to the eye: its corners are where the
@@ -90,6 +93,30 @@ class SightExpansion {
   bool _highAdded = false;  // the last corner is the last window's high corner
 };
 
+// An edge next to the eye may be a piece of a wall cut where walls cross, so its ends are rounded points
+// off the wall's line: an eye within rounding of the wall can then lie on one side of the edge and the
+// other side of the wall, or on the edge's line but not on the wall's. The wall decides which side the
+// eye is on, so such an eye is left to the sweep.
+bool SightExpansion::agreesWithWalls(std::uint32_t t, std::uint32_t e, double facing) const {
+  if (!_mesh.walled(t, static_cast<int>(e))) return true;
+  const std::uint32_t from = _mesh.corner(t, static_cast<int>(e));
+  const std::uint32_t to = _mesh.corner(t, static_cast<int>((e + 1) % 3));
+  const double dx = _mesh.x(to) - _mesh.x(from);
+  const double dy = _mesh.y(to) - _mesh.y(from);
+  for (const std::uint32_t position : _mesh.wallsAlong(t, static_cast<int>(e))) {
+    const Wall& wall = _walls[position];
+    if (wall.sightFrom(_eye) == WallSight::none) continue;
+    const double ax = wall.a().x() - _ex;
+    const double ay = wall.a().y() - _ey;
+    const double bx = wall.b().x() - _ex;
+    const double by = wall.b().y() - _ey;
+    double side = ax * by - ay * bx;  // as the edge runs
+    if ((bx - ax) * dx + (by - ay) * dy < 0) side = -side;
+    if (facing > 0 ? side < 0 : side != 0) return false;
+  }
+  return true;
+}
+
 bool SightExpansion::gatherStarts() {
   _s.star.clear();
   _s.starts.clear();
@@ -104,11 +131,12 @@ bool SightExpansion::gatherStarts() {
       const std::uint32_t a = _mesh.corner(t, static_cast<int>(e));
       const std::uint32_t b = _mesh.corner(t, static_cast<int>((e + 1) % 3));
       const double facing = rx(a) * ry(b) - ry(a) * rx(b);
+      if (facing < 0) return false;  // rounding puts the eye outside a triangle that holds it
+      if (!agreesWithWalls(t, e, facing)) return false;
       if (facing > 0) {
         _s.starts.push_back(passOf(t, e, a, b, 0));
         continue;
       }
-      if (facing < 0) return false;  // rounding puts the eye outside a triangle that holds it
       const std::int32_t across = _mesh.neighbour(t, static_cast<int>(e));
       if (across < 0) return false;
       const auto next = static_cast<std::uint32_t>(across);

@@ -151,18 +151,28 @@ bool takesPart(const Wall& wall) { return wall.sight() != WallSight::none && !wa
 // one budget; running out, or meeting anything inconsistent, fails the build.
 struct WallTriangulation::Builder {
   WallTriangulation& mesh;
+  std::span<const Wall> walls;
   std::vector<std::int32_t> vertexTriangle;
   // During the build `_edgeWalls` holds a list number per edge; each list is a chain of nodes.
   std::vector<std::int32_t> listHead;
   std::vector<std::uint32_t> nodeWall;
   std::vector<std::int32_t> nodeNext;
   std::vector<std::uint32_t> flips;  // edges to test, as 3 × triangle + edge
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pending;
+  // Pieces of walls still to cover: from, to, wall.
+  struct Piece {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t wall;
+  };
+  std::vector<Piece> pending;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> crossed;
   std::int64_t budget = 0;
   std::int32_t lastTriangle = 0;
+  // How far from a wall's line a vertex may be for the wall to pass through it where walls cross
+  // (nearly) at one point: far above rounding, far below anything a map draws.
+  double snapDistance = 0;
 
-  explicit Builder(WallTriangulation& m) : mesh(m) {}
+  Builder(WallTriangulation& m, std::span<const Wall> w) : mesh(m), walls(w) {}
 
   std::uint32_t corner(std::uint32_t t, int i) const { return mesh._corners[3 * t + i]; }
   double x(std::uint32_t v) const { return mesh._x[v]; }
@@ -445,9 +455,11 @@ struct WallTriangulation::Builder {
     return p;
   }
 
-  // Splits the walled edge `code`, which the segment u–v crosses, where they cross; the segment then
-  // continues in two pieces through the new vertex.
-  bool splitCrossing(std::uint32_t code, std::uint32_t u, std::uint32_t v) {
+  // Where the segment u–v of `wall` crosses the walled edge `code`: the edge is split at the rounded
+  // crossing point and the segment goes on in two pieces through it. Where walls cross (nearly) at one
+  // point, or a vertex lies within rounding of the edge, the crossing can fall on or beyond a vertex
+  // already there: both walls then pass through a vertex near both, laid again piece by piece.
+  bool splitCrossing(std::uint32_t code, std::uint32_t u, std::uint32_t v, std::uint32_t wall) {
     const std::uint32_t t = code / 3;
     const int e = static_cast<int>(code % 3);
     const std::uint32_t a = corner(t, e);
@@ -461,19 +473,58 @@ struct WallTriangulation::Builder {
     const double s = std::clamp(((x(a) - x(u)) * sy - (y(a) - y(u)) * sx) / den, 0.0, 1.0);
     const double px = x(u) + rx * s;
     const double py = y(u) + ry * s;
-    std::uint32_t through = 0;
-    if (px == x(a) && py == y(a)) {
-      through = a;
-    } else if (px == x(b) && py == y(b)) {
-      through = b;
-    } else {
-      if ((px == x(u) && py == y(u)) || (px == x(v) && py == y(v))) return false;
-      through = addVertex(px, py);
-      if (!splitEdge(t, e, through)) return false;
-      legalize(true);
+    const std::int32_t n = mesh._neighbours[code];
+    const std::uint32_t c = corner(t, meshPrevious(e));
+    const std::uint32_t d =
+        n >= 0 ? corner(static_cast<std::uint32_t>(n), meshPrevious(mesh._neighbourEdges[code])) : c;
+    const WorldPoint point(px, py);
+    auto place = [&](std::uint32_t vertex) { return WorldPoint(x(vertex), y(vertex)); };
+    auto near = [&](std::uint32_t vertex, std::uint32_t from, std::uint32_t to) {
+      return vertex == from || vertex == to || place(vertex).distanceToSegment(place(from), place(to)) <= snapDistance;
+    };
+    // A vertex already there within rounding of both: the walls cross (nearly) at one point, and both
+    // pass through it.
+    std::int64_t through = -1;
+    for (const std::uint32_t candidate : {a, b, c, d, u, v}) {
+      if (!near(candidate, a, b) || !near(candidate, u, v)) continue;
+      if (through < 0 ||
+          point.distanceTo(place(candidate)) < point.distanceTo(place(static_cast<std::uint32_t>(through)))) {
+        through = candidate;
+      }
     }
-    pending.emplace_back(through, v);
-    pending.emplace_back(u, through);
+    if (through < 0) {
+      const std::uint32_t crossing = addVertex(px, py);
+      if (splitEdge(t, e, crossing)) {
+        legalize(true);
+        pending.push_back({crossing, v, wall});
+        pending.push_back({u, crossing, wall});
+        return true;
+      }
+      mesh._x.pop_back();
+      mesh._y.pop_back();
+      vertexTriangle.pop_back();
+    }
+    // Otherwise the walled edge's walls are taken off it and laid again through that vertex, or through
+    // the crossing placed as any other point (a vertex lies within rounding of the edge).
+    const std::int32_t list = mesh._edgeWalls[code];
+    mesh._edgeWalls[code] = -1;
+    if (n >= 0) mesh._edgeWalls[3 * static_cast<std::size_t>(n) + mesh._neighbourEdges[code]] = -1;
+    if (through < 0) {
+      through = insertPoint(px, py);
+      if (through < 0) return false;
+    }
+    const auto via = static_cast<std::uint32_t>(through);
+    if (via == u || via == v) {
+      pending.push_back({u, v, wall});
+    } else {
+      pending.push_back({via, v, wall});
+      pending.push_back({u, via, wall});
+    }
+    for (std::int32_t node = listHead[static_cast<std::size_t>(list)]; node >= 0;
+         node = nodeNext[static_cast<std::size_t>(node)]) {
+      pending.push_back({via, b, nodeWall[static_cast<std::size_t>(node)]});
+      pending.push_back({a, via, nodeWall[static_cast<std::size_t>(node)]});
+    }
     return true;
   }
 
@@ -512,17 +563,34 @@ struct WallTriangulation::Builder {
     return true;
   }
 
-  // Covers the wall at `wall` from vertex `from` to vertex `to` with a chain of walled edges.
-  bool insertWall(std::uint32_t wall, std::uint32_t from, std::uint32_t to) {
+  // Covers the wall at `wall` from vertex `from` to vertex `to` with a chain of walled edges (and any
+  // other wall's pieces laid again on the way).
+  bool insertWall(std::uint32_t wallAt, std::uint32_t from, std::uint32_t to) {
     pending.clear();
-    pending.emplace_back(from, to);
+    pending.push_back({from, to, wallAt});
     while (!pending.empty()) {
       if (--budget < 0) return false;
-      const std::uint32_t u = pending.back().first;
-      const std::uint32_t v = pending.back().second;
+      const std::uint32_t u = pending.back().from;
+      const std::uint32_t v = pending.back().to;
+      const std::uint32_t wall = pending.back().wall;
       pending.pop_back();
       if (u == v) continue;
-      auto ahead = [&](std::uint32_t p) { return (x(p) - x(u)) * (x(v) - x(u)) + (y(p) - y(u)) * (y(v) - y(u)) > 0; };
+      // Whether p lies strictly between u and v along u→v.
+      const double reach = (x(v) - x(u)) * (x(v) - x(u)) + (y(v) - y(u)) * (y(v) - y(u));
+      auto ahead = [&](std::uint32_t p) {
+        const double along = (x(p) - x(u)) * (x(v) - x(u)) + (y(p) - y(u)) * (y(v) - y(u));
+        return along > 0 && along < reach;
+      };
+      // A piece that starts or ends at a rounded crossing is not exactly on its wall's line; a vertex
+      // that is (a wall end meeting this wall) still splits it.
+      const WorldPoint lineA = walls[wall].a();
+      const WorldPoint lineB = walls[wall].b();
+      auto onLine = [&](std::uint32_t p) {
+        if (meshOrient(lineA.x(), lineA.y(), lineB.x(), lineB.y(), x(p), y(p)) != 0) return false;
+        const double along =
+            (x(p) - lineA.x()) * (lineB.x() - lineA.x()) + (y(p) - lineA.y()) * (lineB.y() - lineA.y());
+        return along > 0 && along < dot(lineB - lineA, lineB - lineA);
+      };
       std::int64_t start = -1;
       bool done = false;
       aroundVertex(u, [&](std::uint32_t t, int k) {
@@ -535,15 +603,15 @@ struct WallTriangulation::Builder {
         }
         const int op = orient(u, p, v);
         const int oq = orient(u, q, v);
-        if (op == 0 && ahead(p)) {
+        if ((op == 0 || onLine(p)) && ahead(p)) {
           addWall(3 * t + k, wall);
-          pending.emplace_back(p, v);
+          pending.push_back({p, v, wall});
           done = true;
           return true;
         }
-        if (oq == 0 && ahead(q)) {
+        if ((oq == 0 || onLine(q)) && ahead(q)) {
           addWall(3 * t + meshPrevious(k), wall);
-          pending.emplace_back(q, v);
+          pending.push_back({q, v, wall});
           done = true;
           return true;
         }
@@ -563,7 +631,7 @@ struct WallTriangulation::Builder {
       for (;;) {
         if (--budget < 0) return false;
         if (mesh._edgeWalls[code] >= 0) {
-          if (!splitCrossing(code, u, v)) return false;
+          if (!splitCrossing(code, u, v, wall)) return false;
           split = true;
           break;
         }
@@ -576,7 +644,13 @@ struct WallTriangulation::Builder {
         const int o = orient(u, v, r);
         if (o == 0) {
           target = r;
-          pending.emplace_back(r, v);
+          pending.push_back({r, v, wall});
+          break;
+        }
+        if (onLine(r) && ahead(r)) {
+          pending.push_back({r, v, wall});
+          pending.push_back({u, r, wall});
+          split = true;
           break;
         }
         code = 3 * static_cast<std::uint32_t>(n) + (o > 0 ? meshNext(f) : meshPrevious(f));
@@ -770,8 +844,10 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
 
   WallTriangulation mesh;
   mesh._frame = frame;
-  Builder builder(mesh);
-  builder.budget = 50'000'000 + 2'000 * static_cast<std::int64_t>(walls.size());
+  Builder builder(mesh, walls);
+  // Ordinary maps use some twenty steps per vertex; a map that needs fifty times that is refused.
+  builder.budget = 1'000'000 + 1'000 * static_cast<std::int64_t>(walls.size());
+  builder.snapDistance = 1e-10 * std::max(frame.width(), frame.height());
   const std::uint32_t topLeft = builder.addVertex(frame.left(), frame.top());
   const std::uint32_t topRight = builder.addVertex(frame.right(), frame.top());
   const std::uint32_t bottomRight = builder.addVertex(frame.right(), frame.bottom());
@@ -821,7 +897,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
 
   builder.storeRuns();
   builder.buildGrid();
-  builder.budget = 50'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
+  builder.budget = 1'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
   if (!builder.sound(walls, endA, endB)) return std::nullopt;
   return mesh;
 }

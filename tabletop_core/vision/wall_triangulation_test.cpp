@@ -307,6 +307,10 @@ TEST(WallTriangulation, WallsThatNeverStopSightTakeNoPart) {
   EXPECT_EQ(wallsBetween(mesh, {8, 0}, {8, 5}), std::vector<std::uint32_t>{3});
 }
 
+// Random segments: many proper crossings in general position; segments between the points of a small
+// integer grid, full of T-junctions, collinear overlaps and three or more walls through one point; and
+// the same grid scaled by 0.1 and moved to 1e7, where none of it is exact any more and the rounded
+// crossings and wall ends lie within rounding of each other's walls.
 TEST(WallTriangulation, RandomSegmentsWithManyCrossings) {
   for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     SCOPED_TRACE(seed);
@@ -320,6 +324,19 @@ TEST(WallTriangulation, RandomSegmentsWithManyCrossings) {
       if (a != b) walls.push_back(wallOf(a, b));
     }
     soundMesh(walls);
+
+    std::uniform_int_distribution<int> grid(0, 8);
+    std::vector<Wall> gridWalls;
+    std::vector<Wall> farWalls;
+    while (gridWalls.size() < 60) {
+      const WorldPoint a(grid(random), grid(random));
+      const WorldPoint b(grid(random), grid(random));
+      if (a == b) continue;
+      gridWalls.push_back(wallOf(a, b));
+      farWalls.push_back(wallOf({1e7 + 0.1 * a.x(), -1e7 + 0.1 * a.y()}, {1e7 + 0.1 * b.x(), -1e7 + 0.1 * b.y()}));
+    }
+    soundMesh(gridWalls);
+    soundMesh(farWalls);
   }
 }
 

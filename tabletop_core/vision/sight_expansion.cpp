@@ -28,8 +28,8 @@ struct ExpansionScratch {
   std::vector<std::uint32_t> star;
   std::vector<ExpansionPass> starts;
   std::vector<double> walked;   // the walk's corners, x, y pairs relative to the eye; never shrinks
-  std::vector<double> outline;  // the same, then cut to the square
-  std::vector<double> clipped;
+  std::vector<double> clipped;  // two buffers for the cut to the square
+  std::vector<double> result;
 };
 
 ExpansionScratch& expansionScratch() {
@@ -50,8 +50,13 @@ bool nearCoordinate(double first, double second) {
   return std::abs(first - second) <= (std::abs(first) + 1) * 1e-9;
 }
 
+bool onOneSide(const double* a, const double* b, const double* c, double h);
+
 class SightExpansion {
  public:
+  // The `line` of windows that end on the square's border.
+  static constexpr std::int64_t squareLine = -2;
+
   SightExpansion(WorldPoint eye, const WallTriangulation& mesh, const std::vector<Wall>& walls, double h,
                  ExpansionScratch& s)
       : _eye(eye), _ex(eye.x()), _ey(eye.y()), _mesh(mesh), _walls(walls), _h(h), _s(s) {}
@@ -66,6 +71,20 @@ class SightExpansion {
     return {triangle, edge, low, high, limited, rx(low), ry(low), rx(high), ry(high)};
   }
   bool gatherStarts();
+  void growWalked() {
+    auto& walked = _s.walked;
+    const auto used = static_cast<std::size_t>(_out - walked.data());
+    walked.resize(2 * walked.size() + 64);
+    _out = walked.data() + used;
+    _outEnd = walked.data() + walked.size();
+  }
+  void growPasses() {
+    auto& passes = _s.passes;
+    const auto used = static_cast<std::size_t>(_passTop - passes.data());
+    passes.resize(2 * passes.size());
+    _passTop = passes.data() + used;
+    _passEnd = passes.data() + passes.size();
+  }
   // Whether the walls along edge e of triangle t, which holds the eye, see the eye on the same side as
   // the edge does (`facing`, positive inside).
   bool agreesWithWalls(std::uint32_t t, std::uint32_t e, double facing) const;
@@ -75,6 +94,10 @@ class SightExpansion {
   // window's sides meet the line. `line` tells runs on one wall apart: windows next to each other on one
   // wall make one straight edge.
   void endWindow(const ExpansionPass& p, double x1, double y1, double x2, double y2, std::int64_t line);
+  // Ends the window on the square's border: nothing beyond its edge can be seen inside the square.
+  void endOnSquare(const ExpansionPass& p);
+  // Adds where the ray through (vx, vy) leaves the square, or the square's corner (x, y).
+  void addBorderPoint(double x, double y);
   // Adds where the ray through (vx, vy) meets the line; false, adding nothing, when they are parallel.
   bool addCorner(double vx, double vy, double x1, double y1, double x2, double y2);
   void clipToSquare();
@@ -86,7 +109,11 @@ class SightExpansion {
   const std::vector<Wall>& _walls;
   double _h;
   ExpansionScratch& _s;
-  double* _out = nullptr;  // the outline's next free place
+  ExpansionPass* _passTop = nullptr;  // the passes still to walk, last first
+  ExpansionPass* _passEnd = nullptr;
+  double* _out = nullptr;  // the walk's next free place
+  const double* _outline = nullptr;  // the corners cut to the square
+  std::size_t _outlineSize = 0;
   double* _outEnd = nullptr;
   std::int64_t _lastLine = 0;
   std::uint32_t _lastHigh = 0;
@@ -193,7 +220,7 @@ void SightExpansion::pass(const ExpansionPass& p) {
   const double h = _h;
   // Beyond an edge wholly outside the square nothing can show: the cut to the square ends the window.
   if (across < 0 || (fx > h && tx > h) || (fx < -h && tx < -h) || (fy > h && ty > h) || (fy < -h && ty < -h)) {
-    endWindow(p, fx, fy, tx, ty, -1);
+    endOnSquare(p);
     return;
   }
   // Into the triangle across: its edge `entry` runs from the window's high side to its low side, and its
@@ -207,17 +234,17 @@ void SightExpansion::pass(const ExpansionPass& p) {
   const double ay = ry(apex);
   const bool pastLow = p.lowX * ay - p.lowY * ax > 0;
   const bool beforeHigh = ax * p.highY - ay * p.highX > 0;
-  auto& passes = _s.passes;
+  if (_passEnd - _passTop < 2) growPasses();
   if (pastLow && beforeHigh) {
     // The low part is walked first, so the corners come out by increasing angle.
-    passes.push_back({next, highEdge, apex, p.high, limited, ax, ay, p.highX, p.highY});
-    passes.push_back({next, lowEdge, p.low, apex, limited, p.lowX, p.lowY, ax, ay});
+    *_passTop++ = {next, highEdge, apex, p.high, limited, ax, ay, p.highX, p.highY};
+    *_passTop++ = {next, lowEdge, p.low, apex, limited, p.lowX, p.lowY, ax, ay};
   } else {
-    ExpansionPass whole = p;
+    ExpansionPass& whole = *_passTop++;
+    whole = p;
     whole.triangle = next;
     whole.edge = pastLow ? lowEdge : highEdge;
     whole.limited = limited;
-    passes.push_back(whole);
   }
 }
 
@@ -242,13 +269,7 @@ bool SightExpansion::addCorner(double vx, double vy, double x1, double y1, doubl
 
 void SightExpansion::endWindow(const ExpansionPass& p, double x1, double y1, double x2, double y2,
                                std::int64_t line) {
-  if (_outEnd - _out < 4) {
-    auto& walked = _s.walked;
-    const auto used = static_cast<std::size_t>(_out - walked.data());
-    walked.resize(2 * walked.size() + 64);
-    _out = walked.data() + used;
-    _outEnd = walked.data() + walked.size();
-  }
+  if (_outEnd - _out < 8) growWalked();
   if (_highAdded && line >= 0 && line == _lastLine && p.low == _lastHigh) {
     _out -= 2;
   } else {
@@ -259,69 +280,138 @@ void SightExpansion::endWindow(const ExpansionPass& p, double x1, double y1, dou
   _lastHigh = p.high;
 }
 
+// Whether three points lie on one side of the square of half-size h.
+bool onOneSide(const double* a, const double* b, const double* c, double h) {
+  return (std::abs(a[0]) == h && a[0] == b[0] && a[0] == c[0]) || (std::abs(a[1]) == h && a[1] == b[1] && a[1] == c[1]);
+}
+
+void SightExpansion::addBorderPoint(double x, double y) {
+  // Points along one side make one straight edge: the middle one goes.
+  const double point[2] = {x, y};
+  if (_out - _s.walked.data() >= 4 && onOneSide(point, _out - 2, _out - 4, _h)) _out -= 2;
+  _out[0] = x;
+  _out[1] = y;
+  _out += 2;
+}
+
+void SightExpansion::endOnSquare(const ExpansionPass& p) {
+  if (_outEnd - _out < 8) growWalked();
+  const double h = _h;
+  auto border = [&](double vx, double vy) {
+    if (std::abs(vx) >= std::abs(vy)) {
+      addBorderPoint(std::copysign(h, vx), vy * (h / std::abs(vx)));
+    } else {
+      addBorderPoint(vx * (h / std::abs(vy)), std::copysign(h, vy));
+    }
+  };
+  if (!(_highAdded && _lastLine == squareLine && p.low == _lastHigh)) border(p.lowX, p.lowY);
+  // The square's corners inside the window, by increasing angle.
+  constexpr double cornerX[4] = {-1, 1, 1, -1};
+  constexpr double cornerY[4] = {-1, -1, 1, 1};
+  int inside[2];
+  int count = 0;
+  for (int c = 0; c < 4 && count < 2; ++c) {
+    const double cx = cornerX[c] * h;
+    const double cy = cornerY[c] * h;
+    if (p.lowX * cy - p.lowY * cx > 0 && cx * p.highY - cy * p.highX > 0) inside[count++] = c;
+  }
+  if (count == 2) {
+    const double ax = cornerX[inside[0]];
+    const double ay = cornerY[inside[0]];
+    const double bx = cornerX[inside[1]];
+    const double by = cornerY[inside[1]];
+    if (ax * by - ay * bx < 0) std::swap(inside[0], inside[1]);
+  }
+  for (int k = 0; k < count; ++k) addBorderPoint(cornerX[inside[k]] * h, cornerY[inside[k]] * h);
+  border(p.highX, p.highY);
+  _highAdded = true;
+  _lastLine = squareLine;
+  _lastHigh = p.high;
+}
+
 // Sutherland–Hodgman against the sides of the square the outline crosses. The outline is star-shaped
 // round the eye, which lies inside the square, so the cut is one polygon.
 void SightExpansion::clipToSquare() {
-  auto& in = _s.outline;
-  auto& out = _s.clipped;
   const double h = _h;
+  const double* in = _outline;
+  std::size_t n = _outlineSize / 2;
   double beyond[4] = {-h, -h, -h, -h};  // the largest x, y, −x and −y
-  for (std::size_t i = 0; i < in.size(); i += 2) {
+  for (std::size_t i = 0; i < 2 * n; i += 2) {
     beyond[0] = std::max(beyond[0], in[i]);
     beyond[1] = std::max(beyond[1], in[i + 1]);
     beyond[2] = std::max(beyond[2], -in[i]);
     beyond[3] = std::max(beyond[3], -in[i + 1]);
   }
+  if (!(beyond[0] > h || beyond[1] > h || beyond[2] > h || beyond[3] > h)) return;
+  // A cut keeps some corners and adds one for each crossing, at most one per corner it drops, so it at
+  // most doubles the count: four cuts fit in 16 times the corners.
+  auto& buffers = _s.clipped;
+  if (buffers.size() < 2 * (32 * n + 16)) buffers.resize(2 * (32 * n + 16));
+  const std::size_t half = buffers.size() / 2;
+  double* spare[2] = {buffers.data(), buffers.data() + half};
+  int next = 0;
   for (int side = 0; side < 4; ++side) {
-    if (!(beyond[side] > h)) continue;
-    const std::size_t n = in.size() / 2;
+    if (!(beyond[side] > h) || n == 0) continue;
     const std::size_t axis = side & 1;  // 0: x, 1: y
     const double sign = side < 2 ? 1 : -1;
-    out.clear();
-    double previous = sign * in[2 * (n - 1) + axis];
-    for (std::size_t i = 0, last = n - 1; i < n; last = i++) {
+    double* to = spare[next];
+    double* const start = to;
+    std::size_t last = n - 1;
+    double previous = sign * in[2 * last + axis];
+    for (std::size_t i = 0; i < n; last = i++) {
       const double at = sign * in[2 * i + axis];
       if ((previous <= h) != (at <= h)) {
         const double f = (h - previous) / (at - previous);
         const double x = in[2 * last] + (in[2 * i] - in[2 * last]) * f;
         const double y = in[2 * last + 1] + (in[2 * i + 1] - in[2 * last + 1]) * f;
-        out.push_back(axis == 0 ? sign * h : x);
-        out.push_back(axis == 1 ? sign * h : y);
+        to[0] = axis == 0 ? sign * h : x;
+        to[1] = axis == 1 ? sign * h : y;
+        to += 2;
       }
       if (at <= h) {
-        out.push_back(in[2 * i]);
-        out.push_back(in[2 * i + 1]);
+        to[0] = in[2 * i];
+        to[1] = in[2 * i + 1];
+        to += 2;
       }
       previous = at;
     }
-    std::swap(in, out);
-    if (in.empty()) return;
+    in = start;
+    n = static_cast<std::size_t>(to - start) / 2;
+    next = 1 - next;
   }
+  _outline = in;
+  _outlineSize = 2 * n;
 }
 
 bool SightExpansion::run(std::vector<double>& corners) {
   corners.clear();
   if (!gatherStarts()) return false;
   auto& passes = _s.passes;
-  passes.clear();
+  if (passes.size() < _s.starts.size() + 64) passes.resize(_s.starts.size() + 64);
+  _passTop = passes.data();
+  _passEnd = passes.data() + passes.size();
   auto& walked = _s.walked;
   if (walked.size() < 256) walked.resize(256);
   _out = walked.data();
   _outEnd = walked.data() + walked.size();
-  for (std::size_t i = _s.starts.size(); i-- > 0;) passes.push_back(_s.starts[i]);
+  for (std::size_t i = _s.starts.size(); i-- > 0;) *_passTop++ = _s.starts[i];
   // Sound meshes never come near this; it stops a walk that rounding sent round in circles.
   std::size_t budget = 16 * _mesh.triangleCount() + 1024;
-  while (!passes.empty()) {
+  while (_passTop != passes.data()) {
     if (budget-- == 0) return false;
-    const ExpansionPass p = passes.back();
-    passes.pop_back();
+    const ExpansionPass p = *--_passTop;
     pass(p);
   }
-  auto& outline = _s.outline;
-  outline.assign(walked.data(), _out);
+  // The same for points along one side where the walk began and ended.
+  double* begin = walked.data();
+  while (_out - begin >= 6 && onOneSide(_out - 2, begin, begin + 2, _h)) begin += 2;
+  while (_out - begin >= 6 && onOneSide(_out - 4, _out - 2, begin, _h)) _out -= 2;
+  _outline = begin;
+  _outlineSize = static_cast<std::size_t>(_out - begin);
   clipToSquare();
   // World coordinates, without repeats, from the corner nearest −π.
-  const std::size_t n = outline.size() / 2;
+  const double* const outline = _outline;
+  const std::size_t n = _outlineSize / 2;
   std::size_t start = 0;
   double least = 5;
   for (std::size_t i = 0; i < n; ++i) {
@@ -344,8 +434,9 @@ bool SightExpansion::run(std::vector<double>& corners) {
       start = next;
     }
   }
-  corners.resize(2 * n);
-  double* written = corners.data();
+  auto& result = _s.result;
+  if (result.size() < 2 * n) result.resize(2 * n);
+  double* written = result.data();
   double* const first = written;
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = start + k < n ? start + k : start + k - n;
@@ -359,7 +450,7 @@ bool SightExpansion::run(std::vector<double>& corners) {
   if (written - first >= 4 && nearCoordinate(first[0], written[-2]) && nearCoordinate(first[1], written[-1])) {
     written -= 2;
   }
-  corners.resize(static_cast<std::size_t>(written - first));
+  corners.assign(first, written);
   return true;
 }
 

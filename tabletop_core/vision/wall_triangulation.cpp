@@ -141,7 +141,7 @@ std::uint64_t meshHilbertKey(std::uint32_t x, std::uint32_t y) {
   return d;
 }
 
-bool takesPart(const Wall& wall) { return wall.sight() != WallSight::none && !wall.isOpenDoor(); }
+bool meshTakesPart(const Wall& wall) { return wall.sight() != WallSight::none && !wall.isOpenDoor(); }
 
 }  // namespace
 
@@ -746,8 +746,7 @@ struct WallTriangulation::Builder {
   // border unlinked, the areas summing to the frame's, and every wall covered end to end by a chain of
   // edges that list it, running forward along the wall and close to its line, with no edge listing a
   // wall it is not part of.
-  bool sound(std::span<const Wall> walls, const std::vector<std::uint32_t>& endA,
-             const std::vector<std::uint32_t>& endB) {
+  bool sound(const std::vector<std::uint32_t>& endA, const std::vector<std::uint32_t>& endB) {
     const WorldRect& frame = mesh._frame;
     const std::size_t count = mesh.triangleCount();
     const std::size_t vertices = mesh._x.size();
@@ -800,7 +799,7 @@ struct WallTriangulation::Builder {
     const double tolerance = 1e-9 * std::max(frame.width(), frame.height());
     std::size_t chained = 0;
     for (std::uint32_t w = 0; w < walls.size(); ++w) {
-      if (!takesPart(walls[w])) continue;
+      if (!meshTakesPart(walls[w])) continue;
       const Wall& wall = walls[w];
       const double dx = wall.b().x() - wall.a().x();
       const double dy = wall.b().y() - wall.a().y();
@@ -844,7 +843,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   };
   std::vector<End> ends;
   for (std::uint32_t w = 0; w < walls.size(); ++w) {
-    if (!takesPart(walls[w])) continue;
+    if (!meshTakesPart(walls[w])) continue;
     for (const WorldPoint p : {walls[w].a(), walls[w].b()}) {
       if (!frame.contains(p)) return std::nullopt;
       ends.push_back({p.x(), p.y(), 2 * w + (p == walls[w].a() ? 0u : 1u)});
@@ -905,7 +904,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   }
 
   for (std::uint32_t w = 0; w < walls.size(); ++w) {
-    if (!takesPart(walls[w])) continue;
+    if (!meshTakesPart(walls[w])) continue;
     if (!builder.insertWall(w, endA[w], endB[w]) || builder.budget < 0) return std::nullopt;
   }
   for (std::uint32_t code = 0; code < mesh._neighbours.size(); ++code) {
@@ -917,7 +916,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   builder.storeRuns();
   builder.buildGrid();
   builder.budget = 1'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
-  if (!builder.sound(walls, endA, endB)) return std::nullopt;
+  if (!builder.sound(endA, endB)) return std::nullopt;
   return std::optional<WallTriangulation>(std::move(mesh));
 }
 

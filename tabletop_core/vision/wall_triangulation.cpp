@@ -141,7 +141,7 @@ std::uint64_t meshHilbertKey(std::uint32_t x, std::uint32_t y) {
   return d;
 }
 
-bool takesPart(const Wall& wall) { return wall.sight() != WallSight::none && !wall.isOpenDoor(); }
+bool meshTakesPart(const Wall& wall) { return wall.sight() != WallSight::none && !wall.isOpenDoor(); }
 
 }  // namespace
 
@@ -199,10 +199,12 @@ struct WallTriangulation::Builder {
 
   std::uint32_t addTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     const auto t = static_cast<std::uint32_t>(mesh._corners.size() / 3);
-    mesh._corners.insert(mesh._corners.end(), {a, b, c});
-    mesh._neighbours.insert(mesh._neighbours.end(), {none, none, none});
-    mesh._neighbourEdges.insert(mesh._neighbourEdges.end(), {0, 0, 0});
-    mesh._edgeWalls.insert(mesh._edgeWalls.end(), {-1, -1, -1});
+    for (int i = 0; i < 3; ++i) {
+      mesh._corners.push_back(a);
+      mesh._neighbours.push_back(none);
+      mesh._neighbourEdges.push_back(0);
+      mesh._edgeWalls.push_back(-1);
+    }
     setCorners(t, a, b, c);
     return t;
   }
@@ -361,7 +363,10 @@ struct WallTriangulation::Builder {
         flips.push_back(3 * t + 1);
         flips.push_back(3 * u);
       } else {
-        flips.insert(flips.end(), {3 * t, 3 * t + 1, 3 * u, 3 * u + 1});
+        flips.push_back(3 * t);
+        flips.push_back(3 * t + 1);
+        flips.push_back(3 * u);
+        flips.push_back(3 * u + 1);
       }
     }
   }
@@ -380,7 +385,9 @@ struct WallTriangulation::Builder {
     link(t, 1, static_cast<std::int32_t>(n1), 2, -1);
     link(n1, 1, static_cast<std::int32_t>(n2), 2, -1);
     link(n2, 1, static_cast<std::int32_t>(t), 2, -1);
-    flips.insert(flips.end(), {3 * t, 3 * n1, 3 * n2});
+    flips.push_back(3 * t);
+    flips.push_back(3 * n1);
+    flips.push_back(3 * n2);
   }
 
   // Splits edge e of t (and the triangle across it) at p, which lies on the edge or, for a point where
@@ -407,7 +414,8 @@ struct WallTriangulation::Builder {
     link(t, 0, ca);
     link(t2, 0, bc);
     link(t, 2, static_cast<std::int32_t>(t2), 1, -1);
-    flips.insert(flips.end(), {3 * t, 3 * t2});
+    flips.push_back(3 * t);
+    flips.push_back(3 * t2);
     if (n < 0) {
       link(t, 1, none, 0, walls);
       link(t2, 2, none, 0, secondWalls);
@@ -423,7 +431,8 @@ struct WallTriangulation::Builder {
     link(u, 1, static_cast<std::int32_t>(u2), 2, -1);
     link(t, 1, static_cast<std::int32_t>(u), 2, walls);
     link(t2, 2, static_cast<std::int32_t>(u2), 1, secondWalls);
-    flips.insert(flips.end(), {3 * u, 3 * u2});
+    flips.push_back(3 * u);
+    flips.push_back(3 * u2);
     return true;
   }
 
@@ -685,7 +694,8 @@ struct WallTriangulation::Builder {
     }
   }
 
-  // The cells `locate` starts from: about one per triangle over the box of the walls' vertices.
+  // The cells `locate` starts from: about four per triangle over the box of the walls' vertices, so that
+  // most walks end in the triangle they start from.
   void buildGrid() {
     double left = std::numeric_limits<double>::infinity();
     double top = left;
@@ -707,7 +717,7 @@ struct WallTriangulation::Builder {
     }
     const double width = right - left;
     const double height = bottom - top;
-    const double cells = static_cast<double>(std::max<std::size_t>(1, mesh.triangleCount()));
+    const double cells = 4.0 * static_cast<double>(std::max<std::size_t>(1, mesh.triangleCount()));
     const double columns = std::clamp(std::round(std::sqrt(cells * width / height)), 1.0, 2048.0);
     const double rows = std::clamp(std::round(cells / columns), 1.0, 2048.0);
     mesh._gridLeft = left;
@@ -736,8 +746,7 @@ struct WallTriangulation::Builder {
   // border unlinked, the areas summing to the frame's, and every wall covered end to end by a chain of
   // edges that list it, running forward along the wall and close to its line, with no edge listing a
   // wall it is not part of.
-  bool sound(std::span<const Wall> walls, const std::vector<std::uint32_t>& endA,
-             const std::vector<std::uint32_t>& endB) {
+  bool sound(const std::vector<std::uint32_t>& endA, const std::vector<std::uint32_t>& endB) {
     const WorldRect& frame = mesh._frame;
     const std::size_t count = mesh.triangleCount();
     const std::size_t vertices = mesh._x.size();
@@ -790,7 +799,7 @@ struct WallTriangulation::Builder {
     const double tolerance = 1e-9 * std::max(frame.width(), frame.height());
     std::size_t chained = 0;
     for (std::uint32_t w = 0; w < walls.size(); ++w) {
-      if (!takesPart(walls[w])) continue;
+      if (!meshTakesPart(walls[w])) continue;
       const Wall& wall = walls[w];
       const double dx = wall.b().x() - wall.a().x();
       const double dy = wall.b().y() - wall.a().y();
@@ -834,7 +843,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   };
   std::vector<End> ends;
   for (std::uint32_t w = 0; w < walls.size(); ++w) {
-    if (!takesPart(walls[w])) continue;
+    if (!meshTakesPart(walls[w])) continue;
     for (const WorldPoint p : {walls[w].a(), walls[w].b()}) {
       if (!frame.contains(p)) return std::nullopt;
       ends.push_back({p.x(), p.y(), 2 * w + (p == walls[w].a() ? 0u : 1u)});
@@ -844,7 +853,16 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
 
   WallTriangulation mesh;
   mesh._frame = frame;
+  // Room for the wall ends and as many crossings again; more grows the arrays.
+  const std::size_t expectedVertices = 4 + ends.size();
+  mesh._x.reserve(expectedVertices);
+  mesh._y.reserve(expectedVertices);
+  for (auto* perEdge : {&mesh._neighbours, &mesh._edgeWalls}) perEdge->reserve(6 * expectedVertices);
+  mesh._corners.reserve(6 * expectedVertices);
+  mesh._neighbourEdges.reserve(6 * expectedVertices);
   Builder builder(mesh, walls);
+  builder.vertexTriangle.reserve(expectedVertices);
+  builder.flips.reserve(64);
   // Ordinary maps use some twenty steps per vertex; a map that needs fifty times that is refused.
   builder.budget = 1'000'000 + 1'000 * static_cast<std::int64_t>(walls.size());
   builder.snapDistance = 1e-10 * std::max(frame.width(), frame.height());
@@ -886,7 +904,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   }
 
   for (std::uint32_t w = 0; w < walls.size(); ++w) {
-    if (!takesPart(walls[w])) continue;
+    if (!meshTakesPart(walls[w])) continue;
     if (!builder.insertWall(w, endA[w], endB[w]) || builder.budget < 0) return std::nullopt;
   }
   for (std::uint32_t code = 0; code < mesh._neighbours.size(); ++code) {
@@ -898,8 +916,8 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   builder.storeRuns();
   builder.buildGrid();
   builder.budget = 1'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
-  if (!builder.sound(walls, endA, endB)) return std::nullopt;
-  return mesh;
+  if (!builder.sound(endA, endB)) return std::nullopt;
+  return std::optional<WallTriangulation>(std::move(mesh));
 }
 
 std::span<const std::uint32_t> WallTriangulation::wallsAlong(std::uint32_t t, int i) const {
@@ -912,13 +930,13 @@ std::span<const std::uint32_t> WallTriangulation::wallsAlong(std::uint32_t t, in
 std::int32_t WallTriangulation::walkTo(std::int32_t start, double px, double py, std::int64_t maxSteps) const {
   std::int32_t t = start;
   int came = -1;  // the edge walked in through, which the point lies beyond
+  int offset = 0;
   for (std::int64_t step = 0; step < maxSteps; ++step) {
     const std::size_t base = 3 * static_cast<std::size_t>(t);
     int leave = -1;
     // Starting from a different edge each step keeps the walk from circling.
-    const int offset = static_cast<int>(step % 3);
     for (int k = 0; k < 3; ++k) {
-      const int i = (offset + k) % 3;
+      const int i = offset + k < 3 ? offset + k : offset + k - 3;
       if (i == came) continue;
       const std::uint32_t a = _corners[base + i];
       const std::uint32_t b = _corners[base + meshNext(i)];
@@ -928,6 +946,7 @@ std::int32_t WallTriangulation::walkTo(std::int32_t start, double px, double py,
       }
     }
     if (leave < 0) return t;
+    offset = meshNext(offset);
     came = _neighbourEdges[base + leave];
     t = _neighbours[base + leave];
     if (t < 0) return none;

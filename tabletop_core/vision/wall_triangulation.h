@@ -26,7 +26,8 @@ class WallTriangulation {
 
   // The walls (those whose sight is not none and that are not open doors) inside `frame`. None when a
   // wall end lies outside the frame, or when the result fails its own soundness checks (rounding on
-  // nearly degenerate walls): callers then keep to the sweep.
+  // nearly degenerate walls): callers then keep to the sweep. None too for an empty frame, one beyond
+  // ±1e100, or walls that would take far more work than any map (a bound on every loop).
   static std::optional<WallTriangulation> build(std::span<const Wall> walls, const WorldRect& frame);
 
   const WorldRect& frame() const { return _frame; }

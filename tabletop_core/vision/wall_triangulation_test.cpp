@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -127,6 +128,33 @@ std::string unsoundness(const WallTriangulation& mesh, const std::vector<Wall>& 
     if (reached != dot(along, along)) return "wall " + std::to_string(w) + " is not covered to its end";
   }
   return {};
+}
+
+// For walls on small integers, where the test below is exact: every wall end lying inside another wall
+// must be a vertex of that wall's chain. The number of ends that are not.
+int endsMissingFromChains(const WallTriangulation& mesh, const std::vector<Wall>& walls) {
+  std::set<std::pair<std::uint32_t, std::pair<double, double>>> chainVertices;  // (wall, vertex)
+  for (std::uint32_t t = 0; t < mesh.triangleCount(); ++t) {
+    for (int i = 0; i < 3; ++i) {
+      for (const std::uint32_t w : mesh.wallsAlong(t, i)) {
+        for (const std::uint32_t v : {mesh.corner(t, i), mesh.corner(t, (i + 1) % 3)}) {
+          chainVertices.insert({w, {mesh.x(v), mesh.y(v)}});
+        }
+      }
+    }
+  }
+  int missing = 0;
+  for (std::uint32_t w = 0; w < walls.size(); ++w) {
+    const WorldOffset along = walls[w].b() - walls[w].a();
+    for (const Wall& other : walls) {
+      for (const WorldPoint end : {other.a(), other.b()}) {
+        const double at = dot(end - walls[w].a(), along);
+        if (cross(end - walls[w].a(), along) != 0 || at <= 0 || at >= dot(along, along)) continue;
+        if (!chainVertices.contains({w, {end.x(), end.y()}})) ++missing;
+      }
+    }
+  }
+  return missing;
 }
 
 // Edges no wall covers whose far vertex lies clearly inside the circle of the triangle: the number of
@@ -261,6 +289,20 @@ TEST(WallTriangulation, CrossingWalls) {
     hash.push_back(wallOf({-5, k * 10.0 + 0.1}, {85, k * 10.0 - 0.2}));
   }
   cases.push_back(hash);
+  // Walls near 1e7 through points where, after rounding, the crossings and a wall end lie within
+  // rounding of each other's walls.
+  std::vector<Wall> far;
+  for (const auto& [ax, ay, bx, by] : {std::array{2, 7, 3, 0},
+                                       {3, 0, 4, 8},
+                                       {2, 6, 6, 2},
+                                       {0, 5, 4, 5},
+                                       {3, 3, 4, 2},
+                                       {6, 4, 3, 5},
+                                       {5, 1, 8, 7},
+                                       {6, 3, 8, 6}}) {
+    far.push_back(wallOf({1e7 + 0.1 * ax, -1e7 + 0.1 * ay}, {1e7 + 0.1 * bx, -1e7 + 0.1 * by}));
+  }
+  cases.push_back(far);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     soundMesh(cases[i]);
@@ -335,7 +377,7 @@ TEST(WallTriangulation, RandomSegmentsWithManyCrossings) {
       gridWalls.push_back(wallOf(a, b));
       farWalls.push_back(wallOf({1e7 + 0.1 * a.x(), -1e7 + 0.1 * a.y()}, {1e7 + 0.1 * b.x(), -1e7 + 0.1 * b.y()}));
     }
-    soundMesh(gridWalls);
+    EXPECT_EQ(endsMissingFromChains(soundMesh(gridWalls), gridWalls), 0);
     soundMesh(farWalls);
   }
 }

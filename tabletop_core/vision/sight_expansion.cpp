@@ -39,18 +39,18 @@ ExpansionScratch& expansionScratch() {
 
 // A number that grows with atan2(y, x) over (−π, π], without trigonometry; y = −0 on the negative x
 // axis is −π, as atan2 has it.
-double pseudoAngle(double x, double y) {
+double angleOrder(double x, double y) {
   const double sum = std::abs(x) + std::abs(y);
   const double d = sum == 0 ? 0 : y / sum;
   if (x >= 0) return d;
   return std::signbit(y) ? -2 - d : 2 - d;
 }
 
-bool nearCoordinate(double first, double second) {
+bool nearExpandedCoordinate(double first, double second) {
   return std::abs(first - second) <= (std::abs(first) + 1) * 1e-9;
 }
 
-bool onOneSide(const double* a, const double* b, const double* c, double h);
+bool onOneSquareSide(const double* a, const double* b, const double* c, double h);
 
 class SightExpansion {
  public:
@@ -101,6 +101,8 @@ class SightExpansion {
   // Adds where the ray through (vx, vy) meets the line; false, adding nothing, when they are parallel.
   bool addCorner(double vx, double vy, double x1, double y1, double x2, double y2);
   void clipToSquare();
+  // Along a side of the square only the ends of a run of corners are corners.
+  void dropBorderRuns();
 
   WorldPoint _eye;
   double _ex;
@@ -111,8 +113,8 @@ class SightExpansion {
   ExpansionScratch& _s;
   ExpansionPass* _passTop = nullptr;  // the passes still to walk, last first
   ExpansionPass* _passEnd = nullptr;
-  double* _out = nullptr;  // the walk's next free place
-  const double* _outline = nullptr;  // the corners cut to the square
+  double* _out = nullptr;      // the walk's next free place
+  double* _outline = nullptr;  // the corners cut to the square
   std::size_t _outlineSize = 0;
   double* _outEnd = nullptr;
   std::int64_t _lastLine = 0;
@@ -174,7 +176,7 @@ bool SightExpansion::gatherStarts() {
   }
   if (_s.star.size() > 1) {
     std::sort(_s.starts.begin(), _s.starts.end(), [](const ExpansionPass& p, const ExpansionPass& q) {
-      return pseudoAngle(p.lowX, p.lowY) < pseudoAngle(q.lowX, q.lowY);
+      return angleOrder(p.lowX, p.lowY) < angleOrder(q.lowX, q.lowY);
     });
   }
   return !_s.starts.empty();
@@ -267,8 +269,7 @@ bool SightExpansion::addCorner(double vx, double vy, double x1, double y1, doubl
   return true;
 }
 
-void SightExpansion::endWindow(const ExpansionPass& p, double x1, double y1, double x2, double y2,
-                               std::int64_t line) {
+void SightExpansion::endWindow(const ExpansionPass& p, double x1, double y1, double x2, double y2, std::int64_t line) {
   if (_outEnd - _out < 8) growWalked();
   if (_highAdded && line >= 0 && line == _lastLine && p.low == _lastHigh) {
     _out -= 2;
@@ -281,14 +282,28 @@ void SightExpansion::endWindow(const ExpansionPass& p, double x1, double y1, dou
 }
 
 // Whether three points lie on one side of the square of half-size h.
-bool onOneSide(const double* a, const double* b, const double* c, double h) {
+bool onOneSquareSide(const double* a, const double* b, const double* c, double h) {
   return (std::abs(a[0]) == h && a[0] == b[0] && a[0] == c[0]) || (std::abs(a[1]) == h && a[1] == b[1] && a[1] == c[1]);
 }
 
+void SightExpansion::dropBorderRuns() {
+  double* const p = _outline;
+  const std::size_t n = _outlineSize / 2;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kept >= 2 && onOneSquareSide(p + 2 * kept - 4, p + 2 * kept - 2, p + 2 * i, _h)) --kept;
+    p[2 * kept] = p[2 * i];
+    p[2 * kept + 1] = p[2 * i + 1];
+    ++kept;
+  }
+  std::size_t first = 0;
+  while (kept - first >= 3 && onOneSquareSide(p + 2 * kept - 2, p + 2 * first, p + 2 * first + 2, _h)) ++first;
+  while (kept - first >= 3 && onOneSquareSide(p + 2 * kept - 4, p + 2 * kept - 2, p + 2 * first, _h)) --kept;
+  _outline = p + 2 * first;
+  _outlineSize = 2 * (kept - first);
+}
+
 void SightExpansion::addBorderPoint(double x, double y) {
-  // Points along one side make one straight edge: the middle one goes.
-  const double point[2] = {x, y};
-  if (_out - _s.walked.data() >= 4 && onOneSide(point, _out - 2, _out - 4, _h)) _out -= 2;
   _out[0] = x;
   _out[1] = y;
   _out += 2;
@@ -333,7 +348,7 @@ void SightExpansion::endOnSquare(const ExpansionPass& p) {
 // round the eye, which lies inside the square, so the cut is one polygon.
 void SightExpansion::clipToSquare() {
   const double h = _h;
-  const double* in = _outline;
+  double* in = _outline;
   std::size_t n = _outlineSize / 2;
   double beyond[4] = {-h, -h, -h, -h};  // the largest x, y, −x and −y
   for (std::size_t i = 0; i < 2 * n; i += 2) {
@@ -402,20 +417,17 @@ bool SightExpansion::run(std::vector<double>& corners) {
     const ExpansionPass p = *--_passTop;
     pass(p);
   }
-  // The same for points along one side where the walk began and ended.
-  double* begin = walked.data();
-  while (_out - begin >= 6 && onOneSide(_out - 2, begin, begin + 2, _h)) begin += 2;
-  while (_out - begin >= 6 && onOneSide(_out - 4, _out - 2, begin, _h)) _out -= 2;
-  _outline = begin;
-  _outlineSize = static_cast<std::size_t>(_out - begin);
+  _outline = walked.data();
+  _outlineSize = static_cast<std::size_t>(_out - walked.data());
   clipToSquare();
+  dropBorderRuns();
   // World coordinates, without repeats, from the corner nearest −π.
   const double* const outline = _outline;
   const std::size_t n = _outlineSize / 2;
   std::size_t start = 0;
   double least = 5;
   for (std::size_t i = 0; i < n; ++i) {
-    const double angle = pseudoAngle(outline[2 * i], outline[2 * i + 1]);
+    const double angle = angleOrder(outline[2 * i], outline[2 * i + 1]);
     if (angle < least) {
       least = angle;
       start = i;
@@ -442,12 +454,13 @@ bool SightExpansion::run(std::vector<double>& corners) {
     const std::size_t i = start + k < n ? start + k : start + k - n;
     const double x = outline[2 * i] + _ex;
     const double y = outline[2 * i + 1] + _ey;
-    if (written != first && nearCoordinate(written[-2], x) && nearCoordinate(written[-1], y)) continue;
+    if (written != first && nearExpandedCoordinate(written[-2], x) && nearExpandedCoordinate(written[-1], y)) continue;
     written[0] = x;
     written[1] = y;
     written += 2;
   }
-  if (written - first >= 4 && nearCoordinate(first[0], written[-2]) && nearCoordinate(first[1], written[-1])) {
+  if (written - first >= 4 && nearExpandedCoordinate(first[0], written[-2]) &&
+      nearExpandedCoordinate(first[1], written[-1])) {
     written -= 2;
   }
   corners.assign(first, written);

@@ -1,9 +1,10 @@
-// The visibility sweep side by side with CGAL's exact triangular-expansion visibility (exact kernel), on
-// the same walls and eyes: the benchmark dungeon and a random lattice of rooms, at a light's radius and at
-// a far one that covers the whole map. Each set reports the per-eye median time of both, their ratio, the
-// largest area difference, CGAL's polygon clipped to the square the sweep cuts its own to, and that from
-// the plain sweep over all walls, with the median corners and walls left after culling hidden ones. CGAL
-// builds its triangulation once per walls list, as the table caches its wall index; only queries are timed.
+// `VisibilityPolygon::compute` side by side with CGAL's exact triangular-expansion visibility (exact
+// kernel), on the same walls and eyes: the benchmark dungeon and a random lattice of rooms, at a light's
+// radius and at a far one that covers the whole map. Each set reports the per-eye median time of both,
+// their ratio, the largest area difference, CGAL's polygon clipped to the square ours is cut to, and that
+// from the plain sweep over all walls, with the median corners and the share of eyes the walk through the
+// walls' triangulation answered (the rest are swept). Both build their triangulation once per walls list,
+// as the table caches its wall index; only queries are timed.
 // CGAL stays in this one file: it is a measuring stick, never part of the app or the libraries.
 #include <CGAL/Arr_naive_point_location.h>
 #include <CGAL/Arr_segment_traits_2.h>
@@ -20,8 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/room_lattice.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
-#include "tabletop_core/vision/sight_culler.h"
+#include "tabletop_core/vision/sight_expansion.h"
 #include "tabletop_core/vision/visibility_polygon.h"
 #include "tabletop_core/vision/wall_index.h"
 
@@ -42,29 +44,6 @@ constexpr double cgalCell = 70;
 constexpr double lightRadius = 8 * cgalCell;  // a torch: 4 cells bright, 4 dim
 constexpr double farRadius = 12000;           // past every corner of either map
 constexpr double frame = 30000;               // CGAL's outer box: beyond every square of every eye
-
-// A lattice of 30 × 30 rooms on a 256-unit pitch with its outer ring closed and 60 % of the inner walls
-// standing: about 1,100 walls.
-std::vector<Wall> randomLattice() {
-  std::mt19937 random(21);
-  std::uniform_real_distribution<double> chance(0, 1);
-  std::vector<Wall> walls;
-  constexpr int cells = 30;
-  constexpr double pitch = 256;
-  for (int line = 0; line <= cells; ++line) {
-    for (int step = 0; step < cells; ++step) {
-      for (const bool across : {false, true}) {
-        const bool outer = line == 0 || line == cells;
-        if (!outer && chance(random) >= 0.6) continue;
-        const WorldPoint a = across ? WorldPoint(step * pitch, line * pitch) : WorldPoint(line * pitch, step * pitch);
-        const WorldPoint b =
-            across ? WorldPoint((step + 1) * pitch, line * pitch) : WorldPoint(line * pitch, (step + 1) * pitch);
-        walls.emplace_back("lattice-" + std::to_string(walls.size()), a, b);
-      }
-    }
-  }
-  return walls;
-}
 
 // One map in both forms: the sweep's index and CGAL's arrangement with its triangulation built.
 struct CgalMap {
@@ -113,7 +92,7 @@ CgalMap& cgalDungeon() {
 }
 
 CgalMap& cgalLattice() {
-  static CgalMap map(randomLattice(), 30 * 256, 41);
+  static CgalMap map(bench_support::randomRoomLattice(), 30 * 256, 41);
   return map;
 }
 
@@ -203,15 +182,14 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
   double largestDifference = 0;
   double largestShare = 0;
   std::vector<double> corners;
-  std::vector<double> kept;
-  std::vector<const Wall*> keptWalls;
-  std::vector<WorldPoint> keptCrossings;
+  std::size_t walked = 0;
+  std::vector<double> walkedCorners;
   double largestPlainShare = 0;
   for (auto _ : state) {
     sweepTimes.clear();
     cgalTimes.clear();
     corners.clear();
-    kept.clear();
+    walked = 0;
     Arrangement visible;
     for (std::size_t i = 0; i < map.eyes.size(); ++i) {
       const WorldPoint eye = map.eyes[i];
@@ -221,10 +199,8 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
       cgalTimes.push_back(secondsPerCall([&] { map.expansion.compute_visibility(query, map.faces[i], visible); }, 3));
       const VisibilityPolygon sight = VisibilityPolygon::compute(eye, map.index, radius);
       corners.push_back(static_cast<double>(sight.cornerCount()));
-      // Hidden walls are culled only beyond the first square; within it the plain gathering is as quick.
-      keptWalls.clear();
-      if (radius > 2 * map.index.bucketSize()) map.index.culler().cull(eye, radius, keptWalls, keptCrossings);
-      kept.push_back(static_cast<double>(keptWalls.size()));
+      const tabletop::WallTriangulation* mesh = map.index.triangulation();
+      if (mesh && tabletop::expandSight(eye, *mesh, map.index.walls(), radius, walkedCorners)) ++walked;
       const double plainArea = sweepArea(VisibilityPolygon::computePlain(eye, map.index, radius));
       const double ours = sweepArea(sight);
       const double theirs = cgalArea(visible, eye, radius);
@@ -240,7 +216,7 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
   state.counters["cgal_us"] = cgalMedian * 1e6;
   state.counters["ratio"] = cgalMedian / sweepMedian;
   state.counters["corners"] = median(corners);
-  state.counters["kept_walls"] = median(kept);
+  state.counters["walked_share"] = static_cast<double>(walked) / static_cast<double>(map.eyes.size());
   state.counters["max_plain_share"] = largestPlainShare;
   state.counters["max_area_diff"] = largestDifference;
   state.counters["max_area_share"] = largestShare;

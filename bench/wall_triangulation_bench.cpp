@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/room_lattice.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
 #include "tabletop_core/vision/wall_triangulation.h"
 
@@ -23,35 +24,12 @@ using tabletop::WorldRect;
 
 constexpr double triangulationBucket = 280;
 
-// A lattice of 30 × 30 rooms on a 256-unit pitch with its outer ring closed and 60 % of the inner walls
-// standing: about 1,100 walls.
-std::vector<Wall> roomLattice() {
-  std::mt19937 random(21);
-  std::uniform_real_distribution<double> chance(0, 1);
-  std::vector<Wall> walls;
-  constexpr int cells = 30;
-  constexpr double pitch = 256;
-  for (int line = 0; line <= cells; ++line) {
-    for (int step = 0; step < cells; ++step) {
-      for (const bool across : {false, true}) {
-        const bool outer = line == 0 || line == cells;
-        if (!outer && chance(random) >= 0.6) continue;
-        const WorldPoint a = across ? WorldPoint(step * pitch, line * pitch) : WorldPoint(line * pitch, step * pitch);
-        const WorldPoint b =
-            across ? WorldPoint((step + 1) * pitch, line * pitch) : WorldPoint(line * pitch, (step + 1) * pitch);
-        walls.emplace_back("lattice-" + std::to_string(walls.size()), a, b);
-      }
-    }
-  }
-  return walls;
-}
-
 std::vector<Wall> mapWalls(int which) {
   if (which == 0) {
     static const BenchmarkDungeon dungeon = BenchmarkDungeon::generate();
     return *dungeon.walls();
   }
-  return roomLattice();
+  return bench_support::randomRoomLattice();
 }
 
 // The wall index's frame: the extent grown by max(4 × its larger side, 64 buckets) on every side.

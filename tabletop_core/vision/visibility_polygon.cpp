@@ -635,7 +635,6 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
   if (!std::isfinite(radius) || radius <= 0) {
     throw base::ArgumentError("radius", "must be finite and > 0", base::formatNumber(radius));
   }
-  Scratch& s = scratch();
   // A square that sight is sure to cross is skipped unswept, and hidden walls are left out, which is sound
   // only when no square could hold too many events (a skipped square could not have failed).
   const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
@@ -648,6 +647,7 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
       return VisibilityPolygon(origin, radius, std::move(corners));
     }
   }
+  Scratch& s = scratch();
   Sweep sweep(origin, index, s, plain);
   // Beyond the first square, walls that nearer walls hide are left out first; the squares swept are the
   // same, so every wall is clipped as before.

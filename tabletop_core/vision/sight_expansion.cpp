@@ -85,9 +85,7 @@ class SightExpansion {
     _passTop = passes.data() + used;
     _passEnd = passes.data() + passes.size();
   }
-  // Whether the walls along edge e of triangle t, which holds the eye, see the eye on the same side as
-  // the edge does (`facing`, positive inside).
-  bool agreesWithWalls(std::uint32_t t, std::uint32_t e, double facing) const;
+  int wallSide(std::uint32_t t, std::uint32_t e) const;
   // Crosses the pass's edge, or ends its window there.
   void pass(const ExpansionPass& p);
   // Ends the window on the line from (x1, y1) to (x2, y2), relative to the eye: its corners are where the
@@ -123,15 +121,17 @@ class SightExpansion {
 };
 
 // An edge next to the eye may be a piece of a wall cut where walls cross, so its ends are rounded points
-// off the wall's line: an eye within rounding of the wall can then lie on one side of the edge and the
-// other side of the wall, or on the edge's line but not on the wall's. The wall decides which side the
-// eye is on, so such an eye is left to the sweep.
-bool SightExpansion::agreesWithWalls(std::uint32_t t, std::uint32_t e, double facing) const {
-  if (!_mesh.walled(t, static_cast<int>(e))) return true;
+// off the wall's line, and an eye within rounding of the wall can lie on one side of the edge and the
+// other side of the wall, or on the edge's line but not on the wall's. The walls decide: the side the
+// eye is on as edge e of t runs, by each wall that takes part along it: 1 inside t, -1 beyond the edge, 0
+// on the wall's line (or no such wall), 2 when the walls disagree.
+int SightExpansion::wallSide(std::uint32_t t, std::uint32_t e) const {
+  if (!_mesh.walled(t, static_cast<int>(e))) return 0;
   const std::uint32_t from = _mesh.corner(t, static_cast<int>(e));
   const std::uint32_t to = _mesh.corner(t, static_cast<int>((e + 1) % 3));
   const double dx = _mesh.x(to) - _mesh.x(from);
   const double dy = _mesh.y(to) - _mesh.y(from);
+  int found = 0;
   for (const std::uint32_t position : _mesh.wallsAlong(t, static_cast<int>(e))) {
     const Wall& wall = _walls[position];
     if (wall.sightFrom(_eye) == WallSight::none) continue;
@@ -139,11 +139,13 @@ bool SightExpansion::agreesWithWalls(std::uint32_t t, std::uint32_t e, double fa
     const double ay = wall.a().y() - _ey;
     const double bx = wall.b().x() - _ex;
     const double by = wall.b().y() - _ey;
-    double side = ax * by - ay * bx;  // as the edge runs
-    if ((bx - ax) * dx + (by - ay) * dy < 0) side = -side;
-    if (facing > 0 ? side < 0 : side != 0) return false;
+    double cross = ax * by - ay * bx;
+    if ((bx - ax) * dx + (by - ay) * dy < 0) cross = -cross;
+    const int side = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (side != 0 && found != 0 && side != found) return 2;
+    if (side != 0) found = side;
   }
-  return true;
+  return found;
 }
 
 bool SightExpansion::gatherStarts() {
@@ -151,21 +153,41 @@ bool SightExpansion::gatherStarts() {
   _s.starts.clear();
   const std::int32_t located = _mesh.locate(_eye);
   if (located < 0) return false;
-  _s.star.push_back(static_cast<std::uint32_t>(located));
+  auto t0 = static_cast<std::uint32_t>(located);
+  // A wall along an edge of the eye's triangle that puts the eye beyond that edge moves it across; the
+  // walk then starts there and never looks back through that wall, which hides all behind it.
+  std::int64_t skipTriangle = -1;
+  std::uint32_t skipEdge = 0;
+  for (std::uint32_t e = 0; e < 3; ++e) {
+    const int side = wallSide(t0, e);
+    if (side == 2) return false;
+    if (side >= 0) continue;
+    const std::int32_t across = _mesh.neighbour(t0, static_cast<int>(e));
+    if (across < 0 || skipTriangle >= 0) return false;
+    skipEdge = static_cast<std::uint32_t>(_mesh.neighbourEdge(t0, static_cast<int>(e)));
+    t0 = static_cast<std::uint32_t>(across);
+    skipTriangle = across;
+    break;  // the new triangle's other edges are checked below
+  }
+  _s.star.push_back(t0);
   // Every triangle whose closed area holds the eye: more than one when the eye is on an edge or a vertex.
-  // Their edges facing the eye start the walk; edges through the eye are seen edge-on and hide nothing.
+  // Their edges facing the eye start the walk; edges through the eye are seen edge-on and hide nothing,
+  // unless a wall along one puts the eye off its line: then it hides all beyond.
   for (std::size_t i = 0; i < _s.star.size(); ++i) {
     const std::uint32_t t = _s.star[i];
     for (std::uint32_t e = 0; e < 3; ++e) {
+      if (static_cast<std::int64_t>(t) == skipTriangle && e == skipEdge) continue;
       const std::uint32_t a = _mesh.corner(t, static_cast<int>(e));
       const std::uint32_t b = _mesh.corner(t, static_cast<int>((e + 1) % 3));
       const double facing = rx(a) * ry(b) - ry(a) * rx(b);
+      const int side = wallSide(t, e);
+      if (side == 2 || side < 0) return false;
       if (facing < 0) return false;  // rounding puts the eye outside a triangle that holds it
-      if (!agreesWithWalls(t, e, facing)) return false;
       if (facing > 0) {
         _s.starts.push_back(passOf(t, e, a, b, 0));
         continue;
       }
+      if (side > 0) continue;
       const std::int32_t across = _mesh.neighbour(t, static_cast<int>(e));
       if (across < 0) return false;
       const auto next = static_cast<std::uint32_t>(across);

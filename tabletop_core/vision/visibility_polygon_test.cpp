@@ -526,6 +526,37 @@ TEST(VisibilityPolygon, WalksTheTriangulationWhereItHoldsTheSquare) {
   }
 }
 
+// An eye within rounding of a slanted wall that crossing walls cut into pieces: the wall's own cross
+// product from the eye decides, whichever side of the cut pieces rounding puts the eye on. When it is 0
+// the wall is edge-on and hides nothing, as if it were not there; otherwise the eye sees what it would see
+// a hair off the wall on that side. (The plain sweep reads the wall cut to its square, whose cross
+// product can round either way, so it is asked about the eye moved off the wall.)
+TEST(VisibilityPolygon, AnEyeOnACutSlantedWallSeesFromTheWallsOwnSide) {
+  std::vector<Wall> walls = room(400);
+  const WorldPoint a(-390, -250.3);
+  const WorldPoint b(380.7, 310.9);
+  for (int i = 0; i < 7; ++i) walls.push_back(wall({-300 + 101.3 * i, -390}, {-250 + 93.7 * i, 390}));
+  WallIndex without(walls, 280);
+  walls.push_back(wall(a, b));
+  WallIndex index(walls, 280);
+  const WorldOffset d = b - a;
+  const WorldOffset normal = WorldOffset(-d.dy(), d.dx()) * (1e-9 / std::hypot(d.dx(), d.dy()));
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> along(0.02, 0.98);
+  int edgeOn = 0;
+  for (int i = 0; i < 400; ++i) {
+    const WorldPoint eye = a + d * along(random);
+    const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, 1000);
+    const double m = (a.x() - eye.x()) * (b.y() - eye.y()) - (a.y() - eye.y()) * (b.x() - eye.x());
+    if (m == 0) ++edgeOn;
+    const VisibilityPolygon expected =
+        m == 0 ? VisibilityPolygon::computePlain(eye, without, 1000)
+               : VisibilityPolygon::computePlain(eye + normal * (m > 0 ? 1 : -1), index, 1000);
+    ASSERT_TRUE(samePolygon(sight, expected)) << eye << " m " << m;
+  }
+  EXPECT_GT(edgeOn, 0);
+}
+
 TEST(CanSee, StopsAtWallsStrictlyBetweenEyeAndTarget) {
   WallIndex index(std::vector<Wall>{wall({50, -10}, {50, 10})}, 280);
   EXPECT_FALSE(canSee({0, 0}, {100, 0}, index));

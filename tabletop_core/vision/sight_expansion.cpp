@@ -86,8 +86,9 @@ class SightExpansion {
     _passEnd = passes.data() + passes.size();
   }
   int wallSide(std::uint32_t t, std::uint32_t e) const;
-  // Crosses the pass's edge, or ends its window there.
-  void pass(const ExpansionPass& p);
+  // Crosses the pass's edge and makes `p` the pass beyond it (true), or ends its window there (false).
+  // A window the triangle beyond splits goes on in its low part; the high part waits on the stack.
+  bool advance(ExpansionPass& p);
   // Ends the window on the line from (x1, y1) to (x2, y2), relative to the eye: its corners are where the
   // window's sides meet the line. `line` tells runs on one wall apart: windows next to each other on one
   // wall make one straight edge.
@@ -204,72 +205,93 @@ bool SightExpansion::gatherStarts() {
   return !_s.starts.empty();
 }
 
-void SightExpansion::pass(const ExpansionPass& p) {
-  const auto t = p.triangle;
-  const auto k = static_cast<int>(p.edge);
+bool SightExpansion::advance(ExpansionPass& p) {
+  const WallTriangulation::Packed& cell = _mesh.packed(p.triangle);
+  const std::uint32_t k = p.edge;
+  const std::int32_t link = cell.links[k];
+  // Past the frame's border (which lies outside the square) nothing shows.
+  if (link < 0) {
+    endOnSquare(p);
+    return false;
+  }
   std::uint32_t limited = p.limited;
-  if (_mesh.walled(t, k)) {
+  if (link & WallTriangulation::linkWalled) {
     std::int64_t stop = -1;
-    std::int64_t lastLimited = -1;
-    for (const std::uint32_t position : _mesh.wallsAlong(t, k)) {
-      const Wall& wall = _walls[position];
-      const WallSight sight = wall.sightFrom(_eye);
-      if (sight == WallSight::none) continue;
+    if (link & WallTriangulation::linkPlainWall) {
+      const Wall& wall = _walls[static_cast<std::size_t>(cell.walls[k])];
       const double ax = wall.a().x() - _ex;
       const double ay = wall.a().y() - _ey;
       const double bx = wall.b().x() - _ex;
       const double by = wall.b().y() - _ey;
-      if (ax * by - ay * bx == 0) continue;  // on a line through the eye: edge-on
-      if (sight == WallSight::normal) {
-        stop = position;
-        break;
+      // On a line through the eye a wall is edge-on and hides nothing.
+      if (ax * by - ay * bx != 0) {
+        endWindow(p, ax, ay, bx, by, cell.walls[k]);
+        return false;
       }
-      ++limited;
-      lastLimited = position;
-    }
-    if (stop < 0 && limited >= 2) stop = lastLimited;
-    if (stop >= 0) {
-      const Wall& wall = _walls[static_cast<std::size_t>(stop)];
-      endWindow(p, wall.a().x() - _ex, wall.a().y() - _ey, wall.b().x() - _ex, wall.b().y() - _ey, stop);
-      return;
+    } else {
+      std::int64_t lastLimited = -1;
+      for (const std::uint32_t position : _mesh.wallsAlong(p.triangle, static_cast<int>(k))) {
+        const Wall& wall = _walls[position];
+        const WallSight sight = wall.sightFrom(_eye);
+        if (sight == WallSight::none) continue;
+        const double ax = wall.a().x() - _ex;
+        const double ay = wall.a().y() - _ey;
+        const double bx = wall.b().x() - _ex;
+        const double by = wall.b().y() - _ey;
+        if (ax * by - ay * bx == 0) continue;
+        if (sight == WallSight::normal) {
+          stop = position;
+          break;
+        }
+        ++limited;
+        lastLimited = position;
+      }
+      if (stop < 0 && limited >= 2) stop = lastLimited;
+      if (stop >= 0) {
+        const Wall& wall = _walls[static_cast<std::size_t>(stop)];
+        endWindow(p, wall.a().x() - _ex, wall.a().y() - _ey, wall.b().x() - _ex, wall.b().y() - _ey, stop);
+        return false;
+      }
     }
   }
-  const std::uint32_t from = _mesh.corner(t, k);
-  const std::uint32_t to = _mesh.corner(t, (k + 1) % 3);
-  const double fx = rx(from);
-  const double fy = ry(from);
-  const double tx = rx(to);
-  const double ty = ry(to);
-  const std::int32_t across = _mesh.neighbour(t, k);
+  const double* points = _mesh.points();
+  const std::uint32_t from = cell.corners[k];
+  const std::uint32_t to = cell.corners[k == 2 ? 0 : k + 1];
+  const double fx = points[2 * from] - _ex;
+  const double fy = points[2 * from + 1] - _ey;
+  const double tx = points[2 * to] - _ex;
+  const double ty = points[2 * to + 1] - _ey;
   const double h = _h;
-  // Beyond an edge wholly outside the square nothing can show: the cut to the square ends the window.
-  if (across < 0 || (fx > h && tx > h) || (fx < -h && tx < -h) || (fy > h && ty > h) || (fy < -h && ty < -h)) {
+  // Beyond an edge wholly outside the square nothing can show: the window ends on the square's border.
+  if ((fx > h && tx > h) || (fx < -h && tx < -h) || (fy > h && ty > h) || (fy < -h && ty < -h)) {
     endOnSquare(p);
-    return;
+    return false;
   }
   // Into the triangle across: its edge `entry` runs from the window's high side to its low side, and its
   // third corner splits the window between the two edges beyond.
-  const auto next = static_cast<std::uint32_t>(across);
-  const auto entry = static_cast<std::uint32_t>(_mesh.neighbourEdge(t, k));
+  const auto next = static_cast<std::uint32_t>(link >> 4);
+  const auto entry = static_cast<std::uint32_t>(link & 3);
   const std::uint32_t lowEdge = entry == 2 ? 0 : entry + 1;
   const std::uint32_t highEdge = entry == 0 ? 2 : entry - 1;
-  const std::uint32_t apex = _mesh.corner(next, static_cast<int>(highEdge));
-  const double ax = rx(apex);
-  const double ay = ry(apex);
+  const std::uint32_t apex = _mesh.packed(next).corners[highEdge];
+  const double ax = points[2 * apex] - _ex;
+  const double ay = points[2 * apex + 1] - _ey;
   const bool pastLow = p.lowX * ay - p.lowY * ax > 0;
   const bool beforeHigh = ax * p.highY - ay * p.highX > 0;
-  if (_passEnd - _passTop < 2) growPasses();
   if (pastLow && beforeHigh) {
     // The low part is walked first, so the corners come out by increasing angle.
+    if (_passTop == _passEnd) growPasses();
     *_passTop++ = {next, highEdge, apex, p.high, limited, ax, ay, p.highX, p.highY};
-    *_passTop++ = {next, lowEdge, p.low, apex, limited, p.lowX, p.lowY, ax, ay};
+    p.edge = lowEdge;
+    p.high = apex;
+    p.highX = ax;
+    p.highY = ay;
   } else {
-    ExpansionPass& whole = *_passTop++;
-    whole = p;
-    whole.triangle = next;
-    whole.edge = pastLow ? lowEdge : highEdge;
-    whole.limited = limited;
+    p.edge = pastLow ? lowEdge : highEdge;
   }
+  p.triangle = next;
+  p.limited = limited;
+  return true;
 }
 
 bool SightExpansion::addCorner(double vx, double vy, double x1, double y1, double x2, double y2) {
@@ -435,9 +457,10 @@ bool SightExpansion::run(std::vector<double>& corners) {
   // Sound meshes never come near this; it stops a walk that rounding sent round in circles.
   std::size_t budget = 16 * _mesh.triangleCount() + 1024;
   while (_passTop != passes.data()) {
-    if (budget-- == 0) return false;
-    const ExpansionPass p = *--_passTop;
-    pass(p);
+    ExpansionPass p = *--_passTop;
+    do {
+      if (budget-- == 0) return false;
+    } while (advance(p));
   }
   _outline = walked.data();
   _outlineSize = static_cast<std::size_t>(_out - walked.data());

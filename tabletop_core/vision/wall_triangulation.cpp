@@ -917,7 +917,42 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   builder.buildGrid();
   builder.budget = 1'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
   if (!builder.sound(endA, endB)) return std::nullopt;
+  if (mesh.triangleCount() >= (std::size_t{1} << 27)) return std::nullopt;  // links hold 16 × a triangle
+  mesh.pack(walls);
   return std::optional<WallTriangulation>(std::move(mesh));
+}
+
+void WallTriangulation::pack(std::span<const Wall> walls) {
+  const std::size_t count = triangleCount();
+  _packed.resize(count);
+  for (std::uint32_t t = 0; t < count; ++t) {
+    Packed& cell = _packed[t];
+    for (int i = 0; i < 3; ++i) {
+      cell.corners[i] = corner(t, i);
+      const std::int32_t across = neighbour(t, i);
+      const std::span<const std::uint32_t> along = wallsAlong(t, i);
+      cell.walls[i] = along.empty() ? -1 : static_cast<std::int32_t>(along.front());
+      if (across < 0) {
+        cell.links[i] = -1;
+        continue;
+      }
+      std::int32_t link = 16 * across + neighbourEdge(t, i);
+      if (!along.empty()) link += linkWalled;
+      if (along.size() == 1) {
+        const Wall& wall = walls[along.front()];
+        if (wall.sight() == WallSight::normal && wall.direction() == WallDirection::both &&
+            wall.door() == DoorType::none) {
+          link += linkPlainWall;
+        }
+      }
+      cell.links[i] = link;
+    }
+  }
+  _points.resize(2 * _x.size());
+  for (std::size_t v = 0; v < _x.size(); ++v) {
+    _points[2 * v] = _x[v];
+    _points[2 * v + 1] = _y[v];
+  }
 }
 
 std::span<const std::uint32_t> WallTriangulation::wallsAlong(std::uint32_t t, int i) const {

@@ -48,6 +48,20 @@ class WallTriangulation {
   // The walls along edge i of triangle t, as positions in the list given to `build`; empty when none.
   // Both sides of an edge give the same walls.
   std::span<const std::uint32_t> wallsAlong(std::uint32_t t, int i) const;
+  // The walk's view of triangle t in one place. Per edge, `links` is -1 on the frame's border, otherwise
+  // 16 × the triangle across + 8 when walls lie along the edge + 4 when that is one wall that stops sight
+  // from both sides whatever the eye (normal sight, both directions, not a door) + the number of the same
+  // edge in the triangle across; `walls` is the first wall along it, -1 for none.
+  struct Packed {
+    std::uint32_t corners[3];
+    std::int32_t links[3];
+    std::int32_t walls[3];
+  };
+  static constexpr std::int32_t linkWalled = 8;
+  static constexpr std::int32_t linkPlainWall = 4;
+  const Packed& packed(std::uint32_t t) const { return _packed[t]; }
+  // The vertices' points, x and y of vertex v at 2v and 2v + 1.
+  const double* points() const { return _points.data(); }
   // A triangle whose closed area holds the point: for each of its edges from a to b,
   // (a.x − p.x)(b.y − p.y) − (a.y − p.y)(b.x − p.x) ≥ 0. None outside the frame or for a point that is
   // not finite.
@@ -74,7 +88,12 @@ class WallTriangulation {
   std::int32_t _gridRows = 0;
   std::vector<std::int32_t> _cellTriangles;
 
+  std::vector<Packed> _packed;
+  std::vector<double> _points;
+
   struct Builder;
+  // Fills `_packed` and `_points` from the rest.
+  void pack(std::span<const Wall> walls);
   // The triangle holding the point, walking from `start` and scanning every triangle if the walk fails.
   std::int32_t locateFrom(std::int32_t start, double px, double py) const;
   // The walk alone: none when it leaves the frame or takes more than `maxSteps` steps.

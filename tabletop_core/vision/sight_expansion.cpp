@@ -37,13 +37,15 @@ ExpansionScratch& expansionScratch() {
   return instance;
 }
 
-// A number that grows with atan2(y, x) over (−π, π], without trigonometry; y = −0 on the negative x
-// axis is −π, as atan2 has it.
-double angleOrder(double x, double y) {
-  const double sum = std::abs(x) + std::abs(y);
-  const double d = sum == 0 ? 0 : y / sum;
-  if (x >= 0) return d;
-  return std::signbit(y) ? -2 - d : 2 - d;
+// Whether direction a comes before direction b by atan2's angle over (−π, π] (y = −0 on the negative x
+// axis is −π, as atan2 has it): the lower half first, then by turning, with no division.
+bool angleBefore(double ax, double ay, double bx, double by) {
+  const bool aLower = std::signbit(ay);
+  if (aLower != std::signbit(by)) return aLower;
+  const double cross = ax * by - ay * bx;
+  if (cross != 0) return cross > 0;
+  // On one line through the eye: opposite directions lie on the x axis, the half's edge, where x decides.
+  return aLower ? ax < bx : ax > bx;
 }
 
 bool nearExpandedCoordinate(double first, double second) {
@@ -118,7 +120,9 @@ class SightExpansion {
   double* _outEnd = nullptr;
   std::int64_t _lastLine = 0;
   std::uint32_t _lastHigh = 0;
-  bool _highAdded = false;  // the last corner is the last window's high corner
+  bool _highAdded = false;   // the last corner is the last window's high corner
+  bool _pastSquare = false;  // a corner lies outside the square
+  bool _onBorder = false;    // a corner lies on the square's border
 };
 
 // An edge next to the eye may be a piece of a wall cut where walls cross, so its ends are rounded points
@@ -199,7 +203,7 @@ bool SightExpansion::gatherStarts() {
   }
   if (_s.star.size() > 1) {
     std::sort(_s.starts.begin(), _s.starts.end(), [](const ExpansionPass& p, const ExpansionPass& q) {
-      return angleOrder(p.lowX, p.lowY) < angleOrder(q.lowX, q.lowY);
+      return angleBefore(p.lowX, p.lowY, q.lowX, q.lowY);
     });
   }
   return !_s.starts.empty();
@@ -300,6 +304,7 @@ bool SightExpansion::addCorner(double vx, double vy, double x1, double y1, doubl
     _out[0] = vx;
     _out[1] = vy;
     _out += 2;
+    _pastSquare = _pastSquare || std::abs(vx) > _h || std::abs(vy) > _h;
     return true;
   }
   const double sx = x2 - x1;
@@ -307,9 +312,12 @@ bool SightExpansion::addCorner(double vx, double vy, double x1, double y1, doubl
   const double denominator = vx * sy - vy * sx;
   if (denominator == 0) return false;
   const double along = (x1 * sy - y1 * sx) / denominator;
-  _out[0] = along * vx;
-  _out[1] = along * vy;
+  const double x = along * vx;
+  const double y = along * vy;
+  _out[0] = x;
+  _out[1] = y;
   _out += 2;
+  _pastSquare = _pastSquare || std::abs(x) > _h || std::abs(y) > _h;
   return true;
 }
 
@@ -331,6 +339,7 @@ bool onOneSquareSide(const double* a, const double* b, const double* c, double h
 }
 
 void SightExpansion::dropBorderRuns() {
+  if (!_onBorder && !_pastSquare) return;
   double* const p = _outline;
   const std::size_t n = _outlineSize / 2;
   std::size_t kept = 0;
@@ -348,6 +357,7 @@ void SightExpansion::dropBorderRuns() {
 }
 
 void SightExpansion::addBorderPoint(double x, double y) {
+  _onBorder = true;
   _out[0] = x;
   _out[1] = y;
   _out += 2;
@@ -391,6 +401,7 @@ void SightExpansion::endOnSquare(const ExpansionPass& p) {
 // Sutherland–Hodgman against the sides of the square the outline crosses. The outline is star-shaped
 // round the eye, which lies inside the square, so the cut is one polygon.
 void SightExpansion::clipToSquare() {
+  if (!_pastSquare) return;
   const double h = _h;
   double* in = _outline;
   std::size_t n = _outlineSize / 2;
@@ -470,13 +481,8 @@ bool SightExpansion::run(std::vector<double>& corners) {
   const double* const outline = _outline;
   const std::size_t n = _outlineSize / 2;
   std::size_t start = 0;
-  double least = 5;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double angle = angleOrder(outline[2 * i], outline[2 * i + 1]);
-    if (angle < least) {
-      least = angle;
-      start = i;
-    }
+  for (std::size_t i = 1; i < n; ++i) {
+    if (angleBefore(outline[2 * i], outline[2 * i + 1], outline[2 * start], outline[2 * start + 1])) start = i;
   }
   // Corners on one ray (a wall end in front of what lies behind it) come far first, then near; the sweep
   // starts past the ray nearest −π, so with the near one.

@@ -12,12 +12,14 @@
 
 #include "bench/room_lattice.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
+#include "tabletop_core/vision/wall_index.h"
 #include "tabletop_core/vision/wall_triangulation.h"
 
 namespace {
 
 using tabletop::BenchmarkDungeon;
 using tabletop::Wall;
+using tabletop::WallIndex;
 using tabletop::WallTriangulation;
 using tabletop::WorldPoint;
 using tabletop::WorldRect;
@@ -32,22 +34,11 @@ std::vector<Wall> mapWalls(int which) {
   return bench_support::randomRoomLattice();
 }
 
-// The wall index's frame: the extent grown by max(4 × its larger side, 64 buckets) on every side.
+// The frame the wall index gives its triangulation.
 WorldRect frameOf(const std::vector<Wall>& walls) {
-  double left = walls.front().a().x();
-  double right = left;
-  double top = walls.front().a().y();
-  double bottom = top;
-  for (const Wall& wall : walls) {
-    for (const WorldPoint p : {wall.a(), wall.b()}) {
-      left = std::min(left, p.x());
-      right = std::max(right, p.x());
-      top = std::min(top, p.y());
-      bottom = std::max(bottom, p.y());
-    }
-  }
-  const double grow = std::max(4 * std::max(right - left, bottom - top), 64 * triangulationBucket);
-  return WorldRect::fromLTRB(left - grow, top - grow, right + grow, bottom + grow);
+  WallIndex index(walls, triangulationBucket);
+  const WallTriangulation* mesh = index.triangulation();
+  return mesh ? mesh->frame() : WorldRect::fromLTRB(0, 0, 0, 0);
 }
 
 // Argument 0: the benchmark dungeon (2,256 walls); 1: the room lattice.

@@ -48,9 +48,15 @@ bool angleBefore(double ax, double ay, double bx, double by) {
   return aLower ? ax < bx : ax > bx;
 }
 
-bool nearExpandedCoordinate(double first, double second) {
-  return std::abs(first - second) <= (std::abs(first) + 1) * 1e-9;
-}
+// A wall's ends relative to the eye.
+struct WallFromEye {
+  double ax;
+  double ay;
+  double bx;
+  double by;
+  // The cross product of the ends: 0 for a wall on a line through the eye, which is edge-on.
+  double cross() const { return ax * by - ay * bx; }
+};
 
 bool onOneSquareSide(const double* a, const double* b, const double* c, double h);
 
@@ -66,6 +72,13 @@ class SightExpansion {
   bool run(std::vector<double>& corners);
 
  private:
+  WallFromEye fromEye(const Wall& wall) const {
+    return {wall.a().x() - _ex, wall.a().y() - _ey, wall.b().x() - _ex, wall.b().y() - _ey};
+  }
+  // Ends the window on the wall's line.
+  void endOnWall(const ExpansionPass& p, const WallFromEye& w, std::int64_t position) {
+    endWindow(p, w.ax, w.ay, w.bx, w.by, position);
+  }
   double rx(std::uint32_t v) const { return _mesh.x(v) - _ex; }
   double ry(std::uint32_t v) const { return _mesh.y(v) - _ey; }
   ExpansionPass passOf(std::uint32_t triangle, std::uint32_t edge, std::uint32_t low, std::uint32_t high,
@@ -140,12 +153,9 @@ int SightExpansion::wallSide(std::uint32_t t, std::uint32_t e) const {
   for (const std::uint32_t position : _mesh.wallsAlong(t, static_cast<int>(e))) {
     const Wall& wall = _walls[position];
     if (wall.sightFrom(_eye) == WallSight::none) continue;
-    const double ax = wall.a().x() - _ex;
-    const double ay = wall.a().y() - _ey;
-    const double bx = wall.b().x() - _ex;
-    const double by = wall.b().y() - _ey;
-    double cross = ax * by - ay * bx;
-    if ((bx - ax) * dx + (by - ay) * dy < 0) cross = -cross;
+    const WallFromEye w = fromEye(wall);
+    double cross = w.cross();
+    if ((w.bx - w.ax) * dx + (w.by - w.ay) * dy < 0) cross = -cross;
     const int side = cross > 0 ? 1 : cross < 0 ? -1 : 0;
     if (side != 0 && found != 0 && side != found) return 2;
     if (side != 0) found = side;
@@ -220,16 +230,11 @@ bool SightExpansion::advance(ExpansionPass& p) {
   }
   std::uint32_t limited = p.limited;
   if (link & WallTriangulation::linkWalled) {
-    std::int64_t stop = -1;
+    // On a line through the eye a wall is edge-on and hides nothing.
     if (link & WallTriangulation::linkPlainWall) {
-      const Wall& wall = _walls[static_cast<std::size_t>(cell.walls[k])];
-      const double ax = wall.a().x() - _ex;
-      const double ay = wall.a().y() - _ey;
-      const double bx = wall.b().x() - _ex;
-      const double by = wall.b().y() - _ey;
-      // On a line through the eye a wall is edge-on and hides nothing.
-      if (ax * by - ay * bx != 0) {
-        endWindow(p, ax, ay, bx, by, cell.walls[k]);
+      const WallFromEye w = fromEye(_walls[static_cast<std::size_t>(cell.walls[k])]);
+      if (w.cross() != 0) {
+        endOnWall(p, w, cell.walls[k]);
         return false;
       }
     } else {
@@ -237,23 +242,16 @@ bool SightExpansion::advance(ExpansionPass& p) {
       for (const std::uint32_t position : _mesh.wallsAlong(p.triangle, static_cast<int>(k))) {
         const Wall& wall = _walls[position];
         const WallSight sight = wall.sightFrom(_eye);
-        if (sight == WallSight::none) continue;
-        const double ax = wall.a().x() - _ex;
-        const double ay = wall.a().y() - _ey;
-        const double bx = wall.b().x() - _ex;
-        const double by = wall.b().y() - _ey;
-        if (ax * by - ay * bx == 0) continue;
+        if (sight == WallSight::none || fromEye(wall).cross() == 0) continue;
         if (sight == WallSight::normal) {
-          stop = position;
-          break;
+          endOnWall(p, fromEye(wall), position);
+          return false;
         }
         ++limited;
         lastLimited = position;
       }
-      if (stop < 0 && limited >= 2) stop = lastLimited;
-      if (stop >= 0) {
-        const Wall& wall = _walls[static_cast<std::size_t>(stop)];
-        endWindow(p, wall.a().x() - _ex, wall.a().y() - _ey, wall.b().x() - _ex, wall.b().y() - _ey, stop);
+      if (limited >= 2) {
+        endOnWall(p, fromEye(_walls[static_cast<std::size_t>(lastLimited)]), lastLimited);
         return false;
       }
     }
@@ -505,13 +503,13 @@ bool SightExpansion::run(std::vector<double>& corners) {
     const std::size_t i = start + k < n ? start + k : start + k - n;
     const double x = outline[2 * i] + _ex;
     const double y = outline[2 * i + 1] + _ey;
-    if (written != first && nearExpandedCoordinate(written[-2], x) && nearExpandedCoordinate(written[-1], y)) continue;
+    if (written != first && sameCornerCoordinate(written[-2], x) && sameCornerCoordinate(written[-1], y)) continue;
     written[0] = x;
     written[1] = y;
     written += 2;
   }
-  if (written - first >= 4 && nearExpandedCoordinate(first[0], written[-2]) &&
-      nearExpandedCoordinate(first[1], written[-1])) {
+  if (written - first >= 4 && sameCornerCoordinate(first[0], written[-2]) &&
+      sameCornerCoordinate(first[1], written[-1])) {
     written -= 2;
   }
   corners.assign(first, written);

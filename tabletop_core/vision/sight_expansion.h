@@ -6,6 +6,7 @@
 //
 // The outline is then cut to the square round the eye, and the corners run by increasing angle from the
 // one nearest −π, as the sweep gives them.
+#include <cmath>
 #include <vector>
 
 #include "tabletop_core/vision/wall.h"
@@ -13,6 +14,12 @@
 #include "tabletop_core/world_point.h"
 
 namespace tabletop {
+
+// Whether two corner coordinates are one for the polygon: within (|first| + 1) × 1e-9. The sweep and the
+// walk both drop a corner that repeats the one before by this rule.
+inline bool sameCornerCoordinate(double first, double second) {
+  return std::abs(first - second) <= (std::abs(first) + 1) * 1e-9;
+}
 
 // Fills `corners` (x, y pairs in world coordinates; cleared first) with the polygon the eye sees within
 // the square of half-size h. `walls` is the list the triangulation was built from. False, with `corners`

@@ -136,7 +136,7 @@ void sortKeys(Scratch& s, std::size_t count, bool plain) {
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Coordinates as equal as corners need: within (|first| + 1) × 1e-9.
-bool near(double first, double second) { return std::abs(first - second) <= (std::abs(first) + 1) * 1e-9; }
+bool near(double first, double second) { return sameCornerCoordinate(first, second); }
 
 class Sweep {
  public:

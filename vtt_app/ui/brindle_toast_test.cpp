@@ -109,9 +109,8 @@ TEST(BrindleToast, ItsActionRunsOncePerToastThroughTheExit) {
     SCOPED_TRACE(c.name);
     ToastWindow window;
     int runs = 0;
-    QPointer<BrindleToast> toast =
-        BrindleToast::show(window.page, "Token deleted", BrindleToastAction{"Undo", [&] { ++runs; }},
-                           c.away == Away::timedOut ? 200 : -1);
+    QPointer<BrindleToast> toast = BrindleToast::show(
+        window.page, "Token deleted", BrindleToastAction{"Undo", [&] { ++runs; }}, c.away == Away::timedOut ? 200 : -1);
     ASSERT_TRUE(toast);
     QTest::qWait(200);  // fully in
     switch (c.away) {

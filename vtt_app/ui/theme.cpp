@@ -318,7 +318,8 @@ void BrindleStyle::drawSlider(const QStyleOptionSlider& slider, QPainter* painte
   const QRect handle = subControlRect(CC_Slider, &slider, SC_SliderHandle, widget);
   const bool horizontal = slider.orientation == Qt::Horizontal;
   const int inset = (horizontal ? handle.width() : handle.height()) / 2;
-  const QRect along = horizontal ? slider.rect.adjusted(inset, 0, -inset, 0) : slider.rect.adjusted(0, inset, 0, -inset);
+  const QRect along =
+      horizontal ? slider.rect.adjusted(inset, 0, -inset, 0) : slider.rect.adjusted(0, inset, 0, -inset);
   const QRectF track = centredTrack(along, slider.orientation, style.trackHeight);
   const QPointF thumb = QRectF(handle).center();
   // The active part runs from the minimum's end (left or top, unless drawn upside down) to the thumb.

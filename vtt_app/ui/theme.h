@@ -1,9 +1,10 @@
 #pragma once
 // The app's one theme, in one place: the text styles, and the look of Qt's own widgets (text inputs,
 // tooltips, scroll bars, progress bars, sliders, text selection, the icons of their back and close
-// buttons), all built from the palette by role (palette.h). `applyAppTheme` gives Qt's widgets that look through the Qt palette, the app
-// font and `BrindleStyle`. The kit's own controls each take their look from their own style struct (its
-// `standard()` is filled from the palette and these text styles), never from literals.
+// buttons), all built from the palette by role (palette.h). `applyAppTheme` gives Qt's widgets that look
+// through the Qt palette, the app font and `BrindleStyle`. The kit's own controls each take their look from
+// their own style struct (its `standard()` is filled from the palette and these text styles), never from
+// literals.
 #include <QPalette>
 #include <QProxyStyle>
 

@@ -19,10 +19,10 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/licence_registry.h"
-#include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/richtext/brindle_rich_editor.h"
 
 namespace app {
@@ -93,8 +93,7 @@ QColor over(QColor base, QColor top) {
 }
 
 bool closeTo(QColor a, QColor b) {
-  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
-         std::abs(a.blue() - b.blue()) <= 3;
+  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
 }
 
 // A widget of Qt's own, themed, grabbed as it draws itself.
@@ -104,6 +103,22 @@ QImage drawnBy(W* widget, QSize size, const std::function<void(W&)>& set) {
   widget->resize(size);
   set(*widget);
   return widget->grab().toImage();
+}
+
+QImage halfFullBar() {
+  return drawnBy<QProgressBar>(new QProgressBar, {200, 4}, [](QProgressBar& bar) {
+    bar.setTextVisible(false);
+    bar.setRange(0, 100);
+    bar.setValue(50);
+  });
+}
+
+// Blanks, so that nothing but the selection lies over the field's fill.
+QImage selectedField() {
+  return drawnBy<QLineEdit>(new QLineEdit, {240, 36}, [](QLineEdit& field) {
+    field.setText(QString(20, ' '));
+    field.selectAll();
+  });
 }
 
 // A slider drawn by the style with its thumb pointed at, or not, on the page colour.
@@ -141,32 +156,20 @@ TEST(AppTheme, QtsControlsDrawTheThemesValues) {
     QPoint at;
     QColor expected;
   } cases[] = {
-      {"progress indicator, filled half way", [] {
-         return drawnBy<QProgressBar>(new QProgressBar, {200, 4}, [](QProgressBar& bar) {
-           bar.setTextVisible(false);
-           bar.setRange(0, 100);
-           bar.setValue(50);
-         });
-       }, {50, 2}, argb(0xFFB3A893)},
-      {"progress track, beyond the amount", [] {
-         return drawnBy<QProgressBar>(new QProgressBar, {200, 4}, [](QProgressBar& bar) {
-           bar.setTextVisible(false);
-           bar.setRange(0, 100);
-           bar.setValue(50);
-         });
-       }, {150, 2}, argb(0xFF3B332E)},
+      {"progress indicator, filled half way", halfFullBar, {50, 2}, argb(0xFFB3A893)},
+      {"progress track, beyond the amount", halfFullBar, {150, 2}, argb(0xFF3B332E)},
       {"slider active track, before the thumb", [] { return sliderDrawn(false); }, {40, 14}, argb(0xFFB3A893)},
       {"slider inactive track, after the thumb", [] { return sliderDrawn(false); }, {160, 14}, argb(0xFF3B332E)},
       {"slider thumb", [] { return sliderDrawn(false); }, {100, 14}, argb(0xFFE6DCC8)},
       {"no halo round a thumb nobody points at", [] { return sliderDrawn(false); }, {100, 3}, argb(0xFF1C1917)},
-      {"the halo round a pointed-at thumb", [] { return sliderDrawn(true); }, {100, 3},
+      {"the halo round a pointed-at thumb",
+       [] { return sliderDrawn(true); },
+       {100, 3},
        over(argb(0xFF1C1917), argb(0x14FFFFFF))},
-      {"selected text in a field, gold at 35 % over the fill", [] {
-         return drawnBy<QLineEdit>(new QLineEdit, {240, 36}, [](QLineEdit& field) {
-           field.setText(QString(20, ' '));
-           field.selectAll();
-         });
-       }, {20, 18}, over(fieldFill, argb(0x59C9AA71))},
+      {"selected text in a field, gold at 35 % over the fill",
+       selectedField,
+       {20, 18},
+       over(fieldFill, argb(0x59C9AA71))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,8 +6,11 @@
 // command line is itself under test): it then plays that role and answers through its exit code or its
 // standard output.
 #include <windows.h>
+// windows.h first: objbase.h needs its types.
+#include <objbase.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,6 +239,41 @@ void checkConsole() {
   expect(newConsole.ran && newConsole.exitCode == answerYes, "a new console is made where there was none");
 }
 
+void checkComApartment() {
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  {
+    shell::ComApartment com;
+    expect(SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && (type == APTTYPE_MAINSTA || type == APTTYPE_STA),
+           "COM is a single-threaded apartment while the object lives");
+  }
+  expect(CoGetApartmentType(&type, &qualifier) == CO_E_NOTINITIALIZED, "COM is released with the object");
+}
+
+void checkThemeSetting() {
+  constexpr const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  constexpr const wchar_t* value = L"AppsUseLightTheme";
+  // Only where the user has no such setting (a new wine prefix), which the check removes again.
+  if (shell::appsUseLightTheme()) return;
+  struct Case {
+    const char* what;
+    DWORD type;
+    DWORD data;
+    std::optional<bool> light;
+  };
+  const Case cases[] = {
+      {"0 (dark apps)", REG_DWORD, 0, false},
+      {"1 (light apps)", REG_DWORD, 1, true},
+      {"a value of another type", REG_BINARY, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, value, c.type, &c.data, sizeof(c.data));
+    expect(shell::appsUseLightTheme() == c.light, std::string("the theme setting reads ") + c.what);
+  }
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, key, value);
+  expect(!shell::appsUseLightTheme(), "no theme setting reads as none");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,8 +285,8 @@ int main(int argc, char** argv) {
   checkCommandLines();
   checkInstanceMutex();
   checkConsole();
-  { shell::ComApartment com; }
-  (void)shell::appsUseLightTheme();
+  checkComApartment();
+  checkThemeSetting();
   expect(!shell::isThemeChangeMessage(nullptr), "no message is no theme change");
 
   std::printf("%s\n", failures == 0 ? "win32 shell: all checks hold" : "win32 shell: checks failed");

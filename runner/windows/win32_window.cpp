@@ -127,7 +127,8 @@ LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM 
 LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
-      // The native window is going already; the object lets go of it and of the class.
+      // The native window is going already; the object lets go of it and of the class, and the messages
+      // still to come (WM_NCDESTROY) no longer reach an object that may be gone by then.
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       _window = nullptr;
       destroy();

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "platform/windows/windows_shell.h"
+#include "runner/windows/win32_check.h"
 
 namespace shell = platform::windows;
+using runner::win32::expect;
 
 namespace {
 
@@ -25,15 +27,6 @@ constexpr const wchar_t* roleVariable = L"BRINDLE_CHECK_ROLE";
 constexpr DWORD answerYes = 10;
 constexpr DWORD answerNo = 20;
 constexpr DWORD childTimeoutMs = 30000;
-
-int failures = 0;
-
-void expect(bool holds, const std::string& what) {
-  if (holds) return;
-  ++failures;
-  std::printf("FAILED: %s\n", what.c_str());
-  std::fflush(stdout);
-}
 
 // Arguments as "length:bytes" one after the other, so empty ones and any byte show.
 std::string joined(const std::vector<std::string>& arguments) {
@@ -289,6 +282,7 @@ int main(int argc, char** argv) {
   checkThemeSetting();
   expect(!shell::isThemeChangeMessage(nullptr), "no message is no theme change");
 
-  std::printf("%s\n", failures == 0 ? "win32 shell: all checks hold" : "win32 shell: checks failed");
-  return failures == 0 ? 0 : 1;
+  std::printf("%s\n",
+              runner::win32::checkFailures == 0 ? "win32 shell: all checks hold" : "win32 shell: checks failed");
+  return runner::win32::checkFailures == 0 ? 0 : 1;
 }

@@ -11,23 +11,16 @@
 #include <cstring>
 #include <string>
 
+#include "runner/windows/win32_check.h"
 #include "runner/windows/win32_window.h"
 
 namespace win32 = runner::win32;
+using win32::expect;
 
 namespace {
 
 constexpr win32::Point origin{10, 10};
 constexpr win32::Size size{1280, 720};
-
-int failures = 0;
-
-void expect(bool holds, const std::string& what) {
-  if (holds) return;
-  ++failures;
-  std::printf("FAILED: %s\n", what.c_str());
-  std::fflush(stdout);
-}
 
 bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -194,7 +187,7 @@ int main(int argc, char** argv) {
   window.setContentText(
       widen("\n\nBrindlemoor: the Win32 window and its channel \"vtt/window\"\n\n" + channel.transcript()));
 
-  std::printf("%s\n", failures == 0 ? "win32 window: all checks hold" : "win32 window: checks failed");
+  std::printf("%s\n", win32::checkFailures == 0 ? "win32 window: all checks hold" : "win32 window: checks failed");
   std::printf("win32 window: shown until closed\n");
   std::fflush(stdout);
 
@@ -206,7 +199,7 @@ int main(int argc, char** argv) {
   }
   expect(window.handle() == nullptr, "closing the window destroys it");
   DeleteObject(font);
-  const int code = failures == 0 ? static_cast<int>(message.wParam) : 1;
+  const int code = win32::checkFailures == 0 ? static_cast<int>(message.wParam) : 1;
   std::printf("win32 window: closed, exit code %d\n", code);
   return code;
 }

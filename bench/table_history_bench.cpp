@@ -72,8 +72,8 @@ void BM_TableHistoryRecordSteps(benchmark::State& state) {
       details.paths[id] = {a, b};
     }
     details.at = clock->now().plusMicros(100'000LL * step);
-    steps.push_back(UndoEntry::between(TableThings({.tokens = from}), TableThings({.tokens = to}), "Move",
-                                       std::move(details)));
+    steps.push_back(
+        UndoEntry::between(TableThings({.tokens = from}), TableThings({.tokens = to}), "Move", std::move(details)));
   }
   for (auto _ : state) {
     app::TableHistory history(clock);

@@ -82,7 +82,7 @@ void TableHistory::push(std::deque<UndoEntry>& list, const UndoEntry& entry) {
   if (list.size() > maxEntries) list.pop_front();
 }
 
-std::optional<UndoEntry> TableHistory::take(std::string_view sceneId, std::deque<UndoEntry> Lists::* list) {
+std::optional<UndoEntry> TableHistory::take(std::string_view sceneId, std::deque<UndoEntry> Lists::*list) {
   const auto at = _scenes.find(sceneId);
   if (at == _scenes.end() || (at->second.*list).empty()) return std::nullopt;
   UndoEntry taken = std::move((at->second.*list).back());

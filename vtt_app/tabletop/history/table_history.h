@@ -69,7 +69,7 @@ class TableHistory {
 
   const Lists* find(std::string_view sceneId) const;
   static void push(std::deque<UndoEntry>& list, const UndoEntry& entry);
-  std::optional<UndoEntry> take(std::string_view sceneId, std::deque<UndoEntry> Lists::* list);
+  std::optional<UndoEntry> take(std::string_view sceneId, std::deque<UndoEntry> Lists::*list);
   void notify() { _listeners.notify(true); }
 
   std::shared_ptr<platform::Clock> _clock;

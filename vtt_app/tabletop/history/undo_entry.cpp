@@ -112,8 +112,8 @@ bool untouchedKept(const Wall& b, const Wall& a, const Wall& c) {
 }
 bool untouchedKept(const PlacedLight& b, const PlacedLight& a, const PlacedLight& c) {
   return agreesWhereUntouched(b, a, c, &PlacedLight::position, &PlacedLight::bright, &PlacedLight::dim,
-                              &PlacedLight::angle, &PlacedLight::rotation, &PlacedLight::enabled,
-                              &PlacedLight::color, &PlacedLight::animation, &PlacedLight::darkness);
+                              &PlacedLight::angle, &PlacedLight::rotation, &PlacedLight::enabled, &PlacedLight::color,
+                              &PlacedLight::animation, &PlacedLight::darkness);
 }
 bool untouchedKept(const SpawnArea& b, const SpawnArea& a, const SpawnArea& c) {
   return agreesWhereUntouched(b, a, c, &SpawnArea::rect, &SpawnArea::name);
@@ -144,7 +144,8 @@ ChangeMap<TokenModel> tokensSettled(const ChangeMap<TokenModel>& changes, const 
       settled.put(id, ChangePair<TokenModel>(std::nullopt, *confirmed));
     } else {
       const std::vector<TokenField> touched = tabletop::changedTokenFields(*pair.before(), *pair.after());
-      settled.put(id, ChangePair<TokenModel>(pair.before(), tabletop::copyTokenFields(touched, *confirmed, *pair.after())));
+      settled.put(id,
+                  ChangePair<TokenModel>(pair.before(), tabletop::copyTokenFields(touched, *confirmed, *pair.after())));
     }
   }
   return settled;
@@ -162,7 +163,15 @@ bool sameGrid(const GridConfiguration& a, const GridConfiguration& b) {
 
 UndoEntry::UndoEntry(std::string label, UndoChanges changes, UndoDetails details)
     : UndoEntry(std::move(label), base::Shared<UndoChanges>(std::move(changes)),
-                base::Shared<TokenPaths>(std::move(details.paths)), std::move(details.stepOf), details.at) {}
+                base::Shared<TokenPaths>(std::move(details.paths)), std::move(details.stepOf), details.at) {
+  // The flag and the grid are never created or deleted, only changed.
+  const UndoChanges& c = *_changes;
+  if (c.fogEnabled && !(c.fogEnabled->before() && c.fogEnabled->after())) {
+    throw base::ArgumentError("fogEnabled", "needs a before and an after");
+  }
+  if (c.grid && !(c.grid->before() && c.grid->after()))
+    throw base::ArgumentError("grid", "needs a before and an after");
+}
 
 UndoEntry::UndoEntry(std::string label, base::Shared<UndoChanges> changes, base::Shared<TokenPaths> paths,
                      std::optional<std::set<std::string>> stepOf, std::optional<base::Timestamp> at)

@@ -78,6 +78,7 @@ struct UndoPlan;
 
 class UndoEntry {
  public:
+  // Throws base::ArgumentError "fogEnabled" or "grid" "needs a before and an after" for a pair with one side.
   explicit UndoEntry(std::string label, UndoChanges changes = {}, UndoDetails details = {});
 
   // The change from one snapshot to another: a pair for every id whose value differs (in `before`'s order,

@@ -51,9 +51,13 @@ TEST(TableThings, KeepsListOrderAndALaterValueOfARepeatedIdInPlace) {
   EXPECT_FALSE(things.grid());
 }
 
-TEST(ChangePair, NeedsASide) {
+TEST(ChangePair, NeedsASideAndTheFlagAndGridBoth) {
   EXPECT_THAT([] { ChangePair<int>(std::nullopt, std::nullopt); },
               testing_support::throwsArgumentError("A change pair needs a before or an after"));
+  EXPECT_THAT([] { UndoEntry("Fog", {.fogEnabled = ChangePair<bool>(true, std::nullopt)}); },
+              testing_support::throwsArgumentError("fogEnabled", "needs a before and an after"));
+  EXPECT_THAT([] { UndoEntry("Grid", {.grid = ChangePair<GridConfiguration>(std::nullopt, GridConfiguration())}); },
+              testing_support::throwsArgumentError("grid", "needs a before and an after"));
 }
 
 TEST(UndoEntryBetween, PairsEveryDifferenceInBeforeOrderThenNewIds) {
@@ -62,10 +66,8 @@ TEST(UndoEntryBetween, PairsEveryDifferenceInBeforeOrderThenNewIds) {
   const Wall moved("w3", {5, 5}, {6, 6});
   const Wall added("w4", {1, 1}, {2, 2});
   const GridConfiguration grid;
-  const TableThings before({.tokens = {goblin()},
-                            .fog = tabletop::FogModel(false),
-                            .walls = {kept, gone, moved},
-                            .grid = grid});
+  const TableThings before(
+      {.tokens = {goblin()}, .fog = tabletop::FogModel(false), .walls = {kept, gone, moved}, .grid = grid});
   const TableThings after({.tokens = {goblin({}, {170, 100})},
                            .fog = tabletop::FogModel(true),
                            .walls = {added, moved.copyWith({.b = WorldPoint(9, 9)}), kept},
@@ -121,14 +123,13 @@ TEST(UndoEntryThen, JoinsFlagsGridsPathsAndTimes) {
   const GridConfiguration grid;
   const GridConfiguration wide = grid.copyWith({.cellSize = 100});
   const base::Timestamp at = base::Timestamp::fromMillis(1000);
-  const UndoEntry first = UndoEntry::between(TableThings({.fog = tabletop::FogModel(false), .grid = grid}),
-                                             TableThings({.fog = tabletop::FogModel(true), .grid = wide}), "Fog",
-                                             {.at = at});
+  const UndoEntry first =
+      UndoEntry::between(TableThings({.fog = tabletop::FogModel(false), .grid = grid}),
+                         TableThings({.fog = tabletop::FogModel(true), .grid = wide}), "Fog", {.at = at});
   // Fog back off and the grid back (hidden, which is the same grid): both pairs cancel.
-  const UndoEntry back = UndoEntry::between(TableThings({.fog = tabletop::FogModel(true), .grid = wide}),
-                                            TableThings({.fog = tabletop::FogModel(false),
-                                                         .grid = grid.copyWith({.visible = false})}),
-                                            "Fog");
+  const UndoEntry back = UndoEntry::between(
+      TableThings({.fog = tabletop::FogModel(true), .grid = wide}),
+      TableThings({.fog = tabletop::FogModel(false), .grid = grid.copyWith({.visible = false})}), "Fog");
   const UndoEntry cancelled = first.then(back);
   EXPECT_FALSE(cancelled.fogEnabled());
   EXPECT_FALSE(cancelled.grid());
@@ -171,8 +172,7 @@ TEST(UndoEntryRevert, PutsBackOnlyTheFieldsThatStillHoldTheChange) {
        false},
       {"moved again since", base, moved, moved.copyWith({.position = WorldPoint(0, 0)}), std::nullopt, true},
       {"a value no field covers", base, marked, marked, std::nullopt, false},
-      {"a death that cleared conditions", dying, dead, dead, dead.copyWith({.conditions = std::vector{prone}}),
-       false},
+      {"a death that cleared conditions", dying, dead, dead, dead.copyWith({.conditions = std::vector{prone}}), false},
   };
   for (const TokenRevert& c : cases) {
     const UndoEntry entry = UndoEntry::between(TableThings({.tokens = {c.before}}), TableThings({.tokens = {c.after}}),
@@ -208,7 +208,8 @@ TEST(UndoEntryRevert, CreationsAndDeletionsGoBackOnlyWhileUntouched) {
   const Wall w("w1", {0, 0}, {10, 0});
   const TableThings empty;
   const TableThings full({.tokens = {t}, .walls = {w}});
-  const TableThings changed({.tokens = {t.copyWith({.currentHp = 1})}, .walls = {w.copyWith({.sight = tabletop::WallSight::none})}});
+  const TableThings changed(
+      {.tokens = {t.copyWith({.currentHp = 1})}, .walls = {w.copyWith({.sight = tabletop::WallSight::none})}});
 
   const UndoEntry created = UndoEntry::between(empty, full, "Add");
   const UndoPlan removal = created.revert(full);
@@ -232,8 +233,8 @@ TEST(UndoEntryRevert, CreationsAndDeletionsGoBackOnlyWhileUntouched) {
   EXPECT_TRUE(edited.revert(empty).partial) << "changed things gone since";
   const UndoPlan wallBack = edited.revert(changed);
   EXPECT_EQ(*wallBack.entry.walls().find("w1"), ChangePair<Wall>(*changed.walls().find("w1"), w));
-  const TableThings doorAgain({.tokens = {t.copyWith({.currentHp = 1})},
-                               .walls = {w.copyWith({.sight = tabletop::WallSight::limited})}});
+  const TableThings doorAgain(
+      {.tokens = {t.copyWith({.currentHp = 1})}, .walls = {w.copyWith({.sight = tabletop::WallSight::limited})}});
   const UndoPlan wallBlocked = edited.revert(doorAgain);
   EXPECT_TRUE(wallBlocked.partial);
   EXPECT_FALSE(wallBlocked.entry.walls().contains("w1"));
@@ -252,8 +253,9 @@ TEST(UndoEntryRevert, FogFlagAndGridGoBackOnlyWhileAsTheChangeLeftThem) {
   EXPECT_EQ(plan.entry.fogEnabled(), ChangePair<bool>(true, false));
   EXPECT_EQ(plan.entry.grid(), ChangePair<GridConfiguration>(wideHidden, grid));
 
-  for (const TableThings& now : {TableThings({.fog = tabletop::FogModel(false)}),
-                                 TableThings({.fog = tabletop::FogModel(false), .grid = grid.copyWith({.cellSize = 40})})}) {
+  for (const TableThings& now :
+       {TableThings({.fog = tabletop::FogModel(false)}),
+        TableThings({.fog = tabletop::FogModel(false), .grid = grid.copyWith({.cellSize = 40})})}) {
     const UndoPlan refused = entry.revert(now);
     EXPECT_TRUE(refused.partial);
     EXPECT_TRUE(refused.entry.isEmpty());
@@ -281,7 +283,8 @@ TEST(UndoEntryRevert, RestoresRemovedFogRegionsOnlyWhereTheyUndoNobodysFogSince)
   EXPECT_THAT(idsOf(some.entry.fogRegions()), ElementsAre("f2", "f3")) << "the reveal would uncover their hide";
 
   // Edges that only touch meet; a region that works the same way never blocks.
-  const UndoPlan touching = clear.revert(TableThings({.fog = tabletop::FogModel(true, {fogRect("f7", FogOperation::reveal, 300, 320)})}));
+  const UndoPlan touching =
+      clear.revert(TableThings({.fog = tabletop::FogModel(true, {fogRect("f7", FogOperation::reveal, 300, 320)})}));
   EXPECT_TRUE(touching.partial);
   EXPECT_THAT(idsOf(touching.entry.fogRegions()), ElementsAre("f1", "f3"));
 }
@@ -300,13 +303,12 @@ TEST(UndoEntrySettledIn, TakesFromTheConfirmedThingsOnlyWhatTheEditChanged) {
   const Wall addedConfirmed = added.copyWith({.sight = tabletop::WallSight::limited});
   const Wall lost("w4", {3, 3}, {4, 4});
 
-  const UndoEntry entry =
-      UndoEntry::between(TableThings({.tokens = {before}, .walls = {wall, gone}}),
-                         TableThings({.tokens = {sent}, .walls = {sentWall, added, lost}}), "Edit",
-                         {.at = base::Timestamp::fromMillis(5)});
+  const UndoEntry entry = UndoEntry::between(TableThings({.tokens = {before}, .walls = {wall, gone}}),
+                                             TableThings({.tokens = {sent}, .walls = {sentWall, added, lost}}), "Edit",
+                                             {.at = base::Timestamp::fromMillis(5)});
   ASSERT_EQ(entry.walls().size(), 4u);  // w1 changed, w2 deleted, w3 and w4 created
-  const UndoEntry settled = entry.settledIn(
-      TableThings({.tokens = {confirmed}, .walls = {roundedWall, gone, addedConfirmed}}));
+  const UndoEntry settled =
+      entry.settledIn(TableThings({.tokens = {confirmed}, .walls = {roundedWall, gone, addedConfirmed}}));
   EXPECT_EQ(settled.tokens().find("t1")->after(), goblin({}, {175, 100})) << "the position, not their mark";
   EXPECT_EQ(settled.walls().find("w1")->after(), roundedWall) << "only the touched end differs";
   EXPECT_EQ(*settled.walls().find("w2"), *entry.walls().find("w2")) << "a deletion stays";

@@ -23,6 +23,7 @@ struct ApiClient::Connection {
   std::function<void(const ApiProblem&)> onOutdated;
   AppLog* log;
   std::shared_ptr<platform::Clock> clock;
+  std::chrono::milliseconds deadline;
   qint64 maxJsonBytes;
   qint64 maxRawBytes;
 };
@@ -39,6 +40,15 @@ struct Answer {
   int status = 0;
   QByteArray contentType;
   QByteArray body;
+  QString token;  // the bearer token sent, if any
+};
+
+// The end of a whole call, shared by its attempts: once it has passed, the transfer in flight is abandoned
+// and no further attempt starts.
+struct ApiCallDeadline {
+  platform::Timer timer;
+  bool passed = false;
+  std::function<void()> abandon;  // the transfer in flight, if any
 };
 
 // What one exchange gave, taken from the reply while it runs: by the time the call resumes, the reply may
@@ -48,6 +58,7 @@ struct ApiTransfer {
   platform::Timer idle;
   bool finished = false;
   bool timedOut = false;
+  bool pastDeadline = false;
   bool tooLarge = false;
   QVariant status;
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
@@ -70,9 +81,11 @@ struct ApiReplyRelease {
 };
 
 // Runs `reply` to its end: its body read as it arrives and refused past `limit` bytes, and the transfer
-// abandoned after `transferTimeout` without progress.
+// abandoned after `transferTimeout` without progress or once the call's deadline, if any, has passed.
 QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qint64 limit,
-                                                      std::shared_ptr<platform::Clock> clock) {
+                                                      std::shared_ptr<platform::Clock> clock,
+                                                      std::shared_ptr<ApiCallDeadline> deadline,
+                                                      ApiProgress progress) {
   ApiReplyRelease release{started, {}};
   QPointer<QNetworkReply> reply = started;
   auto transfer = std::make_shared<ApiTransfer>();
@@ -131,8 +144,11 @@ QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qi
   }));
   release.connections.push_back(
       QObject::connect(started, &QNetworkReply::uploadProgress, started, [rearm] { rearm(); }));
-  release.connections.push_back(
-      QObject::connect(started, &QNetworkReply::downloadProgress, started, [rearm] { rearm(); }));
+  release.connections.push_back(QObject::connect(started, &QNetworkReply::downloadProgress, started,
+                                                 [rearm, progress](qint64 received, qint64 total) {
+                                                   rearm();
+                                                   if (progress) progress(received, total);
+                                                 }));
   const auto finish = [weak, reply, readSome, takeHeaders] {
     auto held = weak.lock();
     if (!held || held->finished || !reply) return;
@@ -155,10 +171,20 @@ QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qi
     held->errorString = QStringLiteral("the HTTP client was closed");
     held->done->settle(true);
   }));
+  if (deadline) {
+    deadline->abandon = [weak, reply] {
+      auto held = weak.lock();
+      if (!held || held->finished) return;
+      held->timedOut = true;
+      held->pastDeadline = true;
+      if (reply) reply->abort();
+    };
+  }
   rearm();
   // Finished before the connections were made (an immediate failure): take what it gave.
   if (started->isFinished()) finish();
   co_await transfer->done->wait();
+  if (deadline) deadline->abandon = nullptr;
   co_return transfer;
 }
 
@@ -182,14 +208,24 @@ QByteArray encodeBody(const base::Json& body) {
   }
 }
 
+ApiUnreachable pastDeadline(const Connection& core, const QString& described) {
+  core.log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
+  const auto millis = core.deadline.count();
+  const QString limit = millis % 1000 == 0 ? QString::number(millis / 1000) + QStringLiteral(" s")
+                                           : QString::number(millis) + QStringLiteral(" ms");
+  return ApiUnreachable(core.address, QStringLiteral("no whole answer within ") + limit);
+}
+
 QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray method, QUrl url, QString pathTemplate,
-                            std::optional<QByteArray> body, QByteArray accept, bool renew) {
+                            std::optional<QByteArray> body, QByteArray accept, bool renew, QString refused,
+                            std::shared_ptr<ApiCallDeadline> deadline, ApiProgress progress) {
   QNetworkRequest request(url);
   request.setRawHeader("Accept", accept);
   request.setRawHeader("X-VTT-Protocol", "9");
   if (core->clientVersion) request.setRawHeader("X-VTT-Client", core->clientVersion->toUtf8());
+  QString token;
   if (core->accessToken) {
-    const QString token = co_await core->accessToken(renew);
+    token = co_await core->accessToken(renew, refused);
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
   }
   if (body) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -197,6 +233,8 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
   const QString described = QString::fromLatin1(method) + QLatin1Char(' ') + pathTemplate;
+  // The wait for the token counts: a call that got it too late sends nothing.
+  if (deadline && deadline->passed) throw pastDeadline(*core, described);
   if (!core->http) {
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
     throw ApiUnreachable(core->address, QStringLiteral("the HTTP client is closed"));
@@ -205,12 +243,12 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
   // A custom request sends exactly the headers set here: Qt adds a default Content-Type to a bodiless POST.
   QNetworkReply* reply =
       body ? core->http->sendCustomRequest(request, method, *body) : core->http->sendCustomRequest(request, method);
-  const std::shared_ptr<ApiTransfer> transfer = co_await runTransfer(reply, limit, core->clock);
+  const std::shared_ptr<ApiTransfer> transfer = co_await runTransfer(reply, limit, core->clock, deadline, progress);
 
   const int code = transfer->status.isValid() ? transfer->status.toInt() : 0;
   if (transfer->tooLarge && transfer->status.isValid()) {
     // An error status still counts, read without its body; a success cannot be used.
-    if (code >= 400) co_return Answer{code, transfer->contentType, {}};
+    if (code >= 400) co_return Answer{code, transfer->contentType, {}, token};
     throw base::FormatError("The answer to " + described.toStdString() + " is longer than " + std::to_string(limit) +
                             " bytes");
   }
@@ -218,6 +256,7 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
   const bool answered =
       !transfer->timedOut && transfer->status.isValid() && (code >= 400 || transfer->error == QNetworkReply::NoError);
   if (!answered) {
+    if (transfer->pastDeadline) throw pastDeadline(*core, described);
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
     if (transfer->timedOut) {
       throw ApiUnreachable(core->address, QStringLiteral("no answer for %1 s").arg(ApiClient::transferTimeout.count()));
@@ -228,19 +267,31 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
     }
     throw ApiUnreachable(core->address, message.isEmpty() ? QStringLiteral("no answer") : message);
   }
-  co_return Answer{code, transfer->contentType, std::move(transfer->body)};
+  co_return Answer{code, transfer->contentType, std::move(transfer->body), std::move(token)};
 }
 
-// One call: an attempt, one retry with a renewed token after a 401, and the error model.
+// One call: an attempt, one retry with a renewed token after a 401, and the error model. A JSON call ends at
+// its deadline whatever its answer is doing; a file keeps the transfer time-out only.
 QCoro::Task<Answer> call(std::shared_ptr<const Connection> core, QByteArray method, QString path,
-                         std::optional<base::Json> body, QByteArray accept) {
+                         std::optional<base::Json> body, QByteArray accept, ApiProgress progress = {}) {
   const QUrl url = resolveIn(core->address, path);
   const QString pathTemplate = app::pathTemplate(path);
   const std::optional<QByteArray> bytes = body ? std::optional(encodeBody(*body)) : std::nullopt;
 
-  Answer answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, false);
+  std::shared_ptr<ApiCallDeadline> deadline;
+  if (accept == jsonAccept) {
+    deadline = std::make_shared<ApiCallDeadline>();
+    deadline->timer = core->clock->singleShot(core->deadline, [weak = std::weak_ptr(deadline)] {
+      const auto held = weak.lock();
+      if (!held) return;
+      held->passed = true;
+      if (held->abandon) held->abandon();
+    });
+  }
+  Answer answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, false, {}, deadline, progress);
   if (answer.status == 401 && core->accessToken) {
-    answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, true);
+    // The refused token goes along, so a source that has replaced it meanwhile sends the new one at once.
+    answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, true, answer.token, deadline, progress);
   }
   if (answer.status >= 400) {
     ApiProblem problem = ApiProblem::fromResponse(answer.status, answer.contentType, answer.body);
@@ -270,8 +321,8 @@ QCoro::Task<base::Json> callJson(std::shared_ptr<const Connection> core, QByteAr
   }
 }
 
-QCoro::Task<QByteArray> callBytes(std::shared_ptr<const Connection> core, QString path) {
-  const Answer answer = co_await call(core, "GET", path, std::nullopt, anyAccept);
+QCoro::Task<QByteArray> callBytes(std::shared_ptr<const Connection> core, QString path, ApiProgress progress) {
+  const Answer answer = co_await call(core, "GET", path, std::nullopt, anyAccept, std::move(progress));
   co_return answer.body;
 }
 
@@ -290,11 +341,13 @@ ApiClient::ApiClient(QNetworkAccessManager& http, ApiClientOptions options) {
     throw base::ArgumentError("serviceAddress", "must be an http or https address with a host");
   }
   if (options.maxJsonBytes < 0 || options.maxRawBytes < 0) throw base::ArgumentError("maxBytes", "must be >= 0");
+  platform::detail::checkTimerDelay("deadline", options.deadline, true);
   std::shared_ptr<platform::Clock> clock =
       options.clock ? std::move(options.clock) : std::make_shared<platform::SystemClock>();
   _connection = std::make_shared<const Connection>(Connection{
       &http, address, std::move(options.clientVersion), std::move(options.accessToken), std::move(options.onOutdated),
-      options.log ? options.log : &AppLog::shared(), std::move(clock), options.maxJsonBytes, options.maxRawBytes});
+      options.log ? options.log : &AppLog::shared(), std::move(clock), options.deadline, options.maxJsonBytes,
+      options.maxRawBytes});
 }
 
 QCoro::Task<base::Json> ApiClient::get(const QString& path) const { return send("GET", path); }
@@ -318,7 +371,9 @@ QCoro::Task<base::Json> ApiClient::send(const QByteArray& method, const QString&
   return callJson(_connection, method, path, std::move(body));
 }
 
-QCoro::Task<QByteArray> ApiClient::getBytes(const QString& path) const { return callBytes(_connection, path); }
+QCoro::Task<QByteArray> ApiClient::getBytes(const QString& path, ApiProgress onProgress) const {
+  return callBytes(_connection, path, std::move(onProgress));
+}
 
 QUrl ApiClient::resolve(const QString& path) const { return resolveIn(_connection->address, path); }
 

@@ -141,20 +141,18 @@ TEST_F(AuthControllerTest, ALateRestoreNeverUndoesASignOutOrANewSignIn) {
   }
 }
 
+// Starts a GET of every path before waiting for any of them.
+QCoro::Task<> getTogether(std::shared_ptr<ApiClient> client, std::vector<QString> paths) {
+  std::vector<QCoro::Task<base::Json>> calls;
+  for (const QString& path : paths) calls.push_back(client->get(path));
+  for (auto& call : calls) co_await std::move(call);
+}
+
 TEST_F(AuthControllerTest, ConcurrentCallsShareOneRenewal) {
   signInWith(sessionJson("a1", "r1", "2024-01-01T00:00:20Z"));  // expires within the 30 s margin
   service.on("POST", "/api/auth/refresh", Reply::json(sessionJson("a2", "r2")).after(50ms));
   service.on("GET", "/api/me", Reply::json({{"ok", true}}));
-  auto api = container().read(apiClientProvider);
-  auto three = [](std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
-    auto a = client->get("api/me");
-    auto b = client->get("api/me");
-    auto c = client->get("api/me");
-    co_await std::move(a);
-    co_await std::move(b);
-    co_await std::move(c);
-  };
-  await(three(api));
+  await(getTogether(container().read(apiClientProvider), {"api/me", "api/me", "api/me"}));
   EXPECT_EQ(refreshes(), 1u);
   for (const auto& request : service.requests("GET", "/api/me")) {
     EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer a2"));
@@ -275,16 +273,7 @@ TEST_F(AuthControllerTest, TwoCallsRefusedTogetherShareOneRenewal) {
   service.on("GET", "/api/me", refusingA1(0ms));
   service.on("GET", "/api/slow", refusingA1(300ms));
   service.on("GET", "/api/now", refusingA1(0ms));
-  auto api = container().read(apiClientProvider);
-  auto together = [](std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
-    auto a = client->get("api/me");
-    auto b = client->get("api/now");
-    auto c = client->get("api/slow");
-    co_await std::move(a);
-    co_await std::move(b);
-    co_await std::move(c);
-  };
-  await(together(api));
+  await(getTogether(container().read(apiClientProvider), {"api/me", "api/now", "api/slow"}));
   EXPECT_EQ(refreshes(), 1u);
   for (const char* path : {"/api/me", "/api/now", "/api/slow"}) {
     const auto requests = service.requests("GET", path);

@@ -208,7 +208,7 @@ QByteArray encodeBody(const base::Json& body) {
   }
 }
 
-ApiUnreachable pastDeadline(const Connection& core, const QString& described) {
+ApiUnreachable deadlineUnreachable(const Connection& core, const QString& described) {
   core.log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
   const auto millis = core.deadline.count();
   const QString limit = millis % 1000 == 0 ? QString::number(millis / 1000) + QStringLiteral(" s")
@@ -234,7 +234,7 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
 
   const QString described = QString::fromLatin1(method) + QLatin1Char(' ') + pathTemplate;
   // The wait for the token counts: a call that got it too late sends nothing.
-  if (deadline && deadline->passed) throw pastDeadline(*core, described);
+  if (deadline && deadline->passed) throw deadlineUnreachable(*core, described);
   if (!core->http) {
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
     throw ApiUnreachable(core->address, QStringLiteral("the HTTP client is closed"));
@@ -256,7 +256,7 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
   const bool answered =
       !transfer->timedOut && transfer->status.isValid() && (code >= 400 || transfer->error == QNetworkReply::NoError);
   if (!answered) {
-    if (transfer->pastDeadline) throw pastDeadline(*core, described);
+    if (transfer->pastDeadline) throw deadlineUnreachable(*core, described);
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
     if (transfer->timedOut) {
       throw ApiUnreachable(core->address, QStringLiteral("no answer for %1 s").arg(ApiClient::transferTimeout.count()));

@@ -121,7 +121,7 @@ Reply Reply::raw(QByteArray bytes, bool close) {
 Reply Reply::trickle(QByteArray head, QByteArray body, std::chrono::milliseconds every) {
   Reply reply = raw(std::move(head), false);
   reply.trickleEvery = every;
-  reply.trickled = std::move(body);
+  reply.trickledBody = std::move(body);
   return reply;
 }
 
@@ -263,7 +263,7 @@ void TestService::trickle(const Reply& reply, std::shared_ptr<QHttpServerRespond
   socket->flush();
   auto* timer = new QTimer(this);
   auto next = std::make_shared<qsizetype>(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [this, timer, socket, next, bytes = reply.trickled] {
+  QObject::connect(timer, &QTimer::timeout, timer, [this, timer, socket, next, bytes = reply.trickledBody] {
     if (!socket || !socket->isOpen() || *next >= bytes.size()) {
       timer->stop();
       timer->deleteLater();

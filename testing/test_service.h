@@ -69,7 +69,7 @@ struct Reply {
   std::optional<QByteArray> rawAnswer;  // written as it stands instead of an answer
   bool closeAfterRaw = true;            // false: the connection stays open after the raw bytes
   std::chrono::milliseconds trickleEvery{0};  // above 0: the raw bytes, then these go one at a time
-  QByteArray trickled;
+  QByteArray trickledBody;
 
   static Reply json(const base::Json& body, int status = 200);
   // A problem body {"code", "detail"}; an empty detail is left out.

@@ -379,9 +379,9 @@ TEST_F(ApiClientTest, AJsonCallEndsAtItsDeadlineHoweverSlowlyItsAnswerComes) {
 }
 
 TEST_F(ApiClientTest, AFileTakesAsLongAsItKeepsMovingAndReportsItsProgress) {
-  const QByteArray file(60, 'x');
+  const QByteArray file(200, 'x');
   service.on("GET", "/api/file",
-             Reply::trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 60\r\n\r\n", file, 2ms));
+             Reply::trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 200\r\n\r\n", file, 2ms));
   auto clock = std::make_shared<platform::FakeClock>();
   const ApiClient api(http, {.serviceAddress = service.url(), .log = &log, .clock = clock, .deadline = 5s});
   std::vector<std::pair<qint64, qint64>> progress;
@@ -396,12 +396,14 @@ TEST_F(ApiClientTest, AFileTakesAsLongAsItKeepsMovingAndReportsItsProgress) {
   fetch(api.getBytes("api/file", [&](qint64 received, qint64 total) { progress.emplace_back(received, total); }),
         outcome);
   int seconds = 0;
-  for (; seconds < 200 && !*outcome && !HasFatalFailure(); ++seconds) oneByteASecond(service, *clock);
+  for (; service.trickled() < static_cast<std::size_t>(file.size()) && !HasFatalFailure(); ++seconds) {
+    oneByteASecond(service, *clock);
+  }
   ASSERT_TRUE(testing_support::waitUntil([&] { return outcome->has_value(); }));
   EXPECT_EQ(**outcome, file);
   EXPECT_GT(seconds, 30) << "past the JSON deadline and the transfer time-out alike";
   ASSERT_FALSE(progress.empty());
-  EXPECT_EQ(progress.back(), (std::pair<qint64, qint64>(60, 60)));
+  EXPECT_EQ(progress.back(), (std::pair<qint64, qint64>(200, 200)));
 }
 
 TEST_F(ApiClientTest, ACallWhoseHttpClientIsDestroyedFailsAtOnce) {

@@ -2,13 +2,11 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <string_view>
-#include <vector>
 
 #include "base/errors.h"
 #include "base/json_parse.h"
-#include "platform/state/completion.h"
+#include "vtt_app/api/http_transfer.h"
 #include "vtt_app/app/app_version.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_protocol/envelope.h"
@@ -43,150 +41,8 @@ struct Answer {
   QString token;  // the bearer token sent, if any
 };
 
-// The end of a whole call, shared by its attempts: once it has passed, the transfer in flight is abandoned
-// and no further attempt starts.
-struct ApiCallDeadline {
-  platform::Timer timer;
-  bool passed = false;
-  std::function<void()> abandon;  // the transfer in flight, if any
-};
-
-// What one exchange gave, taken from the reply while it runs: by the time the call resumes, the reply may
-// be gone with its HTTP client.
-struct ApiTransfer {
-  std::shared_ptr<platform::Completion<bool>> done = std::make_shared<platform::Completion<bool>>();
-  platform::Timer idle;
-  bool finished = false;
-  bool timedOut = false;
-  bool pastDeadline = false;
-  bool tooLarge = false;
-  QVariant status;
-  QNetworkReply::NetworkError error = QNetworkReply::NoError;
-  QString errorString;
-  QByteArray contentType;
-  QByteArray body;
-};
-
-// Deletes the reply, if it is still there, once the call is done with it.
-struct ApiReplyRelease {
-  QPointer<QNetworkReply> reply;
-  std::vector<QMetaObject::Connection> connections;  // ours only: Qt's own stay
-  ~ApiReplyRelease() {
-    for (const QMetaObject::Connection& connection : connections) QObject::disconnect(connection);
-    if (reply) {
-      if (!reply->isFinished()) reply->abort();
-      reply->deleteLater();
-    }
-  }
-};
-
-// Runs `reply` to its end: its body read as it arrives and refused past `limit` bytes, and the transfer
-// abandoned after `transferTimeout` without progress or once the call's deadline, if any, has passed.
-QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qint64 limit,
-                                                      std::shared_ptr<platform::Clock> clock,
-                                                      std::shared_ptr<ApiCallDeadline> deadline,
-                                                      ApiProgress progress) {
-  ApiReplyRelease release{started, {}};
-  QPointer<QNetworkReply> reply = started;
-  auto transfer = std::make_shared<ApiTransfer>();
-  std::weak_ptr<ApiTransfer> weak = transfer;
-
-  const auto refuse = [weak, reply] {
-    auto held = weak.lock();
-    if (!held || held->finished) return;
-    if (held->tooLarge) return;
-    held->tooLarge = true;
-    held->body.clear();
-    // Not from inside the reply's own signal: Qt's reply reports its error twice then, corrupting itself.
-    if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-  };
-  const auto rearm = [weak, reply, clock] {
-    auto held = weak.lock();
-    if (!held || held->finished) return;
-    held->idle = clock->singleShot(ApiClient::transferTimeout, [weak, reply] {
-      auto timing = weak.lock();
-      if (!timing || timing->finished) return;
-      timing->timedOut = true;
-      if (reply) reply->abort();
-    });
-  };
-  const auto readSome = [weak, reply, limit, refuse] {
-    auto held = weak.lock();
-    if (!held || held->tooLarge || !reply || !reply->isOpen()) return;
-    const QByteArray chunk = reply->readAll();
-    if (held->body.size() + chunk.size() > limit) {
-      refuse();
-      return;
-    }
-    held->body += chunk;
-  };
-
-  // What the headers say is kept as they come: an aborted reply may not say it any more.
-  const auto takeHeaders = [weak, reply] {
-    auto held = weak.lock();
-    if (!held || !reply) return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return;
-    held->status = status;
-    held->contentType = reply->rawHeader("Content-Type");
-  };
-
-  release.connections.push_back(
-      QObject::connect(started, &QNetworkReply::metaDataChanged, started, [reply, limit, refuse, takeHeaders] {
-        if (!reply) return;
-        takeHeaders();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit) refuse();
-      }));
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::readyRead, started, [readSome, rearm] {
-    rearm();
-    readSome();
-  }));
-  release.connections.push_back(
-      QObject::connect(started, &QNetworkReply::uploadProgress, started, [rearm] { rearm(); }));
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::downloadProgress, started,
-                                                 [rearm, progress](qint64 received, qint64 total) {
-                                                   rearm();
-                                                   if (progress) progress(received, total);
-                                                 }));
-  const auto finish = [weak, reply, readSome, takeHeaders] {
-    auto held = weak.lock();
-    if (!held || held->finished || !reply) return;
-    takeHeaders();
-    readSome();
-    held->finished = true;
-    held->idle.cancel();
-    held->error = reply->error();
-    held->errorString = reply->errorString();
-    held->done->settle(true);
-  };
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
-  // The HTTP client was destroyed with the reply in flight: no finished signal follows.
-  release.connections.push_back(QObject::connect(started, &QObject::destroyed, [weak] {
-    auto held = weak.lock();
-    if (!held || held->finished) return;
-    held->finished = true;
-    held->idle.cancel();
-    held->error = QNetworkReply::OperationCanceledError;
-    held->errorString = QStringLiteral("the HTTP client was closed");
-    held->done->settle(true);
-  }));
-  if (deadline) {
-    deadline->abandon = [weak, reply] {
-      auto held = weak.lock();
-      if (!held || held->finished) return;
-      held->timedOut = true;
-      held->pastDeadline = true;
-      if (reply) reply->abort();
-    };
-  }
-  rearm();
-  // Finished before the connections were made (an immediate failure): take what it gave.
-  if (started->isFinished()) finish();
-  co_await transfer->done->wait();
-  if (deadline) deadline->abandon = nullptr;
-  co_return transfer;
-}
+// What ends a call once its deadline has passed.
+struct ApiCallPastDeadline {};
 
 QUrl resolveIn(const QUrl& address, const QString& path) {
   const QUrl relative(path);
@@ -218,7 +74,7 @@ ApiUnreachable deadlineUnreachable(const Connection& core, const QString& descri
 
 QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray method, QUrl url, QString pathTemplate,
                             std::optional<QByteArray> body, QByteArray accept, bool renew, QString refused,
-                            std::shared_ptr<ApiCallDeadline> deadline, ApiProgress progress) {
+                            std::shared_ptr<HttpTransferStop> deadline, ApiProgress progress) {
   QNetworkRequest request(url);
   request.setRawHeader("Accept", accept);
   request.setRawHeader("X-VTT-Protocol", "9");
@@ -234,7 +90,7 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
 
   const QString described = QString::fromLatin1(method) + QLatin1Char(' ') + pathTemplate;
   // The wait for the token counts: a call that got it too late sends nothing.
-  if (deadline && deadline->passed) throw deadlineUnreachable(*core, described);
+  if (deadline && deadline->failure()) throw deadlineUnreachable(*core, described);
   if (!core->http) {
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
     throw ApiUnreachable(core->address, QStringLiteral("the HTTP client is closed"));
@@ -243,31 +99,37 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
   // A custom request sends exactly the headers set here: Qt adds a default Content-Type to a bodiless POST.
   QNetworkReply* reply =
       body ? core->http->sendCustomRequest(request, method, *body) : core->http->sendCustomRequest(request, method);
-  const std::shared_ptr<ApiTransfer> transfer = co_await runTransfer(reply, limit, core->clock, deadline, progress);
+  // Built outside the co_await: g++ 12 miscompiles braced temporaries inside one.
+  HttpTransferOptions options{.maxBytes = limit,
+                              .idleLimit = ApiClient::transferTimeout,
+                              .clock = core->clock,
+                              .onProgress = std::move(progress),
+                              .stop = deadline};
+  HttpOutcome transfer = co_await runHttpTransfer(reply, std::move(options));
 
-  const int code = transfer->status.isValid() ? transfer->status.toInt() : 0;
-  if (transfer->tooLarge && transfer->status.isValid()) {
+  const int code = transfer.status.isValid() ? transfer.status.toInt() : 0;
+  if (transfer.end == HttpEnd::tooLarge && transfer.status.isValid()) {
     // An error status still counts, read without its body; a success cannot be used.
-    if (code >= 400) co_return Answer{code, transfer->contentType, {}, token};
+    if (code >= 400) co_return Answer{code, transfer.contentType, {}, token};
     throw base::FormatError("The answer to " + described.toStdString() + " is longer than " + std::to_string(limit) +
                             " bytes");
   }
   // An error status is an answer; any other failure (no status, a broken body, a refused redirect) is none.
-  const bool answered =
-      !transfer->timedOut && transfer->status.isValid() && (code >= 400 || transfer->error == QNetworkReply::NoError);
+  const bool answered = transfer.end == HttpEnd::finished && transfer.status.isValid() &&
+                        (code >= 400 || transfer.error == QNetworkReply::NoError);
   if (!answered) {
-    if (transfer->pastDeadline) throw deadlineUnreachable(*core, described);
+    if (transfer.end == HttpEnd::failed) throw deadlineUnreachable(*core, described);
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
-    if (transfer->timedOut) {
+    if (transfer.end == HttpEnd::idle) {
       throw ApiUnreachable(core->address, QStringLiteral("no answer for %1 s").arg(ApiClient::transferTimeout.count()));
     }
-    QString message = transfer->errorString;
+    QString message = transfer.errorString;
     for (const QString& form : {url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString()}) {
       message.replace(form, pathTemplate);
     }
     throw ApiUnreachable(core->address, message.isEmpty() ? QStringLiteral("no answer") : message);
   }
-  co_return Answer{code, transfer->contentType, std::move(transfer->body), std::move(token)};
+  co_return Answer{code, transfer.contentType, std::move(transfer.body), std::move(token)};
 }
 
 // One call: an attempt, one retry with a renewed token after a 401, and the error model. A JSON call ends at
@@ -278,14 +140,12 @@ QCoro::Task<Answer> call(std::shared_ptr<const Connection> core, QByteArray meth
   const QString pathTemplate = app::pathTemplate(path);
   const std::optional<QByteArray> bytes = body ? std::optional(encodeBody(*body)) : std::nullopt;
 
-  std::shared_ptr<ApiCallDeadline> deadline;
+  std::shared_ptr<HttpTransferStop> deadline;
+  platform::Timer deadlineTimer;
   if (accept == jsonAccept) {
-    deadline = std::make_shared<ApiCallDeadline>();
-    deadline->timer = core->clock->singleShot(core->deadline, [weak = std::weak_ptr(deadline)] {
-      const auto held = weak.lock();
-      if (!held) return;
-      held->passed = true;
-      if (held->abandon) held->abandon();
+    deadline = std::make_shared<HttpTransferStop>();
+    deadlineTimer = core->clock->singleShot(core->deadline, [weak = std::weak_ptr(deadline)] {
+      if (const auto held = weak.lock()) held->stop(std::make_exception_ptr(ApiCallPastDeadline{}));
     });
   }
   Answer answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, false, {}, deadline, progress);

@@ -2,14 +2,11 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QStandardPaths>
 #include <string_view>
-#include <vector>
 
 #include "base/errors.h"
 #include "base/json_parse.h"
-#include "platform/state/completion.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/api/http_transfer.h"
 #include "vtt_app/app/app_version.h"

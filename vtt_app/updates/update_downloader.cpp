@@ -6,14 +6,12 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "platform/state/completion.h"
 #include "vtt_app/api/http_transfer.h"
 #include "vtt_app/updates/update_reply.h"
 

@@ -38,7 +38,18 @@ std::shared_ptr<WallIndex> SceneWalls::index(const WallList& walls, double cellS
   if (found != c.entries.end() && !found->second.list.expired() && found->second.cellSize == cellSize) {
     return found->second.index;
   }
-  auto index = std::make_shared<WallIndex>(*walls, 4 * cellSize);
+  // An edit that left every wall where it was (a door opened or closed) makes the new index from an older
+  // one of the same shape, which keeps its buckets, crossings and triangulation. The older list may be
+  // gone already: its entry stays until this miss drops it.
+  const WallIndex* previous = nullptr;
+  for (const auto& [key, entry] : c.entries) {
+    if (entry.cellSize == cellSize && entry.index->sameGeometry(*walls)) {
+      previous = entry.index.get();
+      break;
+    }
+  }
+  auto index = previous ? std::make_shared<WallIndex>(*walls, 4 * cellSize, *previous)
+                        : std::make_shared<WallIndex>(*walls, 4 * cellSize);
   c.dropExpired();
   c.entries.insert_or_assign(walls.identity(), Entry{walls.weak(), cellSize, index});
   return index;

@@ -141,9 +141,26 @@ std::uint64_t meshHilbertKey(std::uint32_t x, std::uint32_t y) {
   return d;
 }
 
-bool meshTakesPart(const Wall& wall) { return wall.sight() != WallSight::none && !wall.isOpenDoor(); }
-
 }  // namespace
+
+bool WallTriangulation::takesPart(const Wall& wall) { return wall.sight() != WallSight::none; }
+
+bool WallTriangulation::plainWall(const Wall& wall) {
+  return wall.sight() == WallSight::normal && wall.direction() == WallDirection::both && wall.door() == DoorType::none;
+}
+
+bool WallTriangulation::serves(std::span<const Wall> before, std::span<const Wall> after) {
+  if (before.size() != after.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const Wall& was = before[i];
+    const Wall& now = after[i];
+    if (was.a() != now.a() || was.b() != now.b() || takesPart(was) != takesPart(now) ||
+        plainWall(was) != plainWall(now)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // Builds the triangulation in place: the frame's two triangles, then every wall end by incremental
 // Delaunay insertion, then every wall as a chain of edges (splitting walled edges where walls cross),
@@ -799,7 +816,7 @@ struct WallTriangulation::Builder {
     const double tolerance = 1e-9 * std::max(frame.width(), frame.height());
     std::size_t chained = 0;
     for (std::uint32_t w = 0; w < walls.size(); ++w) {
-      if (!meshTakesPart(walls[w])) continue;
+      if (!takesPart(walls[w])) continue;
       const Wall& wall = walls[w];
       const double dx = wall.b().x() - wall.a().x();
       const double dy = wall.b().y() - wall.a().y();
@@ -843,7 +860,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   };
   std::vector<End> ends;
   for (std::uint32_t w = 0; w < walls.size(); ++w) {
-    if (!meshTakesPart(walls[w])) continue;
+    if (!takesPart(walls[w])) continue;
     for (const WorldPoint p : {walls[w].a(), walls[w].b()}) {
       if (!frame.contains(p)) return std::nullopt;
       ends.push_back({p.x(), p.y(), 2 * w + (p == walls[w].a() ? 0u : 1u)});
@@ -904,7 +921,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   }
 
   for (std::uint32_t w = 0; w < walls.size(); ++w) {
-    if (!meshTakesPart(walls[w])) continue;
+    if (!takesPart(walls[w])) continue;
     if (!builder.insertWall(w, endA[w], endB[w]) || builder.budget < 0) return std::nullopt;
   }
   for (std::uint32_t code = 0; code < mesh._neighbours.size(); ++code) {
@@ -938,13 +955,7 @@ void WallTriangulation::pack(std::span<const Wall> walls) {
       }
       std::int32_t link = 16 * across + neighbourEdge(t, i);
       if (!along.empty()) link += linkWalled;
-      if (along.size() == 1) {
-        const Wall& wall = walls[along.front()];
-        if (wall.sight() == WallSight::normal && wall.direction() == WallDirection::both &&
-            wall.door() == DoorType::none) {
-          link += linkPlainWall;
-        }
-      }
+      if (along.size() == 1 && plainWall(walls[along.front()])) link += linkPlainWall;
       cell.links[i] = link;
     }
   }

@@ -21,7 +21,7 @@ namespace {
 
 Wall wallOf(WorldPoint a, WorldPoint b, WallTraits traits = {}) { return Wall("w", a, b, traits); }
 
-bool takingPart(const Wall& wall) { return wall.sight() != WallSight::none && !wall.isOpenDoor(); }
+bool takingPart(const Wall& wall) { return wall.sight() != WallSight::none; }
 
 double turn(WorldPoint a, WorldPoint b, WorldPoint c) {
   return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
@@ -335,18 +335,51 @@ TEST(WallTriangulation, OverlappingCollinearWallsShareEdges) {
   EXPECT_EQ(between(10, 15), (std::vector<std::uint32_t>{2}));
 }
 
-TEST(WallTriangulation, WallsThatNeverStopSightTakeNoPart) {
+TEST(WallTriangulation, WallsWithoutSightTakeNoPartAndDoorsTakePartOpenOrShut) {
   const std::vector<Wall> walls = {
       wallOf({0, 0}, {10, 0}),
       wallOf({3, -5}, {3, 5}, {.sight = WallSight::none}),
       wallOf({6, -5}, {6, 5}, {.door = DoorType::door, .doorState = DoorState::open}),
-      wallOf({8, -5}, {8, 5}, {.door = DoorType::door, .doorState = DoorState::closed}),
+      wallOf({8, -5}, {8, 5}, {.door = DoorType::secret, .doorState = DoorState::closed}),
   };
   const WallTriangulation mesh = soundMesh(walls);
-  // The closed door crosses the wall at (8, 0); nothing is at 3 or 6.
-  EXPECT_EQ(mesh.vertexCount(), 4u + 2u + 2u + 1u);
-  EXPECT_EQ(wallsBetween(mesh, {0, 0}, {8, 0}), std::vector<std::uint32_t>{0});
+  // Both doors cross the wall, at (6, 0) and (8, 0); nothing is at 3.
+  EXPECT_EQ(mesh.vertexCount(), 4u + 2u + 2u + 2u + 2u);
+  EXPECT_EQ(wallsBetween(mesh, {0, 0}, {6, 0}), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(wallsBetween(mesh, {6, 0}, {6, 5}), std::vector<std::uint32_t>{2});
   EXPECT_EQ(wallsBetween(mesh, {8, 0}, {8, 5}), std::vector<std::uint32_t>{3});
+}
+
+// A mesh serves another list exactly when that list would build it: the same ends, the same walls taking
+// part, the same plain walls. What a door is doing, and a wall's side when it is no plain wall anyway, do
+// not count.
+TEST(WallTriangulation, ServesTheListsThatWouldBuildIt) {
+  const std::vector<Wall> walls = {
+      wallOf({0, 0}, {10, 0}),
+      wallOf({0, 5}, {10, 5}, {.door = DoorType::door}),
+      wallOf({0, 9}, {10, 9}, {.sight = WallSight::limited}),
+  };
+  auto changed = [&](std::size_t at, const WallChanges& changes) {
+    std::vector<Wall> copy = walls;
+    copy[at] = copy[at].copyWith(changes);
+    return copy;
+  };
+  for (const auto& [after, serves] : std::vector<std::pair<std::vector<Wall>, bool>>{
+           {walls, true},
+           {changed(1, {.doorState = DoorState::open}), true},
+           {changed(1, {.doorState = DoorState::locked}), true},
+           {changed(1, {.door = DoorType::secret}), true},
+           {changed(1, {.move = WallMove::none}), true},
+           {changed(2, {.direction = WallDirection::left}), true},
+           {changed(1, {.door = DoorType::none}), false},  // now a plain wall
+           {changed(0, {.direction = WallDirection::right}), false},
+           {changed(0, {.sight = WallSight::limited}), false},
+           {changed(2, {.sight = WallSight::none}), false},
+           {changed(0, {.b = WorldPoint(10, 0.5)}), false},
+           {std::vector<Wall>(walls.begin(), walls.end() - 1), false},
+       }) {
+    EXPECT_EQ(WallTriangulation::serves(walls, after), serves);
+  }
 }
 
 // Random segments: many proper crossings in general position; segments between the points of a small
@@ -445,9 +478,9 @@ TEST(WallTriangulation, WallIndexMakesItOnceAndOnlyWithWalls) {
   EXPECT_EQ(unsoundness(*mesh, walls), "");
   // The frame: the extent (0..400) grown by max(4 × 400, 64 × 280) on every side.
   EXPECT_EQ(mesh->frame(), WorldRect::fromLTRB(-17920, -17920, 18320, 18320));
+  // A copy holds the same walls and shares the mesh.
   WallIndex copy = index;
-  ASSERT_NE(copy.triangulation(), nullptr);
-  EXPECT_NE(copy.triangulation(), mesh);
+  EXPECT_EQ(copy.triangulation(), mesh);
 }
 
 }  // namespace

@@ -500,61 +500,82 @@ TEST(VisibilityPolygon, DoorStatesGiveTheirExactCorners) {
   }
 }
 
-// Random edits of the dungeon, each made from the index before it: doors opened, shut, locked and made
-// secret, walls made limited or one-sided, a wall moved now and then. Every index made from the one
-// before gives bit for bit the polygons of an index built afresh, and it keeps the triangulation unless
-// the edit changed which walls it holds or which are plain.
+// Random edits of the dungeon, each index made from the one before it: doors opened, shut, locked and
+// made secret, walls made limited or one-sided, and one wall moved, added or taken away. Where the walls
+// stay put the index keeps the triangulation unless the edit changed which walls it holds or which are
+// plain, and gives bit for bit the polygons of an index built afresh; where one wall moved, came or went
+// the triangulation is edited, and gives the same polygons as a build.
 TEST(VisibilityPolygon, IndexesMadeFromTheOneBeforeGiveAFreshIndexsPolygons) {
   const BenchmarkDungeon dungeon = BenchmarkDungeon::generate();
   std::vector<Wall> walls = *dungeon.walls();
-  std::vector<std::size_t> doors;
-  for (std::size_t i = 0; i < walls.size(); ++i) {
-    if (walls[i].door() != DoorType::none) doors.push_back(i);
+  std::vector<std::string> doors;
+  for (const Wall& w : walls) {
+    if (w.door() != DoorType::none) doors.push_back(w.id());
   }
   ASSERT_FALSE(doors.empty());
   std::mt19937 random(59);
-  std::uniform_int_distribution<std::size_t> pickDoor(0, doors.size() - 1);
-  std::uniform_int_distribution<std::size_t> pickWall(0, walls.size() - 1);
   std::uniform_real_distribution<double> place(0, 8192);
+  std::uniform_real_distribution<double> shift(-150, 150);
   std::vector<WorldPoint> eyes;
   for (const BenchmarkViewer& viewer : dungeon.viewers()) eyes.push_back(viewer.position);
-  for (int i = 0; i < 24; ++i) eyes.emplace_back(place(random), place(random));
+  for (int i = 0; i < 16; ++i) eyes.emplace_back(place(random), place(random));
   auto index = std::make_unique<WallIndex>(walls, 280);
   index->triangulation();
   int kept = 0;
-  for (int edit = 0; edit < 40; ++edit) {
+  int edited = 0;
+  for (int edit = 0; edit < 60; ++edit) {
     SCOPED_TRACE(edit);
-    const int kind = static_cast<int>(random() % 10);
-    Wall& door = walls[doors[pickDoor(random)]];
+    const int kind = static_cast<int>(random() % 12);
+    auto pick = [&] { return static_cast<std::size_t>(random() % walls.size()); };
+    const auto door = std::ranges::find(walls, doors[random() % doors.size()], &Wall::id);
     const DoorState states[] = {DoorState::open, DoorState::closed, DoorState::locked};
-    if (kind < 6) door = door.copyWith({.doorState = states[random() % 3]});
-    if (kind == 6) door = door.copyWith({.door = door.door() == DoorType::door ? DoorType::secret : DoorType::door});
-    if (kind == 7) {
-      Wall& other = walls[pickWall(random)];
+    if (kind < 4 && door != walls.end()) *door = door->copyWith({.doorState = states[random() % 3]});
+    if (kind == 4 && door != walls.end()) {
+      *door = door->copyWith({.door = door->door() == DoorType::door ? DoorType::secret : DoorType::door});
+    }
+    if (kind == 5) {
+      Wall& other = walls[pick()];
       other = other.copyWith({.sight = random() % 2 ? WallSight::limited : WallSight::normal,
                               .direction = random() % 2 ? WallDirection::left : WallDirection::both});
     }
-    if (kind >= 8) {
-      Wall& other = walls[pickWall(random)];
-      other = other.copyWith({.b = other.b() + WorldOffset(7, -3)});
+    if (kind == 6 || kind == 7) {  // a wall dragged by one end or whole
+      Wall& other = walls[pick()];
+      const WorldOffset by(shift(random), shift(random));
+      const WorldPoint a = kind == 7 ? other.a() + by : other.a();
+      if (a != other.b() + by) other = other.copyWith({.a = a, .b = other.b() + by});
     }
+    if (kind == 8 || kind == 9) {
+      const WorldPoint a(place(random), place(random));
+      walls.insert(walls.begin() + static_cast<std::ptrdiff_t>(pick()),
+                   Wall("new" + std::to_string(edit), a, a + WorldOffset(shift(random), shift(random) + 400)));
+    }
+    if (kind >= 10) walls.erase(walls.begin() + static_cast<std::ptrdiff_t>(pick()));
     const bool serves = WallTriangulation::serves(index->walls(), walls);
+    const bool stayed = index->sameGeometry(walls);
+    const bool editable = index->triangulation()->edited(index->walls(), walls).has_value();
     auto next = std::make_unique<WallIndex>(walls, 280, *index);
     WallIndex fresh(walls, 280);
     EXPECT_EQ(next->crossings(), fresh.crossings());
     EXPECT_EQ(next->query(*fresh.extent()).size(), fresh.query(*fresh.extent()).size());
     EXPECT_EQ(next->triangulation() == index->triangulation(), serves);
     kept += serves ? 1 : 0;
+    edited += !stayed && editable ? 1 : 0;
+    EXPECT_TRUE(stayed || editable);
     for (const WorldPoint eye : eyes) {
       for (const double radius : {560.0, 12000.0}) {
-        ASSERT_EQ(VisibilityPolygon::compute(eye, *next, radius).points(),
-                  VisibilityPolygon::compute(eye, fresh, radius).points())
-            << eye << " radius " << radius;
+        const VisibilityPolygon sight = VisibilityPolygon::compute(eye, *next, radius);
+        const VisibilityPolygon built = VisibilityPolygon::compute(eye, fresh, radius);
+        if (stayed) {
+          ASSERT_EQ(sight.points(), built.points()) << eye << " radius " << radius;
+        } else {
+          ASSERT_TRUE(samePolygon(sight, built)) << eye << " radius " << radius;
+        }
       }
     }
     index = std::move(next);
   }
-  EXPECT_GT(kept, 20);
+  EXPECT_GT(kept, 15);
+  EXPECT_GT(edited, 15);
 }
 
 // An eye a hair off a lattice line, next to a wall corner: the walls meeting there come into view at

@@ -49,8 +49,13 @@ WallIndex::WallIndex(std::span<const Wall> walls, double bucketSize, const WallI
   if (!std::isfinite(bucketSize) || bucketSize <= 0) {
     throw base::ArgumentError("bucketSize", "must be > 0", base::formatNumber(bucketSize));
   }
-  if (bucketSize != previous._bucketSize || !previous.sameGeometry(walls)) {
+  if (bucketSize != previous._bucketSize) {
     build();
+    return;
+  }
+  if (!previous.sameGeometry(walls)) {
+    build();
+    editTriangulation(previous);
     return;
   }
   // Where walls lie is all the buckets and crossings depend on.
@@ -64,7 +69,25 @@ WallIndex::WallIndex(std::span<const Wall> walls, double bucketSize, const WallI
   _extent = previous._extent;
   _extentBuckets = previous._extentBuckets;
   _crossings = previous._crossings;
-  if (WallTriangulation::serves(previous._walls, _walls)) _triangulation = previous._triangulation;
+  if (WallTriangulation::serves(previous._walls, _walls)) {
+    _triangulation = previous._triangulation;
+  } else {
+    editTriangulation(previous);
+  }
+}
+
+void WallIndex::editTriangulation(const WallIndex& previous) {
+  std::shared_ptr<const WallTriangulation> before;
+  {
+    const std::lock_guard lock(previous._triangulation->lock);
+    before = previous._triangulation->mesh;
+  }
+  // An index whose walls were never triangulated leaves it to the first far eye.
+  if (!before) return;
+  std::optional<WallTriangulation> after = before->edited(previous._walls, _walls);
+  if (!after) return;
+  _triangulation->mesh = std::make_shared<const WallTriangulation>(std::move(*after));
+  _triangulation->made = true;
 }
 
 bool WallIndex::sameGeometry(std::span<const Wall> walls) const {

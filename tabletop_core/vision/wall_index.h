@@ -55,12 +55,13 @@ class WallIndex {
 
   // Throws base::ArgumentError "bucketSize" "must be > 0" for a size that is not finite or not above 0.
   WallIndex(std::span<const Wall> walls, double bucketSize);
-  // The index of `walls` made from `previous`, an index of an earlier version of the list. When the walls
-  // lie where they lay (`sameGeometry`) and the bucket size is the same, the buckets and crossings are
-  // copied rather than found again, and the triangulation is shared while it serves the new walls
-  // (`WallTriangulation::serves`): opening or closing a door rebuilds nothing. Otherwise this is
-  // `WallIndex(walls, bucketSize)`. `previous` may be in use on another thread: only what it never
-  // changes after construction is read.
+  // The index of `walls` made from `previous`, an index of an earlier version of the list with the same
+  // bucket size (otherwise this is `WallIndex(walls, bucketSize)`). When the walls lie where they lay
+  // (`sameGeometry`), the buckets and crossings are copied rather than found again, and the triangulation
+  // is shared while it serves the new walls (`WallTriangulation::serves`): opening or closing a door
+  // rebuilds nothing. When one wall moved, came or went, the previous triangulation, if it was made, is
+  // edited (`WallTriangulation::edited`) instead of built again, within its frame. `previous` may be in
+  // use on another thread: only what it never changes after construction is read.
   WallIndex(std::span<const Wall> walls, double bucketSize, const WallIndex& previous);
 
   // Whether the list holds as many walls as this index, each with the same ends in the same place.
@@ -139,6 +140,8 @@ class WallIndex {
   void build();
   void buildDenseSlots();
   std::shared_ptr<const WallTriangulation> makeTriangulation() const;
+  // Takes the previous index's triangulation, when made, edited for these walls.
+  void editTriangulation(const WallIndex& previous);
   void findCrossings(const std::vector<std::uint32_t>& slotStart, const std::vector<std::uint32_t>& slots);
 
   double _bucketSize;

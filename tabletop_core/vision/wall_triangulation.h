@@ -40,6 +40,14 @@ class WallTriangulation {
   // closed or locked and limited walls made one-sided keep the mesh.
   static bool serves(std::span<const Wall> before, std::span<const Wall> after);
 
+  // The mesh `after` needs, made from this mesh of `before` without a new build, when `after` is `before`
+  // with one wall moved, changed in whether it takes part or is plain, added or taken away (the others
+  // keeping their order): the wall's old edges are freed, its new ones laid, and the free edges flipped
+  // until the whole is constrained Delaunay again. The vertices of walls taken away stay. None when the
+  // lists differ otherwise, the new wall leaves the frame, spare vertices have grown to a quarter of
+  // all, or the result fails the checks a build makes; callers then build.
+  std::optional<WallTriangulation> edited(std::span<const Wall> before, std::span<const Wall> after) const;
+
   const WorldRect& frame() const { return _frame; }
   std::size_t vertexCount() const { return _x.size(); }
   double x(std::uint32_t v) const { return _x[v]; }
@@ -100,6 +108,8 @@ class WallTriangulation {
 
   std::vector<Packed> _packed;
   std::vector<double> _points;
+  // Vertices left by walls taken away in edits: none after a build.
+  std::size_t _spareVertices = 0;
 
   struct Builder;
   // Fills `_packed` and `_points` from the rest.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -31,8 +32,9 @@ WorldPoint vertexAt(const WallTriangulation& mesh, std::uint32_t v) { return {me
 
 // Checks a mesh from its public face alone: positive triangles, symmetric links, the frame covered once,
 // each wall exactly covered by a path of edges that list it, and the vertices just the frame's corners,
-// the walls' ends and points on two walls. Returns what failed, empty when sound.
-std::string unsoundness(const WallTriangulation& mesh, const std::vector<Wall>& walls) {
+// the walls' ends and points on two walls (or, for an edited mesh, `spare` vertices that walls taken away
+// left anywhere). Returns what failed, empty when sound.
+std::string unsoundness(const WallTriangulation& mesh, const std::vector<Wall>& walls, bool spare = false) {
   const WorldRect& frame = mesh.frame();
   const double scale = std::max(frame.width(), frame.height());
   std::set<std::pair<double, double>> ends;
@@ -47,7 +49,7 @@ std::string unsoundness(const WallTriangulation& mesh, const std::vector<Wall>& 
     if (!vertices.insert({p.x(), p.y()}).second) return "a repeated vertex at " + p.toString();
     const bool corner =
         (p.x() == frame.left() || p.x() == frame.right()) && (p.y() == frame.top() || p.y() == frame.bottom());
-    if (corner || ends.contains({p.x(), p.y()})) continue;
+    if (corner || spare || ends.contains({p.x(), p.y()})) continue;
     int on = 0;
     for (const Wall& wall : walls) {
       if (takingPart(wall) && p.distanceToSegment(wall.a(), wall.b()) <= 1e-9 * scale) ++on;
@@ -465,6 +467,80 @@ TEST(WallTriangulation, LocateFindsTheClosedTriangle) {
                              WorldPoint(nan, 0), WorldPoint(0, nan), WorldPoint(inf, 0)}) {
     EXPECT_EQ(mesh.locate(p), WallTriangulation::none) << p;
   }
+}
+
+// One wall moved, added or taken away at a time, on the integer grid full of T-junctions and overlaps and
+// among random crossing segments: each edited mesh is sound and constrained Delaunay, its chains split at
+// every wall end they meet, and it lists each wall at its new position.
+TEST(WallTriangulation, EditsOneWallAtATime) {
+  for (const bool onGrid : {true, false}) {
+    SCOPED_TRACE(onGrid);
+    std::mt19937 random(onGrid ? 11 : 12);
+    std::uniform_int_distribution<int> grid(0, 12);
+    std::uniform_real_distribution<double> place(0, 1000);
+    auto anyWall = [&] {
+      for (;;) {
+        const WorldPoint a = onGrid ? WorldPoint(grid(random), grid(random)) : WorldPoint(place(random), place(random));
+        const WorldPoint b = onGrid ? WorldPoint(grid(random), grid(random)) : WorldPoint(place(random), place(random));
+        if (a != b) return wallOf(a, b, random() % 5 == 0 ? WallTraits{.door = DoorType::door} : WallTraits{});
+      }
+    };
+    std::vector<Wall> walls;
+    for (int i = 0; i < 40; ++i) walls.push_back(anyWall());
+    std::optional<WallTriangulation> mesh = WallTriangulation::build(walls, frameAround(walls));
+    const WorldRect frame = mesh->frame();
+    int edits = 0;
+    for (int step = 0; step < 60; ++step) {
+      SCOPED_TRACE(step);
+      std::vector<Wall> after = walls;
+      const auto at = static_cast<std::ptrdiff_t>(random() % walls.size());
+      switch (random() % 3) {
+        case 0:
+          after[static_cast<std::size_t>(at)] = anyWall();
+          break;
+        case 1:
+          after.insert(after.begin() + at, anyWall());
+          break;
+        default:
+          after.erase(after.begin() + at);
+      }
+      std::optional<WallTriangulation> edited = mesh->edited(walls, after);
+      if (!edited) {
+        // Only once spare vertices have piled up; a build starts afresh.
+        EXPECT_GT(step, 10);
+        edited = WallTriangulation::build(after, frame);
+      } else {
+        ++edits;
+      }
+      ASSERT_TRUE(edited);
+      ASSERT_EQ(unsoundness(*edited, after, true), "");
+      EXPECT_EQ(nonDelaunayEdges(*edited), 0);
+      EXPECT_EQ(onGrid ? endsMissingFromChains(*edited, after) : 0, 0);
+      walls = std::move(after);
+      mesh = std::move(edited);
+    }
+    EXPECT_GT(edits, 30);
+  }
+}
+
+// An edit that is not one wall is left to a build, and so is a wall laid outside the frame.
+TEST(WallTriangulation, LeavesOtherEditsToABuild) {
+  const std::vector<Wall> walls = {wallOf({0, 0}, {10, 0}), wallOf({0, 5}, {10, 5}), wallOf({0, 9}, {10, 9})};
+  const WallTriangulation mesh = soundMesh(walls);
+  std::vector<Wall> two = walls;
+  two[0] = wallOf({0, 1}, {10, 1});
+  two[2] = wallOf({0, 8}, {10, 8});
+  std::vector<Wall> outside = walls;
+  outside[1] = wallOf({0, 5}, {1e9, 5});
+  std::vector<Wall> plainer = walls;
+  plainer[1] = plainer[1].copyWith({.sight = WallSight::limited});
+  EXPECT_FALSE(mesh.edited(walls, two));
+  EXPECT_FALSE(mesh.edited(walls, outside));
+  EXPECT_FALSE(mesh.edited(walls, {walls.begin(), walls.begin() + 1}));
+  const std::optional<WallTriangulation> limited = mesh.edited(walls, plainer);
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->vertexCount(), mesh.vertexCount());
+  EXPECT_EQ(unsoundness(*limited, plainer), "");
 }
 
 TEST(WallTriangulation, WallIndexMakesItOnceAndOnlyWithWalls) {

@@ -750,6 +750,10 @@ struct WallTriangulation::Builder {
       if (!takesPart(walls[w])) continue;
       const WorldPoint a = walls[w].a();
       const WorldPoint b = walls[w].b();
+      if (x(p) < std::min(a.x(), b.x()) || x(p) > std::max(a.x(), b.x()) || y(p) < std::min(a.y(), b.y()) ||
+          y(p) > std::max(a.y(), b.y())) {
+        continue;
+      }
       if (meshOrient(a.x(), a.y(), b.x(), b.y(), x(p), y(p)) != 0) continue;
       const double along = (x(p) - a.x()) * (b.x() - a.x()) + (y(p) - a.y()) * (b.y() - a.y());
       if (!(along > 0 && along < dot(b - a, b - a))) continue;
@@ -785,17 +789,6 @@ struct WallTriangulation::Builder {
     return !aroundVertex(v, [&](std::uint32_t t, int k) {
       return mesh._edgeWalls[3 * t + k] >= 0 || mesh._edgeWalls[3 * t + meshPrevious(k)] >= 0;
     });
-  }
-
-  // The vertex at exactly the point, -1 when there is none; after `buildGrid`.
-  std::int64_t vertexAt(WorldPoint p) const {
-    const std::int32_t t = mesh.locate(p);
-    if (t < 0) return -1;
-    for (int i = 0; i < 3; ++i) {
-      const std::uint32_t v = corner(static_cast<std::uint32_t>(t), i);
-      if (x(v) == p.x() && y(v) == p.y()) return v;
-    }
-    return -1;
   }
 
   // Turns the build's lists into the runs the mesh keeps: both sides of an edge share one run.
@@ -1044,6 +1037,8 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   builder.budget = 1'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
   if (!builder.sound(endA, endB)) return std::nullopt;
   if (mesh.triangleCount() >= (std::size_t{1} << 27)) return std::nullopt;  // links hold 16 × a triangle
+  mesh._endA = std::move(endA);
+  mesh._endB = std::move(endB);
   mesh.pack(walls);
   return std::optional<WallTriangulation>(std::move(mesh));
 }
@@ -1081,6 +1076,15 @@ std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall>
     for (int k = 0; k < 3; ++k) builder.vertexTriangle[mesh.corner(t, k)] = static_cast<std::int32_t>(t);
   }
   const auto edge = static_cast<std::int64_t>(at);
+  // Vertices never move or go, so the walls that stay keep their ends.
+  std::vector<std::uint32_t> endA(after.size(), 0);
+  std::vector<std::uint32_t> endB(after.size(), 0);
+  for (std::size_t w = 0; w < after.size(); ++w) {
+    if (w == at && !removed) continue;
+    const std::size_t was = w < at || (!added && !removed) ? w : added ? w - 1 : w + 1;
+    endA[w] = _endA[was];
+    endB[w] = _endB[was];
+  }
   std::vector<std::uint32_t> left;
   builder.loadRuns(
       [&](std::uint32_t position) -> std::int64_t {
@@ -1109,6 +1113,8 @@ std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall>
     for (const std::int64_t v : {from, to}) {
       if (!builder.splitChainsAt(static_cast<std::uint32_t>(v))) return std::nullopt;
     }
+    endA[at] = static_cast<std::uint32_t>(from);
+    endB[at] = static_cast<std::uint32_t>(to);
     if (!builder.insertWall(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(from),
                             static_cast<std::uint32_t>(to)) ||
         builder.budget < 0) {
@@ -1121,20 +1127,13 @@ std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall>
   builder.legalize(false);
   if (builder.budget < 0) return std::nullopt;
   builder.storeRuns();
-  builder.buildGrid();
-  std::vector<std::uint32_t> endA(after.size(), 0);
-  std::vector<std::uint32_t> endB(after.size(), 0);
-  for (std::uint32_t w = 0; w < after.size(); ++w) {
-    if (!takesPart(after[w])) continue;
-    const std::int64_t a = builder.vertexAt(after[w].a());
-    const std::int64_t b = builder.vertexAt(after[w].b());
-    if (a < 0 || b < 0) return std::nullopt;
-    endA[w] = static_cast<std::uint32_t>(a);
-    endB[w] = static_cast<std::uint32_t>(b);
-  }
+  // Triangles are never taken away, so the grid's cells still start their walks in the mesh, a few
+  // steps longer near the edit.
   builder.budget = 1'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
   if (!builder.sound(endA, endB)) return std::nullopt;
   if (mesh.triangleCount() >= (std::size_t{1} << 27)) return std::nullopt;
+  mesh._endA = std::move(endA);
+  mesh._endB = std::move(endB);
   mesh.pack(after);
   return std::optional<WallTriangulation>(std::move(mesh));
 }

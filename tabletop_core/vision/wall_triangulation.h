@@ -110,6 +110,9 @@ class WallTriangulation {
   std::vector<double> _points;
   // Vertices left by walls taken away in edits: none after a build.
   std::size_t _spareVertices = 0;
+  // The vertices of each wall's ends, 0 for a wall that takes no part.
+  std::vector<std::uint32_t> _endA;
+  std::vector<std::uint32_t> _endB;
 
   struct Builder;
   // Fills `_packed` and `_points` from the rest.

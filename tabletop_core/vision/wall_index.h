@@ -92,8 +92,8 @@ class WallIndex {
   // first use and written by every use, like the query stamps.
   SightCuller& culler();
   // The constrained triangulation of the walls that can stop sight, over a frame round the extent; made
-  // on first use, or shared with the index this one was made from. Null without walls or when the walls
-  // could not be triangulated soundly.
+  // on first use, or shared with or edited from that of the index this one was made from. Null without
+  // walls or when the walls could not be triangulated soundly.
   const WallTriangulation* triangulation();
 
   // floor(v / bucketSize), kept within the bucket range.

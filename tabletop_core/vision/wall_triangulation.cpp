@@ -784,10 +784,22 @@ struct WallTriangulation::Builder {
     return true;
   }
 
-  // Whether no wall lies along any edge at vertex v.
-  bool bare(std::uint32_t v) {
+  // Whether fewer than two walls pass through vertex v: not a point where walls cross or touch (nor,
+  // when the caller has ruled that out, a wall's end).
+  bool onFewerThanTwoWalls(std::uint32_t v) {
+    std::int64_t seen = -1;
     return !aroundVertex(v, [&](std::uint32_t t, int k) {
-      return mesh._edgeWalls[3 * t + k] >= 0 || mesh._edgeWalls[3 * t + meshPrevious(k)] >= 0;
+      for (const std::uint32_t code : {3 * t + k, 3 * t + meshPrevious(k)}) {
+        const std::int32_t list = mesh._edgeWalls[code];
+        if (list < 0) continue;
+        for (std::int32_t node = listHead[static_cast<std::size_t>(list)]; node >= 0;
+             node = nodeNext[static_cast<std::size_t>(node)]) {
+          const std::uint32_t wall = nodeWall[static_cast<std::size_t>(node)];
+          if (seen >= 0 && seen != wall) return true;
+          seen = wall;
+        }
+      }
+      return false;
     });
   }
 
@@ -1096,12 +1108,19 @@ std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall>
       },
       left);
   builder.budget = 1'000'000 + 1'000 * static_cast<std::int64_t>(after.size());
-  // The vertices of a wall taken away stay; those on no other wall are spare, and a mesh that has
-  // gathered many is built again instead.
+  // The vertices of a wall taken away stay. Those that are no other wall's end and where no two walls
+  // meet are spare (a build would not make them), and a mesh that has gathered many is built again
+  // instead: a wall dragged across others leaves a vertex on them every time.
   std::ranges::sort(left);
   const auto [repeats, end] = std::ranges::unique(left);
   left.erase(repeats, end);
-  for (const std::uint32_t v : left) mesh._spareVertices += builder.bare(v) ? 1 : 0;
+  std::vector<bool> isEnd(mesh._x.size(), false);
+  for (std::size_t w = 0; w < after.size(); ++w) {
+    if (!takesPart(after[w]) || (w == at && !removed)) continue;
+    isEnd[endA[w]] = true;
+    isEnd[endB[w]] = true;
+  }
+  for (const std::uint32_t v : left) mesh._spareVertices += !isEnd[v] && builder.onFewerThanTwoWalls(v) ? 1 : 0;
   if (4 * mesh._spareVertices > mesh._x.size()) return std::nullopt;
   builder.snapDistance = 1e-10 * std::max(_frame.width(), _frame.height());
   if (laid && takesPart(*laid)) {

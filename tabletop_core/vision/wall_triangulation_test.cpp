@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -506,8 +507,7 @@ TEST(WallTriangulation, EditsOneWallAtATime) {
       }
       std::optional<WallTriangulation> edited = mesh->edited(walls, after);
       if (!edited) {
-        // Only once spare vertices have piled up; a build starts afresh.
-        EXPECT_GT(step, 10);
+        // Spare vertices have piled up (walls here cross many others); a build starts afresh.
         edited = WallTriangulation::build(after, frame);
       } else {
         ++edits;
@@ -519,8 +519,33 @@ TEST(WallTriangulation, EditsOneWallAtATime) {
       walls = std::move(after);
       mesh = std::move(edited);
     }
-    EXPECT_GT(edits, 30);
+    EXPECT_GT(edits, 40);
   }
+}
+
+// A wall dragged across a lattice, each index made from the one before: the vertices it leaves on the
+// walls it crossed are spare, and once they pile up the mesh is built again, so it never grows far past
+// what a build makes.
+TEST(WallTriangulation, ADraggedWallLeavesNoPileOfVertices) {
+  std::vector<Wall> walls = lattice(8, 64, 0, 0.6, 3);
+  walls.push_back(wallOf({-10, 5}, {600, 37}));
+  auto index = std::make_unique<WallIndex>(walls, 280);
+  index->triangulation();
+  int withSpares = 0;  // edited meshes
+  for (int step = 0; step < 200; ++step) {
+    SCOPED_TRACE(step);
+    const WorldOffset by(0, 2.5);
+    walls.back() = walls.back().copyWith({.a = walls.back().a() + by, .b = walls.back().b() + by});
+    auto next = std::make_unique<WallIndex>(walls, 280, *index);
+    const WallTriangulation* mesh = next->triangulation();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(unsoundness(*mesh, walls, true), "");
+    const std::size_t built = WallTriangulation::build(walls, mesh->frame())->vertexCount();
+    withSpares += mesh->vertexCount() > built ? 1 : 0;
+    EXPECT_LE(3 * mesh->vertexCount(), 4 * built + 8);
+    index = std::move(next);
+  }
+  EXPECT_GT(withSpares, 100);
 }
 
 // An edit that is not one wall is left to a build, and so is a wall laid outside the frame.

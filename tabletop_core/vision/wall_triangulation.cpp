@@ -1073,7 +1073,9 @@ std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall>
     if (!same(before[i + skipBefore], after[i + skipAfter])) return std::nullopt;
   }
   WallTriangulation mesh = *this;
-  if (at == common && !added && !removed) {
+  if (!added && !removed &&
+      (at == common || (before[at].a() == after[at].a() && before[at].b() == after[at].b() &&
+                        takesPart(before[at]) == takesPart(after[at])))) {
     mesh.pack(after);  // only which walls are plain changed
     return std::optional<WallTriangulation>(std::move(mesh));
   }

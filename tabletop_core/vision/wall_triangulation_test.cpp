@@ -566,6 +566,18 @@ TEST(WallTriangulation, LeavesOtherEditsToABuild) {
   ASSERT_TRUE(limited);
   EXPECT_EQ(limited->vertexCount(), mesh.vertexCount());
   EXPECT_EQ(unsoundness(*limited, plainer), "");
+  // The walk reads the limited wall from the list now, no longer as a plain one.
+  int plainEdges = 0;
+  for (std::uint32_t t = 0; t < limited->triangleCount(); ++t) {
+    for (int i = 0; i < 3; ++i) {
+      const auto along = limited->wallsAlong(t, i);
+      if (along.size() != 1 || along.front() != 1 || limited->neighbour(t, i) < 0) continue;
+      EXPECT_NE(mesh.packed(t).links[i] & WallTriangulation::linkPlainWall, 0);
+      EXPECT_EQ(limited->packed(t).links[i] & WallTriangulation::linkPlainWall, 0);
+      ++plainEdges;
+    }
+  }
+  EXPECT_EQ(plainEdges, 2);  // one edge, seen from both sides
 }
 
 TEST(WallTriangulation, WallIndexMakesItOnceAndOnlyWithWalls) {

@@ -1113,9 +1113,8 @@ std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall>
   // The vertices of a wall taken away stay. Those that are no other wall's end and where no two walls
   // meet are spare (a build would not make them), and a mesh that has gathered many is built again
   // instead: a wall dragged across others leaves a vertex on them every time.
-  std::ranges::sort(left);
-  const auto [repeats, end] = std::ranges::unique(left);
-  left.erase(repeats, end);
+  std::sort(left.begin(), left.end());
+  left.erase(std::unique(left.begin(), left.end()), left.end());
   std::vector<bool> isEnd(mesh._x.size(), false);
   for (std::size_t w = 0; w < after.size(); ++w) {
     if (!takesPart(after[w]) || (w == at && !removed)) continue;

@@ -173,28 +173,17 @@ class QuickReader {
       skipSpace();
       if (_at == _end) return false;
       bool done = false;  // a value was completed
-      if (*_at == '{') {
-        ++_at;
-        if (!_builder.start_object(unknownSize)) return false;
+      if (*_at == '{' || *_at == '[') {
+        const bool object = *_at++ == '{';
+        if (!(object ? _builder.start_object(unknownSize) : _builder.start_array(unknownSize))) return false;
         skipSpace();
-        if (_at != _end && *_at == '}') {
+        if (_at != _end && *_at == (object ? '}' : ']')) {
           ++_at;
-          if (!_builder.end_object()) return false;
+          if (!(object ? _builder.end_object() : _builder.end_array())) return false;
           done = true;
         } else {
-          open.push_back(true);
-          if (!key()) return false;
-        }
-      } else if (*_at == '[') {
-        ++_at;
-        if (!_builder.start_array(unknownSize)) return false;
-        skipSpace();
-        if (_at != _end && *_at == ']') {
-          ++_at;
-          if (!_builder.end_array()) return false;
-          done = true;
-        } else {
-          open.push_back(false);
+          open.push_back(object);
+          if (object && !key()) return false;
         }
       } else {
         if (!scalar()) return false;
@@ -393,44 +382,25 @@ class QuickReader {
       ++_at;
       if (_at == _end) return false;
       const char e = *_at++;
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          _text.push_back(e);
-          break;
-        case 'b':
-          _text.push_back('\b');
-          break;
-        case 'f':
-          _text.push_back('\f');
-          break;
-        case 'n':
-          _text.push_back('\n');
-          break;
-        case 'r':
-          _text.push_back('\r');
-          break;
-        case 't':
-          _text.push_back('\t');
-          break;
-        case 'u': {
-          const std::int32_t first = hex4();
-          if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF)) return false;
-          if (first >= 0xD800 && first <= 0xDBFF) {
-            if (_end - _at < 2 || _at[0] != '\\' || _at[1] != 'u') return false;
-            _at += 2;
-            const std::int32_t second = hex4();
-            if (second < 0xDC00 || second > 0xDFFF) return false;
-            appendUtf8(0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) +
-                       (static_cast<std::uint32_t>(second) - 0xDC00));
-          } else {
-            appendUtf8(static_cast<std::uint32_t>(first));
-          }
-          break;
-        }
-        default:
-          return false;
+      // The one-letter escapes and what they stand for, side by side.
+      constexpr std::string_view letters = "\"\\/bfnrt";
+      constexpr std::string_view meant = "\"\\/\b\f\n\r\t";
+      if (const std::size_t k = letters.find(e); k != std::string_view::npos) {
+        _text.push_back(meant[k]);
+        continue;
+      }
+      if (e != 'u') return false;
+      const std::int32_t first = hex4();
+      if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF)) return false;
+      if (first >= 0xD800 && first <= 0xDBFF) {
+        if (_end - _at < 2 || _at[0] != '\\' || _at[1] != 'u') return false;
+        _at += 2;
+        const std::int32_t second = hex4();
+        if (second < 0xDC00 || second > 0xDFFF) return false;
+        appendUtf8(0x10000 + ((static_cast<std::uint32_t>(first) - 0xD800) << 10) +
+                   (static_cast<std::uint32_t>(second) - 0xDC00));
+      } else {
+        appendUtf8(static_cast<std::uint32_t>(first));
       }
     }
   }

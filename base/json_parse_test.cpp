@@ -89,7 +89,7 @@ TEST(ParseJson, ReadsEveryTextAsTheLibraryDoes) {
     std::optional<Json> expected;
     try {
       expected = Json::parse(text);
-    } catch (const nlohmann::json::exception&) {
+    } catch (const Json::exception&) {
     }
     try {
       const Json built = parseJson(text, 16, "A value");

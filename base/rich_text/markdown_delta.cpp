@@ -445,6 +445,8 @@ struct WrittenNode {
   bool italic = false;
   std::string link;  // empty for none
 
+  friend bool operator==(const WrittenNode&, const WrittenNode&) = default;
+
   bool has(WrittenMark mark) const {
     switch (mark) {
       case WrittenMark::bold:
@@ -862,7 +864,9 @@ bool readsBackTheSame(const WrittenLine& line, const std::string& written) {
   const std::string prefix = linePrefixFor(line, 1);
   const std::vector<WrittenLine> again = splitWrittenLines(MarkdownDelta::toDelta(prefix + written));
   if (again.empty()) return trimMarkdownSpace(written).empty();
-  return again.size() == 1 && (again[0].header > 0) == (line.header > 0) && again[0].list == line.list &&
+  if (again.size() != 1 || (again[0].header > 0) != (line.header > 0) || again[0].list != line.list) return false;
+  // Nodes that are written the same need no second writing.
+  return writtenNodes(again[0].nodes) == writtenNodes(line.nodes) ||
          writeLineText(again[0].nodes, line.header > 0, line.list == "bullet") == written;
 }
 

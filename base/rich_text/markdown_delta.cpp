@@ -538,7 +538,7 @@ std::string escapeWrittenText(std::string_view text, bool lineStart, bool headin
       const std::string_view rest = text.substr(i);
       // `breakDashes` is 2 after a bullet's "- ", which counts towards a thematic break.
       const bool thematicBreak = c == '-' && std::count(rest.begin(), rest.end(), '-') >= breakDashes &&
-                                 rest.find_first_not_of("- \t") == std::string_view::npos;
+                                 rest.find_first_not_of("- \t\n\r\f\v") == std::string_view::npos;
       // ">" opens a quote even without a space after it.
       std::size_t hashes = i;
       while (hashes < text.size() && text[hashes] == '#') ++hashes;
@@ -635,8 +635,12 @@ class LineWriter {
         continue;
       }
       const std::size_t coreEnd = text.find_last_not_of(" \t") + 1;
-      _out += _pendingSpace;
-      _out += text.substr(0, coreStart);
+      // Spaces at the start of a line do not read back either, and from four on (or a tab) they would make
+      // the line code, which shows its escapes and marks as typed.
+      if (!lineStart) {
+        _out += _pendingSpace;
+        _out += text.substr(0, coreStart);
+      }
       _pendingSpace.clear();
       for (const WrittenMark mark : markOrder(node)) {
         if (!node.has(mark) || isOpen(mark)) continue;

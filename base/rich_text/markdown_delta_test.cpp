@@ -209,6 +209,28 @@ TEST(MarkdownDeltaTest, LineWhoseMarksDoNotReadBackKeepsItsText) {
   EXPECT_EQ(MarkdownDelta::toDelta(written), Delta().insert("1. x\n"));
 }
 
+TEST(MarkdownDeltaTest, WhiteSpaceAtTheEdgesOfALineLeavesItsTextAsText) {
+  // White space at the start would make the line code, which shows escapes and marks as typed; white space at
+  // the end goes, and must not leave a thematic break behind.
+  struct Case {
+    Delta delta;
+    const char* markdown;
+    Delta read;
+  };
+  const Json bullet{{"list", "bullet"}};
+  const Case cases[] = {
+      {Delta().insert("    a*b\n"), "a\\*b", Delta().insert("a*b\n")},
+      {Delta().insert("\t").insert("x", {{"bold", true}}).insert("\n", bullet), "- **x**",
+       Delta().insert("x", {{"bold", true}}).insert("\n", bullet)},
+      {Delta().insert("----\f\n"), "\\----", Delta().insert("----\n")},
+      {Delta().insert("--\v").insert("\n", bullet), "- \\--", Delta().insert("--").insert("\n", bullet)},
+  };
+  for (const auto& [delta, markdown, read] : cases) {
+    EXPECT_EQ(MarkdownDelta::toMarkdown(delta), markdown);
+    EXPECT_EQ(MarkdownDelta::toDelta(markdown).toJson().dump(), read.toJson().dump()) << markdown;
+  }
+}
+
 TEST(MarkdownDeltaTest, FoundInputsWriteACanonicalForm) {
   // Inputs on which the written form once changed at each saving. The first keeps its italics; the marks
   // of the other two cannot be written so that they read back, so those lines keep their text, unmarked.

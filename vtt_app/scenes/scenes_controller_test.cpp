@@ -6,12 +6,14 @@
 #include <QTest>
 
 #include "base/errors.h"
+#include "platform/state/fake_clock.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/api/api_unreachable.h"
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/scenes/scene_repository.h"
+#include "vtt_app/scenes/sync/scene_sync.h"
 
 namespace app {
 namespace {
@@ -253,6 +255,46 @@ TEST_F(ScenesOnLocalService, AnAnswerAfterTheLastWatcherLeftIsReturnedButNotShow
   ASSERT_TRUE(waitUntil([&] { return created.has_value(); }));
   EXPECT_EQ(created->name(), "Late");
   EXPECT_FALSE(alive->mounted());
+}
+
+// The table's autosave with the controller's save, end to end.
+TEST_F(ScenesOnLocalService, TheAutosaveSavesGridEditsThroughTheController) {
+  seed();
+  ScenesController& controller = watched();
+  const SceneInfo a = shown().requireValue()[0];
+  auto clock = std::make_shared<platform::FakeClock>();
+  SceneStore store(a.toModel());
+  std::vector<std::string> errors;
+  SceneSync sync([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& failure) {
+      errors.push_back(failure.what());
+    }
+  }, false, [&controller](SceneInfo s) { return controller.save(std::move(s)); }, a, store, clock);
+  const QString path = "/api/campaigns/c1/scenes/" + a.id();
+
+  // A drag of the grid origin: many changes, one save.
+  for (int step = 1; step <= 10; ++step) {
+    store.update([&](const tabletop::SceneModel& s) { return s.copyWith({.grid = s.grid().copyWith({.origin = tabletop::WorldPoint(step, 0)})}); });
+    clock->advance(20ms);
+  }
+  clock->advance(500ms);
+  ASSERT_TRUE(waitUntil([&] { return !sync.isDirty(); }));
+  EXPECT_EQ(sent("PUT", path), 1u);
+  EXPECT_EQ(shown().requireValue()[0].grid().origin(), tabletop::WorldPoint(10, 0));
+  EXPECT_EQ(local.scenes("c1")[0]["grid"]["originX"], 10.0);
+
+  // Refused: reported once, not retried.
+  local.setSceneFault(Fault::refused);
+  store.update([](const tabletop::SceneModel& s) { return s.copyWith({.grid = s.grid().copyWith({.snap = false})}); });
+  await(sync.flush());
+  EXPECT_EQ(errors.size(), 1u);
+  clock->advance(2s);
+  QTest::qWait(20);
+  EXPECT_EQ(sent("PUT", path), 2u);
+  EXPECT_TRUE(sync.isDirty());
+  EXPECT_TRUE(shown().requireValue()[0].grid().snap());
 }
 
 }  // namespace

@@ -19,22 +19,15 @@ base::Json sceneRecord() {
       "builtWith": "import 2"})");
 }
 
-std::string typeErrorOf(const base::Json& json) {
+// The message of the reader error of kind E for `json`.
+template <class E>
+std::string readErrorOf(const base::Json& json) {
   try {
     SceneInfo::fromJson(json);
-  } catch (const base::TypeError& e) {
+  } catch (const E& e) {
     return e.what();
   }
-  return "no type error";
-}
-
-std::string formatErrorOf(const base::Json& json) {
-  try {
-    SceneInfo::fromJson(json);
-  } catch (const base::FormatError& e) {
-    return e.what();
-  }
-  return "no format error";
+  return "no such error";
 }
 
 TEST(SceneInfoTest, ReadsEveryFieldOfARecord) {
@@ -107,28 +100,28 @@ TEST(SceneInfoTest, AMissingOrMistypedFieldIsATypeErrorNamingTheExpectedType) {
     } else {
       json[c.key] = c.value;
     }
-    EXPECT_THAT(typeErrorOf(json), ::testing::HasSubstr(c.message)) << c.key;
+    EXPECT_THAT(readErrorOf<base::TypeError>(json), ::testing::HasSubstr(c.message)) << c.key;
   }
   base::Json grid = sceneRecord();
   grid["grid"].erase("snap");
-  EXPECT_EQ(typeErrorOf(grid), "\"snap\" must be a boolean, found nothing");
-  EXPECT_EQ(typeErrorOf(base::Json::array()), "A scene record must be an object, found an array");
+  EXPECT_EQ(readErrorOf<base::TypeError>(grid), "\"snap\" must be a boolean, found nothing");
+  EXPECT_EQ(readErrorOf<base::TypeError>(base::Json::array()), "A scene record must be an object, found an array");
 }
 
 TEST(SceneInfoTest, UnknownGridTypesAndDiagonalRulesAreFormatErrors) {
   base::Json hex = sceneRecord();
   hex["grid"]["type"] = "HEX";
   hex["grid"]["cellSize"] = "big";  // the type is read first
-  EXPECT_EQ(formatErrorOf(hex), "Unknown grid type: HEX");
+  EXPECT_EQ(readErrorOf<base::FormatError>(hex), "Unknown grid type: HEX");
   base::Json noType = sceneRecord();
   noType["grid"].erase("type");
-  EXPECT_EQ(formatErrorOf(noType), "Unknown grid type: null");
+  EXPECT_EQ(readErrorOf<base::FormatError>(noType), "Unknown grid type: null");
   base::Json lower = sceneRecord();
   lower["grid"]["type"] = "square";
-  EXPECT_EQ(formatErrorOf(lower), "Unknown grid type: square");
+  EXPECT_EQ(readErrorOf<base::FormatError>(lower), "Unknown grid type: square");
   base::Json rule = sceneRecord();
   rule["grid"]["diagonalRule"] = "MANHATTAN";
-  EXPECT_EQ(formatErrorOf(rule), "Unknown diagonal rule: MANHATTAN");
+  EXPECT_EQ(readErrorOf<base::FormatError>(rule), "Unknown diagonal rule: MANHATTAN");
   base::Json distance = sceneRecord();
   distance["grid"]["distancePerCell"] = 0;
   EXPECT_THAT([&] { SceneInfo::fromJson(distance); }, throwsArgumentError("distancePerCell", "must be finite and > 0"));

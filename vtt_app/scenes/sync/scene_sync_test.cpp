@@ -38,6 +38,13 @@ class SceneSyncTest : public ::testing::Test {
   void edit(double x) {
     store.update([x](const tabletop::SceneModel& s) { return movedGrid(s, x); });
   }
+  // Starts a save of origin x that stays in flight until `release`.
+  void startHeldSave(double x) {
+    hold = true;
+    edit(x);
+    clock->advance(500ms);
+    ASSERT_EQ(saved.size(), 1u);
+  }
   void release() {
     std::exchange(pending, nullptr)->settle(answer(saved.back()));
     turnEventLoop();
@@ -98,10 +105,7 @@ TEST_F(SceneSyncTest, ChangesSaveOnce500msAfterTheLastOne) {
 
 TEST_F(SceneSyncTest, AChangeDuringASaveIsSaved500msAfterItEnds) {
   auto sync = make(crypt());
-  hold = true;
-  edit(1);
-  clock->advance(500ms);
-  ASSERT_EQ(saved.size(), 1u);
+  startHeldSave(1);
   edit(2);
   clock->advance(1s);  // the debounce fires, but one save is in flight
   EXPECT_EQ(saved.size(), 1u);
@@ -175,9 +179,7 @@ TEST_F(SceneSyncTest, SwitchToSavesTheOldScenesPendingEditsFirst) {
 
 TEST_F(SceneSyncTest, FlushWaitsForTheSaveInFlightAndThenSavesWhatIsLeft) {
   auto sync = make(crypt());
-  hold = true;
-  edit(1);
-  clock->advance(500ms);
+  startHeldSave(1);
   edit(2);
   bool flushed = false;
   platform::detach([](SceneSync& s, bool& done) -> QCoro::Task<> {
@@ -204,10 +206,7 @@ TEST_F(SceneSyncTest, WithoutAStartingSceneNothingIsSaved) {
 
 TEST_F(SceneSyncTest, ASaveInFlightAtDisposeStillReportsItsFailure) {
   auto sync = make(crypt());
-  hold = true;
-  edit(1);
-  clock->advance(500ms);
-  ASSERT_EQ(saved.size(), 1u);
+  startHeldSave(1);
   sync->dispose();
   sync.reset();
   edit(2);

@@ -72,8 +72,11 @@ void LightLayer::paintLight(QPainter& painter, const tabletop::PlacedLight& ligh
   _stroke.setWidthF(unit);
   painter.setPen(_stroke);
   painter.setBrush(Qt::NoBrush);
-  for (const double feet : {light.bright(), light.bright() + light.dim()}) {
-    const double radius = _inputs.feetToWorld(feet);
+  const double bright = _inputs.feetToWorld(light.bright());
+  const double outer = _inputs.feetToWorld(light.bright() + light.dim());
+  // Without a dim band the two rings are one.
+  const std::array<double, 2> rings{bright, outer > bright ? outer : 0.0};
+  for (const double radius : rings) {
     if (!(radius > 0)) continue;
     const QRectF bounds(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
     if (light.angle() >= 360) {

@@ -28,10 +28,10 @@ constexpr WallDashes drawnOutlineDashes{8, 5};
 
 QPointF wallQPoint(tabletop::WorldPoint point) { return {point.x(), point.y()}; }
 
-// Dashes counted by an integer index from the first one in view, so their number is bounded by the length
-// in view however far along the wall it lies (adding periods to a position stops growing on a very long
-// wall). The first dash of the wall starts at end a whatever part is in view, so the pattern keeps still
-// while the camera pans.
+// Dashes are counted by an integer index from the first one in view, and placed from the clipped start, so
+// their number is bounded by the length in view however far along the wall it lies (adding periods to a
+// position along a wall stops growing far from its first end). The first dash of the wall starts at end a
+// whatever part is in view, so the pattern keeps still while the camera pans.
 void strokeDashes(QPainter& painter, tabletop::WorldPoint a, tabletop::WorldPoint b, const QPen& pen,
                   WallDashes dashes, double unitsPerPixel, const std::optional<tabletop::WorldRect>& view) {
   const double length = a.distanceTo(b);
@@ -45,19 +45,23 @@ void strokeDashes(QPainter& painter, tabletop::WorldPoint a, tabletop::WorldPoin
     if (!range) return;
     std::tie(t0, t1) = *range;
   }
-  const double first = std::floor(t0 * length / period);
-  const double stop = t1 * length;
-  const double count = std::ceil(stop / period - first);
+  const tabletop::WorldOffset along = b - a;
+  const tabletop::WorldPoint start = a + along * t0;
+  const double ux = along.dx() / length;
+  const double uy = along.dy() / length;
+  // Where the clipped start lies within its period, and how far the view and the wall reach from it.
+  const double phase = std::fmod(t0 * length, period);
+  const double stop = start.distanceTo(a + along * t1);
+  const double wallEnd = (1 - t0) * length;
+  const double count = std::ceil((stop + phase) / period);
   if (!(count > 0)) return;
-  const double ux = (b.x() - a.x()) / length;
-  const double uy = (b.y() - a.y()) / length;
   std::vector<QLineF> lines;
   lines.reserve(static_cast<std::size_t>(std::min(count, 4096.0)));
   const auto last = static_cast<std::int64_t>(count);
   for (std::int64_t k = 0; k < last; ++k) {
-    const double from = (first + static_cast<double>(k)) * period;
-    const double to = std::min(from + dash, length);
-    lines.emplace_back(a.x() + ux * from, a.y() + uy * from, a.x() + ux * to, a.y() + uy * to);
+    const double from = static_cast<double>(k) * period - phase;
+    const double to = std::min(from + dash, wallEnd);
+    lines.emplace_back(start.x() + ux * from, start.y() + uy * from, start.x() + ux * to, start.y() + uy * to);
   }
   painter.setPen(pen);
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));

@@ -1,5 +1,8 @@
 #include "vtt_app/tabletop/walls/door_layer.h"
 
+#include <QPainterPath>
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
@@ -10,6 +13,8 @@ namespace app {
 namespace {
 
 constexpr double doorMarkerSide = 16;
+// The marker's picture, with room for the outline.
+constexpr double markerImageSide = 20;
 constexpr double doorMarkerCorner = 3;
 constexpr double doorMarkerStroke = 1.5;
 constexpr double doorMarkerMargin = 8;
@@ -39,8 +44,40 @@ QColor doorFillOf(tabletop::DoorState state) {
 }  // namespace
 
 DoorLayer::DoorLayer(const TabletopCamera& camera, std::function<std::vector<tabletop::Wall>()> shownDoors)
-    : _camera(camera), _shownDoors(std::move(shownDoors)), _fill(Qt::SolidPattern) {
-  _stroke.setCapStyle(Qt::RoundCap);
+    : _camera(camera), _shownDoors(std::move(shownDoors)) {}
+
+const QImage& DoorLayer::marker(tabletop::DoorState state, bool secret, double pixelRatio) {
+  if (pixelRatio != _markerRatio) {
+    _markers = {};
+    _markerRatio = pixelRatio;
+  }
+  QImage& image = _markers[static_cast<std::size_t>(state) * 2 + (secret ? 1 : 0)];
+  if (!image.isNull()) return image;
+  const int pixels = static_cast<int>(std::ceil(markerImageSide * pixelRatio));
+  image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(pixelRatio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double centre = markerImageSide / 2;
+  const QRectF square(centre - doorMarkerSide / 2, centre - doorMarkerSide / 2, doorMarkerSide, doorMarkerSide);
+  QPen stroke(secret ? QColor::fromRgba(doorSecretOutline) : doorBlack());
+  stroke.setWidthF(doorMarkerStroke);
+  stroke.setCapStyle(Qt::RoundCap);
+  painter.setPen(stroke);
+  painter.setBrush(doorFillOf(state));
+  painter.drawRoundedRect(square, doorMarkerCorner, doorMarkerCorner);
+  if (state == tabletop::DoorState::open) {
+    stroke.setColor(QColor::fromRgba(doorOpenSlash));
+    painter.setPen(stroke);
+    painter.drawLine(QPointF(square.left() + doorSlashInset, square.bottom() - doorSlashInset),
+                     QPointF(square.right() - doorSlashInset, square.top() + doorSlashInset));
+  } else if (state == tabletop::DoorState::locked) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(doorBlack());
+    painter.drawRect(QRectF(centre - doorBarWidth / 2, centre - doorBarHeight / 2, doorBarWidth, doorBarHeight));
+  }
+  return image;
 }
 
 void DoorLayer::render(QPainter& painter) {
@@ -48,39 +85,25 @@ void DoorLayer::render(QPainter& painter) {
   if (state.viewportSize().width() <= 0 || state.viewportSize().height() <= 0) return;
   const std::vector<tabletop::Wall> doors = _shownDoors();
   if (doors.empty()) return;
-  const double unit = 1 / state.zoom();
   const tabletop::WorldRect view = state.visibleWorldBounds();
-  const double margin = doorMarkerMargin * unit;
-  const double side = doorMarkerSide * unit;
-  const double corner = doorMarkerCorner * unit;
-  const double inset = doorSlashInset * unit;
-  _stroke.setWidthF(doorMarkerStroke * unit);
+  const double margin = doorMarkerMargin / state.zoom();
+  const double pixelRatio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  // Every marker looks the same on screen, so each look is painted once into a picture and the markers are
+  // stamped in screen pixels: stroking translucent outlines marker by marker costs many times more.
+  const QTransform world = painter.worldTransform();
+  painter.setWorldTransform(QTransform());
   for (const tabletop::Wall& door : doors) {
-    const tabletop::WorldPoint m = door.midpoint();
-    if (m.x() < view.left() - margin || m.x() > view.right() + margin || m.y() < view.top() - margin ||
-        m.y() > view.bottom() + margin) {
+    const tabletop::WorldPoint mid = door.midpoint();
+    if (mid.x() < view.left() - margin || mid.x() > view.right() + margin || mid.y() < view.top() - margin ||
+        mid.y() > view.bottom() + margin) {
       continue;
     }
-    const QRectF square(m.x() - side / 2, m.y() - side / 2, side, side);
-    _fill.setColor(doorFillOf(door.doorState()));
-    _stroke.setColor(door.door() == tabletop::DoorType::secret ? QColor::fromRgba(doorSecretOutline) : doorBlack());
-    painter.setBrush(_fill);
-    painter.setPen(_stroke);
-    painter.drawRoundedRect(square, corner, corner);
-    if (door.doorState() == tabletop::DoorState::open) {
-      _stroke.setColor(QColor::fromRgba(doorOpenSlash));
-      painter.setPen(_stroke);
-      painter.drawLine(QPointF(square.left() + inset, square.bottom() - inset),
-                       QPointF(square.right() - inset, square.top() + inset));
-    } else if (door.doorState() == tabletop::DoorState::locked) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(doorBlack());
-      const double barWidth = doorBarWidth * unit;
-      const double barHeight = doorBarHeight * unit;
-      painter.drawRect(QRectF(m.x() - barWidth / 2, m.y() - barHeight / 2, barWidth, barHeight));
-    }
+    const QPointF m = world.map(QPointF(mid.x(), mid.y()));
+    const double half = markerImageSide / 2;
+    painter.drawImage(QPointF(std::round(m.x() - half), std::round(m.y() - half)),
+                      marker(door.doorState(), door.door() == tabletop::DoorType::secret, pixelRatio));
   }
-  painter.setBrush(Qt::NoBrush);
+  painter.setWorldTransform(world);
 }
 
 std::optional<tabletop::Wall> DoorLayer::doorAt(std::span<const tabletop::Wall> doors, tabletop::WorldPoint point,

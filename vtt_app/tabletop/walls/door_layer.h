@@ -5,8 +5,8 @@
 // every frame, so door states, vision and the view show on the next frame.
 //
 //   std::optional<Wall> door = DoorLayer::doorAt(game.shownDoors(), point, camera.state().zoom());
-#include <QBrush>
-#include <QPen>
+#include <QImage>
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -37,8 +37,11 @@ class DoorLayer final : public platform::Component {
  private:
   const TabletopCamera& _camera;
   std::function<std::vector<tabletop::Wall>()> _shownDoors;
-  QBrush _fill;
-  QPen _stroke;
+  // The look of each state, plain and secret, painted at the device's pixel ratio.
+  const QImage& marker(tabletop::DoorState state, bool secret, double pixelRatio);
+
+  std::array<QImage, 6> _markers;
+  double _markerRatio = 0;
 };
 
 }  // namespace app

@@ -1,11 +1,11 @@
 #include "vtt_app/tabletop/walls/wall_layer.h"
 
 #include <QLineF>
-#include <array>
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tabletop_core/vision/wall_editing.h"
@@ -32,8 +32,8 @@ QPointF wallQPoint(tabletop::WorldPoint point) { return {point.x(), point.y()}; 
 // their number is bounded by the length in view however far along the wall it lies (adding periods to a
 // position along a wall stops growing far from its first end). The first dash of the wall starts at end a
 // whatever part is in view, so the pattern keeps still while the camera pans.
-void strokeDashes(QPainter& painter, tabletop::WorldPoint a, tabletop::WorldPoint b, const QPen& pen,
-                  WallDashes dashes, double unitsPerPixel, const std::optional<tabletop::WorldRect>& view) {
+void addDashes(std::vector<QLineF>& lines, tabletop::WorldPoint a, tabletop::WorldPoint b, WallDashes dashes,
+               double unitsPerPixel, const std::optional<tabletop::WorldRect>& view) {
   const double length = a.distanceTo(b);
   const double period = (dashes.dash + dashes.gap) * unitsPerPixel;
   const double dash = dashes.dash * unitsPerPixel;
@@ -55,34 +55,16 @@ void strokeDashes(QPainter& painter, tabletop::WorldPoint a, tabletop::WorldPoin
   const double wallEnd = (1 - t0) * length;
   const double count = std::ceil((stop + phase) / period);
   if (!(count > 0)) return;
-  std::vector<QLineF> lines;
-  lines.reserve(static_cast<std::size_t>(std::min(count, 4096.0)));
   const auto last = static_cast<std::int64_t>(count);
   for (std::int64_t k = 0; k < last; ++k) {
     const double from = static_cast<double>(k) * period - phase;
     const double to = std::min(from + dash, wallEnd);
     lines.emplace_back(start.x() + ux * from, start.y() + uy * from, start.x() + ux * to, start.y() + uy * to);
   }
-  painter.setPen(pen);
-  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
-}
-
-void strokeWallLine(QPainter& painter, const tabletop::Wall& wall, QPen& pen, const WallStyle& style,
-                    std::uint32_t color, double widthPx, double unitsPerPixel,
-                    const std::optional<tabletop::WorldRect>& view) {
-  pen.setColor(QColor::fromRgba(color));
-  pen.setWidthF(widthPx * unitsPerPixel);
-  if (style.dashes) {
-    strokeDashes(painter, wall.a(), wall.b(), pen, *style.dashes, unitsPerPixel, view);
-  } else {
-    painter.setPen(pen);
-    painter.drawLine(wallQPoint(wall.a()), wallQPoint(wall.b()));
-  }
 }
 
 // The arrow points to the side from which the wall blocks sight.
-void paintDirectionArrow(QPainter& painter, const tabletop::Wall& wall, QPen& pen, std::uint32_t color,
-                         double unitsPerPixel) {
+void addDirectionArrow(std::vector<QLineF>& lines, const tabletop::Wall& wall, double unitsPerPixel) {
   const double length = wall.a().distanceTo(wall.b());
   if (!(length > 0) || !std::isfinite(length)) return;
   const double dx = (wall.b().x() - wall.a().x()) / length;
@@ -99,14 +81,74 @@ void paintDirectionArrow(QPainter& painter, const tabletop::Wall& wall, QPen& pe
   const double barb = wallArrowBarb * unitsPerPixel;
   const QPointF tip(mid.x() + nx * shaft, mid.y() + ny * shaft);
   const QPointF back(tip.x() - nx * barb, tip.y() - ny * barb);
-  const std::array<QLineF, 3> lines{QLineF(wallQPoint(mid), tip),
-                                    QLineF(tip, QPointF(back.x() + dx * barb, back.y() + dy * barb)),
-                                    QLineF(tip, QPointF(back.x() - dx * barb, back.y() - dy * barb))};
-  pen.setColor(QColor::fromRgba(color));
-  pen.setWidthF(wallArrowWidth * unitsPerPixel);
-  painter.setPen(pen);
-  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+  lines.emplace_back(wallQPoint(mid), tip);
+  lines.emplace_back(tip, QPointF(back.x() + dx * barb, back.y() + dy * barb));
+  lines.emplace_back(tip, QPointF(back.x() - dx * barb, back.y() - dy * barb));
 }
+
+// The strokes of many walls gathered by pass and colour, so that a frame strokes each kind of line at once:
+// the dark edges, then the lines of each colour, the door squares and the arrows.
+class WallStrokes {
+ public:
+  void add(const tabletop::Wall& wall, double unitsPerPixel, const WallPaintOptions& options) {
+    const WallStyle style = WallLayer::styleOf(wall);
+    const std::uint32_t color = options.highlight.value_or(style.color);
+    std::vector<QLineF>& line = linesOf(_lines, color);
+    const std::size_t from = line.size();
+    if (style.dashes) {
+      addDashes(line, wall.a(), wall.b(), *style.dashes, unitsPerPixel, options.view);
+    } else {
+      line.emplace_back(wallQPoint(wall.a()), wallQPoint(wall.b()));
+    }
+    if (options.edge) _edges.insert(_edges.end(), line.begin() + static_cast<std::ptrdiff_t>(from), line.end());
+    if (wall.door() != tabletop::DoorType::none) {
+      const double side = wallDoorSquare * unitsPerPixel;
+      const tabletop::WorldPoint mid = wall.midpoint();
+      (wall.door() == tabletop::DoorType::secret ? _secretDoors : _doors)
+          .emplace_back(mid.x() - side / 2, mid.y() - side / 2, side, side);
+    }
+    if (wall.direction() != tabletop::WallDirection::both) addDirectionArrow(linesOf(_arrows, color), wall, unitsPerPixel);
+  }
+
+  void paint(QPainter& painter, QPen& pen, double unitsPerPixel, double width) const {
+    strokeAll(painter, pen, _edges, wallEdgeColor, (width + 2) * unitsPerPixel);
+    for (const auto& [color, lines] : _lines) strokeAll(painter, pen, lines, color, width * unitsPerPixel);
+    pen.setColor(QColor::fromRgba(wallEdgeColor));
+    pen.setWidthF(unitsPerPixel);
+    painter.setPen(pen);
+    for (const auto& [rects, color] : {std::pair{&_doors, wallDoorColor}, {&_secretDoors, wallSecretDoorColor}}) {
+      if (rects->empty()) continue;
+      painter.setBrush(QColor::fromRgba(color));
+      painter.drawRects(rects->data(), static_cast<int>(rects->size()));
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& [color, lines] : _arrows) strokeAll(painter, pen, lines, color, wallArrowWidth * unitsPerPixel);
+  }
+
+ private:
+  using ByColor = std::vector<std::pair<std::uint32_t, std::vector<QLineF>>>;
+
+  static std::vector<QLineF>& linesOf(ByColor& groups, std::uint32_t color) {
+    for (auto& [groupColor, lines] : groups) {
+      if (groupColor == color) return lines;
+    }
+    return groups.emplace_back(color, std::vector<QLineF>()).second;
+  }
+  static void strokeAll(QPainter& painter, QPen& pen, const std::vector<QLineF>& lines, std::uint32_t color,
+                        double width) {
+    if (lines.empty()) return;
+    pen.setColor(QColor::fromRgba(color));
+    pen.setWidthF(width);
+    painter.setPen(pen);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+  }
+
+  std::vector<QLineF> _edges;
+  ByColor _lines;
+  std::vector<QRectF> _doors;
+  std::vector<QRectF> _secretDoors;
+  ByColor _arrows;
+};
 
 }  // namespace
 
@@ -144,30 +186,17 @@ WallStyle WallLayer::styleOf(const tabletop::Wall& wall) {
 
 void WallLayer::paintWall(QPainter& painter, const tabletop::Wall& wall, QPen& paint, double unitsPerPixel,
                           double width, const WallPaintOptions& options) {
-  const WallStyle style = styleOf(wall);
-  const std::uint32_t color = options.highlight.value_or(style.color);
-  if (options.edge) strokeWallLine(painter, wall, paint, style, wallEdgeColor, width + 2, unitsPerPixel, options.view);
-  strokeWallLine(painter, wall, paint, style, color, width, unitsPerPixel, options.view);
-  if (wall.door() != tabletop::DoorType::none) {
-    const double side = wallDoorSquare * unitsPerPixel;
-    const tabletop::WorldPoint mid = wall.midpoint();
-    const QRectF square(mid.x() - side / 2, mid.y() - side / 2, side, side);
-    paint.setColor(QColor::fromRgba(wallEdgeColor));
-    paint.setWidthF(unitsPerPixel);
-    painter.setPen(paint);
-    painter.setBrush(
-        QColor::fromRgba(wall.door() == tabletop::DoorType::secret ? wallSecretDoorColor : wallDoorColor));
-    painter.drawRect(square);
-    painter.setBrush(Qt::NoBrush);
-  }
-  if (wall.direction() != tabletop::WallDirection::both) {
-    paintDirectionArrow(painter, wall, paint, color, unitsPerPixel);
-  }
+  WallStrokes strokes;
+  strokes.add(wall, unitsPerPixel, options);
+  strokes.paint(painter, paint, unitsPerPixel, width);
 }
 
 void WallLayer::dashedLine(QPainter& painter, tabletop::WorldPoint a, tabletop::WorldPoint b, const QPen& paint,
                            double unitsPerPixel) {
-  strokeDashes(painter, a, b, paint, drawnOutlineDashes, unitsPerPixel, std::nullopt);
+  std::vector<QLineF> lines;
+  addDashes(lines, a, b, drawnOutlineDashes, unitsPerPixel, std::nullopt);
+  painter.setPen(paint);
+  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
 void WallLayer::render(QPainter& painter) {
@@ -179,7 +208,7 @@ void WallLayer::render(QPainter& painter) {
   const double width = _toolActive() ? 3 : 2;
   const double unitsPerPixel = 1 / state.zoom();
   const std::set<std::string> skipped = _toolDrawnIds();
-  painter.setBrush(Qt::NoBrush);
+  WallStrokes strokes;
   for (const tabletop::Wall& wall : *_walls) {
     if (!skipped.empty() && skipped.contains(wall.id())) continue;
     // Edges that only touch the view count as meeting it.
@@ -187,8 +216,10 @@ void WallLayer::render(QPainter& painter) {
         std::max(wall.a().y(), wall.b().y()) < view.top() || std::min(wall.a().y(), wall.b().y()) > view.bottom()) {
       continue;
     }
-    paintWall(painter, wall, _paint, unitsPerPixel, width, {.view = view});
+    strokes.add(wall, unitsPerPixel, {.view = view});
   }
+  painter.setBrush(Qt::NoBrush);
+  strokes.paint(painter, _paint, unitsPerPixel, width);
 }
 
 }  // namespace app

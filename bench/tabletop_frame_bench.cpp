@@ -144,8 +144,8 @@ tabletop::SceneModel stressParty() {
                          .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic})});
 }
 
-// The stress dungeon with its 30 lights placed on the map (radii turned from world units into feet), so the
-// GM's light handles draw over the walls and doors.
+// The stress dungeon with its 30 lights placed on the map (radii turned from world units into feet), for the
+// GM's light handles over the walls and doors.
 tabletop::SceneModel stressLit() {
   static const tabletop::BenchmarkDungeon dungeon = tabletop::BenchmarkDungeon::generate();
   std::vector<tabletop::PlacedLight> lights;
@@ -162,10 +162,11 @@ enum class View { fitted, zoomOne };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
+// With `guides` the GM's walls and lights rows are shown over the lit dungeon.
 void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
-               tabletop::SceneModel (*makeScene)() = nullptr) {
+               bool guides = false) {
   ensureBenchApplication();
-  auto store = std::make_shared<app::SceneStore>(makeScene != nullptr       ? makeScene()
+  auto store = std::make_shared<app::SceneStore>(guides                 ? stressLit()
                                                  : viewer == Viewer::gm ? stressDungeon()
                                                                         : stressParty());
   const QString root = stressAssetRoot();
@@ -175,6 +176,10 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
                           .userId = viewer == Viewer::player ? "u1" : "gm",
                           .assets = assets});
   if (viewer == Viewer::seeingAs) game.vision().viewingAs.set("u1");
+  if (guides) {
+    game.layers()->setShown(app::LayerRow::walls, true);
+    game.layers()->setShown(app::LayerRow::lights, true);
+  }
   const QSize size(1920, 1080);
   game.resize(QSizeF(size));
   game.attach();
@@ -246,12 +251,12 @@ void BM_TableFrameSeenAsPlayer(benchmark::State& state) {
   runFrames(state, View::fitted, true, "seen_as_player", Viewer::seeingAs);
 }
 void BM_TableFramePlayer(benchmark::State& state) { runFrames(state, View::fitted, true, "player", Viewer::player); }
-// The GM's walls, doors and light handles over the whole dungeon and at zoom 1 (both rows are shown by default).
+// The GM's walls, doors and light handles over the whole dungeon and at zoom 1.
 void BM_TableFrameWallsAndLights(benchmark::State& state) {
-  runFrames(state, View::fitted, false, "walls_and_lights", Viewer::gm, stressLit);
+  runFrames(state, View::fitted, false, "walls_and_lights", Viewer::gm, true);
 }
 void BM_TableFrameWallsAndLightsZoomOne(benchmark::State& state) {
-  runFrames(state, View::zoomOne, false, "walls_and_lights_zoom_one", Viewer::gm, stressLit);
+  runFrames(state, View::zoomOne, false, "walls_and_lights_zoom_one", Viewer::gm, true);
 }
 
 BENCHMARK(BM_TableFrameFitted)->Unit(benchmark::kMillisecond)->MinTime(2.0);

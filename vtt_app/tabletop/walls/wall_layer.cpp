@@ -87,20 +87,25 @@ void addDirectionArrow(std::vector<QLineF>& lines, const tabletop::Wall& wall, d
 }
 
 // The strokes of many walls gathered by pass and colour, so that a frame strokes each kind of line at once:
-// the dark edges, then the lines of each colour, the door squares and the arrows.
+// the dark edges, then the lines of each colour, the door squares and the arrows. Solid lines end square,
+// which reaches as far as a semicircle and keeps joins closed: round ends on thousands of lines cost most of a
+// frame. Dashes keep their semicircular ends, which make the dots round.
 class WallStrokes {
  public:
   void add(const tabletop::Wall& wall, double unitsPerPixel, const WallPaintOptions& options) {
     const WallStyle style = WallLayer::styleOf(wall);
     const std::uint32_t color = options.highlight.value_or(style.color);
-    std::vector<QLineF>& line = linesOf(_lines, color);
+    std::vector<QLineF>& line = linesOf(style.dashes ? _dashes : _lines, color);
     const std::size_t from = line.size();
     if (style.dashes) {
       addDashes(line, wall.a(), wall.b(), *style.dashes, unitsPerPixel, options.view);
     } else {
       line.emplace_back(wallQPoint(wall.a()), wallQPoint(wall.b()));
     }
-    if (options.edge) _edges.insert(_edges.end(), line.begin() + static_cast<std::ptrdiff_t>(from), line.end());
+    if (options.edge) {
+      std::vector<QLineF>& edges = style.dashes ? _dashEdges : _edges;
+      edges.insert(edges.end(), line.begin() + static_cast<std::ptrdiff_t>(from), line.end());
+    }
     if (wall.door() != tabletop::DoorType::none) {
       const double side = wallDoorSquare * unitsPerPixel;
       const tabletop::WorldPoint mid = wall.midpoint();
@@ -111,8 +116,14 @@ class WallStrokes {
   }
 
   void paint(QPainter& painter, QPen& pen, double unitsPerPixel, double width) const {
+    pen.setCapStyle(Qt::SquareCap);
     strokeAll(painter, pen, _edges, wallEdgeColor, (width + 2) * unitsPerPixel);
+    pen.setCapStyle(Qt::RoundCap);
+    strokeAll(painter, pen, _dashEdges, wallEdgeColor, (width + 2) * unitsPerPixel);
+    pen.setCapStyle(Qt::SquareCap);
     for (const auto& [color, lines] : _lines) strokeAll(painter, pen, lines, color, width * unitsPerPixel);
+    pen.setCapStyle(Qt::RoundCap);
+    for (const auto& [color, lines] : _dashes) strokeAll(painter, pen, lines, color, width * unitsPerPixel);
     pen.setColor(QColor::fromRgba(wallEdgeColor));
     pen.setWidthF(unitsPerPixel);
     painter.setPen(pen);
@@ -144,7 +155,9 @@ class WallStrokes {
   }
 
   std::vector<QLineF> _edges;
+  std::vector<QLineF> _dashEdges;
   ByColor _lines;
+  ByColor _dashes;
   std::vector<QRectF> _doors;
   std::vector<QRectF> _secretDoors;
   ByColor _arrows;

@@ -262,6 +262,21 @@ TEST(LightToolTest, IgnoresOtherButtonsAndPressesWithoutAScene) {
   EXPECT_THAT(table.edits, IsEmpty());
 }
 
+TEST(LightToolTest, TheWorldAnswersTheGamesDoorAndLightClicks) {
+  const tabletop::Wall door("door", {600, 300}, {670, 300}, {.door = tabletop::DoorType::door});
+  LightTable table(lightScene().copyWith({.walls = tabletop::WallList({door})}));
+  table.game.attach();  // the world loads and answers the clicks from then on
+  table.game.tabletopCamera().zoomTo(1);
+  table.game.tabletopCamera().centerOn({400, 300});
+  EXPECT_TRUE(table.game.pressDoor({635, 307})) << "7 px from the door's midpoint";
+  EXPECT_EQ(table.store->value()->walls()->front().doorState(), tabletop::DoorState::open);
+  EXPECT_FALSE(table.game.pressDoor({635, 309}));
+  table.game.layers()->setShown(LayerRow::lights, true);
+  EXPECT_TRUE(table.game.pressLight({305, 105}));
+  EXPECT_FALSE((*table.lights())[1].enabled());
+  EXPECT_THAT(table.edits, ElementsAre("LightUpdate(1)"));
+}
+
 TEST(LightToolTest, TheStatusHintSaysWhatAClickPlaces) {
   LightTable table;
   const std::vector<StatusKey> placing{{"Alt", "exact"}, {"Shift", "add"}};

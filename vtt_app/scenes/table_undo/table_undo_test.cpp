@@ -83,6 +83,13 @@ std::optional<std::pair<std::string, Json>> eventOf(const CampaignState& served,
     }
     return std::pair("TOKEN_UPDATED", Json{{"tokens", updated}});
   }
+  if (type == "TOKEN_PLACE") {
+    // The character's token, made by the service.
+    const TokenModel placed("placed-" + command["cmdId"].get<std::string>(), "Hero",
+                            WorldPoint(payload["x"].get<double>(), payload["y"].get<double>()),
+                            {.characterId = payload["characterId"].get<std::string>()});
+    return std::pair("TOKEN_CREATED", Json{{"tokens", Json::array({protocol::TokenWire::toDto(placed).toJson()})}});
+  }
   if (type == "DOOR_SET") {
     for (const Wall& wall : *served.wallsOn(sceneId)) {
       if (wall.id() != payload["id"]) continue;
@@ -97,13 +104,18 @@ std::optional<std::pair<std::string, Json>> eventOf(const CampaignState& served,
 // One user's open table: its store, adapters and undo, and the notices it gave.
 struct UndoTable {
   UndoTable(CampaignSession& session, bool isGm, std::shared_ptr<platform::Clock> clock)
-      : tokens(session, store),
+      : placeAt([&session](const std::string& characterId, WorldPoint at, const std::string& sceneId) {
+          return PendingOutcome(session.command(
+              "TOKEN_PLACE", Json{{"characterId", characterId}, {"x", at.x()}, {"y", at.y()}}, {},
+              QString::fromStdString(sceneId)));
+        }),
+        tokens(session, store),
         fog(false, session, store),
         drawings(session, store),
         walls(session, store),
         lights(session, store),
         spawnSync(session, spawns, store),
-        undo(store, session, {tokens, fog, drawings, walls, lights, spawnSync, {}}, isGm,
+        undo(store, session, {tokens, fog, drawings, walls, lights, spawnSync, placeAt}, isGm,
              [this](const std::string& message, std::function<void()> redo) {
                notices.push_back(message);
                redoActions.push_back(static_cast<bool>(redo));
@@ -116,6 +128,7 @@ struct UndoTable {
   }
 
   SceneStore store{undoScene()};
+  TableUndo::PlaceAt placeAt;
   TokenSync tokens;
   FogSync fog;
   DrawingSync drawings;
@@ -511,6 +524,70 @@ TEST_F(TableUndoTest, NoticesSayWhatAStepCameTo) {
   EXPECT_EQ(gm.notices.back(), "Can't undo: the connection dropped");
   EXPECT_FALSE(gm.redoActions.back());
   EXPECT_EQ(commandsOf("FOG_ENABLE").size(), 6u);
+}
+
+TEST_F(TableUndoTest, APlayersCharacterTokenComesBackByPlacement) {
+  const TokenModel hero("h", "Hero", {140, 70}, {.characterId = "ch1", .ownerIds = {"p1"}});
+  const TokenModel wolf("w", "Wolf", {210, 70});
+  snapshot = tokensSnapshot({hero, wolf});
+  UndoTable& player = open(false);
+
+  player.undo.token(tabletop::TokenCommit::delete_({hero}));
+  ASSERT_TRUE(waitUntil([&] { return player.label() == "Delete Hero"; }));
+  await(player.undo.undo());
+  EXPECT_EQ(player.notices.back(), "Undid: Delete Hero");
+  ASSERT_EQ(commandsOf("TOKEN_PLACE").size(), 1u);
+  EXPECT_EQ(commandsOf("TOKEN_PLACE")[0]["payload"], (Json{{"characterId", "ch1"}, {"x", 140.0}, {"y", 70.0}}));
+  EXPECT_TRUE(commandsOf("TOKEN_CREATE").empty());
+  // What the redo would remove is the placed token.
+  const auto redo = player.undo.history().nextRedo("s1");
+  ASSERT_TRUE(redo.has_value());
+  ASSERT_EQ(redo->tokens().size(), 1u);
+  EXPECT_EQ(redo->tokens().begin()->first.rfind("placed-", 0), 0u);
+
+  // A token of no character comes back by creation; so does a GM's.
+  player.undo.token(tabletop::TokenCommit::delete_({wolf}));
+  ASSERT_TRUE(waitUntil([&] { return player.label() == "Delete Wolf"; }));
+  await(player.undo.undo());
+  EXPECT_EQ(commandsOf("TOKEN_CREATE").size(), 1u);
+
+  // Placing through the undo records it.
+  const auto outcome = await(player.undo.place("ch1", [&] { return player.placeAt("ch1", {350, 70}, "s1"); }));
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_TRUE(std::holds_alternative<CommandAcked>(*outcome));
+  EXPECT_EQ(player.label(), "Place Hero");
+  EXPECT_EQ(player.undo.history().nextUndo("s1")->tokens().size(), 1u);
+}
+
+TEST_F(TableUndoTest, APartlyRefusedUndoKeepsWhatWasDoneForRedo) {
+  const Wall door = doorWall("d1");
+  const TokenModel goblin("g", "Goblin", {100, 100});
+  snapshot = tokensSnapshot({goblin});
+  snapshot["walls"] = {{"s1", Json::array({protocol::WallWire::toDto(door).toJson()})}};
+  UndoTable& gm = open(true);
+
+  // Undoing a door opened sets the door again, with no wall update.
+  gm.undo.door(door, DoorState::open);
+  ASSERT_TRUE(waitUntil([&] { return gm.label() == "Open door"; }));
+  await(gm.undo.undo());
+  ASSERT_EQ(commandsOf("DOOR_SET").size(), 2u);
+  EXPECT_EQ(commandsOf("DOOR_SET")[1]["payload"]["state"], "CLOSED");
+  EXPECT_TRUE(commandsOf("WALL_UPDATE").empty());
+
+  gm.undo.wallEdit(tabletop::WallAdd({Wall("w1", {0, 0}, {10, 0})}));
+  gm.undo.token(moveOf({goblin}, {70, 0}));
+  ASSERT_TRUE(waitUntil([&] { return gm.label() == "Add walls"; }));
+  ASSERT_EQ(gm.undo.history().nextUndo("s1")->tokens().size(), 1u);
+
+  refuse = [](const Json& command) { return command["type"] == "TOKEN_MOVE"; };
+  await(gm.undo.undo());
+  EXPECT_EQ(gm.notices.back(), "Can't undo all of Add walls: not now");
+  EXPECT_TRUE(gm.redoActions.back());
+  const auto redo = gm.undo.history().nextRedo("s1");
+  ASSERT_TRUE(redo.has_value());
+  EXPECT_EQ(redo->walls().size(), 1u);
+  EXPECT_TRUE(redo->tokens().empty());
+  EXPECT_FALSE(gm.undo.history().nextUndo("s1"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What table undo does before each edit leaves: snapshot the kinds the edit touches in the campaign state
-// before and after its fold, and diff them. One wall moved on a scene of 10,000 walls snapshots only the
-// walls, so its cost is two wall maps and one pass over them.
+// before and after its fold, and diff them. One wall moved on a scene of 10,000 walls reads only the walls,
+// and of those only what lies between the parts both lists share.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -34,14 +34,27 @@ void BM_TrackOneWallEdit(benchmark::State& state) {
   const app::TableUndo::Apply apply = [&edit](const CampaignState& current, const std::string& sceneId) {
     return current.applyEdit(sceneId, edit);
   };
-  const app::TableUndo::Things walls = [](const CampaignState& current, const std::string& sceneId) {
-    return app::TableThings({.walls = *current.wallsOn(sceneId)});
-  };
   for (auto _ : state) {
-    app::UndoEntry entry = app::TableUndo::entryOf(scene, "s1", apply, walls, "Change walls", {});
+    app::UndoEntry entry = app::TableUndo::entryOf(scene, "s1", apply, {.walls = true}, "Change walls", {});
     benchmark::DoNotOptimize(entry);
   }
 }
 BENCHMARK(BM_TrackOneWallEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Once acknowledged: the entry settled in the confirmed state, which reads only the entry's walls.
+void BM_SettleOneWallEdit(benchmark::State& state) {
+  const CampaignState scene = walledScene(static_cast<std::size_t>(state.range(0)));
+  const Wall moved = scene.wallsOn("s1")->at(17).copyWith({.b = WorldPoint(35, 35)});
+  const tabletop::WallUpdate edit({moved});
+  const CampaignState confirmed = scene.applyEdit("s1", edit);
+  const app::UndoEntry entry = app::TableUndo::entryOf(
+      scene, "s1", [&edit](const CampaignState& current, const std::string& sceneId) { return current.applyEdit(sceneId, edit); },
+      {.walls = true}, "Change walls", {});
+  for (auto _ : state) {
+    app::UndoEntry settled = entry.settledIn(app::TableUndo::thingsFor(confirmed, "s1", entry));
+    benchmark::DoNotOptimize(settled);
+  }
+}
+BENCHMARK(BM_SettleOneWallEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 #include <utility>
 
 #include "platform/state/detached_task.h"
@@ -160,16 +161,88 @@ TableThings TableUndo::thingsOf(const CampaignState& state, const std::string& s
                       .grid = std::move(grid)});
 }
 
+namespace {
+
+// The two lists without the longest front and back that they share (same ids, equal values, same places).
+// Ids are unique within a list, so nothing left out can pair with anything kept.
+template <class T>
+std::pair<std::vector<T>, std::vector<T>> undoMiddles(const std::vector<T>& a, const std::vector<T>& b) {
+  std::size_t start = 0;
+  const std::size_t shorter = std::min(a.size(), b.size());
+  while (start < shorter && a[start].id() == b[start].id() && a[start] == b[start]) ++start;
+  std::size_t endA = a.size();
+  std::size_t endB = b.size();
+  while (endA > start && endB > start && a[endA - 1].id() == b[endB - 1].id() && a[endA - 1] == b[endB - 1]) {
+    --endA;
+    --endB;
+  }
+  using Offset = typename std::vector<T>::difference_type;
+  return {std::vector<T>(a.begin() + static_cast<Offset>(start), a.begin() + static_cast<Offset>(endA)),
+          std::vector<T>(b.begin() + static_cast<Offset>(start), b.begin() + static_cast<Offset>(endB))};
+}
+
+template <class T, class P>
+std::vector<T> undoOnly(const std::vector<T>& list, const ChangeMap<P>& pairs) {
+  std::vector<T> kept;
+  if (pairs.empty()) return kept;
+  for (const T& item : list) {
+    if (pairs.contains(item.id())) kept.push_back(item);
+  }
+  return kept;
+}
+
+std::vector<TokenModel> undoTokensWith(const CampaignState& state, const std::string& sceneId,
+                                       const std::vector<std::string>& ids) {
+  std::vector<TokenModel> tokens;
+  const tabletop::TokenMap& all = state.tokensOn(sceneId);
+  for (const std::string& id : ids) {
+    if (const TokenModel* token = all.find(id)) tokens.push_back(*token);
+  }
+  return tokens;
+}
+
+}  // namespace
+
 UndoEntry TableUndo::entryOf(const CampaignState& state, const std::string& sceneId, const Apply& apply,
-                             const Things& things, std::string label, UndoDetails details) {
-  return UndoEntry::between(things(state, sceneId), things(apply(state, sceneId), sceneId), std::move(label),
+                             const Kinds& kinds, std::string label, UndoDetails details) {
+  const CampaignState after = apply(state, sceneId);
+  TableThingsParts was;
+  TableThingsParts now;
+  if (!kinds.tokenIds.empty()) {
+    was.tokens = undoTokensWith(state, sceneId, kinds.tokenIds);
+    now.tokens = undoTokensWith(after, sceneId, kinds.tokenIds);
+  }
+  if (kinds.drawings) std::tie(was.drawings, now.drawings) = undoMiddles(*state.drawingsOn(sceneId), *after.drawingsOn(sceneId));
+  if (kinds.fog) {
+    const tabletop::FogModel& a = state.fogOn(sceneId);
+    const tabletop::FogModel& b = after.fogOn(sceneId);
+    auto [regionsA, regionsB] = undoMiddles(a.regions(), b.regions());
+    was.fog = tabletop::FogModel(a.enabled(), std::move(regionsA));
+    now.fog = tabletop::FogModel(b.enabled(), std::move(regionsB));
+  }
+  if (kinds.walls) std::tie(was.walls, now.walls) = undoMiddles(*state.wallsOn(sceneId), *after.wallsOn(sceneId));
+  if (kinds.lights) std::tie(was.lights, now.lights) = undoMiddles(*state.lightsOn(sceneId), *after.lightsOn(sceneId));
+  if (kinds.spawns) std::tie(was.spawns, now.spawns) = undoMiddles(undoAreasOf(state, sceneId), undoAreasOf(after, sceneId));
+  return UndoEntry::between(TableThings(std::move(was)), TableThings(std::move(now)), std::move(label),
                             std::move(details));
+}
+
+TableThings TableUndo::thingsFor(const CampaignState& state, const std::string& sceneId, const UndoEntry& entry) {
+  std::vector<std::string> tokenIds;
+  for (const auto& [id, pair] : entry.tokens()) tokenIds.push_back(id);
+  const tabletop::FogModel& fog = state.fogOn(sceneId);
+  return TableThings({.tokens = undoTokensWith(state, sceneId, tokenIds),
+                      .drawings = undoOnly(*state.drawingsOn(sceneId), entry.drawings()),
+                      .fog = tabletop::FogModel(fog.enabled(), undoOnly(fog.regions(), entry.fogRegions())),
+                      .walls = undoOnly(*state.wallsOn(sceneId), entry.walls()),
+                      .lights = undoOnly(*state.lightsOn(sceneId), entry.lights()),
+                      .spawns = undoOnly(undoAreasOf(state, sceneId), entry.spawns())});
 }
 
 // ---- Tracking
 
 void TableUndo::track(std::string label, const Apply& apply, const std::function<PendingOutcome()>& send,
-                      Things things, UndoDetails details) {
+                      const Kinds& kinds, UndoDetails details) {
   const std::optional<std::string> id = sceneId();
   if (!id) {
     send();
@@ -177,7 +250,7 @@ void TableUndo::track(std::string label, const Apply& apply, const std::function
   }
   details.at = _history.now();
   const bool step = details.stepOf.has_value();
-  UndoEntry entry = entryOf(_session.state().value(), *id, apply, things, std::move(label), std::move(details));
+  UndoEntry entry = entryOf(_session.state().value(), *id, apply, kinds, std::move(label), std::move(details));
 
   if (!_open || _open->sceneId != *id) {
     auto gesture = std::make_shared<Gesture>();
@@ -207,18 +280,18 @@ void TableUndo::track(std::string label, const Apply& apply, const std::function
     finish(*gesture);
     return;
   }
-  platform::detach(awaitSlot(gesture, slot, std::move(*sent), std::move(things), step), "Recording a table edit",
+  platform::detach(awaitSlot(gesture, slot, std::move(*sent), step), "Recording a table edit",
                    AppLog::shared().failureSink("undo"));
 }
 
 QCoro::Task<> TableUndo::awaitSlot(std::shared_ptr<Gesture> gesture, std::size_t slot,
-                                   QCoro::Task<CommandOutcome> sent, Things things, bool step) {
+                                   QCoro::Task<CommandOutcome> sent, bool step) {
   const std::weak_ptr<bool> alive = _alive;
   const CommandOutcome outcome = co_await std::move(sent);
   if (alive.expired()) co_return;
   std::optional<UndoEntry>& entry = gesture->entries[slot];
   if (std::holds_alternative<CommandAcked>(outcome)) {
-    entry = entry->settledIn(things(_session.state().confirmed(), gesture->sceneId));
+    entry = entry->settledIn(thingsFor(_session.state().confirmed(), gesture->sceneId, *entry));
   } else {
     entry.reset();
     if (step && std::holds_alternative<CommandRejected>(outcome) && stopStep) stopStep();
@@ -260,29 +333,13 @@ void TableUndo::token(const tabletop::TokenCommit& commit) {
     for (const tabletop::TokenChange& change : commit.changes()) ids.insert(change.id());
     details.stepOf = std::move(ids);
   }
-  std::vector<std::string> ids;
-  for (const tabletop::TokenChange& change : commit.changes()) ids.push_back(change.id());
-  Things things = [ids](const CampaignState& state, const std::string& sceneId) {
-    std::vector<TokenModel> tokens;
-    const tabletop::TokenMap& all = state.tokensOn(sceneId);
-    for (const std::string& id : ids) {
-      if (const TokenModel* token = all.find(id)) tokens.push_back(*token);
-    }
-    return TableThings({.tokens = std::move(tokens)});
-  };
+  Kinds kinds;
+  for (const tabletop::TokenChange& change : commit.changes()) kinds.tokenIds.push_back(change.id());
   track(
       undoTokenLabel(commit),
       [commit](const CampaignState& state, const std::string& sceneId) { return state.applyCommit(sceneId, commit); },
-      [this, &commit] { return _adapters.tokens.send(commit); }, std::move(things), std::move(details));
+      [this, &commit] { return _adapters.tokens.send(commit); }, kinds, std::move(details));
 }
-
-namespace {
-
-TableThings undoWallsOf(const CampaignState& state, const std::string& sceneId) {
-  return TableThings({.walls = *state.wallsOn(sceneId)});
-}
-
-}  // namespace
 
 std::optional<std::string> TableUndo::doorLabel(const Wall& wall, std::optional<Wall> was) const {
   if (!was) {
@@ -324,7 +381,7 @@ void TableUndo::wallEdit(const tabletop::WallEdit& edit) {
   track(
       std::move(label),
       [owned](const CampaignState& state, const std::string& sceneId) { return state.applyEdit(sceneId, *owned); },
-      [this, owned] { return _adapters.walls.send(*owned); }, undoWallsOf);
+      [this, owned] { return _adapters.walls.send(*owned); }, {.walls = true});
 }
 
 void TableUndo::door(const Wall& wall, DoorState state) {
@@ -337,7 +394,7 @@ void TableUndo::door(const Wall& wall, DoorState state) {
   track(
       doorLabel(changed, wall).value_or("Change door"),
       [update](const CampaignState& current, const std::string& sceneId) { return current.applyEdit(sceneId, update); },
-      [this, wall, state] { return _adapters.walls.setDoor(wall, state); }, undoWallsOf);
+      [this, wall, state] { return _adapters.walls.setDoor(wall, state); }, {.walls = true});
 }
 
 void TableUndo::fogEdit(const tabletop::FogEdit& edit) {
@@ -357,10 +414,7 @@ void TableUndo::fogEdit(const tabletop::FogEdit& edit) {
   track(
       std::move(label),
       [owned](const CampaignState& state, const std::string& sceneId) { return state.applyEdit(sceneId, *owned); },
-      [this, owned] { return _adapters.fog.send(*owned); },
-      [](const CampaignState& state, const std::string& sceneId) {
-        return TableThings({.fog = state.fogOn(sceneId)});
-      });
+      [this, owned] { return _adapters.fog.send(*owned); }, {.fog = true});
 }
 
 void TableUndo::drawingEdit(const tabletop::DrawingEdit& edit) {
@@ -383,10 +437,7 @@ void TableUndo::drawingEdit(const tabletop::DrawingEdit& edit) {
   track(
       std::move(label),
       [owned](const CampaignState& state, const std::string& sceneId) { return state.applyEdit(sceneId, *owned); },
-      [this, owned] { return _adapters.drawings.send(*owned); },
-      [](const CampaignState& state, const std::string& sceneId) {
-        return TableThings({.drawings = *state.drawingsOn(sceneId)});
-      });
+      [this, owned] { return _adapters.drawings.send(*owned); }, {.drawings = true});
 }
 
 void TableUndo::lightEdit(const tabletop::LightEdit& edit) {
@@ -405,10 +456,7 @@ void TableUndo::lightEdit(const tabletop::LightEdit& edit) {
   track(
       std::move(label),
       [owned](const CampaignState& state, const std::string& sceneId) { return state.applyEdit(sceneId, *owned); },
-      [this, owned] { return _adapters.lights.send(*owned); },
-      [](const CampaignState& state, const std::string& sceneId) {
-        return TableThings({.lights = *state.lightsOn(sceneId)});
-      });
+      [this, owned] { return _adapters.lights.send(*owned); }, {.lights = true});
 }
 
 void TableUndo::spawnEdit(const tabletop::SpawnAreaEdit& edit) {
@@ -447,10 +495,7 @@ void TableUndo::spawnEdit(const tabletop::SpawnAreaEdit& edit) {
           return result;
         });
       },
-      [this, owned] { return _adapters.spawns.send(*owned); },
-      [](const CampaignState& state, const std::string& sceneId) {
-        return TableThings({.spawns = undoAreasOf(state, sceneId)});
-      });
+      [this, owned] { return _adapters.spawns.send(*owned); }, {.spawns = true});
 }
 
 QCoro::Task<std::optional<CommandOutcome>> TableUndo::place(std::string characterId, PlaceSend send) {

@@ -99,21 +99,33 @@ class TableUndo {
   static TableThings thingsOf(const table_state::CampaignState& state, const std::string& sceneId,
                               std::optional<tabletop::GridConfiguration> grid);
 
-  // The entry of an edit about to be sent on `sceneId`: the change of the kinds `things` takes from
-  // `state` to `apply(state)`. What tracking costs before the command goes.
+  // The kinds an edit touches: the tokens of these ids, and whole kinds of the scene.
+  struct Kinds {
+    std::vector<std::string> tokenIds = {};
+    bool drawings = false;
+    bool fog = false;
+    bool walls = false;
+    bool lights = false;
+    bool spawns = false;
+  };
   using Apply = std::function<table_state::CampaignState(const table_state::CampaignState&, const std::string&)>;
-  using Things = std::function<TableThings(const table_state::CampaignState&, const std::string&)>;
+  // The entry of an edit about to be sent on `sceneId`: the change of those kinds from `state` to
+  // `apply(state)`, what tracking costs before the command goes. Only the run of each list between the
+  // parts both sides share is snapshotted, which gives the same pairs in the same order.
   static UndoEntry entryOf(const table_state::CampaignState& state, const std::string& sceneId, const Apply& apply,
-                           const Things& things, std::string label, UndoDetails details);
+                           const Kinds& kinds, std::string label, UndoDetails details);
+  // The things of `state` that `entry` has pairs for, which is all that settling it reads.
+  static TableThings thingsFor(const table_state::CampaignState& state, const std::string& sceneId,
+                               const UndoEntry& entry);
 
  private:
   struct Gesture;
 
   std::optional<std::string> sceneId() const;
-  void track(std::string label, const Apply& apply, const std::function<PendingOutcome()>& send, Things things,
+  void track(std::string label, const Apply& apply, const std::function<PendingOutcome()>& send, const Kinds& kinds,
              UndoDetails details = {});
   QCoro::Task<> awaitSlot(std::shared_ptr<Gesture> gesture, std::size_t slot, QCoro::Task<CommandOutcome> sent,
-                          Things things, bool step);
+                          bool step);
   void finish(Gesture& gesture);
   void gridChanged();
   void settleGrid();

@@ -141,6 +141,34 @@ struct UndoTable {
   std::vector<bool> redoActions;
 };
 
+// Tracking reads only what lies between the parts both lists share: the entry is the one of the whole kind.
+TEST(TableUndoEntryOf, TrimmedSnapshotsGiveTheWholeKindsEntry) {
+  std::vector<Wall> walls;
+  for (int i = 0; i < 6; ++i) walls.emplace_back("w" + std::to_string(i), WorldPoint(0, i), WorldPoint(10, i));
+  const CampaignState state = CampaignState().applyEdit("s1", tabletop::WallAdd(walls));
+  std::vector<Wall> swapped = walls;
+  std::swap(swapped[1], swapped[4]);
+  const std::vector<std::pair<std::string, std::function<CampaignState(const CampaignState&)>>> cases = {
+      {"add at the end", [](const CampaignState& s) { return s.applyEdit("s1", tabletop::WallAdd({Wall("n", {1, 1}, {2, 2})})); }},
+      {"remove in the middle", [](const CampaignState& s) { return s.applyEdit("s1", tabletop::WallRemove({"w2", "w3"})); }},
+      {"remove the first", [](const CampaignState& s) { return s.applyEdit("s1", tabletop::WallRemove({"w0"})); }},
+      {"update two apart",
+       [&](const CampaignState& s) {
+         return s.applyEdit("s1", tabletop::WallUpdate({walls[1].copyWith({.b = WorldPoint(5, 5)}),
+                                                        walls[4].copyWith({.door = DoorType::door})}));
+       }},
+      {"reorder", [&](const CampaignState&) { return CampaignState().applyEdit("s1", tabletop::WallAdd(swapped)); }},
+      {"nothing", [](const CampaignState& s) { return s; }},
+  };
+  for (const auto& [name, change] : cases) {
+    const auto apply = [&change](const CampaignState& s, const std::string&) { return change(s); };
+    const UndoEntry trimmed = TableUndo::entryOf(state, "s1", apply, {.walls = true}, "Change walls", {});
+    const UndoEntry whole = UndoEntry::between(TableThings({.walls = *state.wallsOn("s1")}),
+                                               TableThings({.walls = *change(state).wallsOn("s1")}), "Change walls");
+    EXPECT_EQ(trimmed, whole) << name;
+  }
+}
+
 class TableUndoTest : public LoopbackCampaignTest {
  protected:
   void SetUp() override {

@@ -661,6 +661,27 @@ tabletop::TokenCommit undoCommitOf(tabletop::TokenCommitKind kind,
   return tabletop::TokenCommit(kind, std::move(changes), std::move(details));
 }
 
+// One send of some pairs of one kind, with the part of the inverse it carries; none for no pairs.
+template <class T, class Edit, class Send>
+void undoSendPart(std::vector<UndoAdapterSend>& sends, const std::string& label,
+                  const std::vector<std::pair<std::string, ChangePair<T>>>& pairs, ChangeMap<T> UndoChanges::*field,
+                  const Edit& edit, const Send& send) {
+  if (pairs.empty()) return;
+  UndoChanges changes;
+  changes.*field = undoPairsOf(pairs);
+  sends.push_back(UndoAdapterSend{send(edit), UndoEntry(label, std::move(changes))});
+}
+
+// The adds, the updates and the removes of one kind, each as one send.
+template <class Add, class Update, class Remove, class T, class Send>
+void undoSendKind(std::vector<UndoAdapterSend>& sends, const std::string& label, const ChangeMap<T>& pairs,
+                  ChangeMap<T> UndoChanges::*field, const Send& send) {
+  const UndoSplit<T> split = undoSplit(pairs);
+  if (!split.adds.empty()) undoSendPart(sends, label, split.adds, field, Add(undoAfters(split.adds)), send);
+  if (!split.updates.empty()) undoSendPart(sends, label, split.updates, field, Update(undoAfters(split.updates)), send);
+  if (!split.removes.empty()) undoSendPart(sends, label, split.removes, field, Remove(undoIds(split.removes)), send);
+}
+
 }  // namespace
 
 QCoro::Task<UndoSent> TableUndo::send(std::string sceneId, UndoEntry inverse) {
@@ -716,29 +737,21 @@ QCoro::Task<UndoSent> TableUndo::send(std::string sceneId, UndoEntry inverse) {
     sendTokens(tabletop::TokenCommitKind::edit, edits, false);
 
     // Drawings.
-    const UndoSplit<tabletop::Drawing> drawings = undoSplit(inverse.drawings());
-    auto sendDrawings = [&](const std::vector<std::pair<std::string, ChangePair<tabletop::Drawing>>>& pairs,
-                            const tabletop::DrawingEdit& edit) {
-      sends.push_back(
-          UndoAdapterSend{_adapters.drawings.send(edit), UndoEntry(label, {.drawings = undoPairsOf(pairs)})});
-    };
-    if (!drawings.adds.empty()) sendDrawings(drawings.adds, tabletop::DrawingAdd(undoAfters(drawings.adds)));
-    if (!drawings.updates.empty()) {
-      sendDrawings(drawings.updates, tabletop::DrawingUpdate(undoAfters(drawings.updates)));
-    }
-    if (!drawings.removes.empty()) sendDrawings(drawings.removes, tabletop::DrawingRemove(undoIds(drawings.removes)));
+    undoSendKind<tabletop::DrawingAdd, tabletop::DrawingUpdate, tabletop::DrawingRemove>(
+        sends, label, inverse.drawings(), &UndoChanges::drawings,
+        [this](const tabletop::DrawingEdit& edit) { return _adapters.drawings.send(edit); });
 
     // Fog: the adds and the updates as one add, which puts each region back in its place.
     const UndoSplit<tabletop::FogRegion> fog = undoSplit(inverse.fogRegions());
     auto put = fog.adds;
     put.insert(put.end(), fog.updates.begin(), fog.updates.end());
+    const auto sendFog = [this](const tabletop::FogEdit& edit) { return _adapters.fog.send(edit); };
     if (!put.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.fog.send(tabletop::FogAdd(undoAfters(put))),
-                                      UndoEntry(label, {.fogRegions = undoPairsOf(put)})});
+      undoSendPart(sends, label, put, &UndoChanges::fogRegions, tabletop::FogAdd(undoAfters(put)), sendFog);
     }
     if (!fog.removes.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.fog.send(tabletop::FogRemove(undoIds(fog.removes))),
-                                      UndoEntry(label, {.fogRegions = undoPairsOf(fog.removes)})});
+      undoSendPart(sends, label, fog.removes, &UndoChanges::fogRegions, tabletop::FogRemove(undoIds(fog.removes)),
+                   sendFog);
     }
     if (inverse.fogEnabled()) {
       sends.push_back(UndoAdapterSend{_adapters.fog.send(tabletop::FogEnable(*inverse.fogEnabled()->after())),
@@ -747,9 +760,9 @@ QCoro::Task<UndoSent> TableUndo::send(std::string sceneId, UndoEntry inverse) {
 
     // Walls, with each door that only changes state set on its own.
     const UndoSplit<Wall> walls = undoSplit(inverse.walls());
+    const auto sendWalls = [this](const tabletop::WallEdit& edit) { return _adapters.walls.send(edit); };
     if (!walls.adds.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.walls.send(tabletop::WallAdd(undoAfters(walls.adds))),
-                                      UndoEntry(label, {.walls = undoPairsOf(walls.adds)})});
+      undoSendPart(sends, label, walls.adds, &UndoChanges::walls, tabletop::WallAdd(undoAfters(walls.adds)), sendWalls);
     }
     std::vector<std::pair<std::string, ChangePair<Wall>>> updates;
     for (const auto& entry : walls.updates) {
@@ -763,43 +776,20 @@ QCoro::Task<UndoSent> TableUndo::send(std::string sceneId, UndoEntry inverse) {
       }
     }
     if (!updates.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.walls.send(tabletop::WallUpdate(undoAfters(updates))),
-                                      UndoEntry(label, {.walls = undoPairsOf(updates)})});
+      undoSendPart(sends, label, updates, &UndoChanges::walls, tabletop::WallUpdate(undoAfters(updates)), sendWalls);
     }
     if (!walls.removes.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.walls.send(tabletop::WallRemove(undoIds(walls.removes))),
-                                      UndoEntry(label, {.walls = undoPairsOf(walls.removes)})});
+      undoSendPart(sends, label, walls.removes, &UndoChanges::walls, tabletop::WallRemove(undoIds(walls.removes)),
+                   sendWalls);
     }
 
-    // Lights.
-    const UndoSplit<tabletop::PlacedLight> lights = undoSplit(inverse.lights());
-    if (!lights.adds.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.lights.send(tabletop::LightAdd(undoAfters(lights.adds))),
-                                      UndoEntry(label, {.lights = undoPairsOf(lights.adds)})});
-    }
-    if (!lights.updates.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.lights.send(tabletop::LightUpdate(undoAfters(lights.updates))),
-                                      UndoEntry(label, {.lights = undoPairsOf(lights.updates)})});
-    }
-    if (!lights.removes.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.lights.send(tabletop::LightRemove(undoIds(lights.removes))),
-                                      UndoEntry(label, {.lights = undoPairsOf(lights.removes)})});
-    }
-
-    // Spawn areas.
-    const UndoSplit<tabletop::SpawnArea> spawns = undoSplit(inverse.spawns());
-    if (!spawns.adds.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.spawns.send(tabletop::SpawnAreaAdd(undoAfters(spawns.adds))),
-                                      UndoEntry(label, {.spawns = undoPairsOf(spawns.adds)})});
-    }
-    if (!spawns.updates.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.spawns.send(tabletop::SpawnAreaUpdate(undoAfters(spawns.updates))),
-                                      UndoEntry(label, {.spawns = undoPairsOf(spawns.updates)})});
-    }
-    if (!spawns.removes.empty()) {
-      sends.push_back(UndoAdapterSend{_adapters.spawns.send(tabletop::SpawnAreaRemove(undoIds(spawns.removes))),
-                                      UndoEntry(label, {.spawns = undoPairsOf(spawns.removes)})});
-    }
+    // Lights and spawn areas.
+    undoSendKind<tabletop::LightAdd, tabletop::LightUpdate, tabletop::LightRemove>(
+        sends, label, inverse.lights(), &UndoChanges::lights,
+        [this](const tabletop::LightEdit& edit) { return _adapters.lights.send(edit); });
+    undoSendKind<tabletop::SpawnAreaAdd, tabletop::SpawnAreaUpdate, tabletop::SpawnAreaRemove>(
+        sends, label, inverse.spawns(), &UndoChanges::spawns,
+        [this](const tabletop::SpawnAreaEdit& edit) { return _adapters.spawns.send(edit); });
 
     // The grid, which is no command: written into the store at once.
     if (inverse.grid()) gridWritten = putGrid(sceneId, *inverse.grid()->after());

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -298,6 +299,11 @@ TEST_F(TableUndoTest, EachRunOfAcknowledgedEditsIsOneEntrySettledAtTheConfirmedV
   gm.undo.lightEdit(tabletop::LightAdd({tabletop::PlacedLight("l2", {5, 5}, 10, 10)}));
   ASSERT_TRUE(waitUntil([&] { return gm.label() == "Add light"; }));
   EXPECT_TRUE(gm.undo.history().nextUndo("s1")->walls().empty());
+  // An edit from an event that was already waiting when the run began is a run of its own.
+  QTimer::singleShot(0, [&] { gm.undo.lightEdit(tabletop::LightAdd({tabletop::PlacedLight("l9", {5, 5}, 10, 10)})); });
+  gm.undo.wallEdit(tabletop::WallAdd({Wall("w9", {0, 0}, {10, 0})}));
+  ASSERT_TRUE(waitUntil([&] { return gm.undo.history().nextUndo("s1")->lights().contains("l9"); }));
+  EXPECT_TRUE(gm.undo.history().nextUndo("s1")->walls().empty());
 
   // Of a refused wall and an acknowledged light only the light is recorded; both refused, nothing.
   refuse = [](const Json& command) { return command["type"] == "WALL_ADD"; };
@@ -419,6 +425,12 @@ TEST_F(TableUndoTest, GridChangesBecomeOneEntryAfterAPause) {
   EXPECT_EQ(gm.notices.back(), "Undid: Change grid");
   clock->advance(std::chrono::milliseconds(600));
   EXPECT_EQ(gm.undo.history().nextUndo("s1")->grid()->after()->cellSize(), 40);
+
+  // Switching scenes records a waiting change at once, under the scene it was made on.
+  setCell(10);
+  gm.store.set(tabletop::SceneModel("s2", "Vault", tabletop::WorldRect::fromLTRB(0, 0, 500, 500), {}));
+  EXPECT_EQ(gm.undo.history().nextUndo("s1")->grid()->after()->cellSize(), 10);
+  EXPECT_FALSE(gm.undo.history().nextUndo("s2"));
 }
 
 TEST_F(TableUndoTest, UndoingAMoveKeepsTheConditionAPlayerMarkedMeanwhile) {

@@ -20,7 +20,7 @@ rules::ContentLibrary linkLibrary() {
                                                        "senses":{"DARKVISION":60,"TREMORSENSE":10}})"),
       entryOf(ContentKind::monster, "rat", "Rat", R"({"type":"Beast","hitPoints":1})"),
       entryOf(ContentKind::condition, "prone", "Prone", R"({"description":"Down."})"),
-      entryOf(ContentKind::item, "torch", "Torch", R"({"category":"GEAR"})"),
+      entryOf(ContentKind::item, "torch", "Torch", R"({"category":"GEAR","light":{"bright":20,"dim":20}})"),
   });
 }
 
@@ -168,6 +168,29 @@ TEST_F(CampaignTokenLinkTest, LibraryLookupsAndConditionIcons) {
   EXPECT_EQ(link.conditions().at("prone").name(), "Prone");
   link.dispose();
   EXPECT_EQ(registered, (std::vector<std::size_t>{101, 0}));
+}
+
+TEST_F(CampaignTokenLinkTest, LightAndWildShapeOffersComeFromTheSheet) {
+  Character carrier = hero();
+  carrier.build = std::make_shared<const rules::CharacterBuild>(buildOf(
+      R"({"classes":[{"classId":"fig","level":1}],"items":[{"itemId":"torch","quantity":1}],"knownForms":["wolf","gone"]})"));
+  player.showCharacters({carrier});
+  EXPECT_FALSE(player.lightSources("c-carrier")) << "unknown character";
+  EXPECT_FALSE(player.lightSources("c-hero")) << "no library";
+  player.useLibrary(linkLibrary());
+  const auto offers = player.lightSources("c-hero");
+  ASSERT_TRUE(offers);
+  ASSERT_EQ(offers->size(), 1u);
+  EXPECT_EQ((*offers)[0].detail, "20/20 ft");
+  EXPECT_TRUE((*offers)[0].usable);
+  EXPECT_FALSE(player.wildShape("c-hero")) << "no form rules and not in a form";
+
+  carrier.uses = std::make_shared<const rules::CharacterUses>(rules::CharacterUses({.form = "wolf"}));
+  player.showCharacters({carrier});
+  const auto shape = player.wildShape("c-hero");
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->forms, (std::vector<std::pair<std::string, std::string>>{{"wolf", "Wolf"}})) << "unknown ids skipped";
+  EXPECT_EQ(shape->current, "Wolf");
 }
 
 TEST_F(CampaignTokenLinkTest, WaitingNotifiesOnlyOnChange) {

@@ -62,7 +62,7 @@ void CampaignTokenLink::showWaiting(std::set<std::string> waiting) {
 
 void CampaignTokenLink::dispose() {
   if (_options.conditionIcons) _options.conditionIcons(nullptr);
-
+  _disposed = true;
 }
 
 const Character* CampaignTokenLink::character(const std::string& id) const {
@@ -268,10 +268,18 @@ std::optional<LinkedSenses> CampaignTokenLink::monsterSenses(const std::string& 
   LinkedSenses senses;
   for (const auto& [kind, feet] : stats->senses()) {
     switch (kind) {
-      case rules::SenseKind::blindsight: senses.blindsight = feet; break;
-      case rules::SenseKind::darkvision: senses.darkvision = feet; break;
-      case rules::SenseKind::tremorsense: senses.tremorsense = feet; break;
-      case rules::SenseKind::truesight: senses.truesight = feet; break;
+      case rules::SenseKind::blindsight:
+        senses.blindsight = feet;
+        break;
+      case rules::SenseKind::darkvision:
+        senses.darkvision = feet;
+        break;
+      case rules::SenseKind::tremorsense:
+        senses.tremorsense = feet;
+        break;
+      case rules::SenseKind::truesight:
+        senses.truesight = feet;
+        break;
     }
   }
   return senses;
@@ -290,7 +298,8 @@ const ConditionCatalogue& CampaignTokenLink::conditions() {
   if (!_library) return *_conditions;
   for (const rules::ContentEntry* entry : _library->inUse(rules::ContentKind::condition)) {
     // A later entry of a key replaces an earlier one.
-    if (entry->parsedAs<rules::ConditionData>() != nullptr) _conditions->insert_or_assign(entry->key(), LinkedCondition{*entry});
+    if (entry->parsedAs<rules::ConditionData>() != nullptr)
+      _conditions->insert_or_assign(entry->key(), LinkedCondition{*entry});
   }
   return *_conditions;
 }
@@ -309,10 +318,10 @@ std::optional<std::vector<LightSourceOffer>> CampaignTokenLink::lightSources(con
   for (const rules::LightSourceOption& option :
        rules::lightSources(*sheet, *found->build, _library->forOwner(found->ownerId))) {
     if (option.kind() == rules::SheetLightKind::item) {
-      offers.push_back({.detail = std::to_string(option.light().bright()) + "/" +
-                                  std::to_string(option.light().dim()) + " ft",
-                        .option = option,
-                        .usable = true});
+      offers.push_back(
+          {.detail = std::to_string(option.light().bright()) + "/" + std::to_string(option.light().dim()) + " ft",
+           .option = option,
+           .usable = true});
       continue;
     }
     const std::optional<rules::SheetSpell> spell = rules::sheetSpellOf(*sheet, option);
@@ -338,7 +347,8 @@ std::optional<WildShapeOffer> CampaignTokenLink::wildShape(const std::string& id
   WildShapeOffer offer;
   for (const std::string& known : found->build->knownForms()) {
     const rules::ContentEntry* entry = library.byId(known);
-    if (entry != nullptr && entry->parsedAs<rules::MonsterData>() != nullptr) offer.forms.emplace_back(known, entry->name());
+    if (entry != nullptr && entry->parsedAs<rules::MonsterData>() != nullptr)
+      offer.forms.emplace_back(known, entry->name());
   }
   if (form) {
     const rules::ContentEntry* entry = library.byId(*form);

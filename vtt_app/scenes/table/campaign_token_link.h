@@ -103,6 +103,7 @@ class CampaignTokenLink {
   void showMembers(std::vector<CampaignMember> members);
   void useLibrary(std::optional<rules::ContentLibrary> library);
   void showWaiting(std::set<std::string> waiting);
+  // Releases the condition badge icons; listeners hear nothing more.
   void dispose();
 
   bool isGm() const { return _options.isGm; }
@@ -170,7 +171,9 @@ class CampaignTokenLink {
     std::vector<LightSourceOffer> offers;
   };
 
-  void changed() { _listeners.notify(true); }
+  void changed() {
+    if (!_disposed) _listeners.notify(true);
+  }
 
   CampaignTokenLinkOptions _options;
   std::vector<Character> _characters;
@@ -184,6 +187,7 @@ class CampaignTokenLink {
   std::unordered_map<std::string, LightEntry> _lights;
   std::optional<ConditionCatalogue> _conditions;
   int _derivations = 0;
+  bool _disposed = false;
   mutable platform::ListenerList<bool> _listeners;
 };
 

@@ -30,9 +30,7 @@ std::shared_ptr<const rules::CharacterBuild> linkBuild(const std::string& specie
               R"(","classes":[{"classId":"fig","level":1}],"companions":[{"id":"p1","monsterId":"wolf"}]})"));
 }
 
-Character hero() {
-  return Character{.id = "c-hero", .ownerId = "u1", .name = "Hero", .build = linkBuild()};
-}
+Character hero() { return Character{.id = "c-hero", .ownerId = "u1", .name = "Hero", .build = linkBuild()}; }
 
 class CampaignTokenLinkTest : public ::testing::Test {
  protected:
@@ -111,8 +109,9 @@ TEST_F(CampaignTokenLinkTest, HitPointsAsThisUserMaySeeThem) {
   unread.hpWithheld = rules::HpWithheld("??", {});
   Character hurtPet = hero();
   hurtPet.id = "c-pet";
-  hurtPet.uses = std::make_shared<const rules::CharacterUses>(
-      rules::CharacterUses({.companions = rules::OrderedMap<rules::CompanionUses>(std::vector<std::pair<std::string, rules::CompanionUses>>{{"p1", {.hp = 50, .tempHp = 2}}})}));
+  hurtPet.uses = std::make_shared<const rules::CharacterUses>(rules::CharacterUses(
+      {.companions = rules::OrderedMap<rules::CompanionUses>(
+           std::vector<std::pair<std::string, rules::CompanionUses>>{{"p1", {.hp = 50, .tempHp = 2}}})}));
   player.showCharacters({full, hidden, unread, hurtPet});
   player.useLibrary(linkLibrary());
 
@@ -189,7 +188,8 @@ TEST_F(CampaignTokenLinkTest, LightAndWildShapeOffersComeFromTheSheet) {
   player.showCharacters({carrier});
   const auto shape = player.wildShape("c-hero");
   ASSERT_TRUE(shape);
-  EXPECT_EQ(shape->forms, (std::vector<std::pair<std::string, std::string>>{{"wolf", "Wolf"}})) << "unknown ids skipped";
+  EXPECT_EQ(shape->forms, (std::vector<std::pair<std::string, std::string>>{{"wolf", "Wolf"}}))
+      << "unknown ids skipped";
   EXPECT_EQ(shape->current, "Wolf");
 }
 
@@ -200,6 +200,9 @@ TEST_F(CampaignTokenLinkTest, WaitingNotifiesOnlyOnChange) {
   player.showWaiting({"c-hero"});
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(player.waitsForInitiative("c-hero"));
+  player.dispose();
+  player.showWaiting({});
+  EXPECT_EQ(told, 1) << "a disposed link tells nobody";
 }
 
 TEST(CastSourceTest, NamesTheSlot) {

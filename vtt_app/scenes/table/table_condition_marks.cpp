@@ -46,8 +46,8 @@ void TableConditionMarks::mark(const std::string& tokenId, const std::vector<tab
   const tabletop::TokenModel* token = tokenNamed(tokenId);
   if (token == nullptr || !_game.canMove(*token) || token->conditions() == conditions) return;
   const tabletop::TokenModel before = *token;
-  _game.commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::edit,
-                                           {tabletop::TokenChange(before, before.copyWith({.conditions = conditions}))}));
+  _game.commitTokens(tabletop::TokenCommit(
+      tabletop::TokenCommitKind::edit, {tabletop::TokenChange(before, before.copyWith({.conditions = conditions}))}));
 }
 
 bool TableConditionMarks::deadOf(const std::string& tokenId) const {

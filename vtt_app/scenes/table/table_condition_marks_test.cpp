@@ -11,7 +11,8 @@ using tabletop::TokenModel;
 
 TokenModel markToken(const std::string& id, SceneLayer layer, std::vector<TokenCondition> conditions = {},
                      std::string character = "c-hero") {
-  return TokenModel(id, id, {0, 0}, {.layer = layer, .characterId = std::move(character), .conditions = std::move(conditions)});
+  return TokenModel(id, id, {0, 0},
+                    {.layer = layer, .characterId = std::move(character), .conditions = std::move(conditions)});
 }
 
 class TableConditionMarksTest : public ::testing::Test {

@@ -39,12 +39,9 @@ std::optional<tabletop::WorldPoint> TokenPlacement::snappedCompanion(const rules
   return snappedFor(_link.companionCells(companion), point);
 }
 
-PendingOutcome TokenPlacement::placeInView(const std::string& characterId) {
-  return place(characterId, viewPoint());
-}
+PendingOutcome TokenPlacement::placeInView(const std::string& characterId) { return place(characterId, viewPoint()); }
 
-PendingOutcome TokenPlacement::placeCompanionInView(const std::string& characterId,
-                                                    const rules::Companion& companion) {
+PendingOutcome TokenPlacement::placeCompanionInView(const std::string& characterId, const rules::Companion& companion) {
   return placeCompanion(characterId, companion, viewPoint());
 }
 
@@ -98,8 +95,8 @@ TokenDrop TokenPlacement::drop(const std::string& characterId) {
 }
 
 TokenDrop TokenPlacement::dropCompanion(const std::string& characterId, const rules::Companion& companion) {
-  return {.place = [this, characterId, companion](
-                       tabletop::WorldPoint at) { return placeCompanion(characterId, companion, at); },
+  return {.place = [this, characterId,
+                    companion](tabletop::WorldPoint at) { return placeCompanion(characterId, companion, at); },
           .allows =
               [this, companion](tabletop::WorldPoint at) {
                 const std::optional<tabletop::WorldPoint> point = snappedCompanion(companion, at);

@@ -63,8 +63,8 @@ class TokenPlacementTest : public LoopbackCampaignTest {
                                         {.characterId = payload["characterId"].get<std::string>()});
       service.send(Service::ack(cmdId, 5));
       service.send(Service::event(5, "TOKEN_CREATED",
-                                  {{"tokens", base::Json::array({protocol::TokenWire::toDto(placed).toJson()})}},
-                                  cmdId, "s1"));
+                                  {{"tokens", base::Json::array({protocol::TokenWire::toDto(placed).toJson()})}}, cmdId,
+                                  "s1"));
     };
     session = makeSession();
     session->start();
@@ -172,7 +172,8 @@ TEST_F(TokenPlacementTest, PlayerWithoutSpawnAreasStandsWhereTheFogRevealsOrAnyw
   store->set(placeScene({.fog = fog}));
   EXPECT_TRUE(placement.allows({250, 250}));
   EXPECT_FALSE(placement.allows({750, 750})) << "hidden by the fog";
-  store->set(placeScene({.fog = fog, .vision = tabletop::SceneVision().copyWith({.mode = tabletop::VisionMode::dynamic})}));
+  store->set(
+      placeScene({.fog = fog, .vision = tabletop::SceneVision().copyWith({.mode = tabletop::VisionMode::dynamic})}));
   EXPECT_TRUE(placement.allows({750, 750}));
 
   TabletopGame gmGame(TabletopGameOptions{.gm = true, .scene = store, .userId = "g"});

@@ -20,11 +20,8 @@ class StandingComponent : public platform::Component {
 
 // Wall layer.
 class DoorLayer final : public standing_detail::StandingComponent<0> {};
-// Lighting layer: the lighting below the placed lights.
-class LightingLayer final : public standing_detail::StandingComponent<0> {};
+// Lighting layer: above the lighting (vision/lighting_layer.h).
 class LightLayer final : public standing_detail::StandingComponent<1> {};
-// Fog layer: above the fog that the scene bridge adds at priority 0.
-class FeltLayer final : public standing_detail::StandingComponent<10> {};
 // Overlay layer.
 class SpawnLayer final : public standing_detail::StandingComponent<-2> {};
 class TokenOverlay final : public standing_detail::StandingComponent<0> {};

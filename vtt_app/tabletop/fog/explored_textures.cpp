@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/fog/explored_textures.h"
 
 #include <QFuture>
+#include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdint>
 
@@ -37,8 +38,20 @@ void ExploredTextures::decode(const tabletop::ExploredChunkKey& key, const std::
                               const tabletop::ExploredChunk& chunk) {
   texture->decoding = chunk;
   std::weak_ptr<Texture> wanted = texture;
+  // A decode done before the continuation is attached would arrive inside this call: the arrival is always
+  // posted, so it comes after the frame that asked.
+  QObject* arrivals = _arrivals.get();
   QtConcurrent::run([chunk] { return pixels(chunk); })
-      .then(_arrivals.get(), [this, key, wanted, chunk](QImage decoded) {
+      .then(arrivals, [this, arrivals, key, wanted, chunk](QImage decoded) {
+        QMetaObject::invokeMethod(
+            arrivals, [this, key, wanted, chunk, decoded] { arrive(key, wanted, chunk, decoded); },
+            Qt::QueuedConnection);
+      });
+}
+
+void ExploredTextures::arrive(const tabletop::ExploredChunkKey& key, const std::weak_ptr<Texture>& wanted,
+                              const tabletop::ExploredChunk& chunk, const QImage& decoded) {
+  {
         const std::shared_ptr<Texture> texture = wanted.lock();
         const auto at = _textures.find(key);
         if (!texture || at == _textures.end() || at->second != texture || !texture->decoding ||
@@ -46,11 +59,11 @@ void ExploredTextures::decode(const tabletop::ExploredChunkKey& key, const std::
           ++_discarded;
           return;
         }
-        texture->image = std::move(decoded);
+        texture->image = decoded;
         texture->shown = chunk;
         texture->decoding.reset();
         if (onArrived) onArrived();
-      });
+  }
 }
 
 void ExploredTextures::keepOnly(const tabletop::ExploredMap& explored) {

@@ -47,6 +47,8 @@ class ExploredTextures {
   };
   void decode(const tabletop::ExploredChunkKey& key, const std::shared_ptr<Texture>& texture,
               const tabletop::ExploredChunk& chunk);
+  void arrive(const tabletop::ExploredChunkKey& key, const std::weak_ptr<Texture>& wanted,
+              const tabletop::ExploredChunk& chunk, const QImage& decoded);
 
   std::map<tabletop::ExploredChunkKey, std::shared_ptr<Texture>> _textures;
   std::optional<double> _texelSize;

@@ -18,11 +18,8 @@ namespace app {
 namespace {
 
 constexpr int smokeTileMask = SmokeProgram::tileSide - 1;
-// Fixed point: noise coordinates in 16.16, values and weights in 4.12.
-constexpr int smokeCoordShift = 16;
-constexpr double smokeCoordOne = 65536.0;
-constexpr int smokeValueShift = 12;
-constexpr int smokeValueMax = (1 << smokeValueShift) - 1;
+// Noise values run 0..4095; the ease is in 4.12.
+constexpr int smokeValueMax = 4095;
 
 // The second octave's frequency, off a whole multiple so the octaves' lattices never line up.
 constexpr std::array<double, 2> smokeFrequencies{1.0, 2.07};
@@ -40,6 +37,25 @@ const std::array<std::int32_t, 256>& smokeEase() {
     return t;
   }();
   return table;
+}
+
+// One noise read's share of a row: across the lattice cell from column `from` to `to` (excluded) the
+// noise x runs from `f` by `df` a column, and the value eases from `low` by `rise`, already weighted. Four
+// columns at a time without branches, which the compiler turns into vector arithmetic.
+void smokeRamp(float* __restrict sum, int from, int to, float f, float df, float low, float rise) {
+  const int n = to - from;
+  float* out = sum + from;
+  int i = 0;
+  float x[4] = {f, f + df, f + 2 * df, f + 3 * df};
+  const float step = 4 * df;
+  for (; i + 4 <= n; i += 4) {
+    for (int k = 0; k < 4; ++k) out[i + k] += low + rise * (x[k] * x[k] * (3 - 2 * x[k]));
+    for (float& at : x) at += step;
+  }
+  for (; i < n; ++i) {
+    const float x = f + static_cast<float>(i) * df;
+    out[i] += low + rise * (x * x * (3 - 2 * x));
+  }
 }
 
 struct SmokeLoadState {
@@ -125,14 +141,14 @@ QImage SmokeProgram::paint(const std::array<double, 21>& u, int width, int heigh
   }
 
   // The noise reads: each layer's two octaves at this cycle's drift and, while the next cycle fades in,
-  // again at the next one's.
+  // again at the next one's. Noise coordinates are in lattice cells.
   struct Sample {
-    std::int32_t amplitude;     // 4.12
-    std::int64_t start;         // the first column's noise x, 16.16
-    std::int64_t step;          // per column
-    double rowStart, rowStep;   // noise y of the first row, per row
+    double amplitude;
+    double x0, dx;           // noise x of the first column's centre, per column
+    double rowStart, rowStep;  // noise y of the first row's centre, per row
   };
   std::vector<Sample> samples;
+  double total = 0;
   for (int cycle = 0; cycle < 2; ++cycle) {
     const double share = cycle == 0 ? 1 - weight : weight;
     if (share <= 0) continue;
@@ -140,65 +156,65 @@ QImage SmokeProgram::paint(const std::array<double, 21>& u, int width, int heigh
       const double driftX = u[static_cast<std::size_t>(5 + 2 * layer + 4 * cycle)];
       const double driftY = u[static_cast<std::size_t>(6 + 2 * layer + 4 * cycle)];
       for (int octave = 0; octave < 2; ++octave) {
-        const auto amplitude =
-            static_cast<std::int32_t>(std::lround(share * _layers[static_cast<std::size_t>(layer)] *
-                                                  _octaves[static_cast<std::size_t>(octave)] * 4096));
-        if (amplitude <= 0) continue;
+        const double amplitude =
+            share * _layers[static_cast<std::size_t>(layer)] * _octaves[static_cast<std::size_t>(octave)];
+        if (!(amplitude > 0)) continue;
         const double f = smokeFrequencies[static_cast<std::size_t>(octave)];
         const auto& offset = smokeTileOffsets[static_cast<std::size_t>(2 * layer + octave)];
-        const double x0 = ((left + 0.5 * perPixelX) / scale + driftX) * f + offset[0];
-        samples.push_back({amplitude, std::llround(x0 * smokeCoordOne),
-                           std::llround(perPixelX / scale * f * smokeCoordOne),
-                           ((top + 0.5 * perPixelY) / scale + driftY) * f + offset[1], perPixelY / scale * f});
+        samples.push_back({amplitude, ((left + 0.5 * perPixelX) / scale + driftX) * f + offset[0],
+                           perPixelX / scale * f, ((top + 0.5 * perPixelY) / scale + driftY) * f + offset[1],
+                           perPixelY / scale * f});
+        total += amplitude;
       }
     }
   }
-  std::int32_t total = 0;
-  for (const Sample& s : samples) total += s.amplitude;
+  if (!(total > 0)) {
+    image.fill(colours[smokeValueMax / 2]);
+    return image;
+  }
 
   const auto& ease = smokeEase();
-  std::vector<std::int32_t> sum(static_cast<std::size_t>(width));
-  std::vector<std::int32_t> window;
+  std::vector<float> sum(static_cast<std::size_t>(width));
   for (int row = 0; row < height; ++row) {
-    std::fill(sum.begin(), sum.end(), 0);
+    std::fill(sum.begin(), sum.end(), 0.0f);
     for (const Sample& s : samples) {
-      // The row's noise y is the same across the row: blend the two tile rows once into a window of
-      // lattice values covering the columns the row reads, then each pixel blends two of those.
+      // The row's noise y is the same across the row: the two tile rows are blended once per lattice cell,
+      // and the columns inside a cell ease between its two ends.
+      const double weightOf = s.amplitude / total;
       const double y = s.rowStart + row * s.rowStep;
       const double yFloor = std::floor(y);
-      const auto fy = ease[static_cast<std::size_t>(std::clamp(int((y - yFloor) * 256), 0, 255))];
+      const double fy = ease[static_cast<std::size_t>(std::clamp(int((y - yFloor) * 256), 0, 255))] / 4096.0;
       const auto iy = static_cast<std::int64_t>(yFloor);
       const std::int32_t* upper = &_tile[static_cast<std::size_t>((iy & smokeTileMask) * tileSide)];
       const std::int32_t* lower = &_tile[static_cast<std::size_t>(((iy + 1) & smokeTileMask) * tileSide)];
-      const std::int64_t last = s.start + s.step * (width - 1);
-      const std::int64_t first = std::min(s.start, last) >> smokeCoordShift;
-      const std::int64_t end = (std::max(s.start, last) >> smokeCoordShift) + 2;
-      window.resize(static_cast<std::size_t>(end - first));
-      for (std::int64_t k = first; k < end; ++k) {
-        const std::int32_t a = upper[k & smokeTileMask];
-        const std::int32_t b = lower[k & smokeTileMask];
-        window[static_cast<std::size_t>(k - first)] = a + (((b - a) * fy) >> smokeValueShift);
-      }
-      const std::int32_t* lattice = window.data();
-      std::int64_t p = s.start - (first << smokeCoordShift);
-      const std::int32_t amplitude = s.amplitude;
-      std::int32_t* out = sum.data();
-      for (int col = 0; col < width; ++col, p += s.step) {
-        const auto j = static_cast<std::size_t>(p >> smokeCoordShift);
-        const std::int32_t fx = ease[static_cast<std::size_t>((p >> 8) & 255)];
-        const std::int32_t a = lattice[j];
-        const std::int32_t v = a + (((lattice[j + 1] - a) * fx) >> smokeValueShift);
-        out[col] += amplitude * v;
+      const auto lattice = [&](std::int64_t k) {
+        const double a = upper[k & smokeTileMask];
+        return a + (lower[k & smokeTileMask] - a) * fy;
+      };
+      int col = 0;
+      while (col < width) {
+        const double x = s.x0 + col * s.dx;
+        const double xFloor = std::floor(x);
+        // The first column past this cell.
+        int next = width;
+        if (s.dx > 0) {
+          const double reach = std::ceil((xFloor + 1 - s.x0) / s.dx);
+          next = static_cast<int>(std::clamp(reach, double(col + 1), double(width)));
+        }
+        const auto k = static_cast<std::int64_t>(xFloor);
+        const double low = lattice(k);
+        const double high = lattice(k + 1);
+        smokeRamp(sum.data(), col, next, static_cast<float>(x - xFloor), static_cast<float>(s.dx),
+                  static_cast<float>(low * weightOf), static_cast<float>((high - low) * weightOf));
+        col = next;
       }
     }
     auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
-    if (total <= 0) {
-      std::fill(line, line + width, colours[smokeValueMax / 2]);
-      continue;
-    }
     for (int col = 0; col < width; ++col) {
-      const std::int32_t n = std::min(sum[static_cast<std::size_t>(col)] / total, smokeValueMax);
-      line[col] = colours[static_cast<std::size_t>(std::max(n, 0))];
+      // Truncation takes the last rounding below 0 to 0; the weights sum to 1, so the top is only crossed
+      // by rounding as well.
+      const auto n = static_cast<unsigned>(static_cast<int>(sum[static_cast<std::size_t>(col)]));
+      line[col] = colours[std::min(n, unsigned{smokeValueMax})];
     }
   }
   return image;
@@ -207,7 +223,10 @@ QImage SmokeProgram::paint(const std::array<double, 21>& u, int width, int heigh
 QFuture<SmokeProgramPtr> FogSmoke::load() {
   SmokeLoadState& state = smokeLoadState();
   if (!state.future) {
-    state.future = QtConcurrent::run([] { return loadFrom(QString::fromLatin1(asset), &printToDebugConsole); });
+    state.future = QtConcurrent::run([] {
+      ++smokeLoadState().reads;
+      return loadFrom(QString::fromLatin1(asset), &printToDebugConsole);
+    });
   }
   return *state.future;
 }
@@ -221,7 +240,6 @@ SmokeProgramPtr FogSmoke::program() {
 SmokeProgramPtr FogSmoke::loadFrom(const QString& path, const DebugConsole& console) {
   QString error;
   try {
-    ++smokeLoadState().reads;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
       error = file.errorString() + QStringLiteral(": ") + path;

@@ -58,7 +58,7 @@ class FogSmoke {
   // One load from `path`: the program, or none after writing "The fog smoke shader did not load; drawing
   // flat fog: " and the error to `console`.
   static SmokeProgramPtr loadFrom(const QString& path, const DebugConsole& console);
-  // How many times the asset has been read in this run.
+  // How many times `load` has read the asset in this run.
   static int assetReads();
   // Tests: draw everything flat as without the program (true), or with it again.
   static void forceFlat(bool flat);

@@ -22,7 +22,7 @@ TEST(FogSmokeTest, LoadsTheProgramOnceAndEveryCallSharesTheFuture) {
   const QFuture<SmokeProgramPtr> second = FogSmoke::load();
   ASSERT_NE(first.result(), nullptr) << "the program ships with the app";
   EXPECT_EQ(first.result(), second.result());
-  EXPECT_EQ(FogSmoke::assetReads(), 1);
+  EXPECT_EQ(FogSmoke::assetReads(), 1) << "whichever test loaded it first";
   EXPECT_EQ(FogSmoke::program(), first.result());
   FogSmoke::forceFlat(true);
   EXPECT_EQ(FogSmoke::program(), nullptr);

@@ -1,10 +1,11 @@
 #include "vtt_app/tabletop/fog/fog_layer.h"
 
 #include <QColor>
-#include <QPen>
+#include <QPainterPathStroker>
 #include <cmath>
 
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/smoke_blend.h"
 
 namespace app {
 
@@ -69,7 +70,17 @@ QPainterPath FogLayer::strokePath(const tabletop::FogStroke& stroke) {
 const QPainterPath& FogLayer::cachedStroke(const tabletop::FogStroke& stroke) {
   const void* key = &stroke.points();
   auto at = _strokes.find(key);
-  if (at == _strokes.end()) at = _strokes.emplace(key, CachedStroke{stroke, strokePath(stroke)}).first;
+  if (at == _strokes.end()) {
+    // The area a round brush of the stroke's width sweeps, outlined once: stroking the path every frame
+    // would outline it again each time.
+    QPainterPathStroker brush;
+    brush.setWidth(2 * stroke.radius());
+    brush.setCapStyle(Qt::RoundCap);
+    brush.setJoinStyle(Qt::RoundJoin);
+    QPainterPath area = brush.createStroke(strokePath(stroke));
+    area.setFillRule(Qt::WindingFill);
+    at = _strokes.emplace(key, CachedStroke{stroke, area}).first;
+  }
   return at->second.path;
 }
 
@@ -95,10 +106,10 @@ void FogLayer::render(QPainter& painter) {
   const SmokeProgramPtr program = _inputs.animatedFog() ? FogSmoke::program() : nullptr;
   const double time = _inputs.reducedMotion() ? stillTime : _time;
 
-  QPainter* layer = _pass.begin(painter);
+  // The drawing rectangle covers the whole view: the pass starts as fog everywhere.
+  QPainter* layer = _pass.begin(painter, fogColor);
   if (layer == nullptr) return;
   layer->setRenderHint(QPainter::Antialiasing, false);
-  layer->fillRect(fogRectF(rect), QColor::fromRgba(fogColor));
   const bool remembered = eyes && _explores && !_explored.isEmpty();
   if (remembered) {
     _textures.keepOnly(_explored);
@@ -112,17 +123,27 @@ void FogLayer::render(QPainter& painter) {
   if (program) {
     if (!_smoke) _smoke.emplace(program);
     const QImage smoke = _smoke->render(rect, _inputs.cellSize(), viewport, time);
-    layer->setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    layer->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    layer->drawImage(fogRectF(rect), smoke);
+    const std::optional<SmokeLookup> lookup =
+        SmokeLookup::of(layer->deviceTransform(), rect, smoke.size(), _pass.image().size());
+    if (lookup) {
+      smokeAtop(_pass.pixels(), smoke, *lookup);
+    } else {
+      layer->setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      layer->drawImage(fogRectF(rect), smoke);
+    }
     if (remembered) {
       if (!_rememberedSmoke) _rememberedSmoke.emplace(program);
       const QImage slow = _rememberedSmoke->render(rect, _inputs.cellSize(), viewport, time, {.speed = 0.5});
       if (QPainter* mask = _rememberedPass.begin(*layer)) {
         drawExplored(*mask, view);
-        mask->setCompositionMode(QPainter::CompositionMode_SourceIn);
-        mask->drawImage(fogRectF(rect), slow);
-        _rememberedPass.end(*layer, 1, QPainter::CompositionMode_SourceAtop);
+        if (lookup) {
+          _rememberedPass.close();
+          smokeAtopMasked(_pass.pixels(), slow, _rememberedPass.image(), *lookup);
+        } else {
+          mask->setCompositionMode(QPainter::CompositionMode_SourceIn);
+          mask->drawImage(fogRectF(rect), slow);
+          _rememberedPass.end(*layer, 1, QPainter::CompositionMode_SourceAtop);
+        }
       }
     }
   }
@@ -150,8 +171,7 @@ void FogLayer::cut(QPainter& painter, const tabletop::WorldRect& view, const std
           const tabletop::WorldPoint at = stroke->points().front();
           painter.drawEllipse(QPointF(at.x(), at.y()), stroke->radius(), stroke->radius());
         } else {
-          QPen pen(colour, 2 * stroke->radius(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-          painter.strokePath(cachedStroke(*stroke), pen);
+          painter.drawPath(cachedStroke(*stroke));
         }
       }
     }

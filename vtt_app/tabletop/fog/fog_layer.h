@@ -69,6 +69,7 @@ class FogLayer final : public platform::Component {
   void cut(QPainter& painter, const tabletop::WorldRect& view, const std::vector<VisionEye>* eyes,
            const std::optional<SceneLighting>& lighting);
   void drawExplored(QPainter& painter, const tabletop::WorldRect& view);
+  // The stroke's path swept by a round brush of twice its radius.
   const QPainterPath& cachedStroke(const tabletop::FogStroke& stroke);
 
   const TabletopCamera& _camera;
@@ -82,8 +83,8 @@ class FogLayer final : public platform::Component {
   std::optional<SmokePicture> _smoke;
   std::optional<SmokePicture> _rememberedSmoke;
   ExploredTextures _textures;
-  // Each stroke's path, built once while the stroke is in the fog; the copy keeps its points alive, so the
-  // address stays its own.
+  // Each stroke's swept area, built once while the stroke is in the fog; the copy keeps its points alive,
+  // so the address stays its own.
   struct CachedStroke {
     tabletop::FogStroke stroke;
     QPainterPath path;

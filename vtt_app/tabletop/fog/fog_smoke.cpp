@@ -127,6 +127,13 @@ std::shared_ptr<const SmokeProgram> SmokeProgram::fromSettings(const QByteArray&
 
 QImage SmokeProgram::paint(const std::array<double, 21>& u, int width, int height) const {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  paintInto(u, image);
+  return image;
+}
+
+void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) const {
+  const int width = image.width();
+  const int height = image.height();
   const double left = u[0], top = u[1], perPixelX = u[2], perPixelY = u[3];
   const double scale = u[4] > 0 ? u[4] : 1;
   const double weight = std::clamp(u[13], 0.0, 1.0);
@@ -170,7 +177,7 @@ QImage SmokeProgram::paint(const std::array<double, 21>& u, int width, int heigh
   }
   if (!(total > 0)) {
     image.fill(colours[smokeValueMax / 2]);
-    return image;
+    return;
   }
 
   const auto& ease = smokeEase();
@@ -217,7 +224,6 @@ QImage SmokeProgram::paint(const std::array<double, 21>& u, int width, int heigh
       line[col] = colours[std::min(n, unsigned{smokeValueMax})];
     }
   }
-  return image;
 }
 
 QFuture<SmokeProgramPtr> FogSmoke::load() {
@@ -278,7 +284,13 @@ QImage SmokePicture::render(const tabletop::WorldRect& rect, std::optional<doubl
                                                                            .time = time});
   if (!_last.isNull() && _last.size() == size && _lastUniforms == uniforms) return _last;
   _lastUniforms = uniforms;
-  _last = _program ? _program->paint(uniforms, size.width(), size.height()) : QImage();
+  if (!_program) {
+    _last = QImage();
+  } else if (!_last.isNull() && _last.size() == size && _last.isDetached()) {
+    _program->paintInto(uniforms, _last);  // nobody holds the last picture: its pixels are reused
+  } else {
+    _last = _program->paint(uniforms, size.width(), size.height());
+  }
   return _last;
 }
 

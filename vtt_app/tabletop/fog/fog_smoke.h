@@ -33,6 +33,8 @@ class SmokeProgram {
 
   // A width × height opaque picture from the 21 values.
   QImage paint(const std::array<double, 21>& uniforms, int width, int height) const;
+  // The same into an existing picture of the wanted size.
+  void paintInto(const std::array<double, 21>& uniforms, QImage& image) const;
 
  private:
   SmokeProgram(std::uint32_t seed, std::array<double, 2> octaves, std::array<double, 2> layers, double spread);

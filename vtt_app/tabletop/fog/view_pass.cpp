@@ -13,7 +13,7 @@ QSize ViewPass::pixelSize(const QPaintDevice& device) {
   return {static_cast<int>(std::ceil(logical.width() * ratio)), static_cast<int>(std::ceil(logical.height() * ratio))};
 }
 
-QPainter* ViewPass::begin(const QPainter& target) {
+QPainter* ViewPass::begin(const QPainter& target, QRgb fill) {
   const QPaintDevice* device = target.device();
   if (device == nullptr) return nullptr;
   const QSize pixels = pixelSize(*device);
@@ -22,7 +22,7 @@ QPainter* ViewPass::begin(const QPainter& target) {
     _image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     _image.setDevicePixelRatio(device->devicePixelRatioF());
   }
-  _image.fill(Qt::transparent);
+  _image.fill(fill);
   _painter = std::make_unique<QPainter>(&_image);
   _painter->setRenderHints(target.renderHints());
   _painter->setTransform(target.transform());

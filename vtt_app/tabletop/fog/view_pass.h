@@ -14,14 +14,16 @@ namespace app {
 
 class ViewPass {
  public:
-  // A cleared image of the target's size, with its transform and render hints. Null when the target has
-  // no pixels.
-  QPainter* begin(const QPainter& target);
+  // An image of the target's size filled with `fill` (premultiplied ARGB; cleared by default), with its
+  // transform and render hints. Null when the target has no pixels.
+  QPainter* begin(const QPainter& target, QRgb fill = 0);
   void end(QPainter& target, double opacity = 1,
            QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
   // Ends the pass without compositing it: its image is read by hand.
   void close() { _painter.reset(); }
   const QImage& image() const { return _image; }
+  // For work on the pixels while the pass is open.
+  QImage& pixels() { return _image; }
   void dispose();
 
   // The target's size in device pixels and its pixel ratio.

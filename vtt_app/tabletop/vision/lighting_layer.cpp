@@ -8,6 +8,7 @@
 
 #include "tabletop_core/fog_smoke.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/smoke_blend.h"
 
 namespace app {
 
@@ -233,15 +234,20 @@ void LightingLayer::darknessPass(QPainter& painter, const tabletop::WorldRect& r
                                  const std::optional<QPainterPath>& sight, QSizeF viewport) {
   const double darkness = lighting.light == tabletop::SceneLight::dark ? darkAlpha : dimAlpha;
   const double cut = dimCut(darkness);
-  QPainter* layer = _darkness.begin(painter);
+  // The drawing rectangle covers the whole view: the pass starts as darkness everywhere.
+  QPainter* layer = _darkness.begin(painter, lightingDarkness(darkness).rgba64().premultiplied().toArgb32());
   if (layer == nullptr) return;
   layer->setPen(Qt::NoPen);
   if (const QBrush* brush = drift(rect, viewport)) {
-    layer->setOpacity(darkness);
-    layer->fillRect(lightingRectF(rect), *brush);
-    layer->setOpacity(1);
-  } else {
-    layer->fillRect(lightingRectF(rect), lightingDarkness(darkness));
+    const QImage& image = brush->textureImage();
+    if (const auto lookup = SmokeLookup::of(layer->deviceTransform(), rect, image.size(), _darkness.image().size())) {
+      smokeFill(_darkness.pixels(), image, *lookup, darkness);
+    } else {
+      layer->setCompositionMode(QPainter::CompositionMode_Source);
+      layer->setOpacity(darkness);
+      layer->fillRect(lightingRectF(rect), *brush);
+      layer->setOpacity(1);
+    }
   }
   layer->setCompositionMode(QPainter::CompositionMode_DestinationOut);
   const QRectF drawing = lightingRectF(rect);

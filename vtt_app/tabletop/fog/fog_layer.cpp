@@ -88,11 +88,11 @@ void FogLayer::onLoad() { FogSmoke::load(); }
 
 void FogLayer::update(double dt) {
   _time += dt;
-  if (_inputs.animatedFog() && !_inputs.reducedMotion() && FogSmoke::program() && (_fog.enabled() || _explores))
-    requestRender();
+  if (_drewSmoke && !_inputs.reducedMotion()) requestRender();
 }
 
 void FogLayer::render(QPainter& painter) {
+  _drewSmoke = false;
   const std::optional<std::vector<VisionEye>> eyes = _inputs.visionEyes();
   if (!_fog.enabled() && !eyes) return;
   const tabletop::CameraState& camera = _camera.state();
@@ -121,6 +121,7 @@ void FogLayer::render(QPainter& painter) {
   }
   cut(*layer, view, eyes ? &*eyes : nullptr, lighting);
   if (program) {
+    _drewSmoke = true;
     if (!_smoke) _smoke.emplace(program);
     const QImage smoke = _smoke->render(rect, _inputs.cellSize(), viewport, time);
     const std::optional<SmokeLookup> lookup =

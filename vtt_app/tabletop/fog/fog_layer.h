@@ -78,6 +78,7 @@ class FogLayer final : public platform::Component {
   tabletop::FogModel _fog;
   bool _explores;
   double _time = 0;
+  bool _drewSmoke = false;  // the last frame's smoke moves with the time
   ViewPass _pass;
   ViewPass _rememberedPass;
   std::optional<SmokePicture> _smoke;

@@ -28,6 +28,7 @@ struct FogFixture {
   FogFixture() {
     FogSmoke::forceFlat(false);
     camera.setViewportSize({400, 300});
+    gameCamera.setViewportSize({400, 300});  // the game gives its camera the view's size
     camera.centerOn({200, 150});
   }
   ~FogFixture() { FogSmoke::forceFlat(false); }
@@ -47,10 +48,7 @@ struct FogFixture {
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    const tabletop::CameraState& state = camera.state();
-    painter.translate(200, 150);
-    painter.scale(state.zoom(), state.zoom());
-    painter.translate(-state.position().x(), -state.position().y());
+    painter.setTransform(gameCamera.transform());  // as the game's world draws
     fog.render(painter);
     return image;
   }

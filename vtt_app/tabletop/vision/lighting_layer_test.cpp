@@ -36,6 +36,7 @@ struct LightingFixture {
   explicit LightingFixture(double zoom = 1) {
     FogSmoke::forceFlat(false);
     camera.setViewportSize({400, 300});
+    gameCamera.setViewportSize({400, 300});  // the game gives its camera the view's size
     camera.centerOn({200, 150});
     camera.zoomTo(zoom);
   }
@@ -46,10 +47,7 @@ struct LightingFixture {
     image.fill(under);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const tabletop::CameraState& state = camera.state();
-    painter.translate(200, 150);
-    painter.scale(state.zoom(), state.zoom());
-    painter.translate(-state.position().x(), -state.position().y());
+    painter.setTransform(gameCamera.transform());  // as the game's world draws
     layer.render(painter);
     return image;
   }
@@ -259,9 +257,7 @@ TEST(LightingLayerTest, FeltRingsKeepTheirScreenWidthAtEveryZoom) {
     {
       QPainter painter(&image);
       painter.setRenderHint(QPainter::Antialiasing);
-      painter.translate(200, 150);
-      painter.scale(zoom, zoom);
-      painter.translate(-200, -150);
+      painter.setTransform(f.gameCamera.transform());
       rings.render(painter);
     }
     // Along the row through the centre, rightwards: the solid ring at r = 28 world units, the faint one

@@ -183,11 +183,11 @@ void FogLayer::cut(QPainter& painter, const tabletop::WorldRect& view, const std
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   fogEraser(painter);
+  // An eye's ranged path is its path within its range: one clip (or none) instead of two.
   for (const VisionEye& eye : *eyes) {
     painter.save();
-    if (eye.range) painter.setClipPath(fogDisc(eye.position, *eye.range), Qt::IntersectClip);
     if (dark || eye.blinded) {
-      painter.setClipPath(eye.path, Qt::IntersectClip);
+      painter.setClipPath(eye.rangedPath, Qt::IntersectClip);
       if (eye.pierce > 0) painter.drawPath(fogDisc(eye.position, eye.pierce));
       if (!eye.blinded) {
         if (eye.darkSight > 0) painter.drawPath(fogDisc(eye.position, eye.darkSight));
@@ -196,7 +196,7 @@ void FogLayer::cut(QPainter& painter, const tabletop::WorldRect& view, const std
         }
       }
     } else {
-      painter.drawPath(eye.path);
+      painter.drawPath(eye.rangedPath);
     }
     painter.restore();
   }

@@ -134,6 +134,7 @@ TEST(FogLayerTest, EyesSeeWithinTheirRangeAndInTheDarkOnlyLitGroundDarkSightAndB
   f.lighting = SceneLighting{.light = tabletop::SceneLight::bright, .areas = {}, .shrouds = {}};
   VisionEye ranged = fogEye({200, 150}, fogBox(0, 0, 400, 300));
   ranged.range = 50;
+  ranged.rangedPath = TableVision::inReach(ranged.path, ranged.position, 50);
   f.eyes = std::vector<VisionEye>{ranged};
   auto fog = f.layer(tabletop::FogModel::none());
   QImage image = f.draw(*fog);

@@ -180,40 +180,54 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
     return;
   }
 
+  // Where each read crosses the lattice along a row is the same in every row: the cells are found once.
+  struct Cell {
+    int from, to;       // columns
+    float f;            // the noise x's fraction at `from`
+    std::int32_t k;     // the lattice column, wrapped to the tile
+  };
+  std::vector<std::vector<Cell>> cells(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
+    int col = 0;
+    while (col < width) {
+      const double x = s.x0 + col * s.dx;
+      const double xFloor = std::floor(x);
+      int next = width;
+      if (s.dx > 0) {
+        const double reach = std::ceil((xFloor + 1 - s.x0) / s.dx);
+        next = static_cast<int>(std::clamp(reach, double(col + 1), double(width)));
+      }
+      cells[i].push_back({col, next, static_cast<float>(x - xFloor),
+                          static_cast<std::int32_t>(static_cast<std::int64_t>(xFloor) & smokeTileMask)});
+      col = next;
+    }
+  }
+
   const auto& ease = smokeEase();
   std::vector<float> sum(static_cast<std::size_t>(width));
   for (int row = 0; row < height; ++row) {
     std::fill(sum.begin(), sum.end(), 0.0f);
-    for (const Sample& s : samples) {
-      // The row's noise y is the same across the row: the two tile rows are blended once per lattice cell,
-      // and the columns inside a cell ease between its two ends.
-      const double weightOf = s.amplitude / total;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      // The row's noise y is the same across the row: the two tile rows are blended at each cell's ends,
+      // and the columns inside a cell ease between them.
+      const Sample& s = samples[i];
+      const auto weightOf = static_cast<float>(s.amplitude / total);
       const double y = s.rowStart + row * s.rowStep;
       const double yFloor = std::floor(y);
-      const double fy = ease[static_cast<std::size_t>(std::clamp(int((y - yFloor) * 256), 0, 255))] / 4096.0;
+      const float fy = static_cast<float>(ease[static_cast<std::size_t>(std::clamp(int((y - yFloor) * 256), 0, 255))]) / 4096.0f;
       const auto iy = static_cast<std::int64_t>(yFloor);
       const std::int32_t* upper = &_tile[static_cast<std::size_t>((iy & smokeTileMask) * tileSide)];
       const std::int32_t* lower = &_tile[static_cast<std::size_t>(((iy + 1) & smokeTileMask) * tileSide)];
-      const auto lattice = [&](std::int64_t k) {
-        const double a = upper[k & smokeTileMask];
-        return a + (lower[k & smokeTileMask] - a) * fy;
+      const auto lattice = [&](std::int32_t k) {
+        const auto a = static_cast<float>(upper[k]);
+        return (a + (static_cast<float>(lower[k]) - a) * fy) * weightOf;
       };
-      int col = 0;
-      while (col < width) {
-        const double x = s.x0 + col * s.dx;
-        const double xFloor = std::floor(x);
-        // The first column past this cell.
-        int next = width;
-        if (s.dx > 0) {
-          const double reach = std::ceil((xFloor + 1 - s.x0) / s.dx);
-          next = static_cast<int>(std::clamp(reach, double(col + 1), double(width)));
-        }
-        const auto k = static_cast<std::int64_t>(xFloor);
-        const double low = lattice(k);
-        const double high = lattice(k + 1);
-        smokeRamp(sum.data(), col, next, static_cast<float>(x - xFloor), static_cast<float>(s.dx),
-                  static_cast<float>(low * weightOf), static_cast<float>((high - low) * weightOf));
-        col = next;
+      const auto dx = static_cast<float>(s.dx);
+      for (const Cell& cell : cells[i]) {
+        const float low = lattice(cell.k);
+        const float high = lattice((cell.k + 1) & smokeTileMask);
+        smokeRamp(sum.data(), cell.from, cell.to, cell.f, dx, low, high - low);
       }
     }
     auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));

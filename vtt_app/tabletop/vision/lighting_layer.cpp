@@ -177,20 +177,19 @@ const QBrush* LightingLayer::drift(const tabletop::WorldRect& rect, QSizeF viewp
     const QImage image = _driftSmoke->render(rect, _inputs.cellSize(), viewport,
                                              _inputs.reducedMotion() ? stillTime : _time,
                                              {.contrast = 0.5, .high = 0xFF0E1116, .low = 0xFF000000, .speed = 0.5});
-    if (!_driftBrush || image.cacheKey() != _driftKey) {
-      _driftKey = image.cacheKey();
-      const std::array<double, 16> m =
-          tabletop::SmokeParams::pictureToWorld(rect, double(image.width()), double(image.height()));
-      QBrush brush(image);
-      brush.setTransform(QTransform(m[0], m[1], m[4], m[5], m[12], m[13]));
-      _driftBrush = brush;
-    }
+    const std::array<double, 16> m =
+        tabletop::SmokeParams::pictureToWorld(rect, double(image.width()), double(image.height()));
+    QBrush brush(image);
+    brush.setTransform(QTransform(m[0], m[1], m[4], m[5], m[12], m[13]));
+    _driftBrush = brush;
   }
   return &*_driftBrush;
 }
 
 void LightingLayer::render(QPainter& painter) {
+  // Last frame's drift is let go, so the smoke picture can paint into its pixels again.
   _driftAsked = false;
+  _driftBrush.reset();
   _animates = false;
   if (!_inputs.darknessShown()) return;
   const std::optional<SceneLighting> lighting = _inputs.visionLighting();

@@ -71,7 +71,8 @@ class LightingLayer final : public platform::Component {
   void onRemove() override;
 
  private:
-  // The frame's drift brush, made at most once per frame; none without the smoke.
+  // The frame's drift brush, made at most once per frame (the brush shares the picture's pixels, it copies
+  // nothing); none without the smoke.
   const QBrush* drift(const tabletop::WorldRect& rect, QSizeF viewport);
   void darknessPass(QPainter& painter, const tabletop::WorldRect& rect, const SceneLighting& lighting,
                     const std::vector<const LightArea*>& inSight, const std::vector<VisionEye>& eyes,
@@ -93,8 +94,7 @@ class LightingLayer final : public platform::Component {
   std::optional<SmokePicture> _driftSmoke;
   bool _driftAsked = false;
   SmokeProgramPtr _frameProgram;
-  std::optional<QBrush> _driftBrush;
-  qint64 _driftKey = 0;
+  std::optional<QBrush> _driftBrush;  // this frame's, over the drift picture
   // The sight cache: the ranged paths last combined and their union.
   std::vector<QPainterPath> _sightPaths;
   QPainterPath _sight;

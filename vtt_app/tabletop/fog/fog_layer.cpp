@@ -111,13 +111,17 @@ void FogLayer::render(QPainter& painter) {
   if (layer == nullptr) return;
   layer->setRenderHint(QPainter::Antialiasing, false);
   const bool remembered = eyes && _explores && !_explored.isEmpty();
+  // The explored chunks are drawn once, into a mask of the view: it cuts the fog here and keeps the
+  // remembered smoke below.
+  const QImage* exploredMask = nullptr;
   if (remembered) {
     _textures.keepOnly(_explored);
-    layer->save();
-    layer->setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    layer->setOpacity(exploredCut);
-    drawExplored(*layer, view);
-    layer->restore();
+    if (QPainter* mask = _rememberedPass.begin(*layer)) {
+      drawExplored(*mask, view);
+      _rememberedPass.close();
+      exploredMask = &_rememberedPass.image();
+      eraseUnder(_pass.pixels(), *exploredMask, exploredCut);
+    }
   }
   cut(*layer, view, eyes ? &*eyes : nullptr, lighting);
   if (program) {
@@ -132,19 +136,24 @@ void FogLayer::render(QPainter& painter) {
       layer->setCompositionMode(QPainter::CompositionMode_SourceAtop);
       layer->drawImage(fogRectF(rect), smoke);
     }
-    if (remembered) {
+    if (exploredMask != nullptr) {
       if (!_rememberedSmoke) _rememberedSmoke.emplace(program);
       const QImage slow = _rememberedSmoke->render(rect, _inputs.cellSize(), viewport, time, {.speed = 0.5});
-      if (QPainter* mask = _rememberedPass.begin(*layer)) {
-        drawExplored(*mask, view);
-        if (lookup) {
-          _rememberedPass.close();
-          smokeAtopMasked(_pass.pixels(), slow, _rememberedPass.image(), *lookup);
-        } else {
-          mask->setCompositionMode(QPainter::CompositionMode_SourceIn);
-          mask->drawImage(fogRectF(rect), slow);
-          _rememberedPass.end(*layer, 1, QPainter::CompositionMode_SourceAtop);
+      if (lookup) {
+        smokeAtopMasked(_pass.pixels(), slow, *exploredMask, *lookup);
+      } else {
+        QImage kept = *exploredMask;
+        {
+          QPainter mask(&kept);
+          mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
+          mask.setTransform(layer->transform());
+          mask.drawImage(fogRectF(rect), slow);
         }
+        layer->save();
+        layer->resetTransform();
+        layer->setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        layer->drawImage(QPointF(0, 0), kept);
+        layer->restore();
       }
     }
   }

@@ -67,6 +67,24 @@ void smokeFill(QImage& layer, const QImage& picture, const SmokeLookup& lookup, 
   }
 }
 
+void eraseUnder(QImage& layer, const QImage& mask, double share) {
+  const int width = std::min(layer.width(), mask.width());
+  const int height = std::min(layer.height(), mask.height());
+  const auto cut = static_cast<std::uint32_t>(std::lround(std::clamp(share, 0.0, 1.0) * 255));
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(y));
+    const auto* cover = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t m = cover[x] >> 24;
+      if (m == 0) continue;
+      const std::uint32_t keep = 255 - smokeScale(m, cut);
+      const std::uint32_t p = line[x];
+      line[x] = smokeScale(p >> 24, keep) << 24 | smokeScale((p >> 16) & 0xFF, keep) << 16 |
+                smokeScale((p >> 8) & 0xFF, keep) << 8 | smokeScale(p & 0xFF, keep);
+    }
+  }
+}
+
 void smokeAtopMasked(QImage& layer, const QImage& picture, const QImage& mask, const SmokeLookup& lookup) {
   const int width = std::min({layer.width(), mask.width(), int(lookup.columns.size())});
   const int height = std::min({layer.height(), mask.height(), int(lookup.rows.size())});

@@ -26,6 +26,9 @@ struct SmokeLookup {
 void smokeAtop(QImage& layer, const QImage& picture, const SmokeLookup& lookup);
 // Fills the layer with the picture at `alpha`.
 void smokeFill(QImage& layer, const QImage& picture, const SmokeLookup& lookup, double alpha);
+// Where `mask` has alpha m, the layer loses `share` × m of itself (a destination-out of the mask at that
+// opacity).
+void eraseUnder(QImage& layer, const QImage& mask, double share);
 // Where `mask` has alpha m, the layer's colour moves by m toward the picture's at the layer's alpha (an
 // opaque picture kept by the mask, laid source-atop).
 void smokeAtopMasked(QImage& layer, const QImage& picture, const QImage& mask, const SmokeLookup& lookup);

@@ -13,13 +13,13 @@
 
 #include "platform/state/subscription.h"
 #include "tabletop_core/scene_model.h"
+#include "vtt_app/tabletop/fog/fog_layer.h"
 #include "vtt_app/tabletop/tokens/token_component.h"
 
 namespace app {
 
 class AssetTextures;
 class DrawingLayer;
-class FogLayer;
 class GridLayer;
 class MapComponent;
 class SceneStore;
@@ -41,6 +41,8 @@ struct SceneBridgeInputs {
   std::function<double()> pixelRatio = [] { return 1.0; };
   std::function<bool()> reducedMotion = [] { return false; };
   TokenLook tokenLook = {};
+  // What the fog asks as it draws; its cell size is the bridge's own.
+  FogLayerInputs fog = {};
 };
 
 class SceneBridge {

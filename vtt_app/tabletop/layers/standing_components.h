@@ -20,10 +20,6 @@ class StandingComponent : public platform::Component {
 
 }  // namespace standing_detail
 
-// Lighting layer: the lighting below the placed lights.
-class LightingLayer final : public standing_detail::StandingComponent<0> {};
-// Fog layer: above the fog that the scene bridge adds at priority 0.
-class FeltLayer final : public standing_detail::StandingComponent<10> {};
 // Overlay layer.
 class SpawnLayer final : public standing_detail::StandingComponent<-2> {};
 class TokenOverlay final : public standing_detail::StandingComponent<0> {};

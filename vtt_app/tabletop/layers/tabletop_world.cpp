@@ -2,6 +2,7 @@
 
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
+#include "vtt_app/tabletop/vision/lighting_layer.h"
 
 namespace app {
 
@@ -35,7 +36,21 @@ void TabletopWorld::onLoad() {
   TabletopGame* game = &_game;
   layer(tabletop::SceneLayer::wall)
       .insert(std::make_unique<DoorLayer>(_game.tabletopCamera(), [game] { return game->shownDoors(); }));
-  layer(tabletop::SceneLayer::lighting).insert(std::make_unique<LightingLayer>());
+  const auto cellSize = [game]() -> std::optional<double> {
+    const std::optional<tabletop::SceneModel>& scene = game->scene().value();
+    if (!scene || scene->grid().type() != tabletop::GridType::square) return std::nullopt;
+    return scene->grid().cellSize();
+  };
+  layer(tabletop::SceneLayer::lighting)
+      .insert(std::make_unique<LightingLayer>(
+          _game.tabletopCamera(),
+          LightingInputs{.animatedFog = [game] { return game->animatedFog.value(); },
+                         .cellSize = cellSize,
+                         .darknessShown = [game] { return game->darknessShown(); },
+                         .visionLighting = [game] { return game->visionLighting(); },
+                         .visionEyes = [game] { return game->visionEyes(); },
+                         .gmSeesAll = [game] { return game->gm() && !game->vision().asPlayer(); },
+                         .reducedMotion = [game] { return game->reducedMotion(); }}));
   layer(tabletop::SceneLayer::lighting)
       .insert(std::make_unique<LightLayer>(
           _game.tabletopCamera(),
@@ -47,7 +62,12 @@ void TabletopWorld::onLoad() {
                   [game] { return game->lightTool() ? game->lightTool()->selected.value() : std::set<std::string>(); },
               .feetToWorld = [game](double feet) { return game->feetToWorld(feet); },
           }));
-  layer(tabletop::SceneLayer::fog).insert(std::make_unique<FeltLayer>());
+  layer(tabletop::SceneLayer::fog)
+      .insert(std::make_unique<FeltLayer>(_game.tabletopCamera(), [game] { return game->feltTokens(); },
+                                          [game] {
+                                            const std::optional<tabletop::SceneModel>& scene = game->scene().value();
+                                            return scene ? scene->grid().cellSize() : 70.0;
+                                          }));
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
   overlay.insert(std::make_unique<SpawnLayer>());
   overlay.insert(std::make_unique<TokenOverlay>());
@@ -68,6 +88,13 @@ void TabletopWorld::onLoad() {
       .dimmed = [game](const tabletop::TokenModel& token) { return game->tokenDimmed(token); },
       .fade = [game](const tabletop::TokenModel& token) { return game->roofOpacity(token); },
       .fadeInstantly = [game] { return game->reducedMotion(); },
+  };
+  inputs.fog = FogLayerInputs{
+      .animatedFog = [game] { return game->animatedFog.value(); },
+      .visionEyes = [game] { return game->visionEyes(); },
+      .visionLighting = [game] { return game->visionLighting(); },
+      .reducedMotion = [game] { return game->reducedMotion(); },
+      .fogView = [game] { return game->shownFogView(); },
   };
   _bridge = std::make_unique<SceneBridge>(*this, _game.scene(), _game.tabletopCamera(), std::move(inputs));
   _bridge->attach();

@@ -1,21 +1,30 @@
 // Tiling an 8192 × 8192 map picture into its pyramid (2048-pixel tiles), as JPEG and as PNG, beside
 // libvips doing the same job in the same run (`vips dzsave`, same tile size, no overlap, same tile format
 // and settings, stopping at one tile). The goal is at most 1.5 × vips's wall time. Both use every core
-// they are given, so the figures are wall time.
+// they are given, so the figures are wall time. "tile_MiB" is the size of the PNG tiles written.
+//
+// A 16384 × 16384 map, the largest the tiler takes, tiled from WebP (lossy and lossless) and from PNG:
+// "peak_MiB" is how far the process's peak resident memory rose above what it held before the tiling.
 #include <benchmark/benchmark.h>
+
+#include <webp/encode.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
@@ -29,12 +38,12 @@ QTemporaryDir& tilerBenchFolder() {
 }
 
 // Rooms of flat colour with grain, like a painted map: neither trivially compressible nor pure noise.
-QImage tilerBenchPicture() {
-  QImage image(tiledSide, tiledSide, QImage::Format_RGB32);
+QImage tilerBenchPicture(int side = tiledSide) {
+  QImage image(side, side, QImage::Format_RGB32);
   std::mt19937 random(11);
-  for (int y = 0; y < tiledSide; ++y) {
+  for (int y = 0; y < side; ++y) {
     auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < tiledSide; ++x) {
+    for (int x = 0; x < side; ++x) {
       const std::uint32_t room = static_cast<std::uint32_t>((x / 300) * 37 + (y / 260) * 91);
       const std::uint32_t grain = random() & 15;
       line[x] = 0xFF000000u | (((room * 53) & 0xC0) + grain) << 16 | (((room * 29) & 0xC0) + grain) << 8 |
@@ -63,18 +72,106 @@ QString freshTilerOutput() {
   return path;
 }
 
-void tileWithMapTiler(benchmark::State& state, const char* format) {
-  const QString picture = tilerBenchFile(format);
+qint64 folderBytes(const QString& folder) {
+  qint64 bytes = 0;
+  for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    bytes += entry.isDir() ? folderBytes(entry.filePath()) : entry.size();
+  }
+  return bytes;
+}
+
+// A line "<key>: <n> kB" of /proc/self/status, in MiB.
+double procStatusMiB(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  }
+  return 0;
+}
+
+// Starts a new peak of resident memory (Linux); gives what is resident now.
+double resetPeakMemoryMiB() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return procStatusMiB("VmRSS");
+}
+
+void tilePictureFile(benchmark::State& state, const QString& picture) {
+  double peakRise = 0;
+  qint64 tileBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QString output = freshTilerOutput();
+    const double before = resetPeakMemoryMiB();
     state.ResumeTiming();
     benchmark::DoNotOptimize(app::MapTiler::tileFileHere(picture, output));
     state.PauseTiming();
+    peakRise = std::max(peakRise, procStatusMiB("VmHWM") - before);
+    tileBytes = folderBytes(output);
     QDir(output).removeRecursively();
     state.ResumeTiming();
   }
   state.counters["encoders"] = app::MapTiler::parallelEncoders();
+  state.counters["peak_MiB"] = peakRise;
+  state.counters["tile_MiB"] = double(tileBytes) / (1 << 20);
+}
+
+void tileWithMapTiler(benchmark::State& state, const char* format) { tilePictureFile(state, tilerBenchFile(format)); }
+
+QString writtenBenchFile(const QString& name, const QByteArray& bytes) {
+  const QString path = tilerBenchFolder().filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  return path;
+}
+
+QByteArray largeWebpOf(const QImage& picture, bool lossless) {
+  WebPConfig config;
+  WebPPicture webp;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&webp)) return {};
+  config.method = 0;
+  config.lossless = lossless ? 1 : 0;
+  config.quality = lossless ? 0 : 90;
+  config.thread_level = 1;
+  webp.width = picture.width();
+  webp.height = picture.height();
+  webp.use_argb = 1;
+  WebPMemoryWriter written;
+  WebPMemoryWriterInit(&written);
+  webp.writer = WebPMemoryWrite;
+  webp.custom_ptr = &written;
+  QByteArray bytes;
+  if (WebPPictureImportBGRX(&webp, picture.constBits(), int(picture.bytesPerLine())) && WebPEncode(&config, &webp)) {
+    bytes = QByteArray(reinterpret_cast<const char*>(written.mem), qsizetype(written.size));
+  }
+  WebPPictureFree(&webp);
+  WebPMemoryWriterClear(&written);
+  return bytes;
+}
+
+// The 16384² map as "png", "webp" (lossy) and "webp-lossless" files, made once; the picture itself is not kept.
+struct LargeMapFiles {
+  QString png;
+  QString webp;
+  QString lossless;
+};
+
+const LargeMapFiles& largeMapFiles() {
+  static const LargeMapFiles files = [] {
+    const QImage picture = tilerBenchPicture(16384);
+    return LargeMapFiles{writtenBenchFile("large.png", app::MapTiler::encode(picture, "png")),
+                         writtenBenchFile("large.webp", largeWebpOf(picture, false)),
+                         writtenBenchFile("large-lossless.webp", largeWebpOf(picture, true))};
+  }();
+  return files;
+}
+
+void tileLargeMap(benchmark::State& state, QString LargeMapFiles::*file) {
+  const QString picture = largeMapFiles().*file;
+  if (picture.isEmpty()) {
+    state.SkipWithError("the 16384² map could not be made");
+    return;
+  }
+  tilePictureFile(state, picture);
 }
 
 void tileWithVips(benchmark::State& state, const char* format, const QString& suffix) {
@@ -107,9 +204,16 @@ void BM_VipsDzsaveJpeg8192(benchmark::State& state) { tileWithVips(state, "jpeg"
 void BM_MapTilerPng8192(benchmark::State& state) { tileWithMapTiler(state, "png"); }
 void BM_VipsDzsavePng8192(benchmark::State& state) { tileWithVips(state, "png", ".png[compression=1]"); }
 
+void BM_MapTilerPng16384(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::png); }
+void BM_MapTilerWebp16384(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::webp); }
+void BM_MapTilerLosslessWebp16384(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::lossless); }
+
 BENCHMARK(BM_MapTilerJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VipsDzsaveJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapTilerPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VipsDzsavePng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapTilerPng16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerWebp16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerLosslessWebp16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

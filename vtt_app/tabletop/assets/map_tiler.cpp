@@ -1,7 +1,7 @@
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
 #include <qcoro/qcorofuture.h>
-#include <zlib.h>
+#include <spng.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/large_block.h"
+#include "vtt_app/tabletop/assets/webp_picture.h"
 
 namespace app {
 
@@ -37,6 +38,8 @@ constexpr int kCoverHeight = 720;
 constexpr int kJpegQuality = 90;
 // Qt's PNG writer takes a quality and maps it to a zlib level as (100 − quality) × 9 / 91: 85 gives level 1.
 constexpr int kPngQualityForLevel1 = 85;
+// The row filters libspng chooses among for map tiles.
+constexpr int kTilePngFilters = SPNG_FILTER_CHOICE_ALL;
 
 enum class TilerDecoder { jpeg, png, other };
 
@@ -45,14 +48,15 @@ struct TilerPicture {
   TilerDecoder decoder = TilerDecoder::other;
 };
 
-// The reader of a PNG, JPEG or WebP picture, recognised from its bytes; none for anything else.
+// The reader of a PNG or JPEG picture, recognised from its bytes; none for anything else. WebP pictures are
+// recognised and read apart from Qt (webp_picture.h).
 std::optional<QByteArray> tilerFormatOf(QBuffer& buffer) {
   const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-  if (format == "png" || format == "jpeg" || format == "webp") return format;
+  if (format == "png" || format == "jpeg") return format;
   return std::nullopt;
 }
 
-// A reader of the bytes' PNG, JPEG or WebP picture whose header gave a size; the buffer must outlive it.
+// A reader of the bytes' PNG or JPEG picture whose header gave a size; the buffer must outlive it.
 struct TilerReader {
   QByteArray format;
   std::unique_ptr<QImageReader> reader;
@@ -69,6 +73,21 @@ TilerReader openTilerReader(QBuffer& buffer) {
   return {*format, std::move(reader), size};
 }
 
+WebpHeader webpHeaderOf(const QByteArray& bytes) {
+  const std::optional<WebpHeader> header = readWebpHeader(bytes);
+  if (!header) throw UnsupportedImageException(kNotAPicture);
+  return *header;
+}
+
+// Every decoder is held to the same cap, counted at 4 bytes a pixel whatever it decodes to.
+void checkTilerPictureSize(QSize size) {
+  const std::int64_t decodedBytes = std::int64_t{size.width()} * size.height() * 4;
+  if (decodedBytes > MapTiler::maxDecodedBytes) {
+    throw UnsupportedImageException("Could not read the image: The picture is too large: " +
+                                    std::to_string(size.width()) + " x " + std::to_string(size.height()));
+  }
+}
+
 // A picture of the size and format; a large one in a large block, which it frees when its last copy goes.
 QImage blankTilerPicture(QSize size, QImage::Format format) {
   const qsizetype bytesPerLine = (qsizetype{size.width()} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
@@ -80,32 +99,35 @@ QImage blankTilerPicture(QSize size, QImage::Format format) {
       [](void* data) { base::freeLargeBlock(data); }, block);
 }
 
+// libwebp writes the frame straight into the picture, so the picture is the only copy the tiler makes.
+QImage decodeTilerWebp(const QByteArray& bytes) {
+  const WebpHeader header = webpHeaderOf(bytes);
+  checkTilerPictureSize(header.size);
+  QImage image = blankTilerPicture(header.size, webpPictureFormat(header));
+  if (image.isNull()) throw std::runtime_error("Not enough memory for a map picture");
+  const std::string error = decodeWebpInto(bytes, image);
+  if (!error.empty()) throw UnsupportedImageException("Could not read the image: " + error);
+  return image;
+}
+
 TilerPicture decodeTilerPicture(const QByteArray& bytes) {
+  if (looksLikeWebp(bytes)) return {decodeTilerWebp(bytes), TilerDecoder::other};
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   TilerReader opened = openTilerReader(buffer);
-  const std::optional<QByteArray> format = opened.format;
   QImageReader& reader = *opened.reader;
-  const QSize size = opened.size;
-  const std::int64_t decodedBytes = std::int64_t{size.width()} * size.height() * 4;
-  if (decodedBytes > MapTiler::maxDecodedBytes) {
-    throw UnsupportedImageException("Could not read the image: The picture is too large: " +
-                                    std::to_string(size.width()) + " x " + std::to_string(size.height()));
-  }
+  checkTilerPictureSize(opened.size);
   // Qt refuses pictures over its allocation limit unless they are read into a picture of the right size
   // and format; the JPEG and PNG readers honour one made here, so large maps load without raising the
   // process-wide limit that guards pictures from the service.
   QImage image;
   const QImage::Format predicted = reader.imageFormat();
-  if (predicted != QImage::Format_Invalid && *format != "webp") image = blankTilerPicture(size, predicted);
+  if (predicted != QImage::Format_Invalid) image = blankTilerPicture(opened.size, predicted);
   if (!reader.read(&image) || image.isNull()) {
     throw UnsupportedImageException(("Could not read the image: " + reader.errorString()).toStdString());
   }
-  const TilerDecoder decoder = *format == "jpeg"  ? TilerDecoder::jpeg
-                               : *format == "png" ? TilerDecoder::png
-                                                  : TilerDecoder::other;
-  return {std::move(image), decoder};
+  return {std::move(image), opened.format == "jpeg" ? TilerDecoder::jpeg : TilerDecoder::png};
 }
 
 // 8 bits per channel without a palette; anything else becomes RGB32, or ARGB32 when it has alpha.
@@ -172,23 +194,19 @@ QImage halvedLevel(const QImage& image, int width, int height) {
   return half;
 }
 
-// The bytes of one PNG chunk: length, type, data and the CRC of type and data.
-void appendPngChunk(QByteArray& png, const char (&type)[5], const QByteArray& data) {
-  const auto appendBigEndian = [&png](std::uint32_t value) {
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    png.append(bytes, 4);
-  };
-  appendBigEndian(static_cast<std::uint32_t>(data.size()));
-  const qsizetype typeAt = png.size();
-  png.append(type, 4);
-  png.append(data);
-  appendBigEndian(static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(png.constData() + typeAt), static_cast<uInt>(png.size() - typeAt))));
+int appendTilePngBytes(spng_ctx* /*context*/, void* user, void* bytes, std::size_t length) {
+  static_cast<QByteArray*>(user)->append(static_cast<const char*>(bytes), static_cast<qsizetype>(length));
+  return 0;
 }
 
-// A PNG of an 8-bit picture without a palette at zlib level 1, every row with the Sub filter (each byte less
-// the one a pixel before). Qt's writer tries every filter on every row and keeps the best, which costs more
-// than the compression itself and gains little on painted maps; none for the formats it does not take.
+// Throws the encoder's error when `status` is one.
+void checkTilePng(int status) {
+  if (status != 0) throw std::runtime_error(std::string("Could not encode a picture: ") + spng_strerror(status));
+}
+
+// A PNG of an 8-bit picture without a palette at zlib level 1, each row with the filter libspng judges best;
+// none for the formats it does not take. Qt's writer goes through libpng's slower filter search and takes
+// only some formats without a conversion.
 std::optional<QByteArray> fastPngOf(const QImage& image) {
   int channels = 0;
   switch (image.format()) {
@@ -211,28 +229,27 @@ std::optional<QByteArray> fastPngOf(const QImage& image) {
   const int width = image.width();
   const int height = image.height();
   const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
-  QByteArray header(13, '\0');
-  const auto putBigEndian = [&header](int at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) header[at + i] = char(value >> (24 - 8 * i));
-  };
-  putBigEndian(0, static_cast<std::uint32_t>(width));
-  putBigEndian(4, static_cast<std::uint32_t>(height));
-  header[8] = 8;                                                // bits per channel
-  header[9] = char(channels == 1 ? 0 : channels == 3 ? 2 : 6);  // grey, RGB, RGBA
+  const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> encoder(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
+  if (!encoder) throw std::runtime_error("Could not encode a picture: no PNG encoder");
+  QByteArray png;
+  checkTilePng(spng_set_png_stream(encoder.get(), &appendTilePngBytes, &png));
+  checkTilePng(spng_set_option(encoder.get(), SPNG_IMG_COMPRESSION_LEVEL, 1));
+  checkTilePng(spng_set_option(encoder.get(), SPNG_FILTER_CHOICE, kTilePngFilters));
+  spng_ihdr header{};
+  header.width = static_cast<std::uint32_t>(width);
+  header.height = static_cast<std::uint32_t>(height);
+  header.bit_depth = 8;
+  header.color_type = static_cast<std::uint8_t>(channels == 1   ? SPNG_COLOR_TYPE_GRAYSCALE
+                                                : channels == 3 ? SPNG_COLOR_TYPE_TRUECOLOR
+                                                                : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+  checkTilePng(spng_set_ihdr(encoder.get(), &header));
+  checkTilePng(spng_encode_image(encoder.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
 
-  z_stream stream{};
-  if (deflateInit(&stream, 1) != Z_OK) throw std::runtime_error("Could not encode a picture: no zlib stream");
-  // Ends the stream however the encoding leaves.
-  struct StreamEnd {
-    z_stream* stream;
-    ~StreamEnd() { deflateEnd(stream); }
-  } streamEnd{&stream};
-  std::vector<unsigned char> pixels(rowBytes);
-  std::vector<unsigned char> filtered(rowBytes + 1);
-  std::vector<unsigned char> chunk(std::size_t{1} << 16);
-  QByteArray compressed;
-  int status = Z_OK;
-  for (int y = 0; y < height && status == Z_OK; ++y) {
+  // Rows whose bytes are not the PNG's own are repacked into one row first.
+  const bool repacked = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+                        image.format() == QImage::Format_RGBX8888;
+  std::vector<unsigned char> pixels(repacked ? rowBytes : 0);
+  for (int y = 0; y < height; ++y) {
     const uchar* line = image.constScanLine(y);
     if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
       const auto* argb = reinterpret_cast<const QRgb*>(line);
@@ -245,31 +262,11 @@ std::optional<QByteArray> fastPngOf(const QImage& image) {
       }
     } else if (image.format() == QImage::Format_RGBX8888) {
       for (int x = 0; x < width; ++x) std::copy_n(line + 4 * x, 3, &pixels[std::size_t(x) * 3]);
-    } else {
-      std::copy_n(line, rowBytes, pixels.begin());
     }
-    filtered[0] = 1;  // Sub
-    for (std::size_t i = 0; i < rowBytes; ++i) {
-      filtered[i + 1] = static_cast<unsigned char>(pixels[i] - (i >= std::size_t(channels) ? pixels[i - channels] : 0));
-    }
-    stream.next_in = filtered.data();
-    stream.avail_in = static_cast<uInt>(filtered.size());
-    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      stream.next_out = chunk.data();
-      stream.avail_out = static_cast<uInt>(chunk.size());
-      status = deflate(&stream, flush);
-      if (status == Z_BUF_ERROR) status = Z_OK;  // only "nothing to do yet"
-      compressed.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size() - stream.avail_out));
-    } while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+    const int status = spng_encode_row(encoder.get(), repacked ? pixels.data() : line, rowBytes);
+    if (status == SPNG_EOI && y + 1 == height) break;
+    checkTilePng(status);
   }
-  if (status != Z_STREAM_END) {
-    throw std::runtime_error("Could not encode a picture: the compression failed");
-  }
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  appendPngChunk(png, "IHDR", header);
-  appendPngChunk(png, "IDAT", compressed);
-  appendPngChunk(png, "IEND", QByteArray());
   return png;
 }
 
@@ -528,6 +525,7 @@ CoverPicture MapTiler::prepareCover(const QByteArray& bytes) {
 }
 
 QSize MapTiler::sizeOf(const QByteArray& bytes) {
+  if (looksLikeWebp(bytes)) return webpHeaderOf(bytes).size;
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);

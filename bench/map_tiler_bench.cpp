@@ -20,6 +20,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -51,6 +52,36 @@ QImage tilerBenchPicture(int side = tiledSide) {
     }
   }
   return image;
+}
+
+// Soft light from a few lamps over a floor shaded from one side to the other, without grain: the smooth kind
+// of picture where the PNG row filter matters most.
+QImage smoothBenchPicture(int side = tiledSide) {
+  QImage image(side, side, QImage::Format_RGB32);
+  const double lamps[][3] = {{0.2, 0.3, 0.25}, {0.7, 0.6, 0.3}, {0.4, 0.85, 0.2}};
+  for (int y = 0; y < side; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < side; ++x) {
+      const double u = double(x) / side;
+      const double v = double(y) / side;
+      double light = 0.15 + 0.2 * v;
+      for (const auto& lamp : lamps) {
+        const double dx = u - lamp[0];
+        const double dy = v - lamp[1];
+        light += 0.5 * std::exp(-(dx * dx + dy * dy) / (lamp[2] * lamp[2]));
+      }
+      light = std::min(light, 1.0);
+      const auto channel = [&](double tint) { return std::uint32_t(std::lround(255 * light * tint)); };
+      line[x] = 0xFF000000u | channel(0.95) << 16 | channel(0.8 + 0.15 * u) << 8 | channel(0.55 + 0.3 * v);
+    }
+  }
+  return image;
+}
+
+QString smoothBenchFile() {
+  const QString path = tilerBenchFolder().filePath("smooth.png");
+  if (!QFile::exists(path)) QImageWriter(path, "png").write(smoothBenchPicture());
+  return path;
 }
 
 // The picture as a file of `format` ("jpeg" at quality 90 or "png"), written once.
@@ -174,13 +205,13 @@ void tileLargeMap(benchmark::State& state, QString LargeMapFiles::*file) {
   tilePictureFile(state, picture);
 }
 
-void tileWithVips(benchmark::State& state, const char* format, const QString& suffix) {
+void tileWithVips(benchmark::State& state, const QString& picture, const QString& suffix) {
   const QString vips = QStandardPaths::findExecutable("vips");
   if (vips.isEmpty()) {
     state.SkipWithError("vips is not installed (Debian's libvips-tools)");
     return;
   }
-  const QString picture = tilerBenchFile(format);
+  qint64 tileBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QString output = freshTilerOutput();
@@ -193,16 +224,33 @@ void tileWithVips(benchmark::State& state, const char* format, const QString& su
       return;
     }
     state.PauseTiming();
+    tileBytes = folderBytes(output + "_files");
     QDir(output + "_files").removeRecursively();
     QFile::remove(output + ".dzi");
     state.ResumeTiming();
   }
+  state.counters["tile_MiB"] = double(tileBytes) / (1 << 20);
 }
 
 void BM_MapTilerJpeg8192(benchmark::State& state) { tileWithMapTiler(state, "jpeg"); }
-void BM_VipsDzsaveJpeg8192(benchmark::State& state) { tileWithVips(state, "jpeg", ".jpg[Q=90]"); }
+void BM_VipsDzsaveJpeg8192(benchmark::State& state) { tileWithVips(state, tilerBenchFile("jpeg"), ".jpg[Q=90]"); }
 void BM_MapTilerPng8192(benchmark::State& state) { tileWithMapTiler(state, "png"); }
-void BM_VipsDzsavePng8192(benchmark::State& state) { tileWithVips(state, "png", ".png[compression=1]"); }
+void BM_VipsDzsavePng8192(benchmark::State& state) { tileWithVips(state, tilerBenchFile("png"), ".png[compression=1]"); }
+void BM_MapTilerSmoothPng8192(benchmark::State& state) { tilePictureFile(state, smoothBenchFile()); }
+void BM_VipsDzsaveSmoothPng8192(benchmark::State& state) {
+  tileWithVips(state, smoothBenchFile(), ".png[compression=1]");
+}
+
+// One 2048² PNG tile on one thread: the encoder alone, less swayed than the tilings by what else the machine runs.
+void encodePngTile(benchmark::State& state, const QImage& picture) {
+  const QImage tile = picture.copy(0, 0, 2048, 2048);
+  qsizetype bytes = 0;
+  for (auto _ : state) bytes = app::MapTiler::encode(tile, "png").size();
+  state.counters["tile_KiB"] = double(bytes) / 1024;
+}
+
+void BM_EncodePngTile(benchmark::State& state) { encodePngTile(state, tilerBenchPicture(2048)); }
+void BM_EncodeSmoothPngTile(benchmark::State& state) { encodePngTile(state, smoothBenchPicture(2048)); }
 
 void BM_MapTilerPng16384(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::png); }
 void BM_MapTilerWebp16384(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::webp); }
@@ -212,6 +260,10 @@ BENCHMARK(BM_MapTilerJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_VipsDzsaveJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapTilerPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VipsDzsavePng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapTilerSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VipsDzsaveSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EncodePngTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeSmoothPngTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapTilerPng16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MapTilerWebp16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MapTilerLosslessWebp16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

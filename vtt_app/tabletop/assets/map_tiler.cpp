@@ -1,7 +1,7 @@
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
 #include <qcoro/qcorofuture.h>
-#include <spng.h>
+#include <png.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -16,7 +16,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -38,8 +40,8 @@ constexpr int kCoverHeight = 720;
 constexpr int kJpegQuality = 90;
 // Qt's PNG writer takes a quality and maps it to a zlib level as (100 − quality) × 9 / 91: 85 gives level 1.
 constexpr int kPngQualityForLevel1 = 85;
-// The row filters libspng chooses among for map tiles.
-constexpr int kTilePngFilters = SPNG_FILTER_CHOICE_ALL;
+// The row filters libpng chooses among for map tiles.
+constexpr int kTilePngFilters = PNG_FILTER_SUB | PNG_FILTER_UP;
 
 enum class TilerDecoder { jpeg, png, other };
 
@@ -194,19 +196,78 @@ QImage halvedLevel(const QImage& image, int width, int height) {
   return half;
 }
 
-int appendTilePngBytes(spng_ctx* /*context*/, void* user, void* bytes, std::size_t length) {
-  static_cast<QByteArray*>(user)->append(static_cast<const char*>(bytes), static_cast<qsizetype>(length));
-  return 0;
+// What libpng's callbacks need: where the bytes go and the text of an error.
+struct TilePngOutput {
+  QByteArray* png;
+  char error[200];
+};
+
+void writeTilePngBytes(png_structp encoder, png_bytep bytes, png_size_t length) {
+  static_cast<TilePngOutput*>(png_get_io_ptr(encoder))->png->append(reinterpret_cast<const char*>(bytes),
+                                                                     static_cast<qsizetype>(length));
 }
 
-// Throws the encoder's error when `status` is one.
-void checkTilePng(int status) {
-  if (status != 0) throw std::runtime_error(std::string("Could not encode a picture: ") + spng_strerror(status));
+void flushTilePng(png_structp /*encoder*/) {}
+
+[[noreturn]] void failTilePng(png_structp encoder, png_const_charp message) {
+  auto* output = static_cast<TilePngOutput*>(png_get_error_ptr(encoder));
+  std::snprintf(output->error, sizeof output->error, "%s", message);
+  png_longjmp(encoder, 1);
 }
 
-// A PNG of an 8-bit picture without a palette at zlib level 1, each row with the filter libspng judges best;
-// none for the formats it does not take. Qt's writer goes through libpng's slower filter search and takes
-// only some formats without a conversion.
+void warnTilePng(png_structp /*encoder*/, png_const_charp /*message*/) {}
+
+// The PNG's own bytes of row `y`: the scan line itself, or `repacked` filled from it.
+const unsigned char* tilePngRow(const QImage& image, int y, int channels, unsigned char* repacked) {
+  const uchar* line = image.constScanLine(y);
+  const int width = image.width();
+  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+    const auto* argb = reinterpret_cast<const QRgb*>(line);
+    for (int x = 0; x < width; ++x) {
+      unsigned char* pixel = repacked + std::size_t(x) * std::size_t(channels);
+      pixel[0] = static_cast<unsigned char>(qRed(argb[x]));
+      pixel[1] = static_cast<unsigned char>(qGreen(argb[x]));
+      pixel[2] = static_cast<unsigned char>(qBlue(argb[x]));
+      if (channels == 4) pixel[3] = static_cast<unsigned char>(qAlpha(argb[x]));
+    }
+    return repacked;
+  }
+  if (image.format() == QImage::Format_RGBX8888) {
+    for (int x = 0; x < width; ++x) std::copy_n(line + 4 * x, 3, repacked + std::size_t(x) * 3);
+    return repacked;
+  }
+  return line;
+}
+
+// libpng leaves by longjmp on an error, so nothing between here and it may need a destructor: the caller
+// owns every buffer.
+bool writeTilePng(const QImage& image, int channels, unsigned char* repacked, TilePngOutput& output) {
+  png_structp encoder = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, &failTilePng, &warnTilePng);
+  if (encoder == nullptr) return false;
+  png_infop info = png_create_info_struct(encoder);
+  if (info == nullptr || setjmp(png_jmpbuf(encoder))) {
+    png_destroy_write_struct(&encoder, &info);
+    return false;
+  }
+  png_set_write_fn(encoder, &output, &writeTilePngBytes, &flushTilePng);
+  png_set_IHDR(encoder, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+               channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(encoder, 1);
+  png_set_filter(encoder, PNG_FILTER_TYPE_BASE, kTilePngFilters);
+  png_set_compression_buffer_size(encoder, std::size_t{1} << 16);
+  png_write_info(encoder, info);
+  for (int y = 0; y < image.height(); ++y) {
+    png_write_row(encoder, tilePngRow(image, y, channels, repacked));
+  }
+  png_write_end(encoder, nullptr);
+  png_destroy_write_struct(&encoder, &info);
+  return true;
+}
+
+// A PNG of an 8-bit picture without a palette at zlib level 1, each row with the better of the Sub and Up
+// filters; none for the formats it does not take. Qt's writer lets libpng try every filter on every row,
+// which costs more than the compression itself.
 std::optional<QByteArray> fastPngOf(const QImage& image) {
   int channels = 0;
   switch (image.format()) {
@@ -226,46 +287,11 @@ std::optional<QByteArray> fastPngOf(const QImage& image) {
       return std::nullopt;
   }
   if (image.isNull()) return std::nullopt;
-  const int width = image.width();
-  const int height = image.height();
-  const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
-  const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> encoder(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
-  if (!encoder) throw std::runtime_error("Could not encode a picture: no PNG encoder");
+  std::vector<unsigned char> repacked(std::size_t(image.width()) * std::size_t(channels));
   QByteArray png;
-  checkTilePng(spng_set_png_stream(encoder.get(), &appendTilePngBytes, &png));
-  checkTilePng(spng_set_option(encoder.get(), SPNG_IMG_COMPRESSION_LEVEL, 1));
-  checkTilePng(spng_set_option(encoder.get(), SPNG_FILTER_CHOICE, kTilePngFilters));
-  spng_ihdr header{};
-  header.width = static_cast<std::uint32_t>(width);
-  header.height = static_cast<std::uint32_t>(height);
-  header.bit_depth = 8;
-  header.color_type = static_cast<std::uint8_t>(channels == 1   ? SPNG_COLOR_TYPE_GRAYSCALE
-                                                : channels == 3 ? SPNG_COLOR_TYPE_TRUECOLOR
-                                                                : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
-  checkTilePng(spng_set_ihdr(encoder.get(), &header));
-  checkTilePng(spng_encode_image(encoder.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
-
-  // Rows whose bytes are not the PNG's own are repacked into one row first.
-  const bool repacked = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
-                        image.format() == QImage::Format_RGBX8888;
-  std::vector<unsigned char> pixels(repacked ? rowBytes : 0);
-  for (int y = 0; y < height; ++y) {
-    const uchar* line = image.constScanLine(y);
-    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
-      const auto* argb = reinterpret_cast<const QRgb*>(line);
-      for (int x = 0; x < width; ++x) {
-        unsigned char* pixel = &pixels[std::size_t(x) * std::size_t(channels)];
-        pixel[0] = static_cast<unsigned char>(qRed(argb[x]));
-        pixel[1] = static_cast<unsigned char>(qGreen(argb[x]));
-        pixel[2] = static_cast<unsigned char>(qBlue(argb[x]));
-        if (channels == 4) pixel[3] = static_cast<unsigned char>(qAlpha(argb[x]));
-      }
-    } else if (image.format() == QImage::Format_RGBX8888) {
-      for (int x = 0; x < width; ++x) std::copy_n(line + 4 * x, 3, &pixels[std::size_t(x) * 3]);
-    }
-    const int status = spng_encode_row(encoder.get(), repacked ? pixels.data() : line, rowBytes);
-    if (status == SPNG_EOI && y + 1 == height) break;
-    checkTilePng(status);
+  TilePngOutput output{&png, {}};
+  if (!writeTilePng(image, channels, repacked.data(), output)) {
+    throw std::runtime_error(std::string("Could not encode a picture: ") + output.error);
   }
   return png;
 }

@@ -9,9 +9,10 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <cmath>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "base/json_parse.h"
 #include "testing/await.h"
@@ -187,23 +188,29 @@ TEST(MapTiler, EncodesPngCompressedAndJpegAtQualityNinety) {
   EXPECT_GT(MapTiler::encode(picture, "jpg").size(), MapTiler::encode(picture.scaled(64, 64), "jpg").size());
 }
 
-// Smooth shading is where one fixed row filter loses most to a filter chosen for each row: the tiles must stay
-// about as small as libpng's (through Qt's writer) at the same level.
-TEST(MapTiler, EncodesSmoothPicturesAboutAsSmallAsAStandardPngEncoder) {
-  QImage smooth(1024, 1024, QImage::Format_RGB32);
-  for (int y = 0; y < smooth.height(); ++y) {
-    for (int x = 0; x < smooth.width(); ++x) {
-      const double light = 0.5 + 0.5 * std::sin(x / 90.0) * std::cos(y / 70.0);
-      smooth.setPixel(x, y, qRgb(int(40 + 150 * light), int(60 + 120 * light * light), int(30 + y / 8)));
+// Grain that changes slowly in one direction: one fixed row filter fits only one of the two, a filter chosen
+// for each row fits both. The tiles must stay about as small as libpng's at the same level (through Qt's
+// writer, which tries every filter).
+TEST(MapTiler, EncodesPicturesSmoothDownwardsOrAcrossAboutAsSmallAsAStandardPngEncoder) {
+  std::mt19937 random(5);
+  std::vector<int> grain(512);
+  for (int& value : grain) value = int(random() % 256);
+  for (const bool downwards : {true, false}) {
+    QImage picture(512, 512, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const int value = grain[downwards ? x : y] * (256 + (downwards ? y : x)) / 768;
+        picture.setPixel(x, y, qRgb(value, value / 2 + 40, 200 - value / 3));
+      }
     }
+    QByteArray standard;
+    QBuffer buffer(&standard);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(85);  // zlib level 1
+    ASSERT_TRUE(writer.write(picture));
+    EXPECT_LE(double(MapTiler::encode(picture, "png").size()), 1.1 * double(standard.size())) << downwards;
   }
-  QByteArray standard;
-  QBuffer buffer(&standard);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  writer.setQuality(85);  // zlib level 1
-  ASSERT_TRUE(writer.write(smooth));
-  EXPECT_LE(double(MapTiler::encode(smooth, "png").size()), 1.1 * double(standard.size()));
 }
 
 TEST(MapTiler, EncodesPngThatDecodesToThePicturesPixelsInEveryPlainFormat) {

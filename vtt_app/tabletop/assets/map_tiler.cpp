@@ -18,7 +18,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -211,7 +211,9 @@ void flushTilePng(png_structp /*encoder*/) {}
 
 [[noreturn]] void failTilePng(png_structp encoder, png_const_charp message) {
   auto* output = static_cast<TilePngOutput*>(png_get_error_ptr(encoder));
-  std::snprintf(output->error, sizeof output->error, "%s", message);
+  const std::size_t length = std::min(std::strlen(message), sizeof output->error - 1);
+  std::memcpy(output->error, message, length);
+  output->error[length] = '\0';
   png_longjmp(encoder, 1);
 }
 

@@ -3,8 +3,9 @@
 // and settings, stopping at one tile). The goal is at most 1.5 × vips's wall time. Both use every core
 // they are given, so the figures are wall time. "tile_MiB" is the size of the PNG tiles written.
 //
-// A 16384 × 16384 map, the largest the tiler takes, tiled from WebP (lossy and lossless) and from PNG:
-// "peak_MiB" is how far the process's peak resident memory rose above what it held before the tiling.
+// A 16383 × 16383 map, the largest a WebP can be (near the tiler's cap of 16384²), tiled from WebP (lossy and
+// lossless) and from PNG: "peak_MiB" is how far the process's peak resident memory rose above what it held
+// before the tiling.
 #include <benchmark/benchmark.h>
 
 #include <webp/encode.h>
@@ -149,6 +150,7 @@ void tilePictureFile(benchmark::State& state, const QString& picture) {
 void tileWithMapTiler(benchmark::State& state, const char* format) { tilePictureFile(state, tilerBenchFile(format)); }
 
 QString writtenBenchFile(const QString& name, const QByteArray& bytes) {
+  if (bytes.isEmpty()) return {};
   const QString path = tilerBenchFolder().filePath(name);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
@@ -163,6 +165,9 @@ QByteArray largeWebpOf(const QImage& picture, bool lossless) {
   config.lossless = lossless ? 1 : 0;
   config.quality = lossless ? 0 : 90;
   config.thread_level = 1;
+  // A lossy picture this large overflows VP8's 512 KiB first partition unless its modes are coded coarser.
+  config.partition_limit = 100;
+  config.segments = 1;
   webp.width = picture.width();
   webp.height = picture.height();
   webp.use_argb = 1;
@@ -179,7 +184,9 @@ QByteArray largeWebpOf(const QImage& picture, bool lossless) {
   return bytes;
 }
 
-// The 16384² map as "png", "webp" (lossy) and "webp-lossless" files, made once; the picture itself is not kept.
+constexpr int largeSide = 16383;
+
+// The large map as PNG, lossy and lossless WebP files, made once; the picture itself is not kept.
 struct LargeMapFiles {
   QString png;
   QString webp;
@@ -188,7 +195,7 @@ struct LargeMapFiles {
 
 const LargeMapFiles& largeMapFiles() {
   static const LargeMapFiles files = [] {
-    const QImage picture = tilerBenchPicture(16384);
+    const QImage picture = tilerBenchPicture(largeSide);
     return LargeMapFiles{writtenBenchFile("large.png", app::MapTiler::encode(picture, "png")),
                          writtenBenchFile("large.webp", largeWebpOf(picture, false)),
                          writtenBenchFile("large-lossless.webp", largeWebpOf(picture, true))};
@@ -199,7 +206,7 @@ const LargeMapFiles& largeMapFiles() {
 void tileLargeMap(benchmark::State& state, QString LargeMapFiles::*file) {
   const QString picture = largeMapFiles().*file;
   if (picture.isEmpty()) {
-    state.SkipWithError("the 16384² map could not be made");
+    state.SkipWithError("the large map could not be made");
     return;
   }
   tilePictureFile(state, picture);
@@ -252,9 +259,9 @@ void encodePngTile(benchmark::State& state, const QImage& picture) {
 void BM_EncodePngTile(benchmark::State& state) { encodePngTile(state, tilerBenchPicture(2048)); }
 void BM_EncodeSmoothPngTile(benchmark::State& state) { encodePngTile(state, smoothBenchPicture(2048)); }
 
-void BM_MapTilerPng16384(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::png); }
-void BM_MapTilerWebp16384(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::webp); }
-void BM_MapTilerLosslessWebp16384(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::lossless); }
+void BM_MapTilerPng16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::png); }
+void BM_MapTilerWebp16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::webp); }
+void BM_MapTilerLosslessWebp16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::lossless); }
 
 BENCHMARK(BM_MapTilerJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VipsDzsaveJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -264,8 +271,8 @@ BENCHMARK(BM_MapTilerSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_VipsDzsaveSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EncodePngTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSmoothPngTile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapTilerPng16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_MapTilerWebp16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_MapTilerLosslessWebp16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerPng16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerWebp16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerLosslessWebp16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -3,9 +3,9 @@
 // and settings, stopping at one tile). The goal is at most 1.5 × vips's wall time. Both use every core
 // they are given, so the figures are wall time. "tile_MiB" is the size of the PNG tiles written.
 //
-// A 16383 × 16383 map, the largest a WebP can be (near the tiler's cap of 16384²), tiled from WebP (lossy and
-// lossless) and from PNG: "peak_MiB" is how far the process's peak resident memory rose above what it held
-// before the tiling.
+// A 16383 × 16383 map, the largest a WebP can be (near the tiler's cap of 16384²), tiled from lossless WebP
+// and from PNG: "peak_MiB" is how far the process's peak
+// resident memory rose above what it held before the tiling.
 #include <benchmark/benchmark.h>
 
 #include <webp/encode.h>
@@ -165,9 +165,11 @@ QByteArray largeWebpOf(const QImage& picture, bool lossless) {
   config.lossless = lossless ? 1 : 0;
   config.quality = lossless ? 0 : 90;
   config.thread_level = 1;
-  // A lossy picture this large overflows VP8's 512 KiB first partition unless its modes are coded coarser.
+  // A lossy picture this large overflows VP8's partitions (512 KiB of modes, 16 MiB of each part of the
+  // coefficients) unless its modes are coded coarser and its coefficients spread over eight parts.
   config.partition_limit = 100;
   config.segments = 1;
+  config.partitions = 3;
   webp.width = picture.width();
   webp.height = picture.height();
   webp.use_argb = 1;
@@ -186,10 +188,10 @@ QByteArray largeWebpOf(const QImage& picture, bool lossless) {
 
 constexpr int largeSide = 16383;
 
-// The large map as PNG, lossy and lossless WebP files, made once; the picture itself is not kept.
+// The large map as PNG and lossless WebP files, made once; the picture is not kept. (libwebp's lossy encoder
+// overflows VP8's partitions at this size even with the settings below, so no lossy file is made here.)
 struct LargeMapFiles {
   QString png;
-  QString webp;
   QString lossless;
 };
 
@@ -197,7 +199,6 @@ const LargeMapFiles& largeMapFiles() {
   static const LargeMapFiles files = [] {
     const QImage picture = tilerBenchPicture(largeSide);
     return LargeMapFiles{writtenBenchFile("large.png", app::MapTiler::encode(picture, "png")),
-                         writtenBenchFile("large.webp", largeWebpOf(picture, false)),
                          writtenBenchFile("large-lossless.webp", largeWebpOf(picture, true))};
   }();
   return files;
@@ -260,7 +261,6 @@ void BM_EncodePngTile(benchmark::State& state) { encodePngTile(state, tilerBench
 void BM_EncodeSmoothPngTile(benchmark::State& state) { encodePngTile(state, smoothBenchPicture(2048)); }
 
 void BM_MapTilerPng16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::png); }
-void BM_MapTilerWebp16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::webp); }
 void BM_MapTilerLosslessWebp16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::lossless); }
 
 BENCHMARK(BM_MapTilerJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -272,7 +272,6 @@ BENCHMARK(BM_VipsDzsaveSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_EncodePngTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSmoothPngTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapTilerPng16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_MapTilerWebp16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MapTilerLosslessWebp16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,21 +1,32 @@
 // Tiling an 8192 × 8192 map picture into its pyramid (2048-pixel tiles), as JPEG and as PNG, beside
 // libvips doing the same job in the same run (`vips dzsave`, same tile size, no overlap, same tile format
 // and settings, stopping at one tile). The goal is at most 1.5 × vips's wall time. Both use every core
-// they are given, so the figures are wall time.
+// they are given, so the figures are wall time. "tile_MiB" is the size of the PNG tiles written.
+//
+// A 16383 × 16383 map, the largest a WebP can be (near the tiler's cap of 16384²), tiled from lossless WebP
+// and from PNG: "peak_MiB" is how far the process's peak
+// resident memory rose above what it held before the tiling.
 #include <benchmark/benchmark.h>
+
+#include <webp/encode.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
@@ -29,12 +40,12 @@ QTemporaryDir& tilerBenchFolder() {
 }
 
 // Rooms of flat colour with grain, like a painted map: neither trivially compressible nor pure noise.
-QImage tilerBenchPicture() {
-  QImage image(tiledSide, tiledSide, QImage::Format_RGB32);
+QImage tilerBenchPicture(int side = tiledSide) {
+  QImage image(side, side, QImage::Format_RGB32);
   std::mt19937 random(11);
-  for (int y = 0; y < tiledSide; ++y) {
+  for (int y = 0; y < side; ++y) {
     auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < tiledSide; ++x) {
+    for (int x = 0; x < side; ++x) {
       const std::uint32_t room = static_cast<std::uint32_t>((x / 300) * 37 + (y / 260) * 91);
       const std::uint32_t grain = random() & 15;
       line[x] = 0xFF000000u | (((room * 53) & 0xC0) + grain) << 16 | (((room * 29) & 0xC0) + grain) << 8 |
@@ -42,6 +53,36 @@ QImage tilerBenchPicture() {
     }
   }
   return image;
+}
+
+// Soft light from a few lamps over a floor shaded from one side to the other, without grain: the smooth kind
+// of picture where the PNG row filter matters most.
+QImage smoothBenchPicture(int side = tiledSide) {
+  QImage image(side, side, QImage::Format_RGB32);
+  const double lamps[][3] = {{0.2, 0.3, 0.25}, {0.7, 0.6, 0.3}, {0.4, 0.85, 0.2}};
+  for (int y = 0; y < side; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < side; ++x) {
+      const double u = double(x) / side;
+      const double v = double(y) / side;
+      double light = 0.15 + 0.2 * v;
+      for (const auto& lamp : lamps) {
+        const double dx = u - lamp[0];
+        const double dy = v - lamp[1];
+        light += 0.5 * std::exp(-(dx * dx + dy * dy) / (lamp[2] * lamp[2]));
+      }
+      light = std::min(light, 1.0);
+      const auto channel = [&](double tint) { return std::uint32_t(std::lround(255 * light * tint)); };
+      line[x] = 0xFF000000u | channel(0.95) << 16 | channel(0.8 + 0.15 * u) << 8 | channel(0.55 + 0.3 * v);
+    }
+  }
+  return image;
+}
+
+QString smoothBenchFile() {
+  const QString path = tilerBenchFolder().filePath("smooth.png");
+  if (!QFile::exists(path)) QImageWriter(path, "png").write(smoothBenchPicture());
+  return path;
 }
 
 // The picture as a file of `format` ("jpeg" at quality 90 or "png"), written once.
@@ -63,27 +104,122 @@ QString freshTilerOutput() {
   return path;
 }
 
-void tileWithMapTiler(benchmark::State& state, const char* format) {
-  const QString picture = tilerBenchFile(format);
+qint64 folderBytes(const QString& folder) {
+  qint64 bytes = 0;
+  for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    bytes += entry.isDir() ? folderBytes(entry.filePath()) : entry.size();
+  }
+  return bytes;
+}
+
+// A line "<key>: <n> kB" of /proc/self/status, in MiB.
+double procStatusMiB(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  }
+  return 0;
+}
+
+// Starts a new peak of resident memory (Linux); gives what is resident now.
+double resetPeakMemoryMiB() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return procStatusMiB("VmRSS");
+}
+
+void tilePictureFile(benchmark::State& state, const QString& picture) {
+  double peakRise = 0;
+  qint64 tileBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QString output = freshTilerOutput();
+    const double before = resetPeakMemoryMiB();
     state.ResumeTiming();
     benchmark::DoNotOptimize(app::MapTiler::tileFileHere(picture, output));
     state.PauseTiming();
+    peakRise = std::max(peakRise, procStatusMiB("VmHWM") - before);
+    tileBytes = folderBytes(output);
     QDir(output).removeRecursively();
     state.ResumeTiming();
   }
   state.counters["encoders"] = app::MapTiler::parallelEncoders();
+  state.counters["peak_MiB"] = peakRise;
+  state.counters["tile_MiB"] = double(tileBytes) / (1 << 20);
 }
 
-void tileWithVips(benchmark::State& state, const char* format, const QString& suffix) {
+void tileWithMapTiler(benchmark::State& state, const char* format) { tilePictureFile(state, tilerBenchFile(format)); }
+
+QString writtenBenchFile(const QString& name, const QByteArray& bytes) {
+  if (bytes.isEmpty()) return {};
+  const QString path = tilerBenchFolder().filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  return path;
+}
+
+QByteArray largeWebpOf(const QImage& picture, bool lossless) {
+  WebPConfig config;
+  WebPPicture webp;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&webp)) return {};
+  config.method = 0;
+  config.lossless = lossless ? 1 : 0;
+  config.quality = lossless ? 0 : 90;
+  config.thread_level = 1;
+  // A lossy picture this large overflows VP8's partitions (512 KiB of modes, 16 MiB of each part of the
+  // coefficients) unless its modes are coded coarser and its coefficients spread over eight parts.
+  config.partition_limit = 100;
+  config.segments = 1;
+  config.partitions = 3;
+  webp.width = picture.width();
+  webp.height = picture.height();
+  webp.use_argb = 1;
+  WebPMemoryWriter written;
+  WebPMemoryWriterInit(&written);
+  webp.writer = WebPMemoryWrite;
+  webp.custom_ptr = &written;
+  QByteArray bytes;
+  if (WebPPictureImportBGRX(&webp, picture.constBits(), int(picture.bytesPerLine())) && WebPEncode(&config, &webp)) {
+    bytes = QByteArray(reinterpret_cast<const char*>(written.mem), qsizetype(written.size));
+  }
+  WebPPictureFree(&webp);
+  WebPMemoryWriterClear(&written);
+  return bytes;
+}
+
+constexpr int largeSide = 16383;
+
+// The large map as PNG and lossless WebP files, made once; the picture is not kept. (libwebp's lossy encoder
+// overflows VP8's partitions at this size even with the settings below, so no lossy file is made here.)
+struct LargeMapFiles {
+  QString png;
+  QString lossless;
+};
+
+const LargeMapFiles& largeMapFiles() {
+  static const LargeMapFiles files = [] {
+    const QImage picture = tilerBenchPicture(largeSide);
+    return LargeMapFiles{writtenBenchFile("large.png", app::MapTiler::encode(picture, "png")),
+                         writtenBenchFile("large-lossless.webp", largeWebpOf(picture, true))};
+  }();
+  return files;
+}
+
+void tileLargeMap(benchmark::State& state, QString LargeMapFiles::*file) {
+  const QString picture = largeMapFiles().*file;
+  if (picture.isEmpty()) {
+    state.SkipWithError("the large map could not be made");
+    return;
+  }
+  tilePictureFile(state, picture);
+}
+
+void tileWithVips(benchmark::State& state, const QString& picture, const QString& suffix) {
   const QString vips = QStandardPaths::findExecutable("vips");
   if (vips.isEmpty()) {
     state.SkipWithError("vips is not installed (Debian's libvips-tools)");
     return;
   }
-  const QString picture = tilerBenchFile(format);
+  qint64 tileBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const QString output = freshTilerOutput();
@@ -96,20 +232,46 @@ void tileWithVips(benchmark::State& state, const char* format, const QString& su
       return;
     }
     state.PauseTiming();
+    tileBytes = folderBytes(output + "_files");
     QDir(output + "_files").removeRecursively();
     QFile::remove(output + ".dzi");
     state.ResumeTiming();
   }
+  state.counters["tile_MiB"] = double(tileBytes) / (1 << 20);
 }
 
 void BM_MapTilerJpeg8192(benchmark::State& state) { tileWithMapTiler(state, "jpeg"); }
-void BM_VipsDzsaveJpeg8192(benchmark::State& state) { tileWithVips(state, "jpeg", ".jpg[Q=90]"); }
+void BM_VipsDzsaveJpeg8192(benchmark::State& state) { tileWithVips(state, tilerBenchFile("jpeg"), ".jpg[Q=90]"); }
 void BM_MapTilerPng8192(benchmark::State& state) { tileWithMapTiler(state, "png"); }
-void BM_VipsDzsavePng8192(benchmark::State& state) { tileWithVips(state, "png", ".png[compression=1]"); }
+void BM_VipsDzsavePng8192(benchmark::State& state) { tileWithVips(state, tilerBenchFile("png"), ".png[compression=1]"); }
+void BM_MapTilerSmoothPng8192(benchmark::State& state) { tilePictureFile(state, smoothBenchFile()); }
+void BM_VipsDzsaveSmoothPng8192(benchmark::State& state) {
+  tileWithVips(state, smoothBenchFile(), ".png[compression=1]");
+}
+
+// One 2048² PNG tile on one thread: the encoder alone, less swayed than the tilings by what else the machine runs.
+void encodePngTile(benchmark::State& state, const QImage& picture) {
+  const QImage tile = picture.copy(0, 0, 2048, 2048);
+  qsizetype bytes = 0;
+  for (auto _ : state) bytes = app::MapTiler::encode(tile, "png").size();
+  state.counters["tile_KiB"] = double(bytes) / 1024;
+}
+
+void BM_EncodePngTile(benchmark::State& state) { encodePngTile(state, tilerBenchPicture(2048)); }
+void BM_EncodeSmoothPngTile(benchmark::State& state) { encodePngTile(state, smoothBenchPicture(2048)); }
+
+void BM_MapTilerPng16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::png); }
+void BM_MapTilerLosslessWebp16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::lossless); }
 
 BENCHMARK(BM_MapTilerJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VipsDzsaveJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MapTilerPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VipsDzsavePng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapTilerSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VipsDzsaveSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EncodePngTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeSmoothPngTile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapTilerPng16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerLosslessWebp16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

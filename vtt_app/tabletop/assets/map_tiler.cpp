@@ -1,7 +1,7 @@
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
 #include <qcoro/qcorofuture.h>
-#include <zlib.h>
+#include <png.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -16,7 +16,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "base/large_block.h"
+#include "vtt_app/tabletop/assets/webp_picture.h"
 
 namespace app {
 
@@ -37,6 +40,8 @@ constexpr int kCoverHeight = 720;
 constexpr int kJpegQuality = 90;
 // Qt's PNG writer takes a quality and maps it to a zlib level as (100 − quality) × 9 / 91: 85 gives level 1.
 constexpr int kPngQualityForLevel1 = 85;
+// The row filters libpng chooses among for map tiles.
+constexpr int kTilePngFilters = PNG_FILTER_SUB | PNG_FILTER_UP;
 
 enum class TilerDecoder { jpeg, png, other };
 
@@ -45,14 +50,15 @@ struct TilerPicture {
   TilerDecoder decoder = TilerDecoder::other;
 };
 
-// The reader of a PNG, JPEG or WebP picture, recognised from its bytes; none for anything else.
+// The reader of a PNG or JPEG picture, recognised from its bytes; none for anything else. WebP pictures are
+// recognised and read apart from Qt (webp_picture.h).
 std::optional<QByteArray> tilerFormatOf(QBuffer& buffer) {
   const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-  if (format == "png" || format == "jpeg" || format == "webp") return format;
+  if (format == "png" || format == "jpeg") return format;
   return std::nullopt;
 }
 
-// A reader of the bytes' PNG, JPEG or WebP picture whose header gave a size; the buffer must outlive it.
+// A reader of the bytes' PNG or JPEG picture whose header gave a size; the buffer must outlive it.
 struct TilerReader {
   QByteArray format;
   std::unique_ptr<QImageReader> reader;
@@ -69,6 +75,21 @@ TilerReader openTilerReader(QBuffer& buffer) {
   return {*format, std::move(reader), size};
 }
 
+WebpHeader webpHeaderOf(const QByteArray& bytes) {
+  const std::optional<WebpHeader> header = readWebpHeader(bytes);
+  if (!header) throw UnsupportedImageException(kNotAPicture);
+  return *header;
+}
+
+// Every decoder is held to the same cap, counted at 4 bytes a pixel whatever it decodes to.
+void checkTilerPictureSize(QSize size) {
+  const std::int64_t decodedBytes = std::int64_t{size.width()} * size.height() * 4;
+  if (decodedBytes > MapTiler::maxDecodedBytes) {
+    throw UnsupportedImageException("Could not read the image: The picture is too large: " +
+                                    std::to_string(size.width()) + " x " + std::to_string(size.height()));
+  }
+}
+
 // A picture of the size and format; a large one in a large block, which it frees when its last copy goes.
 QImage blankTilerPicture(QSize size, QImage::Format format) {
   const qsizetype bytesPerLine = (qsizetype{size.width()} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
@@ -80,32 +101,35 @@ QImage blankTilerPicture(QSize size, QImage::Format format) {
       [](void* data) { base::freeLargeBlock(data); }, block);
 }
 
+// libwebp writes the frame straight into the picture, so the picture is the only copy the tiler makes.
+QImage decodeTilerWebp(const QByteArray& bytes) {
+  const WebpHeader header = webpHeaderOf(bytes);
+  checkTilerPictureSize(header.size);
+  QImage image = blankTilerPicture(header.size, webpPictureFormat(header));
+  if (image.isNull()) throw std::runtime_error("Not enough memory for a map picture");
+  const std::string error = decodeWebpInto(bytes, image);
+  if (!error.empty()) throw UnsupportedImageException("Could not read the image: " + error);
+  return image;
+}
+
 TilerPicture decodeTilerPicture(const QByteArray& bytes) {
+  if (looksLikeWebp(bytes)) return {decodeTilerWebp(bytes), TilerDecoder::other};
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   TilerReader opened = openTilerReader(buffer);
-  const std::optional<QByteArray> format = opened.format;
   QImageReader& reader = *opened.reader;
-  const QSize size = opened.size;
-  const std::int64_t decodedBytes = std::int64_t{size.width()} * size.height() * 4;
-  if (decodedBytes > MapTiler::maxDecodedBytes) {
-    throw UnsupportedImageException("Could not read the image: The picture is too large: " +
-                                    std::to_string(size.width()) + " x " + std::to_string(size.height()));
-  }
+  checkTilerPictureSize(opened.size);
   // Qt refuses pictures over its allocation limit unless they are read into a picture of the right size
   // and format; the JPEG and PNG readers honour one made here, so large maps load without raising the
   // process-wide limit that guards pictures from the service.
   QImage image;
   const QImage::Format predicted = reader.imageFormat();
-  if (predicted != QImage::Format_Invalid && *format != "webp") image = blankTilerPicture(size, predicted);
+  if (predicted != QImage::Format_Invalid) image = blankTilerPicture(opened.size, predicted);
   if (!reader.read(&image) || image.isNull()) {
     throw UnsupportedImageException(("Could not read the image: " + reader.errorString()).toStdString());
   }
-  const TilerDecoder decoder = *format == "jpeg"  ? TilerDecoder::jpeg
-                               : *format == "png" ? TilerDecoder::png
-                                                  : TilerDecoder::other;
-  return {std::move(image), decoder};
+  return {std::move(image), opened.format == "jpeg" ? TilerDecoder::jpeg : TilerDecoder::png};
 }
 
 // 8 bits per channel without a palette; anything else becomes RGB32, or ARGB32 when it has alpha.
@@ -172,23 +196,80 @@ QImage halvedLevel(const QImage& image, int width, int height) {
   return half;
 }
 
-// The bytes of one PNG chunk: length, type, data and the CRC of type and data.
-void appendPngChunk(QByteArray& png, const char (&type)[5], const QByteArray& data) {
-  const auto appendBigEndian = [&png](std::uint32_t value) {
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    png.append(bytes, 4);
-  };
-  appendBigEndian(static_cast<std::uint32_t>(data.size()));
-  const qsizetype typeAt = png.size();
-  png.append(type, 4);
-  png.append(data);
-  appendBigEndian(static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(png.constData() + typeAt), static_cast<uInt>(png.size() - typeAt))));
+// What libpng's callbacks need: where the bytes go and the text of an error.
+struct TilePngOutput {
+  QByteArray* png;
+  char error[200];
+};
+
+void writeTilePngBytes(png_structp encoder, png_bytep bytes, png_size_t length) {
+  static_cast<TilePngOutput*>(png_get_io_ptr(encoder))->png->append(reinterpret_cast<const char*>(bytes),
+                                                                     static_cast<qsizetype>(length));
 }
 
-// A PNG of an 8-bit picture without a palette at zlib level 1, every row with the Sub filter (each byte less
-// the one a pixel before). Qt's writer tries every filter on every row and keeps the best, which costs more
-// than the compression itself and gains little on painted maps; none for the formats it does not take.
+void flushTilePng(png_structp /*encoder*/) {}
+
+[[noreturn]] void failTilePng(png_structp encoder, png_const_charp message) {
+  auto* output = static_cast<TilePngOutput*>(png_get_error_ptr(encoder));
+  const std::size_t length = std::min(std::strlen(message), sizeof output->error - 1);
+  std::memcpy(output->error, message, length);
+  output->error[length] = '\0';
+  png_longjmp(encoder, 1);
+}
+
+void warnTilePng(png_structp /*encoder*/, png_const_charp /*message*/) {}
+
+// The PNG's own bytes of row `y`: the scan line itself, or `repacked` filled from it.
+const unsigned char* tilePngRow(const QImage& image, int y, int channels, unsigned char* repacked) {
+  const uchar* line = image.constScanLine(y);
+  const int width = image.width();
+  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+    const auto* argb = reinterpret_cast<const QRgb*>(line);
+    for (int x = 0; x < width; ++x) {
+      unsigned char* pixel = repacked + std::size_t(x) * std::size_t(channels);
+      pixel[0] = static_cast<unsigned char>(qRed(argb[x]));
+      pixel[1] = static_cast<unsigned char>(qGreen(argb[x]));
+      pixel[2] = static_cast<unsigned char>(qBlue(argb[x]));
+      if (channels == 4) pixel[3] = static_cast<unsigned char>(qAlpha(argb[x]));
+    }
+    return repacked;
+  }
+  if (image.format() == QImage::Format_RGBX8888) {
+    for (int x = 0; x < width; ++x) std::copy_n(line + 4 * x, 3, repacked + std::size_t(x) * 3);
+    return repacked;
+  }
+  return line;
+}
+
+// libpng leaves by longjmp on an error, so nothing between here and it may need a destructor: the caller
+// owns every buffer.
+bool writeTilePng(const QImage& image, int channels, unsigned char* repacked, TilePngOutput& output) {
+  png_structp encoder = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, &failTilePng, &warnTilePng);
+  if (encoder == nullptr) return false;
+  png_infop info = png_create_info_struct(encoder);
+  if (info == nullptr || setjmp(png_jmpbuf(encoder))) {
+    png_destroy_write_struct(&encoder, &info);
+    return false;
+  }
+  png_set_write_fn(encoder, &output, &writeTilePngBytes, &flushTilePng);
+  png_set_IHDR(encoder, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), 8,
+               channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(encoder, 1);
+  png_set_filter(encoder, PNG_FILTER_TYPE_BASE, kTilePngFilters);
+  png_set_compression_buffer_size(encoder, std::size_t{1} << 16);
+  png_write_info(encoder, info);
+  for (int y = 0; y < image.height(); ++y) {
+    png_write_row(encoder, tilePngRow(image, y, channels, repacked));
+  }
+  png_write_end(encoder, nullptr);
+  png_destroy_write_struct(&encoder, &info);
+  return true;
+}
+
+// A PNG of an 8-bit picture without a palette at zlib level 1, each row with the better of the Sub and Up
+// filters; none for the formats it does not take. Qt's writer lets libpng try every filter on every row,
+// which costs more than the compression itself.
 std::optional<QByteArray> fastPngOf(const QImage& image) {
   int channels = 0;
   switch (image.format()) {
@@ -208,68 +289,12 @@ std::optional<QByteArray> fastPngOf(const QImage& image) {
       return std::nullopt;
   }
   if (image.isNull()) return std::nullopt;
-  const int width = image.width();
-  const int height = image.height();
-  const std::size_t rowBytes = std::size_t(width) * std::size_t(channels);
-  QByteArray header(13, '\0');
-  const auto putBigEndian = [&header](int at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) header[at + i] = char(value >> (24 - 8 * i));
-  };
-  putBigEndian(0, static_cast<std::uint32_t>(width));
-  putBigEndian(4, static_cast<std::uint32_t>(height));
-  header[8] = 8;                                                // bits per channel
-  header[9] = char(channels == 1 ? 0 : channels == 3 ? 2 : 6);  // grey, RGB, RGBA
-
-  z_stream stream{};
-  if (deflateInit(&stream, 1) != Z_OK) throw std::runtime_error("Could not encode a picture: no zlib stream");
-  // Ends the stream however the encoding leaves.
-  struct StreamEnd {
-    z_stream* stream;
-    ~StreamEnd() { deflateEnd(stream); }
-  } streamEnd{&stream};
-  std::vector<unsigned char> pixels(rowBytes);
-  std::vector<unsigned char> filtered(rowBytes + 1);
-  std::vector<unsigned char> chunk(std::size_t{1} << 16);
-  QByteArray compressed;
-  int status = Z_OK;
-  for (int y = 0; y < height && status == Z_OK; ++y) {
-    const uchar* line = image.constScanLine(y);
-    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
-      const auto* argb = reinterpret_cast<const QRgb*>(line);
-      for (int x = 0; x < width; ++x) {
-        unsigned char* pixel = &pixels[std::size_t(x) * std::size_t(channels)];
-        pixel[0] = static_cast<unsigned char>(qRed(argb[x]));
-        pixel[1] = static_cast<unsigned char>(qGreen(argb[x]));
-        pixel[2] = static_cast<unsigned char>(qBlue(argb[x]));
-        if (channels == 4) pixel[3] = static_cast<unsigned char>(qAlpha(argb[x]));
-      }
-    } else if (image.format() == QImage::Format_RGBX8888) {
-      for (int x = 0; x < width; ++x) std::copy_n(line + 4 * x, 3, &pixels[std::size_t(x) * 3]);
-    } else {
-      std::copy_n(line, rowBytes, pixels.begin());
-    }
-    filtered[0] = 1;  // Sub
-    for (std::size_t i = 0; i < rowBytes; ++i) {
-      filtered[i + 1] = static_cast<unsigned char>(pixels[i] - (i >= std::size_t(channels) ? pixels[i - channels] : 0));
-    }
-    stream.next_in = filtered.data();
-    stream.avail_in = static_cast<uInt>(filtered.size());
-    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      stream.next_out = chunk.data();
-      stream.avail_out = static_cast<uInt>(chunk.size());
-      status = deflate(&stream, flush);
-      if (status == Z_BUF_ERROR) status = Z_OK;  // only "nothing to do yet"
-      compressed.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size() - stream.avail_out));
-    } while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+  std::vector<unsigned char> repacked(std::size_t(image.width()) * std::size_t(channels));
+  QByteArray png;
+  TilePngOutput output{&png, {}};
+  if (!writeTilePng(image, channels, repacked.data(), output)) {
+    throw std::runtime_error(std::string("Could not encode a picture: ") + output.error);
   }
-  if (status != Z_STREAM_END) {
-    throw std::runtime_error("Could not encode a picture: the compression failed");
-  }
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  appendPngChunk(png, "IHDR", header);
-  appendPngChunk(png, "IDAT", compressed);
-  appendPngChunk(png, "IEND", QByteArray());
   return png;
 }
 
@@ -528,6 +553,7 @@ CoverPicture MapTiler::prepareCover(const QByteArray& bytes) {
 }
 
 QSize MapTiler::sizeOf(const QByteArray& bytes) {
+  if (looksLikeWebp(bytes)) return webpHeaderOf(bytes).size;
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);

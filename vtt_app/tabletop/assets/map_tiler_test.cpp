@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <cstdint>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "base/json_parse.h"
 #include "testing/await.h"
@@ -116,6 +119,30 @@ TEST(MapTiler, CutsALargePngIntoEveryLevelsTiles) {
   EXPECT_EQ(decodedSize(fileBytes(dir.filePath("map/tiles/4/0_0.png"))), QSize(625, 500));
 }
 
+// Qt's own WebP reader allocates the picture itself and gives up past its allocation limit (about 5,800²).
+TEST(MapTiler, CutsAWebpLargerThanQtsReaderTakesIntoEveryLevelsTiles) {
+  QTemporaryDir dir;
+  QImage source = filledPicture(6000, 6000, QColor(40, 90, 160));
+  for (int y = 4200; y < 4300; ++y) {
+    for (int x = 2100; x < 2200; ++x) source.setPixelColor(x, y, QColor(220, 30, 30));
+  }
+  const QString picture = writtenPicture(dir, "big.webp", encodedPicture(source, "webp"));
+  const tabletop::MapImage map = await(MapTiler::tileFile(picture, dir.filePath("map")), std::chrono::minutes(2));
+  EXPECT_EQ(map, tabletop::MapImage::plan("png", 6000, 6000));
+  std::int64_t tiles = 0;
+  for (const tabletop::TileLevel& level : map.levels()) tiles += level.tileCount();
+  EXPECT_EQ(filesUnder(dir.filePath("map")).size(), tiles + 1);
+  EXPECT_EQ(MapTiler::sizeOf(fileBytes(dir.filePath("map/tiles/0/2_2.png"))), QSize(6000 - 4096, 6000 - 4096));
+  const QImage tile = QImage::fromData(fileBytes(dir.filePath("map/tiles/0/1_2.png")), "PNG");
+  ASSERT_EQ(tile.size(), QSize(2048, 6000 - 4096));
+  const QColor red = tile.pixelColor(2150 - 2048, 4250 - 4096);
+  const QColor blue = tile.pixelColor(1000, 1000);
+  EXPECT_GT(red.red(), 180);
+  EXPECT_LT(red.blue(), 70);
+  EXPECT_GT(blue.blue(), 130);
+  EXPECT_LT(blue.red(), 70);
+}
+
 TEST(MapTiler, TilesADecodedPictureInTileOrderWithTheManifestLast) {
   QStringList paths;
   QList<QSize> sizes;
@@ -159,6 +186,31 @@ TEST(MapTiler, EncodesPngCompressedAndJpegAtQualityNinety) {
   EXPECT_LT(png.size(), 512 * 512 / 10);
   EXPECT_TRUE(MapTiler::encode(picture, "jpg").startsWith("\xFF\xD8"));
   EXPECT_GT(MapTiler::encode(picture, "jpg").size(), MapTiler::encode(picture.scaled(64, 64), "jpg").size());
+}
+
+// Grain that changes slowly in one direction: one fixed row filter fits only one of the two, a filter chosen
+// for each row fits both. The tiles must stay about as small as libpng's at the same level (through Qt's
+// writer, which tries every filter).
+TEST(MapTiler, EncodesPicturesSmoothDownwardsOrAcrossAboutAsSmallAsAStandardPngEncoder) {
+  std::mt19937 random(5);
+  std::vector<int> grain(512);
+  for (int& value : grain) value = int(random() % 256);
+  for (const bool downwards : {true, false}) {
+    QImage picture(512, 512, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const int value = grain[downwards ? x : y] * (256 + (downwards ? y : x)) / 768;
+        picture.setPixel(x, y, qRgb(value, value / 2 + 40, 200 - value / 3));
+      }
+    }
+    QByteArray standard;
+    QBuffer buffer(&standard);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(85);  // zlib level 1
+    ASSERT_TRUE(writer.write(picture));
+    EXPECT_LE(double(MapTiler::encode(picture, "png").size()), 1.1 * double(standard.size())) << downwards;
+  }
 }
 
 TEST(MapTiler, EncodesPngThatDecodesToThePicturesPixelsInEveryPlainFormat) {
@@ -249,10 +301,17 @@ TEST(MapTiler, RefusesWhatIsNoPngJpegOrWebp) {
     EXPECT_EQ(unsupportedMessage([&] { MapTiler::prepareCover(bytes); }), "Not a PNG, JPEG or WebP image");
   }
   // A picture whose header reads but whose pixels are cut off fails in the decoder.
-  const QByteArray cut = encodedPicture(filledPicture(600, 600), "png").left(100);
-  EXPECT_EQ(MapTiler::sizeOf(cut), QSize(600, 600));
-  EXPECT_THAT(unsupportedMessage([&] { MapTiler::prepareToken(cut); }),
-              testing::StartsWith("Could not read the image: "));
+  for (const char* format : {"png", "webp"}) {
+    const QByteArray whole = encodedPicture(filledPicture(600, 600), format);
+    const QByteArray cut = whole.left(whole.size() / 2);
+    EXPECT_EQ(MapTiler::sizeOf(cut), QSize(600, 600)) << format;
+    EXPECT_THAT(unsupportedMessage([&] { MapTiler::prepareToken(cut); }),
+                testing::StartsWith("Could not read the image: "))
+        << format;
+  }
+  // A WebP's signature with headers that do not read is no picture.
+  EXPECT_EQ(unsupportedMessage([&] { MapTiler::sizeOf(QByteArray("RIFF\x20\0\0\0WEBPVP8 nonsense", 24)); }),
+            "Not a PNG, JPEG or WebP image");
 
   QTemporaryDir dir;
   const QString text = writtenPicture(dir, "notes.png", "not a picture at all");

@@ -3,7 +3,8 @@
 #
 # What a clean build costs is mostly parsing the same headers again for every file, so every target is a
 # unity build (CMAKE_UNITY_BUILD, set in the root list): files of one folder are compiled in batches, which
-# means file-local names (anonymous namespaces, statics) must be unique within a library.
+# means file-local names (anonymous namespaces, statics) must be unique within a library, and those of test
+# files unique within a test binary.
 
 # Test code is compiled far more often than it runs, and the code it calls is compiled optimised in the
 # libraries, so test sources build unoptimised.
@@ -66,15 +67,55 @@ function(brindle_add_tests name qt tests libraries)
     target_link_libraries(${name}_tests PRIVATE ${libraries} GTest::gmock GTest::gtest_main)
     target_precompile_headers(${name}_tests PRIVATE ${BRINDLE_TEST_PCH})
   endif()
-  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD OFF)
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# The fuzz build instruments only the sources its targets read: each `.cpp` beside a header they include,
+# followed through the includes of both. Each file read becomes a configure dependency, so a new include
+# brings its source in on the next build. Sets BRINDLE_FUZZ_SOURCES.
+function(brindle_fuzz_sources)
+  file(GLOB pending RELATIVE "${CMAKE_SOURCE_DIR}" CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/fuzz/*_fuzz.cpp")
+  set(read "")
+  set(sources "")
+  while(pending)
+    list(POP_FRONT pending file)
+    if(file IN_LIST read OR NOT EXISTS "${CMAKE_SOURCE_DIR}/${file}")
+      continue()
+    endif()
+    list(APPEND read "${file}")
+    file(STRINGS "${CMAKE_SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" included "${line}")
+      list(APPEND pending "${included}")
+    endforeach()
+    if(file MATCHES "\\.h$")
+      string(REGEX REPLACE "\\.h$" ".cpp" beside "${file}")
+      list(APPEND pending "${beside}")
+    elseif(NOT file MATCHES "(^|/)fuzz/")
+      list(APPEND sources "${CMAKE_SOURCE_DIR}/${file}")
+    endif()
+  endwhile()
+  list(TRANSFORM read PREPEND "${CMAKE_SOURCE_DIR}/")
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${read})
+  set(BRINDLE_FUZZ_SOURCES ${sources} PARENT_SCOPE)
+endfunction()
+
 function(brindle_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   brindle_sources(${name} sources tests)
+  if(BRINDLE_FUZZ)
+    # Batches stay within one library, as in the main build, so its file-local names cannot clash.
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    set(read_sources "")
+    foreach(source IN LISTS sources)
+      if(source IN_LIST BRINDLE_FUZZ_SOURCES)
+        list(APPEND read_sources "${source}")
+      endif()
+    endforeach()
+    set(sources ${read_sources})
+  endif()
   brindle_add_library(${name} "${ARG_QT}" "${sources}" "${ARG_DEPS}")
   brindle_add_tests(${name} "${ARG_QT}" "${tests}" ${name})
 endfunction()

@@ -9,8 +9,10 @@
 # Test code is compiled far more often than it runs, and the code it calls is compiled optimised in the
 # libraries, so test sources build unoptimised.
 set(BRINDLE_TEST_OPTIONS -O0)
-# Test binaries share nothing with the libraries' flags, so they get their own precompiled header of what nearly
-# every test file includes.
+# Test binaries share nothing with the libraries' flags, so a big one gets its own precompiled header of what
+# nearly every test file includes. The header costs about three batches' worth of parsing it saves, so only
+# binaries of at least BRINDLE_TEST_PCH_BATCHES batches get one.
+set(BRINDLE_TEST_PCH_BATCHES 4)
 set(BRINDLE_TEST_PCH <string> <vector> <optional> <memory> <nlohmann/json.hpp> <gtest/gtest.h> <gmock/gmock.h>)
 set(BRINDLE_QT_TEST_PCH ${BRINDLE_TEST_PCH} <QString> <QObject> <QWidget>)
 
@@ -59,13 +61,18 @@ function(brindle_add_tests name qt tests libraries)
   endif()
   add_executable(${name}_tests ${tests})
   target_compile_options(${name}_tests PRIVATE ${BRINDLE_TEST_OPTIONS})
+  list(LENGTH tests test_count)
+  math(EXPR pch_files "${BRINDLE_TEST_PCH_BATCHES} * ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
   if(qt)
     set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
     target_link_libraries(${name}_tests PRIVATE ${libraries} brindle_testing brindle_qt_test_main GTest::gmock)
-    target_precompile_headers(${name}_tests PRIVATE ${BRINDLE_QT_TEST_PCH})
+    set(pch ${BRINDLE_QT_TEST_PCH})
   else()
     target_link_libraries(${name}_tests PRIVATE ${libraries} GTest::gmock GTest::gtest_main)
-    target_precompile_headers(${name}_tests PRIVATE ${BRINDLE_TEST_PCH})
+    set(pch ${BRINDLE_TEST_PCH})
+  endif()
+  if(test_count GREATER_EQUAL pch_files OR NOT BRINDLE_UNITY)
+    target_precompile_headers(${name}_tests PRIVATE ${pch})
   endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60

@@ -1,8 +1,11 @@
 // Frames of the table game rendered offscreen into a full-HD picture: the benchmark dungeon's walls on an
 // 8192 × 8192 map with 250 tokens, seen whole (fitted) and at zoom 1, and with one token moved by the scene
 // store every frame. The map is a real tile pyramid read from a folder, drawn with its grid; frames are
-// measured once the tiles in view have loaded. Reports the median and 95th percentile frame time; the goal
-// is p95 under 16.7 ms.
+// measured once the tiles in view have loaded. Every token asks the game's view rules whether it is hidden
+// or dimmed as it draws, and roofs how far they fade: the last two runs move a token of a player's party in
+// dynamic vision with roofs on the map, on that player's table and on the GM's seeing as that player, so
+// the felt, unseen and roofed tokens are worked out again every frame. Reports the median and 95th
+// percentile frame time; the goal is p95 under 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -37,6 +40,7 @@ constexpr double benchCell = 70;
 constexpr int stressTokens = 250;
 constexpr int stressMapSide = 8192;
 const char* const stressMapId = "test-map-8192";
+const char* const stressSceneId = "benchmark-stress";
 
 // The asset folder holding the stress map's pyramid, tiled once per run: flat-coloured rooms with grain
 // and the dungeon's cells, like a painted map (neither trivially compressible nor pure noise).
@@ -55,11 +59,22 @@ const QString& stressAssetRoot() {
       }
     }
     const QString mapFolder = QDir(folder.path()).filePath(stressMapId);
-    app::MapTiler::tileImage(picture, [&](const QString& path, const QByteArray& bytes) {
+    const auto writeFile = [&](const QString& path, const QByteArray& bytes) {
       const QString file = QDir(mapFolder).filePath(path);
       QDir().mkpath(QFileInfo(file).path());
       QFile out(file);
       if (out.open(QIODevice::WriteOnly)) out.write(bytes);
+    };
+    // With the players' seen copy of the whole map at revision 1, which a player's table draws.
+    const QString seen = QStringLiteral("seen/") + stressSceneId + QStringLiteral("/");
+    app::MapTiler::tileImage(picture, [&](const QString& path, const QByteArray& bytes) {
+      writeFile(path, bytes);
+      if (path == QStringLiteral("manifest.json")) {
+        writeFile(seen + path, bytes);
+      } else if (path.startsWith(QStringLiteral("tiles/"))) {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        writeFile(seen + path.mid(6, dot - 6) + QStringLiteral("@1") + path.mid(dot), bytes);
+      }
     });
     return true;
   }();
@@ -99,7 +114,7 @@ tabletop::SceneModel stressDungeon() {
                                               .rotation = turn(random) * 90.0,
                                               .z = n});
   }
-  return tabletop::SceneModel("benchmark-stress", "Stress benchmark", dungeon.bounds(), tabletop::GridConfiguration(),
+  return tabletop::SceneModel(stressSceneId, "Stress benchmark", dungeon.bounds(), tabletop::GridConfiguration(),
                               {.mapAssetId = stressMapId, .tokens = std::move(tokens), .walls = dungeon.walls()});
 }
 
@@ -110,14 +125,39 @@ double percentile(std::vector<double> samples, double p) {
   return samples[std::min(at, samples.size() - 1)];
 }
 
-enum class View { fitted, zoomOne };
+// The stress dungeon in dynamic vision: the first six tokens are the party of the player "u1" (one feels
+// by tremorsense), and every 25th token from the tenth on is a roof on the overhead layer.
+tabletop::SceneModel stressParty() {
+  tabletop::SceneModel scene = stressDungeon();
+  const tabletop::TokenVision sight(tabletop::TokenVisionSettings{.enabled = true, .range = 60});
+  const tabletop::TokenVision feeler(tabletop::TokenVisionSettings{.enabled = true, .range = 60, .tremorsense = 30});
+  for (int n = 0; n < 6; ++n) {
+    const tabletop::TokenModel& token = *scene.tokens().find("bench-" + std::to_string(n));
+    scene = scene.withToken(
+        token.copyWith({.ownerIds = std::vector<std::string>{"u1"}, .vision = n == 0 ? feeler : sight}));
+  }
+  for (int n = 10; n < stressTokens; n += 25) {
+    const tabletop::TokenModel& token = *scene.tokens().find("bench-" + std::to_string(n));
+    scene = scene.withToken(token.copyWith({.layer = tabletop::SceneLayer::overhead}));
+  }
+  return scene.copyWith({.mapView = tabletop::SeenMapView(stressMapId, true, 1),
+                         .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic})});
+}
 
-void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot) {
+enum class View { fitted, zoomOne };
+// Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
+enum class Viewer { gm, seeingAs, player };
+
+void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm) {
   ensureBenchApplication();
-  auto store = std::make_shared<app::SceneStore>(stressDungeon());
+  auto store = std::make_shared<app::SceneStore>(viewer == Viewer::gm ? stressDungeon() : stressParty());
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
-  app::TabletopGame game({.scene = store, .assets = assets});
+  app::TabletopGame game({.gm = viewer != Viewer::player,
+                          .scene = store,
+                          .userId = viewer == Viewer::player ? "u1" : "gm",
+                          .assets = assets});
+  if (viewer == Viewer::seeingAs) game.vision().viewingAs.set("u1");
   const QSize size(1920, 1080);
   game.resize(QSizeF(size));
   game.attach();
@@ -176,14 +216,24 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
   state.counters["map_tiles"] = static_cast<double>(tiledMap()->heldTiles().size());
+  int hidden = 0;
+  for (const tabletop::TokenModel& token : store->value()->tokens().values())
+    hidden += game.tokenHidden(token.id()) ? 1 : 0;
+  state.counters["hidden_tokens"] = hidden;
 }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
 void BM_TableFrameTokenMoving(benchmark::State& state) { runFrames(state, View::fitted, true, "token_moving"); }
+void BM_TableFrameSeenAsPlayer(benchmark::State& state) {
+  runFrames(state, View::fitted, true, "seen_as_player", Viewer::seeingAs);
+}
+void BM_TableFramePlayer(benchmark::State& state) { runFrames(state, View::fitted, true, "player", Viewer::player); }
 
 BENCHMARK(BM_TableFrameFitted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameTokenMoving)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameSeenAsPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFramePlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "platform/windows/windows_shell.h"
+#include "runner/window_call.h"
 
 namespace runner {
 
@@ -54,19 +55,21 @@ void MainWindow::setFullScreen(bool on) {
 }
 
 platform::MethodReply MainWindow::handleWindowCall(const platform::MethodCall& call) {
-  if (call.method == QLatin1String("enterFullScreen")) {
-    setFullScreen(true);
-    return platform::MethodReply::success();
+  switch (windowCallNamed(call.method.toStdString())) {
+    case WindowCall::enterFullScreen:
+      setFullScreen(true);
+      return platform::MethodReply::success();
+    case WindowCall::exitFullScreen:
+      setFullScreen(false);
+      return platform::MethodReply::success();
+    case WindowCall::toggleFullScreen:
+      setFullScreen(!_fullScreen);
+      return platform::MethodReply::success();
+    case WindowCall::isFullScreen:
+      return platform::MethodReply::success(_fullScreen);
+    case WindowCall::notImplemented:
+      break;
   }
-  if (call.method == QLatin1String("exitFullScreen")) {
-    setFullScreen(false);
-    return platform::MethodReply::success();
-  }
-  if (call.method == QLatin1String("toggleFullScreen")) {
-    setFullScreen(!_fullScreen);
-    return platform::MethodReply::success();
-  }
-  if (call.method == QLatin1String("isFullScreen")) return platform::MethodReply::success(_fullScreen);
   return platform::MethodReply::notImplemented();
 }
 

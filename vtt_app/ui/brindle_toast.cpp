@@ -163,6 +163,9 @@ BrindleToast::BrindleToast(QString message, std::optional<BrindleToastAction> ac
   if (_action) {
     _actionButton = new BrindleButton(_action->label, BrindleButtonKind::text, this);
     _actionButton->setOnPressed([this] {
+      // The button stays pressable while the toast leaves; a second press must not undo twice.
+      if (_actionTaken) return;
+      _actionTaken = true;
       // Hidden first, then the action, which may open something over the place the toast was.
       const std::function<void()> onPressed = _action->onPressed;
       dismiss();

@@ -5,7 +5,7 @@
 //   BrindleToast::show(this, QStringLiteral("Wall removed"), BrindleToastAction{"Undo", [this] { undo(); }});
 //
 // The toast stays while the pointer is over it and goes the full time after the pointer leaves; pressing
-// its action first hides it, then runs the action.
+// its action first hides it, then runs the action, once however often it is pressed.
 #include <QColor>
 #include <QMargins>
 #include <QPointer>
@@ -108,6 +108,7 @@ class BrindleToast : public QWidget {
   QGraphicsOpacityEffect* _fade = nullptr;
   double _drop = 0;
   bool _leaving = false;
+  bool _actionTaken = false;  // the action runs once per toast
 };
 
 }  // namespace app

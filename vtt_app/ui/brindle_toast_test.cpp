@@ -90,6 +90,50 @@ TEST(BrindleToast, ItsActionHidesTheToastFirstAndRunsOnce) {
   EXPECT_TRUE(hiddenFirst);
 }
 
+// The button stays on screen through the 120 ms exit, whatever sent the toast away; however often it is
+// pressed then, the action has run once.
+TEST(BrindleToast, ItsActionRunsOncePerToastThroughTheExit) {
+  enum class Away { pressed, timedOut, replaced };
+  const struct {
+    const char* name;
+    Away away;
+    int presses;  // while the toast leaves
+    int runs;
+  } cases[] = {
+      {"pressed, then pressed again while it leaves", Away::pressed, 1, 1},
+      {"pressed, then pressed three more times while it leaves", Away::pressed, 3, 1},
+      {"timed out, then pressed twice while it leaves", Away::timedOut, 2, 1},
+      {"replaced, then pressed twice while it leaves", Away::replaced, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToastWindow window;
+    int runs = 0;
+    QPointer<BrindleToast> toast = BrindleToast::show(
+        window.page, "Token deleted", BrindleToastAction{"Undo", [&] { ++runs; }}, c.away == Away::timedOut ? 200 : -1);
+    ASSERT_TRUE(toast);
+    QTest::qWait(200);  // fully in
+    switch (c.away) {
+      case Away::pressed:
+        QTest::mouseClick(toast->actionButton(), Qt::LeftButton);
+        break;
+      case Away::timedOut:
+        ASSERT_TRUE(QTest::qWaitFor([&] { return BrindleToast::current(window.page) == nullptr; }, 2000));
+        break;
+      case Away::replaced:
+        BrindleToast::show(window.page, "Light added");
+        break;
+    }
+    ASSERT_TRUE(toast);  // still leaving
+    for (int press = 0; press < c.presses && toast; ++press) {
+      QTest::mouseClick(toast->actionButton(), Qt::LeftButton);
+      QTest::qWait(10);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast; }, 2000));
+    EXPECT_EQ(runs, c.runs);
+  }
+}
+
 TEST(BrindleToast, SitsAtTheBottomCentreAndWrapsWithinItsWidth) {
   ToastWindow window;
   BrindleToast* toast = BrindleToast::show(window.page, QString("A longer notice. ").repeated(12));

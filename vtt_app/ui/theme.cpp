@@ -4,13 +4,16 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/view_settings.h"
 
 namespace app {
 
@@ -44,13 +47,44 @@ TextTheme baseTextTheme() {
   return t;
 }
 
+// The sweep of a progress bar whose amount is unknown: one per bar, made at its first busy paint, ended
+// once the bar is hidden or no longer busy (the next busy paint starts another).
+QVariantAnimation* progressSweep(const QWidget* widget) {
+  auto* bar = const_cast<QWidget*>(widget);  // a paint may start the bar's own animation, as Qt's styles do
+  const QString name = QStringLiteral("brindle-progress-sweep");
+  if (auto* running = bar->findChild<QVariantAnimation*>(name, Qt::FindDirectChildrenOnly)) return running;
+  auto* sweep = new QVariantAnimation(bar);
+  sweep->setObjectName(name);
+  sweep->setStartValue(0.0);
+  sweep->setEndValue(1.0);
+  sweep->setDuration(appTheme().progress.cycle);
+  sweep->setLoopCount(-1);
+  QObject::connect(sweep, &QVariantAnimation::valueChanged, bar, [bar, sweep] {
+    const auto* progress = qobject_cast<QProgressBar*>(bar);
+    if (!bar->isVisible() || (progress && progress->maximum() != progress->minimum())) {
+      sweep->stop();
+      sweep->deleteLater();
+      return;
+    }
+    bar->update();
+  });
+  sweep->start();
+  return sweep;
+}
+
+QRectF centredTrack(const QRect& along, Qt::Orientation orientation, double thickness) {
+  if (orientation == Qt::Horizontal)
+    return QRectF(along.left(), along.center().y() + 0.5 - thickness / 2, along.width(), thickness);
+  return QRectF(along.center().x() + 0.5 - thickness / 2, along.top(), thickness, along.height());
+}
+
 }  // namespace
 
 AppTheme buildAppTheme() {
   AppFonts::load();
   AppTheme theme;
   theme.pageBackground = palette::surface;
-  theme.selection = palette::selection;
+  theme.selection = SelectionStyle{.cursor = palette::primary, .background = palette::selection};
 
   TextTheme& text = theme.text;
   text = baseTextTheme();
@@ -63,6 +97,11 @@ AppTheme buildAppTheme() {
       .fill = palette::surfaceContainerHighest, .hint = palette::secondary, .focusedBorder = palette::primary};
   theme.tooltip = TooltipStyle{.background = palette::tooltip, .text = AppFonts::body(12)};
   theme.scrollbar = ScrollbarStyle{.thumb = palette::scrollThumb};
+  theme.progress = ProgressStyle{.indicator = palette::secondary, .track = palette::secondaryContainer};
+  theme.slider = SliderStyle{.activeTrack = palette::secondary,
+                             .inactiveTrack = palette::secondaryContainer,
+                             .thumb = palette::onSurface,
+                             .overlay = palette::pressed};
   theme.backGlyph = icons::back;
   theme.closeGlyph = icons::close;
   theme.standardIcon = palette::secondary;
@@ -85,7 +124,7 @@ QPalette AppTheme::qtPalette() const {
   p.setColor(QPalette::Button, palette::surfaceContainerHigh);
   p.setColor(QPalette::ButtonText, palette::onSurface);
   p.setColor(QPalette::BrightText, palette::onPrimaryContainer);
-  p.setColor(QPalette::Highlight, selection);
+  p.setColor(QPalette::Highlight, selection.background);
   p.setColor(QPalette::HighlightedText, palette::onSurface);
   p.setColor(QPalette::ToolTipBase, tooltip.background);
   p.setColor(QPalette::ToolTipText, tooltip.text.color);
@@ -120,6 +159,16 @@ int BrindleStyle::styleHint(StyleHint hint, const QStyleOption* option, const QW
       return appTheme().tooltip.wakeUpDelay;
     case SH_ToolTipLabel_Opacity:
       return 255;
+    case SH_ToolTip_Mask:
+      // The rounded corners: a tooltip is a window of its own, so its shape is its mask.
+      if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returnData); mask && option) {
+        const double radius = appTheme().tooltip.radius;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(option->rect), radius, radius);
+        mask->region = QRegion(shape.toFillPolygon().toPolygon());
+        return 1;
+      }
+      return 0;
     case SH_ScrollBar_ContextMenu:
       return 0;
     case SH_ScrollBar_LeftClickAbsolutePosition:
@@ -137,6 +186,9 @@ int BrindleStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, co
       return 24;
     case PM_ToolTipLabelFrameWidth:
       return 6;
+    case PM_SliderThickness:
+    case PM_SliderLength:
+      return 2 * appTheme().slider.overlayRadius;
     case PM_DefaultFrameWidth:
       // A line edit's frame is its inner padding: the panel draws the fill and the outline.
       if (qobject_cast<const QLineEdit*>(widget)) return 6;
@@ -171,16 +223,78 @@ void BrindleStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
     case PE_FrameLineEdit:
     case PE_FrameFocusRect:
       return;
-    case PE_PanelTipLabel:
-      painter->fillRect(option->rect, theme.tooltip.background);
+    case PE_PanelTipLabel: {
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(theme.tooltip.background);
+      painter->drawRoundedRect(QRectF(option->rect), theme.tooltip.radius, theme.tooltip.radius);
+      painter->restore();
       return;
+    }
     default:
       QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 }
 
+void BrindleStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+  const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
+  if (!bar || (element != CE_ProgressBarGroove && element != CE_ProgressBarContents)) {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    return;
+  }
+  const ProgressStyle& progress = appTheme().progress;
+  const bool horizontal = (bar->state & State_Horizontal) != 0;
+  const QRectF track = centredTrack(bar->rect, horizontal ? Qt::Horizontal : Qt::Vertical,
+                                    horizontal ? bar->rect.height() : bar->rect.width());
+  const double radius = std::min(track.width(), track.height()) / 2;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(Qt::NoPen);
+  QPainterPath groove;
+  groove.addRoundedRect(track, radius, radius);
+  if (element == CE_ProgressBarGroove) {
+    painter->fillPath(groove, progress.track);
+    painter->restore();
+    return;
+  }
+  const double length = horizontal ? track.width() : track.height();
+  double from = 0;
+  double to = 0;
+  if (bar->maximum == bar->minimum) {
+    // Unknown amount: a third of the bar sweeps across, still and empty under reduced motion.
+    if (widget && !BrindleMotion::reduced(widget)) {
+      const double share = length / 3;
+      from = progressSweep(widget)->currentValue().toDouble() * (length + share) - share;
+      to = from + share;
+    }
+  } else {
+    const double range = static_cast<double>(bar->maximum) - bar->minimum;
+    to = std::clamp((static_cast<double>(bar->progress) - bar->minimum) / range, 0.0, 1.0) * length;
+  }
+  from = std::max(0.0, from);
+  to = std::min(length, to);
+  if (to > from) {
+    const bool backwards = horizontal ? bar->invertedAppearance != (bar->direction == Qt::RightToLeft)
+                                      : !bar->invertedAppearance;  // vertical bars fill from the bottom
+    const double start = backwards ? length - to : from;
+    const QRectF filled = horizontal ? QRectF(track.left() + start, track.top(), to - from, track.height())
+                                     : QRectF(track.left(), track.top() + start, track.width(), to - from);
+    painter->setClipPath(groove);
+    QPainterPath fill;
+    fill.addRoundedRect(filled, radius, radius);
+    painter->fillPath(fill, progress.indicator);
+  }
+  painter->restore();
+}
+
 void BrindleStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                       const QWidget* widget) const {
+  if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option); slider && control == CC_Slider) {
+    drawSlider(*slider, painter, widget);
+    return;
+  }
   if (control != CC_ScrollBar) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     return;
@@ -195,6 +309,48 @@ void BrindleStyle::drawComplexControl(ComplexControl control, const QStyleOption
   painter->setBrush(scrollbar.thumb);
   const double radius = std::min<double>(scrollbar.radius, std::min(thumb.width(), thumb.height()) / 2.0);
   painter->drawRoundedRect(QRectF(thumb), radius, radius);
+  painter->restore();
+}
+
+void BrindleStyle::drawSlider(const QStyleOptionSlider& slider, QPainter* painter, const QWidget* widget) const {
+  // The track runs between the thumb's centres at either end and is filled up to the thumb.
+  const SliderStyle& style = appTheme().slider;
+  const QRect handle = subControlRect(CC_Slider, &slider, SC_SliderHandle, widget);
+  const bool horizontal = slider.orientation == Qt::Horizontal;
+  const int inset = (horizontal ? handle.width() : handle.height()) / 2;
+  const QRect along =
+      horizontal ? slider.rect.adjusted(inset, 0, -inset, 0) : slider.rect.adjusted(0, inset, 0, -inset);
+  const QRectF track = centredTrack(along, slider.orientation, style.trackHeight);
+  const QPointF thumb = QRectF(handle).center();
+  // The active part runs from the minimum's end (left or top, unless drawn upside down) to the thumb.
+  const bool fromStart = !slider.upsideDown;
+  QRectF active = track;
+  if (horizontal && fromStart) {
+    active.setRight(thumb.x());
+  } else if (horizontal) {
+    active.setLeft(thumb.x());
+  } else if (fromStart) {
+    active.setBottom(thumb.y());
+  } else {
+    active.setTop(thumb.y());
+  }
+  const double trackRadius = style.trackHeight / 2;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(style.inactiveTrack);
+  painter->drawRoundedRect(track, trackRadius, trackRadius);
+  painter->setBrush(style.activeTrack);
+  painter->drawRoundedRect(active, trackRadius, trackRadius);
+  const bool onThumb = (slider.activeSubControls & SC_SliderHandle) != 0;
+  const bool held = onThumb && (slider.state & State_Sunken);
+  const bool pointed = onThumb && (slider.state & State_MouseOver);
+  if ((held || pointed) && (slider.state & State_Enabled)) {
+    painter->setBrush(style.overlay);
+    painter->drawEllipse(thumb, style.overlayRadius, style.overlayRadius);
+  }
+  painter->setBrush(style.thumb);
+  painter->drawEllipse(thumb, style.thumbRadius, style.thumbRadius);
   painter->restore();
 }
 

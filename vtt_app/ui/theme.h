@@ -1,9 +1,10 @@
 #pragma once
 // The app's one theme, in one place: the text styles, and the look of Qt's own widgets (text inputs,
-// tooltips, scroll bars, text selection, the icons of their back and close buttons), all built from the
-// palette by role (palette.h). `applyAppTheme` gives Qt's widgets that look through the Qt palette, the app
-// font and `BrindleStyle`. The kit's own controls each take their look from their own style struct (its
-// `standard()` is filled from the palette and these text styles), never from literals.
+// tooltips, scroll bars, progress bars, sliders, text selection, the icons of their back and close
+// buttons), all built from the palette by role (palette.h). `applyAppTheme` gives Qt's widgets that look
+// through the Qt palette, the app font and `BrindleStyle`. The kit's own controls each take their look from
+// their own style struct (its `standard()` is filled from the palette and these text styles), never from
+// literals.
 #include <QPalette>
 #include <QProxyStyle>
 
@@ -11,6 +12,7 @@
 #include "vtt_app/ui/text_style.h"
 
 class QApplication;
+class QStyleOptionSlider;
 
 namespace app {
 
@@ -32,6 +34,7 @@ struct InputStyle {
 
 struct TooltipStyle {
   QColor background;
+  double radius = 4;
   TextStyle text;
   int wakeUpDelay = 400;  // ms the pointer rests before it shows
 };
@@ -42,13 +45,34 @@ struct ScrollbarStyle {
   QColor thumb;
 };
 
+// Qt's widgets draw no selection handles on the desktop, so there is no colour for them.
+struct SelectionStyle {
+  QColor cursor;      // the caret of text the app colours itself; Qt's line edits draw theirs in the text colour
+  QColor background;  // behind selected text
+};
+
+struct ProgressStyle {
+  QColor indicator, track;
+  int cycle = 1500;  // ms of one sweep while the amount is unknown (still under reduced motion)
+};
+
+// A thin track filled up to a round thumb, and a faint halo round the thumb while it is pointed at or held.
+struct SliderStyle {
+  QColor activeTrack, inactiveTrack, thumb, overlay;
+  double trackHeight = 4;
+  double thumbRadius = 8;
+  int overlayRadius = 14;  // the halo sets the slider's thickness and its handle's length
+};
+
 struct AppTheme {
   QColor pageBackground;
-  QColor selection;  // behind selected text
+  SelectionStyle selection;
   TextTheme text;
   InputStyle input;
   TooltipStyle tooltip;
   ScrollbarStyle scrollbar;
+  ProgressStyle progress;
+  SliderStyle slider;
   char32_t backGlyph = 0;  // the glyphs of Qt's own back and close buttons, in `standardIcon`
   char32_t closeGlyph = 0;
   QColor standardIcon;
@@ -65,8 +89,8 @@ const AppTheme& appTheme();
 void applyAppTheme(QApplication& application);
 
 // Qt's Fusion style dressed in the theme: filled inputs with a gold outline while focused, thin rounded
-// scroll bars without arrows, dark tooltips that wait 400 ms, no focus rectangles, and the app's glyphs on
-// Qt's back and close buttons.
+// scroll bars without arrows, flat progress bars and sliders, dark rounded tooltips that wait 400 ms, no
+// focus rectangles, and the app's glyphs on Qt's back and close buttons.
 class BrindleStyle : public QProxyStyle {
   Q_OBJECT
 
@@ -79,12 +103,17 @@ class BrindleStyle : public QProxyStyle {
                   const QWidget* widget = nullptr) const override;
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget = nullptr) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget = nullptr) const override;
   QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
                        const QWidget* widget = nullptr) const override;
   QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
                      const QWidget* widget = nullptr) const override;
+
+ private:
+  void drawSlider(const QStyleOptionSlider& slider, QPainter* painter, const QWidget* widget) const;
 };
 
 }  // namespace app

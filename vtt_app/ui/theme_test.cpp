@@ -6,15 +6,24 @@
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
+#include <QSet>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolTip>
+#include <cmath>
+#include <functional>
+#include <memory>
 
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/licence_registry.h"
-#include "vtt_app/ui/brindle_name_rule.h"
+#include "vtt_app/ui/richtext/brindle_rich_editor.h"
 
 namespace app {
 namespace {
@@ -74,6 +83,165 @@ TEST(AppTheme, ATextFieldShowsTheGoldOutlineOnlyWhileFocused) {
   EXPECT_TRUE(near(focused.pixelColor(0, y), appTheme().input.focusedBorder))
       << focused.pixelColor(0, y).name().toStdString();
   EXPECT_TRUE(near(focused.pixelColor(4, y), appTheme().input.fill));
+}
+
+// `top` laid over `base`, as a painter lays a translucent colour over an opaque one.
+QColor over(QColor base, QColor top) {
+  const double a = top.alphaF();
+  const auto mix = [a](int under, int on) { return static_cast<int>(std::lround(under * (1 - a) + on * a)); };
+  return QColor(mix(base.red(), top.red()), mix(base.green(), top.green()), mix(base.blue(), top.blue()));
+}
+
+bool closeTo(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+}
+
+// A widget of Qt's own, themed, grabbed as it draws itself.
+template <class W>
+QImage drawnBy(W* widget, QSize size, const std::function<void(W&)>& set) {
+  std::unique_ptr<W> owned(widget);
+  widget->resize(size);
+  set(*widget);
+  return widget->grab().toImage();
+}
+
+QImage halfFullBar() {
+  return drawnBy<QProgressBar>(new QProgressBar, {200, 4}, [](QProgressBar& bar) {
+    bar.setTextVisible(false);
+    bar.setRange(0, 100);
+    bar.setValue(50);
+  });
+}
+
+// Blanks, so that nothing but the selection lies over the field's fill.
+QImage selectedField() {
+  return drawnBy<QLineEdit>(new QLineEdit, {240, 36}, [](QLineEdit& field) {
+    field.setText(QString(20, ' '));
+    field.selectAll();
+  });
+}
+
+// A slider drawn by the style with its thumb pointed at, or not, on the page colour.
+QImage sliderDrawn(bool pointed) {
+  QSlider slider(Qt::Horizontal);
+  slider.resize(200, 28);
+  slider.setRange(0, 100);
+  slider.setValue(50);
+  QStyleOptionSlider option;
+  option.initFrom(&slider);
+  option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+  option.orientation = Qt::Horizontal;
+  option.minimum = 0;
+  option.maximum = 100;
+  option.sliderPosition = option.sliderValue = 50;
+  option.state |= QStyle::State_Enabled | QStyle::State_Horizontal;
+  if (pointed) {
+    option.state |= QStyle::State_MouseOver;
+    option.activeSubControls = QStyle::SC_SliderHandle;
+  }
+  QImage image(slider.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(argb(0xFF1C1917));
+  QPainter painter(&image);
+  QApplication::style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, &slider);
+  return image;
+}
+
+// Each value the theme gives Qt's own controls, seen where the control draws it.
+TEST(AppTheme, QtsControlsDrawTheThemesValues) {
+  KitTestWindow kit({200, 100});
+  const QColor fieldFill = argb(0xFF3B332E);
+  const struct {
+    const char* what;
+    std::function<QImage()> draw;
+    QPoint at;
+    QColor expected;
+  } cases[] = {
+      {"progress indicator, filled half way", halfFullBar, {50, 2}, argb(0xFFB3A893)},
+      {"progress track, beyond the amount", halfFullBar, {150, 2}, argb(0xFF3B332E)},
+      {"slider active track, before the thumb", [] { return sliderDrawn(false); }, {40, 14}, argb(0xFFB3A893)},
+      {"slider inactive track, after the thumb", [] { return sliderDrawn(false); }, {160, 14}, argb(0xFF3B332E)},
+      {"slider thumb", [] { return sliderDrawn(false); }, {100, 14}, argb(0xFFE6DCC8)},
+      {"no halo round a thumb nobody points at", [] { return sliderDrawn(false); }, {100, 3}, argb(0xFF1C1917)},
+      {"the halo round a pointed-at thumb",
+       [] { return sliderDrawn(true); },
+       {100, 3},
+       over(argb(0xFF1C1917), argb(0x14FFFFFF))},
+      {"selected text in a field, gold at 35 % over the fill",
+       selectedField,
+       {20, 18},
+       over(fieldFill, argb(0x59C9AA71))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage image = c.draw();
+    const QColor drawn = image.pixelColor(c.at);
+    EXPECT_TRUE(closeTo(drawn, c.expected)) << drawn.name().toStdString() << " for " << c.expected.name().toStdString();
+  }
+  // The caret of formatted text is gold; Qt's line edits draw theirs in the text colour.
+  BrindleRichEditor editor("", [](const std::string&) {});
+  EXPECT_EQ(editor.palette().color(QPalette::Text), argb(0xFFC9AA71));
+}
+
+TEST(AppTheme, ABusyProgressBarSweepsUnlessMotionIsReduced) {
+  for (const ReduceMotion motion : {ReduceMotion::off, ReduceMotion::on}) {
+    SCOPED_TRACE(motion == ReduceMotion::on ? "reduced" : "moving");
+    KitTestWindow kit({400, 100}, motion);
+    auto* page = new QWidget;
+    auto* bar = new QProgressBar(page);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setGeometry(20, 20, 300, 4);
+    kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
+    const auto filledColumns = [&] {
+      const QImage image = bar->grab().toImage();
+      QSet<int> columns;
+      for (int x = 0; x < image.width(); ++x) {
+        if (closeTo(image.pixelColor(x, 2), argb(0xFFB3A893))) columns.insert(x);
+      }
+      return columns;
+    };
+    QTest::qWait(300);
+    const QSet<int> first = filledColumns();
+    QTest::qWait(250);
+    const QSet<int> later = filledColumns();
+    if (motion == ReduceMotion::on) {
+      EXPECT_TRUE(first.isEmpty());  // still and empty
+      EXPECT_TRUE(later.isEmpty());
+    } else {
+      EXPECT_FALSE(first.isEmpty());
+      EXPECT_NE(first, later);  // it moved
+    }
+  }
+}
+
+TEST(AppTheme, TooltipsAreDarkBoxesRoundedFourWithTextOfTwelve) {
+  KitTestWindow kit({400, 200});
+  auto* page = new QWidget;
+  auto* target = new QWidget(page);
+  target->setGeometry(20, 20, 100, 40);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
+  QToolTip::showText(target->mapToGlobal(QPoint(10, 10)), QStringLiteral("Cell size"), target);
+  QWidget* tip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->inherits("QTipLabel") && window->isVisible()) tip = window;
+    }
+    return tip != nullptr;
+  }));
+  EXPECT_EQ(tip->font().pixelSize(), 12);
+  EXPECT_EQ(tip->palette().color(QPalette::ToolTipText), argb(0xFFE6DCC8));
+  // Its shape: the corners cut round, the edges between them whole.
+  const QRegion shape = tip->mask();
+  ASSERT_FALSE(shape.isEmpty());
+  const int w = tip->width();
+  const int h = tip->height();
+  for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+    EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+  for (const QPoint edge : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(4, 1), QPoint(w / 2, h / 2)})
+    EXPECT_TRUE(shape.contains(edge)) << edge.x() << "," << edge.y();
+  const QImage drawn = tip->grab().toImage();
+  EXPECT_TRUE(closeTo(drawn.pixelColor(2, h / 2), argb(0xFF0F0D0C))) << drawn.pixelColor(2, h / 2).name().toStdString();
+  QToolTip::hideText();
 }
 
 TEST(LicenceRegistry, ReadsThePackagedFontLicencesWhenCollected) {

@@ -26,6 +26,7 @@
 #include "vtt_rules/sheet/carried_item.h"
 #include "vtt_rules/sheet/d20_test.h"
 #include "vtt_rules/sheet/decision.h"
+#include "vtt_rules/sheet/ordered_map.h"
 #include "vtt_rules/sheet/sheet_attack.h"
 #include "vtt_rules/sheet/sheet_feature.h"
 #include "vtt_rules/sheet/sheet_spell.h"
@@ -101,8 +102,9 @@ class CharacterSheet {
     std::vector<SheetState> states{};
     std::vector<SheetRollEdge> rollEdges{};
     AdjustmentMap adjustments{};
-    // Worked values of the vitals and adjusted senses, by target key.
-    std::map<std::string, int> worked{};
+    // Worked values by target key: armor class, speed, initiative, maximum hit points, proficiency bonus,
+    // then the adjusted senses, in that order.
+    OrderedMap<int> worked{};
     std::map<Ability, int> baseScores{};
     int level = 1;
     int proficiencyBonus = 2;
@@ -114,7 +116,8 @@ class CharacterSheet {
     std::set<Ability> saves{};
     std::map<Skill, Proficiency> skills{};
     int maxHp = 0;
-    std::map<int, int> hitDice{};
+    // Die size to the number of such dice, in the order the sizes first appear in the build's classes.
+    OrderedMap<int, int> hitDice{};
     int armorClass = 10;
     std::map<Movement, int> speeds{};
     int initiative = 0;

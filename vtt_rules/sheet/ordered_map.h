@@ -1,24 +1,30 @@
 #pragma once
-// A map from text keys that keeps its keys in the order they were first stored, as the stored JSON objects
-// of a build do (its choices and hand adjustments are written back in that order). Look-ups go through an
-// index; equality ignores the order, as the stored records' equality does.
+// A map that keeps its keys in the order they were first stored, as the stored JSON objects of a build do
+// (its choices and hand adjustments are written back in that order) and as the sheet's lists built in a
+// stated order do (hit dice by first appearance, the worked values). Keys are texts unless given; look-ups
+// go through an index; equality ignores the order, as the stored records' equality does.
 //
 //   OrderedMap<int> map({{"b", 1}, {"a", 2}});
 //   map.find("a");   // 2
 //   map.entries();   // b, a
+//   OrderedMap<int, int> dice({{8, 2}, {6, 1}});   // d8 before d6
 #include <cstddef>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace rules {
 
-template <class V>
+template <class V, class K = std::string>
 class OrderedMap {
  public:
-  using Entry = std::pair<std::string, V>;
+  using Entry = std::pair<K, V>;
+  // What a look-up takes: a view of a text key, else the key itself.
+  using KeyView = std::conditional_t<std::is_same_v<K, std::string>, std::string_view, K>;
 
   OrderedMap() = default;
   // A key given twice keeps its first position and its last value, as a JSON object read twice over does.
@@ -27,11 +33,16 @@ class OrderedMap {
     for (auto& [key, value] : entries) set(std::move(key), std::move(value));
   }
 
-  const V* find(std::string_view key) const {
+  const V* find(KeyView key) const {
     const auto it = _index.find(key);
     return it == _index.end() ? nullptr : &_entries[it->second].second;
   }
-  bool contains(std::string_view key) const { return _index.find(key) != _index.end(); }
+  bool contains(KeyView key) const { return _index.find(key) != _index.end(); }
+  // Throws std::out_of_range for a key it does not hold, as std::map's does.
+  const V& at(KeyView key) const {
+    if (const V* value = find(key)) return *value;
+    throw std::out_of_range("OrderedMap::at: no such key");
+  }
 
   std::size_t size() const { return _entries.size(); }
   bool empty() const { return _entries.empty(); }
@@ -40,7 +51,7 @@ class OrderedMap {
   auto end() const { return _entries.end(); }
 
   // Replaces the value in place, or adds the key at the end.
-  void set(std::string key, V value) {
+  void set(K key, V value) {
     if (const auto it = _index.find(key); it != _index.end()) {
       _entries[it->second].second = std::move(value);
       return;
@@ -60,7 +71,7 @@ class OrderedMap {
 
  private:
   std::vector<Entry> _entries;
-  std::map<std::string, std::size_t, std::less<>> _index;
+  std::map<K, std::size_t, std::less<>> _index;
 };
 
 }  // namespace rules

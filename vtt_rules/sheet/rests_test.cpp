@@ -13,7 +13,7 @@ CharacterUses usesOf(const char* json) { return CharacterUses::fromJson(base::Js
 
 CharacterSheet restSheet(int constitution = 14) {
   CharacterSheet::Fields fields;
-  fields.hitDice = {{10, 3}, {6, 2}};
+  fields.hitDice = OrderedMap<int, int>({{6, 2}, {10, 3}});  // the sheet's order; what is left goes largest first
   fields.scores = {{Ability::constitution, constitution}};
   fields.resources = {resourceOf("second-wind", "Second Wind", 1, Rest::shortRest),
                       resourceOf("arcane", "Arcane Recovery", 4, Rest::longRest, 1),

@@ -16,7 +16,16 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
   _tabletopWorld = world.get();
   start(std::move(world));
   toolContext();  // with the camera: both exist from construction on
+  _snapRecalling = _settings->listen([this] { recallSnap(); });
+  recallSnap();
+  _snapRemembering = toolContext().snap.listen([this](bool) { rememberSnap(); });
+  _selectionDropsAnswers = toolContext().selection.listen([this](const tabletop::Selection&) { dropViewAnswers(); });
+  _viewingAsDropsAnswers = vision().viewingAs.listen([this](const std::optional<std::string>&) { dropViewAnswers(); });
   if (_gm) {
+    _layers = std::make_unique<TableLayers>(*_settings);
+    _layersApplying = _layers->listen([this] { applyLayers(); });
+    _viewingAsApplying = vision().viewingAs.listen([this](const std::optional<std::string>&) { applyLayers(); });
+    applyLayers();
     _selectionClearsDoor = toolContext().selection.listen([this](const tabletop::Selection& selection) {
       if (!selection.isEmpty()) selectedDoorId.set(std::nullopt);
     });
@@ -98,6 +107,24 @@ TablePins& TabletopGame::pins() {
   return *_pins;
 }
 
+TableSpawns& TabletopGame::spawns() {
+  if (!_spawns) _spawns = std::make_unique<TableSpawns>();
+  return *_spawns;
+}
+
+TableVision& TabletopGame::vision() {
+  if (!_vision) {
+    _vision = std::make_unique<TableVision>(_gm, _userId);
+    _vision->poseOf = [this](const tabletop::TokenModel& token) { return shownPose(token); };
+    _vision->focusOf = [this] {
+      const std::vector<std::string>& ids = toolContext().selection.value().ids();
+      return std::set<std::string>(ids.begin(), ids.end());
+    };
+    _vision->closedEyesOf = [this] { return _closedEyes != nullptr ? _closedEyes->value() : std::set<std::string>(); };
+  }
+  return *_vision;
+}
+
 TableActivity& TabletopGame::activity() {
   if (!_activity) {
     _activity = std::make_unique<TableActivity>(_userId.value_or(""));
@@ -132,11 +159,20 @@ void TabletopGame::onGameResize(QSizeF size) {
 void TabletopGame::onDispose() {
   if (_tabletopWorld != nullptr) _tabletopWorld->disposeBridge();
   if (_tools) _tools->dispose();
+  _layersApplying.cancel();
+  _viewingAsApplying.cancel();
+  if (_layers) _layers->dispose();
+  _snapRecalling.cancel();
+  _snapRemembering.cancel();
+  _selectionDropsAnswers.cancel();
+  _viewingAsDropsAnswers.cancel();
+  _closedEyesListening.cancel();
   _noteToolListening.cancel();
   _noteKindListening.cancel();
   _selectionClearsDoor.cancel();
   _settings->dispose();
   toolContext().dispose();
+  if (_spawns) _spawns->dispose();
   if (_pins) _pins->dispose();
   textureCache.dispose();
   tabletopCamera().dispose();

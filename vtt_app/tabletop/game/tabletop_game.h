@@ -13,6 +13,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/game/game.h"
@@ -35,13 +37,17 @@
 #include "vtt_app/tabletop/edit/table_picks.h"
 #include "vtt_app/tabletop/game/tabletop_stats.h"
 #include "vtt_app/tabletop/layers/layer_row.h"
+#include "vtt_app/tabletop/layers/table_layers.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
 #include "vtt_app/tabletop/tools/select_tool.h"
+#include "vtt_app/tabletop/tools/table_spawns.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
+#include "vtt_app/tabletop/vision/table_vision.h"
+#include "vtt_protocol/fog_view.h"
 
 namespace app {
 
@@ -80,12 +86,63 @@ class TabletopGame final : public platform::Game {
   AssetTextures& assetTextures();
   // The tools, in order: select and draw (the active one is select at first).
   ToolController& tools();
+  // Whether the tool with this id is the active one; false while the tools are not built.
+  bool toolIsActive(std::string_view toolId) const { return _tools && _tools->activeId() == toolId; }
   SelectTool& selectTool();
   DrawTool& drawTool();
   // The book's area pins on the table.
   TablePins& pins();
   // Other users' live activity and the local user's own pings.
   TableActivity& activity();
+  // The scene's spawn areas and the placement drag's flag.
+  TableSpawns& spawns();
+  // What the local viewer sees through. Its pose hook is `shownPose`, its focus the selected ids, its
+  // closed eyes those the host installs (`setClosedEyes`).
+  TableVision& vision();
+  // The GM's private layer view; none on a player's table, which has none.
+  TableLayers* layers() { return _layers.get(); }
+
+  // The view rules (vtt_app/tabletop/game/tabletop_view_rules.cpp): what this table draws and lets the user
+  // touch, asked by the components whenever they draw or rebuild. A player never sees walls, placed lights
+  // or spawn areas (these only while a token is placed) and always sees darkness in the player fog view.
+  bool lightsShown() const;
+  bool wallsShown() const;
+  bool spawnAreasShown() const;
+  bool darknessShown() const;
+  protocol::FogView shownFogView() const;
+  // The doors the viewer sees and may click; none without a scene.
+  std::vector<tabletop::Wall> shownDoors();
+  // The tokens the viewer only feels; none for the GM unless seeing as a player.
+  std::vector<tabletop::TokenModel> feltTokens();
+  // Drawn only as felt, kept from the seen-as player, or a prop while the props row is hidden.
+  bool tokenHidden(const std::string& id);
+  // A map-layer token while the working row is another than props.
+  bool tokenDimmed(const tabletop::TokenModel& token) const;
+  // The opacity an overhead token fades toward: for a player 0.2 while a token they may move stands under
+  // it, else 1.0; for the GM the overhead view's (0.55 dimmed, else 1.0).
+  double roofOpacity(const tabletop::TokenModel& token);
+  // The viewers of dynamic vision; none without a scene or outside dynamic vision.
+  std::optional<std::vector<VisionEye>> visionEyes();
+  // The lit areas of the scene with its lights as `shownLights`; none without a scene.
+  std::optional<SceneLighting> visionLighting();
+  // The scene's placed lights, each one the light tool drags replaced by its dragged copy.
+  tabletop::LightList shownLights() const;
+  // The pose a token is drawn in now: its component's gesture preview or model while the world shows it,
+  // else the token itself.
+  tabletop::TokenModel shownPose(const tabletop::TokenModel& token) const;
+  // Whether the local user may move the token; the token gestures will answer it. Until then: the GM
+  // always, a player for tokens they own or whose character they own.
+  bool canMove(const tabletop::TokenModel& token) const;
+  // The host's closed eyes of the player (none: no eye is closed); watched while installed.
+  void setClosedEyes(const platform::ObservableValue<std::set<std::string>>* closedEyes);
+  // The light tool's dragged copies (none: nothing dragged); installed by the light tool.
+  std::function<std::vector<tabletop::PlacedLight>()> draggedLights;
+  // The light tool's selected ids changed: a selection unfolds the "light" drawer.
+  void lightSelected(const std::set<std::string>& selectedIds);
+  // Whether a tool's drawer is folded; folding writes "true", unfolding removes the key. The erase tool
+  // shares the draw tool's drawer.
+  bool drawerFolded(const QString& toolId) const;
+  void setDrawerFolded(const QString& toolId, bool folded);
 
   // One frame: the tree, the glide, one texture collection pass, and the statistics every 0.25 s.
   void update(double dt) override;
@@ -198,10 +255,44 @@ class TabletopGame final : public platform::Game {
   std::unique_ptr<ToolContext> _toolContext;
   std::shared_ptr<DirectoryAssetSource> _assets;
   std::unique_ptr<AssetTextures> _assetTextures;
+  std::unique_ptr<TableSpawns> _spawns;
+  std::unique_ptr<TableVision> _vision;
+  std::unique_ptr<TableLayers> _layers;
   double _statsClock = 0;
   const TablePicks* _picks = nullptr;
   bool _reducedMotion = false;
   platform::Subscription _selectionClearsDoor;
+
+  // The view rules' answers that every component asks every frame, made once per change of what they read:
+  // the scene (by identity), the seen-as player, the selection (a player's focus) and the closed eyes.
+  // Token gestures that move a preview must drop them too.
+  struct ViewAnswers {
+    std::optional<tabletop::SceneModel> scene;
+    bool feltKnown = false;
+    std::vector<tabletop::TokenModel> felt;
+    std::unordered_set<std::string> feltIds;
+    bool hiddenKnown = false;
+    std::set<std::string> hidden;
+    bool moversKnown = false;
+    std::vector<tabletop::WorldPoint> movers;  // a player's own tokens that may stand under a roof, as posed
+  };
+  ViewAnswers& viewAnswers(const tabletop::SceneModel& scene);
+  // With the felt tokens known.
+  ViewAnswers& feltAnswers(const tabletop::SceneModel& scene);
+  void dropViewAnswers() { _viewAnswers.scene.reset(); }
+  // Pushes the GM's layer view into the layers' visibility and opacity, the map and the pickable kinds.
+  void applyLayers();
+  void recallSnap();
+  void rememberSnap();
+  ViewAnswers _viewAnswers;
+  const platform::ObservableValue<std::set<std::string>>* _closedEyes = nullptr;
+  platform::Subscription _closedEyesListening;
+  platform::Subscription _selectionDropsAnswers;
+  platform::Subscription _viewingAsDropsAnswers;
+  platform::Subscription _layersApplying;
+  platform::Subscription _viewingAsApplying;
+  platform::Subscription _snapRecalling;
+  platform::Subscription _snapRemembering;
   // Before the tools, which point into them.
   std::unique_ptr<TablePins> _pins;
   std::unique_ptr<TableActivity> _activity;

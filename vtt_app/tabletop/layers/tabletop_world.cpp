@@ -44,10 +44,20 @@ void TabletopWorld::onLoad() {
   overlay.insert(std::make_unique<PinLayer>());
   overlay.insert(std::make_unique<ActivityLayer>(_game.activity()));
 
+  TabletopGame* game = &_game;
   SceneBridgeInputs inputs;
   inputs.player = !_game.gm();
+  inputs.wallsShown = [game] { return game->wallsShown(); };
+  inputs.wallToolActive = [game] { return game->gm() && game->toolIsActive("wall"); };
+  inputs.mapShown = [game] { return game->layers() == nullptr || game->layers()->shows(LayerRow::map); };
   inputs.textures = &_game.assetTextures();
-  inputs.reducedMotion = [game = &_game] { return game->reducedMotion(); };
+  inputs.reducedMotion = [game] { return game->reducedMotion(); };
+  inputs.tokenLook = TokenLook{
+      .hidden = [game](const std::string& id) { return game->tokenHidden(id); },
+      .dimmed = [game](const tabletop::TokenModel& token) { return game->tokenDimmed(token); },
+      .fade = [game](const tabletop::TokenModel& token) { return game->roofOpacity(token); },
+      .fadeInstantly = [game] { return game->reducedMotion(); },
+  };
   _bridge = std::make_unique<SceneBridge>(*this, _game.scene(), _game.tabletopCamera(), std::move(inputs));
   _bridge->attach();
 }

@@ -47,7 +47,7 @@ const TextStyle& richBaseStyle(BrindleRichSize size) {
 }  // namespace
 
 const BrindleRichSelection& brindleRichSelection() {
-  static const BrindleRichSelection selection{palette::primary, palette::selection};
+  static const BrindleRichSelection selection{appTheme().selection.cursor, appTheme().selection.background};
   return selection;
 }
 

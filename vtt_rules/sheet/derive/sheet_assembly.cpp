@@ -330,7 +330,8 @@ void SheetAssembler::hitPoints() {
     const long long die = data->hitDie();
     const long long level = classLevel.level();
     if (level <= 0) continue;
-    _sheet.hitDice[data->hitDie()] = clampedInt(_sheet.hitDice[data->hitDie()] + level);
+    const int* had = _sheet.hitDice.find(data->hitDie());
+    _sheet.hitDice.set(data->hitDie(), clampedInt((had ? *had : 0) + level));
     const bool first = position == 0;
     if (first) _hitPointTotal += std::max(1LL, die + constitution);
     // The levels that take the average or a roll; the first class's roll index starts at its level 2.
@@ -755,7 +756,7 @@ void SheetAssembler::armorClass() {
       _sheet.armorClassAbilities.insert(candidate.abilities.begin(), candidate.abilities.end());
   }
   const int worked = clampedInt(static_cast<long long>(best) + _flatArmorClass);
-  _sheet.worked[AdjustmentTarget::ofVital(Vital::armorClass).key()] = worked;
+  _sheet.worked.set(AdjustmentTarget::ofVital(Vital::armorClass).key(), worked);
   _sheet.armorClass = adjusted(AdjustmentTarget::ofVital(Vital::armorClass), worked);
 
   if (_worn && _worn->strength && _scores[Ability::strength] < *_worn->strength) {
@@ -776,10 +777,10 @@ void SheetAssembler::vitals() {
   const int walk = adjusted(AdjustmentTarget::ofVital(Vital::speed), workedWalk);
   const int workedInitiative = clampedInt(modifier(Ability::dexterity) + _initiativeBonus);
   const int workedMaxHp = clampedInt(_hitPointTotal);
-  _sheet.worked[AdjustmentTarget::ofVital(Vital::speed).key()] = workedWalk;
-  _sheet.worked[AdjustmentTarget::ofVital(Vital::initiative).key()] = workedInitiative;
-  _sheet.worked[AdjustmentTarget::ofVital(Vital::maxHp).key()] = workedMaxHp;
-  _sheet.worked[AdjustmentTarget::ofVital(Vital::proficiency).key()] = _walk.rawProficiencyBonus();
+  _sheet.worked.set(AdjustmentTarget::ofVital(Vital::speed).key(), workedWalk);
+  _sheet.worked.set(AdjustmentTarget::ofVital(Vital::initiative).key(), workedInitiative);
+  _sheet.worked.set(AdjustmentTarget::ofVital(Vital::maxHp).key(), workedMaxHp);
+  _sheet.worked.set(AdjustmentTarget::ofVital(Vital::proficiency).key(), _walk.rawProficiencyBonus());
   _sheet.initiative = adjusted(AdjustmentTarget::ofVital(Vital::initiative), workedInitiative);
   _sheet.maxHp = adjusted(AdjustmentTarget::ofVital(Vital::maxHp), workedMaxHp);
 
@@ -788,7 +789,7 @@ void SheetAssembler::vitals() {
     if (!adjustmentFor(target)) continue;
     const auto it = _senses.find(word.value);
     const int current = it == _senses.end() ? 0 : it->second;
-    _sheet.worked[target.key()] = current;
+    _sheet.worked.set(target.key(), current);
     const int range = adjusted(target, current);
     if (range < 1) {
       _senses.erase(word.value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vtt_rules/sheet/derive/derive_sheet.h"
@@ -17,6 +18,7 @@ using walk_fixtures::entryOf;
 using walk_fixtures::itemOf;
 
 using Strings = std::vector<std::string>;
+using HitDiceEntries = std::vector<std::pair<int, int>>;
 
 ContentEntry armorOf(std::string id, std::string name, const std::string& armor, const std::string& rest = "") {
   return entryOf(ContentKind::item, std::move(id), std::move(name),
@@ -249,7 +251,7 @@ TEST(SheetVitals, HitPointsFollowTheDiceTheMethodAndConstitution) {
   const CharacterSheet missingFirst =
       sheetOf("10", R"({"classId":"gone"},{"classId":"rog"},{"classId":"bard","level":2})");
   EXPECT_EQ(missingFirst.fields().maxHp, 5 + 5 + 5);
-  EXPECT_EQ(missingFirst.fields().hitDice, (std::map<int, int>{{8, 3}}));
+  EXPECT_EQ(missingFirst.fields().hitDice.entries(), (HitDiceEntries{{8, 3}}));
   EXPECT_EQ(missingFirst.fields().worked.at("vital:maxHp"), 15);
   // A hand adjustment and a hit point effect.
   const CharacterSheet adjusted = deriveSheet(
@@ -258,6 +260,56 @@ TEST(SheetVitals, HitPointsFollowTheDiceTheMethodAndConstitution) {
                       speciesWith(R"({"type":"hitPoints","bonus":{"type":"perLevel","multiplier":1}})")}));
   EXPECT_EQ(adjusted.fields().worked.at("vital:maxHp"), 11);
   EXPECT_EQ(adjusted.fields().maxHp, 1);
+}
+
+// Hit dice keep the order in which the die sizes first appear in the build's classes, not the order of
+// the sizes; a missing class takes no place among them.
+TEST(SheetVitals, HitDiceKeepTheOrderTheirSizesFirstAppear) {
+  const ContentLibrary library({classOf("fig", "Fighter", R"("hitDie":10)"), classOf("wiz", "Wizard", R"("hitDie":6)"),
+                                classOf("rog", "Rogue", R"("hitDie":8)"), classOf("bar", "Barbarian", R"("hitDie":12)"),
+                                classOf("bard", "Bard", R"("hitDie":8)")});
+  const struct {
+    const char* classes;
+    HitDiceEntries dice;
+  } cases[] = {
+      {R"({"classId":"rog","level":2},{"classId":"fig"},{"classId":"wiz"})", {{8, 2}, {10, 1}, {6, 1}}},
+      {R"({"classId":"wiz","level":3},{"classId":"bar","level":2},{"classId":"fig"})", {{6, 3}, {12, 2}, {10, 1}}},
+      {R"({"classId":"rog"},{"classId":"wiz"},{"classId":"bard","level":4})", {{8, 5}, {6, 1}}},
+      {R"({"classId":"gone","level":3},{"classId":"bar"},{"classId":"wiz"})", {{12, 1}, {6, 1}}},
+      {R"()", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.classes);
+    const CharacterSheet sheet = deriveSheet(buildOf(std::string(R"({"classes":[)") + c.classes + "]}"), library);
+    EXPECT_EQ(sheet.fields().hitDice.entries(), c.dice);
+  }
+}
+
+// The worked values come in the order they are built: armor class, speed, initiative, maximum hit points,
+// proficiency bonus, then each adjusted sense in the order darkvision, blindsight, tremorsense, truesight.
+TEST(SheetVitals, WorkedValuesKeepTheirBuildOrder) {
+  const ContentLibrary library({classOf("fig", "Fighter", R"("hitDie":10)"),
+                                speciesWith(R"({"type":"sense","sense":"DARKVISION","range":60})")});
+  const struct {
+    const char* adjustments;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"{}", {"vital:armorClass", "vital:speed", "vital:initiative", "vital:maxHp", "vital:proficiency"}},
+      {R"({"vital:maxHp":{"bonus":2},"vital:armorClass":{"set":15}})",
+       {"vital:armorClass", "vital:speed", "vital:initiative", "vital:maxHp", "vital:proficiency"}},
+      {R"({"sense:truesight":{"set":10},"sense:tremorsense":{"set":5},"sense:darkvision":{"bonus":30}})",
+       {"vital:armorClass", "vital:speed", "vital:initiative", "vital:maxHp", "vital:proficiency", "sense:darkvision",
+        "sense:tremorsense", "sense:truesight"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.adjustments);
+    const CharacterSheet sheet = deriveSheet(
+        buildOf(std::string(R"({"speciesId":"sp","classes":[{"classId":"fig"}],"adjustments":)") + c.adjustments + "}"),
+        library);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : sheet.fields().worked) keys.push_back(key);
+    EXPECT_EQ(keys, c.keys);
+  }
 }
 
 TEST(SheetVitals, SpeedsSensesInitiativeAndResistances) {

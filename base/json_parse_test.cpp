@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,67 @@ TEST(ParseJson, BuildsNestedValuesAsTheLibraryParserDoes) {
     const Json expected = Json::parse(text);
     EXPECT_EQ(built, expected) << text;
     EXPECT_EQ(built.dump(), expected.dump()) << text;
+  }
+}
+
+// Whether the values have the same kinds all the way down: an unsigned 5 equals a signed one.
+bool sameKinds(const Json& a, const Json& b) {
+  if (a.type() != b.type() || a.size() != b.size()) return false;
+  if (a.is_array()) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!sameKinds(a[i], b[i])) return false;
+    }
+  }
+  if (a.is_object()) {
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+      if (!sameKinds(*i, *j)) return false;
+    }
+  }
+  return true;
+}
+
+// Texts read by the quick reader must come out as the library reads them, and texts it does not take must
+// get the library's verdict: numbers at the edges of each kind, escapes, surrogate pairs, UTF-8 of every
+// length and its malformed forms, and random texts spliced from them and cut short.
+TEST(ParseJson, ReadsEveryTextAsTheLibraryDoes) {
+  const std::vector<std::string> pieces{
+      "0", "-0", "1", "-1", "0.5", "-0.0", "1e2", "1E-2", "2.5e+3", "9223372036854775807", "9223372036854775808",
+      "-9223372036854775808", "-9223372036854775809", "18446744073709551615", "18446744073709551616",
+      "123456789012345678901234567890", "1e308", "1e309", "1e-320", "1e-400", "01", "1.", ".5", "-", "1e", "+1",
+      R"("")", R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u0000\u00e9\u20AC")", R"("\ud83d\ude00")", R"("\ud83d")",
+      R"("\ude00")", R"("\ud83d\u0041")", R"("\x")", R"("\u12g4")", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"",
+      "\"\xc3\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe0\x80\xaf\"", "\"\x7f\"",
+      "\"a\x01\"", "\"\t\"", "true", "false", "null", "tru", "nulll", "[]", "{}", "[1,]", "{\"a\":}", "{\"a\" 1}",
+      "{1:2}", "[1 2]", " [ 1 , { \"k\" : [ ] } ] ", "\xef\xbb\xbf[1]", "[1]x", "{\"a\":1,\"a\":[2]}"};
+  std::mt19937 random(7);
+  std::vector<std::string> texts = pieces;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = "[";
+    const int count = static_cast<int>(random() % 4);
+    for (int k = 0; k < count; ++k) {
+      if (k > 0) text += random() % 8 == 0 ? " " : ",";
+      const std::string& piece = pieces[random() % pieces.size()];
+      text += random() % 3 == 0 ? "{\"k\":" + piece + "}" : piece;
+    }
+    text += random() % 10 == 0 ? "" : "]";
+    if (random() % 6 == 0) text = text.substr(0, random() % (text.size() + 1));
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    std::optional<Json> expected;
+    try {
+      expected = Json::parse(text);
+    } catch (const Json::exception&) {
+    }
+    try {
+      const Json built = parseJson(text, 16, "A value");
+      ASSERT_TRUE(expected) << text;
+      EXPECT_EQ(built, *expected) << text;
+      EXPECT_EQ(built.dump(), expected->dump()) << text;
+      EXPECT_TRUE(sameKinds(built, *expected)) << text;
+    } catch (const FormatError&) {
+      EXPECT_FALSE(expected) << text;
+    }
   }
 }
 

@@ -1,15 +1,18 @@
 // Dynamic vision on the benchmark dungeon (8192 × 8192, 2,256 walls, 30 lights, 8 viewers): the wall
 // index built once per walls list, one visibility polygon per viewer and per light (what the table
-// recomputes whenever something moves), all of them together, and a batch of lines of sight.
+// recomputes whenever something moves), all of them together, the viewers after an edit, and a
+// batch of lines of sight.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "tabletop_core/vision/benchmark_dungeon.h"
+#include "tabletop_core/vision/scene_walls.h"
 #include "tabletop_core/vision/visibility_polygon.h"
 #include "tabletop_core/vision/wall_index.h"
 
@@ -101,6 +104,50 @@ void BM_DungeonAllEyes(benchmark::State& state) {
   state.counters["polygons"] = static_cast<double>(all.size());
 }
 BENCHMARK(BM_DungeonAllEyes)->Unit(benchmark::kMicrosecond);
+
+// The 8 viewers answered through the scene's index cache, as the table asks after an edit. Argument 0:
+// the walls list unchanged; 1: a door toggled before each answer, a new list whose index is made from the
+// one before; 2: a wall dragged a little each time, whose triangulation is edited; 3: the door toggle
+// answered by an index built afresh, as every edit once was.
+void BM_DungeonViewersAfterEdit(benchmark::State& state) {
+  const auto mode = state.range(0);
+  std::vector<Wall> walls = *dungeon().walls();
+  const auto door = static_cast<std::size_t>(
+      std::ranges::find_if(walls, [](const Wall& wall) { return wall.door() != tabletop::DoorType::none; }) -
+      walls.begin());
+  const std::size_t dragged = walls.size() / 3;
+  std::vector<std::pair<WorldPoint, double>> viewers;
+  for (const auto& viewer : dungeon().viewers()) viewers.emplace_back(viewer.position, unlimited(viewer.position));
+  auto list = std::make_unique<tabletop::WallList>(walls);
+  std::shared_ptr<WallIndex> held = tabletop::SceneWalls::index(*list, cell);
+  held->triangulation();
+  double step = 1;
+  for (auto _ : state) {
+    if (mode > 0) {
+      state.PauseTiming();
+      if (mode == 2) {
+        walls[dragged] = walls[dragged].copyWith(
+            {.a = walls[dragged].a() + tabletop::WorldOffset(step, 0), .b = walls[dragged].b() + tabletop::WorldOffset(step, 0)});
+        step = -step;
+      } else {
+        const bool open = walls[door].doorState() == tabletop::DoorState::open;
+        walls[door] =
+            walls[door].copyWith({.doorState = open ? tabletop::DoorState::closed : tabletop::DoorState::open});
+      }
+      // The scene lets go of the old list; the old index lives on in the cache until the next miss.
+      list = std::make_unique<tabletop::WallList>(walls);
+      state.ResumeTiming();
+    }
+    std::shared_ptr<WallIndex> index =
+        mode == 3 ? std::make_shared<WallIndex>(**list, 4 * cell) : tabletop::SceneWalls::index(*list, cell);
+    for (const auto& [eye, radius] : viewers) {
+      const VisibilityPolygon polygon = VisibilityPolygon::compute(eye, *index, radius);
+      benchmark::DoNotOptimize(polygon.points().data());
+    }
+    held = std::move(index);
+  }
+}
+BENCHMARK(BM_DungeonViewersAfterEdit)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // 10,000 lines of sight from the viewers to points up to 24 cells away, as token visibility tests ask.
 void BM_DungeonCanSee10000(benchmark::State& state) {

@@ -1,9 +1,9 @@
 // `VisibilityPolygon::compute` side by side with CGAL's exact triangular-expansion visibility (exact
 // kernel), on the same walls and eyes: the benchmark dungeon and a random lattice of rooms, at a light's
-// radius and at a far one that covers the whole map. Each set reports the per-eye median time of both,
-// their ratio, the largest area difference, CGAL's polygon clipped to the square ours is cut to, and that
-// from the plain sweep over all walls, with the median corners and the share of eyes the walk through the
-// walls' triangulation answered (the rest are swept). Both build their triangulation once per walls list,
+// radius and at a far one that covers the whole map. Each set reports the per-eye median and 95th
+// percentile time of both, their ratio, the largest area difference, CGAL's polygon clipped to the square
+// ours is cut to, and that from the plain sweep over all walls, with the median corners and the share of
+// eyes the walk through the walls' triangulation answered (the rest are swept). Both build their triangulation once per walls list,
 // as the table caches its wall index; only queries are timed.
 // CGAL stays in this one file: it is a measuring stick, never part of the app or the libraries.
 #include <CGAL/Arr_naive_point_location.h>
@@ -176,6 +176,13 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The value 95 % of the others lie at or below: the nearest rank.
+double percentile95(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
+  return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
 void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
   std::vector<double> sweepTimes;
   std::vector<double> cgalTimes;
@@ -214,6 +221,8 @@ void compareWithCgal(benchmark::State& state, CgalMap& map, double radius) {
   state.counters["eyes"] = static_cast<double>(map.eyes.size());
   state.counters["sweep_us"] = sweepMedian * 1e6;
   state.counters["cgal_us"] = cgalMedian * 1e6;
+  state.counters["sweep_p95_us"] = percentile95(sweepTimes) * 1e6;
+  state.counters["cgal_p95_us"] = percentile95(cgalTimes) * 1e6;
   state.counters["ratio"] = cgalMedian / sweepMedian;
   state.counters["corners"] = median(corners);
   state.counters["walked_share"] = static_cast<double>(walked) / static_cast<double>(map.eyes.size());

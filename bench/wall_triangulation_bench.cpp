@@ -41,6 +41,13 @@ WorldRect frameOf(const std::vector<Wall>& walls) {
   return mesh ? mesh->frame() : WorldRect::fromLTRB(0, 0, 0, 0);
 }
 
+// The mesh of the walls in the wall index's frame; none, the benchmark skipped, when they cannot be built.
+std::optional<WallTriangulation> builtOrSkipped(const std::vector<Wall>& walls, benchmark::State& state) {
+  std::optional<WallTriangulation> mesh = WallTriangulation::build(walls, frameOf(walls));
+  if (!mesh) state.SkipWithError("the walls were not triangulated");
+  return mesh;
+}
+
 // Argument 0: the benchmark dungeon (2,256 walls); 1: the room lattice.
 void BM_WallTriangulationBuild(benchmark::State& state) {
   const std::vector<Wall> walls = mapWalls(static_cast<int>(state.range(0)));
@@ -60,14 +67,30 @@ void BM_WallTriangulationBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_WallTriangulationBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// One wall dragged a little: the mesh edited for the list with that wall moved, in place of a build.
+void BM_WallTriangulationEdit(benchmark::State& state) {
+  const std::vector<Wall> walls = mapWalls(static_cast<int>(state.range(0)));
+  const std::optional<WallTriangulation> mesh = builtOrSkipped(walls, state);
+  if (!mesh) return;
+  std::vector<Wall> moved = walls;
+  Wall& wall = moved[moved.size() / 3];
+  wall = wall.copyWith({.a = wall.a() + tabletop::WorldOffset(1, 0), .b = wall.b() + tabletop::WorldOffset(1, 0)});
+  for (auto _ : state) {
+    std::optional<WallTriangulation> edited = mesh->edited(walls, moved);
+    if (!edited) {
+      state.SkipWithError("the edit was refused");
+      return;
+    }
+    benchmark::DoNotOptimize(edited->triangleCount());
+  }
+}
+BENCHMARK(BM_WallTriangulationEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Eyes scattered over the walls' extent, as tokens stand.
 void BM_WallTriangulationLocate(benchmark::State& state) {
   const std::vector<Wall> walls = mapWalls(static_cast<int>(state.range(0)));
-  const std::optional<WallTriangulation> mesh = WallTriangulation::build(walls, frameOf(walls));
-  if (!mesh) {
-    state.SkipWithError("the walls were not triangulated");
-    return;
-  }
+  const std::optional<WallTriangulation> mesh = builtOrSkipped(walls, state);
+  if (!mesh) return;
   const double extent = state.range(0) == 0 ? 8192 : 30 * 256;
   std::mt19937 random(17);
   std::uniform_real_distribution<double> place(0, extent);

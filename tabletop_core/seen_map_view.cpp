@@ -8,7 +8,8 @@ namespace tabletop {
 namespace {
 
 std::optional<int> wholeNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+  // No longer than the longest int: a key padded with zeros to any length is refused as it stands.
+  if (text.empty() || text.size() > 10) return std::nullopt;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
   }

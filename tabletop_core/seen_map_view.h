@@ -54,8 +54,8 @@ class SeenMapView {
   base::Shared<SeenTileRevisions> _tiles;
 };
 
-// The tile of a wire key "<x>_<y>": exactly two parts, each of ASCII digits only; none for anything else,
-// also for a number beyond the range of an int. Never throws.
+// The tile of a wire key "<x>_<y>": exactly two parts, each of ASCII digits only and at most 10 of them;
+// none for anything else, also for a number beyond the range of an int. Never throws.
 std::optional<SeenTile> parseSeenTileKey(std::string_view key);
 
 std::ostream& operator<<(std::ostream& out, const SeenMapView& view);

@@ -33,6 +33,13 @@ TEST(SeenMapView, ParsesTileKeysOfTwoWholeNumbers) {
   for (const char* key : {"3", "3_4_5", "a_1", "-1_2", "", "_", "3_", "_4", "+1_2", "1_ 2", "1.0_2", "99999999999_1"}) {
     EXPECT_EQ(parseSeenTileKey(key), std::nullopt) << key;
   }
+  // What a hostile sender might put in a key that ends up in a file name.
+  for (const std::string& key :
+       {std::string("../1_2"), std::string("1_2/.."), std::string("%2e%2e_1"), std::string("1_2\0", 4),
+        std::string("1\\_2"), std::string("C:1_2"), std::string("1_2:"), std::string(4096, '1') + "_2",
+        std::string(4096, '0') + "1_2", "1_" + std::string(30, '9'), std::string("00000000001_2")}) {
+    EXPECT_EQ(parseSeenTileKey(key), std::nullopt) << key.substr(0, 40);
+  }
 }
 
 }  // namespace

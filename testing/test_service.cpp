@@ -118,6 +118,13 @@ Reply Reply::raw(QByteArray bytes, bool close) {
   return reply;
 }
 
+Reply Reply::trickle(QByteArray head, QByteArray body, std::chrono::milliseconds every) {
+  Reply reply = raw(std::move(head), false);
+  reply.trickleEvery = every;
+  reply.trickledBody = std::move(body);
+  return reply;
+}
+
 Reply Reply::after(std::chrono::milliseconds wait) const {
   Reply reply = *this;
   reply.delay = wait;
@@ -226,6 +233,12 @@ void TestService::answer(const QHttpServerRequest& request, QHttpServerResponder
     reply = Reply::problem(404, "NOT_FOUND", "No answer scripted for " + recorded.method + " " + recorded.path);
   }
 
+  if (reply.rawAnswer && reply.trickleEvery.count() > 0) {
+    auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+    _held.push_back(held);
+    trickle(reply, held);
+    return;
+  }
   if (reply.neverAnswer || (reply.rawAnswer && !reply.closeAfterRaw)) {
     if (reply.rawAnswer) send(reply, responder);
     _held.push_back(std::make_shared<QHttpServerResponder>(std::move(responder)));
@@ -241,6 +254,26 @@ void TestService::answer(const QHttpServerRequest& request, QHttpServerResponder
   QTimer::singleShot(reply.delay, this, [pending, socket, reply] {
     if (socket && socket->isOpen()) send(reply, *pending);
   });
+}
+
+void TestService::trickle(const Reply& reply, std::shared_ptr<QHttpServerResponder> responder) {
+  QPointer<QTcpSocket> socket = responder->socket();
+  if (!socket) return;
+  socket->write(*reply.rawAnswer);
+  socket->flush();
+  auto* timer = new QTimer(this);
+  auto next = std::make_shared<qsizetype>(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [this, timer, socket, next, bytes = reply.trickledBody] {
+    if (!socket || !socket->isOpen() || *next >= bytes.size()) {
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
+    socket->write(bytes.mid((*next)++, 1));
+    socket->flush();
+    ++_trickled;
+  });
+  timer->start(reply.trickleEvery);
 }
 
 }  // namespace testing_support

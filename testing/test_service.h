@@ -11,6 +11,8 @@
 //   service.on("GET", "/api/gone", Reply::drop());                          // connection reset, no answer
 //   service.on("GET", "/api/mute", Reply::silent());                        // taken, never answered
 //   service.on("GET", "/api/odd", Reply::raw("HTTP/1.1 200 OK\r\n..."));    // these bytes, then closed
+//   service.on("GET", "/api/drip", Reply::trickle("HTTP/1.1 200 OK\r\n...", body, 10ms));  // the head, then
+//                                                                          // the body a byte every 10 ms
 //   service.on("GET", "/api/echo", [](const RecordedRequest& r) { return Reply::json(r.json()); });
 //   app::ApiClient api(http, {.serviceAddress = service.url()});
 //   ...
@@ -66,6 +68,8 @@ struct Reply {
   bool neverAnswer = false;             // hold the connection open and never answer
   std::optional<QByteArray> rawAnswer;  // written as it stands instead of an answer
   bool closeAfterRaw = true;            // false: the connection stays open after the raw bytes
+  std::chrono::milliseconds trickleEvery{0};  // above 0: the raw bytes, then these go one at a time
+  QByteArray trickledBody;
 
   static Reply json(const base::Json& body, int status = 200);
   // A problem body {"code", "detail"}; an empty detail is left out.
@@ -77,6 +81,9 @@ struct Reply {
   // `bytes` written to the socket as the whole answer (status line, headers and body as given), then the
   // connection is closed, unless `close` is false.
   static Reply raw(QByteArray bytes, bool close = true);
+  // `head` written at once and then `body` one byte at a time, `every` apart, as a peer that keeps a call
+  // alive without finishing its answer; the connection stays open after the last byte.
+  static Reply trickle(QByteArray head, QByteArray body, std::chrono::milliseconds every);
 
   Reply after(std::chrono::milliseconds wait) const;
 };
@@ -105,10 +112,13 @@ class TestService : public QObject {
   // Every request received so far, oldest first; or only those of one method and path.
   const std::vector<RecordedRequest>& requests() const { return _requests; }
   std::vector<RecordedRequest> requests(const QByteArray& method, const QString& path) const;
+  // How many body bytes the trickling answers have written so far.
+  std::size_t trickled() const { return _trickled; }
 
  private:
   void answer(const QHttpServerRequest& request, QHttpServerResponder&& responder);
   void connectWebSockets();
+  void trickle(const Reply& reply, std::shared_ptr<QHttpServerResponder> responder);
 
   std::unique_ptr<QHttpServer> _server;
   quint16 _port = 0;
@@ -117,6 +127,7 @@ class TestService : public QObject {
   std::vector<std::shared_ptr<QHttpServerResponder>> _held;  // requests that are never answered
   std::function<void(std::unique_ptr<QWebSocket>)> _acceptWebSockets;
   bool _webSocketRoute = false;
+  std::size_t _trickled = 0;
 };
 
 }  // namespace testing_support

@@ -1,6 +1,9 @@
 #include "tabletop_core/maps/seen_tiles.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string_view>
 
 #include "base/errors.h"
 
@@ -18,6 +21,27 @@ std::pair<int, int> seenLevel0Span(std::int64_t index, std::int64_t tileSize, st
   const std::int64_t endPixel = (end * level0Size + levelSize - 1) / levelSize;
   return {static_cast<int>(firstPixel / level0TileSize),
           static_cast<int>(std::min(level0Size - 1, endPixel - 1) / level0TileSize)};
+}
+
+// A whole number of ASCII digits only (no sign, space or other digit), no longer than the longest `T`
+// and within it.
+template <class T>
+std::optional<T> seenKeyNumber(std::string_view text) {
+  constexpr std::size_t longest = std::numeric_limits<T>::digits10 + 1;
+  if (text.empty() || text.size() > longest || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  T value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// `text` split at the first `separator`; none without one.
+std::optional<std::pair<std::string_view, std::string_view>> seenKeySplit(std::string_view text, char separator) {
+  const std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) return std::nullopt;
+  return std::pair{text.substr(0, at), text.substr(at + 1)};
 }
 
 }  // namespace
@@ -73,6 +97,38 @@ AssetKey SeenMapKeys::tile(const std::string& source, const std::string& map, co
 
 AssetKey SeenMapKeys::manifest(const std::string& source, const std::string& map) {
   return AssetKey(source, "seen/" + map + "/manifest.json");
+}
+
+std::optional<SeenMapKeyParts> SeenMapKeys::parse(const AssetKey& key) {
+  if (key.source().size() + key.path().size() > AssetKey::maxLength || !isAssetPathSegment(key.source())) {
+    return std::nullopt;
+  }
+  std::string_view path = key.path();
+  if (!path.starts_with("seen/")) return std::nullopt;
+  path.remove_prefix(5);
+  const auto map = seenKeySplit(path, '/');
+  if (!map || !isAssetPathSegment(map->first)) return std::nullopt;
+  SeenMapKeyParts parts{std::string(map->first), std::nullopt, 0, {}};
+  if (map->second == "manifest.json") return parts;
+
+  // <level>/<x>_<y>@<rev>.<format>, every part its own: a separator found early leaves digits that fail.
+  const auto level = seenKeySplit(map->second, '/');
+  if (!level) return std::nullopt;
+  const auto x = seenKeySplit(level->second, '_');
+  if (!x) return std::nullopt;
+  const auto y = seenKeySplit(x->second, '@');
+  if (!y) return std::nullopt;
+  const auto rev = seenKeySplit(y->second, '.');
+  if (!rev || (rev->second != "png" && rev->second != "jpg")) return std::nullopt;
+  const std::optional<int> levelNumber = seenKeyNumber<int>(level->first);
+  const std::optional<int> xNumber = seenKeyNumber<int>(x->first);
+  const std::optional<int> yNumber = seenKeyNumber<int>(y->first);
+  const std::optional<std::int64_t> revNumber = seenKeyNumber<std::int64_t>(rev->first);
+  if (!levelNumber || !xNumber || !yNumber || !revNumber) return std::nullopt;
+  parts.tile = TileId{*levelNumber, *xNumber, *yNumber};
+  parts.rev = *revNumber;
+  parts.format = std::string(rev->second);
+  return parts;
 }
 
 }  // namespace tabletop

@@ -49,6 +49,16 @@ class SeenTiles {
   SeenMapView _view;
 };
 
+// The parts of a seen copy's key: the seen map's name (the scene id), and for a tile its level, column, row,
+// revision and format; no tile for the manifest.
+struct SeenMapKeyParts {
+  std::string map;
+  std::optional<TileId> tile;
+  std::int64_t rev = 0;
+  std::string format;
+  friend bool operator==(const SeenMapKeyParts&, const SeenMapKeyParts&) = default;
+};
+
 // The asset keys of the players' seen copies of a map, in the map asset's folder under "seen/<map>/".
 class SeenMapKeys {
  public:
@@ -59,6 +69,11 @@ class SeenMapKeys {
   static AssetKey manifest(const std::string& source, const std::string& map);
   // Whether the key names a seen copy (its path begins with "seen/").
   static bool owns(const AssetKey& key) { return key.path().starts_with("seen/"); }
+  // The parts of a seen copy's key, as `tile` and `manifest` write them: a source and a map name that pass
+  // the asset store's segment rule, the level, x, y and revision in ASCII digits only and within their
+  // types, the format "png" or "jpg", and no more than `AssetKey::maxLength` bytes. None for anything
+  // else; never throws.
+  static std::optional<SeenMapKeyParts> parse(const AssetKey& key);
 };
 
 }  // namespace tabletop

@@ -92,5 +92,55 @@ TEST(SeenMapKeys, NamesSeenCopiesInTheMapsFolder) {
   EXPECT_NE(SeenMapKeys::tile("map-asset", "scene-1", {2, 1, 0}, 6, "jpg"), key);  // a new revision, a new file
 }
 
+TEST(SeenMapKeys, ParsesWhatTheyWriteAndRefusesAnyOtherKeyPartByPart) {
+  EXPECT_EQ(SeenMapKeys::parse(SeenMapKeys::tile("map-1", "s1", {2, 3, 4}, 7, "png")),
+            (SeenMapKeyParts{"s1", TileId{2, 3, 4}, 7, "png"}));
+  EXPECT_EQ(SeenMapKeys::parse(SeenMapKeys::tile("map-1", "s1", {0, 0, 0}, 9223372036854775807, "jpg")),
+            (SeenMapKeyParts{"s1", TileId{0, 0, 0}, 9223372036854775807, "jpg"}));
+  EXPECT_EQ(SeenMapKeys::parse(SeenMapKeys::manifest("map-1", "s1")), (SeenMapKeyParts{"s1", std::nullopt, 0, ""}));
+
+  const std::string kilobytes(4096, 'a');
+  const std::vector<std::string> paths = {
+      "seen/../0/1_2@3.png",
+      "seen/s1/../1_2@3.png",
+      "seen/s1/0/../1_2@3.png",
+      "seen/%2e%2e/0/1_2@3.png",
+      "seen/s1/%2e%2e/1_2@3.png",
+      std::string("seen/s1/0/1_2@3.png\0", 20),
+      std::string("seen/s\0" "1/manifest.json", 22),
+      "seen/s1\\..\\x/manifest.json",
+      "seen/s1/0/1_2@3\\.png",
+      "seen/C:/0/1_2@3.png",
+      "seen/s1/C:1/1_2@3.png",
+      "seen/CON/manifest.json",
+      "seen/.s1/manifest.json",
+      "seen//manifest.json",
+      "seen/" + kilobytes + "/manifest.json",
+      "seen/s1/0/1_2@" + std::string(30, '9') + ".png",
+      "seen/s1/0/1_2@" + std::string(30, '0') + "3.png",
+      "seen/s1/0/1_" + std::string(11, '1') + "@3.png",
+      "seen/s1/-1/1_2@3.png",
+      "seen/s1/0/1_2@-3.png",
+      "seen/s1/0/1_2@+3.png",
+      "seen/s1/0/1_2@ 3.png",
+      "seen/s1/0/1_2_3@3.png",
+      "seen/s1/0/1@3.png",
+      "seen/s1/0/1_2@3.webp",
+      "seen/s1/0/1_2@3..png",
+      "seen/s1/0/1_2@3.png/x",
+      "seen/s1/0/1/1_2@3.png",
+      "seen/s1/manifest.json.partial-7",
+      "seen/s1",
+      "tiles/0/1_2.png",
+  };
+  for (const std::string& path : paths) {
+    EXPECT_EQ(SeenMapKeys::parse(AssetKey("map-1", path)), std::nullopt) << path.substr(0, 80);
+  }
+  for (const std::string& source : {std::string(".."), std::string("C:"), std::string("a\\b"), std::string(),
+                                    std::string("%2e%2e"), kilobytes}) {
+    EXPECT_EQ(SeenMapKeys::parse(AssetKey(source, "seen/s1/manifest.json")), std::nullopt) << source.substr(0, 80);
+  }
+}
+
 }  // namespace
 }  // namespace tabletop

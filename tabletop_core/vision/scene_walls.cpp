@@ -1,5 +1,6 @@
 #include "tabletop_core/vision/scene_walls.h"
 
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -12,12 +13,14 @@ struct Entry {
   std::weak_ptr<const std::vector<Wall>> list;  // tells a live list from a new one at a reused address
   double cellSize;
   std::shared_ptr<WallIndex> index;
+  std::uint64_t built;  // counts the indexes built, so the newest entry is known
 };
 
 // The scene wall indexes, keyed by the identity of the walls list.
 struct Cache {
   std::mutex mutex;
   std::unordered_map<const void*, Entry> entries;
+  std::uint64_t built = 0;
 
   void dropExpired() {
     std::erase_if(entries, [](const auto& entry) { return entry.second.list.expired(); });
@@ -38,9 +41,27 @@ std::shared_ptr<WallIndex> SceneWalls::index(const WallList& walls, double cellS
   if (found != c.entries.end() && !found->second.list.expired() && found->second.cellSize == cellSize) {
     return found->second.index;
   }
-  auto index = std::make_shared<WallIndex>(*walls, 4 * cellSize);
+  // An edit that left every wall where it was (a door opened or closed) makes the new index from an older
+  // one of the same shape, which keeps its buckets, crossings and triangulation; any other edit makes it
+  // from the newest index, whose triangulation it edits when one wall moved, came or went. The older
+  // list may be gone already: its entry stays until this miss drops it.
+  const WallIndex* previous = nullptr;
+  std::uint64_t newest = 0;
+  for (const auto& [key, entry] : c.entries) {
+    if (entry.cellSize != cellSize) continue;
+    if (entry.index->sameGeometry(*walls)) {
+      previous = entry.index.get();
+      break;
+    }
+    if (entry.built >= newest) {
+      newest = entry.built;
+      previous = entry.index.get();
+    }
+  }
+  auto index = previous ? std::make_shared<WallIndex>(*walls, 4 * cellSize, *previous)
+                        : std::make_shared<WallIndex>(*walls, 4 * cellSize);
   c.dropExpired();
-  c.entries.insert_or_assign(walls.identity(), Entry{walls.weak(), cellSize, index});
+  c.entries.insert_or_assign(walls.identity(), Entry{walls.weak(), cellSize, index, ++c.built});
   return index;
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tabletop_core/vision/wall_triangulation.h"
+
 namespace tabletop {
 namespace {
 
@@ -29,6 +31,25 @@ TEST(SceneWalls, IndexesAScenesWallsWithItsCellSize) {
   EXPECT_EQ(index->walls(), *scene.walls());
   EXPECT_EQ(SceneWalls::indexFor(scene.withoutToken("none")), index);
   EXPECT_NE(SceneWalls::indexFor(scene.copyWith({.walls = walls()})), index);
+}
+
+// A door toggled is a new list and a new index, made from the old one: the triangulation is not rebuilt,
+// and the new index reads the door as it now is.
+TEST(SceneWalls, ADoorToggledKeepsTheTriangulation) {
+  const std::vector<Wall> shut = {Wall("w", {0, 0}, {70, 0}),
+                                  Wall("d", {70, 0}, {140, 0}, {.door = DoorType::door})};
+  std::vector<Wall> opened = shut;
+  opened[1] = opened[1].copyWith({.doorState = DoorState::open});
+  std::vector<Wall> moved = opened;
+  moved[0] = moved[0].copyWith({.a = WorldPoint(0, 10)});
+  auto before = SceneWalls::index(WallList(shut), 70);
+  const WallTriangulation* mesh = before->triangulation();
+  ASSERT_NE(mesh, nullptr);
+  const auto after = SceneWalls::index(WallList(opened), 70);  // the shut list is gone by now
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after->walls(), opened);
+  EXPECT_EQ(after->triangulation(), mesh);
+  EXPECT_NE(SceneWalls::index(WallList(moved), 70)->triangulation(), mesh);
 }
 
 TEST(SceneWalls, ForgetsTheIndexesOfListsThatAreGone) {

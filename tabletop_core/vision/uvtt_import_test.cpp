@@ -331,6 +331,33 @@ TEST(UniversalVtt, AnImportAskedToStopEndsAtTheNextStep) {
   EXPECT_THROW(parsed.toScene(false, 5, counter(), source.get_token()), UvttImportCancelled);
 }
 
+TEST(UniversalVtt, AnImportStoppedBetweenDoorsEndsThereAndKeepsNothing) {
+  Json j = file();
+  j["line_of_sight"] = Json::array({Json::array({pt(0, 0), pt(9, 0)}), Json::array({pt(0, 4), pt(9, 4)})});
+  Json portals = Json::array();
+  for (int i = 1; i <= 4; ++i) portals.push_back(Json{{"bounds", Json::array({pt(i * 2, 0), pt(i * 2 + 1, 0)})}});
+  j["portals"] = portals;
+  j["lights"] = Json::array({Json{{"position", pt(1, 1)}, {"range", 4}}});
+  const UniversalVtt parsed = UniversalVtt::parse(j.dump());
+  const UvttScene whole = parsed.toScene(false, 5, counter());
+  ASSERT_EQ(whole.doorCount(), 4u);
+
+  // Asked to stop while the k-th door takes its id: no further id is asked for, and no scene comes back.
+  for (int k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(k);
+    std::stop_source source;
+    int asked = 0;
+    const std::function<std::string()> stopping = [&] {
+      if (++asked == k) source.request_stop();
+      return "id-" + std::to_string(asked);
+    };
+    EXPECT_THROW(parsed.toScene(false, 5, stopping, source.get_token()), UvttImportCancelled);
+    EXPECT_EQ(asked, k);
+  }
+  // The file itself is untouched: the next import gives the whole scene again.
+  EXPECT_EQ(parsed.toScene(false, 5, counter()), whole);
+}
+
 TEST(UvttScene, LightsAndLightLevel) {
   Json j = file();
   j["lights"] = Json::array({Json{{"position", pt(1, 2)}, {"range", 4}},

@@ -639,8 +639,9 @@ VisibilityPolygon VisibilityPolygon::sweepWith(WorldPoint origin, WallIndex& ind
   // only when no square could hold too many events (a skipped square could not have failed).
   const bool maySkip = 2 * (index.walls().size() + 4) + index.crossings().size() <= maxEvents;
   // Where the walls' triangulation holds the eye's square, walking it costs what the eye sees, not what
-  // the square holds; the square of the radius gives the polygon the growing squares end with.
-  if (maySkip && !plain) {
+  // the square holds; the square of the radius gives the polygon the growing squares end with. The walk
+  // numbers nothing, so it also answers squares too dense to sweep.
+  if (!plain) {
     std::vector<double> corners;
     const WallTriangulation* mesh = index.triangulation();
     if (mesh && expandSight(origin, *mesh, index.walls(), radius, corners)) {

@@ -28,10 +28,11 @@ class VisibilityPolygon {
   static constexpr std::size_t maxEvents = 65535;
 
   // Throws base::ArgumentError "radius" "must be finite and > 0", and base::StateError
-  // "<count> wall endpoints in view; at most 65,535" when a square holds too many events. On maps too
-  // small for any square to fail, an eye whose square lies inside the walls' triangulation walks it
-  // (`expandSight`), at a cost that follows what it sees; other eyes are swept, leaving out first, when
-  // the radius reaches past the first square, the walls that nearer walls hide (`SightCuller`).
+  // "<count> wall endpoints in view; at most 65,535" when a square swept holds too many events. An eye
+  // whose square lies inside the walls' triangulation walks it (`expandSight`), at a cost that follows
+  // what it sees and on maps of any density; other eyes are swept, leaving out first, on maps too small
+  // for any square to fail and when the radius reaches past the first square, the walls that nearer
+  // walls hide (`SightCuller`).
   static VisibilityPolygon compute(WorldPoint origin, WallIndex& index, double radius);
   // The sweep over every wall without the walk and without its shortcuts (hidden walls culled, squares skipped
   // unswept, events reused for a larger square, shared wall ends, walls taken whole without clipping, the

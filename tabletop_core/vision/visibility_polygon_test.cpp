@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
@@ -431,21 +432,150 @@ TEST(VisibilityPolygon, WithinRadiusRoundsTheEdgesThatLeaveTheCircle) {
   EXPECT_DOUBLE_EQ(round[2 * 32], 0);
 }
 
-TEST(VisibilityPolygon, RefusesSquaresWithTooManyEvents) {
-  // 33,000 short walls in the first square: 2 × (33,000 + 4) events.
-  std::vector<Wall> walls;
-  for (int i = 0; i < 33000; ++i) {
-    const double x = -500 + (i % 300) * 3;
-    const double y = -500 + (i / 300) * 9;
-    walls.push_back(Wall("w" + std::to_string(i), {x, y}, {x + 1, y}));
+// 40,000 walls in one square, behind a wall with a gap: far more events than a sweep can number. The walk
+// answers with the polygon the plain sweep finds over the walls the gap can show; an eye whose square
+// reaches past the triangulation's frame is swept, and that alone still fails.
+TEST(VisibilityPolygon, WalksSquaresTooDenseToSweep) {
+  std::vector<Wall> walls = {wall({-600, 100}, {-10, 100}), wall({10, 100}, {600, 100})};
+  std::vector<Wall> throughTheGap = walls;
+  for (int i = 0; i < 40000; ++i) {
+    const double x = -500 + (i % 400) * 2.5;
+    const double y = 120 + (i / 400) * 4.4;
+    walls.push_back(Wall("w" + std::to_string(i), {x, y}, {x + 1, y + 0.5}));
+    // Seen from the origin, the gap shows |x| < y / 10 at most.
+    if (std::abs(x) < 80) throughTheGap.push_back(walls.back());
   }
   WallIndex index(walls, 280);
+  WallIndex gap(throughTheGap, 280);
+  const WorldPoint eye(0.25, 0.5);
+  const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, 560);
+  EXPECT_TRUE(samePolygon(sight, VisibilityPolygon::computePlain(eye, gap, 560)));
+  EXPECT_GT(sight.cornerCount(), 20u);
   EXPECT_THAT(
       [&] {
-        VisibilityPolygon::compute({0, 0}, index, 560);
+        VisibilityPolygon::computePlain(eye, index, 560);
       },
       ::testing::Throws<base::StateError>(
-          ::testing::Property(&base::StateError::message, "66008 wall endpoints in view; at most 65,535")));
+          ::testing::Property(&base::StateError::message, "80012 wall endpoints in view; at most 65,535")));
+  EXPECT_THAT(
+      [&] {
+        VisibilityPolygon::compute(eye, index, 1e6);
+      },
+      ::testing::Throws<base::StateError>(
+          ::testing::Property(&base::StateError::message, "80012 wall endpoints in view; at most 65,535")));
+}
+
+// The exact corners a door leaves from inside a room, for every state and kind of door: only an open
+// door lets sight out, into the square of the radius. The index made from the first one shares its
+// triangulation and finds the same corners.
+TEST(VisibilityPolygon, DoorStatesGiveTheirExactCorners) {
+  auto roomWithDoor = [](WallTraits door) {
+    std::vector<Wall> walls = room(100);
+    walls[1] = wall({100, -100}, {100, -20});
+    walls.push_back(wall({100, -20}, {100, 20}, door));
+    walls.push_back(wall({100, 20}, {100, 100}));
+    return walls;
+  };
+  const std::vector<double> shut = {-100, -100, 100, -100, 100, -20, 100, 20, 100, 100, -100, 100};
+  const std::vector<double> open = {-100, -100, 100, -100, 100, -20, 1000, -200, 1000, 200, 100, 20, 100, 100, -100, 100};
+  WallIndex first(roomWithDoor({.door = DoorType::door}), 280);
+  ASSERT_NE(first.triangulation(), nullptr);
+  for (const auto& [door, state, corners] : std::vector<std::tuple<DoorType, DoorState, std::vector<double>>>{
+           {DoorType::door, DoorState::closed, shut},
+           {DoorType::door, DoorState::open, open},
+           {DoorType::door, DoorState::locked, shut},
+           {DoorType::secret, DoorState::closed, shut},
+           {DoorType::secret, DoorState::open, open},
+           {DoorType::secret, DoorState::locked, shut},
+       }) {
+    SCOPED_TRACE(name(door) + " " + name(state));
+    const std::vector<Wall> walls = roomWithDoor({.door = door, .doorState = state});
+    WallIndex fresh(walls, 280);
+    WallIndex derived(walls, 280, first);
+    EXPECT_EQ(derived.triangulation(), first.triangulation());
+    for (WallIndex* index : {&fresh, &derived}) {
+      EXPECT_THAT(VisibilityPolygon::compute({0, 0}, *index, 1000).points(), ElementsAreArray(corners));
+      EXPECT_THAT(VisibilityPolygon::computePlain({0, 0}, *index, 1000).points(), ElementsAreArray(corners));
+    }
+  }
+}
+
+// Random edits of the dungeon, each index made from the one before it: doors opened, shut, locked and
+// made secret, walls made limited or one-sided, and one wall moved, added or taken away. Where the walls
+// stay put the index keeps the triangulation unless the edit changed which walls it holds or which are
+// plain, and gives bit for bit the polygons of an index built afresh; where one wall moved, came or went
+// the triangulation is edited, and gives the same polygons as a build.
+TEST(VisibilityPolygon, IndexesMadeFromTheOneBeforeGiveAFreshIndexsPolygons) {
+  const BenchmarkDungeon dungeon = BenchmarkDungeon::generate();
+  std::vector<Wall> walls = *dungeon.walls();
+  std::vector<std::string> doors;
+  for (const Wall& w : walls) {
+    if (w.door() != DoorType::none) doors.push_back(w.id());
+  }
+  ASSERT_FALSE(doors.empty());
+  std::mt19937 random(59);
+  std::uniform_real_distribution<double> place(0, 8192);
+  std::uniform_real_distribution<double> shift(-150, 150);
+  std::vector<WorldPoint> eyes;
+  for (const BenchmarkViewer& viewer : dungeon.viewers()) eyes.push_back(viewer.position);
+  for (int i = 0; i < 16; ++i) eyes.emplace_back(place(random), place(random));
+  auto index = std::make_unique<WallIndex>(walls, 280);
+  index->triangulation();
+  int kept = 0;
+  int edited = 0;
+  for (int edit = 0; edit < 60; ++edit) {
+    SCOPED_TRACE(edit);
+    const int kind = static_cast<int>(random() % 12);
+    auto pick = [&] { return static_cast<std::size_t>(random() % walls.size()); };
+    const auto door = std::ranges::find(walls, doors[random() % doors.size()], &Wall::id);
+    const DoorState states[] = {DoorState::open, DoorState::closed, DoorState::locked};
+    if (kind < 4 && door != walls.end()) *door = door->copyWith({.doorState = states[random() % 3]});
+    if (kind == 4 && door != walls.end()) {
+      *door = door->copyWith({.door = door->door() == DoorType::door ? DoorType::secret : DoorType::door});
+    }
+    if (kind == 5) {
+      Wall& other = walls[pick()];
+      other = other.copyWith({.sight = random() % 2 ? WallSight::limited : WallSight::normal,
+                              .direction = random() % 2 ? WallDirection::left : WallDirection::both});
+    }
+    if (kind == 6 || kind == 7) {  // a wall dragged by one end or whole
+      Wall& other = walls[pick()];
+      const WorldOffset by(shift(random), shift(random));
+      const WorldPoint a = kind == 7 ? other.a() + by : other.a();
+      if (a != other.b() + by) other = other.copyWith({.a = a, .b = other.b() + by});
+    }
+    if (kind == 8 || kind == 9) {
+      const WorldPoint a(place(random), place(random));
+      walls.insert(walls.begin() + static_cast<std::ptrdiff_t>(pick()),
+                   Wall("new" + std::to_string(edit), a, a + WorldOffset(shift(random), shift(random) + 400)));
+    }
+    if (kind >= 10) walls.erase(walls.begin() + static_cast<std::ptrdiff_t>(pick()));
+    const bool serves = WallTriangulation::serves(index->walls(), walls);
+    const bool stayed = index->sameGeometry(walls);
+    const bool editable = index->triangulation()->edited(index->walls(), walls).has_value();
+    auto next = std::make_unique<WallIndex>(walls, 280, *index);
+    WallIndex fresh(walls, 280);
+    EXPECT_EQ(next->crossings(), fresh.crossings());
+    EXPECT_EQ(next->query(*fresh.extent()).size(), fresh.query(*fresh.extent()).size());
+    EXPECT_EQ(next->triangulation() == index->triangulation(), serves);
+    kept += serves ? 1 : 0;
+    edited += !stayed && editable ? 1 : 0;
+    EXPECT_TRUE(stayed || editable);
+    for (const WorldPoint eye : eyes) {
+      for (const double radius : {560.0, 12000.0}) {
+        const VisibilityPolygon sight = VisibilityPolygon::compute(eye, *next, radius);
+        const VisibilityPolygon built = VisibilityPolygon::compute(eye, fresh, radius);
+        if (stayed) {
+          ASSERT_EQ(sight.points(), built.points()) << eye << " radius " << radius;
+        } else {
+          ASSERT_TRUE(samePolygon(sight, built)) << eye << " radius " << radius;
+        }
+      }
+    }
+    index = std::move(next);
+  }
+  EXPECT_GT(kept, 15);
+  EXPECT_GT(edited, 15);
 }
 
 // An eye a hair off a lattice line, next to a wall corner: the walls meeting there come into view at

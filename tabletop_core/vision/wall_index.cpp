@@ -41,6 +41,64 @@ WallIndex::WallIndex(std::span<const Wall> walls, double bucketSize)
   if (!std::isfinite(bucketSize) || bucketSize <= 0) {
     throw base::ArgumentError("bucketSize", "must be > 0", base::formatNumber(bucketSize));
   }
+  build();
+}
+
+WallIndex::WallIndex(std::span<const Wall> walls, double bucketSize, const WallIndex& previous)
+    : _bucketSize(bucketSize), _walls(walls.begin(), walls.end()), _marks(walls.size(), 0) {
+  if (!std::isfinite(bucketSize) || bucketSize <= 0) {
+    throw base::ArgumentError("bucketSize", "must be > 0", base::formatNumber(bucketSize));
+  }
+  if (bucketSize != previous._bucketSize) {
+    build();
+    return;
+  }
+  if (!previous.sameGeometry(walls)) {
+    build();
+    editTriangulation(previous);
+    return;
+  }
+  // Where walls lie is all the buckets and crossings depend on.
+  _boxes = previous._boxes;
+  _buckets = previous._buckets;
+  _bucketWalls = previous._bucketWalls;
+  _dense = previous._dense;
+  _denseRows = previous._denseRows;
+  _crossingBuckets = previous._crossingBuckets;
+  _wide = previous._wide;
+  _extent = previous._extent;
+  _extentBuckets = previous._extentBuckets;
+  _crossings = previous._crossings;
+  if (WallTriangulation::serves(previous._walls, _walls)) {
+    _triangulation = previous._triangulation;
+  } else {
+    editTriangulation(previous);
+  }
+}
+
+void WallIndex::editTriangulation(const WallIndex& previous) {
+  std::shared_ptr<const WallTriangulation> before;
+  {
+    const std::lock_guard lock(previous._triangulation->lock);
+    before = previous._triangulation->mesh;
+  }
+  // An index whose walls were never triangulated leaves it to the first far eye.
+  if (!before) return;
+  std::optional<WallTriangulation> after = before->edited(previous._walls, _walls);
+  if (!after) return;
+  _triangulation->mesh = std::make_shared<const WallTriangulation>(std::move(*after));
+  _triangulation->made = true;
+}
+
+bool WallIndex::sameGeometry(std::span<const Wall> walls) const {
+  if (walls.size() != _walls.size()) return false;
+  for (std::size_t i = 0; i < walls.size(); ++i) {
+    if (walls[i].a() != _walls[i].a() || walls[i].b() != _walls[i].b()) return false;
+  }
+  return true;
+}
+
+void WallIndex::build() {
   _boxes.reserve(_walls.size());
   // The buckets (slots) of each wall, wall i's from slots[slotStart[i]] to slots[slotStart[i + 1]].
   std::vector<std::uint32_t> slotStart;
@@ -82,23 +140,31 @@ SightCuller& WallIndex::culler() {
 }
 
 const WallTriangulation* WallIndex::triangulation() {
-  if (!_triangulation.made) {
-    _triangulation.made = true;
-    if (_extent) {
-      const double grow = std::max(4 * std::max(_extent->width(), _extent->height()), 64 * _bucketSize);
-      const double left = _extent->left() - grow;
-      const double top = _extent->top() - grow;
-      const double right = _extent->right() + grow;
-      const double bottom = _extent->bottom() + grow;
-      // Walls near the largest doubles have no finite frame; the sweep serves them.
-      if (std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom)) {
-        if (auto mesh = WallTriangulation::build(_walls, WorldRect::fromLTRB(left, top, right, bottom))) {
-          _triangulation.mesh = std::make_shared<const WallTriangulation>(std::move(*mesh));
-        }
-      }
+  if (!_meshKnown) {
+    TriangulationSlot& slot = *_triangulation;
+    const std::lock_guard lock(slot.lock);
+    if (!slot.made) {
+      slot.mesh = makeTriangulation();
+      slot.made = true;
     }
+    _mesh = slot.mesh.get();
+    _meshKnown = true;
   }
-  return _triangulation.mesh.get();
+  return _mesh;
+}
+
+std::shared_ptr<const WallTriangulation> WallIndex::makeTriangulation() const {
+  if (!_extent) return nullptr;
+  const double grow = std::max(4 * std::max(_extent->width(), _extent->height()), 64 * _bucketSize);
+  const double left = _extent->left() - grow;
+  const double top = _extent->top() - grow;
+  const double right = _extent->right() + grow;
+  const double bottom = _extent->bottom() + grow;
+  // Walls near the largest doubles have no finite frame; the sweep serves them.
+  if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) return nullptr;
+  auto mesh = WallTriangulation::build(_walls, WorldRect::fromLTRB(left, top, right, bottom));
+  if (!mesh) return nullptr;
+  return std::make_shared<const WallTriangulation>(std::move(*mesh));
 }
 
 void WallIndex::buildDenseSlots() {

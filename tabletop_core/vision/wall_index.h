@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -54,6 +55,17 @@ class WallIndex {
 
   // Throws base::ArgumentError "bucketSize" "must be > 0" for a size that is not finite or not above 0.
   WallIndex(std::span<const Wall> walls, double bucketSize);
+  // The index of `walls` made from `previous`, an index of an earlier version of the list with the same
+  // bucket size (otherwise this is `WallIndex(walls, bucketSize)`). When the walls lie where they lay
+  // (`sameGeometry`), the buckets and crossings are copied rather than found again, and the triangulation
+  // is shared while it serves the new walls (`WallTriangulation::serves`): opening or closing a door
+  // rebuilds nothing. When one wall moved, came or went, the previous triangulation, if it was made, is
+  // edited (`WallTriangulation::edited`) instead of built again, within its frame. `previous` may be in
+  // use on another thread: only what it never changes after construction is read.
+  WallIndex(std::span<const Wall> walls, double bucketSize, const WallIndex& previous);
+
+  // Whether the list holds as many walls as this index, each with the same ends in the same place.
+  bool sameGeometry(std::span<const Wall> walls) const;
 
   double bucketSize() const { return _bucketSize; }
   // A copy of the walls given; a wall is known by its position in it.
@@ -80,7 +92,8 @@ class WallIndex {
   // first use and written by every use, like the query stamps.
   SightCuller& culler();
   // The constrained triangulation of the walls that can stop sight, over a frame round the extent; made
-  // on first use. Null without walls or when the walls could not be triangulated soundly.
+  // on first use, or shared with or edited from that of the index this one was made from. Null without
+  // walls or when the walls could not be triangulated soundly.
   const WallTriangulation* triangulation();
 
   // floor(v / bucketSize), kept within the bucket range.
@@ -124,7 +137,11 @@ class WallIndex {
     const auto found = _buckets.find(bucketKey(bucket));
     return found == _buckets.end() ? -1 : static_cast<std::int32_t>(found->second);
   }
+  void build();
   void buildDenseSlots();
+  std::shared_ptr<const WallTriangulation> makeTriangulation() const;
+  // Takes the previous index's triangulation, when made, edited for these walls.
+  void editTriangulation(const WallIndex& previous);
   void findCrossings(const std::vector<std::uint32_t>& slotStart, const std::vector<std::uint32_t>& slots);
 
   double _bucketSize;
@@ -159,19 +176,17 @@ class WallIndex {
     }
   };
   CullerSlot _culler;
-  // Made once, null or not; a copy makes its own like the culler.
+  // Made once, null or not, by the first of the indexes that share it (copies and the indexes made from
+  // this one while it serves their walls), which may live on different threads; each index keeps the
+  // answer once it has it, so the lock is taken once per index.
   struct TriangulationSlot {
+    std::mutex lock;
     std::shared_ptr<const WallTriangulation> mesh;
     bool made = false;
-    TriangulationSlot() = default;
-    TriangulationSlot(const TriangulationSlot&) {}
-    TriangulationSlot& operator=(const TriangulationSlot&) {
-      mesh.reset();
-      made = false;
-      return *this;
-    }
   };
-  TriangulationSlot _triangulation;
+  std::shared_ptr<TriangulationSlot> _triangulation = std::make_shared<TriangulationSlot>();
+  const WallTriangulation* _mesh = nullptr;
+  bool _meshKnown = false;
 };
 
 template <class OnBucket>

@@ -141,9 +141,26 @@ std::uint64_t meshHilbertKey(std::uint32_t x, std::uint32_t y) {
   return d;
 }
 
-bool meshTakesPart(const Wall& wall) { return wall.sight() != WallSight::none && !wall.isOpenDoor(); }
-
 }  // namespace
+
+bool WallTriangulation::takesPart(const Wall& wall) { return wall.sight() != WallSight::none; }
+
+bool WallTriangulation::plainWall(const Wall& wall) {
+  return wall.sight() == WallSight::normal && wall.direction() == WallDirection::both && wall.door() == DoorType::none;
+}
+
+bool WallTriangulation::serves(std::span<const Wall> before, std::span<const Wall> after) {
+  if (before.size() != after.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const Wall& was = before[i];
+    const Wall& now = after[i];
+    if (was.a() != now.a() || was.b() != now.b() || takesPart(was) != takesPart(now) ||
+        plainWall(was) != plainWall(now)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // Builds the triangulation in place: the frame's two triangles, then every wall end by incremental
 // Delaunay insertion, then every wall as a chain of edges (splitting walled edges where walls cross),
@@ -577,6 +594,11 @@ struct WallTriangulation::Builder {
   bool insertWall(std::uint32_t wallAt, std::uint32_t from, std::uint32_t to) {
     pending.clear();
     pending.push_back({from, to, wallAt});
+    return layPending();
+  }
+
+  // Lays the pieces in `pending`.
+  bool layPending() {
     while (!pending.empty()) {
       if (--budget < 0) return false;
       const std::uint32_t u = pending.back().from;
@@ -673,8 +695,117 @@ struct WallTriangulation::Builder {
     return true;
   }
 
+  // Turns a built mesh's runs back into lists, each wall through `moved` (its new position, or -1 for the
+  // wall taken away); an edge left with no wall is free again. The vertices of the wall taken away go
+  // into `left`.
+  template <class Moved>
+  void loadRuns(Moved&& moved, std::vector<std::uint32_t>& left) {
+    std::vector<std::int32_t> listOf(mesh._wallRuns.size(), -2);
+    for (std::uint32_t code = 0; code < mesh._edgeWalls.size(); ++code) {
+      std::int32_t& entry = mesh._edgeWalls[code];
+      if (entry < 0) continue;
+      const auto run = static_cast<std::size_t>(entry);
+      if (listOf[run] == -2) {
+        std::int32_t list = -1;
+        for (std::uint32_t k = 0; k < mesh._wallRuns[run]; ++k) {
+          const std::int64_t position = moved(mesh._wallRuns[run + 1 + k]);
+          if (position < 0) {
+            left.push_back(mesh._corners[code]);
+            left.push_back(mesh._corners[3 * (code / 3) + meshNext(static_cast<int>(code % 3))]);
+            continue;
+          }
+          if (list < 0) list = newList();
+          appendWall(list, static_cast<std::uint32_t>(position));
+        }
+        listOf[run] = list;
+      }
+      entry = listOf[run];
+    }
+  }
+
+  // Takes the wall off the list of edge `code` (both sides); an edge left with no wall is free.
+  void removeWall(std::uint32_t code, std::uint32_t wall) {
+    const std::int32_t list = mesh._edgeWalls[code];
+    if (list < 0) return;
+    std::int32_t* link = &listHead[static_cast<std::size_t>(list)];
+    while (*link >= 0) {
+      if (nodeWall[static_cast<std::size_t>(*link)] == wall) {
+        *link = nodeNext[static_cast<std::size_t>(*link)];
+      } else {
+        link = &nodeNext[static_cast<std::size_t>(*link)];
+      }
+    }
+    if (listHead[static_cast<std::size_t>(list)] >= 0) return;
+    mesh._edgeWalls[code] = -1;
+    const std::int32_t twin = mesh._neighbours[code];
+    if (twin >= 0) mesh._edgeWalls[3 * static_cast<std::size_t>(twin) + mesh._neighbourEdges[code]] = -1;
+  }
+
+  // A new vertex exactly on the line of a wall already laid, strictly between its ends, must split that
+  // wall's chain, as a build that inserts every point first would: the piece beside it (an edge facing
+  // the vertex, off the line only by rounding) is laid again through it. False when no such piece faces
+  // it.
+  bool splitChainsAt(std::uint32_t p) {
+    for (std::uint32_t w = 0; w < walls.size(); ++w) {
+      if (!takesPart(walls[w])) continue;
+      const WorldPoint a = walls[w].a();
+      const WorldPoint b = walls[w].b();
+      if (x(p) < std::min(a.x(), b.x()) || x(p) > std::max(a.x(), b.x()) || y(p) < std::min(a.y(), b.y()) ||
+          y(p) > std::max(a.y(), b.y())) {
+        continue;
+      }
+      if (meshOrient(a.x(), a.y(), b.x(), b.y(), x(p), y(p)) != 0) continue;
+      const double along = (x(p) - a.x()) * (b.x() - a.x()) + (y(p) - a.y()) * (b.y() - a.y());
+      if (!(along > 0 && along < dot(b - a, b - a))) continue;
+      auto lists = [&](std::uint32_t code) {
+        for (std::int32_t node = mesh._edgeWalls[code] < 0 ? -1 : listHead[static_cast<std::size_t>(mesh._edgeWalls[code])];
+             node >= 0; node = nodeNext[static_cast<std::size_t>(node)]) {
+          if (nodeWall[static_cast<std::size_t>(node)] == w) return true;
+        }
+        return false;
+      };
+      std::int64_t facing = -1;
+      const bool onChain = aroundVertex(p, [&](std::uint32_t t, int k) {
+        if (lists(3 * t + k) || lists(3 * t + meshPrevious(k))) return true;
+        if (lists(3 * t + meshNext(k))) facing = 3 * t + meshNext(k);
+        return false;
+      });
+      if (onChain) continue;
+      if (facing < 0) return false;
+      const auto code = static_cast<std::uint32_t>(facing);
+      const std::uint32_t from = mesh._corners[code];
+      const std::uint32_t to = mesh._corners[3 * (code / 3) + meshNext(static_cast<int>(code % 3))];
+      removeWall(code, w);
+      pending.clear();
+      pending.push_back({p, to, w});
+      pending.push_back({from, p, w});
+      if (!layPending()) return false;
+    }
+    return true;
+  }
+
+  // Whether fewer than two walls pass through vertex v: not a point where walls cross or touch (nor,
+  // when the caller has ruled that out, a wall's end).
+  bool onFewerThanTwoWalls(std::uint32_t v) {
+    std::int64_t seen = -1;
+    return !aroundVertex(v, [&](std::uint32_t t, int k) {
+      for (const std::uint32_t code : {3 * t + k, 3 * t + meshPrevious(k)}) {
+        const std::int32_t list = mesh._edgeWalls[code];
+        if (list < 0) continue;
+        for (std::int32_t node = listHead[static_cast<std::size_t>(list)]; node >= 0;
+             node = nodeNext[static_cast<std::size_t>(node)]) {
+          const std::uint32_t wall = nodeWall[static_cast<std::size_t>(node)];
+          if (seen >= 0 && seen != wall) return true;
+          seen = wall;
+        }
+      }
+      return false;
+    });
+  }
+
   // Turns the build's lists into the runs the mesh keeps: both sides of an edge share one run.
   void storeRuns() {
+    mesh._wallRuns.clear();
     std::vector<std::int32_t> runOf(listHead.size(), -1);
     std::vector<std::uint32_t> walls;
     for (std::int32_t& entry : mesh._edgeWalls) {
@@ -799,7 +930,7 @@ struct WallTriangulation::Builder {
     const double tolerance = 1e-9 * std::max(frame.width(), frame.height());
     std::size_t chained = 0;
     for (std::uint32_t w = 0; w < walls.size(); ++w) {
-      if (!meshTakesPart(walls[w])) continue;
+      if (!takesPart(walls[w])) continue;
       const Wall& wall = walls[w];
       const double dx = wall.b().x() - wall.a().x();
       const double dy = wall.b().y() - wall.a().y();
@@ -843,7 +974,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   };
   std::vector<End> ends;
   for (std::uint32_t w = 0; w < walls.size(); ++w) {
-    if (!meshTakesPart(walls[w])) continue;
+    if (!takesPart(walls[w])) continue;
     for (const WorldPoint p : {walls[w].a(), walls[w].b()}) {
       if (!frame.contains(p)) return std::nullopt;
       ends.push_back({p.x(), p.y(), 2 * w + (p == walls[w].a() ? 0u : 1u)});
@@ -904,7 +1035,7 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   }
 
   for (std::uint32_t w = 0; w < walls.size(); ++w) {
-    if (!meshTakesPart(walls[w])) continue;
+    if (!takesPart(walls[w])) continue;
     if (!builder.insertWall(w, endA[w], endB[w]) || builder.budget < 0) return std::nullopt;
   }
   for (std::uint32_t code = 0; code < mesh._neighbours.size(); ++code) {
@@ -918,7 +1049,112 @@ std::optional<WallTriangulation> WallTriangulation::build(std::span<const Wall> 
   builder.budget = 1'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
   if (!builder.sound(endA, endB)) return std::nullopt;
   if (mesh.triangleCount() >= (std::size_t{1} << 27)) return std::nullopt;  // links hold 16 × a triangle
+  mesh._endA = std::move(endA);
+  mesh._endB = std::move(endB);
   mesh.pack(walls);
+  return std::optional<WallTriangulation>(std::move(mesh));
+}
+
+std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall> before,
+                                                           std::span<const Wall> after) const {
+  auto same = [](const Wall& l, const Wall& r) {
+    return l.a() == r.a() && l.b() == r.b() && takesPart(l) == takesPart(r) && plainWall(l) == plainWall(r);
+  };
+  // The one wall that differs: at `at` in both lists, added at `at`, or taken away from `at`.
+  const std::size_t common = std::min(before.size(), after.size());
+  std::size_t at = 0;
+  while (at < common && same(before[at], after[at])) ++at;
+  const bool added = after.size() == before.size() + 1;
+  const bool removed = before.size() == after.size() + 1;
+  if (!added && !removed && before.size() != after.size()) return std::nullopt;
+  const std::size_t skipBefore = added ? 0 : 1;
+  const std::size_t skipAfter = removed ? 0 : 1;
+  for (std::size_t i = at; i + skipBefore < before.size() && i + skipAfter < after.size(); ++i) {
+    if (!same(before[i + skipBefore], after[i + skipAfter])) return std::nullopt;
+  }
+  WallTriangulation mesh = *this;
+  if (!added && !removed &&
+      (at == common || (before[at].a() == after[at].a() && before[at].b() == after[at].b() &&
+                        takesPart(before[at]) == takesPart(after[at])))) {
+    mesh.pack(after);  // only which walls are plain changed
+    return std::optional<WallTriangulation>(std::move(mesh));
+  }
+  const std::optional<Wall> gone = added ? std::nullopt : std::optional<Wall>(before[at]);
+  const std::optional<Wall> laid = removed ? std::nullopt : std::optional<Wall>(after[at]);
+  if (laid && takesPart(*laid) && (!_frame.contains(laid->a()) || !_frame.contains(laid->b()))) return std::nullopt;
+  if (after.size() > (std::size_t{1} << 26)) return std::nullopt;
+
+  Builder builder(mesh, after);
+  builder.vertexTriangle.assign(mesh._x.size(), -1);
+  for (std::uint32_t t = 0; t < mesh.triangleCount(); ++t) {
+    for (int k = 0; k < 3; ++k) builder.vertexTriangle[mesh.corner(t, k)] = static_cast<std::int32_t>(t);
+  }
+  const auto edge = static_cast<std::int64_t>(at);
+  // Vertices never move or go, so the walls that stay keep their ends.
+  std::vector<std::uint32_t> endA(after.size(), 0);
+  std::vector<std::uint32_t> endB(after.size(), 0);
+  for (std::size_t w = 0; w < after.size(); ++w) {
+    if (w == at && !removed) continue;
+    const std::size_t was = w < at || (!added && !removed) ? w : added ? w - 1 : w + 1;
+    endA[w] = _endA[was];
+    endB[w] = _endB[was];
+  }
+  std::vector<std::uint32_t> left;
+  builder.loadRuns(
+      [&](std::uint32_t position) -> std::int64_t {
+        const auto p = static_cast<std::int64_t>(position);
+        if (p < edge) return p;
+        if (added) return p + 1;
+        if (p == edge) return -1;
+        return removed ? p - 1 : p;
+      },
+      left);
+  builder.budget = 1'000'000 + 1'000 * static_cast<std::int64_t>(after.size());
+  // The vertices of a wall taken away stay. Those that are no other wall's end and where no two walls
+  // meet are spare (a build would not make them), and a mesh that has gathered many is built again
+  // instead: a wall dragged across others leaves a vertex on them every time.
+  std::sort(left.begin(), left.end());
+  left.erase(std::unique(left.begin(), left.end()), left.end());
+  std::vector<bool> isEnd(mesh._x.size(), false);
+  for (std::size_t w = 0; w < after.size(); ++w) {
+    if (!takesPart(after[w]) || (w == at && !removed)) continue;
+    isEnd[endA[w]] = true;
+    isEnd[endB[w]] = true;
+  }
+  for (const std::uint32_t v : left) mesh._spareVertices += !isEnd[v] && builder.onFewerThanTwoWalls(v) ? 1 : 0;
+  if (4 * mesh._spareVertices > mesh._x.size()) return std::nullopt;
+  builder.snapDistance = 1e-10 * std::max(_frame.width(), _frame.height());
+  if (laid && takesPart(*laid)) {
+    const std::int32_t start = mesh.locate(laid->a());
+    builder.lastTriangle = start >= 0 ? start : 0;
+    const std::int64_t from = builder.insertPoint(laid->a().x(), laid->a().y());
+    const std::int64_t to = from < 0 ? -1 : builder.insertPoint(laid->b().x(), laid->b().y());
+    if (to < 0 || builder.budget < 0) return std::nullopt;
+    for (const std::int64_t v : {from, to}) {
+      if (!builder.splitChainsAt(static_cast<std::uint32_t>(v))) return std::nullopt;
+    }
+    endA[at] = static_cast<std::uint32_t>(from);
+    endB[at] = static_cast<std::uint32_t>(to);
+    if (!builder.insertWall(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(from),
+                            static_cast<std::uint32_t>(to)) ||
+        builder.budget < 0) {
+      return std::nullopt;
+    }
+  }
+  for (std::uint32_t code = 0; code < mesh._neighbours.size(); ++code) {
+    if (mesh._neighbours[code] >= 0 && mesh._edgeWalls[code] < 0) builder.flips.push_back(code);
+  }
+  builder.legalize(false);
+  if (builder.budget < 0) return std::nullopt;
+  builder.storeRuns();
+  // Triangles are never taken away, so the grid's cells still start their walks in the mesh, a few
+  // steps longer near the edit.
+  builder.budget = 1'000'000 + 64 * static_cast<std::int64_t>(mesh._corners.size());
+  if (!builder.sound(endA, endB)) return std::nullopt;
+  if (mesh.triangleCount() >= (std::size_t{1} << 27)) return std::nullopt;
+  mesh._endA = std::move(endA);
+  mesh._endB = std::move(endB);
+  mesh.pack(after);
   return std::optional<WallTriangulation>(std::move(mesh));
 }
 
@@ -938,13 +1174,7 @@ void WallTriangulation::pack(std::span<const Wall> walls) {
       }
       std::int32_t link = 16 * across + neighbourEdge(t, i);
       if (!along.empty()) link += linkWalled;
-      if (along.size() == 1) {
-        const Wall& wall = walls[along.front()];
-        if (wall.sight() == WallSight::normal && wall.direction() == WallDirection::both &&
-            wall.door() == DoorType::none) {
-          link += linkPlainWall;
-        }
-      }
+      if (along.size() == 1 && plainWall(walls[along.front()])) link += linkPlainWall;
       cell.links[i] = link;
     }
   }

@@ -5,7 +5,8 @@
 //
 // Its vertices are the walls' ends, the points where walls cross or touch, and the four corners of a
 // frame round them; every wall is covered from end to end by a chain of edges, and each edge knows the
-// walls that lie along it. Walls that never stop sight (without sight, or open doors) take no part.
+// walls that lie along it. Walls without sight take no part; doors take part whatever their state, so
+// that opening or closing one changes only what the walk reads from the walls list, never the mesh.
 //
 //   const WallTriangulation* mesh = index.triangulation();
 //   std::int32_t t = mesh ? mesh->locate(eye) : WallTriangulation::none;
@@ -24,11 +25,28 @@ class WallTriangulation {
  public:
   static constexpr std::int32_t none = -1;
 
-  // The walls (those whose sight is not none and that are not open doors) inside `frame`. None when a
+  // The walls that take part (`takesPart`) inside `frame`. None when a
   // wall end lies outside the frame, or when the result fails its own soundness checks (rounding on
   // nearly degenerate walls): callers then keep to the sweep. None too for an empty frame, one beyond
   // ±1e100, or walls that would take far more work than any map (a bound on every loop).
   static std::optional<WallTriangulation> build(std::span<const Wall> walls, const WorldRect& frame);
+
+  // A wall with sight, a door in any state included.
+  static bool takesPart(const Wall& wall);
+  // A wall that stops sight from both sides whatever the eye: normal sight, both directions, not a door.
+  static bool plainWall(const Wall& wall);
+  // Whether a mesh built from `before` is the one `after` builds, so that it serves `after` as it is: the
+  // same walls in the same places, the same ones taking part and the same ones plain. Doors opened,
+  // closed or locked and limited walls made one-sided keep the mesh.
+  static bool serves(std::span<const Wall> before, std::span<const Wall> after);
+
+  // The mesh `after` needs, made from this mesh of `before` without a new build, when `after` is `before`
+  // with one wall moved, changed in whether it takes part or is plain, added or taken away (the others
+  // keeping their order): the wall's old edges are freed, its new ones laid, and the free edges flipped
+  // until the whole is constrained Delaunay again. The vertices of walls taken away stay. None when the
+  // lists differ otherwise, the new wall leaves the frame, spare vertices have grown to a quarter of
+  // all, or the result fails the checks a build makes; callers then build.
+  std::optional<WallTriangulation> edited(std::span<const Wall> before, std::span<const Wall> after) const;
 
   const WorldRect& frame() const { return _frame; }
   std::size_t vertexCount() const { return _x.size(); }
@@ -49,9 +67,9 @@ class WallTriangulation {
   // Both sides of an edge give the same walls.
   std::span<const std::uint32_t> wallsAlong(std::uint32_t t, int i) const;
   // The walk's view of triangle t in one place. Per edge, `links` is -1 on the frame's border, otherwise
-  // 16 × the triangle across + 8 when walls lie along the edge + 4 when that is one wall that stops sight
-  // from both sides whatever the eye (normal sight, both directions, not a door) + the number of the same
-  // edge in the triangle across; `walls` is the first wall along it, -1 for none.
+  // 16 × the triangle across + 8 when walls lie along the edge + 4 when that is one plain wall
+  // (`plainWall`) + the number of the same edge in the triangle across; `walls` is the first wall along
+  // it, -1 for none.
   struct Packed {
     std::uint32_t corners[3];
     std::int32_t links[3];
@@ -90,6 +108,11 @@ class WallTriangulation {
 
   std::vector<Packed> _packed;
   std::vector<double> _points;
+  // Vertices left by walls taken away in edits: none after a build.
+  std::size_t _spareVertices = 0;
+  // The vertices of each wall's ends, 0 for a wall that takes no part.
+  std::vector<std::uint32_t> _endA;
+  std::vector<std::uint32_t> _endB;
 
   struct Builder;
   // Fills `_packed` and `_points` from the rest.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -21,7 +23,7 @@ namespace {
 
 Wall wallOf(WorldPoint a, WorldPoint b, WallTraits traits = {}) { return Wall("w", a, b, traits); }
 
-bool takingPart(const Wall& wall) { return wall.sight() != WallSight::none && !wall.isOpenDoor(); }
+bool takingPart(const Wall& wall) { return wall.sight() != WallSight::none; }
 
 double turn(WorldPoint a, WorldPoint b, WorldPoint c) {
   return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
@@ -31,8 +33,9 @@ WorldPoint vertexAt(const WallTriangulation& mesh, std::uint32_t v) { return {me
 
 // Checks a mesh from its public face alone: positive triangles, symmetric links, the frame covered once,
 // each wall exactly covered by a path of edges that list it, and the vertices just the frame's corners,
-// the walls' ends and points on two walls. Returns what failed, empty when sound.
-std::string unsoundness(const WallTriangulation& mesh, const std::vector<Wall>& walls) {
+// the walls' ends and points on two walls (or, for an edited mesh, `spare` vertices that walls taken away
+// left anywhere). Returns what failed, empty when sound.
+std::string unsoundness(const WallTriangulation& mesh, const std::vector<Wall>& walls, bool spare = false) {
   const WorldRect& frame = mesh.frame();
   const double scale = std::max(frame.width(), frame.height());
   std::set<std::pair<double, double>> ends;
@@ -47,7 +50,7 @@ std::string unsoundness(const WallTriangulation& mesh, const std::vector<Wall>& 
     if (!vertices.insert({p.x(), p.y()}).second) return "a repeated vertex at " + p.toString();
     const bool corner =
         (p.x() == frame.left() || p.x() == frame.right()) && (p.y() == frame.top() || p.y() == frame.bottom());
-    if (corner || ends.contains({p.x(), p.y()})) continue;
+    if (corner || spare || ends.contains({p.x(), p.y()})) continue;
     int on = 0;
     for (const Wall& wall : walls) {
       if (takingPart(wall) && p.distanceToSegment(wall.a(), wall.b()) <= 1e-9 * scale) ++on;
@@ -335,18 +338,51 @@ TEST(WallTriangulation, OverlappingCollinearWallsShareEdges) {
   EXPECT_EQ(between(10, 15), (std::vector<std::uint32_t>{2}));
 }
 
-TEST(WallTriangulation, WallsThatNeverStopSightTakeNoPart) {
+TEST(WallTriangulation, WallsWithoutSightTakeNoPartAndDoorsTakePartOpenOrShut) {
   const std::vector<Wall> walls = {
       wallOf({0, 0}, {10, 0}),
       wallOf({3, -5}, {3, 5}, {.sight = WallSight::none}),
       wallOf({6, -5}, {6, 5}, {.door = DoorType::door, .doorState = DoorState::open}),
-      wallOf({8, -5}, {8, 5}, {.door = DoorType::door, .doorState = DoorState::closed}),
+      wallOf({8, -5}, {8, 5}, {.door = DoorType::secret, .doorState = DoorState::closed}),
   };
   const WallTriangulation mesh = soundMesh(walls);
-  // The closed door crosses the wall at (8, 0); nothing is at 3 or 6.
-  EXPECT_EQ(mesh.vertexCount(), 4u + 2u + 2u + 1u);
-  EXPECT_EQ(wallsBetween(mesh, {0, 0}, {8, 0}), std::vector<std::uint32_t>{0});
+  // Both doors cross the wall, at (6, 0) and (8, 0); nothing is at 3.
+  EXPECT_EQ(mesh.vertexCount(), 4u + 2u + 2u + 2u + 2u);
+  EXPECT_EQ(wallsBetween(mesh, {0, 0}, {6, 0}), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(wallsBetween(mesh, {6, 0}, {6, 5}), std::vector<std::uint32_t>{2});
   EXPECT_EQ(wallsBetween(mesh, {8, 0}, {8, 5}), std::vector<std::uint32_t>{3});
+}
+
+// A mesh serves another list exactly when that list would build it: the same ends, the same walls taking
+// part, the same plain walls. What a door is doing, and a wall's side when it is no plain wall anyway, do
+// not count.
+TEST(WallTriangulation, ServesTheListsThatWouldBuildIt) {
+  const std::vector<Wall> walls = {
+      wallOf({0, 0}, {10, 0}),
+      wallOf({0, 5}, {10, 5}, {.door = DoorType::door}),
+      wallOf({0, 9}, {10, 9}, {.sight = WallSight::limited}),
+  };
+  auto changed = [&](std::size_t at, const WallChanges& changes) {
+    std::vector<Wall> copy = walls;
+    copy[at] = copy[at].copyWith(changes);
+    return copy;
+  };
+  for (const auto& [after, serves] : std::vector<std::pair<std::vector<Wall>, bool>>{
+           {walls, true},
+           {changed(1, {.doorState = DoorState::open}), true},
+           {changed(1, {.doorState = DoorState::locked}), true},
+           {changed(1, {.door = DoorType::secret}), true},
+           {changed(1, {.move = WallMove::none}), true},
+           {changed(2, {.direction = WallDirection::left}), true},
+           {changed(1, {.door = DoorType::none}), false},  // now a plain wall
+           {changed(0, {.direction = WallDirection::right}), false},
+           {changed(0, {.sight = WallSight::limited}), false},
+           {changed(2, {.sight = WallSight::none}), false},
+           {changed(0, {.b = WorldPoint(10, 0.5)}), false},
+           {std::vector<Wall>(walls.begin(), walls.end() - 1), false},
+       }) {
+    EXPECT_EQ(WallTriangulation::serves(walls, after), serves);
+  }
 }
 
 // Random segments: many proper crossings in general position; segments between the points of a small
@@ -434,6 +470,116 @@ TEST(WallTriangulation, LocateFindsTheClosedTriangle) {
   }
 }
 
+// One wall moved, added or taken away at a time, on the integer grid full of T-junctions and overlaps and
+// among random crossing segments: each edited mesh is sound and constrained Delaunay, its chains split at
+// every wall end they meet, and it lists each wall at its new position.
+TEST(WallTriangulation, EditsOneWallAtATime) {
+  for (const bool onGrid : {true, false}) {
+    SCOPED_TRACE(onGrid);
+    std::mt19937 random(onGrid ? 11 : 12);
+    std::uniform_int_distribution<int> grid(0, 12);
+    std::uniform_real_distribution<double> place(0, 1000);
+    auto anyWall = [&] {
+      for (;;) {
+        const WorldPoint a = onGrid ? WorldPoint(grid(random), grid(random)) : WorldPoint(place(random), place(random));
+        const WorldPoint b = onGrid ? WorldPoint(grid(random), grid(random)) : WorldPoint(place(random), place(random));
+        if (a != b) return wallOf(a, b, random() % 5 == 0 ? WallTraits{.door = DoorType::door} : WallTraits{});
+      }
+    };
+    std::vector<Wall> walls;
+    for (int i = 0; i < 40; ++i) walls.push_back(anyWall());
+    std::optional<WallTriangulation> mesh = WallTriangulation::build(walls, frameAround(walls));
+    const WorldRect frame = mesh->frame();
+    int edits = 0;
+    for (int step = 0; step < 60; ++step) {
+      SCOPED_TRACE(step);
+      std::vector<Wall> after = walls;
+      const auto at = static_cast<std::ptrdiff_t>(random() % walls.size());
+      switch (random() % 3) {
+        case 0:
+          after[static_cast<std::size_t>(at)] = anyWall();
+          break;
+        case 1:
+          after.insert(after.begin() + at, anyWall());
+          break;
+        default:
+          after.erase(after.begin() + at);
+      }
+      std::optional<WallTriangulation> edited = mesh->edited(walls, after);
+      if (!edited) {
+        // Spare vertices have piled up (walls here cross many others); a build starts afresh.
+        edited = WallTriangulation::build(after, frame);
+      } else {
+        ++edits;
+      }
+      ASSERT_TRUE(edited);
+      ASSERT_EQ(unsoundness(*edited, after, true), "");
+      EXPECT_EQ(nonDelaunayEdges(*edited), 0);
+      EXPECT_EQ(onGrid ? endsMissingFromChains(*edited, after) : 0, 0);
+      walls = std::move(after);
+      mesh = std::move(edited);
+    }
+    EXPECT_GT(edits, 40);
+  }
+}
+
+// A wall dragged across a lattice, each index made from the one before: the vertices it leaves on the
+// walls it crossed are spare, and once they pile up the mesh is built again, so it never grows far past
+// what a build makes.
+TEST(WallTriangulation, ADraggedWallLeavesNoPileOfVertices) {
+  std::vector<Wall> walls = lattice(8, 64, 0, 0.6, 3);
+  walls.push_back(wallOf({-10, 5}, {600, 37}));
+  auto index = std::make_unique<WallIndex>(walls, 280);
+  index->triangulation();
+  int withSpares = 0;  // edited meshes
+  for (int step = 0; step < 200; ++step) {
+    SCOPED_TRACE(step);
+    const WorldOffset by(0, 2.5);
+    walls.back() = walls.back().copyWith({.a = walls.back().a() + by, .b = walls.back().b() + by});
+    auto next = std::make_unique<WallIndex>(walls, 280, *index);
+    const WallTriangulation* mesh = next->triangulation();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(unsoundness(*mesh, walls, true), "");
+    const std::size_t built = WallTriangulation::build(walls, mesh->frame())->vertexCount();
+    withSpares += mesh->vertexCount() > built ? 1 : 0;
+    EXPECT_LE(3 * mesh->vertexCount(), 4 * built + 8);
+    index = std::move(next);
+  }
+  EXPECT_GT(withSpares, 100);
+}
+
+// An edit that is not one wall is left to a build, and so is a wall laid outside the frame.
+TEST(WallTriangulation, LeavesOtherEditsToABuild) {
+  const std::vector<Wall> walls = {wallOf({0, 0}, {10, 0}), wallOf({0, 5}, {10, 5}), wallOf({0, 9}, {10, 9})};
+  const WallTriangulation mesh = soundMesh(walls);
+  std::vector<Wall> two = walls;
+  two[0] = wallOf({0, 1}, {10, 1});
+  two[2] = wallOf({0, 8}, {10, 8});
+  std::vector<Wall> outside = walls;
+  outside[1] = wallOf({0, 5}, {1e9, 5});
+  std::vector<Wall> plainer = walls;
+  plainer[1] = plainer[1].copyWith({.sight = WallSight::limited});
+  EXPECT_FALSE(mesh.edited(walls, two));
+  EXPECT_FALSE(mesh.edited(walls, outside));
+  EXPECT_FALSE(mesh.edited(walls, {walls.begin(), walls.begin() + 1}));
+  const std::optional<WallTriangulation> limited = mesh.edited(walls, plainer);
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->vertexCount(), mesh.vertexCount());
+  EXPECT_EQ(unsoundness(*limited, plainer), "");
+  // The walk reads the limited wall from the list now, no longer as a plain one.
+  int plainEdges = 0;
+  for (std::uint32_t t = 0; t < limited->triangleCount(); ++t) {
+    for (int i = 0; i < 3; ++i) {
+      const auto along = limited->wallsAlong(t, i);
+      if (along.size() != 1 || along.front() != 1 || limited->neighbour(t, i) < 0) continue;
+      EXPECT_NE(mesh.packed(t).links[i] & WallTriangulation::linkPlainWall, 0);
+      EXPECT_EQ(limited->packed(t).links[i] & WallTriangulation::linkPlainWall, 0);
+      ++plainEdges;
+    }
+  }
+  EXPECT_EQ(plainEdges, 2);  // one edge, seen from both sides
+}
+
 TEST(WallTriangulation, WallIndexMakesItOnceAndOnlyWithWalls) {
   WallIndex empty({}, 280);
   EXPECT_EQ(empty.triangulation(), nullptr);
@@ -445,9 +591,9 @@ TEST(WallTriangulation, WallIndexMakesItOnceAndOnlyWithWalls) {
   EXPECT_EQ(unsoundness(*mesh, walls), "");
   // The frame: the extent (0..400) grown by max(4 × 400, 64 × 280) on every side.
   EXPECT_EQ(mesh->frame(), WorldRect::fromLTRB(-17920, -17920, 18320, 18320));
+  // A copy holds the same walls and shares the mesh.
   WallIndex copy = index;
-  ASSERT_NE(copy.triangulation(), nullptr);
-  EXPECT_NE(copy.triangulation(), mesh);
+  EXPECT_EQ(copy.triangulation(), mesh);
 }
 
 }  // namespace

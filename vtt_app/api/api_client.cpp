@@ -4,11 +4,10 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <string_view>
-#include <vector>
 
 #include "base/errors.h"
 #include "base/json_parse.h"
-#include "platform/state/completion.h"
+#include "vtt_app/api/http_transfer.h"
 #include "vtt_app/app/app_version.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_protocol/envelope.h"
@@ -23,6 +22,7 @@ struct ApiClient::Connection {
   std::function<void(const ApiProblem&)> onOutdated;
   AppLog* log;
   std::shared_ptr<platform::Clock> clock;
+  std::chrono::milliseconds deadline;
   qint64 maxJsonBytes;
   qint64 maxRawBytes;
 };
@@ -39,128 +39,11 @@ struct Answer {
   int status = 0;
   QByteArray contentType;
   QByteArray body;
+  QString token;  // the bearer token sent, if any
 };
 
-// What one exchange gave, taken from the reply while it runs: by the time the call resumes, the reply may
-// be gone with its HTTP client.
-struct ApiTransfer {
-  std::shared_ptr<platform::Completion<bool>> done = std::make_shared<platform::Completion<bool>>();
-  platform::Timer idle;
-  bool finished = false;
-  bool timedOut = false;
-  bool tooLarge = false;
-  QVariant status;
-  QNetworkReply::NetworkError error = QNetworkReply::NoError;
-  QString errorString;
-  QByteArray contentType;
-  QByteArray body;
-};
-
-// Deletes the reply, if it is still there, once the call is done with it.
-struct ApiReplyRelease {
-  QPointer<QNetworkReply> reply;
-  std::vector<QMetaObject::Connection> connections;  // ours only: Qt's own stay
-  ~ApiReplyRelease() {
-    for (const QMetaObject::Connection& connection : connections) QObject::disconnect(connection);
-    if (reply) {
-      if (!reply->isFinished()) reply->abort();
-      reply->deleteLater();
-    }
-  }
-};
-
-// Runs `reply` to its end: its body read as it arrives and refused past `limit` bytes, and the transfer
-// abandoned after `transferTimeout` without progress.
-QCoro::Task<std::shared_ptr<ApiTransfer>> runTransfer(QNetworkReply* started, qint64 limit,
-                                                      std::shared_ptr<platform::Clock> clock) {
-  ApiReplyRelease release{started, {}};
-  QPointer<QNetworkReply> reply = started;
-  auto transfer = std::make_shared<ApiTransfer>();
-  std::weak_ptr<ApiTransfer> weak = transfer;
-
-  const auto refuse = [weak, reply] {
-    auto held = weak.lock();
-    if (!held || held->finished) return;
-    if (held->tooLarge) return;
-    held->tooLarge = true;
-    held->body.clear();
-    // Not from inside the reply's own signal: Qt's reply reports its error twice then, corrupting itself.
-    if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-  };
-  const auto rearm = [weak, reply, clock] {
-    auto held = weak.lock();
-    if (!held || held->finished) return;
-    held->idle = clock->singleShot(ApiClient::transferTimeout, [weak, reply] {
-      auto timing = weak.lock();
-      if (!timing || timing->finished) return;
-      timing->timedOut = true;
-      if (reply) reply->abort();
-    });
-  };
-  const auto readSome = [weak, reply, limit, refuse] {
-    auto held = weak.lock();
-    if (!held || held->tooLarge || !reply || !reply->isOpen()) return;
-    const QByteArray chunk = reply->readAll();
-    if (held->body.size() + chunk.size() > limit) {
-      refuse();
-      return;
-    }
-    held->body += chunk;
-  };
-
-  // What the headers say is kept as they come: an aborted reply may not say it any more.
-  const auto takeHeaders = [weak, reply] {
-    auto held = weak.lock();
-    if (!held || !reply) return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return;
-    held->status = status;
-    held->contentType = reply->rawHeader("Content-Type");
-  };
-
-  release.connections.push_back(
-      QObject::connect(started, &QNetworkReply::metaDataChanged, started, [reply, limit, refuse, takeHeaders] {
-        if (!reply) return;
-        takeHeaders();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit) refuse();
-      }));
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::readyRead, started, [readSome, rearm] {
-    rearm();
-    readSome();
-  }));
-  release.connections.push_back(
-      QObject::connect(started, &QNetworkReply::uploadProgress, started, [rearm] { rearm(); }));
-  release.connections.push_back(
-      QObject::connect(started, &QNetworkReply::downloadProgress, started, [rearm] { rearm(); }));
-  const auto finish = [weak, reply, readSome, takeHeaders] {
-    auto held = weak.lock();
-    if (!held || held->finished || !reply) return;
-    takeHeaders();
-    readSome();
-    held->finished = true;
-    held->idle.cancel();
-    held->error = reply->error();
-    held->errorString = reply->errorString();
-    held->done->settle(true);
-  };
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
-  // The HTTP client was destroyed with the reply in flight: no finished signal follows.
-  release.connections.push_back(QObject::connect(started, &QObject::destroyed, [weak] {
-    auto held = weak.lock();
-    if (!held || held->finished) return;
-    held->finished = true;
-    held->idle.cancel();
-    held->error = QNetworkReply::OperationCanceledError;
-    held->errorString = QStringLiteral("the HTTP client was closed");
-    held->done->settle(true);
-  }));
-  rearm();
-  // Finished before the connections were made (an immediate failure): take what it gave.
-  if (started->isFinished()) finish();
-  co_await transfer->done->wait();
-  co_return transfer;
-}
+// What ends a call once its deadline has passed.
+struct ApiCallPastDeadline {};
 
 QUrl resolveIn(const QUrl& address, const QString& path) {
   const QUrl relative(path);
@@ -182,14 +65,24 @@ QByteArray encodeBody(const base::Json& body) {
   }
 }
 
+ApiUnreachable deadlineUnreachable(const Connection& core, const QString& described) {
+  core.log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
+  const auto millis = core.deadline.count();
+  const QString limit = millis % 1000 == 0 ? QString::number(millis / 1000) + QStringLiteral(" s")
+                                           : QString::number(millis) + QStringLiteral(" ms");
+  return ApiUnreachable(core.address, QStringLiteral("no whole answer within ") + limit);
+}
+
 QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray method, QUrl url, QString pathTemplate,
-                            std::optional<QByteArray> body, QByteArray accept, bool renew) {
+                            std::optional<QByteArray> body, QByteArray accept, bool renew, QString refused,
+                            std::shared_ptr<HttpTransferStop> deadline, ApiProgress progress) {
   QNetworkRequest request(url);
   request.setRawHeader("Accept", accept);
   request.setRawHeader("X-VTT-Protocol", "9");
   if (core->clientVersion) request.setRawHeader("X-VTT-Client", core->clientVersion->toUtf8());
+  QString token;
   if (core->accessToken) {
-    const QString token = co_await core->accessToken(renew);
+    token = co_await core->accessToken(renew, refused);
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
   }
   if (body) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -197,6 +90,8 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
   const QString described = QString::fromLatin1(method) + QLatin1Char(' ') + pathTemplate;
+  // The wait for the token counts: a call that got it too late sends nothing.
+  if (deadline && deadline->failure()) throw deadlineUnreachable(*core, described);
   if (!core->http) {
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
     throw ApiUnreachable(core->address, QStringLiteral("the HTTP client is closed"));
@@ -205,42 +100,59 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
   // A custom request sends exactly the headers set here: Qt adds a default Content-Type to a bodiless POST.
   QNetworkReply* reply =
       body ? core->http->sendCustomRequest(request, method, *body) : core->http->sendCustomRequest(request, method);
-  const std::shared_ptr<ApiTransfer> transfer = co_await runTransfer(reply, limit, core->clock);
+  // Built outside the co_await: g++ 12 miscompiles braced temporaries inside one.
+  HttpTransferOptions options{.maxBytes = limit,
+                              .idleLimit = ApiClient::transferTimeout,
+                              .clock = core->clock,
+                              .onProgress = std::move(progress),
+                              .stop = deadline};
+  HttpOutcome transfer = co_await runHttpTransfer(reply, std::move(options));
 
-  const int code = transfer->status.isValid() ? transfer->status.toInt() : 0;
-  if (transfer->tooLarge && transfer->status.isValid()) {
+  const int code = transfer.status.isValid() ? transfer.status.toInt() : 0;
+  if (transfer.end == HttpEnd::tooLarge && transfer.status.isValid()) {
     // An error status still counts, read without its body; a success cannot be used.
-    if (code >= 400) co_return Answer{code, transfer->contentType, {}};
+    if (code >= 400) co_return Answer{code, transfer.contentType, {}, token};
     throw base::FormatError("The answer to " + described.toStdString() + " is longer than " + std::to_string(limit) +
                             " bytes");
   }
   // An error status is an answer; any other failure (no status, a broken body, a refused redirect) is none.
-  const bool answered =
-      !transfer->timedOut && transfer->status.isValid() && (code >= 400 || transfer->error == QNetworkReply::NoError);
+  const bool answered = transfer.end == HttpEnd::finished && transfer.status.isValid() &&
+                        (code >= 400 || transfer.error == QNetworkReply::NoError);
   if (!answered) {
+    if (transfer.end == HttpEnd::failed) throw deadlineUnreachable(*core, described);
     core->log->add(LogLevel::warn, apiTag, described + QStringLiteral(" → unreachable"));
-    if (transfer->timedOut) {
+    if (transfer.end == HttpEnd::idle) {
       throw ApiUnreachable(core->address, QStringLiteral("no answer for %1 s").arg(ApiClient::transferTimeout.count()));
     }
-    QString message = transfer->errorString;
+    QString message = transfer.errorString;
     for (const QString& form : {url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString()}) {
       message.replace(form, pathTemplate);
     }
     throw ApiUnreachable(core->address, message.isEmpty() ? QStringLiteral("no answer") : message);
   }
-  co_return Answer{code, transfer->contentType, std::move(transfer->body)};
+  co_return Answer{code, transfer.contentType, std::move(transfer.body), std::move(token)};
 }
 
-// One call: an attempt, one retry with a renewed token after a 401, and the error model.
+// One call: an attempt, one retry with a renewed token after a 401, and the error model. A JSON call ends at
+// its deadline whatever its answer is doing; a file keeps the transfer time-out only.
 QCoro::Task<Answer> call(std::shared_ptr<const Connection> core, QByteArray method, QString path,
-                         std::optional<base::Json> body, QByteArray accept) {
+                         std::optional<base::Json> body, QByteArray accept, ApiProgress progress = {}) {
   const QUrl url = resolveIn(core->address, path);
   const QString pathTemplate = app::pathTemplate(path);
   const std::optional<QByteArray> bytes = body ? std::optional(encodeBody(*body)) : std::nullopt;
 
-  Answer answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, false);
+  std::shared_ptr<HttpTransferStop> deadline;
+  platform::Timer deadlineTimer;
+  if (accept == jsonAccept) {
+    deadline = std::make_shared<HttpTransferStop>();
+    deadlineTimer = core->clock->singleShot(core->deadline, [weak = std::weak_ptr(deadline)] {
+      if (const auto held = weak.lock()) held->stop(std::make_exception_ptr(ApiCallPastDeadline{}));
+    });
+  }
+  Answer answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, false, {}, deadline, progress);
   if (answer.status == 401 && core->accessToken) {
-    answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, true);
+    // The refused token goes along, so a source that has replaced it meanwhile sends the new one at once.
+    answer = co_await attempt(core, method, url, pathTemplate, bytes, accept, true, answer.token, deadline, progress);
   }
   if (answer.status >= 400) {
     ApiProblem problem = ApiProblem::fromResponse(answer.status, answer.contentType, answer.body);
@@ -270,8 +182,8 @@ QCoro::Task<base::Json> callJson(std::shared_ptr<const Connection> core, QByteAr
   }
 }
 
-QCoro::Task<QByteArray> callBytes(std::shared_ptr<const Connection> core, QString path) {
-  const Answer answer = co_await call(core, "GET", path, std::nullopt, anyAccept);
+QCoro::Task<QByteArray> callBytes(std::shared_ptr<const Connection> core, QString path, ApiProgress progress) {
+  const Answer answer = co_await call(core, "GET", path, std::nullopt, anyAccept, std::move(progress));
   co_return answer.body;
 }
 
@@ -290,11 +202,13 @@ ApiClient::ApiClient(QNetworkAccessManager& http, ApiClientOptions options) {
     throw base::ArgumentError("serviceAddress", "must be an http or https address with a host");
   }
   if (options.maxJsonBytes < 0 || options.maxRawBytes < 0) throw base::ArgumentError("maxBytes", "must be >= 0");
+  platform::detail::checkTimerDelay("deadline", options.deadline, true);
   std::shared_ptr<platform::Clock> clock =
       options.clock ? std::move(options.clock) : std::make_shared<platform::SystemClock>();
   _connection = std::make_shared<const Connection>(Connection{
       &http, address, std::move(options.clientVersion), std::move(options.accessToken), std::move(options.onOutdated),
-      options.log ? options.log : &AppLog::shared(), std::move(clock), options.maxJsonBytes, options.maxRawBytes});
+      options.log ? options.log : &AppLog::shared(), std::move(clock), options.deadline, options.maxJsonBytes,
+      options.maxRawBytes});
 }
 
 QCoro::Task<base::Json> ApiClient::get(const QString& path) const { return send("GET", path); }
@@ -318,7 +232,9 @@ QCoro::Task<base::Json> ApiClient::send(const QByteArray& method, const QString&
   return callJson(_connection, method, path, std::move(body));
 }
 
-QCoro::Task<QByteArray> ApiClient::getBytes(const QString& path) const { return callBytes(_connection, path); }
+QCoro::Task<QByteArray> ApiClient::getBytes(const QString& path, ApiProgress onProgress) const {
+  return callBytes(_connection, path, std::move(onProgress));
+}
 
 QUrl ApiClient::resolve(const QString& path) const { return resolveIn(_connection->address, path); }
 

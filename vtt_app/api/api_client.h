@@ -6,7 +6,8 @@
 // `onOutdated`.
 //
 //   app::ApiClient api(http, {.serviceAddress = address, .clientVersion = app::clientVersionFor(version),
-//                             .accessToken = [&auth](bool renew) { return auth.accessToken(renew); }});
+//                             .accessToken = [&auth](bool renew, QString refused) {
+//                               return auth.accessToken(renew, refused); }});
 //   base::Json scenes = co_await api.get("api/campaigns/" + app::pathSegment(campaignId) + "/scenes");
 //
 // Build paths from ids with `pathSegment`; a path that would resolve outside the service address (another
@@ -15,7 +16,9 @@
 // method, the path template, the status and the code; never bodies, queries or tokens.
 //
 // No call can hang: a transfer that moves no bytes for `transferTimeout` (on the given clock), or whose
-// HTTP client is destroyed, fails with ApiUnreachable. Answers are outside input: a body longer than its
+// HTTP client is destroyed, fails with ApiUnreachable, and so does a JSON call still unanswered at its
+// `deadline` (its retry and the wait for its tokens included), however slowly bytes keep coming. A file
+// (`getBytes`) may take as long as it keeps moving, and reports its progress. Answers are outside input: a body longer than its
 // cap is refused before it is read whole (by its Content-Length, else as it arrives), and JSON is parsed
 // with the depth cap of realtime frames.
 //
@@ -42,8 +45,13 @@ namespace app {
 
 class AppLog;
 
-// Gives the bearer token; `renew` asks for a fresh one. Its failures reach the caller of the REST call.
-using AccessTokenSource = std::function<QCoro::Task<QString>(bool renew)>;
+// Gives the bearer token; `renew` asks for a fresh one. After a 401, `refused` is the token the service
+// refused (else empty): a source that has replaced it meanwhile gives the new one without renewing again.
+// Its failures reach the caller of the REST call.
+using AccessTokenSource = std::function<QCoro::Task<QString>(bool renew, QString refused)>;
+
+// Bytes received so far, and the whole length, or -1 when the answer does not say.
+using ApiProgress = std::function<void(qint64 received, qint64 total)>;
 
 struct ApiClientOptions {
   QUrl serviceAddress{};                   // http or https with a host; a trailing "/" is added when missing
@@ -52,6 +60,7 @@ struct ApiClientOptions {
   std::function<void(const ApiProblem&)> onOutdated{};  // a problem with code "UNSUPPORTED_VERSION"
   AppLog* log = nullptr;                                // null: AppLog::shared()
   std::shared_ptr<platform::Clock> clock{};             // runs the transfer time-outs; null: the system's
+  std::chrono::milliseconds deadline = std::chrono::seconds(30);  // the longest a JSON call takes, > 0
   qint64 maxJsonBytes = 32 * 1024 * 1024;               // the longest JSON answer (success or problem)
   qint64 maxRawBytes = 256 * 1024 * 1024;               // the longest `getBytes` answer
 };
@@ -80,8 +89,8 @@ class ApiClient {
   // `method` in upper case; no body sends neither a body nor "Content-Type".
   QCoro::Task<base::Json> send(const QByteArray& method, const QString& path,
                                std::optional<base::Json> body = std::nullopt) const;
-  // GET with "Accept: */*": the raw body (pictures, tiles, files).
-  QCoro::Task<QByteArray> getBytes(const QString& path) const;
+  // GET with "Accept: */*": the raw body (pictures, tiles, files), with `onProgress` told as it arrives.
+  QCoro::Task<QByteArray> getBytes(const QString& path, ApiProgress onProgress = {}) const;
 
   // The service address resolved with `path` by the rules for relative references. Throws
   // base::ArgumentError when the result would leave the service address.

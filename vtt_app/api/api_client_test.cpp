@@ -29,7 +29,7 @@ struct Tokens {
   std::optional<base::StateError> renewalFailure;
 
   AccessTokenSource source() {
-    return [this](bool renew) -> QCoro::Task<QString> {
+    return [this](bool renew, QString) -> QCoro::Task<QString> {
       asked.push_back(renew);
       if (failure) throw *failure;
       if (renew && renewalFailure) throw *renewalFailure;
@@ -322,7 +322,7 @@ QCoro::Task<> outcomeOf(QCoro::Task<base::Json> call, std::shared_ptr<std::optio
 TEST_F(ApiClientTest, ACallThatGetsNoAnswerEndsAfterTheTransferTimeout) {
   service.on("GET", "/api/mute", Reply::silent());
   auto clock = std::make_shared<platform::FakeClock>();
-  const ApiClient api(http, {.serviceAddress = service.url(), .log = &log, .clock = clock});
+  const ApiClient api(http, {.serviceAddress = service.url(), .log = &log, .clock = clock, .deadline = 60s});
   auto outcome = std::make_shared<std::optional<std::string>>();
   outcomeOf(api.get("api/mute"), outcome);
   ASSERT_TRUE(testing_support::waitUntil([&] { return service.requests().size() == 1; }));
@@ -335,6 +335,75 @@ TEST_F(ApiClientTest, ACallThatGetsNoAnswerEndsAfterTheTransferTimeout) {
   EXPECT_EQ(**outcome,
             "Cannot reach the server at " + service.url().toString().toStdString() + " (no answer for 30 s)");
   EXPECT_EQ(log.tail().back(), logPrefix + "WARN  api  GET /api/mute → unreachable");
+}
+
+// A JSON answer whose body comes a byte at a time: the transfer never goes quiet and never ends.
+Reply drippingAnswer() {
+  return Reply::trickle("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 4000\r\n\r\n",
+                        "[" + QByteArray(3999, ' '), 2ms);
+}
+
+// Lets one more trickled byte reach the client, then moves its clock on by a second: a peer that sends a
+// byte a second, as the client sees it.
+void oneByteASecond(TestService& service, platform::FakeClock& clock) {
+  const std::size_t written = service.trickled();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return service.trickled() > written; }));
+  QCoreApplication::processEvents();
+  clock.advance(1s);
+}
+
+TEST_F(ApiClientTest, AJsonCallEndsAtItsDeadlineHoweverSlowlyItsAnswerComes) {
+  // Once as the first answer, once as the retry's after a 401: the deadline counts from the call's start.
+  service.on("GET", "/api/drip", drippingAnswer());
+  service.on("GET", "/api/refused", {Reply::problem(401, "UNAUTHORIZED"), drippingAnswer()});
+  auto clock = std::make_shared<platform::FakeClock>();
+  Tokens tokens;
+  const ApiClient api(
+      http, {.serviceAddress = service.url(), .accessToken = tokens.source(), .log = &log, .clock = clock});
+  for (const char* path : {"api/drip", "api/refused"}) {
+    SCOPED_TRACE(path);
+    auto outcome = std::make_shared<std::optional<std::string>>();
+    outcomeOf(api.get(path), outcome);
+    for (int second = 1; second < 30; ++second) oneByteASecond(service, *clock);
+    EXPECT_FALSE(*outcome) << "ended before its deadline: " << outcome->value_or("");
+    oneByteASecond(service, *clock);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return outcome->has_value(); }));
+    EXPECT_EQ(**outcome,
+              "Cannot reach the server at " + service.url().toString().toStdString() + " (no whole answer within 30 s)");
+    EXPECT_EQ(log.tail().back(), logPrefix + "WARN  api  GET /" + QString(path) + " → unreachable");
+  }
+  // Neither call was tried again once its deadline had passed.
+  EXPECT_EQ(service.requests("GET", "/api/drip").size(), 1u);
+  EXPECT_EQ(service.requests("GET", "/api/refused").size(), 2u);
+  EXPECT_EQ(tokens.asked, std::vector<bool>({false, false, true}));
+}
+
+TEST_F(ApiClientTest, AFileTakesAsLongAsItKeepsMovingAndReportsItsProgress) {
+  const QByteArray file(200, 'x');
+  service.on("GET", "/api/file",
+             Reply::trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 200\r\n\r\n", file, 2ms));
+  auto clock = std::make_shared<platform::FakeClock>();
+  const ApiClient api(http, {.serviceAddress = service.url(), .log = &log, .clock = clock, .deadline = 5s});
+  std::vector<std::pair<qint64, qint64>> progress;
+  auto outcome = std::make_shared<std::optional<QByteArray>>();
+  auto fetch = [](QCoro::Task<QByteArray> call, std::shared_ptr<std::optional<QByteArray>> into) -> QCoro::Task<> {
+    try {
+      into->emplace(co_await std::move(call));
+    } catch (const std::exception& error) {
+      into->emplace(QByteArray("failed: ") + error.what());
+    }
+  };
+  fetch(api.getBytes("api/file", [&](qint64 received, qint64 total) { progress.emplace_back(received, total); }),
+        outcome);
+  int seconds = 0;
+  for (; service.trickled() < static_cast<std::size_t>(file.size()) && !HasFatalFailure(); ++seconds) {
+    oneByteASecond(service, *clock);
+  }
+  ASSERT_TRUE(testing_support::waitUntil([&] { return outcome->has_value(); }));
+  EXPECT_EQ(**outcome, file);
+  EXPECT_GT(seconds, 30) << "past the JSON deadline and the transfer time-out alike";
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), (std::pair<qint64, qint64>(200, 200)));
 }
 
 TEST_F(ApiClientTest, ACallWhoseHttpClientIsDestroyedFailsAtOnce) {

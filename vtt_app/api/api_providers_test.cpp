@@ -19,7 +19,7 @@ const platform::Provider<std::shared_ptr<ApiClient>> anonymousClient{
 
 const platform::Provider<std::shared_ptr<ApiClient>> signedInClient{[](platform::Ref& ref) {
   return std::make_shared<ApiClient>(
-      makeApiClient(ref, [](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t1"); }));
+      makeApiClient(ref, [](bool, QString) -> QCoro::Task<QString> { co_return QStringLiteral("t1"); }));
 }};
 
 class ApiProvidersTest : public ::testing::Test {

@@ -70,6 +70,16 @@ QCoro::Task<> restore(std::shared_ptr<AuthController::Services> services, QStrin
   if (failure) result->fail(failure);
 }
 
+// Hands the renewal's outcome to one caller's own wait.
+QCoro::Task<> relayRenewal(std::shared_ptr<platform::Completion<AuthSession>> renewal,
+                           std::shared_ptr<platform::Completion<AuthSession>> caller) {
+  try {
+    caller->settle(co_await renewal->wait());
+  } catch (...) {
+    caller->fail(std::current_exception());
+  }
+}
+
 }  // namespace
 
 QCoro::Task<Session> AuthController::build(platform::Ref& ref) {
@@ -114,27 +124,30 @@ QCoro::Task<std::optional<AuthSession>> AuthController::open(base::Json answer, 
   co_return session;
 }
 
-QCoro::Task<QString> AuthController::accessToken(bool renew) {
+QCoro::Task<QString> AuthController::accessToken(bool renew, QString refused) {
   auto alive = keepAlive();
   const State& current = state();
   if (current.isLoading() || current.hasError() || !current.hasValue() || !*current.value()) throw notSignedIn();
   AuthSession session = **current.value();
-  if (!renew && !session.expiresWithin(renewalMargin, _services->clock->now())) co_return session.accessToken();
-  if (!_renewal) {
-    auto started = std::make_shared<platform::Completion<AuthSession>>();
-    _renewal = started;
-    // The timer is a member: it cannot fire once the controller is gone.
-    _renewalLimit = _services->clock->singleShot(renewalTimeout, [this, started] {
-      if (_renewal == started) _renewal.reset();
-      started->fail(std::make_exception_ptr(
-          ApiUnreachable(_services->serviceAddress,
-                         QStringLiteral("the session renewal took longer than %1 s").arg(renewalTimeout.count()))));
-    });
-    platform::detach(runRenewal(session, started), "Renewing the session", AppLog::shared().failureSink());
+  const auto clock = _services->clock;
+  const bool fresh = !session.expiresWithin(renewalMargin, clock->now());
+  // Refused but already replaced: the caller sent the token of before the last renewal.
+  if (renew && !refused.isEmpty() && refused != session.accessToken() && fresh) co_return session.accessToken();
+  if (!renew && fresh) co_return session.accessToken();
+  std::shared_ptr<platform::Completion<AuthSession>> renewal = _renewal;
+  if (!renewal) {
+    renewal = _renewal = std::make_shared<platform::Completion<AuthSession>>();
+    platform::detach(runRenewal(session, renewal), "Renewing the session", AppLog::shared().failureSink());
   }
-  auto renewal = _renewal;
-  AuthSession fresh = co_await renewal->wait();
-  co_return fresh.accessToken();
+  // Each caller waits at most `renewalTimeout` from its own start; the renewal stays the one in flight.
+  auto mine = std::make_shared<platform::Completion<AuthSession>>();
+  platform::detach(relayRenewal(renewal, mine), "Waiting for the renewal", AppLog::shared().failureSink());
+  const platform::Timer limit = clock->singleShot(renewalTimeout, [mine, address = _services->serviceAddress] {
+    mine->fail(std::make_exception_ptr(ApiUnreachable(
+        address, QStringLiteral("the session renewal took longer than %1 s").arg(renewalTimeout.count()))));
+  });
+  const AuthSession renewed = co_await mine->wait();
+  co_return renewed.accessToken();
 }
 
 QCoro::Task<> AuthController::runRenewal(AuthSession session,
@@ -158,10 +171,7 @@ QCoro::Task<> AuthController::runRenewal(AuthSession session,
   } else if (fresh && isCurrent(round)) {
     setData(*fresh);
   }
-  if (mounted() && _renewal == renewal) {
-    _renewal.reset();
-    _renewalLimit.cancel();
-  }
+  if (mounted() && _renewal == renewal) _renewal.reset();
   if (failure) {
     renewal->fail(failure);
   } else if (fresh) {
@@ -248,10 +258,10 @@ QCoro::Task<> AuthController::signOut() {
 
 const platform::Provider<std::shared_ptr<ApiClient>> apiClientProvider{[](platform::Ref& ref) {
   std::weak_ptr<platform::detail::NotifierBase> auth = ref.read(authProvider.notifier()).weak_from_this();
-  return std::make_shared<ApiClient>(makeApiClient(ref, [auth](bool renew) -> QCoro::Task<QString> {
+  return std::make_shared<ApiClient>(makeApiClient(ref, [auth](bool renew, QString refused) -> QCoro::Task<QString> {
     auto controller = std::static_pointer_cast<AuthController>(auth.lock());
     if (!controller || !controller->mounted()) throw notSignedIn();
-    co_return co_await controller->accessToken(renew);
+    co_return co_await controller->accessToken(renew, std::move(refused));
   }));
 }};
 

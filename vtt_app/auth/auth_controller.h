@@ -2,9 +2,12 @@
 // Whether the user is signed in, and as whom. At start the remembered refresh token is tried (at most
 // 10 s); then the user signs in through the browser or, where the service allows it, the developer
 // sign-in. Every signed-in REST call asks `accessToken` for its bearer token, which is renewed 30 s before
-// it expires or when the service refused it, one renewal shared by every caller; a renewal that takes longer
-// than `renewalTimeout` fails its callers with ApiUnreachable, so a silent service cannot hold up every
-// signed-in call (its late answer is still taken). Signing out works offline.
+// it expires or when the service refused it. At most one renewal runs at a time, and every caller that
+// needs a fresh token while it is out waits for it and shares its outcome: a second refresh with the same
+// refresh token would be refused once the first has used it up, and sign the user out. A caller that waits
+// longer than `renewalTimeout` fails with ApiUnreachable, so a silent service cannot hold up every signed-in
+// call; the renewal itself goes on to its own end (the REST deadline), and its answer is still taken. A 401
+// for a token that a renewal has replaced meanwhile is retried with the new one. Signing out works offline.
 //
 //   const auto& auth = container.read(app::authProvider);   // AsyncValue<std::optional<AuthSession>>
 //   platform::detach(container.read(app::authProvider.notifier()).signInDiscord(), "Sign-in", sink);
@@ -36,9 +39,10 @@ class AuthController final : public platform::AsyncNotifier<std::optional<AuthSe
   static constexpr std::chrono::seconds renewalMargin{30};
   static constexpr std::chrono::seconds renewalTimeout{15};
 
-  // The access token to send; `renew` asks for a fresh one. Fails with base::StateError "Not signed in"
+  // The access token to send; `renew` asks for a fresh one, unless `refused` (the token a service refused)
+  // is given and the session's token is already another one. Fails with base::StateError "Not signed in"
   // without a session, and with the renewal's failure (a refused renewal also signs out).
-  QCoro::Task<QString> accessToken(bool renew);
+  QCoro::Task<QString> accessToken(bool renew, QString refused = {});
 
   // Runs a browser sign-in, cancelling one that is running; the outcome becomes the state. A cancelled
   // attempt ends in the error DiscordSignInFailed whose isCancellation() holds.
@@ -66,8 +70,7 @@ class AuthController final : public platform::AsyncNotifier<std::optional<AuthSe
   std::shared_ptr<Services> _services;
   // Shared with answers in flight, which may outlive the controller.
   std::shared_ptr<std::uint64_t> _round = std::make_shared<std::uint64_t>(0);
-  std::shared_ptr<platform::Completion<AuthSession>> _renewal;
-  platform::Timer _renewalLimit;  // ends the wait for `_renewal`
+  std::shared_ptr<platform::Completion<AuthSession>> _renewal;  // the one in flight, until it ends
   std::shared_ptr<DiscordSignIn> _signIn;
 };
 

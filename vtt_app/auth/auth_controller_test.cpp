@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QTest>
 #include <QUrlQuery>
+#include <set>
 
 #include "base/errors.h"
 #include "platform/state/fake_clock.h"
@@ -140,20 +141,18 @@ TEST_F(AuthControllerTest, ALateRestoreNeverUndoesASignOutOrANewSignIn) {
   }
 }
 
+// Starts a GET of every path before waiting for any of them.
+QCoro::Task<> getTogether(std::shared_ptr<ApiClient> client, std::vector<QString> paths) {
+  std::vector<QCoro::Task<base::Json>> calls;
+  for (const QString& path : paths) calls.push_back(client->get(path));
+  for (auto& call : calls) co_await std::move(call);
+}
+
 TEST_F(AuthControllerTest, ConcurrentCallsShareOneRenewal) {
   signInWith(sessionJson("a1", "r1", "2024-01-01T00:00:20Z"));  // expires within the 30 s margin
   service.on("POST", "/api/auth/refresh", Reply::json(sessionJson("a2", "r2")).after(50ms));
   service.on("GET", "/api/me", Reply::json({{"ok", true}}));
-  auto api = container().read(apiClientProvider);
-  auto three = [](std::shared_ptr<ApiClient> client) -> QCoro::Task<> {
-    auto a = client->get("api/me");
-    auto b = client->get("api/me");
-    auto c = client->get("api/me");
-    co_await std::move(a);
-    co_await std::move(b);
-    co_await std::move(c);
-  };
-  await(three(api));
+  await(getTogether(container().read(apiClientProvider), {"api/me", "api/me", "api/me"}));
   EXPECT_EQ(refreshes(), 1u);
   for (const auto& request : service.requests("GET", "/api/me")) {
     EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer a2"));
@@ -204,31 +203,85 @@ TEST_F(AuthControllerTest, AnUnreachableRenewalKeepsTheSession) {
   EXPECT_EQ(stored(), "r1");
 }
 
-TEST_F(AuthControllerTest, ASilentRenewalFailsItsCallersInTimeAndTheNextCallRenewsAnew) {
+// Refreshes as a service that rotates refresh tokens does: "r1" once gives a2/r2, after `delay`; a refresh
+// token used before is refused.
+void rotateRefreshTokens(TestService& service, std::chrono::milliseconds delay) {
+  auto used = std::make_shared<std::set<std::string>>();
+  service.on("POST", "/api/auth/refresh", [used, delay](const testing_support::RecordedRequest& request) {
+    const std::string token = request.json().value("refreshToken", "");
+    if (!used->insert(token).second || token != "r1") return Reply::problem(401, "UNAUTHORIZED");
+    return Reply::json(sessionJson("a2", "r2")).after(delay);
+  });
+}
+
+// Gives the token, or "failed: " and the type of what it failed with.
+QCoro::Task<QString> tokenOrFailure(QCoro::Task<QString> asked) {
+  try {
+    co_return co_await std::move(asked);
+  } catch (const ApiUnreachable&) {
+    co_return QStringLiteral("failed: ApiUnreachable");
+  } catch (const std::exception&) {
+    co_return QStringLiteral("failed: other");
+  }
+}
+
+TEST_F(AuthControllerTest, ASlowRenewalFailsItsCallersInTimeButStaysTheOneInFlight) {
   signInWith(sessionJson("a1", "r1", "2024-01-01T00:00:10Z"));
-  service.on("POST", "/api/auth/refresh", Reply::silent());
-  auto both = [](AuthController& auth) -> QCoro::Task<int> {
-    auto first = auth.accessToken(false);
-    auto second = auth.accessToken(true);
-    int failed = 0;
-    for (auto* call : {&first, &second}) {
-      try {
-        co_await std::move(*call);
-      } catch (const ApiUnreachable&) {
-        ++failed;
-      }
-    }
-    co_return failed;
-  };
-  auto waiting = both(auth());
+  rotateRefreshTokens(service, 300ms);
+  auto first = tokenOrFailure(auth().accessToken(false));
   ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes() == 1; }, 5000));
   clock->advance(AuthController::renewalTimeout);
-  EXPECT_EQ(await(std::move(waiting)), 2);
+  EXPECT_EQ(await(std::move(first)), "failed: ApiUnreachable");
+
+  // Still out: a caller that needs a fresh token now waits for it instead of refreshing with "r1" again,
+  // which the service would refuse and sign the user out.
+  EXPECT_EQ(await(auth().accessToken(true)), "a2");
+  EXPECT_EQ(refreshes(), 1u);
+  EXPECT_EQ(state().value()->value().accessToken(), "a2");
+  EXPECT_EQ(stored(), "r2");
+}
+
+TEST_F(AuthControllerTest, ASilentRenewalEndsAtTheRestDeadlineAndTheNextCallRenewsAnew) {
+  signInWith(sessionJson("a1", "r1", "2024-01-01T00:00:10Z"));
+  service.on("POST", "/api/auth/refresh", Reply::silent());
+  auto first = tokenOrFailure(auth().accessToken(false));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes() == 1; }, 5000));
+  clock->advance(20s);
+  EXPECT_EQ(await(std::move(first)), "failed: ApiUnreachable");
+  auto joined = tokenOrFailure(auth().accessToken(true));
+  clock->advance(10s);  // the refresh call's own deadline
+  EXPECT_EQ(await(std::move(joined)), "failed: ApiUnreachable");
+  EXPECT_EQ(refreshes(), 1u);
   EXPECT_EQ(state().value()->value().accessToken(), "a1");
 
   service.on("POST", "/api/auth/refresh", Reply::json(sessionJson("a2", "r2")));
   EXPECT_EQ(await(auth().accessToken(false)), "a2");
   EXPECT_EQ(refreshes(), 2u);
+}
+
+TEST_F(AuthControllerTest, TwoCallsRefusedTogetherShareOneRenewal) {
+  signInWith(sessionJson("a1", "r1"));
+  rotateRefreshTokens(service, 0ms);
+  // a1 is refused everywhere; the second path's refusal comes only after the renewal has ended.
+  const auto refusingA1 = [](std::chrono::milliseconds delay) {
+    return [delay](const testing_support::RecordedRequest& request) {
+      if (request.header("Authorization") == QByteArray("Bearer a1"))
+        return Reply::problem(401, "UNAUTHORIZED").after(delay);
+      return Reply::json({{"ok", true}});
+    };
+  };
+  service.on("GET", "/api/me", refusingA1(0ms));
+  service.on("GET", "/api/slow", refusingA1(300ms));
+  service.on("GET", "/api/now", refusingA1(0ms));
+  await(getTogether(container().read(apiClientProvider), {"api/me", "api/now", "api/slow"}));
+  EXPECT_EQ(refreshes(), 1u);
+  for (const char* path : {"/api/me", "/api/now", "/api/slow"}) {
+    const auto requests = service.requests("GET", path);
+    ASSERT_EQ(requests.size(), 2u) << path;
+    EXPECT_EQ(requests[1].header("Authorization"), QByteArray("Bearer a2")) << path;
+  }
+  EXPECT_FALSE(signedOut());
+  EXPECT_EQ(stored(), "r2");
 }
 
 TEST_F(AuthControllerTest, SigningOutOfflineSignsOutHere) {

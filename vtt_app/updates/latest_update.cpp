@@ -2,15 +2,13 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QStandardPaths>
 #include <string_view>
-#include <vector>
 
 #include "base/errors.h"
 #include "base/json_parse.h"
-#include "platform/state/completion.h"
 #include "vtt_app/api/api_providers.h"
+#include "vtt_app/api/http_transfer.h"
 #include "vtt_app/app/app_version.h"
 #include "vtt_app/updates/update_errors.h"
 #include "vtt_app/updates/update_keys.h"
@@ -44,59 +42,34 @@ struct CheckAnswer {
   QByteArray body;
 };
 
-struct CheckTransfer : UpdateTransferEnd {
-  CheckAnswer answer;
-};
-
 // A plain GET of one small file, within `limit` for the whole exchange. An answer longer than `maxBytes`
 // fails with base::FormatError, silence with TransferTimeout, a broken connection with TransferBroken.
 QCoro::Task<CheckAnswer> getSmallFile(std::shared_ptr<QNetworkAccessManager> http, QUrl url,
                                       std::shared_ptr<platform::Clock> clock, std::chrono::milliseconds limit,
                                       qint64 maxBytes) {
   if (!http) throw TransferBroken("no HTTP client");
-  auto transfer = std::make_shared<CheckTransfer>();
-  std::weak_ptr<CheckTransfer> weak = transfer;
-  QNetworkReply* started = http->get(QNetworkRequest(url));
-  QPointer<QNetworkReply> reply = started;
-  UpdateReplyRelease release(started);
-
-  const auto end = [weak, reply](std::exception_ptr failure) { endUpdateTransfer(weak, reply, std::move(failure)); };
-  const auto readSome = [weak, reply, end, maxBytes] {
-    auto held = weak.lock();
-    if (!held || held->ended || !reply || !reply->isOpen()) return;
-    const QByteArray chunk = reply->readAll();
-    if (held->answer.body.size() + chunk.size() > maxBytes) {
-      end(std::make_exception_ptr(base::FormatError("The file is longer than " + std::to_string(maxBytes) + " bytes")));
-      return;
-    }
-    held->answer.body += chunk;
-  };
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::readyRead, started, readSome));
-  const auto finish = [weak, reply, end, readSome] {
-    auto held = weak.lock();
-    if (!held || held->ended || !reply) return;
-    readSome();
-    if (held->ended) return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    // An error status is an answer; a transfer that broke is not.
-    if (status.isValid() && (error == QNetworkReply::NoError || status.toInt() != 200)) {
-      held->answer.status = status.toInt();
-      end(nullptr);
-      return;
-    }
-    end(std::make_exception_ptr(TransferBroken(updateNetworkErrorName(error).toStdString())));
-  };
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
-  release.connections.push_back(QObject::connect(started, &QObject::destroyed, [end] {
-    end(std::make_exception_ptr(TransferBroken("the HTTP client was closed")));
-  }));
-  transfer->timer = clock->singleShot(limit, [end] { end(std::make_exception_ptr(TransferTimeout("timeout"))); });
-  if (started->isFinished()) finish();
-
-  co_await transfer->done->wait();
-  if (transfer->failure) std::rethrow_exception(transfer->failure);
-  co_return std::move(transfer->answer);
+  auto stop = std::make_shared<HttpTransferStop>();
+  const platform::Timer whole = clock->singleShot(
+      limit, [stop] { stop->stop(std::make_exception_ptr(TransferTimeout("timeout"))); });
+  HttpTransferOptions options{.maxBytes = maxBytes, .clock = clock, .stop = stop};
+  HttpOutcome outcome = co_await runHttpTransfer(http->get(QNetworkRequest(url)), std::move(options));
+  switch (outcome.end) {
+    case HttpEnd::failed:
+      std::rethrow_exception(outcome.failure);
+    case HttpEnd::tooLarge:
+      throw base::FormatError("The file is longer than " + std::to_string(maxBytes) + " bytes");
+    case HttpEnd::closed:
+      throw TransferBroken("the HTTP client was closed");
+    case HttpEnd::idle:
+    case HttpEnd::finished:
+      break;
+  }
+  // An error status is an answer; a transfer that broke is not.
+  const QVariant& status = outcome.status;
+  if (status.isValid() && (outcome.error == QNetworkReply::NoError || status.toInt() != 200)) {
+    co_return CheckAnswer{status.toInt(), std::move(outcome.body)};
+  }
+  throw TransferBroken(updateNetworkErrorName(outcome.error).toStdString());
 }
 
 ReleaseInfo parseLegacyRelease(const QByteArray& bytes) {

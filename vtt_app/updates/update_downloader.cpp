@@ -6,14 +6,13 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "platform/state/completion.h"
+#include "vtt_app/api/http_transfer.h"
 #include "vtt_app/updates/update_reply.h"
 
 namespace app {
@@ -79,11 +78,6 @@ class PartFile {
 
  private:
   QFile _file;
-};
-
-struct DownloadTransfer : UpdateTransferEnd {
-  bool headSeen = false;
-  qint64 received = 0;
 };
 
 struct DigestResult {
@@ -196,102 +190,55 @@ QCoro::Task<void> UpdateDownloader::fetch(const UpdateDownload& download, const 
   if (cancel.isCancelled()) throw UpdateCancelled();
   if (!_http) throw TransferBroken("no HTTP client");
   const qint64 size = download.size();
-  auto transfer = std::make_shared<DownloadTransfer>();
   auto file = std::make_shared<PartFile>(partPath);
-  std::weak_ptr<DownloadTransfer> weak = transfer;
+  auto received = std::make_shared<qint64>(0);
 
-  QNetworkRequest request(download.url());
-  QNetworkReply* started = _http->get(request);
+  QNetworkReply* started = _http->get(QNetworkRequest(download.url()));
   started->setReadBufferSize(downloadReadBuffer);
-  QPointer<QNetworkReply> reply = started;
-  UpdateReplyRelease release(started);
-
-  // The first of overflow, a broken stream, the end of the body, cancellation or silence decides.
-  const auto end = [weak, reply](std::exception_ptr failure) { endUpdateTransfer(weak, reply, std::move(failure)); };
-  const auto rearm = [weak, end, clock = _clock] {
-    auto held = weak.lock();
-    if (!held || held->ended) return;
-    held->timer = clock->singleShot(timeLimit, [end] {
-      end(std::make_exception_ptr(
-          TransferTimeout("No data for " + std::to_string(UpdateDownloader::timeLimit.count()) + " s")));
-    });
-  };
-  // The head: only a 200 is read, and only then is the part file made.
-  const auto takeHead = [weak, reply, end, file]() -> bool {
-    auto held = weak.lock();
-    if (!held || held->ended || !reply) return false;
-    if (held->headSeen) return true;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return false;
-    held->headSeen = true;
-    if (status.toInt() != 200) {
-      end(std::make_exception_ptr(
-          UpdateFailed(UpdateFailure::interrupted, QStringLiteral("HTTP ") + QString::number(status.toInt()))));
-      return false;
-    }
-    try {
-      file->open();
-    } catch (...) {
-      end(std::current_exception());
-      return false;
-    }
-    return true;
-  };
-  const auto readSome = [weak, reply, end, file, takeHead, size, onProgress] {
-    if (!takeHead()) return;
-    auto held = weak.lock();
-    if (!held || held->ended || !reply || !reply->isOpen()) return;
-    const QByteArray chunk = reply->readAll();
-    if (chunk.isEmpty()) return;
-    if (held->received + chunk.size() > size) {
-      held->received += chunk.size();
-      end(std::make_exception_ptr(UpdateFailed(UpdateFailure::mismatch, QStringLiteral("too long"))));
-      return;
-    }
-    try {
-      file->append(chunk);
-      held->received += chunk.size();
-      if (onProgress) onProgress(held->received);
-    } catch (...) {
-      end(std::current_exception());
-    }
-  };
-
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::readyRead, started, [rearm, readSome] {
-    rearm();
-    readSome();
-  }));
-  release.connections.push_back(
-      QObject::connect(started, &QNetworkReply::downloadProgress, started, [rearm] { rearm(); }));
-  const auto finish = [weak, reply, end, readSome, takeHead] {
-    auto held = weak.lock();
-    if (!held || held->ended || !reply) return;
-    readSome();
-    if (held->ended) return;
-    const QNetworkReply::NetworkError error = reply->error();
-    // A connection closed early is a body that ended early: the byte count tells what was missing.
-    if (error == QNetworkReply::NoError || error == QNetworkReply::RemoteHostClosedError) {
-      if (!takeHead() && !held->ended) {
-        end(std::make_exception_ptr(TransferBroken("the answer had no status")));
-      }
-      end(nullptr);
-      return;
-    }
-    end(std::make_exception_ptr(TransferBroken(updateNetworkErrorName(error).toStdString())));
-  };
-  release.connections.push_back(QObject::connect(started, &QNetworkReply::finished, started, finish));
-  release.connections.push_back(QObject::connect(started, &QObject::destroyed, [end] {
-    end(std::make_exception_ptr(TransferBroken("the HTTP client was closed")));
-  }));
-  const std::shared_ptr<void> listening = cancel.onCancel([end] { end(std::make_exception_ptr(UpdateCancelled())); });
-  rearm();
-  if (started->isFinished()) finish();
-
-  co_await transfer->done->wait();
+  auto stop = std::make_shared<HttpTransferStop>();
+  const std::shared_ptr<void> listening =
+      cancel.onCancel([stop] { stop->stop(std::make_exception_ptr(UpdateCancelled())); });
+  // The first of overflow, a broken stream, the end of the body, cancellation or silence decides. Only a 200
+  // is read, and only then is the part file made.
+  HttpTransferOptions options{
+      .maxBytes = size,
+      .idleLimit = timeLimit,
+      .clock = _clock,
+      .onHead =
+          [file](int status) {
+            if (status != 200) {
+              throw UpdateFailed(UpdateFailure::interrupted, QStringLiteral("HTTP ") + QString::number(status));
+            }
+            file->open();
+          },
+      .sink =
+          [file, received, onProgress](const QByteArray& chunk) {
+            file->append(chunk);
+            *received += chunk.size();
+            if (onProgress) onProgress(*received);
+          },
+      .stop = stop};
+  const HttpOutcome outcome = co_await runHttpTransfer(started, std::move(options));
   file->close();
-  if (transfer->failure) std::rethrow_exception(transfer->failure);
-  if (transfer->received != size) {
-    throw UpdateFailed(UpdateFailure::interrupted, QStringLiteral("%1 of %2 bytes").arg(transfer->received).arg(size));
+  switch (outcome.end) {
+    case HttpEnd::failed:
+      std::rethrow_exception(outcome.failure);
+    case HttpEnd::tooLarge:
+      throw UpdateFailed(UpdateFailure::mismatch, QStringLiteral("too long"));
+    case HttpEnd::idle:
+      throw TransferTimeout("No data for " + std::to_string(UpdateDownloader::timeLimit.count()) + " s");
+    case HttpEnd::closed:
+      throw TransferBroken("the HTTP client was closed");
+    case HttpEnd::finished:
+      break;
+  }
+  // A connection closed early is a body that ended early: the byte count tells what was missing.
+  if (outcome.error != QNetworkReply::NoError && outcome.error != QNetworkReply::RemoteHostClosedError) {
+    throw TransferBroken(updateNetworkErrorName(outcome.error).toStdString());
+  }
+  if (!outcome.status.isValid()) throw TransferBroken("the answer had no status");
+  if (outcome.received != size) {
+    throw UpdateFailed(UpdateFailure::interrupted, QStringLiteral("%1 of %2 bytes").arg(outcome.received).arg(size));
   }
 }
 

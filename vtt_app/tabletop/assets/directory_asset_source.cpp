@@ -17,22 +17,6 @@ namespace app {
 
 namespace {
 
-bool assetSegmentChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// CON, PRN, AUX, NUL, COM0-9 and LPT0-9, alone or before a dot, in any case.
-bool windowsDeviceName(std::string_view segment) {
-  const std::string_view stem = segment.substr(0, segment.find('.'));
-  std::string lower;
-  for (char c : stem) lower += asciiLower(c);
-  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
-  return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '0' &&
-         lower[3] <= '9';
-}
-
 struct AssetFileRead {
   QByteArray bytes;
   bool missing = false;
@@ -69,9 +53,21 @@ AssetNotFoundException::AssetNotFoundException(tabletop::AssetKey key)
 DirectoryAssetSource::DirectoryAssetSource(RootResolver resolver) : _resolver(std::move(resolver)) {}
 
 void DirectoryAssetSource::checkSegment(std::string_view segment) {
-  const bool allowed = !segment.empty() && segment.front() != '.' &&
-                       std::all_of(segment.begin(), segment.end(), assetSegmentChar) && !windowsDeviceName(segment);
-  if (!allowed) throw base::ArgumentError("asset path", "is not allowed", std::string(segment));
+  if (!tabletop::isAssetPathSegment(segment)) throw base::ArgumentError("asset path", "is not allowed", std::string(segment));
+}
+
+void DirectoryAssetSource::checkKey(const tabletop::AssetKey& key) {
+  const std::string& path = key.path();
+  if (key.source().size() + path.size() > tabletop::AssetKey::maxLength) {
+    throw base::ArgumentError("asset path", "is too long", std::to_string(key.source().size() + path.size()) + " bytes");
+  }
+  checkSegment(key.source());
+  for (std::size_t start = 0;;) {
+    const std::size_t end = path.find('/', start);
+    checkSegment(std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
 }
 
 QCoro::Task<QString> DirectoryAssetSource::root() {
@@ -91,13 +87,8 @@ QCoro::Task<QString> DirectoryAssetSource::folderOf(QString id) {
 }
 
 QCoro::Task<QByteArray> DirectoryAssetSource::read(tabletop::AssetKey key) {
+  checkKey(key);
   const std::string& path = key.path();
-  for (std::size_t start = 0;;) {
-    const std::size_t end = path.find('/', start);
-    checkSegment(std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
   const QString file = co_await folderOf(QString::fromStdString(key.source())) + "/" + QString::fromStdString(path);
   const QFuture<AssetFileRead> running = QtConcurrent::run(&readAssetFile, file);
   const AssetFileRead result = co_await running;

@@ -5,9 +5,10 @@
 //   DirectoryAssetSource source([]() -> QCoro::Task<QString> { co_return folder; });
 //   QByteArray manifest = co_await source.read({"map-1", "manifest.json"});
 //
-// Keys come from the service and from scenes, so every segment of an id and a path passes the segment
-// rule before any file is touched: ASCII letters, digits, ".", "_" and "-", not beginning with a dot, and
-// no Windows device name (CON, nul.txt, com1, ...).
+// Keys come from the service and from scenes, so every key is checked before any file is touched: its
+// length, and every segment of its id and path by the segment rule (`tabletop::isAssetPathSegment`). A
+// players' seen copy, whose name holds "@", is no file of this reader: the seen-map source reads it after
+// `tabletop::SeenMapKeys::parse` has checked it part by part.
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ class DirectoryAssetSource {
 
   // Throws base::ArgumentError "asset path" "is not allowed" with the segment.
   static void checkSegment(std::string_view segment);
+  // Throws base::ArgumentError "asset path": "is too long" past `AssetKey::maxLength`, else "is not allowed"
+  // with the first segment that breaks the rule.
+  static void checkKey(const tabletop::AssetKey& key);
 
   // The root folder, resolved on the first request.
   QCoro::Task<QString> root();

@@ -69,13 +69,26 @@ TEST(DirectoryAssetSource, RefusesBadKeysBeforeTouchingTheDisk) {
     ++resolved;
     co_return QStringLiteral("/nonexistent");
   });
+  const std::string kilobytes(4096, 'a');
   for (const tabletop::AssetKey& key :
        {tabletop::AssetKey("map-1", "../secret"), tabletop::AssetKey("..", "manifest.json"),
         tabletop::AssetKey("map-1", "tiles//0_0.jpg"), tabletop::AssetKey("map-1", "seen/s1/0/0_0@3.jpg"),
-        tabletop::AssetKey("map-1", "/etc/passwd"), tabletop::AssetKey("map-1", "tiles/")}) {
-    EXPECT_THROW(await(source.read(key)), base::ArgumentError) << key;
+        tabletop::AssetKey("map-1", "/etc/passwd"), tabletop::AssetKey("map-1", "tiles/"),
+        tabletop::AssetKey("%2e%2e", "manifest.json"), tabletop::AssetKey("map-1", "tiles/%2e%2e/0_0.jpg"),
+        tabletop::AssetKey(std::string("map-1\0", 6), "manifest.json"),
+        tabletop::AssetKey("map-1", std::string("image\0.png", 10)), tabletop::AssetKey("map-1", "..\\secret"),
+        tabletop::AssetKey("C:", "Windows/win.ini"), tabletop::AssetKey("map-1", "C:/image"),
+        tabletop::AssetKey(kilobytes, "image"), tabletop::AssetKey("map-1", kilobytes),
+        tabletop::AssetKey("map-1", std::string(300, 'a')),
+        tabletop::AssetKey("map-1", "a/a/a/a/a/a/a/a/" + std::string(1100, 'a'))}) {
+    EXPECT_THROW(await(source.read(key)), base::ArgumentError) << key.toString().substr(0, 80);
   }
   EXPECT_EQ(resolved, 0);
+  // A path of short segments is refused by its length alone.
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep += "a/";
+  EXPECT_THAT([&] { DirectoryAssetSource::checkKey({"map-1", deep + "image"}); },
+              testing_support::throwsArgumentError("asset path", "is too long", "1210 bytes"));
 }
 
 TEST(DirectoryAssetSource, ResolvesTheRootOnceAndKeepsAFailure) {

@@ -244,6 +244,15 @@ TEST(TableNotesTest, ANewNoteIsTrimmedCutTo500CodeUnitsAndBlankTextIsNotKept) {
       {QString(501, QLatin1Char('a')), std::string(500, 'a')},
       {QString(499, QLatin1Char('a')) + pair, std::string(499, 'a')},  // the pair is not split
       {QString(498, QLatin1Char('a')) + pair + QStringLiteral("b"), std::string(498, 'a') + pair.toStdString()},
+      // Pairs all the way: the cut falls between two of them, or before the one it would halve.
+      {pair.repeated(251), pair.repeated(250).toStdString()},
+      {QStringLiteral("a") + pair.repeated(250), "a" + pair.repeated(249).toStdString()},
+      // Trimmed first, so the pair fits.
+      {QStringLiteral("  ") + QString(498, QLatin1Char('a')) + pair + QStringLiteral("  "),
+       std::string(498, 'a') + pair.toStdString()},
+      // Characters of two and three UTF-8 bytes are one unit each, and stay whole in the stored text.
+      {QString(501, QChar(0x00E9)), QString(500, QChar(0x00E9)).toStdString()},
+      {QString(499, QLatin1Char('a')) + QString(2, QChar(0x597D)), std::string(499, 'a') + "\xE5\xA5\xBD"},
   };
   for (const NoteCase& c : cases) {
     EditTable t;
@@ -258,6 +267,7 @@ TEST(TableNotesTest, ANewNoteIsTrimmedCutTo500CodeUnitsAndBlankTextIsNotKept) {
     }
     ASSERT_EQ(drawings.size(), 4u);
     EXPECT_EQ(drawings.back().text(), c.kept);
+    EXPECT_FALSE(QString::fromStdString(*drawings.back().text()).contains(QChar::ReplacementCharacter));
     EXPECT_EQ(drawings.back().id(), "drawing-4");
     EXPECT_EQ(drawings.back().points(), std::vector<WorldPoint>{WorldPoint(50, 50)});
     EXPECT_EQ(drawings.back().authorId(), "u1");

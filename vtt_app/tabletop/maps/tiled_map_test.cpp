@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "base/errors.h"
 #include "platform/game/game_camera.h"
 #include "tabletop_core/maps/seen_tiles.h"
 #include "testing/await.h"
@@ -65,6 +66,7 @@ class SeenServingSource final : public DirectoryAssetSource {
   using DirectoryAssetSource::DirectoryAssetSource;
   QCoro::Task<QByteArray> read(tabletop::AssetKey key) override {
     if (!tabletop::SeenMapKeys::owns(key)) co_return co_await DirectoryAssetSource::read(key);
+    if (!tabletop::SeenMapKeys::parse(key)) throw base::ArgumentError("asset path", "is not allowed", key.path());
     const QString folder = co_await folderOf(QString::fromStdString(key.source()));
     QFile file(folder + "/" + QString::fromStdString(key.path()));
     if (!file.open(QIODevice::ReadOnly)) throw AssetNotFoundException(key);

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/errors.h"
 #include "base/json.h"
 #include "vtt_app/tabletop/settings/table_settings_keys.h"
 
@@ -195,6 +196,29 @@ TEST(TableSettingsTest, TheFileIsReplacedWholeAndReadBackByTheNextTable) {
   settle(again);
   EXPECT_EQ(again[QStringLiteral("floating.dice")], QStringLiteral(R"({"docked":false,"x":16})"));
   EXPECT_EQ(again[QStringLiteral("vision.closedEyes.c1.u1")], QStringLiteral("a,b"));
+}
+
+TEST(TableSettingsTest, AFileOver4MiBIsRefusedUnreadAndTheTableTakesItsDefaults) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("table_settings.json"));
+  const QByteArray json = R"({"walls.shape":"room"})";
+  for (const qint64 size : {app::TableSettingsFile::maxBytes, app::TableSettingsFile::maxBytes + 1}) {
+    SCOPED_TRACE(size);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json + QByteArray(size - json.size(), ' '));
+    file.close();
+    app::TableSettingsFile stored(path);
+    app::TableSettings settings({.remember = true, .storage = std::make_shared<app::TableSettingsFile>(path)});
+    settle(settings);
+    if (size <= app::TableSettingsFile::maxBytes) {
+      EXPECT_EQ(stored.read()->size(), static_cast<std::size_t>(size));
+      EXPECT_EQ(settings[app::table_keys::wallsShape], QStringLiteral("room"));
+    } else {
+      EXPECT_THROW(stored.read(), base::StateError);
+      EXPECT_FALSE(settings[app::table_keys::wallsShape]);
+    }
+  }
 }
 
 TEST(TableSettingsTest, KeysOfToolsPanelsAndEyesFollowTheirPatterns) {

@@ -121,9 +121,13 @@ std::optional<tabletop::VisibilityPolygon> TableVision::sweep(tabletop::WorldPoi
   try {
     return tabletop::VisibilityPolygon::compute(origin, index, radius);
   } catch (const base::StateError& e) {
-    // A map too dense to sweep from here: this eye or light shows nothing, the table goes on.
+    // Dense squares are walked; only a view the walls' triangulation does not hold (a square past its
+    // frame, an eye it cannot start from) and too dense to sweep gets here. That eye or light shows
+    // nothing, the table goes on.
     if (_denseScenesLogged.insert(scene.id()).second) {
-      AppLog::warn("app", QString::fromStdString("Vision skipped in scene " + scene.id() + ": " + e.what()));
+      AppLog::warn("app", QString::fromStdString("Vision skipped in scene " + scene.id() +
+                                                 ": the walls' triangulation does not hold this view, and " +
+                                                 e.what()));
     }
     return std::nullopt;
   }

@@ -8,6 +8,7 @@
 
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/placed_light.h"
+#include "vtt_app/diagnostics/app_log.h"
 
 namespace app {
 namespace {
@@ -215,8 +216,9 @@ TEST(TableVision, BlindnessAndDarknessLeaveOnlyThePierce) {
   EXPECT_DOUBLE_EQ(blinded.darkSight, 840);
 }
 
-TEST(TableVision, EyesThatCannotBeSweptSeeNothingAndTheFrameGoesOn) {
-  // A range of 0 from a stored token, and a view with more wall ends than a sweep can number.
+TEST(TableVision, DenseViewsAreWalkedAndOnlyEyesNeitherWayAnswersSeeNothing) {
+  // A range of 0 from a stored token, and a view with more wall ends than a sweep can number, answered
+  // by the walk inside the walls' triangulation and by nothing far beyond it.
   const tabletop::TokenVision blindEye(tabletop::TokenVisionSettings{.enabled = true, .range = 0});
   std::vector<Wall> dense;
   for (int i = 0; i < 33000; ++i) {
@@ -233,13 +235,21 @@ TEST(TableVision, EyesThatCannotBeSweptSeeNothingAndTheFrameGoesOn) {
   EXPECT_FALSE(zeroEyes->front().sees({500, 501}));
   EXPECT_TRUE(zeroEyes->front().rangedPath.isEmpty());
 
-  const tabletop::SceneModel crowded =
-      visionScene({visionToken("hero", {500, 500}, {.ownerIds = {"u1"}, .vision = seeing})}, dense, SceneLight::dark,
-                  {tabletop::PlacedLight("lamp", {500, 500}, 40, 0)});
+  const tabletop::SceneModel crowded = visionScene(
+      {visionToken("hero", {501, 500.5}, {.ownerIds = {"u1"}, .vision = seeing}),
+       visionToken("far", {1e6, 500}, {.ownerIds = {"u1"}, .vision = seeing})},
+      dense, SceneLight::dark, {tabletop::PlacedLight("lamp", {501, 500.5}, 40, 0)});
   const auto crowdedEyes = gm.eyes(crowded);
-  ASSERT_EQ(crowdedEyes->size(), 1u);
-  EXPECT_FALSE(crowdedEyes->front().polygon);
-  EXPECT_TRUE(gm.lighting(crowded)->areas.front().path.isEmpty());
+  ASSERT_EQ(crowdedEyes->size(), 2u);
+  ASSERT_TRUE(crowdedEyes->at(0).polygon);
+  EXPECT_TRUE(crowdedEyes->at(0).polygon->contains({501, 500.5}));
+  EXPECT_FALSE(crowdedEyes->at(0).polygon->contains({560, 500}));  // behind the walls round it
+  EXPECT_FALSE(crowdedEyes->at(1).polygon);
+  EXPECT_FALSE(gm.lighting(crowded)->areas.front().path.isEmpty());
+  EXPECT_FALSE(AppLog::shared()
+                   .tail()
+                   .filter("Vision skipped in scene s: the walls' triangulation does not hold this view, and ")
+                   .isEmpty());
 }
 
 TEST(TableVision, LightsFillTheirCircleOrConeAndBrightScenesListOnlyDarkness) {

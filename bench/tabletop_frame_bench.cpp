@@ -144,13 +144,31 @@ tabletop::SceneModel stressParty() {
                          .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic})});
 }
 
+// The stress dungeon with its 30 lights placed on the map (radii turned from world units into feet), for the
+// GM's light handles over the walls and doors.
+tabletop::SceneModel stressLit() {
+  static const tabletop::BenchmarkDungeon dungeon = tabletop::BenchmarkDungeon::generate();
+  std::vector<tabletop::PlacedLight> lights;
+  const double feetPerUnit = 5 / benchCell;
+  for (const tabletop::BenchmarkLight& light : dungeon.lights()) {
+    lights.emplace_back("bench-light-" + std::to_string(lights.size()), light.position, light.bright * feetPerUnit,
+                        light.dim * feetPerUnit,
+                        tabletop::PlacedLightOptions{.color = 0xFFFF9329, .animation = tabletop::LightAnimation::torch});
+  }
+  return stressDungeon().copyWith({.lights = tabletop::LightList(std::move(lights))});
+}
+
 enum class View { fitted, zoomOne };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
-void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm) {
+// With `guides` the GM's walls and lights rows are shown over the lit dungeon.
+void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
+               bool guides = false) {
   ensureBenchApplication();
-  auto store = std::make_shared<app::SceneStore>(viewer == Viewer::gm ? stressDungeon() : stressParty());
+  auto store = std::make_shared<app::SceneStore>(guides                 ? stressLit()
+                                                 : viewer == Viewer::gm ? stressDungeon()
+                                                                        : stressParty());
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
   app::TabletopGame game({.gm = viewer != Viewer::player,
@@ -158,6 +176,10 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
                           .userId = viewer == Viewer::player ? "u1" : "gm",
                           .assets = assets});
   if (viewer == Viewer::seeingAs) game.vision().viewingAs.set("u1");
+  if (guides) {
+    game.layers()->setShown(app::LayerRow::walls, true);
+    game.layers()->setShown(app::LayerRow::lights, true);
+  }
   const QSize size(1920, 1080);
   game.resize(QSizeF(size));
   game.attach();
@@ -229,11 +251,20 @@ void BM_TableFrameSeenAsPlayer(benchmark::State& state) {
   runFrames(state, View::fitted, true, "seen_as_player", Viewer::seeingAs);
 }
 void BM_TableFramePlayer(benchmark::State& state) { runFrames(state, View::fitted, true, "player", Viewer::player); }
+// The GM's walls, doors and light handles over the whole dungeon and at zoom 1.
+void BM_TableFrameWallsAndLights(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "walls_and_lights", Viewer::gm, true);
+}
+void BM_TableFrameWallsAndLightsZoomOne(benchmark::State& state) {
+  runFrames(state, View::zoomOne, false, "walls_and_lights_zoom_one", Viewer::gm, true);
+}
 
 BENCHMARK(BM_TableFrameFitted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameTokenMoving)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameSeenAsPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFramePlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameWallsAndLights)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameWallsAndLightsZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

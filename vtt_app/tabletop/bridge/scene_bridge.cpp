@@ -85,8 +85,8 @@ void SceneBridge::load(const tabletop::SceneModel& scene) {
   _drawings = _world.layer(tabletop::SceneLayer::drawing)
                   .insert(std::make_unique<DrawingLayer>(scene.drawings(), scene.grid()));
   _walls = _world.layer(tabletop::SceneLayer::wall)
-               .insert(std::make_unique<WallLayer>(_inputs.wallToolActive, _inputs.selectedWallIds, _inputs.wallsShown,
-                                                   scene.walls()));
+               .insert(std::make_unique<WallLayer>(_camera, _inputs.wallsShown, _inputs.wallToolActive,
+                                                   _inputs.wallToolDrawnIds, scene.walls()));
   for (const tabletop::TokenModel& token : scene.tokens()) addToken(token, scene.grid().cellSize());
   _camera.setSceneBounds(scene.bounds());
   _camera.fitScene();

@@ -32,7 +32,8 @@ struct SceneBridgeInputs {
   bool player = false;
   std::function<bool()> wallsShown = [] { return true; };
   std::function<bool()> wallToolActive = [] { return false; };
-  std::function<std::set<std::string>()> selectedWallIds = [] { return std::set<std::string>(); };
+  // The walls the wall tool draws itself (its pending walls), left out by the wall layer.
+  std::function<std::set<std::string>()> wallToolDrawnIds = [] { return std::set<std::string>(); };
   std::function<bool()> mapShown = [] { return true; };
   // What a tiled map draws with: the game's asset textures (none: maps draw nothing), the view's device
   // pixel ratio and the reduced-motion rule.

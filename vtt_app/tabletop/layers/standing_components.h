@@ -5,6 +5,8 @@
 // their places in the tree.
 #include "platform/game/component.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
+#include "vtt_app/tabletop/lights/light_layer.h"
+#include "vtt_app/tabletop/walls/door_layer.h"
 
 namespace app {
 
@@ -18,11 +20,8 @@ class StandingComponent : public platform::Component {
 
 }  // namespace standing_detail
 
-// Wall layer.
-class DoorLayer final : public standing_detail::StandingComponent<0> {};
 // Lighting layer: the lighting below the placed lights.
 class LightingLayer final : public standing_detail::StandingComponent<0> {};
-class LightLayer final : public standing_detail::StandingComponent<1> {};
 // Fog layer: above the fog that the scene bridge adds at priority 0.
 class FeltLayer final : public standing_detail::StandingComponent<10> {};
 // Overlay layer.

@@ -32,9 +32,21 @@ bool TabletopWorld::isLayerVisible(tabletop::SceneLayer layer) const { return th
 void TabletopWorld::onLoad() {
   for (auto& unplaced : _unplaced) add(std::move(unplaced));
 
-  layer(tabletop::SceneLayer::wall).insert(std::make_unique<DoorLayer>());
+  TabletopGame* game = &_game;
+  layer(tabletop::SceneLayer::wall)
+      .insert(std::make_unique<DoorLayer>(_game.tabletopCamera(), [game] { return game->shownDoors(); }));
   layer(tabletop::SceneLayer::lighting).insert(std::make_unique<LightingLayer>());
-  layer(tabletop::SceneLayer::lighting).insert(std::make_unique<LightLayer>());
+  layer(tabletop::SceneLayer::lighting)
+      .insert(std::make_unique<LightLayer>(
+          _game.tabletopCamera(),
+          LightLayerInputs{
+              .shown = [game] { return game->lightsShown(); },
+              .box = [game] { return game->lightTool() ? game->lightTool()->selectionBox() : std::nullopt; },
+              .lights = [game] { return game->shownLights(); },
+              .selectedIds =
+                  [game] { return game->lightTool() ? game->lightTool()->selected.value() : std::set<std::string>(); },
+              .feetToWorld = [game](double feet) { return game->feetToWorld(feet); },
+          }));
   layer(tabletop::SceneLayer::fog).insert(std::make_unique<FeltLayer>());
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
   overlay.insert(std::make_unique<SpawnLayer>());
@@ -44,7 +56,6 @@ void TabletopWorld::onLoad() {
   overlay.insert(std::make_unique<PinLayer>());
   overlay.insert(std::make_unique<ActivityLayer>(_game.activity()));
 
-  TabletopGame* game = &_game;
   SceneBridgeInputs inputs;
   inputs.player = !_game.gm();
   inputs.wallsShown = [game] { return game->wallsShown(); };
@@ -60,9 +71,23 @@ void TabletopWorld::onLoad() {
   };
   _bridge = std::make_unique<SceneBridge>(*this, _game.scene(), _game.tabletopCamera(), std::move(inputs));
   _bridge->attach();
+  _game.setPicks(this);
 }
 
-void TabletopWorld::onRemove() { disposeBridge(); }
+void TabletopWorld::onRemove() {
+  _game.setPicks(nullptr);
+  disposeBridge();
+}
+
+std::optional<tabletop::Wall> TabletopWorld::doorAt(tabletop::WorldPoint point, double zoom) const {
+  return DoorLayer::doorAt(_game.shownDoors(), point, zoom);
+}
+
+std::optional<tabletop::PlacedLight> TabletopWorld::lightAt(tabletop::WorldPoint point, double zoom) const {
+  return LightLayer::lightAt(*_game.shownLights(), point, zoom);
+}
+
+bool TabletopWorld::lightsShown() const { return _game.lightsShown(); }
 
 void TabletopWorld::disposeBridge() {
   if (!_bridge) return;

@@ -16,7 +16,7 @@ std::string wideFrame(std::size_t keys, std::size_t valueLength) {
   std::string frame = R"({"v":1,"kind":"transient","type":"TOKEN_DRAGGING","sceneId":"s1","payload":{)";
   frame.reserve(frame.size() + keys * (valueLength + 14) + 2);
   const std::string value(valueLength, 'x');
-  char key[16];
+  char key[24];  // "k" and any std::size_t in digits
   for (std::size_t i = 0; i < keys; ++i) {
     std::snprintf(key, sizeof key, "k%07zu", i);
     if (i > 0) frame += ',';

@@ -3,13 +3,16 @@
 #
 # What a clean build costs is mostly parsing the same headers again for every file, so every target is a
 # unity build (CMAKE_UNITY_BUILD, set in the root list): files of one folder are compiled in batches, which
-# means file-local names (anonymous namespaces, statics) must be unique within a library.
+# means file-local names (anonymous namespaces, statics) must be unique within a library, and those of test
+# files unique within a test binary.
 
 # Test code is compiled far more often than it runs, and the code it calls is compiled optimised in the
 # libraries, so test sources build unoptimised.
 set(BRINDLE_TEST_OPTIONS -O0)
-# Test binaries share nothing with the libraries' flags, so they get their own precompiled header of what nearly
-# every test file includes.
+# Test binaries share nothing with the libraries' flags, so a big one gets its own precompiled header of what
+# nearly every test file includes. The header costs about three batches' worth of parsing it saves, so only
+# binaries of at least BRINDLE_TEST_PCH_BATCHES batches get one.
+set(BRINDLE_TEST_PCH_BATCHES 4)
 set(BRINDLE_TEST_PCH <string> <vector> <optional> <memory> <nlohmann/json.hpp> <gtest/gtest.h> <gmock/gmock.h>)
 set(BRINDLE_QT_TEST_PCH ${BRINDLE_TEST_PCH} <QString> <QObject> <QWidget>)
 
@@ -58,23 +61,68 @@ function(brindle_add_tests name qt tests libraries)
   endif()
   add_executable(${name}_tests ${tests})
   target_compile_options(${name}_tests PRIVATE ${BRINDLE_TEST_OPTIONS})
+  list(LENGTH tests test_count)
+  math(EXPR pch_files "${BRINDLE_TEST_PCH_BATCHES} * ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
   if(qt)
     set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
     target_link_libraries(${name}_tests PRIVATE ${libraries} brindle_testing brindle_qt_test_main GTest::gmock)
-    target_precompile_headers(${name}_tests PRIVATE ${BRINDLE_QT_TEST_PCH})
+    set(pch ${BRINDLE_QT_TEST_PCH})
   else()
     target_link_libraries(${name}_tests PRIVATE ${libraries} GTest::gmock GTest::gtest_main)
-    target_precompile_headers(${name}_tests PRIVATE ${BRINDLE_TEST_PCH})
+    set(pch ${BRINDLE_TEST_PCH})
   endif()
-  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD OFF)
+  if(test_count GREATER_EQUAL pch_files OR NOT BRINDLE_UNITY)
+    target_precompile_headers(${name}_tests PRIVATE ${pch})
+  endif()
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# The fuzz build instruments only the sources its targets read: each `.cpp` beside a header they include,
+# followed through the includes of both. Each file read becomes a configure dependency, so a new include
+# brings its source in on the next build. Sets BRINDLE_FUZZ_SOURCES.
+function(brindle_fuzz_sources)
+  file(GLOB pending RELATIVE "${CMAKE_SOURCE_DIR}" CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/fuzz/*_fuzz.cpp")
+  set(read "")
+  set(sources "")
+  while(pending)
+    list(POP_FRONT pending file)
+    if(file IN_LIST read OR NOT EXISTS "${CMAKE_SOURCE_DIR}/${file}")
+      continue()
+    endif()
+    list(APPEND read "${file}")
+    file(STRINGS "${CMAKE_SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" included "${line}")
+      list(APPEND pending "${included}")
+    endforeach()
+    if(file MATCHES "\\.h$")
+      string(REGEX REPLACE "\\.h$" ".cpp" beside "${file}")
+      list(APPEND pending "${beside}")
+    elseif(NOT file MATCHES "(^|/)fuzz/")
+      list(APPEND sources "${CMAKE_SOURCE_DIR}/${file}")
+    endif()
+  endwhile()
+  list(TRANSFORM read PREPEND "${CMAKE_SOURCE_DIR}/")
+  set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${read})
+  set(BRINDLE_FUZZ_SOURCES ${sources} PARENT_SCOPE)
+endfunction()
+
 function(brindle_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   brindle_sources(${name} sources tests)
+  if(BRINDLE_FUZZ)
+    # Batches stay within one library, as in the main build, so its file-local names cannot clash.
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    set(read_sources "")
+    foreach(source IN LISTS sources)
+      if(source IN_LIST BRINDLE_FUZZ_SOURCES)
+        list(APPEND read_sources "${source}")
+      endif()
+    endforeach()
+    set(sources ${read_sources})
+  endif()
   brindle_add_library(${name} "${ARG_QT}" "${sources}" "${ARG_DEPS}")
   brindle_add_tests(${name} "${ARG_QT}" "${tests}" ${name})
 endfunction()

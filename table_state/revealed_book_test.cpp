@@ -22,7 +22,7 @@ Json pin(const std::string& id) {
   return Json{{"id", id}, {"sceneId", "s1"}, {"x", 1}, {"y", 2}, {"areaKey", "A1"}, {"title", "Hall"}};
 }
 
-protocol::Envelope event(const std::string& type, std::optional<Json> payload) {
+protocol::Envelope bookEvent(const std::string& type, std::optional<Json> payload) {
   return protocol::Envelope({.kind = protocol::MessageKind::event, .type = type, .payload = std::move(payload)});
 }
 
@@ -43,25 +43,25 @@ TEST(RevealedBook, SnapshotKeepsIdsAndCopies) {
 TEST(RevealedBook, RevealAndHideEvents) {
   const RevealedBook empty;
   const std::optional<RevealedBook> revealed =
-      empty.apply(event("BOOK_REVEALED", Json{{"target", "BLOCK"}, {"id", "b1"}, {"block", block("b1")}}));
+      empty.apply(bookEvent("BOOK_REVEALED", Json{{"target", "BLOCK"}, {"id", "b1"}, {"block", block("b1")}}));
   ASSERT_TRUE(revealed);
   EXPECT_TRUE(revealed->isRevealed("b1"));
   EXPECT_EQ(revealed->blocks().size(), 1u);
   const auto pinned =
-      revealed->apply(event("BOOK_REVEALED", Json{{"target", "PIN"}, {"id", "p1"}, {"pin", pin("p1")}}));
+      revealed->apply(bookEvent("BOOK_REVEALED", Json{{"target", "PIN"}, {"id", "p1"}, {"pin", pin("p1")}}));
   ASSERT_TRUE(pinned);
   EXPECT_EQ(pinned->pins().size(), 1u);
-  const auto hidden = pinned->apply(event("BOOK_HIDDEN", Json{{"target", "BLOCK"}, {"id", "b1"}}));
+  const auto hidden = pinned->apply(bookEvent("BOOK_HIDDEN", Json{{"target", "BLOCK"}, {"id", "b1"}}));
   ASSERT_TRUE(hidden);
   EXPECT_FALSE(hidden->isRevealed("b1"));
   EXPECT_TRUE(hidden->blocks().empty());
   EXPECT_TRUE(hidden->isRevealed("p1"));
 
-  EXPECT_FALSE(empty.apply(event("BOOK_REVEALED", std::nullopt)));
-  EXPECT_FALSE(empty.apply(event("HANDOUT_SHOWN", Json{{"target", "BLOCK"}, {"id", "b1"}})));
-  EXPECT_TRUE(revealed->apply(event("BOOK_HIDDEN", Json{{"id", "b1"}}))->isSameAs(*revealed));
-  EXPECT_TRUE(revealed->apply(event("BOOK_HIDDEN", Json{{"target", "PIN"}, {"id", "p9"}}))->isSameAs(*revealed));
-  EXPECT_THROW(empty.apply(event("BOOK_REVEALED", Json{{"target", "PAGE"}, {"id", "b1"}})), base::FormatError);
+  EXPECT_FALSE(empty.apply(bookEvent("BOOK_REVEALED", std::nullopt)));
+  EXPECT_FALSE(empty.apply(bookEvent("HANDOUT_SHOWN", Json{{"target", "BLOCK"}, {"id", "b1"}})));
+  EXPECT_TRUE(revealed->apply(bookEvent("BOOK_HIDDEN", Json{{"id", "b1"}}))->isSameAs(*revealed));
+  EXPECT_TRUE(revealed->apply(bookEvent("BOOK_HIDDEN", Json{{"target", "PIN"}, {"id", "p9"}}))->isSameAs(*revealed));
+  EXPECT_THROW(empty.apply(bookEvent("BOOK_REVEALED", Json{{"target", "PAGE"}, {"id", "b1"}})), base::FormatError);
 }
 
 }  // namespace

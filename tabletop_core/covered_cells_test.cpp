@@ -13,26 +13,26 @@ namespace {
 
 const SquareGrid grid(WorldPoint::origin, 70);
 
-std::vector<GridCell> cellsOf(DrawingKind kind, std::vector<WorldPoint> points, const GridGeometry& geometry = grid) {
+std::vector<GridCell> coveredCellsOf(DrawingKind kind, std::vector<WorldPoint> points, const GridGeometry& geometry = grid) {
   return coveredCells(*shapeOutline(kind, points, std::nullopt), geometry);
 }
 
 TEST(CoveredCells, CountsCellsCoveredByAtLeastHalf) {
   // A one-cell cube on the grid; shifted half a cell it half covers two; shifted half a cell both ways it
   // covers a quarter of four, so none.
-  EXPECT_EQ(cellsOf(DrawingKind::cube, {{0, 35}, {70, 35}}), (std::vector<GridCell>{{0, 0}}));
-  EXPECT_EQ(cellsOf(DrawingKind::cube, {{35, 35}, {105, 35}}), (std::vector<GridCell>{{0, 0}, {1, 0}}));
-  EXPECT_EQ(cellsOf(DrawingKind::cube, {{35, 70}, {105, 70}}), std::vector<GridCell>{});
+  EXPECT_EQ(coveredCellsOf(DrawingKind::cube, {{0, 35}, {70, 35}}), (std::vector<GridCell>{{0, 0}}));
+  EXPECT_EQ(coveredCellsOf(DrawingKind::cube, {{35, 35}, {105, 35}}), (std::vector<GridCell>{{0, 0}, {1, 0}}));
+  EXPECT_EQ(coveredCellsOf(DrawingKind::cube, {{35, 70}, {105, 70}}), std::vector<GridCell>{});
   // Row by row from the top; a rectangle 2.4 × 1.6 cells from (0, 0) covers its 2 × 1 whole cells and the
   // 0.6-covered cells of the second row, not the 0.4-covered third column.
-  EXPECT_EQ(cellsOf(DrawingKind::rect, {{0, 0}, {168, 112}}), (std::vector<GridCell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+  EXPECT_EQ(coveredCellsOf(DrawingKind::rect, {{0, 0}, {168, 112}}), (std::vector<GridCell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
 }
 
 TEST(CoveredCells, FollowsTheGridsCells) {
   const SquareGrid shifted({10, 10}, 50);
-  EXPECT_EQ(cellsOf(DrawingKind::rect, {{-40, -40}, {60, 10}}, shifted), (std::vector<GridCell>{{-1, -1}, {0, -1}}));
+  EXPECT_EQ(coveredCellsOf(DrawingKind::rect, {{-40, -40}, {60, 10}}, shifted), (std::vector<GridCell>{{-1, -1}, {0, -1}}));
   const Gridless gridless(WorldPoint::origin, 70);
-  EXPECT_EQ(cellsOf(DrawingKind::cube, {{0, 35}, {70, 35}}, gridless), (std::vector<GridCell>{{0, 0}}));
+  EXPECT_EQ(coveredCellsOf(DrawingKind::cube, {{0, 35}, {70, 35}}, gridless), (std::vector<GridCell>{{0, 0}}));
 }
 
 TEST(CoveredCells, AShortOutlineCoversNothing) {

@@ -9,7 +9,7 @@
 namespace tabletop {
 namespace {
 
-const SquareGrid grid(WorldPoint::origin, 70);
+const SquareGrid resizeGrid(WorldPoint::origin, 70);
 
 Drawing shape(DrawingKind kind, std::vector<WorldPoint> points, double width = 2, DrawingOptions options = {}) {
   return Drawing("d", kind, std::move(points), 0xff000000, width, std::nullopt, DrawingVisibility::everyone,
@@ -29,7 +29,7 @@ TEST(DrawingResize, MapsThePointsIntoTheNewBox) {
             (std::vector<WorldPoint>{{0, 0}, {100, 50}, {200, 0}}));
   // Snapped to the grid, or held square.
   const Drawing rect = shape(DrawingKind::rect, {{0, 0}, {100, 100}});
-  EXPECT_EQ(DrawingResize::resized(rect, RectCorner::bottomRight, {150, 130}, &grid, false, 10).points(),
+  EXPECT_EQ(DrawingResize::resized(rect, RectCorner::bottomRight, {150, 130}, &resizeGrid, false, 10).points(),
             (std::vector<WorldPoint>{{0, 0}, {140, 140}}));
   EXPECT_EQ(DrawingResize::resized(rect, RectCorner::bottomRight, {300, 120}, nullptr, true, 10).points(),
             (std::vector<WorldPoint>{{0, 0}, {300, 300}}));
@@ -52,7 +52,7 @@ TEST(DrawingResize, AStraightLineOnlyStretchesAlongItself) {
 TEST(DrawingResize, ANoteScalesItsTextWithTheBoxAndNeverSnaps) {
   // 5 characters at width 5: a box 90 × 37.5 from (0, 0).
   const Drawing note = shape(DrawingKind::text, {{0, 0}}, 5, {.text = "abcde"});
-  const Drawing bigger = DrawingResize::resized(note, RectCorner::topLeft, {-45, 0}, &grid, false, 10);
+  const Drawing bigger = DrawingResize::resized(note, RectCorner::topLeft, {-45, 0}, &resizeGrid, false, 10);
   EXPECT_EQ(bigger.points(), (std::vector<WorldPoint>{{-45, -18.75}}));
   EXPECT_DOUBLE_EQ(bigger.width(), 7.5);
   EXPECT_DOUBLE_EQ(bigger.box().width(), 135);

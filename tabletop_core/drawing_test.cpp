@@ -16,7 +16,7 @@ namespace {
 
 using testing_support::throwsArgumentError;
 using Points = std::vector<WorldPoint>;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double drawingNan = std::numeric_limits<double>::quiet_NaN();
 
 constexpr std::uint32_t red = 0xffcc0000;
 
@@ -50,23 +50,23 @@ TEST(Drawing, RefusesTheFirstBrokenRule) {
   EXPECT_THAT([&] { make(DrawingKind::lineArea, two); }, throwsArgumentError("areaWidth", areaMessage));
   EXPECT_THAT([&] { make(DrawingKind::rect, two, {.areaWidth = 5}); },
               throwsArgumentError("areaWidth", areaMessage, "5.0"));
-  for (double bad : {0.0, -1.0, nan}) {
+  for (double bad : {0.0, -1.0, drawingNan}) {
     EXPECT_THAT([&] { make(DrawingKind::lineArea, two, {.areaWidth = bad}); },
                 throwsArgumentError("areaWidth", areaMessage));
   }
   EXPECT_THAT(
       [] {
-        make(DrawingKind::line, {{0, 0}, {nan, 1}});
+        make(DrawingKind::line, {{0, 0}, {drawingNan, 1}});
       },
       throwsArgumentError("points", "must be finite", "WorldPoint(NaN, 1.0)"));
   EXPECT_THAT([&] { make(DrawingKind::line, two, {}, "d", 0); },
               throwsArgumentError("width", "must be finite and > 0", "0.0"));
-  EXPECT_THAT([&] { make(DrawingKind::line, two, {}, "d", nan); },
+  EXPECT_THAT([&] { make(DrawingKind::line, two, {}, "d", drawingNan); },
               throwsArgumentError("width", "must be finite and > 0"));
   // The point count is checked before everything else.
   EXPECT_THAT(
       [] {
-        make(DrawingKind::line, {{nan, 0}}, {.fill = true}, "d", -1);
+        make(DrawingKind::line, {{drawingNan, 0}}, {.fill = true}, "d", -1);
       },
       throwsArgumentError("points", "wrong count for DrawingKind.line"));
 

@@ -12,8 +12,8 @@ namespace {
 
 using testing_support::throwsArgumentError;
 
-const ScreenSize view(1280, 800);
-const ScreenSize minimum(200, 150);
+const ScreenSize rectView(1280, 800);
+const ScreenSize rectMinimum(200, 150);
 
 TEST(FloatingRect, ChecksFinitenessThenSizes) {
   EXPECT_THAT([] { FloatingRect(0, NAN, -1, 10); }, throwsArgumentError("top", "must be finite", "NaN"));
@@ -44,45 +44,45 @@ TEST(FloatingEdge, SaysWhichSidesEachHandleMoves) {
 }
 
 TEST(FloatingRect, ClampsIntoReachOnScreen) {
-  EXPECT_EQ(FloatingRect(-1000, 100, 400, 300).clampTo(view, minimum), FloatingRect(-352, 100, 400, 300));
-  EXPECT_EQ(FloatingRect(2000, 900, 400, 300).clampTo(view, minimum), FloatingRect(1232, 768, 400, 300));
-  EXPECT_EQ(FloatingRect(0, -50, 100, 100).clampTo(view, minimum), FloatingRect(0, 0, 200, 150));
-  EXPECT_EQ(FloatingRect(0, 0, 2000, 1000).clampTo(view, minimum), FloatingRect(0, 0, 1280, 800));
+  EXPECT_EQ(FloatingRect(-1000, 100, 400, 300).clampTo(rectView, rectMinimum), FloatingRect(-352, 100, 400, 300));
+  EXPECT_EQ(FloatingRect(2000, 900, 400, 300).clampTo(rectView, rectMinimum), FloatingRect(1232, 768, 400, 300));
+  EXPECT_EQ(FloatingRect(0, -50, 100, 100).clampTo(rectView, rectMinimum), FloatingRect(0, 0, 200, 150));
+  EXPECT_EQ(FloatingRect(0, 0, 2000, 1000).clampTo(rectView, rectMinimum), FloatingRect(0, 0, 1280, 800));
   // A narrow panel stays wholly on screen; a view of no width leaves no width.
-  EXPECT_EQ(FloatingRect(-30, 0, 20, 200).clampTo(view, ScreenSize(10, 10)), FloatingRect(0, 0, 20, 200));
-  EXPECT_EQ(FloatingRect(5, 5, 400, 300).clampTo(ScreenSize(0, 800), minimum).width(), 0);
+  EXPECT_EQ(FloatingRect(-30, 0, 20, 200).clampTo(rectView, ScreenSize(10, 10)), FloatingRect(0, 0, 20, 200));
+  EXPECT_EQ(FloatingRect(5, 5, 400, 300).clampTo(ScreenSize(0, 800), rectMinimum).width(), 0);
 }
 
 TEST(FloatingRect, CascadesUntilThePanelWouldLeaveTheView) {
   const FloatingRect fallback(40, 40, 300, 200);
-  EXPECT_EQ(FloatingRect::cascade(FloatingRect(100, 100, 300, 200), view, fallback), FloatingRect(124, 124, 300, 200));
-  EXPECT_EQ(FloatingRect::cascade(FloatingRect(956, 100, 300, 200), view, fallback), FloatingRect(980, 124, 300, 200));
-  EXPECT_EQ(FloatingRect::cascade(FloatingRect(957, 100, 300, 200), view, fallback), fallback);
-  EXPECT_EQ(FloatingRect::cascade(FloatingRect(0, 577, 300, 200), view, fallback), fallback);
+  EXPECT_EQ(FloatingRect::cascade(FloatingRect(100, 100, 300, 200), rectView, fallback), FloatingRect(124, 124, 300, 200));
+  EXPECT_EQ(FloatingRect::cascade(FloatingRect(956, 100, 300, 200), rectView, fallback), FloatingRect(980, 124, 300, 200));
+  EXPECT_EQ(FloatingRect::cascade(FloatingRect(957, 100, 300, 200), rectView, fallback), fallback);
+  EXPECT_EQ(FloatingRect::cascade(FloatingRect(0, 577, 300, 200), rectView, fallback), fallback);
 }
 
 TEST(FloatingRect, ResizesByEdgesAndCorners) {
   const FloatingRect r(100, 100, 400, 300);
-  EXPECT_EQ(r.resize(FloatingEdge::right, view, minimum, 100, 999), FloatingRect(100, 100, 500, 300));
-  EXPECT_EQ(r.resize(FloatingEdge::left, view, minimum, 350, 0), FloatingRect(300, 100, 200, 300));  // minimum
-  EXPECT_EQ(r.resize(FloatingEdge::top, view, minimum, 0, -200), FloatingRect(100, 0, 400, 400));    // not above 0
-  EXPECT_EQ(r.resize(FloatingEdge::bottomRight, view, minimum, 2000, 2000), FloatingRect(100, 100, 1180, 700));
-  EXPECT_EQ(r.resize(FloatingEdge::topLeft, view, minimum, -20, -30), FloatingRect(80, 70, 420, 330));
+  EXPECT_EQ(r.resize(FloatingEdge::right, rectView, rectMinimum, 100, 999), FloatingRect(100, 100, 500, 300));
+  EXPECT_EQ(r.resize(FloatingEdge::left, rectView, rectMinimum, 350, 0), FloatingRect(300, 100, 200, 300));  // minimum
+  EXPECT_EQ(r.resize(FloatingEdge::top, rectView, rectMinimum, 0, -200), FloatingRect(100, 0, 400, 400));    // not above 0
+  EXPECT_EQ(r.resize(FloatingEdge::bottomRight, rectView, rectMinimum, 2000, 2000), FloatingRect(100, 100, 1180, 700));
+  EXPECT_EQ(r.resize(FloatingEdge::topLeft, rectView, rectMinimum, -20, -30), FloatingRect(80, 70, 420, 330));
   // A panel that sticks out on the right may keep doing so, but grows no further out.
   const FloatingRect out(1200, 100, 400, 300);
-  EXPECT_EQ(out.resize(FloatingEdge::right, view, minimum, 50, 0), out);
-  EXPECT_EQ(out.resize(FloatingEdge::left, view, minimum, -50, 0), FloatingRect(1150, 100, 450, 300));
+  EXPECT_EQ(out.resize(FloatingEdge::right, rectView, rectMinimum, 50, 0), out);
+  EXPECT_EQ(out.resize(FloatingEdge::left, rectView, rectMinimum, -50, 0), FloatingRect(1150, 100, 450, 300));
   // A panel wholly above the view comes back at the top with its minimum height.
-  EXPECT_EQ(FloatingRect(100, -500, 400, 300).resize(FloatingEdge::top, view, minimum, 0, 0),
+  EXPECT_EQ(FloatingRect(100, -500, 400, 300).resize(FloatingEdge::top, rectView, rectMinimum, 0, 0),
             FloatingRect(100, 0, 400, 150));
 }
 
 TEST(FloatingRect, ResizesFromTheTopRightCorner) {
   const FloatingRect r(700, 100, 500, 300);
-  EXPECT_EQ(r.resizedFromTopRight(view, minimum, 340, 300), FloatingRect(860, 100, 340, 300));
-  EXPECT_EQ(FloatingRect(100, 100, 340, 300).resizedFromTopRight(view, minimum, 600, 300),
+  EXPECT_EQ(r.resizedFromTopRight(rectView, rectMinimum, 340, 300), FloatingRect(860, 100, 340, 300));
+  EXPECT_EQ(FloatingRect(100, 100, 340, 300).resizedFromTopRight(rectView, rectMinimum, 600, 300),
             FloatingRect(0, 100, 600, 300));  // the left edge stays in view
-  EXPECT_EQ(r.resizedFromTopRight(view, minimum, 50, 5000), FloatingRect(1000, 100, 200, 800).clampTo(view, minimum));
+  EXPECT_EQ(r.resizedFromTopRight(rectView, rectMinimum, 50, 5000), FloatingRect(1000, 100, 200, 800).clampTo(rectView, rectMinimum));
 }
 
 }  // namespace

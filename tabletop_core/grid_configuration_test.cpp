@@ -13,7 +13,7 @@
 namespace tabletop {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double gridInf = std::numeric_limits<double>::infinity();
 using testing_support::throwsArgumentError;
 
 TEST(GridConfiguration, DefaultsToAFiveFootSquareGrid) {
@@ -58,10 +58,10 @@ TEST(GridConfiguration, ReportsTheFirstBadSettingInConstructionOrder) {
               throwsArgumentError("cellSize", "must be finite and > 0"));
   EXPECT_THAT([&] { grid.copyWith({.distancePerCell = -5}); },
               throwsArgumentError("distancePerCell", "must be finite and > 0", "-5.0"));
-  EXPECT_THAT([&] { grid.copyWith({.origin = WorldPoint(inf, 0)}); },
+  EXPECT_THAT([&] { grid.copyWith({.origin = WorldPoint(gridInf, 0)}); },
               throwsArgumentError("origin", "must be finite", "WorldPoint(Infinity, 0.0)"));
   // The cell size is checked before the distance per cell.
-  EXPECT_THAT([] { GridConfiguration({.cellSize = inf, .distancePerCell = 0}); },
+  EXPECT_THAT([] { GridConfiguration({.cellSize = gridInf, .distancePerCell = 0}); },
               throwsArgumentError("cellSize", "must be finite and > 0"));
 }
 

@@ -7,7 +7,7 @@
 namespace tabletop {
 namespace {
 
-const SquareGrid grid(WorldPoint::origin, 70);
+const SquareGrid rectGrid(WorldPoint::origin, 70);
 const WorldRect bounds = WorldRect::fromLTRB(0, 0, 500, 500);
 
 TEST(RectCorner, NamesPointsAndOpposites) {
@@ -24,7 +24,7 @@ TEST(RectCorner, NamesPointsAndOpposites) {
 TEST(RectEdit, MovesSnapsAndKeepsInsideBounds) {
   const auto r = WorldRect::fromLTWH(0, 0, 100, 50);
   EXPECT_EQ(RectEdit::moved(r, nullptr, bounds, 20.5, 10), WorldRect::fromLTWH(20.5, 10, 100, 50));
-  EXPECT_EQ(RectEdit::moved(r, &grid, bounds, 40, 10), WorldRect::fromLTWH(70, 0, 100, 50));
+  EXPECT_EQ(RectEdit::moved(r, &rectGrid, bounds, 40, 10), WorldRect::fromLTWH(70, 0, 100, 50));
   EXPECT_EQ(RectEdit::moved(r, nullptr, bounds, 1000, -30), WorldRect::fromLTWH(400, 0, 100, 50));
   // Wider than the bounds: not clamped across, still clamped down.
   const auto wide = WorldRect::fromLTWH(0, 0, 600, 50);
@@ -40,7 +40,7 @@ TEST(RectEdit, ResizesFromTheOppositeCornerWithoutFlipping) {
   EXPECT_EQ(RectEdit::resized(r, RectCorner::topRight, {200, 60}, nullptr, false, 10),
             WorldRect::fromLTRB(0, 60, 200, 100));
   // With a grid the corner snaps and the rectangle is at least one cell.
-  EXPECT_EQ(RectEdit::resized(r, RectCorner::bottomRight, {150, 20}, &grid, false, 10),
+  EXPECT_EQ(RectEdit::resized(r, RectCorner::bottomRight, {150, 20}, &rectGrid, false, 10),
             WorldRect::fromLTRB(0, 0, 140, 70));
 }
 
@@ -48,10 +48,10 @@ TEST(RectEdit, KeepsTheAspectInWholeCellsOnAGrid) {
   const auto r = WorldRect::fromLTRB(0, 0, 100, 50);
   EXPECT_EQ(RectEdit::resized(r, RectCorner::bottomRight, {300, 60}, nullptr, true, 10),
             WorldRect::fromLTRB(0, 0, 300, 150));
-  EXPECT_EQ(RectEdit::resized(r, RectCorner::bottomRight, {300, 60}, &grid, true, 10),
+  EXPECT_EQ(RectEdit::resized(r, RectCorner::bottomRight, {300, 60}, &rectGrid, true, 10),
             WorldRect::fromLTRB(0, 0, 280, 140));
   // Rounding to cells would go below the minimum: both sides grow by the same factor.
-  EXPECT_EQ(RectEdit::resized(WorldRect::fromLTRB(0, 0, 100, 50), RectCorner::bottomRight, {0, 0}, &grid, true, 100),
+  EXPECT_EQ(RectEdit::resized(WorldRect::fromLTRB(0, 0, 100, 50), RectCorner::bottomRight, {0, 0}, &rectGrid, true, 100),
             WorldRect::fromLTRB(0, 0, 300, 100));  // 3 × 1 cells grown by 10 / 7
 }
 

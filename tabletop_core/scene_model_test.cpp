@@ -13,16 +13,16 @@ using testing_support::throwsArgumentError;
 
 const WorldRect bounds = WorldRect::fromLTWH(0, 0, 1400, 1050);
 
-TokenModel token(const std::string& id, std::int64_t z = 0) { return TokenModel(id, "T " + id, {35, 35}, {.z = z}); }
-Wall wall(const std::string& id, double x = 0) { return Wall(id, {x, 0}, {x, 70}); }
+TokenModel sceneToken(const std::string& id, std::int64_t z = 0) { return TokenModel(id, "T " + id, {35, 35}, {.z = z}); }
+Wall sceneWall(const std::string& id, double x = 0) { return Wall(id, {x, 0}, {x, 70}); }
 PlacedLight light(const std::string& id) { return PlacedLight(id, {100, 100}, 20, 20); }
 
-SceneModel scene(SceneContents contents = {}) {
+SceneModel sceneOf(SceneContents contents = {}) {
   return SceneModel("s1", "Crypt", bounds, GridConfiguration(), std::move(contents));
 }
 
 TEST(SceneModel, StartsEmpty) {
-  const SceneModel s = scene();
+  const SceneModel s = sceneOf();
   EXPECT_TRUE(s.tokens().empty());
   EXPECT_TRUE(s.drawings()->empty());
   EXPECT_TRUE(s.walls()->empty());
@@ -39,27 +39,27 @@ TEST(SceneModel, StartsEmpty) {
 TEST(SceneModel, RefusesRepeatedIdsTokensFirst) {
   EXPECT_THAT(
       [] {
-        scene({.tokens = {token("a"), token("a")}, .walls = WallList({wall("w"), wall("w")})});
+        sceneOf({.tokens = {sceneToken("a"), sceneToken("a")}, .walls = WallList({sceneWall("w"), sceneWall("w")})});
       },
       throwsArgumentError("Duplicate token id: a"));
   EXPECT_THAT(
       [] {
-        scene({.walls = WallList({wall("w"), wall("v", 5), wall("w", 9)})});
+        sceneOf({.walls = WallList({sceneWall("w"), sceneWall("v", 5), sceneWall("w", 9)})});
       },
-      throwsArgumentError("Duplicate wall ids: [" + wall("w").toString() + ", " + wall("v", 5).toString() + ", " +
-                          wall("w", 9).toString() + "]"));
+      throwsArgumentError("Duplicate wall ids: [" + sceneWall("w").toString() + ", " + sceneWall("v", 5).toString() + ", " +
+                          sceneWall("w", 9).toString() + "]"));
   const Drawing d("d1", DrawingKind::line, {{0, 0}, {10, 10}}, 0xff000000u, 2, std::nullopt,
                   DrawingVisibility::everyone);
   EXPECT_THAT(
       [&] {
-        scene().copyWith({.drawings = DrawingList({d, d}), .walls = WallList({wall("w"), wall("w")})});
+        sceneOf().copyWith({.drawings = DrawingList({d, d}), .walls = WallList({sceneWall("w"), sceneWall("w")})});
       },
       throwsArgumentError("Duplicate drawing ids: [" + d.toString() + ", " + d.toString() + "]"));
-  EXPECT_EQ(scene({.lights = LightList({light("l"), light("l")})}).lights()->size(), 2u);
+  EXPECT_EQ(sceneOf({.lights = LightList({light("l"), light("l")})}).lights()->size(), 2u);
 }
 
 TEST(SceneModel, CopyWithSharesWhatItKeepsAndClearsExplicitNones) {
-  const SceneModel s = scene({.mapAssetId = "map", .tokens = {token("a")}, .walls = WallList({wall("w")})});
+  const SceneModel s = sceneOf({.mapAssetId = "map", .tokens = {sceneToken("a")}, .walls = WallList({sceneWall("w")})});
   const SceneModel same = s.copyWith({});
   EXPECT_TRUE(same.isSameAs(s));
   EXPECT_EQ(same.mapAssetId(), "map");
@@ -72,39 +72,39 @@ TEST(SceneModel, CopyWithSharesWhatItKeepsAndClearsExplicitNones) {
   EXPECT_EQ(viewed.mapView(), view);
   EXPECT_EQ(viewed.copyWith({}).mapView(), view);
   EXPECT_EQ(viewed.copyWith({.mapView = std::nullopt}).mapView(), std::nullopt);
-  const SceneModel walled = s.copyWith({.walls = WallList({wall("x")})});
+  const SceneModel walled = s.copyWith({.walls = WallList({sceneWall("x")})});
   EXPECT_EQ(walled.walls()->front().id(), "x");
   EXPECT_EQ(&walled.tokens(), &s.tokens());  // the token map is shared, not copied
   EXPECT_TRUE(walled.fog().isSameAs(s.fog()));
 }
 
 TEST(SceneModel, TokenEdits) {
-  const SceneModel s = scene({.tokens = {token("a", 4), token("b", -2)}});
+  const SceneModel s = sceneOf({.tokens = {sceneToken("a", 4), sceneToken("b", -2)}});
   const SceneModel replaced = s.withToken(TokenModel("a", "Renamed", {0, 0}));
   EXPECT_EQ(replaced.tokens().values().front().name(), "Renamed");
   EXPECT_EQ(replaced.tokens().size(), 2u);
-  EXPECT_EQ(s.withToken(token("c")).tokens().values().back().id(), "c");
+  EXPECT_EQ(s.withToken(sceneToken("c")).tokens().values().back().id(), "c");
   EXPECT_TRUE(s.withoutToken("absent").isSameAs(s));
   EXPECT_FALSE(s.withoutToken("a").tokens().contains("a"));
   EXPECT_TRUE(s.withoutToken("a").walls().isSameAs(s.walls()));
-  EXPECT_EQ(s.withTokens({token("z")}).tokens().size(), 1u);
-  EXPECT_THAT([&] { s.withTokens({token("z"), token("z")}); }, throwsArgumentError("Duplicate token id: z"));
+  EXPECT_EQ(s.withTokens({sceneToken("z")}).tokens().size(), 1u);
+  EXPECT_THAT([&] { s.withTokens({sceneToken("z"), sceneToken("z")}); }, throwsArgumentError("Duplicate token id: z"));
 }
 
 TEST(SceneModel, NextZIsOneAboveTheHighest) {
-  EXPECT_EQ(scene().nextZ(), 0);
-  EXPECT_EQ(scene({.tokens = {token("a", 4), token("b", 1)}}).nextZ(), 5);
-  EXPECT_EQ(scene({.tokens = {token("a", -3)}}).nextZ(), 0);
+  EXPECT_EQ(sceneOf().nextZ(), 0);
+  EXPECT_EQ(sceneOf({.tokens = {sceneToken("a", 4), sceneToken("b", 1)}}).nextZ(), 5);
+  EXPECT_EQ(sceneOf({.tokens = {sceneToken("a", -3)}}).nextZ(), 0);
 }
 
 TEST(SceneModel, TokensCompareAsAMapAndWallsAsAList) {
-  EXPECT_EQ(scene({.tokens = {token("a"), token("b")}}), scene({.tokens = {token("b"), token("a")}}));
-  EXPECT_EQ(std::hash<SceneModel>{}(scene({.tokens = {token("a"), token("b")}})),
-            std::hash<SceneModel>{}(scene({.tokens = {token("b"), token("a")}})));
-  EXPECT_NE(scene({.walls = WallList({wall("a"), wall("b", 5)})}),
-            scene({.walls = WallList({wall("b", 5), wall("a")})}));
-  EXPECT_EQ(scene({.walls = WallList({wall("a"), wall("b", 5)})}),
-            scene({.walls = WallList({wall("a"), wall("b", 5)})}));
+  EXPECT_EQ(sceneOf({.tokens = {sceneToken("a"), sceneToken("b")}}), sceneOf({.tokens = {sceneToken("b"), sceneToken("a")}}));
+  EXPECT_EQ(std::hash<SceneModel>{}(sceneOf({.tokens = {sceneToken("a"), sceneToken("b")}})),
+            std::hash<SceneModel>{}(sceneOf({.tokens = {sceneToken("b"), sceneToken("a")}})));
+  EXPECT_NE(sceneOf({.walls = WallList({sceneWall("a"), sceneWall("b", 5)})}),
+            sceneOf({.walls = WallList({sceneWall("b", 5), sceneWall("a")})}));
+  EXPECT_EQ(sceneOf({.walls = WallList({sceneWall("a"), sceneWall("b", 5)})}),
+            sceneOf({.walls = WallList({sceneWall("a"), sceneWall("b", 5)})}));
 }
 
 TEST(MapPin, ComparesAllFields) {

@@ -7,7 +7,7 @@
 namespace tabletop {
 namespace {
 
-const GridConfiguration grid;  // 70 units a cell, 5 ft a cell: 14 units a foot
+const GridConfiguration shapeGrid;  // 70 units a cell, 5 ft a cell: 14 units a foot
 
 Drawing shape(DrawingKind kind, std::vector<WorldPoint> points, double width = 2, DrawingOptions options = {}) {
   return Drawing("d", kind, std::move(points), 0xff000000, width, std::nullopt, DrawingVisibility::everyone,
@@ -15,14 +15,14 @@ Drawing shape(DrawingKind kind, std::vector<WorldPoint> points, double width = 2
 }
 
 TEST(ShapeSize, LabelsLinesRectanglesAndEllipses) {
-  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::line, {{0, 0}, {210, 280}}), grid), "25 ft");
-  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::arrow, {{0, 0}, {0, 105}}), grid), "7.5 ft");
-  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::rect, {{0, 0}, {140, 70}}), grid), "10 × 5 ft");
-  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::ellipse, {{0, 0}, {140, 140.1}}), grid), "5 ft radius");
-  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::ellipse, {{0, 0}, {140, 140.5}}), grid), "10 × 10 ft");
-  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::ellipse, {{0, 0}, {140, 70}}), grid), "10 × 5 ft");
+  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::line, {{0, 0}, {210, 280}}), shapeGrid), "25 ft");
+  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::arrow, {{0, 0}, {0, 105}}), shapeGrid), "7.5 ft");
+  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::rect, {{0, 0}, {140, 70}}), shapeGrid), "10 × 5 ft");
+  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::ellipse, {{0, 0}, {140, 140.1}}), shapeGrid), "5 ft radius");
+  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::ellipse, {{0, 0}, {140, 140.5}}), shapeGrid), "10 × 10 ft");
+  EXPECT_EQ(ShapeSize::label(shape(DrawingKind::ellipse, {{0, 0}, {140, 70}}), shapeGrid), "10 × 5 ft");
   for (DrawingKind kind : {DrawingKind::freehand, DrawingKind::triangle, DrawingKind::cone, DrawingKind::cross}) {
-    EXPECT_EQ(ShapeSize::label(shape(kind, {{0, 0}, {140, 70}}), grid), std::nullopt) << toString(kind);
+    EXPECT_EQ(ShapeSize::label(shape(kind, {{0, 0}, {140, 70}}), shapeGrid), std::nullopt) << toString(kind);
   }
   // In the grid's own unit.
   const GridConfiguration metres({.cellSize = 50, .distancePerCell = 1.5, .unit = "m"});
@@ -30,11 +30,11 @@ TEST(ShapeSize, LabelsLinesRectanglesAndEllipses) {
 }
 
 TEST(ShapeSize, FormatsPairsAndTellsCircles) {
-  EXPECT_EQ(ShapeSize::formatPair(grid, 10, 15), "10 \u00d7 15 ft");
-  EXPECT_EQ(ShapeSize::formatPair(grid, 7.25, 0.04), "7.3 \u00d7 0 ft");
-  EXPECT_TRUE(ShapeSize::isCircle(shape(DrawingKind::ellipse, {{0, 0}, {140, 140.1}}), grid));
-  EXPECT_FALSE(ShapeSize::isCircle(shape(DrawingKind::ellipse, {{0, 0}, {140, 140.15}}), grid));
-  EXPECT_FALSE(ShapeSize::isCircle(shape(DrawingKind::rect, {{0, 0}, {140, 140}}), grid));
+  EXPECT_EQ(ShapeSize::formatPair(shapeGrid, 10, 15), "10 \u00d7 15 ft");
+  EXPECT_EQ(ShapeSize::formatPair(shapeGrid, 7.25, 0.04), "7.3 \u00d7 0 ft");
+  EXPECT_TRUE(ShapeSize::isCircle(shape(DrawingKind::ellipse, {{0, 0}, {140, 140.1}}), shapeGrid));
+  EXPECT_FALSE(ShapeSize::isCircle(shape(DrawingKind::ellipse, {{0, 0}, {140, 140.15}}), shapeGrid));
+  EXPECT_FALSE(ShapeSize::isCircle(shape(DrawingKind::rect, {{0, 0}, {140, 140}}), shapeGrid));
 }
 
 TEST(ShapeSize, PutsALineLabelBeyondItsEnd) {

@@ -12,7 +12,7 @@
 namespace tabletop {
 namespace {
 
-TokenModel token(const std::string& id, double x = 0) { return TokenModel(id, "T " + id, {x, 0}); }
+TokenModel mapToken(const std::string& id, double x = 0) { return TokenModel(id, "T " + id, {x, 0}); }
 
 std::vector<std::string> ids(const TokenMap& map) {
   std::vector<std::string> result;
@@ -21,37 +21,37 @@ std::vector<std::string> ids(const TokenMap& map) {
 }
 
 TEST(TokenMap, KeepsInsertionOrderAndComparesAsAMap) {
-  const TokenMap map({token("b"), token("a"), token("c")});
+  const TokenMap map({mapToken("b"), mapToken("a"), mapToken("c")});
   EXPECT_EQ(ids(map), (std::vector<std::string>{"b", "a", "c"}));
   EXPECT_EQ(map.find("a")->name(), "T a");
   EXPECT_EQ(map.find("z"), nullptr);
-  EXPECT_EQ(map, TokenMap({token("c"), token("b"), token("a")}));
-  EXPECT_NE(map, TokenMap({token("c"), token("b"), token("a", 1)}));
-  EXPECT_NE(map, TokenMap({token("b"), token("a")}));
-  EXPECT_NE(map, TokenMap({token("b"), token("a"), token("d")}));
+  EXPECT_EQ(map, TokenMap({mapToken("c"), mapToken("b"), mapToken("a")}));
+  EXPECT_NE(map, TokenMap({mapToken("c"), mapToken("b"), mapToken("a", 1)}));
+  EXPECT_NE(map, TokenMap({mapToken("b"), mapToken("a")}));
+  EXPECT_NE(map, TokenMap({mapToken("b"), mapToken("a"), mapToken("d")}));
 }
 
 TEST(TokenMap, RefusesARepeatedId) {
   EXPECT_THAT(
       [] {
-        TokenMap({token("a"), token("b"), token("a", 5)});
+        TokenMap({mapToken("a"), mapToken("b"), mapToken("a", 5)});
       },
       testing_support::throwsArgumentError("Duplicate token id: a"));
   // Among many tokens the first token that repeats an earlier id is named, not the first id repeated.
   std::vector<TokenModel> many;
-  for (int i = 0; i < 100; ++i) many.push_back(token("t" + std::to_string(i)));
-  many[70] = token("t10");
-  many[40] = token("t30");
+  for (int i = 0; i < 100; ++i) many.push_back(mapToken("t" + std::to_string(i)));
+  many[70] = mapToken("t10");
+  many[40] = mapToken("t30");
   EXPECT_THAT([&] { TokenMap{many}; }, testing_support::throwsArgumentError("Duplicate token id: t30"));
 }
 
 TEST(TokenMap, ReplacesInPlaceAddsAtTheEndAndRemoves) {
-  const TokenMap map({token("a"), token("b"), token("c")});
-  const TokenMap replaced = map.with(token("b", 9));
+  const TokenMap map({mapToken("a"), mapToken("b"), mapToken("c")});
+  const TokenMap replaced = map.with(mapToken("b", 9));
   EXPECT_EQ(ids(replaced), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(replaced.find("b")->position(), WorldPoint(9, 0));
   EXPECT_EQ(map.find("b")->position(), WorldPoint(0, 0));
-  EXPECT_EQ(ids(map.with(token("d"))), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(ids(map.with(mapToken("d"))), (std::vector<std::string>{"a", "b", "c", "d"}));
   const TokenMap removed = map.without("b");
   EXPECT_EQ(ids(removed), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(removed.find("c")->id(), "c");
@@ -59,8 +59,8 @@ TEST(TokenMap, ReplacesInPlaceAddsAtTheEndAndRemoves) {
 }
 
 TEST(TokenMap, PutsAndRemovesSeveralAtOnce) {
-  const TokenMap map({token("a"), token("b"), token("c")});
-  const TokenMap put = map.withAll({token("d"), token("b", 9), token("d", 4)});
+  const TokenMap map({mapToken("a"), mapToken("b"), mapToken("c")});
+  const TokenMap put = map.withAll({mapToken("d"), mapToken("b", 9), mapToken("d", 4)});
   EXPECT_EQ(ids(put), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(put.find("b")->position(), WorldPoint(9, 0));
   EXPECT_EQ(put.find("d")->position(), WorldPoint(4, 0));
@@ -98,7 +98,7 @@ TEST(TokenMap, MatchesAnOrderedListThroughManyEditsAndKeepsEveryVersion) {
       const auto at = std::find_if(reference.begin(), reference.end(), [&](const auto& e) { return e.first == id; });
       // Grows for the first half, then mostly shrinks, so whole tries empty out.
       if (random() % 10 < (step < 3000 ? 7u : 2u)) {
-        map = map.with(token(id, x));
+        map = map.with(mapToken(id, x));
         if (at != reference.end()) {
           at->second = x;
         } else {
@@ -115,7 +115,7 @@ TEST(TokenMap, MatchesAnOrderedListThroughManyEditsAndKeepsEveryVersion) {
     for (const auto& [version, itsReference] : versions) expectMatches(version, itsReference);
 
     std::vector<TokenModel> shuffled;
-    for (const auto& [id, x] : versions.back().second) shuffled.push_back(token(id, x));
+    for (const auto& [id, x] : versions.back().second) shuffled.push_back(mapToken(id, x));
     std::shuffle(shuffled.begin(), shuffled.end(), random);
     EXPECT_EQ(TokenMap(shuffled), versions.back().first);
     EXPECT_EQ(versions.back().first, TokenMap(shuffled));
@@ -124,16 +124,16 @@ TEST(TokenMap, MatchesAnOrderedListThroughManyEditsAndKeepsEveryVersion) {
 
 TEST(TokenMap, ComparesVersionsOfOneMapByTheirTokens) {
   std::vector<TokenModel> tokens;
-  for (int i = 0; i < 200; ++i) tokens.push_back(token("t" + std::to_string(i)));
+  for (int i = 0; i < 200; ++i) tokens.push_back(mapToken("t" + std::to_string(i)));
   const TokenMap map(tokens);
-  const TokenMap moved = map.with(token("t150", 5));
+  const TokenMap moved = map.with(mapToken("t150", 5));
   EXPECT_NE(moved, map);
-  EXPECT_EQ(moved.with(token("t150")), map);
+  EXPECT_EQ(moved.with(mapToken("t150")), map);
   // Taken out and put back it moves to the end, and the map is still equal.
-  const TokenMap readded = map.without("t3").with(token("t3"));
+  const TokenMap readded = map.without("t3").with(mapToken("t3"));
   EXPECT_EQ(readded, map);
   EXPECT_EQ(readded.values().back().id(), "t3");
-  EXPECT_NE(map.without("t3").with(token("t3", 1)), map);
+  EXPECT_NE(map.without("t3").with(mapToken("t3", 1)), map);
   EXPECT_TRUE(map.withoutAll({"x", "y"}) == map);
   EXPECT_TRUE(map.withoutAll(std::vector<std::string>(200, "t0")).size() == 199);
 }

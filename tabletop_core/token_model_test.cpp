@@ -11,13 +11,13 @@ namespace tabletop {
 namespace {
 
 using testing_support::throwsArgumentError;
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double modelInf = std::numeric_limits<double>::infinity();
+constexpr double modelNan = std::numeric_limits<double>::quiet_NaN();
 
-TokenModel token(TokenFields fields = {}) { return TokenModel("t1", "Goblin", {350, 210}, std::move(fields)); }
+TokenModel modelToken(TokenFields fields = {}) { return TokenModel("t1", "Goblin", {350, 210}, std::move(fields)); }
 
 TEST(TokenModel, DefaultsAndTextForm) {
-  const TokenModel t = token();
+  const TokenModel t = modelToken();
   EXPECT_EQ(t.width(), 1);
   EXPECT_EQ(t.height(), 1);
   EXPECT_EQ(t.rotation(), 0);
@@ -33,7 +33,7 @@ TEST(TokenModel, DefaultsAndTextForm) {
   EXPECT_EQ(t.light(), TokenLight());
   EXPECT_TRUE(t.light().lit());
   EXPECT_EQ(t.toString(), "TokenModel(t1, \"Goblin\", WorldPoint(350.0, 210.0), 1.0x1.0, 0.0°, token, z: 0)");
-  EXPECT_EQ(token({.width = 1.5, .height = 2, .rotation = 45, .layer = SceneLayer::overhead, .z = -3}).toString(),
+  EXPECT_EQ(modelToken({.width = 1.5, .height = 2, .rotation = 45, .layer = SceneLayer::overhead, .z = -3}).toString(),
             "TokenModel(t1, \"Goblin\", WorldPoint(350.0, 210.0), 1.5x2.0, 45.0°, overhead, z: -3)");
 }
 
@@ -41,52 +41,52 @@ TEST(TokenModel, KeepsRotationInOneTurn) {
   const std::vector<std::pair<double, double>> cases{{-90, 270},  {360, 0},  {720, 0},       {450, 90},
                                                      {-1e-14, 0}, {-0.0, 0}, {359.5, 359.5}, {-720.25, 359.75}};
   for (const auto& [given, stored] : cases) {
-    const double rotation = token({.rotation = given}).rotation();
+    const double rotation = modelToken({.rotation = given}).rotation();
     EXPECT_EQ(rotation, stored) << given;
     EXPECT_FALSE(std::signbit(rotation)) << given;
   }
-  EXPECT_EQ(token().copyWith({.rotation = 370}).rotation(), 10);
+  EXPECT_EQ(modelToken().copyWith({.rotation = 370}).rotation(), 10);
 }
 
 TEST(TokenModel, ChecksFieldsInOrder) {
   EXPECT_THAT(
       [] {
-        TokenModel("t", "n", {inf, 0}, {.width = 0, .rotation = nan, .layer = SceneLayer::grid});
+        TokenModel("t", "n", {modelInf, 0}, {.width = 0, .rotation = modelNan, .layer = SceneLayer::grid});
       },
       throwsArgumentError("position", "must be finite", "WorldPoint(Infinity, 0.0)"));
-  EXPECT_THAT([] { TokenModel("t", "n", {0, nan}); }, throwsArgumentError("position", "must be finite"));
-  EXPECT_THAT([] { token({.width = 0, .height = -1, .rotation = inf}); },
+  EXPECT_THAT([] { TokenModel("t", "n", {0, modelNan}); }, throwsArgumentError("position", "must be finite"));
+  EXPECT_THAT([] { modelToken({.width = 0, .height = -1, .rotation = modelInf}); },
               throwsArgumentError("rotation", "must be finite", "Infinity"));
-  EXPECT_THAT([] { token({.width = 0, .height = -1}); }, throwsArgumentError("width", "must be finite and > 0", "0.0"));
-  EXPECT_THAT([] { token({.width = nan}); }, throwsArgumentError("width", "must be finite and > 0", "NaN"));
-  EXPECT_THAT([] { token({.height = -1, .layer = SceneLayer::wall}); },
+  EXPECT_THAT([] { modelToken({.width = 0, .height = -1}); }, throwsArgumentError("width", "must be finite and > 0", "0.0"));
+  EXPECT_THAT([] { modelToken({.width = modelNan}); }, throwsArgumentError("width", "must be finite and > 0", "NaN"));
+  EXPECT_THAT([] { modelToken({.height = -1, .layer = SceneLayer::wall}); },
               throwsArgumentError("height", "must be finite and > 0", "-1.0"));
   for (SceneLayer layer : allSceneLayers) {
     if (canHoldTokens(layer)) {
-      EXPECT_EQ(token({.layer = layer}).layer(), layer);
+      EXPECT_EQ(modelToken({.layer = layer}).layer(), layer);
     } else {
-      EXPECT_THAT([&] { token({.layer = layer}); }, throwsArgumentError("layer", "cannot hold tokens")) << layer;
+      EXPECT_THAT([&] { modelToken({.layer = layer}); }, throwsArgumentError("layer", "cannot hold tokens")) << layer;
     }
   }
-  EXPECT_THAT([] { token().copyWith({.width = 0}); }, throwsArgumentError("width", "must be finite and > 0"));
+  EXPECT_THAT([] { modelToken().copyWith({.width = 0}); }, throwsArgumentError("width", "must be finite and > 0"));
 }
 
 TEST(TokenModel, OwnersAreASetAndConditionsAList) {
-  const TokenModel t = token({.ownerIds = {"u2", "u1", "u2"}});
+  const TokenModel t = modelToken({.ownerIds = {"u2", "u1", "u2"}});
   EXPECT_EQ(t.ownerIds(), (std::vector<std::string>{"u2", "u1"}));
-  EXPECT_EQ(t, token({.ownerIds = {"u1", "u2"}}));
-  EXPECT_EQ(std::hash<TokenModel>{}(t), std::hash<TokenModel>{}(token({.ownerIds = {"u1", "u2"}})));
-  EXPECT_NE(t, token({.ownerIds = {"u1", "u3"}}));
+  EXPECT_EQ(t, modelToken({.ownerIds = {"u1", "u2"}}));
+  EXPECT_EQ(std::hash<TokenModel>{}(t), std::hash<TokenModel>{}(modelToken({.ownerIds = {"u1", "u2"}})));
+  EXPECT_NE(t, modelToken({.ownerIds = {"u1", "u3"}}));
   const TokenCondition prone("prone");
   const TokenCondition tired("exhaustion", 2, "worn out");
-  EXPECT_NE(token({.conditions = {prone, tired}}), token({.conditions = {tired, prone}}));
-  EXPECT_EQ(token({.conditions = {prone, tired}}), token({.conditions = {prone, tired}}));
+  EXPECT_NE(modelToken({.conditions = {prone, tired}}), modelToken({.conditions = {tired, prone}}));
+  EXPECT_EQ(modelToken({.conditions = {prone, tired}}), modelToken({.conditions = {prone, tired}}));
   EXPECT_TRUE(TokenCondition::sameList({prone, tired}, {prone, tired}));
   EXPECT_FALSE(TokenCondition::sameList({prone, tired}, {prone}));
   EXPECT_EQ(tired.toString(), "TokenCondition(exhaustion 2, \"worn out\")");
   EXPECT_EQ(prone.toString(), "TokenCondition(prone)");
-  EXPECT_TRUE(token({.conditions = {prone}}).has("prone"));
-  EXPECT_FALSE(token({.conditions = {TokenCondition("Prone")}}).has("prone"));
+  EXPECT_TRUE(modelToken({.conditions = {prone}}).has("prone"));
+  EXPECT_FALSE(modelToken({.conditions = {TokenCondition("Prone")}}).has("prone"));
 }
 
 TEST(TokenModel, CopyWithKeepsLeftOutFieldsAndClearsExplicitNones) {
@@ -143,15 +143,15 @@ TEST(TokenModel, CopyWithKeepsLeftOutFieldsAndClearsExplicitNones) {
 }
 
 TEST(TokenModel, IsGivenToOnlyForMonsterTokensOfAnOwner) {
-  const TokenModel monster = token({.ownerIds = {"u1"}, .monsterId = "goblin"});
+  const TokenModel monster = modelToken({.ownerIds = {"u1"}, .monsterId = "goblin"});
   EXPECT_TRUE(monster.isGivenTo("u1"));
   EXPECT_FALSE(monster.isGivenTo("u2"));
   EXPECT_FALSE(monster.isGivenTo(std::nullopt));
-  EXPECT_FALSE(token({.monsterId = "goblin"}).isGivenTo(std::nullopt));
-  EXPECT_FALSE(token({.ownerIds = {"u1"}}).isGivenTo("u1"));
-  EXPECT_FALSE(token({.characterId = "c1", .ownerIds = {"u1"}, .monsterId = "goblin"}).isGivenTo("u1"));
+  EXPECT_FALSE(modelToken({.monsterId = "goblin"}).isGivenTo(std::nullopt));
+  EXPECT_FALSE(modelToken({.ownerIds = {"u1"}}).isGivenTo("u1"));
+  EXPECT_FALSE(modelToken({.characterId = "c1", .ownerIds = {"u1"}, .monsterId = "goblin"}).isGivenTo("u1"));
   EXPECT_FALSE(
-      token({.ownerIds = {"u1"}, .monsterId = "wolf", .companion = TokenCompanion("c1", "w")}).isGivenTo("u1"));
+      modelToken({.ownerIds = {"u1"}, .monsterId = "wolf", .companion = TokenCompanion("c1", "w")}).isGivenTo("u1"));
 }
 
 TEST(TokenTypes, ParsesWireNamesExactly) {

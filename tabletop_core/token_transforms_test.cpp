@@ -11,15 +11,15 @@ namespace {
 
 using testing_support::throwsArgumentError;
 
-TokenModel token(TokenFields fields = {}) { return TokenModel("t1", "Goblin", {105, 105}, std::move(fields)); }
+TokenModel transformToken(TokenFields fields = {}) { return TokenModel("t1", "Goblin", {105, 105}, std::move(fields)); }
 
-void expectNear(WorldPoint actual, WorldPoint expected) {
+void expectTransformedNear(WorldPoint actual, WorldPoint expected) {
   EXPECT_NEAR(actual.x(), expected.x(), 1e-9) << actual;
   EXPECT_NEAR(actual.y(), expected.y(), 1e-9) << actual;
 }
 
 TEST(TokenTransforms, ApplyGestureCarriesOnlyTheGesturedFields) {
-  const TokenModel newest = token({.currentHp = 4});
+  const TokenModel newest = transformToken({.currentHp = 4});
   const TokenModel gestured("t1", "Old name", {300, 300}, {.width = 2, .height = 3, .rotation = 90});
   const TokenModel moved = TokenTransforms::applyGesture(TokenCommitKind::move, newest, gestured);
   EXPECT_EQ(changedTokenFields(newest, moved), std::vector{TokenField::position});
@@ -32,7 +32,7 @@ TEST(TokenTransforms, ApplyGestureCarriesOnlyTheGesturedFields) {
 }
 
 TEST(TokenTransforms, RotateFacesThePoint) {
-  const TokenModel t = token({.rotation = 30});
+  const TokenModel t = transformToken({.rotation = 30});
   const TokenModel same = TokenTransforms::rotate(t, t.position(), 15);
   EXPECT_TRUE(same.conditions().empty());
   EXPECT_EQ(same, t);
@@ -61,7 +61,7 @@ TEST(TokenTransforms, QuantizeSize) {
 }
 
 TEST(TokenTransforms, ResizeKeepsTheTopLeftCorner) {
-  const TokenModel wide = token({.width = 2, .height = 1});
+  const TokenModel wide = transformToken({.width = 2, .height = 1});
   const TokenGeometry before(wide, 70);
   const WorldPoint fixed = before.corners()[0];  // (35, 70)
 
@@ -69,33 +69,33 @@ TEST(TokenTransforms, ResizeKeepsTheTopLeftCorner) {
   const TokenModel grown = TokenTransforms::resize(wide, fixed + WorldOffset(210, 210), true, false, 70);
   EXPECT_EQ(grown.width(), 6);
   EXPECT_EQ(grown.height(), 3);
-  expectNear(TokenGeometry(grown, 70).corners()[0], fixed);
+  expectTransformedNear(TokenGeometry(grown, 70).corners()[0], fixed);
 
   for (const bool snap : {true, false}) {
     const TokenModel smallest = TokenTransforms::resize(wide, fixed + WorldOffset(-50, -50), false, snap, 70);
     EXPECT_EQ(smallest.width(), snap ? 0.5 : 0.25);
     EXPECT_EQ(smallest.height(), snap ? 0.5 : 0.25);
-    expectNear(TokenGeometry(smallest, 70).corners()[0], fixed);
+    expectTransformedNear(TokenGeometry(smallest, 70).corners()[0], fixed);
   }
 
   // A turned token keeps its own top-left corner.
-  const TokenModel turned = token({.width = 2, .height = 1, .rotation = 90});
+  const TokenModel turned = transformToken({.width = 2, .height = 1, .rotation = 90});
   const TokenGeometry turnedBefore(turned, 70);
   const TokenModel resized = TokenTransforms::resize(turned, turnedBefore.toWorld({105, 105}), false, true, 70);
   EXPECT_EQ(resized.width(), 3);
   EXPECT_EQ(resized.height(), 2);
-  expectNear(TokenGeometry(resized, 70).corners()[0], turnedBefore.corners()[0]);
+  expectTransformedNear(TokenGeometry(resized, 70).corners()[0], turnedBefore.corners()[0]);
 }
 
 TEST(TokenTransforms, SnapCenterAndCellsFor) {
   const GridConfiguration grid;
   const GridConfiguration loose({.snap = false});
   const WorldPoint drop(100, 100);
-  EXPECT_EQ(TokenTransforms::snapCenter(token(), drop, grid, false), drop);
-  EXPECT_EQ(TokenTransforms::snapCenter(token(), drop, loose), drop);
-  expectNear(TokenTransforms::snapCenter(token(), drop, grid), grid.geometry().snapCenter(drop, 1, 1));
+  EXPECT_EQ(TokenTransforms::snapCenter(transformToken(), drop, grid, false), drop);
+  EXPECT_EQ(TokenTransforms::snapCenter(transformToken(), drop, loose), drop);
+  expectTransformedNear(TokenTransforms::snapCenter(transformToken(), drop, grid), grid.geometry().snapCenter(drop, 1, 1));
   // A 2 × 1 token turned a quarter lies 1 cell wide and 2 high.
-  expectNear(TokenTransforms::snapCenter(token({.width = 2, .rotation = 90}), drop, grid),
+  expectTransformedNear(TokenTransforms::snapCenter(transformToken({.width = 2, .rotation = 90}), drop, grid),
              grid.geometry().snapCenter(drop, 1, 2));
 
   EXPECT_EQ(TokenTransforms::cellsFor(std::nullopt, 70), 1);
@@ -108,10 +108,10 @@ TEST(TokenTransforms, SnapCenterAndCellsFor) {
 TEST(TokenSteps, TargetsAndWalls) {
   const GridConfiguration grid;
   const TokenModel offCentre("a", "A", {100, 100});
-  expectNear(TokenSteps::target(offCentre, grid, 1, 0),
+  expectTransformedNear(TokenSteps::target(offCentre, grid, 1, 0),
              grid.geometry().snapCenter({100, 100}, 1, 1) + WorldOffset(70, 0));
   const TokenModel prop("p", "Crate", {100, 100}, {.layer = SceneLayer::map});
-  expectNear(TokenSteps::target(prop, grid, 0, -2), {100, -40});
+  expectTransformedNear(TokenSteps::target(prop, grid, 0, -2), {100, -40});
 
   const TokenModel free("b", "B", {105, 385});
   const std::vector<TokenModel> tokens{TokenModel("a", "A", {105, 105}), free, prop};
@@ -122,7 +122,7 @@ TEST(TokenSteps, TargetsAndWalls) {
   ASSERT_TRUE(unblocked);
   ASSERT_EQ(unblocked->size(), 3u);
   EXPECT_EQ((*unblocked)[0].first, "a");
-  expectNear((*unblocked)[0].second, {175, 105});
+  expectTransformedNear((*unblocked)[0].second, {175, 105});
   EXPECT_EQ((*unblocked)[2].first, "p");
 
   // Props are never blocked.

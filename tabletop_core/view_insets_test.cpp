@@ -10,14 +10,14 @@
 namespace tabletop {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double insetInf = std::numeric_limits<double>::infinity();
+constexpr double insetNan = std::numeric_limits<double>::quiet_NaN();
 using testing_support::throwsArgumentError;
 
 TEST(ViewInsets, ChecksSidesInOrder) {
-  EXPECT_THAT([] { ViewInsets(inf, -1, 0, 0); }, throwsArgumentError("left", "must be finite and >= 0"));
+  EXPECT_THAT([] { ViewInsets(insetInf, -1, 0, 0); }, throwsArgumentError("left", "must be finite and >= 0"));
   EXPECT_THAT([] { ViewInsets(0, -1, 0, 0); }, throwsArgumentError("top", "must be finite and >= 0"));
-  EXPECT_THAT([] { ViewInsets(0, 0, nan, 0); }, throwsArgumentError("right", "must be finite and >= 0"));
+  EXPECT_THAT([] { ViewInsets(0, 0, insetNan, 0); }, throwsArgumentError("right", "must be finite and >= 0"));
   EXPECT_THAT([] { ViewInsets(0, 0, 0, -0.5); }, throwsArgumentError("bottom", "must be finite and >= 0"));
   EXPECT_EQ(ViewInsets(), ViewInsets::zero);
   EXPECT_EQ(ViewInsets(300, 0, 1, 2.5).toString(), "ViewInsets(left: 300.0, top: 0.0, right: 1.0, bottom: 2.5)");

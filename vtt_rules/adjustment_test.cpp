@@ -12,14 +12,14 @@ namespace {
 
 using base::Json;
 
-Adjustment read(const char* json) { return Adjustment::fromJson(Json::parse(json)); }
+Adjustment readAdjustment(const char* json) { return Adjustment::fromJson(Json::parse(json)); }
 
 TEST(Adjustment, ReadsAndWritesEveryField) {
   const char* json =
       R"({"bonus":2,"set":14,"proficiency":"EXPERTISE","ability":"DEX","dice":"2d6","damageType":"FIRE",)"
       R"("recharge":"NEVER","add":["COLD"],"remove":["FIRE","ACID"],"by":"u1","byName":"Ada",)"
       R"("at":"2024-05-01T12:30:00.000123Z"})";
-  const Adjustment adjustment = read(json);
+  const Adjustment adjustment = readAdjustment(json);
   EXPECT_EQ(adjustment.bonus(), 2);
   EXPECT_EQ(adjustment.set(), 14);
   EXPECT_EQ(adjustment.proficiency(), Proficiency::expertise);
@@ -49,14 +49,14 @@ TEST(Adjustment, WritesOnlyWhatIsSet) {
 
 TEST(Adjustment, ReadingIsLenientAboutNonStringsAndBadTimes) {
   const Adjustment loose =
-      read(R"({"proficiency":1,"ability":null,"damageType":[],"recharge":{},"at":"yesterday","bonus":2.7})");
+      readAdjustment(R"({"proficiency":1,"ability":null,"damageType":[],"recharge":{},"at":"yesterday","bonus":2.7})");
   EXPECT_EQ(loose.proficiency(), std::nullopt);
   EXPECT_EQ(loose.ability(), std::nullopt);
   EXPECT_EQ(loose.damageType(), std::nullopt);
   EXPECT_EQ(loose.recharge(), std::nullopt);
   EXPECT_EQ(loose.at(), std::nullopt);
   EXPECT_EQ(loose.bonus(), 2);
-  EXPECT_EQ(read(R"({"at":5})").at(), std::nullopt);
+  EXPECT_EQ(readAdjustment(R"({"at":5})").at(), std::nullopt);
 }
 
 TEST(Adjustment, UnknownWordsAndWrongTypesFail) {
@@ -68,10 +68,10 @@ TEST(Adjustment, UnknownWordsAndWrongTypesFail) {
       {R"({"damageType":"Fire"})", "Unknown damage type: Fire"},   {R"({"recharge":"DAWN"})", "Unknown recharge: DAWN"},
       {R"({"add":["FIRE","HEAT"]})", "Unknown damage type: HEAT"},
   };
-  for (const auto& c : formatErrors) EXPECT_EQ(errorMessage<base::FormatError>([&] { read(c.json); }), c.message);
+  for (const auto& c : formatErrors) EXPECT_EQ(errorMessage<base::FormatError>([&] { readAdjustment(c.json); }), c.message);
   for (const char* json : {R"({"bonus":"2"})", R"({"set":true})", R"({"dice":6})", R"({"by":1})", R"({"byName":[]})",
                            R"({"add":"FIRE"})", R"({"remove":[3]})", "[]"}) {
-    EXPECT_THROW(read(json), base::TypeError) << json;
+    EXPECT_THROW(readAdjustment(json), base::TypeError) << json;
   }
 }
 

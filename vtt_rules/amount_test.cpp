@@ -23,7 +23,7 @@ AmountContext contextAt(int level, AbilityScores scores = AbilityScores(),
   return AmountContext(level, 2 + (level - 1) / 4, scores, std::move(table));
 }
 
-Amount read(const char* json) { return Amount::fromJson(Json::parse(json)); }
+Amount readAmount(const char* json) { return Amount::fromJson(Json::parse(json)); }
 
 TEST(Amount, ReadsEveryTypeAndWorksItOut) {
   const AbilityScores scores = AbilityScores().with(Ability::wisdom, 8).with(Ability::charisma, 16);
@@ -54,14 +54,14 @@ TEST(Amount, ReadsEveryTypeAndWorksItOut) {
       {R"({"type":7})", std::nullopt, "7"},
   };
   for (const auto& c : cases) {
-    const Amount amount = read(c.json);
+    const Amount amount = readAmount(c.json);
     EXPECT_EQ(amount.valueIn(context), c.value) << c.json;
     EXPECT_EQ(amount.describe(), c.words) << c.json;
   }
 }
 
 TEST(Amount, ByLevelHasNoValueOutsideItsLevels) {
-  const Amount amount = read(R"({"type":"byLevel","values":[1,2,3]})");
+  const Amount amount = readAmount(R"({"type":"byLevel","values":[1,2,3]})");
   EXPECT_EQ(amount.valueIn(contextAt(0)), std::nullopt);
   EXPECT_EQ(amount.valueIn(contextAt(4)), std::nullopt);
   EXPECT_EQ(amount.valueIn(contextAt(1)), 1);
@@ -69,7 +69,7 @@ TEST(Amount, ByLevelHasNoValueOutsideItsLevels) {
 }
 
 TEST(Amount, ColumnsNeedAClassTable) {
-  const Amount amount = read(R"({"type":"column","column":"Rages"})");
+  const Amount amount = readAmount(R"({"type":"column","column":"Rages"})");
   EXPECT_EQ(amount.valueIn(contextAt(1)), std::nullopt);
   EXPECT_EQ(amount.valueIn(contextAt(1, AbilityScores(), columns({{"Ki", {"2"}}}))), std::nullopt);
   // The first column of the name wins.
@@ -93,12 +93,12 @@ TEST(Amount, MalformedKnownTypesFailTheRead) {
   };
   for (const auto& c : cases) {
     if (c.formatError) {
-      EXPECT_THROW(read(c.json), base::FormatError) << c.json;
+      EXPECT_THROW(readAmount(c.json), base::FormatError) << c.json;
     } else {
-      EXPECT_THROW(read(c.json), base::TypeError) << c.json;
+      EXPECT_THROW(readAmount(c.json), base::TypeError) << c.json;
     }
   }
-  EXPECT_EQ(errorMessage<base::FormatError>([] { read(R"({"type":"abilityModifier","ability":"wis"})"); }),
+  EXPECT_EQ(errorMessage<base::FormatError>([] { readAmount(R"({"type":"abilityModifier","ability":"wis"})"); }),
             "Unknown ability: wis");
 }
 
@@ -115,9 +115,9 @@ TEST(Amount, UnknownAmountsKeepTheirObject) {
 
 TEST(Amount, HugeNumbersSaturate) {
   const int most = std::numeric_limits<int>::max();
-  EXPECT_EQ(read(R"({"type":"fixed","value":1e300})").valueIn(contextAt(1)), most);
-  EXPECT_EQ(read(R"({"type":"perLevel","multiplier":1e12})").valueIn(contextAt(20)), most);
-  EXPECT_EQ(read(R"({"type":"perLevel","multiplier":-1e12})").valueIn(contextAt(20)), std::numeric_limits<int>::min());
+  EXPECT_EQ(readAmount(R"({"type":"fixed","value":1e300})").valueIn(contextAt(1)), most);
+  EXPECT_EQ(readAmount(R"({"type":"perLevel","multiplier":1e12})").valueIn(contextAt(20)), most);
+  EXPECT_EQ(readAmount(R"({"type":"perLevel","multiplier":-1e12})").valueIn(contextAt(20)), std::numeric_limits<int>::min());
 }
 
 TEST(AmountContext, DiceComeFromOneDieCells) {

@@ -12,12 +12,12 @@ namespace {
 
 using base::Json;
 
-Effect read(const char* json) { return Effect::fromJson(Json::parse(json)); }
+Effect readEffect(const char* json) { return Effect::fromJson(Json::parse(json)); }
 
 // A copy of the record the JSON reads as; records are values.
 template <class Record>
 Record readAs(const char* json) {
-  const Effect effect = read(json);
+  const Effect effect = readEffect(json);
   const Record* record = effect.as<Record>();
   if (!record) throw std::logic_error(std::string("another record for ") + json);
   return *record;
@@ -55,7 +55,7 @@ TEST(Effect, EachStoredTypeReadsAsItsRecord) {
       {R"({"type":["resource"]})", 21},
   };
   static_assert(std::variant_size_v<Effect::Variant> == 22);
-  for (const auto& c : cases) EXPECT_EQ(read(c.json).variant().index(), c.index) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(readEffect(c.json).variant().index(), c.index) << c.json;
 }
 
 TEST(Effect, ResourceUsesAndRecharge) {
@@ -116,8 +116,8 @@ TEST(Effect, WeaponBonusIsLenientAboutWeaponsAndAbility) {
   EXPECT_EQ(sneak.diceAt(), 11);
   EXPECT_EQ(sneak.attack(), Amount(FixedAmount(1)));
   EXPECT_EQ(sneak.whileState(), "hidden");
-  EXPECT_THROW(read(R"({"type":"weaponBonus","ability":"dex"})"), base::FormatError);
-  EXPECT_THROW(read(R"({"type":"weaponBonus","weapons":5})"), base::TypeError);
+  EXPECT_THROW(readEffect(R"({"type":"weaponBonus","ability":"dex"})"), base::FormatError);
+  EXPECT_THROW(readEffect(R"({"type":"weaponBonus","weapons":5})"), base::TypeError);
 }
 
 TEST(Effect, MartialArtsAndRollEdges) {
@@ -131,9 +131,9 @@ TEST(Effect, MartialArtsAndRollEdges) {
       readAs<RollEdgeEffect>(R"({"type":"rollEdge","edge":"ADVANTAGE","rolls":["CHECK","TURN",7,null,"SAVE"]})");
   EXPECT_EQ(edge.edge(), RollEdge::advantage);
   EXPECT_EQ(edge.rolls(), (std::vector<ConditionRolls>{ConditionRolls::check, ConditionRolls::save}));
-  EXPECT_THROW(read(R"({"type":"rollEdge","edge":"advantage"})"), base::FormatError);
-  EXPECT_THROW(read(R"({"type":"rollEdge"})"), base::TypeError);
-  EXPECT_THROW(read(R"({"type":"rollEdge","edge":1})"), base::TypeError);
+  EXPECT_THROW(readEffect(R"({"type":"rollEdge","edge":"advantage"})"), base::FormatError);
+  EXPECT_THROW(readEffect(R"({"type":"rollEdge"})"), base::TypeError);
+  EXPECT_THROW(readEffect(R"({"type":"rollEdge","edge":1})"), base::TypeError);
 }
 
 TEST(Effect, MalformedKnownEffectsFailTheRead) {
@@ -151,7 +151,7 @@ TEST(Effect, MalformedKnownEffectsFailTheRead) {
       {R"({"type":"armorClass","abilities":["DEX","dex"]})", "Unknown ability: dex"},
       {R"({"type":"spellBonus","spells":{"school":"Evocation"}})", "Unknown school: Evocation"},
   };
-  for (const auto& c : formatErrors) EXPECT_EQ(errorMessage<base::FormatError>([&] { read(c.json); }), c.message);
+  for (const auto& c : formatErrors) EXPECT_EQ(errorMessage<base::FormatError>([&] { readEffect(c.json); }), c.message);
   const char* typeErrors[] = {
       R"({"type":"resource","key":"rage","name":"Rage","recharge":"LONG_REST"})",
       R"({"type":"resource","key":"rage","name":"Rage","uses":3,"recharge":"LONG_REST"})",
@@ -170,7 +170,7 @@ TEST(Effect, MalformedKnownEffectsFailTheRead) {
       R"({"type":"attack","name":"Bite","damageType":"FIRE"})",
       R"({"type":"speed","movement":"WALK","equalToWalk":"yes"})",
   };
-  for (const char* json : typeErrors) EXPECT_THROW(read(json), base::TypeError) << json;
+  for (const char* json : typeErrors) EXPECT_THROW(readEffect(json), base::TypeError) << json;
   EXPECT_THROW(Effect::fromJson(Json::array()), base::TypeError);
 }
 
@@ -221,7 +221,7 @@ TEST(Effect, UnknownEffectsKeepTheObjectWhole) {
   ASSERT_NE(effect.as<UnknownEffect>(), nullptr);
   EXPECT_EQ(effect.as<UnknownEffect>()->json(), json);
   EXPECT_EQ(effect.as<UnknownEffect>()->type(), "aura");
-  EXPECT_EQ(read("{}").as<UnknownEffect>()->type(), "null");
+  EXPECT_EQ(readEffect("{}").as<UnknownEffect>()->type(), "null");
 
   Json deep = Json::object();
   for (int i = 0; i < 100; ++i) deep = Json{{"x", std::move(deep)}};
@@ -231,13 +231,13 @@ TEST(Effect, UnknownEffectsKeepTheObjectWhole) {
 
 TEST(Effect, CopiesShareTheRecordAndCompareByValue) {
   const char* json = R"({"type":"state","key":"rage","name":"Raging","startedBy":"rage"})";
-  const Effect a = read(json);
+  const Effect a = readEffect(json);
   const Effect copy = a;
-  const Effect b = read(json);
+  const Effect b = readEffect(json);
   EXPECT_TRUE(copy.isSameAs(a));
   EXPECT_FALSE(b.isSameAs(a));
   EXPECT_EQ(a, b);
-  EXPECT_NE(a, read(R"({"type":"state","key":"rage","name":"Raging"})"));
+  EXPECT_NE(a, readEffect(R"({"type":"state","key":"rage","name":"Raging"})"));
   const std::string type = a.visit([](const auto record) -> std::string {
     if constexpr (std::is_same_v<std::decay_t<decltype(record)>, StateEffect>) return record.startedBy().value_or("");
     return "";

@@ -11,10 +11,10 @@ namespace {
 
 using base::Json;
 
-ItemData read(const char* json) { return ItemData::fromJson(Json::parse(json)); }
+ItemData readItemData(const char* json) { return ItemData::fromJson(Json::parse(json)); }
 
 TEST(ItemData, ReadsEveryField) {
-  const ItemData item = read(R"json({
+  const ItemData item = readItemData(R"json({
     "category": "WEAPON", "type": "Weapon (longbow)", "description": "A bow.", "cost": "50 gp", "weight": "2 lb.",
     "weapon": {"martial": true, "ranged": true, "damage": "1d8", "damageType": "PIERCING",
                "range": {"normal": 150, "long": 600}, "properties": ["AMMUNITION", "HEAVY", "TWO_HANDED"],
@@ -51,18 +51,18 @@ TEST(ItemData, ReadsEveryField) {
 }
 
 TEST(ItemData, UnknownWordsFallBackOrReadAsNone) {
-  EXPECT_EQ(read(R"({"category":"wondrous"})").category(), ItemCategory::gear);
-  EXPECT_EQ(read(R"({"category":"WONDROUS"})").category(), ItemCategory::wondrous);
-  const ItemData plate = read(R"({"category":"ARMOR","armor":{"category":"PLATE"}})");
+  EXPECT_EQ(readItemData(R"({"category":"wondrous"})").category(), ItemCategory::gear);
+  EXPECT_EQ(readItemData(R"({"category":"WONDROUS"})").category(), ItemCategory::wondrous);
+  const ItemData plate = readItemData(R"({"category":"ARMOR","armor":{"category":"PLATE"}})");
   EXPECT_EQ(plate.armor()->category(), ArmorCategory::light);
   EXPECT_EQ(plate.armor()->base(), 0);
-  EXPECT_EQ(read(R"({"category":"RING","rarity":"VERY RARE"})").rarity(), std::nullopt);
-  const ItemData veryRare = read(R"({"category":"RING","rarity":"VERY_RARE"})");
+  EXPECT_EQ(readItemData(R"({"category":"RING","rarity":"VERY RARE"})").rarity(), std::nullopt);
+  const ItemData veryRare = readItemData(R"({"category":"RING","rarity":"VERY_RARE"})");
   EXPECT_EQ(veryRare.rarity(), Rarity::veryRare);
   EXPECT_EQ(veryRare.summary(), "Ring, very rare");
-  EXPECT_EQ(read(R"({"category":"RING","light":{"animation":"STROBE"}})").light()->animation(),
+  EXPECT_EQ(readItemData(R"({"category":"RING","light":{"animation":"STROBE"}})").light()->animation(),
             ContentLightAnimation::none);
-  EXPECT_EQ(read(R"({"category":"WEAPON","weapon":{"damageType":"FIRE","mastery":null}})").weapon()->mastery(),
+  EXPECT_EQ(readItemData(R"({"category":"WEAPON","weapon":{"damageType":"FIRE","mastery":null}})").weapon()->mastery(),
             std::nullopt);
 }
 
@@ -94,9 +94,9 @@ TEST(ItemData, MalformedDataFailsTheRead) {
   };
   for (const auto& c : cases) {
     if (c.formatError) {
-      EXPECT_THROW(read(c.json), base::FormatError) << c.json;
+      EXPECT_THROW(readItemData(c.json), base::FormatError) << c.json;
     } else {
-      EXPECT_THROW(read(c.json), base::TypeError) << c.json;
+      EXPECT_THROW(readItemData(c.json), base::TypeError) << c.json;
     }
   }
 }
@@ -122,7 +122,7 @@ TEST(ItemData, SummaryIsTheTypeLineWithItsExtras) {
       {R"({"category":"ARMOR"})", "Armor"},
       {R"({"category":"SHIELD"})", "Shield"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(c.json).summary(), c.summary) << c.json;
+  for (const auto& c : cases) EXPECT_EQ(readItemData(c.json).summary(), c.summary) << c.json;
 }
 
 TEST(ItemArmor, ArmorClassLabelByCategory) {

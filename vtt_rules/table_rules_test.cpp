@@ -11,10 +11,10 @@ namespace {
 
 using base::Json;
 
-TableRules read(const char* json) { return TableRules::fromJson(Json::parse(json)); }
+TableRules readTableRules(const char* json) { return TableRules::fromJson(Json::parse(json)); }
 
 TEST(TableRules, AnEmptyObjectReadsAsTheDefaultsAndWritesThemOut) {
-  const TableRules rules = read("{}");
+  const TableRules rules = readTableRules("{}");
   EXPECT_EQ(rules, defaultTableRules());
   EXPECT_EQ(
       rules.toJson().dump(),
@@ -29,7 +29,7 @@ TEST(TableRules, ReadsAndWritesEveryRule) {
   const char* json =
       R"({"methods":["POINT_BUY"],"pointBuy":{"budget":30,"lowest":6,"highest":17},"rolling":"IN_APP",)"
       R"("backgroundIncreases":"ANY","hitPoints":"ROLLED","criticalHits":"MAX_FIRST","partyHitPoints":"SHOWN"})";
-  const TableRules rules = read(json);
+  const TableRules rules = readTableRules(json);
   EXPECT_EQ(rules.methods(), TableRules::Methods{AbilityMethod::pointBuy});
   EXPECT_EQ(rules.pointBuy(), PointBuyRules(30, 6, 17));
   EXPECT_EQ(rules.rolling(), RollingRule::inApp);
@@ -42,26 +42,26 @@ TEST(TableRules, ReadsAndWritesEveryRule) {
 }
 
 TEST(TableRules, MethodsAreASet) {
-  EXPECT_TRUE(read(R"({"methods":[]})").methods().empty());
-  EXPECT_EQ(read(R"({"methods":["MANUAL","ROLLED",3,null]})").methods(), TableRules::Methods{AbilityMethod::manual});
-  EXPECT_EQ(read(R"({"methods":"MANUAL"})").methods(), defaultTableRules().methods());
-  const TableRules reversed = read(R"({"methods":["MANUAL","STANDARD_ARRAY"]})");
+  EXPECT_TRUE(readTableRules(R"({"methods":[]})").methods().empty());
+  EXPECT_EQ(readTableRules(R"({"methods":["MANUAL","ROLLED",3,null]})").methods(), TableRules::Methods{AbilityMethod::manual});
+  EXPECT_EQ(readTableRules(R"({"methods":"MANUAL"})").methods(), defaultTableRules().methods());
+  const TableRules reversed = readTableRules(R"({"methods":["MANUAL","STANDARD_ARRAY"]})");
   EXPECT_EQ(reversed.toJson()["methods"].dump(), R"(["STANDARD_ARRAY","MANUAL"])");
-  const TableRules forward = read(R"({"methods":["STANDARD_ARRAY","MANUAL","MANUAL"]})");
+  const TableRules forward = readTableRules(R"({"methods":["STANDARD_ARRAY","MANUAL","MANUAL"]})");
   EXPECT_EQ(reversed, forward);
   EXPECT_EQ(std::hash<TableRules>{}(reversed), std::hash<TableRules>{}(forward));
   EXPECT_NE(std::hash<TableRules>{}(reversed), std::hash<TableRules>{}(defaultTableRules()));
 }
 
 TEST(TableRules, LenientAboutUnknownWordsStrictAboutTypes) {
-  EXPECT_EQ(read(R"({"rolling":"DICE","hitPoints":null})").rolling(), RollingRule::typed);
-  EXPECT_THROW(read(R"({"rolling":5})"), base::TypeError);
-  EXPECT_THROW(read(R"({"partyHitPoints":true})"), base::TypeError);
-  EXPECT_THROW(read(R"({"pointBuy":{"budget":"30"}})"), base::TypeError);
+  EXPECT_EQ(readTableRules(R"({"rolling":"DICE","hitPoints":null})").rolling(), RollingRule::typed);
+  EXPECT_THROW(readTableRules(R"({"rolling":5})"), base::TypeError);
+  EXPECT_THROW(readTableRules(R"({"partyHitPoints":true})"), base::TypeError);
+  EXPECT_THROW(readTableRules(R"({"pointBuy":{"budget":"30"}})"), base::TypeError);
   EXPECT_THROW(TableRules::fromJson(Json::array()), base::TypeError);
-  EXPECT_EQ(read(R"({"pointBuy":{"budget":30.7}})").pointBuy(), PointBuyRules(30, 8, 15));
-  EXPECT_EQ(read(R"({"pointBuy":{"budget":null,"highest":1e40}})").pointBuy(), PointBuyRules(27, 8, 2147483647));
-  EXPECT_EQ(read(R"({"pointBuy":"lots"})").pointBuy(), PointBuyRules());
+  EXPECT_EQ(readTableRules(R"({"pointBuy":{"budget":30.7}})").pointBuy(), PointBuyRules(30, 8, 15));
+  EXPECT_EQ(readTableRules(R"({"pointBuy":{"budget":null,"highest":1e40}})").pointBuy(), PointBuyRules(27, 8, 2147483647));
+  EXPECT_EQ(readTableRules(R"({"pointBuy":"lots"})").pointBuy(), PointBuyRules());
 }
 
 TEST(TableRules, HouseRuleCountLeavesOutCriticalHitsAndPartyHitPoints) {

@@ -17,7 +17,7 @@ TokenModel token(const std::string& id, WorldPoint at, TokenFields fields = {}) 
   return TokenModel(id, id, at, std::move(fields));
 }
 
-std::vector<std::string> ids(const std::vector<TokenModel>& tokens) {
+std::vector<std::string> tokenIds(const std::vector<TokenModel>& tokens) {
   std::vector<std::string> result;
   for (const TokenModel& t : tokens) result.push_back(t.id());
   return result;
@@ -39,11 +39,11 @@ TEST(VisionRules, SourcesAreTheUsersEyes) {
       token("hidden", {0, 0}, {.visibility = TokenVisibility::gmOnly, .ownerIds = {"u1"}, .vision = eyes}),
       token("monster", {0, 0}, {.vision = eyes}),
   };
-  EXPECT_THAT(ids(VisionRules::sources(tokens, false, "u1", owners)), ElementsAre("owned", "linked"));
-  EXPECT_THAT(ids(VisionRules::sources(tokens, false, "u1")), ElementsAre("owned"));
-  EXPECT_THAT(ids(VisionRules::sources(tokens, false, "u2", owners)), ElementsAre("other"));
+  EXPECT_THAT(tokenIds(VisionRules::sources(tokens, false, "u1", owners)), ElementsAre("owned", "linked"));
+  EXPECT_THAT(tokenIds(VisionRules::sources(tokens, false, "u1")), ElementsAre("owned"));
+  EXPECT_THAT(tokenIds(VisionRules::sources(tokens, false, "u2", owners)), ElementsAre("other"));
   // Party vision: every eye with an owner or a character, whoever asks (the GM with an empty id).
-  EXPECT_THAT(ids(VisionRules::sources(tokens, true, "")), ElementsAre("owned", "linked", "other"));
+  EXPECT_THAT(tokenIds(VisionRules::sources(tokens, true, "")), ElementsAre("owned", "linked", "other"));
 }
 
 TEST(VisionRules, SamplePointsTurnWithTheToken) {

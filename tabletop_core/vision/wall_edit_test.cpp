@@ -10,7 +10,7 @@
 namespace tabletop {
 namespace {
 
-std::vector<std::string> ids(const WallList& walls) {
+std::vector<std::string> wallListIds(const WallList& walls) {
   std::vector<std::string> result;
   for (const Wall& wall : *walls) result.push_back(wall.id());
   return result;
@@ -25,7 +25,7 @@ TEST(WallAdd, AppendsNewIdsAndKeepsTheFirstOfADuplicate) {
   EXPECT_EQ(add.records().size(), 3u);
   EXPECT_EQ(add.toString(), "WallAdd(3)");
   const WallList after = add.applyTo(walls);
-  EXPECT_THAT(ids(after), ::testing::ElementsAre("wall-0", "wall-1", "wall-2", "wall-3", "wall-4"));
+  EXPECT_THAT(wallListIds(after), ::testing::ElementsAre("wall-0", "wall-1", "wall-2", "wall-3", "wall-4"));
   EXPECT_EQ((*after)[1].a().y(), 70);
   EXPECT_EQ((*after)[3].a().y(), 210);
   EXPECT_EQ(walls->size(), 3u);
@@ -48,7 +48,7 @@ TEST(WallUpdate, ReplacesInPlaceAndKeepsTheLaterOfADuplicate) {
   EXPECT_EQ(update.toString(), "WallUpdate(3)");
   EXPECT_EQ(update.records()[0].a().y(), 3);  // the later wall, at the first one's place
   const WallList after = update.applyTo(walls);
-  EXPECT_THAT(ids(after), ::testing::ElementsAre("wall-0", "wall-1", "wall-2"));
+  EXPECT_THAT(wallListIds(after), ::testing::ElementsAre("wall-0", "wall-1", "wall-2"));
   EXPECT_EQ((*after)[0].a().y(), 2);
   EXPECT_EQ((*after)[2].a().y(), 3);
   EXPECT_EQ((*walls)[2].a().y(), 140);
@@ -58,7 +58,7 @@ TEST(WallRemove, DropsTheGivenIdsInOrder) {
   const WallRemove remove({"wall-0", "wall-2", "wall-0", "wall-8"});
   EXPECT_THAT(remove.ids(), ::testing::ElementsAre("wall-0", "wall-2", "wall-8"));
   EXPECT_EQ(remove.toString(), "WallRemove(3)");
-  EXPECT_THAT(ids(remove.applyTo(walls)), ::testing::ElementsAre("wall-1"));
+  EXPECT_THAT(wallListIds(remove.applyTo(walls)), ::testing::ElementsAre("wall-1"));
   EXPECT_TRUE(WallRemove({"wall-0", "wall-1", "wall-2"}).applyTo(walls)->empty());
 }
 

@@ -10,21 +10,21 @@
 namespace tabletop {
 namespace {
 
-Wall wall(const std::string& id, WorldPoint a, WorldPoint b, WallTraits traits = {}) { return Wall(id, a, b, traits); }
+Wall editingWall(const std::string& id, WorldPoint a, WorldPoint b, WallTraits traits = {}) { return Wall(id, a, b, traits); }
 
-std::vector<std::string> ids(const std::vector<Wall>& walls) {
+std::vector<std::string> editedIds(const std::vector<Wall>& walls) {
   std::vector<std::string> result;
   for (const Wall& w : walls) result.push_back(w.id());
   return result;
 }
 
 TEST(WallEditing, FindsEndsAndWallsNearAPointWithTheLaterWinningTies) {
-  const std::vector<Wall> walls{wall("a", {0, 0}, {10, 0}), wall("b", {20, 0}, {20, 10}), wall("c", {10, 0}, {10, 10})};
-  EXPECT_EQ(ids(WallEditing::joinedAt(walls, {10, 0})), (std::vector<std::string>{"a", "c"}));
+  const std::vector<Wall> walls{editingWall("a", {0, 0}, {10, 0}), editingWall("b", {20, 0}, {20, 10}), editingWall("c", {10, 0}, {10, 10})};
+  EXPECT_EQ(editedIds(WallEditing::joinedAt(walls, {10, 0})), (std::vector<std::string>{"a", "c"}));
   EXPECT_TRUE(WallEditing::joinedAt(walls, {10, 0.001}).empty());
   EXPECT_EQ(WallEditing::nearestEndpoint(walls, {11, 1}, 5), WorldPoint(10, 0));
   EXPECT_EQ(WallEditing::nearestEndpoint(walls, {15, 0}, 4.99), std::nullopt);
-  const std::vector<Wall> apart{wall("x", {0, 0}, {0, 10}), wall("y", {10, 0}, {10, 10})};
+  const std::vector<Wall> apart{editingWall("x", {0, 0}, {0, 10}), editingWall("y", {10, 0}, {10, 10})};
   EXPECT_EQ(WallEditing::nearestEndpoint(apart, {5, 0}, 5), WorldPoint(10, 0));  // a tie: the end tried last
   EXPECT_EQ(WallEditing::nearestEndpoint(apart, {4, 0}, 5), WorldPoint(0, 0));
   EXPECT_EQ(WallEditing::wallAt(walls, {15, 5}, 5)->id(), "c");  // b and c are both 5 away
@@ -33,7 +33,7 @@ TEST(WallEditing, FindsEndsAndWallsNearAPointWithTheLaterWinningTies) {
 }
 
 TEST(WallEditing, SnapPrefersAWallEndThenTheGrid) {
-  const std::vector<Wall> walls{wall("a", {0, 0}, {100, 3})};
+  const std::vector<Wall> walls{editingWall("a", {0, 0}, {100, 3})};
   const SquareGrid grid(WorldPoint::origin, 70);
   EXPECT_EQ(WallEditing::snap({103, 7}, &grid, true, walls, 12), WorldPoint(100, 3));
   EXPECT_EQ(WallEditing::snap({103, 7}, &grid, false, walls, 12), WorldPoint(70, 0));
@@ -60,9 +60,9 @@ TEST(WallEditing, RoomCornersAndWallsInARect) {
   const auto corners = WallEditing::roomCorners(room);
   EXPECT_EQ(corners,
             (std::array<WorldPoint, 4>{WorldPoint(0, 0), WorldPoint(10, 0), WorldPoint(10, 20), WorldPoint(0, 20)}));
-  const std::vector<Wall> walls{wall("edge", {0, 0}, {10, 20}), wall("out", {5, 5}, {11, 5}),
-                                wall("in", {1, 1}, {2, 2})};
-  EXPECT_EQ(ids(WallEditing::inRect(walls, room)), (std::vector<std::string>{"edge", "in"}));
+  const std::vector<Wall> walls{editingWall("edge", {0, 0}, {10, 20}), editingWall("out", {5, 5}, {11, 5}),
+                                editingWall("in", {1, 1}, {2, 2})};
+  EXPECT_EQ(editedIds(WallEditing::inRect(walls, room)), (std::vector<std::string>{"edge", "in"}));
 }
 
 TEST(WallEditing, ClipsSegmentsToARectangle) {
@@ -75,7 +75,7 @@ TEST(WallEditing, ClipsSegmentsToARectangle) {
 }
 
 TEST(WallEditing, SplitsAWallKeepingItsSettings) {
-  const Wall door = wall("d", {0, 0}, {10, 0},
+  const Wall door = editingWall("d", {0, 0}, {10, 0},
                          {.direction = WallDirection::left, .door = DoorType::door, .doorState = DoorState::locked});
   EXPECT_EQ(WallEditing::insertPoint(door, {0, 0}, "wall-9"), std::nullopt);
   EXPECT_EQ(WallEditing::insertPoint(door, {10, 0}, "wall-9"), std::nullopt);
@@ -83,58 +83,58 @@ TEST(WallEditing, SplitsAWallKeepingItsSettings) {
   ASSERT_TRUE(halves);
   EXPECT_EQ(halves->first, door.copyWith({.b = WorldPoint(4, 1)}));
   EXPECT_EQ(halves->second,
-            wall("wall-9", {4, 1}, {10, 0},
+            editingWall("wall-9", {4, 1}, {10, 0},
                  {.direction = WallDirection::left, .door = DoorType::door, .doorState = DoorState::locked}));
 }
 
 TEST(WallEditing, MovesSharedEnds) {
-  const std::vector<Wall> walls{wall("a", {0, 0}, {10, 0}), wall("b", {10, 0}, {10, 10}), wall("c", {20, 0}, {10, 0}),
-                                wall("d", {50, 50}, {60, 60})};
+  const std::vector<Wall> walls{editingWall("a", {0, 0}, {10, 0}), editingWall("b", {10, 0}, {10, 10}), editingWall("c", {20, 0}, {10, 0}),
+                                editingWall("d", {50, 50}, {60, 60})};
   const auto moved = WallEditing::moveEndpoint(walls, {10, 0}, {12, 2});
   ASSERT_TRUE(moved);
   EXPECT_EQ(*moved,
-            (std::vector<Wall>{wall("a", {0, 0}, {12, 2}), wall("b", {12, 2}, {10, 10}), wall("c", {20, 0}, {12, 2})}));
+            (std::vector<Wall>{editingWall("a", {0, 0}, {12, 2}), editingWall("b", {12, 2}, {10, 10}), editingWall("c", {20, 0}, {12, 2})}));
   EXPECT_EQ(WallEditing::moveEndpoint(walls, {10, 0}, {0, 0}), std::nullopt);  // a would collapse
   EXPECT_EQ(WallEditing::moveEndpoint(walls, {99, 99}, {0, 0}), std::vector<Wall>{});
 }
 
 TEST(WallEditing, TranslatesAndStretchesNeighbours) {
-  const std::vector<Wall> walls{wall("n1", {0, 0}, {10, 0}), wall("s", {10, 0}, {10, 10}),
-                                wall("n2", {10, 10}, {20, 10}), wall("free", {30, 30}, {40, 30})};
+  const std::vector<Wall> walls{editingWall("n1", {0, 0}, {10, 0}), editingWall("s", {10, 0}, {10, 10}),
+                                editingWall("n2", {10, 10}, {20, 10}), editingWall("free", {30, 30}, {40, 30})};
   const WorldOffset offset(5, 0);
-  EXPECT_EQ(WallEditing::translate(walls, offset)[3], wall("free", {35, 30}, {45, 30}));
+  EXPECT_EQ(WallEditing::translate(walls, offset)[3], editingWall("free", {35, 30}, {45, 30}));
   EXPECT_EQ(*WallEditing::translateStretching(walls, {"s"}, offset, true),
-            (std::vector<Wall>{wall("s", {15, 0}, {15, 10})}));
+            (std::vector<Wall>{editingWall("s", {15, 0}, {15, 10})}));
   EXPECT_EQ(
       *WallEditing::translateStretching(walls, {"s"}, offset),
-      (std::vector<Wall>{wall("s", {15, 0}, {15, 10}), wall("n1", {0, 0}, {15, 0}), wall("n2", {15, 10}, {20, 10})}));
+      (std::vector<Wall>{editingWall("s", {15, 0}, {15, 10}), editingWall("n1", {0, 0}, {15, 0}), editingWall("n2", {15, 10}, {20, 10})}));
   EXPECT_EQ(*WallEditing::translateStretching(walls, {"s"}, WorldOffset::zero), (std::vector<Wall>{walls[1]}));
   EXPECT_EQ(WallEditing::translateStretching(walls, {"s"}, WorldOffset(-10, 0)), std::nullopt);  // n1 collapses
 }
 
 TEST(WallEditing, WeldsEndsThatAlmostTouch) {
   const auto [welded, count] =
-      WallEditing::joinCloseEnds(std::vector<Wall>{wall("a", {0, 0}, {10, 0}), wall("b", {11.75, 0}, {20, 0}),
-                                                   wall("c", {100, 0}, {110, 0}), wall("d", {112, 0}, {120, 0})});
-  EXPECT_EQ(welded, (std::vector<Wall>{wall("a", {0, 0}, {10.875, 0}), wall("b", {10.875, 0}, {20, 0})}));
+      WallEditing::joinCloseEnds(std::vector<Wall>{editingWall("a", {0, 0}, {10, 0}), editingWall("b", {11.75, 0}, {20, 0}),
+                                                   editingWall("c", {100, 0}, {110, 0}), editingWall("d", {112, 0}, {120, 0})});
+  EXPECT_EQ(welded, (std::vector<Wall>{editingWall("a", {0, 0}, {10.875, 0}), editingWall("b", {10.875, 0}, {20, 0})}));
   EXPECT_EQ(count, 2);  // c and d are exactly 2 apart: not close
 }
 
 TEST(WallEditing, WeldsChainsAtTheirCentroidAndLeavesShortWalls) {
   const auto [chain, chainCount] = WallEditing::joinCloseEnds(
-      std::vector<Wall>{wall("a", {-10, 0}, {0, 0}), wall("b", {1.5, 0}, {1.5, 10}), wall("c", {3, 0}, {3, -10})});
-  EXPECT_EQ(chain, (std::vector<Wall>{wall("a", {-10, 0}, {1.5, 0}), wall("c", {1.5, 0}, {3, -10})}));
+      std::vector<Wall>{editingWall("a", {-10, 0}, {0, 0}), editingWall("b", {1.5, 0}, {1.5, 10}), editingWall("c", {3, 0}, {3, -10})});
+  EXPECT_EQ(chain, (std::vector<Wall>{editingWall("a", {-10, 0}, {1.5, 0}), editingWall("c", {1.5, 0}, {3, -10})}));
   EXPECT_EQ(chainCount, 2);  // b's end is the centroid already
 
   const auto [kept, keptCount] =
-      WallEditing::joinCloseEnds(std::vector<Wall>{wall("short", {0, 0}, {1.5, 0}), wall("near", {0.5, 1}, {0.5, 20})});
+      WallEditing::joinCloseEnds(std::vector<Wall>{editingWall("short", {0, 0}, {1.5, 0}), editingWall("near", {0.5, 1}, {0.5, 20})});
   EXPECT_TRUE(kept.empty());
   EXPECT_EQ(keptCount, 0);
 
   const auto [shared, sharedCount] = WallEditing::joinCloseEnds(
-      std::vector<Wall>{wall("a", {0, 0}, {-10, 0}), wall("b", {0, 0}, {0, 10}), wall("c", {1, 0}, {10, 0})});
-  EXPECT_EQ(shared, (std::vector<Wall>{wall("a", {0.5, 0}, {-10, 0}), wall("b", {0.5, 0}, {0, 10}),
-                                       wall("c", {0.5, 0}, {10, 0})}));
+      std::vector<Wall>{editingWall("a", {0, 0}, {-10, 0}), editingWall("b", {0, 0}, {0, 10}), editingWall("c", {1, 0}, {10, 0})});
+  EXPECT_EQ(shared, (std::vector<Wall>{editingWall("a", {0.5, 0}, {-10, 0}), editingWall("b", {0.5, 0}, {0, 10}),
+                                       editingWall("c", {0.5, 0}, {10, 0})}));
   EXPECT_EQ(sharedCount, 3);
 }
 
@@ -151,10 +151,10 @@ TEST(WallEditing, AWallWhoseTwoGroupsWeldOntoOnePointKeepsItsEnds) {
     ends.emplace_back(-9, y);
     ends.emplace_back(9, y);
   }
-  std::vector<Wall> walls{wall("bridge", {1.5, 0}, {9, 0})};
+  std::vector<Wall> walls{editingWall("bridge", {1.5, 0}, {9, 0})};
   for (const WorldPoint& end : ends) {
     if (end == WorldPoint(1.5, 0) || end == WorldPoint(9, 0)) continue;
-    walls.push_back(wall(std::to_string(walls.size()), end, {1000.0 + 10.0 * walls.size(), 1000}));
+    walls.push_back(editingWall(std::to_string(walls.size()), end, {1000.0 + 10.0 * walls.size(), 1000}));
   }
   const auto [welded, count] = WallEditing::joinCloseEnds(walls);
   EXPECT_EQ(welded.size(), walls.size() - 2);  // the bridge and the wall already at the origin stay

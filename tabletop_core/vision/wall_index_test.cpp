@@ -21,9 +21,9 @@ namespace {
 using testing_support::throwsArgumentError;
 using Bucket = WallIndex::Bucket;
 
-Wall wall(const std::string& id, WorldPoint a, WorldPoint b) { return Wall(id, a, b); }
+Wall indexWall(const std::string& id, WorldPoint a, WorldPoint b) { return Wall(id, a, b); }
 
-std::vector<std::string> ids(const std::vector<const Wall*>& walls) {
+std::vector<std::string> foundIds(const std::vector<const Wall*>& walls) {
   std::vector<std::string> result;
   for (const Wall* w : walls) result.push_back(w->id());
   return result;
@@ -73,24 +73,24 @@ TEST(WallIndex, SegmentThroughACornerVisitsBothSidesFirst) {
 }
 
 TEST(WallIndex, FindsProperCrossingsOnly) {
-  const std::vector<Wall> x{wall("a", {0, 0}, {100, 100}), wall("b", {0, 100}, {100, 0})};
+  const std::vector<Wall> x{indexWall("a", {0, 0}, {100, 100}), indexWall("b", {0, 100}, {100, 0})};
   const WallIndex cross(x, 280);
   EXPECT_EQ(cross.crossings(), (std::vector<WorldPoint>{{50, 50}}));
   EXPECT_EQ(cross.crossingsIn(WorldRect::fromLTRB(50, 50, 60, 60)), (std::vector<WorldPoint>{{50, 50}}));
   EXPECT_TRUE(cross.crossingsIn(WorldRect::fromLTRB(50.000001, 0, 100, 100)).empty());
   EXPECT_TRUE(cross.crossingsIn(WorldRect::fromLTRB(0, 0, 49.999999, 100)).empty());
 
-  const WallIndex ell(std::vector<Wall>{wall("a", {0, 0}, {100, 0}), wall("b", {100, 0}, {100, 100})}, 280);
+  const WallIndex ell(std::vector<Wall>{indexWall("a", {0, 0}, {100, 0}), indexWall("b", {100, 0}, {100, 100})}, 280);
   EXPECT_TRUE(ell.crossings().empty());
-  const WallIndex tee(std::vector<Wall>{wall("a", {0, 0}, {100, 0}), wall("b", {50, 0}, {50, 100})}, 280);
+  const WallIndex tee(std::vector<Wall>{indexWall("a", {0, 0}, {100, 0}), indexWall("b", {50, 0}, {50, 100})}, 280);
   EXPECT_TRUE(tee.crossings().empty());
-  const WallIndex parallel(std::vector<Wall>{wall("a", {0, 0}, {100, 0}), wall("b", {0, 0}, {50, 0})}, 280);
+  const WallIndex parallel(std::vector<Wall>{indexWall("a", {0, 0}, {100, 0}), indexWall("b", {0, 0}, {50, 0})}, 280);
   EXPECT_TRUE(parallel.crossings().empty());
 }
 
 TEST(WallIndex, ReportsAPointWhereThreeWallsCrossOnce) {
   const WallIndex index(
-      std::vector<Wall>{wall("a", {0, 0}, {100, 100}), wall("b", {0, 100}, {100, 0}), wall("c", {50, 0}, {50, 100})},
+      std::vector<Wall>{indexWall("a", {0, 0}, {100, 100}), indexWall("b", {0, 100}, {100, 0}), indexWall("c", {50, 0}, {50, 100})},
       280);
   EXPECT_EQ(index.crossings().size(), 3u);
   EXPECT_EQ(index.crossingsIn(WorldRect::fromLTRB(0, 0, 100, 100)), (std::vector<WorldPoint>{{50, 50}}));
@@ -98,7 +98,7 @@ TEST(WallIndex, ReportsAPointWhereThreeWallsCrossOnce) {
 
 TEST(WallIndex, CrossingsAcrossBucketsAreFoundOnce) {
   // Both walls span buckets 0 and 1 in x; the pair is intersected once and stored where the point lies.
-  const WallIndex index(std::vector<Wall>{wall("a", {100, 0}, {500, 200}), wall("b", {100, 200}, {500, 0})}, 280);
+  const WallIndex index(std::vector<Wall>{indexWall("a", {100, 0}, {500, 200}), indexWall("b", {100, 200}, {500, 0})}, 280);
   EXPECT_EQ(index.crossings(), (std::vector<WorldPoint>{{300, 100}}));
   EXPECT_EQ(index.crossingsIn(WorldRect::fromLTRB(290, 0, 310, 200)), (std::vector<WorldPoint>{{300, 100}}));
 }
@@ -110,8 +110,8 @@ TEST(WallIndex, LongWallsSharingManyBucketsCrossOnce) {
   std::vector<Wall> walls;
   for (int i = 0; i < 16; ++i) {
     const double y = 10 + i * 0.5;
-    walls.push_back(i % 2 == 0 ? wall(std::to_string(i), {0, y}, {length, y + 100})
-                               : wall(std::to_string(i), {length, y}, {0, y + 100}));
+    walls.push_back(i % 2 == 0 ? indexWall(std::to_string(i), {0, y}, {length, y + 100})
+                               : indexWall(std::to_string(i), {length, y}, {0, y + 100}));
   }
   const WallIndex index(walls, 280);
   EXPECT_EQ(index.crossings().size(), 64u);
@@ -119,24 +119,24 @@ TEST(WallIndex, LongWallsSharingManyBucketsCrossOnce) {
 }
 
 TEST(WallIndex, QueryHandsOutEachWallOnceInBucketOrder) {
-  std::vector<Wall> walls{wall("long", {10, 10}, {1000, 10}),     // buckets (0..3, 0)
-                          wall("right", {600, 300}, {600, 400}),  // bucket (2, 1)
-                          wall("left", {10, 300}, {10, 400}),     // bucket (0, 1)
-                          wall("far", {5000, 5000}, {5100, 5000})};
+  std::vector<Wall> walls{indexWall("long", {10, 10}, {1000, 10}),     // buckets (0..3, 0)
+                          indexWall("right", {600, 300}, {600, 400}),  // bucket (2, 1)
+                          indexWall("left", {10, 300}, {10, 400}),     // bucket (0, 1)
+                          indexWall("far", {5000, 5000}, {5100, 5000})};
   WallIndex index(walls, 280);
   EXPECT_EQ(index.extent(), WorldRect::fromLTRB(10, 10, 5100, 5000));
-  EXPECT_EQ(ids(index.query(WorldRect::fromLTRB(0, 0, 900, 500))), (std::vector<std::string>{"long", "left", "right"}));
-  EXPECT_EQ(ids(index.query(WorldRect::fromLTRB(0, 0, 900, 500))), (std::vector<std::string>{"long", "left", "right"}));
-  EXPECT_EQ(ids(index.query(WorldRect::fromLTRB(5050, 4990, 6000, 6000))), (std::vector<std::string>{"far"}));
+  EXPECT_EQ(foundIds(index.query(WorldRect::fromLTRB(0, 0, 900, 500))), (std::vector<std::string>{"long", "left", "right"}));
+  EXPECT_EQ(foundIds(index.query(WorldRect::fromLTRB(0, 0, 900, 500))), (std::vector<std::string>{"long", "left", "right"}));
+  EXPECT_EQ(foundIds(index.query(WorldRect::fromLTRB(5050, 4990, 6000, 6000))), (std::vector<std::string>{"far"}));
   EXPECT_TRUE(index.query(WorldRect::fromLTRB(-900, -900, -800, -800)).empty());
   // A rectangle around everything, over far more buckets than are stored.
-  EXPECT_EQ(ids(index.query(WorldRect::fromLTRB(-1e9, -1e9, 1e9, 1e9))),
+  EXPECT_EQ(foundIds(index.query(WorldRect::fromLTRB(-1e9, -1e9, 1e9, 1e9))),
             (std::vector<std::string>{"long", "left", "right", "far"}));
 }
 
 TEST(WallIndex, WalkGoesBucketByBucketAndStops) {
-  std::vector<Wall> walls{wall("third", {900, 0}, {900, 200}), wall("first", {100, 0}, {100, 200}),
-                          wall("second", {500, 0}, {500, 200}), wall("span", {100, 50}, {900, 50})};
+  std::vector<Wall> walls{indexWall("third", {900, 0}, {900, 200}), indexWall("first", {100, 0}, {100, 200}),
+                          indexWall("second", {500, 0}, {500, 200}), indexWall("span", {100, 50}, {900, 50})};
   WallIndex index(walls, 280);
   EXPECT_EQ(walked(index, {0, 100}, {1000, 100}), (std::vector<std::string>{"first", "span", "second", "third"}));
   EXPECT_EQ(walked(index, {1000, 100}, {0, 100}), (std::vector<std::string>{"third", "span", "second", "first"}));
@@ -150,7 +150,7 @@ TEST(WallIndex, WalkGoesBucketByBucketAndStops) {
 }
 
 TEST(WallIndex, StampsRestartWithClearedMarks) {
-  std::vector<Wall> walls{wall("a", {10, 10}, {600, 10}), wall("b", {10, 20}, {10, 600})};
+  std::vector<Wall> walls{indexWall("a", {10, 10}, {600, 10}), indexWall("b", {10, 20}, {10, 600})};
   WallIndex index(walls, 280);
   const WorldRect all = WorldRect::fromLTRB(0, 0, 1000, 1000);
   EXPECT_EQ(index.query(all).size(), 2u);  // marks now hold stamp 1
@@ -163,13 +163,13 @@ TEST(WallIndex, StampsRestartWithClearedMarks) {
 }
 
 TEST(WallIndex, RectanglesHoldingTheExtentAllGetTheSameOrder) {
-  std::vector<Wall> walls{wall("far", {900, 900}, {950, 900}), wall("long", {10, 500}, {900, 500}),
-                          wall("near", {10, 10}, {20, 20})};
+  std::vector<Wall> walls{indexWall("far", {900, 900}, {950, 900}), indexWall("long", {10, 500}, {900, 500}),
+                          indexWall("near", {10, 10}, {20, 20})};
   WallIndex index(walls, 280);
-  const std::vector<std::string> first = ids(index.query(WorldRect::fromLTRB(-1e6, -1e6, 1e6, 1e6)));
+  const std::vector<std::string> first = foundIds(index.query(WorldRect::fromLTRB(-1e6, -1e6, 1e6, 1e6)));
   EXPECT_EQ(first, (std::vector<std::string>{"near", "long", "far"}));
-  EXPECT_EQ(ids(index.query(*index.extent())), first);
-  EXPECT_EQ(ids(index.query(WorldRect::fromLTRB(0, 0, 1000, 1000))), first);
+  EXPECT_EQ(foundIds(index.query(*index.extent())), first);
+  EXPECT_EQ(foundIds(index.query(WorldRect::fromLTRB(0, 0, 1000, 1000))), first);
   // A copy hands out its own walls.
   WallIndex copy = index;
   for (const Wall* w : copy.query(*copy.extent())) {
@@ -178,11 +178,11 @@ TEST(WallIndex, RectanglesHoldingTheExtentAllGetTheSameOrder) {
 }
 
 TEST(WallIndex, HugeWallsAndWalksStayCheap) {
-  std::vector<Wall> walls{wall("huge", {-1e12, 50}, {1e12, 50}), wall("post", {100, 0}, {100, 100}),
-                          wall("away", {3e11, 0}, {3e11, 10}), wall("tall", {150, -1e12}, {150, 1e12})};
+  std::vector<Wall> walls{indexWall("huge", {-1e12, 50}, {1e12, 50}), indexWall("post", {100, 0}, {100, 100}),
+                          indexWall("away", {3e11, 0}, {3e11, 10}), indexWall("tall", {150, -1e12}, {150, 1e12})};
   WallIndex index(walls, 280);
   EXPECT_EQ(index.crossings(), (std::vector<WorldPoint>{{100, 50}, {150, 50}}));
-  EXPECT_EQ(ids(index.query(WorldRect::fromLTRB(0, 0, 200, 200))), (std::vector<std::string>{"post", "huge", "tall"}));
+  EXPECT_EQ(foundIds(index.query(WorldRect::fromLTRB(0, 0, 200, 200))), (std::vector<std::string>{"post", "huge", "tall"}));
   EXPECT_EQ(walked(index, {0, 0}, {200, 100}), (std::vector<std::string>{"huge", "tall", "post"}));
   EXPECT_EQ(walked(index, {-1e12, 0}, {1e12, 100}), (std::vector<std::string>{"huge", "post", "away", "tall"}));
   EXPECT_EQ(index.crossingsIn(WorldRect::fromLTRB(-1e13, -1e13, 1e13, 1e13)),

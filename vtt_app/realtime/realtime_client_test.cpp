@@ -24,7 +24,7 @@ using testing_support::waitUntil;
 using Service = TestRealtimeService;
 
 // What the session would see: snapshots and events in order. An event of type "BAD" fails to read.
-struct Recorder final : RealtimeListener {
+struct ListenerRecorder final : RealtimeListener {
   std::vector<std::string> seen;
   bool failSnapshots = false;
 
@@ -128,7 +128,7 @@ class RealtimeClientTest : public ::testing::Test {
   Service realtime{rest};
   std::shared_ptr<ApiClient> api;
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
-  Recorder recorder;
+  ListenerRecorder recorder;
   std::unique_ptr<RealtimeClient> client;
   std::vector<QString> statuses;
   int flushes = 0;

@@ -10,7 +10,7 @@
 namespace app {
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeTidyFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
@@ -33,9 +33,9 @@ TEST_F(UpdateTidyTest, PrintsTheFirstFortyLinesOfTheInstallLogAndDeletesWhatTheI
   QByteArray log;
   for (int i = 1; i <= 100; ++i) log += "line " + QByteArray::number(i) + (i % 3 == 0 ? "\r\n\n" : "\n");
   log.insert(0, "\n   \n");
-  writeFile(updates + "/install.log", log);
+  writeTidyFile(updates + "/install.log", log);
   ASSERT_TRUE(QDir().mkpath(updates + "/previous/app/data"));
-  writeFile(updates + "/previous/app/data/app.so", "old");
+  writeTidyFile(updates + "/previous/app/data/app.so", "old");
 
   tidyAfterInstall(updates, capture);
   ASSERT_EQ(console.size(), 40u);
@@ -53,13 +53,13 @@ TEST_F(UpdateTidyTest, PrintsTheFirstFortyLinesOfTheInstallLogAndDeletesWhatTheI
 TEST_F(UpdateTidyTest, ForgetsInstallersOfTheRunningAndOlderVersionsOnly) {
   for (const char* name : {"0.17.0", "0.18.0", "0.9.12", "0.19.0", "previous", "notes"}) {
     ASSERT_TRUE(QDir().mkpath(updates + "/" + name));
-    writeFile(updates + "/" + name + "/setup.exe", "x");
+    writeTidyFile(updates + "/" + name + "/setup.exe", "x");
   }
-  writeFile(updates + "/0.16.0", "a file, not a folder");
+  writeTidyFile(updates + "/0.16.0", "a file, not a folder");
   // A link named like an old version is not followed: what it leads to stays.
   const QString outside = temp.path() + "/outside";
   ASSERT_TRUE(QDir().mkpath(outside));
-  writeFile(outside + "/keep", "x");
+  writeTidyFile(outside + "/keep", "x");
   std::filesystem::create_directory_symlink(outside.toStdString(), (updates + "/0.15.0").toStdString());
 
   forgetInstalledUpdates(updates, AppVersion(0, 18, 0), capture);
@@ -75,7 +75,7 @@ TEST_F(UpdateTidyTest, ForgetsInstallersOfTheRunningAndOlderVersionsOnly) {
 
 TEST_F(UpdateTidyTest, ForgetsTheOldCacheFileQuietly) {
   const QString cache = temp.path() + "/latest_release.json";
-  writeFile(cache, "{}");
+  writeTidyFile(cache, "{}");
   forgetOldUpdateCache(cache);
   EXPECT_FALSE(QFile::exists(cache));
   forgetOldUpdateCache(cache);

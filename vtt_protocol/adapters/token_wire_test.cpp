@@ -20,7 +20,7 @@ TokenModel goblin(std::string id = "t1") { return TokenModel(std::move(id), "Gob
 
 TokenModel moved(const TokenModel& token, double x, double y) { return token.copyWith({.position = WorldPoint(x, y)}); }
 
-TokenDto record(const char* text) { return TokenDto::fromJson(Json::parse(text)); }
+TokenDto tokenRecord(const char* text) { return TokenDto::fromJson(Json::parse(text)); }
 
 const char* const bareRecord =
     R"({"layer":"TOKEN","visibility":"VISIBLE","id":"t1","name":"Goblin","x":70,"y":35.5,"width":1,"height":1,)"
@@ -103,7 +103,7 @@ TEST(TokenWire, UnknownTextsFallBack) {
 }
 
 TEST(TokenWire, RecordWithoutSensesIsWrittenBackWithDefaults) {
-  const Json written = TokenWire::toDto(TokenWire::toModel(record(bareRecord))).toJson();
+  const Json written = TokenWire::toDto(TokenWire::toModel(tokenRecord(bareRecord))).toJson();
   EXPECT_EQ(written["vision"].dump(),
             R"({"enabled":false,"range":null,"darkvision":0.0,"blindsight":0.0,"truesight":0.0,"tremorsense":0.0,)"
             R"("devilsSight":0.0})");

@@ -13,7 +13,7 @@ using tabletop::DoorState;
 using tabletop::DoorType;
 using tabletop::Wall;
 
-Envelope event(const std::string& json) { return Envelope::fromJson(Json::parse(json)); }
+Envelope wireEvent(const std::string& json) { return Envelope::fromJson(Json::parse(json)); }
 
 std::vector<Wall> walls(std::size_t count) {
   std::vector<Wall> out;
@@ -83,24 +83,24 @@ TEST(WallWire, TurnsWallEventsIntoEdits) {
   const std::string wall =
       R"({"id":"w1","x1":0,"y1":0,"x2":5,"y2":0,"sight":"NORMAL","move":"NORMAL","direction":"BOTH","door":"DOOR","doorState":"CLOSED"})";
   const auto added =
-      WallWire::edit(event(R"({"kind":"event","seq":1,"type":"WALLS_ADDED","payload":{"walls":[)" + wall + "]}}"));
+      WallWire::edit(wireEvent(R"({"kind":"event","seq":1,"type":"WALLS_ADDED","payload":{"walls":[)" + wall + "]}}"));
   ASSERT_TRUE(added);
   const tabletop::WallList after = added->applyTo(tabletop::WallList());
   ASSERT_EQ(after->size(), 1u);
   EXPECT_EQ((*after)[0].door(), DoorType::door);
 
-  const auto updated = WallWire::edit(event(R"({"kind":"event","type":"WALLS_UPDATED","payload":{}})"));
+  const auto updated = WallWire::edit(wireEvent(R"({"kind":"event","type":"WALLS_UPDATED","payload":{}})"));
   ASSERT_TRUE(dynamic_cast<const tabletop::WallUpdate*>(updated.get()));
   EXPECT_TRUE(dynamic_cast<const tabletop::WallUpdate*>(updated.get())->records().empty());
 
-  const auto removed = WallWire::edit(event(R"({"kind":"event","type":"WALLS_REMOVED"})"));
+  const auto removed = WallWire::edit(wireEvent(R"({"kind":"event","type":"WALLS_REMOVED"})"));
   ASSERT_TRUE(dynamic_cast<const tabletop::WallRemove*>(removed.get()));
   EXPECT_TRUE(dynamic_cast<const tabletop::WallRemove*>(removed.get())->ids().empty());
 
-  const Envelope moved = event(R"({"kind":"event","type":"TOKEN_MOVED","payload":{"walls":[]}})");
+  const Envelope moved = wireEvent(R"({"kind":"event","type":"TOKEN_MOVED","payload":{"walls":[]}})");
   EXPECT_FALSE(WallWire::edit(moved));
   EXPECT_FALSE(LightWire::edit(moved));
-  EXPECT_THROW(WallWire::edit(event(R"({"kind":"event","type":"WALLS_REMOVED","payload":{"ids":[1]}})")),
+  EXPECT_THROW(WallWire::edit(wireEvent(R"({"kind":"event","type":"WALLS_REMOVED","payload":{"ids":[1]}})")),
                base::TypeError);
 }
 

@@ -5,7 +5,8 @@
 // or dimmed as it draws, and roofs how far they fade: the last two runs move a token of a player's party in
 // dynamic vision with roofs on the map, on that player's table and on the GM's seeing as that player, so
 // the felt, unseen and roofed tokens are worked out again every frame. Reports the median and 95th
-// percentile frame time; the goal is p95 under 16.7 ms.
+// percentile frame time; the goal is p95 under 16.7 ms. The last run adds eight other users dragging five
+// tokens each with move rulers and sixteen live pings.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 
 #include "bench/bench_application.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
+#include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
@@ -148,7 +150,35 @@ enum class View { fitted, zoomOne };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
-void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm) {
+// Eight other users, each dragging five tokens with a move ruler on the first, their poses new every frame,
+// and sixteen live pings among them.
+void othersAtWork(app::TableActivity& activity, const tabletop::SceneModel& scene, int step) {
+  constexpr int users = 8;
+  for (int u = 0; u < users; ++u) {
+    app::TableActivity::Poses poses;
+    const std::string first = "bench-" + std::to_string(20 + 5 * u);
+    for (int j = 0; j < 5; ++j) {
+      const std::string id = "bench-" + std::to_string(20 + 5 * u + j);
+      const tabletop::TokenModel& token = *scene.tokens().find(id);
+      const tabletop::WorldPoint at(token.position().x() + (step % 60) * 4.0, token.position().y() + 140);
+      poses.insert_or_assign(id, app::DragPose{at, token.width(), token.height(), token.rotation()});
+    }
+    const tabletop::WorldPoint firstStart = scene.tokens().find(first)->position();
+    const app::MoveRulerPose moveRuler{first,
+                                       {tabletop::WorldPoint(firstStart.x() + 70, firstStart.y()),
+                                        tabletop::WorldPoint(firstStart.x() + 70, firstStart.y() + 140)},
+                                       poses.at(first).position,
+                                       true};
+    activity.dragging("other-" + std::to_string(u), poses, moveRuler);
+  }
+  for (int tries = 0; tries < users && activity.pings().size() < 16; ++tries) {
+    const int u = (step + tries) % users;
+    (void)activity.ping("other-" + std::to_string(u), {500.0 + 900 * u, 900.0 + 500 * (step % 8)}, false);
+  }
+}
+
+void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
+               bool othersActive = false) {
   ensureBenchApplication();
   auto store = std::make_shared<app::SceneStore>(viewer == Viewer::gm ? stressDungeon() : stressParty());
   const QString root = stressAssetRoot();
@@ -203,6 +233,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
         return s.withToken(s.tokens().find("bench-0")->copyWith({.position = tabletop::WorldPoint(x, 35)}));
       });
     }
+    if (othersActive) othersAtWork(game.activity(), *store->value(), step++);
     game.requestRender();  // every frame paints, as while the view pans
     game.frame(1.0 / 60, paint);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -229,11 +260,15 @@ void BM_TableFrameSeenAsPlayer(benchmark::State& state) {
   runFrames(state, View::fitted, true, "seen_as_player", Viewer::seeingAs);
 }
 void BM_TableFramePlayer(benchmark::State& state) { runFrames(state, View::fitted, true, "player", Viewer::player); }
+void BM_TableFrameOthersActive(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "others_active", Viewer::gm, true);
+}
 
 BENCHMARK(BM_TableFrameFitted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameTokenMoving)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameSeenAsPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFramePlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

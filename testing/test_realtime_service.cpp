@@ -57,6 +57,9 @@ void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
     if (frame.is_discarded()) frame = bytes;
     record->frames.push_back(frame);
     if (onCommand && frame.is_object() && frame.value("kind", std::string()) == "command") onCommand(*this, frame);
+    if (relayTransientsAs && frame.is_object() && frame.value("kind", std::string()) == "transient") {
+      relay(*record, frame);
+    }
   });
   QObject::connect(raw, &QWebSocket::disconnected, this, [record] { record->open = false; });
   if (onConnect) onConnect(*this, *record);
@@ -67,6 +70,16 @@ TestRealtimeService::Link* TestRealtimeService::newestOpen() const {
     if ((*link)->connection->open && (*link)->socket->state() == QAbstractSocket::ConnectedState) return link->get();
   }
   return nullptr;
+}
+
+void TestRealtimeService::relay(const RealtimeConnection& from, base::Json frame) {
+  if (!frame["payload"].is_object()) frame["payload"] = base::Json::object();
+  frame["payload"]["userId"] = relayTransientsAs(from);
+  const QString text = QString::fromStdString(frame.dump());
+  for (const auto& link : _links) {
+    if (link->connection == &from || !link->connection->open) continue;
+    if (link->socket->state() == QAbstractSocket::ConnectedState) link->socket->sendTextMessage(text);
+  }
 }
 
 bool TestRealtimeService::send(const base::Json& envelope) { return sendText(QString::fromStdString(envelope.dump())); }

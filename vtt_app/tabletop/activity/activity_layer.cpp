@@ -37,6 +37,8 @@ ActivityLayer::ActivityLayer(TableActivity& activity, AssetTextures& assetTextur
     : _activity(activity), _assetTextures(assetTextures), _camera(camera), _store(store) {
   setPriority(-1);
   _outlinePen.setJoinStyle(Qt::RoundJoin);
+  _outlinePen.setCosmetic(true);
+  _linePen.setCosmetic(true);
   _linePen.setCapStyle(Qt::RoundCap);
   _labelFont.setPixelSize(12);
 }
@@ -129,10 +131,11 @@ void ActivityLayer::render(QPainter& painter) {
   painter.setBrush(Qt::NoBrush);
   for (const auto& [user, poses] : _activity.drags()) {
     const QColor colour = _activity.colourOf(user);
+    // Cosmetic pens are given in screen pixels (2 and 1.5) and take the raster engine's fast stroker.
     _outlinePen.setColor(colour);
-    _outlinePen.setWidthF(2 / zoom);
+    _outlinePen.setWidthF(2);
     _linePen.setColor(withAlpha(colour, 0.6));
-    _linePen.setWidthF(1.5 / zoom);
+    _linePen.setWidthF(1.5);
     const auto moveRulerEntry = _activity.moveRulers().find(user);
     const MoveRulerPose* moveRuler =
         moveRulerEntry != _activity.moveRulers().end() ? &moveRulerEntry->second : nullptr;
@@ -179,7 +182,7 @@ void ActivityLayer::render(QPainter& painter) {
     }
     if (nameAnchor) {
       const std::string name = _activity.nameOf(user);
-      paintLabel(painter, *nameAnchor, name, zoom);
+      paintLabel(painter, *nameAnchor, name);
       _drawn.nameLabels.emplace_back(name, *nameAnchor);
     }
   }
@@ -187,33 +190,53 @@ void ActivityLayer::render(QPainter& painter) {
   painter.restore();
 }
 
+const QImage& ActivityLayer::ringSprite(QRgb colour, int radius) {
+  auto found = _ringSprites.find({colour, radius});
+  if (found == _ringSprites.end()) {
+    const int side = 2 * (radius + 3);
+    QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter ring(&sprite);
+    ring.setRenderHint(QPainter::Antialiasing);
+    ring.setPen(QPen(QColor::fromRgb(colour), 3));
+    ring.drawEllipse(QPointF(side / 2.0, side / 2.0), radius, radius);
+    ring.end();
+    found = _ringSprites.emplace(std::pair(colour, radius), std::move(sprite)).first;
+  }
+  return found->second;
+}
+
 void ActivityLayer::paintPing(QPainter& painter, const Ping& ping, double zoom) {
   const double t = (_activity.clock() - ping.born) / ping.lifetime;
   if (t < 0 || t >= 1) return;
   const QColor colour = _activity.colourOf(ping.userId);
-  const QPointF centre(ping.point.x(), ping.point.y());
-  painter.setBrush(Qt::NoBrush);
+  // At screen scale, from ring pictures drawn once per colour and whole pixel radius: stroking sixteen
+  // pings' translucent rings every frame costs several milliseconds.
+  // Whole screen pixels with no scale left in the transform, so the pictures are copied, not resampled.
+  const QPointF screen = painter.transform().map(QPointF(ping.point.x(), ping.point.y()));
+  painter.save();
+  painter.setTransform(QTransform::fromTranslate(std::round(screen.x()), std::round(screen.y())));
+  const double opacity = painter.opacity();
   for (int i = 0; i < 3; ++i) {
     const double m = std::fmod(i / 3.0 + 2 * t, 1.0);
-    _outlinePen.setColor(withAlpha(colour, (1 - m) * (1 - t)));
-    _outlinePen.setWidthF(3 / zoom);
-    painter.setPen(_outlinePen);
-    const double radius = (8 + 40 * m) / zoom;
-    painter.drawEllipse(centre, radius, radius);
+    const QImage& ring = ringSprite(colour.rgb(), static_cast<int>(std::lround(8 + 40 * m)));
+    painter.setOpacity(opacity * colour.alphaF() * (1 - m) * (1 - t));
+    painter.drawImage(QPoint(-ring.width() / 2, -ring.height() / 2), ring);
   }
+  painter.setOpacity(opacity);
   painter.setPen(Qt::NoPen);
   painter.setBrush(withAlpha(colour, 1 - t));
-  painter.drawEllipse(centre, 5 / zoom, 5 / zoom);
-  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(QPointF(), 5.0, 5.0);
+  painter.restore();
   if (ping.userId != _activity.localUserId()) {
     const tabletop::WorldPoint above(ping.point.x(), ping.point.y() - 48 / zoom);
     const std::string name = _activity.nameOf(ping.userId);
-    paintLabel(painter, above, name, zoom);
+    paintLabel(painter, above, name);
     _drawn.nameLabels.emplace_back(name, above);
   }
 }
 
-void ActivityLayer::paintLabel(QPainter& painter, tabletop::WorldPoint at, const std::string& text, double zoom) {
+void ActivityLayer::paintLabel(QPainter& painter, tabletop::WorldPoint at, const std::string& text) {
   auto found = _labels.find(text);
   if (found == _labels.end()) {
     const QString elided =
@@ -226,9 +249,10 @@ void ActivityLayer::paintLabel(QPainter& painter, tabletop::WorldPoint at, const
   const QSizeF size = found->second.size();
   const double w = size.width();
   const double h = size.height();
+  // At screen scale with nothing but a move left in the transform, so the laid-out text is reused.
+  const QPointF screen = painter.transform().map(QPointF(at.x(), at.y()));
   painter.save();
-  painter.translate(at.x(), at.y());
-  painter.scale(1 / zoom, 1 / zoom);
+  painter.setTransform(QTransform::fromTranslate(std::round(screen.x()), std::round(screen.y())));
   painter.setPen(Qt::NoPen);
   painter.setBrush(_labelFill);
   painter.drawRoundedRect(QRectF(QPointF(-w / 2 - 6, -h - 12), QPointF(w / 2 + 6, -6)), 4, 4);
@@ -240,6 +264,7 @@ void ActivityLayer::paintLabel(QPainter& painter, tabletop::WorldPoint at, const
 
 void ActivityLayer::onRemove() {
   _labels.clear();
+  _ringSprites.clear();
   _rulerPainter.dispose();
   _ghosts.clear();
   _rulerOverlays.clear();

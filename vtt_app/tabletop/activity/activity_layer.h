@@ -9,6 +9,7 @@
 // model changes), lays each label text out once, and sets its pens' colour and width per user.
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPen>
 #include <QStaticText>
 #include <map>
@@ -52,8 +53,9 @@ class ActivityLayer final : public platform::Component {
  private:
   void syncGhosts();
   void syncRulers();
+  const QImage& ringSprite(QRgb colour, int radius);
   void paintPing(QPainter& painter, const Ping& ping, double zoom);
-  void paintLabel(QPainter& painter, tabletop::WorldPoint at, const std::string& text, double zoom);
+  void paintLabel(QPainter& painter, tabletop::WorldPoint at, const std::string& text);
 
   TableActivity& _activity;
   AssetTextures& _assetTextures;
@@ -65,6 +67,8 @@ class ActivityLayer final : public platform::Component {
   std::map<std::string, QStaticText> _labels;
   RulerPainter _rulerPainter;
   QPen _outlinePen;
+  // Ring pictures by colour and radius in screen pixels.
+  std::map<std::pair<QRgb, int>, QImage> _ringSprites;
   QPen _linePen;
   QColor _labelFill = QColor::fromRgba(0xCC000000);
   QFont _labelFont;

@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/tools/ruler_painter.h"
 
 #include <QPainterPath>
+#include <cmath>
 
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
@@ -17,6 +18,9 @@ constexpr double rulerLabelPadY = 6;
 RulerPainter::RulerPainter(QColor colour) : _pen(colour) {
   _pen.setCapStyle(Qt::RoundCap);
   _pen.setJoinStyle(Qt::RoundJoin);
+  // 3 screen pixels at any zoom, through the raster engine's fast stroker.
+  _pen.setCosmetic(true);
+  _pen.setWidthF(3);
   _font.setPixelSize(13);
 }
 
@@ -41,7 +45,6 @@ void RulerPainter::paint(QPainter& painter, const tabletop::Ruler& ruler, const 
   path.moveTo(points.front().x(), points.front().y());
   for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x(), points[i].y());
   painter.save();
-  _pen.setWidthF(3 / zoom);
   painter.setPen(_pen);
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(path);
@@ -64,9 +67,10 @@ void RulerPainter::paintEndLabel(QPainter& painter, const std::string& text, con
   double left = beside.right() + gap;
   if (left + boxWidth > viewRight) left = beside.left() - gap - boxWidth;
   const double top = (beside.top() + beside.bottom()) / 2 - boxHeight / 2;
+  // At screen scale with nothing but a move left in the transform, so the laid-out text is reused.
+  const QPointF screen = painter.transform().map(QPointF(left, top));
   painter.save();
-  painter.translate(left, top);
-  painter.scale(1 / zoom, 1 / zoom);
+  painter.setTransform(QTransform::fromTranslate(std::round(screen.x()), std::round(screen.y())));
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor::fromRgba(0xCC000000));
   painter.drawRoundedRect(QRectF(0, 0, size.width() + 2 * rulerLabelPadX, size.height() + 2 * rulerLabelPadY), 4, 4);

@@ -5,8 +5,10 @@
 // or dimmed as it draws, and roofs how far they fade: the last two runs move a token of a player's party in
 // dynamic vision with roofs on the map, on that player's table and on the GM's seeing as that player, so
 // the felt, unseen and roofed tokens are worked out again every frame. Reports the median and 95th
-// percentile frame time; the goal is p95 under 16.7 ms. The last run adds eight other users dragging five
-// tokens each with move rulers and sixteen live pings.
+// percentile frame time; the goal is p95 under 16.7 ms. The fog runs cover the map with twelve fog regions,
+// flat and with smoke that moves every frame; the dark runs are a player's table of the dungeon in the dark with its
+// viewers, their darkvision and torches, its lights and explored ground. The
+// others-active run adds eight other users dragging five tokens each with move rulers and sixteen live pings.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -26,11 +29,15 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/benchmark_dungeon.h"
+#include "tabletop_core/vision/explored_map.h"
+#include "tabletop_core/vision/token_light.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/fog_smoke.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
@@ -146,7 +153,88 @@ tabletop::SceneModel stressParty() {
                          .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic})});
 }
 
+// The stress dungeon with its 30 lights placed on the map (radii turned from world units into feet), for the
+// GM's light handles over the walls and doors.
+tabletop::SceneModel stressLit() {
+  static const tabletop::BenchmarkDungeon dungeon = tabletop::BenchmarkDungeon::generate();
+  std::vector<tabletop::PlacedLight> lights;
+  const double feetPerUnit = 5 / benchCell;
+  for (const tabletop::BenchmarkLight& light : dungeon.lights()) {
+    lights.emplace_back("bench-light-" + std::to_string(lights.size()), light.position, light.bright * feetPerUnit,
+                        light.dim * feetPerUnit,
+                        tabletop::PlacedLightOptions{.color = 0xFFFF9329, .animation = tabletop::LightAnimation::torch});
+  }
+  return stressDungeon().copyWith({.lights = tabletop::LightList(std::move(lights))});
+}
+
+// Twelve fog regions over the stress map: revealed rooms, hidden corners, brush strokes and circles.
+tabletop::FogModel twelveRegions() {
+  std::vector<tabletop::FogRegion> regions;
+  for (int i = 0; i < 12; ++i) {
+    const double x = 400 + (i % 4) * 1900.0;
+    const double y = 600 + (i / 4) * 2500.0;
+    const auto op = i % 3 == 2 ? tabletop::FogOperation::hide : tabletop::FogOperation::reveal;
+    const std::string id = "fog-" + std::to_string(i);
+    if (i % 4 == 0) {
+      regions.emplace_back(id, op, tabletop::FogRect(tabletop::WorldRect::fromLTWH(x, y, 1500, 1100)));
+    } else if (i % 4 == 1) {
+      regions.emplace_back(id, op, tabletop::FogCircle({x + 600, y + 500}, 650));
+    } else {
+      std::vector<tabletop::WorldPoint> points;
+      for (int k = 0; k < 40; ++k) points.emplace_back(x + k * 35.0, y + 400 + 300 * std::sin(k * 0.3));
+      regions.emplace_back(id, op, tabletop::FogStroke(std::move(points), 120));
+    }
+  }
+  return tabletop::FogModel(true, std::move(regions));
+}
+
+// The stress dungeon dark, in dynamic vision with exploration: the benchmark dungeon's eight viewers
+// (four carry torches, four have darkvision) as the party of "u1", its thirty lights, and explored
+// ground in a checkerboard of chunks.
+tabletop::SceneModel stressDark() {
+  static const tabletop::BenchmarkDungeon dungeon = tabletop::BenchmarkDungeon::generate();
+  constexpr double feet = 5.0 / benchCell;
+  tabletop::SceneModel scene = stressDungeon();
+  for (std::size_t i = 0; i < dungeon.viewers().size(); ++i) {
+    const tabletop::BenchmarkViewer& viewer = dungeon.viewers()[i];
+    tabletop::TokenLightSettings light;
+    if (viewer.light) {
+      light.bright = viewer.light->bright * feet;
+      light.dim = viewer.light->dim * feet;
+    }
+    scene = scene.withToken(tabletop::TokenModel(
+        "viewer-" + std::to_string(i), "Viewer", viewer.position,
+        {.ownerIds = {"u1"},
+         .vision = tabletop::TokenVision({.enabled = true, .darkvision = viewer.darkvision * feet}),
+         .light = tabletop::TokenLight(light)}));
+  }
+  std::vector<tabletop::PlacedLight> lights;
+  for (std::size_t i = 0; i < dungeon.lights().size(); ++i) {
+    const tabletop::BenchmarkLight& light = dungeon.lights()[i];
+    lights.emplace_back("light-" + std::to_string(i), light.position, light.bright * feet, light.dim * feet,
+                        tabletop::PlacedLightOptions{.animation = i % 3 == 0 ? tabletop::LightAnimation::torch
+                                                                             : tabletop::LightAnimation::none});
+  }
+  tabletop::ExploredMap::Chunks chunks;
+  tabletop::ExploredChunk::Bytes all{};
+  all.fill(0xFF);
+  for (std::int64_t cx = 0; cx < 13; ++cx) {
+    for (std::int64_t cy = 0; cy < 13; ++cy) {
+      if ((cx + cy) % 2 == 0) chunks.insert_or_assign({cx, cy}, tabletop::ExploredChunk(all));
+    }
+  }
+  return scene.copyWith({.explored = tabletop::ExploredMap(10, std::move(chunks)),
+                         .lights = tabletop::LightList(std::move(lights)),
+                         .mapView = tabletop::SeenMapView(stressMapId, true, 1),
+                         .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic,
+                                                          .light = tabletop::SceneLight::dark,
+                                                          .exploration = true})});
+}
+
 enum class View { fitted, zoomOne };
+// What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
+// GM's walls and lights rows over the lit dungeon.
+enum class Cover { none, flatFog, smokeFog, dark, guides };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
@@ -177,10 +265,23 @@ void othersAtWork(app::TableActivity& activity, const tabletop::SceneModel& scen
   }
 }
 
+// With `Cover::guides` the GM's walls and lights rows are shown over the lit dungeon; with `othersActive`
+// eight other users are at work on the table (`othersAtWork`).
 void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
-               bool othersActive = false) {
+               Cover cover = Cover::none, bool othersActive = false) {
   ensureBenchApplication();
-  auto store = std::make_shared<app::SceneStore>(viewer == Viewer::gm ? stressDungeon() : stressParty());
+  tabletop::SceneModel scene = cover == Cover::guides   ? stressLit()
+                               : viewer == Viewer::gm ? stressDungeon()
+                                                      : stressParty();
+  if (cover == Cover::flatFog || cover == Cover::smokeFog) scene = scene.copyWith({.fog = twelveRegions()});
+  if (cover == Cover::dark) scene = stressDark();
+  const bool fogged = cover == Cover::flatFog || cover == Cover::smokeFog || cover == Cover::dark;
+  app::FogSmoke::forceFlat(cover == Cover::flatFog);
+  if (fogged && cover != Cover::flatFog && !app::FogSmoke::load().result()) {
+    state.SkipWithError("the smoke program did not load");
+    return;
+  }
+  auto store = std::make_shared<app::SceneStore>(std::move(scene));
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
   app::TabletopGame game({.gm = viewer != Viewer::player,
@@ -188,6 +289,10 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
                           .userId = viewer == Viewer::player ? "u1" : "gm",
                           .assets = assets});
   if (viewer == Viewer::seeingAs) game.vision().viewingAs.set("u1");
+  if (cover == Cover::guides) {
+    game.layers()->setShown(app::LayerRow::walls, true);
+    game.layers()->setShown(app::LayerRow::lights, true);
+  }
   const QSize size(1920, 1080);
   game.resize(QSizeF(size));
   game.attach();
@@ -251,6 +356,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   for (const tabletop::TokenModel& token : store->value()->tokens().values())
     hidden += game.tokenHidden(token.id()) ? 1 : 0;
   state.counters["hidden_tokens"] = hidden;
+  app::FogSmoke::forceFlat(false);
 }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
@@ -260,8 +366,28 @@ void BM_TableFrameSeenAsPlayer(benchmark::State& state) {
   runFrames(state, View::fitted, true, "seen_as_player", Viewer::seeingAs);
 }
 void BM_TableFramePlayer(benchmark::State& state) { runFrames(state, View::fitted, true, "player", Viewer::player); }
+// The GM's walls, doors and light handles over the whole dungeon and at zoom 1.
+void BM_TableFrameWallsAndLights(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "walls_and_lights", Viewer::gm, Cover::guides);
+}
+void BM_TableFrameWallsAndLightsZoomOne(benchmark::State& state) {
+  runFrames(state, View::zoomOne, false, "walls_and_lights_zoom_one", Viewer::gm, Cover::guides);
+}
+
+void BM_TableFrameFlatFog(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "flat_fog", Viewer::gm, Cover::flatFog);
+}
+void BM_TableFrameSmokeFog(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "smoke_fog", Viewer::gm, Cover::smokeFog);
+}
+void BM_TableFrameDarkPlayer(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "dark_player", Viewer::player, Cover::dark);
+}
+void BM_TableFrameDarkPlayerZoomOne(benchmark::State& state) {
+  runFrames(state, View::zoomOne, false, "dark_player_zoom_one", Viewer::player, Cover::dark);
+}
 void BM_TableFrameOthersActive(benchmark::State& state) {
-  runFrames(state, View::fitted, false, "others_active", Viewer::gm, true);
+  runFrames(state, View::fitted, false, "others_active", Viewer::gm, Cover::none, true);
 }
 
 BENCHMARK(BM_TableFrameFitted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -269,6 +395,12 @@ BENCHMARK(BM_TableFrameZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameTokenMoving)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameSeenAsPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFramePlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameWallsAndLights)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameWallsAndLightsZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameFlatFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameSmokeFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameDarkPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "testing/local_service.h"
 
 #include <QUuid>
+#include <algorithm>
 
 #include "base/timestamp.h"
 
@@ -20,9 +21,39 @@ QString localServiceUserId(const QString& key) {
   return QStringLiteral("dev-") + (id.isEmpty() ? QStringLiteral("user") : id);
 }
 
+// The settings of a scene body checked as the service checks them; an empty text when they are fine.
+QString localServiceSettingsProblem(const base::Json& body) {
+  if (!body.is_object()) return QStringLiteral("The body must be a scene settings object.");
+  if (!body.contains("name") || !body["name"].is_string() || localServiceText(body, "name").isEmpty())
+    return QStringLiteral("A scene needs a name.");
+  if (body.contains("mapAssetId") && !body["mapAssetId"].is_null() && !body["mapAssetId"].is_string())
+    return QStringLiteral("mapAssetId must be a text or null.");
+  for (const char* key : {"width", "height"}) {
+    if (!body.contains(key) || !body[key].is_number() || body[key].get<double>() < 0)
+      return QStringLiteral("%1 must be a number of at least 0.").arg(key);
+  }
+  if (!body.contains("grid") || !body["grid"].is_object()) return QStringLiteral("grid must be an object.");
+  return {};
+}
+
+void localServiceApplySettings(base::Json& record, const base::Json& body) {
+  record["name"] = localServiceText(body, "name").toStdString();
+  record["mapAssetId"] = body.contains("mapAssetId") ? body["mapAssetId"] : base::Json(nullptr);
+  record["width"] = body["width"].get<double>();
+  record["height"] = body["height"].get<double>();
+  record["grid"] = body["grid"];
+}
+
+Reply localServiceList(const std::vector<base::Json>& scenes) {
+  base::Json list = base::Json::array();
+  for (const base::Json& scene : scenes) list.push_back(scene);
+  return Reply::json(list);
+}
+
 }  // namespace
 
 LocalService::LocalService() {
+  _service.onOther([this](const RecordedRequest& request) { return answerOther(request); });
   _service.on("GET", QStringLiteral("/api/auth/methods"), Reply::json({{"dev", true}, {"discord", false}}));
   _service.on("POST", QStringLiteral("/api/auth/dev-login"), [this](const RecordedRequest& request) {
     base::Json body;
@@ -67,11 +98,99 @@ Reply LocalService::signIn(const User& user) {
   const QString refresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
   _refreshTokens[refresh] = user;
   ++_issued;
+  _accessTokens.insert(QStringLiteral("local-access-%1").arg(_issued));
   const base::Timestamp expires = base::Timestamp::now().plusMicros(3600LL * 1000 * 1000);
   return Reply::json({{"accessToken", QStringLiteral("local-access-%1").arg(_issued).toStdString()},
                       {"expiresAt", expires.toIso8601()},
                       {"refreshToken", refresh.toStdString()},
                       {"user", {{"id", user.id.toStdString()}, {"displayName", user.displayName.toStdString()}}}});
+}
+
+Reply LocalService::answerOther(const RecordedRequest& request) {
+  QStringList segments;
+  for (const QString& segment : request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    segments.push_back(QUrl::fromPercentEncoding(segment.toUtf8()));
+  if (segments.size() >= 4 && segments[0] == "api" && segments[1] == "campaigns" && segments[3] == "scenes") {
+    const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
+    if (!bearer.startsWith("Bearer ") || !_accessTokens.count(QString::fromUtf8(bearer.mid(7)))) {
+      return Reply::problem(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("Sign in first."));
+    }
+    switch (_sceneFault) {
+      case Fault::refused:
+        return Reply::problem(403, QStringLiteral("FORBIDDEN"), QStringLiteral("The service refused this."));
+      case Fault::unreachable:
+        return Reply::drop();
+      case Fault::slow:
+        return answerScenes(request, segments[2], segments.mid(4)).after(slowAnswer);
+      case Fault::none:
+        break;
+    }
+    return answerScenes(request, segments[2], segments.mid(4));
+  }
+  return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such resource."));
+}
+
+Reply LocalService::answerScenes(const RecordedRequest& request, const QString& campaignId, const QStringList& rest) {
+  std::vector<base::Json>& scenes = _scenes[campaignId];
+  base::Json body;
+  try {
+    body = request.json();
+  } catch (...) {
+    return Reply::problem(400, QStringLiteral("BAD_REQUEST"), QStringLiteral("The body is not JSON."));
+  }
+  if (rest.isEmpty() && request.method == "GET") return localServiceList(scenes);
+  if (rest.isEmpty() && request.method == "POST") {
+    if (const QString problem = localServiceSettingsProblem(body); !problem.isEmpty())
+      return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), problem);
+    std::int64_t sortOrder = 0;
+    for (const base::Json& scene : scenes) sortOrder = std::max(sortOrder, scene["sortOrder"].get<std::int64_t>() + 1);
+    base::Json record = {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                         {"campaignId", campaignId.toStdString()}};
+    localServiceApplySettings(record, body);
+    record["sortOrder"] = sortOrder;
+    scenes.push_back(record);
+    return Reply::json(record, 201);
+  }
+  if (rest.size() == 1 && rest[0] == "order" && request.method == "PUT") {
+    std::vector<std::string> ids;
+    if (body.is_object() && body.contains("sceneIds") && body["sceneIds"].is_array()) {
+      for (const base::Json& id : body["sceneIds"]) ids.push_back(id.is_string() ? id.get<std::string>() : "");
+    }
+    std::vector<std::string> have;
+    for (const base::Json& scene : scenes) have.push_back(scene["id"].get<std::string>());
+    std::vector<std::string> sortedIds = ids;
+    std::sort(sortedIds.begin(), sortedIds.end());
+    std::sort(have.begin(), have.end());
+    if (sortedIds != have) {
+      return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"),
+                            QStringLiteral("sceneIds must name every scene of the campaign once."));
+    }
+    std::vector<base::Json> ordered;
+    for (const std::string& id : ids) {
+      auto found = std::find_if(scenes.begin(), scenes.end(), [&](const base::Json& s) { return s["id"] == id; });
+      base::Json scene = *found;
+      scene["sortOrder"] = static_cast<std::int64_t>(ordered.size());
+      ordered.push_back(std::move(scene));
+    }
+    scenes = std::move(ordered);
+    return localServiceList(scenes);
+  }
+  if (rest.size() == 1) {
+    const std::string id = rest[0].toStdString();
+    auto found = std::find_if(scenes.begin(), scenes.end(), [&](const base::Json& s) { return s["id"] == id; });
+    if (found == scenes.end()) return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such scene."));
+    if (request.method == "PUT") {
+      if (const QString problem = localServiceSettingsProblem(body); !problem.isEmpty())
+        return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), problem);
+      localServiceApplySettings(*found, body);
+      return Reply::json(*found);
+    }
+    if (request.method == "DELETE") {
+      scenes.erase(found);
+      return Reply::empty();
+    }
+  }
+  return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such resource."));
 }
 
 }  // namespace testing_support

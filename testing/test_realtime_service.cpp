@@ -1,6 +1,7 @@
 #include "testing/test_realtime_service.h"
 
 #include <QUrl>
+#include <utility>
 
 namespace testing_support {
 
@@ -51,12 +52,17 @@ void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
 
   QWebSocket* raw = socket.get();
   _links.push_back(std::make_unique<Link>(Link{std::move(socket), record}));
-  QObject::connect(raw, &QWebSocket::textMessageReceived, this, [this, record](const QString& text) {
+  Link* link = _links.back().get();
+  QObject::connect(raw, &QWebSocket::textMessageReceived, this, [this, record, link](const QString& text) {
     const std::string bytes = text.toStdString();
     base::Json frame = base::Json::parse(bytes, nullptr, false);
     if (frame.is_discarded()) frame = bytes;
     record->frames.push_back(frame);
-    if (onCommand && frame.is_object() && frame.value("kind", std::string()) == "command") onCommand(*this, frame);
+    if (onCommand && frame.is_object() && frame.value("kind", std::string()) == "command") {
+      Link* outer = std::exchange(_handling, link);
+      onCommand(*this, frame);
+      _handling = outer;
+    }
     if (relayTransientsAs && frame.is_object() && frame.value("kind", std::string()) == "transient") {
       relay(*record, frame);
     }
@@ -65,9 +71,13 @@ void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
   if (onConnect) onConnect(*this, *record);
 }
 
+bool TestRealtimeService::isOpen(const Link& link) {
+  return link.connection->open && link.socket->state() == QAbstractSocket::ConnectedState;
+}
+
 TestRealtimeService::Link* TestRealtimeService::newestOpen() const {
   for (auto link = _links.rbegin(); link != _links.rend(); ++link) {
-    if ((*link)->connection->open && (*link)->socket->state() == QAbstractSocket::ConnectedState) return link->get();
+    if (isOpen(**link)) return link->get();
   }
   return nullptr;
 }
@@ -83,6 +93,24 @@ void TestRealtimeService::relay(const RealtimeConnection& from, base::Json frame
 }
 
 bool TestRealtimeService::send(const base::Json& envelope) { return sendText(QString::fromStdString(envelope.dump())); }
+
+bool TestRealtimeService::reply(const base::Json& envelope) {
+  Link* link = _handling ? _handling : newestOpen();
+  if (!link || !isOpen(*link)) return false;
+  link->socket->sendTextMessage(QString::fromStdString(envelope.dump()));
+  return true;
+}
+
+std::size_t TestRealtimeService::broadcast(const base::Json& envelope) {
+  const QString text = QString::fromStdString(envelope.dump());
+  std::size_t reached = 0;
+  for (const auto& link : _links) {
+    if (!isOpen(*link)) continue;
+    link->socket->sendTextMessage(text);
+    ++reached;
+  }
+  return reached;
+}
 
 bool TestRealtimeService::sendText(const QString& text) {
   Link* link = newestOpen();

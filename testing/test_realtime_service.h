@@ -72,6 +72,11 @@ class TestRealtimeService : public QObject {
 
   // To the newest open connection; false when there is none.
   bool send(const base::Json& envelope);
+  // To the connection whose command `onCommand` is handling (else the newest open one), the way the
+  // service answers an ack; false when it is closed.
+  bool reply(const base::Json& envelope);
+  // To every open connection, the way the service sends a command's event; how many it reached.
+  std::size_t broadcast(const base::Json& envelope);
   bool sendText(const QString& text);
   bool sendBinary(const QByteArray& bytes);
   // Aborts the newest open connection (no close handshake) or closes it properly.
@@ -106,12 +111,14 @@ class TestRealtimeService : public QObject {
   struct Link;
   void accept(std::unique_ptr<QWebSocket> socket);
   Link* newestOpen() const;
+  static bool isOpen(const Link& link);
   void relay(const RealtimeConnection& from, base::Json frame);
 
   TestService& _rest;
   std::vector<std::unique_ptr<RealtimeConnection>> _connections;
   std::vector<std::unique_ptr<Link>> _links;
   int _tickets = 0;
+  Link* _handling = nullptr;
 };
 
 }  // namespace testing_support

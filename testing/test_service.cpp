@@ -208,6 +208,8 @@ void TestService::on(const QByteArray& method, const QString& path, std::vector<
   });
 }
 
+void TestService::onOther(Handler handler) { _other = std::move(handler); }
+
 std::vector<RecordedRequest> TestService::requests(const QByteArray& method, const QString& path) const {
   std::vector<RecordedRequest> found;
   for (const RecordedRequest& request : _requests) {
@@ -229,6 +231,8 @@ void TestService::answer(const QHttpServerRequest& request, QHttpServerResponder
   const auto handler = _handlers.find({recorded.method, recorded.path});
   if (handler != _handlers.end()) {
     reply = handler->second(recorded);
+  } else if (_other) {
+    reply = _other(recorded);
   } else {
     reply = Reply::problem(404, "NOT_FOUND", "No answer scripted for " + recorded.method + " " + recorded.path);
   }

@@ -105,6 +105,8 @@ class TestService : public QObject {
   void on(const QByteArray& method, const QString& path, Reply reply);
   // Answers in turn; once they are used up, the last one answers every further request.
   void on(const QByteArray& method, const QString& path, std::vector<Reply> replies);
+  // Answers every request that no `on` matches, in place of the 404: for resources whose paths hold ids.
+  void onOther(Handler handler);
 
   // Hands every WebSocket connection, whatever its path, to `accept`; set before or after `start`.
   void acceptWebSockets(std::function<void(std::unique_ptr<QWebSocket>)> accept);
@@ -123,6 +125,7 @@ class TestService : public QObject {
   std::unique_ptr<QHttpServer> _server;
   quint16 _port = 0;
   std::map<std::pair<QByteArray, QString>, Handler> _handlers;
+  Handler _other;
   std::vector<RecordedRequest> _requests;
   std::vector<std::shared_ptr<QHttpServerResponder>> _held;  // requests that are never answered
   std::function<void(std::unique_ptr<QWebSocket>)> _acceptWebSockets;

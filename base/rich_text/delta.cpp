@@ -37,11 +37,13 @@ const Json& DeltaInsert::attribute(std::string_view key) const {
 
 Delta& Delta::insert(std::string_view text, const Json& attributes) {
   if (text.empty()) return *this;
-  DeltaInsert next = DeltaInsert::text(std::string(text), attributes);
-  if (!_inserts.empty() && _inserts.back().isText() && _inserts.back()._attributes == next._attributes) {
+  // Compared before anything is copied: most text joins the insert before it.
+  const bool none = attributes.is_null() || (attributes.is_object() && attributes.empty());
+  if (!_inserts.empty() && _inserts.back().isText() &&
+      (none ? _inserts.back()._attributes.is_null() : _inserts.back()._attributes == attributes)) {
     _inserts.back()._text += text;
   } else {
-    _inserts.push_back(std::move(next));
+    _inserts.push_back(DeltaInsert::text(std::string(text), none ? Json() : attributes));
   }
   return *this;
 }

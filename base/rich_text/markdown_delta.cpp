@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/rich_text/book_link.h"
@@ -100,9 +101,37 @@ std::string replaceCrossLinks(std::string_view text) {
 
 enum class ReadingList { bullet, ordered };
 
+// A run of the line being read with the same inline state. Code spans take part only in where runs meet (a soft
+// break trims the run before it, not the code before that); their format is not kept.
+struct ReadRun {
+  std::string text;
+  bool bold = false;
+  bool italic = false;
+  bool code = false;
+  std::optional<std::string> link;
+  bool afterEmbed = false;  // an image or a divider stood between this run and the one before
+
+  bool hasStyleOf(const ReadRun& other) const {
+    return bold == other.bold && italic == other.italic && code == other.code && link == other.link;
+  }
+
+  // Only the kept formats: the reader never makes the others, so the document needs no pass to drop them.
+  Json attributes() const {
+    if (!bold && !italic && (!link || link->empty())) return nullptr;
+    Json attributes = Json::object();
+    if (bold) attributes["bold"] = true;
+    if (italic) attributes["italic"] = true;
+    if (link && !link->empty()) attributes["link"] = *link;
+    return attributes;
+  }
+};
+
 struct MarkdownReading {
   Delta document;
-  Delta line;  // inserts of the line being read
+  // Runs of the line being read. An image or a divider, which is not kept, still parts the runs on its two
+  // sides: `parted` says one came after the last run.
+  std::vector<ReadRun> line;
+  bool parted = false;
   bool lineHasText = false;
   std::vector<MD_BLOCKTYPE> blocks;
   std::vector<ReadingList> lists;
@@ -117,23 +146,16 @@ struct MarkdownReading {
   bool inside(MD_BLOCKTYPE type) const { return std::find(blocks.begin(), blocks.end(), type) != blocks.end(); }
 
   Json lineAttributes() const {
+    const bool heading = inside(MD_BLOCK_H) && headingLevel >= 1 && headingLevel <= 3;
+    const bool item = !items.empty() && items.back();
+    if (!heading && !item) return nullptr;
     Json attributes = Json::object();
-    if (inside(MD_BLOCK_H) && headingLevel >= 1 && headingLevel <= 3) attributes["header"] = headingLevel;
-    if (!items.empty() && items.back())
-      attributes["list"] = *items.back() == ReadingList::bullet ? "bullet" : "ordered";
-    if (inside(MD_BLOCK_QUOTE)) attributes["blockquote"] = true;
-    if (inside(MD_BLOCK_CODE)) attributes["code-block"] = true;
+    if (heading) attributes["header"] = static_cast<std::int64_t>(headingLevel);
+    if (item) attributes["list"] = *items.back() == ReadingList::bullet ? "bullet" : "ordered";
     return attributes;
   }
 
-  Json inlineAttributes() const {
-    Json attributes = Json::object();
-    if (strong > 0) attributes["bold"] = true;
-    if (emphasis > 0) attributes["italic"] = true;
-    if (!links.empty()) attributes["link"] = links.back();
-    if (codeSpans > 0) attributes["code"] = true;
-    return attributes;
-  }
+  void addEmbed() { parted = true; }
 
   void addText(std::string_view text) {
     if (text.empty() || images > 0) return;
@@ -149,47 +171,41 @@ struct MarkdownReading {
       addText(replaced);
       return;
     }
-    line.insert(text, inlineAttributes());
+    ReadRun run;
+    run.bold = strong > 0;
+    run.italic = emphasis > 0;
+    run.code = codeSpans > 0;
+    if (!links.empty()) run.link = links.back();
+    if (!line.empty() && !parted && line.back().hasStyleOf(run)) {
+      line.back().text += text;
+    } else {
+      run.text = std::string(text);
+      run.afterEmbed = parted;
+      line.push_back(std::move(run));
+    }
+    parted = false;
     if (!isBlankText(text)) lineHasText = true;
   }
 
-  // Ends the line being read. Spaces at its ends go, and a line without text is left out (its embeds move
-  // on to the next line, where the kept formats drop them anyway).
+  // Ends the line being read. Spaces at its ends go, and a line without text is left out (its runs of white
+  // space move on to the next line, whose start drops them).
   void endLine() {
     if (!lineHasText) return;
-    std::vector<DeltaInsert> inserts = line.inserts();
-    // Spaces at both ends go, across inserts that hold nothing else.
-    for (std::size_t i = 0; i < inserts.size(); ++i) {
-      if (!inserts[i].isText()) continue;
-      std::string_view text = inserts[i].text();
-      while (!text.empty() && isMarkdownSpace(text.front())) text.remove_prefix(1);
-      const bool done = !text.empty();
-      inserts[i] = DeltaInsert::text(std::string(text), inserts[i].attributes());
-      if (done) break;
+    // Spaces at both ends go, across runs that hold nothing else.
+    for (auto& run : line) {
+      const std::size_t first = std::min(run.text.size(), run.text.find_first_not_of(" \t\n\r\f\v"));
+      run.text.erase(0, first);
+      if (!run.text.empty()) break;
     }
-    for (std::size_t i = inserts.size(); i-- > 0;) {
-      if (!inserts[i].isText()) continue;
-      std::string_view text = inserts[i].text();
-      while (!text.empty() && isMarkdownSpace(text.back())) text.remove_suffix(1);
-      const bool done = !text.empty();
-      inserts[i] = DeltaInsert::text(std::string(text), inserts[i].attributes());
-      if (done) break;
+    for (auto run = line.rbegin(); run != line.rend(); ++run) {
+      const std::size_t last = run->text.find_last_not_of(" \t\n\r\f\v");
+      run->text.erase(last == std::string::npos ? 0 : last + 1);
+      if (!run->text.empty()) break;
     }
-    Delta trimmed;
-    for (const auto& insert : inserts) {
-      if (insert.isText())
-        trimmed.insert(insert.text(), insert.attributes());
-      else
-        trimmed.insertEmbed(insert.embed(), insert.attributes());
-    }
-    for (const auto& insert : trimmed.inserts()) {
-      if (insert.isText())
-        document.insert(insert.text(), insert.attributes());
-      else
-        document.insertEmbed(insert.embed(), insert.attributes());
-    }
+    for (const auto& run : line) document.insert(run.text, run.attributes());
     document.insert("\n", lineAttributes());
-    line = Delta();
+    line.clear();
+    parted = false;
     lineHasText = false;
   }
 
@@ -220,19 +236,13 @@ struct MarkdownReading {
 
   void softBreak() {
     // A soft break and the spaces around it are one space.
-    std::vector<DeltaInsert> inserts = line.inserts();
-    Delta rebuilt;
-    if (!inserts.empty() && inserts.back().isText()) {
-      std::string last = inserts.back().text();
+    if (!line.empty() && !parted) {
+      std::string& last = line.back().text;
       while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.pop_back();
-      inserts.back() = DeltaInsert::text(last, inserts.back().attributes());
-      for (const auto& insert : inserts) {
-        if (insert.isText())
-          rebuilt.insert(insert.text(), insert.attributes());
-        else
-          rebuilt.insertEmbed(insert.embed(), insert.attributes());
+      if (last.empty()) {
+        parted = line.back().afterEmbed;
+        line.pop_back();
       }
-      line = rebuilt;
     }
     addText(" ");
   }
@@ -281,7 +291,7 @@ int enterMarkdownBlock(MD_BLOCKTYPE type, void* detail, void* userdata) {
       reading.headingLevel = static_cast<const MD_BLOCK_H_DETAIL*>(detail)->level;
       break;
     case MD_BLOCK_HR:
-      reading.line.insertEmbed(Json{{"divider", true}});
+      reading.addEmbed();
       break;
     default:
       break;
@@ -326,10 +336,7 @@ int enterMarkdownSpan(MD_SPANTYPE type, void* detail, void* userdata) {
       ++reading.codeSpans;
       break;
     case MD_SPAN_IMG:
-      if (reading.images == 0) {
-        reading.line.insertEmbed(
-            Json{{"image", readAttributeText(static_cast<const MD_SPAN_IMG_DETAIL*>(detail)->src)}});
-      }
+      if (reading.images == 0) reading.addEmbed();
       ++reading.images;
       break;
     default:
@@ -391,30 +398,40 @@ int readMarkdownText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* 
 
 // ---- kept formats ----
 
-Json keptAttributes(const Json& attributes) {
+// The kept line formats: "header" as an integer clamped to 1..3 (0 for none), "list" "bullet" or "ordered"
+// (empty for none).
+int keptHeader(const Json& attributes) {
+  if (!attributes.is_object()) return 0;
+  const auto header = attributes.find("header");
+  if (header == attributes.end() || !header->is_number_integer()) return 0;
+  if (header->is_number_unsigned()) return header->get<std::uint64_t>() >= 3 ? 3 : std::max(1, header->get<int>());
+  return static_cast<int>(std::clamp<std::int64_t>(header->get<std::int64_t>(), 1, 3));
+}
+
+std::string_view keptList(const Json& attributes) {
+  if (!attributes.is_object()) return {};
+  const auto list = attributes.find("list");
+  if (list == attributes.end() || !list->is_string()) return {};
+  const std::string& value = list->get_ref<const std::string&>();
+  return value == "bullet" || value == "ordered" ? std::string_view(value) : std::string_view();
+}
+
+bool keptBold(const DeltaInsert& insert) { return insert.attribute("bold") == true; }
+bool keptItalic(const DeltaInsert& insert) { return insert.attribute("italic") == true; }
+
+// Empty for none.
+std::string_view keptLink(const DeltaInsert& insert) {
+  const Json& link = insert.attribute("link");
+  return link.is_string() ? std::string_view(link.get_ref<const std::string&>()) : std::string_view();
+}
+
+Json keptAttributes(const DeltaInsert& insert) {
   Json kept = Json::object();
-  if (!attributes.is_object()) return kept;
-  if (const auto bold = attributes.find("bold"); bold != attributes.end() && *bold == true) kept["bold"] = true;
-  if (const auto italic = attributes.find("italic"); italic != attributes.end() && *italic == true) {
-    kept["italic"] = true;
-  }
-  if (const auto link = attributes.find("link");
-      link != attributes.end() && link->is_string() && !link->get_ref<const std::string&>().empty()) {
-    kept["link"] = *link;
-  }
-  if (const auto header = attributes.find("header"); header != attributes.end() && header->is_number_integer()) {
-    std::int64_t level = 1;
-    if (header->is_number_unsigned()) {
-      level = header->get<std::uint64_t>() >= 3 ? 3 : static_cast<std::int64_t>(header->get<std::uint64_t>());
-    } else {
-      level = header->get<std::int64_t>();
-    }
-    kept["header"] = std::clamp<std::int64_t>(level, 1, 3);
-  }
-  if (const auto list = attributes.find("list");
-      list != attributes.end() && (*list == "bullet" || *list == "ordered")) {
-    kept["list"] = *list;
-  }
+  if (keptBold(insert)) kept["bold"] = true;
+  if (keptItalic(insert)) kept["italic"] = true;
+  if (const std::string_view link = keptLink(insert); !link.empty()) kept["link"] = link;
+  if (const int header = keptHeader(insert.attributes()); header > 0) kept["header"] = header;
+  if (const std::string_view list = keptList(insert.attributes()); !list.empty()) kept["list"] = list;
   return kept;
 }
 
@@ -427,6 +444,8 @@ struct WrittenNode {
   bool bold = false;
   bool italic = false;
   std::string link;  // empty for none
+
+  friend bool operator==(const WrittenNode&, const WrittenNode&) = default;
 
   bool has(WrittenMark mark) const {
     switch (mark) {
@@ -447,15 +466,15 @@ struct WrittenLine {
   std::string list;  // "bullet", "ordered" or empty
 };
 
+// The document's lines with only the kept formats.
 std::vector<WrittenLine> splitWrittenLines(const Delta& document) {
   std::vector<WrittenLine> lines(1);
   for (const auto& insert : document.inserts()) {
     if (!insert.isText()) continue;
-    const Json& attributes = insert.attributes();
     WrittenNode style;
-    style.bold = insert.attribute("bold") == true;
-    style.italic = insert.attribute("italic") == true;
-    if (insert.attribute("link").is_string()) style.link = insert.attribute("link").get<std::string>();
+    style.bold = keptBold(insert);
+    style.italic = keptItalic(insert);
+    style.link = keptLink(insert);
     std::string_view text = insert.text();
     while (!text.empty()) {
       const std::size_t end = text.find('\n');
@@ -473,12 +492,9 @@ std::vector<WrittenLine> splitWrittenLines(const Delta& document) {
       }
       if (end == std::string_view::npos) break;
       auto& line = lines.back();
-      if (attributes.is_object()) {
-        if (const auto header = attributes.find("header"); header != attributes.end()) line.header = header->get<int>();
-        if (const auto list = attributes.find("list"); list != attributes.end()) line.list = list->get<std::string>();
-      }
+      line.header = keptHeader(insert.attributes());
       // A heading is never a list item.
-      if (line.header > 0) line.list.clear();
+      if (line.header == 0) line.list = keptList(insert.attributes());
       lines.emplace_back();
       text.remove_prefix(end + 1);
     }
@@ -493,8 +509,9 @@ bool isWordCharacter(char c) { return !isMarkdownSpace(c) && !isAsciiPunctuation
 
 // Whether "&" at `index` begins a character reference the reader would resolve.
 bool beginsCharacterReference(std::string_view text, std::size_t index) {
-  const std::size_t end = text.find(';', index);
-  if (end == std::string_view::npos || end - index > 40) return false;
+  // The longest reference is 33 characters; looking no further keeps a text of many "&" linear.
+  const std::size_t end = text.substr(0, std::min(text.size(), index + 41)).find(';', index);
+  if (end == std::string_view::npos) return false;
   return resolveCharacterReference(text.substr(index, end - index + 1)).has_value();
 }
 
@@ -521,7 +538,7 @@ std::string escapeWrittenText(std::string_view text, bool lineStart, bool headin
       const std::string_view rest = text.substr(i);
       // `breakDashes` is 2 after a bullet's "- ", which counts towards a thematic break.
       const bool thematicBreak = c == '-' && std::count(rest.begin(), rest.end(), '-') >= breakDashes &&
-                                 rest.find_first_not_of("- \t") == std::string_view::npos;
+                                 rest.find_first_not_of("- \t\n\r\f\v") == std::string_view::npos;
       // ">" opens a quote even without a space after it.
       std::size_t hashes = i;
       while (hashes < text.size() && text[hashes] == '#') ++hashes;
@@ -598,24 +615,34 @@ class LineWriter {
   LineWriter(std::string& out, bool heading, bool bullet) : _out(out), _heading(heading), _bullet(bullet) {}
 
   void write(const std::vector<WrittenNode>& nodes) {
+    for (const auto& node : nodes) {
+      if (node.bold) ++_boldNodes;
+      if (node.italic) ++_italicNodes;
+      if (!node.link.empty()) ++_linkNodes[node.link];
+    }
     bool lineStart = true;
     for (std::size_t index = 0; index < nodes.size(); ++index) {
       const WrittenNode& node = nodes[index];
       const std::string_view text = node.text;
       const std::size_t coreStart = std::min(text.size(), text.find_first_not_of(" \t"));
-      if (coreStart == text.size()) {
-        _pendingSpace += text;  // white space carries no mark of its own
-        continue;
-      }
-      const std::size_t coreEnd = text.find_last_not_of(" \t") + 1;
       // Close what this node does not carry, and everything opened inside it, so marks always nest.
       std::size_t keep = 0;
       while (keep < _open.size() && carries(node, _open[keep])) ++keep;
       closeDownTo(keep);
-      _out += _pendingSpace;
-      _out += text.substr(0, coreStart);
+      if (coreStart == text.size()) {
+        // No mark opens around white space alone; a mark it shares with both neighbours stays open over it.
+        _pendingSpace += text;
+        continue;
+      }
+      const std::size_t coreEnd = text.find_last_not_of(" \t") + 1;
+      // Spaces at the start of a line do not read back either, and from four on (or a tab) they would make
+      // the line code, which shows its escapes and marks as typed.
+      if (!lineStart) {
+        _out += _pendingSpace;
+        _out += text.substr(0, coreStart);
+      }
       _pendingSpace.clear();
-      for (const WrittenMark mark : markOrder(nodes, node)) {
+      for (const WrittenMark mark : markOrder(node)) {
         if (!node.has(mark) || isOpen(mark)) continue;
         open(mark, node, nodes, index);
       }
@@ -644,15 +671,12 @@ class LineWriter {
 
   // The node's marks, the one carried by the most nodes of the line first (outermost; for a link, the nodes
   // of the same address). A link comes last among equals, so bold over exactly a link is written outside it.
-  static std::vector<WrittenMark> markOrder(const std::vector<WrittenNode>& nodes, const WrittenNode& node) {
-    std::vector<std::pair<WrittenMark, std::size_t>> counts{
-        {WrittenMark::bold, 0}, {WrittenMark::italic, 0}, {WrittenMark::link, 0}};
-    for (const auto& other : nodes) {
-      if (other.bold) ++counts[0].second;
-      if (other.italic) ++counts[1].second;
-      if (!node.link.empty() && other.link == node.link) ++counts[2].second;
-    }
-    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<WrittenMark> markOrder(const WrittenNode& node) const {
+    std::pair<WrittenMark, std::size_t> counts[] = {
+        {WrittenMark::bold, _boldNodes}, {WrittenMark::italic, _italicNodes}, {WrittenMark::link, 0}};
+    if (const auto found = _linkNodes.find(node.link); found != _linkNodes.end()) counts[2].second = found->second;
+    std::stable_sort(std::begin(counts), std::end(counts),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<WrittenMark> order;
     for (const auto& [mark, count] : counts) order.push_back(mark);
     return order;
@@ -670,14 +694,8 @@ class LineWriter {
   // "_" does not open or close inside a word, so italic next to a word character is written with "*".
   static char italicMarkFor(const std::string& before, const std::vector<WrittenNode>& nodes, std::size_t index) {
     if (!before.empty() && isWordCharacter(before.back())) return '*';
-    // The run goes on over nodes of white space, which close no mark.
     std::size_t last = index;
-    for (std::size_t next = index + 1; next < nodes.size(); ++next) {
-      if (nodes[next].italic)
-        last = next;
-      else if (!isBlankText(nodes[next].text))
-        break;
-    }
+    while (last + 1 < nodes.size() && nodes[last + 1].italic) ++last;
     const std::string& lastText = nodes[last].text;
     if (last + 1 < nodes.size() && !lastText.empty() && !isMarkdownSpace(lastText.back()) &&
         !nodes[last + 1].text.empty() && isWordCharacter(nodes[last + 1].text.front())) {
@@ -762,6 +780,9 @@ class LineWriter {
   bool _bullet = false;
   std::vector<OpenMark> _open;
   std::string _pendingSpace;
+  std::size_t _boldNodes = 0;
+  std::size_t _italicNodes = 0;
+  std::unordered_map<std::string, std::size_t> _linkNodes;
 };
 
 }  // namespace
@@ -770,7 +791,7 @@ Delta MarkdownDelta::keepOnly(const Delta& document) {
   Delta kept;
   for (const auto& insert : document.inserts()) {
     if (!insert.isText()) continue;
-    kept.insert(insert.text(), keptAttributes(insert.attributes()));
+    kept.insert(insert.text(), keptAttributes(insert));
   }
   return kept;
 }
@@ -793,16 +814,45 @@ Delta MarkdownDelta::toDelta(std::string_view markdown) {
   md_parse(text.data(), size, &parser, &reading);
   reading.endLine();
 
-  Delta kept = keepOnly(reading.document);
-  if (kept.empty() || kept.inserts().back().text().back() != '\n') kept.insert("\n");
-  return kept;
+  Delta& read = reading.document;
+  if (read.empty() || read.inserts().back().text().back() != '\n') read.insert("\n");
+  return std::move(read);
 }
 
 namespace {
 
+bool haveSameMarks(const WrittenNode& a, const WrittenNode& b) {
+  return a.bold == b.bold && a.italic == b.italic && a.link == b.link;
+}
+
+bool isWrittenSpace(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The nodes as they are written and read back: white space alone keeps only the marks of both its neighbours
+// (no mark opens or closes around it), and neighbours with the same marks are one node, so that escaping sees
+// all the text that stands together.
+std::vector<WrittenNode> writtenNodes(const std::vector<WrittenNode>& nodes) {
+  std::vector<WrittenNode> merged;
+  merged.reserve(nodes.size());
+  for (std::size_t index = 0; index < nodes.size(); ++index) {
+    WrittenNode node = nodes[index];
+    if (isWrittenSpace(node.text)) {
+      const WrittenNode* before = index > 0 ? &nodes[index - 1] : nullptr;
+      const WrittenNode* after = index + 1 < nodes.size() ? &nodes[index + 1] : nullptr;
+      node.bold = node.bold && before && before->bold && after && after->bold;
+      node.italic = node.italic && before && before->italic && after && after->italic;
+      if (!before || !after || before->link != node.link || after->link != node.link) node.link.clear();
+    }
+    if (!merged.empty() && haveSameMarks(merged.back(), node))
+      merged.back().text += node.text;
+    else
+      merged.push_back(std::move(node));
+  }
+  return merged;
+}
+
 std::string writeLineText(const std::vector<WrittenNode>& nodes, bool heading, bool bullet) {
   std::string written;
-  LineWriter(written, heading, bullet).write(nodes);
+  LineWriter(written, heading, bullet).write(writtenNodes(nodes));
   return written;
 }
 
@@ -818,22 +868,30 @@ bool readsBackTheSame(const WrittenLine& line, const std::string& written) {
   const std::string prefix = linePrefixFor(line, 1);
   const std::vector<WrittenLine> again = splitWrittenLines(MarkdownDelta::toDelta(prefix + written));
   if (again.empty()) return trimMarkdownSpace(written).empty();
-  return again.size() == 1 && (again[0].header > 0) == (line.header > 0) && again[0].list == line.list &&
+  if (again.size() != 1 || (again[0].header > 0) != (line.header > 0) || again[0].list != line.list) return false;
+  // Nodes that are written the same need no second writing.
+  return writtenNodes(again[0].nodes) == writtenNodes(line.nodes) ||
          writeLineText(again[0].nodes, line.header > 0, line.list == "bullet") == written;
 }
 
 // The line's text in the stored form. Marks that CommonMark would pair differently (runs of "*" that meet
 // inside words, say) would change the text on the next reading, so such a line is written without its bold and
 // italic, and if even that does not read back, without its links: its text always survives.
+// A line without marks is written plain whatever a reading would say, so only lines with marks are read back.
 std::string writeStableLineText(const WrittenLine& line) {
   const bool heading = line.header > 0;
   const bool bullet = line.list == "bullet";
+  const auto anyNode = [](const WrittenLine& of, auto test) { return std::any_of(of.nodes.begin(), of.nodes.end(), test); };
+  const auto linked = [](const WrittenNode& node) { return !node.link.empty(); };
   std::string written = writeLineText(line.nodes, heading, bullet);
-  if (readsBackTheSame(line, written)) return written;
+  if (!anyNode(line, [](const WrittenNode& node) { return node.bold || node.italic || !node.link.empty(); }) ||
+      readsBackTheSame(line, written)) {
+    return written;
+  }
   WrittenLine plainer = line;
   for (auto& node : plainer.nodes) node.bold = node.italic = false;
   written = writeLineText(plainer.nodes, heading, bullet);
-  if (readsBackTheSame(plainer, written)) return written;
+  if (!anyNode(plainer, linked) || readsBackTheSame(plainer, written)) return written;
   for (auto& node : plainer.nodes) node.link.clear();
   return writeLineText(plainer.nodes, heading, bullet);
 }
@@ -841,16 +899,15 @@ std::string writeStableLineText(const WrittenLine& line) {
 }  // namespace
 
 std::string MarkdownDelta::toMarkdown(const Delta& document) {
-  const std::vector<WrittenLine> lines = splitWrittenLines(keepOnly(document));
+  const std::vector<WrittenLine> lines = splitWrittenLines(document);
   std::string out;
+  int ordered = 0;  // "ordered" lines so far in the run of list lines
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const WrittenLine& line = lines[index];
+    ordered = line.list.empty() ? 0 : ordered + (line.list == "ordered" ? 1 : 0);
     int number = 0;
     if (line.list == "ordered") {
-      number = 1;
-      for (std::size_t before = index; before-- > 0 && !lines[before].list.empty();) {
-        if (lines[before].list == "ordered") ++number;
-      }
+      number = ordered;
       // An ordered list that does not start at 1 cannot follow a bulleted item directly: it would continue
       // that item's text.
       if (number > 1 && index > 0 && lines[index - 1].list == "bullet") out += '\n';

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base64.h"
 #include "base/rich_text/book_link.h"
 #include "base/rich_text/html_entities.h"
 #include "base/rich_text/line_breaks.h"
@@ -167,6 +168,102 @@ TEST(MarkdownDeltaTest, WritesDocumentsOfTheEditor) {
                                                        .insert("b", {{"bold", true}, {"italic", true}})
                                                        .insert("c", {{"italic", true}})
                                                        .insert("\n"));
+}
+
+TEST(MarkdownDeltaTest, MarksOpenAndCloseNodeByNode) {
+  // A mark opens only where the previous node does not carry it and closes only where the next one does not;
+  // for a link, carrying it means the same address. Each written form reads back as the document.
+  const Json bold{{"bold", true}};
+  const Json link{{"link", "https://x.org"}};
+  struct Case {
+    Delta delta;
+    const char* markdown;
+  };
+  const Case cases[] = {
+      {Delta().insert("a", bold).insert(" ").insert("b", bold), "**a** **b**"},
+      {Delta().insert("a", link).insert(" ").insert("b", link), "[a](https://x.org) [b](https://x.org)"},
+      {Delta().insert("a", {{"link", "book:intro"}}).insert(" ").insert("b", {{"link", "book:intro"}}),
+       "[[intro|a]] [[intro|b]]"},
+      {Delta().insert("a", bold).insert(" c ").insert("b", bold), "**a** c **b**"},
+      {Delta().insert("a", link).insert("b", {{"italic", true}, {"link", "https://x.org"}}),
+       "[a*b*](https://x.org)"},
+      {Delta().insert("a", link).insert("b", {{"link", "https://y.org"}}), "[a](https://x.org)[b](https://y.org)"},
+  };
+  for (const auto& [delta, markdown] : cases) {
+    const Delta document = Delta(delta).insert("\n");
+    EXPECT_EQ(MarkdownDelta::toMarkdown(document), markdown);
+    EXPECT_EQ(MarkdownDelta::toDelta(markdown).toJson().dump(), document.toJson().dump());
+  }
+  // White space carrying what both its neighbours carry keeps that mark open; a mark of its own cannot be
+  // written around it.
+  const Delta spaced = Delta().insert("a", bold).insert(" ", {{"bold", true}, {"italic", true}}).insert("b", bold);
+  EXPECT_EQ(MarkdownDelta::toMarkdown(Delta(spaced).insert("\n")), "**a b**");
+}
+
+TEST(MarkdownDeltaTest, LineWhoseMarksDoNotReadBackKeepsItsText) {
+  // Written with its marks, "1*.* x" would read as literal asterisks; without them, the text of the former
+  // nodes stands together and its list marker is escaped as a whole.
+  const Delta delta = Delta().insert("1").insert(".", {{"italic", true}}).insert(" x\n");
+  const std::string written = MarkdownDelta::toMarkdown(delta);
+  EXPECT_EQ(written, "1\\. x");
+  EXPECT_EQ(MarkdownDelta::toDelta(written), Delta().insert("1. x\n"));
+}
+
+TEST(MarkdownDeltaTest, WhiteSpaceAtTheEdgesOfALineLeavesItsTextAsText) {
+  // White space at the start would make the line code, which shows escapes and marks as typed; white space at
+  // the end goes, and must not leave a thematic break behind.
+  struct Case {
+    Delta delta;
+    const char* markdown;
+    Delta read;
+  };
+  const Json bullet{{"list", "bullet"}};
+  const Case cases[] = {
+      {Delta().insert("    a*b\n"), "a\\*b", Delta().insert("a*b\n")},
+      {Delta().insert("\t").insert("x", {{"bold", true}}).insert("\n", bullet), "- **x**",
+       Delta().insert("x", {{"bold", true}}).insert("\n", bullet)},
+      {Delta().insert("----\f\n"), "\\----", Delta().insert("----\n")},
+      {Delta().insert("--\v").insert("\n", bullet), "- \\--", Delta().insert("--").insert("\n", bullet)},
+  };
+  for (const auto& [delta, markdown, read] : cases) {
+    EXPECT_EQ(MarkdownDelta::toMarkdown(delta), markdown);
+    EXPECT_EQ(MarkdownDelta::toDelta(markdown).toJson().dump(), read.toJson().dump()) << markdown;
+  }
+}
+
+TEST(MarkdownDeltaTest, FoundInputsWriteACanonicalForm) {
+  // Inputs on which the written form once changed at each saving. The first keeps its italics; the marks
+  // of the other two cannot be written so that they read back, so those lines keep their text, unmarked.
+  const auto bytes = [](std::string_view base64) {
+    const std::vector<std::uint8_t> decoded = base::base64Decode(base64);
+    return std::string(decoded.begin(), decoded.end());
+  };
+  const Json italic{{"italic", true}};
+  const std::string first = bytes("Ki0tLS0tLSogKi06ImwqICotLS0tLS0tXf///wVd////BS18Kg==");
+  const std::string second = bytes("8CoqKtjY2NjYJgAAAAAEMdjY2CYAAAAABDGsJSolKiorfiolJSUqJSoqK34qKgomKip1bWw7I34qKCo=");
+  const std::string third = bytes(
+      "KjIqLgkAAAAAAAAAdHA8MIFxDTUNNQ3w8PDw8As88CoqKtgABColejANKgAADTUNdA01DTww/g0xMip0hjwwgXENMQ0AKioqADAqCCoA"
+      "AA01DSoANd4BBwAADTX/////////////////////////////////////////////////2AAEKiV6MA0qAAAN");
+  struct Case {
+    const std::string& input;
+    Delta document;
+  };
+  const Case cases[] = {
+      {first, Delta()
+                  .insert("------", italic)
+                  .insert(" ")
+                  .insert("-:\"l", italic)
+                  .insert(" ")
+                  .insert("-------]\xff\xff\xff\x05]\xff\xff\xff\x05-|", italic)
+                  .insert("\n")},
+      {second, Delta().insert(MarkdownDelta::toDelta(second).plainText())},
+      {third, Delta().insert(MarkdownDelta::toDelta(third).plainText())},
+  };
+  for (const auto& [input, document] : cases) {
+    const std::string written = roundTrip(input);
+    EXPECT_EQ(MarkdownDelta::toDelta(written), document) << written;
+    EXPECT_EQ(roundTrip(written), written);
+  }
 }
 
 TEST(MarkdownDeltaTest, JsonFormReadsBackAndRefusesOtherShapes) {

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QtMath>
 #include <QWheelEvent>
 
 namespace platform {
@@ -34,10 +35,20 @@ void GameWidget::runFrame(double dt) {
 
 void GameWidget::paintEvent(QPaintEvent*) {
   ++_paints;
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+  if (_frame.size() != pixels) {
+    _frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _frame.setDevicePixelRatio(ratio);
+  }
+  {
+    QPainter painter(&_frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Qt::black);
+    _game->render(painter);
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect(), Qt::black);
-  _game->render(painter);
+  painter.drawImage(QPointF(0, 0), _frame);
 }
 
 void GameWidget::resizeEvent(QResizeEvent*) { _game->resize(QSizeF(size())); }

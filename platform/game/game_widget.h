@@ -1,8 +1,9 @@
 #pragma once
 // The widget that runs a game: a frame from a timer while it is shown, a paint only when the game asked
 // for one (something changed or animates) or the window system needs one, and the widget's pointer, wheel
-// and key events routed into the game. Keys no component takes are ignored, so they reach the parents.
+// and key events routed into the game. Each frame is drawn into an image kept between frames. Keys no component takes are ignored, so they reach the parents.
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -52,6 +53,9 @@ class GameWidget final : public QWidget {
   QElapsedTimer _sinceLastFrame;
   int _frames = 0;
   int _paints = 0;
+  // The frame is drawn into this image, then onto the widget: layers that work on the pixels already drawn
+  // (the table's grey of darkvision) need an image to read.
+  QImage _frame;
 };
 
 }  // namespace platform

@@ -69,6 +69,14 @@ class WhatsNewDialogTest : public ::testing::Test {
   }
   static bool downloadShown(WhatsNewDialog& dialog) { return dialog.downloadButton()->isVisibleTo(&dialog); }
 
+  // A dialog left open would end its wait only once this fixture is gone, and write `done` after it.
+  void TearDown() override {
+    if (auto* dialog = kit.window().findChild<WhatsNewDialog*>("whats-new-dialog"); dialog && !done) {
+      QTest::mouseClick(dialog->findChild<BrindleButton*>("whats-new-close"), Qt::LeftButton);
+      EXPECT_TRUE(waitUntil([&] { return done; }));
+    }
+  }
+
   UpdateTestRig rig;
   KitTestWindow kit{{1280, 720}, ReduceMotion::on};
   std::unique_ptr<platform::ProviderContainer> container = rig.container();

@@ -79,14 +79,16 @@ void SceneBridge::load(const tabletop::SceneModel& scene) {
   setMap(scene);
   _grid = _world.layer(tabletop::SceneLayer::grid)
               .insert(std::make_unique<GridLayer>(mapRect(scene), _camera, scene.grid()));
+  FogLayerInputs fogInputs = _inputs.fog;
+  fogInputs.cellSize = [this] { return cellSize(); };
   _fog = _world.layer(tabletop::SceneLayer::fog)
-             .insert(std::make_unique<FogLayer>([this] { return cellSize(); }, scene.explored(), scene.fog(),
+             .insert(std::make_unique<FogLayer>(_camera, std::move(fogInputs), scene.explored(), scene.fog(),
                                                 scenesExplore(scene)));
   _drawings = _world.layer(tabletop::SceneLayer::drawing)
                   .insert(std::make_unique<DrawingLayer>(scene.drawings(), scene.grid()));
   _walls = _world.layer(tabletop::SceneLayer::wall)
-               .insert(std::make_unique<WallLayer>(_inputs.wallToolActive, _inputs.selectedWallIds, _inputs.wallsShown,
-                                                   scene.walls()));
+               .insert(std::make_unique<WallLayer>(_camera, _inputs.wallsShown, _inputs.wallToolActive,
+                                                   _inputs.wallToolDrawnIds, scene.walls()));
   for (const tabletop::TokenModel& token : scene.tokens()) addToken(token, scene.grid().cellSize());
   _camera.setSceneBounds(scene.bounds());
   _camera.fitScene();

@@ -13,13 +13,13 @@
 
 #include "platform/state/subscription.h"
 #include "tabletop_core/scene_model.h"
+#include "vtt_app/tabletop/fog/fog_layer.h"
 #include "vtt_app/tabletop/tokens/token_component.h"
 
 namespace app {
 
 class AssetTextures;
 class DrawingLayer;
-class FogLayer;
 class GridLayer;
 class MapComponent;
 class SceneStore;
@@ -32,7 +32,8 @@ struct SceneBridgeInputs {
   bool player = false;
   std::function<bool()> wallsShown = [] { return true; };
   std::function<bool()> wallToolActive = [] { return false; };
-  std::function<std::set<std::string>()> selectedWallIds = [] { return std::set<std::string>(); };
+  // The walls the wall tool draws itself (its pending walls), left out by the wall layer.
+  std::function<std::set<std::string>()> wallToolDrawnIds = [] { return std::set<std::string>(); };
   std::function<bool()> mapShown = [] { return true; };
   // What a tiled map draws with: the game's asset textures (none: maps draw nothing), the view's device
   // pixel ratio and the reduced-motion rule.
@@ -40,6 +41,8 @@ struct SceneBridgeInputs {
   std::function<double()> pixelRatio = [] { return 1.0; };
   std::function<bool()> reducedMotion = [] { return false; };
   TokenLook tokenLook = {};
+  // What the fog asks as it draws; its cell size is the bridge's own.
+  FogLayerInputs fog = {};
 };
 
 class SceneBridge {

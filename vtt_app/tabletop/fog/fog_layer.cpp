@@ -1,13 +1,53 @@
 #include "vtt_app/tabletop/fog/fog_layer.h"
 
+#include <QColor>
+#include <QPainterPathStroker>
+#include <cmath>
+
+#include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/smoke_blend.h"
+
 namespace app {
 
-FogLayer::FogLayer(std::function<std::optional<double>()> cellSize, tabletop::ExploredMap explored,
+namespace {
+
+QRectF fogRectF(const tabletop::WorldRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
+
+QPainterPath fogDisc(tabletop::WorldPoint centre, double radius) {
+  QPainterPath path;
+  path.addEllipse(QPointF(centre.x(), centre.y()), radius, radius);
+  return path;
+}
+
+// Paints what follows as an eraser: its alpha is taken off what is already there.
+void fogEraser(QPainter& painter) {
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::white);
+}
+
+}  // namespace
+
+FogLayer::FogLayer(const TabletopCamera& camera, FogLayerInputs inputs, tabletop::ExploredMap explored,
                    tabletop::FogModel fog, bool explores)
-    : _cellSize(std::move(cellSize)), _explored(std::move(explored)), _fog(std::move(fog)), _explores(explores) {}
+    : _camera(camera),
+      _inputs(std::move(inputs)),
+      _explored(std::move(explored)),
+      _fog(std::move(fog)),
+      _explores(explores) {
+  _textures.onArrived = [this] { requestRender(); };
+}
 
 void FogLayer::setFog(tabletop::FogModel fog) {
   _fog = std::move(fog);
+  // Paths of strokes that left the fog go with them.
+  std::erase_if(_strokes, [this](const auto& entry) {
+    for (const tabletop::FogRegion& region : _fog.regions()) {
+      const auto* stroke = region.shape().as<tabletop::FogStroke>();
+      if (stroke != nullptr && &stroke->points() == entry.first) return false;
+    }
+    return true;
+  });
   requestRender();
 }
 
@@ -15,6 +55,189 @@ void FogLayer::setExplored(tabletop::ExploredMap explored, bool explores) {
   _explored = std::move(explored);
   _explores = explores;
   requestRender();
+}
+
+QPainterPath FogLayer::strokePath(const tabletop::FogStroke& stroke) {
+  const std::vector<tabletop::WorldPoint>& points = stroke.points();
+  QPainterPath path;
+  path.moveTo(points.front().x(), points.front().y());
+  // The path drops a line to its own start point, so the one-point line is a hair long.
+  if (points.size() == 1) path.lineTo(points.front().x() + 1e-6, points.front().y());
+  for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x(), points[i].y());
+  return path;
+}
+
+const QPainterPath& FogLayer::cachedStroke(const tabletop::FogStroke& stroke) {
+  const void* key = &stroke.points();
+  auto at = _strokes.find(key);
+  if (at == _strokes.end()) {
+    // The area a round brush of the stroke's width sweeps, outlined once: stroking the path every frame
+    // would outline it again each time.
+    QPainterPathStroker brush;
+    brush.setWidth(2 * stroke.radius());
+    brush.setCapStyle(Qt::RoundCap);
+    brush.setJoinStyle(Qt::RoundJoin);
+    QPainterPath area = brush.createStroke(strokePath(stroke));
+    area.setFillRule(Qt::WindingFill);
+    at = _strokes.emplace(key, CachedStroke{stroke, area}).first;
+  }
+  return at->second.path;
+}
+
+void FogLayer::onLoad() { FogSmoke::load(); }
+
+void FogLayer::update(double dt) {
+  _time += dt;
+  if (_drewSmoke && !_inputs.reducedMotion()) requestRender();
+}
+
+void FogLayer::render(QPainter& painter) {
+  _drewSmoke = false;
+  const std::optional<std::vector<VisionEye>> eyes = _inputs.visionEyes();
+  if (!_fog.enabled() && !eyes) return;
+  const tabletop::CameraState& camera = _camera.state();
+  const QSizeF viewport(camera.viewportSize().width(), camera.viewportSize().height());
+  if (viewport.width() <= 0 || viewport.height() <= 0) return;
+  const std::optional<SceneLighting> lighting = eyes ? _inputs.visionLighting() : std::nullopt;
+  const tabletop::WorldRect view = camera.visibleWorldBounds();
+  const double pixel = 1 / camera.zoom();
+  const tabletop::WorldRect rect =
+      tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel, view.right() + pixel, view.bottom() + pixel);
+  const SmokeProgramPtr program = _inputs.animatedFog() ? FogSmoke::program() : nullptr;
+  const double time = _inputs.reducedMotion() ? stillTime : _time;
+
+  // The drawing rectangle covers the whole view: the pass starts as fog everywhere.
+  QPainter* layer = _pass.begin(painter, fogColor);
+  if (layer == nullptr) return;
+  layer->setRenderHint(QPainter::Antialiasing, false);
+  const bool remembered = eyes && _explores && !_explored.isEmpty();
+  // The explored chunks are drawn once, into a mask of the view: it cuts the fog here and keeps the
+  // remembered smoke below.
+  const QImage* exploredMask = nullptr;
+  if (remembered) {
+    _textures.keepOnly(_explored);
+    if (QPainter* mask = _rememberedPass.begin(*layer)) {
+      drawExplored(*mask, view);
+      _rememberedPass.close();
+      exploredMask = &_rememberedPass.image();
+      eraseUnder(_pass.pixels(), *exploredMask, exploredCut);
+    }
+  }
+  cut(*layer, view, eyes ? &*eyes : nullptr, lighting);
+  if (program) {
+    _drewSmoke = true;
+    if (!_smoke) _smoke.emplace(program);
+    const QImage smoke = _smoke->render(rect, _inputs.cellSize(), viewport, time);
+    const std::optional<SmokeLookup> lookup =
+        SmokeLookup::of(layer->deviceTransform(), rect, smoke.size(), _pass.image().size());
+    if (lookup) {
+      smokeAtop(_pass.pixels(), smoke, *lookup);
+    } else {
+      layer->setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      layer->drawImage(fogRectF(rect), smoke);
+    }
+    if (exploredMask != nullptr) {
+      if (!_rememberedSmoke) _rememberedSmoke.emplace(program);
+      const QImage slow = _rememberedSmoke->render(rect, _inputs.cellSize(), viewport, time, {.speed = 0.5});
+      if (lookup) {
+        smokeAtopMasked(_pass.pixels(), slow, *exploredMask, *lookup);
+      } else {
+        QImage kept = *exploredMask;
+        {
+          QPainter mask(&kept);
+          mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
+          mask.setTransform(layer->transform());
+          mask.drawImage(fogRectF(rect), slow);
+        }
+        layer->save();
+        layer->resetTransform();
+        layer->setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        layer->drawImage(QPointF(0, 0), kept);
+        layer->restore();
+      }
+    }
+  }
+  _pass.end(painter, _inputs.fogView() == protocol::FogView::gm ? gmOpacity : 1);
+}
+
+void FogLayer::cut(QPainter& painter, const tabletop::WorldRect& view, const std::vector<VisionEye>* eyes,
+                   const std::optional<SceneLighting>& lighting) {
+  if (_fog.enabled()) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (const tabletop::FogRegion& region : _fog.regionsIn(view)) {
+      const bool reveal = region.operation() == tabletop::FogOperation::reveal;
+      const QColor colour = reveal ? QColor(Qt::white) : QColor::fromRgba(fogColor);
+      painter.setCompositionMode(reveal ? QPainter::CompositionMode_DestinationOut
+                                        : QPainter::CompositionMode_SourceOver);
+      painter.setBrush(colour);
+      const tabletop::FogShape& shape = region.shape();
+      if (const auto* circle = shape.as<tabletop::FogCircle>()) {
+        painter.drawEllipse(QPointF(circle->center().x(), circle->center().y()), circle->radius(), circle->radius());
+      } else if (const auto* box = shape.as<tabletop::FogRect>()) {
+        painter.fillRect(fogRectF(box->rect()), colour);
+      } else if (const auto* stroke = shape.as<tabletop::FogStroke>()) {
+        if (stroke->points().size() == 1) {
+          const tabletop::WorldPoint at = stroke->points().front();
+          painter.drawEllipse(QPointF(at.x(), at.y()), stroke->radius(), stroke->radius());
+        } else {
+          painter.drawPath(cachedStroke(*stroke));
+        }
+      }
+    }
+    painter.restore();
+  }
+  if (eyes == nullptr) return;
+  const bool dark = lighting && lighting->light == tabletop::SceneLight::dark;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  fogEraser(painter);
+  // An eye's ranged path is its path within its range: one clip (or none) instead of two.
+  for (const VisionEye& eye : *eyes) {
+    painter.save();
+    if (dark || eye.blinded) {
+      painter.setClipPath(eye.rangedPath, Qt::IntersectClip);
+      if (eye.pierce > 0) painter.drawPath(fogDisc(eye.position, eye.pierce));
+      if (!eye.blinded) {
+        if (eye.darkSight > 0) painter.drawPath(fogDisc(eye.position, eye.darkSight));
+        if (lighting) {
+          for (const LightArea& area : lighting->areas) painter.drawPath(area.path);
+        }
+      }
+    } else {
+      painter.drawPath(eye.rangedPath);
+    }
+    painter.restore();
+  }
+  painter.restore();
+}
+
+void FogLayer::drawExplored(QPainter& painter, const tabletop::WorldRect& view) {
+  const double chunk = _explored.texelSize() * tabletop::ExploredChunk::side;
+  const auto first = [chunk](double at) { return static_cast<std::int64_t>(std::floor(at / chunk)); };
+  const std::int64_t left = first(view.left()), right = first(view.right());
+  const std::int64_t top = first(view.top()), bottom = first(view.bottom());
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  const tabletop::ExploredMap::Chunks& chunks = _explored.chunks();
+  for (auto at = chunks.lower_bound({left, top}); at != chunks.end() && at->first.cx <= right; ++at) {
+    const tabletop::ExploredChunkKey& key = at->first;
+    if (key.cy < top || key.cy > bottom) continue;
+    const QImage* image = _textures.image(_explored, key);
+    if (image == nullptr) continue;
+    painter.drawImage(fogRectF(_explored.chunkBounds(key.cx, key.cy)), *image);
+  }
+  painter.restore();
+}
+
+void FogLayer::onRemove() {
+  _textures.dispose();
+  if (_smoke) _smoke->dispose();
+  if (_rememberedSmoke) _rememberedSmoke->dispose();
+  _smoke.reset();
+  _rememberedSmoke.reset();
+  _pass.dispose();
+  _rememberedPass.dispose();
 }
 
 }  // namespace app

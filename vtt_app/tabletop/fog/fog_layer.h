@@ -1,33 +1,96 @@
 #pragma once
-// The fog of a scene and its explored areas, in the fog layer below the felt marks. The scene bridge gives
-// it the fog model, the explored map and whether the scene explores (dynamic vision with exploration on);
-// the smoke and the vision masks are drawn from these.
+// The fog of a scene and its explored areas, in the fog layer below the felt marks. Everything starts
+// hidden; the GM's regions reveal or hide in list order; then, in dynamic vision, every eye cuts out what
+// its token sees, after the regions, so a hand-drawn hide never covers a token's sight. Explored ground keeps
+// 62 % of the fog. With animated fog and the smoke program the fog carries smoke, slower over remembered
+// ground. The scene bridge gives it the fog model, the explored map and whether the scene explores (dynamic
+// vision with exploration on); everything else it asks through its inputs as it draws.
+#include <QPainterPath>
 #include <functional>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/game/component.h"
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/explored_map.h"
+#include "vtt_app/tabletop/fog/explored_textures.h"
+#include "vtt_app/tabletop/fog/fog_smoke.h"
+#include "vtt_app/tabletop/fog/view_pass.h"
+#include "vtt_app/tabletop/vision/table_vision.h"
+#include "vtt_protocol/fog_view.h"
 
 namespace app {
 
+class TabletopCamera;
+
+struct FogLayerInputs {
+  // The grid's cell size when it is square, else none.
+  std::function<std::optional<double>()> cellSize = [] { return std::optional<double>(); };
+  std::function<bool()> animatedFog = [] { return true; };
+  std::function<std::optional<std::vector<VisionEye>>()> visionEyes = [] {
+    return std::optional<std::vector<VisionEye>>();
+  };
+  std::function<std::optional<SceneLighting>()> visionLighting = [] { return std::optional<SceneLighting>(); };
+  std::function<bool()> reducedMotion = [] { return false; };
+  std::function<protocol::FogView()> fogView = [] { return protocol::FogView::player; };
+};
+
 class FogLayer final : public platform::Component {
  public:
-  FogLayer(std::function<std::optional<double>()> cellSize, tabletop::ExploredMap explored, tabletop::FogModel fog,
-           bool explores);
+  static constexpr std::uint32_t fogColor = 0xFF0E1116;
+  // Explored ground loses this share of the fog.
+  static constexpr double exploredCut = 0.38;
+  static constexpr double gmOpacity = 0.55;
+  // The still frame of the smoke under reduced motion.
+  static constexpr double stillTime = 41.7;
+
+  FogLayer(const TabletopCamera& camera, FogLayerInputs inputs, tabletop::ExploredMap explored,
+           tabletop::FogModel fog, bool explores);
 
   const tabletop::FogModel& fog() const { return _fog; }
   void setFog(tabletop::FogModel fog);
   const tabletop::ExploredMap& explored() const { return _explored; }
   bool explores() const { return _explores; }
   void setExplored(tabletop::ExploredMap explored, bool explores);
-  std::optional<double> cellSize() const { return _cellSize(); }
+  std::optional<double> cellSize() const { return _inputs.cellSize(); }
+  double time() const { return _time; }
+  ExploredTextures& exploredTextures() { return _textures; }
+
+  // The stroke's centre line: a zero-length line when it has one point.
+  static QPainterPath strokePath(const tabletop::FogStroke& stroke);
+
+  void onLoad() override;
+  void update(double dt) override;
+  void render(QPainter& painter) override;
+  void onRemove() override;
 
  private:
-  std::function<std::optional<double>()> _cellSize;
+  void cut(QPainter& painter, const tabletop::WorldRect& view, const std::vector<VisionEye>* eyes,
+           const std::optional<SceneLighting>& lighting);
+  void drawExplored(QPainter& painter, const tabletop::WorldRect& view);
+  // The stroke's path swept by a round brush of twice its radius.
+  const QPainterPath& cachedStroke(const tabletop::FogStroke& stroke);
+
+  const TabletopCamera& _camera;
+  FogLayerInputs _inputs;
   tabletop::ExploredMap _explored;
   tabletop::FogModel _fog;
   bool _explores;
+  double _time = 0;
+  bool _drewSmoke = false;  // the last frame's smoke moves with the time
+  ViewPass _pass;
+  ViewPass _rememberedPass;
+  std::optional<SmokePicture> _smoke;
+  std::optional<SmokePicture> _rememberedSmoke;
+  ExploredTextures _textures;
+  // Each stroke's swept area, built once while the stroke is in the fog; the copy keeps its points alive,
+  // so the address stays its own.
+  struct CachedStroke {
+    tabletop::FogStroke stroke;
+    QPainterPath path;
+  };
+  std::unordered_map<const void*, CachedStroke> _strokes;
 };
 
 }  // namespace app

@@ -85,6 +85,16 @@ ToolController& TabletopGame::tools() {
   _drawTool = draw.get();
   list.push_back(std::move(draw));
 
+  if (_gm) {
+    auto light = std::make_unique<LightTool>(toolContext(),
+                                             [this](const tabletop::LightEdit& edit) { commitLight(edit); });
+    _lightTool = light.get();
+    draggedLights = [this] { return _lightTool->dragging(); };
+    _lightSelecting =
+        _lightTool->selected.listen([this](const std::set<std::string>& selectedIds) { lightSelected(selectedIds); });
+    list.push_back(std::move(light));
+  }
+
   _tools = std::make_unique<ToolController>(toolContext(), _gm, std::move(list));
   _tools->onPing = [this](tabletop::WorldPoint point, bool pull) { ping(point, pull); };
   _tools->onStartNote = [this] { startNote(); };
@@ -100,6 +110,12 @@ SelectTool& TabletopGame::selectTool() {
 DrawTool& TabletopGame::drawTool() {
   tools();
   return *_drawTool;
+}
+
+LightTool* TabletopGame::lightTool() {
+  if (!_gm) return nullptr;
+  tools();
+  return _lightTool;
 }
 
 TablePins& TabletopGame::pins() {
@@ -158,6 +174,8 @@ void TabletopGame::onGameResize(QSizeF size) {
 
 void TabletopGame::onDispose() {
   if (_tabletopWorld != nullptr) _tabletopWorld->disposeBridge();
+  _lightSelecting.cancel();
+  draggedLights = nullptr;
   if (_tools) _tools->dispose();
   _layersApplying.cancel();
   _viewingAsApplying.cancel();

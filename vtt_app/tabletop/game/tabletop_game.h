@@ -38,6 +38,7 @@
 #include "vtt_app/tabletop/game/tabletop_stats.h"
 #include "vtt_app/tabletop/layers/layer_row.h"
 #include "vtt_app/tabletop/layers/table_layers.h"
+#include "vtt_app/tabletop/lights/light_tool.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
@@ -84,12 +85,14 @@ class TabletopGame final : public platform::Game {
   ToolContext& toolContext();
   // The stored pictures through the texture cache, read from the game's asset source.
   AssetTextures& assetTextures();
-  // The tools, in order: select and draw (the active one is select at first).
+  // The tools, in order: select and draw, then for the GM the light tool (the active one is select at first).
   ToolController& tools();
   // Whether the tool with this id is the active one; false while the tools are not built.
   bool toolIsActive(std::string_view toolId) const { return _tools && _tools->activeId() == toolId; }
   SelectTool& selectTool();
   DrawTool& drawTool();
+  // The GM's light tool; none on a player's table.
+  LightTool* lightTool();
   // The book's area pins on the table.
   TablePins& pins();
   // Other users' live activity and the local user's own pings.
@@ -127,6 +130,8 @@ class TabletopGame final : public platform::Game {
   std::optional<SceneLighting> visionLighting();
   // The scene's placed lights, each one the light tool drags replaced by its dragged copy.
   tabletop::LightList shownLights() const;
+  // A distance in the grid's unit in world units: feet × cell size ÷ distance per cell; 0 without a scene.
+  double feetToWorld(double feet) const;
   // The pose a token is drawn in now: its component's gesture preview or model while the world shows it,
   // else the token itself.
   tabletop::TokenModel shownPose(const tabletop::TokenModel& token) const;
@@ -135,7 +140,7 @@ class TabletopGame final : public platform::Game {
   bool canMove(const tabletop::TokenModel& token) const;
   // The host's closed eyes of the player (none: no eye is closed); watched while installed.
   void setClosedEyes(const platform::ObservableValue<std::set<std::string>>* closedEyes);
-  // The light tool's dragged copies (none: nothing dragged); installed by the light tool.
+  // The light tool's dragged copies (none: nothing dragged); installed with the light tool.
   std::function<std::vector<tabletop::PlacedLight>()> draggedLights;
   // The light tool's selected ids changed: a selection unfolds the "light" drawer.
   void lightSelected(const std::set<std::string>& selectedIds);
@@ -299,6 +304,8 @@ class TabletopGame final : public platform::Game {
   std::unique_ptr<ToolController> _tools;
   SelectTool* _selectTool = nullptr;
   DrawTool* _drawTool = nullptr;
+  LightTool* _lightTool = nullptr;
+  platform::Subscription _lightSelecting;
 
   // Note mode: the draw tool's kind and the active tool before it.
   struct NoteModeMemory {

@@ -155,6 +155,12 @@ tabletop::LightList TabletopGame::shownLights() const {
   return tabletop::LightList(std::move(shown));
 }
 
+double TabletopGame::feetToWorld(double feet) const {
+  const std::optional<tabletop::SceneModel>& scene = _scene->value();
+  if (!scene) return 0;
+  return feet * scene->grid().cellSize() / scene->grid().distancePerCell();
+}
+
 tabletop::TokenModel TabletopGame::shownPose(const tabletop::TokenModel& token) const {
   const SceneBridge* bridge = _tabletopWorld != nullptr ? _tabletopWorld->bridge() : nullptr;
   if (bridge == nullptr) return token;

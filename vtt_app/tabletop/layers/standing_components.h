@@ -4,6 +4,8 @@
 // areas, token and drawing gestures, turn marker, book pins and other users' activity; here they hold
 // their places in the tree.
 #include "platform/game/component.h"
+#include "vtt_app/tabletop/lights/light_layer.h"
+#include "vtt_app/tabletop/walls/door_layer.h"
 
 namespace app {
 
@@ -17,13 +19,6 @@ class StandingComponent : public platform::Component {
 
 }  // namespace standing_detail
 
-// Wall layer.
-class DoorLayer final : public standing_detail::StandingComponent<0> {};
-// Lighting layer: the lighting below the placed lights.
-class LightingLayer final : public standing_detail::StandingComponent<0> {};
-class LightLayer final : public standing_detail::StandingComponent<1> {};
-// Fog layer: above the fog that the scene bridge adds at priority 0.
-class FeltLayer final : public standing_detail::StandingComponent<10> {};
 // Overlay layer.
 class SpawnLayer final : public standing_detail::StandingComponent<-2> {};
 class TokenOverlay final : public standing_detail::StandingComponent<0> {};

@@ -3,6 +3,7 @@
 #include "vtt_app/tabletop/activity/activity_layer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
+#include "vtt_app/tabletop/vision/lighting_layer.h"
 
 namespace app {
 
@@ -33,10 +34,41 @@ bool TabletopWorld::isLayerVisible(tabletop::SceneLayer layer) const { return th
 void TabletopWorld::onLoad() {
   for (auto& unplaced : _unplaced) add(std::move(unplaced));
 
-  layer(tabletop::SceneLayer::wall).insert(std::make_unique<DoorLayer>());
-  layer(tabletop::SceneLayer::lighting).insert(std::make_unique<LightingLayer>());
-  layer(tabletop::SceneLayer::lighting).insert(std::make_unique<LightLayer>());
-  layer(tabletop::SceneLayer::fog).insert(std::make_unique<FeltLayer>());
+  TabletopGame* game = &_game;
+  layer(tabletop::SceneLayer::wall)
+      .insert(std::make_unique<DoorLayer>(_game.tabletopCamera(), [game] { return game->shownDoors(); }));
+  const auto cellSize = [game]() -> std::optional<double> {
+    const std::optional<tabletop::SceneModel>& scene = game->scene().value();
+    if (!scene || scene->grid().type() != tabletop::GridType::square) return std::nullopt;
+    return scene->grid().cellSize();
+  };
+  layer(tabletop::SceneLayer::lighting)
+      .insert(std::make_unique<LightingLayer>(
+          _game.tabletopCamera(),
+          LightingInputs{.animatedFog = [game] { return game->animatedFog.value(); },
+                         .cellSize = cellSize,
+                         .darknessShown = [game] { return game->darknessShown(); },
+                         .visionLighting = [game] { return game->visionLighting(); },
+                         .visionEyes = [game] { return game->visionEyes(); },
+                         .gmSeesAll = [game] { return game->gm() && !game->vision().asPlayer(); },
+                         .reducedMotion = [game] { return game->reducedMotion(); }}));
+  layer(tabletop::SceneLayer::lighting)
+      .insert(std::make_unique<LightLayer>(
+          _game.tabletopCamera(),
+          LightLayerInputs{
+              .shown = [game] { return game->lightsShown(); },
+              .box = [game] { return game->lightTool() ? game->lightTool()->selectionBox() : std::nullopt; },
+              .lights = [game] { return game->shownLights(); },
+              .selectedIds =
+                  [game] { return game->lightTool() ? game->lightTool()->selected.value() : std::set<std::string>(); },
+              .feetToWorld = [game](double feet) { return game->feetToWorld(feet); },
+          }));
+  layer(tabletop::SceneLayer::fog)
+      .insert(std::make_unique<FeltLayer>(_game.tabletopCamera(), [game] { return game->feltTokens(); },
+                                          [game] {
+                                            const std::optional<tabletop::SceneModel>& scene = game->scene().value();
+                                            return scene ? scene->grid().cellSize() : 70.0;
+                                          }));
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
   overlay.insert(std::make_unique<SpawnLayer>());
   overlay.insert(std::make_unique<TokenOverlay>());
@@ -46,7 +78,6 @@ void TabletopWorld::onLoad() {
   overlay.insert(std::make_unique<ActivityLayer>(_game.activity(), _game.assetTextures(), _game.tabletopCamera(),
                                                  _game.scene()));
 
-  TabletopGame* game = &_game;
   SceneBridgeInputs inputs;
   inputs.player = !_game.gm();
   inputs.wallsShown = [game] { return game->wallsShown(); };
@@ -60,11 +91,32 @@ void TabletopWorld::onLoad() {
       .fade = [game](const tabletop::TokenModel& token) { return game->roofOpacity(token); },
       .fadeInstantly = [game] { return game->reducedMotion(); },
   };
+  inputs.fog = FogLayerInputs{
+      .animatedFog = [game] { return game->animatedFog.value(); },
+      .visionEyes = [game] { return game->visionEyes(); },
+      .visionLighting = [game] { return game->visionLighting(); },
+      .reducedMotion = [game] { return game->reducedMotion(); },
+      .fogView = [game] { return game->shownFogView(); },
+  };
   _bridge = std::make_unique<SceneBridge>(*this, _game.scene(), _game.tabletopCamera(), std::move(inputs));
   _bridge->attach();
+  _game.setPicks(this);
 }
 
-void TabletopWorld::onRemove() { disposeBridge(); }
+void TabletopWorld::onRemove() {
+  _game.setPicks(nullptr);
+  disposeBridge();
+}
+
+std::optional<tabletop::Wall> TabletopWorld::doorAt(tabletop::WorldPoint point, double zoom) const {
+  return DoorLayer::doorAt(_game.shownDoors(), point, zoom);
+}
+
+std::optional<tabletop::PlacedLight> TabletopWorld::lightAt(tabletop::WorldPoint point, double zoom) const {
+  return LightLayer::lightAt(*_game.shownLights(), point, zoom);
+}
+
+bool TabletopWorld::lightsShown() const { return _game.lightsShown(); }
 
 void TabletopWorld::disposeBridge() {
   if (!_bridge) return;

@@ -9,13 +9,15 @@
 #include "platform/game/world.h"
 #include "tabletop_core/scene_layer.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
+#include "vtt_app/tabletop/edit/table_picks.h"
 #include "vtt_app/tabletop/layers/layer_component.h"
 
 namespace app {
 
 class TabletopGame;
 
-class TabletopWorld final : public platform::World {
+// It answers the game's door and light clicks through what its door and light layers show.
+class TabletopWorld final : public platform::World, public TablePicks {
  public:
   explicit TabletopWorld(TabletopGame& game);
   ~TabletopWorld() override;
@@ -32,6 +34,11 @@ class TabletopWorld final : public platform::World {
 
   void onLoad() override;
   void onRemove() override;
+
+  // TablePicks.
+  std::optional<tabletop::Wall> doorAt(tabletop::WorldPoint point, double zoom) const override;
+  std::optional<tabletop::PlacedLight> lightAt(tabletop::WorldPoint point, double zoom) const override;
+  bool lightsShown() const override;
 
  private:
   TabletopGame& _game;

@@ -11,6 +11,7 @@
 #include "tabletop_core/screen_point.h"
 #include "tabletop_core/world_point.h"
 #include "vtt_app/tabletop/camera/table_input.h"
+#include "vtt_app/tabletop/status/status_hint.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
 
 namespace app {
@@ -38,6 +39,14 @@ class TabletopTool {
 
   virtual std::string id() const = 0;
   virtual std::string label() const = 0;
+  // The Qt::Key that picks the tool; none: no key of its own.
+  virtual std::optional<int> shortcut() const { return std::nullopt; }
+  // A glyph of the app's icon font; none: no icon yet.
+  virtual std::optional<char32_t> icon() const { return std::nullopt; }
+  // The GM's tools, which the tool bar sets apart.
+  virtual bool gmTool() const { return false; }
+  // What the status line shows for the tool's current situation.
+  virtual StatusHint statusHint() const { return {}; }
   // None: no preference of its own.
   virtual std::optional<Qt::CursorShape> cursor() const { return std::nullopt; }
 

@@ -6,6 +6,11 @@
 
 namespace app {
 
+bool ToolContext::snapsNow(bool alt) const {
+  const std::optional<tabletop::SceneModel>& scene = _scene.value();
+  return snap.value() && !alt && scene && scene->grid().type() == tabletop::GridType::square;
+}
+
 std::vector<tabletop::SceneHit> ToolContext::thingsAt(tabletop::WorldPoint point,
                                                       std::optional<std::set<tabletop::PickKind>> only) const {
   const std::optional<tabletop::SceneModel>& scene = _scene.value();

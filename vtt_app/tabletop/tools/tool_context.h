@@ -46,6 +46,9 @@ class ToolContext {
     refusal.set(std::nullopt);
     refusal.set(message);
   }
+  // Whether a placed point snaps now: the snap flag is on, Alt is not held and the scene has a square grid;
+  // false without a scene.
+  bool snapsNow(bool alt) const;
   // What lies under the point, front to back, of the pickable kinds (or `only`), within 4 screen pixels of
   // a drawing; empty without a scene.
   std::vector<tabletop::SceneHit> thingsAt(tabletop::WorldPoint point,

@@ -1,0 +1,93 @@
+#pragma once
+// The animated smoke of the fog and of darkness. The table's painter runs no fragment shaders, so the smoke
+// program is code on the CPU that fills a picture's pixels from the 21 values of `SmokeParams::uniforms`:
+// two drifting layers of value noise, two octaves each, cross-faded over the last minute of every hour.
+// `FogSmoke` loads the program's settings from the app's resources once; `SmokePicture` renders the smoke
+// of a world rectangle at half the viewport's resolution and keeps the picture while its inputs stand still.
+//
+//   FogSmoke::load();                                    // once; callers never wait
+//   if (auto program = FogSmoke::program()) picture.emplace(program);
+//   QImage smoke = picture->render(rect, cellSize, viewport, time);
+#include <QFuture>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tabletop_core/world_rect.h"
+#include "vtt_app/diagnostics/debug_console.h"
+
+namespace app {
+
+// The loaded program: its settings and the noise tile made from them. Immutable once made.
+class SmokeProgram {
+ public:
+  static constexpr int tileSide = 256;
+
+  // Reads the settings text; throws base::FormatError naming the line it could not read.
+  static std::shared_ptr<const SmokeProgram> fromSettings(const QByteArray& text);
+
+  // A width × height opaque picture from the 21 values.
+  QImage paint(const std::array<double, 21>& uniforms, int width, int height) const;
+  // The same into an existing picture of the wanted size.
+  void paintInto(const std::array<double, 21>& uniforms, QImage& image) const;
+
+ private:
+  SmokeProgram(std::uint32_t seed, std::array<double, 2> octaves, std::array<double, 2> layers, double spread);
+
+  std::vector<std::int32_t> _tile;  // tileSide² values of 0..4095
+  std::array<double, 2> _octaves;   // weights of the two octaves of a layer
+  std::array<double, 2> _layers;    // weights of the two drifting layers
+  double _spread;                   // how far contrast 1 stretches the noise around its middle
+};
+
+using SmokeProgramPtr = std::shared_ptr<const SmokeProgram>;
+
+class FogSmoke {
+ public:
+  static constexpr const char* asset = ":/assets/shaders/fog_smoke.frag";
+
+  // Starts loading on the first call; every later call returns that same future. Without the program the
+  // future gives none and one line has gone to the debug console.
+  static QFuture<SmokeProgramPtr> load();
+  // The loaded program; none until it has loaded, after a failure, or while tests force flat drawing.
+  static SmokeProgramPtr program();
+
+  // One load from `path`: the program, or none after writing "The fog smoke shader did not load; drawing
+  // flat fog: " and the error to `console`.
+  static SmokeProgramPtr loadFrom(const QString& path, const DebugConsole& console);
+  // How many times `load` has read the asset in this run.
+  static int assetReads();
+  // Tests: draw everything flat as without the program (true), or with it again.
+  static void forceFlat(bool flat);
+};
+
+struct SmokeLook {
+  double contrast = 1;
+  std::uint32_t high = 0xFF2A3038;
+  std::uint32_t low = 0xFF0E1116;
+  double speed = 1;
+};
+
+class SmokePicture {
+ public:
+  explicit SmokePicture(SmokeProgramPtr program);
+
+  // The smoke of `rect` at half the viewport's size (at least 1 × 1); the last picture itself while the 21
+  // values and the size are unchanged.
+  QImage render(const tabletop::WorldRect& rect, std::optional<double> cellSize, QSizeF viewport, double time,
+                const SmokeLook& look = {});
+  static QSize pictureSize(QSizeF viewport);
+  void dispose();
+
+ private:
+  SmokeProgramPtr _program;
+  QImage _last;
+  std::optional<std::array<double, 21>> _lastUniforms;
+};
+
+}  // namespace app

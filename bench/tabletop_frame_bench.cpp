@@ -7,7 +7,8 @@
 // the felt, unseen and roofed tokens are worked out again every frame. Reports the median and 95th
 // percentile frame time; the goal is p95 under 16.7 ms. The fog runs cover the map with twelve fog regions,
 // flat and with smoke that moves every frame; the dark runs are a player's table of the dungeon in the dark with its
-// viewers, their darkvision and torches, its lights and explored ground.
+// viewers, their darkvision and torches, its lights and explored ground. The
+// others-active run adds eight other users dragging five tokens each with move rulers and sixteen live pings.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@
 #include "tabletop_core/vision/benchmark_dungeon.h"
 #include "tabletop_core/vision/explored_map.h"
 #include "tabletop_core/vision/token_light.h"
+#include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
@@ -236,9 +238,37 @@ enum class Cover { none, flatFog, smokeFog, dark, guides };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
-// With `Cover::guides` the GM's walls and lights rows are shown over the lit dungeon.
+// Eight other users, each dragging five tokens with a move ruler on the first, their poses new every frame,
+// and sixteen live pings among them.
+void othersAtWork(app::TableActivity& activity, const tabletop::SceneModel& scene, int step) {
+  constexpr int users = 8;
+  for (int u = 0; u < users; ++u) {
+    app::TableActivity::Poses poses;
+    const std::string first = "bench-" + std::to_string(20 + 5 * u);
+    for (int j = 0; j < 5; ++j) {
+      const std::string id = "bench-" + std::to_string(20 + 5 * u + j);
+      const tabletop::TokenModel& token = *scene.tokens().find(id);
+      const tabletop::WorldPoint at(token.position().x() + (step % 60) * 4.0, token.position().y() + 140);
+      poses.insert_or_assign(id, app::DragPose{at, token.width(), token.height(), token.rotation()});
+    }
+    const tabletop::WorldPoint firstStart = scene.tokens().find(first)->position();
+    const app::MoveRulerPose moveRuler{first,
+                                       {tabletop::WorldPoint(firstStart.x() + 70, firstStart.y()),
+                                        tabletop::WorldPoint(firstStart.x() + 70, firstStart.y() + 140)},
+                                       poses.at(first).position,
+                                       true};
+    activity.dragging("other-" + std::to_string(u), poses, moveRuler);
+  }
+  for (int tries = 0; tries < users && activity.pings().size() < 16; ++tries) {
+    const int u = (step + tries) % users;
+    (void)activity.ping("other-" + std::to_string(u), {500.0 + 900 * u, 900.0 + 500 * (step % 8)}, false);
+  }
+}
+
+// With `Cover::guides` the GM's walls and lights rows are shown over the lit dungeon; with `othersActive`
+// eight other users are at work on the table (`othersAtWork`).
 void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
-               Cover cover = Cover::none) {
+               Cover cover = Cover::none, bool othersActive = false) {
   ensureBenchApplication();
   tabletop::SceneModel scene = cover == Cover::guides   ? stressLit()
                                : viewer == Viewer::gm ? stressDungeon()
@@ -308,6 +338,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
         return s.withToken(s.tokens().find("bench-0")->copyWith({.position = tabletop::WorldPoint(x, 35)}));
       });
     }
+    if (othersActive) othersAtWork(game.activity(), *store->value(), step++);
     game.requestRender();  // every frame paints, as while the view pans
     game.frame(1.0 / 60, paint);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -355,6 +386,9 @@ void BM_TableFrameDarkPlayer(benchmark::State& state) {
 void BM_TableFrameDarkPlayerZoomOne(benchmark::State& state) {
   runFrames(state, View::zoomOne, false, "dark_player_zoom_one", Viewer::player, Cover::dark);
 }
+void BM_TableFrameOthersActive(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "others_active", Viewer::gm, Cover::none, true);
+}
 
 BENCHMARK(BM_TableFrameFitted)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -367,5 +401,6 @@ BENCHMARK(BM_TableFrameFlatFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameSmokeFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -63,6 +63,9 @@ void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
       onCommand(*this, frame);
       _handling = outer;
     }
+    if (relayTransientsAs && frame.is_object() && frame.value("kind", std::string()) == "transient") {
+      relay(*record, frame);
+    }
   });
   QObject::connect(raw, &QWebSocket::disconnected, this, [record] { record->open = false; });
   if (onConnect) onConnect(*this, *record);
@@ -77,6 +80,16 @@ TestRealtimeService::Link* TestRealtimeService::newestOpen() const {
     if (isOpen(**link)) return link->get();
   }
   return nullptr;
+}
+
+void TestRealtimeService::relay(const RealtimeConnection& from, base::Json frame) {
+  if (!frame["payload"].is_object()) frame["payload"] = base::Json::object();
+  frame["payload"]["userId"] = relayTransientsAs(from);
+  const QString text = QString::fromStdString(frame.dump());
+  for (const auto& link : _links) {
+    if (link->connection == &from || !link->connection->open) continue;
+    if (link->socket->state() == QAbstractSocket::ConnectedState) link->socket->sendTextMessage(text);
+  }
 }
 
 bool TestRealtimeService::send(const base::Json& envelope) { return sendText(QString::fromStdString(envelope.dump())); }

@@ -66,6 +66,9 @@ class TestRealtimeService : public QObject {
   // Runs when a connection opens (after it is recorded), and for each command frame received.
   ConnectScript onConnect;
   FrameScript onCommand;
+  // When set, every transient a connection sends is passed on to the other open connections with
+  // "userId" in its payload set to this answer for the sender's connection, as the service stamps it.
+  std::function<std::string(const RealtimeConnection&)> relayTransientsAs;
 
   // To the newest open connection; false when there is none.
   bool send(const base::Json& envelope);
@@ -109,6 +112,7 @@ class TestRealtimeService : public QObject {
   void accept(std::unique_ptr<QWebSocket> socket);
   Link* newestOpen() const;
   static bool isOpen(const Link& link);
+  void relay(const RealtimeConnection& from, base::Json frame);
 
   TestService& _rest;
   std::vector<std::unique_ptr<RealtimeConnection>> _connections;

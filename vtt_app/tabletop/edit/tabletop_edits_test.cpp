@@ -488,6 +488,9 @@ TEST(TableNotesTest, ATextPressOpensANoteThatTakesTheDrawToolsLook) {
 
 // What the table sends to the other tables.
 struct RecordingTransients final : app::TableTransients {
+  void dragging(const std::string&, const std::vector<tabletop::TokenModel>&,
+                const std::optional<app::DragMoveRuler>&) override {}
+  void ruler(const std::string&, const std::optional<tabletop::Ruler>&) override {}
   void ping(const std::string& sceneId, WorldPoint point, bool pull) override {
     sent.push_back({sceneId, point, pull});
   }

@@ -4,7 +4,6 @@
 // areas, token and drawing gestures, turn marker, book pins and other users' activity; here they hold
 // their places in the tree.
 #include "platform/game/component.h"
-#include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/lights/light_layer.h"
 #include "vtt_app/tabletop/walls/door_layer.h"
 
@@ -26,14 +25,5 @@ class TokenOverlay final : public standing_detail::StandingComponent<0> {};
 class DrawingOverlay final : public standing_detail::StandingComponent<0> {};
 class TurnMarker final : public standing_detail::StandingComponent<-2> {};
 class PinLayer final : public standing_detail::StandingComponent<5> {};
-// Runs the activity's clock with the frames, so pings expire.
-class ActivityLayer final : public standing_detail::StandingComponent<-1> {
- public:
-  explicit ActivityLayer(TableActivity& activity) : _activity(activity) {}
-  void update(double dt) override { _activity.tick(dt); }
-
- private:
-  TableActivity& _activity;
-};
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 
+#include "vtt_app/tabletop/activity/activity_layer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
 #include "vtt_app/tabletop/vision/lighting_layer.h"
@@ -74,7 +75,8 @@ void TabletopWorld::onLoad() {
   overlay.insert(std::make_unique<DrawingOverlay>());
   overlay.insert(std::make_unique<TurnMarker>());
   overlay.insert(std::make_unique<PinLayer>());
-  overlay.insert(std::make_unique<ActivityLayer>(_game.activity()));
+  overlay.insert(std::make_unique<ActivityLayer>(_game.activity(), _game.assetTextures(), _game.tabletopCamera(),
+                                                 _game.scene()));
 
   SceneBridgeInputs inputs;
   inputs.player = !_game.gm();

@@ -35,10 +35,13 @@ void TokenComponent::pose() {
 }
 
 void TokenComponent::render(QPainter& painter) {
-  if (_look.hidden(_token.id())) return;
-  double opacity = _poseOpacity;
-  if (_token.layer() == tabletop::SceneLayer::overhead) opacity *= _look.fade(_token);
-  if (_look.dimmed(_token)) opacity *= 0.5;
+  double opacity = ghostOpacity;
+  if (!_look.ghost) {
+    if (_look.hidden(_token.id())) return;
+    opacity = _poseOpacity;
+    if (_token.layer() == tabletop::SceneLayer::overhead) opacity *= _look.fade(_token);
+    if (_look.dimmed(_token)) opacity *= 0.5;
+  }
   if (opacity <= 0) return;
   const double w = _token.width() * _cellSize;
   const double h = _token.height() * _cellSize;

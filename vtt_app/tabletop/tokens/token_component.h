@@ -17,10 +17,14 @@ struct TokenLook {
   // Overhead tokens only: the opacity they fade toward.
   std::function<double(const tabletop::TokenModel&)> fade = [](const tabletop::TokenModel&) { return 1.0; };
   std::function<bool()> fadeInstantly = [] { return false; };
+  // Another user's drag: drawn at 0.55 opacity, never hidden, dimmed or faded.
+  bool ghost = false;
 };
 
 class TokenComponent final : public platform::Component {
  public:
+  static constexpr double ghostOpacity = 0.55;
+
   TokenComponent(tabletop::TokenModel token, double cellSize, TokenLook look = {});
 
   const tabletop::TokenModel& token() const { return _token; }

@@ -1,0 +1,110 @@
+#include "vtt_app/tabletop/tabletop_screen/table_tool_bar.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/palette.h"
+
+namespace app {
+
+namespace {
+
+char32_t toolBarIconOf(const std::string& toolId) {
+  if (toolId == "select") return icons::selectTool;
+  if (toolId == "draw") return icons::draw;
+  if (toolId == "erase") return icons::erase;
+  if (toolId == "fog") return icons::fog;
+  if (toolId == "wall") return icons::wall;
+  if (toolId == "light") return icons::lightsTool;
+  if (toolId == "spawn") return icons::spawnTool;
+  if (toolId == "measure") return icons::measureTool;
+  if (toolId == "grid") return icons::grid;
+  return icons::more;
+}
+
+BrindleIconButton* toolBarButton(char32_t icon, const QString& tooltip, const QString& name, QWidget* parent) {
+  auto* button = new BrindleIconButton(icon, parent);
+  button->setTooltip(tooltip);
+  button->setObjectName(name);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+}  // namespace
+
+TableToolBar::TableToolBar(TabletopGame& game, QWidget* parent) : QWidget(parent), _game(game) {
+  setObjectName(QStringLiteral("tool-bar"));
+  setFocusPolicy(Qt::NoFocus);
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, palette::surfaceContainerLow);
+  setPalette(colours);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 8, 6, 8);
+  layout->setSpacing(4);
+  ToolController& tools = _game.tools();
+  for (const auto& tool : tools.tools()) {
+    const std::string id = tool->id();
+    auto* button = toolBarButton(toolBarIconOf(id), QString::fromStdString(tool->label()),
+                                 QStringLiteral("tool-") + QString::fromStdString(id), this);
+    button->setOnPressed([this, id] { press(id); });
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    _tools.emplace_back(id, button);
+  }
+  if (_game.gm()) {
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+    auto* add = toolBarButton(icons::addToken,
+                              _game.onAddToken ? QStringLiteral("Add a token\nOpens the Library: drag one onto the map")
+                                               : QStringLiteral("Add a token"),
+                              QStringLiteral("rail-add-token"), this);
+    add->setOnPressed([this] { _game.addTokenFromRail(); });
+    layout->addWidget(add, 0, Qt::AlignHCenter);
+    _note = toolBarButton(icons::note, QStringLiteral("Note (N)\nA note only GMs see"), QStringLiteral("rail-note"), this);
+    _note->setOnPressed([this] { _game.startNote(); });
+    layout->addWidget(_note, 0, Qt::AlignHCenter);
+    // The tools' own delete actions and selection labels land with the full tool bar; until then the button
+    // only says what it will do.
+    _delete = toolBarButton(icons::trash, QStringLiteral("Delete selected (Delete)"), QStringLiteral("rail-delete"), this);
+    _delete->setEnabled(false);
+    layout->addWidget(_delete, 0, Qt::AlignHCenter);
+  }
+  layout->addStretch(1);
+  _toolListening = tools.listen([this] { follow(); });
+  _noteListening = _game.drawTool().noteMode.listen([this](bool) { follow(); });
+  follow();
+}
+
+bool TableToolBar::lit(const std::string& toolId, const std::string& activeId, bool noteMode) {
+  if (toolId == "draw") return (activeId == "draw" && !noteMode) || activeId == "erase";
+  return toolId == activeId;
+}
+
+BrindleIconButton* TableToolBar::buttonOf(const std::string& toolId) const {
+  for (const auto& [id, button] : _tools)
+    if (id == toolId) return button;
+  return nullptr;
+}
+
+void TableToolBar::press(const std::string& toolId) {
+  ToolController& tools = _game.tools();
+  const bool noteMode = _game.drawTool().noteMode.value();
+  if (lit(toolId, tools.activeId(), noteMode)) {
+    tools.activate(tools.tools().front()->id());
+  } else {
+    tools.activate(toolId);
+  }
+}
+
+void TableToolBar::follow() {
+  const std::string active = _game.tools().activeId();
+  const bool noteMode = _game.drawTool().noteMode.value();
+  for (const auto& [id, button] : _tools) button->setSelected(lit(id, active, noteMode));
+  if (_note) _note->setSelected(noteMode);
+}
+
+}  // namespace app

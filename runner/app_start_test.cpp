@@ -17,6 +17,9 @@
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/app/app_entry.h"
+#include "vtt_app/root/vtt_app.h"
+#include "vtt_app/startup/start_sequence.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 
@@ -86,6 +89,46 @@ TEST(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   QTest::qWait(300);  // the page transition settles
   testing_support::saveSnapshot(window, QStringLiteral("signed-in-home"));
   saveScreenshot(window, QStringLiteral("window-signed-in-home"));
+
+  window.setContent(nullptr);
+  QDir(support).removeRecursively();
+  QStandardPaths::setTestModeEnabled(false);
+  QCoreApplication::setApplicationName(appName);
+}
+
+// "--table-demo" pushes the stand-alone table view over the gate, signed in or not.
+TEST(AppStartTest, TheTableDemoOpensOverTheGate) {
+  const QString appName = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName(appName + QStringLiteral("-demo-") +
+                                       QString::number(QCoreApplication::applicationPid()));
+  QStandardPaths::setTestModeEnabled(true);
+  const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir(support).removeRecursively();
+  testing_support::LocalService local;
+  ASSERT_TRUE(local.start());
+
+  MainWindow window(platform::Messenger::shared());
+  QWidget* root = nullptr;
+  app::startApp({.arguments = {"--server", local.url().toString().toStdString(), "--table-demo"},
+                 .showRoot = [&](QWidget* content) {
+                   root = content;
+                   window.setContent(content);
+                 }});
+  window.showAfterFirstFrame();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
+  app::TabletopScreen* screen = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    screen = root->findChild<app::TabletopScreen*>();
+    return screen && screen->isVisible();
+  }));
+  auto* started = qobject_cast<app::StartedApp*>(root);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(started->root().routeStack().top());
+  EXPECT_EQ(started->root().routeStack().top()->settings().name, QStringLiteral("table-demo"));
+  EXPECT_TRUE(screen->standAlone());
+  QTest::qWait(400);  // the route's entrance settles and the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("table-demo"));
+  saveScreenshot(window, QStringLiteral("window-table-demo"));
 
   window.setContent(nullptr);
   QDir(support).removeRecursively();

@@ -184,7 +184,8 @@ void StatusLine::build() {
   colours.setColor(QPalette::WindowText, _refusal ? palette::onSurface : palette::onSurfaceVariant);
   _message->setPalette(colours);
 
-  for (QWidget* widget : _keyWidgets) widget->deleteLater();
+  // Only a new hint gets here, never a frame: the old key hints go at once so the layout forgets them.
+  for (QWidget* widget : _keyWidgets) delete widget;
   _keyWidgets.clear();
   QStringList spoken{_label->text(), shown};
   const std::vector<StatusKey> keys = _hint ? _hint->keys : std::vector<StatusKey>{};

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -278,14 +277,9 @@ LayersButton::LayersButton(TabletopGame& game, std::vector<LayersPlayer> players
   _badge = new BrindleBadge(_button, this);
   _badge->setObjectName(QStringLiteral("layers-badge"));
   row->addWidget(_badge);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* panel = new LayersPanel(game, std::move(players));
-  scroll->setWidget(panel);
-  scroll->setFixedWidth(LayersPanel::panelWidth + 12);
-  _popover = new BrindlePopover(_button, scroll);
+  _popover = new BrindlePopover(_button, panel);
+  _popover->setScrollable(true);
   _popover->setObjectName(QStringLiteral("layers-popover"));
   connect(_popover, &BrindleAnchoredSurface::openChanged, this, [this, panel](bool open) {
     if (open) {

@@ -5,7 +5,9 @@
 // or dimmed as it draws, and roofs how far they fade: the last two runs move a token of a player's party in
 // dynamic vision with roofs on the map, on that player's table and on the GM's seeing as that player, so
 // the felt, unseen and roofed tokens are worked out again every frame. Reports the median and 95th
-// percentile frame time; the goal is p95 under 16.7 ms.
+// percentile frame time; the goal is p95 under 16.7 ms. The last run draws the whole table view (tool bar,
+// camera toolbar, layers button, developer panels, status line over the game) through its widget tree while
+// the camera pans, as the screen shows it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -33,6 +35,7 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 
 namespace {
 
@@ -222,6 +225,56 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   state.counters["hidden_tokens"] = hidden;
 }
 
+// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
+void BM_TableScreenPanning(benchmark::State& state) {
+  ensureBenchApplication();
+  auto store = std::make_shared<app::SceneStore>(stressDungeon());
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  app::TabletopScreen screen(
+      {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
+  screen.resize(1920, 1080);
+  screen.setAttribute(Qt::WA_DontShowOnScreen);
+  screen.show();
+  app::TabletopGame& game = screen.game();
+  QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { screen.render(&frame); };
+  const auto loaded = [&] {
+    const app::SceneBridge* bridge = game.tabletopWorld().bridge();
+    const auto* map = bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
+    return map != nullptr && map->image() && !map->wantedTiles().empty() && game.textureCache.loading() == 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!loaded() && std::chrono::steady_clock::now() < deadline) {
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  if (!loaded()) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
+  app::TabletopCamera& camera = game.tabletopCamera();
+  camera.zoomTo(0.5);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    camera.centerOn({2048 + 8.0 * (step % 400), 2048 + 4.0 * (step % 400)});
+    ++step;
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
+    frame.save(QString::fromUtf8(dir) + "/table_screen_panning.png");
+  }
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["widgets"] = static_cast<double>(screen.findChildren<QWidget*>().size());
+}
+
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
 void BM_TableFrameTokenMoving(benchmark::State& state) { runFrames(state, View::fitted, true, "token_moving"); }
@@ -235,5 +288,6 @@ BENCHMARK(BM_TableFrameZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameTokenMoving)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameSeenAsPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFramePlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -147,6 +148,28 @@ tabletop::SceneModel stressParty() {
                          .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic})});
 }
 
+const app::TiledMap* tiledMapOf(app::TabletopGame& game) {
+  const app::SceneBridge* bridge = game.tabletopWorld().bridge();
+  return bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
+}
+
+// Frames until the manifest and every tile in view have loaded (the reads and decodes finish on the event
+// loop), so the measured frames draw the real map; false when that took over a minute.
+bool framesUntilLoaded(app::TabletopGame& game, const std::function<void()>& paint) {
+  const auto loaded = [&] {
+    const app::TiledMap* map = tiledMapOf(game);
+    if (map == nullptr || !map->image() || map->wantedTiles().empty()) return false;
+    return game.textureCache.loading() == 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!loaded() && std::chrono::steady_clock::now() < deadline) {
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return loaded();
+}
+
 enum class View { fitted, zoomOne };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
@@ -175,24 +198,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     painter.fillRect(frame.rect(), Qt::black);
     game.render(painter);
   };
-  // Frames until the manifest and every tile in view have loaded (the reads and decodes finish on the
-  // event loop), so the measured frames draw the real map.
-  const auto tiledMap = [&]() -> const app::TiledMap* {
-    const app::SceneBridge* bridge = game.tabletopWorld().bridge();
-    return bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
-  };
-  const auto loaded = [&] {
-    const app::TiledMap* map = tiledMap();
-    if (map == nullptr || !map->image() || map->wantedTiles().empty()) return false;
-    return game.textureCache.loading() == 0;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!loaded() && std::chrono::steady_clock::now() < deadline) {
-    game.requestRender();
-    game.frame(1.0 / 60, paint);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  if (!loaded()) {
+  if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
   }
@@ -218,7 +224,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
-  state.counters["map_tiles"] = static_cast<double>(tiledMap()->heldTiles().size());
+  state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
   int hidden = 0;
   for (const tabletop::TokenModel& token : store->value()->tokens().values())
     hidden += game.tokenHidden(token.id()) ? 1 : 0;
@@ -239,18 +245,7 @@ void BM_TableScreenPanning(benchmark::State& state) {
   app::TabletopGame& game = screen.game();
   QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { screen.render(&frame); };
-  const auto loaded = [&] {
-    const app::SceneBridge* bridge = game.tabletopWorld().bridge();
-    const auto* map = bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
-    return map != nullptr && map->image() && !map->wantedTiles().empty() && game.textureCache.loading() == 0;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!loaded() && std::chrono::steady_clock::now() < deadline) {
-    game.requestRender();
-    game.frame(1.0 / 60, paint);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  if (!loaded()) {
+  if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
   }

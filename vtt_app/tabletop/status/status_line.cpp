@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -19,31 +20,6 @@
 namespace app {
 
 namespace {
-
-char32_t statusIconOf(const std::string& toolId) {
-  if (toolId == "select") return icons::selectTool;
-  if (toolId == "draw") return icons::draw;
-  if (toolId == "erase") return icons::erase;
-  if (toolId == "fog") return icons::fog;
-  if (toolId == "wall") return icons::wall;
-  if (toolId == "light") return icons::lightsTool;
-  if (toolId == "spawn") return icons::spawnTool;
-  if (toolId == "measure") return icons::measureTool;
-  return icons::more;
-}
-
-QLabel* statusText(QWidget* parent, const QColor& colour, double pointScale = 1.0) {
-  auto* label = new QLabel(parent);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  label->setPalette(colours);
-  if (pointScale != 1.0) {
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * pointScale);
-    label->setFont(font);
-  }
-  return label;
-}
 
 // The label's own width in one line, with its font.
 double statusWidthOf(const QLabel& label, const QString& text) {
@@ -69,7 +45,7 @@ StatusLine::StatusLine(ToolController& tools, const Refusal& refusal, std::funct
   _icon->setFixedSize(16, 16);
   row->addWidget(_icon);
   row->addSpacing(8);
-  _label = statusText(this, palette::onSurface);
+  _label = tableLabel(QString(), palette::onSurface, this);
   _label->setObjectName(QStringLiteral("status-line-label"));
   row->addWidget(_label);
   row->addSpacing(8);
@@ -81,7 +57,7 @@ StatusLine::StatusLine(ToolController& tools, const Refusal& refusal, std::funct
   dot->setPalette(dotColours);
   row->addWidget(dot, 0, Qt::AlignVCenter);
   row->addSpacing(8);
-  _message = statusText(this, palette::onSurfaceVariant);
+  _message = tableLabel(QString(), palette::onSurfaceVariant, this);
   _message->setObjectName(QStringLiteral("status-line-message"));
   _message->setMinimumWidth(0);
   _message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -176,13 +152,11 @@ void StatusLine::build() {
       _fadeIn->start();
     }
   }
-  const char32_t icon = statusIconOf(_tool->id());
+  const char32_t icon = tableToolIcon(_tool->id());
   _icon->setPixmap(brindleIcon(icon, palette::onSurfaceVariant).pixmap(16, 16));
   _label->setText(QString::fromStdString(_tool->label()));
   _message->setText(shown);
-  QPalette colours = _message->palette();
-  colours.setColor(QPalette::WindowText, _refusal ? palette::onSurface : palette::onSurfaceVariant);
-  _message->setPalette(colours);
+  setTableLabelColour(_message, _refusal ? palette::onSurface : palette::onSurfaceVariant);
 
   // Only a new hint gets here, never a frame: the old key hints go at once so the layout forgets them.
   for (QWidget* widget : _keyWidgets) delete widget;
@@ -195,7 +169,7 @@ void StatusLine::build() {
     auto* row = new QHBoxLayout(hint);
     row->setContentsMargins(12, 0, 0, 0);
     row->setSpacing(4);
-    auto* cap = statusText(hint, palette::onSurface, 0.85);
+    auto* cap = tableLabel(QString(), palette::onSurface, hint, 0.85);
     cap->setText(key.key);
     cap->setAlignment(Qt::AlignCenter);
     cap->setMinimumWidth(18);
@@ -203,7 +177,7 @@ void StatusLine::build() {
     cap->setFrameShape(QFrame::Box);
     cap->setObjectName(QStringLiteral("status-key-cap"));
     row->addWidget(cap);
-    auto* action = statusText(hint, palette::onSurfaceVariant, 0.85);
+    auto* action = tableLabel(QString(), palette::onSurfaceVariant, hint, 0.85);
     action->setText(key.action);
     row->addWidget(action);
     _keysLayout->addWidget(hint);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
+#include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -17,14 +18,6 @@ namespace {
 
 // The world point of the well the placeholder map draws.
 constexpr tabletop::WorldPoint cameraToolbarWell{2205, 525};
-
-BrindleIconButton* cameraToolbarButton(char32_t icon, const QString& tooltip, const QString& name, QWidget* parent) {
-  auto* button = new BrindleIconButton(icon, parent);
-  button->setTooltip(tooltip);
-  button->setObjectName(name);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
 
 }  // namespace
 
@@ -42,7 +35,7 @@ CameraToolbar::CameraToolbar(TabletopCamera& camera, CameraToolbarOptions option
   _layout->setContentsMargins(4, 4, 4, 4);
   _layout->setSpacing(2);
 
-  auto* out = cameraToolbarButton(icons::remove, QStringLiteral("Zoom out (-)"), QStringLiteral("camera-zoom-out"), this);
+  auto* out = tableIconButton(icons::remove, QStringLiteral("Zoom out (-)"), QStringLiteral("camera-zoom-out"), this);
   out->setOnPressed([this] { _camera.zoomTo(_camera.state().zoom() / zoomFactor); });
   _layout->addWidget(out, 0, Qt::AlignCenter);
   _zoom = new QLabel(this);
@@ -50,24 +43,24 @@ CameraToolbar::CameraToolbar(TabletopCamera& camera, CameraToolbarOptions option
   _zoom->setAlignment(Qt::AlignCenter);
   _zoom->setFixedWidth(48);
   _layout->addWidget(_zoom, 0, Qt::AlignCenter);
-  auto* in = cameraToolbarButton(icons::add, QStringLiteral("Zoom in (+)"), QStringLiteral("camera-zoom-in"), this);
+  auto* in = tableIconButton(icons::add, QStringLiteral("Zoom in (+)"), QStringLiteral("camera-zoom-in"), this);
   in->setOnPressed([this] { _camera.zoomTo(_camera.state().zoom() * zoomFactor); });
   _layout->addWidget(in, 0, Qt::AlignCenter);
   addDivider();
   auto* reset =
-      cameraToolbarButton(icons::placeInView, QStringLiteral("Reset view (Shift+0)"), QStringLiteral("camera-reset"), this);
+      tableIconButton(icons::placeInView, QStringLiteral("Reset view (Shift+0)"), QStringLiteral("camera-reset"), this);
   reset->setOnPressed([this] { _camera.resetView(); });
   _layout->addWidget(reset, 0, Qt::AlignCenter);
-  auto* fit = cameraToolbarButton(icons::findOnMap, QStringLiteral("Fit map (Shift+1)"), QStringLiteral("camera-fit"), this);
+  auto* fit = tableIconButton(icons::findOnMap, QStringLiteral("Fit map (Shift+1)"), QStringLiteral("camera-fit"), this);
   fit->setOnPressed([this] { _camera.fitScene(); });
   _layout->addWidget(fit, 0, Qt::AlignCenter);
   if (options.debugCamera) {
     auto* well =
-        cameraToolbarButton(icons::approach, QStringLiteral("Centre on the well"), QStringLiteral("camera-well"), this);
+        tableIconButton(icons::approach, QStringLiteral("Centre on the well"), QStringLiteral("camera-well"), this);
     well->setOnPressed([this] { _camera.centerOn(cameraToolbarWell); });
     _layout->addWidget(well, 0, Qt::AlignCenter);
   }
-  _clamp = cameraToolbarButton(icons::unlinked, QStringLiteral("Keep the camera on the map"),
+  _clamp = tableIconButton(icons::unlinked, QStringLiteral("Keep the camera on the map"),
                                QStringLiteral("camera-clamp"), this);
   _clamp->setSelectedIcon(icons::linked);
   _clamp->setOnPressed([this] { _camera.setConstrainToScene(!_camera.constrainToScene()); });

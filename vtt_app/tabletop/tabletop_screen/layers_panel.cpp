@@ -10,6 +10,7 @@
 #include "platform/game/game_events.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/table_layers.h"
+#include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
 #include "vtt_app/ui/brindle_badge.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_popover.h"
@@ -28,25 +29,6 @@ QString layersText(std::string_view text) {
 
 bool layersGuideRow(LayerRow row) { return row == LayerRow::walls || row == LayerRow::lights || row == LayerRow::spawns; }
 
-QLabel* layersLabel(const QString& text, const QColor& colour, QWidget* parent, double scale = 1.0) {
-  auto* label = new QLabel(text, parent);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  label->setPalette(colours);
-  if (scale != 1.0) {
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
-  }
-  return label;
-}
-
-void layersColour(QLabel* label, const QColor& colour) {
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  label->setPalette(colours);
-}
-
 BrindleSelect* layersDenseSelect(std::vector<BrindleMenuItem> items, const QString& name, const QString& tooltip,
                                  QWidget* parent) {
   auto* select = new BrindleSelect(std::move(items), parent);
@@ -63,7 +45,7 @@ QWidget* layersSetting(const QString& label, QWidget* control, QWidget* parent) 
   auto* line = new QWidget(parent);
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(28, 2, 4, 2);
-  row->addWidget(layersLabel(label, palette::onSurfaceVariant, line));
+  row->addWidget(tableLabel(label, palette::onSurfaceVariant, line));
   row->addStretch(1);
   control->setParent(line);
   row->addWidget(control);
@@ -86,7 +68,7 @@ LayersPanel::LayersPanel(TabletopGame& game, std::vector<LayersPlayer> players, 
   auto* title = new QWidget(this);
   auto* titleRow = new QHBoxLayout(title);
   titleRow->setContentsMargins(4, 0, 0, 4);
-  titleRow->addWidget(layersLabel(QStringLiteral("Layers"), palette::onSurface, title));
+  titleRow->addWidget(tableLabel(QStringLiteral("Layers"), palette::onSurface, title));
   titleRow->addStretch(1);
   auto* showAll = new BrindleButton(QStringLiteral("Show all"), BrindleButtonKind::text, title);
   showAll->setObjectName(QStringLiteral("layers-show-all"));
@@ -111,9 +93,9 @@ LayersPanel::LayersPanel(TabletopGame& game, std::vector<LayersPlayer> players, 
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::HLine);
   column->addWidget(divider);
-  column->addWidget(layersLabel(QStringLiteral("Guides · only you see these"), palette::onSurfaceVariant, this, 0.85));
+  column->addWidget(tableLabel(QStringLiteral("Guides · only you see these"), palette::onSurfaceVariant, this, 0.85));
   for (LayerRow row : {LayerRow::grid, LayerRow::walls, LayerRow::lights, LayerRow::spawns}) addRow(row);
-  column->addWidget(layersLabel(QStringLiteral("What players see"), palette::onSurfaceVariant, this, 0.85));
+  column->addWidget(tableLabel(QStringLiteral("What players see"), palette::onSurfaceVariant, this, 0.85));
   addRow(LayerRow::fog);
   std::vector<BrindleMenuItem> fogs;
   for (FogShow show : {FogShow::dimmed, FogShow::players, FogShow::off})
@@ -135,7 +117,7 @@ LayersPanel::LayersPanel(TabletopGame& game, std::vector<LayersPlayer> players, 
     _game.vision().viewingAs.set(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
   });
   column->addWidget(layersSetting(QStringLiteral("See as"), _seeAs, this));
-  _staticNote = layersLabel(QStringLiteral("Players see the fog as it is: See as shows more once vision is dynamic."),
+  _staticNote = tableLabel(QStringLiteral("Players see the fog as it is: See as shows more once vision is dynamic."),
                             palette::onSurfaceVariant, this, 0.85);
   _staticNote->setWordWrap(true);
   column->addWidget(_staticNote);
@@ -156,7 +138,7 @@ void LayersPanel::addRow(LayerRow row) {
   auto* line = new QHBoxLayout(tile.line);
   line->setContentsMargins(4, 0, 4, 0);
   line->setSpacing(4);
-  auto* number = layersLabel(QString::number(static_cast<int>(row) + 1), palette::onSurfaceVariant, tile.line, 0.85);
+  auto* number = tableLabel(QString::number(static_cast<int>(row) + 1), palette::onSurfaceVariant, tile.line, 0.85);
   number->setFixedWidth(12);
   line->addWidget(number);
   tile.eye = new BrindleIconButton(icons::eye, tile.line);
@@ -175,10 +157,10 @@ void LayersPanel::addRow(LayerRow row) {
     line->addWidget(tile.name);
   } else {
     line->addSpacing(tile.eye->sizeHint().width());
-    tile.plainName = layersLabel(layersText(layerRowLabel(row)), palette::onSurface, tile.line);
+    tile.plainName = tableLabel(layersText(layerRowLabel(row)), palette::onSurface, tile.line);
     line->addWidget(tile.plainName);
   }
-  tile.working = layersLabel(QStringLiteral("Working"), palette::onPrimaryContainer, tile.line, 0.85);
+  tile.working = tableLabel(QStringLiteral("Working"), palette::onPrimaryContainer, tile.line, 0.85);
   tile.working->setObjectName(QStringLiteral("layer-working"));
   tile.working->setAutoFillBackground(true);
   QPalette chip = tile.working->palette();
@@ -188,7 +170,7 @@ void LayersPanel::addRow(LayerRow row) {
   line->addWidget(tile.working);
   line->addStretch(1);
   if (layersGuideRow(row)) {
-    tile.withTool = layersLabel(QStringLiteral("with its tool"), palette::onSurfaceVariant, tile.line, 0.85);
+    tile.withTool = tableLabel(QStringLiteral("with its tool"), palette::onSurfaceVariant, tile.line, 0.85);
     line->addWidget(tile.withTool);
   }
   layout()->addWidget(tile.line);
@@ -215,7 +197,7 @@ void LayersPanel::followRow(RowTile& tile) {
                                   : QStringLiteral("Work on ") + label + QStringLiteral(" alone"));
     tile.name->setColor(dim ? palette::onSurfaceVariant : palette::onSurface);
   } else {
-    layersColour(tile.plainName, dim ? palette::onSurfaceVariant : palette::onSurface);
+    setTableLabelColour(tile.plainName, dim ? palette::onSurfaceVariant : palette::onSurface);
   }
   tile.working->setVisible(working);
   if (tile.withTool) tile.withTool->setVisible(!shown);

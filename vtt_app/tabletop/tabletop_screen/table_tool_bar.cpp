@@ -4,36 +4,12 @@
 #include <QVBoxLayout>
 
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
 
 namespace app {
-
-namespace {
-
-char32_t toolBarIconOf(const std::string& toolId) {
-  if (toolId == "select") return icons::selectTool;
-  if (toolId == "draw") return icons::draw;
-  if (toolId == "erase") return icons::erase;
-  if (toolId == "fog") return icons::fog;
-  if (toolId == "wall") return icons::wall;
-  if (toolId == "light") return icons::lightsTool;
-  if (toolId == "spawn") return icons::spawnTool;
-  if (toolId == "measure") return icons::measureTool;
-  if (toolId == "grid") return icons::grid;
-  return icons::more;
-}
-
-BrindleIconButton* toolBarButton(char32_t icon, const QString& tooltip, const QString& name, QWidget* parent) {
-  auto* button = new BrindleIconButton(icon, parent);
-  button->setTooltip(tooltip);
-  button->setObjectName(name);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
-
-}  // namespace
 
 TableToolBar::TableToolBar(TabletopGame& game, QWidget* parent) : QWidget(parent), _game(game) {
   setObjectName(QStringLiteral("tool-bar"));
@@ -48,7 +24,7 @@ TableToolBar::TableToolBar(TabletopGame& game, QWidget* parent) : QWidget(parent
   ToolController& tools = _game.tools();
   for (const auto& tool : tools.tools()) {
     const std::string id = tool->id();
-    auto* button = toolBarButton(toolBarIconOf(id), QString::fromStdString(tool->label()),
+    auto* button = tableIconButton(tableToolIcon(id), QString::fromStdString(tool->label()),
                                  QStringLiteral("tool-") + QString::fromStdString(id), this);
     button->setOnPressed([this, id] { press(id); });
     layout->addWidget(button, 0, Qt::AlignHCenter);
@@ -58,18 +34,18 @@ TableToolBar::TableToolBar(TabletopGame& game, QWidget* parent) : QWidget(parent
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
-    auto* add = toolBarButton(icons::addToken,
+    auto* add = tableIconButton(icons::addToken,
                               _game.onAddToken ? QStringLiteral("Add a token\nOpens the Library: drag one onto the map")
                                                : QStringLiteral("Add a token"),
                               QStringLiteral("rail-add-token"), this);
     add->setOnPressed([this] { _game.addTokenFromRail(); });
     layout->addWidget(add, 0, Qt::AlignHCenter);
-    _note = toolBarButton(icons::note, QStringLiteral("Note (N)\nA note only GMs see"), QStringLiteral("rail-note"), this);
+    _note = tableIconButton(icons::note, QStringLiteral("Note (N)\nA note only GMs see"), QStringLiteral("rail-note"), this);
     _note->setOnPressed([this] { _game.startNote(); });
     layout->addWidget(_note, 0, Qt::AlignHCenter);
     // The tools' own delete actions and selection labels land with the full tool bar; until then the button
     // only says what it will do.
-    _delete = toolBarButton(icons::trash, QStringLiteral("Delete selected (Delete)"), QStringLiteral("rail-delete"), this);
+    _delete = tableIconButton(icons::trash, QStringLiteral("Delete selected (Delete)"), QStringLiteral("rail-delete"), this);
     _delete->setEnabled(false);
     layout->addWidget(_delete, 0, Qt::AlignHCenter);
   }

@@ -11,7 +11,7 @@
 
 namespace app {
 
-TableToolBar::TableToolBar(TabletopGame& game, QWidget* parent) : QWidget(parent), _game(game) {
+TableToolBar::TableToolBar(TabletopGame& game, TableRail rail, QWidget* parent) : QWidget(parent), _game(game) {
   setObjectName(QStringLiteral("tool-bar"));
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(true);
@@ -21,6 +21,12 @@ TableToolBar::TableToolBar(TabletopGame& game, QWidget* parent) : QWidget(parent
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 8, 6, 8);
   layout->setSpacing(4);
+  const auto addRail = [&](QWidget* view) {
+    view->setParent(this);
+    view->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(view, 0, Qt::AlignHCenter);
+  };
+  if (rail.top) addRail(rail.top);
   ToolController& tools = _game.tools();
   for (const auto& tool : tools.tools()) {
     const std::string id = tool->id();
@@ -30,10 +36,12 @@ TableToolBar::TableToolBar(TabletopGame& game, QWidget* parent) : QWidget(parent
     layout->addWidget(button, 0, Qt::AlignHCenter);
     _tools.emplace_back(id, button);
   }
+  for (QWidget* view : rail.shared) addRail(view);
   if (_game.gm()) {
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
+    for (QWidget* view : rail.leading) addRail(view);
     auto* add = tableIconButton(icons::addToken,
                               _game.onAddToken ? QStringLiteral("Add a token\nOpens the Library: drag one onto the map")
                                                : QStringLiteral("Add a token"),
@@ -48,6 +56,11 @@ TableToolBar::TableToolBar(TabletopGame& game, QWidget* parent) : QWidget(parent
     _delete = tableIconButton(icons::trash, QStringLiteral("Delete selected (Delete)"), QStringLiteral("rail-delete"), this);
     _delete->setEnabled(false);
     layout->addWidget(_delete, 0, Qt::AlignHCenter);
+    for (QWidget* view : rail.extras) addRail(view);
+  } else {
+    // A player's table shows none of the GM's rail buttons.
+    for (QWidget* view : rail.leading) delete view;
+    for (QWidget* view : rail.extras) delete view;
   }
   layout->addStretch(1);
   _toolListening = tools.listen([this] { follow(); });

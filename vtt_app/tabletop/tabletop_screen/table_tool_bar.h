@@ -16,11 +16,19 @@ class BrindleIconButton;
 class TabletopGame;
 class ToolController;
 
+// The host's rail views; the bar takes them as children. Players get none of `leading` and `extras`.
+struct TableRail {
+  QWidget* top = nullptr;
+  std::vector<QWidget*> shared = {};
+  std::vector<QWidget*> leading = {};
+  std::vector<QWidget*> extras = {};
+};
+
 class TableToolBar final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TableToolBar(TabletopGame& game, QWidget* parent = nullptr);
+  TableToolBar(TabletopGame& game, TableRail rail, QWidget* parent = nullptr);
 
   // A tool's button is lit while its tool is active, but the draw button not in note mode; the draw button
   // is also lit while the erase tool is active.

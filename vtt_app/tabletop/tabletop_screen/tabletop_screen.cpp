@@ -135,7 +135,10 @@ void TabletopScreen::buildCommands() {
                        .canRun = {},
                        .run =
                            [this] {
-                             if (onShowShortcuts) onShowShortcuts(_commands);
+                             if (!onShowShortcuts) return;
+                             std::vector<TableKeyCommand> listed = _commands;
+                             listed.insert(listed.end(), _options.sheetCommands.begin(), _options.sheetCommands.end());
+                             onShowShortcuts(listed);
                            }});
   _commands.push_back(
       {.id = "door.release",
@@ -162,7 +165,23 @@ void TabletopScreen::buildCommands() {
 }
 
 void TabletopScreen::buildToolBar() {
-  _toolBar = new TableToolBar(*_game, this);
+  _toolBar = new TableToolBar(*_game,
+                              {.top = _options.railTop,
+                               .shared = _options.railShared,
+                               .leading = _options.railLeading,
+                               .extras = _options.railExtras},
+                              this);
+}
+
+void TabletopScreen::setCoveredKeys(std::function<KeyResult(const platform::KeyEvent&)> coveredKeys) {
+  if (!coveredKeys) {
+    _controls->setKeyOverride({});
+    return;
+  }
+  _controls->setKeyOverride([this, coveredKeys = std::move(coveredKeys)](const platform::KeyEvent& event) {
+    if (coveredKeys(event) == KeyResult::handled) return KeyResult::handled;
+    return runTableKey({_commands.front()}, event);
+  });
 }
 
 void TabletopScreen::buildMapStack() {

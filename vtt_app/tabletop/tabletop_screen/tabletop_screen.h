@@ -55,6 +55,13 @@ struct TabletopScreenOptions {
   double dockWidth = 0;
   QWidget* drawerStrip = nullptr;
   std::vector<TableKeyCommand> keyCommands = {};
+  // Further commands the Shortcuts sheet lists after the view's own.
+  std::vector<TableKeyCommand> sheetCommands = {};
+  // The host's rail buttons: the GM's before and after the view's own, and everyone's after the tools.
+  std::vector<QWidget*> railLeading = {};
+  std::vector<QWidget*> railExtras = {};
+  std::vector<QWidget*> railShared = {};
+  QWidget* railTop = nullptr;
   // The campaign's players, for the GM's "See as".
   std::vector<LayersPlayer> players = {};
 };
@@ -110,6 +117,10 @@ class TabletopScreen final : public QWidget {
   void tokenDropped(const TokenDrop& drop, QPoint globalPosition);
   // The world point under a global position; none while the map box is not laid out.
   std::optional<tabletop::WorldPoint> dropPoint(QPoint globalPosition) const;
+
+  // While the map is covered the host's handler gets every key first; one it ignores reaches only the
+  // Shortcuts command. None ends the cover's hold on the keys.
+  void setCoveredKeys(std::function<KeyResult(const platform::KeyEvent&)> coveredKeys);
 
   // The game's missed-click notice: a toast offering to show or unlock the row.
   void layerMissed(LayerRow row);

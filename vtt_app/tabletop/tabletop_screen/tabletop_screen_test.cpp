@@ -195,6 +195,43 @@ TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) 
   EXPECT_FALSE(view.game().layers()->shows(LayerRow::drawings));
 }
 
+TEST(TabletopScreenTest, WhileCoveredTheHostGetsKeysFirstAndOnlyTheShortcutsCommandIsLeft) {
+  ScreenFixture view(true, {.sheetCommands = {{.id = "dice", .label = QStringLiteral("Roll"), .matches = {},
+                                               .canRun = {}, .run = [] {}}}});
+  std::vector<std::string> listed;
+  view.screen->onShowShortcuts = [&](const std::vector<TableKeyCommand>& commands) {
+    for (const auto& command : commands) listed.push_back(command.id);
+  };
+  int hostKeys = 0;
+  view.screen->setCoveredKeys([&](const platform::KeyEvent& event) {
+    if (event.down && event.key != Qt::Key_Shift && event.key != Qt::Key_Alt) ++hostKeys;
+    return KeyResult::ignored;
+  });
+  view.game().layers()->setFocus(LayerRow::tokens);
+  const double zoom = view.game().tabletopCamera().state().zoom();
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Escape);
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Plus);
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_3, Qt::AltModifier);
+  EXPECT_EQ(view.game().layers()->focus(), LayerRow::tokens);
+  EXPECT_TRUE(view.game().layers()->shows(LayerRow::drawings));
+  EXPECT_EQ(view.game().tabletopCamera().state().zoom(), zoom);
+  EXPECT_TRUE(listed.empty());
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Question, Qt::ShiftModifier);
+  EXPECT_EQ(hostKeys, 4);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back(), "dice");  // the host's sheet commands come last
+}
+
+TEST(TabletopScreenTest, APlayerGetsTheSharedRailButHasNoGmRailButtons) {
+  QPointer<QWidget> leading = new QWidget;
+  leading->setObjectName(QStringLiteral("rail-initiative"));
+  auto* shared = new QWidget;
+  shared->setObjectName(QStringLiteral("rail-dice"));
+  ScreenFixture view(false, {.railLeading = {leading.data()}, .railShared = {shared}});
+  EXPECT_TRUE(view.find(QStringLiteral("rail-dice")));
+  EXPECT_FALSE(leading);
+}
+
 TEST(TabletopScreenTest, AMissedLayerToastSaysHiddenBeforeLockedAndItsActionShowsAndUnlocks) {
   ScreenFixture view;
   TableLayers& layers = *view.game().layers();

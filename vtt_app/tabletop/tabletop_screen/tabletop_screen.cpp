@@ -125,6 +125,10 @@ TabletopScreen::~TabletopScreen() {
   TabletopFocus::provide(*this, nullptr);
   for (auto& [widget, move] : _moves)
     if (move) move->stop();
+  // The game goes with its view inside the camera controls; everything that reads it goes first.
+  delete _toolBar;
+  for (QWidget* child : _map->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child != _controls) delete child;
 }
 
 void TabletopScreen::buildCommands() {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_switch.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/raised_shadow.h"
 #include "vtt_app/ui/tabletop_focus.h"
 
 namespace app {
@@ -26,6 +28,8 @@ namespace {
 QString layersText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+const RaisedShadow workingPillShadow{.color = QColor(0, 0, 0, 90), .offset = 2, .blur = 8};
 
 bool layersGuideRow(LayerRow row) { return row == LayerRow::walls || row == LayerRow::lights || row == LayerRow::spawns; }
 
@@ -284,19 +288,27 @@ void LayersButton::follow() {
 
 WorkingPill::WorkingPill(TableLayers& layers, QWidget* parent) : QFrame(parent), _layers(layers) {
   setObjectName(QStringLiteral("working-pill"));
-  setFrameShape(QFrame::StyledPanel);
-  setAutoFillBackground(true);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, palette::surfaceContainerHighest);
-  setPalette(colours);
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(10, 4, 10, 4);
+  // Room for the shadow around the rounded box.
+  const QMargins shadow = workingPillShadow.margins();
+  row->setContentsMargins(shadow.left() + 12, shadow.top() + 5, shadow.right() + 12, shadow.bottom() + 5);
   _label = new QLabel(this);
   _label->setTextFormat(Qt::RichText);
   row->addWidget(_label);
   _listening = _layers.listen([this] { follow(); });
   follow();
+}
+
+void WorkingPill::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).marginsRemoved(workingPillShadow.margins());
+  const double radius = box.height() / 2;
+  workingPillShadow.paint(painter, box, radius);
+  painter.setPen(QPen(palette::outline, 1));
+  painter.setBrush(palette::surfaceContainerHighest);
+  painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 QString WorkingPill::text() const {
@@ -313,6 +325,7 @@ void WorkingPill::follow() {
   _label->setText(QStringLiteral("<span style=\"color:%1\">Working on %2</span><span style=\"color:%3\"> · Esc</span>")
                       .arg(palette::onSurface.name(), label.toHtmlEscaped(), palette::onSurfaceVariant.name()));
   setToolTip(QStringLiteral("Stop working on ") + label);
+  adjustSize();
   if (parentWidget()) parentWidget()->adjustSize();
 }
 

@@ -108,6 +108,7 @@ class WorkingPill final : public QFrame {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void follow();

@@ -9,6 +9,8 @@
 // flat and with smoke that moves every frame; the dark runs are a player's table of the dungeon in the dark with its
 // viewers, their darkvision and torches, its lights and explored ground. The
 // others-active run adds eight other users dragging five tokens each with move rulers and sixteen live pings.
+// The last run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status
+// line over the game) through its widget tree while the camera pans, as the screen shows it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -42,6 +45,7 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 
 namespace {
 
@@ -231,6 +235,28 @@ tabletop::SceneModel stressDark() {
                                                           .exploration = true})});
 }
 
+const app::TiledMap* tiledMapOf(app::TabletopGame& game) {
+  const app::SceneBridge* bridge = game.tabletopWorld().bridge();
+  return bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
+}
+
+// Frames until the manifest and every tile in view have loaded (the reads and decodes finish on the event
+// loop), so the measured frames draw the real map; false when that took over a minute.
+bool framesUntilLoaded(app::TabletopGame& game, const std::function<void()>& paint) {
+  const auto loaded = [&] {
+    const app::TiledMap* map = tiledMapOf(game);
+    if (map == nullptr || !map->image() || map->wantedTiles().empty()) return false;
+    return game.textureCache.loading() == 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!loaded() && std::chrono::steady_clock::now() < deadline) {
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return loaded();
+}
+
 enum class View { fitted, zoomOne };
 // What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
 // GM's walls and lights rows over the lit dungeon.
@@ -307,24 +333,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     painter.fillRect(frame.rect(), Qt::black);
     game.render(painter);
   };
-  // Frames until the manifest and every tile in view have loaded (the reads and decodes finish on the
-  // event loop), so the measured frames draw the real map.
-  const auto tiledMap = [&]() -> const app::TiledMap* {
-    const app::SceneBridge* bridge = game.tabletopWorld().bridge();
-    return bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
-  };
-  const auto loaded = [&] {
-    const app::TiledMap* map = tiledMap();
-    if (map == nullptr || !map->image() || map->wantedTiles().empty()) return false;
-    return game.textureCache.loading() == 0;
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!loaded() && std::chrono::steady_clock::now() < deadline) {
-    game.requestRender();
-    game.frame(1.0 / 60, paint);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  if (!loaded()) {
+  if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
   }
@@ -351,12 +360,51 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
-  state.counters["map_tiles"] = static_cast<double>(tiledMap()->heldTiles().size());
+  state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
   int hidden = 0;
   for (const tabletop::TokenModel& token : store->value()->tokens().values())
     hidden += game.tokenHidden(token.id()) ? 1 : 0;
   state.counters["hidden_tokens"] = hidden;
   app::FogSmoke::forceFlat(false);
+}
+
+// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
+void BM_TableScreenPanning(benchmark::State& state) {
+  ensureBenchApplication();
+  auto store = std::make_shared<app::SceneStore>(stressDungeon());
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  app::TabletopScreen screen(
+      {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
+  screen.resize(1920, 1080);
+  screen.setAttribute(Qt::WA_DontShowOnScreen);
+  screen.show();
+  app::TabletopGame& game = screen.game();
+  QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { screen.render(&frame); };
+  if (!framesUntilLoaded(game, paint)) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
+  app::TabletopCamera& camera = game.tabletopCamera();
+  camera.zoomTo(0.5);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    camera.centerOn({2048 + 8.0 * (step % 400), 2048 + 4.0 * (step % 400)});
+    ++step;
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
+    frame.save(QString::fromUtf8(dir) + "/table_screen_panning.png");
+  }
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["widgets"] = static_cast<double>(screen.findChildren<QWidget*>().size());
 }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
@@ -402,5 +450,6 @@ BENCHMARK(BM_TableFrameSmokeFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

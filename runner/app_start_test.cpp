@@ -17,6 +17,9 @@
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/app/app_entry.h"
+#include "vtt_app/root/vtt_app.h"
+#include "vtt_app/startup/start_sequence.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 
@@ -36,25 +39,44 @@ void saveScreenshot(QWidget& window, const QString& name) {
   EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
 }
 
-TEST(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
-  // ctest runs this test in parallel processes (offscreen and under Xvfb): each gets a support folder of its own.
-  const QString appName = QCoreApplication::applicationName();
-  QCoreApplication::setApplicationName(appName + QStringLiteral("-") +
-                                       QString::number(QCoreApplication::applicationPid()));
-  QStandardPaths::setTestModeEnabled(true);
-  const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir(support).removeRecursively();
-  testing_support::LocalService local;
-  ASSERT_TRUE(local.start());
+// The program's start with the given arguments after "--server <local service>". ctest runs these tests in
+// parallel processes (offscreen and under Xvfb): each gets a support folder of its own.
+struct AppStartTest : ::testing::Test {
+  AppStartTest() : appName(QCoreApplication::applicationName()) {
+    QCoreApplication::setApplicationName(appName + QStringLiteral("-") +
+                                         QString::number(QCoreApplication::applicationPid()));
+    QStandardPaths::setTestModeEnabled(true);
+    support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(support).removeRecursively();
+  }
+  ~AppStartTest() override {
+    window.setContent(nullptr);
+    QDir(support).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
+    QCoreApplication::setApplicationName(appName);
+  }
 
-  MainWindow window(platform::Messenger::shared());
+  void start(std::vector<std::string> more = {}) {
+    ASSERT_TRUE(local.start());
+    std::vector<std::string> arguments{"--server", local.url().toString().toStdString()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    app::startApp({.arguments = arguments, .showRoot = [this](QWidget* content) {
+                     root = content;
+                     window.setContent(content);
+                   }});
+    window.showAfterFirstFrame();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
+  }
+
+  const QString appName;
+  QString support;
+  testing_support::LocalService local;
+  MainWindow window{platform::Messenger::shared()};
   QWidget* root = nullptr;
-  app::startApp({.arguments = {"--server", local.url().toString().toStdString()}, .showRoot = [&](QWidget* content) {
-                   root = content;
-                   window.setContent(content);
-                 }});
-  window.showAfterFirstFrame();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
+};
+
+TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
+  ASSERT_NO_FATAL_FAILURE(start());
 
   // The local service offers only the developer sign-in: its section shows at once.
   app::BrindleButton* signIn = nullptr;
@@ -86,11 +108,24 @@ TEST(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   QTest::qWait(300);  // the page transition settles
   testing_support::saveSnapshot(window, QStringLiteral("signed-in-home"));
   saveScreenshot(window, QStringLiteral("window-signed-in-home"));
+}
 
-  window.setContent(nullptr);
-  QDir(support).removeRecursively();
-  QStandardPaths::setTestModeEnabled(false);
-  QCoreApplication::setApplicationName(appName);
+// "--table-demo" pushes the stand-alone table view over the gate, signed in or not.
+TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
+  ASSERT_NO_FATAL_FAILURE(start({"--table-demo"}));
+  app::TabletopScreen* screen = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    screen = root->findChild<app::TabletopScreen*>();
+    return screen && screen->isVisible();
+  }));
+  auto* started = qobject_cast<app::StartedApp*>(root);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(started->root().routeStack().top());
+  EXPECT_EQ(started->root().routeStack().top()->settings().name, QStringLiteral("table-demo"));
+  EXPECT_TRUE(screen->standAlone());
+  QTest::qWait(400);  // the route's entrance settles and the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("table-demo"));
+  saveScreenshot(window, QStringLiteral("window-table-demo"));
 }
 
 }  // namespace

@@ -16,8 +16,11 @@
 #include "vtt_app/app/window_mode.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/diagnostics/error_capture.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/ui/app_fonts.h"
+#include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/licence_registry.h"
+#include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/theme.h"
 
 namespace app {
@@ -53,6 +56,8 @@ StartArguments readStartArguments(const std::vector<std::string>& arguments) {
       result.server = startServerAddress(arguments[++i]);
     } else if (argument.starts_with(flag + "=")) {
       result.server = startServerAddress(argument.substr(flag.size() + 1));
+    } else if (argument == "--table-demo") {
+      result.tableDemo = true;
     }
   }
   return result;
@@ -87,8 +92,10 @@ QCoro::Task<> startUp(StartOptions options) {
   std::vector<platform::Override> overrides;
   std::optional<AppSettingsFile> file;
   AppSettings stored = AppSettings::defaults();
+  bool tableDemo = false;
   try {
     const StartArguments arguments = readStartArguments(options.arguments);
+    tableDemo = arguments.tableDemo;
     co_await adoptLegacyWindowsSupport();
     co_await adoptSandboxContainer();
     file = AppSettingsFile::standard();
@@ -112,7 +119,12 @@ QCoro::Task<> startUp(StartOptions options) {
       platform::clockProvider,
       std::shared_ptr<platform::Clock>(std::make_shared<platform::SystemClock>(AppLog::shared().failureSink()))));
   applyAppTheme(*qApp);
-  options.showRoot(new StartedApp(std::move(overrides), std::move(options.root)));
+  auto* started = new StartedApp(std::move(overrides), std::move(options.root));
+  if (tableDemo) {
+    started->root().stack().push(
+        std::make_unique<BrindleRoute>(std::make_unique<TabletopScreen>(), RouteSettings{QStringLiteral("table-demo"), {}}));
+  }
+  options.showRoot(started);
 }
 
 }  // namespace app

@@ -1,7 +1,8 @@
 #pragma once
 // The app's start, in a fixed order: error capture, the app log in the support folder's "logs", the first
 // log line, the fonts' licences, the move of an older data folder, the settings file, full screen when
-// the settings ask for it, and the root view inside the provider container. Everything else (the REST
+// the settings ask for it, and the root view inside the provider container (with "--table-demo", the
+// stand-alone table view pushed over the gate as the route "table-demo"). Everything else (the REST
 // client, sign-in, updates) is made on first use by the providers the root view's pages watch.
 //
 //   app::runGuarded(app::startUp({.arguments = arguments, .showRoot = show, .fail = showErrorAndQuit}));
@@ -23,6 +24,7 @@ namespace app {
 
 struct StartArguments {
   std::optional<QUrl> server;  // "--server URL" or "--server=URL": an http or https address
+  bool tableDemo = false;      // "--table-demo": the stand-alone table view over the gate, for developers
 };
 
 // Reads the arguments the app knows and leaves the rest alone. Throws base::ArgumentError naming the

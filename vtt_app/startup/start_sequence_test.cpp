@@ -35,6 +35,11 @@ TEST(StartArgumentsTest, ReadsTheServiceAddressAndRefusesUnusableOnes) {
   }
 }
 
+TEST(StartArgumentsTest, TableDemoIsReadAndUnknownArgumentsStayIgnored) {
+  EXPECT_FALSE(readStartArguments({"--table=x", "--demo"}).tableDemo);
+  EXPECT_TRUE(readStartArguments({"--whatever", "--table-demo"}).tableDemo);
+}
+
 // Runs the start in a support folder of its own, with the process's window channel answered here.
 struct StartSequenceTest : ::testing::Test {
   StartSequenceTest() {

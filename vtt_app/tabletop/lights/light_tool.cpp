@@ -237,8 +237,8 @@ StatusHint LightTool::statusHint() const {
   if (hasSelection()) {
     return {"Drag to move · the drawer edits them · Delete removes", {{"Shift", "add"}, {"Esc", "deselect"}}};
   }
-  return {"Click to place " + placedWhat(darkness.value(), preset.value()) +
-              " · click a light to edit it · drag to box-select",
+  return {QStringLiteral("Click to place ") + QString::fromStdString(placedWhat(darkness.value(), preset.value())) +
+              QStringLiteral(" · click a light to edit it · drag to box-select"),
           {{"Alt", "exact"}, {"Shift", "add"}}};
 }
 

@@ -1,32 +1,34 @@
 #pragma once
 // What a tool asks the status line to show: a one-line hint and the keys that change what it does.
 //
-//   StatusHint{"Release to select the lights inside", {{"Shift", "add"}}}   // "… [Shift: add]"
-#include <string>
+//   StatusHint hint{"Drag to move the selection", {{"Shift", "add to the selection"}}};
+#include <QString>
 #include <vector>
 
 namespace app {
 
 struct StatusKey {
-  std::string key;     // the key cap: "Shift", "Alt", "Esc"
-  std::string action;  // what holding or pressing it does
-
-  std::string toString() const { return key + ": " + action; }
+  QString key;     // the key cap text: "Shift", "Alt", a symbol
+  QString action;  // what holding or pressing it does
   friend bool operator==(const StatusKey&, const StatusKey&) = default;
+  // "Shift: add to the selection"
+  QString toString() const { return key + QStringLiteral(": ") + action; }
 };
 
 struct StatusHint {
-  std::string text;
+  QString text;
   std::vector<StatusKey> keys;
-
-  std::string toString() const {
-    std::string out = text;
-    if (keys.empty()) return out;
-    out += " [";
-    for (std::size_t i = 0; i < keys.size(); ++i) out += (i == 0 ? "" : ", ") + keys[i].toString();
-    return out + "]";
-  }
   friend bool operator==(const StatusHint&, const StatusHint&) = default;
+  // The text, then " [" + the keys joined by ", " + "]" when there are keys.
+  QString toString() const {
+    if (keys.empty()) return text;
+    QString joined;
+    for (const StatusKey& key : keys) {
+      if (!joined.isEmpty()) joined += QStringLiteral(", ");
+      joined += key.toString();
+    }
+    return text + QStringLiteral(" [") + joined + QLatin1Char(']');
+  }
 };
 
 }  // namespace app

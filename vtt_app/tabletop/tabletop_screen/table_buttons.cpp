@@ -1,0 +1,48 @@
+#include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
+
+#include <QLabel>
+
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_icons.h"
+
+namespace app {
+
+char32_t tableToolIcon(const std::string& toolId) {
+  if (toolId == "select") return icons::selectTool;
+  if (toolId == "draw") return icons::draw;
+  if (toolId == "erase") return icons::erase;
+  if (toolId == "fog") return icons::fog;
+  if (toolId == "wall") return icons::wall;
+  if (toolId == "light") return icons::lightsTool;
+  if (toolId == "spawn") return icons::spawnTool;
+  if (toolId == "measure") return icons::measureTool;
+  if (toolId == "grid") return icons::grid;
+  return icons::more;
+}
+
+BrindleIconButton* tableIconButton(char32_t icon, const QString& tooltip, const QString& name, QWidget* parent) {
+  auto* button = new BrindleIconButton(icon, parent);
+  button->setTooltip(tooltip);
+  button->setObjectName(name);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+QLabel* tableLabel(const QString& text, const QColor& colour, QWidget* parent, double scale) {
+  auto* label = new QLabel(text, parent);
+  setTableLabelColour(label, colour);
+  if (scale != 1.0) {
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    label->setFont(font);
+  }
+  return label;
+}
+
+void setTableLabelColour(QLabel* label, const QColor& colour) {
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, colour);
+  label->setPalette(colours);
+}
+
+}  // namespace app

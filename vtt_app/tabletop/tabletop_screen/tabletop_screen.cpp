@@ -1,0 +1,416 @@
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QEasingCurve>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/game/game_widget.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/grid/grid_panel.h"
+#include "vtt_app/tabletop/status/status_line.h"
+#include "vtt_app/tabletop/tabletop_screen/camera_toolbar.h"
+#include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
+#include "vtt_app/tabletop/tabletop_screen/ping_button.h"
+#include "vtt_app/tabletop/tabletop_screen/table_tool_bar.h"
+#include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/tabletop_focus.h"
+#include "vtt_app/ui/view_settings.h"
+
+namespace app {
+
+// The tool controller behind the view's own commands: a key-down goes to the first command that takes it,
+// everything else (and every key no command took) to the tools.
+class TabletopScreenInput final : public TableInput {
+ public:
+  TabletopScreenInput(ToolController& tools, const std::vector<TableKeyCommand>& commands)
+      : _tools(tools), _commands(commands) {}
+
+  void pointerDown(const TablePointerEvent& event) override { _tools.pointerDown(event); }
+  void pointerMove(const TablePointerEvent& event) override { _tools.pointerMove(event); }
+  void pointerUp(const TablePointerEvent& event) override { _tools.pointerUp(event); }
+  void pointerCancel(const TablePointerEvent& event) override { _tools.pointerCancel(event); }
+  void pointerHover(const TablePointerEvent& event) override { _tools.pointerHover(event); }
+  void pointerExit() override { _tools.pointerExit(); }
+  void focusLost() override { _tools.focusLost(); }
+  KeyResult keyEvent(const platform::KeyEvent& event) override {
+    if (runTableKey(_commands, event) == KeyResult::handled) return KeyResult::handled;
+    return _tools.keyEvent(event);
+  }
+
+ private:
+  ToolController& _tools;
+  const std::vector<TableKeyCommand>& _commands;
+};
+
+namespace {
+
+constexpr int screenMoveMs = 200;
+constexpr double screenStatusFits = 148;
+constexpr double screenStatusFitsWithStrip = 188;
+
+// An empty slot over the whole map that a later part fills; it lets every pointer through.
+QWidget* screenSlot(const QString& name, QWidget* parent) {
+  auto* slot = new QWidget(parent);
+  slot->setObjectName(name);
+  slot->setAttribute(Qt::WA_TransparentForMouseEvents);
+  slot->setFocusPolicy(Qt::NoFocus);
+  return slot;
+}
+
+}  // namespace
+
+TableAreaLayout layoutTableArea(double width, double height, const TableAreaInputs& inputs) {
+  TableAreaLayout layout;
+  layout.mapWidth = std::max(0.0, inputs.sidebar ? width - inputs.sidebarRailWidth : width);
+  layout.statusLineFits = height >= (inputs.drawerStrip ? screenStatusFitsWithStrip : screenStatusFits);
+  layout.statusLineShows = inputs.statusLineOn && layout.statusLineFits;
+  layout.insets = tabletop::ViewInsets(inputs.dock ? std::max(0.0, inputs.dockWidth) : 0,
+                                       inputs.drawerStrip ? TabletopScreen::drawerStripHeight : 0,
+                                       inputs.sidebar ? std::max(0.0, inputs.sidebarPanelWidth) : 0,
+                                       layout.statusLineShows ? TabletopScreen::statusLineHeight : 0);
+  return layout;
+}
+
+TabletopScreen::TabletopScreen(TabletopScreenOptions options, QWidget* parent)
+    : QWidget(parent), _options(std::move(options)) {
+  setObjectName(QStringLiteral("tabletop-screen"));
+  std::unique_ptr<TabletopGame> game = std::move(_options.game);
+  if (!game) game = std::make_unique<TabletopGame>();
+  _game = game.get();
+  _gameView = new platform::GameWidget(std::move(game));
+  _gameView->setFocusPolicy(Qt::NoFocus);
+
+  buildCommands();
+  _input = std::make_unique<TabletopScreenInput>(_game->tools(), _commands);
+  _area = new QWidget(this);
+  _area->setObjectName(QStringLiteral("table-area"));
+  _map = new QWidget(_area);
+  _map->setObjectName(QStringLiteral("table-map"));
+  _map->setAcceptDrops(true);
+  _map->installEventFilter(this);
+  buildMapStack();
+  buildToolBar();
+  if (_options.dock) _options.dock->setParent(_area);
+  if (_options.sidebar) _options.sidebar->setParent(_area);
+  if (_options.floating) _options.floating->setParent(_area);
+  TabletopFocus::provide(*this, _controls);
+
+  _game->onLayerMissed = [this](LayerRow row) { layerMissed(row); };
+  ToolContext& context = _game->toolContext();
+  _cursorListening = context.cursor.listen([this](const auto&) { applyCursor(); });
+  _refusalListening = context.refusal.listen([this](const auto& refusal) { refused(refusal); });
+  _statusLineListening = _game->statusLine.listen([this](bool) { layOut(); });
+  applyCursor();
+  if (!onShowShortcuts) {
+    onShowShortcuts = [this](const std::vector<TableKeyCommand>& listed) {
+      QStringList labels;
+      for (const TableKeyCommand& command : listed) labels << command.label;
+      BrindleToast::show(this, labels.join(QStringLiteral(" · ")), std::nullopt, 3000, QStringLiteral("shortcuts"));
+    };
+  }
+}
+
+TabletopScreen::~TabletopScreen() {
+  _cursorListening = {};
+  _refusalListening = {};
+  _statusLineListening = {};
+  // The game outlives nothing here but its view; the hook must not call into a view being torn down.
+  _game->onLayerMissed = nullptr;
+  TabletopFocus::provide(*this, nullptr);
+  for (auto& [widget, move] : _moves)
+    if (move) move->stop();
+  // The game goes with its view inside the camera controls; everything that reads it goes first.
+  delete _toolBar;
+  for (QWidget* child : _map->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child != _controls) delete child;
+}
+
+void TabletopScreen::buildCommands() {
+  TabletopGame* game = _game;
+  _commands.push_back({.id = "shortcuts",
+                       .label = QStringLiteral("Shortcuts"),
+                       .matches = [](const platform::KeyEvent& event) { return event.text == QStringLiteral("?"); },
+                       .canRun = {},
+                       .run =
+                           [this] {
+                             if (!onShowShortcuts) return;
+                             std::vector<TableKeyCommand> listed = _commands;
+                             listed.insert(listed.end(), _options.sheetCommands.begin(), _options.sheetCommands.end());
+                             onShowShortcuts(listed);
+                           }});
+  _commands.push_back(
+      {.id = "door.release",
+       .label = QStringLiteral("Let go of the door"),
+       .matches =
+           [](const platform::KeyEvent& event) {
+             return event.key == Qt::Key_Escape && !event.autoRepeat &&
+                    (event.modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
+           },
+       .canRun =
+           [game] {
+             const auto& door = game->selectedDoorId.value();
+             const auto& scene = game->scene().value();
+             if (!door || !scene) return false;
+             const auto& walls = *scene->walls();
+             return std::any_of(walls.begin(), walls.end(), [&](const auto& wall) { return wall.id() == *door; });
+           },
+       .run = [game] { game->selectedDoorId.set(std::nullopt); }});
+  if (TableLayers* layers = _game->layers()) {
+    for (TableKeyCommand& command : tableLayerKeyCommands(*layers)) _commands.push_back(std::move(command));
+  }
+  for (TableKeyCommand& command : _options.keyCommands) _commands.push_back(std::move(command));
+  _options.keyCommands.clear();
+}
+
+void TabletopScreen::buildToolBar() {
+  _toolBar = new TableToolBar(*_game,
+                              {.top = _options.railTop,
+                               .shared = _options.railShared,
+                               .leading = _options.railLeading,
+                               .extras = _options.railExtras},
+                              this);
+}
+
+void TabletopScreen::setCoveredKeys(std::function<KeyResult(const platform::KeyEvent&)> coveredKeys) {
+  if (!coveredKeys) {
+    _controls->setKeyOverride({});
+    return;
+  }
+  _controls->setKeyOverride([this, coveredKeys = std::move(coveredKeys)](const platform::KeyEvent& event) {
+    if (coveredKeys(event) == KeyResult::handled) return KeyResult::handled;
+    return runTableKey({_commands.front()}, event);
+  });
+}
+
+void TabletopScreen::buildMapStack() {
+  TabletopCamera& camera = _game->tabletopCamera();
+  _controls = new CameraControls(camera, *_input, _gameView, _map);
+  _controls->setObjectName(QStringLiteral("camera-controls"));
+  _controls->setOnCursor([this](CameraControls::Cursor cursor) {
+    _cursorOverride = cursor;
+    applyCursor();
+  });
+  _wholeBox.push_back(_controls);
+  _wholeBox.push_back(screenSlot(QStringLiteral("token-hud"), _map));
+  if (standAlone()) {
+    auto* scroll = new QScrollArea(_map);
+    scroll->setObjectName(QStringLiteral("developer-panels"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* column = new QWidget(scroll);
+    column->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new GridPanel(*_game, {}, column));
+    layout->addStretch(1);
+    scroll->setWidget(column);
+    _devPanels = scroll;
+  }
+
+  _rightColumn = new QWidget(_map);
+  _rightColumn->setObjectName(QStringLiteral("camera-column"));
+  auto* right = new QVBoxLayout(_rightColumn);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(8);
+  std::vector<QWidget*> extras{new PingButton(_game->tools(), _game->gm())};
+  if (_game->gm() && _game->layers()) extras.push_back(new LayersButton(*_game, _options.players));
+  _cameraToolbar = new CameraToolbar(camera, {.debugCamera = _options.debugCamera, .extras = extras}, _rightColumn);
+  right->addWidget(_cameraToolbar, 0, Qt::AlignRight);
+  if (_game->gm() && _game->layers()) {
+    _workingPill = new WorkingPill(*_game->layers(), _rightColumn);
+    right->addWidget(_workingPill, 0, Qt::AlignRight);
+  }
+
+  if (_game->gm()) {
+    _wholeBox.push_back(screenSlot(QStringLiteral("light-hint"), _map));
+  } else {
+    _wholeBox.push_back(screenSlot(QStringLiteral("health-mark-hint"), _map));
+  }
+  if (_options.overlay) {
+    _options.overlay->setParent(_map);
+    _wholeBox.push_back(_options.overlay);
+  }
+  _wholeBox.push_back(screenSlot(QStringLiteral("ping-markers"), _map));
+  _wholeBox.push_back(screenSlot(QStringLiteral("note-field"), _map));
+  if (_options.drawerStrip) _options.drawerStrip->setParent(_map);
+  _statusLine = new StatusLine(_game->tools(), _game->toolContext().refusal, [this] { _game->statusLine.set(false); },
+                               _map);
+  if (_options.cover) {
+    _options.cover->setParent(_map);
+    _wholeBox.push_back(_options.cover);
+  }
+}
+
+void TabletopScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+}
+
+void TabletopScreen::place(QWidget* widget, QRect box, bool animated) {
+  auto& move = _moves[widget];
+  const bool placed = widget->property("brindlePlaced").toBool();
+  if (!animated || !placed || !isVisible() || BrindleMotion::reduced(this)) {
+    if (move) move->stop();
+    widget->setGeometry(box);
+    widget->setProperty("brindlePlaced", true);
+    return;
+  }
+  if (move && move->endValue().toRect() == box) return;
+  if (widget->geometry() == box) return;
+  if (!move) {
+    move = new QPropertyAnimation(widget, "geometry", widget);
+    move->setDuration(screenMoveMs);
+    move->setEasingCurve(QEasingCurve::OutCubic);
+  }
+  move->stop();
+  move->setStartValue(widget->geometry());
+  move->setEndValue(box);
+  move->start();
+}
+
+void TabletopScreen::layOut() {
+  const int barWidth = std::min(width(), toolBarWidth);
+  _toolBar->setGeometry(0, 0, barWidth, height());
+  const int areaWidth = width() - barWidth;
+  const int areaHeight = height();
+  _area->setGeometry(barWidth, 0, areaWidth, areaHeight);
+  _layout = layoutTableArea(areaWidth, areaHeight,
+                            {.sidebar = _options.sidebar != nullptr,
+                             .sidebarRailWidth = _options.sidebarRailWidth,
+                             .sidebarPanelWidth = _options.sidebarPanelWidth,
+                             .dock = _options.dock != nullptr,
+                             .dockWidth = _options.dockWidth,
+                             .drawerStrip = _options.drawerStrip != nullptr,
+                             .statusLineOn = _game->statusLine.value()});
+  TabletopCamera& camera = _game->tabletopCamera();
+  if (camera.insets() != _layout.insets) camera.setInsets(_layout.insets);
+  const int mapWidth = static_cast<int>(_layout.mapWidth);
+  _map->setGeometry(0, 0, mapWidth, areaHeight);
+  const tabletop::ViewInsets& insets = _layout.insets;
+  const QRect box(0, 0, mapWidth, areaHeight);
+  for (QWidget* widget : _wholeBox) widget->setGeometry(box);
+  const int left = static_cast<int>(insets.left());
+  const int right = static_cast<int>(insets.right());
+  const int top = static_cast<int>(insets.top());
+  const int bottom = static_cast<int>(insets.bottom());
+  const double uncoveredWidth = std::max(0.0, _layout.mapWidth - insets.left() - insets.right());
+  _cameraToolbar->setVertical(uncoveredWidth < CameraToolbar::verticalBelow);
+  if (_devPanels) {
+    const int panelWidth = std::min(300, std::max(0, mapWidth - 16));
+    _devPanels->setGeometry(mapWidth - 8 - panelWidth, 60, panelWidth, std::max(0, areaHeight - 68));
+  }
+  _rightColumn->adjustSize();
+  const QSize column = _rightColumn->sizeHint();
+  place(_rightColumn, QRect(mapWidth - right - 12 - column.width(), top + 12, column.width(), column.height()), true);
+  if (_options.drawerStrip)
+    place(_options.drawerStrip, QRect(left, 0, std::max(0, mapWidth - left - right), drawerStripHeight), true);
+  _statusLine->setVisible(_layout.statusLineShows);
+  if (_layout.statusLineShows)
+    place(_statusLine,
+          QRect(left, areaHeight - statusLineHeight, std::max(0, mapWidth - left - right), statusLineHeight), true);
+  (void)bottom;
+  if (_options.dock)
+    _options.dock->setGeometry(0, 0, static_cast<int>(std::max(0.0, _options.dockWidth)), areaHeight);
+  if (_options.sidebar) {
+    const int sidebarWidth = std::max(0, _options.sidebar->sizeHint().width());
+    _options.sidebar->setGeometry(areaWidth - sidebarWidth, 0, sidebarWidth, areaHeight);
+    _options.sidebar->raise();
+  }
+  if (_options.dock) _options.dock->raise();
+  if (_options.floating) {
+    _options.floating->setGeometry(0, 0, areaWidth, areaHeight);
+    _options.floating->raise();
+  }
+}
+
+void TabletopScreen::applyCursor() {
+  const Qt::CursorShape shape =
+      _cursorOverride.value_or(_game->toolContext().cursor.value().value_or(Qt::ArrowCursor));
+  if (_controls->cursor().shape() != shape) _controls->setCursor(shape);
+}
+
+void TabletopScreen::refused(const std::optional<std::string>& refusal) {
+  if (!refusal || !isVisible()) return;
+  if (_game->statusLine.value() && _layout.statusLineFits) return;
+  BrindleToast::show(this, QString::fromStdString(*refusal), std::nullopt, 3000);
+}
+
+void TabletopScreen::layerMissed(LayerRow row) {
+  TableLayers* layers = _game->layers();
+  if (!layers) return;
+  const bool hidden = !layers->shows(row);
+  const QString label = QString::fromUtf8(layerRowLabel(row).data(), static_cast<qsizetype>(layerRowLabel(row).size()));
+  const QString text = label + QStringLiteral(" are ") + (hidden ? QStringLiteral("hidden") : QStringLiteral("locked")) +
+                       QStringLiteral(" in Layers");
+  QPointer<TabletopScreen> self(this);
+  BrindleToastAction action{hidden ? QStringLiteral("Show") : QStringLiteral("Unlock"), [self, row] {
+                              if (!self) return;
+                              TableLayers* layers = self->_game->layers();
+                              if (!layers) return;
+                              if (layers->focus() && *layers->focus() != row) layers->setFocus(std::nullopt);
+                              layers->setShown(row, true);
+                              layers->setLocked(row, false);
+                            }};
+  BrindleToast::show(this, text, std::move(action), 3000, QStringLiteral("layers-toast"));
+}
+
+std::optional<tabletop::WorldPoint> TabletopScreen::dropPoint(QPoint globalPosition) const {
+  if (_map->width() <= 0 || _map->height() <= 0 || !_map->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+  const QPoint local = _map->mapFromGlobal(globalPosition);
+  return _game->tabletopCamera().state().screenToWorld(tabletop::ScreenPoint(local.x(), local.y()));
+}
+
+void TabletopScreen::tokenDragMoved(const TokenDrop& drop, QPoint globalPosition) {
+  const auto point = dropPoint(globalPosition);
+  _game->spawns().dropAllowed().set(drop.allowedAt && point ? std::optional<bool>(drop.allowedAt(*point))
+                                                            : std::nullopt);
+}
+
+void TabletopScreen::tokenDragLeft() { _game->spawns().dropAllowed().set(std::nullopt); }
+
+void TabletopScreen::tokenDropped(const TokenDrop& drop, QPoint globalPosition) {
+  _game->spawns().dropAllowed().set(std::nullopt);
+  const auto point = dropPoint(globalPosition);
+  if (point && drop.place) drop.place(*point);
+}
+
+bool TabletopScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _map) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      const auto* mime = qobject_cast<const TokenDropMime*>(drag->mimeData());
+      if (!mime) return false;
+      drag->acceptProposedAction();
+      tokenDragMoved(mime->drop(), _map->mapToGlobal(drag->position().toPoint()));
+      return true;
+    }
+    case QEvent::DragLeave:
+      tokenDragLeft();
+      return true;
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const auto* mime = qobject_cast<const TokenDropMime*>(drop->mimeData());
+      if (!mime) return false;
+      drop->acceptProposedAction();
+      tokenDropped(mime->drop(), _map->mapToGlobal(drop->position().toPoint()));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace app

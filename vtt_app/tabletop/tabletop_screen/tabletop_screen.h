@@ -1,0 +1,164 @@
+#pragma once
+// The view of one table: the tool bar at its left and the table area, where the game's view sits inside
+// the camera controls (and takes tokens dropped from other panels) under the map's overlays: the camera
+// toolbar with the ping and layers buttons, the working pill, the developer panels when stand-alone, the
+// host's dock, drawer strip, sidebar, floating layer, overlay and cover, and the status line. It sets the
+// camera's insets to what those cover on every layout, puts its own key commands in front of the tools',
+// shows refusals as toasts while the status line is not there, and answers a click that missed a hidden
+// or locked layer.
+//
+//   auto* screen = new TabletopScreen({});   // stand-alone: a GM game on the demo village
+//   auto* live = new TabletopScreen({.game = std::move(game), .sidebar = sidebar, .sidebarPanelWidth = 340});
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/state/listener_list.h"
+#include "tabletop_core/view_insets.h"
+#include "vtt_app/tabletop/camera/camera_controls.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/layers/layer_row.h"
+#include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
+#include "vtt_app/tabletop/tabletop_screen/table_key_commands.h"
+#include "vtt_app/tabletop/tabletop_screen/token_drop.h"
+
+class QPropertyAnimation;
+
+namespace platform {
+class GameWidget;
+}
+
+namespace app {
+
+class CameraToolbar;
+class StatusLine;
+class TabletopScreenInput;
+class WorkingPill;
+
+
+struct TabletopScreenOptions {
+  // None: the view makes a GM game on the demo village, and runs stand-alone when no sidebar is given.
+  std::unique_ptr<TabletopGame> game = nullptr;
+  // The host's sidebar at the right edge; none: stand-alone, with the developer panels.
+  QWidget* sidebar = nullptr;
+  double sidebarRailWidth = 56;
+  double sidebarPanelWidth = 0;
+  QWidget* floating = nullptr;
+  bool debugCamera = false;
+  QWidget* overlay = nullptr;
+  QWidget* cover = nullptr;
+  QWidget* dock = nullptr;
+  double dockWidth = 0;
+  QWidget* drawerStrip = nullptr;
+  std::vector<TableKeyCommand> keyCommands = {};
+  // Further commands the Shortcuts sheet lists after the view's own.
+  std::vector<TableKeyCommand> sheetCommands = {};
+  // The host's rail buttons: the GM's before and after the view's own, and everyone's after the tools.
+  std::vector<QWidget*> railLeading = {};
+  std::vector<QWidget*> railExtras = {};
+  std::vector<QWidget*> railShared = {};
+  QWidget* railTop = nullptr;
+  // The campaign's players, for the GM's "See as".
+  std::vector<LayersPlayer> players = {};
+};
+
+// What one layout of the table area gives: the map's width, whether the status line fits and shows, and
+// the camera's insets.
+struct TableAreaInputs {
+  bool sidebar = false;
+  double sidebarRailWidth = 56;
+  double sidebarPanelWidth = 0;
+  bool dock = false;
+  double dockWidth = 0;
+  bool drawerStrip = false;
+  bool statusLineOn = true;
+};
+
+struct TableAreaLayout {
+  double mapWidth = 0;
+  bool statusLineFits = true;
+  bool statusLineShows = true;
+  tabletop::ViewInsets insets;
+};
+
+TableAreaLayout layoutTableArea(double width, double height, const TableAreaInputs& inputs);
+
+class TabletopScreen final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int toolBarWidth = 52;
+  static constexpr int statusLineHeight = 28;
+  static constexpr int drawerStripHeight = 40;
+
+  explicit TabletopScreen(TabletopScreenOptions options = {}, QWidget* parent = nullptr);
+  ~TabletopScreen() override;
+
+  TabletopGame& game() const { return *_game; }
+  platform::GameWidget& gameView() const { return *_gameView; }
+  CameraControls& cameraControls() const { return *_controls; }
+  CameraToolbar& cameraToolbar() const { return *_cameraToolbar; }
+  QWidget& mapBox() const { return *_map; }
+  const TableAreaLayout& areaLayout() const { return _layout; }
+  bool standAlone() const { return _options.sidebar == nullptr; }
+
+  // The view's own commands first, then the GM's layer keys, then the host's.
+  const std::vector<TableKeyCommand>& commands() const { return _commands; }
+  // What the Shortcuts command opens, with the commands it lists; until the shortcut sheet lands a toast.
+  std::function<void(const std::vector<TableKeyCommand>&)> onShowShortcuts;
+
+  // A token drag over the map at a global position, its leaving and its drop.
+  void tokenDragMoved(const TokenDrop& drop, QPoint globalPosition);
+  void tokenDragLeft();
+  void tokenDropped(const TokenDrop& drop, QPoint globalPosition);
+  // The world point under a global position; none while the map box is not laid out.
+  std::optional<tabletop::WorldPoint> dropPoint(QPoint globalPosition) const;
+
+  // While the map is covered the host's handler gets every key first; one it ignores reaches only the
+  // Shortcuts command. None ends the cover's hold on the keys.
+  void setCoveredKeys(std::function<KeyResult(const platform::KeyEvent&)> coveredKeys);
+
+  // The game's missed-click notice: a toast offering to show or unlock the row.
+  void layerMissed(LayerRow row);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildToolBar();
+  void buildMapStack();
+  void buildCommands();
+  void layOut();
+  void place(QWidget* widget, QRect box, bool animated);
+  void applyCursor();
+  void refused(const std::optional<std::string>& refusal);
+
+  TabletopScreenOptions _options;
+  TabletopGame* _game = nullptr;
+  platform::GameWidget* _gameView = nullptr;
+  std::unique_ptr<TabletopScreenInput> _input;
+  CameraControls* _controls = nullptr;
+  CameraControls::Cursor _cursorOverride;
+  QWidget* _toolBar = nullptr;
+  QWidget* _area = nullptr;
+  QWidget* _map = nullptr;
+  QWidget* _rightColumn = nullptr;
+  CameraToolbar* _cameraToolbar = nullptr;
+  WorkingPill* _workingPill = nullptr;
+  QWidget* _devPanels = nullptr;
+  std::vector<QWidget*> _wholeBox;  // the slots that fill the map box
+  StatusLine* _statusLine = nullptr;
+  std::map<QWidget*, QPointer<QPropertyAnimation>> _moves;
+  std::vector<TableKeyCommand> _commands;
+  TableAreaLayout _layout;
+  platform::Subscription _cursorListening;
+  platform::Subscription _refusalListening;
+  platform::Subscription _statusLineListening;
+};
+
+}  // namespace app

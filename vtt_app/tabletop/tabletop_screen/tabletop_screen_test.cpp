@@ -1,0 +1,317 @@
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "platform/game/game_widget.h"
+#include "testing/widget_snapshot.h"
+#include "vtt_app/tabletop/debug/demo_scenes.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/status/status_line.h"
+#include "vtt_app/tabletop/tabletop_screen/camera_toolbar.h"
+#include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
+#include "vtt_app/tabletop/tabletop_screen/ping_button.h"
+#include "vtt_app/tabletop/tabletop_screen/table_tool_bar.h"
+#include "vtt_app/ui/brindle_badge.h"
+#include "vtt_app/ui/brindle_popover.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/brindle_select.h"
+#include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/kit_test_window.h"
+
+namespace app {
+namespace {
+
+platform::KeyEvent screenKey(int key, QString text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  return {.key = key, .modifiers = modifiers, .text = std::move(text), .down = true, .autoRepeat = false};
+}
+
+// The view in the kit's window (which gives it an overlay for toasts), as the GM or a player.
+struct ScreenFixture {
+  explicit ScreenFixture(bool gm = true, TabletopScreenOptions options = {}, QSize size = {1280, 720})
+      : kit(size, ReduceMotion::on) {
+    if (!options.game && !gm) {
+      options.game = std::make_unique<TabletopGame>(TabletopGameOptions{
+          .gm = false, .scene = std::make_shared<SceneStore>(DemoScenes::village()), .userId = "p1"});
+    }
+    auto page = std::make_unique<TabletopScreen>(std::move(options));
+    screen = page.get();
+    kit.stack().push(std::make_unique<BrindleRoute>(std::move(page), RouteSettings{QStringLiteral("table"), {}}));
+    QTest::qWait(20);
+  }
+
+  TabletopGame& game() const { return screen->game(); }
+  template <class W = QWidget>
+  W* find(const QString& name) const {
+    return screen->findChild<W*>(name);
+  }
+
+  KitTestWindow kit;
+  TabletopScreen* screen = nullptr;
+};
+
+TEST(TabletopScreenTest, StandAloneIsAGmGameOnTheVillageWithTheDeveloperPanelsAndTheGmsButtons) {
+  ScreenFixture view;
+  EXPECT_TRUE(view.screen->standAlone());
+  EXPECT_TRUE(view.game().gm());
+  ASSERT_TRUE(view.game().scene().value());
+  EXPECT_EQ(view.game().scene().value()->id(), "demo-village");
+  for (const char* name : {"developer-panels", "camera-layers", "rail-add-token", "rail-note", "rail-delete",
+                           "light-hint", "camera-ping", "camera-zoom-in", "status-line"})
+    EXPECT_TRUE(view.find(QString::fromLatin1(name))) << name;
+  EXPECT_FALSE(view.find(QStringLiteral("health-mark-hint")));
+  EXPECT_TRUE(view.find<WorkingPill>(QStringLiteral("working-pill"))->isHidden());
+  auto* remove = view.find<BrindleIconButton>(QStringLiteral("rail-delete"));
+  EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete selected (Delete)"));
+  EXPECT_FALSE(remove->isEnabled());
+  EXPECT_EQ(view.find<BrindleIconButton>(QStringLiteral("rail-add-token"))->toolTip(), QStringLiteral("Add a token"));
+  // The game's view sits inside the camera controls, which hold the table's focus.
+  EXPECT_EQ(view.screen->gameView().parentWidget(), &view.screen->cameraControls());
+  EXPECT_EQ(view.find(QStringLiteral("camera-ping"))->toolTip(), PingButton::tooltipFor(true));
+  testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-gm"));
+}
+
+TEST(TabletopScreenTest, APlayerSeesNoGmButtonsNoLayersNoPillNoLightHintButTheHealthMarkHint) {
+  ScreenFixture view(false);
+  for (const char* name : {"rail-add-token", "rail-note", "rail-delete", "camera-layers", "working-pill", "light-hint"})
+    EXPECT_FALSE(view.find(QString::fromLatin1(name))) << name;
+  EXPECT_TRUE(view.find(QStringLiteral("health-mark-hint")));
+  EXPECT_EQ(view.find(QStringLiteral("camera-ping"))->toolTip(), QStringLiteral("Ping (P)"));
+  testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-player"));
+}
+
+struct AreaCase {
+  const char* what;
+  double width, height;
+  TableAreaInputs inputs;
+  double mapWidth;
+  bool statusShows;
+  tabletop::ViewInsets insets;
+};
+
+TEST(TableAreaLayoutTest, MapWidthStatusLineAndInsetsFollowWhatCoversTheMap) {
+  const AreaCase cases[] = {
+      {"narrower than the rail", 40, 600, {.sidebar = true, .sidebarRailWidth = 56}, 0, true, {0, 0, 0, 28}},
+      {"sidebar panel open", 1000, 600, {.sidebar = true, .sidebarPanelWidth = 340}, 944, true, {0, 0, 340, 28}},
+      {"147 high", 800, 147, {}, 800, false, {0, 0, 0, 0}},
+      {"148 high", 800, 148, {}, 800, true, {0, 0, 0, 28}},
+      {"187 high with a strip", 800, 187, {.drawerStrip = true}, 800, false, {0, 40, 0, 0}},
+      {"188 high with a strip", 800, 188, {.drawerStrip = true}, 800, true, {0, 40, 0, 28}},
+      {"dock", 800, 600, {.dock = true, .dockWidth = 340}, 800, true, {340, 0, 0, 28}},
+      {"status line off", 800, 600, {.statusLineOn = false}, 800, false, {0, 0, 0, 0}},
+  };
+  for (const AreaCase& c : cases) {
+    const TableAreaLayout layout = layoutTableArea(c.width, c.height, c.inputs);
+    EXPECT_EQ(layout.mapWidth, c.mapWidth) << c.what;
+    EXPECT_EQ(layout.statusLineShows, c.statusShows) << c.what;
+    EXPECT_EQ(layout.insets, c.insets) << c.what;
+  }
+}
+
+TEST(TabletopScreenTest, TheLayoutSetsTheCameraInsetsAndTheToolbarStandsUpOnANarrowMap) {
+  auto* dock = new QWidget;
+  // 552 wide less the 52 of the tool bar leaves a map of 500; a dock of 96.1 leaves 403.9 uncovered.
+  ScreenFixture view(true, {.dock = dock, .dockWidth = 96.1}, {552, 400});
+  view.kit.window().resize(552, 400);
+  QTest::qWait(20);
+  EXPECT_EQ(view.game().tabletopCamera().insets(), tabletop::ViewInsets(96.1, 0, 0, 28));
+  EXPECT_TRUE(view.screen->cameraToolbar().isVertical());
+  auto* wide = new QWidget;
+  ScreenFixture horizontal(true, {.dock = wide, .dockWidth = 96}, {552, 400});
+  horizontal.kit.window().resize(552, 400);
+  QTest::qWait(20);
+  EXPECT_FALSE(horizontal.screen->cameraToolbar().isVertical());
+}
+
+TEST(TabletopScreenTest, TheCameraToolbarZoomsResetsAndClampsTheCamera) {
+  ScreenFixture view;
+  TabletopCamera& camera = view.game().tabletopCamera();
+  camera.zoomTo(1.0);
+  QTest::mouseClick(view.find(QStringLiteral("camera-zoom-in")), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(camera.state().zoom(), 1.25);
+  EXPECT_EQ(view.find<QLabel>(QStringLiteral("camera-zoom"))->text(), QStringLiteral("125%"));
+  QTest::mouseClick(view.find(QStringLiteral("camera-zoom-out")), Qt::LeftButton);
+  QTest::mouseClick(view.find(QStringLiteral("camera-zoom-out")), Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(camera.state().zoom(), 0.8);
+  EXPECT_EQ(CameraToolbar::zoomText(0.8), QStringLiteral("80%"));
+  const bool clamped = camera.constrainToScene();
+  auto* clamp = view.find<BrindleIconButton>(QStringLiteral("camera-clamp"));
+  QTest::mouseClick(clamp, Qt::LeftButton);
+  EXPECT_EQ(camera.constrainToScene(), !clamped);
+  EXPECT_EQ(clamp->isSelected(), !clamped);
+}
+
+TEST(TabletopScreenTest, PingButtonArmsAndDisarmsAndIsLitWhileArmed) {
+  ScreenFixture view;
+  view.game().tools().onPing = [](tabletop::WorldPoint, bool) {};
+  auto* ping = view.find<PingButton>(QStringLiteral("camera-ping"));
+  QTest::mouseClick(ping, Qt::LeftButton);
+  EXPECT_EQ(view.game().tools().armedPing.value(), std::optional<bool>(false));
+  EXPECT_TRUE(ping->isSelected());
+  QTest::mouseClick(ping, Qt::LeftButton);
+  EXPECT_FALSE(view.game().tools().armedPing.value());
+  EXPECT_FALSE(ping->isSelected());
+}
+
+TEST(TabletopScreenTest, LetGoOfTheDoorRunsOnlyWhileTheDoorIsInTheSceneElseEscGoesOn) {
+  ScreenFixture view;
+  TabletopGame& game = view.game();
+  const std::string doorId = "door-1";
+  game.scene().update([&](const tabletop::SceneModel& scene) {
+    return scene.copyWith(
+        {.walls = tabletop::WallList(std::vector{tabletop::Wall(doorId, {100, 100}, {200, 100})})});
+  });
+  game.selectedDoorId.set(doorId);
+  game.layers()->setFocus(LayerRow::tokens);
+  const platform::KeyEvent esc = screenKey(Qt::Key_Escape);
+  EXPECT_EQ(runTableKey(view.screen->commands(), esc), KeyResult::handled);
+  EXPECT_EQ(game.selectedDoorId.value(), std::nullopt);
+  EXPECT_EQ(game.layers()->focus(), LayerRow::tokens);  // the door took the key
+
+  game.selectedDoorId.set(doorId);
+  game.scene().update([&](const tabletop::SceneModel& scene) {
+    std::vector<tabletop::Wall> kept;
+    for (const auto& wall : *scene.walls())
+      if (wall.id() != doorId) kept.push_back(wall);
+    return scene.copyWith({.walls = tabletop::WallList(std::move(kept))});
+  });
+  EXPECT_EQ(runTableKey(view.screen->commands(), esc), KeyResult::handled);
+  EXPECT_EQ(game.selectedDoorId.value(), doorId);  // could not run
+  EXPECT_EQ(game.layers()->focus(), std::nullopt);  // the working layer's Esc after it ran
+}
+
+TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) {
+  ScreenFixture view;
+  std::vector<std::string> listed;
+  view.screen->onShowShortcuts = [&](const std::vector<TableKeyCommand>& commands) {
+    for (const auto& command : commands) listed.push_back(command.id);
+  };
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Question, Qt::ShiftModifier);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front(), "shortcuts");
+  EXPECT_EQ(runTableKey(view.screen->commands(), screenKey(Qt::Key_3, QStringLiteral("3"), Qt::AltModifier)),
+            KeyResult::handled);
+  EXPECT_FALSE(view.game().layers()->shows(LayerRow::drawings));
+}
+
+TEST(TabletopScreenTest, WhileCoveredTheHostGetsKeysFirstAndOnlyTheShortcutsCommandIsLeft) {
+  ScreenFixture view(true, {.sheetCommands = {{.id = "dice", .label = QStringLiteral("Roll"), .matches = {},
+                                               .canRun = {}, .run = [] {}}}});
+  std::vector<std::string> listed;
+  view.screen->onShowShortcuts = [&](const std::vector<TableKeyCommand>& commands) {
+    for (const auto& command : commands) listed.push_back(command.id);
+  };
+  int hostKeys = 0;
+  view.screen->setCoveredKeys([&](const platform::KeyEvent& event) {
+    if (event.down && event.key != Qt::Key_Shift && event.key != Qt::Key_Alt) ++hostKeys;
+    return KeyResult::ignored;
+  });
+  view.game().layers()->setFocus(LayerRow::tokens);
+  const double zoom = view.game().tabletopCamera().state().zoom();
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Escape);
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Plus);
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_3, Qt::AltModifier);
+  EXPECT_EQ(view.game().layers()->focus(), LayerRow::tokens);
+  EXPECT_TRUE(view.game().layers()->shows(LayerRow::drawings));
+  EXPECT_EQ(view.game().tabletopCamera().state().zoom(), zoom);
+  EXPECT_TRUE(listed.empty());
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Question, Qt::ShiftModifier);
+  EXPECT_EQ(hostKeys, 4);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back(), "dice");  // the host's sheet commands come last
+}
+
+TEST(TabletopScreenTest, APlayerGetsTheSharedRailButHasNoGmRailButtons) {
+  QPointer<QWidget> leading = new QWidget;
+  leading->setObjectName(QStringLiteral("rail-initiative"));
+  auto* shared = new QWidget;
+  shared->setObjectName(QStringLiteral("rail-dice"));
+  ScreenFixture view(false, {.railLeading = {leading.data()}, .railShared = {shared}});
+  EXPECT_TRUE(view.find(QStringLiteral("rail-dice")));
+  EXPECT_FALSE(leading);
+}
+
+TEST(TabletopScreenTest, AMissedLayerToastSaysHiddenBeforeLockedAndItsActionShowsAndUnlocks) {
+  ScreenFixture view;
+  TableLayers& layers = *view.game().layers();
+  layers.setShown(LayerRow::tokens, false);
+  layers.setLocked(LayerRow::tokens, true);
+  layers.setFocus(LayerRow::props);
+  view.game().onLayerMissed(LayerRow::tokens);
+  BrindleToast* toast = BrindleToast::current(view.screen);
+  ASSERT_TRUE(toast);
+  EXPECT_EQ(toast->objectName(), QStringLiteral("layers-toast"));
+  EXPECT_EQ(toast->message(), QStringLiteral("Tokens are hidden in Layers"));
+  ASSERT_TRUE(toast->actionButton());
+  EXPECT_EQ(toast->actionButton()->label(), QStringLiteral("Show"));
+  QTest::mouseClick(toast->actionButton(), Qt::LeftButton);
+  EXPECT_TRUE(layers.shows(LayerRow::tokens));
+  EXPECT_FALSE(layers.locked(LayerRow::tokens));
+  EXPECT_EQ(layers.focus(), std::nullopt);
+
+  layers.setLocked(LayerRow::drawings, true);
+  view.screen->layerMissed(LayerRow::drawings);
+  toast = BrindleToast::current(view.screen);
+  ASSERT_TRUE(toast);
+  EXPECT_EQ(toast->message(), QStringLiteral("Drawings are locked in Layers"));
+  EXPECT_EQ(toast->actionButton()->label(), QStringLiteral("Unlock"));
+}
+
+TEST(TabletopScreenTest, RefusalsAreToastsOnlyWhileTheStatusLineIsNotThere) {
+  ScreenFixture tall;
+  tall.game().toolContext().refuse("Locked");
+  EXPECT_FALSE(BrindleToast::current(tall.screen));
+  tall.game().statusLine.set(false);
+  tall.game().toolContext().refuse("Locked");
+  ASSERT_TRUE(BrindleToast::current(tall.screen));
+  EXPECT_EQ(BrindleToast::current(tall.screen)->message(), QStringLiteral("Locked"));
+
+  ScreenFixture low(true, {}, {800, 147});
+  low.kit.window().resize(800, 147);
+  QTest::qWait(20);
+  EXPECT_FALSE(low.screen->areaLayout().statusLineShows);
+  EXPECT_TRUE(low.find(QStringLiteral("status-line"))->isHidden());
+  low.game().toolContext().refuse("Out of reach");
+  ASSERT_TRUE(BrindleToast::current(low.screen));
+}
+
+TEST(TabletopScreenTest, ADropWithNoLaidOutMapPlacesNothingAndClearsTheHint) {
+  auto screen = std::make_unique<TabletopScreen>();  // never shown nor laid out
+  int placed = 0;
+  const TokenDrop drop{.allowedAt = [](tabletop::WorldPoint) { return true; },
+                       .place = [&](tabletop::WorldPoint) { ++placed; }};
+  screen->game().spawns().dropAllowed().set(true);
+  screen->tokenDragMoved(drop, {10, 10});
+  EXPECT_EQ(screen->game().spawns().dropAllowed().value(), std::nullopt);
+  screen->game().spawns().dropAllowed().set(true);
+  screen->tokenDropped(drop, {10, 10});
+  EXPECT_EQ(placed, 0);
+  EXPECT_EQ(screen->game().spawns().dropAllowed().value(), std::nullopt);
+
+  ScreenFixture view;
+  const QPoint centre = view.screen->mapBox().mapToGlobal(view.screen->mapBox().rect().center());
+  view.screen->tokenDragMoved(drop, centre);
+  EXPECT_EQ(view.game().spawns().dropAllowed().value(), std::optional<bool>(true));
+  view.screen->tokenDropped(drop, centre);
+  EXPECT_EQ(placed, 1);
+  EXPECT_EQ(view.game().spawns().dropAllowed().value(), std::nullopt);
+}
+
+TEST(TabletopScreenTest, TheToolBarLightsTheActiveToolAndTheDrawButtonForErase) {
+  EXPECT_TRUE(TableToolBar::lit("draw", "draw", false));
+  EXPECT_FALSE(TableToolBar::lit("draw", "draw", true));
+  EXPECT_TRUE(TableToolBar::lit("draw", "erase", false));
+  EXPECT_FALSE(TableToolBar::lit("select", "draw", false));
+  ScreenFixture view;
+  auto* draw = view.find<BrindleIconButton>(QStringLiteral("tool-draw"));
+  ASSERT_TRUE(draw);
+  QTest::mouseClick(draw, Qt::LeftButton);
+  EXPECT_EQ(view.game().tools().activeId(), "draw");
+  EXPECT_TRUE(draw->isSelected());
+  QTest::mouseClick(draw, Qt::LeftButton);  // a lit button goes back to select
+  EXPECT_EQ(view.game().tools().activeId(), "select");
+}
+
+}  // namespace
+}  // namespace app

@@ -293,7 +293,8 @@ TEST(LightToolTest, TheStatusHintSaysWhatAClickPlaces) {
                                      {LightPreset::lightCantrip, "a Light cantrip"},
                                      {LightPreset::daylight, "daylight"}}) {
     EXPECT_EQ(hintFor(preset, false).text,
-              std::string("Click to place ") + what + " · click a light to edit it · drag to box-select");
+              QString::fromStdString(std::string("Click to place ") + what +
+                                     " · click a light to edit it · drag to box-select"));
   }
   const int revision = table.tool().hintRevision.value();
   EXPECT_EQ(hintFor(LightPreset::lamp, true).text,

@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/tabletop_screen/table_key_commands.h"
 
 #include "vtt_app/tabletop/layers/table_layers.h"
+#include "vtt_app/tabletop/tools/tool_controller.h"
 
 namespace app {
 
@@ -40,6 +41,25 @@ std::vector<TableKeyCommand> tableLayerKeyCommands(TableLayers& layers) {
                           },
                       .canRun = [&layers] { return layers.focus().has_value(); },
                       .run = [&layers] { layers.setFocus(std::nullopt); }});
+  return commands;
+}
+
+std::vector<TableKeyCommand> tableToolKeyCommands(ToolController& tools) {
+  std::vector<TableKeyCommand> commands;
+  for (const auto& tool : tools.tools()) {
+    const std::optional<int> key = tool->shortcut();
+    if (!key) continue;
+    const std::string id = tool->id();
+    commands.push_back({.id = "tool." + id,
+                        .label = QString::fromStdString(tool->label()),
+                        .matches =
+                            [key = *key](const platform::KeyEvent& event) {
+                              return event.key == key && !event.autoRepeat &&
+                                     (event.modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
+                            },
+                        .canRun = {},
+                        .run = [&tools, id] { tools.activate(id); }});
+  }
   return commands;
 }
 

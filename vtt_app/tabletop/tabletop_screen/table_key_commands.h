@@ -15,6 +15,8 @@
 
 namespace app {
 
+class ToolController;
+
 class TableLayers;
 
 struct TableKeyCommand {
@@ -32,5 +34,9 @@ KeyResult runTableKey(const std::vector<TableKeyCommand>& commands, const platfo
 // The GM's layer keys: Alt+1 to Alt+9 ("layers.toggle.<row>") show or hide a row, and Esc
 // ("layers.focus.leave") leaves the working row while there is one.
 std::vector<TableKeyCommand> tableLayerKeyCommands(TableLayers& layers);
+
+// Each tool's own key, unmodified ("tool.<id>"), makes it the active tool: L for the lights. Stands in for the
+// tool commands of the full command table.
+std::vector<TableKeyCommand> tableToolKeyCommands(ToolController& tools);
 
 }  // namespace app

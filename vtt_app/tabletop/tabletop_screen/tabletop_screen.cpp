@@ -164,6 +164,7 @@ void TabletopScreen::buildCommands() {
   if (TableLayers* layers = _game->layers()) {
     for (TableKeyCommand& command : tableLayerKeyCommands(*layers)) _commands.push_back(std::move(command));
   }
+  for (TableKeyCommand& command : tableToolKeyCommands(_game->tools())) _commands.push_back(std::move(command));
   for (TableKeyCommand& command : _options.keyCommands) _commands.push_back(std::move(command));
   _options.keyCommands.clear();
 }

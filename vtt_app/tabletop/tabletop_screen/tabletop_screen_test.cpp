@@ -195,6 +195,17 @@ TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) 
   EXPECT_FALSE(view.game().layers()->shows(LayerRow::drawings));
 }
 
+TEST(TabletopScreenTest, AToolsOwnKeyMakesItTheActiveTool) {
+  ScreenFixture view;
+  EXPECT_EQ(runTableKey(view.screen->commands(), screenKey(Qt::Key_L, QStringLiteral("l"))), KeyResult::handled);
+  EXPECT_EQ(view.game().tools().active().id(), "light");
+  // With a modifier it is another key.
+  view.game().tools().activate("select");
+  EXPECT_EQ(runTableKey(view.screen->commands(), screenKey(Qt::Key_L, QStringLiteral("l"), Qt::ControlModifier)),
+            KeyResult::ignored);
+  EXPECT_EQ(view.game().tools().active().id(), "select");
+}
+
 TEST(TabletopScreenTest, WhileCoveredTheHostGetsKeysFirstAndOnlyTheShortcutsCommandIsLeft) {
   ScreenFixture view(true, {.sheetCommands = {{.id = "dice", .label = QStringLiteral("Roll"), .matches = {},
                                                .canRun = {}, .run = [] {}}}});

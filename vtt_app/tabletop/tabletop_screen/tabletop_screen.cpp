@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/game/game_widget.h"
+#include "vtt_app/tabletop/activity/ping_markers.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/grid/grid_panel.h"
 #include "vtt_app/tabletop/status/status_line.h"
@@ -242,7 +243,12 @@ void TabletopScreen::buildMapStack() {
     _options.overlay->setParent(_map);
     _wholeBox.push_back(_options.overlay);
   }
-  _wholeBox.push_back(screenSlot(QStringLiteral("ping-markers"), _map));
+  TabletopGame* game = _game;
+  _pingMarkers = new PingMarkers(
+      _game->activity(), _game->tabletopCamera(), [game](tabletop::WorldPoint point) { game->tabletopCamera().glideTo(point); },
+      _map);
+  _pingMarkers->setObjectName(QStringLiteral("ping-markers"));
+  _wholeBox.push_back(_pingMarkers);
   _wholeBox.push_back(screenSlot(QStringLiteral("note-field"), _map));
   if (_options.drawerStrip) _options.drawerStrip->setParent(_map);
   _statusLine = new StatusLine(_game->tools(), _game->toolContext().refusal, [this] { _game->statusLine.set(false); },
@@ -296,6 +302,7 @@ void TabletopScreen::layOut() {
                              .statusLineOn = _game->statusLine.value()});
   TabletopCamera& camera = _game->tabletopCamera();
   if (camera.insets() != _layout.insets) camera.setInsets(_layout.insets);
+  _pingMarkers->setInsets(_layout.insets);
   const int mapWidth = static_cast<int>(_layout.mapWidth);
   _map->setGeometry(0, 0, mapWidth, areaHeight);
   const tabletop::ViewInsets& insets = _layout.insets;

@@ -35,6 +35,7 @@ class GameWidget;
 namespace app {
 
 class CameraToolbar;
+class PingMarkers;
 class StatusLine;
 class TabletopScreenInput;
 class WorkingPill;
@@ -152,6 +153,7 @@ class TabletopScreen final : public QWidget {
   WorkingPill* _workingPill = nullptr;
   QWidget* _devPanels = nullptr;
   std::vector<QWidget*> _wholeBox;  // the slots that fill the map box
+  PingMarkers* _pingMarkers = nullptr;
   StatusLine* _statusLine = nullptr;
   std::map<QWidget*, QPointer<QPropertyAnimation>> _moves;
   std::vector<TableKeyCommand> _commands;

@@ -6,6 +6,7 @@
 
 #include "platform/game/game_widget.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/tabletop/activity/ping_markers.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/status/status_line.h"
@@ -193,6 +194,19 @@ TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) 
   EXPECT_EQ(runTableKey(view.screen->commands(), screenKey(Qt::Key_3, QStringLiteral("3"), Qt::AltModifier)),
             KeyResult::handled);
   EXPECT_FALSE(view.game().layers()->shows(LayerRow::drawings));
+}
+
+TEST(TabletopScreenTest, AnotherUsersPingOutOfViewGetsAnEdgeMarkerThatGlidesTheCameraThere) {
+  ScreenFixture view;
+  TabletopCamera& camera = view.game().tabletopCamera();
+  camera.zoomTo(2);
+  camera.centerOn({500, 500});
+  auto* markers = view.find<PingMarkers>(QStringLiteral("ping-markers"));
+  ASSERT_NE(markers, nullptr);
+  ASSERT_TRUE(view.game().activity().ping("someone-else", {100000, 500}, false));
+  ASSERT_EQ(markers->markers().size(), 1u);
+  QTest::mouseClick(markers->markers()[0], Qt::LeftButton);
+  EXPECT_TRUE(camera.isGliding());
 }
 
 TEST(TabletopScreenTest, AToolsOwnKeyMakesItTheActiveTool) {

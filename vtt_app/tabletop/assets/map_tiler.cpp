@@ -18,6 +18,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -40,8 +41,9 @@ constexpr int kCoverHeight = 720;
 constexpr int kJpegQuality = 90;
 // Qt's PNG writer takes a quality and maps it to a zlib level as (100 − quality) × 9 / 91: 85 gives level 1.
 constexpr int kPngQualityForLevel1 = 85;
-// The row filters libpng chooses among for map tiles.
-constexpr int kTilePngFilters = PNG_FILTER_SUB | PNG_FILTER_UP;
+// Every how many rows the tile's filter is chosen from: a sample is enough to tell a picture smooth across
+// from one smooth downwards, and choosing per row costs more than it gains on a tile of one picture.
+constexpr int kTilePngFilterSampleStep = 8;
 
 enum class TilerDecoder { jpeg, png, other };
 
@@ -241,9 +243,28 @@ const unsigned char* tilePngRow(const QImage& image, int y, int channels, unsign
   return line;
 }
 
+// Sub (each byte less the one a pixel before) or Up (less the one above) for the whole tile, whichever leaves
+// the smaller residues over a sample of rows, as libpng weighs them.
+int tilePngFilter(const QImage& image, int channels, unsigned char* repacked, unsigned char* above) {
+  const std::size_t rowBytes = std::size_t(image.width()) * std::size_t(channels);
+  std::uint64_t sub = 0;
+  std::uint64_t up = 0;
+  for (int y = 1; y < image.height(); y += kTilePngFilterSampleStep) {
+    std::copy_n(tilePngRow(image, y - 1, channels, repacked), rowBytes, above);
+    const unsigned char* row = tilePngRow(image, y, channels, repacked);
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      const auto left = static_cast<signed char>(row[i] - (i >= std::size_t(channels) ? row[i - channels] : 0));
+      const auto top = static_cast<signed char>(row[i] - above[i]);
+      sub += static_cast<std::uint64_t>(std::abs(int(left)));
+      up += static_cast<std::uint64_t>(std::abs(int(top)));
+    }
+  }
+  return up < sub ? PNG_FILTER_UP : PNG_FILTER_SUB;
+}
+
 // libpng leaves by longjmp on an error, so nothing between here and it may need a destructor: the caller
 // owns every buffer.
-bool writeTilePng(const QImage& image, int channels, unsigned char* repacked, TilePngOutput& output) {
+bool writeTilePng(const QImage& image, int channels, unsigned char* repacked, int filter, TilePngOutput& output) {
   png_structp encoder = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, &failTilePng, &warnTilePng);
   if (encoder == nullptr) return false;
   png_infop info = png_create_info_struct(encoder);
@@ -256,7 +277,7 @@ bool writeTilePng(const QImage& image, int channels, unsigned char* repacked, Ti
                channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(encoder, 1);
-  png_set_filter(encoder, PNG_FILTER_TYPE_BASE, kTilePngFilters);
+  png_set_filter(encoder, PNG_FILTER_TYPE_BASE, filter);
   png_set_compression_buffer_size(encoder, std::size_t{1} << 16);
   png_write_info(encoder, info);
   for (int y = 0; y < image.height(); ++y) {
@@ -267,8 +288,8 @@ bool writeTilePng(const QImage& image, int channels, unsigned char* repacked, Ti
   return true;
 }
 
-// A PNG of an 8-bit picture without a palette at zlib level 1, each row with the better of the Sub and Up
-// filters; none for the formats it does not take. Qt's writer lets libpng try every filter on every row,
+// A PNG of an 8-bit picture without a palette at zlib level 1, with the better of the Sub and Up filters for
+// the tile; none for the formats it does not take. Qt's writer lets libpng try every filter on every row,
 // which costs more than the compression itself.
 std::optional<QByteArray> fastPngOf(const QImage& image) {
   int channels = 0;
@@ -290,9 +311,11 @@ std::optional<QByteArray> fastPngOf(const QImage& image) {
   }
   if (image.isNull()) return std::nullopt;
   std::vector<unsigned char> repacked(std::size_t(image.width()) * std::size_t(channels));
+  std::vector<unsigned char> above(repacked.size());
+  const int filter = tilePngFilter(image, channels, repacked.data(), above.data());
   QByteArray png;
   TilePngOutput output{&png, {}};
-  if (!writeTilePng(image, channels, repacked.data(), output)) {
+  if (!writeTilePng(image, channels, repacked.data(), filter, output)) {
     throw std::runtime_error(std::string("Could not encode a picture: ") + output.error);
   }
   return png;

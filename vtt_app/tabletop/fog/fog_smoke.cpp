@@ -253,7 +253,9 @@ QFuture<SmokeProgramPtr> FogSmoke::load() {
 
 SmokeProgramPtr FogSmoke::program() {
   const SmokeLoadState& state = smokeLoadState();
-  if (state.flat || !state.future || !state.future->isFinished()) return nullptr;
+  // The worker reports its result a moment before the future counts as finished: the result is what counts,
+  // or a frame drawn in between (and a caller that waited on `result()`) would find no program.
+  if (state.flat || !state.future || !state.future->isResultReadyAt(0)) return nullptr;
   return state.future->result();
 }
 

@@ -4,18 +4,10 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "base/saturated_int.h"
 
 namespace app {
-
-namespace {
-
-int tokenDrawingPriority(std::int64_t z) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(z, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 TokenComponent::TokenComponent(tabletop::TokenModel token, double cellSize, TokenLook look)
     : _token(std::move(token)), _cellSize(cellSize), _look(std::move(look)) {
@@ -30,7 +22,7 @@ void TokenComponent::apply(tabletop::TokenModel token, double cellSize) {
 }
 
 void TokenComponent::pose() {
-  setPriority(tokenDrawingPriority(_token.z()));
+  setPriority(base::saturatedInt(_token.z()));
   _poseOpacity = _token.visibility() == tabletop::TokenVisibility::gmOnly ? 0.55 : 1.0;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/saturated_int.h"
 #include "vtt_rules/adjustment_target.h"
 #include "vtt_rules/class_data.h"
 #include "vtt_rules/enum_label.h"
@@ -40,11 +41,6 @@ std::string assemblyLowered(std::string_view text) {
 
 bool assemblyContains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
-}
-
-int clampedInt(long long value) {
-  return static_cast<int>(
-      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string damageTypeLabels(const std::vector<DamageType>& types, std::string_view separator) {
@@ -234,7 +230,7 @@ void SheetAssembler::items() {
     }
     if (!carried.equipped() || !data->armor()) continue;
     const ItemArmor& armor = *data->armor();
-    const int base = clampedInt(static_cast<long long>(armor.base()) + carried.bonus() + data->bonus());
+    const int base = base::saturatedInt(static_cast<long long>(armor.base()) + carried.bonus() + data->bonus());
     if (armor.category() == ArmorCategory::shield) {
       if (!_shieldName) {
         _shieldBonus = base;
@@ -331,7 +327,7 @@ void SheetAssembler::hitPoints() {
     const long long level = classLevel.level();
     if (level <= 0) continue;
     const int* had = _sheet.hitDice.find(data->hitDie());
-    _sheet.hitDice.set(data->hitDie(), clampedInt((had ? *had : 0) + level));
+    _sheet.hitDice.set(data->hitDie(), base::saturatedInt((had ? *had : 0) + level));
     const bool first = position == 0;
     if (first) _hitPointTotal += std::max(1LL, die + constitution);
     // The levels that take the average or a roll; the first class's roll index starts at its level 2.
@@ -423,14 +419,14 @@ void SheetAssembler::effectOf(const Applied& applied) {
       _notes.push_back("AC " + std::to_string(value) + " " + sentence(formula->condition()) + " (" + applied.source +
                        ")");
     } else {
-      _armorCandidates.push_back({clampedInt(value), std::move(abilities)});
+      _armorCandidates.push_back({base::saturatedInt(value), std::move(abilities)});
     }
   } else if (const auto* bonus = effect.as<ArmorClassBonusEffect>()) {
     const std::string text = signedText(bonus->bonus()) + " AC";
     if (bonus->whileState()) {
       whileOn(*bonus->whileState(), text, text);
       if (stateOn(bonus->whileState())) {
-        _flatArmorClass = clampedInt(static_cast<long long>(_flatArmorClass) + bonus->bonus());
+        _flatArmorClass = base::saturatedInt(static_cast<long long>(_flatArmorClass) + bonus->bonus());
       } else if (bonus->condition()) {
         _notes.push_back(text + " " + sentence(*bonus->condition()) + " (" + applied.source + ")");
       }
@@ -439,7 +435,7 @@ void SheetAssembler::effectOf(const Applied& applied) {
     const std::string condition = bonus->condition().value_or("");
     switch (armorCondition(condition, _worn ? std::optional(_worn->category) : std::nullopt, _shieldName.has_value())) {
       case ArmorTruth::holds:
-        _flatArmorClass = clampedInt(static_cast<long long>(_flatArmorClass) + bonus->bonus());
+        _flatArmorClass = base::saturatedInt(static_cast<long long>(_flatArmorClass) + bonus->bonus());
         break;
       case ArmorTruth::fails:
         break;
@@ -597,8 +593,8 @@ void SheetAssembler::spellcasting() {
     out.name = caster.name;
     out.ability = caster.spellcasting.ability();
     out.modifier = modifier(out.ability);
-    out.workedSaveDc = clampedInt(8LL + bonus + out.modifier);
-    out.workedAttackBonus = clampedInt(static_cast<long long>(bonus) + out.modifier);
+    out.workedSaveDc = base::saturatedInt(8LL + bonus + out.modifier);
+    out.workedAttackBonus = base::saturatedInt(static_cast<long long>(bonus) + out.modifier);
     out.saveDc = adjusted(AdjustmentTarget::spellDc(caster.classEntry.id()), out.workedSaveDc);
     out.attackBonus = adjusted(AdjustmentTarget::spellAttack(caster.classEntry.id()), out.workedAttackBonus);
     out.progression = caster.spellcasting.progression();
@@ -755,7 +751,7 @@ void SheetAssembler::armorClass() {
     if (candidate.value == best)
       _sheet.armorClassAbilities.insert(candidate.abilities.begin(), candidate.abilities.end());
   }
-  const int worked = clampedInt(static_cast<long long>(best) + _flatArmorClass);
+  const int worked = base::saturatedInt(static_cast<long long>(best) + _flatArmorClass);
   _sheet.worked.set(AdjustmentTarget::ofVital(Vital::armorClass).key(), worked);
   _sheet.armorClass = adjusted(AdjustmentTarget::ofVital(Vital::armorClass), worked);
 
@@ -773,10 +769,10 @@ void SheetAssembler::armorClass() {
 }
 
 void SheetAssembler::vitals() {
-  const int workedWalk = clampedInt(_baseWalk + _walkBonus);
+  const int workedWalk = base::saturatedInt(_baseWalk + _walkBonus);
   const int walk = adjusted(AdjustmentTarget::ofVital(Vital::speed), workedWalk);
-  const int workedInitiative = clampedInt(modifier(Ability::dexterity) + _initiativeBonus);
-  const int workedMaxHp = clampedInt(_hitPointTotal);
+  const int workedInitiative = base::saturatedInt(modifier(Ability::dexterity) + _initiativeBonus);
+  const int workedMaxHp = base::saturatedInt(_hitPointTotal);
   _sheet.worked.set(AdjustmentTarget::ofVital(Vital::speed).key(), workedWalk);
   _sheet.worked.set(AdjustmentTarget::ofVital(Vital::initiative).key(), workedInitiative);
   _sheet.worked.set(AdjustmentTarget::ofVital(Vital::maxHp).key(), workedMaxHp);
@@ -811,7 +807,7 @@ void SheetAssembler::vitals() {
     if (_equalToWalk.contains(movement)) {
       _sheet.speeds[movement] = walk;
     } else if (const auto it = _otherSpeeds.find(movement); it != _otherSpeeds.end()) {
-      _sheet.speeds[movement] = clampedInt(it->second);
+      _sheet.speeds[movement] = base::saturatedInt(it->second);
     }
   }
 }
@@ -910,8 +906,9 @@ void SheetAssembler::wildShape(const MonsterData& monster) {
   _sheet.armorClass = monster.armorClass();
   _sheet.speeds.clear();
   for (const auto& [movement, feet] : monster.speeds()) _sheet.speeds[movement] = feet;
-  _sheet.initiative = clampedInt(static_cast<long long>(_sheet.initiative) +
-                                 abilityModifier(monsterScore(Ability::dexterity)) - modifier(Ability::dexterity));
+  _sheet.initiative =
+      base::saturatedInt(static_cast<long long>(_sheet.initiative) + abilityModifier(monsterScore(Ability::dexterity)) -
+                         modifier(Ability::dexterity));
   for (const auto& [sense, range] : monster.senses()) {
     int& current = _sheet.senses[sense];
     current = std::max(current, range);

@@ -77,8 +77,8 @@ class RealtimeClientTest : public ::testing::Test {
         .clock = clock,
         .random = jitter < 0 ? std::function<double()>() : [jitter] { return jitter; },
         .log = &log});
-    QObject::connect(client.get(), &RealtimeClient::statusChanged,
-                     [this](RealtimeStatus status) { statuses.push_back(toString(status)); });
+    statusListening =
+        client->statusValue()->listen([this](RealtimeStatus status) { statuses.push_back(toString(status)); });
     QObject::connect(client.get(), &RealtimeClient::directReceived, [this](const protocol::Envelope& envelope) {
       if (envelope.type() == "FLUSH") ++flushes;
     });
@@ -131,6 +131,7 @@ class RealtimeClientTest : public ::testing::Test {
   ListenerRecorder recorder;
   std::unique_ptr<RealtimeClient> client;
   std::vector<QString> statuses;
+  platform::Subscription statusListening;
   int flushes = 0;
 };
 
@@ -506,7 +507,7 @@ TEST_F(RealtimeClientTest, DestroyingTheClientEndsItsRunWithoutWaiting) {
   auto inFlight = send("c1");
   ASSERT_TRUE(waitForCommands(1));
   int told = 0;
-  QObject::connect(client.get(), &RealtimeClient::statusChanged, [&](RealtimeStatus) { ++told; });
+  const platform::Subscription telling = client->statusValue()->listen([&](RealtimeStatus) { ++told; });
   client.reset();
   ASSERT_TRUE(waitUntil([&] { return inFlight->has_value() && realtime.openConnections() == 0; }));
   EXPECT_EQ(**inFlight, CommandOutcome(CommandLost{}));

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "platform/state/observable_value.h"
 #include "vtt_app/tabletop/camera/table_input.h"
 #include "vtt_app/tabletop/tools/tabletop_tool.h"
@@ -80,7 +80,7 @@ class ToolController final : public TableInput {
   std::optional<std::int64_t> _capturedPointer;
   TabletopTool* _capturedTool = nullptr;
   std::optional<std::string> _sceneId;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
   platform::Subscription _sceneListening;
   bool _disposed = false;
 };

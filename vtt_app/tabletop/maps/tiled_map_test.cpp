@@ -15,6 +15,7 @@
 #include "platform/game/game_camera.h"
 #include "tabletop_core/maps/seen_tiles.h"
 #include "testing/await.h"
+#include "testing/test_images.h"
 #include "vtt_app/tabletop/assets/asset_textures.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
@@ -31,20 +32,12 @@ using tabletop::TileId;
 using testing_support::waitUntil;
 
 QByteArray tinyTile(QColor colour) {
-  QImage image(4, 4, colour.alpha() < 255 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  const QImage::Format format = colour.alpha() < 255 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  return testing_support::encodedImage(testing_support::filledImage(4, 4, colour, format), "PNG");
 }
 
 void writeMapFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
+  ASSERT_TRUE(testing_support::writeTestFile(path, bytes));
 }
 
 // What a map component draws into a width × height picture at a tenth of world size.

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "testing/animation_clock.h"
+#include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -20,17 +21,8 @@
 namespace app {
 namespace {
 
-bool closeTo(QColor a, QColor b, int tolerance = 4) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QColor blended(QColor base, QColor top) {
-  const double a = top.alphaF();
-  return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + top.redF() * a),
-                          static_cast<float>(base.greenF() * (1 - a) + top.greenF() * a),
-                          static_cast<float>(base.blueF() * (1 - a) + top.blueF() * a));
-}
+using testing_support::laidOver;
+using testing_support::nearColour;
 
 QColor pixelOf(QWidget* widget, QPointF at) { return widget->grab().toImage().pixelColor(at.toPoint()); }
 
@@ -56,7 +48,8 @@ struct TogglePage {
 TEST(BrindleSwitch, AsksForTheOppositeValueByClickAndKeysAndShowsOnlyWhatTheOwnerPassesBack) {
   TogglePage page(ReduceMotion::on);
   std::vector<bool> asked;
-  auto* toggle = page.add(new BrindleToggle(BrindleToggleLook::switchTrack, false, [&](bool on) { asked.push_back(on); }));
+  auto* toggle =
+      page.add(new BrindleToggle(BrindleToggleLook::switchTrack, false, [&](bool on) { asked.push_back(on); }));
   page.show();
   EXPECT_EQ(toggle->size(), QSize(40, 32));
 
@@ -110,16 +103,16 @@ TEST(BrindleSwitch, AFocusedSwitchShowsTheGoldRingWithoutAWashAndAFocusedCheckbo
 
   toggle->setFocus(Qt::TabFocusReason);
   // Outside the track, inside the 3 px spread: the ring; inside the track: the plain off fill.
-  EXPECT_TRUE(closeTo(pixelOf(toggle, {20, 4.5}), blended(background, argb(0x59C9AA71))));
-  EXPECT_TRUE(closeTo(pixelOf(toggle, {30, 16}), argb(0xFF3B332E)));
+  EXPECT_TRUE(nearColour(pixelOf(toggle, {20, 4.5}), laidOver(background, argb(0x59C9AA71)), 4));
+  EXPECT_TRUE(nearColour(pixelOf(toggle, {30, 16}), argb(0xFF3B332E), 4));
   // Hovered and unfocused: the hover wash over the track instead.
   toggle->clearFocus();
   QTest::mouseMove(toggle, {30, 16});
-  EXPECT_TRUE(closeTo(pixelOf(toggle, {30, 16}), blended(argb(0xFF3B332E), argb(0x0DFFFFFF)), 2));
+  EXPECT_TRUE(nearColour(pixelOf(toggle, {30, 16}), laidOver(argb(0xFF3B332E), argb(0x0DFFFFFF)), 2));
 
   box->setFocus(Qt::TabFocusReason);
   EXPECT_TRUE(box->pressState().focused);
-  EXPECT_TRUE(closeTo(pixelOf(box, {2, 16}), blended(background, argb(0x2EC9AA71))));
+  EXPECT_TRUE(nearColour(pixelOf(box, {2, 16}), laidOver(background, argb(0x2EC9AA71)), 4));
   testing_support::saveSnapshot(page.kit.window(), "switch-focused");
 }
 
@@ -134,9 +127,9 @@ TEST(BrindleCheckbox, WithoutOnChangedItAndTheToggleRowsIgnoreClicksAndKeysAreDi
   page.show();
 
   const QColor background = pixelOf(box, {1, 1});
-  EXPECT_TRUE(closeTo(pixelOf(enabledBox, {9, 9}), argb(0xFF6A5E53), 6));
+  EXPECT_TRUE(nearColour(pixelOf(enabledBox, {9, 9}), argb(0xFF6A5E53), 6));
   // The checked box's fill at 38 % over the page.
-  EXPECT_TRUE(closeTo(pixelOf(box, {9, 9}), blended(background, argb(0x616A5E53)), 6));
+  EXPECT_TRUE(nearColour(pixelOf(box, {9, 9}), laidOver(background, argb(0x616A5E53)), 6));
   for (BrindlePress* control : std::initializer_list<BrindlePress*>{box, switchRow, checkboxRow}) {
     EXPECT_EQ(control->focusPolicy(), Qt::NoFocus);
     QTest::mouseClick(control, Qt::LeftButton);
@@ -206,7 +199,7 @@ TEST(BrindleListRow, WithoutOnTapIsAPlainRowAndWithItAPressableOne) {
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(plain)->state().disabled);
 
   QTest::mouseMove(pressable, pressable->rect().center());
-  EXPECT_TRUE(closeTo(pixelOf(pressable, {4, pressable->height() / 2.0}), blended(idle, argb(0x0DFFFFFF)), 2));
+  EXPECT_TRUE(nearColour(pixelOf(pressable, {4, pressable->height() / 2.0}), laidOver(idle, argb(0x0DFFFFFF)), 2));
   QTest::mouseClick(pressable, Qt::LeftButton);
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(pressable)->role(), QAccessible::Button);
@@ -226,7 +219,8 @@ TEST(BrindleToggleRows, SnapshotOfEveryKind) {
   auto* row = page.add(new BrindleToggleRow(BrindleToggleLook::switchTrack, "Reduce motion", true, [](bool) {}), {});
   row->setSubtitle("Show and hide panels at once");
   page.add(new BrindleToggleRow(BrindleToggleLook::switchTrack, "Disabled switch row", false), {});
-  auto* checkRow = page.add(new BrindleToggleRow(BrindleToggleLook::checkbox, "Show token names", true, [](bool) {}), {});
+  auto* checkRow =
+      page.add(new BrindleToggleRow(BrindleToggleLook::checkbox, "Show token names", true, [](bool) {}), {});
   checkRow->setLeadingIcon(icons::eye);
   page.add(new BrindleToggleRow(BrindleToggleLook::checkbox, "Dense row", false, [](bool) {}), {})->setDense(true);
   page.show();

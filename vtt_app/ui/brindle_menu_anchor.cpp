@@ -28,16 +28,16 @@ BrindleMenuSurface* BrindleMenuAnchor::buildSurface(Overlay& overlay) {
   const BrindleMenuStyle& look = style();
   const QRect anchorRect = overlay.rectOf(anchor());
   const int minWidth = _matchAnchorWidth ? anchorRect.width() : look.minWidth;
-  auto* list = new BrindleMenuList(BrindleMenuList::Options{
-      .entries = _entries,
-      .itemHeight = _itemHeight,
-      .isChecked = _isChecked,
-      .minWidth = minWidth,
-      .maxHeight = look.maxHeight,
-      .fromKeyboard = _openKeyHeld,
-      .onPick = [this](const QVariant& value) { pick(value); },
-      .onDismiss = [this] { dismiss(); },
-  });
+  // The anchor's style, not the standard one: the list draws and filters with it.
+  auto* list = new BrindleMenuList(BrindleMenuList::Options{.entries = _entries,
+                                                            .itemHeight = _itemHeight,
+                                                            .isChecked = _isChecked,
+                                                            .minWidth = minWidth,
+                                                            .maxHeight = look.maxHeight,
+                                                            .fromKeyboard = _openKeyHeld,
+                                                            .onPick = [this](const QVariant& value) { pick(value); },
+                                                            .onDismiss = [this] { dismiss(); }},
+                                   look);
   const BrindleMenuPlacement placement = placeBrindleMenu(anchorRect, overlay.size(), list->estimatedHeight(), look);
   const int width = std::min(std::clamp(list->contentWidth() + 2, minWidth, std::max(minWidth, look.maxWidth)),
                              overlay.width() - 2 * look.margin);

@@ -222,6 +222,19 @@ TEST(TabletopScreenTest, AToolsOwnKeyMakesItTheActiveTool) {
   EXPECT_EQ(view.game().tools().active().id(), "select");
 }
 
+TEST(TabletopScreenTest, HPicksThePanToolWhoseButtonNamesItsKeyAndTheStatusLineShowsItsHint) {
+  ScreenFixture view;
+  EXPECT_EQ(view.find<BrindleIconButton>(QStringLiteral("tool-pan"))->toolTip(), QStringLiteral("Pan (H)"));
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_H);
+  EXPECT_EQ(view.game().tools().activeId(), "pan");
+  auto* line = view.find<StatusLine>(QStringLiteral("status-line"));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->message(), QStringLiteral("Drag to move the map · scroll to zoom"));
+  EXPECT_EQ(view.game().toolContext().statusCover, StatusLine::barHeight) << "while the status line shows";
+  view.game().statusLine.set(false);
+  EXPECT_EQ(view.game().toolContext().statusCover, 0);
+}
+
 TEST(TabletopScreenTest, WhileCoveredTheHostGetsKeysFirstAndOnlyTheShortcutsCommandIsLeft) {
   ScreenFixture view(true, {.sheetCommands = {{.id = "dice", .label = QStringLiteral("Roll"), .run = [] {}}}});
   std::vector<std::string> listed;

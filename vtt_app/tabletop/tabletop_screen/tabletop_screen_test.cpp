@@ -230,6 +230,7 @@ TEST(TabletopScreenTest, HPicksThePanToolWhoseButtonNamesItsKeyAndTheStatusLineS
   auto* line = view.find<StatusLine>(QStringLiteral("status-line"));
   ASSERT_TRUE(line);
   EXPECT_EQ(line->message(), QStringLiteral("Drag to move the map · scroll to zoom"));
+  testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-pan"));
   EXPECT_EQ(view.game().toolContext().statusCover, StatusLine::barHeight) << "while the status line shows";
   view.game().statusLine.set(false);
   EXPECT_EQ(view.game().toolContext().statusCover, 0);

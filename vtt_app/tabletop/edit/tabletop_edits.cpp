@@ -177,7 +177,7 @@ void TabletopGame::missedClick(tabletop::WorldPoint point) {
   const tabletop::DrawingFilter editable = [this](const tabletop::Drawing& d) { return canEditDrawing(d); };
   for (LayerRow row : {LayerRow::tokens, LayerRow::props, LayerRow::drawings}) {
     const tabletop::PickKind kind = *pickKindOf(row);
-    if (toolContext().pickableKinds.value().contains(kind) || missedRows.contains(row)) continue;
+    if (toolContext().picks.value().contains(kind) || missedRows.contains(row)) continue;
     // Every layer counts, shown or not: the hint is about what the layer view keeps from the GM.
     if (tabletop::hitTestScene(*scene, point, editable, {kind}, tolerance).empty()) continue;
     missedRows.insert(row);

@@ -3,6 +3,7 @@
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/tools/pan_tool.h"
 
 namespace app {
 
@@ -31,7 +32,7 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
     });
   } else {
     // Players never pick props.
-    toolContext().pickableKinds.set({tabletop::PickKind::tokens, tabletop::PickKind::drawings});
+    toolContext().picks.set({tabletop::PickKind::tokens, tabletop::PickKind::drawings});
   }
 }
 
@@ -74,6 +75,7 @@ ToolController& TabletopGame::tools() {
   select->pins = &pins();
   _selectTool = select.get();
   list.push_back(std::move(select));
+  list.push_back(std::make_unique<PanTool>(toolContext()));
 
   auto draw = std::make_unique<DrawTool>(
       toolContext(), _gm,

@@ -85,7 +85,8 @@ class TabletopGame final : public platform::Game {
   ToolContext& toolContext();
   // The stored pictures through the texture cache, read from the game's asset source.
   AssetTextures& assetTextures();
-  // The tools, in order: select and draw, then for the GM the light tool (the active one is select at first).
+  // The tools, in order: select, pan and draw, then for the GM the light tool (the active one is select at
+  // first).
   ToolController& tools();
   // Whether the tool with this id is the active one; false while the tools are not built.
   bool toolIsActive(std::string_view toolId) const { return _tools && _tools->activeId() == toolId; }

@@ -203,8 +203,8 @@ void TabletopGame::applyLayers() {
 
   const std::set<tabletop::PickKind> picks = view.picks();
   ToolContext& tools = toolContext();
-  if (picks == tools.pickableKinds.value()) return;
-  tools.pickableKinds.set(picks);
+  if (picks == tools.picks.value()) return;
+  tools.picks.set(picks);
   const std::optional<tabletop::SceneModel>& scene = _scene->value();
   if (!scene) return;
   const auto pickable = [&picks, &scene](const std::string& id) {
@@ -213,7 +213,7 @@ void TabletopGame::applyLayers() {
     return picks.contains(token->layer() == SceneLayer::token ? tabletop::PickKind::tokens : tabletop::PickKind::props);
   };
   tools.selection.set(tools.selection.value().where(pickable));
-  if (tools.hoveredId.value() && !pickable(*tools.hoveredId.value())) tools.hoveredId.set(std::nullopt);
+  if (tools.hovered.value() && !pickable(*tools.hovered.value())) tools.hovered.set(std::nullopt);
 }
 
 // Only "false" turns snapping off: a missing or unreadable value means on.

@@ -16,7 +16,7 @@ void SelectTool::deactivate() {
   if (pins != nullptr) pins->stop();
   steps().release();
   endPress();
-  context().hoveredId.set(std::nullopt);
+  context().hovered.set(std::nullopt);
   if (onHoverLight) onHoverLight(std::nullopt);
 }
 
@@ -71,7 +71,7 @@ void SelectTool::onPointerCancel() {
 
 void SelectTool::onHover(const ToolPointerEvent& event) {
   if (onHoverLight && onHoverLight(event.worldPoint)) {
-    context().hoveredId.set(std::nullopt);
+    context().hovered.set(std::nullopt);
     context().cursor.set(Qt::PointingHandCursor);
     return;
   }
@@ -82,7 +82,7 @@ void SelectTool::onHover(const ToolPointerEvent& event) {
 
 void SelectTool::onExit() {
   if (onHoverLight) onHoverLight(std::nullopt);
-  context().hoveredId.set(std::nullopt);
+  context().hovered.set(std::nullopt);
   context().cursor.set(std::nullopt);
 }
 

@@ -19,6 +19,7 @@
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/tokens/token_step_keys.h"
 #include "vtt_app/tabletop/tools/tabletop_tool.h"
+#include "vtt_app/ui/brindle_icons.h"
 
 namespace app {
 
@@ -32,6 +33,8 @@ class SelectTool final : public TabletopTool {
 
   std::string id() const override { return "select"; }
   std::string label() const override { return "Select"; }
+  char32_t icon() const override { return icons::selectTool; }
+  int shortcut() const override { return Qt::Key_V; }
 
   // The arrow-key steps, made on first use with `stepSelection`.
   TokenStepKeys& steps();

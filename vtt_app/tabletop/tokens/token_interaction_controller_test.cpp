@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/state/fake_clock.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
@@ -53,7 +54,7 @@ TokenModel handToken(const std::string& id, WorldPoint at, tabletop::TokenFields
 struct HandTable {
   explicit HandTable(SceneModel scene, bool gm = true)
       : store(std::make_shared<SceneStore>(std::move(scene))),
-        game({.gm = gm, .scene = store, .userId = gm ? "gm" : "u1"}) {
+        game({.gm = gm, .scene = store, .userId = gm ? "gm" : "u1", .clock = clock}) {
     game.resize({800, 600});
     game.attach();
     game.tabletopCamera().zoomTo(1);
@@ -94,6 +95,14 @@ struct HandTable {
     return game.tabletopWorld().bridge()->tokenComponents().at(id);
   }
 
+  KeyResult key(int key, bool down = true) {
+    platform::KeyEvent event;
+    event.key = key;
+    event.down = down;
+    return game.tools().keyEvent(event);
+  }
+
+  std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::shared_ptr<SceneStore> store;
   RecordedDrags drags;
   TabletopGame game;
@@ -328,6 +337,78 @@ TEST(TokenGesturesTest, ARemoteEditDuringADragSurvivesAndASceneSwitchFreezesTheG
   EXPECT_EQ(t.commits.size(), 1u) << "nothing lands on the new scene";
   EXPECT_EQ(t.drags.sent.back().sceneId, "s1");
   EXPECT_THAT(t.drags.sent.back().tokens, IsEmpty()) << "the old scene's preview still ends";
+}
+
+TEST(TokenStepsTest, HeldArrowsStepAtOnceThenRepeatUntilAWallRefusesAndTheTokenShakes) {
+  using namespace std::chrono_literals;
+  HandTable t(handScene({handToken("a", {35, 105}, {.ownerIds = {"u1"}})}, handWall()), false);
+  t.select({"a"});
+  EXPECT_EQ(t.key(Qt::Key_Right), KeyResult::handled);
+  EXPECT_EQ(t.positionOf("a"), WorldPoint(105, 105));
+  t.clock->advance(300ms);
+  EXPECT_EQ(t.positionOf("a"), WorldPoint(175, 105));
+  t.clock->advance(150ms);
+  EXPECT_EQ(t.positionOf("a"), WorldPoint(175, 105)) << "the wall refuses the third step";
+  EXPECT_GT(t.component("a")->shake(), 0);
+  EXPECT_FALSE(t.game.selectTool().steps().isRepeating());
+  ASSERT_EQ(t.commits.size(), 2u);
+  EXPECT_TRUE(t.commits[1].step());
+  EXPECT_EQ(t.commits[1].kind(), TokenCommitKind::move);
+  EXPECT_THAT(t.commits[1].paths().at("a"), ElementsAre(WorldPoint(105, 105), WorldPoint(175, 105)));
+  t.key(Qt::Key_Right, false);
+
+  t.game.frame(0.1, [] {});
+  EXPECT_EQ(t.component("a")->shake(), 0);
+  t.game.setReducedMotion(true);
+  EXPECT_EQ(t.hand().stepSelection(1, 0), StepOutcome::blocked);
+  EXPECT_EQ(t.component("a")->shake(), 0) << "no shake under reduced motion";
+}
+
+TEST(TokenStepsTest, StepsSnapFirstAndOnlyTokensOffTheMapAndOverheadLayersMeetWalls) {
+  struct Case {
+    const char* what;
+    bool gm;
+    bool wallsBlockGm;
+    SceneLayer layer;
+    WorldPoint from;
+    StepOutcome outcome;
+    WorldPoint to;
+  };
+  const Case cases[] = {
+      {"half a cell off the grid", false, false, SceneLayer::token, {120, 105}, StepOutcome::moved, {175, 105}},
+      {"into a wall", false, false, SceneLayer::token, {175, 105}, StepOutcome::blocked, {175, 105}},
+      {"a prop on the map", false, false, SceneLayer::map, {175, 105}, StepOutcome::moved, {245, 105}},
+      {"the GM", true, false, SceneLayer::token, {175, 105}, StepOutcome::moved, {245, 105}},
+      {"the GM with walls on", true, true, SceneLayer::token, {175, 105}, StepOutcome::blocked, {175, 105}},
+  };
+  for (const Case& c : cases) {
+    HandTable t(handScene({handToken("a", c.from, {.layer = c.layer, .ownerIds = {"u1"}}), handToken("b", {35, 35})},
+                          handWall()),
+                c.gm);
+    t.game.wallsBlockGm.set(c.wallsBlockGm);
+    t.select({"a", "b"});
+    if (!c.gm) t.select({"a"});
+    EXPECT_EQ(t.hand().stepSelection(1, 0), c.outcome) << c.what;
+    EXPECT_EQ(t.positionOf("a"), c.to) << c.what;
+    if (c.outcome == StepOutcome::moved) {
+      EXPECT_EQ(t.commits.at(0).paths().contains("a"), c.layer == SceneLayer::token) << c.what;
+    }
+  }
+}
+
+TEST(TokenStepsTest, NothingStepsDuringADragAndTheCameraKeepsSteppedTokensInView) {
+  HandTable t(handScene({handToken("a", {735, 105})}));
+  t.select({"a"});
+  t.hand().press(HandTable::at({735, 105}), "a");
+  EXPECT_EQ(t.hand().stepSelection(1, 0), StepOutcome::none) << "a pending press counts as a gesture";
+  t.hand().cancel();
+  EXPECT_EQ(t.hand().stepSelection(0, 0), StepOutcome::none);
+  t.key(Qt::Key_Right);
+  t.key(Qt::Key_Right, false);
+  EXPECT_EQ(t.positionOf("a"), WorldPoint(805, 105));
+  const tabletop::ScreenPoint seen = t.game.tabletopCamera().state().worldToScreen({805, 105});
+  EXPECT_NEAR(seen.x(), 720, 1e-9) << "10 % of the view inside its right edge";
+  EXPECT_NEAR(seen.y(), 105, 1e-9);
 }
 
 }  // namespace

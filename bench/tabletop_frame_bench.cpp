@@ -260,6 +260,14 @@ bool framesUntilLoaded(app::TabletopGame& game, const std::function<void()>& pai
   return loaded();
 }
 
+// One frame of the game over black, as the view paints it.
+void paintTableInto(QImage& frame, app::TabletopGame& game) {
+  QPainter painter(&frame);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(frame.rect(), Qt::black);
+  game.render(painter);
+}
+
 enum class View { fitted, zoomOne };
 // What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
 // GM's walls and lights rows over the lit dungeon.
@@ -330,12 +338,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     game.tabletopCamera().centerOn({4096, 4096});
   }
   QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-  const auto paint = [&] {
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(frame.rect(), Qt::black);
-    game.render(painter);
-  };
+  const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
@@ -437,12 +440,7 @@ void runDragFrames(benchmark::State& state, bool player) {
   DragTable table(player);
   app::TabletopGame& game = table.game;
   QImage frame(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
-  const auto paint = [&] {
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(frame.rect(), Qt::black);
-    game.render(painter);
-  };
+  const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;

@@ -339,6 +339,20 @@ TEST(TokenGesturesTest, ARemoteEditDuringADragSurvivesAndASceneSwitchFreezesTheG
   EXPECT_THAT(t.drags.sent.back().tokens, IsEmpty()) << "the old scene's preview still ends";
 }
 
+TEST(TokenGesturesTest, APlayersRoofFadesWhileTheirTokenIsDraggedUnderIt) {
+  HandTable t(handScene({handToken("mine", {105, 105}, {.ownerIds = {"u1"}}),
+                         handToken("roof", {455, 105}, {.width = 3, .height = 3, .layer = SceneLayer::overhead})}),
+              false);
+  const TokenModel roof = *t.store->value()->tokens().find("roof");
+  EXPECT_EQ(t.game.roofOpacity(roof), 1.0);
+  t.select({"mine"});
+  t.hand().press(HandTable::at({105, 105}), "mine");
+  t.hand().update(HandTable::at({455, 105}));
+  EXPECT_LT(t.game.roofOpacity(roof), 1.0) << "the token at its live pose stands under the roof";
+  t.hand().cancel();
+  EXPECT_EQ(t.game.roofOpacity(roof), 1.0);
+}
+
 TEST(TokenStepsTest, HeldArrowsStepAtOnceThenRepeatUntilAWallRefusesAndTheTokenShakes) {
   using namespace std::chrono_literals;
   HandTable t(handScene({handToken("a", {35, 105}, {.ownerIds = {"u1"}})}, handWall()), false);

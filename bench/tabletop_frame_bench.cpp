@@ -392,7 +392,8 @@ tabletop::SceneModel stressOwned() {
   for (const tabletop::TokenModel& token : scene.tokens().values()) {
     owned.push_back(token.copyWith({.ownerIds = std::vector<std::string>{"u1"}}));
   }
-  return scene.withTokens(std::move(owned));
+  // A player's table draws the players' seen copy of the map.
+  return scene.withTokens(std::move(owned)).copyWith({.mapView = tabletop::SeenMapView(stressMapId, true, 1)});
 }
 
 app::ToolPointerEvent dragPointer(tabletop::WorldPoint at, const tabletop::CameraState& camera) {

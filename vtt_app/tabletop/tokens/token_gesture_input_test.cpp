@@ -116,6 +116,21 @@ TEST(TokenGestureInputTest, ShiftClicksMakeAGroupThatMovesAsOneAndEscapeDropsADr
   EXPECT_EQ(t.positionOf("rogue"), WorldPoint(315, 175));
 }
 
+TEST(TokenGestureInputTest, CtrlCountsTheMoveRulerCellToCellAndTheRightButtonAddsATurn) {
+  InputTable t;
+  t.press({105, 105});
+  t.move({175, 105}, Qt::ControlModifier);
+  ASSERT_TRUE(t.game->tokenInteraction().gesture());
+  EXPECT_TRUE(t.game->tokenInteraction().gesture()->cellToCell);
+  t.mouse(QEvent::MouseButtonPress, {175, 105}, Qt::RightButton, Qt::LeftButton | Qt::RightButton,
+          Qt::ControlModifier);
+  EXPECT_EQ(t.game->tokenInteraction().gesture()->turns.size(), 1u);
+  t.move({245, 175});
+  EXPECT_FALSE(t.game->tokenInteraction().gesture()->cellToCell) << "Ctrl let go";
+  t.release({245, 175});
+  EXPECT_EQ(t.positionOf("fighter"), WorldPoint(245, 175));
+}
+
 TEST(TokenGestureInputTest, ArrowsStepOnTheTablesClockNotTheKeyboardsRepeat) {
   InputTable t;
   t.press({105, 105});

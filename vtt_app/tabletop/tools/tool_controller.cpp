@@ -87,7 +87,8 @@ ToolPointerEvent ToolController::convert(const TablePointerEvent& event) {
                           .screenDelta = tabletop::ScreenOffset(event.delta.x(), event.delta.y()),
                           .buttons = static_cast<int>(event.buttons.toInt()) & 7,
                           .shift = event.modifiers.testFlag(Qt::ShiftModifier),
-                          .alt = event.modifiers.testFlag(Qt::AltModifier)};
+                          .alt = event.modifiers.testFlag(Qt::AltModifier),
+                          .ctrl = event.modifiers.testFlag(Qt::ControlModifier)};
 }
 
 void ToolController::pointerDown(const TablePointerEvent& event) {

@@ -172,8 +172,8 @@ class ConditionDamageBonus {
 
 class ConditionEffect
     : public base::SharedVariant<ConditionRollMode, ConditionFailSaves, ConditionD20Penalty, ConditionSpeed,
-                                 ConditionAttacksAgainst, ConditionCriticalWithin, ConditionReminder,
-                                 ConditionIncludes, ConditionD20Bonus, ConditionDamageBonus> {
+                                 ConditionAttacksAgainst, ConditionCriticalWithin, ConditionReminder, ConditionIncludes,
+                                 ConditionD20Bonus, ConditionDamageBonus> {
  public:
   using SharedVariant::SharedVariant;
 

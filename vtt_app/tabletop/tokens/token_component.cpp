@@ -4,19 +4,11 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
+#include "base/saturated_int.h"
+
 namespace app {
-
-namespace {
-
-int tokenDrawingPriority(std::int64_t z) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(z, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 TokenComponent::TokenComponent(tabletop::TokenModel token, double cellSize, TokenLook look)
     : _token(std::move(token)), _cellSize(cellSize), _look(std::move(look)) {
@@ -53,7 +45,7 @@ void TokenComponent::pose() {
     _preview.reset();
   }
   const tabletop::TokenModel& token = shown();
-  setPriority(tokenDrawingPriority(token.z()));
+  setPriority(base::saturatedInt(token.z()));
   _poseOpacity = token.visibility() == tabletop::TokenVisibility::gmOnly ? 0.55 : 1.0;
 }
 

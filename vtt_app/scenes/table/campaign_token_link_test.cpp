@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vtt_app/tabletop/tokens/condition_badges.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_rules/sheet/derive/walk_fixtures.h"
 
 namespace app {
@@ -19,7 +21,7 @@ rules::ContentLibrary linkLibrary() {
       entryOf(ContentKind::monster, "wolf", "Wolf", R"({"type":"Beast","hitPoints":11,"sizes":["SMALL"],
                                                        "senses":{"DARKVISION":60,"TREMORSENSE":10}})"),
       entryOf(ContentKind::monster, "rat", "Rat", R"({"type":"Beast","hitPoints":1})"),
-      entryOf(ContentKind::condition, "prone", "Prone", R"({"description":"Down."})"),
+      entryOf(ContentKind::condition, "prone", "Prone", R"({"description":"Down.","icon":"star"})"),
       entryOf(ContentKind::item, "torch", "Torch", R"({"category":"GEAR","light":{"bright":20,"dim":20}})"),
   });
 }
@@ -151,10 +153,7 @@ TEST_F(CampaignTokenLinkTest, SetCurrentHpClampsToTheSheetAndSaves) {
 }
 
 TEST_F(CampaignTokenLinkTest, LibraryLookupsAndConditionIcons) {
-  std::vector<std::size_t> registered;
-  CampaignTokenLink link({.conditionIcons = [&](const ConditionCatalogue* catalogue) {
-    registered.push_back(catalogue == nullptr ? 0 : catalogue->size() + 100);
-  }});
+  CampaignTokenLink link({});
   EXPECT_EQ(link.monster("wolf"), nullptr);
   EXPECT_TRUE(link.conditions().empty());
   link.useLibrary(linkLibrary());
@@ -165,8 +164,9 @@ TEST_F(CampaignTokenLinkTest, LibraryLookupsAndConditionIcons) {
   EXPECT_EQ(link.contentName("torch"), "Torch");
   ASSERT_EQ(link.conditions().size(), 1u);
   EXPECT_EQ(link.conditions().at("prone").name(), "Prone");
+  EXPECT_EQ(ConditionBadges::iconFor("prone"), icons::star) << "the library's icon is in force";
   link.dispose();
-  EXPECT_EQ(registered, (std::vector<std::size_t>{101, 0}));
+  EXPECT_EQ(ConditionBadges::iconFor("prone"), icons::prone) << "released with the link";
 }
 
 TEST_F(CampaignTokenLinkTest, LightAndWildShapeOffersComeFromTheSheet) {

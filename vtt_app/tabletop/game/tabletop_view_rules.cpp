@@ -166,7 +166,7 @@ tabletop::TokenModel TabletopGame::shownPose(const tabletop::TokenModel& token) 
   if (bridge == nullptr) return token;
   const auto at = bridge->tokenComponents().find(token.id());
   if (at == bridge->tokenComponents().end()) return token;
-  return at->second->token();
+  return at->second->shown();
 }
 
 bool TabletopGame::canMove(const tabletop::TokenModel& token) const {

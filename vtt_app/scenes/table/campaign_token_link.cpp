@@ -29,6 +29,8 @@ std::map<rules::Movement, int> linkSpeedMap(const rules::KeyedNumbers<rules::Mov
 
 CampaignTokenLink::CampaignTokenLink(CampaignTokenLinkOptions options) : _options(std::move(options)) {}
 
+CampaignTokenLink::~CampaignTokenLink() { ConditionBadges::releaseIcons(this); }
+
 void CampaignTokenLink::installTokenLookups(TokenHealth& health, TokenImages& images) {
   health.characterHp = [this](const std::string& id) { return tokenHp(id); };
   health.companionHp = [this](const std::string& id, const std::string& companionId) {

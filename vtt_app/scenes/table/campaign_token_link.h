@@ -83,6 +83,8 @@ class CampaignTokenLink {
   explicit CampaignTokenLink(CampaignTokenLinkOptions options);
   CampaignTokenLink(const CampaignTokenLink&) = delete;
   CampaignTokenLink& operator=(const CampaignTokenLink&) = delete;
+  // Releases its condition badge icons, so no icons outlive the link they came from.
+  ~CampaignTokenLink();
 
   [[nodiscard]] platform::Subscription listen(std::function<void()> onChange) const;
 

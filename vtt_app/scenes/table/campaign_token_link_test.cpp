@@ -21,7 +21,7 @@ rules::ContentLibrary linkLibrary() {
       entryOf(ContentKind::monster, "wolf", "Wolf", R"({"type":"Beast","hitPoints":11,"sizes":["SMALL"],
                                                        "senses":{"DARKVISION":60,"TREMORSENSE":10}})"),
       entryOf(ContentKind::monster, "rat", "Rat", R"({"type":"Beast","hitPoints":1})"),
-      entryOf(ContentKind::condition, "prone", "Prone", R"({"description":"Down.","icon":"star"})"),
+      entryOf(ContentKind::condition, "prone", "Prone", R"({"description":"Down."})"),
       entryOf(ContentKind::item, "torch", "Torch", R"({"category":"GEAR","light":{"bright":20,"dim":20}})"),
   });
 }
@@ -164,9 +164,10 @@ TEST_F(CampaignTokenLinkTest, LibraryLookupsAndConditionIcons) {
   EXPECT_EQ(link.contentName("torch"), "Torch");
   ASSERT_EQ(link.conditions().size(), 1u);
   EXPECT_EQ(link.conditions().at("prone").name(), "Prone");
-  EXPECT_EQ(ConditionBadges::iconFor("prone"), icons::star) << "the library's icon is in force";
+  link.useLibrary(rules::ContentLibrary({entryOf(ContentKind::condition, "hexed", "Hexed", R"({"icon":"flame"})")}));
+  EXPECT_EQ(ConditionBadges::iconFor("hexed"), icons::flame) << "the library's icon is in force";
   link.dispose();
-  EXPECT_EQ(ConditionBadges::iconFor("prone"), icons::prone) << "released with the link";
+  EXPECT_EQ(ConditionBadges::iconFor("hexed"), std::nullopt) << "released with the link";
 }
 
 TEST_F(CampaignTokenLinkTest, LightAndWildShapeOffersComeFromTheSheet) {

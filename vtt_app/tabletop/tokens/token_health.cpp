@@ -22,7 +22,8 @@ struct HealthSource {
   std::optional<tabletop::HpStatus> status;
 };
 
-std::optional<HealthSource> healthSourceOf(const TokenHealth& health, const tabletop::TokenModel& token) {
+// A linked token whose lookup knows nothing holds no numbers and no status; only its dead flag can tell.
+HealthSource healthSourceOf(const TokenHealth& health, const tabletop::TokenModel& token) {
   std::optional<LinkedHp> linked;
   if (token.characterId()) {
     if (health.characterHp) linked = health.characterHp(*token.characterId());
@@ -31,7 +32,7 @@ std::optional<HealthSource> healthSourceOf(const TokenHealth& health, const tabl
   } else {
     return HealthSource{token.currentHp(), token.maxHp(), token.hpStatus()};
   }
-  if (!linked) return std::nullopt;
+  if (!linked) return {};
   if (const auto* numbers = std::get_if<LinkedNumbers>(&*linked)) return HealthSource{numbers->current, numbers->max, {}};
   return HealthSource{{}, {}, std::get<LinkedStatus>(*linked).status};
 }
@@ -61,14 +62,13 @@ const GlyphPicture& markGlyphPicture(tabletop::HpMark mark) {
 
 std::optional<HealthBar> TokenHealth::of(const tabletop::TokenModel& token) const {
   if (token.layer() != tabletop::SceneLayer::token) return std::nullopt;
-  const std::optional<HealthSource> source = healthSourceOf(*this, token);
-  if (!source) return std::nullopt;
-  if (source->current && source->maximum && *source->maximum >= 1) {
+  const HealthSource source = healthSourceOf(*this, token);
+  if (source.current && source.maximum && *source.maximum >= 1) {
     const double fraction =
-        std::clamp(static_cast<double>(*source->current) / static_cast<double>(*source->maximum), 0.0, 1.0);
-    return ExactHealth{fraction, statusFromNumbers(*source->current, *source->maximum)};
+        std::clamp(static_cast<double>(*source.current) / static_cast<double>(*source.maximum), 0.0, 1.0);
+    return ExactHealth{fraction, statusFromNumbers(*source.current, *source.maximum)};
   }
-  if (const std::optional<tabletop::HpMark> mark = tabletop::hpMarkOf(source->status, token.dead()))
+  if (const std::optional<tabletop::HpMark> mark = tabletop::hpMarkOf(source.status, token.dead()))
     return MarkedHealth{*mark};
   return std::nullopt;
 }

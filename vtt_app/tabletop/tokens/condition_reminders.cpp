@@ -1,8 +1,11 @@
 #include "vtt_app/tabletop/tokens/condition_reminders.h"
 
-#include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -13,6 +16,67 @@ namespace {
 
 constexpr QRgb reminderText = 0xFFE6DCC8;
 constexpr QRgb reminderSource = 0xFFB3A893;
+
+// One reminder as one wrapped run of plain text in two colours: the rule, then " · " and where it comes
+// from. A laid-out text with formats, since other people's words are never read as markup.
+class ConditionReminderLine final : public QWidget {
+ public:
+  ConditionReminderLine(const QString& text, const QString& source, const TextStyle& style, QWidget* parent = nullptr)
+      : QWidget(parent), _whole(text + QStringLiteral(" · ") + source), _font(style.font()) {
+    QTextCharFormat said;
+    said.setForeground(QColor::fromRgba(reminderText));
+    QTextCharFormat from;
+    from.setForeground(QColor::fromRgba(reminderSource));
+    const auto cut = static_cast<int>(text.size());
+    _formats = {{0, cut, said}, {cut, static_cast<int>(_whole.size()) - cut, from}};
+    setContentsMargins(0, 1, 0, 1);
+    setAccessibleName(_whole);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    QTextLayout layout;
+    return static_cast<int>(std::ceil(layOut(layout, std::max(1, width)))) + 2;
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(_font);
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(_whole))), heightForWidth(10000)};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QTextLayout layout;
+    layOut(layout, width());
+    layout.draw(&painter, QPointF(0, 1));
+  }
+
+ private:
+  double layOut(QTextLayout& layout, int width) const {
+    layout.setText(_whole);
+    layout.setFont(_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(_formats);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    layout.endLayout();
+    return y;
+  }
+
+  QString _whole;
+  QFont _font;
+  QList<QTextLayout::FormatRange> _formats;
+};
 
 // A view with nothing to show is hidden, so a layout gives it no room.
 void hideWhenEmpty(QWidget& view, bool empty) {
@@ -44,17 +108,7 @@ ConditionReminders::ConditionReminders(const rules::ConditionEffects& effects, Q
   column->setContentsMargins(padding);
   column->setSpacing(0);
   const TextStyle& small = appTheme().text.bodySmall;
-  for (const auto& [text, source] : lines) {
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 1, 0, 1);
-    row->setSpacing(0);
-    QLabel* said = styledLabel(text, small.withColor(QColor::fromRgba(reminderText)));
-    said->setWordWrap(true);
-    row->addWidget(said, 1, Qt::AlignTop);
-    row->addWidget(styledLabel(QStringLiteral(" · ") + source, small.withColor(QColor::fromRgba(reminderSource))), 0,
-                   Qt::AlignTop);
-    column->addLayout(row);
-  }
+  for (const auto& [text, source] : lines) column->addWidget(new ConditionReminderLine(text, source, small));
 }
 
 ConditionRollNotes::ConditionRollNotes(const rules::ConditionEffects& effects, QWidget* parent) : QWidget(parent) {

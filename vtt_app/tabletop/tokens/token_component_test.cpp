@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <set>
 
 #include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/assets/asset_textures.h"
@@ -92,6 +93,27 @@ TEST(TokenComponentTest, SameInitialsAndColourShareOneArtTextureInTheGame) {
   game.frame(0, [] {});
   EXPECT_EQ(game.textureCache.length(), 2) << "the other goblin still holds the art";
   EXPECT_EQ(game.textureCache.imageFor(*components.at("g2")->artKey())->size(), QSize(256, 256));
+}
+
+TEST(TokenComponentTest, TheDemoVillagesGoblinsShareOneTexture) {
+  TabletopGame game;
+  game.resize({1280, 720});
+  game.attach();
+  const auto& components = game.tabletopWorld().bridge()->tokenComponents();
+  EXPECT_EQ(components.at("goblin-1")->artKey(), components.at("goblin-2")->artKey());
+  EXPECT_NE(components.at("goblin-1")->artKey(), components.at("ogre")->artKey());
+  std::set<QString> arts;
+  for (const auto& [id, piece] : components) arts.insert(*piece->artKey());
+  EXPECT_EQ(game.textureCache.length(), static_cast<int>(arts.size()));
+  EXPECT_LT(arts.size(), components.size());
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::black);
+  QPainter painter(&frame);
+  painter.setRenderHint(QPainter::Antialiasing);
+  game.requestRender();
+  game.frame(0, [&] { game.render(painter); });
+  painter.end();
+  saveTokenPicture(frame, QStringLiteral("token_demo_village"));
 }
 
 TEST(TokenComponentTest, AnImageReplacesTheArtOnceLoadedAndAFailedOneLeavesTheArt) {

@@ -1,7 +1,6 @@
 // The table game's edit funnels and the operations built on them (declared in tabletop_game.h).
 #include <algorithm>
 
-#include "base/uuid.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 
 namespace app {
@@ -153,13 +152,8 @@ void TabletopGame::restyleDrawings(const std::vector<std::string>& ids, std::opt
 }
 
 std::optional<tabletop::TokenModel> TabletopGame::addToken(std::optional<tabletop::WorldPoint> at) {
-  const std::optional<tabletop::SceneModel>& scene = _scene->value();
-  if (!_gm || !scene) return std::nullopt;
-  const tabletop::WorldPoint centre = scene->grid().placeCenter(at.value_or(tabletopCamera().viewCentre()), 1, 1);
-  tabletop::TokenModel token("token-" + base::newUuid(), "Token", centre);
-  commitTokens(tabletop::TokenCommit::create(token));
-  toolContext().selection.set(tabletop::Selection::only(token.id()));
-  return token;
+  if (!_scene->value()) return std::nullopt;
+  return _tokenInteraction->create(at.value_or(tabletopCamera().viewCentre()), "Token");
 }
 
 void TabletopGame::addTokenFromRail() {
@@ -177,7 +171,7 @@ void TabletopGame::missedClick(tabletop::WorldPoint point) {
   const tabletop::DrawingFilter editable = [this](const tabletop::Drawing& d) { return canEditDrawing(d); };
   for (LayerRow row : {LayerRow::tokens, LayerRow::props, LayerRow::drawings}) {
     const tabletop::PickKind kind = *pickKindOf(row);
-    if (toolContext().pickableKinds.value().contains(kind) || missedRows.contains(row)) continue;
+    if (toolContext().picks.value().contains(kind) || missedRows.contains(row)) continue;
     // Every layer counts, shown or not: the hint is about what the layer view keeps from the GM.
     if (tabletop::hitTestScene(*scene, point, editable, {kind}, tolerance).empty()) continue;
     missedRows.insert(row);

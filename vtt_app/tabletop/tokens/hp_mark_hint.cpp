@@ -77,7 +77,7 @@ HpMarkHint::HpMarkHint(TabletopGame& game, LinkChanges linkChanges, QWidget* par
   setFocusPolicy(Qt::NoFocus);
   _tip = new HpMarkTip(this);
   _tip->hide();
-  _hoverListening = _game.toolContext().hoveredId.listen([this](const auto&) { rebuild(); });
+  _hoverListening = _game.toolContext().hovered.listen([this](const auto&) { rebuild(); });
   _pointerListening = _game.tools().pointerPosition.listen([this](const auto&) { rebuild(); });
   _sceneListening = _game.scene().listen([this](const auto&) { rebuild(); });
   if (linkChanges) _linkListening = linkChanges([this] { rebuild(); });
@@ -86,7 +86,7 @@ HpMarkHint::HpMarkHint(TabletopGame& game, LinkChanges linkChanges, QWidget* par
 
 void HpMarkHint::rebuild() {
   _mark.reset();
-  const std::optional<std::string>& hovered = _game.toolContext().hoveredId.value();
+  const std::optional<std::string>& hovered = _game.toolContext().hovered.value();
   const std::optional<tabletop::ScreenPoint>& pointer = _game.tools().pointerPosition.value();
   const std::optional<tabletop::SceneModel>& scene = _game.scene().value();
   if (hovered && pointer && scene) {

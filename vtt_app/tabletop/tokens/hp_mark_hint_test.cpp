@@ -39,7 +39,7 @@ TEST(HpMarkHintTest, NamesTheHoveredTokensMarkBesideThePointerAndFollowsIt) {
   EXPECT_TRUE(hint->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_FALSE(hint->shownMark());
 
-  game.toolContext().hoveredId.set("marked");
+  game.toolContext().hovered.set("marked");
   EXPECT_FALSE(hint->shownMark()) << "no pointer position yet";
   game.tools().pointerPosition.set(tabletop::ScreenPoint(100, 80));
   ASSERT_EQ(hint->shownMark(), tabletop::HpMark::bloodied);
@@ -51,12 +51,12 @@ TEST(HpMarkHintTest, NamesTheHoveredTokensMarkBesideThePointerAndFollowsIt) {
   game.tools().pointerPosition.set(tabletop::ScreenPoint(150, 60));
   EXPECT_EQ(hint->tip()->pos(), QPoint(164, 74)) << "it follows the pointer";
 
-  game.toolContext().hoveredId.set("barred");
+  game.toolContext().hovered.set("barred");
   EXPECT_FALSE(hint->shownMark()) << "a bar needs no word";
   EXPECT_FALSE(hint->tip()->isVisible());
 
   // A linked token's mark comes from the lookup, and a change of the link is heard.
-  game.toolContext().hoveredId.set("hero");
+  game.toolContext().hovered.set("hero");
   EXPECT_FALSE(hint->shownMark());
   game.tokenHealth.characterHp = [](const std::string&) -> std::optional<LinkedHp> {
     return LinkedStatus{tabletop::HpStatus::down};

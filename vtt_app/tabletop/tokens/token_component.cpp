@@ -44,28 +44,13 @@ void TokenComponent::apply(tabletop::TokenModel token, double cellSize) {
   requestRender();
 }
 
-void TokenComponent::setPreviewPose(std::function<tabletop::TokenModel(const tabletop::TokenModel&)> previewPose) {
-  _previewPose = std::move(previewPose);
-}
-
-std::optional<tabletop::TokenModel> TokenComponent::preview() const {
-  if (!_previewPose) return std::nullopt;
-  return _previewPose(_token);
-}
-
-tabletop::TokenModel TokenComponent::shown() const {
-  std::optional<tabletop::TokenModel> previewed;
-  return shownRef(previewed);
-}
-
-const tabletop::TokenModel& TokenComponent::shownRef(std::optional<tabletop::TokenModel>& previewed) const {
-  previewed = preview();
-  return previewed ? *previewed : _token;
-}
-
 void TokenComponent::showPose() {
-  std::optional<tabletop::TokenModel> previewed;
-  const tabletop::TokenModel& s = shownRef(previewed);
+  if (previewPose) {
+    _preview = previewPose(_token);
+  } else {
+    _preview.reset();
+  }
+  const tabletop::TokenModel& s = shown();
   _position = QPointF(s.position().x(), s.position().y());
   _size = QSizeF(s.width() * _cellSize, s.height() * _cellSize);
   _angle = s.rotation();
@@ -74,7 +59,7 @@ void TokenComponent::showPose() {
   requestRender();
 }
 
-void TokenComponent::shake() {
+void TokenComponent::startShake() {
   _shake = shakeSeconds;
   requestRender();
 }
@@ -159,11 +144,7 @@ bool TokenComponent::wantsOtherImage() const {
 
 void TokenComponent::ease(double dt) {
   double target = 1;
-  if (!_look.ghost && _look.fade) {
-    std::optional<tabletop::TokenModel> previewed;
-    const tabletop::TokenModel& s = _previewPose ? shownRef(previewed) : _token;
-    if (s.layer() == tabletop::SceneLayer::overhead) target = _look.fade(s);
-  }
+  if (!_look.ghost && _look.fade && shown().layer() == tabletop::SceneLayer::overhead) target = _look.fade(shown());
   if (!std::isfinite(target)) target = 1;
   if (_roofFade == target) return;
   if (_look.fadeInstantly && _look.fadeInstantly()) {
@@ -188,11 +169,10 @@ void TokenComponent::update(double dt) {
 }
 
 void TokenComponent::render(QPainter& painter) {
-  if (!_look.ghost && _look.hidden && _look.hidden(_token.id())) return;
+  if (!_look.ghost && _look.hidden && _look.hidden(shown().id())) return;
   const QImage& picture = _loaded ? *_loaded : _art;
   if (picture.isNull() || _size.isEmpty()) return;
-  std::optional<tabletop::TokenModel> previewed;
-  const tabletop::TokenModel& s = _previewPose ? shownRef(previewed) : _token;
+  const tabletop::TokenModel& s = shown();
 
   painter.save();
   // Dimmed tokens stand on the map layer, which carries no decorations, so one opacity over the picture

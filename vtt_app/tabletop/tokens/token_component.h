@@ -58,16 +58,20 @@ class TokenComponent final : public platform::Component {
   // Stores both, poses the token again and, while mounted, binds its textures again.
   void apply(tabletop::TokenModel token, double cellSize);
 
-  // The gesture's pose of the stored token; none clears it. Call `showPose` after changing it.
-  void setPreviewPose(std::function<tabletop::TokenModel(const tabletop::TokenModel&)> previewPose);
-  std::optional<tabletop::TokenModel> preview() const;
-  // The preview, else the stored token: everything drawn is of this one.
-  tabletop::TokenModel shown() const;
+  // The token to show in place of the stored one, set and cleared by the gesture controller, which calls
+  // `showPose` after; none: the stored one.
+  std::function<tabletop::TokenModel(const tabletop::TokenModel&)> previewPose;
+  // The preview as last posed.
+  const std::optional<tabletop::TokenModel>& preview() const { return _preview; }
+  // The preview, else the stored token: everything drawn and hit is of this one.
+  const tabletop::TokenModel& shown() const { return _preview ? *_preview : _token; }
+  // Poses it again from the shown token.
   void showPose();
 
   // A refused step: shakes for `shakeSeconds`, from the start again when already shaking.
-  void shake();
-  double shakeLeft() const { return _shake; }
+  void startShake();
+  // The seconds of shake left.
+  double shake() const { return _shake; }
   double roofFade() const { return _roofFade; }
   double baseOpacity() const { return _baseOpacity; }
   // The horizontal shift of the shake now, in world units.
@@ -91,14 +95,13 @@ class TokenComponent final : public platform::Component {
   void releaseTextures();
   bool wantsOtherImage() const;
   void ease(double dt);
-  const tabletop::TokenModel& shownRef(std::optional<tabletop::TokenModel>& previewed) const;
 
   AssetTextures& _textures;
   const TokenImages& _images;
   tabletop::TokenModel _token;
   double _cellSize;
   TokenLook _look;
-  std::function<tabletop::TokenModel(const tabletop::TokenModel&)> _previewPose;
+  std::optional<tabletop::TokenModel> _preview;
   // The pose of the shown token.
   QPointF _position;
   QSizeF _size;

@@ -200,7 +200,7 @@ TEST(TokenComponentTest, ARefusedStepShakesForEightHundredthsWithinEightPercentO
   TokenBench bench;
   TokenComponent& piece = bench.mounted(tabletop::TokenModel("s", "Shy", {200, 150}));
   EXPECT_DOUBLE_EQ(piece.shakeOffset(), 0);
-  piece.shake();
+  piece.startShake();
   double widest = 0;
   for (int i = 0; i < 16; ++i) {
     piece.update(0.005);
@@ -208,27 +208,27 @@ TEST(TokenComponentTest, ARefusedStepShakesForEightHundredthsWithinEightPercentO
   }
   EXPECT_GT(widest, 0.02 * 70);
   EXPECT_LE(widest, 0.08 * 70);
-  EXPECT_DOUBLE_EQ(piece.shakeLeft(), 0);
+  EXPECT_DOUBLE_EQ(piece.shake(), 0);
   EXPECT_DOUBLE_EQ(piece.shakeOffset(), 0);
-  piece.shake();
+  piece.startShake();
   piece.update(0.05);
-  piece.shake();
-  EXPECT_DOUBLE_EQ(piece.shakeLeft(), TokenComponent::shakeSeconds) << "a second refusal starts again";
+  piece.startShake();
+  EXPECT_DOUBLE_EQ(piece.shake(), TokenComponent::shakeSeconds) << "a second refusal starts again";
 }
 
 TEST(TokenComponentTest, PoseFollowsThePreviewAndTheLayerDecidesTheDecorations) {
   TokenBench bench;
   TokenComponent& piece = bench.mounted(tabletop::TokenModel("m", "Mover", {200, 150}, {.z = 7}));
   EXPECT_EQ(piece.priority(), 7);
-  piece.setPreviewPose([](const tabletop::TokenModel& token) {
+  piece.previewPose = [](const tabletop::TokenModel& token) {
     return token.copyWith({.position = tabletop::WorldPoint(300, 150), .width = 2, .z = 9});
-  });
+  };
   piece.showPose();
   EXPECT_EQ(piece.shown().position(), tabletop::WorldPoint(300, 150));
   EXPECT_EQ(piece.priority(), 9);
   EXPECT_TRUE(piece.containsPoint({.screen = {}, .world = QPointF(360, 150)}));
   EXPECT_FALSE(piece.containsPoint({.screen = {}, .world = QPointF(200, 150)}));
-  piece.setPreviewPose({});
+  piece.previewPose = nullptr;
   piece.showPose();
   EXPECT_FALSE(piece.preview());
   EXPECT_TRUE(piece.containsPoint({.screen = {}, .world = QPointF(200, 150)}));

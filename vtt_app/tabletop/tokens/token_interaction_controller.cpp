@@ -138,16 +138,16 @@ std::optional<tabletop::TokenHandles> TokenInteractionController::handles() cons
 std::optional<Qt::CursorShape> TokenInteractionController::hover(tabletop::WorldPoint point) {
   if (const std::optional<tabletop::TokenHandles> shown = handles()) {
     if (const std::optional<tabletop::TokenHandle> handle = shown->handleAt(point)) {
-      _context.hoveredId.set(std::nullopt);
+      _context.hovered.set(std::nullopt);
       return *handle == tabletop::TokenHandle::rotate ? Qt::OpenHandCursor : Qt::SizeFDiagCursor;
     }
   }
   const std::vector<tabletop::SceneHit> hits = _context.thingsAt(point);
   if (hits.empty()) {
-    _context.hoveredId.set(std::nullopt);
+    _context.hovered.set(std::nullopt);
     return std::nullopt;
   }
-  _context.hoveredId.set(tabletop::hitId(hits.front()));
+  _context.hovered.set(tabletop::hitId(hits.front()));
   return Qt::PointingHandCursor;
 }
 
@@ -208,7 +208,7 @@ void TokenInteractionController::update(const ToolPointerEvent& event) {
   if (!gesture.dragging) {
     if (gesture.startScreen.distanceTo(event.screenPoint) <= dragThreshold) return;
     gesture.dragging = true;
-    _context.hoveredId.set(std::nullopt);
+    _context.hovered.set(std::nullopt);
   }
   const bool snap = !event.alt;
   const tabletop::GridConfiguration& grid = current->grid();

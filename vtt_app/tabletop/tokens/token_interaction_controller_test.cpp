@@ -176,7 +176,7 @@ TEST(TokenGesturesTest, HandlesTurnInStepsOfFifteenAndResizeKeepingTheAspectWith
   EXPECT_EQ(t.hand().hover({105, 46}), Qt::OpenHandCursor);
   EXPECT_EQ(t.hand().hover({140, 140}), Qt::SizeFDiagCursor);
   EXPECT_EQ(t.hand().hover({100, 100}), Qt::PointingHandCursor);
-  EXPECT_EQ(t.game.toolContext().hoveredId.value(), "a");
+  EXPECT_EQ(t.game.toolContext().hovered.value(), "a");
 
   struct Case {
     const char* what;

@@ -17,10 +17,10 @@ namespace app {
 
 namespace {
 
-constexpr QRgb badgeFill = 0xE6202020;
-constexpr QRgb badgeRing = 0xFFFFFFFF;
-constexpr QRgb levelBubble = 0xFFB3382F;
-constexpr std::size_t badgesShown = 4;
+constexpr QRgb conditionBadgeFill = 0xE6202020;
+constexpr QRgb conditionBadgeRing = 0xFFFFFFFF;
+constexpr QRgb conditionLevelBubble = 0xFFB3382F;
+constexpr std::size_t conditionBadgesShown = 4;
 
 constexpr std::array<ConditionBadges::NamedIcon, 19> conditionIconTable{{
     {"blinded", icons::blinded},     {"charmed", icons::charmed},
@@ -36,18 +36,18 @@ constexpr std::array<ConditionBadges::NamedIcon, 19> conditionIconTable{{
 }};
 constexpr std::size_t standardConditionIcons = 15;
 
-using IconMap = std::map<std::string, std::string, std::less<>>;
+using ConditionIconMap = std::map<std::string, std::string, std::less<>>;
 
 // A key's glyph as `iconFor` answers it while the icons in force stay the same; none: initials.
-struct KeyGlyph {
+struct ConditionKeyGlyph {
   std::optional<char32_t> codePoint;
   GlyphPicture picture;
 };
 
 struct ConditionBadgeState {
-  std::vector<std::pair<const void*, IconMap>> byOwner;  // in registration order
-  IconMap named;
-  std::map<std::string, KeyGlyph, std::less<>> keyGlyphs;   // "icon:" entries, dropped when `named` changes
+  std::vector<std::pair<const void*, ConditionIconMap>> byOwner;  // in registration order
+  ConditionIconMap named;
+  std::map<std::string, ConditionKeyGlyph, std::less<>> keyGlyphs;   // "icon:" entries, dropped when `named` changes
   std::map<std::string, GlyphPicture, std::less<>> textGlyphs;  // "text:" entries, kept
   std::map<std::string, std::string, std::less<>> letters;   // initials of each key seen, in UTF-8
 };
@@ -59,16 +59,16 @@ ConditionBadgeState& badgeState() {
 
 void settleConditionIcons() {
   ConditionBadgeState& state = badgeState();
-  IconMap wanted = state.byOwner.empty() ? IconMap() : state.byOwner.back().second;
+  ConditionIconMap wanted = state.byOwner.empty() ? ConditionIconMap() : state.byOwner.back().second;
   if (wanted == state.named) return;
   state.named = std::move(wanted);
   state.keyGlyphs.clear();
 }
 
-const KeyGlyph& keyGlyphOf(std::string_view key) {
+const ConditionKeyGlyph& keyGlyphOf(std::string_view key) {
   auto& glyphs = badgeState().keyGlyphs;
   if (const auto found = glyphs.find(key); found != glyphs.end()) return found->second;
-  KeyGlyph made{ConditionBadges::iconFor(key), {}};
+  ConditionKeyGlyph made{ConditionBadges::iconFor(key), {}};
   if (made.codePoint) made.picture = GlyphPicture::icon(*made.codePoint, 48, Qt::white);
   return glyphs.emplace(std::string(key), std::move(made)).first->second;
 }
@@ -99,20 +99,20 @@ QString leadingCharacters(const QString& part, int count) {
 }
 
 // "+N" for the conditions an overflow badge stands for; no heap for any count.
-std::string overflowText(std::size_t count) { return "+" + std::to_string(count - (badgesShown - 1)); }
+std::string overflowText(std::size_t count) { return "+" + std::to_string(count - (conditionBadgesShown - 1)); }
 
 QPointF badgeCentre(std::size_t index, double d) { return {d / 2 + 0.9 * d * static_cast<double>(index), d / 2}; }
 
 void paintOneBadge(QPainter& painter, QPointF centre, double d, const GlyphPicture& glyph,
                    const std::optional<std::int64_t>& level) {
-  paintTokenDisc(painter, centre, d / 2, badgeFill);
-  paintTokenRing(painter, centre, d / 2, 0.06 * d, badgeRing);
+  paintTokenDisc(painter, centre, d / 2, conditionBadgeFill);
+  paintTokenRing(painter, centre, d / 2, 0.06 * d, conditionBadgeRing);
   glyph.paintFitted(painter, centre, 0.7 * d);
   if (!level) return;
   const GlyphPicture& digits = textGlyphOf(std::to_string(*level));
   const QPointF at(centre.x() + 0.3 * d, centre.y() + 0.3 * d);
   const double textHeight = 0.45 * d;
-  paintTokenDisc(painter, at, 0.55 * textHeight, levelBubble);
+  paintTokenDisc(painter, at, 0.55 * textHeight, conditionLevelBubble);
   digits.paintAtHeight(painter, at, textHeight);
 }
 
@@ -128,7 +128,7 @@ std::optional<char32_t> ConditionBadges::namedIcon(std::string_view name) {
 }
 
 std::optional<char32_t> ConditionBadges::iconFor(std::string_view key) {
-  const IconMap& named = badgeState().named;
+  const ConditionIconMap& named = badgeState().named;
   if (const auto custom = named.find(key); custom != named.end()) {
     if (const std::optional<char32_t> glyph = namedIcon(custom->second)) return glyph;
   }
@@ -150,8 +150,8 @@ std::vector<ConditionBadges::Badge> ConditionBadges::layout(QSizeF size,
                                                             const std::vector<tabletop::TokenCondition>& conditions) {
   std::vector<Badge> badges;
   const double d = 0.28 * std::min(size.width(), size.height());
-  const bool overflows = conditions.size() > badgesShown;
-  const std::size_t own = overflows ? badgesShown - 1 : conditions.size();
+  const bool overflows = conditions.size() > conditionBadgesShown;
+  const std::size_t own = overflows ? conditionBadgesShown - 1 : conditions.size();
   for (std::size_t i = 0; i < own; ++i) {
     const tabletop::TokenCondition& condition = conditions[i];
     const std::optional<char32_t> glyph = iconFor(condition.key());
@@ -168,11 +168,11 @@ void ConditionBadges::paint(QPainter& painter, QSizeF size, const std::vector<ta
   if (conditions.empty()) return;
   const double d = 0.28 * std::min(size.width(), size.height());
   if (!(d > 0)) return;
-  const bool overflows = conditions.size() > badgesShown;
-  const std::size_t own = overflows ? badgesShown - 1 : conditions.size();
+  const bool overflows = conditions.size() > conditionBadgesShown;
+  const std::size_t own = overflows ? conditionBadgesShown - 1 : conditions.size();
   for (std::size_t i = 0; i < own; ++i) {
     const tabletop::TokenCondition& condition = conditions[i];
-    const KeyGlyph& glyph = keyGlyphOf(condition.key());
+    const ConditionKeyGlyph& glyph = keyGlyphOf(condition.key());
     paintOneBadge(painter, badgeCentre(i, d), d,
                   glyph.codePoint ? glyph.picture : textGlyphOf(lettersOfKey(condition.key())), condition.level());
   }
@@ -182,7 +182,7 @@ void ConditionBadges::paint(QPainter& painter, QSizeF size, const std::vector<ta
 void ConditionBadges::useIcons(const void* owner, const rules::ConditionLibrary& catalogue) {
   ConditionBadgeState& state = badgeState();
   std::erase_if(state.byOwner, [owner](const auto& entry) { return entry.first == owner; });
-  IconMap icons;
+  ConditionIconMap icons;
   for (const auto& [key, source] : catalogue) {
     if (source.data.icon()) icons.emplace(key, *source.data.icon());
   }
@@ -258,7 +258,7 @@ QWidget* ConditionBadges::icon(const tabletop::TokenCondition& condition, QWidge
   if (!condition.level()) return view;
   auto* badge = new BrindleBadge(view, parent);
   badge->setLabel(QString::number(*condition.level()));
-  badge->setColor(QColor::fromRgba(levelBubble));
+  badge->setColor(QColor::fromRgba(conditionLevelBubble));
   badge->setShow(true);
   return badge;
 }

@@ -14,8 +14,8 @@ namespace app {
 
 namespace {
 
-constexpr QRgb reminderText = 0xFFE6DCC8;
-constexpr QRgb reminderSource = 0xFFB3A893;
+constexpr QRgb reminderTextColour = 0xFFE6DCC8;
+constexpr QRgb reminderSourceColour = 0xFFB3A893;
 
 // One reminder as one wrapped run of plain text in two colours: the rule, then " · " and where it comes
 // from. A laid-out text with formats, since other people's words are never read as markup.
@@ -24,9 +24,9 @@ class ConditionReminderLine final : public QWidget {
   ConditionReminderLine(const QString& text, const QString& source, const TextStyle& style, QWidget* parent = nullptr)
       : QWidget(parent), _whole(text + QStringLiteral(" · ") + source), _font(style.font()) {
     QTextCharFormat said;
-    said.setForeground(QColor::fromRgba(reminderText));
+    said.setForeground(QColor::fromRgba(reminderTextColour));
     QTextCharFormat from;
-    from.setForeground(QColor::fromRgba(reminderSource));
+    from.setForeground(QColor::fromRgba(reminderSourceColour));
     const auto cut = static_cast<int>(text.size());
     _formats = {{0, cut, said}, {cut, static_cast<int>(_whole.size()) - cut, from}};
     setContentsMargins(0, 1, 0, 1);
@@ -79,7 +79,7 @@ class ConditionReminderLine final : public QWidget {
 };
 
 // A view with nothing to show is hidden, so a layout gives it no room.
-void hideWhenEmpty(QWidget& view, bool empty) {
+void hideEmptyConditionView(QWidget& view, bool empty) {
   if (empty) {
     view.setFixedSize(0, 0);
     view.hide();
@@ -102,7 +102,7 @@ ConditionReminders::ConditionReminders(const rules::ConditionEffects& effects, Q
     : QWidget(parent) {
   setObjectName(QStringLiteral("condition-reminders"));
   const std::vector<std::pair<QString, QString>> lines = linesOf(effects);
-  hideWhenEmpty(*this, lines.empty());
+  hideEmptyConditionView(*this, lines.empty());
   if (lines.empty()) return;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(padding);
@@ -114,12 +114,12 @@ ConditionReminders::ConditionReminders(const rules::ConditionEffects& effects, Q
 ConditionRollNotes::ConditionRollNotes(const rules::ConditionEffects& effects, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("condition-roll-notes"));
   const std::vector<std::string>& notes = effects.rollNotes();
-  hideWhenEmpty(*this, notes.empty());
+  hideEmptyConditionView(*this, notes.empty());
   if (notes.empty()) return;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  const TextStyle style = appTheme().text.bodySmall.withColor(QColor::fromRgba(reminderSource));
+  const TextStyle style = appTheme().text.bodySmall.withColor(QColor::fromRgba(reminderSourceColour));
   for (const std::string& note : notes) {
     QLabel* line = styledLabel(QString::fromStdString(note), style);
     line->setWordWrap(true);

@@ -13,7 +13,7 @@ namespace app {
 
 namespace {
 
-constexpr QRgb barBack = 0xCC202020;
+constexpr QRgb healthBarBack = 0xCC202020;
 constexpr QRgb markDiscFill = 0xE6202020;
 
 struct HealthSource {
@@ -101,7 +101,7 @@ void TokenHealth::paint(QPainter& painter, QSizeF size, const HealthBar& bar) {
   if (const auto* exact = std::get_if<ExactHealth>(&bar)) {
     const double s = std::min(size.width(), size.height());
     const BarBoxes boxes = barBoxes(size, exact->fraction);
-    paintTokenBar(painter, boxes.back, 0.06 * s, barBack);
+    paintTokenBar(painter, boxes.back, 0.06 * s, healthBarBack);
     if (boxes.fill) paintTokenBar(painter, *boxes.fill, boxes.inner.height() / 2, barColor(exact->status));
     return;
   }

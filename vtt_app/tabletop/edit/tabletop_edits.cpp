@@ -152,11 +152,13 @@ void TabletopGame::restyleDrawings(const std::vector<std::string>& ids, std::opt
   if (!changed.empty()) commitDrawing(tabletop::DrawingUpdate(std::move(changed)));
 }
 
-std::optional<tabletop::TokenModel> TabletopGame::addToken(std::optional<tabletop::WorldPoint> at) {
+std::optional<tabletop::TokenModel> TabletopGame::addToken(std::optional<tabletop::WorldPoint> at,
+                                                          const std::string& name,
+                                                          std::optional<std::string> imageAssetId) {
   const std::optional<tabletop::SceneModel>& scene = _scene->value();
   if (!_gm || !scene) return std::nullopt;
   const tabletop::WorldPoint centre = scene->grid().placeCenter(at.value_or(tabletopCamera().viewCentre()), 1, 1);
-  tabletop::TokenModel token("token-" + base::newUuid(), "Token", centre);
+  tabletop::TokenModel token("token-" + base::newUuid(), name, centre, {.imageAssetId = std::move(imageAssetId)});
   commitTokens(tabletop::TokenCommit::create(token));
   toolContext().selection.set(tabletop::Selection::only(token.id()));
   return token;

@@ -83,6 +83,8 @@ class TabletopGame final : public platform::Game {
   // Built on first use.
   TabletopCamera& tabletopCamera();
   ToolContext& toolContext();
+  // Where stored pictures are read: the source given, else the local asset store (made on first use).
+  const std::shared_ptr<DirectoryAssetSource>& assetSource();
   // The stored pictures through the texture cache, read from the game's asset source.
   AssetTextures& assetTextures();
   // The tools, in order: select and draw, then for the GM the light tool (the active one is select at first).
@@ -189,9 +191,11 @@ class TabletopGame final : public platform::Game {
   // cells) is given; drawings left unchanged are not sent.
   void restyleDrawings(const std::vector<std::string>& ids, std::optional<std::uint32_t> color = std::nullopt,
                        std::optional<bool> fill = std::nullopt, std::optional<double> penCells = std::nullopt);
-  // A token named "Token" at the point (snapped to the grid), or at the view's centre, selected; none for a
-  // player or without a scene.
-  std::optional<tabletop::TokenModel> addToken(std::optional<tabletop::WorldPoint> at = std::nullopt);
+  // A token with the name and image at the point (snapped to the grid), or at the view's centre, selected;
+  // none for a player or without a scene.
+  std::optional<tabletop::TokenModel> addToken(std::optional<tabletop::WorldPoint> at = std::nullopt,
+                                               const std::string& name = "Token",
+                                               std::optional<std::string> imageAssetId = std::nullopt);
   // The table view's add-token button: the host's hook, else `addToken()`.
   void addTokenFromRail();
   // A select click that hit nothing: tells `onLayerMissed`, once per row for the life of the game, of the

@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/debug/asset_debug_panel.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -95,25 +96,55 @@ TEST(AssetDebugPanelTest, AnImportedMapIsTiledAndShownAsAMapScene) {
       << table.panel.mapLine()->text().toStdString();
 }
 
-TEST(AssetDebugPanelTest, AnUnreadablePictureFailsWithTheAppsWordingAndLeavesNothingInTheLibrary) {
-  AssetPanelTable table;
-  const QString fake = QDir(table.files.path()).filePath(QStringLiteral("fake.png"));
-  QFile file(fake);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("not a picture");
-  file.close();
-  table.dialog.answers = {fake, std::nullopt};
-  table.panel.importMap();
-  ASSERT_TRUE(table.waitForJob());
-  EXPECT_EQ(table.panel.result(), QStringLiteral("Failed: Not a PNG, JPEG or WebP image"));
-  EXPECT_EQ(table.panel.resultLine()->text(), *table.panel.result());
-  EXPECT_TRUE(table.libraryEntries().isEmpty()) << table.libraryEntries().join(", ").toStdString();
-  EXPECT_EQ(table.game.scene().value()->id(), "demo-village");
+// A PNG whose header claims 20000 × 20000 pixels: its IHDR size and checksum rewritten, no pixels.
+QByteArray hugePngHeader() {
+  QImage one(1, 1, QImage::Format_RGB32);
+  one.fill(Qt::black);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  one.save(&buffer, "PNG");
+  const auto putBigEndian = [&](qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i) & 0xFF);
+  };
+  putBigEndian(16, 20000);
+  putBigEndian(20, 20000);
+  putBigEndian(29, static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData() + 12), 17)));
+  return bytes;
+}
 
-  table.panel.importMap();
-  ASSERT_TRUE(table.waitForJob());
-  EXPECT_FALSE(table.panel.result()) << "a cancelled dialog leaves the result empty";
-  EXPECT_TRUE(table.panel.resultLine()->isHidden());
+TEST(AssetDebugPanelTest, AnUnreadableOrTooLargePictureFailsWithTheAppsWordingAndLeavesNothingInTheLibrary) {
+  struct BadPicture {
+    const char* name;
+    QByteArray bytes;
+    QString result;
+  };
+  const BadPicture cases[] = {
+      {"fake.png", "not a picture", QStringLiteral("Failed: Not a PNG, JPEG or WebP image")},
+      {"huge.png", hugePngHeader(),
+       QStringLiteral("Failed: Could not read the image: The picture is too large: 20000 x 20000")},
+  };
+  for (const BadPicture& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    AssetPanelTable table;
+    const QString path = QDir(table.files.path()).filePath(QString::fromLatin1(bad.name));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bad.bytes);
+    file.close();
+    table.dialog.answers = {path, std::nullopt};
+    table.panel.importMap();
+    ASSERT_TRUE(table.waitForJob());
+    EXPECT_EQ(table.panel.result(), bad.result);
+    EXPECT_EQ(table.panel.resultLine()->text(), *table.panel.result());
+    EXPECT_TRUE(table.libraryEntries().isEmpty()) << table.libraryEntries().join(", ").toStdString();
+    EXPECT_EQ(table.game.scene().value()->id(), "demo-village");
+
+    table.panel.importMap();
+    ASSERT_TRUE(table.waitForJob());
+    EXPECT_FALSE(table.panel.result()) << "a cancelled dialog leaves the result empty";
+    EXPECT_TRUE(table.panel.resultLine()->isHidden());
+  }
 }
 
 TEST(AssetDebugPanelTest, ATokenImageGoesOnTheSelectionElseOnANewTokenAndASecondPressWaits) {

@@ -72,6 +72,9 @@ TEST(DeveloperColumnTest, HoldsTheSceneAssetAndGridPanelsAndTheCameraReadoutWhen
   EXPECT_TRUE(readout->isVisible());
   EXPECT_TRUE(readout->text().startsWith(QStringLiteral("zoom ")));
   EXPECT_TRUE(table.find<QWidget>(QStringLiteral("camera-well")));
+  // The counters and the map line once the game has published its statistics.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !assets->mapLine()->text().isEmpty(); }, 5000));
+  EXPECT_EQ(assets->mapLine()->text(), QStringLiteral("Placeholder map"));
   testing_support::saveSnapshot(table.kit.window(), QStringLiteral("table-developer-column"));
 
   DeveloperTable plain(false);

@@ -83,18 +83,21 @@ SceneDebugPanel::SceneDebugPanel(TabletopGame& game, SceneDebugPanelOptions opti
   if (_library) {
     _benchmarks = new QWidget;
     _benchmarks->setObjectName(QStringLiteral("scene-debug-benchmarks"));
-    auto* benchmarks = new QHBoxLayout(_benchmarks);
+    auto* benchmarks = new QVBoxLayout(_benchmarks);
     benchmarks->setContentsMargins(0, 0, 0, 0);
-    benchmarks->setSpacing(0);
+    benchmarks->setSpacing(2);
     benchmarks->addWidget(cardText(QStringLiteral("Benchmark"), text.labelMedium));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
     for (BenchmarkScene kind : allBenchmarkScenes) {
       auto* button = new BrindleButton(BenchmarkScenes::label(kind), BrindleButtonKind::text);
       button->setObjectName(QStringLiteral("scene-debug-benchmark-") + QString::fromStdString(BenchmarkScenes::name(kind)));
       button->setPadding(QMargins(6, 0, 6, 0));
-      benchmarks->addWidget(button);
+      buttons->addWidget(button);
       _benchmarkButtons.emplace(kind, button);
     }
-    benchmarks->addStretch(1);
+    buttons->addStretch(1);
+    benchmarks->addLayout(buttons);
     column()->addWidget(_benchmarks);
   }
   _statusLine = cardText(QString(), text.bodySmall.withColor(palette::onSurfaceVariant));

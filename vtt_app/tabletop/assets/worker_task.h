@@ -17,9 +17,26 @@
 #include <optional>
 #include <utility>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace app {
 
 namespace detail {
+
+// Clears the upper halves of the AVX registers where the processor has them. The thread that made the
+// QApplication is left with them dirty by a library it loads, and the workers it starts inherit that
+// state; until it is cleared every SSE instruction pays for merging them, which made painting the
+// 8192-pixel test map ten times slower.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx"))) inline void zeroVectorUppers() { _mm256_zeroupper(); }
+inline void clearVectorUppers() {
+  if (__builtin_cpu_supports("avx")) zeroVectorUppers();
+}
+#else
+inline void clearVectorUppers() {}
+#endif
 
 // What a worker hands back: the value, or the error it threw.
 template <class T>
@@ -30,6 +47,7 @@ struct WorkerOutcome {
 
 template <class T>
 WorkerOutcome<T> runWorkerTask(const std::function<T()>& work) {
+  clearVectorUppers();
   WorkerOutcome<T> outcome;
   try {
     outcome.value = work();

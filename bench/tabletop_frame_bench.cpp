@@ -152,8 +152,9 @@ tabletop::FogModel twelveRegions() {
 // The dungeon scene dark, in dynamic vision with exploration: its eight viewers (four carry torches, four
 // have darkvision) as the party of "u1", its thirty lights, and explored ground in a checkerboard of chunks.
 tabletop::SceneModel stressDark() {
-  tabletop::SceneModel scene = dungeonScene();
-  for (const tabletop::TokenModel& token : dungeonScene().tokens().values()) {
+  const tabletop::SceneModel dungeon = dungeonScene();
+  tabletop::SceneModel scene = dungeon;
+  for (const tabletop::TokenModel& token : dungeon.tokens().values()) {
     if (!token.ownerIds().empty()) scene = scene.withToken(token.copyWith({.ownerIds = std::vector<std::string>{"u1"}}));
   }
   tabletop::ExploredMap::Chunks chunks;

@@ -109,8 +109,25 @@ function(brindle_fuzz_sources)
   set(BRINDLE_FUZZ_SOURCES ${sources} PARENT_SCOPE)
 endfunction()
 
+# Libraries and the app's areas form one order, lowest first: each may use only what is declared above it,
+# so the declarations cannot form a cycle. A DEPS entry that names a folder of the checkout is one of our
+# libraries and must already be declared; `kind` and `name` name the declaration in the message.
+function(brindle_require_declared_libraries kind name deps)
+  get_property(declared GLOBAL PROPERTY BRINDLE_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(NOT dep MATCHES "::" AND IS_DIRECTORY "${CMAKE_SOURCE_DIR}/${dep}" AND NOT dep IN_LIST declared)
+      message(FATAL_ERROR "The ${kind} ${name} uses the library ${dep}, which is not declared above it: a "
+        "library or an area may use only libraries declared before it in CMakeLists.txt, lowest first, so "
+        "that they cannot form a cycle. Declare ${dep} above ${name} if it uses nothing of ${name}, else move "
+        "what ${name} needs of it down.")
+    endif()
+  endforeach()
+endfunction()
+
 function(brindle_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  brindle_require_declared_libraries(library ${name} "${ARG_DEPS}")
+  set_property(GLOBAL APPEND PROPERTY BRINDLE_LIBRARIES ${name})
   brindle_sources(${name} sources tests)
   if(BRINDLE_FUZZ)
     # Batches stay within one library, as in the main build, so its file-local names cannot clash.
@@ -127,14 +144,25 @@ function(brindle_library name)
   brindle_add_tests(${name} "${ARG_QT}" "${tests}" ${name})
 endfunction()
 
-# The app: one library per area folder of vtt_app/, `vtt_app_<area>`, declared with the areas it USES and
-# the other libraries it links (DEPS). `scripts/check-app-areas` (run by the test command) fails when a file
-# of an area includes a header of an area it does not name. Every area links platform, Qt Core and QCoro.
-# All areas' tests make one binary, vtt_app_tests, so they share one precompiled header.
-set(BRINDLE_APP_COMMON platform Qt6::Core QCoro6::Core)
+# The app: one library per area folder of vtt_app/, `vtt_app_<area>`, declared above the areas it USES
+# and with the other libraries it links (DEPS). `scripts/check-app-areas` (run by the test command) fails
+# when a file includes a header of an area or a library its line does not name, or a line names one that no
+# include needs. Every area links base, platform, Qt Core and QCoro. All areas' tests make one binary,
+# vtt_app_tests, so they share one precompiled header.
+set(BRINDLE_APP_COMMON base platform Qt6::Core QCoro6::Core)
 
 function(brindle_app_area area)
   cmake_parse_arguments(ARG "" "" "USES;DEPS" ${ARGN})
+  get_property(declared GLOBAL PROPERTY BRINDLE_APP_AREAS)
+  foreach(used IN LISTS ARG_USES)
+    if(NOT used IN_LIST declared)
+      message(FATAL_ERROR "The app area ${area} uses the area ${used}, which is not declared above it: an area "
+        "may use only areas declared before it in CMakeLists.txt, lowest first, so that the areas cannot form "
+        "a cycle. Move what ${area} needs of ${used} down, or the file that needs it up into an area above "
+        "${used}.")
+    endif()
+  endforeach()
+  brindle_require_declared_libraries("app area" ${area} "${ARG_DEPS}")
   brindle_sources(vtt_app/${area} sources tests)
   set(links ${BRINDLE_APP_COMMON} ${ARG_DEPS})
   foreach(used IN LISTS ARG_USES)

@@ -16,7 +16,7 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
-#include "vtt_app/app/app_entry.h"
+#include "vtt_app/startup/app_entry.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/startup/start_sequence.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"

@@ -4,7 +4,7 @@
 #include "platform/channel/method_channel.h"
 #include "platform/windows/windows_shell.h"
 #include "runner/main_window.h"
-#include "vtt_app/app/app_entry.h"
+#include "vtt_app/startup/app_entry.h"
 
 int main(int argc, char** argv) {
   platform::windows::attachConsole();

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "testing/await.h"
-#include "vtt_app/app/app_entry.h"
+#include "vtt_app/startup/app_entry.h"
 #include "vtt_app/app/window_mode.h"
 
 namespace runner {

@@ -12,7 +12,7 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/realtime/active_connection.h"
-#include "vtt_app/ui/brindle_connection_badge.h"
+#include "vtt_app/realtime/brindle_connection_badge.h"
 
 namespace app {
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "platform/state/state.h"
-#include "vtt_app/diagnostics/nav_log.h"
+#include "vtt_app/root/nav_log.h"
 #include "vtt_app/root/gate_pages.h"
 #include "vtt_app/root/route_stack.h"
 

@@ -22,6 +22,7 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/placeholder_map.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
+#include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/theme.h"
 
@@ -31,19 +32,6 @@ namespace {
 
 const QString assetDebugImportMap = QStringLiteral("Import map…");
 const QString assetDebugTokenImage = QStringLiteral("Token image…");
-
-// Gives every selected token whose picture differs the picture, as one edit of the game's tokens.
-void setSelectionPicture(TabletopGame& game, const std::string& imageId) {
-  const std::optional<tabletop::SceneModel>& scene = game.scene().value();
-  if (!scene || !game.gm()) return;
-  std::vector<tabletop::TokenChange> changes;
-  for (const std::string& id : game.toolContext().selection.value().ids()) {
-    const tabletop::TokenModel* token = scene->tokens().find(id);
-    if (token == nullptr || token->imageAssetId() == imageId) continue;
-    changes.emplace_back(*token, token->copyWith({.imageAssetId = imageId}));
-  }
-  if (!changes.empty()) game.commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::edit, std::move(changes)));
-}
 
 std::int64_t pyramidTiles(const tabletop::MapImage& map) {
   std::int64_t tiles = 0;
@@ -75,10 +63,12 @@ QCoro::Task<std::optional<QString>> tokenImageJob(QPointer<AssetDebugPanel> self
   const QFileInfo info(*file);
   // The game goes with the view the panel stands in.
   if (self) {
+    TokenInteractionController& tokens = game->tokenInteraction();
     if (!game->toolContext().selection.value().isEmpty()) {
-      setSelectionPicture(*game, id.toStdString());
+      tokens.setSelectionImage(id.toStdString());
     } else {
-      game->addToken(std::nullopt, info.baseName().toStdString(), id.toStdString());
+      tokens.create(game->tabletopCamera().viewCentre(), info.baseName().toStdString(),
+                    {.imageAssetId = id.toStdString()});
     }
   }
   co_return QStringLiteral("Imported ") + info.fileName();

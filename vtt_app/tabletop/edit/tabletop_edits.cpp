@@ -1,7 +1,6 @@
 // The table game's edit funnels and the operations built on them (declared in tabletop_game.h).
 #include <algorithm>
 
-#include "base/uuid.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 
 namespace app {
@@ -152,16 +151,9 @@ void TabletopGame::restyleDrawings(const std::vector<std::string>& ids, std::opt
   if (!changed.empty()) commitDrawing(tabletop::DrawingUpdate(std::move(changed)));
 }
 
-std::optional<tabletop::TokenModel> TabletopGame::addToken(std::optional<tabletop::WorldPoint> at,
-                                                          const std::string& name,
-                                                          std::optional<std::string> imageAssetId) {
-  const std::optional<tabletop::SceneModel>& scene = _scene->value();
-  if (!_gm || !scene) return std::nullopt;
-  const tabletop::WorldPoint centre = scene->grid().placeCenter(at.value_or(tabletopCamera().viewCentre()), 1, 1);
-  tabletop::TokenModel token("token-" + base::newUuid(), name, centre, {.imageAssetId = std::move(imageAssetId)});
-  commitTokens(tabletop::TokenCommit::create(token));
-  toolContext().selection.set(tabletop::Selection::only(token.id()));
-  return token;
+std::optional<tabletop::TokenModel> TabletopGame::addToken(std::optional<tabletop::WorldPoint> at) {
+  if (!_scene->value()) return std::nullopt;
+  return _tokenInteraction->create(at.value_or(tabletopCamera().viewCentre()), "Token");
 }
 
 void TabletopGame::addTokenFromRail() {
@@ -179,7 +171,7 @@ void TabletopGame::missedClick(tabletop::WorldPoint point) {
   const tabletop::DrawingFilter editable = [this](const tabletop::Drawing& d) { return canEditDrawing(d); };
   for (LayerRow row : {LayerRow::tokens, LayerRow::props, LayerRow::drawings}) {
     const tabletop::PickKind kind = *pickKindOf(row);
-    if (toolContext().pickableKinds.value().contains(kind) || missedRows.contains(row)) continue;
+    if (toolContext().picks.value().contains(kind) || missedRows.contains(row)) continue;
     // Every layer counts, shown or not: the hint is about what the layer view keeps from the GM.
     if (tabletop::hitTestScene(*scene, point, editable, {kind}, tolerance).empty()) continue;
     missedRows.insert(row);

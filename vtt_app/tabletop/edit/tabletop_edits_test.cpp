@@ -375,7 +375,7 @@ TEST(TableEditsTest, AMissedClickNamesEachUnpickableKindOnceForTheLifeOfTheGame)
   });
   std::vector<app::LayerRow> missed;
   t.game.onLayerMissed = [&](app::LayerRow row) { missed.push_back(row); };
-  t.game.toolContext().pickableKinds.set({tabletop::PickKind::tokens});
+  t.game.toolContext().picks.set({tabletop::PickKind::tokens});
   t.game.missedClick({35, 35});  // the cart (a prop) and the rectangle lie there
   t.game.missedClick({35, 35});
   EXPECT_THAT(missed, ElementsAre(app::LayerRow::props));
@@ -585,7 +585,7 @@ TEST(TableEditsTest, SelectClicksReachDoorsNotesAndTheMissedLayerHint) {
   });
   std::vector<app::LayerRow> missed;
   t.game.onLayerMissed = [&](app::LayerRow row) { missed.push_back(row); };
-  t.game.toolContext().pickableKinds.set({tabletop::PickKind::tokens, tabletop::PickKind::drawings});
+  t.game.toolContext().picks.set({tabletop::PickKind::tokens, tabletop::PickKind::drawings});
   clickAt(t.game, {700, 700});
   EXPECT_THAT(missed, ElementsAre(app::LayerRow::props));
   EXPECT_TRUE(t.game.toolContext().selection.value().isEmpty()) << "a click on empty ground clears it";
@@ -602,7 +602,7 @@ TEST(TableEditsTest, WithoutASceneNothingIsEditedSentOrOpened) {
   int sent = 0;
   t.game.onCommitDrawing = [&](const tabletop::DrawingEdit&) { ++sent; };
   t.game.onLayerMissed = [&](app::LayerRow) { ++sent; };
-  t.game.toolContext().pickableKinds.set({});
+  t.game.toolContext().picks.set({});
   const int changesBefore = t.storeChanges;
 
   t.game.commitWall(tabletop::WallRemove({"door-1"}));

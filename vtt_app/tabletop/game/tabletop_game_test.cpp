@@ -20,7 +20,7 @@ TEST(TabletopGameTest, ANewGameIsAGmTableOnTheVillage) {
   ASSERT_TRUE(game.scene().value());
   EXPECT_EQ(game.scene().value()->id(), "demo-village");
   EXPECT_EQ(game.scene().value()->tokens().size(), 8u);
-  EXPECT_EQ(game.toolContext().pickableKinds.value(),
+  EXPECT_EQ(game.toolContext().picks.value(),
             (std::set<PickKind>{PickKind::tokens, PickKind::props, PickKind::drawings}));
 
   game.attach();
@@ -32,7 +32,7 @@ TEST(TabletopGameTest, ANewGameIsAGmTableOnTheVillage) {
 
 TEST(TabletopGameTest, APlayerPicksOnlyTokensAndDrawings) {
   app::TabletopGame game({.gm = false, .userId = "u1"});
-  EXPECT_EQ(game.toolContext().pickableKinds.value(), (std::set<PickKind>{PickKind::tokens, PickKind::drawings}));
+  EXPECT_EQ(game.toolContext().picks.value(), (std::set<PickKind>{PickKind::tokens, PickKind::drawings}));
   game.toolContext().selection.set(tabletop::Selection::only("fighter"));
   game.selectedDoorId.set("door-1");
   game.toolContext().selection.set(tabletop::Selection::only("wizard"));

@@ -166,16 +166,10 @@ tabletop::TokenModel TabletopGame::shownPose(const tabletop::TokenModel& token) 
   if (bridge == nullptr) return token;
   const auto at = bridge->tokenComponents().find(token.id());
   if (at == bridge->tokenComponents().end()) return token;
-  return at->second->token();
+  return at->second->shown();
 }
 
-bool TabletopGame::canMove(const tabletop::TokenModel& token) const {
-  if (_gm) return true;
-  if (!_userId) return false;
-  if (std::ranges::find(token.ownerIds(), *_userId) != token.ownerIds().end()) return true;
-  return token.characterId() && _vision && _vision->characterOwner &&
-         _vision->characterOwner(*token.characterId()) == *_userId;
-}
+bool TabletopGame::canMove(const tabletop::TokenModel& token) const { return _tokenInteraction->canMove(token); }
 
 void TabletopGame::setClosedEyes(const platform::ObservableValue<std::set<std::string>>* closedEyes) {
   _closedEyes = closedEyes;
@@ -203,8 +197,8 @@ void TabletopGame::applyLayers() {
 
   const std::set<tabletop::PickKind> picks = view.picks();
   ToolContext& tools = toolContext();
-  if (picks == tools.pickableKinds.value()) return;
-  tools.pickableKinds.set(picks);
+  if (picks == tools.picks.value()) return;
+  tools.picks.set(picks);
   const std::optional<tabletop::SceneModel>& scene = _scene->value();
   if (!scene) return;
   const auto pickable = [&picks, &scene](const std::string& id) {
@@ -213,7 +207,7 @@ void TabletopGame::applyLayers() {
     return picks.contains(token->layer() == SceneLayer::token ? tabletop::PickKind::tokens : tabletop::PickKind::props);
   };
   tools.selection.set(tools.selection.value().where(pickable));
-  if (tools.hoveredId.value() && !pickable(*tools.hoveredId.value())) tools.hoveredId.set(std::nullopt);
+  if (tools.hovered.value() && !pickable(*tools.hovered.value())) tools.hovered.set(std::nullopt);
 }
 
 // Only "false" turns snapping off: a missing or unreadable value means on.

@@ -47,6 +47,7 @@ std::unique_ptr<TabletopGame> viewGame(bool gm, tabletop::SceneModel scene = roo
     if (id == "c-hero" || id == "c-scout") return "u1";
     return std::nullopt;
   };
+  game->tokenInteraction().owns = [](const std::string& id) { return id == "c-hero" || id == "c-scout"; };
   game->resize({1280, 720});
   game->attach();
   return game;
@@ -160,7 +161,7 @@ TEST(TabletopViewRulesTest, HiddenPropsAreNotDrawnNorPicked) {
   EXPECT_TRUE(game->tokenHidden("cart"));
   EXPECT_TRUE(game->tokenHidden("roof"));
   EXPECT_FALSE(game->tokenHidden("fighter"));
-  EXPECT_EQ(game->toolContext().pickableKinds.value(), (std::set<PickKind>{PickKind::tokens, PickKind::drawings}));
+  EXPECT_EQ(game->toolContext().picks.value(), (std::set<PickKind>{PickKind::tokens, PickKind::drawings}));
   EXPECT_THAT(game->toolContext().thingsAt({8.5 * 70 + 35, 14.5 * 70 + 35}), IsEmpty()) << "the cart";
 }
 
@@ -168,21 +169,21 @@ TEST(TabletopViewRulesTest, AWorkingRowDropsTheOtherRowsFromTheSelectionAndTheHo
   auto game = viewGame(true);
   ToolContext& tools = game->toolContext();
   tools.selection.set(tabletop::Selection::only("fighter").add("cart").add("well").add("roof"));
-  tools.hoveredId.set("well");
+  tools.hovered.set("well");
   game->layers()->setLocked(LayerRow::tokens, true);
   EXPECT_THAT(tools.selection.value().ids(), ElementsAre("cart", "well", "roof"));
-  EXPECT_EQ(tools.hoveredId.value(), "well");
+  EXPECT_EQ(tools.hovered.value(), "well");
 
   game->layers()->setFocus(LayerRow::props);
-  EXPECT_EQ(tools.pickableKinds.value(), std::set<PickKind>{PickKind::props});
+  EXPECT_EQ(tools.picks.value(), std::set<PickKind>{PickKind::props});
   EXPECT_THAT(tools.selection.value().ids(), ElementsAre("cart", "roof"));
-  EXPECT_FALSE(tools.hoveredId.value());
+  EXPECT_FALSE(tools.hovered.value());
 
-  tools.hoveredId.set("cart");
+  tools.hovered.set("cart");
   game->layers()->setOverhead(OverheadView::solid);  // the picks stay: nothing is dropped
   game->layers()->setFocus(LayerRow::drawings);
   EXPECT_THAT(tools.selection.value().ids(), IsEmpty());
-  EXPECT_FALSE(tools.hoveredId.value());
+  EXPECT_FALSE(tools.hovered.value());
 }
 
 struct RoofCase {

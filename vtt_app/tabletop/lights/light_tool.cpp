@@ -48,7 +48,7 @@ LightTool::LightTool(ToolContext& context, std::function<void(const tabletop::Li
 
 LightTool::~LightTool() = default;
 
-std::optional<char32_t> LightTool::icon() const { return icons::lightsTool; }
+char32_t LightTool::icon() const { return icons::lightsTool; }
 
 std::vector<tabletop::PlacedLight> LightTool::selectedLights() const {
   const std::optional<tabletop::SceneModel>& scene = context().scene().value();

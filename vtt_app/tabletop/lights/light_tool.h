@@ -34,8 +34,8 @@ class LightTool final : public TabletopTool, public SelectionOwner {
 
   std::string id() const override { return "light"; }
   std::string label() const override { return "Lights"; }
-  std::optional<int> shortcut() const override { return Qt::Key_L; }
-  std::optional<char32_t> icon() const override;
+  int shortcut() const override { return Qt::Key_L; }
+  char32_t icon() const override;
   bool gmTool() const override { return true; }
   StatusHint statusHint() const override;
 

@@ -152,7 +152,7 @@ void StatusLine::build() {
       _fadeIn->start();
     }
   }
-  const char32_t icon = tableToolIcon(_tool->id());
+  const char32_t icon = _tool->icon();
   _icon->setPixmap(brindleIcon(icon, palette::onSurfaceVariant).pixmap(16, 16));
   _label->setText(QString::fromStdString(_tool->label()));
   _message->setText(shown);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/game/game_events.h"
+#include "vtt_app/tabletop/commands/layer_key_commands.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/table_layers.h"
 #include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
@@ -63,8 +64,8 @@ LayersPanel::LayersPanel(TabletopGame& game, std::vector<LayersPlayer> players, 
   setObjectName(QStringLiteral("layers-panel"));
   setFixedWidth(panelWidth);
   setFocusPolicy(Qt::StrongFocus);
-  _keys = tableLayerKeyCommands(_layers);
-  std::erase_if(_keys, [](const TableKeyCommand& command) { return !command.id.starts_with("layers.toggle."); });
+  _keys = layerKeyCommands(_layers);
+  std::erase_if(_keys, [](const TableCommand& command) { return !command.id.starts_with("layers.toggle."); });
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(0);
@@ -244,7 +245,7 @@ void LayersPanel::keyPressEvent(QKeyEvent* event) {
                                .text = event->text(),
                                .down = true,
                                .autoRepeat = event->isAutoRepeat()};
-  if (runTableKey(_keys, key) == KeyResult::handled) {
+  if (TableCommand::dispatch(_keys, key) == KeyResult::handled) {
     event->accept();
     return;
   }

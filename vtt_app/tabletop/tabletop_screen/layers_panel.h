@@ -13,7 +13,7 @@
 
 #include "platform/state/listener_list.h"
 #include "vtt_app/tabletop/layers/layer_row.h"
-#include "vtt_app/tabletop/tabletop_screen/table_key_commands.h"
+#include "vtt_app/tabletop/commands/table_command.h"
 #include "vtt_app/ui/brindle_button.h"
 
 class QLabel;
@@ -61,7 +61,7 @@ class LayersPanel final : public QFrame {
   TabletopGame& _game;
   TableLayers& _layers;
   std::vector<LayersPlayer> _players;
-  std::vector<TableKeyCommand> _keys;
+  std::vector<TableCommand> _keys;
   std::vector<RowTile> _rows;
   BrindleSelect* _overhead = nullptr;
   BrindleSelect* _fog = nullptr;

@@ -7,19 +7,6 @@
 
 namespace app {
 
-char32_t tableToolIcon(const std::string& toolId) {
-  if (toolId == "select") return icons::selectTool;
-  if (toolId == "draw") return icons::draw;
-  if (toolId == "erase") return icons::erase;
-  if (toolId == "fog") return icons::fog;
-  if (toolId == "wall") return icons::wall;
-  if (toolId == "light") return icons::lightsTool;
-  if (toolId == "spawn") return icons::spawnTool;
-  if (toolId == "measure") return icons::measureTool;
-  if (toolId == "grid") return icons::grid;
-  return icons::more;
-}
-
 BrindleIconButton* tableIconButton(char32_t icon, const QString& tooltip, const QString& name, QWidget* parent) {
   auto* button = new BrindleIconButton(icon, parent);
   button->setTooltip(tooltip);

@@ -1,6 +1,6 @@
 #pragma once
-// The small pieces the table view's bars and panels share: a tool's icon, an icon button that leaves the
-// keyboard focus with the table, and a coloured one-line label.
+// The small pieces the table view's bars and panels share: an icon button that leaves the keyboard focus
+// with the table, and a coloured one-line label.
 //
 //   auto* zoomIn = tableIconButton(icons::add, QStringLiteral("Zoom in (+)"), QStringLiteral("camera-zoom-in"), bar);
 #include <QColor>
@@ -14,8 +14,6 @@ namespace app {
 
 class BrindleIconButton;
 
-// The icon of the tool with this id; a neutral one for a tool the bar does not know.
-char32_t tableToolIcon(const std::string& toolId);
 BrindleIconButton* tableIconButton(char32_t icon, const QString& tooltip, const QString& name, QWidget* parent);
 // `scale` multiplies the font's size (small text below 1).
 QLabel* tableLabel(const QString& text, const QColor& colour, QWidget* parent, double scale = 1.0);

@@ -30,8 +30,7 @@ TableToolBar::TableToolBar(TabletopGame& game, TableRail rail, QWidget* parent) 
   ToolController& tools = _game.tools();
   for (const auto& tool : tools.tools()) {
     const std::string id = tool->id();
-    auto* button = tableIconButton(tableToolIcon(id), QString::fromStdString(tool->label()),
-                                 QStringLiteral("tool-") + QString::fromStdString(id), this);
+    auto* button = tableIconButton(tool->icon(), tool->tooltip(), QStringLiteral("tool-") + QString::fromStdString(id), this);
     button->setOnPressed([this, id] { press(id); });
     layout->addWidget(button, 0, Qt::AlignHCenter);
     _tools.emplace_back(id, button);

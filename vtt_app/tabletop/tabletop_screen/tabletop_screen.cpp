@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <span>
 
 #include "platform/game/game_widget.h"
 #include "vtt_app/tabletop/activity/ping_markers.h"
+#include "vtt_app/tabletop/commands/layer_key_commands.h"
 #include "vtt_app/tabletop/debug/camera_debug_overlay.h"
 #include "vtt_app/tabletop/debug/scene_debug_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -26,30 +28,6 @@
 #include "vtt_app/ui/view_settings.h"
 
 namespace app {
-
-// The tool controller behind the view's own commands: a key-down goes to the first command that takes it,
-// everything else (and every key no command took) to the tools.
-class TabletopScreenInput final : public TableInput {
- public:
-  TabletopScreenInput(ToolController& tools, const std::vector<TableKeyCommand>& commands)
-      : _tools(tools), _commands(commands) {}
-
-  void pointerDown(const TablePointerEvent& event) override { _tools.pointerDown(event); }
-  void pointerMove(const TablePointerEvent& event) override { _tools.pointerMove(event); }
-  void pointerUp(const TablePointerEvent& event) override { _tools.pointerUp(event); }
-  void pointerCancel(const TablePointerEvent& event) override { _tools.pointerCancel(event); }
-  void pointerHover(const TablePointerEvent& event) override { _tools.pointerHover(event); }
-  void pointerExit() override { _tools.pointerExit(); }
-  void focusLost() override { _tools.focusLost(); }
-  KeyResult keyEvent(const platform::KeyEvent& event) override {
-    if (runTableKey(_commands, event) == KeyResult::handled) return KeyResult::handled;
-    return _tools.keyEvent(event);
-  }
-
- private:
-  ToolController& _tools;
-  const std::vector<TableKeyCommand>& _commands;
-};
 
 namespace {
 
@@ -90,7 +68,6 @@ TabletopScreen::TabletopScreen(TabletopScreenOptions options, QWidget* parent)
   _gameView->setFocusPolicy(Qt::NoFocus);
 
   buildCommands();
-  _input = std::make_unique<TabletopScreenInput>(_game->tools(), _commands);
   _area = new QWidget(this);
   _area->setObjectName(QStringLiteral("table-area"));
   _map = new QWidget(_area);
@@ -111,9 +88,9 @@ TabletopScreen::TabletopScreen(TabletopScreenOptions options, QWidget* parent)
   _statusLineListening = _game->statusLine.listen([this](bool) { layOut(); });
   applyCursor();
   if (!onShowShortcuts) {
-    onShowShortcuts = [this](const std::vector<TableKeyCommand>& listed) {
+    onShowShortcuts = [this](const std::vector<TableCommand>& listed) {
       QStringList labels;
-      for (const TableKeyCommand& command : listed) labels << command.label;
+      for (const TableCommand& command : listed) labels << command.label;
       BrindleToast::show(this, labels.join(QStringLiteral(" · ")), std::nullopt, 3000, QStringLiteral("shortcuts"));
     };
   }
@@ -125,6 +102,7 @@ TabletopScreen::~TabletopScreen() {
   _statusLineListening = {};
   // The game outlives nothing here but its view; the hook must not call into a view being torn down.
   _game->onLayerMissed = nullptr;
+  _game->tools().extraCommands.clear();
   TabletopFocus::provide(*this, nullptr);
   for (auto& [widget, move] : _moves)
     if (move) move->stop();
@@ -136,40 +114,40 @@ TabletopScreen::~TabletopScreen() {
 
 void TabletopScreen::buildCommands() {
   TabletopGame* game = _game;
-  _commands.push_back({.id = "shortcuts",
-                       .label = QStringLiteral("Shortcuts"),
-                       .matches = [](const platform::KeyEvent& event) { return event.text == QStringLiteral("?"); },
-                       .canRun = {},
-                       .run =
-                           [this] {
-                             if (!onShowShortcuts) return;
-                             std::vector<TableKeyCommand> listed = _commands;
-                             listed.insert(listed.end(), _options.sheetCommands.begin(), _options.sheetCommands.end());
-                             onShowShortcuts(listed);
-                           }});
-  _commands.push_back(
-      {.id = "door.release",
-       .label = QStringLiteral("Let go of the door"),
-       .matches =
-           [](const platform::KeyEvent& event) {
-             return event.key == Qt::Key_Escape && !event.autoRepeat &&
-                    (event.modifiers & ~Qt::KeypadModifier) == Qt::NoModifier;
-           },
-       .canRun =
-           [game] {
-             const auto& door = game->selectedDoorId.value();
-             const auto& scene = game->scene().value();
-             if (!door || !scene) return false;
-             const auto& walls = *scene->walls();
-             return std::any_of(walls.begin(), walls.end(), [&](const auto& wall) { return wall.id() == *door; });
-           },
-       .run = [game] { game->selectedDoorId.set(std::nullopt); }});
+  ToolController& tools = _game->tools();
+  std::vector<TableCommand> commands;
+  commands.push_back({.id = "shortcuts",
+                      .label = QStringLiteral("Shortcuts"),
+                      .group = CommandGroup::table,
+                      .activators = {CharacterActivator{.character = QStringLiteral("?")}},
+                      .run =
+                          [this, &tools] {
+                            if (!onShowShortcuts) return;
+                            std::vector<TableCommand> listed = tools.commands();
+                            listed.insert(listed.end(), tools.extraCommands.begin(), tools.extraCommands.end());
+                            listed.insert(listed.end(), _options.sheetCommands.begin(), _options.sheetCommands.end());
+                            onShowShortcuts(listed);
+                          }});
+  commands.push_back({.id = "door.release",
+                      .label = QStringLiteral("Let go of the door"),
+                      .group = CommandGroup::selection,
+                      .activators = {SingleKeyActivator{.key = Qt::Key_Escape}},
+                      .run = [game] { game->selectedDoorId.set(std::nullopt); },
+                      .enabledWhen =
+                          [game] {
+                            const auto& door = game->selectedDoorId.value();
+                            const auto& scene = game->scene().value();
+                            if (!door || !scene) return false;
+                            const auto& walls = *scene->walls();
+                            return std::any_of(walls.begin(), walls.end(),
+                                               [&](const auto& wall) { return wall.id() == *door; });
+                          }});
   if (TableLayers* layers = _game->layers()) {
-    for (TableKeyCommand& command : tableLayerKeyCommands(*layers)) _commands.push_back(std::move(command));
+    for (TableCommand& command : layerKeyCommands(*layers)) commands.push_back(std::move(command));
   }
-  for (TableKeyCommand& command : tableToolKeyCommands(_game->tools())) _commands.push_back(std::move(command));
-  for (TableKeyCommand& command : _options.keyCommands) _commands.push_back(std::move(command));
+  for (TableCommand& command : _options.keyCommands) commands.push_back(std::move(command));
   _options.keyCommands.clear();
+  tools.extraCommands = std::move(commands);
 }
 
 void TabletopScreen::buildToolBar() {
@@ -188,13 +166,15 @@ void TabletopScreen::setCoveredKeys(std::function<KeyResult(const platform::KeyE
   }
   _controls->setKeyOverride([this, coveredKeys = std::move(coveredKeys)](const platform::KeyEvent& event) {
     if (coveredKeys(event) == KeyResult::handled) return KeyResult::handled;
-    return runTableKey({_commands.front()}, event);
+    // The view's first command is its Shortcuts command.
+    const std::vector<TableCommand>& commands = _game->tools().extraCommands;
+    return TableCommand::dispatch(std::span(commands).first(1), event);
   });
 }
 
 void TabletopScreen::buildMapStack() {
   TabletopCamera& camera = _game->tabletopCamera();
-  _controls = new CameraControls(camera, *_input, _gameView, _map);
+  _controls = new CameraControls(camera, _game->tools(), _gameView, _map);
   _controls->setObjectName(QStringLiteral("camera-controls"));
   _controls->setOnCursor([this](CameraControls::Cursor cursor) {
     _cursorOverride = cursor;
@@ -312,6 +292,7 @@ void TabletopScreen::layOut() {
                              .statusLineOn = _game->statusLine.value()});
   TabletopCamera& camera = _game->tabletopCamera();
   if (camera.insets() != _layout.insets) camera.setInsets(_layout.insets);
+  _game->toolContext().statusCover = _layout.statusLineShows ? statusLineHeight : 0;
   _pingMarkers->setInsets(_layout.insets);
   const int mapWidth = static_cast<int>(_layout.mapWidth);
   _map->setGeometry(0, 0, mapWidth, areaHeight);

@@ -3,9 +3,9 @@
 // the camera controls (and takes tokens dropped from other panels) under the map's overlays: the camera
 // toolbar with the ping and layers buttons, the working pill, the developer panels when stand-alone, the
 // host's dock, drawer strip, sidebar, floating layer, overlay and cover, and the status line. It sets the
-// camera's insets to what those cover on every layout, puts its own key commands in front of the tools',
-// shows refusals as toasts while the status line is not there, and answers a click that missed a hidden
-// or locked layer.
+// camera's insets to what those cover on every layout, installs its own key commands after the tools'
+// (the tool controller's further commands), shows refusals as toasts while the status line is not there,
+// and answers a click that missed a hidden or locked layer.
 //
 //   auto* screen = new TabletopScreen({});   // stand-alone: a GM game on the demo village
 //   auto* live = new TabletopScreen({.game = std::move(game), .sidebar = sidebar, .sidebarPanelWidth = 340});
@@ -20,11 +20,11 @@
 #include "platform/state/listener_list.h"
 #include "tabletop_core/view_insets.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
+#include "vtt_app/tabletop/commands/table_command.h"
 #include "vtt_app/tabletop/debug/asset_debug_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/layer_row.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
-#include "vtt_app/tabletop/tabletop_screen/table_key_commands.h"
 #include "vtt_app/tabletop/tabletop_screen/token_drop.h"
 
 class QPropertyAnimation;
@@ -39,7 +39,6 @@ class CameraDebugOverlay;
 class CameraToolbar;
 class PingMarkers;
 class StatusLine;
-class TabletopScreenInput;
 class WorkingPill;
 
 
@@ -62,9 +61,10 @@ struct TabletopScreenOptions {
   QWidget* dock = nullptr;
   double dockWidth = 0;
   QWidget* drawerStrip = nullptr;
-  std::vector<TableKeyCommand> keyCommands = {};
-  // Further commands the Shortcuts sheet lists after the view's own.
-  std::vector<TableKeyCommand> sheetCommands = {};
+  // The host's key commands, dispatched after the view's own.
+  std::vector<TableCommand> keyCommands = {};
+  // Further commands the Shortcuts sheet lists after the table's.
+  std::vector<TableCommand> sheetCommands = {};
   // The host's rail buttons: the GM's before and after the view's own, and everyone's after the tools.
   std::vector<QWidget*> railLeading = {};
   std::vector<QWidget*> railExtras = {};
@@ -114,10 +114,12 @@ class TabletopScreen final : public QWidget {
   const TableAreaLayout& areaLayout() const { return _layout; }
   bool standAlone() const { return _options.sidebar == nullptr; }
 
-  // The view's own commands first, then the GM's layer keys, then the host's.
-  const std::vector<TableKeyCommand>& commands() const { return _commands; }
-  // What the Shortcuts command opens, with the commands it lists; until the shortcut sheet lands a toast.
-  std::function<void(const std::vector<TableKeyCommand>&)> onShowShortcuts;
+  // The commands the view installs as the tool controller's further commands: its own ("shortcuts",
+  // "door.release"), then the GM's layer keys, then the host's.
+  const std::vector<TableCommand>& commands() const { return _game->tools().extraCommands; }
+  // What the Shortcuts command opens, with the commands it lists (the tools', the view's and the host's
+  // sheet commands); until the shortcut sheet lands a toast.
+  std::function<void(const std::vector<TableCommand>&)> onShowShortcuts;
 
   // A token drag over the map at a global position, its leaving and its drop.
   void tokenDragMoved(const TokenDrop& drop, QPoint globalPosition);
@@ -149,7 +151,6 @@ class TabletopScreen final : public QWidget {
   TabletopScreenOptions _options;
   TabletopGame* _game = nullptr;
   platform::GameWidget* _gameView = nullptr;
-  std::unique_ptr<TabletopScreenInput> _input;
   CameraControls* _controls = nullptr;
   CameraControls::Cursor _cursorOverride;
   QWidget* _toolBar = nullptr;
@@ -164,7 +165,6 @@ class TabletopScreen final : public QWidget {
   PingMarkers* _pingMarkers = nullptr;
   StatusLine* _statusLine = nullptr;
   std::map<QWidget*, QPointer<QPropertyAnimation>> _moves;
-  std::vector<TableKeyCommand> _commands;
   TableAreaLayout _layout;
   platform::Subscription _cursorListening;
   platform::Subscription _refusalListening;

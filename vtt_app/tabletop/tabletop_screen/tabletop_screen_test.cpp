@@ -166,7 +166,7 @@ TEST(TabletopScreenTest, LetGoOfTheDoorRunsOnlyWhileTheDoorIsInTheSceneElseEscGo
   game.selectedDoorId.set(doorId);
   game.layers()->setFocus(LayerRow::tokens);
   const platform::KeyEvent esc = screenKey(Qt::Key_Escape);
-  EXPECT_EQ(runTableKey(view.screen->commands(), esc), KeyResult::handled);
+  EXPECT_EQ(view.game().tools().keyEvent(esc), KeyResult::handled);
   EXPECT_EQ(game.selectedDoorId.value(), std::nullopt);
   EXPECT_EQ(game.layers()->focus(), LayerRow::tokens);  // the door took the key
 
@@ -177,7 +177,7 @@ TEST(TabletopScreenTest, LetGoOfTheDoorRunsOnlyWhileTheDoorIsInTheSceneElseEscGo
       if (wall.id() != doorId) kept.push_back(wall);
     return scene.copyWith({.walls = tabletop::WallList(std::move(kept))});
   });
-  EXPECT_EQ(runTableKey(view.screen->commands(), esc), KeyResult::handled);
+  EXPECT_EQ(view.game().tools().keyEvent(esc), KeyResult::handled);
   EXPECT_EQ(game.selectedDoorId.value(), doorId);  // could not run
   EXPECT_EQ(game.layers()->focus(), std::nullopt);  // the working layer's Esc after it ran
 }
@@ -185,13 +185,15 @@ TEST(TabletopScreenTest, LetGoOfTheDoorRunsOnlyWhileTheDoorIsInTheSceneElseEscGo
 TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) {
   ScreenFixture view;
   std::vector<std::string> listed;
-  view.screen->onShowShortcuts = [&](const std::vector<TableKeyCommand>& commands) {
+  view.screen->onShowShortcuts = [&](const std::vector<TableCommand>& commands) {
     for (const auto& command : commands) listed.push_back(command.id);
   };
   QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Question, Qt::ShiftModifier);
+  // The tools' commands first, then the view's own.
   ASSERT_FALSE(listed.empty());
-  EXPECT_EQ(listed.front(), "shortcuts");
-  EXPECT_EQ(runTableKey(view.screen->commands(), screenKey(Qt::Key_3, QStringLiteral("3"), Qt::AltModifier)),
+  EXPECT_EQ(listed.front(), "tool.select");
+  EXPECT_NE(std::ranges::find(listed, "shortcuts"), listed.end());
+  EXPECT_EQ(view.game().tools().keyEvent(screenKey(Qt::Key_3, QStringLiteral("3"), Qt::AltModifier)),
             KeyResult::handled);
   EXPECT_FALSE(view.game().layers()->shows(LayerRow::drawings));
 }
@@ -211,20 +213,33 @@ TEST(TabletopScreenTest, AnotherUsersPingOutOfViewGetsAnEdgeMarkerThatGlidesTheC
 
 TEST(TabletopScreenTest, AToolsOwnKeyMakesItTheActiveTool) {
   ScreenFixture view;
-  EXPECT_EQ(runTableKey(view.screen->commands(), screenKey(Qt::Key_L, QStringLiteral("l"))), KeyResult::handled);
+  EXPECT_EQ(view.game().tools().keyEvent(screenKey(Qt::Key_L, QStringLiteral("l"))), KeyResult::handled);
   EXPECT_EQ(view.game().tools().active().id(), "light");
   // With a modifier it is another key.
   view.game().tools().activate("select");
-  EXPECT_EQ(runTableKey(view.screen->commands(), screenKey(Qt::Key_L, QStringLiteral("l"), Qt::ControlModifier)),
+  EXPECT_EQ(view.game().tools().keyEvent(screenKey(Qt::Key_L, QStringLiteral("l"), Qt::ControlModifier)),
             KeyResult::ignored);
   EXPECT_EQ(view.game().tools().active().id(), "select");
 }
 
+TEST(TabletopScreenTest, HPicksThePanToolWhoseButtonNamesItsKeyAndTheStatusLineShowsItsHint) {
+  ScreenFixture view;
+  EXPECT_EQ(view.find<BrindleIconButton>(QStringLiteral("tool-pan"))->toolTip(), QStringLiteral("Pan (H)"));
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_H);
+  EXPECT_EQ(view.game().tools().activeId(), "pan");
+  auto* line = view.find<StatusLine>(QStringLiteral("status-line"));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->message(), QStringLiteral("Drag to move the map · scroll to zoom"));
+  testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-pan"));
+  EXPECT_EQ(view.game().toolContext().statusCover, StatusLine::barHeight) << "while the status line shows";
+  view.game().statusLine.set(false);
+  EXPECT_EQ(view.game().toolContext().statusCover, 0);
+}
+
 TEST(TabletopScreenTest, WhileCoveredTheHostGetsKeysFirstAndOnlyTheShortcutsCommandIsLeft) {
-  ScreenFixture view(true, {.sheetCommands = {{.id = "dice", .label = QStringLiteral("Roll"), .matches = {},
-                                               .canRun = {}, .run = [] {}}}});
+  ScreenFixture view(true, {.sheetCommands = {{.id = "dice", .label = QStringLiteral("Roll"), .run = [] {}}}});
   std::vector<std::string> listed;
-  view.screen->onShowShortcuts = [&](const std::vector<TableKeyCommand>& commands) {
+  view.screen->onShowShortcuts = [&](const std::vector<TableCommand>& commands) {
     for (const auto& command : commands) listed.push_back(command.id);
   };
   int hostKeys = 0;

@@ -17,6 +17,7 @@
 #include "tabletop_core/drawing.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
 #include "vtt_app/tabletop/tools/tabletop_tool.h"
+#include "vtt_app/ui/brindle_icons.h"
 
 namespace app {
 
@@ -31,6 +32,8 @@ class DrawTool final : public TabletopTool {
 
   std::string id() const override { return "draw"; }
   std::string label() const override { return noteMode.value() ? "Note" : "Draw"; }
+  char32_t icon() const override { return icons::draw; }
+  int shortcut() const override { return Qt::Key_D; }
 
   platform::ObservableValue<tabletop::DrawingKind> kind{tabletop::DrawingKind::freehand};
   platform::ObservableValue<std::uint32_t> color{palette[0]};

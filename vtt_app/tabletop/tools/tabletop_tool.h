@@ -2,6 +2,7 @@
 // The base of the table's tools and the pointer event they get. The tool controller routes one captured
 // pointer and the keys to the active tool; a tool reaches the scene only through the shared context and
 // sends its edits through the game's funnels.
+#include <QString>
 #include <Qt>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct ToolPointerEvent {
   int buttons = 0;  // 1 primary, 2 secondary, 4 middle
   bool shift = false;
   bool alt = false;
+  bool ctrl = false;
 
   bool primary() const { return (buttons & 1) != 0; }
 };
@@ -39,16 +41,20 @@ class TabletopTool {
 
   virtual std::string id() const = 0;
   virtual std::string label() const = 0;
-  // The Qt::Key that picks the tool; none: no key of its own.
-  virtual std::optional<int> shortcut() const { return std::nullopt; }
-  // A glyph of the app's icon font; none: no icon yet.
-  virtual std::optional<char32_t> icon() const { return std::nullopt; }
-  // The GM's tools, which the tool bar sets apart.
-  virtual bool gmTool() const { return false; }
-  // What the status line shows for the tool's current situation.
-  virtual StatusHint statusHint() const { return {}; }
+  // A glyph of the app's icon font.
+  virtual char32_t icon() const = 0;
+  // The Qt::Key that picks the tool, without modifiers.
+  virtual int shortcut() const = 0;
   // None: no preference of its own.
   virtual std::optional<Qt::CursorShape> cursor() const { return std::nullopt; }
+  // The label and the key: "Pan (H)".
+  virtual QString tooltip() const;
+  // What the status line shows for the tool's current situation.
+  virtual StatusHint statusHint() const { return {}; }
+  // The GM's tools, which the tool bar sets apart.
+  virtual bool gmTool() const { return false; }
+  // Whether the tool bar has a button for it.
+  virtual bool onToolBar() const { return true; }
 
   // Publishes the tool's cursor.
   virtual void activate() { _context.cursor.set(cursor()); }

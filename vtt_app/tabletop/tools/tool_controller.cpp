@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/commands/tool_commands.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 
 namespace app {
@@ -48,7 +49,7 @@ void ToolController::activate(const std::string& id) {
   }
   cancelGesture();
   _active->deactivate();
-  _context.hoveredId.set(std::nullopt);
+  _context.hovered.set(std::nullopt);
   next->activate();
   _active = next;
   _listeners.notify(true);
@@ -67,6 +68,17 @@ void ToolController::armPing(bool pull) {
   }
 }
 
+void ToolController::ping(bool pull) {
+  const std::optional<tabletop::ScreenPoint>& at = pointerPosition.value();
+  if (!at || !onPing) return;
+  onPing(_context.camera().state().screenToWorld(*at), pull);
+}
+
+const std::vector<TableCommand>& ToolController::commands() {
+  if (!_commands) _commands = toolCommands(*this);
+  return *_commands;
+}
+
 ToolPointerEvent ToolController::convert(const TablePointerEvent& event) {
   const tabletop::ScreenPoint screen(event.position.x(), event.position.y());
   pointerPosition.set(screen);
@@ -75,7 +87,8 @@ ToolPointerEvent ToolController::convert(const TablePointerEvent& event) {
                           .screenDelta = tabletop::ScreenOffset(event.delta.x(), event.delta.y()),
                           .buttons = static_cast<int>(event.buttons.toInt()) & 7,
                           .shift = event.modifiers.testFlag(Qt::ShiftModifier),
-                          .alt = event.modifiers.testFlag(Qt::AltModifier)};
+                          .alt = event.modifiers.testFlag(Qt::AltModifier),
+                          .ctrl = event.modifiers.testFlag(Qt::ControlModifier)};
 }
 
 void ToolController::pointerDown(const TablePointerEvent& event) {
@@ -129,7 +142,9 @@ KeyResult ToolController::keyEvent(const platform::KeyEvent& event) {
     armedPing.set(std::nullopt);
     return KeyResult::handled;
   }
-  return _active->onKeyEvent(event);
+  if (_active->onKeyEvent(event) == KeyResult::handled) return KeyResult::handled;
+  if (TableCommand::dispatch(commands(), event) == KeyResult::handled) return KeyResult::handled;
+  return TableCommand::dispatch(extraCommands, event);
 }
 
 void ToolController::cancelGesture() {
@@ -152,7 +167,7 @@ void ToolController::pruneSelection() {
   const std::optional<tabletop::SceneModel>& scene = _context.scene().value();
   if (!scene) {
     _context.selection.set(tabletop::Selection::empty);
-    _context.hoveredId.set(std::nullopt);
+    _context.hovered.set(std::nullopt);
     return;
   }
   std::unordered_set<std::string> editable;
@@ -163,8 +178,8 @@ void ToolController::pruneSelection() {
   const tabletop::Selection& selection = _context.selection.value();
   tabletop::Selection pruned = selection.where(kept);
   if (!pruned.isSameAs(selection)) _context.selection.set(std::move(pruned));
-  if (const std::optional<std::string>& hovered = _context.hoveredId.value(); hovered && !kept(*hovered)) {
-    _context.hoveredId.set(std::nullopt);
+  if (const std::optional<std::string>& hovered = _context.hovered.value(); hovered && !kept(*hovered)) {
+    _context.hovered.set(std::nullopt);
   }
 }
 

@@ -13,10 +13,12 @@ using ::testing::ElementsAre;
 // Writes down what reaches it.
 class RecordingTool final : public app::TabletopTool {
  public:
-  RecordingTool(app::ToolContext& context, std::string id, std::vector<std::string>& log)
-      : TabletopTool(context), _id(std::move(id)), _log(log) {}
+  RecordingTool(app::ToolContext& context, std::string id, int key, std::vector<std::string>& log)
+      : TabletopTool(context), _id(std::move(id)), _key(key), _log(log) {}
   std::string id() const override { return _id; }
   std::string label() const override { return _id; }
+  char32_t icon() const override { return 0xE026; }
+  int shortcut() const override { return _key; }
   void activate() override { _log.push_back(_id + " on"); }
   void deactivate() override { _log.push_back(_id + " off"); }
   void onPointerDown(const app::ToolPointerEvent& e) override {
@@ -25,13 +27,17 @@ class RecordingTool final : public app::TabletopTool {
   void onPointerMove(const app::ToolPointerEvent&) override { _log.push_back(_id + " move"); }
   void onPointerUp(const app::ToolPointerEvent&) override { _log.push_back(_id + " up"); }
   void onPointerCancel() override { _log.push_back(_id + " cancel"); }
-  app::KeyResult onKeyEvent(const platform::KeyEvent&) override {
+  void onModifiersChanged() override { _log.push_back(_id + " modifiers"); }
+  app::KeyResult onKeyEvent(const platform::KeyEvent& e) override {
     _log.push_back(_id + " key");
-    return app::KeyResult::ignored;
+    return e.key == takesKey ? app::KeyResult::handled : app::KeyResult::ignored;
   }
+
+  int takesKey = 0;
 
  private:
   std::string _id;
+  int _key;
   std::vector<std::string>& _log;
 };
 
@@ -44,18 +50,20 @@ app::TablePointerEvent pointerAt(double x, double y, Qt::MouseButtons buttons = 
   return event;
 }
 
-platform::KeyEvent escapeDown() {
-  platform::KeyEvent event;
-  event.key = Qt::Key_Escape;
-  return event;
+platform::KeyEvent controllerKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool down = true) {
+  return {.key = key, .modifiers = modifiers, .text = {}, .down = down, .autoRepeat = false};
 }
+
+platform::KeyEvent escapeDown() { return controllerKey(Qt::Key_Escape); }
 
 struct ControllerTable {
   ControllerTable() {
     game.resize({800, 600});
     std::vector<std::unique_ptr<app::TabletopTool>> list;
-    list.push_back(std::make_unique<RecordingTool>(game.toolContext(), "select", log));
-    list.push_back(std::make_unique<RecordingTool>(game.toolContext(), "draw", log));
+    auto select = std::make_unique<RecordingTool>(game.toolContext(), "select", Qt::Key_V, log);
+    selectTool = select.get();
+    list.push_back(std::move(select));
+    list.push_back(std::make_unique<RecordingTool>(game.toolContext(), "draw", Qt::Key_D, log));
     tools = std::make_unique<app::ToolController>(game.toolContext(), gm, std::move(list));
     changes = tools->listen([this] { ++told; });
   }
@@ -63,6 +71,7 @@ struct ControllerTable {
   bool gm = true;
   app::TabletopGame game;
   std::vector<std::string> log;
+  RecordingTool* selectTool = nullptr;
   std::unique_ptr<app::ToolController> tools;
   int told = 0;
   platform::Subscription changes;
@@ -135,7 +144,7 @@ TEST(ToolControllerTest, APlayerAskingForAPullArmsAPlainPing) {
   app::TabletopGame game({.gm = false});
   std::vector<std::unique_ptr<app::TabletopTool>> list;
   std::vector<std::string> log;
-  list.push_back(std::make_unique<RecordingTool>(game.toolContext(), "select", log));
+  list.push_back(std::make_unique<RecordingTool>(game.toolContext(), "select", Qt::Key_V, log));
   app::ToolController tools(game.toolContext(), false, std::move(list));
   tools.onPing = [](tabletop::WorldPoint, bool) {};
   tools.armPing(true);
@@ -150,6 +159,61 @@ TEST(ToolControllerTest, AnotherSceneCancelsTheGestureAndDropsWhatItLacks) {
   t.game.scene().set(tabletop::SceneModel("other", "Other", tabletop::WorldRect::fromLTRB(0, 0, 700, 700), {}));
   EXPECT_THAT(t.log, ElementsAre("select cancel"));
   EXPECT_TRUE(t.game.toolContext().selection.value().isEmpty());
+}
+
+TEST(ToolControllerTest, KeysTellTheToolOfModifiersThenReachTheToolThenTheToolCommandsThenTheExtraOnes) {
+  ControllerTable t;
+  std::vector<std::string> ran;
+  t.tools->extraCommands = {
+      {.id = "extra.d", .activators = {app::SingleKeyActivator{.key = Qt::Key_D}}, .run = [&] { ran.push_back("extra.d"); }},
+      {.id = "extra.x", .activators = {app::SingleKeyActivator{.key = Qt::Key_X}}, .run = [&] { ran.push_back("extra.x"); }}};
+  t.log.clear();
+
+  EXPECT_EQ(t.tools->keyEvent(controllerKey(Qt::Key_Shift, Qt::ShiftModifier)), app::KeyResult::ignored);
+  EXPECT_THAT(t.log, ElementsAre("select modifiers", "select key"));
+
+  // A key the tool takes goes no further.
+  t.selectTool->takesKey = Qt::Key_D;
+  t.log.clear();
+  EXPECT_EQ(t.tools->keyEvent(controllerKey(Qt::Key_D)), app::KeyResult::handled);
+  EXPECT_THAT(t.log, ElementsAre("select key"));
+  EXPECT_EQ(t.tools->activeId(), "select");
+
+  // Else the tool's own key wins over a later command of the same key.
+  t.selectTool->takesKey = 0;
+  EXPECT_EQ(t.tools->keyEvent(controllerKey(Qt::Key_D)), app::KeyResult::handled);
+  EXPECT_EQ(t.tools->activeId(), "draw");
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(t.tools->keyEvent(controllerKey(Qt::Key_X)), app::KeyResult::handled);
+  EXPECT_THAT(ran, ElementsAre("extra.x"));
+  EXPECT_EQ(t.tools->keyEvent(controllerKey(Qt::Key_Q)), app::KeyResult::ignored);
+}
+
+TEST(ToolControllerTest, AToolKeyDuringADragCancelsItAndTheReleaseReachesNoTool) {
+  ControllerTable t;
+  t.tools->pointerDown(pointerAt(10, 10));
+  t.tools->pointerMove(pointerAt(20, 20));
+  t.log.clear();
+  EXPECT_EQ(t.tools->keyEvent(controllerKey(Qt::Key_D)), app::KeyResult::handled);
+  t.tools->pointerMove(pointerAt(30, 30));
+  t.tools->pointerUp(pointerAt(30, 30));
+  EXPECT_THAT(t.log, ElementsAre("select key", "select cancel", "select off", "draw on"));
+}
+
+TEST(ToolControllerTest, PingingAtThePointerNeedsAPointerOverTheTable) {
+  ControllerTable t;
+  std::vector<tabletop::WorldPoint> pings;
+  t.tools->ping();  // no hook: nothing to call
+  t.tools->onPing = [&](tabletop::WorldPoint p, bool) { pings.push_back(p); };
+  t.tools->ping();
+  EXPECT_TRUE(pings.empty()) << "no pointer seen yet";
+  t.tools->pointerHover(pointerAt(200, 100, Qt::NoButton));
+  t.tools->ping();
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_EQ(pings[0], t.game.tabletopCamera().state().screenToWorld({200, 100}));
+  t.tools->pointerExit();
+  t.tools->ping();
+  EXPECT_EQ(pings.size(), 1u);
 }
 
 }  // namespace

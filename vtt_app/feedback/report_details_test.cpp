@@ -1,4 +1,4 @@
-#include "vtt_app/diagnostics/report_details.h"
+#include "vtt_app/feedback/report_details.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vtt_app/app/dialogs.h"
+#include "vtt_app/signin/dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +9,6 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/api/api_unreachable.h"
-#include "vtt_app/assets/file_too_big.h"
 #include "vtt_app/auth/discord_sign_in.h"
 #include "vtt_app/diagnostics/redaction.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
@@ -159,8 +158,6 @@ QString describeError(const std::exception_ptr& error, const DebugConsole& conso
       return QString::fromStdString(problem.detail());
     } catch (const DiscordSignInFailed& failure) {
       return failure.message();
-    } catch (const FileTooBig& tooBig) {
-      return QString::fromUtf8(tooBig.what());
     } catch (const UnsupportedImageException& unsupported) {
       return QString::fromStdString(unsupported.message());
     } catch (...) {

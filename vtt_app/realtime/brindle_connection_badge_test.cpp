@@ -1,4 +1,4 @@
-#include "vtt_app/ui/brindle_connection_badge.h"
+#include "vtt_app/realtime/brindle_connection_badge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vtt_app/app/dialogs.h"
+#include "vtt_app/signin/dialogs.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -14,7 +14,6 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/api/api_unreachable.h"
-#include "vtt_app/assets/file_too_big.h"
 #include "vtt_app/auth/discord_sign_in.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -43,7 +42,6 @@ TEST(DescribeError, WordsEveryFailureInOneSentenceAndPrintsOnlyTheUnknownOnesRed
       {std::make_exception_ptr(protocol::Problem("FORBIDDEN", "Only the GM can do that")), "Only the GM can do that",
        false},
       {std::make_exception_ptr(DiscordSignInFailed::timedOut()), "Sign-in timed out. Try again.", false},
-      {std::make_exception_ptr(FileTooBig(20)), "The file is bigger than 20 MB", false},
       {std::make_exception_ptr(UnsupportedImageException("Not a PNG, JPEG or WebP image")),
        "Not a PNG, JPEG or WebP image", false},
       {std::make_exception_ptr(base::ArgumentError("width", "must be finite")), fallback, true},

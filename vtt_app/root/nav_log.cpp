@@ -1,4 +1,4 @@
-#include "vtt_app/diagnostics/nav_log.h"
+#include "vtt_app/root/nav_log.h"
 
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/ui/brindle_route.h"

@@ -1,4 +1,4 @@
-#include "vtt_app/diagnostics/nav_log.h"
+#include "vtt_app/root/nav_log.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>

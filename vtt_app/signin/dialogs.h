@@ -8,7 +8,8 @@
 //   std::optional<QString> name = co_await askForName(this, QStringLiteral("Rename scene"));
 //
 // `describeError` never shows an unknown error's own text: that may hold an address or a token. It goes,
-// redacted, to the debug console instead.
+// redacted, to the debug console instead. It knows the errors of the api, auth and tabletop areas, so it lives
+// above them, beside the screens that use it.
 #include <qcoro/qcorotask.h>
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "vtt_app/app/app_entry.h"
+#include "vtt_app/startup/app_entry.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

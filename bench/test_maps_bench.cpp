@@ -1,15 +1,18 @@
 // The 8192-pixel test map of the scene panel's benchmark scenes and 8K button: painting it (five sines a
 // pixel, 192 MiB of RGB), and painting and tiling it into a fresh local asset library as the panel does,
-// in its background worker. "paint_s" and "total_s" are wall seconds.
+// in its background worker (both in workers, as the app runs them). "paint_s" and "total_s" are wall
+// seconds.
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "bench/bench_application.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
+#include "vtt_app/tabletop/assets/worker_task.h"
 #include "vtt_app/tabletop/debug/test_maps.h"
 
 namespace {
@@ -22,12 +25,19 @@ QCoro::Task<int> ensuredTestMapWidth(app::LocalAssetLibrary& library) {
   co_return map.map.width();
 }
 
+// Painted in a background worker, as the library's making does: the application's own thread may run its
+// vector code slower (see app::inWorker).
+QCoro::Task<int> paintedTestMapWidth() {
+  const std::function<int()> paint = [] { return app::TestMaps::paint(testMapBenchSide, testMapBenchSide).width(); };
+  co_return co_await app::inWorker(paint);
+}
+
 void BM_TestMapPaint(benchmark::State& state) {
+  ensureBenchApplication();
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    const QImage map = app::TestMaps::paint(testMapBenchSide, testMapBenchSide);
-    benchmark::DoNotOptimize(map.constBits());
+    benchmark::DoNotOptimize(QCoro::waitFor(paintedTestMapWidth()));
     state.counters["paint_s"] = static_cast<double>(clock.elapsed()) / 1000;
   }
 }

@@ -1,20 +1,21 @@
-// Frames of the table game rendered offscreen into a full-HD picture: the benchmark dungeon's walls on an
-// 8192 × 8192 map with 250 tokens (initials art and test images, a third with condition badges and
-// health bars or marks), seen whole (fitted) and at zoom 1, and with one token moved by the scene
-// store every frame. The map is a real tile pyramid read from a folder, drawn with its grid; frames are
-// measured once the tiles in view have loaded. Every token asks the game's view rules whether it is hidden
-// or dimmed as it draws, and roofs how far they fade: the last two runs move a token of a player's party in
-// dynamic vision with roofs on the map, on that player's table and on the GM's seeing as that player, so
-// the felt, unseen and roofed tokens are worked out again every frame. Reports the median and 95th
-// percentile frame time; the goal is p95 under 16.7 ms. The fog runs cover the map with twelve fog regions,
-// flat and with smoke that moves every frame; the dark runs are a player's table of the dungeon in the dark with its
-// viewers, their darkvision and torches, its lights and explored ground. The
-// others-active run adds eight other users dragging five tokens each with move rulers and sixteen live pings.
-// The drag runs select all 250 tokens and drag them, one update of the token controller per frame with its
-// previews streamed, once by the GM (free) and once by a player against the dungeon's walls; the release
-// runs time the release's commit of such a drag on its own.
-// The last run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status
-// line over the game) through its widget tree while the camera pans, as the screen shows it.
+// Frames of the table game rendered offscreen into a full-HD picture, on the scene panel's benchmark scenes: the stress
+// scene (250 tokens of 1 to 3 cells with the test token pictures, a third with condition badges and health bars, in the
+// middle of the 8192 × 8192 test map), seen whole (fitted) and at zoom 1, and with one token moved by the scene store
+// every frame; and the dungeon scene (the benchmark dungeon's walls, 30 lights, 8 viewers and 40 goblins on the same
+// map). The map is the real tile pyramid of the painted test map read from a folder, drawn with its grid; frames are
+// measured once the tiles in view have loaded. Every token asks the game's view rules whether it is hidden or dimmed as
+// it draws, and roofs how far they fade: two runs move a token of a player's party in dynamic vision with roofs on the
+// map, on that player's table and on the GM's seeing as that player, so the felt, unseen and roofed tokens are worked
+// out again every frame. Reports the median and 95th percentile frame time; the goal is p95 under 16.7 ms. The fog runs
+// show the stress scene's own twelve fog regions, flat and with smoke that moves every frame (the other stress runs
+// leave its fog out); the dark runs are a player's table of the dungeon in the dark with its viewers, their darkvision
+// and torches, its lights and explored ground; the walls-and-lights runs show the GM's walls and lights rows over the
+// dungeon. The others-active run adds eight other users dragging five tokens each with move rulers and sixteen live
+// pings. The drag runs select all 250 tokens and drag them, one update of the token controller per frame with its
+// previews streamed, once by the GM (free) and once by a player against the benchmark dungeon's walls laid over the
+// stress scene; the release runs time the release's commit of such a drag on its own. The last run draws the whole
+// table view (tool bar, camera toolbar, layers button, developer panels, status line over the game) through its widget
+// tree while the camera pans, as the screen shows it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -26,24 +27,22 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <random>
-#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/bench_application.h"
 #include "tabletop_core/fog_model.h"
-#include "tabletop_core/vision/benchmark_dungeon.h"
 #include "tabletop_core/vision/explored_map.h"
-#include "tabletop_core/vision/token_light.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/debug/benchmark_scenes.h"
+#include "vtt_app/tabletop/debug/test_maps.h"
 #include "vtt_app/tabletop/fog/fog_smoke.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
@@ -56,56 +55,40 @@ namespace {
 constexpr double benchCell = 70;
 constexpr int stressTokens = 250;
 constexpr int stressMapSide = 8192;
-constexpr int stressTokenImages = 4;
 const char* const stressMapId = "test-map-8192";
 const char* const stressSceneId = "benchmark-stress";
+const char* const dungeonSceneId = "benchmark-dungeon";
 
-// The asset folder holding the stress map's pyramid, tiled once per run: flat-coloured rooms with grain
-// and the dungeon's cells, like a painted map (neither trivially compressible nor pure noise).
+// The asset folder holding the test map's pyramid, tiled once per run, and the test token pictures.
 const QString& stressAssetRoot() {
   static QTemporaryDir folder;
   static const bool tiled = [] {
-    QImage picture(stressMapSide, stressMapSide, QImage::Format_RGB32);
-    std::mt19937 random(5);
-    for (int y = 0; y < stressMapSide; ++y) {
-      auto* line = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
-      for (int x = 0; x < stressMapSide; ++x) {
-        const auto room = static_cast<std::uint32_t>((x / 280) * 37 + (y / 350) * 91);
-        const std::uint32_t grain = random() & 15;
-        line[x] = 0xFF000000u | (((room * 53) & 0x70) + 0x30 + grain) << 16 |
-                  (((room * 29) & 0x70) + 0x30 + grain) << 8 | (((room * 17) & 0x50) + 0x20 + grain);
-      }
-    }
-    const QString mapFolder = QDir(folder.path()).filePath(stressMapId);
+    const QImage picture = app::TestMaps::paint(stressMapSide, stressMapSide);
     const auto writeFile = [&](const QString& path, const QByteArray& bytes) {
-      const QString file = QDir(mapFolder).filePath(path);
+      const QString file = QDir(folder.path()).filePath(path);
       QDir().mkpath(QFileInfo(file).path());
       QFile out(file);
       if (out.open(QIODevice::WriteOnly)) out.write(bytes);
     };
-    // With the players' seen copy of the whole map at revision 1, which a player's table draws.
-    const QString seen = QStringLiteral("seen/") + stressSceneId + QStringLiteral("/");
+    // With the players' seen copies of the whole map at revision 1, which a player's table draws, for the
+    // stress and the dungeon scene.
+    const QString map = QString::fromLatin1(stressMapId) + QLatin1Char('/');
+    const QString seen[] = {map + QStringLiteral("seen/") + stressSceneId + QLatin1Char('/'),
+                            map + QStringLiteral("seen/") + dungeonSceneId + QLatin1Char('/')};
     app::MapTiler::tileImage(picture, [&](const QString& path, const QByteArray& bytes) {
-      writeFile(path, bytes);
-      if (path == QStringLiteral("manifest.json")) {
-        writeFile(seen + path, bytes);
-      } else if (path.startsWith(QStringLiteral("tiles/"))) {
-        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-        writeFile(seen + path.mid(6, dot - 6) + QStringLiteral("@1") + path.mid(dot), bytes);
+      writeFile(map + path, bytes);
+      for (const QString& copy : seen) {
+        if (path == QStringLiteral("manifest.json")) {
+          writeFile(copy + path, bytes);
+        } else if (path.startsWith(QStringLiteral("tiles/"))) {
+          const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+          writeFile(copy + path.mid(6, dot - 6) + QStringLiteral("@1") + path.mid(dot), bytes);
+        }
       }
     });
-    // The token pictures: four test images of 256 × 256, a disc on a tinted square.
-    for (int k = 0; k < stressTokenImages; ++k) {
-      QImage token(256, 256, QImage::Format_ARGB32);
-      token.fill(QColor::fromHsv(90 * k, 120, 90));
-      QPainter painter(&token);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setBrush(QColor::fromHsv(90 * k + 40, 200, 230));
-      painter.drawEllipse(QPointF(128, 128), 100, 100);
-      painter.end();
-      const QString file = QDir(folder.path()).filePath(QStringLiteral("bench-token-%1/image").arg(k));
-      QDir().mkpath(QFileInfo(file).path());
-      token.save(file, "PNG");
+    for (int n = 0; n < app::TestMaps::tokenImageCount; ++n) {
+      writeFile(QStringLiteral("test-token-") + QString::number(n) + QStringLiteral("/image"),
+                app::TestMaps::tokenImage(n));
     }
     return true;
   }();
@@ -114,63 +97,43 @@ const QString& stressAssetRoot() {
   return root;
 }
 
-// What a third of the stress tokens carry: one to five conditions (exhaustion with a level) and hit points,
-// as numbers (a bar) or as a status (a mark), and now and then a wild-shape form.
-tabletop::TokenFields decoratedStressToken(tabletop::TokenFields fields, std::int64_t n) {
-  static const std::vector<std::string> keys{"poisoned", "prone", "exhaustion", "frightened-by-fire", "stunned"};
-  const auto count = static_cast<std::size_t>(1 + n % 5);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& key = keys[(static_cast<std::size_t>(n) + i) % keys.size()];
-    fields.conditions.emplace_back(key, key == "exhaustion" ? std::optional<std::int64_t>(1 + n % 6) : std::nullopt);
-  }
-  if (n % 2 == 0) {
-    fields.currentHp = n % 21;
-    fields.maxHp = 20;
-  } else {
-    fields.hpStatus = n % 4 == 1 ? tabletop::HpStatus::bloodied : tabletop::HpStatus::wounded;
-  }
-  if (n % 9 == 0) fields.formMonsterId = "wolf";
-  return fields;
+std::vector<std::string> benchTokenImages() {
+  std::vector<std::string> images;
+  for (int n = 0; n < app::TestMaps::tokenImageCount; ++n) images.push_back("test-token-" + std::to_string(n));
+  return images;
 }
 
-// 250 tokens of 1 to 3 cells on free cells of the dungeon, turned in quarter turns, on a map picture: a third
-// show test images, the others their initials art, and a third carry conditions and hit points.
-tabletop::SceneModel stressDungeon() {
-  static const tabletop::BenchmarkDungeon dungeon = tabletop::BenchmarkDungeon::generate();
-  std::mt19937 random(3);
-  const int cells = static_cast<int>(dungeon.bounds().width() / benchCell);
-  std::uniform_int_distribution<int> cell(0, cells - 4);
-  std::uniform_int_distribution<int> kind(0, 19);
-  std::uniform_int_distribution<int> turn(0, 3);
-  std::set<std::pair<int, int>> covered;
-  std::vector<tabletop::TokenModel> tokens;
-  while (tokens.size() < stressTokens) {
-    const int k = kind(random);
-    const int size = k == 0 ? 3 : (k <= 3 ? 2 : 1);
-    const int column = cell(random);
-    const int row = cell(random);
-    bool free = true;
-    for (int x = column; x < column + size && free; ++x) {
-      for (int y = row; y < row + size && free; ++y) free = !covered.contains({x, y});
-    }
-    if (!free) continue;
-    for (int x = column; x < column + size; ++x) {
-      for (int y = row; y < row + size; ++y) covered.insert({x, y});
-    }
-    const auto n = static_cast<std::int64_t>(tokens.size());
-    tabletop::TokenFields fields{.width = static_cast<double>(size),
-                                 .height = static_cast<double>(size),
-                                 .rotation = turn(random) * 90.0,
-                                 .z = n};
-    if (n % 3 == 1) fields.imageAssetId = "bench-token-" + std::to_string(n % stressTokenImages);
-    if (n % 3 == 0) fields = decoratedStressToken(std::move(fields), n);
-    tokens.emplace_back("bench-" + std::to_string(n), "Goblin " + std::to_string(n + 1),
-                        tabletop::WorldPoint((column + size / 2.0) * benchCell, (row + size / 2.0) * benchCell),
-                        std::move(fields));
+// What a third of the stress tokens carry: one to five conditions (exhaustion with a level) and hit points,
+// drawn as a health bar.
+tabletop::TokenModel decoratedStressToken(const tabletop::TokenModel& token, std::int64_t n) {
+  static const std::vector<std::string> keys{"poisoned", "prone", "exhaustion", "frightened-by-fire", "stunned"};
+  std::vector<tabletop::TokenCondition> conditions;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(1 + n % 5); ++i) {
+    const std::string& key = keys[(static_cast<std::size_t>(n) + i) % keys.size()];
+    conditions.emplace_back(key, key == "exhaustion" ? std::optional<std::int64_t>(1 + n % 6) : std::nullopt);
   }
-  return tabletop::SceneModel(stressSceneId, "Stress benchmark", dungeon.bounds(), tabletop::GridConfiguration(),
-                              {.mapAssetId = stressMapId, .tokens = std::move(tokens), .walls = dungeon.walls()});
+  return token.copyWith({.currentHp = n % 21, .maxHp = std::int64_t{20}, .conditions = std::move(conditions)});
 }
+
+// The scene panel's stress scene, its fog left out (the fog runs put it back), with a third of its tokens
+// decorated.
+tabletop::SceneModel stressScene() {
+  const tabletop::SceneModel scene =
+      app::BenchmarkScenes::scene(app::BenchmarkScene::stress,
+                                  tabletop::MapImage::plan("jpg", stressMapSide, stressMapSide), stressMapId,
+                                  benchTokenImages())
+          .copyWith({.fog = tabletop::FogModel::none()});
+  std::vector<tabletop::TokenModel> tokens;
+  std::int64_t n = 0;
+  for (const tabletop::TokenModel& token : scene.tokens().values()) {
+    tokens.push_back(n % 3 == 0 ? decoratedStressToken(token, n) : token);
+    ++n;
+  }
+  return scene.withTokens(std::move(tokens));
+}
+
+// The scene panel's dungeon scene.
+tabletop::SceneModel dungeonScene() { return app::BenchmarkScenes::dungeon(stressMapId, benchTokenImages()); }
 
 double percentile(std::vector<double> samples, double p) {
   if (samples.empty()) return 0;
@@ -179,10 +142,10 @@ double percentile(std::vector<double> samples, double p) {
   return samples[std::min(at, samples.size() - 1)];
 }
 
-// The stress dungeon in dynamic vision: the first six tokens are the party of the player "u1" (one feels
+// The stress scene in dynamic vision: the first six tokens are the party of the player "u1" (one feels
 // by tremorsense), and every 25th token from the tenth on is a roof on the overhead layer.
 tabletop::SceneModel stressParty() {
-  tabletop::SceneModel scene = stressDungeon();
+  tabletop::SceneModel scene = stressScene();
   const tabletop::TokenVision sight(tabletop::TokenVisionSettings{.enabled = true, .range = 60});
   const tabletop::TokenVision feeler(tabletop::TokenVisionSettings{.enabled = true, .range = 60, .tremorsense = 30});
   for (int n = 0; n < 6; ++n) {
@@ -198,67 +161,23 @@ tabletop::SceneModel stressParty() {
                          .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic})});
 }
 
-// The stress dungeon with its 30 lights placed on the map (radii turned from world units into feet), for the
-// GM's light handles over the walls and doors.
-tabletop::SceneModel stressLit() {
-  static const tabletop::BenchmarkDungeon dungeon = tabletop::BenchmarkDungeon::generate();
-  std::vector<tabletop::PlacedLight> lights;
-  const double feetPerUnit = 5 / benchCell;
-  for (const tabletop::BenchmarkLight& light : dungeon.lights()) {
-    lights.emplace_back("bench-light-" + std::to_string(lights.size()), light.position, light.bright * feetPerUnit,
-                        light.dim * feetPerUnit,
-                        tabletop::PlacedLightOptions{.color = 0xFFFF9329, .animation = tabletop::LightAnimation::torch});
-  }
-  return stressDungeon().copyWith({.lights = tabletop::LightList(std::move(lights))});
-}
+// The dungeon scene with its 30 lights, for the GM's light handles over the walls and doors.
+tabletop::SceneModel stressLit() { return dungeonScene(); }
 
-// Twelve fog regions over the stress map: revealed rooms, hidden corners, brush strokes and circles.
+// The stress scene's own twelve revealed fog regions.
 tabletop::FogModel twelveRegions() {
-  std::vector<tabletop::FogRegion> regions;
-  for (int i = 0; i < 12; ++i) {
-    const double x = 400 + (i % 4) * 1900.0;
-    const double y = 600 + (i / 4) * 2500.0;
-    const auto op = i % 3 == 2 ? tabletop::FogOperation::hide : tabletop::FogOperation::reveal;
-    const std::string id = "fog-" + std::to_string(i);
-    if (i % 4 == 0) {
-      regions.emplace_back(id, op, tabletop::FogRect(tabletop::WorldRect::fromLTWH(x, y, 1500, 1100)));
-    } else if (i % 4 == 1) {
-      regions.emplace_back(id, op, tabletop::FogCircle({x + 600, y + 500}, 650));
-    } else {
-      std::vector<tabletop::WorldPoint> points;
-      for (int k = 0; k < 40; ++k) points.emplace_back(x + k * 35.0, y + 400 + 300 * std::sin(k * 0.3));
-      regions.emplace_back(id, op, tabletop::FogStroke(std::move(points), 120));
-    }
-  }
-  return tabletop::FogModel(true, std::move(regions));
+  return app::BenchmarkScenes::scene(app::BenchmarkScene::stress,
+                                     tabletop::MapImage::plan("jpg", stressMapSide, stressMapSide), stressMapId, {})
+      .fog();
 }
 
-// The stress dungeon dark, in dynamic vision with exploration: the benchmark dungeon's eight viewers
-// (four carry torches, four have darkvision) as the party of "u1", its thirty lights, and explored
-// ground in a checkerboard of chunks.
+// The dungeon scene dark, in dynamic vision with exploration: its eight viewers (four carry torches, four
+// have darkvision) as the party of "u1", its thirty lights, and explored ground in a checkerboard of chunks.
 tabletop::SceneModel stressDark() {
-  static const tabletop::BenchmarkDungeon dungeon = tabletop::BenchmarkDungeon::generate();
-  constexpr double feet = 5.0 / benchCell;
-  tabletop::SceneModel scene = stressDungeon();
-  for (std::size_t i = 0; i < dungeon.viewers().size(); ++i) {
-    const tabletop::BenchmarkViewer& viewer = dungeon.viewers()[i];
-    tabletop::TokenLightSettings light;
-    if (viewer.light) {
-      light.bright = viewer.light->bright * feet;
-      light.dim = viewer.light->dim * feet;
-    }
-    scene = scene.withToken(tabletop::TokenModel(
-        "viewer-" + std::to_string(i), "Viewer", viewer.position,
-        {.ownerIds = {"u1"},
-         .vision = tabletop::TokenVision({.enabled = true, .darkvision = viewer.darkvision * feet}),
-         .light = tabletop::TokenLight(light)}));
-  }
-  std::vector<tabletop::PlacedLight> lights;
-  for (std::size_t i = 0; i < dungeon.lights().size(); ++i) {
-    const tabletop::BenchmarkLight& light = dungeon.lights()[i];
-    lights.emplace_back("light-" + std::to_string(i), light.position, light.bright * feet, light.dim * feet,
-                        tabletop::PlacedLightOptions{.animation = i % 3 == 0 ? tabletop::LightAnimation::torch
-                                                                             : tabletop::LightAnimation::none});
+  const tabletop::SceneModel dungeon = dungeonScene();
+  tabletop::SceneModel scene = dungeon;
+  for (const tabletop::TokenModel& token : dungeon.tokens().values()) {
+    if (!token.ownerIds().empty()) scene = scene.withToken(token.copyWith({.ownerIds = std::vector<std::string>{"u1"}}));
   }
   tabletop::ExploredMap::Chunks chunks;
   tabletop::ExploredChunk::Bytes all{};
@@ -269,7 +188,6 @@ tabletop::SceneModel stressDark() {
     }
   }
   return scene.copyWith({.explored = tabletop::ExploredMap(10, std::move(chunks)),
-                         .lights = tabletop::LightList(std::move(lights)),
                          .mapView = tabletop::SeenMapView(stressMapId, true, 1),
                          .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic,
                                                           .light = tabletop::SceneLight::dark,
@@ -346,7 +264,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
                Cover cover = Cover::none, bool othersActive = false) {
   ensureBenchApplication();
   tabletop::SceneModel scene = cover == Cover::guides   ? stressLit()
-                               : viewer == Viewer::gm ? stressDungeon()
+                               : viewer == Viewer::gm ? stressScene()
                                                       : stressParty();
   if (cover == Cover::flatFog || cover == Cover::smokeFog) scene = scene.copyWith({.fog = twelveRegions()});
   if (cover == Cover::dark) scene = stressDark();
@@ -423,9 +341,10 @@ struct SilentTransients final : app::TableTransients {
   std::size_t sent = 0;
 };
 
-// The stress dungeon with every token the player "u1"'s own, so a player's drag moves them all.
+// The stress scene under the benchmark dungeon's walls with every token the player "u1"'s own, so a
+// player's drag moves them all against the walls.
 tabletop::SceneModel stressOwned() {
-  tabletop::SceneModel scene = stressDungeon();
+  tabletop::SceneModel scene = stressScene().copyWith({.walls = dungeonScene().walls()});
   std::vector<tabletop::TokenModel> owned;
   for (const tabletop::TokenModel& token : scene.tokens().values()) {
     owned.push_back(token.copyWith({.ownerIds = std::vector<std::string>{"u1"}}));
@@ -446,7 +365,7 @@ tabletop::WorldPoint dragPointAt(tabletop::WorldPoint from, int step) {
 
 struct DragTable {
   explicit DragTable(bool player)
-      : store(std::make_shared<app::SceneStore>(player ? stressOwned() : stressDungeon())),
+      : store(std::make_shared<app::SceneStore>(player ? stressOwned() : stressScene())),
         game({.gm = !player, .scene = store, .userId = player ? "u1" : "gm", .assets = benchAssets()}) {
     game.resize(QSizeF(1920, 1080));
     game.attach();
@@ -542,7 +461,7 @@ void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(stat
 // The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
 void BM_TableScreenPanning(benchmark::State& state) {
   ensureBenchApplication();
-  auto store = std::make_shared<app::SceneStore>(stressDungeon());
+  auto store = std::make_shared<app::SceneStore>(stressScene());
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
   app::TabletopScreen screen(

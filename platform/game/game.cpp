@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 namespace platform {
@@ -39,12 +40,22 @@ void Game::attach() {
   mountTree(_root);
 }
 
+namespace {
+
+std::int64_t steadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void Game::frame(double dt, const std::function<void()>& paint) {
   _inFrame = true;
+  FrameTiming timing;
+  timing.startMicros = steadyMicros();
   QElapsedTimer clock;
   clock.start();
   update(dt);
-  FrameTiming timing;
   timing.update = static_cast<double>(clock.nsecsElapsed()) / 1e9;
   if (_needsRender && paint) {
     clock.restart();
@@ -52,13 +63,14 @@ void Game::frame(double dt, const std::function<void()>& paint) {
     timing.render = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     timing.painted = true;
   }
+  timing.endMicros = steadyMicros();
   _inFrame = false;
   _lastFrame = timing;
   // Callbacks registered by these callbacks wait for the next frame.
   std::vector<std::function<void()>> callbacks = std::move(_postFrame);
   _postFrame.clear();
   for (auto& callback : callbacks) callback();
-  if (_onFrameTiming) _onFrameTiming(timing);
+  _frameTimings.notify(timing);
 }
 
 void Game::update(double dt) {

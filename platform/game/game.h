@@ -16,6 +16,7 @@
 // A component's destructor runs after that and must not use the game.
 #include <QPointF>
 #include <QSizeF>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,14 +26,19 @@
 #include "platform/game/game_camera.h"
 #include "platform/game/game_events.h"
 #include "platform/game/world.h"
+#include "platform/state/listener_list.h"
+#include "platform/state/subscription.h"
 
 namespace platform {
 
-// How long one frame took, in seconds.
+// How long one frame took, in seconds, and when it began and ended, in microseconds of the steady clock
+// (the end is that of the paint, or of the update when nothing was painted).
 struct FrameTiming {
   double update = 0;
   double render = 0;  // 0 when the frame painted nothing
   bool painted = false;
+  std::int64_t startMicros = 0;
+  std::int64_t endMicros = 0;
 };
 
 class Game {
@@ -69,7 +75,10 @@ class Game {
   bool needsRender() const { return _needsRender; }
   void requestRender() { _needsRender = true; }
   const FrameTiming& lastFrame() const { return _lastFrame; }
-  void setOnFrameTiming(std::function<void(const FrameTiming&)> onTiming) { _onFrameTiming = std::move(onTiming); }
+  // Every frame's timing, once the frame and its post-frame callbacks are done.
+  [[nodiscard]] Subscription listenFrameTiming(std::function<void(const FrameTiming&)> onTiming) {
+    return _frameTimings.add(std::move(onTiming));
+  }
 
   // The components under a widget point, topmost first.
   std::vector<Component*> componentsAt(QPointF screen);
@@ -132,7 +141,7 @@ class Game {
   std::deque<Op> _ops;
   std::vector<std::function<void()>> _postFrame;
   FrameTiming _lastFrame;
-  std::function<void(const FrameTiming&)> _onFrameTiming;
+  ListenerList<FrameTiming> _frameTimings;
   Component* _captured = nullptr;
   std::vector<Component*> _hovered;
 };

@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <numbers>
-#include <random>
 #include <string>
 #include <utility>
+
+#include "base/seeded_random.h"
 
 namespace tabletop {
 
@@ -24,28 +24,6 @@ constexpr int roomLights = 24;
 constexpr int roomViewers = 4;
 constexpr int caveViewers = 4;
 
-// The dungeon's one generator. The engine's output sequence is fixed by the standard and the draws below
-// use no library distribution, whose algorithms differ between libraries.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : _engine(seed) {}
-
-  // A whole number from 0 to n − 1, by rejection so that every value is equally likely.
-  int nextInt(int n) {
-    const auto range = static_cast<std::uint64_t>(n);
-    const std::uint64_t limit =
-        std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % range;
-    std::uint64_t x = _engine();
-    while (x >= limit) x = _engine();
-    return static_cast<int>(x % range);
-  }
-  // A number in [0, 1) from the top 53 bits.
-  double nextDouble() { return static_cast<double>(_engine() >> 11) * 0x1.0p-53; }
-
- private:
-  std::mt19937_64 _engine;
-};
-
 WorldPoint roomCentre(std::pair<int, int> room) {
   return {origin + cell * (roomCells * room.first + 4.5), origin + cell * (roomCells * room.second + 4.5)};
 }
@@ -60,7 +38,7 @@ BenchmarkDungeon::BenchmarkDungeon(WallList walls, std::vector<BenchmarkLight> l
       _viewers(std::move(viewers)) {}
 
 BenchmarkDungeon BenchmarkDungeon::generate() {
-  Random random(5);
+  base::SeededRandom random(5);
   std::vector<Wall> walls;
   walls.reserve(2 * lines * segments + 6 * caveWalls);
   auto add = [&](WorldPoint a, WorldPoint b, WallTraits traits = {}) {

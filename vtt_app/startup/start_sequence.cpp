@@ -16,6 +16,7 @@
 #include "vtt_app/app/window_mode.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/diagnostics/error_capture.h"
+#include "vtt_app/signin/dialogs.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -121,8 +122,11 @@ QCoro::Task<> startUp(StartOptions options) {
   applyAppTheme(*qApp);
   auto* started = new StartedApp(std::move(overrides), std::move(options.root));
   if (tableDemo) {
-    started->root().stack().push(
-        std::make_unique<BrindleRoute>(std::make_unique<TabletopScreen>(), RouteSettings{QStringLiteral("table-demo"), {}}));
+    // The developer's table: the camera readout on, and failures in the panels worded as the app words them.
+    TabletopScreenOptions demo{.debugCamera = true,
+                               .describeError = [](const std::exception_ptr& error) { return describeError(error); }};
+    started->root().stack().push(std::make_unique<BrindleRoute>(std::make_unique<TabletopScreen>(std::move(demo)),
+                                                                RouteSettings{QStringLiteral("table-demo"), {}}));
   }
   options.showRoot(started);
 }

@@ -29,6 +29,7 @@
 
 #include "base/large_block.h"
 #include "vtt_app/tabletop/assets/webp_picture.h"
+#include "vtt_app/tabletop/assets/worker_task.h"
 
 namespace app {
 
@@ -431,66 +432,14 @@ void finishOldestTile(std::deque<RunningTile>& running, const QString& folder) {
   writeTilerFile(folder + "/" + oldest.path, encoded.bytes);
 }
 
-// What a worker hands back: the value, or the error it threw (as a value, so every exception type reaches
-// the awaiting caller whole).
-template <class T>
-struct TilerOutcome {
-  std::optional<T> value;
-  std::exception_ptr error;
-};
 
-template <class T>
-TilerOutcome<T> runTilerWork(const std::function<T()>& work) {
-  TilerOutcome<T> outcome;
-  try {
-    outcome.value = work();
-  } catch (...) {
-    outcome.error = std::current_exception();
-  }
-  return outcome;
-}
-
-// Runs `work` in a background worker. Callers pass a named function, and the worker's future is made in its
-// own statement: g++ 12 destroys a temporary inside a co_await twice.
-template <class T>
-QCoro::Task<T> inTilerWorker(std::function<T()> work) {
-  const QFuture<TilerOutcome<T>> running = QtConcurrent::run(&runTilerWork<T>, work);
-  TilerOutcome<T> outcome = co_await running;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(*outcome.value);
-}
-
-}  // namespace
-
-UnsupportedImageException::UnsupportedImageException(const std::string& message)
-    : std::runtime_error("UnsupportedImageException: " + message), _message(message) {}
-
-int MapTiler::encodersFor(int processors) { return std::clamp(processors - 1, 1, 6); }
-
-int MapTiler::parallelEncoders() {
-  static const int encoders = encodersFor(QThread::idealThreadCount());
-  return encoders;
-}
-
-QCoro::Task<tabletop::MapImage> MapTiler::tileFile(QString picture, QString folder) {
-  const std::function<tabletop::MapImage()> work = [picture, folder] { return tileFileHere(picture, folder); };
-  co_return co_await inTilerWorker(work);
-}
-
-tabletop::MapImage MapTiler::tileFileHere(const QString& picture, const QString& folder) {
-  QByteArray bytes = readTilerFile(picture);
-  TilerPicture decoded = decodeTilerPicture(bytes);
-  const QImage plain = plainPicture(decoded.image);
-  decoded.image = QImage();
-  const bool jpeg = decoded.decoder == TilerDecoder::jpeg;
-  const tabletop::MapImage map = tabletop::MapImage::plan(jpeg ? "jpg" : "png", plain.width(), plain.height());
-  std::optional<QByteArray> source;
-  if (decoded.decoder != TilerDecoder::other) source = std::move(bytes);
-  bytes = QByteArray();
-
+// Encodes every tile of the planned pyramid into `folder`, at most `MapTiler::parallelEncoders()` at a time,
+// writing them in tile order and the manifest last.
+void tileIntoFolder(const tabletop::MapImage& map, const QImage& plain, const std::optional<QByteArray>& source,
+                    const QString& folder) {
   // Every encoder is kept busy: a new encoding starts as soon as the oldest one is written, rather than
   // once a whole batch has ended (a batch waits for its slowest tile with the other encoders idle).
-  const int encoders = parallelEncoders();
+  const int encoders = MapTiler::parallelEncoders();
   std::deque<RunningTile> running;
   try {
     forEachTileJob(map, plain, source, [&](TileJob job) {
@@ -509,8 +458,47 @@ tabletop::MapImage MapTiler::tileFileHere(const QString& picture, const QString&
     throw;
   }
   writeTilerFile(folder + "/manifest.json", manifestBytes(map));
+}
+
+}  // namespace
+
+UnsupportedImageException::UnsupportedImageException(const std::string& message)
+    : std::runtime_error("UnsupportedImageException: " + message), _message(message) {}
+
+int MapTiler::encodersFor(int processors) { return std::clamp(processors - 1, 1, 6); }
+
+int MapTiler::parallelEncoders() {
+  static const int encoders = encodersFor(QThread::idealThreadCount());
+  return encoders;
+}
+
+QCoro::Task<tabletop::MapImage> MapTiler::tileFile(QString picture, QString folder) {
+  const std::function<tabletop::MapImage()> work = [picture, folder] { return tileFileHere(picture, folder); };
+  co_return co_await inWorker(work);
+}
+
+tabletop::MapImage MapTiler::tileFileHere(const QString& picture, const QString& folder) {
+  QByteArray bytes = readTilerFile(picture);
+  TilerPicture decoded = decodeTilerPicture(bytes);
+  const QImage plain = plainPicture(decoded.image);
+  decoded.image = QImage();
+  const bool jpeg = decoded.decoder == TilerDecoder::jpeg;
+  const tabletop::MapImage map = tabletop::MapImage::plan(jpeg ? "jpg" : "png", plain.width(), plain.height());
+  std::optional<QByteArray> source;
+  if (decoded.decoder != TilerDecoder::other) source = std::move(bytes);
+  bytes = QByteArray();
+  tileIntoFolder(map, plain, source, folder);
   return map;
 }
+
+tabletop::MapImage MapTiler::tileImageInto(const QImage& image, const QString& folder) {
+  const QImage plain = plainPicture(image);
+  const tabletop::MapImage map = tabletop::MapImage::plan("jpg", plain.width(), plain.height());
+  tileIntoFolder(map, plain, std::nullopt, folder);
+  return map;
+}
+
+QImage MapTiler::blankPicture(QSize size, QImage::Format format) { return blankTilerPicture(size, format); }
 
 tabletop::MapImage MapTiler::tileImage(const QImage& image, const Write& write) {
   const QImage plain = plainPicture(image);
@@ -526,7 +514,7 @@ tabletop::MapImage MapTiler::tileImage(const QImage& image, const Write& write) 
 
 QCoro::Task<QByteArray> MapTiler::prepareTokenFile(QString picture) {
   const std::function<QByteArray()> work = [picture] { return prepareToken(readTilerFile(picture)); };
-  co_return co_await inTilerWorker(work);
+  co_return co_await inWorker(work);
 }
 
 QByteArray MapTiler::prepareToken(const QByteArray& bytes) {
@@ -551,7 +539,7 @@ QByteArray MapTiler::prepareToken(const QByteArray& bytes) {
 
 QCoro::Task<CoverPicture> MapTiler::prepareCoverFile(QString picture) {
   const std::function<CoverPicture()> work = [picture] { return prepareCover(readTilerFile(picture)); };
-  co_return co_await inTilerWorker(work);
+  co_return co_await inWorker(work);
 }
 
 CoverPicture MapTiler::prepareCover(const QByteArray& bytes) {

@@ -55,11 +55,13 @@ TabletopCamera& TabletopGame::tabletopCamera() {
   return *_tabletopCamera;
 }
 
+const std::shared_ptr<DirectoryAssetSource>& TabletopGame::assetSource() {
+  if (!_assets) _assets = std::make_shared<LocalAssetLibrary>(LocalAssetLibrary::supportFolderRoot());
+  return _assets;
+}
+
 AssetTextures& TabletopGame::assetTextures() {
-  if (!_assetTextures) {
-    if (!_assets) _assets = std::make_shared<LocalAssetLibrary>(LocalAssetLibrary::supportFolderRoot());
-    _assetTextures = std::make_unique<AssetTextures>(_assets, textureCache);
-  }
+  if (!_assetTextures) _assetTextures = std::make_unique<AssetTextures>(assetSource(), textureCache);
   return *_assetTextures;
 }
 

@@ -88,6 +88,8 @@ class TabletopGame final : public platform::Game {
   // Built on first use.
   TabletopCamera& tabletopCamera();
   ToolContext& toolContext();
+  // Where stored pictures are read: the source given, else the local asset store (made on first use).
+  const std::shared_ptr<DirectoryAssetSource>& assetSource();
   // The stored pictures through the texture cache, read from the game's asset source.
   AssetTextures& assetTextures();
   // The local user's token gestures, steps and edits; walls stop a player's moves, and the GM's while

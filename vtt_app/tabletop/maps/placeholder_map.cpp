@@ -48,9 +48,9 @@ void PlaceholderMap::record() {
   painter.drawEllipse(QRectF(QPointF(350, 210), QPointF(910, 630)));
   painter.fillRect(QRectF(QPointF(1400, 1330), QPointF(2100, 1820)), QColor::fromRgba(0xFF7A6A5A));
   painter.setBrush(QColor::fromRgba(0xFF8C8C8C));
-  painter.drawEllipse(QPointF(2205, 525), 63, 63);
+  painter.drawEllipse(QPointF(well.x(), well.y()), 63, 63);
   painter.setBrush(QColor::fromRgba(0xFF1F3B57));
-  painter.drawEllipse(QPointF(2205, 525), 38.5, 38.5);
+  painter.drawEllipse(QPointF(well.x(), well.y()), 38.5, 38.5);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(QColor::fromRgba(0x55000000), 1));

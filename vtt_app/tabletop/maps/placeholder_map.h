@@ -13,6 +13,8 @@ namespace app {
 class PlaceholderMap final : public MapComponent {
  public:
   static constexpr double cellSide = 70;
+  // The centre of the well it draws, the landmark the developer camera measures from and centres on.
+  static constexpr tabletop::WorldPoint well{2205, 525};
 
   explicit PlaceholderMap(const tabletop::WorldRect& sceneBounds);
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <cmath>
 
+#include "vtt_app/tabletop/maps/placeholder_map.h"
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
 #include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
@@ -13,13 +14,6 @@
 #include "vtt_app/ui/palette.h"
 
 namespace app {
-
-namespace {
-
-// The world point of the well the placeholder map draws.
-constexpr tabletop::WorldPoint cameraToolbarWell{2205, 525};
-
-}  // namespace
 
 CameraToolbar::CameraToolbar(TabletopCamera& camera, CameraToolbarOptions options, QWidget* parent)
     : QFrame(parent), _camera(camera) {
@@ -57,7 +51,7 @@ CameraToolbar::CameraToolbar(TabletopCamera& camera, CameraToolbarOptions option
   if (options.debugCamera) {
     auto* well =
         tableIconButton(icons::approach, QStringLiteral("Centre on the well"), QStringLiteral("camera-well"), this);
-    well->setOnPressed([this] { _camera.centerOn(cameraToolbarWell); });
+    well->setOnPressed([this] { _camera.centerOn(PlaceholderMap::well); });
     _layout->addWidget(well, 0, Qt::AlignCenter);
   }
   _clamp = tableIconButton(icons::unlinked, QStringLiteral("Keep the camera on the map"),

@@ -14,6 +14,8 @@
 #include "platform/game/game_widget.h"
 #include "vtt_app/tabletop/activity/ping_markers.h"
 #include "vtt_app/tabletop/commands/layer_key_commands.h"
+#include "vtt_app/tabletop/debug/camera_debug_overlay.h"
+#include "vtt_app/tabletop/debug/scene_debug_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/grid/grid_panel.h"
 #include "vtt_app/tabletop/status/status_line.h"
@@ -195,10 +197,18 @@ void TabletopScreen::buildMapStack() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    layout->addWidget(new SceneDebugPanel(*_game, {.describeError = _options.describeError}, column));
+    layout->addWidget(new AssetDebugPanel(
+        *_game, {.describeError = _options.describeError, .openPicture = _options.openPicture}, column));
     layout->addWidget(new GridPanel(*_game, {}, column));
     layout->addStretch(1);
     scroll->setWidget(column);
     _devPanels = scroll;
+  }
+
+  if (_options.debugCamera) {
+    _cameraOverlay =
+        new CameraDebugOverlay(camera, _game->tools().pointerPosition, _game->scene(), _map);
   }
 
   _rightColumn = new QWidget(_map);
@@ -300,6 +310,8 @@ void TabletopScreen::layOut() {
     const int panelWidth = std::min(300, std::max(0, mapWidth - 16));
     _devPanels->setGeometry(mapWidth - 8 - panelWidth, 60, panelWidth, std::max(0, areaHeight - 68));
   }
+  // At the top left, where it grows downward as the pointer's lines come and go.
+  if (_cameraOverlay) _cameraOverlay->setGeometry(QRect(QPoint(left + 12, top + 12), _cameraOverlay->sizeHint()));
   _rightColumn->adjustSize();
   const QSize column = _rightColumn->sizeHint();
   place(_rightColumn, QRect(mapWidth - right - 12 - column.width(), top + 12, column.width(), column.height()), true);

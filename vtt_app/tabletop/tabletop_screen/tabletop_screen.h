@@ -21,6 +21,7 @@
 #include "tabletop_core/view_insets.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
 #include "vtt_app/tabletop/commands/table_command.h"
+#include "vtt_app/tabletop/debug/asset_debug_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/layer_row.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
@@ -34,6 +35,7 @@ class GameWidget;
 
 namespace app {
 
+class CameraDebugOverlay;
 class CameraToolbar;
 class PingMarkers;
 class StatusLine;
@@ -48,7 +50,12 @@ struct TabletopScreenOptions {
   double sidebarRailWidth = 56;
   double sidebarPanelWidth = 0;
   QWidget* floating = nullptr;
+  // The camera readout over the map and the toolbar's "Centre on the well".
   bool debugCamera = false;
+  // The developer panels' wording of a failure (the app's, which lives above the table) and their file
+  // dialog; none: the panels' own.
+  ErrorWording describeError = nullptr;
+  OpenPicture openPicture = nullptr;
   QWidget* overlay = nullptr;
   QWidget* cover = nullptr;
   QWidget* dock = nullptr;
@@ -155,6 +162,7 @@ class TabletopScreen final : public QWidget {
   CameraToolbar* _cameraToolbar = nullptr;
   WorkingPill* _workingPill = nullptr;
   QWidget* _devPanels = nullptr;
+  CameraDebugOverlay* _cameraOverlay = nullptr;
   std::vector<QWidget*> _wholeBox;  // the slots that fill the map box
   PingMarkers* _pingMarkers = nullptr;
   StatusLine* _statusLine = nullptr;

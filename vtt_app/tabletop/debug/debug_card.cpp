@@ -1,0 +1,60 @@
+#include "vtt_app/tabletop/debug/debug_card.h"
+
+#include <QPainter>
+
+#include "vtt_app/tabletop/assets/map_tiler.h"
+#include "vtt_app/ui/palette.h"
+
+namespace app {
+
+namespace {
+
+constexpr int debugCardPadding = 12;
+constexpr double debugCardRadius = 8;
+
+}  // namespace
+
+DebugCard::DebugCard(QWidget* parent) : QWidget(parent) {
+  setFixedWidth(cardWidth);
+  setAttribute(Qt::WA_TranslucentBackground);
+  _column = new QVBoxLayout(this);
+  _column->setContentsMargins(debugCardPadding, debugCardPadding, debugCardPadding, debugCardPadding);
+  _column->setSpacing(8);
+}
+
+QLabel* DebugCard::cardText(const QString& text, const TextStyle& style, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setFont(style.font());
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, style.color.isValid() ? style.color : palette::onSurface);
+  label->setPalette(colours);
+  return label;
+}
+
+QString DebugCard::fallbackWording(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const UnsupportedImageException& unsupported) {
+    return QString::fromStdString(unsupported.message());
+  } catch (...) {
+  }
+  return QStringLiteral("Something went wrong. Try again.");
+}
+
+QString DebugCard::failureText(const ErrorWording& wording, const std::exception_ptr& error) {
+  return QStringLiteral("Failed: ") + (wording ? wording(error) : fallbackWording(error));
+}
+
+void DebugCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor surface = palette::surfaceContainer;
+  surface.setAlphaF(0.92F);
+  painter.setPen(QPen(palette::outlineVariant, 1));
+  painter.setBrush(surface);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), debugCardRadius, debugCardRadius);
+}
+
+}  // namespace app

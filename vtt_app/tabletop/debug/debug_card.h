@@ -1,0 +1,41 @@
+#pragma once
+// The card the developer panels of the stand-alone table stand on: 280 logical pixels wide, a rounded
+// surface with a column of rows, and plain texts in the theme's styles. Failures are worded by the app's
+// wording when the host gives one (the app frame's lives above the table), else by `fallbackWording`.
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <exception>
+#include <functional>
+
+#include "vtt_app/ui/text_style.h"
+
+namespace app {
+
+// The app's sentence for a failure.
+using ErrorWording = std::function<QString(const std::exception_ptr&)>;
+
+class DebugCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int cardWidth = 280;
+
+  explicit DebugCard(QWidget* parent = nullptr);
+
+  QVBoxLayout* column() const { return _column; }
+  static QLabel* cardText(const QString& text, const TextStyle& style, QWidget* parent = nullptr);
+  // The tiler's message for a picture it cannot read, else the app's general one.
+  static QString fallbackWording(const std::exception_ptr& error);
+  // "Failed: " and the wording's (or the fallback's) sentence.
+  static QString failureText(const ErrorWording& wording, const std::exception_ptr& error);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QVBoxLayout* _column = nullptr;
+};
+
+}  // namespace app

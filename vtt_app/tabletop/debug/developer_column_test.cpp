@@ -1,0 +1,111 @@
+// The developer panels as the stand-alone table view shows them, with screenshots for review.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "testing/widget_snapshot.h"
+#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/tabletop/assets/local_asset_library.h"
+#include "vtt_app/tabletop/bridge/scene_bridge.h"
+#include "vtt_app/tabletop/debug/asset_debug_panel.h"
+#include "vtt_app/tabletop/debug/camera_debug_overlay.h"
+#include "vtt_app/tabletop/debug/scene_debug_panel.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/maps/tiled_map.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/kit_test_window.h"
+
+namespace app {
+namespace {
+
+// The stand-alone view over a local asset library in a temporary folder, as `--table-demo` opens it.
+struct DeveloperTable {
+  explicit DeveloperTable(bool debugCamera = true) : kit({1280, 720}, ReduceMotion::on) {
+    auto library = std::make_shared<LocalAssetLibrary>([path = root.path()]() -> QCoro::Task<QString> { co_return path; });
+    auto page = std::make_unique<TabletopScreen>(TabletopScreenOptions{
+        .game = std::make_unique<TabletopGame>(TabletopGameOptions{.assets = library}),
+        .debugCamera = debugCamera,
+        .describeError = [](const std::exception_ptr& error) { return describeError(error); }});
+    screen = page.get();
+    kit.stack().push(std::make_unique<BrindleRoute>(std::move(page), RouteSettings{QStringLiteral("table-demo"), {}}));
+    QTest::qWait(50);
+  }
+  template <class W>
+  W* find(const QString& name) const {
+    return screen->findChild<W*>(name);
+  }
+  // Frames until the map's tiles in view have loaded, as the view's own timer would run them.
+  bool settle(int limitMs) {
+    return QTest::qWaitFor(
+        [&] {
+          TabletopGame& game = screen->game();
+          const SceneBridge* bridge = game.tabletopWorld().bridge();
+          const auto* map = bridge ? dynamic_cast<const TiledMap*>(bridge->mapComponent()) : nullptr;
+          if (map == nullptr) return true;
+          return map->image() && !map->wantedTiles().empty() && game.textureCache.loading() == 0;
+        },
+        limitMs);
+  }
+
+  QTemporaryDir root;
+  KitTestWindow kit;
+  TabletopScreen* screen = nullptr;
+};
+
+TEST(DeveloperColumnTest, HoldsTheSceneAssetAndGridPanelsAndTheCameraReadoutWhenAsked) {
+  DeveloperTable table;
+  auto* scene = table.find<SceneDebugPanel>(QStringLiteral("scene-debug-panel"));
+  auto* assets = table.find<AssetDebugPanel>(QStringLiteral("asset-debug-panel"));
+  ASSERT_TRUE(scene);
+  ASSERT_TRUE(assets);
+  EXPECT_TRUE(scene->isVisible());
+  EXPECT_TRUE(assets->isVisible());
+  EXPECT_TRUE(scene->benchmarkRow()) << "the view's game reads the local asset library";
+  EXPECT_EQ(scene->width(), DebugCard::cardWidth);
+  auto* readout = table.find<CameraDebugOverlay>(QStringLiteral("camera-debug-overlay"));
+  ASSERT_TRUE(readout);
+  EXPECT_TRUE(readout->isVisible());
+  EXPECT_TRUE(readout->text().startsWith(QStringLiteral("zoom ")));
+  EXPECT_TRUE(table.find<QWidget>(QStringLiteral("camera-well")));
+  // The counters and the map line once the game has published its statistics.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !assets->mapLine()->text().isEmpty(); }, 5000));
+  EXPECT_EQ(assets->mapLine()->text(), QStringLiteral("Placeholder map"));
+  testing_support::saveSnapshot(table.kit.window(), QStringLiteral("table-developer-column"));
+
+  DeveloperTable plain(false);
+  EXPECT_FALSE(plain.find<CameraDebugOverlay>(QStringLiteral("camera-debug-overlay")));
+  EXPECT_FALSE(plain.find<QWidget>(QStringLiteral("camera-well")));
+}
+
+// Saves each demo and benchmark scene as loaded, for review; only with snapshots on, since the benchmark
+// scenes paint and tile their 4096- and 8192-pixel test maps first (most of a minute).
+TEST(DeveloperColumnTest, EveryDemoAndBenchmarkSceneLoadedIsSavedForReview) {
+  if (testing_support::snapshotFolder().isEmpty()) GTEST_SKIP() << "snapshots are off";
+  DeveloperTable table;
+  auto* panel = table.find<SceneDebugPanel>(QStringLiteral("scene-debug-panel"));
+  ASSERT_TRUE(panel);
+  const char* const demos[] = {"village", "field"};
+  for (int i = 0; i < 2; ++i) {
+    panel->sceneControl()->segmentWidgets()[static_cast<std::size_t>(i)]->press();
+    QTest::qWait(100);
+    testing_support::saveSnapshot(table.kit.window(), QStringLiteral("table-demo-") + QString::fromLatin1(demos[i]));
+  }
+  for (BenchmarkScene kind : allBenchmarkScenes) {
+    SCOPED_TRACE(BenchmarkScenes::name(kind));
+    panel->loadBenchmark(kind);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->status(); }, 240000)) << panel->status()->toStdString();
+    EXPECT_EQ(table.screen->game().scene().value()->id(), BenchmarkScenes::sceneId(kind));
+    EXPECT_TRUE(table.settle(30000));
+    QTest::qWait(200);
+    testing_support::saveSnapshot(table.kit.window(),
+                                  QStringLiteral("table-benchmark-") + QString::fromStdString(BenchmarkScenes::name(kind)));
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -758,7 +758,8 @@ struct WallTriangulation::Builder {
       const double along = (x(p) - a.x()) * (b.x() - a.x()) + (y(p) - a.y()) * (b.y() - a.y());
       if (!(along > 0 && along < dot(b - a, b - a))) continue;
       auto lists = [&](std::uint32_t code) {
-        for (std::int32_t node = mesh._edgeWalls[code] < 0 ? -1 : listHead[static_cast<std::size_t>(mesh._edgeWalls[code])];
+        for (std::int32_t node = mesh._edgeWalls[code] < 0 ? -1
+                                                           : listHead[static_cast<std::size_t>(mesh._edgeWalls[code])];
              node >= 0; node = nodeNext[static_cast<std::size_t>(node)]) {
           if (nodeWall[static_cast<std::size_t>(node)] == w) return true;
         }
@@ -1182,6 +1183,14 @@ void WallTriangulation::pack(std::span<const Wall> walls) {
   for (std::size_t v = 0; v < _x.size(); ++v) {
     _points[2 * v] = _x[v];
     _points[2 * v + 1] = _y[v];
+  }
+  const double infinity = std::numeric_limits<double>::infinity();
+  _innerBox = {infinity, infinity, -infinity, -infinity};
+  for (std::size_t v = 4; v < _x.size(); ++v) {
+    _innerBox.left = std::min(_innerBox.left, _x[v]);
+    _innerBox.top = std::min(_innerBox.top, _y[v]);
+    _innerBox.right = std::max(_innerBox.right, _x[v]);
+    _innerBox.bottom = std::max(_innerBox.bottom, _y[v]);
   }
 }
 

@@ -80,6 +80,14 @@ class WallTriangulation {
   const Packed& packed(std::uint32_t t) const { return _packed[t]; }
   // The vertices' points, x and y of vertex v at 2v and 2v + 1.
   const double* points() const { return _points.data(); }
+  // The box of every vertex but the frame's corners; left > right when there is none.
+  struct Box {
+    double left;
+    double top;
+    double right;
+    double bottom;
+  };
+  const Box& innerBox() const { return _innerBox; }
   // A triangle whose closed area holds the point: for each of its edges from a to b,
   // (a.x − p.x)(b.y − p.y) − (a.y − p.y)(b.x − p.x) ≥ 0. None outside the frame or for a point that is
   // not finite.
@@ -108,6 +116,7 @@ class WallTriangulation {
 
   std::vector<Packed> _packed;
   std::vector<double> _points;
+  Box _innerBox{0, 0, -1, -1};
   // Vertices left by walls taken away in edits: none after a build.
   std::size_t _spareVertices = 0;
   // The vertices of each wall's ends, 0 for a wall that takes no part.
@@ -115,7 +124,7 @@ class WallTriangulation {
   std::vector<std::uint32_t> _endB;
 
   struct Builder;
-  // Fills `_packed` and `_points` from the rest.
+  // Fills `_packed`, `_points` and `_innerBox` from the rest.
   void pack(std::span<const Wall> walls);
   // The triangle holding the point, walking from `start` and scanning every triangle if the walk fails.
   std::int32_t locateFrom(std::int32_t start, double px, double py) const;

@@ -29,7 +29,6 @@ struct ExpansionScratch {
   std::vector<ExpansionPass> starts;
   std::vector<double> walked;   // the walk's corners, x, y pairs relative to the eye; never shrinks
   std::vector<double> clipped;  // two buffers for the cut to the square
-  std::vector<double> result;
 };
 
 ExpansionScratch& expansionScratch() {
@@ -67,7 +66,7 @@ class SightExpansion {
 
   SightExpansion(WorldPoint eye, const WallTriangulation& mesh, const std::vector<Wall>& walls, double h,
                  ExpansionScratch& s)
-      : _eye(eye), _ex(eye.x()), _ey(eye.y()), _mesh(mesh), _walls(walls), _h(h), _s(s) {
+      : _eye(eye), _ex(eye.x()), _ey(eye.y()), _mesh(mesh), _cells(&mesh.packed(0)), _walls(walls), _h(h), _s(s) {
     // Only an edge between two of the frame's corners can lie wholly outside a square that holds every
     // other vertex, and such an edge is the frame's border, where a walk ends first; far eyes skip the
     // test. The differences are those the test would take, and they grow with the vertex.
@@ -129,6 +128,7 @@ class SightExpansion {
   double _ex;
   double _ey;
   const WallTriangulation& _mesh;
+  const WallTriangulation::Packed* _cells;
   const std::vector<Wall>& _walls;
   double _h;
   ExpansionScratch& _s;
@@ -228,21 +228,24 @@ bool SightExpansion::gatherStarts() {
 }
 
 bool SightExpansion::advance(ExpansionPass& p) {
-  const WallTriangulation::Packed& cell = _mesh.packed(p.triangle);
+  const WallTriangulation::Packed& cell = _cells[p.triangle];
   const std::uint32_t k = p.edge;
   const std::int32_t link = cell.links[k];
-  // Past the frame's border (which lies outside the square) nothing shows.
-  if (link < 0) {
-    endOnSquare(p);
-    return false;
-  }
   std::uint32_t limited = p.limited;
+  // -1 on the frame's border has every bit set, so one test finds both ends.
   if (link & WallTriangulation::linkWalled) {
+    // Past the frame's border (which lies outside the square) nothing shows.
+    if (link < 0) {
+      endOnSquare(p);
+      return false;
+    }
     // On a line through the eye a wall is edge-on and hides nothing.
     if (link & WallTriangulation::linkPlainWall) {
-      const WallFromEye w = fromEye(_walls[static_cast<std::size_t>(cell.walls[k])]);
+      const std::int32_t position = _mesh.firstWall(p.triangle, static_cast<int>(k));
+      const double* ends = _mesh.wallEnds(static_cast<std::size_t>(position));
+      const WallFromEye w{ends[0] - _ex, ends[1] - _ey, ends[2] - _ex, ends[3] - _ey};
       if (w.cross() != 0) {
-        endOnWall(p, w, cell.walls[k]);
+        endOnWall(p, w, position);
         return false;
       }
     } else {
@@ -264,15 +267,13 @@ bool SightExpansion::advance(ExpansionPass& p) {
       }
     }
   }
-  const double* points = _mesh.points();
   // Beyond an edge wholly outside the square nothing can show: the window ends on the square's border.
   if (_edgesMayLeaveSquare) {
-    const std::uint32_t from = cell.corners[k];
-    const std::uint32_t to = cell.corners[k == 2 ? 0 : k + 1];
-    const double fx = points[2 * from] - _ex;
-    const double fy = points[2 * from + 1] - _ey;
-    const double tx = points[2 * to] - _ex;
-    const double ty = points[2 * to + 1] - _ey;
+    const std::uint32_t to = k == 2 ? 0 : k + 1;
+    const double fx = cell.points[2 * k] - _ex;
+    const double fy = cell.points[2 * k + 1] - _ey;
+    const double tx = cell.points[2 * to] - _ex;
+    const double ty = cell.points[2 * to + 1] - _ey;
     const double h = _h;
     if ((fx > h && tx > h) || (fx < -h && tx < -h) || (fy > h && ty > h) || (fy < -h && ty < -h)) {
       endOnSquare(p);
@@ -285,14 +286,15 @@ bool SightExpansion::advance(ExpansionPass& p) {
   const auto entry = static_cast<std::uint32_t>(link & 3);
   const std::uint32_t lowEdge = entry == 2 ? 0 : entry + 1;
   const std::uint32_t highEdge = entry == 0 ? 2 : entry - 1;
-  const std::uint32_t apex = _mesh.packed(next).corners[highEdge];
-  const double ax = points[2 * apex] - _ex;
-  const double ay = points[2 * apex + 1] - _ey;
+  const WallTriangulation::Packed& beyond = _cells[next];
+  const double ax = beyond.points[2 * highEdge] - _ex;
+  const double ay = beyond.points[2 * highEdge + 1] - _ey;
   // Rounded products a and b give a − b > 0 exactly when a > b: the comparison alone is one step shorter.
   const bool pastLow = p.lowX * ay > p.lowY * ax;
   const bool beforeHigh = ax * p.highY > ay * p.highX;
   if (pastLow && beforeHigh) {
     // The low part is walked first, so the corners come out by increasing angle.
+    const std::uint32_t apex = _mesh.corner(next, static_cast<int>(highEdge));
     if (_passTop == _passEnd) growPasses();
     *_passTop++ = {next, highEdge, apex, p.high, limited, ax, ay, p.highX, p.highY};
     p.edge = lowEdge;
@@ -508,9 +510,9 @@ bool SightExpansion::run(std::vector<double>& corners) {
       start = next;
     }
   }
-  auto& result = _s.result;
-  if (result.size() < 2 * n) result.resize(2 * n);
-  double* written = result.data();
+  // Written straight into the result: one buffer fewer for the processor's first cache to hold.
+  corners.resize(2 * n);
+  double* written = corners.data();
   double* const first = written;
   const auto copy = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
@@ -528,7 +530,7 @@ bool SightExpansion::run(std::vector<double>& corners) {
       sameCornerCoordinate(first[1], written[-1])) {
     written -= 2;
   }
-  corners.assign(first, written);
+  corners.resize(static_cast<std::size_t>(written - first));
   return true;
 }
 

@@ -1162,13 +1162,15 @@ std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall>
 void WallTriangulation::pack(std::span<const Wall> walls) {
   const std::size_t count = triangleCount();
   _packed.resize(count);
+  _firstWalls.resize(3 * count);
   for (std::uint32_t t = 0; t < count; ++t) {
     Packed& cell = _packed[t];
     for (int i = 0; i < 3; ++i) {
-      cell.corners[i] = corner(t, i);
+      cell.points[2 * i] = _x[corner(t, i)];
+      cell.points[2 * i + 1] = _y[corner(t, i)];
       const std::int32_t across = neighbour(t, i);
       const std::span<const std::uint32_t> along = wallsAlong(t, i);
-      cell.walls[i] = along.empty() ? -1 : static_cast<std::int32_t>(along.front());
+      _firstWalls[3 * t + i] = along.empty() ? -1 : static_cast<std::int32_t>(along.front());
       if (across < 0) {
         cell.links[i] = -1;
         continue;
@@ -1179,10 +1181,13 @@ void WallTriangulation::pack(std::span<const Wall> walls) {
       cell.links[i] = link;
     }
   }
-  _points.resize(2 * _x.size());
-  for (std::size_t v = 0; v < _x.size(); ++v) {
-    _points[2 * v] = _x[v];
-    _points[2 * v + 1] = _y[v];
+  _wallEnds.assign(4 * walls.size(), 0);
+  for (std::size_t w = 0; w < walls.size(); ++w) {
+    if (!takesPart(walls[w])) continue;
+    _wallEnds[4 * w] = walls[w].a().x();
+    _wallEnds[4 * w + 1] = walls[w].a().y();
+    _wallEnds[4 * w + 2] = walls[w].b().x();
+    _wallEnds[4 * w + 3] = walls[w].b().y();
   }
   const double infinity = std::numeric_limits<double>::infinity();
   _innerBox = {infinity, infinity, -infinity, -infinity};

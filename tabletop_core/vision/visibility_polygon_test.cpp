@@ -661,8 +661,8 @@ TEST(VisibilityPolygon, WalksTheTriangulationWhereItHoldsTheSquare) {
 // the frame's border, all give the plain sweep's polygon.
 TEST(VisibilityPolygon, WalksTheSameWhetherOrNotTheSquareHoldsEveryWallEnd) {
   const std::vector<Wall> walls = {wall({-100, -100}, {100, -100}), wall({-100, -100}, {-100, 100}),
-                                   wall({-100, 100}, {100, 100}), wall({100, -100}, {100, -20}),
-                                   wall({100, 20}, {100, 100}), wall({300, -50}, {300, 50})};
+                                   wall({-100, 100}, {100, 100}),   wall({100, -100}, {100, -20}),
+                                   wall({100, 20}, {100, 100}),     wall({300, -50}, {300, 50})};
   WallIndex index(walls, 280);
   const WallTriangulation* mesh = index.triangulation();
   ASSERT_NE(mesh, nullptr);

@@ -231,6 +231,7 @@ bool SightExpansion::advance(ExpansionPass& p) {
   const WallTriangulation::Packed& cell = _cells[p.triangle];
   const std::uint32_t k = p.edge;
   const std::int32_t link = cell.links[k];
+  std::int32_t across = link;
   std::uint32_t limited = p.limited;
   // -1 on the frame's border has every bit set, so one test finds both ends.
   if (link & WallTriangulation::linkWalled) {
@@ -241,13 +242,16 @@ bool SightExpansion::advance(ExpansionPass& p) {
     }
     // On a line through the eye a wall is edge-on and hides nothing.
     if (link & WallTriangulation::linkPlainWall) {
-      const std::int32_t position = _mesh.firstWall(p.triangle, static_cast<int>(k));
+      const std::int32_t position = link >> 4;
       const double* ends = _mesh.wallEnds(static_cast<std::size_t>(position));
       const WallFromEye w{ends[0] - _ex, ends[1] - _ey, ends[2] - _ex, ends[3] - _ey};
       if (w.cross() != 0) {
         endOnWall(p, w, position);
         return false;
       }
+      // The link holds the wall; the triangle across comes from the mesh's own lists.
+      across =
+          16 * _mesh.neighbour(p.triangle, static_cast<int>(k)) + _mesh.neighbourEdge(p.triangle, static_cast<int>(k));
     } else {
       std::int64_t lastLimited = -1;
       for (const std::uint32_t position : _mesh.wallsAlong(p.triangle, static_cast<int>(k))) {
@@ -282,8 +286,8 @@ bool SightExpansion::advance(ExpansionPass& p) {
   }
   // Into the triangle across: its edge `entry` runs from the window's high side to its low side, and its
   // third corner splits the window between the two edges beyond.
-  const auto next = static_cast<std::uint32_t>(link >> 4);
-  const auto entry = static_cast<std::uint32_t>(link & 3);
+  const auto next = static_cast<std::uint32_t>(across >> 4);
+  const auto entry = static_cast<std::uint32_t>(across & 3);
   const std::uint32_t lowEdge = entry == 2 ? 0 : entry + 1;
   const std::uint32_t highEdge = entry == 0 ? 2 : entry - 1;
   const WallTriangulation::Packed& beyond = _cells[next];

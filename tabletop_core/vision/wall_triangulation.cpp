@@ -1162,7 +1162,6 @@ std::optional<WallTriangulation> WallTriangulation::edited(std::span<const Wall>
 void WallTriangulation::pack(std::span<const Wall> walls) {
   const std::size_t count = triangleCount();
   _packed.resize(count);
-  _firstWalls.resize(3 * count);
   for (std::uint32_t t = 0; t < count; ++t) {
     Packed& cell = _packed[t];
     for (int i = 0; i < 3; ++i) {
@@ -1170,15 +1169,13 @@ void WallTriangulation::pack(std::span<const Wall> walls) {
       cell.points[2 * i + 1] = _y[corner(t, i)];
       const std::int32_t across = neighbour(t, i);
       const std::span<const std::uint32_t> along = wallsAlong(t, i);
-      _firstWalls[3 * t + i] = along.empty() ? -1 : static_cast<std::int32_t>(along.front());
       if (across < 0) {
         cell.links[i] = -1;
-        continue;
+      } else if (along.size() == 1 && plainWall(walls[along.front()])) {
+        cell.links[i] = 16 * static_cast<std::int32_t>(along.front()) + linkWalled + linkPlainWall;
+      } else {
+        cell.links[i] = 16 * across + neighbourEdge(t, i) + (along.empty() ? 0 : linkWalled);
       }
-      std::int32_t link = 16 * across + neighbourEdge(t, i);
-      if (!along.empty()) link += linkWalled;
-      if (along.size() == 1 && plainWall(walls[along.front()])) link += linkPlainWall;
-      cell.links[i] = link;
     }
   }
   _wallEnds.assign(4 * walls.size(), 0);

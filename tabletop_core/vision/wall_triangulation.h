@@ -67,9 +67,10 @@ class WallTriangulation {
   // Both sides of an edge give the same walls.
   std::span<const std::uint32_t> wallsAlong(std::uint32_t t, int i) const;
   // The walk's view of triangle t in one cache line, so that a step waits on one load: the corners'
-  // points (corner i's x and y at 2i and 2i + 1) and, per edge, `links`: -1 on the frame's border,
-  // otherwise 16 × the triangle across + 8 when walls lie along the edge + 4 when that is one plain wall
-  // (`plainWall`) + the number of the same edge in the triangle across.
+  // points (corner i's x and y at 2i and 2i + 1) and, per edge, `links`: -1 on the frame's border;
+  // 16 × the wall + 8 + 4 along one plain wall (`plainWall`), which the walk crosses only edge-on, when
+  // it reads the triangle across from `neighbour`; otherwise 16 × the triangle across + 8 when walls lie
+  // along the edge + the number of the same edge in the triangle across.
   struct alignas(64) Packed {
     double points[6];
     std::int32_t links[3];
@@ -77,8 +78,6 @@ class WallTriangulation {
   static constexpr std::int32_t linkWalled = 8;
   static constexpr std::int32_t linkPlainWall = 4;
   const Packed& packed(std::uint32_t t) const { return _packed[t]; }
-  // The first wall along edge i of triangle t, -1 for none.
-  std::int32_t firstWall(std::uint32_t t, int i) const { return _firstWalls[3 * t + i]; }
   // The ends of the wall at `position` in the list the mesh was made from (and in every list it serves),
   // a's x and y then b's, packed tight for the walk; 0 for walls that take no part.
   const double* wallEnds(std::size_t position) const { return _wallEnds.data() + 4 * position; }
@@ -117,7 +116,6 @@ class WallTriangulation {
   std::vector<std::int32_t> _cellTriangles;
 
   std::vector<Packed> _packed;
-  std::vector<std::int32_t> _firstWalls;
   std::vector<double> _wallEnds;
   Box _innerBox{0, 0, -1, -1};
   // Vertices left by walls taken away in edits: none after a build.
@@ -127,7 +125,7 @@ class WallTriangulation {
   std::vector<std::uint32_t> _endB;
 
   struct Builder;
-  // Fills `_packed`, `_firstWalls`, `_wallEnds` and `_innerBox` from the rest.
+  // Fills `_packed`, `_wallEnds` and `_innerBox` from the rest.
   void pack(std::span<const Wall> walls);
   // The triangle holding the point, walking from `start` and scanning every triangle if the walk fails.
   std::int32_t locateFrom(std::int32_t start, double px, double py) const;

@@ -29,7 +29,6 @@ struct ExpansionScratch {
   std::vector<ExpansionPass> starts;
   std::vector<double> walked;   // the walk's corners, x, y pairs relative to the eye; never shrinks
   std::vector<double> clipped;  // two buffers for the cut to the square
-  std::vector<double> result;
 };
 
 ExpansionScratch& expansionScratch() {
@@ -67,7 +66,14 @@ class SightExpansion {
 
   SightExpansion(WorldPoint eye, const WallTriangulation& mesh, const std::vector<Wall>& walls, double h,
                  ExpansionScratch& s)
-      : _eye(eye), _ex(eye.x()), _ey(eye.y()), _mesh(mesh), _walls(walls), _h(h), _s(s) {}
+      : _eye(eye), _ex(eye.x()), _ey(eye.y()), _mesh(mesh), _cells(&mesh.packed(0)), _walls(walls), _h(h), _s(s) {
+    // Only an edge between two of the frame's corners can lie wholly outside a square that holds every
+    // other vertex, and such an edge is the frame's border, where a walk ends first; far eyes skip the
+    // test. The differences are those the test would take, and they grow with the vertex.
+    const WallTriangulation::Box& box = mesh.innerBox();
+    _edgesMayLeaveSquare =
+        !(box.left - _ex >= -h && box.right - _ex <= h && box.top - _ey >= -h && box.bottom - _ey <= h);
+  }
 
   bool run(std::vector<double>& corners);
 
@@ -122,6 +128,7 @@ class SightExpansion {
   double _ex;
   double _ey;
   const WallTriangulation& _mesh;
+  const WallTriangulation::Packed* _cells;
   const std::vector<Wall>& _walls;
   double _h;
   ExpansionScratch& _s;
@@ -133,9 +140,10 @@ class SightExpansion {
   double* _outEnd = nullptr;
   std::int64_t _lastLine = 0;
   std::uint32_t _lastHigh = 0;
-  bool _highAdded = false;   // the last corner is the last window's high corner
-  bool _pastSquare = false;  // a corner lies outside the square
-  bool _onBorder = false;    // a corner lies on the square's border
+  bool _highAdded = false;           // the last corner is the last window's high corner
+  bool _pastSquare = false;          // a corner lies outside the square
+  bool _onBorder = false;            // a corner lies on the square's border
+  bool _edgesMayLeaveSquare = true;  // some edge may lie wholly outside the square
 };
 
 // An edge next to the eye may be a piece of a wall cut where walls cross, so its ends are rounded points
@@ -220,23 +228,30 @@ bool SightExpansion::gatherStarts() {
 }
 
 bool SightExpansion::advance(ExpansionPass& p) {
-  const WallTriangulation::Packed& cell = _mesh.packed(p.triangle);
+  const WallTriangulation::Packed& cell = _cells[p.triangle];
   const std::uint32_t k = p.edge;
   const std::int32_t link = cell.links[k];
-  // Past the frame's border (which lies outside the square) nothing shows.
-  if (link < 0) {
-    endOnSquare(p);
-    return false;
-  }
+  std::int32_t across = link;
   std::uint32_t limited = p.limited;
+  // -1 on the frame's border has every bit set, so one test finds both ends.
   if (link & WallTriangulation::linkWalled) {
+    // Past the frame's border (which lies outside the square) nothing shows.
+    if (link < 0) {
+      endOnSquare(p);
+      return false;
+    }
     // On a line through the eye a wall is edge-on and hides nothing.
     if (link & WallTriangulation::linkPlainWall) {
-      const WallFromEye w = fromEye(_walls[static_cast<std::size_t>(cell.walls[k])]);
+      const std::int32_t position = link >> 4;
+      const double* ends = _mesh.wallEnds(static_cast<std::size_t>(position));
+      const WallFromEye w{ends[0] - _ex, ends[1] - _ey, ends[2] - _ex, ends[3] - _ey};
       if (w.cross() != 0) {
-        endOnWall(p, w, cell.walls[k]);
+        endOnWall(p, w, position);
         return false;
       }
+      // The link holds the wall; the triangle across comes from the mesh's own lists.
+      across =
+          16 * _mesh.neighbour(p.triangle, static_cast<int>(k)) + _mesh.neighbourEdge(p.triangle, static_cast<int>(k));
     } else {
       std::int64_t lastLimited = -1;
       for (const std::uint32_t position : _mesh.wallsAlong(p.triangle, static_cast<int>(k))) {
@@ -256,32 +271,34 @@ bool SightExpansion::advance(ExpansionPass& p) {
       }
     }
   }
-  const double* points = _mesh.points();
-  const std::uint32_t from = cell.corners[k];
-  const std::uint32_t to = cell.corners[k == 2 ? 0 : k + 1];
-  const double fx = points[2 * from] - _ex;
-  const double fy = points[2 * from + 1] - _ey;
-  const double tx = points[2 * to] - _ex;
-  const double ty = points[2 * to + 1] - _ey;
-  const double h = _h;
   // Beyond an edge wholly outside the square nothing can show: the window ends on the square's border.
-  if ((fx > h && tx > h) || (fx < -h && tx < -h) || (fy > h && ty > h) || (fy < -h && ty < -h)) {
-    endOnSquare(p);
-    return false;
+  if (_edgesMayLeaveSquare) {
+    const std::uint32_t to = k == 2 ? 0 : k + 1;
+    const double fx = cell.points[2 * k] - _ex;
+    const double fy = cell.points[2 * k + 1] - _ey;
+    const double tx = cell.points[2 * to] - _ex;
+    const double ty = cell.points[2 * to + 1] - _ey;
+    const double h = _h;
+    if ((fx > h && tx > h) || (fx < -h && tx < -h) || (fy > h && ty > h) || (fy < -h && ty < -h)) {
+      endOnSquare(p);
+      return false;
+    }
   }
   // Into the triangle across: its edge `entry` runs from the window's high side to its low side, and its
   // third corner splits the window between the two edges beyond.
-  const auto next = static_cast<std::uint32_t>(link >> 4);
-  const auto entry = static_cast<std::uint32_t>(link & 3);
+  const auto next = static_cast<std::uint32_t>(across >> 4);
+  const auto entry = static_cast<std::uint32_t>(across & 3);
   const std::uint32_t lowEdge = entry == 2 ? 0 : entry + 1;
   const std::uint32_t highEdge = entry == 0 ? 2 : entry - 1;
-  const std::uint32_t apex = _mesh.packed(next).corners[highEdge];
-  const double ax = points[2 * apex] - _ex;
-  const double ay = points[2 * apex + 1] - _ey;
-  const bool pastLow = p.lowX * ay - p.lowY * ax > 0;
-  const bool beforeHigh = ax * p.highY - ay * p.highX > 0;
+  const WallTriangulation::Packed& beyond = _cells[next];
+  const double ax = beyond.points[2 * highEdge] - _ex;
+  const double ay = beyond.points[2 * highEdge + 1] - _ey;
+  // Rounded products a and b give a − b > 0 exactly when a > b: the comparison alone is one step shorter.
+  const bool pastLow = p.lowX * ay > p.lowY * ax;
+  const bool beforeHigh = ax * p.highY > ay * p.highX;
   if (pastLow && beforeHigh) {
     // The low part is walked first, so the corners come out by increasing angle.
+    const std::uint32_t apex = _mesh.corner(next, static_cast<int>(highEdge));
     if (_passTop == _passEnd) growPasses();
     *_passTop++ = {next, highEdge, apex, p.high, limited, ax, ay, p.highX, p.highY};
     p.edge = lowEdge;
@@ -302,7 +319,7 @@ bool SightExpansion::addCorner(double vx, double vy, double x1, double y1, doubl
     _out[0] = vx;
     _out[1] = vy;
     _out += 2;
-    _pastSquare = _pastSquare || std::abs(vx) > _h || std::abs(vy) > _h;
+    _pastSquare |= (std::abs(vx) > _h) | (std::abs(vy) > _h);
     return true;
   }
   const double sx = x2 - x1;
@@ -315,7 +332,7 @@ bool SightExpansion::addCorner(double vx, double vy, double x1, double y1, doubl
   _out[0] = x;
   _out[1] = y;
   _out += 2;
-  _pastSquare = _pastSquare || std::abs(x) > _h || std::abs(y) > _h;
+  _pastSquare |= (std::abs(x) > _h) | (std::abs(y) > _h);
   return true;
 }
 
@@ -342,7 +359,9 @@ void SightExpansion::dropBorderRuns() {
   const std::size_t n = _outlineSize / 2;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (kept >= 2 && onOneSquareSide(p + 2 * kept - 4, p + 2 * kept - 2, p + 2 * i, _h)) --kept;
+    // Only a corner on the border can end a run along one side.
+    const bool onBorder = std::abs(p[2 * i]) == _h || std::abs(p[2 * i + 1]) == _h;
+    if (onBorder && kept >= 2 && onOneSquareSide(p + 2 * kept - 4, p + 2 * kept - 2, p + 2 * i, _h)) --kept;
     p[2 * kept] = p[2 * i];
     p[2 * kept + 1] = p[2 * i + 1];
     ++kept;
@@ -495,24 +514,27 @@ bool SightExpansion::run(std::vector<double>& corners) {
       start = next;
     }
   }
-  auto& result = _s.result;
-  if (result.size() < 2 * n) result.resize(2 * n);
-  double* written = result.data();
+  // Written straight into the result: one buffer fewer for the processor's first cache to hold.
+  corners.resize(2 * n);
+  double* written = corners.data();
   double* const first = written;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = start + k < n ? start + k : start + k - n;
-    const double x = outline[2 * i] + _ex;
-    const double y = outline[2 * i + 1] + _ey;
-    if (written != first && sameCornerCoordinate(written[-2], x) && sameCornerCoordinate(written[-1], y)) continue;
-    written[0] = x;
-    written[1] = y;
-    written += 2;
-  }
+  const auto copy = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const double x = outline[2 * i] + _ex;
+      const double y = outline[2 * i + 1] + _ey;
+      if (written != first && sameCornerCoordinate(written[-2], x) && sameCornerCoordinate(written[-1], y)) continue;
+      written[0] = x;
+      written[1] = y;
+      written += 2;
+    }
+  };
+  copy(start, n);
+  copy(0, start);
   if (written - first >= 4 && sameCornerCoordinate(first[0], written[-2]) &&
       sameCornerCoordinate(first[1], written[-1])) {
     written -= 2;
   }
-  corners.assign(first, written);
+  corners.resize(static_cast<std::size_t>(written - first));
   return true;
 }
 

@@ -656,6 +656,28 @@ TEST(VisibilityPolygon, WalksTheTriangulationWhereItHoldsTheSquare) {
   }
 }
 
+// A far eye's walk skips the test for edges outside the square when the square holds every wall end; the
+// square's side on a wall's end, just inside and just outside it, with a gap that lets windows run on to
+// the frame's border, all give the plain sweep's polygon.
+TEST(VisibilityPolygon, WalksTheSameWhetherOrNotTheSquareHoldsEveryWallEnd) {
+  const std::vector<Wall> walls = {wall({-100, -100}, {100, -100}), wall({-100, -100}, {-100, 100}),
+                                   wall({-100, 100}, {100, 100}),   wall({100, -100}, {100, -20}),
+                                   wall({100, 20}, {100, 100}),     wall({300, -50}, {300, 50})};
+  WallIndex index(walls, 280);
+  const WallTriangulation* mesh = index.triangulation();
+  ASSERT_NE(mesh, nullptr);
+  std::vector<double> corners;
+  for (const WorldPoint eye : {WorldPoint(0, 0), WorldPoint(-37.5, 12.25)}) {
+    for (const double radius : {99.0, 100.0, 101.0, 299.0, 300.0, 300.0 - eye.x(), 301.0, 5000.0}) {
+      ASSERT_TRUE(expandSight(eye, *mesh, index.walls(), radius, corners)) << eye << " radius " << radius;
+      const VisibilityPolygon sight = VisibilityPolygon::compute(eye, index, radius);
+      EXPECT_EQ(sight.points(), corners);
+      EXPECT_TRUE(samePolygon(sight, VisibilityPolygon::computePlain(eye, index, radius)))
+          << eye << " radius " << radius;
+    }
+  }
+}
+
 // An eye within rounding of a slanted wall that crossing walls cut into pieces: the wall's own cross
 // product from the eye decides, whichever side of the cut pieces rounding puts the eye on. When it is 0
 // the wall is edge-on and hides nothing, as if it were not there; otherwise the eye sees what it would see

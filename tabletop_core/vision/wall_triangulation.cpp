@@ -758,7 +758,8 @@ struct WallTriangulation::Builder {
       const double along = (x(p) - a.x()) * (b.x() - a.x()) + (y(p) - a.y()) * (b.y() - a.y());
       if (!(along > 0 && along < dot(b - a, b - a))) continue;
       auto lists = [&](std::uint32_t code) {
-        for (std::int32_t node = mesh._edgeWalls[code] < 0 ? -1 : listHead[static_cast<std::size_t>(mesh._edgeWalls[code])];
+        for (std::int32_t node = mesh._edgeWalls[code] < 0 ? -1
+                                                           : listHead[static_cast<std::size_t>(mesh._edgeWalls[code])];
              node >= 0; node = nodeNext[static_cast<std::size_t>(node)]) {
           if (nodeWall[static_cast<std::size_t>(node)] == w) return true;
         }
@@ -1164,24 +1165,34 @@ void WallTriangulation::pack(std::span<const Wall> walls) {
   for (std::uint32_t t = 0; t < count; ++t) {
     Packed& cell = _packed[t];
     for (int i = 0; i < 3; ++i) {
-      cell.corners[i] = corner(t, i);
+      cell.points[2 * i] = _x[corner(t, i)];
+      cell.points[2 * i + 1] = _y[corner(t, i)];
       const std::int32_t across = neighbour(t, i);
       const std::span<const std::uint32_t> along = wallsAlong(t, i);
-      cell.walls[i] = along.empty() ? -1 : static_cast<std::int32_t>(along.front());
       if (across < 0) {
         cell.links[i] = -1;
-        continue;
+      } else if (along.size() == 1 && plainWall(walls[along.front()])) {
+        cell.links[i] = 16 * static_cast<std::int32_t>(along.front()) + linkWalled + linkPlainWall;
+      } else {
+        cell.links[i] = 16 * across + neighbourEdge(t, i) + (along.empty() ? 0 : linkWalled);
       }
-      std::int32_t link = 16 * across + neighbourEdge(t, i);
-      if (!along.empty()) link += linkWalled;
-      if (along.size() == 1 && plainWall(walls[along.front()])) link += linkPlainWall;
-      cell.links[i] = link;
     }
   }
-  _points.resize(2 * _x.size());
-  for (std::size_t v = 0; v < _x.size(); ++v) {
-    _points[2 * v] = _x[v];
-    _points[2 * v + 1] = _y[v];
+  _wallEnds.assign(4 * walls.size(), 0);
+  for (std::size_t w = 0; w < walls.size(); ++w) {
+    if (!takesPart(walls[w])) continue;
+    _wallEnds[4 * w] = walls[w].a().x();
+    _wallEnds[4 * w + 1] = walls[w].a().y();
+    _wallEnds[4 * w + 2] = walls[w].b().x();
+    _wallEnds[4 * w + 3] = walls[w].b().y();
+  }
+  const double infinity = std::numeric_limits<double>::infinity();
+  _innerBox = {infinity, infinity, -infinity, -infinity};
+  for (std::size_t v = 4; v < _x.size(); ++v) {
+    _innerBox.left = std::min(_innerBox.left, _x[v]);
+    _innerBox.top = std::min(_innerBox.top, _y[v]);
+    _innerBox.right = std::max(_innerBox.right, _x[v]);
+    _innerBox.bottom = std::max(_innerBox.bottom, _y[v]);
   }
 }
 

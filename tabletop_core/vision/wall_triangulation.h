@@ -66,20 +66,29 @@ class WallTriangulation {
   // The walls along edge i of triangle t, as positions in the list given to `build`; empty when none.
   // Both sides of an edge give the same walls.
   std::span<const std::uint32_t> wallsAlong(std::uint32_t t, int i) const;
-  // The walk's view of triangle t in one place. Per edge, `links` is -1 on the frame's border, otherwise
-  // 16 × the triangle across + 8 when walls lie along the edge + 4 when that is one plain wall
-  // (`plainWall`) + the number of the same edge in the triangle across; `walls` is the first wall along
-  // it, -1 for none.
-  struct Packed {
-    std::uint32_t corners[3];
+  // The walk's view of triangle t in one cache line, so that a step waits on one load: the corners'
+  // points (corner i's x and y at 2i and 2i + 1) and, per edge, `links`: -1 on the frame's border;
+  // 16 × the wall + 8 + 4 along one plain wall (`plainWall`), which the walk crosses only edge-on, when
+  // it reads the triangle across from `neighbour`; otherwise 16 × the triangle across + 8 when walls lie
+  // along the edge + the number of the same edge in the triangle across.
+  struct alignas(64) Packed {
+    double points[6];
     std::int32_t links[3];
-    std::int32_t walls[3];
   };
   static constexpr std::int32_t linkWalled = 8;
   static constexpr std::int32_t linkPlainWall = 4;
   const Packed& packed(std::uint32_t t) const { return _packed[t]; }
-  // The vertices' points, x and y of vertex v at 2v and 2v + 1.
-  const double* points() const { return _points.data(); }
+  // The ends of the wall at `position` in the list the mesh was made from (and in every list it serves),
+  // a's x and y then b's, packed tight for the walk; 0 for walls that take no part.
+  const double* wallEnds(std::size_t position) const { return _wallEnds.data() + 4 * position; }
+  // The box of every vertex but the frame's corners; left > right when there is none.
+  struct Box {
+    double left;
+    double top;
+    double right;
+    double bottom;
+  };
+  const Box& innerBox() const { return _innerBox; }
   // A triangle whose closed area holds the point: for each of its edges from a to b,
   // (a.x − p.x)(b.y − p.y) − (a.y − p.y)(b.x − p.x) ≥ 0. None outside the frame or for a point that is
   // not finite.
@@ -107,7 +116,8 @@ class WallTriangulation {
   std::vector<std::int32_t> _cellTriangles;
 
   std::vector<Packed> _packed;
-  std::vector<double> _points;
+  std::vector<double> _wallEnds;
+  Box _innerBox{0, 0, -1, -1};
   // Vertices left by walls taken away in edits: none after a build.
   std::size_t _spareVertices = 0;
   // The vertices of each wall's ends, 0 for a wall that takes no part.
@@ -115,7 +125,7 @@ class WallTriangulation {
   std::vector<std::uint32_t> _endB;
 
   struct Builder;
-  // Fills `_packed` and `_points` from the rest.
+  // Fills `_packed`, `_wallEnds` and `_innerBox` from the rest.
   void pack(std::span<const Wall> walls);
   // The triangle holding the point, walking from `start` and scanning every triangle if the walk fails.
   std::int32_t locateFrom(std::int32_t start, double px, double py) const;

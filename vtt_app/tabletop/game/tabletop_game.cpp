@@ -11,6 +11,7 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
       _userId(std::move(options.userId)),
       _scene(options.scene ? std::move(options.scene) : std::make_shared<SceneStore>(DemoScenes::village())),
       _settings(options.settings ? std::move(options.settings) : std::make_shared<TableSettings>()),
+      _clock(std::move(options.clock)),
       _assets(std::move(options.assets)) {
   auto world = std::make_unique<TabletopWorld>(*this);
   _tabletopWorld = world.get();
@@ -75,6 +76,13 @@ ToolController& TabletopGame::tools() {
   _selectTool = select.get();
   list.push_back(std::move(select));
 
+  auto measure = std::make_unique<MeasureTool>(toolContext(), _clock);
+  measure->onRuler = [this](const std::string& sceneId, const std::optional<tabletop::Ruler>& ruler) {
+    if (transients != nullptr) transients->ruler(sceneId, ruler);
+  };
+  _measureTool = measure.get();
+  list.push_back(std::move(measure));
+
   auto draw = std::make_unique<DrawTool>(
       toolContext(), _gm,
       [this](std::vector<tabletop::Drawing> drawings) { commitDrawing(tabletop::DrawingAdd(std::move(drawings))); },
@@ -105,6 +113,19 @@ ToolController& TabletopGame::tools() {
 SelectTool& TabletopGame::selectTool() {
   tools();
   return *_selectTool;
+}
+
+MeasureTool& TabletopGame::measureTool() {
+  tools();
+  return *_measureTool;
+}
+
+DrawingResizer& TabletopGame::drawingResizer() {
+  if (!_drawingResizer) {
+    _drawingResizer = std::make_unique<DrawingResizer>(
+        toolContext(), [this](const tabletop::DrawingEdit& edit) { commitDrawing(edit); });
+  }
+  return *_drawingResizer;
 }
 
 DrawTool& TabletopGame::drawTool() {

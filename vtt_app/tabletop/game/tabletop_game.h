@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/game/game.h"
+#include "platform/state/clock.h"
 #include "platform/state/observable_value.h"
 #include "tabletop_core/drawing_edit.h"
 #include "tabletop_core/fog_edit.h"
@@ -42,7 +43,9 @@
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
+#include "vtt_app/tabletop/drawing/drawing_resizer.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/tabletop/tools/measure_tool.h"
 #include "vtt_app/tabletop/tools/select_tool.h"
 #include "vtt_app/tabletop/tools/table_spawns.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
@@ -64,6 +67,8 @@ struct TabletopGameOptions {
   // The device's table preferences, owned and disposed by the game from now on. None: a new set kept in
   // memory only.
   std::shared_ptr<TableSettings> settings = nullptr;
+  // Runs the table's timers (the kept ruler's reports); none: the system's.
+  std::shared_ptr<platform::Clock> clock = nullptr;
 };
 
 class TabletopGame final : public platform::Game {
@@ -85,12 +90,15 @@ class TabletopGame final : public platform::Game {
   ToolContext& toolContext();
   // The stored pictures through the texture cache, read from the game's asset source.
   AssetTextures& assetTextures();
-  // The tools, in order: select and draw, then for the GM the light tool (the active one is select at first).
+  // The tools, in order: select, measure and draw, then for the GM the light tool (the active one is select at first).
   ToolController& tools();
   // Whether the tool with this id is the active one; false while the tools are not built.
   bool toolIsActive(std::string_view toolId) const { return _tools && _tools->activeId() == toolId; }
   SelectTool& selectTool();
+  MeasureTool& measureTool();
   DrawTool& drawTool();
+  // Reshapes the one selected drawing; built on first use, committing through `commitDrawing`.
+  DrawingResizer& drawingResizer();
   // The GM's light tool; none on a player's table.
   LightTool* lightTool();
   // The book's area pins on the table.
@@ -255,6 +263,7 @@ class TabletopGame final : public platform::Game {
   std::optional<std::string> _userId;
   std::shared_ptr<SceneStore> _scene;
   std::shared_ptr<TableSettings> _settings;
+  std::shared_ptr<platform::Clock> _clock;
   TabletopWorld* _tabletopWorld = nullptr;
   std::unique_ptr<TabletopCamera> _tabletopCamera;
   std::unique_ptr<ToolContext> _toolContext;
@@ -303,7 +312,9 @@ class TabletopGame final : public platform::Game {
   std::unique_ptr<TableActivity> _activity;
   std::unique_ptr<ToolController> _tools;
   SelectTool* _selectTool = nullptr;
+  MeasureTool* _measureTool = nullptr;
   DrawTool* _drawTool = nullptr;
+  std::unique_ptr<DrawingResizer> _drawingResizer;
   LightTool* _lightTool = nullptr;
   platform::Subscription _lightSelecting;
 

@@ -73,12 +73,12 @@ TEST(RulerPainterTest, AMoveRulerEndsInAnArrowWithItsLabelBesideTheTargetAndNoth
   const tabletop::WorldRect target = tabletop::WorldRect::fromLTWH(215, 45, 70, 70);
   RulerPainter painter(QColor::fromRgba(0xFFC9AA71));
   const QImage drawn = paintRulers(
-      [&](QPainter& p) { painter.paint(p, move, grid, 1, {.arrowTo = target, .owner = "Alice", .viewRight = 400}); });
+      [&](QPainter& p) { painter.paint(p, move, grid, 1, {.arrowTo = target, .owner = "Alice", .viewRight = 300}); });
   saveRulerPicture(drawn, QStringLiteral("ruler_move_arrow"));
   ASSERT_TRUE(painter.lastLabelRect());
   const double labelHeight = painter.lastLabelRect()->height();
   const double labelWidth = painter.lastLabelRect()->width();
-  const WorldPoint at = tabletop::MoveRuler::endLabelAt(target, false, labelHeight, labelWidth, 400, 1);
+  const WorldPoint at = tabletop::MoveRuler::endLabelAt(target, false, labelHeight, labelWidth, 300, 1);
   EXPECT_NEAR(painter.lastLabelRect()->left(), at.x(), 1e-9) << "passing the view's right edge, it goes left";
   EXPECT_LT(painter.lastLabelRect()->right(), target.left());
   EXPECT_NEAR(painter.lastLabelRect()->top(), target.top() - labelHeight, 1e-9);
@@ -86,7 +86,7 @@ TEST(RulerPainterTest, AMoveRulerEndsInAnArrowWithItsLabelBesideTheTargetAndNoth
 
   // The owner's name widens only the end label.
   RulerPainter unnamed;
-  paintRulers([&](QPainter& p) { unnamed.paint(p, move, grid, 1, {.arrowTo = target, .viewRight = 400}); });
+  paintRulers([&](QPainter& p) { unnamed.paint(p, move, grid, 1, {.arrowTo = target, .viewRight = 300}); });
   EXPECT_LT(unnamed.lastLabelRect()->width(), labelWidth);
 
   // A path that never leaves the target draws nothing at all, and a plain paint has no end label beside.

@@ -42,6 +42,8 @@ struct MeasureTable {
     };
   }
   ~MeasureTable() {
+    // The game outlives the reports and would report its ruler's end into them.
+    tool().onRuler = nullptr;
     // Nothing of one test's keys stays held for the next.
     QTest::keyRelease(controls.get(), Qt::Key_Control, Qt::NoModifier);
   }

@@ -37,6 +37,7 @@ struct GridLabel {
 struct GridSquares {
   tabletop::GridConfiguration grid;
   std::vector<tabletop::WorldRect> rects;
+  std::vector<QRectF> painted;  // the same as runs along the rows, filled in one call
 };
 
 DrawingCache<QPainterPath>& drawingPaths() {
@@ -64,13 +65,27 @@ const QPolygonF& polygonThrough(const std::vector<tabletop::WorldPoint>& points)
   return polygon;
 }
 
-std::vector<tabletop::WorldRect> squaresOf(const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid) {
-  std::vector<tabletop::WorldRect> rects;
-  if (!drawing.region() || grid.type() != tabletop::GridType::square) return rects;
+GridSquares squaresOf(const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid) {
+  GridSquares squares{grid, {}, {}};
+  if (!drawing.region() || grid.type() != tabletop::GridType::square) return squares;
   for (const tabletop::GridCell& cell : tabletop::coveredCells(*drawing.region(), grid.geometry())) {
-    rects.push_back(grid.geometry().cellBounds(cell));
+    squares.rects.push_back(grid.geometry().cellBounds(cell));
+    // Cells come row by row: a cell that continues the last run of its row widens it.
+    const QRectF square = drawingRect(squares.rects.back());
+    if (!squares.painted.empty() && squares.painted.back().top() == square.top() &&
+        squares.painted.back().right() == square.left()) {
+      squares.painted.back().setRight(square.right());
+    } else {
+      squares.painted.push_back(square);
+    }
   }
-  return rects;
+  return squares;
+}
+
+GridSquares& squaresFor(const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid) {
+  GridSquares& entry = spellAreaSquares().get(drawing, [&] { return squaresOf(drawing, grid); });
+  if (!(entry.grid == grid)) entry = squaresOf(drawing, grid);
+  return entry;
 }
 
 bool outsideView(const tabletop::WorldRect& bounds, double margin, const tabletop::WorldRect& visible) {
@@ -155,10 +170,13 @@ void DrawingLayer::paintDrawing(QPainter& painter, const tabletop::Drawing& draw
   const bool templated = spellArea && !options.color && options.grid != nullptr;
   painter.setPen(Qt::NoPen);
   if (templated) {
-    const QColor square = timesAlpha(base, squareAlpha * a);
-    for (const tabletop::WorldRect& rect : coveredSquares(drawing, *options.grid)) {
-      painter.fillRect(drawingRect(rect), square);
-    }
+    const std::vector<QRectF>& squares = squaresFor(drawing, *options.grid).painted;
+    painter.setBrush(timesAlpha(base, squareAlpha * a));
+    // Without antialiasing: the squares lie on cell lines, and plain rectangle fills are the raster
+    // engine's cheapest work.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawRects(squares.data(), static_cast<int>(squares.size()));
+    painter.setRenderHint(QPainter::Antialiasing, true);
   }
   if (!options.color && (drawing.fill() || spellArea)) {
     painter.setBrush(timesAlpha(base, (spellArea ? spellAreaFillAlpha : fillAlpha) * a));
@@ -228,9 +246,7 @@ void DrawingLayer::paintDrawing(QPainter& painter, const tabletop::Drawing& draw
 
 const std::vector<tabletop::WorldRect>& DrawingLayer::coveredSquares(const tabletop::Drawing& drawing,
                                                                      const tabletop::GridConfiguration& grid) {
-  GridSquares& entry = spellAreaSquares().get(drawing, [&] { return GridSquares{grid, squaresOf(drawing, grid)}; });
-  if (!(entry.grid == grid)) entry = GridSquares{grid, squaresOf(drawing, grid)};
-  return entry.rects;
+  return squaresFor(drawing, grid).rects;
 }
 
 const NoteText& DrawingLayer::noteText(const tabletop::Drawing& drawing) {

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <chrono>
 
-#include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/drawing/drawing_cache.h"
 #include "vtt_app/tabletop/layers/layer_canvas_testing.h"
 
@@ -30,17 +28,6 @@ int highestAlpha(const QImage& image) {
     for (int x = 0; x < image.width(); ++x) highest = std::max(highest, qAlpha(image.pixel(x, y)));
   }
   return highest;
-}
-
-void saveDrawingPicture(const QImage& image, const QString& name) {
-  const QString folder = testing_support::snapshotFolder();
-  if (folder.isEmpty() || !QDir().mkpath(folder)) return;
-  QImage shown(image.size(), QImage::Format_ARGB32);
-  shown.fill(QColor(0x4A, 0x55, 0x44));
-  QPainter painter(&shown);
-  painter.drawImage(0, 0, image);
-  painter.end();
-  EXPECT_TRUE(shown.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
 }
 
 TEST(DrawingLayerTest, NothingToDrawOrNoViewPaintsNothing) {
@@ -199,7 +186,7 @@ TEST(DrawingLayerTest, EveryKindPaintedInItsLookForReview) {
   LayerCanvas canvas;
   DrawingLayer kinds(canvas.camera, tabletop::DrawingList(drawings), grid);
   const QImage drawn = canvas.paint(kinds);
-  saveDrawingPicture(drawn, QStringLiteral("drawings_every_kind"));
+  testing_layers::saveOverGround(drawn, QStringLiteral("drawings_every_kind"));
   EXPECT_EQ(kinds.painted(), static_cast<int>(drawings.size()));
 
   // The five templates with their squares and labels, one of them for the GM only.
@@ -214,7 +201,7 @@ TEST(DrawingLayerTest, EveryKindPaintedInItsLookForReview) {
   };
   DrawingLayer areas(wide.camera, tabletop::DrawingList(templates), grid);
   const QImage shaded = wide.paint(areas, {700, 420});
-  saveDrawingPicture(shaded, QStringLiteral("drawings_spell_areas"));
+  testing_layers::saveOverGround(shaded, QStringLiteral("drawings_spell_areas"));
   EXPECT_EQ(areas.painted(), 5);
   // A covered square of the cone, away from its outline, is shaded.
   EXPECT_GT(qAlpha(shaded.pixel(245, 105)), 0);

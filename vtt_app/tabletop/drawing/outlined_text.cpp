@@ -38,9 +38,8 @@ void OutlinedText::paint(QPainter& painter, QPointF topLeft, double fontSize, QC
   const double scale = fontSize / layoutSize;
   const QTransform local = QTransform::fromScale(scale, scale) * QTransform::fromTranslate(topLeft.x(), topLeft.y());
   const QTransform toView = local * painter.combinedTransform();
-  if (std::abs(toView.m11()) * layoutSize > largestOnScreen || std::abs(toView.m22()) * layoutSize > largestOnScreen) {
-    return;
-  }
+  const double onScreen = std::max(std::abs(toView.m11()), std::abs(toView.m22())) * layoutSize;
+  if (!(onScreen >= smallestOnScreen && onScreen <= largestOnScreen)) return;
   if (opacity >= 1) {
     painter.save();
     painter.setTransform(local, true);

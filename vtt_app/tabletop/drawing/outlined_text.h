@@ -24,6 +24,9 @@ class OutlinedText {
   // Screen pixels of font size past which nothing is painted: glyphs taller than several screens say
   // nothing and would only burden the rasteriser.
   static constexpr double largestOnScreen = 4096;
+  // And below which nothing is painted either: glyphs this small cannot be read, and filling their
+  // outlines is most of a frame's work when a whole map of notes and labels is in view.
+  static constexpr double smallestOnScreen = 4;
 
   // Lines `lineHeight` font sizes apart; the outline `outlineWidth` font sizes wide, round-joined.
   static OutlinedText layOut(const QString& text, QFont::Weight weight, double lineHeight = 1.2,

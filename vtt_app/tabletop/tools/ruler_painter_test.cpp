@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 
 #include "tabletop_core/move_ruler.h"
-#include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/layers/layer_canvas_testing.h"
 
 namespace app {
@@ -23,17 +21,6 @@ QImage paintRulers(Draw draw) {
   draw(painter);
   painter.end();
   return image;
-}
-
-void saveRulerPicture(const QImage& image, const QString& name) {
-  const QString folder = testing_support::snapshotFolder();
-  if (folder.isEmpty() || !QDir().mkpath(folder)) return;
-  QImage shown(image.size(), QImage::Format_ARGB32);
-  shown.fill(QColor(0x3A, 0x40, 0x38));
-  QPainter painter(&shown);
-  painter.drawImage(0, 0, image);
-  painter.end();
-  EXPECT_TRUE(shown.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
 }
 
 TEST(RulerPainterTest, EachLegsTotalSitsAtItsPointAndARevisitedPointShowsOnlyItsLast) {
@@ -74,7 +61,7 @@ TEST(RulerPainterTest, AMoveRulerEndsInAnArrowWithItsLabelBesideTheTargetAndNoth
   RulerPainter painter(QColor::fromRgba(0xFFC9AA71));
   const QImage drawn = paintRulers(
       [&](QPainter& p) { painter.paint(p, move, grid, 1, {.arrowTo = target, .owner = "Alice", .viewRight = 300}); });
-  saveRulerPicture(drawn, QStringLiteral("ruler_move_arrow"));
+  testing_layers::saveOverGround(drawn, QStringLiteral("ruler_move_arrow"));
   ASSERT_TRUE(painter.lastLabelRect());
   const double labelHeight = painter.lastLabelRect()->height();
   const double labelWidth = painter.lastLabelRect()->width();
@@ -107,7 +94,7 @@ TEST(RulerPainterTest, AKeptRulerIsDashedAndAPlainOneIsNot) {
   };
   RulerPainter painter(QColor::fromRgba(0xFFC9AA71));
   const QImage kept = paintRulers([&](QPainter& p) { painter.paint(p, ruler, grid, 1, {.kept = true}); });
-  saveRulerPicture(kept, QStringLiteral("ruler_kept"));
+  testing_layers::saveOverGround(kept, QStringLiteral("ruler_kept"));
   EXPECT_GT(gapsOn(kept), 10);
   const QImage plain = paintRulers([&](QPainter& p) { painter.paint(p, ruler, grid, 1); });
   EXPECT_EQ(gapsOn(plain), 0);

@@ -179,6 +179,9 @@ void DrawingLayer::paintDrawing(QPainter& painter, const tabletop::Drawing& draw
     painter.setRenderHint(QPainter::Antialiasing, true);
   }
   if (!options.color && (drawing.fill() || spellArea)) {
+    // The outline is stroked over the fill's edge, so the translucent inside needs no antialiasing of its
+    // own, and a plain scanline fill costs a fraction of an antialiased one.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(timesAlpha(base, (spellArea ? spellAreaFillAlpha : fillAlpha) * a));
     if (drawing.kind() == DrawingKind::rect) {
       painter.drawRect(drawingRect(drawing.box()));
@@ -187,6 +190,7 @@ void DrawingLayer::paintDrawing(QPainter& painter, const tabletop::Drawing& draw
     } else if (drawing.region()) {
       painter.drawPolygon(polygonThrough(*drawing.region()));
     }
+    painter.setRenderHint(QPainter::Antialiasing, true);
   }
 
   const QColor stroke = gmOnly ? timesAlpha(base, hiddenOpacity) : base;

@@ -26,6 +26,7 @@ Drawing resizable(const std::string& id, DrawingKind kind, std::vector<WorldPoin
 std::vector<Drawing> resizerDrawings() {
   return {resizable("rect", DrawingKind::rect, {{70, 70}, {210, 140}}),
           resizable("star", DrawingKind::star, {{280, 70}, {350, 140}}),
+          resizable("poly", DrawingKind::polygon, {{420, 70}, {480, 80}, {460, 130}}),
           resizable("dot", DrawingKind::freehand, {{400, 300}}),
           resizable("note", DrawingKind::text, {{70, 210}}, "me", {.text = std::string("Hi")}),
           resizable("cone", DrawingKind::cone, {{350, 210}, {490, 210}}),
@@ -117,7 +118,8 @@ TEST(DrawingResizerTest, ACornerDragSnapsRectanglesUnlessAltAndNeverPolygonsOrSt
   };
   for (const Case& c : {Case{"rect snaps", "rect", {210, 140}, {268, 213}, false, {280, 210}},
                         Case{"rect with Alt", "rect", {210, 140}, {268, 213}, true, {268, 213}},
-                        Case{"star never", "star", {350, 140}, {395, 178}, false, {395, 178}}}) {
+                        Case{"star never", "star", {350, 140}, {395, 178}, false, {395, 178}},
+                        Case{"polygon never", "poly", {480, 130}, {517, 163}, false, {517, 163}}}) {
     ResizeTable t;
     t.select({c.id});
     t.dragHandle(c.from, c.to, c.alt);
@@ -151,7 +153,7 @@ TEST(DrawingResizerTest, APressNearACornerStartsAResizeThatNeedsThreePixelsAndEs
 TEST(DrawingResizerTest, ANoteScalesItsTextAndATemplateIsAimedInWholeGridSteps) {
   ResizeTable t;
   t.select({"note"});
-  const Drawing note = t.game.scene().value()->drawings()->at(3);
+  const Drawing note = t.game.scene().value()->drawings()->at(4);
   const tabletop::WorldRect box = note.box();
   t.dragHandle(box.bottomRight(), {box.right() + box.width(), box.bottom()});
   ASSERT_EQ(t.commits.size(), 1u);

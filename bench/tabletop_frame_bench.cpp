@@ -13,9 +13,11 @@
 // dungeon. The others-active run adds eight other users dragging five tokens each with move rulers and sixteen live
 // pings. The drag runs select all 250 tokens and drag them, one update of the token controller per frame with its
 // previews streamed, once by the GM (free) and once by a player against the benchmark dungeon's walls laid over the
-// stress scene; the release runs time the release's commit of such a drag on its own. The last run draws the whole
-// table view (tool bar, camera toolbar, layers button, developer panels, status line over the game) through its widget
-// tree while the camera pans, as the screen shows it.
+// stress scene; the release runs time the release's commit of such a drag on its own. The drawings runs put 400
+// drawings of every kind (notes and spell-area templates among them, some filled, some for the GM only) over the map,
+// one selected with its handles and size label and one hovered. The last run draws the whole table view (tool bar,
+// camera toolbar, layers button, developer panels, status line over the game) through its widget tree while the camera
+// pans, as the screen shows it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "tabletop_core/drawing.h"
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/explored_map.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
@@ -49,6 +52,7 @@
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/tabletop/tools/draw_tool.h"
 
 namespace {
 
@@ -194,6 +198,36 @@ tabletop::SceneModel stressDark() {
                                                           .exploration = true})});
 }
 
+// The stress dungeon with 400 drawings spread over the map, 25 of each of the sixteen kinds.
+tabletop::SceneModel stressDrawn() {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> place(300, stressMapSide - 600);
+  std::vector<tabletop::Drawing> drawings;
+  for (int i = 0; i < 400; ++i) {
+    const auto kind = static_cast<tabletop::DrawingKind>(i % static_cast<int>(tabletop::drawingKindCount));
+    const tabletop::WorldPoint at(place(random), place(random));
+    std::vector<tabletop::WorldPoint> points{at};
+    if (kind == tabletop::DrawingKind::freehand) {
+      for (int k = 1; k < 24; ++k) points.emplace_back(at.x() + k * 12.0, at.y() + 30 * std::sin(k * 0.5));
+    } else if (kind == tabletop::DrawingKind::polygon) {
+      for (int k = 1; k < 6; ++k) {
+        points.emplace_back(at.x() + 120 * std::cos(k * 1.05), at.y() + 90 * std::sin(k * 1.05));
+      }
+    } else if (kind != tabletop::DrawingKind::text) {
+      points.emplace_back(at.x() + 140 + (i % 5) * 70.0, at.y() + (i % 3) * 70.0);
+    }
+    tabletop::DrawingOptions options;
+    options.fill = tabletop::fills(kind) && i % 2 == 0;
+    if (kind == tabletop::DrawingKind::text) options.text = "Note " + std::to_string(i) + "\nbeware the stairs";
+    if (kind == tabletop::DrawingKind::lineArea) options.areaWidth = benchCell;
+    drawings.emplace_back("drawing-" + std::to_string(i), kind, std::move(points), app::DrawTool::palette[i % 8],
+                          kind == tabletop::DrawingKind::text ? 3.0 : 6.0, "gm",
+                          i % 7 == 0 ? tabletop::DrawingVisibility::gms : tabletop::DrawingVisibility::everyone,
+                          std::move(options));
+  }
+  return stressDungeon().copyWith({.drawings = tabletop::DrawingList(std::move(drawings))});
+}
+
 const app::TiledMap* tiledMapOf(app::TabletopGame& game) {
   const app::SceneBridge* bridge = game.tabletopWorld().bridge();
   return bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
@@ -227,7 +261,7 @@ void paintTableInto(QImage& frame, app::TabletopGame& game) {
 enum class View { fitted, zoomOne };
 // What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
 // GM's walls and lights rows over the lit dungeon.
-enum class Cover { none, flatFog, smokeFog, dark, guides };
+enum class Cover { none, flatFog, smokeFog, dark, guides, drawings };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
@@ -268,6 +302,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
                                                       : stressParty();
   if (cover == Cover::flatFog || cover == Cover::smokeFog) scene = scene.copyWith({.fog = twelveRegions()});
   if (cover == Cover::dark) scene = stressDark();
+  if (cover == Cover::drawings) scene = stressDrawn();
   const bool fogged = cover == Cover::flatFog || cover == Cover::smokeFog || cover == Cover::dark;
   app::FogSmoke::forceFlat(cover == Cover::flatFog);
   if (fogged && cover != Cover::flatFog && !app::FogSmoke::load().result()) {
@@ -285,6 +320,11 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   if (cover == Cover::guides) {
     game.layers()->setShown(app::LayerRow::walls, true);
     game.layers()->setShown(app::LayerRow::lights, true);
+  }
+  if (cover == Cover::drawings) {
+    // A rectangle selected (handles and size label) and a note hovered.
+    game.toolContext().selection.set(tabletop::Selection::empty.add("drawing-2"));
+    game.toolContext().hoveredId.set("drawing-4");
   }
   const QSize size(1920, 1080);
   game.resize(QSizeF(size));
@@ -524,6 +564,12 @@ void BM_TableFrameDarkPlayer(benchmark::State& state) {
 void BM_TableFrameDarkPlayerZoomOne(benchmark::State& state) {
   runFrames(state, View::zoomOne, false, "dark_player_zoom_one", Viewer::player, Cover::dark);
 }
+void BM_TableFrameDrawings(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "drawings", Viewer::gm, Cover::drawings);
+}
+void BM_TableFrameDrawingsZoomOne(benchmark::State& state) {
+  runFrames(state, View::zoomOne, false, "drawings_zoom_one", Viewer::gm, Cover::drawings);
+}
 void BM_TableFrameOthersActive(benchmark::State& state) {
   runFrames(state, View::fitted, false, "others_active", Viewer::gm, Cover::none, true);
 }
@@ -539,6 +585,8 @@ BENCHMARK(BM_TableFrameFlatFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameSmokeFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameDrawingsZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAllWalled)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -79,6 +79,12 @@ class Drawing {
   // Filled, or a spell-area template: a pick anywhere inside selects it.
   bool solid() const { return _data->fill || isSpellArea(_data->kind); }
 
+  // The storage every copy of this drawing shares: caches keyed by "this very drawing" key on it and keep
+  // `weak()` beside it, since a freed drawing's address can come back as another's.
+  const void* identity() const { return _data.get(); }
+  std::weak_ptr<const void> weak() const { return _data; }
+  bool isSameAs(const Drawing& other) const { return _data == other._data; }
+
   // A new drawing (validated, with its own geometry); id, kind, author and area width are kept.
   Drawing copyWith(const DrawingChanges& changes) const;
 

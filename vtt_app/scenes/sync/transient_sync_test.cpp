@@ -7,6 +7,10 @@
 #include "testing/test_realtime_service.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/realtime/realtime_ticket.h"
+#include "vtt_app/tabletop/activity/activity_layer.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/tools/ruler_overlay.h"
 
 namespace app {
 namespace {
@@ -294,6 +298,68 @@ TEST_F(TransientSyncTest, TwoTablesSeeEachOthersDragsRulersAndPings) {
   sync->ruler("s1", std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return !bobActivity.drags().contains("alice") && bobActivity.rulers().empty(); }));
   bob.dispose();
+  await(bobSession->dispose());
+}
+
+// The measure tool on Alice's table and Bob's table beside it, on two sessions of the loopback service.
+TEST_F(TransientSyncTest, AMeasuringRulerReachesTheOtherTableWithItsOwnersNameAndAKeptOneEveryFourSeconds) {
+  realtime.relayTransientsAs = [](const RealtimeConnection& connection) {
+    return connection.queryValue("ticket") == "ticket-1" ? std::string("alice") : std::string("bob");
+  };
+  goLive();
+  TabletopGame alice({.scene = std::make_shared<SceneStore>(transientScene("s1")), .userId = "alice", .clock = clock});
+  alice.transients = sync.get();
+  alice.tools().activate("measure");
+  std::unique_ptr<CampaignSession> bobSession = makeSession();
+  TabletopGame bob({.gm = false, .scene = std::make_shared<SceneStore>(transientScene("s1")), .userId = "bob"});
+  bob.activity().nameOf = [](const std::string& user) { return user == "alice" ? std::string("Alice") : user; };
+  TransientSync bobSync(bob.activity(), *bobSession, bob.scene(), {}, clock);
+  bobSession->start();
+  ASSERT_TRUE(waitUntil([&] { return bobSession->state().value().loaded(); }));
+  bob.resize({640, 360});
+  bob.attach();
+  const ActivityLayer* bobLayer = nullptr;
+  for (const auto& child : bob.tabletopWorld().layer(tabletop::SceneLayer::overlay).children()) {
+    if (auto* found = dynamic_cast<const ActivityLayer*>(child.get())) bobLayer = found;
+  }
+  ASSERT_NE(bobLayer, nullptr);
+  const auto bobFrame = [&] {
+    QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    bob.requestRender();
+    bob.frame(0, [&] { bob.render(painter); });
+  };
+  // Alice's screen shows world points as they are (zoom 1 over the scene's first 640 × 360).
+  alice.resize({640, 360});
+  alice.attach();
+  alice.tabletopCamera().zoomTo(1);
+  alice.tabletopCamera().centerOn({320, 180});
+  const auto pointer = [](QPointF at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return TablePointerEvent{
+        .pointer = 1, .position = at, .delta = {}, .button = Qt::NoButton, .buttons = buttons, .modifiers = modifiers};
+  };
+  alice.tools().pointerDown(pointer({35, 35}, Qt::LeftButton));
+  alice.tools().pointerMove(pointer({245, 35}, Qt::LeftButton));
+  clock->advance(100ms);  // past the throttle's window
+  const tabletop::Ruler measured = tabletop::Ruler::through({{35, 35}}, {245, 35}, false);
+  ASSERT_TRUE(waitUntil([&] {
+    bobFrame();
+    return bobLayer->rulerOverlay("alice") != nullptr && bobLayer->rulerOverlay("alice")->ruler() == measured;
+  }));
+  EXPECT_EQ(bobLayer->rulerOverlay("alice")->owner(), std::optional<std::string>("Alice"))
+      << "the name goes before the end label";
+
+  // Kept with Shift: Bob's table is told again every 4 s.
+  alice.tools().pointerUp(pointer({245, 35}, Qt::NoButton, Qt::ShiftModifier));
+  bob.activity().ruler("alice", std::nullopt);
+  clock->advance(4s);
+  ASSERT_TRUE(waitUntil([&] { return bob.activity().rulers().contains("alice"); }));
+  EXPECT_EQ(bob.activity().rulers().at("alice"), measured);
+
+  alice.tools().keyEvent({Qt::Key_Escape, Qt::NoModifier, QString(), true, false});
+  ASSERT_TRUE(waitUntil([&] { return !bob.activity().rulers().contains("alice"); }));
+  alice.transients = nullptr;
+  bobSync.dispose();
   await(bobSession->dispose());
 }
 

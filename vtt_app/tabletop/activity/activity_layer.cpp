@@ -170,7 +170,8 @@ void ActivityLayer::render(QPainter& painter) {
         const tabletop::Ruler ruler = tabletop::Ruler::through(std::move(waypoints), end, moveRuler->snapped);
         tabletop::TokenModel atEnd = ghostModel(*token, pose).copyWith({.position = end});
         _rulerPainter.setColour(colour);
-        _rulerPainter.paint(painter, ruler, grid, zoom, tabletop::TokenGeometry(atEnd, cellSize).bounds(), viewRight);
+        _rulerPainter.paint(painter, ruler, grid, zoom,
+                            {.arrowTo = tabletop::TokenGeometry(atEnd, cellSize).bounds(), .viewRight = viewRight});
         ++_drawn.moveRulers;
       }
       const std::array<tabletop::WorldPoint, 4> corners = ghostShape.corners();

@@ -18,6 +18,7 @@
 
 #include "platform/game/component.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
+#include "vtt_app/tabletop/tools/ruler_overlay.h"
 #include "vtt_app/tabletop/tools/ruler_painter.h"
 
 namespace app {

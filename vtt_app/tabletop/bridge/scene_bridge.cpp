@@ -9,7 +9,7 @@
 #include "vtt_app/tabletop/maps/placeholder_map.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
-#include "vtt_app/tabletop/tools/drawing_layer.h"
+#include "vtt_app/tabletop/drawing/drawing_layer.h"
 #include "vtt_app/tabletop/walls/wall_layer.h"
 
 namespace app {
@@ -85,7 +85,7 @@ void SceneBridge::load(const tabletop::SceneModel& scene) {
              .insert(std::make_unique<FogLayer>(_camera, std::move(fogInputs), scene.explored(), scene.fog(),
                                                 scenesExplore(scene)));
   _drawings = _world.layer(tabletop::SceneLayer::drawing)
-                  .insert(std::make_unique<DrawingLayer>(scene.drawings(), scene.grid()));
+                  .insert(std::make_unique<DrawingLayer>(_camera, scene.drawings(), scene.grid()));
   _walls = _world.layer(tabletop::SceneLayer::wall)
                .insert(std::make_unique<WallLayer>(_camera, _inputs.wallsShown, _inputs.wallToolActive,
                                                    _inputs.wallToolDrawnIds, scene.walls()));

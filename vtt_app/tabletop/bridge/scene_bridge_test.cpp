@@ -9,7 +9,7 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/placeholder_map.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
-#include "vtt_app/tabletop/tools/drawing_layer.h"
+#include "vtt_app/tabletop/drawing/drawing_layer.h"
 #include "vtt_app/tabletop/walls/wall_layer.h"
 
 namespace {

@@ -98,6 +98,13 @@ ToolController& TabletopGame::tools() {
   list.push_back(std::move(select));
   list.push_back(std::make_unique<PanTool>(toolContext()));
 
+  auto measure = std::make_unique<MeasureTool>(toolContext(), _clock);
+  measure->onRuler = [this](const std::string& sceneId, const std::optional<tabletop::Ruler>& ruler) {
+    if (transients != nullptr) transients->ruler(sceneId, ruler);
+  };
+  _measureTool = measure.get();
+  list.push_back(std::move(measure));
+
   auto draw = std::make_unique<DrawTool>(
       toolContext(), _gm,
       [this](std::vector<tabletop::Drawing> drawings) { commitDrawing(tabletop::DrawingAdd(std::move(drawings))); },
@@ -128,6 +135,19 @@ ToolController& TabletopGame::tools() {
 SelectTool& TabletopGame::selectTool() {
   tools();
   return *_selectTool;
+}
+
+MeasureTool& TabletopGame::measureTool() {
+  tools();
+  return *_measureTool;
+}
+
+DrawingResizer& TabletopGame::drawingResizer() {
+  if (!_drawingResizer) {
+    _drawingResizer = std::make_unique<DrawingResizer>(
+        toolContext(), [this](const tabletop::DrawingEdit& edit) { commitDrawing(edit); });
+  }
+  return *_drawingResizer;
 }
 
 DrawTool& TabletopGame::drawTool() {

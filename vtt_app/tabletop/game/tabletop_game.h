@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/game/game.h"
+#include "platform/state/clock.h"
 #include "platform/state/observable_value.h"
 #include "tabletop_core/drawing_edit.h"
 #include "tabletop_core/fog_edit.h"
@@ -42,8 +43,10 @@
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
+#include "vtt_app/tabletop/drawing/drawing_resizer.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/tabletop/tools/measure_tool.h"
 #include "vtt_app/tabletop/tools/select_tool.h"
 #include "vtt_app/tabletop/tools/table_spawns.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
@@ -67,7 +70,7 @@ struct TabletopGameOptions {
   // The device's table preferences, owned and disposed by the game from now on. None: a new set kept in
   // memory only.
   std::shared_ptr<TableSettings> settings = nullptr;
-  // Runs the table's own timers (the arrow keys' repeat); none: the system's clock.
+  // Runs the table's own timers (the arrow keys' repeat, the kept ruler's reports); none: the system's clock.
   std::shared_ptr<platform::Clock> clock = nullptr;
 };
 
@@ -95,13 +98,16 @@ class TabletopGame final : public platform::Game {
   // The local user's token gestures, steps and edits; walls stop a player's moves, and the GM's while
   // `wallsBlockGm` holds, and drags stream to `transients`.
   TokenInteractionController& tokenInteraction() { return *_tokenInteraction; }
-  // The tools, in order: select, pan and draw, then for the GM the light tool (the active one is select at
+  // The tools, in order: select, pan, measure and draw, then for the GM the light tool (the active one is select at
   // first).
   ToolController& tools();
   // Whether the tool with this id is the active one; false while the tools are not built.
   bool toolIsActive(std::string_view toolId) const { return _tools && _tools->activeId() == toolId; }
   SelectTool& selectTool();
+  MeasureTool& measureTool();
   DrawTool& drawTool();
+  // Reshapes the one selected drawing; built on first use, committing through `commitDrawing`.
+  DrawingResizer& drawingResizer();
   // The GM's light tool; none on a player's table.
   LightTool* lightTool();
   // The book's area pins on the table.
@@ -319,7 +325,9 @@ class TabletopGame final : public platform::Game {
   std::unique_ptr<TableActivity> _activity;
   std::unique_ptr<ToolController> _tools;
   SelectTool* _selectTool = nullptr;
+  MeasureTool* _measureTool = nullptr;
   DrawTool* _drawTool = nullptr;
+  std::unique_ptr<DrawingResizer> _drawingResizer;
   LightTool* _lightTool = nullptr;
   platform::Subscription _lightSelecting;
 

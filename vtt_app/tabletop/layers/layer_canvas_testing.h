@@ -6,11 +6,13 @@
 //   LayerCanvas canvas;
 //   QImage drawn = canvas.paint(layer);
 //   EXPECT_EQ(drawn.pixel(200, 150), 0xFFF5F5F5);
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 
 #include "platform/game/component.h"
 #include "platform/game/game_camera.h"
+#include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 
 namespace app::testing_layers {
@@ -49,6 +51,18 @@ inline bool blank(const QImage& image) {
     }
   }
   return true;
+}
+
+// With BRINDLE_SNAPSHOT_DIR set, saves what a layer painted over a flat ground, for review.
+inline void saveOverGround(const QImage& image, const QString& name, QColor ground = QColor(0x4A, 0x55, 0x44)) {
+  const QString folder = testing_support::snapshotFolder();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return;
+  QImage shown(image.size(), QImage::Format_ARGB32);
+  shown.fill(ground);
+  QPainter painter(&shown);
+  painter.drawImage(0, 0, image);
+  painter.end();
+  shown.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG");
 }
 
 // Within `tolerance` in every channel.

@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 
 #include "vtt_app/tabletop/activity/activity_layer.h"
+#include "vtt_app/tabletop/drawing/drawing_overlay.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
 #include "vtt_app/tabletop/vision/lighting_layer.h"
@@ -72,7 +73,7 @@ void TabletopWorld::onLoad() {
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
   overlay.insert(std::make_unique<SpawnLayer>());
   overlay.insert(std::make_unique<TokenOverlay>());
-  overlay.insert(std::make_unique<DrawingOverlay>());
+  overlay.insert(std::make_unique<DrawingOverlay>(_game.toolContext(), _game.drawingResizer()));
   overlay.insert(std::make_unique<TurnMarker>());
   overlay.insert(std::make_unique<PinLayer>());
   overlay.insert(std::make_unique<ActivityLayer>(_game.activity(), _game.assetTextures(), _game.tokenImages,

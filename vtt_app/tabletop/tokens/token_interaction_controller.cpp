@@ -12,7 +12,7 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/tokens/token_component.h"
-#include "vtt_app/tabletop/tools/drawing_layer.h"
+#include "vtt_app/tabletop/drawing/drawing_layer.h"
 
 namespace app {
 
@@ -234,7 +234,7 @@ void TokenInteractionController::update(const ToolPointerEvent& event) {
   show(gesture);
   if (!gesture.drawings.empty()) {
     if (DrawingLayer* layer = _context.world().bridge() ? _context.world().bridge()->drawingLayer() : nullptr) {
-      std::map<std::string, tabletop::WorldOffset, std::less<>> offsets;
+      std::unordered_map<std::string, tabletop::WorldOffset> offsets;
       for (const tabletop::Drawing& drawing : gesture.drawings) offsets.emplace(drawing.id(), gesture.offset);
       layer->setOffsets(std::move(offsets));
     }

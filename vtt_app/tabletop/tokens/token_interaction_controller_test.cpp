@@ -8,7 +8,7 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/tokens/token_component.h"
-#include "vtt_app/tabletop/tools/drawing_layer.h"
+#include "vtt_app/tabletop/drawing/drawing_layer.h"
 
 namespace app {
 namespace {

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/seeded_random.h"
 #include "bench/bench_application.h"
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/fog_model.h"
@@ -198,10 +200,10 @@ tabletop::SceneModel stressDark() {
                                                           .exploration = true})});
 }
 
-// The stress dungeon with 400 drawings spread over the map, 25 of each of the sixteen kinds.
+// The stress scene with 400 drawings spread over the map, 25 of each of the sixteen kinds.
 tabletop::SceneModel stressDrawn() {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> place(300, stressMapSide - 600);
+  base::SeededRandom random(11);
+  const auto place = [](base::SeededRandom& r) { return 300 + r.nextDouble() * (stressMapSide - 900); };
   std::vector<tabletop::Drawing> drawings;
   for (int i = 0; i < 400; ++i) {
     const auto kind = static_cast<tabletop::DrawingKind>(i % static_cast<int>(tabletop::drawingKindCount));
@@ -225,7 +227,7 @@ tabletop::SceneModel stressDrawn() {
                           i % 7 == 0 ? tabletop::DrawingVisibility::gms : tabletop::DrawingVisibility::everyone,
                           std::move(options));
   }
-  return stressDungeon().copyWith({.drawings = tabletop::DrawingList(std::move(drawings))});
+  return stressScene().copyWith({.drawings = tabletop::DrawingList(std::move(drawings))});
 }
 
 const app::TiledMap* tiledMapOf(app::TabletopGame& game) {
@@ -324,7 +326,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   if (cover == Cover::drawings) {
     // A rectangle selected (handles and size label) and a note hovered.
     game.toolContext().selection.set(tabletop::Selection::empty.add("drawing-2"));
-    game.toolContext().hoveredId.set("drawing-4");
+    game.toolContext().hovered.set("drawing-4");
   }
   const QSize size(1920, 1080);
   game.resize(QSizeF(size));

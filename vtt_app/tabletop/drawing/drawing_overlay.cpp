@@ -41,7 +41,7 @@ void DrawingOverlay::render(QPainter& painter) {
   if (!scene || scene->drawings()->empty() || !_context.world().isLayerVisible(tabletop::SceneLayer::drawing)) return;
   const double zoom = _context.camera().state().zoom();
   const tabletop::Selection& selection = _context.selection.value();
-  const std::optional<std::string>& hovered = _context.hoveredId.value();
+  const std::optional<std::string>& hovered = _context.hovered.value();
   const DrawingLayer* drawings = layer();
   const bool dragging = (_dragging && _dragging()) || (drawings != nullptr && !drawings->offsets().empty());
   const std::optional<tabletop::Drawing> preview = _resizer.preview();

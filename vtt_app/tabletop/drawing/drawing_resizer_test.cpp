@@ -178,12 +178,12 @@ TEST(DrawingResizerTest, ANoteScalesItsTextAndATemplateIsAimedInWholeGridSteps) 
 TEST(DrawingOverlayTest, OutlinesHiddenTagsAndWhatADragOrAHiddenLayerTakesAway) {
   ResizeTable t;
   t.select({"theirs"});
-  t.game.toolContext().hoveredId.set("theirs");
+  t.game.toolContext().hovered.set("theirs");
   t.frame();
   EXPECT_EQ(t.overlay->drawn().selected, std::vector<std::string>{"theirs"});
   EXPECT_TRUE(t.overlay->drawn().hovered.empty()) << "selected and hovered: only the gold outline";
   EXPECT_EQ(t.overlay->drawn().hiddenTags, 1u);
-  t.game.toolContext().hoveredId.set("rect");
+  t.game.toolContext().hovered.set("rect");
   t.select({"rect"});
   const QImage image = t.frame();
   const QString folder = testing_support::snapshotFolder();
@@ -192,7 +192,7 @@ TEST(DrawingOverlayTest, OutlinesHiddenTagsAndWhatADragOrAHiddenLayerTakesAway) 
   EXPECT_EQ(t.overlay->drawn().hiddenTags, 0u) << "an everyone drawing has no tag";
   EXPECT_EQ(t.overlay->drawn().handles, 4u);
   EXPECT_TRUE(t.overlay->drawn().sizeLabel);
-  t.game.toolContext().hoveredId.set("star");
+  t.game.toolContext().hovered.set("star");
   t.frame();
   EXPECT_EQ(t.overlay->drawn().hovered, std::vector<std::string>{"star"});
 

@@ -17,7 +17,7 @@ MeasureTool::MeasureTool(ToolContext& context, std::shared_ptr<platform::Clock> 
 
 MeasureTool::~MeasureTool() { dispose(); }
 
-std::optional<char32_t> MeasureTool::icon() const { return icons::measureTool; }
+char32_t MeasureTool::icon() const { return icons::measureTool; }
 
 bool MeasureTool::cellToCell() { return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier); }
 

@@ -33,8 +33,8 @@ class MeasureTool final : public TabletopTool {
 
   std::string id() const override { return "measure"; }
   std::string label() const override { return "Measure"; }
-  std::optional<int> shortcut() const override { return Qt::Key_M; }
-  std::optional<char32_t> icon() const override;
+  int shortcut() const override { return Qt::Key_M; }
+  char32_t icon() const override;
   StatusHint statusHint() const override;
 
   // Whether Ctrl (either one) is held now: the ruler then measures cell to cell.

@@ -8,7 +8,8 @@
 // percentile frame time; the goal is p95 under 16.7 ms. The fog runs cover the map with twelve fog regions,
 // flat and with smoke that moves every frame; the dark runs are a player's table of the dungeon in the dark with its
 // viewers, their darkvision and torches, its lights and explored ground. The
-// others-active run adds eight other users dragging five tokens each with move rulers and sixteen live pings.
+// others-active run adds eight other users dragging five tokens each with move rulers and sixteen live pings;
+// the wall-tool run has the GM's wall tool active over the dungeon with a few dozen walls selected.
 // The last run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status
 // line over the game) through its widget tree while the camera pans, as the screen shows it.
 #include <benchmark/benchmark.h>
@@ -259,8 +260,8 @@ bool framesUntilLoaded(app::TabletopGame& game, const std::function<void()>& pai
 
 enum class View { fitted, zoomOne };
 // What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
-// GM's walls and lights rows over the lit dungeon.
-enum class Cover { none, flatFog, smokeFog, dark, guides };
+// GM's walls and lights rows over the lit dungeon, or the GM's wall tool at work on the dungeon's walls.
+enum class Cover { none, flatFog, smokeFog, dark, guides, wallTool };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
@@ -289,6 +290,22 @@ void othersAtWork(app::TableActivity& activity, const tabletop::SceneModel& scen
     const int u = (step + tries) % users;
     (void)activity.ping("other-" + std::to_string(u), {500.0 + 900 * u, 900.0 + 500 * (step % 8)}, false);
   }
+}
+
+// The GM's wall tool active with every 40th wall of the dungeon selected (a few dozen).
+void wallToolAtWork(app::TabletopGame& game) {
+  game.tools().activate("wall");
+  std::set<std::string> chosen;
+  const tabletop::WallList& walls = game.scene().value()->walls();
+  for (std::size_t i = 0; i < walls->size(); i += 40) chosen.insert((*walls)[i].id());
+  game.wallTool()->selected.set(std::move(chosen));
+}
+
+// The pointer hovers across the view, so every frame hit tests, snaps and joins over the whole wall list.
+void hoverTheWalls(app::TabletopGame& game, int step) {
+  const tabletop::CameraState& camera = game.tabletopCamera().state();
+  const tabletop::ScreenPoint at(40.0 + (step * 37) % 1840, 40.0 + (step * 23) % 1000);
+  game.wallTool()->onHover(app::ToolPointerEvent{.screenPoint = at, .worldPoint = camera.screenToWorld(at)});
 }
 
 // With `Cover::guides` the GM's walls and lights rows are shown over the lit dungeon; with `othersActive`
@@ -326,6 +343,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     game.tabletopCamera().zoomTo(1);
     game.tabletopCamera().centerOn({4096, 4096});
   }
+  if (cover == Cover::wallTool) wallToolAtWork(game);
   QImage frame(size, QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] {
     QPainter painter(&frame);
@@ -348,6 +366,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
       });
     }
     if (othersActive) othersAtWork(game.activity(), *store->value(), step++);
+    if (cover == Cover::wallTool) hoverTheWalls(game, step++);
     game.requestRender();  // every frame paints, as while the view pans
     game.frame(1.0 / 60, paint);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -434,6 +453,10 @@ void BM_TableFrameDarkPlayer(benchmark::State& state) {
 void BM_TableFrameDarkPlayerZoomOne(benchmark::State& state) {
   runFrames(state, View::zoomOne, false, "dark_player_zoom_one", Viewer::player, Cover::dark);
 }
+// The wall tool over the whole dungeon with a few dozen walls selected and the pointer hovering.
+void BM_TableFrameWallTool(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "wall_tool", Viewer::gm, Cover::wallTool);
+}
 void BM_TableFrameOthersActive(benchmark::State& state) {
   runFrames(state, View::fitted, false, "others_active", Viewer::gm, Cover::none, true);
 }
@@ -449,6 +472,7 @@ BENCHMARK(BM_TableFrameFlatFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameSmokeFog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameWallTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash.h"
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/vision/wall_edit.h"
 #include "tabletop_core/vision/wall_preset.h"
@@ -233,3 +234,11 @@ class WallTool final : public TabletopTool, public SelectionOwner {
 };
 
 }  // namespace app
+
+template <>
+struct std::hash<app::WallTarget> {
+  std::size_t operator()(const app::WallTarget& t) const noexcept {
+    return base::hashValues(static_cast<int>(t.kind), t.wall ? t.wall->id() : std::string(), t.point.has_value(),
+                            t.point.value_or(tabletop::WorldPoint(0, 0)));
+  }
+};

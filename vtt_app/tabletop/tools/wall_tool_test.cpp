@@ -402,8 +402,18 @@ TEST(WallToolTest, ArrowsNudgeTheSelectionAndCommitOnceWhenLetGo) {
   EXPECT_EQ(desk.edits.size(), 1u);
   desk.up(Qt::Key_Down);
   EXPECT_EQ(desk.edits.size(), 2u);
+  // Key-ups that never come: a focus loss or a switch of tool commits the nudge.
+  desk.down(Qt::Key_Up);
+  desk.tool().onFocusLost();
+  desk.down(Qt::Key_Up);
+  desk.game->tools().activate("select");
+  EXPECT_THAT(desk.edits, ElementsAre("WallUpdate(2)", "WallUpdate(2)", "WallUpdate(2)", "WallUpdate(2)"));
+  EXPECT_EQ(desk.wall("top").a(), WorldPoint(73, 138));
+  desk.game->tools().activate("wall");
+  desk.click({100, 138});
 
   EXPECT_EQ(desk.toolKey(Qt::Key_Left, Qt::ControlModifier), KeyResult::ignored);
+  EXPECT_EQ(desk.edits.size(), 4u);
   EXPECT_EQ(desk.toolKey(Qt::Key_Left, Qt::AltModifier), KeyResult::ignored);
   desk.press({700, 550});
   EXPECT_EQ(desk.toolKey(Qt::Key_Left), KeyResult::ignored) << "during a press";

@@ -343,6 +343,22 @@ TEST(WallToolTest, ADoubleClickSplitsAWallAsOneStepAndThePlusSplitsAtTheMidpoint
   EXPECT_EQ(desk.wall("wall-0").b(), WorldPoint(226.5, 70));
 }
 
+TEST(WallToolTest, ASplitReachesTheSceneAsOneChangeWithoutAHostAndInOneRunWithOne) {
+  for (const bool host : {false, true}) {
+    WallDesk desk(wallScene({Wall("long", {70, 70}, {350, 70})}));
+    desk.game->onCommitWalls = nullptr;
+    if (!host) desk.game->onCommitWall = nullptr;
+    int changes = 0;
+    const platform::Subscription counting = desk.store->listen([&](const auto&) { ++changes; });
+    desk.click({210, 70});
+    EXPECT_EQ(changes, host ? 2 : 1) << host;
+    EXPECT_THAT(desk.walls(), ElementsAre(Wall("long", {70, 70}, {210, 70}), Wall("wall-0", {210, 70}, {350, 70})));
+    const std::vector<std::string> sent = host ? std::vector<std::string>{"WallAdd(1)", "WallUpdate(1)"}
+                                               : std::vector<std::string>();
+    EXPECT_EQ(desk.edits, sent);
+  }
+}
+
 TEST(WallToolTest, ThePlusShowsOnlyOnWallsAtLeastThirtyTwoPixelsLongOnScreen) {
   WallDesk desk(wallScene({Wall("short", {70, 70}, {100, 70}), Wall("longer", {70, 140}, {130, 140})}));
   EXPECT_EQ(desk.tool().targetAt({85, 70}).kind, WallTargetKind::wall);

@@ -8,8 +8,11 @@
 // percentile frame time; the goal is p95 under 16.7 ms. The fog runs cover the map with twelve fog regions,
 // flat and with smoke that moves every frame; the dark runs are a player's table of the dungeon in the dark with its
 // viewers, their darkvision and torches, its lights and explored ground. The
-// others-active run adds eight other users dragging five tokens each with move rulers and sixteen live pings;
-// the wall-tool run has the GM's wall tool active over the dungeon with a few dozen walls selected.
+// others-active run adds eight other users dragging five tokens each with move rulers and sixteen live pings.
+// The drag runs select all 250 tokens and drag them, one update of the token controller per frame with its
+// previews streamed, once by the GM (free) and once by a player against the dungeon's walls; the release
+// runs time the release's commit of such a drag on its own. The wall-tool run has the GM's wall tool active
+// over the dungeon with a few dozen walls selected and the pointer hovering.
 // The last run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status
 // line over the game) through its widget tree while the camera pans, as the screen shows it.
 #include <benchmark/benchmark.h>
@@ -258,6 +261,14 @@ bool framesUntilLoaded(app::TabletopGame& game, const std::function<void()>& pai
   return loaded();
 }
 
+// One frame of the game over black, as the view paints it.
+void paintTableInto(QImage& frame, app::TabletopGame& game) {
+  QPainter painter(&frame);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(frame.rect(), Qt::black);
+  game.render(painter);
+}
+
 enum class View { fitted, zoomOne };
 // What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
 // GM's walls and lights rows over the lit dungeon, or the GM's wall tool at work on the dungeon's walls.
@@ -345,12 +356,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   }
   if (cover == Cover::wallTool) wallToolAtWork(game);
   QImage frame(size, QImage::Format_ARGB32_Premultiplied);
-  const auto paint = [&] {
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(frame.rect(), Qt::black);
-    game.render(painter);
-  };
+  const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
@@ -386,6 +392,133 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   state.counters["hidden_tokens"] = hidden;
   app::FogSmoke::forceFlat(false);
 }
+
+// Streams nothing: the previews are made and handed on as to a live table's channel.
+struct SilentTransients final : app::TableTransients {
+  void dragging(const std::string&, const std::vector<tabletop::TokenModel>& tokens,
+                const std::optional<app::DragMoveRuler>&) override {
+    sent += tokens.size();
+  }
+  void ruler(const std::string&, const std::optional<tabletop::Ruler>&) override {}
+  void ping(const std::string&, tabletop::WorldPoint, bool) override {}
+  std::size_t sent = 0;
+};
+
+// The stress dungeon with every token the player "u1"'s own, so a player's drag moves them all.
+tabletop::SceneModel stressOwned() {
+  tabletop::SceneModel scene = stressDungeon();
+  std::vector<tabletop::TokenModel> owned;
+  for (const tabletop::TokenModel& token : scene.tokens().values()) {
+    owned.push_back(token.copyWith({.ownerIds = std::vector<std::string>{"u1"}}));
+  }
+  // A player's table draws the players' seen copy of the map.
+  return scene.withTokens(std::move(owned)).copyWith({.mapView = tabletop::SeenMapView(stressMapId, true, 1)});
+}
+
+app::ToolPointerEvent dragPointer(tabletop::WorldPoint at, const tabletop::CameraState& camera) {
+  return app::ToolPointerEvent{.screenPoint = camera.worldToScreen(at), .worldPoint = at, .buttons = 1};
+}
+
+// Where the pointer is at frame `step` of a drag from `from`: a loop of up to three cells each way.
+tabletop::WorldPoint dragPointAt(tabletop::WorldPoint from, int step) {
+  const double turn = step * 0.05;
+  return {from.x() + 3 * benchCell * std::sin(turn), from.y() + 2 * benchCell * std::sin(turn * 0.7)};
+}
+
+struct DragTable {
+  explicit DragTable(bool player)
+      : store(std::make_shared<app::SceneStore>(player ? stressOwned() : stressDungeon())),
+        game({.gm = !player, .scene = store, .userId = player ? "u1" : "gm", .assets = benchAssets()}) {
+    game.resize(QSizeF(1920, 1080));
+    game.attach();
+    game.transients = &transients;
+    tabletop::Selection all = tabletop::Selection::empty;
+    for (const tabletop::TokenModel& token : store->value()->tokens().values()) all = all.add(token.id());
+    game.toolContext().selection.set(all);
+  }
+  ~DragTable() { game.transients = nullptr; }
+  static std::shared_ptr<app::DirectoryAssetSource> benchAssets() {
+    const QString root = stressAssetRoot();
+    return std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  }
+  tabletop::WorldPoint anchorStart() const { return store->value()->tokens().find("bench-0")->position(); }
+  void press() {
+    game.tokenInteraction().press(dragPointer(anchorStart(), game.tabletopCamera().state()), "bench-0");
+  }
+  void update(int step) {
+    game.tokenInteraction().update(dragPointer(dragPointAt(anchorStart(), step), game.tabletopCamera().state()));
+  }
+
+  std::shared_ptr<app::SceneStore> store;
+  SilentTransients transients;
+  app::TabletopGame game;
+};
+
+// Frames of a drag of every token: one controller update and one painted frame each.
+void runDragFrames(benchmark::State& state, bool player) {
+  ensureBenchApplication();
+  DragTable table(player);
+  app::TabletopGame& game = table.game;
+  QImage frame(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { paintTableInto(frame, game); };
+  if (!framesUntilLoaded(game, paint)) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
+  table.press();
+  std::vector<double> millis;
+  int step = 1;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    table.update(step++);
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["walled"] = game.tokenInteraction().gesture()->walled ? 1 : 0;
+  state.counters["previewed_tokens"] = static_cast<double>(table.transients.sent);
+  game.tokenInteraction().cancel();
+}
+
+// The release of a drag of every token after 120 frames of it: the commit, its paths and the store's
+// update, timed alone.
+void runDragRelease(benchmark::State& state, bool player) {
+  ensureBenchApplication();
+  DragTable table(player);
+  app::TabletopGame& game = table.game;
+  std::vector<double> millis;
+  std::size_t pathPoints = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const tabletop::SceneModel before = *table.store->value();
+    table.press();
+    for (int step = 1; step <= 120; ++step) table.update(step);
+    const app::ToolPointerEvent release =
+        dragPointer(dragPointAt(table.anchorStart(), 120), game.tabletopCamera().state());
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    game.tokenInteraction().end(release);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    state.PauseTiming();
+    pathPoints = 0;
+    if (const std::optional<tabletop::TokenCommit>& commit = game.lastCommit.value()) {
+      for (const auto& [id, path] : commit->paths()) pathPoints += path.size();
+    }
+    table.store->set(before);
+    state.ResumeTiming();
+  }
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["path_points"] = static_cast<double>(pathPoints);
+}
+
+void BM_TableFrameDragAll(benchmark::State& state) { runDragFrames(state, false); }
+void BM_TableFrameDragAllWalled(benchmark::State& state) { runDragFrames(state, true); }
+void BM_TokenDragReleaseAll(benchmark::State& state) { runDragRelease(state, false); }
+void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(state, true); }
 
 // The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
 void BM_TableScreenPanning(benchmark::State& state) {
@@ -474,6 +607,10 @@ BENCHMARK(BM_TableFrameDarkPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameWallTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameDragAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameDragAllWalled)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

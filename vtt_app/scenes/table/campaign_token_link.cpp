@@ -29,7 +29,7 @@ std::map<rules::Movement, int> linkSpeedMap(const rules::KeyedNumbers<rules::Mov
 CampaignTokenLink::CampaignTokenLink(CampaignTokenLinkOptions options) : _options(std::move(options)) {}
 
 platform::Subscription CampaignTokenLink::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 void CampaignTokenLink::showCharacters(std::vector<Character> characters) {

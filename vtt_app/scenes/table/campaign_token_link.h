@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "platform/state/subscription.h"
 #include "tabletop_core/token_model.h"
 #include "tabletop_core/token_types.h"
@@ -172,7 +172,7 @@ class CampaignTokenLink {
   };
 
   void changed() {
-    if (!_disposed) _listeners.notify(true);
+    if (!_disposed) _listeners.notify();
   }
 
   CampaignTokenLinkOptions _options;
@@ -188,7 +188,7 @@ class CampaignTokenLink {
   std::optional<ConditionCatalogue> _conditions;
   int _derivations = 0;
   bool _disposed = false;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
 };
 
 }  // namespace app

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
-#include "tabletop_core/token_commit.h"
-
 namespace app {
 
 TableConditionMarks::TableConditionMarks(TabletopGame& game, CampaignTokenLink& link) : _game(game), _link(link) {
-  _sceneListening = _game.scene().listen([this](const auto&) { _listeners.notify(true); });
-  _selectionListening = _game.toolContext().selection.listen([this](const auto&) { _listeners.notify(true); });
-  _linkListening = _link.listen([this] { _listeners.notify(true); });
+  _sceneListening = _game.scene().listen([this](const auto&) { _listeners.notify(); });
+  _selectionListening = _game.toolContext().selection.listen([this](const auto&) { _listeners.notify(); });
+  _linkListening = _link.listen([this] { _listeners.notify(); });
 }
 
 platform::Subscription TableConditionMarks::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 std::vector<tabletop::TokenModel> TableConditionMarks::markable(const std::string& characterId) const {
@@ -21,7 +19,7 @@ std::vector<tabletop::TokenModel> TableConditionMarks::markable(const std::strin
   const std::optional<tabletop::SceneModel>& scene = _game.scene().value();
   if (!scene) return tokens;
   for (const tabletop::TokenModel& token : scene->tokens()) {
-    if (token.characterId() == characterId && _game.canMove(token)) tokens.push_back(token);
+    if (token.characterId() == characterId && _game.tokenInteraction().canMove(token)) tokens.push_back(token);
   }
   return tokens;
 }
@@ -43,11 +41,7 @@ std::optional<std::string> TableConditionMarks::tokenOf(const std::string& chara
 }
 
 void TableConditionMarks::mark(const std::string& tokenId, const std::vector<tabletop::TokenCondition>& conditions) {
-  const tabletop::TokenModel* token = tokenNamed(tokenId);
-  if (token == nullptr || !_game.canMove(*token) || token->conditions() == conditions) return;
-  const tabletop::TokenModel before = *token;
-  _game.commitTokens(tabletop::TokenCommit(
-      tabletop::TokenCommitKind::edit, {tabletop::TokenChange(before, before.copyWith({.conditions = conditions}))}));
+  _game.tokenInteraction().markConditions(tokenId, conditions);
 }
 
 bool TableConditionMarks::deadOf(const std::string& tokenId) const {

@@ -21,6 +21,7 @@ class TableConditionMarksTest : public ::testing::Test {
     link.showCharacters({Character{.id = "c-hero", .ownerId = "u1", .name = "Hero"},
                          Character{.id = "c-other", .ownerId = "u2", .name = "Other"}});
     game.vision().characterOwner = [this](const std::string& id) { return link.ownerOf(id); };
+    game.tokenInteraction().owns = [this](const std::string& id) { return link.owns(id); };
     game.onCommitTokens = [this](const tabletop::TokenCommit& commit) { commits.push_back(commit); };
   }
 

@@ -1,7 +1,6 @@
 // The table game's edit funnels and the operations built on them (declared in tabletop_game.h).
 #include <algorithm>
 
-#include "base/uuid.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 
 namespace app {
@@ -167,13 +166,8 @@ void TabletopGame::restyleDrawings(const std::vector<std::string>& ids, std::opt
 }
 
 std::optional<tabletop::TokenModel> TabletopGame::addToken(std::optional<tabletop::WorldPoint> at) {
-  const std::optional<tabletop::SceneModel>& scene = _scene->value();
-  if (!_gm || !scene) return std::nullopt;
-  const tabletop::WorldPoint centre = scene->grid().placeCenter(at.value_or(tabletopCamera().viewCentre()), 1, 1);
-  tabletop::TokenModel token("token-" + base::newUuid(), "Token", centre);
-  commitTokens(tabletop::TokenCommit::create(token));
-  toolContext().selection.set(tabletop::Selection::only(token.id()));
-  return token;
+  if (!_scene->value()) return std::nullopt;
+  return _tokenInteraction->create(at.value_or(tabletopCamera().viewCentre()), "Token");
 }
 
 void TabletopGame::addTokenFromRail() {

@@ -12,11 +12,23 @@ TabletopGame::TabletopGame(TabletopGameOptions options)
       _userId(std::move(options.userId)),
       _scene(options.scene ? std::move(options.scene) : std::make_shared<SceneStore>(DemoScenes::village())),
       _settings(options.settings ? std::move(options.settings) : std::make_shared<TableSettings>()),
+      _clock(std::move(options.clock)),
       _assets(std::move(options.assets)) {
   auto world = std::make_unique<TabletopWorld>(*this);
   _tabletopWorld = world.get();
   start(std::move(world));
   toolContext();  // with the camera: both exist from construction on
+  _tokenInteraction = std::make_unique<TokenInteractionController>(
+      toolContext(), [this](const tabletop::TokenCommit& commit) { commitTokens(commit); },
+      [this](const tabletop::DrawingEdit& edit) { commitDrawing(edit); }, _gm, _userId);
+  _tokenInteraction->wallsRestrict = [this] { return !_gm || wallsBlockGm.value(); };
+  _tokenInteraction->sendPreview = [this](const std::string& sceneId, const std::vector<tabletop::TokenModel>& tokens,
+                                          const std::optional<DragMoveRuler>& moveRuler) {
+    if (transients != nullptr) transients->dragging(sceneId, tokens, moveRuler);
+  };
+  _tokenInteraction->reducedMotion = [this] { return _reducedMotion; };
+  // A dragged token at its live pose may stand under a roof now.
+  _tokenInteraction->onPosed = [this] { dropViewAnswers(); };
   _snapRecalling = _settings->listen([this] { recallSnap(); });
   recallSnap();
   _snapRemembering = toolContext().snap.listen([this](bool) { rememberSnap(); });
@@ -73,6 +85,13 @@ ToolController& TabletopGame::tools() {
   select->onEditNote = [this](const tabletop::Drawing& drawing) { editNote(drawing); };
   select->onMissed = [this](tabletop::WorldPoint point) { missedClick(point); };
   select->pins = &pins();
+  select->interaction = _tokenInteraction.get();
+  select->stepClock = _clock;
+  select->stepSelection = [this](int dx, int dy) {
+    const StepOutcome outcome = _tokenInteraction->stepSelection(dx, dy);
+    if (outcome == StepOutcome::moved) _tokenInteraction->keepSelectionInView();
+    return outcome;
+  };
   _selectTool = select.get();
   list.push_back(std::move(select));
   list.push_back(std::make_unique<PanTool>(toolContext()));
@@ -94,6 +113,7 @@ ToolController& TabletopGame::tools() {
       commitWalls(edits);
     };
     wall->onSetDoor = [this](const tabletop::Wall& door, tabletop::DoorState state) { setDoor(door, state); };
+    if (_clock) wall->clock = [clock = _clock] { return clock->now().micros(); };
     _wallTool = wall.get();
     list.push_back(std::move(wall));
 
@@ -194,6 +214,7 @@ void TabletopGame::onDispose() {
   _lightSelecting.cancel();
   draggedLights = nullptr;
   if (_tools) _tools->dispose();
+  _tokenInteraction->cancel();
   _layersApplying.cancel();
   _viewingAsApplying.cancel();
   if (_layers) _layers->dispose();

@@ -42,6 +42,7 @@
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
+#include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
 #include "vtt_app/tabletop/tools/select_tool.h"
 #include "vtt_app/tabletop/tools/table_spawns.h"
@@ -65,6 +66,8 @@ struct TabletopGameOptions {
   // The device's table preferences, owned and disposed by the game from now on. None: a new set kept in
   // memory only.
   std::shared_ptr<TableSettings> settings = nullptr;
+  // Runs the table's own timers (the arrow keys' repeat); none: the system's clock.
+  std::shared_ptr<platform::Clock> clock = nullptr;
 };
 
 class TabletopGame final : public platform::Game {
@@ -86,6 +89,9 @@ class TabletopGame final : public platform::Game {
   ToolContext& toolContext();
   // The stored pictures through the texture cache, read from the game's asset source.
   AssetTextures& assetTextures();
+  // The local user's token gestures, steps and edits; walls stop a player's moves, and the GM's while
+  // `wallsBlockGm` holds, and drags stream to `transients`.
+  TokenInteractionController& tokenInteraction() { return *_tokenInteraction; }
   // The tools, in order: select, pan and draw, then for the GM the wall and light tools (the active one is
   // select at first).
   ToolController& tools();
@@ -138,8 +144,7 @@ class TabletopGame final : public platform::Game {
   // The pose a token is drawn in now: its component's gesture preview or model while the world shows it,
   // else the token itself.
   tabletop::TokenModel shownPose(const tabletop::TokenModel& token) const;
-  // Whether the local user may move the token; the token gestures will answer it. Until then: the GM
-  // always, a player for tokens they own or whose character they own.
+  // Whether the local user may move the token, as the token gestures answer it.
   bool canMove(const tabletop::TokenModel& token) const;
   // The host's closed eyes of the player (none: no eye is closed); watched while installed.
   void setClosedEyes(const platform::ObservableValue<std::set<std::string>>* closedEyes);
@@ -196,8 +201,8 @@ class TabletopGame final : public platform::Game {
   // cells) is given; drawings left unchanged are not sent.
   void restyleDrawings(const std::vector<std::string>& ids, std::optional<std::uint32_t> color = std::nullopt,
                        std::optional<bool> fill = std::nullopt, std::optional<double> penCells = std::nullopt);
-  // A token named "Token" at the point (snapped to the grid), or at the view's centre, selected; none for a
-  // player or without a scene.
+  // A token named "Token" at the point (snapped to the grid), or at the view's centre, selected, made by the
+  // token edits; none for a player or without a scene.
   std::optional<tabletop::TokenModel> addToken(std::optional<tabletop::WorldPoint> at = std::nullopt);
   // The table view's add-token button: the host's hook, else `addToken()`.
   void addTokenFromRail();
@@ -263,6 +268,7 @@ class TabletopGame final : public platform::Game {
   std::optional<std::string> _userId;
   std::shared_ptr<SceneStore> _scene;
   std::shared_ptr<TableSettings> _settings;
+  std::shared_ptr<platform::Clock> _clock;
   TabletopWorld* _tabletopWorld = nullptr;
   std::unique_ptr<TabletopCamera> _tabletopCamera;
   std::unique_ptr<ToolContext> _toolContext;
@@ -307,6 +313,7 @@ class TabletopGame final : public platform::Game {
   platform::Subscription _snapRecalling;
   platform::Subscription _snapRemembering;
   // Before the tools, which point into them.
+  std::unique_ptr<TokenInteractionController> _tokenInteraction;
   std::unique_ptr<TablePins> _pins;
   std::unique_ptr<TableActivity> _activity;
   std::unique_ptr<ToolController> _tools;

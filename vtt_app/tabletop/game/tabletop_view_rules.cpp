@@ -166,16 +166,10 @@ tabletop::TokenModel TabletopGame::shownPose(const tabletop::TokenModel& token) 
   if (bridge == nullptr) return token;
   const auto at = bridge->tokenComponents().find(token.id());
   if (at == bridge->tokenComponents().end()) return token;
-  return at->second->token();
+  return at->second->shown();
 }
 
-bool TabletopGame::canMove(const tabletop::TokenModel& token) const {
-  if (_gm) return true;
-  if (!_userId) return false;
-  if (std::ranges::find(token.ownerIds(), *_userId) != token.ownerIds().end()) return true;
-  return token.characterId() && _vision && _vision->characterOwner &&
-         _vision->characterOwner(*token.characterId()) == *_userId;
-}
+bool TabletopGame::canMove(const tabletop::TokenModel& token) const { return _tokenInteraction->canMove(token); }
 
 void TabletopGame::setClosedEyes(const platform::ObservableValue<std::set<std::string>>* closedEyes) {
   _closedEyes = closedEyes;

@@ -47,6 +47,7 @@ std::unique_ptr<TabletopGame> viewGame(bool gm, tabletop::SceneModel scene = roo
     if (id == "c-hero" || id == "c-scout") return "u1";
     return std::nullopt;
   };
+  game->tokenInteraction().owns = [](const std::string& id) { return id == "c-hero" || id == "c-scout"; };
   game->resize({1280, 720});
   game->attach();
   return game;

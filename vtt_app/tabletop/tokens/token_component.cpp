@@ -4,18 +4,11 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <numbers>
+
+#include "base/saturated_int.h"
 
 namespace app {
-
-namespace {
-
-int tokenDrawingPriority(std::int64_t z) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(z, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 TokenComponent::TokenComponent(tabletop::TokenModel token, double cellSize, TokenLook look)
     : _token(std::move(token)), _cellSize(cellSize), _look(std::move(look)) {
@@ -29,26 +22,52 @@ void TokenComponent::apply(tabletop::TokenModel token, double cellSize) {
   requestRender();
 }
 
+void TokenComponent::showPose() {
+  pose();
+  requestRender();
+}
+
+void TokenComponent::startShake() {
+  _shake = shakeSeconds;
+  requestRender();
+}
+
+void TokenComponent::update(double dt) {
+  if (_shake <= 0) return;
+  _shake = std::max(0.0, _shake - dt);
+  requestRender();
+}
+
 void TokenComponent::pose() {
-  setPriority(tokenDrawingPriority(_token.z()));
-  _poseOpacity = _token.visibility() == tabletop::TokenVisibility::gmOnly ? 0.55 : 1.0;
+  if (previewPose) {
+    _preview = previewPose(_token);
+  } else {
+    _preview.reset();
+  }
+  const tabletop::TokenModel& token = shown();
+  setPriority(base::saturatedInt(token.z()));
+  _poseOpacity = token.visibility() == tabletop::TokenVisibility::gmOnly ? 0.55 : 1.0;
 }
 
 void TokenComponent::render(QPainter& painter) {
+  const tabletop::TokenModel& token = shown();
   double opacity = ghostOpacity;
   if (!_look.ghost) {
-    if (_look.hidden(_token.id())) return;
+    if (_look.hidden(token.id())) return;
     opacity = _poseOpacity;
-    if (_token.layer() == tabletop::SceneLayer::overhead) opacity *= _look.fade(_token);
-    if (_look.dimmed(_token)) opacity *= 0.5;
+    if (token.layer() == tabletop::SceneLayer::overhead) opacity *= _look.fade(token);
+    if (_look.dimmed(token)) opacity *= 0.5;
   }
   if (opacity <= 0) return;
-  const double w = _token.width() * _cellSize;
-  const double h = _token.height() * _cellSize;
+  const double w = token.width() * _cellSize;
+  const double h = token.height() * _cellSize;
+  // Two horizontal swings whose reach falls from 8 % of a cell to nothing.
+  const double left = _shake / shakeSeconds;
+  const double shift = left > 0 ? std::sin((1 - left) * 4 * std::numbers::pi) * left * 0.08 * _cellSize : 0;
   painter.save();
   painter.setOpacity(painter.opacity() * opacity);
-  painter.translate(_token.position().x(), _token.position().y());
-  painter.rotate(_token.rotation());
+  painter.translate(token.position().x() + shift, token.position().y());
+  painter.rotate(token.rotation());
   const QRectF disc(-w / 2, -h / 2, w, h);
   painter.setPen(QPen(QColor(0x14, 0x12, 0x11), std::max(1.0, _cellSize * 0.04)));
   painter.setBrush(QColor(0x8a, 0x6d, 0x4b));
@@ -57,11 +76,12 @@ void TokenComponent::render(QPainter& painter) {
 }
 
 bool TokenComponent::containsPoint(const platform::PointerPosition& at) const {
-  const double w = _token.width() * _cellSize;
-  const double h = _token.height() * _cellSize;
-  const QPointF centre(_token.position().x(), _token.position().y());
+  const tabletop::TokenModel& token = shown();
+  const double w = token.width() * _cellSize;
+  const double h = token.height() * _cellSize;
+  const QPointF centre(token.position().x(), token.position().y());
   // The point turned back into the token's unturned frame.
-  const QPointF d = QTransform().rotate(-_token.rotation()).map(at.world - centre);
+  const QPointF d = QTransform().rotate(-token.rotation()).map(at.world - centre);
   return std::abs(d.x()) <= w / 2 && std::abs(d.y()) <= h / 2;
 }
 

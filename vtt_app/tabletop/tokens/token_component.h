@@ -2,8 +2,10 @@
 // The component that draws one token, posed from its model: centred on its position, its size in cells
 // times the cell size, turned by its rotation, drawn at priority `z`, at 0.55 opacity when only GMs see
 // it. `apply` gives it a new model and cell size and poses it again. The game answers the callbacks anew
-// whenever the token draws.
+// whenever the token draws. While a gesture drags the token it shows the gesture's preview pose instead of
+// the stored one, and a refused step shakes it for a moment.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/game/component.h"
@@ -24,6 +26,7 @@ struct TokenLook {
 class TokenComponent final : public platform::Component {
  public:
   static constexpr double ghostOpacity = 0.55;
+  static constexpr double shakeSeconds = 0.08;
 
   TokenComponent(tabletop::TokenModel token, double cellSize, TokenLook look = {});
 
@@ -33,6 +36,20 @@ class TokenComponent final : public platform::Component {
   double poseOpacity() const { return _poseOpacity; }
   void apply(tabletop::TokenModel token, double cellSize);
 
+  // The token to show in place of the stored one (set and cleared by the gesture controller); none: the
+  // stored one.
+  std::function<tabletop::TokenModel(const tabletop::TokenModel&)> previewPose;
+  // The preview as last posed.
+  const std::optional<tabletop::TokenModel>& preview() const { return _preview; }
+  // The preview, else the stored token: what is drawn and hit.
+  const tabletop::TokenModel& shown() const { return _preview ? *_preview : _token; }
+  // Poses it again after its preview was set or cleared.
+  void showPose();
+  // A refused step: the token shakes for `shakeSeconds`; a second refusal starts it again.
+  void startShake();
+  double shake() const { return _shake; }
+
+  void update(double dt) override;
   void render(QPainter& painter) override;
   bool containsPoint(const platform::PointerPosition& at) const override;
 
@@ -43,6 +60,8 @@ class TokenComponent final : public platform::Component {
   double _cellSize;
   TokenLook _look;
   double _poseOpacity = 1;
+  double _shake = 0;
+  std::optional<tabletop::TokenModel> _preview;
 };
 
 }  // namespace app

@@ -25,7 +25,8 @@ std::optional<std::pair<int, int>> cellStepOfKey(int key) {
 
 }  // namespace
 
-TokenStepKeys::TokenStepKeys(std::function<StepOutcome(int, int)> step) : _step(std::move(step)) {}
+TokenStepKeys::TokenStepKeys(std::function<StepOutcome(int, int)> step, std::shared_ptr<platform::Clock> clock)
+    : _step(std::move(step)), _clock(clock ? std::move(clock) : std::make_shared<platform::SystemClock>()) {}
 
 TokenStepKeys::~TokenStepKeys() = default;
 
@@ -41,7 +42,7 @@ KeyResult TokenStepKeys::keyEvent(const platform::KeyEvent& event) {
   if (event.modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return KeyResult::ignored;
   if (std::ranges::find(_held, event.key) == _held.end()) _held.push_back(event.key);
   stopRepeat();
-  if (stepOnce()) startRepeat(repeatDelayMs, false);
+  if (stepOnce()) startDelay();
   return KeyResult::handled;
 }
 
@@ -61,31 +62,20 @@ bool TokenStepKeys::stepOnce() {
   return _step && _step(dx, dy) == StepOutcome::moved;
 }
 
-void TokenStepKeys::stopRepeat() {
-  if (!_repeat) return;
-  // Often called from inside the timer's own signal (a refused step releases the keys): let the event loop
-  // delete it.
-  _repeat->stop();
-  _repeat.release()->deleteLater();
-}
+void TokenStepKeys::stopRepeat() { _repeat.cancel(); }
 
-void TokenStepKeys::startRepeat(int delayMs, bool periodic) {
-  _repeat = std::make_unique<QTimer>();
-  _repeat->setSingleShot(!periodic);
-  _repeat->setInterval(delayMs);
-  QTimer* timer = _repeat.get();
-  QObject::connect(timer, &QTimer::timeout, [this, periodic, timer] {
-    const bool moved = stepOnce();
-    // The step may have released the keys, and with them this timer.
-    if (_repeat.get() != timer) return;
-    if (!moved) {
+void TokenStepKeys::startDelay() {
+  // The clock keeps a firing timer's callback alive, so a step that releases the keys (and cancels the
+  // timer) from inside it is safe.
+  _repeat = _clock->singleShot(std::chrono::milliseconds(repeatDelayMs), [this] {
+    if (!stepOnce()) {
       stopRepeat();
-    } else if (!periodic) {
-      stopRepeat();
-      startRepeat(repeatIntervalMs, true);
+      return;
     }
+    _repeat = _clock->periodic(std::chrono::milliseconds(repeatIntervalMs), [this] {
+      if (!stepOnce()) stopRepeat();
+    });
   });
-  _repeat->start();
 }
 
 }  // namespace app

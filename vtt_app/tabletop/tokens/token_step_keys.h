@@ -7,13 +7,13 @@
 //   if (steps.keyEvent(event) == KeyResult::handled) return;
 //   steps.release();   // focus lost, tool switched, a step refused by the service
 //
-// UI thread only; the timers run on its event loop.
-#include <QTimer>
+// UI thread only; the timers run on its event loop through the given clock.
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/game/game_events.h"
+#include "platform/state/clock.h"
 #include "vtt_app/tabletop/camera/table_input.h"
 
 namespace app {
@@ -25,8 +25,10 @@ class TokenStepKeys {
   static constexpr int repeatDelayMs = 300;
   static constexpr int repeatIntervalMs = 150;
 
-  // `step` moves the selection by whole cells and says what happened.
-  explicit TokenStepKeys(std::function<StepOutcome(int dx, int dy)> step);
+  // `step` moves the selection by whole cells and says what happened; `clock` runs the repeat (null: the
+  // system's).
+  explicit TokenStepKeys(std::function<StepOutcome(int dx, int dy)> step,
+                         std::shared_ptr<platform::Clock> clock = nullptr);
   TokenStepKeys(const TokenStepKeys&) = delete;
   TokenStepKeys& operator=(const TokenStepKeys&) = delete;
   ~TokenStepKeys();
@@ -37,16 +39,17 @@ class TokenStepKeys {
 
   // The arrow keys held, in the order pressed.
   const std::vector<int>& held() const { return _held; }
-  bool isRepeating() const { return _repeat != nullptr; }
+  bool isRepeating() const { return _repeat.isActive(); }
 
  private:
   bool stepOnce();
   void stopRepeat();
-  void startRepeat(int delayMs, bool periodic);
+  void startDelay();
 
   std::function<StepOutcome(int, int)> _step;
+  std::shared_ptr<platform::Clock> _clock;
   std::vector<int> _held;
-  std::unique_ptr<QTimer> _repeat;
+  platform::Timer _repeat;
 };
 
 }  // namespace app

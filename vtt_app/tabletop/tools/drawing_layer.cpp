@@ -18,6 +18,12 @@ void DrawingLayer::setGrid(tabletop::GridConfiguration grid) {
   requestRender();
 }
 
+void DrawingLayer::setOffsets(std::map<std::string, tabletop::WorldOffset, std::less<>> offsets) {
+  if (offsets == _offsets) return;
+  _offsets = std::move(offsets);
+  requestRender();
+}
+
 void DrawingLayer::render(QPainter& painter) {
   // Each drawing as the line through its points, in its colour; the kinds' own shapes come with the tools.
   for (const tabletop::Drawing& drawing : *_drawings) {

@@ -8,7 +8,8 @@
 //   select.onPressDoor = [&](WorldPoint p) { return game.pressDoor(p); };
 //   select.pins = &game.pins();
 //
-// Token gestures, drawing handles and the rubber band come with the token and drawing editors.
+// A press on a selected token drags the selection and a press on a handle resizes or turns the token, through
+// the game's token controller. Drawing handles and the rubber band come with the drawing editors.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@
 
 namespace app {
 
+class TokenInteractionController;
+
 class SelectTool final : public TabletopTool {
  public:
   static constexpr std::chrono::milliseconds doubleClickTime{400};
@@ -36,10 +39,14 @@ class SelectTool final : public TabletopTool {
   char32_t icon() const override { return icons::selectTool; }
   int shortcut() const override { return Qt::Key_V; }
 
-  // The arrow-key steps, made on first use with `stepSelection`.
+  // The arrow-key steps, made on first use with `stepSelection` and `stepClock`.
   TokenStepKeys& steps();
   // Moves the selection by whole cells; none: nothing steps.
   std::function<StepOutcome(int dx, int dy)> stepSelection;
+  // Runs the steps' repeat; null: the system's clock.
+  std::shared_ptr<platform::Clock> stepClock;
+  // The table's token gestures; null: presses only select.
+  TokenInteractionController* interaction = nullptr;
 
   // The game's handlers; each one not installed is skipped.
   std::function<bool(tabletop::WorldPoint)> onPressDoor;
@@ -52,11 +59,13 @@ class SelectTool final : public TabletopTool {
 
   void deactivate() override;
   void onPointerDown(const ToolPointerEvent& event) override;
+  void onPointerMove(const ToolPointerEvent& event) override;
   void onPointerUp(const ToolPointerEvent& event) override;
   void onPointerCancel() override;
   void onHover(const ToolPointerEvent& event) override;
   void onExit() override;
   KeyResult onKeyEvent(const platform::KeyEvent& event) override;
+  void onModifiersChanged() override;
   void onFocusLost() override;
   void dispose() override;
 
@@ -72,6 +81,8 @@ class SelectTool final : public TabletopTool {
   std::optional<std::string> _pendingOnly;
   // A press on empty ground, until its release.
   std::optional<tabletop::ScreenPoint> _emptyPress;
+  // The buttons of the last press or move.
+  int _buttons = 0;
 };
 
 }  // namespace app

@@ -25,6 +25,7 @@ struct ToolPointerEvent {
   int buttons = 0;  // 1 primary, 2 secondary, 4 middle
   bool shift = false;
   bool alt = false;
+  bool ctrl = false;
 
   bool primary() const { return (buttons & 1) != 0; }
 };

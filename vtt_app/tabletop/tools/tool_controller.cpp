@@ -74,11 +74,11 @@ void ToolController::activate(const std::string& id) {
   _context.hovered.set(std::nullopt);
   next->activate();
   _active = next;
-  _listeners.notify(true);
+  _listeners.notify();
 }
 
 platform::Subscription ToolController::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](bool) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 void ToolController::armPing(bool pull) {
@@ -110,7 +110,8 @@ ToolPointerEvent ToolController::convert(const TablePointerEvent& event) {
                           .screenDelta = tabletop::ScreenOffset(event.delta.x(), event.delta.y()),
                           .buttons = static_cast<int>(event.buttons.toInt()) & 7,
                           .shift = event.modifiers.testFlag(Qt::ShiftModifier),
-                          .alt = event.modifiers.testFlag(Qt::AltModifier)};
+                          .alt = event.modifiers.testFlag(Qt::AltModifier),
+                          .ctrl = event.modifiers.testFlag(Qt::ControlModifier)};
 }
 
 void ToolController::pointerDown(const TablePointerEvent& event) {

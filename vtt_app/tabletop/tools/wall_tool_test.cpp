@@ -6,16 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointingDevice>
 
 #include "platform/game/game_widget.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
+#include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/settings/table_settings_keys.h"
@@ -86,25 +83,11 @@ struct WallDesk {
     return *std::ranges::find_if(walls(), [&](const Wall& w) { return w.id() == id; });
   }
 
-  void mouse(QEvent::Type type, WorldPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-             Qt::KeyboardModifiers modifiers) {
-    const QPointF point(at.x(), at.y());
-    QMouseEvent event(type, point, controls->mapToGlobal(point), button, buttons, modifiers,
-                      QPointingDevice::primaryPointingDevice());
-    QApplication::sendEvent(controls.get(), &event);
-  }
-  void press(WorldPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, m);
-  }
-  void move(WorldPoint to, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, m);
-  }
-  void hover(WorldPoint to, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::NoButton, m);
-  }
-  void release(WorldPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, m);
-  }
+  static QPointF onView(WorldPoint at) { return {at.x(), at.y()}; }
+  void press(WorldPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) { send().press(onView(at), m); }
+  void move(WorldPoint to, Qt::KeyboardModifiers m = Qt::NoModifier) { send().drag(onView(to), m); }
+  void hover(WorldPoint to, Qt::KeyboardModifiers m = Qt::NoModifier) { send().hover(onView(to), m); }
+  void release(WorldPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) { send().release(onView(at), m); }
   void click(WorldPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
     press(at, m);
     release(at, m);
@@ -114,16 +97,9 @@ struct WallDesk {
     move(to, m);
     release(to, m);
   }
-  // Whether the table took the key.
-  bool key(QEvent::Type type, int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false) {
-    QKeyEvent event(type, k, m, QString(), repeat);
-    QApplication::sendEvent(controls.get(), &event);
-    return event.isAccepted();
-  }
-  bool down(int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false) {
-    return key(QEvent::KeyPress, k, m, repeat);
-  }
-  bool up(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { return key(QEvent::KeyRelease, k, m); }
+  bool down(int k, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false) { return send().down(k, m, repeat); }
+  bool up(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { return send().up(k, m); }
+  testing_input::TableEventSender send() const { return {controls.get()}; }
   // The tool's own answer, which the camera controls hide for arrow keys.
   KeyResult toolKey(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     platform::KeyEvent event;

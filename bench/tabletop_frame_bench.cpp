@@ -15,9 +15,10 @@
 // previews streamed, once by the GM (free) and once by a player against the benchmark dungeon's walls laid over the
 // stress scene; the release runs time the release's commit of such a drag on its own. The drawings runs put 400
 // drawings of every kind (notes and spell-area templates among them, some filled, some for the GM only) over the map,
-// one selected with its handles and size label and one hovered. The last run draws the whole table view (tool bar,
-// camera toolbar, layers button, developer panels, status line over the game) through its widget tree while the camera
-// pans, as the screen shows it.
+// one selected with its handles and size label and one hovered. The wall-tool run has the GM's wall tool active over
+// the dungeon's walls laid over the stress scene, with a few dozen walls selected and the pointer hovering. The last run draws the whole table view (tool
+// bar, camera toolbar, layers button, developer panels, status line over the game) through its widget tree while the
+// camera pans, as the screen shows it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -262,8 +263,8 @@ void paintTableInto(QImage& frame, app::TabletopGame& game) {
 
 enum class View { fitted, zoomOne };
 // What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
-// GM's walls and lights rows over the lit dungeon.
-enum class Cover { none, flatFog, smokeFog, dark, guides, drawings };
+// GM's walls and lights rows over the lit dungeon, or the GM's wall tool at work on the dungeon's walls.
+enum class Cover { none, flatFog, smokeFog, dark, guides, drawings, wallTool };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
@@ -294,6 +295,22 @@ void othersAtWork(app::TableActivity& activity, const tabletop::SceneModel& scen
   }
 }
 
+// The GM's wall tool active with every 40th wall of the dungeon selected (a few dozen).
+void wallToolAtWork(app::TabletopGame& game) {
+  game.tools().activate("wall");
+  std::set<std::string> chosen;
+  const tabletop::WallList& walls = game.scene().value()->walls();
+  for (std::size_t i = 0; i < walls->size(); i += 40) chosen.insert((*walls)[i].id());
+  game.wallTool()->selected.set(std::move(chosen));
+}
+
+// The pointer hovers across the view, so every frame hit tests, snaps and joins over the whole wall list.
+void hoverTheWalls(app::TabletopGame& game, int step) {
+  const tabletop::CameraState& camera = game.tabletopCamera().state();
+  const tabletop::ScreenPoint at(40.0 + (step * 37) % 1840, 40.0 + (step * 23) % 1000);
+  game.wallTool()->onHover(app::ToolPointerEvent{.screenPoint = at, .worldPoint = camera.screenToWorld(at)});
+}
+
 // With `Cover::guides` the GM's walls and lights rows are shown over the lit dungeon; with `othersActive`
 // eight other users are at work on the table (`othersAtWork`).
 void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
@@ -305,6 +322,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   if (cover == Cover::flatFog || cover == Cover::smokeFog) scene = scene.copyWith({.fog = twelveRegions()});
   if (cover == Cover::dark) scene = stressDark();
   if (cover == Cover::drawings) scene = stressDrawn();
+  if (cover == Cover::wallTool) scene = scene.copyWith({.walls = dungeonScene().walls()});
   const bool fogged = cover == Cover::flatFog || cover == Cover::smokeFog || cover == Cover::dark;
   app::FogSmoke::forceFlat(cover == Cover::flatFog);
   if (fogged && cover != Cover::flatFog && !app::FogSmoke::load().result()) {
@@ -335,6 +353,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     game.tabletopCamera().zoomTo(1);
     game.tabletopCamera().centerOn({4096, 4096});
   }
+  if (cover == Cover::wallTool) wallToolAtWork(game);
   QImage frame(size, QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
@@ -352,6 +371,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
       });
     }
     if (othersActive) othersAtWork(game.activity(), *store->value(), step++);
+    if (cover == Cover::wallTool) hoverTheWalls(game, step++);
     game.requestRender();  // every frame paints, as while the view pans
     game.frame(1.0 / 60, paint);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -572,6 +592,10 @@ void BM_TableFrameDrawings(benchmark::State& state) {
 void BM_TableFrameDrawingsZoomOne(benchmark::State& state) {
   runFrames(state, View::zoomOne, false, "drawings_zoom_one", Viewer::gm, Cover::drawings);
 }
+// The wall tool over the whole dungeon with a few dozen walls selected and the pointer hovering.
+void BM_TableFrameWallTool(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "wall_tool", Viewer::gm, Cover::wallTool);
+}
 void BM_TableFrameOthersActive(benchmark::State& state) {
   runFrames(state, View::fitted, false, "others_active", Viewer::gm, Cover::none, true);
 }
@@ -589,6 +613,7 @@ BENCHMARK(BM_TableFrameDarkPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDrawingsZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameWallTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAllWalled)->Unit(benchmark::kMillisecond)->MinTime(2.0);

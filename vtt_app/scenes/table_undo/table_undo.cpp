@@ -20,6 +20,10 @@ using tabletop::Wall;
 struct TableUndo::Gesture {
   std::string sceneId;
   std::vector<std::optional<UndoEntry>> entries;
+  // Per entry: the service refused it or it could not be sent.
+  std::vector<bool> failed;
+  // Slots of actions that stand whole or not at all.
+  std::vector<std::vector<std::size_t>> wholes;
   int pending = 0;
   bool closed = false;
   bool recorded = false;
@@ -268,11 +272,13 @@ void TableUndo::track(std::string label, const Apply& apply, const std::function
   std::shared_ptr<Gesture> gesture = _open;
   const std::size_t slot = gesture->entries.size();
   gesture->entries.emplace_back(std::move(entry));
+  gesture->failed.push_back(false);
   ++gesture->pending;
 
   PendingOutcome sent = send();
   if (!sent) {
     gesture->entries[slot].reset();
+    gesture->failed[slot] = true;
     --gesture->pending;
     finish(*gesture);
     return;
@@ -291,6 +297,7 @@ QCoro::Task<> TableUndo::awaitSlot(std::shared_ptr<Gesture> gesture, std::size_t
     entry = entry->settledIn(thingsFor(_session.state().confirmed(), gesture->sceneId, *entry));
   } else {
     entry.reset();
+    gesture->failed[slot] = true;
     if (step && std::holds_alternative<CommandRejected>(outcome) && stopStep) stopStep();
   }
   --gesture->pending;
@@ -300,6 +307,20 @@ QCoro::Task<> TableUndo::awaitSlot(std::shared_ptr<Gesture> gesture, std::size_t
 void TableUndo::finish(Gesture& gesture) {
   if (!gesture.closed || gesture.pending != 0 || gesture.recorded) return;
   gesture.recorded = true;
+  for (const std::vector<std::size_t>& whole : gesture.wholes) {
+    if (std::ranges::none_of(whole, [&](std::size_t slot) { return gesture.failed[slot]; })) continue;
+    std::optional<UndoEntry> done;
+    for (std::size_t slot : whole) {
+      std::optional<UndoEntry>& entry = gesture.entries[slot];
+      if (!entry) continue;
+      done = done ? done->then(*entry) : *entry;
+      entry.reset();
+    }
+    if (done && !done->isEmpty()) {
+      platform::detach(takeBackPart(gesture.sceneId, *done), "Taking back part of a refused edit",
+                       AppLog::shared().failureSink("undo"));
+    }
+  }
   std::optional<UndoEntry> merged;
   for (const std::optional<UndoEntry>& entry : gesture.entries) {
     if (!entry) continue;
@@ -379,6 +400,22 @@ void TableUndo::wallEdit(const tabletop::WallEdit& edit) {
       std::move(label),
       [owned](const CampaignState& state, const std::string& sceneId) { return state.applyEdit(sceneId, *owned); },
       [this, owned] { return _adapters.walls.send(*owned); }, {.walls = true});
+}
+
+void TableUndo::wallEdits(const std::vector<std::shared_ptr<const tabletop::WallEdit>>& edits) {
+  std::vector<std::size_t> parts;
+  for (const auto& edit : edits) {
+    const Gesture* was = _open.get();
+    const std::size_t count = was != nullptr ? was->entries.size() : 0;
+    wallEdit(*edit);
+    if (_open && (_open.get() != was || _open->entries.size() > count)) parts.push_back(_open->entries.size() - 1);
+  }
+  if (_open && parts.size() > 1) _open->wholes.push_back(std::move(parts));
+}
+
+QCoro::Task<> TableUndo::takeBackPart(std::string sceneId, UndoEntry done) {
+  const UndoPlan plan = done.revert(thingsOf(_session.state().value(), sceneId, std::nullopt));
+  if (!plan.entry.isEmpty()) co_await send(std::move(sceneId), plan.entry);
 }
 
 void TableUndo::door(const Wall& wall, DoorState state) {

@@ -11,6 +11,7 @@
 //   undo.stopStep = [&] { game.stopStepping(); };
 //   if (isGm) undo.watchGrid();
 //   game.onCommitWall = [&](const WallEdit& edit) { undo.wallEdit(edit); };
+//   game.onCommitWalls = [&](const auto& edits) { undo.wallEdits(edits); };   // a split, whole or not at all
 //   co_await undo.undo();   // "Undid: Add walls", with a redo action
 //   undo.dispose();
 //
@@ -76,6 +77,9 @@ class TableUndo {
   // The entry points: each sends at once and records later, once acknowledged.
   void token(const tabletop::TokenCommit& commit);
   void wallEdit(const tabletop::WallEdit& edit);
+  // The wall edits of one action (a split's new piece and shortened wall): one entry, and when the service
+  // refuses any of them, what it took of the others is taken back, so no half of the action stays.
+  void wallEdits(const std::vector<std::shared_ptr<const tabletop::WallEdit>>& edits);
   void door(const tabletop::Wall& wall, tabletop::DoorState state);
   void fogEdit(const tabletop::FogEdit& edit);
   void drawingEdit(const tabletop::DrawingEdit& edit);
@@ -132,6 +136,8 @@ class TableUndo {
   bool putGrid(const std::string& sceneId, tabletop::GridConfiguration grid);
   QCoro::Task<> step(bool redo);
   QCoro::Task<UndoSent> send(std::string sceneId, UndoEntry inverse);
+  // Sends back what the service took of an action it refused in part.
+  QCoro::Task<> takeBackPart(std::string sceneId, UndoEntry done);
   std::optional<std::string> doorLabel(const tabletop::Wall& wall, std::optional<tabletop::Wall> was) const;
 
   SceneStore& _store;

@@ -26,6 +26,7 @@ using tabletop::TokenModel;
 using tabletop::Wall;
 using tabletop::WorldPoint;
 using testing_support::await;
+using ::testing::ElementsAre;
 using testing_support::waitUntil;
 using Service = testing_support::TestRealtimeService;
 using Json = base::Json;
@@ -319,6 +320,31 @@ TEST_F(TableUndoTest, EachRunOfAcknowledgedEditsIsOneEntrySettledAtTheConfirmedV
   ASSERT_TRUE(waitUntil([&] { return commands.size() == before + 2; }));
   settle();
   EXPECT_TRUE(gm.undo.history().nextUndo("s1")->lights().contains("l3"));
+}
+
+TEST_F(TableUndoTest, ASplitIsOneEntryAndAPartRefusalTakesBackTheOtherPart) {
+  const Wall whole("long", {0, 0}, {100, 0});
+  snapshot = {{"walls", {{"s1", Json::array({protocol::WallWire::toDto(whole).toJson()})}}}};
+  UndoTable& gm = open(true);
+  const auto split = [] {
+    return std::vector<std::shared_ptr<const tabletop::WallEdit>>{
+        std::make_shared<const tabletop::WallAdd>(std::vector<Wall>{Wall("piece", {50, 0}, {100, 0})}),
+        std::make_shared<const tabletop::WallUpdate>(std::vector<Wall>{Wall("long", {0, 0}, {50, 0})})};
+  };
+  refuse = [](const Json& command) { return command["type"] == "WALL_UPDATE"; };
+  gm.undo.wallEdits(split());
+  ASSERT_TRUE(waitUntil([&] { return !commandsOf("WALL_REMOVE").empty(); }));
+  settle();
+  EXPECT_THAT(*served.wallsOn("s1"), ElementsAre(whole)) << "the new piece is taken back";
+  EXPECT_FALSE(gm.undo.history().nextUndo("s1"));
+
+  refuse = nullptr;
+  gm.undo.wallEdits(split());
+  ASSERT_TRUE(waitUntil([&] { return gm.undo.history().nextUndo("s1").has_value(); }));
+  EXPECT_EQ(gm.undo.history().nextUndo("s1")->walls().size(), 2u) << "both halves in one entry";
+  await(gm.undo.undo());
+  settle();
+  EXPECT_THAT(*served.wallsOn("s1"), ElementsAre(whole));
 }
 
 TEST_F(TableUndoTest, EditsAreLabelledByWhatTheyChange) {

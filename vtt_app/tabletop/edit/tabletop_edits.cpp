@@ -40,6 +40,20 @@ void TabletopGame::commitWall(const tabletop::WallEdit& edit) {
   });
 }
 
+void TabletopGame::commitWalls(const std::vector<std::shared_ptr<const tabletop::WallEdit>>& edits) {
+  if (onCommitWalls) {
+    onCommitWalls(edits);
+  } else if (onCommitWall) {
+    for (const auto& edit : edits) onCommitWall(*edit);
+  } else {
+    _scene->update([&](const tabletop::SceneModel& scene) {
+      tabletop::WallList walls = scene.walls();
+      for (const auto& edit : edits) walls = edit->applyTo(walls);
+      return scene.copyWith({.walls = walls});
+    });
+  }
+}
+
 void TabletopGame::commitFog(const tabletop::FogEdit& edit) {
   sendOrApply(onCommitFog, edit, *_scene,
               [&](const tabletop::SceneModel& scene) { return scene.copyWith({.fog = edit.applyTo(scene.fog())}); });

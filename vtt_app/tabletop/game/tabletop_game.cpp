@@ -116,6 +116,16 @@ ToolController& TabletopGame::tools() {
   list.push_back(std::move(draw));
 
   if (_gm) {
+    auto wall = std::make_unique<WallTool>(
+        toolContext(), [this](const tabletop::WallEdit& edit) { commitWall(edit); }, *_settings);
+    wall->onCommitSteps = [this](const std::vector<std::shared_ptr<const tabletop::WallEdit>>& edits) {
+      commitWalls(edits);
+    };
+    wall->onSetDoor = [this](const tabletop::Wall& door, tabletop::DoorState state) { setDoor(door, state); };
+    if (_clock) wall->clock = [clock = _clock] { return clock->now().micros(); };
+    _wallTool = wall.get();
+    list.push_back(std::move(wall));
+
     auto light = std::make_unique<LightTool>(toolContext(),
                                              [this](const tabletop::LightEdit& edit) { commitLight(edit); });
     _lightTool = light.get();
@@ -153,6 +163,12 @@ DrawingResizer& TabletopGame::drawingResizer() {
 DrawTool& TabletopGame::drawTool() {
   tools();
   return *_drawTool;
+}
+
+WallTool* TabletopGame::wallTool() {
+  if (!_gm) return nullptr;
+  tools();
+  return _wallTool;
 }
 
 LightTool* TabletopGame::lightTool() {

@@ -53,6 +53,7 @@
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/tabletop/tokens/token_health.h"
 #include "vtt_app/tabletop/tokens/token_images.h"
+#include "vtt_app/tabletop/tools/wall_tool.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 #include "vtt_protocol/fog_view.h"
 
@@ -98,8 +99,8 @@ class TabletopGame final : public platform::Game {
   // The local user's token gestures, steps and edits; walls stop a player's moves, and the GM's while
   // `wallsBlockGm` holds, and drags stream to `transients`.
   TokenInteractionController& tokenInteraction() { return *_tokenInteraction; }
-  // The tools, in order: select, pan, measure and draw, then for the GM the light tool (the active one is select at
-  // first).
+  // The tools, in order: select, pan, measure and draw, then for the GM the wall and light tools (the active one
+  // is select at first).
   ToolController& tools();
   // Whether the tool with this id is the active one; false while the tools are not built.
   bool toolIsActive(std::string_view toolId) const { return _tools && _tools->activeId() == toolId; }
@@ -108,7 +109,8 @@ class TabletopGame final : public platform::Game {
   DrawTool& drawTool();
   // Reshapes the one selected drawing; built on first use, committing through `commitDrawing`.
   DrawingResizer& drawingResizer();
-  // The GM's light tool; none on a player's table.
+  // The GM's wall and light tools; none on a player's table.
+  WallTool* wallTool();
   LightTool* lightTool();
   // The book's area pins on the table.
   TablePins& pins();
@@ -187,6 +189,10 @@ class TabletopGame final : public platform::Game {
   // An edit that changes nothing leaves the store silent. (vtt_app/tabletop/edit/tabletop_edits.cpp)
   void commitTokens(const tabletop::TokenCommit& commit);
   void commitWall(const tabletop::WallEdit& edit);
+  // The wall edits of one action (a split's new piece and shortened wall), handed over together: to
+  // `onCommitWalls`, else each to `onCommitWall` in this one run (which the live table's undo keeps as one
+  // entry), else into the scene store as one change.
+  void commitWalls(const std::vector<std::shared_ptr<const tabletop::WallEdit>>& edits);
   void commitFog(const tabletop::FogEdit& edit);
   void commitDrawing(const tabletop::DrawingEdit& edit);
   void commitLight(const tabletop::LightEdit& edit);
@@ -252,6 +258,7 @@ class TabletopGame final : public platform::Game {
   // The host's hooks; none installed means edits apply to the scene store directly.
   std::function<void(const tabletop::TokenCommit&)> onCommitTokens;
   std::function<void(const tabletop::WallEdit&)> onCommitWall;
+  std::function<void(const std::vector<std::shared_ptr<const tabletop::WallEdit>>&)> onCommitWalls;
   std::function<void(const tabletop::FogEdit&)> onCommitFog;
   std::function<void(const tabletop::DrawingEdit&)> onCommitDrawing;
   std::function<void(const tabletop::LightEdit&)> onCommitLight;
@@ -328,6 +335,7 @@ class TabletopGame final : public platform::Game {
   MeasureTool* _measureTool = nullptr;
   DrawTool* _drawTool = nullptr;
   std::unique_ptr<DrawingResizer> _drawingResizer;
+  WallTool* _wallTool = nullptr;
   LightTool* _lightTool = nullptr;
   platform::Subscription _lightSelecting;
 

@@ -83,6 +83,10 @@ void TabletopWorld::onLoad() {
   inputs.player = !_game.gm();
   inputs.wallsShown = [game] { return game->wallsShown(); };
   inputs.wallToolActive = [game] { return game->gm() && game->toolIsActive("wall"); };
+  inputs.wallToolDrawnIds = [game] {
+    const WallTool* walls = game->toolIsActive("wall") ? game->wallTool() : nullptr;
+    return walls != nullptr ? walls->pendingIds() : std::set<std::string>();
+  };
   inputs.mapShown = [game] { return game->layers() == nullptr || game->layers()->shows(LayerRow::map); };
   inputs.textures = &_game.assetTextures();
   inputs.reducedMotion = [game] { return game->reducedMotion(); };

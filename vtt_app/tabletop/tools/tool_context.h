@@ -53,6 +53,9 @@ class ToolContext {
   tabletop::DrawingFilter canEditDrawing = [](const tabletop::Drawing&) { return true; };
   // Screen pixels of the view's bottom edge that the status line covers; the table view sets it.
   double statusCover = 0;
+  // The keyboard's modifiers as the latest pointer or key event left them, for tools that redo a preview
+  // when Alt or Shift goes down or up.
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 
   // Through none first, so that the same message is announced again.
   void refuse(const std::string& message) {

@@ -17,6 +17,28 @@ bool isModifierKey(int key) {
          key == Qt::Key_AltGr;
 }
 
+// The modifiers once the event's own key went down or up, whatever the platform reported for it.
+Qt::KeyboardModifiers modifiersAfter(const platform::KeyEvent& event) {
+  Qt::KeyboardModifiers modifiers = event.modifiers;
+  switch (event.key) {
+    case Qt::Key_Shift:
+      modifiers.setFlag(Qt::ShiftModifier, event.down);
+      break;
+    case Qt::Key_Alt:
+      modifiers.setFlag(Qt::AltModifier, event.down);
+      break;
+    case Qt::Key_Control:
+      modifiers.setFlag(Qt::ControlModifier, event.down);
+      break;
+    case Qt::Key_Meta:
+      modifiers.setFlag(Qt::MetaModifier, event.down);
+      break;
+    default:
+      break;
+  }
+  return modifiers;
+}
+
 std::optional<std::string> sceneIdOfStore(const SceneStore& store) {
   if (!store.value()) return std::nullopt;
   return store.value()->id();
@@ -82,6 +104,7 @@ const std::vector<TableCommand>& ToolController::commands() {
 ToolPointerEvent ToolController::convert(const TablePointerEvent& event) {
   const tabletop::ScreenPoint screen(event.position.x(), event.position.y());
   pointerPosition.set(screen);
+  _context.modifiers = event.modifiers;
   return ToolPointerEvent{.screenPoint = screen,
                           .worldPoint = _context.camera().state().screenToWorld(screen),
                           .screenDelta = tabletop::ScreenOffset(event.delta.x(), event.delta.y()),
@@ -135,6 +158,7 @@ void ToolController::pointerExit() {
 void ToolController::focusLost() { _active->onFocusLost(); }
 
 KeyResult ToolController::keyEvent(const platform::KeyEvent& event) {
+  _context.modifiers = modifiersAfter(event);
   if (!event.autoRepeat && isModifierKey(event.key)) {
     (_capturedTool != nullptr ? _capturedTool : _active)->onModifiersChanged();
   }

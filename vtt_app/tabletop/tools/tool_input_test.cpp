@@ -3,13 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPointingDevice>
-
 #include "platform/game/game_widget.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
+#include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/commands/layer_key_commands.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -30,27 +26,15 @@ struct InputTable {
     changes = game->tools().listen([this] { ++toolChanges; });
   }
 
-  void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, controls->mapToGlobal(at), button, buttons, Qt::NoModifier,
-                      QPointingDevice::primaryPointingDevice());
-    QApplication::sendEvent(controls.get(), &event);
-  }
-  void press(QPointF at) { mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
-  void drag(QPointF to) { mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton); }
-  void hover(QPointF to) { mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::NoButton); }
-  void release(QPointF at) { mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
-
-  // Whether the table took the key.
-  bool key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false,
-           QString text = {}) {
-    QKeyEvent event(type, key, modifiers, text, repeat);
-    QApplication::sendEvent(controls.get(), &event);
-    return event.isAccepted();
-  }
+  void press(QPointF at) { send().press(at); }
+  void drag(QPointF to) { send().drag(to); }
+  void hover(QPointF to) { send().hover(to); }
+  void release(QPointF at) { send().release(at); }
   bool down(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
-    return key(QEvent::KeyPress, k, modifiers, repeat);
+    return send().down(k, modifiers, repeat);
   }
-  bool up(int k) { return key(QEvent::KeyRelease, k); }
+  bool up(int k) { return send().up(k); }
+  testing_input::TableEventSender send() const { return {controls.get()}; }
 
   tabletop::WorldPoint cameraAt() const { return game->tabletopCamera().state().position(); }
 

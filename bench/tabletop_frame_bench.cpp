@@ -16,9 +16,9 @@
 // stress scene; the release runs time the release's commit of such a drag on its own. The drawings runs put 400
 // drawings of every kind (notes and spell-area templates among them, some filled, some for the GM only) over the map,
 // one selected with its handles and size label and one hovered. The wall-tool run has the GM's wall tool active over
-// the dungeon's walls laid over the stress scene, with a few dozen walls selected and the pointer hovering. The last run draws the whole table view (tool
-// bar, camera toolbar, layers button, developer panels, status line over the game) through its widget tree while the
-// camera pans, as the screen shows it.
+// the dungeon's walls laid over the stress scene, with a few dozen walls selected and the pointer hovering. The last
+// run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status line over the game)
+// through its widget tree while the camera pans, as the screen shows it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

@@ -30,6 +30,8 @@ struct KeyCapStyle {
 };
 
 class KeyCap final : public QWidget {
+  Q_OBJECT
+
  public:
   explicit KeyCap(QString text, KeyCapSize size = KeyCapSize::normal, QWidget* parent = nullptr);
 

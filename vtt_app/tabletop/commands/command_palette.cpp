@@ -301,6 +301,7 @@ void CommandPalette::rebuildView() {
       row->addWidget(new ElidedText(paletteGroupLabel(line.group), appTheme().text.titleSmall, header), 1,
                      Qt::AlignBottom);
       _listLayout->addWidget(header);
+      header->show();
       contentHeight += headerHeight;
       continue;
     }
@@ -338,6 +339,7 @@ void CommandPalette::rebuildView() {
     view->setFocusPolicy(Qt::NoFocus);
     _pickableViews.push_back(view);
     _listLayout->addWidget(view);
+    view->show();
     contentHeight += lineHeight;
   }
   const bool anyLines = !_lines.empty();
@@ -351,6 +353,7 @@ void CommandPalette::rebuildView() {
                                 paletteDimStyle(), _empty);
     _emptyText->setObjectName(QStringLiteral("palette-nothing"));
     static_cast<QVBoxLayout*>(_empty->layout())->insertWidget(0, _emptyText);
+    _emptyText->show();
   }
   _empty->setVisible(!anyLines && !trimmed.isEmpty());
   _listDivider->setVisible(anyLines || !trimmed.isEmpty());
@@ -461,7 +464,7 @@ QCoro::Task<void> showCommandPalette(QWidget* context, std::vector<PaletteItem> 
   auto* palette = new CommandPalette(shared, recentCommands(settings), std::move(suggested), hint);
   palette->onPicked = [palette, shared](const PaletteItem& item, bool second) {
     const auto index = static_cast<int>(&item - shared->data());
-    palette->onPicked = nullptr;
+    // Once popped the route is no longer current, so a second pick closes nothing.
     if (Route* route = Route::of(palette); route && route->isCurrent())
       route->stack()->pop(QVariantList{index, second});
   };

@@ -9,6 +9,8 @@
 namespace app {
 
 class ElidedText final : public QWidget {
+  Q_OBJECT
+
  public:
   ElidedText(QString text, const TextStyle& style, QWidget* parent = nullptr)
       : QWidget(parent), _text(std::move(text)), _style(style) {

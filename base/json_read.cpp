@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/number_text.h"
+#include "base/saturated_int.h"
 
 namespace base {
 
@@ -188,14 +189,8 @@ Timestamp readTimestamp(const Json& object, std::string_view key) {
 int asTruncatedInt(const Json& value, std::string_view what) {
   constexpr auto low = std::numeric_limits<int>::min();
   constexpr auto high = std::numeric_limits<int>::max();
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    return number > static_cast<std::uint64_t>(high) ? high : static_cast<int>(number);
-  }
-  if (value.is_number_integer()) {
-    const auto number = value.get<std::int64_t>();
-    return number < low ? low : number > high ? high : static_cast<int>(number);
-  }
+  if (value.is_number_unsigned()) return saturatedInt(value.get<std::uint64_t>());
+  if (value.is_number_integer()) return saturatedInt(value.get<std::int64_t>());
   if (!value.is_number()) wrongType(what, "a number", value);
   const double number = value.get<double>();
   if (std::isnan(number)) return 0;

@@ -1,5 +1,6 @@
 // Frames of the table game rendered offscreen into a full-HD picture: the benchmark dungeon's walls on an
-// 8192 × 8192 map with 250 tokens, seen whole (fitted) and at zoom 1, and with one token moved by the scene
+// 8192 × 8192 map with 250 tokens (initials art and test images, a third with condition badges and
+// health bars or marks), seen whole (fitted) and at zoom 1, and with one token moved by the scene
 // store every frame. The map is a real tile pyramid read from a folder, drawn with its grid; frames are
 // measured once the tiles in view have loaded. Every token asks the game's view rules whether it is hidden
 // or dimmed as it draws, and roofs how far they fade: the last two runs move a token of a player's party in
@@ -55,6 +56,7 @@ namespace {
 constexpr double benchCell = 70;
 constexpr int stressTokens = 250;
 constexpr int stressMapSide = 8192;
+constexpr int stressTokenImages = 4;
 const char* const stressMapId = "test-map-8192";
 const char* const stressSceneId = "benchmark-stress";
 
@@ -92,6 +94,19 @@ const QString& stressAssetRoot() {
         writeFile(seen + path.mid(6, dot - 6) + QStringLiteral("@1") + path.mid(dot), bytes);
       }
     });
+    // The token pictures: four test images of 256 × 256, a disc on a tinted square.
+    for (int k = 0; k < stressTokenImages; ++k) {
+      QImage token(256, 256, QImage::Format_ARGB32);
+      token.fill(QColor::fromHsv(90 * k, 120, 90));
+      QPainter painter(&token);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setBrush(QColor::fromHsv(90 * k + 40, 200, 230));
+      painter.drawEllipse(QPointF(128, 128), 100, 100);
+      painter.end();
+      const QString file = QDir(folder.path()).filePath(QStringLiteral("bench-token-%1/image").arg(k));
+      QDir().mkpath(QFileInfo(file).path());
+      token.save(file, "PNG");
+    }
     return true;
   }();
   (void)tiled;
@@ -99,7 +114,27 @@ const QString& stressAssetRoot() {
   return root;
 }
 
-// 250 tokens of 1 to 3 cells on free cells of the dungeon, turned in quarter turns, on a map picture.
+// What a third of the stress tokens carry: one to five conditions (exhaustion with a level) and hit points,
+// as numbers (a bar) or as a status (a mark), and now and then a wild-shape form.
+tabletop::TokenFields decoratedStressToken(tabletop::TokenFields fields, std::int64_t n) {
+  static const std::vector<std::string> keys{"poisoned", "prone", "exhaustion", "frightened-by-fire", "stunned"};
+  const auto count = static_cast<std::size_t>(1 + n % 5);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& key = keys[(static_cast<std::size_t>(n) + i) % keys.size()];
+    fields.conditions.emplace_back(key, key == "exhaustion" ? std::optional<std::int64_t>(1 + n % 6) : std::nullopt);
+  }
+  if (n % 2 == 0) {
+    fields.currentHp = n % 21;
+    fields.maxHp = 20;
+  } else {
+    fields.hpStatus = n % 4 == 1 ? tabletop::HpStatus::bloodied : tabletop::HpStatus::wounded;
+  }
+  if (n % 9 == 0) fields.formMonsterId = "wolf";
+  return fields;
+}
+
+// 250 tokens of 1 to 3 cells on free cells of the dungeon, turned in quarter turns, on a map picture: a third
+// show test images, the others their initials art, and a third carry conditions and hit points.
 tabletop::SceneModel stressDungeon() {
   static const tabletop::BenchmarkDungeon dungeon = tabletop::BenchmarkDungeon::generate();
   std::mt19937 random(3);
@@ -123,12 +158,15 @@ tabletop::SceneModel stressDungeon() {
       for (int y = row; y < row + size; ++y) covered.insert({x, y});
     }
     const auto n = static_cast<std::int64_t>(tokens.size());
+    tabletop::TokenFields fields{.width = static_cast<double>(size),
+                                 .height = static_cast<double>(size),
+                                 .rotation = turn(random) * 90.0,
+                                 .z = n};
+    if (n % 3 == 1) fields.imageAssetId = "bench-token-" + std::to_string(n % stressTokenImages);
+    if (n % 3 == 0) fields = decoratedStressToken(std::move(fields), n);
     tokens.emplace_back("bench-" + std::to_string(n), "Goblin " + std::to_string(n + 1),
                         tabletop::WorldPoint((column + size / 2.0) * benchCell, (row + size / 2.0) * benchCell),
-                        tabletop::TokenFields{.width = static_cast<double>(size),
-                                              .height = static_cast<double>(size),
-                                              .rotation = turn(random) * 90.0,
-                                              .z = n});
+                        std::move(fields));
   }
   return tabletop::SceneModel(stressSceneId, "Stress benchmark", dungeon.bounds(), tabletop::GridConfiguration(),
                               {.mapAssetId = stressMapId, .tokens = std::move(tokens), .walls = dungeon.walls()});

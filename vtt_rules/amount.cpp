@@ -1,9 +1,9 @@
 #include "vtt_rules/amount.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "base/json_read.h"
+#include "base/saturated_int.h"
 #include "vtt_rules/content_read.h"
 
 namespace rules {
@@ -31,8 +31,7 @@ std::string AbilityModifierAmount::describe() const {
 
 std::optional<int> PerLevelAmount::valueIn(const AmountContext& context) const {
   const long long value = static_cast<long long>(_multiplier) * context.level();
-  return static_cast<int>(
-      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return base::saturatedInt(value);
 }
 
 std::string PerLevelAmount::describe() const {

@@ -5,16 +5,14 @@
 // forgivingly: an effect that does not read is dropped, never failing its condition.
 //
 //   if (const auto effect = ConditionEffect::tryParse(object)) effect->visit([](const auto& record) { ... });
-#include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "base/json.h"
 #include "base/shared.h"
+#include "base/shared_variant.h"
 #include "vtt_rules/ability.h"
 #include "vtt_rules/condition_rolls.h"
 #include "vtt_rules/damage_type.h"
@@ -172,35 +170,16 @@ class ConditionDamageBonus {
   bool _weaponOnly;
 };
 
-class ConditionEffect {
+class ConditionEffect
+    : public base::SharedVariant<ConditionRollMode, ConditionFailSaves, ConditionD20Penalty, ConditionSpeed,
+                                 ConditionAttacksAgainst, ConditionCriticalWithin, ConditionReminder, ConditionIncludes,
+                                 ConditionD20Bonus, ConditionDamageBonus> {
  public:
-  using Variant = std::variant<ConditionRollMode, ConditionFailSaves, ConditionD20Penalty, ConditionSpeed,
-                               ConditionAttacksAgainst, ConditionCriticalWithin, ConditionReminder, ConditionIncludes,
-                               ConditionD20Bonus, ConditionDamageBonus>;
-
-  template <class Record>
-  requires std::is_constructible_v<Variant, Record> ConditionEffect(Record record)  // NOLINT: each record is one
-      : _value(std::make_shared<const Variant>(std::move(record))) {}
+  using SharedVariant::SharedVariant;
 
   // The effect stored in `json`, or none for anything but an object of a known "type" whose fields read
   // (required fields present, JSON types right, stored words known, amounts dice or numbers). Never throws.
   static std::optional<ConditionEffect> tryParse(const base::Json& json);
-
-  template <class Record>
-  const Record* as() const {
-    return std::get_if<Record>(_value.get());
-  }
-  template <class Visitor>
-  decltype(auto) visit(Visitor&& visitor) const {
-    return std::visit(std::forward<Visitor>(visitor), *_value);
-  }
-
-  friend bool operator==(const ConditionEffect& a, const ConditionEffect& b) {
-    return a._value == b._value || *a._value == *b._value;
-  }
-
- private:
-  std::shared_ptr<const Variant> _value;
 };
 
 }  // namespace rules

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
+#include "base/saturated_int.h"
 #include "vtt_rules/condition_texts.h"
 
 namespace rules {
@@ -14,12 +14,6 @@ constexpr std::string_view kConditionMinus = "\u2212";
 
 void addOnce(std::vector<std::string>& list, const std::string& text) {
   if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
-}
-
-// Levels and amounts come from content and tokens, so sums are held within `int` instead of wrapping.
-int clampedInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool coversOrAll(D20Test test, const std::vector<ConditionRolls>& rolls) { return rolls.empty() || isIn(test, rolls); }
@@ -150,9 +144,9 @@ ConditionRoll ConditionEffects::roll(D20Test test, std::optional<Ability> abilit
       } else if (const auto* d20Penalty = effect.as<ConditionD20Penalty>()) {
         if (!coversOrAll(test, d20Penalty->rolls())) continue;
         addOnce(penaltySources, label);
-        penalty =
-            clampedInt(static_cast<std::int64_t>(penalty) + clampedInt(static_cast<std::int64_t>(d20Penalty->amount()) *
-                                                                       condition.multiplier(d20Penalty->perLevel())));
+        penalty = base::saturatedInt(static_cast<std::int64_t>(penalty) +
+                                     base::saturatedInt(static_cast<std::int64_t>(d20Penalty->amount()) *
+                                                        condition.multiplier(d20Penalty->perLevel())));
       } else if (const auto* fails = effect.as<ConditionFailSaves>()) {
         if (test == D20Test::save && ability &&
             std::find(fails->abilities().begin(), fails->abilities().end(), *ability) != fails->abilities().end()) {
@@ -179,8 +173,8 @@ ConditionSpeedResult ConditionEffects::speed(int speed) const {
       if (change->set()) {
         lowestSet = std::min(lowestSet.value_or(*change->set()), *change->set());
       } else if (change->reduce()) {
-        reduction = clampedInt(reduction +
-                               static_cast<std::int64_t>(*change->reduce()) * condition.multiplier(change->perLevel()));
+        reduction = base::saturatedInt(reduction + static_cast<std::int64_t>(*change->reduce()) *
+                                                       condition.multiplier(change->perLevel()));
       } else if (change->halve()) {
         halve = true;
       } else {
@@ -192,7 +186,7 @@ ConditionSpeedResult ConditionEffects::speed(int speed) const {
   if (sources.empty()) return {{}, speed};
   std::int64_t result = lowestSet ? *lowestSet : static_cast<std::int64_t>(speed) - reduction;
   if (!lowestSet && halve) result /= 2;
-  return {std::move(sources), clampedInt(std::max<std::int64_t>(result, 0))};
+  return {std::move(sources), base::saturatedInt(std::max<std::int64_t>(result, 0))};
 }
 
 std::vector<AttackExtra> ConditionEffects::damageBonuses(bool weapon) const {

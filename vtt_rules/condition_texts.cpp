@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+
+#include "base/saturated_int.h"
 
 namespace rules {
 
@@ -102,8 +103,7 @@ std::string lowerCase(std::string_view text) {
 // The amount of a penalty on this condition, per-level ones multiplied by its level, held within `int`.
 std::string penaltyAmount(const ConditionD20Penalty& penalty, const AppliedCondition& applied) {
   const std::int64_t amount = static_cast<std::int64_t>(penalty.amount()) * applied.multiplier(penalty.perLevel());
-  return std::to_string(
-      std::clamp<std::int64_t>(amount, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return std::to_string(base::saturatedInt(amount));
 }
 
 struct EffectSentence {

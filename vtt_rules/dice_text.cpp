@@ -2,13 +2,13 @@
 
 #include <array>
 
+#include "base/ascii_space.h"
+
 namespace rules {
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Reads the run of digits at `pos` and moves past it.
 std::string_view digitsAt(std::string_view text, std::size_t& pos) {
@@ -53,7 +53,7 @@ bool isDice(std::string_view text) {
 std::optional<std::string> singleDie(std::string_view text) {
   std::string die;
   for (const char c : text) {
-    if (!isSpace(c)) die += c;
+    if (!base::isAsciiSpace(c)) die += c;
   }
   if (!die.empty() && die[0] == '+') die.erase(0, 1);
   std::size_t pos = 0;

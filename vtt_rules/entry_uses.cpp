@@ -3,17 +3,11 @@
 #include <array>
 #include <charconv>
 
+#include "base/ascii_space.h"
+
 namespace rules {
 
 namespace {
-
-bool isUsesBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmedUses(std::string_view text) {
-  while (!text.empty() && isUsesBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isUsesBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The length of the note (without parentheses) that closes `inside`, the text before the final ")"; 0 when
 // none does.
@@ -40,10 +34,10 @@ EntryUses EntryUses::parse(std::string_view name) {
     const std::string_view inside = name.substr(0, name.size() - 1);
     if (const std::size_t length = usesNoteLength(inside)) {
       const std::size_t open = inside.size() - length - 1;
-      return EntryUses(std::string(trimmedUses(name.substr(0, open))), std::string(inside.substr(open + 1)));
+      return EntryUses(std::string(base::trimAsciiSpace(name.substr(0, open))), std::string(inside.substr(open + 1)));
     }
   }
-  return EntryUses(std::string(trimmedUses(name)), std::nullopt);
+  return EntryUses(std::string(base::trimAsciiSpace(name)), std::nullopt);
 }
 
 std::optional<int> EntryUses::perDay() const {

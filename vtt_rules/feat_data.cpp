@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "base/ascii_space.h"
 #include "base/json_read.h"
 #include "vtt_rules/content_read.h"
 
@@ -11,8 +12,6 @@ using base::Json;
 
 namespace {
 
-bool isFeatBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // The length of the white space character (ASCII or a Unicode space, in UTF-8) at the start or end of
 // `text`, 0 when there is none.
 std::size_t featSpaceAt(std::string_view text, bool atEnd) {
@@ -20,7 +19,7 @@ std::size_t featSpaceAt(std::string_view text, bool atEnd) {
       "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
       "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000", "\ufeff", "\u0085"};
   if (text.empty()) return 0;
-  if (isFeatBlank(atEnd ? text.back() : text.front())) return 1;
+  if (base::isAsciiSpace(atEnd ? text.back() : text.front())) return 1;
   for (const std::string_view space : kWideSpaces) {
     if (atEnd ? text.ends_with(space) : text.starts_with(space)) return space.size();
   }
@@ -39,11 +38,11 @@ bool benefitOpensBlock(std::string_view body) {
   if (body.empty()) return false;
   const char first = body.front();
   if (first == '>' || first == '#' || first == '|') return true;
-  if ((first == '-' || first == '*' || first == '+') && body.size() > 1 && isFeatBlank(body[1])) return true;
+  if ((first == '-' || first == '*' || first == '+') && body.size() > 1 && base::isAsciiSpace(body[1])) return true;
   std::size_t digits = 0;
   while (digits < body.size() && body[digits] >= '0' && body[digits] <= '9') ++digits;
   return digits > 0 && digits + 1 < body.size() && (body[digits] == '.' || body[digits] == ')') &&
-         isFeatBlank(body[digits + 1]);
+         base::isAsciiSpace(body[digits + 1]);
 }
 
 std::string escapeFeatMarkdown(std::string_view text) {

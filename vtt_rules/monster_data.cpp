@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/ascii_space.h"
 #include "base/json_read.h"
 #include "vtt_rules/content_read.h"
 #include "vtt_rules/enum_label.h"
@@ -27,8 +28,6 @@ std::vector<StatBlockEntry> readStatBlockEntries(const Json& data, std::string_v
     return StatBlockEntry::fromJson(base::requireObject(element, what));
   });
 }
-
-bool isMonsterBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 struct ExperienceRow {
   std::string_view rating;
@@ -159,8 +158,7 @@ double MonsterData::challengeValue(std::string_view text) {
   if (text == "1/8") return 0.125;
   if (text == "1/4") return 0.25;
   if (text == "1/2") return 0.5;
-  while (!text.empty() && isMonsterBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isMonsterBlank(text.back())) text.remove_suffix(1);
+  text = base::trimAsciiSpace(text);
   if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

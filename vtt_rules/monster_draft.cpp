@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
+#include "base/ascii_space.h"
 #include "base/json_read.h"
+#include "base/saturated_int.h"
 #include "vtt_rules/entry_uses.h"
 
 namespace rules {
@@ -14,11 +15,6 @@ using base::Json;
 namespace {
 
 constexpr std::string_view kDraftMinus = "\u2212";
-
-int clampedDraftInt(long long value) {
-  return static_cast<int>(
-      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 // A number truncated toward zero (saturating); none for anything else.
 std::optional<int> draftNumber(const Json& object, std::string_view key) {
@@ -34,19 +30,11 @@ std::string draftString(const Json& object, std::string_view key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool isDraftBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string trimmedDraft(std::string_view text) {
-  while (!text.empty() && isDraftBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isDraftBlank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::string signedDraft(int value) { return (value >= 0 ? "+" : "") + std::to_string(value); }
 
 // The entry's name trimmed and without its uses note.
 std::string plainEntryName(const Json& entry) {
-  const std::string name = EntryUses::parse(trimmedDraft(draftString(entry, "name"))).name();
+  const std::string name = EntryUses::parse(base::trimAsciiSpace(draftString(entry, "name"))).name();
   return name.empty() ? "An unnamed attack" : name;
 }
 
@@ -385,7 +373,7 @@ Json& MonsterDraft::writeObject(std::string_view key) {
   return value;
 }
 
-int MonsterDraft::clampedSum(long long value) const { return clampedDraftInt(value); }
+int MonsterDraft::clampedSum(long long value) const { return base::saturatedInt(value); }
 
 int MonsterDraft::score(Ability ability) {
   ensureObjects();
@@ -497,13 +485,13 @@ std::vector<TypedOver> MonsterDraft::typedOver() {
 
 std::vector<MonsterGap> MonsterDraft::gaps(std::string_view name) {
   std::vector<MonsterGap> out;
-  if (trimmedDraft(name).empty()) out.push_back({"It has no name", std::string("name")});
+  if (base::isAsciiBlank(name)) out.push_back({"It has no name", std::string("name")});
   for (const auto& [section, entry] : entries()) {
     const Json* attack = attackOf(*entry);
     if (!attack) continue;
     const auto parts = partsOf(*attack);
     const bool blank = std::all_of(parts.begin(), parts.end(), [](const Json* part) {
-      return trimmedDraft(draftString(*part, "expression")).empty();
+      return base::isAsciiBlank(draftString(*part, "expression"));
     });
     if (blank) out.push_back({plainEntryName(*entry) + " does no damage", static_cast<const Json*>(entry)});
   }
@@ -753,7 +741,7 @@ void MonsterDraft::rewrite(Json& entry, const Json& attack) {
   std::string text = draftString(entry, "description");
   const std::size_t header = attackHeaderLength(text);
   if (header == 0) {
-    const std::string rest = trimmedDraft(text);
+    const std::string rest(base::trimAsciiSpace(text));
     entry["description"] = attackLine(*read) + (rest.empty() ? "" : " " + rest);
     return;
   }

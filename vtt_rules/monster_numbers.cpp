@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/ascii_space.h"
+#include "base/saturated_int.h"
 #include "vtt_rules/monster_data.h"
 
 namespace rules {
@@ -16,10 +18,8 @@ constexpr std::int64_t kAverageNumberCap = 1'000'000'000;
 
 bool isNumbersDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isNumbersBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 void skipNumbersBlanks(std::string_view text, std::size_t& pos) {
-  while (pos < text.size() && isNumbersBlank(text[pos])) ++pos;
+  while (pos < text.size() && base::isAsciiSpace(text[pos])) ++pos;
 }
 
 // A run of digits at `pos` as an int, moving past it; none when there is no digit or the number does not fit.
@@ -168,8 +168,7 @@ std::optional<int> averageOf(std::string_view expression) {
   }
   // Rounded down, toward negative infinity.
   const std::int64_t average = halfPoints >= 0 ? halfPoints / 2 : -((-(halfPoints + 1)) / 2) - 1;
-  return static_cast<int>(
-      std::clamp<std::int64_t>(average, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return base::saturatedInt(average);
 }
 
 std::string diceText(std::string_view expression) {

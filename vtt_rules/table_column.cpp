@@ -1,9 +1,9 @@
 #include "vtt_rules/table_column.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "base/json_read.h"
+#include "base/saturated_int.h"
 
 namespace rules {
 
@@ -34,8 +34,7 @@ std::optional<int> TableColumn::numberAt(int level) const {
     value = std::min(value * 10 + ((*cell)[i] - '0'), cap);
   }
   if (negative) value = -value;
-  return static_cast<int>(
-      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return base::saturatedInt(value);
 }
 
 }  // namespace rules

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii_space.h"
 #include "base/rich_text/book_link.h"
 #include "base/rich_text/html_entities.h"
 #include "base/utf8.h"
@@ -20,19 +21,9 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-bool isMarkdownSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 bool isAsciiPunctuation(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
-
-std::string_view trimMarkdownSpace(std::string_view text) {
-  while (!text.empty() && isMarkdownSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isMarkdownSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool isBlankText(std::string_view text) { return trimMarkdownSpace(text).empty(); }
 
 // A cross link's target is put into a link address unescaped, so only targets that stay one address there
 // form a link: no white space, parentheses, backquotes (a code span would take them), backslashes (escapes
@@ -40,7 +31,7 @@ bool isBlankText(std::string_view text) { return trimMarkdownSpace(text).empty()
 bool isCrossLinkTarget(std::string_view target) {
   if (target.empty()) return false;
   return std::none_of(target.begin(), target.end(), [](char c) {
-    return isMarkdownSpace(c) || c == '(' || c == ')' || c == '`' || c == '\\' ||
+    return base::isAsciiSpace(c) || c == '(' || c == ')' || c == '`' || c == '\\' ||
            static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
   });
 }
@@ -80,12 +71,12 @@ std::string replaceCrossLinks(std::string_view text) {
       j = k;
     }
     matched = matched && j + 1 < text.size() && text[j] == ']' && text[j + 1] == ']';
-    const std::string_view trimmedTarget = trimMarkdownSpace(target);
+    const std::string_view trimmedTarget = base::trimAsciiSpace(target);
     if (!matched || !isCrossLinkTarget(trimmedTarget)) {
       result += text[i++];
       continue;
     }
-    std::string shown(label ? trimMarkdownSpace(*label) : std::string_view());
+    std::string shown(label ? base::trimAsciiSpace(*label) : std::string_view());
     if (shown.empty()) shown = BookLink(std::string(trimmedTarget)).label();
     result += '[';
     result += escapeCrossLinkLabel(shown);
@@ -184,7 +175,7 @@ struct MarkdownReading {
       line.push_back(std::move(run));
     }
     parted = false;
-    if (!isBlankText(text)) lineHasText = true;
+    if (!base::isAsciiBlank(text)) lineHasText = true;
   }
 
   // Ends the line being read. Spaces at its ends go, and a line without text is left out (its runs of white
@@ -505,7 +496,7 @@ std::vector<WrittenLine> splitWrittenLines(const Delta& document) {
   return lines;
 }
 
-bool isWordCharacter(char c) { return !isMarkdownSpace(c) && !isAsciiPunctuation(c); }
+bool isWordCharacter(char c) { return !base::isAsciiSpace(c) && !isAsciiPunctuation(c); }
 
 // Whether "&" at `index` begins a character reference the reader would resolve.
 bool beginsCharacterReference(std::string_view text, std::size_t index) {
@@ -524,12 +515,12 @@ std::string escapeWrittenText(std::string_view text, bool lineStart, bool headin
   std::size_t start = 0;
   if (lineStart) {
     std::size_t i = 0;
-    while (i < text.size() && isMarkdownSpace(text[i])) ++i;
+    while (i < text.size() && base::isAsciiSpace(text[i])) ++i;
     escaped.append(text.substr(0, i));
     start = i;
     // `after` is what follows the text on its line, if anything.
     const auto followedBySpaceOrEnd = [&](std::size_t at) {
-      return at >= text.size() ? !after || isMarkdownSpace(*after) : isMarkdownSpace(text[at]);
+      return at >= text.size() ? !after || base::isAsciiSpace(*after) : base::isAsciiSpace(text[at]);
     };
     if (i < text.size()) {
       const char c = text[i];
@@ -575,7 +566,7 @@ std::string escapeWrittenText(std::string_view text, bool lineStart, bool headin
 // brackets with its specials escaped.
 std::string writeLinkAddress(std::string_view address) {
   const bool plain = std::none_of(address.begin(), address.end(), [](char c) {
-    return isMarkdownSpace(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '(' || c == ')' ||
+    return base::isAsciiSpace(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '(' || c == ')' ||
            c == '<' || c == '>' || c == '\\' || c == '&';
   });
   if (plain) return std::string(address);
@@ -697,7 +688,7 @@ class LineWriter {
     std::size_t last = index;
     while (last + 1 < nodes.size() && nodes[last + 1].italic) ++last;
     const std::string& lastText = nodes[last].text;
-    if (last + 1 < nodes.size() && !lastText.empty() && !isMarkdownSpace(lastText.back()) &&
+    if (last + 1 < nodes.size() && !lastText.empty() && !base::isAsciiSpace(lastText.back()) &&
         !nodes[last + 1].text.empty() && isWordCharacter(nodes[last + 1].text.front())) {
       return '*';
     }
@@ -798,7 +789,7 @@ Delta MarkdownDelta::keepOnly(const Delta& document) {
 
 Delta MarkdownDelta::toDelta(std::string_view markdown) {
   Delta document;
-  if (isBlankText(markdown)) return document.insert("\n");
+  if (base::isAsciiBlank(markdown)) return document.insert("\n");
   const std::string text = replaceCrossLinks(markdown);
 
   MarkdownReading reading;
@@ -867,7 +858,7 @@ std::string linePrefixFor(const WrittenLine& line, int number) {
 bool readsBackTheSame(const WrittenLine& line, const std::string& written) {
   const std::string prefix = linePrefixFor(line, 1);
   const std::vector<WrittenLine> again = splitWrittenLines(MarkdownDelta::toDelta(prefix + written));
-  if (again.empty()) return trimMarkdownSpace(written).empty();
+  if (again.empty()) return base::isAsciiBlank(written);
   if (again.size() != 1 || (again[0].header > 0) != (line.header > 0) || again[0].list != line.list) return false;
   // Nodes that are written the same need no second writing.
   return writtenNodes(again[0].nodes) == writtenNodes(line.nodes) ||
@@ -918,7 +909,7 @@ std::string MarkdownDelta::toMarkdown(const Delta& document) {
     if (line.header > 0) continue;
     if (line.list.empty() || index + 1 == lines.size() || lines[index + 1].list.empty()) out += '\n';
   }
-  while (!out.empty() && isMarkdownSpace(out.back())) out.pop_back();
+  while (!out.empty() && base::isAsciiSpace(out.back())) out.pop_back();
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/ascii_space.h"
 #include "base/base64.h"
 #include "base/errors.h"
 #include "base/json.h"
@@ -114,13 +115,6 @@ std::vector<UvttLight> readLights(const Json* value) {
     found.push_back({*at, colour(member(entry, "color")).value_or(0xFFFFFF), *range});
   }
   return found;
-}
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n\f\v";
-  const std::size_t first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 // The picture size in pixels of a side in squares, rounded halves away from zero; none when it can't be held.
@@ -374,7 +368,7 @@ UniversalVtt UniversalVtt::parse(std::string_view text, std::size_t maxImageByte
     const std::size_t comma = encoded.find(',');
     if (comma != std::string_view::npos) encoded.remove_prefix(comma + 1);
   }
-  encoded = trimmed(encoded);
+  encoded = base::trimAsciiSpace(encoded);
   // Checked before decoding, so a huge picture never gets its second copy.
   if (encoded.size() / 4 * 3 > maxImageBytes) fail(imageTooLarge(maxImageBytes));
   UniversalVtt file;

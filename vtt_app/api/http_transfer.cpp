@@ -12,7 +12,7 @@ namespace {
 
 // What the transfer gathers while it runs; the coroutine may resume after the reply is gone.
 struct HttpTransferState {
-  std::shared_ptr<platform::Completion<bool>> done = std::make_shared<platform::Completion<bool>>();
+  std::shared_ptr<platform::Completion<>> done = std::make_shared<platform::Completion<>>();
   platform::Timer idle;
   bool ended = false;
   bool headSeen = false;
@@ -65,7 +65,7 @@ QCoro::Task<HttpOutcome> runHttpTransfer(QNetworkReply* started, HttpTransferOpt
       held->outcome.body.clear();
       if (reply) QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
-    held->done->settle(true);
+    held->done->settle();
   };
   const auto rearm = [weak, end, clock, idle = options.idleLimit] {
     auto held = weak.lock();

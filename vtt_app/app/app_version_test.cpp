@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "platform/state/provider_container.h"
 
 namespace app {
 
@@ -37,7 +38,17 @@ TEST(AppVersion, ChecksWithOneTestSuffixRemoved) {
   EXPECT_EQ(checkingVersion(u"0.18.0-test"), AppVersion(0, 18, 0));
   EXPECT_EQ(checkingVersion(u"0.18.0-test-test"), std::nullopt);
   EXPECT_EQ(checkingVersion(u"0.18.0-beta"), std::nullopt);
-  EXPECT_EQ(checkingVersion(currentVersion()), AppVersion(0, 18, 0));
+}
+
+// The number itself changes with every release; what holds is its shape and where the app reads it.
+TEST(AppVersion, TheRunningVersionIsAReleaseVersionThatTheProvidersGive) {
+  const QString running = currentVersion();
+  const std::optional<AppVersion> parsed = AppVersion::tryParse(running);
+  ASSERT_TRUE(parsed.has_value()) << running.toStdString();
+  EXPECT_EQ(parsed->toString(), running);  // written without leading zeros
+  EXPECT_EQ(checkingVersion(running), parsed);
+  platform::ProviderContainer container;
+  EXPECT_EQ(container.read(currentVersionProvider), running);
 }
 
 }  // namespace

@@ -70,10 +70,10 @@ struct CampaignSession::Parts {
         appLog().add(LogLevel::warn, sessionLogTag, QStringLiteral("dropped the pending change of command ") + id,
                      error);
       }};
-  std::shared_ptr<platform::ObservableValue<RealtimeStatus>> status =
-      std::make_shared<platform::ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
-  std::shared_ptr<platform::ObservableValue<std::exception_ptr>> lastError =
-      std::make_shared<platform::ObservableValue<std::exception_ptr>>(nullptr);
+  // The client's own, kept here so that they outlive it.
+  std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> status;
+  std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastError;
+  platform::Subscription statusListening;
   std::shared_ptr<platform::ObservableValue<std::set<QString>>> online =
       std::make_shared<platform::ObservableValue<std::set<QString>>>(std::set<QString>{});
   std::shared_ptr<platform::ObservableValue<std::optional<CampaignRole>>> role =
@@ -95,17 +95,15 @@ CampaignSession::CampaignSession(QString campaignId, const ClientFactory& makeCl
   if (!makeClient) throw base::ArgumentError("makeClient", "must be given");
   _client = makeClient(*this);
   if (!_client) throw base::ArgumentError("makeClient", "must give a client");
-  _parts->status->set(_client->status());
-  _parts->lastError->set(_client->lastError());
+  _parts->status = _client->statusValue();
+  _parts->lastError = _client->lastErrorValue();
+  _parts->statusListening = _parts->status->listen([this](RealtimeStatus status) { onStatus(status); });
   connect(_client.get(), &RealtimeClient::directReceived, this, &CampaignSession::onDirect);
-  connect(_client.get(), &RealtimeClient::statusChanged, this, &CampaignSession::onStatus);
-  connect(_client.get(), &RealtimeClient::lastErrorChanged, this, [this] {
-    if (!_parts->disposed && _client) _parts->lastError->set(_client->lastError());
-  });
 }
 
 CampaignSession::~CampaignSession() {
   _parts->disposed = true;
+  _parts->statusListening.cancel();
   if (_client) {
     QObject::disconnect(_client.get(), nullptr, this, nullptr);
     _client.reset();
@@ -184,14 +182,14 @@ QCoro::Task<> CampaignSession::dispose() {
   std::shared_ptr<Parts> core = _parts;
   if (core->disposed) co_return;
   core->disposed = true;
-  // Nothing is emitted from here on: the streams are closed.
+  // Nothing is emitted from here on: the streams are closed, and the status and last error keep what they hold.
   QObject::disconnect(this, nullptr, nullptr, nullptr);
+  core->statusListening.cancel();
   std::unique_ptr<RealtimeClient> client = std::move(_client);
   if (!client) co_return;
-  QObject::disconnect(client.get(), nullptr, this, nullptr);
+  client->dispose();
   // The client is kept by this frame, so stopping finishes even when the session object goes meanwhile.
   co_await client->stop();
-  client->dispose();
 }
 
 void CampaignSession::snapshot(const base::Json& payload) {
@@ -206,9 +204,6 @@ void CampaignSession::event(const protocol::Envelope& envelope) {
 
 void CampaignSession::onStatus(RealtimeStatus status) {
   if (_parts->disposed) return;
-  QPointer<CampaignSession> self = this;
-  _parts->status->set(status);
-  if (!self || _parts->disposed) return;
   if (status != RealtimeStatus::live) {
     // Presence is only shown while connected.
     _parts->online->set({});

@@ -73,7 +73,7 @@ class CampaignSession final : public QObject, public RealtimeListener {
   // The confirmed campaign state with the pending folds applied.
   OptimisticState<table_state::CampaignState>& state();
 
-  // The client's status and last error, passed through.
+  // The client's status and last error, passed through until the session is disposed.
   std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> status() const;
   std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastError() const;
   // The users connected to the campaign; empty while the connection is not live.
@@ -116,8 +116,6 @@ class CampaignSession final : public QObject, public RealtimeListener {
   void snapshot(const base::Json& payload) override;
   void event(const protocol::Envelope& envelope) override;
 
-  struct Parts;
-
  signals:
   // A failed command to show the user.
   void notices(const protocol::Problem& problem);
@@ -136,6 +134,7 @@ class CampaignSession final : public QObject, public RealtimeListener {
   void onStatus(RealtimeStatus status);
   void setActiveScene(std::optional<QString> sceneId);
 
+  struct Parts;
   std::shared_ptr<Parts> _parts;
   std::unique_ptr<RealtimeClient> _client;
 };

@@ -5,9 +5,9 @@
 #include "platform/state/detached_task.h"
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
+#include "testing/loopback_session.h"
 #include "testing/test_realtime_service.h"
 #include "vtt_app/diagnostics/app_log.h"
-#include "vtt_app/realtime/loopback_session_support.h"
 #include "vtt_app/realtime/realtime_ticket.h"
 
 namespace app {

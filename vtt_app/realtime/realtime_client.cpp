@@ -116,7 +116,7 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
   // One connection's run; `ended` settles when it is over.
   struct Run {
     std::shared_ptr<RealtimeSocket> socket;
-    std::shared_ptr<platform::Completion<bool>> ended = std::make_shared<platform::Completion<bool>>();
+    std::shared_ptr<platform::Completion<>> ended = std::make_shared<platform::Completion<>>();
     bool live = false;
     bool failed = false;  // ended by a message that could not be applied
   };
@@ -140,14 +140,13 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
   // ---- observables ----
 
   void setStatus(RealtimeStatus next) {
-    if (status == next) return;
     status = next;
-    if (facade && !disposed) emit facade->statusChanged(next);
+    if (facade && !disposed) statusValue->set(next);
   }
 
   void setLastError(std::exception_ptr error) {
     lastError = std::move(error);
-    if (facade && !disposed) emit facade->lastErrorChanged();
+    if (facade && !disposed) lastErrorValue->set(lastError);
   }
 
   void clearLastError() {
@@ -166,7 +165,7 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
       if (auto core = weak.lock()) core->sleepTick();
     });
     if (!loopDone || loopDone->isSettled()) {
-      loopDone = std::make_shared<platform::Completion<bool>>();
+      loopDone = std::make_shared<platform::Completion<>>();
       platform::detach(loop(shared_from_this()), "realtime connection", sink());
     }
   }
@@ -220,9 +219,9 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
       const std::chrono::milliseconds delay = backoffDelay(attempt);
       ++attempt;
       log().add(LogLevel::info, tag, QStringLiteral("reconnect attempt %1 in %2ms").arg(attempt).arg(delay.count()));
-      auto wake = std::make_shared<platform::Completion<bool>>();
+      auto wake = std::make_shared<platform::Completion<>>();
       backoffWake = wake;
-      backoffTimer = options.clock->singleShot(delay, [wake] { wake->settle(true); });
+      backoffTimer = options.clock->singleShot(delay, [wake] { wake->settle(); });
       co_await wake->wait();
       backoffTimer.cancel();
       backoffWake.reset();
@@ -233,7 +232,7 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
     }
     sleepCheck.cancel();
     setStatus(refused ? RealtimeStatus::refused : RealtimeStatus::offline);
-    loopDone->settle(true);
+    loopDone->settle();
   }
 
   // 500 ms × 2^min(attempt, 16), at most 15 s, times 1 to 1.5; whole milliseconds, rounded up.
@@ -253,7 +252,7 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
     wakeBackoff();
     if (auto run = current) {
       current.reset();
-      run->ended->settle(true);
+      run->ended->settle();
       co_await run->socket->close();
     } else if (auto open = socket) {
       co_await open->close();
@@ -281,7 +280,7 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
   }
 
   void wakeBackoff() {
-    if (backoffWake) backoffWake->settle(true);
+    if (backoffWake) backoffWake->settle();
   }
 
   void sleepTick() {
@@ -316,9 +315,9 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
                       [weak, run](std::exception_ptr error) {
                         auto core = weak.lock();
                         if (core && !run->ended->isSettled()) core->setLastError(error);
-                        run->ended->settle(true);
+                        run->ended->settle();
                       },
-                  .onClosed = [run] { run->ended->settle(true); }});
+                  .onClosed = [run] { run->ended->settle(); }});
     co_await run->ended->wait();
     if (current == run) current.reset();
     open->stopListening();
@@ -329,7 +328,7 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
   void closeCurrent() {
     auto run = std::exchange(current, nullptr);
     if (!run) return;
-    run->ended->settle(true);
+    run->ended->settle();
     platform::detach(run->socket->close(), "closing the realtime socket", sink());
   }
 
@@ -580,6 +579,11 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
 
   RealtimeStatus status = RealtimeStatus::offline;
   std::exception_ptr lastError;
+  // What others watch: `status` and `lastError` until the client is disposed or destroyed.
+  std::shared_ptr<platform::ObservableValue<RealtimeStatus>> statusValue =
+      std::make_shared<platform::ObservableValue<RealtimeStatus>>(RealtimeStatus::offline);
+  std::shared_ptr<platform::ObservableValue<std::exception_ptr>> lastErrorValue =
+      std::make_shared<platform::ObservableValue<std::exception_ptr>>(nullptr);
   std::optional<std::int64_t> lastSeq;
   std::optional<QString> epoch;
   bool snapshotThisRun = false;
@@ -592,10 +596,10 @@ struct RealtimeClient::Engine : std::enable_shared_from_this<Engine> {
 
   platform::Timer watchdog;
   platform::Timer backoffTimer;
-  std::shared_ptr<platform::Completion<bool>> backoffWake;
+  std::shared_ptr<platform::Completion<>> backoffWake;
   platform::Timer sleepCheck;
   base::Timestamp lastTick;
-  std::shared_ptr<platform::Completion<bool>> loopDone;  // settles when the connect loop has ended
+  std::shared_ptr<platform::Completion<>> loopDone;  // settles when the connect loop has ended
 };
 
 RealtimeClient::RealtimeClient(RealtimeClientOptions options, QObject* parent)
@@ -607,6 +611,12 @@ RealtimeClient::~RealtimeClient() { _engine->shutdown(); }
 
 RealtimeStatus RealtimeClient::status() const { return _engine->status; }
 std::exception_ptr RealtimeClient::lastError() const { return _engine->lastError; }
+std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> RealtimeClient::statusValue() const {
+  return _engine->statusValue;
+}
+std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> RealtimeClient::lastErrorValue() const {
+  return _engine->lastErrorValue;
+}
 std::optional<std::int64_t> RealtimeClient::lastSeq() const { return _engine->lastSeq; }
 std::optional<QString> RealtimeClient::epoch() const { return _engine->epoch; }
 bool RealtimeClient::isRunning() const { return _engine->running; }

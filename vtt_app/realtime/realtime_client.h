@@ -4,7 +4,7 @@
 // to 15 s, times 1 to 1.5), a sleep check every 5 s (a gap over 15 s reconnects at once), sequence checks
 // with resume from the last event applied, commands settled with a CommandOutcome (20 s time-out), and
 // transient activity. Snapshots and events go to the listener strictly in order; directs and transients are
-// signals.
+// signals; the status and the last error are observable values.
 //
 //   app::RealtimeClient client({.serviceAddress = address, .ticket = [api, id] { return realtimeTicket(api, id, {}); },
 //                               .listener = &session, .transport = transport, .clock = clock});
@@ -28,6 +28,7 @@
 
 #include "base/json.h"
 #include "platform/state/clock.h"
+#include "platform/state/observable_value.h"
 #include "vtt_app/realtime/command_outcome.h"
 #include "vtt_app/realtime/realtime_transport.h"
 #include "vtt_protocol/envelope.h"
@@ -85,6 +86,9 @@ class RealtimeClient final : public QObject {
   RealtimeStatus status() const;
   // The last error: a protocol::Problem, an ApiProblem, a transport, time-out or reader error; or none.
   std::exception_ptr lastError() const;
+  // The status and the last error to watch; they stop changing once disposed.
+  std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> statusValue() const;
+  std::shared_ptr<const platform::ObservableValue<std::exception_ptr>> lastErrorValue() const;
   std::optional<std::int64_t> lastSeq() const;
   std::optional<QString> epoch() const;
   bool isRunning() const;
@@ -93,7 +97,7 @@ class RealtimeClient final : public QObject {
   void start();
   // Ends the loop, closes the socket and settles every pending command as CommandLost.
   QCoro::Task<> stop();
-  // After `stop`: no signal is emitted any more.
+  // From now on no signal is emitted and the observable values keep what they hold.
   void dispose();
   // When running and not connected, cuts the back-off wait short.
   void retryNow();
@@ -109,15 +113,12 @@ class RealtimeClient final : public QObject {
   // ("wss" under https), with ticket, lastSeq (once known) and epoch (with lastSeq, once known).
   QUrl socketAddress(const QString& ticket) const;
 
-  struct Engine;
-
  signals:
-  void statusChanged(app::RealtimeStatus status);
-  void lastErrorChanged();
   void directReceived(const protocol::Envelope& envelope);
   void transientReceived(const protocol::Envelope& envelope);
 
  private:
+  struct Engine;
   std::shared_ptr<Engine> _engine;
 };
 

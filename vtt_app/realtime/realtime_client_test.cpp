@@ -7,6 +7,7 @@
 
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
+#include "testing/loopback_session.h"
 #include "testing/test_realtime_service.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -38,10 +39,6 @@ struct ListenerRecorder final : RealtimeListener {
   }
 };
 
-QCoro::Task<> keep(QCoro::Task<CommandOutcome> task, std::shared_ptr<std::optional<CommandOutcome>> outcome) {
-  outcome->emplace(co_await task);
-}
-
 // A fresh connection gets a snapshot at `seq` and the synced message; a resumed one (lastSeq given) is up to
 // date already and gets only the synced message at that number.
 Service::ConnectScript liveAt(std::int64_t seq, std::string epoch = "e1") {
@@ -55,13 +52,9 @@ Service::ConnectScript liveAt(std::int64_t seq, std::string epoch = "e1") {
   };
 }
 
-class RealtimeClientTest : public ::testing::Test {
+class RealtimeClientTest : public LoopbackCampaignTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(rest.start());
-    realtime.handOutTickets();
-    api = std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = rest.url(), .log = &log});
-  }
+  void SetUp() override { ASSERT_TRUE(startLoopback()); }
 
   void TearDown() override {
     if (client) await(client->stop());
@@ -77,8 +70,8 @@ class RealtimeClientTest : public ::testing::Test {
         .clock = clock,
         .random = jitter < 0 ? std::function<double()>() : [jitter] { return jitter; },
         .log = &log});
-    QObject::connect(client.get(), &RealtimeClient::statusChanged,
-                     [this](RealtimeStatus status) { statuses.push_back(toString(status)); });
+    statusListening =
+        client->statusValue()->listen([this](RealtimeStatus status) { statuses.push_back(toString(status)); });
     QObject::connect(client.get(), &RealtimeClient::directReceived, [this](const protocol::Envelope& envelope) {
       if (envelope.type() == "FLUSH") ++flushes;
     });
@@ -99,7 +92,7 @@ class RealtimeClientTest : public ::testing::Test {
 
   std::shared_ptr<std::optional<CommandOutcome>> send(const QString& cmdId, const QString& type = "WALL_ADD") {
     auto outcome = std::make_shared<std::optional<CommandOutcome>>();
-    keep(client->send(type, base::Json::object(), cmdId, QString("s1")), outcome);
+    keepOutcome(client->send(type, base::Json::object(), cmdId, QString("s1")), outcome);
     return outcome;
   }
 
@@ -120,17 +113,10 @@ class RealtimeClientTest : public ::testing::Test {
 
   QStringList logLines(const QString& containing) const { return log.tail().filter(containing); }
 
-  // First, so it outlives the calls that the HTTP client ends when it goes.
-  AppLog log;
-  testing_support::EventDrain drain;
-  QNetworkAccessManager http;
-  testing_support::TestService rest;
-  Service realtime{rest};
-  std::shared_ptr<ApiClient> api;
-  std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   ListenerRecorder recorder;
   std::unique_ptr<RealtimeClient> client;
   std::vector<QString> statuses;
+  platform::Subscription statusListening;
   int flushes = 0;
 };
 
@@ -256,7 +242,7 @@ TEST_F(RealtimeClientTest, WritesCommandAndTransientEnvelopesAndPassesDirectsAnd
   const double notANumber = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(client->sendTransient("PING", {{"x", notANumber}}, "s1"));
   auto automatic = std::make_shared<std::optional<CommandOutcome>>();
-  keep(client->send("FOG_CLEAR", base::Json::object()), automatic);
+  keepOutcome(client->send("FOG_CLEAR", base::Json::object()), automatic);
   ASSERT_TRUE(waitUntil([&] { return realtime.latest()->frames.size() == 3; }));
   const auto& frames = realtime.latest()->frames;
   EXPECT_EQ(frames[0].dump(), R"({"v":9,"kind":"command","type":"WALL_ADD","cmdId":"c1","sceneId":"s1","payload":{}})");
@@ -506,7 +492,7 @@ TEST_F(RealtimeClientTest, DestroyingTheClientEndsItsRunWithoutWaiting) {
   auto inFlight = send("c1");
   ASSERT_TRUE(waitForCommands(1));
   int told = 0;
-  QObject::connect(client.get(), &RealtimeClient::statusChanged, [&](RealtimeStatus) { ++told; });
+  const platform::Subscription telling = client->statusValue()->listen([&](RealtimeStatus) { ++told; });
   client.reset();
   ASSERT_TRUE(waitUntil([&] { return inFlight->has_value() && realtime.openConnections() == 0; }));
   EXPECT_EQ(**inFlight, CommandOutcome(CommandLost{}));

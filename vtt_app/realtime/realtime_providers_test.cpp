@@ -6,6 +6,7 @@
 
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
+#include "testing/loopback_session.h"
 #include "testing/test_realtime_service.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/api/api_providers.h"
@@ -26,11 +27,10 @@ using Service = testing_support::TestRealtimeService;
 
 // A container of the app, pointed at the loopback service, on a fake clock. Tickets for campaign "refused"
 // are answered 403; every other campaign gets one and goes live on a fresh snapshot.
-class RealtimeProvidersTest : public ::testing::Test {
+class RealtimeProvidersTest : public LoopbackCampaignTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(rest.start());
-    api = std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = rest.url(), .log = &log});
+    ASSERT_TRUE(startLoopback());
     rest.on("POST", "/api/realtime/ticket", [this](const RecordedRequest& request) {
       if (request.json()["campaignId"] == "refused") {
         return Reply::problem(403, "FORBIDDEN", "You are not a member of this campaign");
@@ -68,14 +68,6 @@ class RealtimeProvidersTest : public ::testing::Test {
     return waitUntil([&] { return session.status()->value() == status; });
   }
 
-  // First, so it outlives the calls that the HTTP client ends when it goes.
-  AppLog log;
-  testing_support::EventDrain drain;
-  QNetworkAccessManager http;
-  testing_support::TestService rest;
-  Service realtime{rest};
-  std::shared_ptr<ApiClient> api;
-  std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
   std::unique_ptr<platform::ProviderContainer> container;
   std::vector<platform::Subscription> subscriptions;
   int tickets = 0;

@@ -28,7 +28,7 @@ class IoSocket final : public QObject, public RealtimeSocket, public std::enable
     const auto platformLimit = static_cast<quint64>(_options.maxFrameBytes) * 4;
     _web->setMaxAllowedIncomingFrameSize(platformLimit);
     _web->setMaxAllowedIncomingMessageSize(platformLimit);
-    QObject::connect(_web, &QWebSocket::connected, this, [this] { _opened->settle(true); });
+    QObject::connect(_web, &QWebSocket::connected, this, [this] { _opened->settle(); });
     QObject::connect(_web, &QWebSocket::textMessageReceived, this, [this](const QString& text) { received(text); });
     QObject::connect(_web, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                      [this](QAbstractSocket::SocketError) {
@@ -79,12 +79,12 @@ class IoSocket final : public QObject, public RealtimeSocket, public std::enable
   QCoro::Task<> close() override {
     auto self = shared_from_this();
     if (_web->state() == QAbstractSocket::UnconnectedState) co_return;
-    auto closed = std::make_shared<platform::Completion<bool>>();
+    auto closed = std::make_shared<platform::Completion<>>();
     QPointer<QWebSocket> web = _web;
-    auto connection = QObject::connect(_web, &QWebSocket::disconnected, this, [closed] { closed->settle(true); });
+    auto connection = QObject::connect(_web, &QWebSocket::disconnected, this, [closed] { closed->settle(); });
     platform::Timer limit = _clock->singleShot(_options.connectTimeout, [closed, web] {
       if (web) web->abort();
-      closed->settle(true);
+      closed->settle();
     });
     _web->close();
     if (_web->state() != QAbstractSocket::UnconnectedState) co_await closed->wait();
@@ -159,7 +159,7 @@ class IoSocket final : public QObject, public RealtimeSocket, public std::enable
   std::shared_ptr<platform::Clock> _clock;
   IoRealtimeTransportOptions _options;
   QWebSocket* _web;
-  std::shared_ptr<platform::Completion<bool>> _opened = std::make_shared<platform::Completion<bool>>();
+  std::shared_ptr<platform::Completion<>> _opened = std::make_shared<platform::Completion<>>();
   RealtimeSocketHandlers _handlers;
   bool _listening = false;
   std::deque<QString> _backlog;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -17,17 +18,8 @@
 namespace app {
 namespace {
 
-bool near(QColor a, QColor b, int tolerance = 12) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QColor over(QColor base, QColor wash) {
-  const double a = wash.alphaF();
-  return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + wash.redF() * a),
-                          static_cast<float>(base.greenF() * (1 - a) + wash.greenF() * a),
-                          static_cast<float>(base.blueF() * (1 - a) + wash.blueF() * a));
-}
+using testing_support::laidOver;
+using testing_support::nearColour;
 
 void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), repeat);
@@ -212,20 +204,20 @@ TEST(BrindleButton, ShowsTheFocusRingOnGoldKindsAndTheWashOnOthersAndDimsWhileDi
   const auto at = [](QWidget* w, QPoint p) { return w->grab().toImage().pixelColor(p); };
   const QPoint edge(primary->width() / 2, 0);
   const QPoint inside(6, primary->height() / 2);
-  EXPECT_TRUE(near(at(primary, edge), palette::primary));
+  EXPECT_TRUE(nearColour(at(primary, edge), palette::primary, 12));
   primary->setFocus(Qt::TabFocusReason);
-  EXPECT_TRUE(near(at(primary, edge), argb(0xFFEED9AE), 24)) << at(primary, edge).name().toStdString();
-  EXPECT_TRUE(near(at(primary, inside), palette::primary));  // no wash inside the ring
+  EXPECT_TRUE(nearColour(at(primary, edge), argb(0xFFEED9AE), 24)) << at(primary, edge).name().toStdString();
+  EXPECT_TRUE(nearColour(at(primary, inside), palette::primary, 12));  // no wash inside the ring
 
   tonal->setFocus(Qt::TabFocusReason);
-  EXPECT_TRUE(near(at(tonal, inside), over(argb(0xFF3B332E), argb(0x2EC9AA71)), 4));
+  EXPECT_TRUE(nearColour(at(tonal, inside), laidOver(argb(0xFF3B332E), argb(0x2EC9AA71)), 4));
 
-  EXPECT_TRUE(near(at(danger, QPoint(6, danger->height() / 2)), over(palette::surface, argb(0x993B332E)), 4));
+  EXPECT_TRUE(nearColour(at(danger, QPoint(6, danger->height() / 2)), laidOver(palette::surface, argb(0x993B332E)), 4));
   EXPECT_EQ(danger->contentColor(), argb(0x61B3A893));
   EXPECT_EQ(tonal->contentColor(), argb(0xFFE6DCC8));
   outlined->setColor(palette::primary);
   EXPECT_EQ(outlined->contentColor(), palette::primary);
-  EXPECT_TRUE(near(at(outlined, QPoint(outlined->width() / 2, 0)), argb(0xFF6A5E53), 24));
+  EXPECT_TRUE(nearColour(at(outlined, QPoint(outlined->width() / 2, 0)), argb(0xFF6A5E53), 24));
   testing_support::saveSnapshot(page.kit.window(), "buttons");
 }
 
@@ -260,7 +252,7 @@ TEST(BrindleIconButton, ColoursItsIconByStateAndKeepsItsIconWhenSelectedWithoutA
   EXPECT_EQ(tonal->iconColor(), argb(0xFFE6DCC8));
   EXPECT_EQ(disabled->fillColor(), QColor(Qt::transparent));
   EXPECT_EQ(disabled->iconColor(), argb(0x61B3A893));
-  EXPECT_TRUE(near(gold->grab().toImage().pixelColor(3, 20), argb(0xFF3D3222), 4));
+  EXPECT_TRUE(nearColour(gold->grab().toImage().pixelColor(3, 20), argb(0xFF3D3222), 4));
   testing_support::saveSnapshot(page.kit.window(), "icon-buttons");
 }
 

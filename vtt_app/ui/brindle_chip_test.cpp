@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QTest>
@@ -167,9 +168,10 @@ TEST(BrindleChip, TheRemoveMarkRunsOnlyOnDeletedIsAnnouncedAndDimsWithTheChip) {
   testing_support::saveSnapshot(page.kit.window(), "chips");
 }
 
-TEST(BrindleChip, SnapshotOfEveryLook) {
+TEST(BrindleChip, EveryLookDrawsItsOwnFillAndHeight) {
   ChipPage page;
-  page.add("Filter")->setOnSelected([](bool) {});
+  auto* filter = page.add("Filter");
+  filter->setOnSelected([](bool) {});
   auto* selected = page.add("Selected");
   selected->setSelected(true);
   selected->setOnSelected([](bool) {});
@@ -180,9 +182,26 @@ TEST(BrindleChip, SnapshotOfEveryLook) {
   tag->setOnDeleted([] {});
   auto* dense = page.add("Dense");
   dense->setDense(true);
-  page.add("Disabled")->setEnabledChip(false);
+  auto* disabled = page.add("Disabled");
+  disabled->setEnabledChip(false);
   page.show();
+  const std::initializer_list<BrindleChip*> chips{filter, selected, leading, tag, dense, disabled};
+  // The pointer may rest where an earlier test left it: no chip is hovered here.
+  for (BrindleChip* chip : chips) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(chip, &leave);
+  }
   testing_support::saveSnapshot(page.kit.window(), "chip-looks");
+
+  // Left of the label, clear of the rounded corners: the chip's own fill as painted.
+  const auto drawnFill = [](BrindleChip* chip) { return chip->grab().toImage().pixelColor(4, chip->height() / 2); };
+  for (BrindleChip* chip : chips) {
+    EXPECT_EQ(drawnFill(chip), chip->backgroundColor()) << chip->label().toStdString();
+    EXPECT_EQ(chip->height(), chip == dense ? 24 : 28) << chip->label().toStdString();
+    EXPECT_EQ(chip->deleteMark() != nullptr, chip == tag) << chip->label().toStdString();
+  }
+  EXPECT_EQ(drawnFill(selected), argb(0xFF3D3222));
+  EXPECT_EQ(drawnFill(filter), argb(0xFF3B332E));
 }
 
 }  // namespace

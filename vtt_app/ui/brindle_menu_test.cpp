@@ -134,6 +134,11 @@ TEST(BrindleMenu, TwelveItemsHaveNoFilterAndTakeTypeAheadThirteenShowIt) {
   EXPECT_FALSE(twelve.openByMouse()->isFiltered());
   MenuPage thirteen(numbered(13));
   EXPECT_TRUE(thirteen.openByMouse()->isFiltered());
+  // The threshold is the style's.
+  BrindleMenuStyle eager = BrindleMenuStyle::standard();
+  eager.filteredAbove = 3;
+  MenuPage four(numbered(4), {40, 40}, ReduceMotion::on, eager);
+  EXPECT_TRUE(four.openByMouse()->isFiltered());
 }
 
 TEST(BrindleMenu, TypeAheadCyclesOneLetterAndJumpsToAWordAndStartsAgainAfterAPause) {

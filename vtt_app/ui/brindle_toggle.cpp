@@ -1,264 +1,190 @@
 #include "vtt_app/ui/brindle_toggle.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
-#include <algorithm>
-#include <cmath>
+#include <QVariantAnimation>
+#include <cassert>
 
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_paint.h"
+#include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/palette.h"
-#include "vtt_app/ui/theme.h"
+#include "vtt_app/ui/view_settings.h"
 
 namespace app {
 
 namespace {
 
-constexpr int kRowTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-
-double wrappedRowTextHeight(const TextStyle& style, const QString& text, double width) {
-  if (text.isEmpty()) return 0;
-  const QFontMetricsF metrics(style.font());
-  return metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), kRowTextFlags, text).height();
+QColor mixSwitchColours(const QColor& from, const QColor& to, double t) {
+  const auto mix = [t](float a, float b) { return a + static_cast<float>(t) * (b - a); };
+  return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                          mix(from.alphaF(), to.alphaF()));
 }
-
-int ceilRowLength(double value) { return static_cast<int>(std::ceil(value - 1e-9)); }
 
 }  // namespace
 
-const BrindleRowStyle& BrindleRowStyle::standard() {
-  static const BrindleRowStyle style = [] {
-    const TextTheme& text = appTheme().text;
-    BrindleRowStyle s;
-    s.title = text.bodyMedium.withColor(palette::onSurface);
-    s.subtitle = text.bodySmall.withColor(palette::secondary);
-    s.disabledTitle = palette::disabledContent;
-    s.disabledSubtitle = palette::disabledContent;
-    s.icon = palette::secondary;
-    s.wash = BrindleWashStyle::standard();
-    return s;
-  }();
+const BrindleSwitchStyle& BrindleSwitchStyle::standard() {
+  static const BrindleSwitchStyle style{.border = palette::outline,
+                                        .offFill = palette::secondaryContainer,
+                                        .thumbOn = palette::onSurface,
+                                        .thumbOff = palette::secondary,
+                                        .focusRing = palette::selection,
+                                        .check = palette::onSurface,
+                                        .wash = BrindleWashStyle::standard()};
   return style;
 }
 
-// ---- the shared row
+// ---- track
 
-BrindleRow::BrindleRow(QString title, QWidget* parent, const BrindleRowStyle& style)
-    : BrindlePress(parent), _style(style), _title(std::move(title)) {
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-}
-
-void BrindleRow::setTitle(QString title) {
-  _title = std::move(title);
-  relayout();
-}
-
-void BrindleRow::setSubtitle(QString subtitle) {
-  _subtitle = std::move(subtitle);
-  relayout();
-}
-
-void BrindleRow::setLeadingIcon(std::optional<char32_t> icon) {
-  _leading = icon;
-  relayout();
-}
-
-void BrindleRow::setDense(bool dense) {
-  _dense = dense;
-  relayout();
-}
-
-void BrindleRow::setPadding(std::optional<QMargins> padding) {
-  _padding = padding;
-  relayout();
-}
-
-void BrindleRow::relayout() {
-  if (const auto& semantics = this->semantics()) {
-    BrindleSemantics copy = *semantics;
-    copy.label = _title;
-    copy.tooltip = _subtitle;
-    setSemantics(copy);
-  }
-  updateGeometry();
-  update();
-}
-
-void BrindleRow::refreshSemantics(std::optional<bool> checked, bool button) {
-  setSemantics(BrindleSemantics{.label = _title, .tooltip = _subtitle, .checked = checked, .button = button});
-}
-
-QMargins BrindleRow::padding() const {
-  if (_padding) return *_padding;
-  const int vertical = _subtitle.isEmpty() ? _style.padding : _style.paddingWithSubtitle;
-  return QMargins(_style.sidePadding, vertical, _style.sidePadding, vertical);
-}
-
-double BrindleRow::leadingWidth() const { return _leading ? _style.iconSize + _style.gap : 0; }
-
-double BrindleRow::textWidth(double rowWidth) const {
-  const QMargins pad = padding();
-  const QSizeF trailing = trailingSize();
-  const double trailingWidth = trailing.width() > 0 ? trailing.width() + _style.gap : 0;
-  return std::max(0.0, rowWidth - pad.left() - pad.right() - leadingWidth() - trailingWidth);
-}
-
-double BrindleRow::textHeight(double width) const {
-  return wrappedRowTextHeight(_style.title, _title, width) + wrappedRowTextHeight(_style.subtitle, _subtitle, width);
-}
-
-int BrindleRow::heightForWidth(int width) const {
-  const QMargins pad = padding();
-  const double content = std::max(
-      {textHeight(textWidth(width)), trailingSize().height(), _leading ? static_cast<double>(_style.iconSize) : 0.0});
-  return std::max(minimumRowHeight(), ceilRowLength(pad.top() + content + pad.bottom()));
-}
-
-QSize BrindleRow::sizeHint() const {
-  const QMargins pad = padding();
-  const double text = std::max(QFontMetricsF(_style.title.font()).horizontalAdvance(_title),
-                               QFontMetricsF(_style.subtitle.font()).horizontalAdvance(_subtitle));
-  const QSizeF trailing = trailingSize();
-  const double width =
-      pad.left() + leadingWidth() + text + (trailing.width() > 0 ? _style.gap + trailing.width() : 0) + pad.right();
-  const int w = ceilRowLength(width);
-  return QSize(w, heightForWidth(w));
-}
-
-QSize BrindleRow::minimumSizeHint() const {
-  const QMargins pad = padding();
-  const QSizeF trailing = trailingSize();
-  const double width =
-      pad.left() + leadingWidth() + (trailing.width() > 0 ? _style.gap + trailing.width() : 0) + pad.right() + 40;
-  return QSize(ceilRowLength(width), minimumRowHeight());
-}
-
-QRectF BrindleRow::trailingArea(const QSizeF& size) const {
-  const QSizeF trailing = trailingSize();
-  const QMargins pad = padding();
-  const double right = size.width() - pad.right();
-  return QRectF(right - trailing.width(), (size.height() - trailing.height()) / 2, trailing.width(), trailing.height());
-}
-
-void BrindleRow::paintPress(QPainter& painter, const BrindlePressState& state) {
-  const QRectF box(rect());
-  fillRounded(painter, box, _style.radius, state.wash(_style.wash));
-  const bool dim = !state.enabled && dimsWhenDisabled();
-  const QMargins pad = padding();
-  double x = pad.left();
-  if (_leading) {
-    const double size = _style.iconSize;
-    paintIcon(painter, *_leading, QRectF(x, (box.height() - size) / 2, size, size),
-              dim ? _style.disabledSubtitle : _style.icon);
-    x += size + _style.gap;
-  }
-  const double width = textWidth(box.width());
-  const double titleHeight = wrappedRowTextHeight(_style.title, _title, width);
-  const double subtitleHeight = wrappedRowTextHeight(_style.subtitle, _subtitle, width);
-  double y = pad.top() + std::max(0.0, (box.height() - pad.top() - pad.bottom() - titleHeight - subtitleHeight) / 2);
-  painter.setFont(_style.title.font());
-  painter.setPen(dim ? _style.disabledTitle : _style.title.color);
-  painter.drawText(QRectF(x, y, width, titleHeight), kRowTextFlags, _title);
-  if (!_subtitle.isEmpty()) {
-    y += titleHeight;
-    painter.setFont(_style.subtitle.font());
-    painter.setPen(dim ? _style.disabledSubtitle : _style.subtitle.color);
-    painter.drawText(QRectF(x, y, width, subtitleHeight), kRowTextFlags, _subtitle);
-  }
-  if (!trailingSize().isEmpty()) paintTrailing(painter, trailingArea(box.size()), state);
-}
-
-// ---- list row
-
-BrindleListRow::BrindleListRow(QString title, QWidget* parent, const BrindleRowStyle& style)
-    : BrindleRow(std::move(title), parent, style) {
-  refreshSemantics(std::nullopt, false);
-  // Pressable or plain follows the tap callback.
-  connect(this, &BrindlePress::pressStateChanged, this, [this] {
-    if (semantics() && semantics()->button != isEnabledPress()) refreshSemantics(std::nullopt, isEnabledPress());
+BrindleSwitchTrack::BrindleSwitchTrack(QWidget* host, bool value, const BrindleSwitchStyle& style)
+    : QObject(host), _host(host), _style(style), _value(value), _position(value ? 1 : 0) {
+  _motion = new QVariantAnimation(this);
+  _motion->setEasingCurve(curves::easeOutCubicCurve());
+  connect(_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    _position = v.toDouble();
+    _host->update();
   });
 }
 
-void BrindleListRow::setTrailingIcon(std::optional<char32_t> icon) {
-  _trailingIcon = icon;
-  updateGeometry();
-  update();
-}
-
-void BrindleListRow::setTrailingWidget(QWidget* widget) {
-  if (_trailingWidget && _trailingWidget != widget) _trailingWidget->deleteLater();
-  _trailingWidget = widget;
-  if (widget) {
-    widget->setParent(this);
-    widget->show();
-  }
-  updateGeometry();
-  resizeEvent(nullptr);
-}
-
-QSizeF BrindleListRow::trailingSize() const {
-  if (_trailingWidget) return _trailingWidget->sizeHint();
-  if (_trailingIcon) return QSizeF(rowStyle().iconSize, rowStyle().iconSize);
-  return {};
-}
-
-void BrindleListRow::paintTrailing(QPainter& painter, const QRectF& area, const BrindlePressState&) {
-  if (!_trailingWidget && _trailingIcon) paintIcon(painter, *_trailingIcon, area, rowStyle().icon);
-}
-
-void BrindleListRow::resizeEvent(QResizeEvent*) {
-  if (_trailingWidget) _trailingWidget->setGeometry(trailingArea(size()).toAlignedRect());
-}
-
-// ---- switch row
-
-BrindleSwitchRow::BrindleSwitchRow(QString title, bool value, std::function<void(bool)> onChanged, QWidget* parent,
-                                   const BrindleRowStyle& style, const BrindleSwitchStyle& switchStyle)
-    : BrindleRow(std::move(title), parent, style), _switchStyle(switchStyle) {
-  _track = new BrindleSwitchTrack(this, value, _switchStyle);
-  setOnChanged(std::move(onChanged));
-}
-
-void BrindleSwitchRow::setValue(bool value) {
-  _track->setValue(value);
-  refreshSemantics(value);
-}
-
-void BrindleSwitchRow::setOnChanged(std::function<void(bool)> onChanged) {
-  _onChanged = std::move(onChanged);
-  setOnTap(brindleToggleTap(_onChanged, [this] { return _track->value(); }));
-  refreshSemantics(_track->value());
-}
-
-void BrindleSwitchRow::paintTrailing(QPainter& painter, const QRectF& area, const BrindlePressState& state) {
-  // The row's wash shows hover, focus and press; the track carries only whether it is enabled.
-  _track->paint(painter, area, BrindlePressState{.enabled = state.enabled});
-}
-
-// ---- checkbox row
-
-BrindleCheckboxRow::BrindleCheckboxRow(QString title, bool value, std::function<void(bool)> onChanged, QWidget* parent,
-                                       const BrindleRowStyle& style, const BrindleSwitchStyle& switchStyle)
-    : BrindleRow(std::move(title), parent, style), _switchStyle(switchStyle), _value(value) {
-  setOnChanged(std::move(onChanged));
-}
-
-void BrindleCheckboxRow::setValue(bool value) {
+void BrindleSwitchTrack::setValue(bool value) {
+  if (value == _value) return;
   _value = value;
-  refreshSemantics(value);
+  _motion->stop();
+  const double target = value ? 1 : 0;
+  if (BrindleMotion::reduced(_host) || !_host->isVisible()) {
+    _position = target;
+    _host->update();
+    return;
+  }
+  // From wherever the thumb stands, so a quick second toggle turns it around.
+  _motion->setStartValue(_position);
+  _motion->setEndValue(target);
+  _motion->setDuration(_style.motion);
+  _motion->start();
+}
+
+QRectF BrindleSwitchTrack::trackRect(const QRectF& area) const {
+  return QRectF(area.center() - QPointF(_style.track.width() / 2, _style.track.height() / 2), _style.track);
+}
+
+QRectF BrindleSwitchTrack::thumbRect(const QRectF& area) const {
+  const QRectF track = trackRect(area);
+  const double inset = 1 + _style.trackPadding;
+  const double start = track.left() + inset;
+  const double end = track.right() - inset - _style.thumb;
+  return QRectF(start + (end - start) * _position, track.center().y() - _style.thumb / 2, _style.thumb, _style.thumb);
+}
+
+QColor BrindleSwitchTrack::fillColor() const { return mixSwitchColours(_style.offFill, _style.border, _position); }
+
+QColor BrindleSwitchTrack::thumbColor() const { return mixSwitchColours(_style.thumbOff, _style.thumbOn, _position); }
+
+void BrindleSwitchTrack::paint(QPainter& painter, const QRectF& area, const BrindlePressState& state) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!state.enabled) painter.setOpacity(_style.disabledOpacity);
+  const QRectF track = trackRect(area);
+  const double radius = _style.trackRadius;
+  if (state.enabled && state.focused) {
+    // The focus ring: a hard shadow spread around the track, in place of the wash.
+    const double spread = _style.focusSpread;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(_style.focusRing);
+    painter.drawRoundedRect(track.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
+  }
+  painter.setPen(QPen(_style.border, 1));
+  painter.setBrush(fillColor());
+  painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(thumbColor());
+  painter.drawEllipse(thumbRect(area));
+  if (!state.focused) {
+    const QColor wash = state.wash(_style.wash);
+    if (wash.alpha() > 0) {
+      painter.setBrush(wash);
+      painter.drawRoundedRect(track, radius, radius);
+    }
+  }
+  painter.restore();
+}
+
+std::function<void()> brindleToggleTap(std::function<void(bool)> onChanged, std::function<bool()> value) {
+  if (!onChanged) return {};
+  // Copies, so a callback that rebuilds or deletes the control runs to its end.
+  return [onChanged = std::move(onChanged), value = std::move(value)] { onChanged(!value()); };
+}
+
+// ---- checkbox box
+
+void paintBrindleCheckboxBox(QPainter& painter, const QRectF& area, bool value, bool enabled,
+                             const BrindleSwitchStyle& style) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!enabled) painter.setOpacity(style.disabledOpacity);
+  const QRectF box(area.center() - QPointF(style.box / 2, style.box / 2), QSizeF(style.box, style.box));
+  const double inset = style.boxBorder / 2;
+  painter.setPen(QPen(style.border, style.boxBorder));
+  painter.setBrush(value ? QBrush(style.border) : QBrush(Qt::NoBrush));
+  painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), style.boxRadius - inset, style.boxRadius - inset);
+  if (value) {
+    const double glyph = style.checkGlyph;
+    paintIcon(painter, icons::check, QRectF(box.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
+              style.check);
+  }
+  painter.restore();
+}
+
+// ---- the control
+
+BrindleToggle::BrindleToggle(BrindleToggleLook look, bool value, std::function<void(bool)> onChanged, QWidget* parent,
+                             const BrindleSwitchStyle& style)
+    : BrindlePress(parent), _look(look), _style(style), _value(value) {
+  if (_look == BrindleToggleLook::switchTrack) _track = new BrindleSwitchTrack(this, value, _style);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setOnChanged(std::move(onChanged));
+}
+
+const BrindleSwitchTrack& BrindleToggle::track() const {
+  assert(_track);
+  return *_track;
+}
+
+QSize BrindleToggle::sizeHint() const {
+  return _look == BrindleToggleLook::switchTrack ? _style.switchTarget : _style.checkboxTarget;
+}
+
+void BrindleToggle::setValue(bool value) {
+  _value = value;
+  if (_track) _track->setValue(value);
+  refresh();
+}
+
+void BrindleToggle::setOnChanged(std::function<void(bool)> onChanged) {
+  _onChanged = std::move(onChanged);
+  if (_look == BrindleToggleLook::switchTrack) {
+    setOnTap([this] {
+      if (const auto tap = brindleToggleTap(_onChanged, [this] { return _value; })) tap();
+    });
+  } else {
+    setOnTap(brindleToggleTap(_onChanged, [this] { return _value; }));
+  }
+  refresh();
+}
+
+void BrindleToggle::refresh() {
+  BrindleSemantics semantics = this->semantics().value_or(BrindleSemantics{});
+  semantics.checked = _value;
+  setSemantics(semantics);
   update();
 }
 
-void BrindleCheckboxRow::setOnChanged(std::function<void(bool)> onChanged) {
-  _onChanged = std::move(onChanged);
-  setOnTap(brindleToggleTap(_onChanged, [this] { return _value; }));
-  refreshSemantics(_value);
-}
-
-void BrindleCheckboxRow::paintTrailing(QPainter& painter, const QRectF& area, const BrindlePressState& state) {
-  paintBrindleCheckboxBox(painter, area, _value, state.enabled, _switchStyle);
+void BrindleToggle::paintPress(QPainter& painter, const BrindlePressState& state) {
+  const QRectF target(rect());
+  if (_track) {
+    _track->paint(painter, target, state);
+    return;
+  }
+  fillRounded(painter, target, _style.targetRadius, state.wash(_style.wash));
+  paintBrindleCheckboxBox(painter, target, _value, state.enabled, _style);
 }
 
 }  // namespace app

@@ -1,163 +1,115 @@
 #pragma once
-// The kit's list rows: `BrindleListRow`, and the labelled toggle rows `BrindleSwitchRow` and
-// `BrindleCheckboxRow`, which press their switch or checkbox from anywhere on the row. All are drawn by
-// `BrindleRow`: a leading icon, the title over an optional subtitle taking the remaining width (wrapping
-// when it must), and a trailing control, with the press wash over the whole row.
+// The kit's on/off control, `BrindleToggle`, in the look of a switch (its drawn `BrindleSwitchTrack`) or of a
+// checkbox (its drawn box). It keeps no value of its own: the owner holds it, hears the new one through
+// `onChanged` and passes it back with `setValue`.
 //
-//   auto* row = new BrindleSwitchRow(QStringLiteral("Snap to grid"), settings.snap,
-//                                    [this](bool on) { setSnap(on); }, parent);
-//   row->setSubtitle(QStringLiteral("Tokens land on whole cells"));
+//   auto* sound = new BrindleToggle(BrindleToggleLook::switchTrack, settings.sound,
+//                                   [this](bool on) { saveSound(on); }, parent);
+//   ...
+//   sound->setValue(settings.sound);  // when the owner's value changes
 //
-// Like the switch and checkbox, the rows keep no value: the owner passes the new one back with `setValue`.
-// A toggle row without `onChanged` is disabled and drawn dimmed; a list row without `onTap` is a plain row.
+// A checkbox without `onChanged` is disabled: no focus, no feedback, drawn at 38 % opacity.
 #include <QColor>
-#include <QMargins>
-#include <QPointer>
-#include <QString>
+#include <QObject>
+#include <QRectF>
 #include <functional>
-#include <optional>
 
 #include "vtt_app/ui/brindle_press.h"
-#include "vtt_app/ui/brindle_switch.h"
-#include "vtt_app/ui/text_style.h"
+
+class QVariantAnimation;
 
 namespace app {
 
-struct BrindleRowStyle {
-  TextStyle title, subtitle;
-  QColor disabledTitle, disabledSubtitle;
-  QColor icon;  // leading and trailing icons
-  int height = 44;
-  int denseHeight = 36;
-  int sidePadding = 16;
-  int paddingWithSubtitle = 6;  // above and below
-  int padding = 2;
-  int iconSize = 20;
-  int gap = 12;
-  double radius = 6;
+struct BrindleSwitchStyle {
+  QColor border;  // the track's border, the on fill, a checked box's fill and the box's border
+  QColor offFill;
+  QColor thumbOn, thumbOff;
+  QColor focusRing;  // around the track while focused, in place of the wash
+  QColor check;      // the check glyph
+  double disabledOpacity = 0.38;
+  QSizeF track{34, 20};
+  double trackRadius = 10;
+  double trackPadding = 3;  // inside the 1 px border
+  double thumb = 12;
+  double focusSpread = 3;
+  int motion = 140;            // ms, ease-out cubic
+  QSize switchTarget{40, 32};  // the track with 3 px beside and 6 px above and below
+  QSize checkboxTarget{32, 32};
+  double targetRadius = 6;
+  double box = 18;
+  double boxRadius = 4;
+  double boxBorder = 1.5;
+  int checkGlyph = 14;
   BrindleWashStyle wash;
 
-  static const BrindleRowStyle& standard();
+  static const BrindleSwitchStyle& standard();
 };
 
-// The row every list and toggle row is: a press over the whole row, enabled only with a tap callback.
-class BrindleRow : public BrindlePress {
-  Q_OBJECT
-
+// The drawn track of a switch: fill, border, thumb and the focus ring or wash of a press state. It moves
+// between off and on in 140 ms (at once under reduced motion) and repaints its host while it does.
+class BrindleSwitchTrack : public QObject {
  public:
-  void setTitle(QString title);
-  const QString& title() const { return _title; }
-  void setSubtitle(QString subtitle);
-  const QString& subtitle() const { return _subtitle; }
-  void setLeadingIcon(std::optional<char32_t> icon);
-  void setDense(bool dense);
-  bool isDense() const { return _dense; }
-  // None: 16 on the sides, 6 above and below with a subtitle, else 2.
-  void setPadding(std::optional<QMargins> padding);
-  QMargins padding() const;
-  int minimumRowHeight() const { return _dense ? _style.denseHeight : _style.height; }
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  BrindleRow(QString title, QWidget* parent, const BrindleRowStyle& style);
-
-  // The trailing control's size and how it draws for the row's state.
-  virtual QSizeF trailingSize() const { return {}; }
-  virtual void paintTrailing(QPainter&, const QRectF&, const BrindlePressState&) {}
-  // Whether a row without a tap dims its texts.
-  virtual bool dimsWhenDisabled() const { return true; }
-  // The area of the trailing control in a row of `size`.
-  QRectF trailingArea(const QSizeF& size) const;
-  void refreshSemantics(std::optional<bool> checked, bool button = true);
-  const BrindleRowStyle& rowStyle() const { return _style; }
-
-  void paintPress(QPainter& painter, const BrindlePressState& state) override;
-
- private:
-  double leadingWidth() const;
-  double textWidth(double rowWidth) const;
-  double textHeight(double width) const;
-  void relayout();
-
-  BrindleRowStyle _style;
-  QString _title;
-  QString _subtitle;
-  std::optional<char32_t> _leading;
-  bool _dense = false;
-  std::optional<QMargins> _padding;
-};
-
-// A list row; pressable only with `onTap`, and never drawn dimmed.
-class BrindleListRow : public BrindleRow {
-  Q_OBJECT
-
- public:
-  explicit BrindleListRow(QString title, QWidget* parent = nullptr,
-                          const BrindleRowStyle& style = BrindleRowStyle::standard());
-
-  // `setOnTap` with none (the default) makes it a plain row: no wash, no focus, not a button.
-  void setTrailingIcon(std::optional<char32_t> icon);
-  // A control at the row's end (a button, a value), in place of a trailing icon; the row takes it.
-  void setTrailingWidget(QWidget* widget);
-
- protected:
-  QSizeF trailingSize() const override;
-  void paintTrailing(QPainter& painter, const QRectF& area, const BrindlePressState& state) override;
-  bool dimsWhenDisabled() const override { return false; }
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  std::optional<char32_t> _trailingIcon;
-  QPointer<QWidget> _trailingWidget;
-};
-
-// A row with a switch at its end; the whole row toggles it.
-class BrindleSwitchRow : public BrindleRow {
-  Q_OBJECT
-
- public:
-  BrindleSwitchRow(QString title, bool value, std::function<void(bool)> onChanged = {}, QWidget* parent = nullptr,
-                   const BrindleRowStyle& style = BrindleRowStyle::standard(),
-                   const BrindleSwitchStyle& switchStyle = BrindleSwitchStyle::standard());
-
-  void setValue(bool value);
-  bool value() const { return _track->value(); }
-  void setOnChanged(std::function<void(bool)> onChanged);
-  const BrindleSwitchTrack& track() const { return *_track; }
-
- protected:
-  QSizeF trailingSize() const override { return _switchStyle.track; }
-  void paintTrailing(QPainter& painter, const QRectF& area, const BrindlePressState& state) override;
-
- private:
-  BrindleSwitchStyle _switchStyle;
-  BrindleSwitchTrack* _track;
-  std::function<void(bool)> _onChanged;
-};
-
-// A row with a checkbox at its end, and an optional leading icon; the whole row toggles it.
-class BrindleCheckboxRow : public BrindleRow {
-  Q_OBJECT
-
- public:
-  BrindleCheckboxRow(QString title, bool value, std::function<void(bool)> onChanged = {}, QWidget* parent = nullptr,
-                     const BrindleRowStyle& style = BrindleRowStyle::standard(),
-                     const BrindleSwitchStyle& switchStyle = BrindleSwitchStyle::standard());
+  BrindleSwitchTrack(QWidget* host, bool value, const BrindleSwitchStyle& style = BrindleSwitchStyle::standard());
 
   void setValue(bool value);
   bool value() const { return _value; }
-  void setOnChanged(std::function<void(bool)> onChanged);
-
- protected:
-  QSizeF trailingSize() const override { return {_switchStyle.box, _switchStyle.box}; }
-  void paintTrailing(QPainter& painter, const QRectF& area, const BrindlePressState& state) override;
+  // Where the motion stands: 0 off, 1 on.
+  double position() const { return _position; }
+  // Paints the track centred in `area`.
+  void paint(QPainter& painter, const QRectF& area, const BrindlePressState& state) const;
+  // The track's rectangle centred in `area`.
+  QRectF trackRect(const QRectF& area) const;
+  QRectF thumbRect(const QRectF& area) const;
+  QColor fillColor() const;
+  QColor thumbColor() const;
 
  private:
-  BrindleSwitchStyle _switchStyle;
+  QWidget* _host;
+  BrindleSwitchStyle _style;
+  QVariantAnimation* _motion;
+  bool _value;
+  double _position;
+};
+
+// The tap of an on/off control: asks `onChanged` for the opposite of what `value` says now; none (a
+// disabled control) without `onChanged`.
+std::function<void()> brindleToggleTap(std::function<void(bool)> onChanged, std::function<bool()> value);
+
+// Paints the 18 × 18 box of a checkbox centred in `area`: a check on the filled box when checked.
+void paintBrindleCheckboxBox(QPainter& painter, const QRectF& area, bool value, bool enabled,
+                             const BrindleSwitchStyle& style = BrindleSwitchStyle::standard());
+
+// How an on/off control looks: a switch (a track with a thumb; always enabled, since a switch given no
+// callback still answers and asks nobody) or a checkbox (a box; disabled without `onChanged`).
+enum class BrindleToggleLook { switchTrack, checkbox };
+
+// The kit's on/off control: pressing it asks for the opposite value.
+class BrindleToggle : public BrindlePress {
+  Q_OBJECT
+
+ public:
+  BrindleToggle(BrindleToggleLook look, bool value, std::function<void(bool)> onChanged = {}, QWidget* parent = nullptr,
+                const BrindleSwitchStyle& style = BrindleSwitchStyle::standard());
+
+  BrindleToggleLook look() const { return _look; }
+  void setValue(bool value);
+  bool value() const { return _value; }
+  void setOnChanged(std::function<void(bool)> onChanged);
+  // The switch's track; only for the switch look.
+  const BrindleSwitchTrack& track() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintPress(QPainter& painter, const BrindlePressState& state) override;
+
+ private:
+  void refresh();
+
+  BrindleToggleLook _look;
+  BrindleSwitchStyle _style;
+  BrindleSwitchTrack* _track = nullptr;  // the switch look's
   bool _value;
   std::function<void(bool)> _onChanged;
 };

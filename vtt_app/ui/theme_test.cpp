@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -27,6 +28,9 @@
 
 namespace app {
 namespace {
+
+using testing_support::laidOver;
+using testing_support::nearColour;
 
 TEST(AppFonts, PackagesTheTitleAndBodyFaces) {
   EXPECT_TRUE(AppFonts::load());
@@ -73,27 +77,12 @@ TEST(AppTheme, ATextFieldShowsTheGoldOutlineOnlyWhileFocused) {
   QImage focused = field->grab().toImage();
   testing_support::saveSnapshot(kit.window(), "theme-text-fields");
   // Half way down the left edge: the outline's pixel, then the fill.
-  const auto near = [](QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
-           std::abs(a.blue() - b.blue()) < 40;
-  };
   const int y = unfocused.height() / 2;
-  EXPECT_TRUE(near(unfocused.pixelColor(0, y), appTheme().input.fill))
+  EXPECT_TRUE(nearColour(unfocused.pixelColor(0, y), appTheme().input.fill, 39))
       << unfocused.pixelColor(0, y).name().toStdString();
-  EXPECT_TRUE(near(focused.pixelColor(0, y), appTheme().input.focusedBorder))
+  EXPECT_TRUE(nearColour(focused.pixelColor(0, y), appTheme().input.focusedBorder, 39))
       << focused.pixelColor(0, y).name().toStdString();
-  EXPECT_TRUE(near(focused.pixelColor(4, y), appTheme().input.fill));
-}
-
-// `top` laid over `base`, as a painter lays a translucent colour over an opaque one.
-QColor over(QColor base, QColor top) {
-  const double a = top.alphaF();
-  const auto mix = [a](int under, int on) { return static_cast<int>(std::lround(under * (1 - a) + on * a)); };
-  return QColor(mix(base.red(), top.red()), mix(base.green(), top.green()), mix(base.blue(), top.blue()));
-}
-
-bool closeTo(QColor a, QColor b) {
-  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+  EXPECT_TRUE(nearColour(focused.pixelColor(4, y), appTheme().input.fill, 39));
 }
 
 // A widget of Qt's own, themed, grabbed as it draws itself.
@@ -165,17 +154,18 @@ TEST(AppTheme, QtsControlsDrawTheThemesValues) {
       {"the halo round a pointed-at thumb",
        [] { return sliderDrawn(true); },
        {100, 3},
-       over(argb(0xFF1C1917), argb(0x14FFFFFF))},
+       laidOver(argb(0xFF1C1917), argb(0x14FFFFFF))},
       {"selected text in a field, gold at 35 % over the fill",
        selectedField,
        {20, 18},
-       over(fieldFill, argb(0x59C9AA71))},
+       laidOver(fieldFill, argb(0x59C9AA71))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const QImage image = c.draw();
     const QColor drawn = image.pixelColor(c.at);
-    EXPECT_TRUE(closeTo(drawn, c.expected)) << drawn.name().toStdString() << " for " << c.expected.name().toStdString();
+    EXPECT_TRUE(nearColour(drawn, c.expected, 3))
+        << drawn.name().toStdString() << " for " << c.expected.name().toStdString();
   }
   // The caret of formatted text is gold; Qt's line edits draw theirs in the text colour.
   BrindleRichEditor editor("", [](const std::string&) {});
@@ -196,7 +186,7 @@ TEST(AppTheme, ABusyProgressBarSweepsUnlessMotionIsReduced) {
       const QImage image = bar->grab().toImage();
       QSet<int> columns;
       for (int x = 0; x < image.width(); ++x) {
-        if (closeTo(image.pixelColor(x, 2), argb(0xFFB3A893))) columns.insert(x);
+        if (nearColour(image.pixelColor(x, 2), argb(0xFFB3A893), 3)) columns.insert(x);
       }
       return columns;
     };
@@ -240,7 +230,8 @@ TEST(AppTheme, TooltipsAreDarkBoxesRoundedFourWithTextOfTwelve) {
   for (const QPoint edge : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(4, 1), QPoint(w / 2, h / 2)})
     EXPECT_TRUE(shape.contains(edge)) << edge.x() << "," << edge.y();
   const QImage drawn = tip->grab().toImage();
-  EXPECT_TRUE(closeTo(drawn.pixelColor(2, h / 2), argb(0xFF0F0D0C))) << drawn.pixelColor(2, h / 2).name().toStdString();
+  EXPECT_TRUE(nearColour(drawn.pixelColor(2, h / 2), argb(0xFF0F0D0C), 3))
+      << drawn.pixelColor(2, h / 2).name().toStdString();
   QToolTip::hideText();
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "testing/test_images.h"
 #include "vtt_app/updates/update_test_support.h"
 
 namespace app {
@@ -16,11 +17,7 @@ using testing_support::waitUntil;
 
 const QStringList kQuietInstall{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"};
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+bool writeFile(const QString& path, const QByteArray& bytes) { return testing_support::writeTestFile(path, bytes); }
 
 class UpdateFlowTest : public ::testing::Test {
  protected:

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+
+#include "base/saturated_int.h"
 
 namespace rules {
 
@@ -11,8 +12,7 @@ int adjustedValue(const AdjustmentMap& adjustments, const AdjustmentTarget& targ
   if (!adjustment) return worked;
   std::int64_t result = adjustment->set() ? *adjustment->set() : std::int64_t{worked} + adjustment->bonus().value_or(0);
   if (const auto floor = target.floor()) result = std::max<std::int64_t>(result, *floor);
-  return static_cast<int>(
-      std::clamp<std::int64_t>(result, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return base::saturatedInt(result);
 }
 
 }  // namespace rules

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "base/ascii_space.h"
 #include "vtt_rules/sheet/ability_checks.h"
 #include "vtt_rules/species_data.h"
 
@@ -130,8 +131,7 @@ std::vector<BuildGap> buildGaps(const CharacterBuild& build, const CharacterShee
     gaps.push_back({buildStepOf(decision.topic), decision.name + " · " + decision.source, decision.key});
   }
   for (const SpellsToPick& pick : spellsToPick(sheet)) gaps.push_back({BuildStep::spells, pick.text()});
-  if (std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c) != 0; }))
-    gaps.push_back({BuildStep::about, "Name"});
+  if (base::isAsciiBlank(name)) gaps.push_back({BuildStep::about, "Name"});
   return gaps;
 }
 

@@ -2,8 +2,8 @@
 // that changes nothing returns this very build.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
+#include "base/saturated_int.h"
 #include "vtt_rules/sheet/character_build.h"
 
 namespace rules {
@@ -109,8 +109,7 @@ CharacterBuild CharacterBuild::withoutRow(std::string_view entryId) const {
 int CharacterBuild::level() const {
   std::int64_t sum = 0;
   for (const ClassLevel& entry : classes()) sum += entry.level();
-  return static_cast<int>(
-      std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return base::saturatedInt(sum);
 }
 
 std::optional<Companion> CharacterBuild::companion(std::string_view id) const {

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "base/json_read.h"
+#include "base/saturated_int.h"
 
 namespace rules {
-
-namespace {
-
-int clampedHitPoints(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 HitPoints HitPoints::stored(std::optional<int> current, int max, int temp) {
   return HitPoints(max, std::min(current.value_or(max), max), temp);
@@ -24,11 +15,11 @@ HitPoints HitPoints::stored(std::optional<int> current, int max, int temp) {
 HitPoints HitPoints::damage(int amount) const {
   const int absorbed = std::min(_temp, amount);
   const std::int64_t left = std::int64_t{_current} - (std::int64_t{amount} - absorbed);
-  return HitPoints(_max, clampedHitPoints(std::max<std::int64_t>(0, left)), _temp - absorbed);
+  return HitPoints(_max, base::saturatedInt(std::max<std::int64_t>(0, left)), _temp - absorbed);
 }
 
 HitPoints HitPoints::heal(int amount) const {
-  return HitPoints(_max, clampedHitPoints(std::min<std::int64_t>(_max, std::int64_t{_current} + amount)), _temp);
+  return HitPoints(_max, base::saturatedInt(std::min<std::int64_t>(_max, std::int64_t{_current} + amount)), _temp);
 }
 
 HitPoints HitPoints::withTemp(int amount) const { return HitPoints(_max, _current, std::max(0, amount)); }

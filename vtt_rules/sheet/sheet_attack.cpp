@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/ascii_space.h"
 #include "base/utf8.h"
 #include "vtt_rules/item_data.h"
 #include "vtt_rules/sheet/character_sheet.h"
@@ -175,9 +176,8 @@ std::string typedDiceLabel(const DamagePart& part) {
 }
 
 int twiceAverage(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return 0;
-  text = text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
+  text = base::trimAsciiSpace(text);
+  if (text.empty()) return 0;
   const auto readNumber = [](std::string_view digits, std::int64_t& value) {
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return false;

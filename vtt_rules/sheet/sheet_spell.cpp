@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/ascii_space.h"
 #include "vtt_rules/sheet/character_sheet.h"
 #include "vtt_rules/sheet/sheet_text.h"
 
@@ -14,17 +15,12 @@ namespace rules {
 namespace {
 
 std::string lowerTrimmedRange(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  std::string out(text.substr(first, last - first + 1));
+  std::string out(base::trimAsciiSpace(text));
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
 bool isRangeDigit(char c) { return c >= '0' && c <= '9'; }
-bool isRangeSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
 // The leading number of a lower-cased range and what follows it after any spaces; none without digits or
 // past the range of int.
 struct LeadingRangeNumber {
@@ -39,7 +35,7 @@ std::optional<LeadingRangeNumber> leadingRangeNumber(std::string_view text) {
   const auto [ptr, error] = std::from_chars(text.data(), text.data() + end, value);
   if (error != std::errc()) return std::nullopt;
   std::size_t rest = end;
-  while (rest < text.size() && isRangeSpace(text[rest])) ++rest;
+  while (rest < text.size() && base::isAsciiSpace(text[rest])) ++rest;
   return LeadingRangeNumber{value, text.substr(rest)};
 }
 
@@ -198,12 +194,7 @@ std::vector<SheetSpellBonus> spellBonuses(const SheetSpell& spell, const std::op
     if (effect.range() && rangeInFeet(data->range()).value_or(0) > 0)
       make(SpellBonusKind::range, effect.range(), false);
     if (effect.note()) {
-      const std::string trimmed = [&] {
-        const std::string& note = *effect.note();
-        const auto first = note.find_first_not_of(" \t\r\n\f\v");
-        if (first == std::string::npos) return std::string();
-        return note.substr(first, note.find_last_not_of(" \t\r\n\f\v") - first + 1);
-      }();
+      const std::string trimmed(base::trimAsciiSpace(*effect.note()));
       if (!trimmed.empty()) {
         result.push_back(SheetSpellBonus{.source = applied.name, .kind = SpellBonusKind::note, .note = trimmed});
       }

@@ -1,8 +1,8 @@
 #include "vtt_rules/sheet/starting_equipment.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "base/saturated_int.h"
 #include "vtt_rules/background_data.h"
 #include "vtt_rules/class_data.h"
 #include "vtt_rules/item_data.h"
@@ -66,7 +66,7 @@ CharacterBuild restockedBuild(const CharacterBuild& old, const CharacterBuild& n
   }
   const long long gold = static_cast<long long>(next.gold()) + (newPackage ? newPackage->gold() : 0) -
                          (oldPackage ? oldPackage->gold() : 0);
-  return result.copyWith({.gold = static_cast<int>(std::clamp<long long>(gold, 0, std::numeric_limits<int>::max()))});
+  return result.copyWith({.gold = std::max(0, base::saturatedInt(gold))});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/tabletop/tokens/condition_badges.h"
 
 namespace app {
 
@@ -28,8 +29,18 @@ std::map<rules::Movement, int> linkSpeedMap(const rules::KeyedNumbers<rules::Mov
 
 CampaignTokenLink::CampaignTokenLink(CampaignTokenLinkOptions options) : _options(std::move(options)) {}
 
+CampaignTokenLink::~CampaignTokenLink() { ConditionBadges::releaseIcons(this); }
+
+void CampaignTokenLink::installTokenLookups(TokenHealth& health, TokenImages& images) {
+  health.characterHp = [this](const std::string& id) { return tokenHp(id); };
+  health.companionHp = [this](const std::string& id, const std::string& companionId) {
+    return companionTokenHp(id, companionId);
+  };
+  images.characterImage = [this](const std::string& id) { return tokenImageOf(id); };
+}
+
 platform::Subscription CampaignTokenLink::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 void CampaignTokenLink::showCharacters(std::vector<Character> characters) {
@@ -50,7 +61,9 @@ void CampaignTokenLink::useLibrary(std::optional<rules::ContentLibrary> library)
   _sheets.clear();
   _lights.clear();
   _conditions.reset();
-  if (_options.conditionIcons) _options.conditionIcons(&conditions());
+  rules::ConditionLibrary icons;
+  for (const auto& [key, condition] : conditions()) icons.emplace(key, rules::ConditionSource{condition.data(), condition.name()});
+  ConditionBadges::useIcons(this, icons);
   changed();
 }
 
@@ -61,7 +74,7 @@ void CampaignTokenLink::showWaiting(std::set<std::string> waiting) {
 }
 
 void CampaignTokenLink::dispose() {
-  if (_options.conditionIcons) _options.conditionIcons(nullptr);
+  ConditionBadges::releaseIcons(this);
   _disposed = true;
 }
 

@@ -23,25 +23,15 @@
 #include <variant>
 #include <vector>
 
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "platform/state/subscription.h"
 #include "tabletop_core/token_model.h"
 #include "tabletop_core/token_types.h"
 #include "vtt_app/scenes/table/campaign_records.h"
+#include "vtt_app/tabletop/tokens/token_health.h"
+#include "vtt_app/tabletop/tokens/token_images.h"
 
 namespace app {
-
-struct LinkedNumbers {
-  int current = 0;
-  int max = 0;
-  friend bool operator==(const LinkedNumbers&, const LinkedNumbers&) = default;
-};
-struct LinkedStatus {
-  tabletop::HpStatus status = tabletop::HpStatus::unhurt;
-  friend bool operator==(const LinkedStatus&, const LinkedStatus&) = default;
-};
-// What a linked creature's health bar shows.
-using LinkedHp = std::variant<LinkedNumbers, LinkedStatus>;
 
 struct LinkedHitPoints {
   int current = 0;
@@ -86,8 +76,6 @@ struct CampaignTokenLinkOptions {
   std::function<void(const tabletop::TokenModel&)> rollInitiativeFromHud = {};
   std::function<QCoro::Task<>(const std::string&, const std::string&)> shape = {};
   std::function<void(const Character&)> save = {};
-  // Registers the condition badge icons of a new catalogue for this link; none releases them.
-  std::function<void(const ConditionCatalogue*)> conditionIcons = {};
 };
 
 class CampaignTokenLink {
@@ -95,10 +83,17 @@ class CampaignTokenLink {
   explicit CampaignTokenLink(CampaignTokenLinkOptions options);
   CampaignTokenLink(const CampaignTokenLink&) = delete;
   CampaignTokenLink& operator=(const CampaignTokenLink&) = delete;
+  // Releases its condition badge icons, so no icons outlive the link they came from.
+  ~CampaignTokenLink();
 
   [[nodiscard]] platform::Subscription listen(std::function<void()> onChange) const;
 
-  // Feeding; each tells the listeners (`showWaiting` only when the set differs).
+  // Gives a table's token health and images this link's hit points and character images; the link outlives
+  // the table's game.
+  void installTokenLookups(TokenHealth& health, TokenImages& images);
+
+  // Feeding; each tells the listeners (`showWaiting` only when the set differs). A library registers its
+  // conditions' badge icons for this link.
   void showCharacters(std::vector<Character> characters);
   void showMembers(std::vector<CampaignMember> members);
   void useLibrary(std::optional<rules::ContentLibrary> library);
@@ -172,7 +167,7 @@ class CampaignTokenLink {
   };
 
   void changed() {
-    if (!_disposed) _listeners.notify(true);
+    if (!_disposed) _listeners.notify();
   }
 
   CampaignTokenLinkOptions _options;
@@ -188,7 +183,7 @@ class CampaignTokenLink {
   std::optional<ConditionCatalogue> _conditions;
   int _derivations = 0;
   bool _disposed = false;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
 };
 
 }  // namespace app

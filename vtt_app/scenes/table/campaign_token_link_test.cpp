@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vtt_app/tabletop/tokens/condition_badges.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_rules/sheet/derive/walk_fixtures.h"
 
 namespace app {
@@ -151,10 +153,7 @@ TEST_F(CampaignTokenLinkTest, SetCurrentHpClampsToTheSheetAndSaves) {
 }
 
 TEST_F(CampaignTokenLinkTest, LibraryLookupsAndConditionIcons) {
-  std::vector<std::size_t> registered;
-  CampaignTokenLink link({.conditionIcons = [&](const ConditionCatalogue* catalogue) {
-    registered.push_back(catalogue == nullptr ? 0 : catalogue->size() + 100);
-  }});
+  CampaignTokenLink link({});
   EXPECT_EQ(link.monster("wolf"), nullptr);
   EXPECT_TRUE(link.conditions().empty());
   link.useLibrary(linkLibrary());
@@ -165,8 +164,10 @@ TEST_F(CampaignTokenLinkTest, LibraryLookupsAndConditionIcons) {
   EXPECT_EQ(link.contentName("torch"), "Torch");
   ASSERT_EQ(link.conditions().size(), 1u);
   EXPECT_EQ(link.conditions().at("prone").name(), "Prone");
+  link.useLibrary(rules::ContentLibrary({entryOf(ContentKind::condition, "hexed", "Hexed", R"({"icon":"flame"})")}));
+  EXPECT_EQ(ConditionBadges::iconFor("hexed"), icons::flame) << "the library's icon is in force";
   link.dispose();
-  EXPECT_EQ(registered, (std::vector<std::size_t>{101, 0}));
+  EXPECT_EQ(ConditionBadges::iconFor("hexed"), std::nullopt) << "released with the link";
 }
 
 TEST_F(CampaignTokenLinkTest, LightAndWildShapeOffersComeFromTheSheet) {

@@ -5,13 +5,13 @@
 namespace app {
 
 TableConditionMarks::TableConditionMarks(TabletopGame& game, CampaignTokenLink& link) : _game(game), _link(link) {
-  _sceneListening = _game.scene().listen([this](const auto&) { _listeners.notify(true); });
-  _selectionListening = _game.toolContext().selection.listen([this](const auto&) { _listeners.notify(true); });
-  _linkListening = _link.listen([this] { _listeners.notify(true); });
+  _sceneListening = _game.scene().listen([this](const auto&) { _listeners.notify(); });
+  _selectionListening = _game.toolContext().selection.listen([this](const auto&) { _listeners.notify(); });
+  _linkListening = _link.listen([this] { _listeners.notify(); });
 }
 
 platform::Subscription TableConditionMarks::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 std::vector<tabletop::TokenModel> TableConditionMarks::markable(const std::string& characterId) const {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "platform/state/subscription.h"
 #include "tabletop_core/token_model.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
@@ -45,7 +45,7 @@ class TableConditionMarks {
 
   TabletopGame& _game;
   CampaignTokenLink& _link;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
   platform::Subscription _sceneListening;
   platform::Subscription _selectionListening;
   platform::Subscription _linkListening;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "testing/await.h"
+#include "testing/loopback_session.h"
 #include "testing/test_realtime_service.h"
-#include "vtt_app/realtime/loopback_session_support.h"
 #include "vtt_app/scenes/sync/domain_sync.h"
 #include "vtt_protocol/adapters/token_wire.h"
 #include "vtt_rules/sheet/derive/walk_fixtures.h"

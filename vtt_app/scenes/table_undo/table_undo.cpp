@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/ascii_space.h"
 #include "platform/state/detached_task.h"
 #include "vtt_app/diagnostics/app_log.h"
 
@@ -26,13 +27,9 @@ struct TableUndo::Gesture {
 
 namespace {
 
-bool undoIsBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
 // "Move Goblin", or "Move token" for a token without a name.
 std::string undoNamed(const std::string& verb, const std::optional<std::string>& name) {
-  if (name && !undoIsBlank(*name)) return verb + " " + *name;
+  if (name && !base::isAsciiBlank(*name)) return verb + " " + *name;
   return verb + " token";
 }
 

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "testing/await.h"
+#include "testing/loopback_session.h"
 #include "testing/test_realtime_service.h"
-#include "vtt_app/realtime/loopback_session_support.h"
 #include "vtt_protocol/adapters/fog_wire.h"
 #include "vtt_protocol/adapters/token_wire.h"
 #include "vtt_protocol/adapters/wall_wire.h"

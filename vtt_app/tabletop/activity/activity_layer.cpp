@@ -32,9 +32,9 @@ QColor withAlpha(QColor colour, double opacity) {
 
 }  // namespace
 
-ActivityLayer::ActivityLayer(TableActivity& activity, AssetTextures& assetTextures, const TabletopCamera& camera,
-                             const SceneStore& store)
-    : _activity(activity), _assetTextures(assetTextures), _camera(camera), _store(store) {
+ActivityLayer::ActivityLayer(TableActivity& activity, AssetTextures& assetTextures, const TokenImages& tokenImages,
+                             const TabletopCamera& camera, const SceneStore& store)
+    : _activity(activity), _assetTextures(assetTextures), _tokenImages(tokenImages), _camera(camera), _store(store) {
   setPriority(-1);
   _outlinePen.setJoinStyle(Qt::RoundJoin);
   _outlinePen.setCosmetic(true);
@@ -84,7 +84,8 @@ void ActivityLayer::syncGhosts() {
       tabletop::TokenModel model = ghostModel(*token, pose);
       TokenComponent*& shown = _ghosts[{user, tokenId}];
       if (shown == nullptr) {
-        shown = add(std::make_unique<TokenComponent>(std::move(model), cellSize, TokenLook{.ghost = true}));
+        shown = add(std::make_unique<TokenComponent>(_assetTextures, _tokenImages, std::move(model), cellSize,
+                                                     TokenLook{.ghost = true}));
       } else if (shown->token() != model || shown->cellSize() != cellSize) {
         shown->apply(std::move(model), cellSize);
       }

@@ -26,11 +26,12 @@ class AssetTextures;
 class SceneStore;
 class TabletopCamera;
 class TokenComponent;
+struct TokenImages;
 
 class ActivityLayer final : public platform::Component {
  public:
-  ActivityLayer(TableActivity& activity, AssetTextures& assetTextures, const TabletopCamera& camera,
-                const SceneStore& store);
+  ActivityLayer(TableActivity& activity, AssetTextures& assetTextures, const TokenImages& tokenImages,
+                const TabletopCamera& camera, const SceneStore& store);
 
   // The ghost shown for a user's token, or null.
   const TokenComponent* ghost(const std::string& userId, const std::string& tokenId) const;
@@ -59,6 +60,7 @@ class ActivityLayer final : public platform::Component {
 
   TableActivity& _activity;
   AssetTextures& _assetTextures;
+  const TokenImages& _tokenImages;
   const TabletopCamera& _camera;
   const SceneStore& _store;
   std::map<std::pair<std::string, std::string>, TokenComponent*> _ghosts;

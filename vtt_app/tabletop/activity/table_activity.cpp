@@ -113,7 +113,7 @@ std::set<std::string> TableActivity::users() const {
 }
 
 platform::Subscription TableActivity::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](bool) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 }  // namespace app

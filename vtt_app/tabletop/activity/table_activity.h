@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/hash.h"
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "tabletop_core/ruler.h"
 #include "tabletop_core/world_point.h"
 
@@ -107,7 +107,7 @@ class TableActivity {
   [[nodiscard]] platform::Subscription listen(std::function<void()> onChange) const;
 
  private:
-  void notify() { _listeners.notify(true); }
+  void notify() { _listeners.notify(); }
   // Drops the user's drags, move ruler and ruler; whether any was there.
   bool dropGestures(const std::string& userId);
 
@@ -120,7 +120,7 @@ class TableActivity {
   std::set<std::string> _moveRulerSenders;
   std::map<std::string, double> _lastSeen;
   std::map<std::string, double> _lastPull;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
 };
 
 }  // namespace app

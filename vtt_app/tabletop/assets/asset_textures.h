@@ -40,6 +40,8 @@ class AssetTextures {
   std::optional<QImage> imageFor(const tabletop::AssetKey& key) const;
   // Whether the key's entry exists and its load failed.
   bool failed(const tabletop::AssetKey& key) const;
+  // The cache the pictures are held in, which also holds pictures made on the table (token art).
+  TextureCache& cache() const { return _cache; }
   // The source the pictures are read from.
   const std::shared_ptr<DirectoryAssetSource>& source() const { return _source; }
 

@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "testing/await.h"
+#include "testing/test_images.h"
 
 namespace app {
 namespace {
@@ -20,20 +21,11 @@ namespace {
 using testing_support::await;
 
 QByteArray encodedTexture(int width, int height, const char* format) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
+  return testing_support::encodedImage(testing_support::filledImage(width, height, Qt::blue), format);
 }
 
 void writeTextureFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
+  ASSERT_TRUE(testing_support::writeTestFile(path, bytes));
 }
 
 QCoro::Task<QImage> textureResult(QFuture<QImage> future) { co_return co_await future; }

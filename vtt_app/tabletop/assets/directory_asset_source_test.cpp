@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "testing/await.h"
 #include "testing/error_matchers.h"
+#include "testing/test_images.h"
 
 namespace app {
 namespace {
@@ -22,10 +23,7 @@ std::shared_ptr<DirectoryAssetSource> sourceOver(const QString& root) {
 }
 
 void writeAssetFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
+  ASSERT_TRUE(testing_support::writeTestFile(path, bytes));
 }
 
 TEST(DirectoryAssetSource, SegmentRuleRefusesDotsSeparatorsAndDeviceNames) {

@@ -14,6 +14,7 @@
 
 #include "base/errors.h"
 #include "testing/await.h"
+#include "testing/test_images.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
 namespace app {
@@ -22,20 +23,11 @@ namespace {
 using testing_support::await;
 
 QByteArray libraryPicture(int width, int height, const char* format) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::darkCyan);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
+  return testing_support::encodedImage(testing_support::filledImage(width, height, Qt::darkCyan), format);
 }
 
 QString writeLibraryFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
+  EXPECT_TRUE(testing_support::writeTestFile(path, bytes));
   return path;
 }
 

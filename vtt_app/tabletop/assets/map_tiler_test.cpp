@@ -16,6 +16,7 @@
 
 #include "base/json_parse.h"
 #include "testing/await.h"
+#include "testing/test_images.h"
 
 namespace app {
 namespace {
@@ -23,25 +24,16 @@ namespace {
 using testing_support::await;
 
 QImage filledPicture(int width, int height, QColor colour = Qt::darkGreen) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(colour);
-  return image;
+  return testing_support::filledImage(width, height, colour);
 }
 
 QByteArray encodedPicture(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
-  return bytes;
+  return testing_support::encodedImage(image, format);
 }
 
 QString writtenPicture(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
   const QString path = dir.filePath(name);
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
+  EXPECT_TRUE(testing_support::writeTestFile(path, bytes));
   return path;
 }
 

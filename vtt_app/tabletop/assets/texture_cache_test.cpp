@@ -10,14 +10,13 @@
 
 #include "base/errors.h"
 #include "testing/await.h"
+#include "testing/test_images.h"
 
 namespace app {
 namespace {
 
 QImage texturePicture(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(Qt::red);
-  return image;
+  return testing_support::filledImage(width, height, Qt::red, QImage::Format_ARGB32);
 }
 
 // A load the test finishes when it wants.

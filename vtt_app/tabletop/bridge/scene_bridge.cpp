@@ -132,8 +132,10 @@ void SceneBridge::resetMap(const tabletop::SceneModel& scene) {
 }
 
 void SceneBridge::addToken(const tabletop::TokenModel& token, double cellSize) {
-  auto* component =
-      _world.layer(token.layer()).insert(std::make_unique<TokenComponent>(token, cellSize, _inputs.tokenLook));
+  const TokenImages& images = _inputs.tokenImages != nullptr ? *_inputs.tokenImages : _noTokenImages;
+  auto* component = _world.layer(token.layer())
+                        .insert(std::make_unique<TokenComponent>(*_inputs.textures, images, token, cellSize,
+                                                                 _inputs.tokenLook));
   if (!_tokens.contains(token.id())) _tokenOrder.push_back(token.id());
   _tokens[token.id()] = component;
 }

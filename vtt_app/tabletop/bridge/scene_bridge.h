@@ -15,6 +15,7 @@
 #include "tabletop_core/scene_model.h"
 #include "vtt_app/tabletop/fog/fog_layer.h"
 #include "vtt_app/tabletop/tokens/token_component.h"
+#include "vtt_app/tabletop/tokens/token_images.h"
 
 namespace app {
 
@@ -40,6 +41,9 @@ struct SceneBridgeInputs {
   AssetTextures* textures = nullptr;
   std::function<double()> pixelRatio = [] { return 1.0; };
   std::function<bool()> reducedMotion = [] { return false; };
+  // What every token component draws with: the game's token images (none: tokens show their own image
+  // or their art) and its look, health painter included.
+  const TokenImages* tokenImages = nullptr;
   TokenLook tokenLook = {};
   // What the fog asks as it draws; its cell size is the bridge's own.
   FogLayerInputs fog = {};
@@ -100,6 +104,7 @@ class SceneBridge {
   WallLayer* _walls = nullptr;
   std::unordered_map<std::string, TokenComponent*> _tokens;
   std::vector<std::string> _tokenOrder;
+  TokenImages _noTokenImages;
 };
 
 }  // namespace app

@@ -91,7 +91,7 @@ void TabletopCamera::dispose() {
 }
 
 platform::Subscription TabletopCamera::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 void TabletopCamera::move(const tabletop::CameraState& next) {
@@ -127,7 +127,7 @@ void TabletopCamera::notify() {
 }
 
 void TabletopCamera::notifyNow() {
-  if (!_disposed) _listeners.notify(true);
+  if (!_disposed) _listeners.notify();
 }
 
 }  // namespace app

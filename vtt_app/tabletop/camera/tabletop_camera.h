@@ -14,7 +14,7 @@
 
 #include "platform/game/game.h"
 #include "platform/game/game_camera.h"
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "tabletop_core/camera_state.h"
 
 namespace app {
@@ -99,7 +99,7 @@ class TabletopCamera {
   bool _disposed = false;
   // Lets a deferred notification find out that the camera is gone.
   std::shared_ptr<TabletopCamera*> _self = std::make_shared<TabletopCamera*>(this);
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
 };
 
 }  // namespace app

@@ -48,6 +48,8 @@
 #include "vtt_app/tabletop/tools/table_spawns.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
+#include "vtt_app/tabletop/tokens/token_health.h"
+#include "vtt_app/tabletop/tokens/token_images.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 #include "vtt_protocol/fog_view.h"
 
@@ -161,6 +163,10 @@ class TabletopGame final : public platform::Game {
   platform::ObservableValue<bool> statusLine{true};
   platform::ObservableValue<bool> animatedFog{true};
   TextureCache textureCache;
+  // Shared by every token component: the health painter with the live table's linked-character lookups,
+  // and which image each token shows.
+  TokenHealth tokenHealth;
+  TokenImages tokenImages;
   platform::ObservableValue<std::optional<std::string>> turnTokenId{std::nullopt};
   platform::ObservableValue<bool> wallsBlockGm{false};
   platform::ObservableValue<std::optional<std::string>> selectedDoorId{std::nullopt};

@@ -12,7 +12,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
-#include "vtt_app/ui/brindle_switch.h"
+#include "vtt_app/ui/brindle_toggle.h"
 #include "vtt_app/ui/setting_fields.h"
 #include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/theme.h"
@@ -92,7 +92,7 @@ void GridPanel::build() {
 
   auto* snapRow = new QHBoxLayout;
   snapRow->addWidget(gridPanelText(QStringLiteral("Tokens snap to cells"), text.bodyMedium), 1);
-  _snap = new BrindleSwitch(false, [this](bool on) { _model.setSnap(on); });
+  _snap = new BrindleToggle(BrindleToggleLook::switchTrack, false, [this](bool on) { _model.setSnap(on); });
   _snap->setObjectName(QStringLiteral("grid-snap"));
   snapRow->addWidget(_snap);
   column->addLayout(snapRow);

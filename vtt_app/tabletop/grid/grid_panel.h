@@ -28,7 +28,7 @@ class BrindleButton;
 class BrindleIconButton;
 class BrindleSegmented;
 class BrindleSelect;
-class BrindleSwitch;
+class BrindleToggle;
 class TabletopGame;
 template <class T>
 class SettingFieldOf;
@@ -68,7 +68,7 @@ class GridPanel final : public QWidget {
   // The parts, for tests.
   QLabel* emptyLabel() const { return _empty; }
   QWidget* content() const { return _content; }
-  BrindleSwitch* snapSwitch() const { return _snap; }
+  BrindleToggle* snapSwitch() const { return _snap; }
   BrindleSegmented* typeControl() const { return _type; }
   BrindleSegmented* diagonalControl() const { return _diagonal; }
   SettingFieldOf<double>* cellSizeField() const { return _cellSize; }
@@ -106,7 +106,7 @@ class GridPanel final : public QWidget {
 
   QLabel* _empty = nullptr;
   QWidget* _content = nullptr;
-  BrindleSwitch* _snap = nullptr;
+  BrindleToggle* _snap = nullptr;
   BrindleSegmented* _type = nullptr;
   BrindleSegmented* _diagonal = nullptr;
   SettingFieldOf<double>* _cellSize = nullptr;

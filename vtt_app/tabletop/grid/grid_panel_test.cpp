@@ -14,7 +14,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
-#include "vtt_app/ui/brindle_switch.h"
+#include "vtt_app/ui/brindle_toggle.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/setting_fields.h"
 #include "vtt_app/ui/theme.h"

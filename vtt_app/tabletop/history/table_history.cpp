@@ -69,7 +69,7 @@ std::optional<UndoEntry> TableHistory::takeUndo(std::string_view sceneId) { retu
 std::optional<UndoEntry> TableHistory::takeRedo(std::string_view sceneId) { return take(sceneId, &Lists::redo); }
 
 platform::Subscription TableHistory::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](bool) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 const TableHistory::Lists* TableHistory::find(std::string_view sceneId) const {

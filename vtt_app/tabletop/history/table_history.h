@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "base/timestamp.h"
+#include "platform/state/change_notice.h"
 #include "platform/state/clock.h"
-#include "platform/state/listener_list.h"
 #include "vtt_app/tabletop/history/undo_entry.h"
 
 namespace app {
@@ -70,11 +70,11 @@ class TableHistory {
   const Lists* find(std::string_view sceneId) const;
   static void push(std::deque<UndoEntry>& list, const UndoEntry& entry);
   std::optional<UndoEntry> take(std::string_view sceneId, std::deque<UndoEntry> Lists::*list);
-  void notify() { _listeners.notify(true); }
+  void notify() { _listeners.notify(); }
 
   std::shared_ptr<platform::Clock> _clock;
   std::map<std::string, Lists, std::less<>> _scenes;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
 };
 
 }  // namespace app

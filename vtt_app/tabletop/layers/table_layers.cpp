@@ -192,7 +192,7 @@ void TableLayers::showAll() {
 }
 
 platform::Subscription TableLayers::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 void TableLayers::dispose() {
@@ -204,7 +204,7 @@ void TableLayers::change(LayerView next) {
   if (next == _view) return;
   _view = std::move(next);
   save();
-  if (!_disposed) _listeners.notify(true);
+  if (!_disposed) _listeners.notify();
 }
 
 void TableLayers::save() {
@@ -226,7 +226,7 @@ void TableLayers::recall() {
   LayerView next = read();
   if (next == _view) return;
   _view = std::move(next);
-  if (!_disposed) _listeners.notify(true);
+  if (!_disposed) _listeners.notify();
 }
 
 // Older devices kept what could be picked and the overhead look under the select tool's keys.

@@ -15,7 +15,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "tabletop_core/scene_hit.h"
 #include "vtt_app/tabletop/layers/layer_row.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
@@ -99,7 +99,7 @@ class TableLayers {
   bool _quiet = false;
   bool _disposed = false;
   platform::Subscription _following;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
 };
 
 }  // namespace app

@@ -75,8 +75,8 @@ void TabletopWorld::onLoad() {
   overlay.insert(std::make_unique<DrawingOverlay>());
   overlay.insert(std::make_unique<TurnMarker>());
   overlay.insert(std::make_unique<PinLayer>());
-  overlay.insert(std::make_unique<ActivityLayer>(_game.activity(), _game.assetTextures(), _game.tabletopCamera(),
-                                                 _game.scene()));
+  overlay.insert(std::make_unique<ActivityLayer>(_game.activity(), _game.assetTextures(), _game.tokenImages,
+                                                 _game.tabletopCamera(), _game.scene()));
 
   SceneBridgeInputs inputs;
   inputs.player = !_game.gm();
@@ -85,7 +85,9 @@ void TabletopWorld::onLoad() {
   inputs.mapShown = [game] { return game->layers() == nullptr || game->layers()->shows(LayerRow::map); };
   inputs.textures = &_game.assetTextures();
   inputs.reducedMotion = [game] { return game->reducedMotion(); };
+  inputs.tokenImages = &_game.tokenImages;
   inputs.tokenLook = TokenLook{
+      .health = &_game.tokenHealth,
       .hidden = [game](const std::string& id) { return game->tokenHidden(id); },
       .dimmed = [game](const tabletop::TokenModel& token) { return game->tokenDimmed(token); },
       .fade = [game](const tabletop::TokenModel& token) { return game->roofOpacity(token); },

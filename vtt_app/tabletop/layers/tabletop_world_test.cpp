@@ -13,8 +13,9 @@ using tabletop::SceneLayer;
 
 // Two tokens on the token layer, the second half over the first, on a placeholder map.
 tabletop::SceneModel overlappingTokens() {
-  std::vector<tabletop::TokenModel> tokens{tabletop::TokenModel("low", "Low", {105, 105}, {.z = 0}),
-                                           tabletop::TokenModel("high", "High", {140, 105}, {.z = 1})};
+  // Named alike, so both show the same art.
+  std::vector<tabletop::TokenModel> tokens{tabletop::TokenModel("low", "Twin", {105, 105}, {.z = 0}),
+                                           tabletop::TokenModel("high", "Twin", {140, 105}, {.z = 1})};
   return tabletop::SceneModel("s", "Two", tabletop::WorldRect::fromLTRB(0, 0, 280, 210), tabletop::GridConfiguration(),
                               {.tokens = std::move(tokens)});
 }

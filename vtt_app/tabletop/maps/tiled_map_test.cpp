@@ -15,6 +15,7 @@
 #include "platform/game/game_camera.h"
 #include "tabletop_core/maps/seen_tiles.h"
 #include "testing/await.h"
+#include "testing/test_images.h"
 #include "vtt_app/tabletop/assets/asset_textures.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
@@ -31,20 +32,12 @@ using tabletop::TileId;
 using testing_support::waitUntil;
 
 QByteArray tinyTile(QColor colour) {
-  QImage image(4, 4, colour.alpha() < 255 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  const QImage::Format format = colour.alpha() < 255 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  return testing_support::encodedImage(testing_support::filledImage(4, 4, colour, format), "PNG");
 }
 
 void writeMapFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
+  ASSERT_TRUE(testing_support::writeTestFile(path, bytes));
 }
 
 // What a map component draws into a width × height picture at a tenth of world size.
@@ -327,10 +320,7 @@ TEST(TiledMapInTheGame, DrawsTheMapPyramidUnderItsGridAtEveryZoom) {
     game.frame(1.0 / 60, paint);
     return drawn;
   };
-  const auto near = [](QColor a, QColor b, int within) {
-    return std::abs(a.red() - b.red()) <= within && std::abs(a.green() - b.green()) <= within &&
-           std::abs(a.blue() - b.blue()) <= within;
-  };
+  using testing_support::nearColour;
 
   // How much a one-pixel line at screen column x (on either side of its pixel edge) lifts the red of the
   // map beside it.
@@ -341,15 +331,15 @@ TEST(TiledMapInTheGame, DrawsTheMapPyramidUnderItsGridAtEveryZoom) {
   // Zoom 0.1, the least there is: the whole map from its coarse tile, a cell 7 pixels wide, lines at 1/6
   // of full strength. World x 700 is screen x 250.
   const QImage whole = frameAt(0.1, {1400, 1050});
-  EXPECT_TRUE(near(whole.pixelColor(324, 204), QColor(0xC0, 0x80, 0x30), 12)) << "the disc";
-  EXPECT_TRUE(near(whole.pixelColor(253, 125), field, 12)) << "the field";
+  EXPECT_TRUE(nearColour(whole.pixelColor(324, 204), QColor(0xC0, 0x80, 0x30), 12)) << "the disc";
+  EXPECT_TRUE(nearColour(whole.pixelColor(253, 125), field, 12)) << "the field";
   EXPECT_THAT(lineLift(whole, 250, 125), ::testing::AllOf(::testing::Ge(10), ::testing::Le(45)));
   // Zoom 0.15: stronger lines; zoom 1 centred on (840, 1050), by the disc's edge: full strength, world x 560
   // at screen x 40.
   const QImage middle = frameAt(0.15, {1400, 1050});
   const QImage close = frameAt(1, {840, 1050});
-  EXPECT_TRUE(near(close.pixelColor(43, 100), field, 12));
-  EXPECT_TRUE(near(close.pixelColor(605, 205), QColor(0xC0, 0x80, 0x30), 12)) << "the disc";
+  EXPECT_TRUE(nearColour(close.pixelColor(43, 100), field, 12));
+  EXPECT_TRUE(nearColour(close.pixelColor(605, 205), QColor(0xC0, 0x80, 0x30), 12)) << "the disc";
   EXPECT_GT(lineLift(close, 40, 100), 100) << "white at 70 % over the field";
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     whole.save(dir + "/map_and_grid_zoom_0.1.png");

@@ -130,7 +130,7 @@ int FloatingPanels::zOf(const QString& id) const {
 }
 
 platform::Subscription FloatingPanels::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 void FloatingPanels::dispose() {
@@ -191,7 +191,7 @@ void FloatingPanels::settingsChanged() {
 }
 
 void FloatingPanels::notify() {
-  if (!_disposed) _listeners.notify(true);
+  if (!_disposed) _listeners.notify();
 }
 
 }  // namespace app

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "platform/state/observable_value.h"
 #include "tabletop_core/floating_kind.h"
 #include "tabletop_core/floating_place.h"
@@ -107,7 +107,7 @@ class FloatingPanels {
   bool _writing = false;
   bool _disposed = false;
   platform::Subscription _settingsListening;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
 };
 
 }  // namespace app

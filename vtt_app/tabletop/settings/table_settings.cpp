@@ -105,12 +105,12 @@ void TableSettings::set(const QString& key, std::optional<QString> value) {
     }
     disposed = _disk->disposed;
   }
-  if (!disposed) _listeners.notify(true);
+  if (!disposed) _listeners.notify();
   if (_remember) save();
 }
 
 platform::Subscription TableSettings::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](const bool&) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 void TableSettings::dispose() {
@@ -151,7 +151,7 @@ void TableSettings::restore() {
     QMetaObject::invokeMethod(
         &disk->uiThread,
         [this] {
-          if (!isDisposed()) _listeners.notify(true);
+          if (!isDisposed()) _listeners.notify();
         },
         Qt::QueuedConnection);
   });

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 
 namespace app {
 
@@ -94,7 +94,7 @@ class TableSettings {
 
   bool _remember;
   std::unique_ptr<Disk> _disk;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
 };
 
 }  // namespace app

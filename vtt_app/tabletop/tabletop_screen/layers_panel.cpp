@@ -17,7 +17,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/brindle_select.h"
-#include "vtt_app/ui/brindle_switch.h"
+#include "vtt_app/ui/brindle_toggle.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/raised_shadow.h"
 #include "vtt_app/ui/tabletop_focus.h"
@@ -107,7 +107,7 @@ LayersPanel::LayersPanel(TabletopGame& game, std::vector<LayersPlayer> players, 
     fogs.push_back({.value = static_cast<int>(show), .label = layersText(fogShowLabel(show))});
   _fog = layersDenseSelect(std::move(fogs), QStringLiteral("layers-fog-view"), {}, this);
   column->addWidget(layersSetting(QStringLiteral("View"), _fog, this));
-  _animated = new BrindleSwitch(_game.animatedFog.value(), [this](bool on) { _game.animatedFog.set(on); }, this);
+  _animated = new BrindleToggle(BrindleToggleLook::switchTrack, _game.animatedFog.value(), [this](bool on) { _game.animatedFog.set(on); }, this);
   _animated->setObjectName(QStringLiteral("layers.fog.animated"));
   _animated->setAccessibleName(QStringLiteral("Animated fog"));
   _animated->setToolTip(QStringLiteral("Fog drifts like smoke, on this computer"));

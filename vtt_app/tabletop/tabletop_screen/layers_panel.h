@@ -23,7 +23,7 @@ namespace app {
 class BrindleBadge;
 class BrindlePopover;
 class BrindleSelect;
-class BrindleSwitch;
+class BrindleToggle;
 class TableLayers;
 class TabletopGame;
 
@@ -65,7 +65,7 @@ class LayersPanel final : public QFrame {
   std::vector<RowTile> _rows;
   BrindleSelect* _overhead = nullptr;
   BrindleSelect* _fog = nullptr;
-  BrindleSwitch* _animated = nullptr;
+  BrindleToggle* _animated = nullptr;
   BrindleSelect* _seeAs = nullptr;
   QLabel* _staticNote = nullptr;
   platform::Subscription _layersListening;

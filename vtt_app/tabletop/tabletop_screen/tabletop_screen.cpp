@@ -23,6 +23,7 @@
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
 #include "vtt_app/tabletop/tabletop_screen/table_tool_bar.h"
+#include "vtt_app/tabletop/tokens/hp_mark_hint.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/view_settings.h"
@@ -222,7 +223,7 @@ void TabletopScreen::buildMapStack() {
   if (_game->gm()) {
     _wholeBox.push_back(screenSlot(QStringLiteral("light-hint"), _map));
   } else {
-    _wholeBox.push_back(screenSlot(QStringLiteral("health-mark-hint"), _map));
+    _wholeBox.push_back(new HpMarkHint(*_game, _options.tokenLinkChanges, _map));
   }
   if (_options.overlay) {
     _options.overlay->setParent(_map);

@@ -65,6 +65,8 @@ struct TabletopScreenOptions {
   QWidget* railTop = nullptr;
   // The campaign's players, for the GM's "See as".
   std::vector<LayersPlayer> players = {};
+  // Starts listening to the campaign's token link, for a player's hit-point mark hint; none: no link.
+  std::function<platform::Subscription(std::function<void()>)> tokenLinkChanges = {};
 };
 
 // What one layout of the table area gives: the map's width, whether the status line fits and shows, and

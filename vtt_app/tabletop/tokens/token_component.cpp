@@ -1,37 +1,56 @@
 #include "vtt_app/tabletop/tokens/token_component.h"
 
-#include <QPen>
+#include <QPainter>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
+
+#include "base/saturated_int.h"
+#include "vtt_app/tabletop/assets/asset_textures.h"
+#include "vtt_app/tabletop/tokens/condition_badges.h"
+#include "vtt_app/tabletop/tokens/form_badge.h"
+#include "vtt_app/tabletop/tokens/token_art.h"
+#include "vtt_app/tabletop/tokens/token_health.h"
+#include "vtt_app/tabletop/tokens/token_images.h"
 
 namespace app {
 
 namespace {
 
-int tokenDrawingPriority(std::int64_t z) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(z, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+bool tokenIsDecorated(const tabletop::TokenModel& token) {
+  return token.layer() != tabletop::SceneLayer::map && token.layer() != tabletop::SceneLayer::overhead;
 }
 
 }  // namespace
 
-TokenComponent::TokenComponent(tabletop::TokenModel token, double cellSize, TokenLook look)
-    : _token(std::move(token)), _cellSize(cellSize), _look(std::move(look)) {
-  pose();
+TokenComponent::TokenComponent(AssetTextures& textures, const TokenImages& images, tabletop::TokenModel token,
+                               double cellSize, TokenLook look)
+    : _textures(textures), _images(images), _token(std::move(token)), _cellSize(cellSize), _look(std::move(look)) {
+  if (_look.ghost) _look = TokenLook{.ghost = true};
+  showPose();
 }
 
 void TokenComponent::apply(tabletop::TokenModel token, double cellSize) {
   _token = std::move(token);
   _cellSize = cellSize;
-  pose();
+  showPose();
+  if (isMounted()) syncTexture();
   requestRender();
 }
 
 void TokenComponent::showPose() {
-  pose();
+  if (previewPose) {
+    _preview = previewPose(_token);
+  } else {
+    _preview.reset();
+  }
+  const tabletop::TokenModel& s = shown();
+  _position = QPointF(s.position().x(), s.position().y());
+  _size = QSizeF(s.width() * _cellSize, s.height() * _cellSize);
+  _angle = s.rotation();
+  setPriority(base::saturatedInt(s.z()));
+  _baseOpacity = _look.ghost || s.visibility() == tabletop::TokenVisibility::gmOnly ? hiddenOpacity : 1.0;
   requestRender();
 }
 
@@ -40,57 +59,150 @@ void TokenComponent::startShake() {
   requestRender();
 }
 
-void TokenComponent::update(double dt) {
-  if (_shake <= 0) return;
-  _shake = std::max(0.0, _shake - dt);
+double TokenComponent::shakeOffset() const {
+  if (!(_shake > 0)) return 0;
+  const double f = _shake / shakeSeconds;
+  return std::sin((1 - f) * 4 * std::numbers::pi) * f * 0.08 * _cellSize;
+}
+
+std::optional<QImage> TokenComponent::image() const {
+  if (_loaded) return _loaded;
+  if (_art.isNull()) return std::nullopt;
+  return _art;
+}
+
+QRectF TokenComponent::fitted(QSizeF picture, QSizeF box) {
+  if (picture.isEmpty() || box.isEmpty()) return {};
+  const double scale = std::min(box.width() / picture.width(), box.height() / picture.height());
+  const QSizeF drawn = picture * scale;
+  return {(box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(), drawn.height()};
+}
+
+void TokenComponent::onMount() {
+  _bound = true;
+  syncTexture();
+}
+
+void TokenComponent::onRemove() {
+  releaseTextures();
+  _bound = false;
+}
+
+void TokenComponent::releaseTextures() {
+  if (_imageKey) _textures.release(*_imageKey);
+  _imageKey.reset();
+  _imageLoad = {};
+  _loaded.reset();
+  _imageSettled = false;
+  if (_artKey) _textures.cache().release(*_artKey);
+  _artKey.reset();
+  _art = {};
+}
+
+void TokenComponent::syncTexture() {
+  if (!_bound) return;
+  const std::optional<std::string> imageId = _images.of(_token);
+  std::optional<tabletop::AssetKey> wanted;
+  if (imageId) wanted = tabletop::AssetKey(*imageId, "image");
+  if (wanted != _imageKey) {
+    if (_imageKey) _textures.release(*_imageKey);
+    _imageKey = std::move(wanted);
+    _loaded.reset();
+    _imageSettled = false;
+    _imageLoad = _imageKey ? _textures.acquire(*_imageKey) : QFuture<QImage>();
+  }
+  if (_imageKey && !_loaded) {
+    _loaded = _textures.imageFor(*_imageKey);
+    _imageSettled = _loaded.has_value() || _textures.failed(*_imageKey);
+  }
+  std::optional<QString> wantedArt;
+  if (!_loaded) wantedArt = TokenArt::keyFor(_token.id(), _token.name());
+  if (wantedArt != _artKey) {
+    if (_artKey) _textures.cache().release(*_artKey);
+    _artKey = std::move(wantedArt);
+    _art = {};
+    if (_artKey) {
+      const std::string id = _token.id();
+      const std::string name = _token.name();
+      _art = _textures.cache().acquire(*_artKey, [id, name] { return TokenArt::render(id, name); });
+    }
+  }
   requestRender();
 }
 
-void TokenComponent::pose() {
-  if (previewPose) {
-    _preview = previewPose(_token);
+bool TokenComponent::wantsOtherImage() const {
+  if (_token.imageAssetId()) return !_imageKey || _imageKey->source() != *_token.imageAssetId();
+  if (!_token.characterId() || !_images.characterImage) return _imageKey.has_value();
+  const std::optional<std::string> wanted = _images.of(_token);
+  return wanted ? !_imageKey || _imageKey->source() != *wanted : _imageKey.has_value();
+}
+
+void TokenComponent::ease(double dt) {
+  double target = 1;
+  if (!_look.ghost && _look.fade && shown().layer() == tabletop::SceneLayer::overhead) target = _look.fade(shown());
+  if (!std::isfinite(target)) target = 1;
+  if (_roofFade == target) return;
+  if (_look.fadeInstantly && _look.fadeInstantly()) {
+    _roofFade = target;
   } else {
-    _preview.reset();
+    const double step = dt / fadeSeconds;
+    _roofFade = _roofFade < target ? std::min(target, _roofFade + step) : std::max(target, _roofFade - step);
   }
-  const tabletop::TokenModel& token = shown();
-  setPriority(tokenDrawingPriority(token.z()));
-  _poseOpacity = token.visibility() == tabletop::TokenVisibility::gmOnly ? 0.55 : 1.0;
+  requestRender();
+}
+
+void TokenComponent::update(double dt) {
+  if (_shake > 0) {
+    _shake = std::max(0.0, _shake - dt);
+    requestRender();
+  }
+  ease(dt);
+  if (!_bound) return;
+  // The image has just arrived (or failed): the art goes, or stays.
+  const bool arrived = _imageKey && !_imageSettled && _imageLoad.isFinished();
+  if (arrived || wantsOtherImage()) syncTexture();
 }
 
 void TokenComponent::render(QPainter& painter) {
-  const tabletop::TokenModel& token = shown();
-  double opacity = ghostOpacity;
-  if (!_look.ghost) {
-    if (_look.hidden(token.id())) return;
-    opacity = _poseOpacity;
-    if (token.layer() == tabletop::SceneLayer::overhead) opacity *= _look.fade(token);
-    if (_look.dimmed(token)) opacity *= 0.5;
-  }
-  if (opacity <= 0) return;
-  const double w = token.width() * _cellSize;
-  const double h = token.height() * _cellSize;
-  // Two horizontal swings whose reach falls from 8 % of a cell to nothing.
-  const double left = _shake / shakeSeconds;
-  const double shift = left > 0 ? std::sin((1 - left) * 4 * std::numbers::pi) * left * 0.08 * _cellSize : 0;
+  if (!_look.ghost && _look.hidden && _look.hidden(shown().id())) return;
+  const QImage& picture = _loaded ? *_loaded : _art;
+  if (picture.isNull() || _size.isEmpty()) return;
+  const tabletop::TokenModel& s = shown();
+
   painter.save();
-  painter.setOpacity(painter.opacity() * opacity);
-  painter.translate(token.position().x() + shift, token.position().y());
-  painter.rotate(token.rotation());
-  const QRectF disc(-w / 2, -h / 2, w, h);
-  painter.setPen(QPen(QColor(0x14, 0x12, 0x11), std::max(1.0, _cellSize * 0.04)));
-  painter.setBrush(QColor(0x8a, 0x6d, 0x4b));
-  painter.drawEllipse(disc.adjusted(w * 0.04, h * 0.04, -w * 0.04, -h * 0.04));
+  // Dimmed tokens stand on the map layer, which carries no decorations, so one opacity over the picture
+  // draws what a layer at that opacity would.
+  if (!_look.ghost && _look.dimmed && _look.dimmed(s)) painter.setOpacity(painter.opacity() * dimmedOpacity);
+  painter.translate(_position.x() + shakeOffset(), _position.y());
+  painter.rotate(_angle);
+  painter.translate(-_size.width() / 2, -_size.height() / 2);
+
+  const double pictureOpacity = _baseOpacity * _roofFade;
+  if (pictureOpacity > 0) {
+    const double outer = painter.opacity();
+    painter.setOpacity(outer * pictureOpacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(fitted(picture.deviceIndependentSize(), _size), picture);
+    painter.setOpacity(outer);
+  }
+  if (!_look.ghost && tokenIsDecorated(s)) {
+    ConditionBadges::paint(painter, _size, s.conditions());
+    bool healthDrawn = false;
+    if (_look.health != nullptr) {
+      if (const std::optional<HealthBar> bar = _look.health->of(s)) {
+        TokenHealth::paint(painter, _size, *bar);
+        healthDrawn = true;
+      }
+    }
+    if (s.formMonsterId()) FormBadge::paint(painter, _size, healthDrawn);
+  }
   painter.restore();
 }
 
 bool TokenComponent::containsPoint(const platform::PointerPosition& at) const {
-  const tabletop::TokenModel& token = shown();
-  const double w = token.width() * _cellSize;
-  const double h = token.height() * _cellSize;
-  const QPointF centre(token.position().x(), token.position().y());
   // The point turned back into the token's unturned frame.
-  const QPointF d = QTransform().rotate(-token.rotation()).map(at.world - centre);
-  return std::abs(d.x()) <= w / 2 && std::abs(d.y()) <= h / 2;
+  const QPointF d = QTransform().rotate(-_angle).map(at.world - _position);
+  return std::abs(d.x()) <= _size.width() / 2 && std::abs(d.y()) <= _size.height() / 2;
 }
 
 }  // namespace app

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "testing/await.h"
-#include "vtt_app/realtime/loopback_session_support.h"
+#include "testing/loopback_session.h"
 #include "vtt_app/scenes/sync/transient_sync.h"
 #include "vtt_app/tabletop/activity/activity_layer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"

@@ -52,11 +52,11 @@ void ToolController::activate(const std::string& id) {
   _context.hovered.set(std::nullopt);
   next->activate();
   _active = next;
-  _listeners.notify(true);
+  _listeners.notify();
 }
 
 platform::Subscription ToolController::listen(std::function<void()> onChange) const {
-  return _listeners.add([onChange = std::move(onChange)](bool) { onChange(); });
+  return _listeners.add(std::move(onChange));
 }
 
 void ToolController::armPing(bool pull) {

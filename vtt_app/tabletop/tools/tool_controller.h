@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/state/listener_list.h"
+#include "platform/state/change_notice.h"
 #include "platform/state/observable_value.h"
 #include "vtt_app/tabletop/camera/table_input.h"
 #include "vtt_app/tabletop/commands/table_command.h"
@@ -96,7 +96,7 @@ class ToolController final : public TableInput {
   TabletopTool* _capturedTool = nullptr;
   std::optional<std::string> _sceneId;
   std::optional<std::vector<TableCommand>> _commands;
-  mutable platform::ListenerList<bool> _listeners;
+  mutable platform::ChangeNotice _listeners;
   platform::Subscription _sceneListening;
   bool _disposed = false;
 };

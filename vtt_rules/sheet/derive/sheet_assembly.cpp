@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/saturated_int.h"
 #include "vtt_rules/adjustment_target.h"
 #include "vtt_rules/class_data.h"
 #include "vtt_rules/enum_label.h"
@@ -40,11 +41,6 @@ std::string assemblyLowered(std::string_view text) {
 
 bool assemblyContains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
-}
-
-int clampedInt(long long value) {
-  return static_cast<int>(
-      std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string damageTypeLabels(const std::vector<DamageType>& types, std::string_view separator) {
@@ -83,6 +79,8 @@ ArmorTruth armorCondition(std::string_view condition, std::optional<ArmorCategor
 }
 
 namespace {
+
+int assemblyValue(const AmountContext& context, const Amount& amount) { return amount.valueIn(context).value_or(0); }
 
 // The armor that counts.
 struct Worn {
@@ -124,7 +122,29 @@ class SheetAssembler {
   void skillsAndSaves();
   void hitPoints();
   void effectPass();
+  // Dispatches over the effect kinds: one `gather` per kind the assembly takes.
   void effectOf(const Applied& applied);
+  void gather(const StateEffect& state, const Applied& applied, const AmountContext& context);
+  void gather(const RollEdgeEffect& edge, const Applied& applied, const AmountContext& context);
+  void gather(const ArmorClassEffect& formula, const Applied& applied, const AmountContext& context);
+  void gather(const ArmorClassBonusEffect& bonus, const Applied& applied, const AmountContext& context);
+  void gather(const ResistanceEffect& resistance, const Applied& applied, const AmountContext& context);
+  void gather(const ResourceEffect& resource, const Applied& applied, const AmountContext& context);
+  void gather(const ResourceRechargeEffect& recharge, const Applied& applied, const AmountContext& context);
+  void gather(const SenseEffect& sense, const Applied& applied, const AmountContext& context);
+  void gather(const SpeedEffect& speed, const Applied& applied, const AmountContext& context);
+  void gather(const HitPointsEffect& hitPoints, const Applied& applied, const AmountContext& context);
+  void gather(const InitiativeEffect& initiative, const Applied& applied, const AmountContext& context);
+  void gather(const UnknownEffect& unknown, const Applied& applied, const AmountContext& context);
+  void gather(const SpellsEffect& spells, const Applied& applied, const AmountContext& context);
+  void gather(const SpellBonusEffect& bonus, const Applied& applied, const AmountContext& context);
+  void gather(const AttackEffect& attack, const Applied& applied, const AmountContext& context);
+  void gather(const WeaponBonusEffect& weaponBonus, const Applied& applied, const AmountContext& context);
+  void gather(const MartialArtsEffect& arts, const Applied& applied, const AmountContext& context);
+  void gather(const WildShapeEffect& wild, const Applied& applied, const AmountContext& context);
+  // Proficiencies, expertise, ability scores and feats: the walk took them.
+  template <class Kind>
+  void gather(const Kind&, const Applied&, const AmountContext&) {}
   void armorClass();
   void vitals();
   void resources();
@@ -234,7 +254,7 @@ void SheetAssembler::items() {
     }
     if (!carried.equipped() || !data->armor()) continue;
     const ItemArmor& armor = *data->armor();
-    const int base = clampedInt(static_cast<long long>(armor.base()) + carried.bonus() + data->bonus());
+    const int base = base::saturatedInt(static_cast<long long>(armor.base()) + carried.bonus() + data->bonus());
     if (armor.category() == ArmorCategory::shield) {
       if (!_shieldName) {
         _shieldBonus = base;
@@ -331,7 +351,7 @@ void SheetAssembler::hitPoints() {
     const long long level = classLevel.level();
     if (level <= 0) continue;
     const int* had = _sheet.hitDice.find(data->hitDie());
-    _sheet.hitDice.set(data->hitDie(), clampedInt((had ? *had : 0) + level));
+    _sheet.hitDice.set(data->hitDie(), base::saturatedInt((had ? *had : 0) + level));
     const bool first = position == 0;
     if (first) _hitPointTotal += std::max(1LL, die + constitution);
     // The levels that take the average or a roll; the first class's roll index starts at its level 2.
@@ -388,184 +408,215 @@ void SheetAssembler::effectPass() {
 
 void SheetAssembler::effectOf(const Applied& applied) {
   const AmountContext context = applied.context.withScores(_scores);
-  const auto valueOf = [&context](const Amount& amount) { return amount.valueIn(context).value_or(0); };
-  const Effect& effect = applied.effect;
+  applied.effect.visit([&](const auto& record) { gather(record, applied, context); });
+}
 
-  if (const auto* state = effect.as<StateEffect>()) {
-    const bool known = std::any_of(_states.begin(), _states.end(),
-                                   [state](const auto& pair) { return pair.second.key() == state->key(); });
-    if (!known) _states.emplace_back(applied.source, *state);
-  } else if (const auto* edge = effect.as<RollEdgeEffect>()) {
-    if (edge->whileState()) {
-      std::string shortText = edge->edge() == RollEdge::advantage ? "Adv. " : "Disadv. ";
-      if (edge->abilities().empty()) {
-        shortText += "d20s";
-      } else {
-        std::string abilities;
-        for (const Ability ability : edge->abilities())
-          abilities += (abilities.empty() ? "" : ", ") + std::string(label(ability));
-        shortText += abilities;
-      }
-      whileOn(*edge->whileState(), std::string(label(edge->edge())) + " on " + rollEdgeRolls(*edge), shortText);
-    }
-    if (!edge->whileState() || stateOn(edge->whileState())) _rollEdges.push_back({*edge, applied.source});
-  } else if (const auto* formula = effect.as<ArmorClassEffect>()) {
-    const ArmorTruth truth = armorCondition(formula->condition(), _worn ? std::optional(_worn->category) : std::nullopt,
-                                            _shieldName.has_value());
-    if (truth == ArmorTruth::fails || (_shieldName && !formula->shieldAllowed())) return;
-    long long value = static_cast<long long>(formula->base()) + _shieldBonus;
-    std::set<Ability> abilities;
-    for (const Ability ability : formula->abilities()) {
-      value += modifier(ability);
-      abilities.insert(ability);
-    }
-    if (truth == ArmorTruth::undecided) {
-      _notes.push_back("AC " + std::to_string(value) + " " + sentence(formula->condition()) + " (" + applied.source +
-                       ")");
+void SheetAssembler::gather(const StateEffect& state, const Applied& applied, const AmountContext&) {
+  const bool known = std::any_of(_states.begin(), _states.end(),
+                                 [&state](const auto& pair) { return pair.second.key() == state.key(); });
+  if (!known) _states.emplace_back(applied.source, state);
+}
+
+void SheetAssembler::gather(const RollEdgeEffect& edge, const Applied& applied, const AmountContext&) {
+  if (edge.whileState()) {
+    std::string shortText = edge.edge() == RollEdge::advantage ? "Adv. " : "Disadv. ";
+    if (edge.abilities().empty()) {
+      shortText += "d20s";
     } else {
-      _armorCandidates.push_back({clampedInt(value), std::move(abilities)});
+      std::string abilities;
+      for (const Ability ability : edge.abilities())
+        abilities += (abilities.empty() ? "" : ", ") + std::string(label(ability));
+      shortText += abilities;
     }
-  } else if (const auto* bonus = effect.as<ArmorClassBonusEffect>()) {
-    const std::string text = signedText(bonus->bonus()) + " AC";
-    if (bonus->whileState()) {
-      whileOn(*bonus->whileState(), text, text);
-      if (stateOn(bonus->whileState())) {
-        _flatArmorClass = clampedInt(static_cast<long long>(_flatArmorClass) + bonus->bonus());
-      } else if (bonus->condition()) {
-        _notes.push_back(text + " " + sentence(*bonus->condition()) + " (" + applied.source + ")");
-      }
-      return;
-    }
-    const std::string condition = bonus->condition().value_or("");
-    switch (armorCondition(condition, _worn ? std::optional(_worn->category) : std::nullopt, _shieldName.has_value())) {
-      case ArmorTruth::holds:
-        _flatArmorClass = clampedInt(static_cast<long long>(_flatArmorClass) + bonus->bonus());
-        break;
-      case ArmorTruth::fails:
-        break;
-      case ArmorTruth::undecided:
-        _notes.push_back(text + " " + sentence(condition) + " (" + applied.source + ")");
-        break;
-    }
-  } else if (const auto* resistance = effect.as<ResistanceEffect>()) {
-    const std::string types = damageTypeLabels(resistance->damageTypes(), ", ");
-    const auto note = [&] {
-      _notes.push_back("Resistance to " + types + " " + sentence(*resistance->condition()) + " (" + applied.source +
-                       ")");
-    };
-    if (resistance->whileState()) {
-      whileOn(*resistance->whileState(), "Resistance to " + types, "resistant");
-      if (stateOn(resistance->whileState())) {
-        _resistances.insert(resistance->damageTypes().begin(), resistance->damageTypes().end());
-      } else if (resistance->condition()) {
-        note();
-      }
-    } else if (resistance->condition()) {
-      // Not judged: shown for the player to apply.
-      note();
-    } else {
-      _resistances.insert(resistance->damageTypes().begin(), resistance->damageTypes().end());
-    }
-  } else if (const auto* resource = effect.as<ResourceEffect>()) {
-    const std::optional<int> uses = resource->uses().valueIn(context);
-    if (!uses || *uses < 1) return;
-    std::optional<int> regain;
-    if (resource->shortRestRegain()) regain = resource->shortRestRegain()->valueIn(context);
-    // Not merged: two effects with one key give two resources.
-    _featureResources.push_back(SheetResource{.key = resource->key(),
-                                              .name = resource->name(),
-                                              .max = *uses,
-                                              .workedMax = *uses,
-                                              .recharge = resource->recharge(),
-                                              .custom = false,
-                                              .shortRestRegain = regain,
-                                              .source = applied.source,
-                                              .description = applied.description});
-  } else if (const auto* recharge = effect.as<ResourceRechargeEffect>()) {
-    _rechargeOverrides[recharge->resource()] = recharge->recharge();
-  } else if (const auto* sense = effect.as<SenseEffect>()) {
-    int& range = _senses[sense->sense()];
-    range = std::max(range, sense->range());
-  } else if (const auto* speed = effect.as<SpeedEffect>()) {
-    const long long amount = speed->value() ? *speed->value() : speed->bonus() ? valueOf(*speed->bonus()) : 0;
-    const std::string condition = speed->condition().value_or("");
-    const ArmorTruth truth =
-        armorCondition(condition, _worn ? std::optional(_worn->category) : std::nullopt, _shieldName.has_value());
-    if (truth == ArmorTruth::fails) return;
-    if (truth == ArmorTruth::undecided) {
-      const std::string what = speed->equalToWalk() ? "equal to your walking speed"
-                               : speed->value()     ? std::to_string(amount) + " ft."
-                                                    : "+" + std::to_string(amount) + " ft.";
-      _notes.push_back(enumLabel(assemblyLowered(valueName(speed->movement()))) + " speed " + what + " " +
-                       sentence(condition) + " (" + applied.source + ")");
-      return;
-    }
-    if (speed->movement() == Movement::walk) {
-      if (speed->value()) {
-        _baseWalk = std::max(_baseWalk, *speed->value());
-      } else {
-        _walkBonus += amount;
-      }
-    } else if (speed->equalToWalk()) {
-      _equalToWalk.insert(speed->movement());
-    } else {
-      long long& current = _otherSpeeds[speed->movement()];
-      current = speed->value() ? std::max<long long>(current, amount) : current + amount;
-    }
-  } else if (const auto* hitPoints = effect.as<HitPointsEffect>()) {
-    _hitPointTotal += valueOf(hitPoints->bonus());
-  } else if (const auto* initiative = effect.as<InitiativeEffect>()) {
-    _initiativeBonus += valueOf(initiative->bonus());
-  } else if (const auto* unknown = effect.as<UnknownEffect>()) {
-    _notes.push_back("An effect this app doesn't know (" + unknown->type() + ") from " + applied.source);
-  } else if (const auto* spells = effect.as<SpellsEffect>()) {
-    for (const SpellGrant& grant : spells->spells()) {
-      if (context.level() < grant.level()) continue;
-      if (std::any_of(_grantedSpells.begin(), _grantedSpells.end(),
-                      [&grant](const SheetSpell& spell) { return spell.key == grant.spell(); })) {
-        continue;
-      }
-      const ContentEntry* entry = _walk.library().byKey(ContentKind::spell, grant.spell());
-      SheetSpell spell;
-      spell.key = grant.spell();
-      spell.name = entry ? entry->name() : nameFromKey(grant.spell());
-      spell.source = applied.source;
-      _grantedSpells.push_back(std::move(spell));
-    }
-  } else if (const auto* bonus = effect.as<SpellBonusEffect>()) {
-    _spellBonuses.push_back(AppliedSpellBonus{*bonus, applied.context, applied.name, applied.picks});
-  } else if (const auto* attack = effect.as<AttackEffect>()) {
-    _attackEffects.push_back(
-        AppliedAttack{*attack, applied.source, applied.featureKey, applied.key, applied.description});
-  } else if (const auto* weaponBonus = effect.as<WeaponBonusEffect>()) {
-    const auto record = [this](const std::string& state, const std::string& longText, const std::string& shortText) {
-      whileOn(state, longText, shortText);
-    };
-    if (weaponBonus->whileState()) whileWeaponBonus(*weaponBonus, context, record);
-    if (weaponBonus->whileState() && !stateOn(weaponBonus->whileState())) return;
-    std::optional<std::string> dice = weaponBonus->dice();
-    if (dice && weaponBonus->diceAt() && context.level() >= *weaponBonus->diceAt()) {
-      dice = doubledDice(*dice);
-    } else if (!dice && weaponBonus->diceColumn()) {
-      dice = context.dice(*weaponBonus->diceColumn());
-    }
-    _weaponBonuses.push_back(WeaponBonus{*weaponBonus, applied.name, applied.source,
-                                         weaponBonus->attack() ? valueOf(*weaponBonus->attack()) : 0,
-                                         weaponBonus->damage() ? valueOf(*weaponBonus->damage()) : 0, dice});
-  } else if (const auto* arts = effect.as<MartialArtsEffect>()) {
-    _martialArts.push_back(MartialArts{*arts, arts->diceColumn() ? context.dice(*arts->diceColumn()) : std::nullopt});
-  } else if (const auto* wild = effect.as<WildShapeEffect>()) {
-    if (_formRules) return;
-    std::optional<std::string> resourceKey;
-    for (const Applied& other : _out.applied) {
-      const auto* resource = other.effect.as<ResourceEffect>();
-      if (resource && other.featureKey == applied.featureKey && other.source == applied.source) {
-        resourceKey = resource->key();
-        break;
-      }
-    }
-    _formRules = FormRules(context.level(), *wild, resourceKey);
+    whileOn(*edge.whileState(), std::string(label(edge.edge())) + " on " + rollEdgeRolls(edge), shortText);
   }
+  if (!edge.whileState() || stateOn(edge.whileState())) _rollEdges.push_back({edge, applied.source});
+}
+
+void SheetAssembler::gather(const ArmorClassEffect& formula, const Applied& applied, const AmountContext&) {
+  const ArmorTruth truth = armorCondition(formula.condition(), _worn ? std::optional(_worn->category) : std::nullopt,
+                                          _shieldName.has_value());
+  if (truth == ArmorTruth::fails || (_shieldName && !formula.shieldAllowed())) return;
+  long long value = static_cast<long long>(formula.base()) + _shieldBonus;
+  std::set<Ability> abilities;
+  for (const Ability ability : formula.abilities()) {
+    value += modifier(ability);
+    abilities.insert(ability);
+  }
+  if (truth == ArmorTruth::undecided) {
+    _notes.push_back("AC " + std::to_string(value) + " " + sentence(formula.condition()) + " (" + applied.source + ")");
+  } else {
+    _armorCandidates.push_back({base::saturatedInt(value), std::move(abilities)});
+  }
+}
+
+void SheetAssembler::gather(const ArmorClassBonusEffect& bonus, const Applied& applied, const AmountContext&) {
+  const std::string text = signedText(bonus.bonus()) + " AC";
+  if (bonus.whileState()) {
+    whileOn(*bonus.whileState(), text, text);
+    if (stateOn(bonus.whileState())) {
+      _flatArmorClass = base::saturatedInt(static_cast<long long>(_flatArmorClass) + bonus.bonus());
+    } else if (bonus.condition()) {
+      _notes.push_back(text + " " + sentence(*bonus.condition()) + " (" + applied.source + ")");
+    }
+    return;
+  }
+  const std::string condition = bonus.condition().value_or("");
+  switch (armorCondition(condition, _worn ? std::optional(_worn->category) : std::nullopt, _shieldName.has_value())) {
+    case ArmorTruth::holds:
+      _flatArmorClass = base::saturatedInt(static_cast<long long>(_flatArmorClass) + bonus.bonus());
+      break;
+    case ArmorTruth::fails:
+      break;
+    case ArmorTruth::undecided:
+      _notes.push_back(text + " " + sentence(condition) + " (" + applied.source + ")");
+      break;
+  }
+}
+
+void SheetAssembler::gather(const ResistanceEffect& resistance, const Applied& applied, const AmountContext&) {
+  const std::string types = damageTypeLabels(resistance.damageTypes(), ", ");
+  const auto note = [&] {
+    _notes.push_back("Resistance to " + types + " " + sentence(*resistance.condition()) + " (" + applied.source + ")");
+  };
+  if (resistance.whileState()) {
+    whileOn(*resistance.whileState(), "Resistance to " + types, "resistant");
+    if (stateOn(resistance.whileState())) {
+      _resistances.insert(resistance.damageTypes().begin(), resistance.damageTypes().end());
+    } else if (resistance.condition()) {
+      note();
+    }
+  } else if (resistance.condition()) {
+    // Not judged: shown for the player to apply.
+    note();
+  } else {
+    _resistances.insert(resistance.damageTypes().begin(), resistance.damageTypes().end());
+  }
+}
+
+void SheetAssembler::gather(const ResourceEffect& resource, const Applied& applied, const AmountContext& context) {
+  const std::optional<int> uses = resource.uses().valueIn(context);
+  if (!uses || *uses < 1) return;
+  std::optional<int> regain;
+  if (resource.shortRestRegain()) regain = resource.shortRestRegain()->valueIn(context);
+  // Not merged: two effects with one key give two resources.
+  _featureResources.push_back(SheetResource{.key = resource.key(),
+                                            .name = resource.name(),
+                                            .max = *uses,
+                                            .workedMax = *uses,
+                                            .recharge = resource.recharge(),
+                                            .custom = false,
+                                            .shortRestRegain = regain,
+                                            .source = applied.source,
+                                            .description = applied.description});
+}
+
+void SheetAssembler::gather(const ResourceRechargeEffect& recharge, const Applied&, const AmountContext&) {
+  _rechargeOverrides[recharge.resource()] = recharge.recharge();
+}
+
+void SheetAssembler::gather(const SenseEffect& sense, const Applied&, const AmountContext&) {
+  int& range = _senses[sense.sense()];
+  range = std::max(range, sense.range());
+}
+
+void SheetAssembler::gather(const SpeedEffect& speed, const Applied& applied, const AmountContext& context) {
+  const long long amount = speed.value() ? *speed.value() : speed.bonus() ? assemblyValue(context, *speed.bonus()) : 0;
+  const std::string condition = speed.condition().value_or("");
+  const ArmorTruth truth =
+      armorCondition(condition, _worn ? std::optional(_worn->category) : std::nullopt, _shieldName.has_value());
+  if (truth == ArmorTruth::fails) return;
+  if (truth == ArmorTruth::undecided) {
+    const std::string what = speed.equalToWalk() ? "equal to your walking speed"
+                             : speed.value()     ? std::to_string(amount) + " ft."
+                                                 : "+" + std::to_string(amount) + " ft.";
+    _notes.push_back(enumLabel(assemblyLowered(valueName(speed.movement()))) + " speed " + what + " " +
+                     sentence(condition) + " (" + applied.source + ")");
+    return;
+  }
+  if (speed.movement() == Movement::walk) {
+    if (speed.value()) {
+      _baseWalk = std::max(_baseWalk, *speed.value());
+    } else {
+      _walkBonus += amount;
+    }
+  } else if (speed.equalToWalk()) {
+    _equalToWalk.insert(speed.movement());
+  } else {
+    long long& current = _otherSpeeds[speed.movement()];
+    current = speed.value() ? std::max<long long>(current, amount) : current + amount;
+  }
+}
+
+void SheetAssembler::gather(const HitPointsEffect& hitPoints, const Applied&, const AmountContext& context) {
+  _hitPointTotal += assemblyValue(context, hitPoints.bonus());
+}
+
+void SheetAssembler::gather(const InitiativeEffect& initiative, const Applied&, const AmountContext& context) {
+  _initiativeBonus += assemblyValue(context, initiative.bonus());
+}
+
+void SheetAssembler::gather(const UnknownEffect& unknown, const Applied& applied, const AmountContext&) {
+  _notes.push_back("An effect this app doesn't know (" + unknown.type() + ") from " + applied.source);
+}
+
+void SheetAssembler::gather(const SpellsEffect& spells, const Applied& applied, const AmountContext& context) {
+  for (const SpellGrant& grant : spells.spells()) {
+    if (context.level() < grant.level()) continue;
+    if (std::any_of(_grantedSpells.begin(), _grantedSpells.end(),
+                    [&grant](const SheetSpell& spell) { return spell.key == grant.spell(); })) {
+      continue;
+    }
+    const ContentEntry* entry = _walk.library().byKey(ContentKind::spell, grant.spell());
+    SheetSpell spell;
+    spell.key = grant.spell();
+    spell.name = entry ? entry->name() : nameFromKey(grant.spell());
+    spell.source = applied.source;
+    _grantedSpells.push_back(std::move(spell));
+  }
+}
+
+void SheetAssembler::gather(const SpellBonusEffect& bonus, const Applied& applied, const AmountContext&) {
+  _spellBonuses.push_back(AppliedSpellBonus{bonus, applied.context, applied.name, applied.picks});
+}
+
+void SheetAssembler::gather(const AttackEffect& attack, const Applied& applied, const AmountContext&) {
+  _attackEffects.push_back(AppliedAttack{attack, applied.source, applied.featureKey, applied.key, applied.description});
+}
+
+void SheetAssembler::gather(const WeaponBonusEffect& weaponBonus, const Applied& applied,
+                            const AmountContext& context) {
+  const auto record = [this](const std::string& state, const std::string& longText, const std::string& shortText) {
+    whileOn(state, longText, shortText);
+  };
+  if (weaponBonus.whileState()) whileWeaponBonus(weaponBonus, context, record);
+  if (weaponBonus.whileState() && !stateOn(weaponBonus.whileState())) return;
+  std::optional<std::string> dice = weaponBonus.dice();
+  if (dice && weaponBonus.diceAt() && context.level() >= *weaponBonus.diceAt()) {
+    dice = doubledDice(*dice);
+  } else if (!dice && weaponBonus.diceColumn()) {
+    dice = context.dice(*weaponBonus.diceColumn());
+  }
+  _weaponBonuses.push_back(WeaponBonus{weaponBonus, applied.name, applied.source,
+                                       weaponBonus.attack() ? assemblyValue(context, *weaponBonus.attack()) : 0,
+                                       weaponBonus.damage() ? assemblyValue(context, *weaponBonus.damage()) : 0, dice});
+}
+
+void SheetAssembler::gather(const MartialArtsEffect& arts, const Applied&, const AmountContext& context) {
+  _martialArts.push_back(MartialArts{arts, arts.diceColumn() ? context.dice(*arts.diceColumn()) : std::nullopt});
+}
+
+void SheetAssembler::gather(const WildShapeEffect& wild, const Applied& applied, const AmountContext& context) {
+  if (_formRules) return;
+  std::optional<std::string> resourceKey;
+  for (const Applied& other : _out.applied) {
+    const auto* resource = other.effect.as<ResourceEffect>();
+    if (resource && other.featureKey == applied.featureKey && other.source == applied.source) {
+      resourceKey = resource->key();
+      break;
+    }
+  }
+  _formRules = FormRules(context.level(), wild, resourceKey);
 }
 
 void SheetAssembler::attacks() {
@@ -597,8 +648,8 @@ void SheetAssembler::spellcasting() {
     out.name = caster.name;
     out.ability = caster.spellcasting.ability();
     out.modifier = modifier(out.ability);
-    out.workedSaveDc = clampedInt(8LL + bonus + out.modifier);
-    out.workedAttackBonus = clampedInt(static_cast<long long>(bonus) + out.modifier);
+    out.workedSaveDc = base::saturatedInt(8LL + bonus + out.modifier);
+    out.workedAttackBonus = base::saturatedInt(static_cast<long long>(bonus) + out.modifier);
     out.saveDc = adjusted(AdjustmentTarget::spellDc(caster.classEntry.id()), out.workedSaveDc);
     out.attackBonus = adjusted(AdjustmentTarget::spellAttack(caster.classEntry.id()), out.workedAttackBonus);
     out.progression = caster.spellcasting.progression();
@@ -755,7 +806,7 @@ void SheetAssembler::armorClass() {
     if (candidate.value == best)
       _sheet.armorClassAbilities.insert(candidate.abilities.begin(), candidate.abilities.end());
   }
-  const int worked = clampedInt(static_cast<long long>(best) + _flatArmorClass);
+  const int worked = base::saturatedInt(static_cast<long long>(best) + _flatArmorClass);
   _sheet.worked.set(AdjustmentTarget::ofVital(Vital::armorClass).key(), worked);
   _sheet.armorClass = adjusted(AdjustmentTarget::ofVital(Vital::armorClass), worked);
 
@@ -773,10 +824,10 @@ void SheetAssembler::armorClass() {
 }
 
 void SheetAssembler::vitals() {
-  const int workedWalk = clampedInt(_baseWalk + _walkBonus);
+  const int workedWalk = base::saturatedInt(_baseWalk + _walkBonus);
   const int walk = adjusted(AdjustmentTarget::ofVital(Vital::speed), workedWalk);
-  const int workedInitiative = clampedInt(modifier(Ability::dexterity) + _initiativeBonus);
-  const int workedMaxHp = clampedInt(_hitPointTotal);
+  const int workedInitiative = base::saturatedInt(modifier(Ability::dexterity) + _initiativeBonus);
+  const int workedMaxHp = base::saturatedInt(_hitPointTotal);
   _sheet.worked.set(AdjustmentTarget::ofVital(Vital::speed).key(), workedWalk);
   _sheet.worked.set(AdjustmentTarget::ofVital(Vital::initiative).key(), workedInitiative);
   _sheet.worked.set(AdjustmentTarget::ofVital(Vital::maxHp).key(), workedMaxHp);
@@ -811,7 +862,7 @@ void SheetAssembler::vitals() {
     if (_equalToWalk.contains(movement)) {
       _sheet.speeds[movement] = walk;
     } else if (const auto it = _otherSpeeds.find(movement); it != _otherSpeeds.end()) {
-      _sheet.speeds[movement] = clampedInt(it->second);
+      _sheet.speeds[movement] = base::saturatedInt(it->second);
     }
   }
 }
@@ -910,8 +961,9 @@ void SheetAssembler::wildShape(const MonsterData& monster) {
   _sheet.armorClass = monster.armorClass();
   _sheet.speeds.clear();
   for (const auto& [movement, feet] : monster.speeds()) _sheet.speeds[movement] = feet;
-  _sheet.initiative = clampedInt(static_cast<long long>(_sheet.initiative) +
-                                 abilityModifier(monsterScore(Ability::dexterity)) - modifier(Ability::dexterity));
+  _sheet.initiative =
+      base::saturatedInt(static_cast<long long>(_sheet.initiative) + abilityModifier(monsterScore(Ability::dexterity)) -
+                         modifier(Ability::dexterity));
   for (const auto& [sense, range] : monster.senses()) {
     int& current = _sheet.senses[sense];
     current = std::max(current, range);

@@ -1,9 +1,10 @@
 #include "vtt_rules/sheet/derive/walk.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
+#include "base/ascii_space.h"
+#include "base/saturated_int.h"
 #include "vtt_rules/adjustment_target.h"
 #include "vtt_rules/enum_words.h"
 #include "vtt_rules/sheet/adjusted_value.h"
@@ -19,13 +20,6 @@ AbilityScores walkBuildScores(const CharacterBuild& build) {
   AbilityScores scores;
   for (const auto& [ability, score] : build.scores()) scores = scores.with(ability, score);
   return scores;
-}
-
-std::string_view walkTrimmed(std::string_view text) {
-  constexpr std::string_view kSpaces = " \t\n\r\f\v";
-  const auto first = text.find_first_not_of(kSpaces);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
 }
 
 bool walkHasOption(const std::vector<DecisionOption>& options, std::string_view key) {
@@ -91,7 +85,7 @@ Walk::Walk(const CharacterBuild& build, const ContentLibrary& library, AbilitySc
       _form(std::move(form)) {
   long long sum = 0;
   for (const ClassLevel& classLevel : build.classes()) sum += classLevel.level();
-  _level = static_cast<int>(std::clamp<long long>(sum, 1, std::numeric_limits<int>::max()));
+  _level = std::max(1, base::saturatedInt(sum));
   _rawProficiencyBonus = (_level - 1) / 4 + 2;
   _proficiencyBonus =
       adjustedValue(build.adjustments(), AdjustmentTarget::ofVital(Vital::proficiency), _rawProficiencyBonus);
@@ -191,7 +185,7 @@ std::vector<std::string> Walk::validChoices(const std::string& key, DecisionKind
     if (accepted.size() >= static_cast<std::size_t>(count)) break;
     switch (kind) {
       case DecisionKind::text: {
-        const std::string_view text = walkTrimmed(pick);
+        const std::string_view text = base::trimAsciiSpace(pick);
         if (!text.empty()) accepted.emplace_back(text);
         break;
       }

@@ -1,4 +1,4 @@
-#include "vtt_app/ui/brindle_switch.h"
+#include "vtt_app/ui/brindle_toggle.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +9,20 @@
 #include <QVBoxLayout>
 
 #include "testing/animation_clock.h"
+#include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_route.h"
-#include "vtt_app/ui/brindle_toggle.h"
+#include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/palette.h"
 
 namespace app {
 namespace {
 
-bool closeTo(QColor a, QColor b, int tolerance = 4) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QColor blended(QColor base, QColor top) {
-  const double a = top.alphaF();
-  return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + top.redF() * a),
-                          static_cast<float>(base.greenF() * (1 - a) + top.greenF() * a),
-                          static_cast<float>(base.blueF() * (1 - a) + top.blueF() * a));
-}
+using testing_support::laidOver;
+using testing_support::nearColour;
 
 QColor pixelOf(QWidget* widget, QPointF at) { return widget->grab().toImage().pixelColor(at.toPoint()); }
 
@@ -56,7 +48,8 @@ struct TogglePage {
 TEST(BrindleSwitch, AsksForTheOppositeValueByClickAndKeysAndShowsOnlyWhatTheOwnerPassesBack) {
   TogglePage page(ReduceMotion::on);
   std::vector<bool> asked;
-  auto* toggle = page.add(new BrindleSwitch(false, [&](bool on) { asked.push_back(on); }));
+  auto* toggle =
+      page.add(new BrindleToggle(BrindleToggleLook::switchTrack, false, [&](bool on) { asked.push_back(on); }));
   page.show();
   EXPECT_EQ(toggle->size(), QSize(40, 32));
 
@@ -80,7 +73,7 @@ TEST(BrindleSwitch, AsksForTheOppositeValueByClickAndKeysAndShowsOnlyWhatTheOwne
 
 TEST(BrindleSwitchTrack, MovesTheThumbOver140MsAndColoursTrackAndThumbByValue) {
   TogglePage page;
-  auto* toggle = page.add(new BrindleSwitch(false, [](bool) {}));
+  auto* toggle = page.add(new BrindleToggle(BrindleToggleLook::switchTrack, false, [](bool) {}));
   page.show();
   const QRectF area(toggle->rect());
   const BrindleSwitchTrack& track = toggle->track();
@@ -103,23 +96,23 @@ TEST(BrindleSwitchTrack, MovesTheThumbOver140MsAndColoursTrackAndThumbByValue) {
 
 TEST(BrindleSwitch, AFocusedSwitchShowsTheGoldRingWithoutAWashAndAFocusedCheckboxTheGoldWash) {
   TogglePage page(ReduceMotion::on);
-  auto* toggle = page.add(new BrindleSwitch(false, [](bool) {}));
-  auto* box = page.add(new BrindleCheckbox(false, [](bool) {}));
+  auto* toggle = page.add(new BrindleToggle(BrindleToggleLook::switchTrack, false, [](bool) {}));
+  auto* box = page.add(new BrindleToggle(BrindleToggleLook::checkbox, false, [](bool) {}));
   page.show();
   const QColor background = pixelOf(toggle, {1, 1});
 
   toggle->setFocus(Qt::TabFocusReason);
   // Outside the track, inside the 3 px spread: the ring; inside the track: the plain off fill.
-  EXPECT_TRUE(closeTo(pixelOf(toggle, {20, 4.5}), blended(background, argb(0x59C9AA71))));
-  EXPECT_TRUE(closeTo(pixelOf(toggle, {30, 16}), argb(0xFF3B332E)));
+  EXPECT_TRUE(nearColour(pixelOf(toggle, {20, 4.5}), laidOver(background, argb(0x59C9AA71)), 4));
+  EXPECT_TRUE(nearColour(pixelOf(toggle, {30, 16}), argb(0xFF3B332E), 4));
   // Hovered and unfocused: the hover wash over the track instead.
   toggle->clearFocus();
   QTest::mouseMove(toggle, {30, 16});
-  EXPECT_TRUE(closeTo(pixelOf(toggle, {30, 16}), blended(argb(0xFF3B332E), argb(0x0DFFFFFF)), 2));
+  EXPECT_TRUE(nearColour(pixelOf(toggle, {30, 16}), laidOver(argb(0xFF3B332E), argb(0x0DFFFFFF)), 2));
 
   box->setFocus(Qt::TabFocusReason);
   EXPECT_TRUE(box->pressState().focused);
-  EXPECT_TRUE(closeTo(pixelOf(box, {2, 16}), blended(background, argb(0x2EC9AA71))));
+  EXPECT_TRUE(nearColour(pixelOf(box, {2, 16}), laidOver(background, argb(0x2EC9AA71)), 4));
   testing_support::saveSnapshot(page.kit.window(), "switch-focused");
 }
 
@@ -127,16 +120,16 @@ TEST(BrindleCheckbox, WithoutOnChangedItAndTheToggleRowsIgnoreClicksAndKeysAreDi
   TogglePage page(ReduceMotion::on);
   int asked = 0;
   const auto count = [&](bool) { ++asked; };
-  auto* enabledBox = page.add(new BrindleCheckbox(true, count));
-  auto* box = page.add(new BrindleCheckbox(true));
-  auto* switchRow = page.add(new BrindleSwitchRow("Snap to grid", true), {});
-  auto* checkboxRow = page.add(new BrindleCheckboxRow("Show names", true), {});
+  auto* enabledBox = page.add(new BrindleToggle(BrindleToggleLook::checkbox, true, count));
+  auto* box = page.add(new BrindleToggle(BrindleToggleLook::checkbox, true));
+  auto* switchRow = page.add(new BrindleToggleRow(BrindleToggleLook::switchTrack, "Snap to grid", true), {});
+  auto* checkboxRow = page.add(new BrindleToggleRow(BrindleToggleLook::checkbox, "Show names", true), {});
   page.show();
 
   const QColor background = pixelOf(box, {1, 1});
-  EXPECT_TRUE(closeTo(pixelOf(enabledBox, {9, 9}), argb(0xFF6A5E53), 6));
+  EXPECT_TRUE(nearColour(pixelOf(enabledBox, {9, 9}), argb(0xFF6A5E53), 6));
   // The checked box's fill at 38 % over the page.
-  EXPECT_TRUE(closeTo(pixelOf(box, {9, 9}), blended(background, argb(0x616A5E53)), 6));
+  EXPECT_TRUE(nearColour(pixelOf(box, {9, 9}), laidOver(background, argb(0x616A5E53)), 6));
   for (BrindlePress* control : std::initializer_list<BrindlePress*>{box, switchRow, checkboxRow}) {
     EXPECT_EQ(control->focusPolicy(), Qt::NoFocus);
     QTest::mouseClick(control, Qt::LeftButton);
@@ -165,7 +158,7 @@ TEST(BrindleRow, PadsAndSizesByDensityAndSubtitle) {
   };
   for (const Case& c :
        std::vector<Case>{{false, false, 44, 2}, {true, false, 36, 2}, {false, true, 44, 6}, {true, true, 36, 6}}) {
-    BrindleSwitchRow row("Title", false, [](bool) {});
+    BrindleToggleRow row(BrindleToggleLook::switchTrack, "Title", false, [](bool) {});
     row.setDense(c.dense);
     if (c.subtitle) row.setSubtitle("A longer line beneath the title");
     EXPECT_EQ(row.padding(), QMargins(16, c.vertical, 16, c.vertical));
@@ -179,7 +172,7 @@ TEST(BrindleRow, PadsAndSizesByDensityAndSubtitle) {
   custom.setPadding(QMargins(4, 0, 4, 0));
   EXPECT_EQ(custom.padding(), QMargins(4, 0, 4, 0));
   // A long subtitle wraps in a narrow row and makes it taller.
-  BrindleCheckboxRow wrapped("Title", false);
+  BrindleToggleRow wrapped(BrindleToggleLook::checkbox, "Title", false);
   wrapped.setSubtitle("Players see the names of every token they can see on the table, their own included");
   EXPECT_GT(wrapped.heightForWidth(200), wrapped.heightForWidth(1200));
 }
@@ -206,7 +199,7 @@ TEST(BrindleListRow, WithoutOnTapIsAPlainRowAndWithItAPressableOne) {
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(plain)->state().disabled);
 
   QTest::mouseMove(pressable, pressable->rect().center());
-  EXPECT_TRUE(closeTo(pixelOf(pressable, {4, pressable->height() / 2.0}), blended(idle, argb(0x0DFFFFFF)), 2));
+  EXPECT_TRUE(nearColour(pixelOf(pressable, {4, pressable->height() / 2.0}), laidOver(idle, argb(0x0DFFFFFF)), 2));
   QTest::mouseClick(pressable, Qt::LeftButton);
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(pressable)->role(), QAccessible::Button);
@@ -218,17 +211,18 @@ TEST(BrindleListRow, WithoutOnTapIsAPlainRowAndWithItAPressableOne) {
 
 TEST(BrindleToggleRows, SnapshotOfEveryKind) {
   TogglePage page(ReduceMotion::on);
-  page.add(new BrindleSwitch(true, [](bool) {}));
-  page.add(new BrindleSwitch(false, [](bool) {}));
-  page.add(new BrindleCheckbox(true, [](bool) {}));
-  page.add(new BrindleCheckbox(false, [](bool) {}));
-  page.add(new BrindleCheckbox(true));
-  auto* row = page.add(new BrindleSwitchRow("Reduce motion", true, [](bool) {}), {});
+  page.add(new BrindleToggle(BrindleToggleLook::switchTrack, true, [](bool) {}));
+  page.add(new BrindleToggle(BrindleToggleLook::switchTrack, false, [](bool) {}));
+  page.add(new BrindleToggle(BrindleToggleLook::checkbox, true, [](bool) {}));
+  page.add(new BrindleToggle(BrindleToggleLook::checkbox, false, [](bool) {}));
+  page.add(new BrindleToggle(BrindleToggleLook::checkbox, true));
+  auto* row = page.add(new BrindleToggleRow(BrindleToggleLook::switchTrack, "Reduce motion", true, [](bool) {}), {});
   row->setSubtitle("Show and hide panels at once");
-  page.add(new BrindleSwitchRow("Disabled switch row", false), {});
-  auto* checkRow = page.add(new BrindleCheckboxRow("Show token names", true, [](bool) {}), {});
+  page.add(new BrindleToggleRow(BrindleToggleLook::switchTrack, "Disabled switch row", false), {});
+  auto* checkRow =
+      page.add(new BrindleToggleRow(BrindleToggleLook::checkbox, "Show token names", true, [](bool) {}), {});
   checkRow->setLeadingIcon(icons::eye);
-  page.add(new BrindleCheckboxRow("Dense row", false, [](bool) {}), {})->setDense(true);
+  page.add(new BrindleToggleRow(BrindleToggleLook::checkbox, "Dense row", false, [](bool) {}), {})->setDense(true);
   page.show();
   EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
   testing_support::saveSnapshot(page.kit.window(), "switches-checkboxes-rows");

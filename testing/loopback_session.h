@@ -1,7 +1,8 @@
 #pragma once
-// For tests: a campaign session's realtime clients made the way the app makes them, against the loopback
-// service at `address`, with tickets from `api`, a fixed jitter and the given clock and log; and a fixture
-// that runs that service for a session of campaign "c1".
+// For the app's tests: a campaign session's realtime clients made the way the app makes them, against the
+// loopback service at `address`, with tickets from `api`, a fixed jitter and the given clock and log; and a
+// fixture that runs that service for the clients and sessions of campaign "c1". Header-only: only the app's
+// test binary, which links the app, includes it.
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -36,9 +37,10 @@ inline CampaignSession::ClientFactory loopbackClients(std::shared_ptr<const ApiC
       };
 }
 
-// The loopback service, REST and realtime, and what a session of campaign "c1" needs to reach it. A test
-// fixture calls `startLoopback` first in its SetUp and keeps its session as its own member, so the session
-// ends before the service, the HTTP client and the log.
+// The loopback service, REST and realtime, and what a client or session of campaign "c1" needs to reach it. A
+// test fixture calls `startLoopback` first in its SetUp (a ticket handler of its own may replace the one it
+// sets) and keeps its client or session as its own member, so that ends before the service, the HTTP client
+// and the log.
 class LoopbackCampaignTest : public ::testing::Test {
  protected:
   // Starts the service, hands out realtime tickets and makes the API client; false when it could not start.
@@ -59,7 +61,7 @@ class LoopbackCampaignTest : public ::testing::Test {
   QNetworkAccessManager http;
   testing_support::TestService rest;
   testing_support::TestRealtimeService realtime{rest};
-  std::shared_ptr<const ApiClient> api;
+  std::shared_ptr<ApiClient> api;
   std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
 };
 

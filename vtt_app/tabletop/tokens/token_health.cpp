@@ -1,0 +1,146 @@
+#include "vtt_app/tabletop/tokens/token_health.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "vtt_app/tabletop/tokens/glyph_picture.h"
+#include "vtt_app/tabletop/tokens/token_paints.h"
+#include "vtt_app/ui/brindle_icons.h"
+
+namespace app {
+
+namespace {
+
+constexpr QRgb healthBarBack = 0xCC202020;
+constexpr QRgb markDiscFill = 0xE6202020;
+
+struct HealthSource {
+  std::optional<std::int64_t> current;
+  std::optional<std::int64_t> maximum;
+  std::optional<tabletop::HpStatus> status;
+};
+
+// A linked token whose lookup knows nothing holds no numbers and no status; only its dead flag can tell.
+HealthSource healthSourceOf(const TokenHealth& health, const tabletop::TokenModel& token) {
+  std::optional<LinkedHp> linked;
+  if (token.characterId()) {
+    if (health.characterHp) linked = health.characterHp(*token.characterId());
+  } else if (token.companion()) {
+    if (health.companionHp) linked = health.companionHp(token.companion()->characterId(), token.companion()->companionId());
+  } else {
+    return HealthSource{token.currentHp(), token.maxHp(), token.hpStatus()};
+  }
+  if (!linked) return {};
+  if (const auto* numbers = std::get_if<LinkedNumbers>(&*linked)) return HealthSource{numbers->current, numbers->max, {}};
+  return HealthSource{{}, {}, std::get<LinkedStatus>(*linked).status};
+}
+
+tabletop::HpStatus statusFromNumbers(std::int64_t current, std::int64_t maximum) {
+  if (current <= 0) return tabletop::HpStatus::down;
+  if (current >= maximum) return tabletop::HpStatus::unhurt;
+  // 2 × current > maximum, without overflow: here 0 < current < maximum.
+  if (current > maximum - current) return tabletop::HpStatus::wounded;
+  return tabletop::HpStatus::bloodied;
+}
+
+const GlyphPicture& markGlyphPicture(tabletop::HpMark mark) {
+  static const std::array<GlyphPicture, 4> glyphs = [] {
+    std::array<GlyphPicture, 4> made;
+    for (tabletop::HpMark each : {tabletop::HpMark::nicked, tabletop::HpMark::bloodied, tabletop::HpMark::down,
+                                  tabletop::HpMark::dead}) {
+      made[static_cast<std::size_t>(each)] =
+          GlyphPicture::icon(TokenHealth::markGlyph(each), 48, QColor::fromRgba(TokenHealth::markColor(each)));
+    }
+    return made;
+  }();
+  return glyphs[static_cast<std::size_t>(mark)];
+}
+
+}  // namespace
+
+std::optional<HealthBar> TokenHealth::of(const tabletop::TokenModel& token) const {
+  if (token.layer() != tabletop::SceneLayer::token) return std::nullopt;
+  const HealthSource source = healthSourceOf(*this, token);
+  if (source.current && source.maximum && *source.maximum >= 1) {
+    const double fraction =
+        std::clamp(static_cast<double>(*source.current) / static_cast<double>(*source.maximum), 0.0, 1.0);
+    return ExactHealth{fraction, statusFromNumbers(*source.current, *source.maximum)};
+  }
+  if (const std::optional<tabletop::HpMark> mark = tabletop::hpMarkOf(source.status, token.dead()))
+    return MarkedHealth{*mark};
+  return std::nullopt;
+}
+
+TokenHealth::BarBoxes TokenHealth::barBoxes(QSizeF size, double fraction) {
+  const double s = std::min(size.width(), size.height());
+  const double barHeight = 0.12 * s;
+  const double bottom = size.height() - 0.04 * s;
+  BarBoxes boxes;
+  boxes.back = QRectF(QPointF(0.08 * s, bottom - barHeight), QPointF(size.width() - 0.08 * s, bottom));
+  const double inset = 0.0216 * s;
+  boxes.inner = boxes.back.adjusted(inset, inset, -inset, -inset);
+  if (fraction > 0) {
+    const double width = std::max(boxes.inner.width() * std::min(fraction, 1.0), boxes.inner.height());
+    boxes.fill = QRectF(boxes.inner.left(), boxes.inner.top(), width, boxes.inner.height());
+  }
+  return boxes;
+}
+
+TokenHealth::Disc TokenHealth::markDisc(QSizeF size) {
+  const double r = 0.14 * std::min(size.width(), size.height());
+  return {QPointF(size.width() / 2, size.height() - 1.06 * r), r};
+}
+
+bool TokenHealth::markGlyphShows(const QTransform& transform, double radius) {
+  return 2 * radius * std::hypot(transform.m11(), transform.m12()) >= markGlyphMinimum;
+}
+
+void TokenHealth::paint(QPainter& painter, QSizeF size, const HealthBar& bar) {
+  if (const auto* exact = std::get_if<ExactHealth>(&bar)) {
+    const double s = std::min(size.width(), size.height());
+    const BarBoxes boxes = barBoxes(size, exact->fraction);
+    paintTokenBar(painter, boxes.back, 0.06 * s, healthBarBack);
+    if (boxes.fill) paintTokenBar(painter, *boxes.fill, boxes.inner.height() / 2, barColor(exact->status));
+    return;
+  }
+  const tabletop::HpMark mark = std::get<MarkedHealth>(bar).mark;
+  const Disc disc = markDisc(size);
+  paintTokenDisc(painter, disc.centre, disc.radius, markDiscFill);
+  paintTokenRing(painter, disc.centre, disc.radius, 0.12 * disc.radius, markColor(mark));
+  if (markGlyphShows(painter.transform(), disc.radius))
+    markGlyphPicture(mark).paintFitted(painter, disc.centre, 0.7 * 2 * disc.radius);
+}
+
+QRgb TokenHealth::barColor(tabletop::HpStatus status) {
+  switch (status) {
+    case tabletop::HpStatus::unhurt: return 0xFF5BB974;
+    case tabletop::HpStatus::wounded: return 0xFFE0A63A;
+    case tabletop::HpStatus::bloodied: return 0xFFE5635A;
+    case tabletop::HpStatus::down: return 0xFF6A5E53;
+  }
+  return 0xFF5BB974;
+}
+
+QRgb TokenHealth::markColor(tabletop::HpMark mark) {
+  switch (mark) {
+    case tabletop::HpMark::nicked: return 0xFFE0A63A;
+    case tabletop::HpMark::bloodied: return 0xFFE5635A;
+    case tabletop::HpMark::down:
+    case tabletop::HpMark::dead: return 0xFFB3A893;
+  }
+  return 0xFFB3A893;
+}
+
+char32_t TokenHealth::markGlyph(tabletop::HpMark mark) {
+  switch (mark) {
+    case tabletop::HpMark::nicked: return icons::nicked;
+    case tabletop::HpMark::bloodied: return icons::bloodied;
+    case tabletop::HpMark::down: return icons::prone;
+    case tabletop::HpMark::dead: return icons::skull;
+  }
+  return icons::skull;
+}
+
+}  // namespace app

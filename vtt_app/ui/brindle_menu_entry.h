@@ -1,0 +1,32 @@
+#pragma once
+// What a menu lists: items, headings and dividers, in the order shown.
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <variant>
+
+namespace app {
+
+struct BrindleMenuItem {
+  QVariant value = {};
+  QString label = {};  // also what the filter and type-ahead match
+  std::optional<char32_t> icon = std::nullopt;
+  bool enabled = true;
+  std::optional<bool> checked = std::nullopt;  // set: a check column, with a check mark when true
+  QString key = {};
+};
+struct BrindleMenuHeading {
+  QString label;
+};
+struct BrindleMenuDivider {};
+using BrindleMenuEntry = std::variant<BrindleMenuItem, BrindleMenuHeading, BrindleMenuDivider>;
+
+// How the highlighted item got there: the pointer over it, or the keyboard.
+enum class BrindleMenuHighlight { pointer, keyboard };
+
+// The entry's item; null for a heading or a divider.
+inline const BrindleMenuItem* brindleMenuItemOf(const BrindleMenuEntry& entry) {
+  return std::get_if<BrindleMenuItem>(&entry);
+}
+
+}  // namespace app

@@ -126,6 +126,17 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
   QTest::qWait(400);  // the route's entrance settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("table-demo"));
   saveScreenshot(window, QStringLiteral("window-table-demo"));
+
+  // "?" opens the shortcut sheet over the table.
+  QTest::keyClick(&screen->cameraControls(), Qt::Key_Question, Qt::ShiftModifier);
+  QWidget* sheet = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    sheet = root->findChild<QWidget*>(QStringLiteral("shortcut-sheet"));
+    return sheet && sheet->isVisible();
+  }));
+  QTest::qWait(400);  // the dialog's entrance settles
+  testing_support::saveSnapshot(window, QStringLiteral("shortcut-sheet"));
+  saveScreenshot(window, QStringLiteral("window-shortcut-sheet"));
 }
 
 }  // namespace

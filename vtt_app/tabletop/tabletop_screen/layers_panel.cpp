@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/game/game_events.h"
-#include "vtt_app/tabletop/commands/layer_key_commands.h"
+#include "vtt_app/tabletop/commands/game_commands.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/table_layers.h"
 #include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
@@ -64,7 +64,7 @@ LayersPanel::LayersPanel(TabletopGame& game, std::vector<LayersPlayer> players, 
   setObjectName(QStringLiteral("layers-panel"));
   setFixedWidth(panelWidth);
   setFocusPolicy(Qt::StrongFocus);
-  _keys = layerKeyCommands(_layers);
+  _keys = layerCommands(_game);
   std::erase_if(_keys, [](const TableCommand& command) { return !command.id.starts_with("layers.toggle."); });
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 8, 8, 8);

@@ -12,8 +12,10 @@
 #include <span>
 
 #include "platform/game/game_widget.h"
+#include "vtt_app/diagnostics/error_capture.h"
 #include "vtt_app/tabletop/activity/ping_markers.h"
-#include "vtt_app/tabletop/commands/layer_key_commands.h"
+#include "vtt_app/tabletop/commands/game_commands.h"
+#include "vtt_app/tabletop/commands/shortcut_sheet.h"
 #include "vtt_app/tabletop/debug/camera_debug_overlay.h"
 #include "vtt_app/tabletop/debug/scene_debug_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -90,9 +92,7 @@ TabletopScreen::TabletopScreen(TabletopScreenOptions options, QWidget* parent)
   applyCursor();
   if (!onShowShortcuts) {
     onShowShortcuts = [this](const std::vector<TableCommand>& listed) {
-      QStringList labels;
-      for (const TableCommand& command : listed) labels << command.label;
-      BrindleToast::show(this, labels.join(QStringLiteral(" · ")), std::nullopt, 3000, QStringLiteral("shortcuts"));
+      runGuarded(showShortcutSheet(this, listed));
     };
   }
 }
@@ -122,10 +122,14 @@ void TabletopScreen::buildCommands() {
                       .group = CommandGroup::table,
                       .activators = {CharacterActivator{.character = QStringLiteral("?")}},
                       .run =
-                          [this, &tools] {
+                          [this, game, &tools] {
                             if (!onShowShortcuts) return;
-                            std::vector<TableCommand> listed = tools.commands();
-                            listed.insert(listed.end(), tools.extraCommands.begin(), tools.extraCommands.end());
+                            // The table's catalogue (which holds the layer keys), the view's own commands, the
+                            // host's key commands, then its sheet commands.
+                            std::vector<TableCommand> listed = gameCommands(*game);
+                            const auto& extra = tools.extraCommands;
+                            listed.insert(listed.end(), extra.begin(), extra.begin() + _ownCommandCount);
+                            listed.insert(listed.end(), extra.begin() + _ownCommandCount + _layerCommandCount, extra.end());
                             listed.insert(listed.end(), _options.sheetCommands.begin(), _options.sheetCommands.end());
                             onShowShortcuts(listed);
                           }});
@@ -143,9 +147,10 @@ void TabletopScreen::buildCommands() {
                             return std::any_of(walls.begin(), walls.end(),
                                                [&](const auto& wall) { return wall.id() == *door; });
                           }});
-  if (TableLayers* layers = _game->layers()) {
-    for (TableCommand& command : layerKeyCommands(*layers)) commands.push_back(std::move(command));
-  }
+  _ownCommandCount = static_cast<std::ptrdiff_t>(commands.size());
+  std::vector<TableCommand> layerKeys = layerCommands(*_game);
+  _layerCommandCount = static_cast<std::ptrdiff_t>(layerKeys.size());
+  for (TableCommand& command : layerKeys) commands.push_back(std::move(command));
   for (TableCommand& command : _options.keyCommands) commands.push_back(std::move(command));
   _options.keyCommands.clear();
   tools.extraCommands = std::move(commands);

@@ -117,10 +117,10 @@ class TabletopScreen final : public QWidget {
   bool standAlone() const { return _options.sidebar == nullptr; }
 
   // The commands the view installs as the tool controller's further commands: its own ("shortcuts",
-  // "door.release"), then the GM's layer keys, then the host's.
+  // "door.release"), then the GM's layer commands, then the host's.
   const std::vector<TableCommand>& commands() const { return _game->tools().extraCommands; }
-  // What the Shortcuts command opens, with the commands it lists (the tools', the view's and the host's
-  // sheet commands); until the shortcut sheet lands a toast.
+  // What the Shortcuts command opens, with the commands it lists (the table's catalogue, the view's own, the
+  // host's key and sheet commands); the shortcut sheet unless the host installs another.
   std::function<void(const std::vector<TableCommand>&)> onShowShortcuts;
 
   // A token drag over the map at a global position, its leaving and its drop.
@@ -171,6 +171,9 @@ class TabletopScreen final : public QWidget {
   platform::Subscription _cursorListening;
   platform::Subscription _refusalListening;
   platform::Subscription _statusLineListening;
+  // How the further commands begin: the view's own, then the GM's layer commands, then the host's.
+  std::ptrdiff_t _ownCommandCount = 0;
+  std::ptrdiff_t _layerCommandCount = 0;
 };
 
 }  // namespace app

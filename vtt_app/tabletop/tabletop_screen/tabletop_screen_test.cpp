@@ -198,6 +198,21 @@ TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) 
   EXPECT_FALSE(view.game().layers()->shows(LayerRow::drawings));
 }
 
+TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutSheetOfTheTablesCatalogueWithEachLayerKeyOnce) {
+  ScreenFixture view;
+  QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Question, Qt::ShiftModifier);
+  QTest::qWait(200);
+  auto* sheet = view.kit.window().findChild<QWidget*>(QStringLiteral("shortcut-sheet"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("shortcut-layers.toggle.walls")).size(), 1u);
+  for (const char* row : {"shortcut-tool.pan", "shortcut-selection.step", "shortcut-camera.fit", "shortcut-fog.swap",
+                          "shortcut-shortcuts", "shortcut-door.release"})
+    EXPECT_NE(sheet->findChild<QWidget*>(QString::fromLatin1(row)), nullptr) << row;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTest::qWait(200);
+  EXPECT_EQ(view.kit.window().findChild<QWidget*>(QStringLiteral("shortcut-sheet")), nullptr);
+}
+
 TEST(TabletopScreenTest, AnotherUsersPingOutOfViewGetsAnEdgeMarkerThatGlidesTheCameraThere) {
   ScreenFixture view;
   TabletopCamera& camera = view.game().tabletopCamera();

@@ -6,7 +6,7 @@
 #include "platform/game/game_widget.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
-#include "vtt_app/tabletop/commands/layer_key_commands.h"
+#include "vtt_app/tabletop/commands/game_commands.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/tools/pan_tool.h"
@@ -104,7 +104,7 @@ TEST(ToolInputTest, PPingsWhereThePointerIsAndEscDisarmsAnArmedPingWithoutGoingF
   EXPECT_FALSE(t.game->activity().pings()[0].pull);
 
   t.game->layers()->setFocus(LayerRow::tokens);
-  t.game->tools().extraCommands = layerKeyCommands(*t.game->layers());
+  t.game->tools().extraCommands = layerCommands(*t.game);
   t.game->tools().armPing();
   EXPECT_TRUE(t.down(Qt::Key_Escape));
   EXPECT_FALSE(t.game->tools().armedPing.value());

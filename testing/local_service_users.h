@@ -6,6 +6,7 @@
 //   class MyTest : public testing_support::LocalServiceUsers {};
 //   platform::ProviderContainer& gm = signedIn("Gail");
 //   platform::ProviderContainer& player = signedIn("Pat");
+//   EXPECT_EQ(problemCode(repository->remove(id)), "FORBIDDEN");
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -16,6 +17,7 @@
 #include "platform/state/state.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "vtt_app/api/api_problem.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
@@ -44,6 +46,18 @@ class LocalServiceUsers : public ::testing::Test {
   template <class P>
   void keepWatching(platform::ProviderContainer& container, const P& provider) {
     _watching.push_back(container.listen(provider, [](const auto&) {}));
+  }
+
+  // The code of the ApiProblem that `task` fails with; empty when it fails otherwise or not at all.
+  template <class T>
+  static QString problemCode(QCoro::Task<T> task) {
+    try {
+      await(std::move(task));
+    } catch (const app::ApiProblem& problem) {
+      return problem.code();
+    } catch (...) {
+    }
+    return {};
   }
 
   LocalService local;

@@ -19,18 +19,6 @@ using testing_support::Reply;
 using testing_support::waitUntil;
 using Campaigns = std::vector<Campaign>;
 
-// The code of the ApiProblem that `task` fails with; "" when it fails otherwise or not at all.
-template <class T>
-QString campaignProblemCode(QCoro::Task<T> task) {
-  try {
-    await(std::move(task));
-  } catch (const ApiProblem& problem) {
-    return problem.code();
-  } catch (...) {
-  }
-  return {};
-}
-
 std::vector<QString> campaignNames(const Campaigns& campaigns) {
   std::vector<QString> names;
   for (const Campaign& campaign : campaigns) names.push_back(campaign.name());
@@ -110,23 +98,23 @@ TEST_F(CampaignsOnLocalService, TheRepositoryMakesEveryCampaignCall) {
 
   await(campaigns->remove(created.id()));
   EXPECT_TRUE(await(campaigns->list()).empty());
-  EXPECT_EQ(campaignProblemCode(campaigns->remove(created.id())), "NOT_FOUND");
+  EXPECT_EQ(problemCode(campaigns->remove(created.id())), "NOT_FOUND");
 }
 
 TEST_F(CampaignsOnLocalService, EachUserSeesTheirOwnCampaignsAndAPlayerCannotChangeThem) {
   const Campaign ash = await(campaignsOf(gm()).get()->create("Ash"));
   platform::ProviderContainer& pat = signedIn("Pat");
   EXPECT_TRUE(await(campaignsOf(pat)->list()).empty());
-  EXPECT_EQ(campaignProblemCode(campaignsOf(pat)->update(ash, QString("Mine"))), "NOT_FOUND");
+  EXPECT_EQ(problemCode(campaignsOf(pat)->update(ash, QString("Mine"))), "NOT_FOUND");
 
   const CampaignInvite invite = await(gm().read(membershipRepositoryProvider)->createInvite(ash.id(), {}, {}));
   const Campaign joined = await(pat.read(membershipRepositoryProvider)->accept(invite.code()));
   EXPECT_EQ(joined.role(), CampaignRole::player);
   EXPECT_EQ(campaignNames(await(campaignsOf(pat)->list())), std::vector<QString>{"Ash"});
-  for (QString code : {campaignProblemCode(campaignsOf(pat)->update(ash, QString("Mine"))),
-                       campaignProblemCode(campaignsOf(pat)->setCover(ash.id(), QString("a9"))),
-                       campaignProblemCode(campaignsOf(pat)->saveTableRules(ash.id(), rules::TableRules())),
-                       campaignProblemCode(campaignsOf(pat)->remove(ash.id()))}) {
+  for (QString code : {problemCode(campaignsOf(pat)->update(ash, QString("Mine"))),
+                       problemCode(campaignsOf(pat)->setCover(ash.id(), QString("a9"))),
+                       problemCode(campaignsOf(pat)->saveTableRules(ash.id(), rules::TableRules())),
+                       problemCode(campaignsOf(pat)->remove(ash.id()))}) {
     EXPECT_EQ(code, "FORBIDDEN");
   }
   EXPECT_EQ(local.campaignCount(), 1u);
@@ -141,7 +129,7 @@ TEST_F(CampaignsOnLocalService, IdsGoIntoPathsAsOneEncodedSegment) {
   EXPECT_THROW(await(campaigns->remove("..")), base::ArgumentError);
   EXPECT_THROW(await(campaigns->setCover("", std::nullopt)), base::ArgumentError);
   EXPECT_EQ(local.service().requests().size(), before);
-  EXPECT_EQ(campaignProblemCode(campaigns->remove("../../auth/logout")), "NOT_FOUND");
+  EXPECT_EQ(problemCode(campaigns->remove("../../auth/logout")), "NOT_FOUND");
   EXPECT_EQ(local.service().requests("DELETE", "/api/campaigns/..%2F..%2Fauth%2Flogout").size(), 1u);
 }
 

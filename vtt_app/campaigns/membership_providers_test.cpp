@@ -15,17 +15,6 @@ using testing_support::await;
 using testing_support::Reply;
 using Members = std::vector<CampaignMember>;
 
-template <class T>
-QString membershipProblemCode(QCoro::Task<T> task) {
-  try {
-    await(std::move(task));
-  } catch (const ApiProblem& problem) {
-    return problem.code();
-  } catch (...) {
-  }
-  return {};
-}
-
 std::vector<QString> memberNames(const Members& members) {
   std::vector<QString> names;
   for (const CampaignMember& member : members) names.push_back(member.displayName());
@@ -91,15 +80,15 @@ TEST_F(MembershipOnLocalService, InvitationsArePreviewedAcceptedAndCounted) {
   EXPECT_EQ(local.service().requests("POST", path("/invites")).back().json()["expiresInHours"], 168);
   ASSERT_TRUE(once.expiresAt());
   await(membership(signedIn("Quinn"))->accept(once.code()));
-  EXPECT_EQ(membershipProblemCode(membership(signedIn("Rae"))->preview(once.code())), "NOT_FOUND");
+  EXPECT_EQ(problemCode(membership(signedIn("Rae"))->preview(once.code())), "NOT_FOUND");
   EXPECT_EQ(await(membership(gm())->invites(ash.id())).size(), 2u);
   await(membership(gm())->revokeInvite(ash.id(), invite.id()));
-  EXPECT_EQ(membershipProblemCode(pat->preview(invite.code())), "NOT_FOUND");
-  EXPECT_EQ(membershipProblemCode(pat->preview("ZZZZZZZZ")), "NOT_FOUND");
-  EXPECT_EQ(membershipProblemCode(membership(gm())->revokeInvite(ash.id(), invite.id())), "NOT_FOUND");
+  EXPECT_EQ(problemCode(pat->preview(invite.code())), "NOT_FOUND");
+  EXPECT_EQ(problemCode(pat->preview("ZZZZZZZZ")), "NOT_FOUND");
+  EXPECT_EQ(problemCode(membership(gm())->revokeInvite(ash.id(), invite.id())), "NOT_FOUND");
   // Only a GM sees or makes invitations.
-  EXPECT_EQ(membershipProblemCode(pat->invites(ash.id())), "FORBIDDEN");
-  EXPECT_EQ(membershipProblemCode(pat->createInvite(ash.id(), std::nullopt, std::nullopt)), "FORBIDDEN");
+  EXPECT_EQ(problemCode(pat->invites(ash.id())), "FORBIDDEN");
+  EXPECT_EQ(problemCode(pat->createInvite(ash.id(), std::nullopt, std::nullopt)), "FORBIDDEN");
 }
 
 TEST_F(MembershipOnLocalService, ACodeThatIsNotOneIsRefusedBeforeAnythingIsSent) {
@@ -126,17 +115,17 @@ TEST_F(MembershipOnLocalService, MembersRolesAndTestPlayersOverTheService) {
   EXPECT_EQ(promoted.role(), CampaignRole::gm);
   EXPECT_EQ(local.service().requests("PUT", path("/members/" + quinn.userId())).back().json(),
             (base::Json{{"role", "GM"}}));
-  EXPECT_EQ(membershipProblemCode(gail->changeRole(ash.id(), members[0].userId(), CampaignRole::player)), "CONFLICT");
-  EXPECT_EQ(membershipProblemCode(gail->changeRole(ash.id(), "nobody", CampaignRole::gm)), "NOT_FOUND");
+  EXPECT_EQ(problemCode(gail->changeRole(ash.id(), members[0].userId(), CampaignRole::player)), "CONFLICT");
+  EXPECT_EQ(problemCode(gail->changeRole(ash.id(), "nobody", CampaignRole::gm)), "NOT_FOUND");
   auto pat = membership(signedIn("Pat"));
-  EXPECT_EQ(membershipProblemCode(pat->changeRole(ash.id(), members[1].userId(), CampaignRole::gm)), "FORBIDDEN");
-  EXPECT_EQ(membershipProblemCode(pat->addTestPlayer(ash.id())), "FORBIDDEN");
+  EXPECT_EQ(problemCode(pat->changeRole(ash.id(), members[1].userId(), CampaignRole::gm)), "FORBIDDEN");
+  EXPECT_EQ(problemCode(pat->addTestPlayer(ash.id())), "FORBIDDEN");
 
   const CampaignMember tester = await(gail->addTestPlayer(ash.id()));
   EXPECT_TRUE(tester.test());
   EXPECT_EQ(local.service().requests("POST", path("/test-players")).back().json(), base::Json::object());
   EXPECT_EQ(local.service().requests("POST", path("/test-players")).back().header("Content-Type"), "application/json");
-  EXPECT_EQ(membershipProblemCode(gail->removeTestPlayer(ash.id(), members[1].userId())), "NOT_FOUND");
+  EXPECT_EQ(problemCode(gail->removeTestPlayer(ash.id(), members[1].userId())), "NOT_FOUND");
   await(gail->removeTestPlayer(ash.id(), tester.userId()));
 
   await(pat->remove(ash.id(), members[1].userId()));  // Pat leaves

@@ -309,5 +309,24 @@ TEST_F(CampaignsOnLocalService, AnAnswerAfterTheLastWatcherLeftChangesNothing) {
   EXPECT_EQ(alive->held(), nullptr);
 }
 
+TEST_F(CampaignsOnLocalService, ANewRestClientReloadsTheListAndAnAnswerForTheOldOneChangesNothing) {
+  const Campaign ash = await(campaignsOf(gm())->create("Ash"));
+  CampaignsController& controller = watchedList();
+  const std::size_t loads = local.service().requests("GET", "/api/campaigns").size();
+  base::Json renamed = scriptedCampaign(ash, rules::TableRules());
+  renamed["name"] = "Only in a late answer";
+  local.service().on("PUT", "/api/campaigns/" + ash.id(), Reply::json(renamed).after(200ms));
+  bool done = false;
+  platform::detach([](CampaignsController& c, Campaign campaign, bool& finished) -> QCoro::Task<> {
+    co_await c.rename(campaign, "Late");
+    finished = true;
+  }(controller, ash, done), "rename", {});
+  QTest::qWait(20);
+  gm().invalidate(apiClientProvider);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  EXPECT_GT(local.service().requests("GET", "/api/campaigns").size(), loads);
+  EXPECT_EQ(campaignNames(shownList().requireValue()), std::vector<QString>{"Ash"});
+}
+
 }  // namespace
 }  // namespace app

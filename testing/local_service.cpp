@@ -50,6 +50,10 @@ Reply localServiceList(const std::vector<base::Json>& scenes) {
   return Reply::json(list);
 }
 
+Reply localServiceProblem(int status, const char* code, const QString& detail) {
+  return Reply::problem(status, QString::fromLatin1(code), detail);
+}
+
 }  // namespace
 
 LocalService::LocalService() {
@@ -98,7 +102,7 @@ Reply LocalService::signIn(const User& user) {
   const QString refresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
   _refreshTokens[refresh] = user;
   ++_issued;
-  _accessTokens.insert(QStringLiteral("local-access-%1").arg(_issued));
+  _accessTokens[QStringLiteral("local-access-%1").arg(_issued)] = user;
   const base::Timestamp expires = base::Timestamp::now().plusMicros(3600LL * 1000 * 1000);
   return Reply::json({{"accessToken", QStringLiteral("local-access-%1").arg(_issued).toStdString()},
                       {"expiresAt", expires.toIso8601()},
@@ -110,14 +114,19 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   QStringList segments;
   for (const QString& segment : request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
     segments.push_back(QUrl::fromPercentEncoding(segment.toUtf8()));
-  if (segments.size() >= 4 && segments[0] == "api" && segments[1] == "campaigns" && segments[3] == "scenes") {
-    const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
-    if (!bearer.startsWith("Bearer ") || !_accessTokens.count(QString::fromUtf8(bearer.mid(7)))) {
-      return Reply::problem(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("Sign in first."));
-    }
+  const bool campaigns = segments.size() >= 2 && segments[0] == "api" && segments[1] == "campaigns";
+  const bool invites = segments.size() >= 3 && segments[0] == "api" && segments[1] == "invites";
+  if (!campaigns && !invites) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
+  const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
+  const auto caller = bearer.startsWith("Bearer ") ? _accessTokens.find(QString::fromUtf8(bearer.mid(7)))
+                                                   : _accessTokens.end();
+  if (caller == _accessTokens.end()) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
+  const User user = caller->second;
+  if (invites) return answerInvites(request, user, segments.mid(2));
+  if (segments.size() >= 4 && segments[3] == "scenes") {
     switch (_sceneFault) {
       case Fault::refused:
-        return Reply::problem(403, QStringLiteral("FORBIDDEN"), QStringLiteral("The service refused this."));
+        return localServiceProblem(403, "FORBIDDEN", "The service refused this.");
       case Fault::unreachable:
         return Reply::drop();
       case Fault::slow:
@@ -127,7 +136,7 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
     }
     return answerScenes(request, segments[2], segments.mid(4));
   }
-  return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such resource."));
+  return answerCampaigns(request, user, segments.mid(2));
 }
 
 Reply LocalService::answerScenes(const RecordedRequest& request, const QString& campaignId, const QStringList& rest) {

@@ -1,10 +1,15 @@
 #pragma once
 // The answers the app's screens need so far, held in memory over the loopback test service: developer
-// sign-in, token renewal and sign-out, and the scene resource of any campaign for a signed-in caller
-// (list, create, update, delete, reorder under "api/campaigns/{campaign}/scenes"), answering scene
-// records as the service writes them: its own ids and sort order, names trimmed. `brindle_local_service` runs it as a program for `scripts/run`;
-// tests use it in-process. It is a stand-in to run the app on a machine without the service, never the
-// service itself, and grows with each screen that needs more.
+// sign-in, token renewal and sign-out; the scene resource of any campaign for a signed-in caller (list,
+// create, update, delete, reorder under "api/campaigns/{campaign}/scenes"), answering scene records as the
+// service writes them: its own ids and sort order, names trimmed; and the user's campaigns (list with
+// summaries, create, rename and active scene, delete, cover, next session, table rules and their
+// preview), their members (role changes, removal, the owner kept a GM), invitations (8-character codes,
+// expiry and use counting, preview and accept) and test players. Every call answers as the user its bearer
+// token was issued to: "FORBIDDEN" for a player's GM-only request, "NOT_FOUND" for unknown ids and codes.
+// `brindle_local_service` runs it as a program for `scripts/run`; tests use it in-process. It is a stand-in
+// to run the app on a machine without the service, never the service itself, and grows with each screen
+// that needs more.
 //
 //   testing_support::LocalService local;
 //   ASSERT_TRUE(local.start());
@@ -14,11 +19,13 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <map>
-#include <set>
 #include <vector>
 
 #include "base/json.h"
+#include "base/timestamp.h"
 
 #include "testing/test_service.h"
 
@@ -41,20 +48,61 @@ class LocalService {
   void setSceneFault(Fault fault) { _sceneFault = fault; }
   // The scene records of a campaign as stored, in order.
   const std::vector<base::Json>& scenes(const QString& campaignId) { return _scenes[campaignId]; }
+  // How many campaigns are stored.
+  std::size_t campaignCount() const { return _campaigns.size(); }
 
  private:
   struct User {
     QString id;
     QString displayName;
   };
+  struct Member {
+    User user;
+    QString role;  // "GM" or "PLAYER"
+    base::Timestamp joinedAt;
+    bool test = false;
+  };
+  struct Invite {
+    QString id;
+    QString code;
+    base::Timestamp createdAt;
+    std::optional<base::Timestamp> expiresAt;
+    std::optional<std::int64_t> maxUses;
+    std::int64_t uses = 0;
+  };
+  struct Campaign {
+    QString id;
+    QString name;
+    QString ownerId;
+    base::Json activeSceneId;  // a text or null
+    base::Timestamp createdAt;
+    base::Timestamp updatedAt;
+    base::Json nextSessionAt;  // a text or null
+    base::Json coverAssetId;   // a text or null
+    base::Json tableRules;     // an object or null
+    std::vector<Member> members;
+    std::vector<Invite> invites;
+  };
 
   Reply signIn(const User& user);
   Reply answerOther(const RecordedRequest& request);
   Reply answerScenes(const RecordedRequest& request, const QString& campaignId, const QStringList& rest);
+  Reply answerCampaigns(const RecordedRequest& request, const User& user, const QStringList& rest);
+  Reply answerMembership(const RecordedRequest& request, const User& user, Campaign& campaign,
+                         const QStringList& rest);
+  Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);
+  base::Json campaignJson(const Campaign& campaign, const QString& userId);
+  static base::Json memberJson(const Campaign& campaign, const Member& member);
+  static base::Json inviteJson(const Invite& invite);
+  Campaign* findCampaign(const QString& id);
+  Invite* findOpenInvite(const QString& code, Campaign** campaign);
+  QString freshInviteCode();
 
   TestService _service;
   std::map<QString, User> _refreshTokens;  // refresh token → its user
-  std::set<QString> _accessTokens;
+  std::map<QString, User> _accessTokens;   // access token → the user it was issued to
+  std::vector<Campaign> _campaigns;
+  int _testPlayers = 0;
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   Fault _sceneFault = Fault::none;
   int _issued = 0;

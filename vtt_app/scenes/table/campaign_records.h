@@ -1,11 +1,12 @@
 #pragma once
-// The campaign's records as the table reads them: a member and a character, in the shape the service's
-// records give. Values; a character's build and uses are shared and replaced whole on every change, so
-// caches may test them by identity.
+// The campaign's records as the table reads them: its members (the campaign area's record) and a
+// character, in the shape the service's records give. Values; a character's build and uses are shared and
+// replaced whole on every change, so caches may test them by identity.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "vtt_app/campaigns/membership.h"
 #include "vtt_app/realtime/campaign_role.h"
 
 // The rules name members `slots`, which Qt defines as a keyword macro; the link's rules headers are read here
@@ -28,12 +29,6 @@
 #pragma pop_macro("slots")
 
 namespace app {
-
-struct CampaignMember {
-  std::string userId;
-  std::string displayName;
-  CampaignRole role = CampaignRole::player;
-};
 
 struct Character {
   std::string id;

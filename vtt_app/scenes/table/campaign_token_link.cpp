@@ -102,7 +102,7 @@ std::map<std::string, std::string> CampaignTokenLink::characters() const {
 std::map<std::string, std::string> CampaignTokenLink::members() const {
   std::map<std::string, std::string> names;
   for (const CampaignMember& member : _members) {
-    if (member.role == CampaignRole::player) names.emplace(member.userId, member.displayName);
+    if (member.role() == CampaignRole::player) names.emplace(member.userId().toStdString(), member.displayName().toStdString());
   }
   return names;
 }

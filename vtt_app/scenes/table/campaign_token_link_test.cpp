@@ -44,7 +44,8 @@ TEST_F(CampaignTokenLinkTest, DraftsResolveButAreNotListedAndOwnershipFollowsThe
   draft.id = "c-draft";
   draft.draft = true;
   player.showCharacters({hero(), draft});
-  player.showMembers({{"u1", "Ann", CampaignRole::player}, {"g", "Gail", CampaignRole::gm}});
+  player.showMembers({CampaignMember({.userId = "u1", .displayName = "Ann", .role = CampaignRole::player}),
+                     CampaignMember({.userId = "g", .displayName = "Gail", .role = CampaignRole::gm})});
 
   ASSERT_NE(player.character("c-draft"), nullptr);
   ASSERT_EQ(player.all().size(), 1u);

@@ -1,0 +1,71 @@
+#pragma once
+// For the app's tests: the local service in-process and one provider container per developer user signed in
+// to it, so several users (a GM and a player) work on the same campaigns. Header-only: only the app's test
+// binary, which links the app, includes it.
+//
+//   class MyTest : public testing_support::LocalServiceUsers {};
+//   platform::ProviderContainer& gm = signedIn("Gail");
+//   platform::ProviderContainer& player = signedIn("Pat");
+//   EXPECT_EQ(problemCode(repository->remove(id)), "FORBIDDEN");
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/state/state.h"
+#include "testing/await.h"
+#include "testing/local_service.h"
+#include "vtt_app/api/api_problem.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/auth/refresh_token_store.h"
+
+namespace testing_support {
+
+class LocalServiceUsers : public ::testing::Test {
+ protected:
+  LocalServiceUsers() { EXPECT_TRUE(local.start()); }
+
+  // The container of the developer user of that name, signed in on first use.
+  platform::ProviderContainer& signedIn(const QString& name) {
+    auto& slot = _containers[name];
+    if (!slot) {
+      slot = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+          platform::override(app::serverUrlProvider, local.url()),
+          platform::override(app::refreshTokenStoreProvider, std::shared_ptr<app::RefreshTokenStore>(
+                                                                  std::make_shared<app::MemoryRefreshTokenStore>()))});
+      await(slot->read(app::authProvider.future()));
+      await(slot->read(app::authProvider.notifier()).signInDev(name));
+    }
+    return *slot;
+  }
+
+  // Keeps a provider alive for the rest of the test.
+  template <class P>
+  void keepWatching(platform::ProviderContainer& container, const P& provider) {
+    _watching.push_back(container.listen(provider, [](const auto&) {}));
+  }
+
+  // The code of the ApiProblem that `task` fails with; empty when it fails otherwise or not at all.
+  template <class T>
+  static QString problemCode(QCoro::Task<T> task) {
+    try {
+      await(std::move(task));
+    } catch (const app::ApiProblem& problem) {
+      return problem.code();
+    } catch (...) {
+    }
+    return {};
+  }
+
+  LocalService local;
+  EventDrain drain;
+
+ private:
+  std::map<QString, std::unique_ptr<platform::ProviderContainer>> _containers;
+  std::vector<platform::Subscription> _watching;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,53 @@
+#include "vtt_app/campaigns/early_access.h"
+
+#include <string>
+
+#include "base/errors.h"
+#include "base/json_read.h"
+#include "vtt_app/campaigns/record_fields.h"
+
+namespace app {
+
+QString toString(AccessRequestState state) {
+  switch (state) {
+    case AccessRequestState::pending:
+      return QStringLiteral("AccessRequestState.pending");
+    case AccessRequestState::granted:
+      return QStringLiteral("AccessRequestState.granted");
+    case AccessRequestState::denied:
+      return QStringLiteral("AccessRequestState.denied");
+  }
+  return {};
+}
+
+AccessRequest AccessRequest::fromJson(const base::Json& object) {
+  record_fields::object(object, "An access request");
+  const QString text = record_fields::text(object, "state");
+  const QString word = text.toLower();
+  AccessRequestState state;
+  if (word == QLatin1String("pending")) {
+    state = AccessRequestState::pending;
+  } else if (word == QLatin1String("granted")) {
+    state = AccessRequestState::granted;
+  } else if (word == QLatin1String("denied")) {
+    state = AccessRequestState::denied;
+  } else {
+    throw base::FormatError("Unknown access request state: " + text.toStdString());
+  }
+  std::optional<QString> note = record_fields::optionalText(object, "note");
+  return AccessRequest(state, std::move(note), RecordTime::read(object, "requestedAt").toLocal());
+}
+
+EarlyAccess EarlyAccess::fromJson(const base::Json* object) {
+  if (!object || object->is_null()) return EarlyAccess();
+  record_fields::object(*object, "The early access standing");
+  const bool required = record_fields::flag(*object, "required");
+  const bool granted = record_fields::flag(*object, "granted");
+  std::optional<AccessRequest> request;
+  if (const auto found = object->find("request"); found != object->end() && found->is_object()) {
+    request = AccessRequest::fromJson(*found);
+  }
+  return EarlyAccess(required, granted, std::move(request));
+}
+
+}  // namespace app

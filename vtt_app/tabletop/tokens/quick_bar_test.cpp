@@ -268,6 +268,7 @@ TEST(QuickList, FiltersByTypedWordsAndClearsTheFilterBeforeClosing) {
   EXPECT_TRUE(filterLine->isVisible());
   EXPECT_EQ(filterLine->accessibleName(), "Filter");
   EXPECT_EQ(list->shownHeight(), 4 + 28 + 32 + 4 + 33);
+  EXPECT_EQ(list->height(), list->shownHeight());  // the open panel shrinks to the rows shown
   testing_support::saveSnapshot(page.kit.window(), "quick-list-filtered");
 
   QTest::keyClicks(list, "zz");

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "vtt_app/characters/description_text.h"
+#include "vtt_app/tabletop/tokens/see_through_scroll.h"
 #include "vtt_app/ui/brindle_anchored_surface.h"
 #include "vtt_app/ui/overlay.h"
 #include "vtt_app/ui/palette.h"
@@ -73,8 +74,12 @@ QuickCardView::QuickCardView(const SheetDescription& description, const QuickHov
     partsColumn->addWidget(new DescriptionText(part.text, parts));
   }
   parts->setFixedWidth(inner);
-  const int partsHeight = partsColumn->hasHeightForWidth() ? partsColumn->heightForWidth(inner)
-                                                           : partsColumn->sizeHint().height();
+  int partsHeight = 0;
+  for (int i = 0; i < partsColumn->count(); ++i) {
+    QWidget* part = partsColumn->itemAt(i)->widget();
+    partsHeight += (i > 0 ? partsColumn->spacing() : 0) +
+                   (part->hasHeightForWidth() ? part->heightForWidth(inner) : part->sizeHint().height());
+  }
   parts->setFixedHeight(partsHeight);
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -82,7 +87,8 @@ QuickCardView::QuickCardView(const SheetDescription& description, const QuickHov
   scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidget(parts);
   scroll->setFixedHeight(std::min(partsHeight, _style.partsHeight));
-  scroll->viewport()->setAutoFillBackground(false);
+  if (partsHeight <= _style.partsHeight) scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  showThroughScrollArea(*scroll);  // the card's fill shows through the scrolling parts
   column->addWidget(scroll);
   setFixedWidth(_style.width + shadow.left() + shadow.right());
 }

@@ -15,9 +15,11 @@
 #include "vtt_app/characters/sheet_share_scope.h"
 #include "vtt_app/tabletop/tokens/quick_hover_card.h"
 #include "vtt_app/tabletop/tokens/quick_pips_view.h"
+#include "vtt_app/tabletop/tokens/see_through_scroll.h"
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_menu.h"
+#include "vtt_app/ui/brindle_menu_surface.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
@@ -209,10 +211,9 @@ QuickList::QuickList(QuickItemGroup group, BrindleAnchoredSurface* popover, QWid
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setFocusPolicy(Qt::NoFocus);
-  _scroll->viewport()->setAutoFillBackground(false);
   _content = new QWidget;
-  _content->setAutoFillBackground(false);
   _scroll->setWidget(_content);
+  showThroughScrollArea(*_scroll);
   connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     pinHeadings();
     hideCards();
@@ -275,7 +276,23 @@ int QuickList::shownHeight() const {
 
 QSize QuickList::sizeHint() const {
   const int width = _width.value_or(widthOf(_group, _style));
-  return {width, heightOf(_group, _style)};
+  return {width, shownHeight()};
+}
+
+void QuickList::fitHeight() {
+  const int wanted = shownHeight();
+  const int change = wanted - height();
+  setFixedHeight(wanted);
+  BrindleMenuSurface* surface = _popover ? _popover->surface() : nullptr;
+  if (change == 0 || !surface) return;
+  // The open panel grows or shrinks away from its anchor.
+  QRect resting = surface->restingGeometry();
+  if (surface->isAbove()) {
+    resting.setTop(resting.top() - change);
+  } else {
+    resting.setBottom(resting.bottom() + change);
+  }
+  surface->setRestingGeometry(resting);
 }
 
 QuickListRow* QuickList::rowOf(const QString& itemId) const {
@@ -297,7 +314,6 @@ void QuickList::rebuild() {
     _width = widthOf(_group, _style);
     ++_measures;
     setFixedWidth(*_width);
-    setFixedHeight(heightOf(_group, _style));
   }
   _shown = filterQuickSections(_group.sections(), _filter);
   // A share scope that changes its share rebuilds the rows.
@@ -341,6 +357,7 @@ void QuickList::rebuild() {
   if (_highlight && *_highlight >= static_cast<int>(_rows.size())) _highlight.reset();
   _filterLine->setFilter(_filter);
   _filterLine->setVisible(!_filter.isEmpty());
+  fitHeight();
   layoutRows();
 }
 
@@ -350,7 +367,13 @@ void QuickList::layoutRows() {
   const int top = _filter.isEmpty() ? 0 : _style.filterHeight;
   _filterLine->setGeometry(0, 0, width(), _style.filterHeight);
   _scroll->setGeometry(0, top, width(), std::max(0, height() - top));
-  const int inner = _scroll->viewport()->width();
+  int contentHeight = 2 * _style.pad + (_rows.empty() ? _style.emptyHeight : 0);
+  for (const QuickItemSection& section : _shown) {
+    contentHeight += (section.title ? _style.headingHeight : 0) + _style.rowHeight * static_cast<int>(section.items.size());
+  }
+  // The viewport's own width is not laid out yet while the list is hidden.
+  const bool scrolls = contentHeight > _scroll->height();
+  const int inner = width() - (scrolls ? _scroll->verticalScrollBar()->sizeHint().width() : 0);
   int y = _style.pad;
   std::size_t row = 0;
   for (std::size_t s = 0; s < _shown.size(); ++s) {

@@ -116,6 +116,7 @@ class QuickList : public QWidget {
   bool handlesKey(const QKeyEvent& event) const;
   void rebuild();
   void layoutRows();
+  void fitHeight();
   void pinHeadings();
   void moveHighlight(int to);
   void setHighlight(std::optional<int> index, bool keyboard);

@@ -5,16 +5,15 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <cmath>
 
 #include "vtt_app/tabletop/tokens/quick_list.h"
+#include "vtt_app/ui/brindle_chevron_turn.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/theme.h"
-#include "vtt_app/ui/view_settings.h"
 
 namespace app {
 
@@ -67,13 +66,7 @@ const QuickBarStyle& QuickBarStyle::standard() {
 }
 
 QuickGroupButton::QuickGroupButton(const QuickBarStyle& style, QWidget* parent) : BrindlePress(parent), _style(style) {
-  _turning = new QVariantAnimation(this);
-  _turning->setDuration(_style.turnDuration);
-  _turning->setEasingCurve(QEasingCurve::OutCubic);
-  connect(_turning, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    _turn = value.toDouble();
-    update();
-  });
+  _turn = new BrindleChevronTurn(this, _style.turnDuration);
 }
 
 void QuickGroupButton::setGroup(const QString& label, int count, bool now) {
@@ -91,16 +84,10 @@ void QuickGroupButton::setOpen(bool open) {
   if (open == _open) return;
   _open = open;
   updateSemantics();
-  _turning->stop();
-  if (BrindleMotion::reduced(this)) {
-    _turn = open ? 1 : 0;
-    update();
-    return;
-  }
-  _turning->setStartValue(_turn);
-  _turning->setEndValue(open ? 1.0 : 0.0);
-  _turning->start();
+  _turn->turnTo(open);
 }
+
+double QuickGroupButton::turn() const { return _turn->value(); }
 
 void QuickGroupButton::updateSemantics() {
   setSemantics(BrindleSemantics{.label = _label + QStringLiteral(", %1, opens a list").arg(_count), .expanded = _open});
@@ -141,7 +128,7 @@ void QuickGroupButton::paintPress(QPainter& painter, const BrindlePressState& st
   const QRectF chevron(x, (height() - _style.chevron) / 2.0, _style.chevron, _style.chevron);
   painter.save();
   painter.translate(chevron.center());
-  painter.rotate(180 * _turn);
+  painter.rotate(180 * _turn->value());
   paintIcon(painter, icons::chevronDown, QRectF(-chevron.width() / 2, -chevron.height() / 2, chevron.width(),
                                                 chevron.height()), countColour);
   painter.restore();

@@ -23,10 +23,9 @@
 
 class QHBoxLayout;
 class QVBoxLayout;
-class QVariantAnimation;
-
 namespace app {
 
+class BrindleChevronTurn;
 class BrindlePopover;
 class QuickList;
 
@@ -63,7 +62,7 @@ class QuickGroupButton : public BrindlePress {
   bool isOpen() const { return _open; }
   bool isNow() const { return _now; }
   // The chevron's turn, 0 closed to 1 open.
-  double turn() const { return _turn; }
+  double turn() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -79,8 +78,7 @@ class QuickGroupButton : public BrindlePress {
   int _count = 0;
   bool _now = false;
   bool _open = false;
-  double _turn = 0;
-  QVariantAnimation* _turning = nullptr;
+  BrindleChevronTurn* _turn = nullptr;
 };
 
 class QuickBar : public QWidget {

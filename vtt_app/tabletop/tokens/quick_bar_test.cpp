@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,6 +13,7 @@
 #include <QToolTip>
 
 #include "platform/state/fake_clock.h"
+#include "testing/animation_clock.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/characters/active_row.h"
 #include "vtt_app/characters/sheet_share_scope.h"
@@ -231,6 +234,7 @@ TEST(QuickBar, OpensAListAboveTakingTheFocusAndGivesItBackToTheTableOnEsc) {
   EXPECT_EQ(list->objectName(), "quick-list-Attacks");
   EXPECT_TRUE(list->hasFocus());
   EXPECT_TRUE(page.bar->buttonOf("Attacks")->isOpen());
+  EXPECT_EQ(page.bar->buttonOf("Attacks")->semantics()->expanded, true);
   EXPECT_LT(list->mapToGlobal(QPoint(0, list->height())).y(),
             page.bar->buttonOf("Attacks")->mapToGlobal(QPoint(0, 0)).y() + 1);
   EXPECT_EQ(list->measures(), 1);
@@ -460,6 +464,64 @@ TEST(QuickPipsView, DrawsPipsUpToFiveAndTextAbove) {
   EXPECT_TRUE(ten.showsText());
   EXPECT_EQ(ten.text(), "7/10");
   EXPECT_EQ(ten.accessibleName(), "7 of 10 left");
+}
+
+// Records the regions a widget is asked to paint.
+class QuickPaintRecorder : public QObject {
+ public:
+  explicit QuickPaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+TEST(QuickPipsView, RepaintsOnlyThePipsWhoseLookChanged) {
+  QWidget window;
+  auto* pips = new QuickPipsView(QuickUses{.total = 5, .spent = 1}, QuickListStyle::standard().detail, false, &window);
+  pips->setGeometry(0, 0, 40, 8);
+  window.resize(60, 20);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QuickPaintRecorder recorder(pips);
+  pips->setUses(QuickUses{.total = 5, .spent = 1});
+  QApplication::processEvents();
+  EXPECT_TRUE(recorder.painted.isEmpty());
+  pips->setUses(QuickUses{.total = 5, .spent = 2});  // the fourth pip is spent now
+  QApplication::processEvents();
+  EXPECT_EQ(recorder.painted, QRegion(24, 0, 8, 8));
+  recorder.painted = {};
+  pips->setMuted(true);  // the three open pips change colour, the spent ones do not
+  QApplication::processEvents();
+  EXPECT_EQ(recorder.painted, QRegion(0, 0, 24, 8));
+}
+
+TEST(QuickHoverCard, FadesInOverItsArrival) {
+  testing_support::AnimationClock animations;
+  auto clock = std::make_shared<platform::FakeClock>();
+  KitTestWindow kit({1000, 700}, ReduceMotion::off);
+  auto* page = new QWidget;
+  auto* anchor = new QWidget(page);
+  anchor->setGeometry(100, 600, 80, 28);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
+  auto* list = new QuickList(monsterActionsGroup(), nullptr, page, clock);
+  auto* popover = new BrindlePopover(anchor, list);
+  list->setPopover(popover);
+  popover->open();
+  animations.advance(200);
+  QuickHoverCard* card = list->cardOf("monster-actions-0");
+  card->show();
+  ASSERT_TRUE(card->isShowing());
+  animations.advance(70);
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->card()->graphicsEffect());
+  ASSERT_NE(fade, nullptr);
+  EXPECT_GT(fade->opacity(), 0.0);
+  EXPECT_LT(fade->opacity(), 1.0);
+  animations.advance(100);
+  EXPECT_EQ(card->card()->graphicsEffect(), nullptr);  // arrived: no effect left
 }
 
 TEST(QuickHoverCard, ShowsBesideTheListAfterARestAndStaysWhileThePointerCrossesToIt) {

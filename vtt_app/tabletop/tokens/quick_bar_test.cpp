@@ -284,6 +284,10 @@ TEST(QuickList, FiltersByTypedWordsAndClearsTheFilterBeforeClosing) {
   QTest::keyClick(list, Qt::Key_Return);  // nothing highlighted: nothing happens
   EXPECT_TRUE(log->empty());
   EXPECT_EQ(list->measures(), 1);  // filtering never measures again
+  // A rebuilt group is measured again, and the filter stays.
+  page.bar->setGroups({casterSpellsGroup(log)});
+  EXPECT_EQ(list->measures(), 2);
+  EXPECT_EQ(list->filter(), "fi bozz");
 
   // A control character never joins the filter and is left to the keys around.
   EXPECT_FALSE(QuickBarPage::keyTaken(list, Qt::Key_A, Qt::NoModifier, QString(QChar(0x01))));

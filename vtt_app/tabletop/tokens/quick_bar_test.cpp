@@ -423,7 +423,10 @@ TEST(QuickList, DamageButtonRollsAtOnceOrOffersItsMenu) {
   EXPECT_EQ(labels, (std::vector<QString>{"Roll damage (one hand)", "Roll a critical hit (one hand)",
                                           "Roll damage (two hands)", "Roll a critical hit (two hands)"}));
   testing_support::saveSnapshot(page.kit.window(), "quick-list-damage-menu");
-  menu->list()->pickShown(3);
+  // A real click on the last entry.
+  QWidget* rows = menu->list()->rows()->viewport();
+  const QPoint entry(rows->width() / 2, menu->list()->rowTops()[3] + 16);
+  page.kit.click(rows->mapTo(&page.kit.window(), entry));
   QApplication::processEvents();
   EXPECT_EQ(log->back(), "damage attack-longsword 1 critical");
   EXPECT_FALSE(page.bar->popoverOf("Attacks")->isOpen() && !page.bar->popoverOf("Attacks")->isClosing());

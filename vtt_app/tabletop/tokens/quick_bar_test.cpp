@@ -238,6 +238,9 @@ TEST(QuickBar, OpensAListAboveTakingTheFocusAndGivesItBackToTheTableOnEsc) {
   EXPECT_LT(list->mapToGlobal(QPoint(0, list->height())).y(),
             page.bar->buttonOf("Attacks")->mapToGlobal(QPoint(0, 0)).y() + 1);
   EXPECT_EQ(list->measures(), 1);
+  // The list scrolls itself: the popover wraps it in no scroll view of its own.
+  EXPECT_EQ(page.bar->popoverOf("Attacks")->surface()->findChildren<QScrollArea*>(),
+            QList<QScrollArea*>{list->scrollArea()});
 
   QTest::keyClick(list, Qt::Key_Escape);
   QApplication::processEvents();

@@ -26,6 +26,11 @@ class ViewPass {
   QImage& pixels() { return _image; }
   void dispose();
 
+  // The frame's own pixels when a layer can be laid straight onto them by hand: an image in premultiplied
+  // ARGB, painted without a clip, in source-over at full opacity. Null otherwise (a pass is drawn instead).
+  static QImage* directTarget(QPainter& target);
+  // The frame's own pixels, to be changed by hand: an image in premultiplied ARGB that nothing else shares.
+  static QImage* frameImage(QPainter& target);
   // The target's size in device pixels and its pixel ratio.
   static QSize pixelSize(const QPaintDevice& device);
 

@@ -107,8 +107,8 @@ void FogLayer::render(QPainter& painter) {
   const std::optional<SceneLighting> lighting = eyes ? _inputs.visionLighting() : std::nullopt;
   const tabletop::WorldRect view = camera.visibleWorldBounds();
   const double pixel = 1 / camera.zoom();
-  const tabletop::WorldRect rect =
-      tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel, view.right() + pixel, view.bottom() + pixel);
+  const tabletop::WorldRect rect = tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel,
+                                                                 view.right() + pixel, view.bottom() + pixel);
   const SmokeProgramPtr program = _inputs.animatedFog() ? FogSmoke::program() : nullptr;
   const double time = _inputs.reducedMotion() ? stillTime : _time;
   const QTransform toDevice = painter.deviceTransform();
@@ -234,7 +234,8 @@ void FogLayer::cutRegions(QPainter& painter, const tabletop::WorldRect& view) {
   }
 }
 
-void FogLayer::cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes, const std::optional<SceneLighting>& lighting) {
+void FogLayer::cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes,
+                       const std::optional<SceneLighting>& lighting) {
   const bool dark = lighting && lighting->light == tabletop::SceneLight::dark;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);

@@ -46,8 +46,8 @@ class FogLayer final : public platform::Component {
   // The still frame of the smoke under reduced motion.
   static constexpr double stillTime = 41.7;
 
-  FogLayer(const TabletopCamera& camera, FogLayerInputs inputs, tabletop::ExploredMap explored,
-           tabletop::FogModel fog, bool explores);
+  FogLayer(const TabletopCamera& camera, FogLayerInputs inputs, tabletop::ExploredMap explored, tabletop::FogModel fog,
+           bool explores);
 
   const tabletop::FogModel& fog() const { return _fog; }
   void setFog(tabletop::FogModel fog);
@@ -68,7 +68,8 @@ class FogLayer final : public platform::Component {
 
  private:
   void cutRegions(QPainter& painter, const tabletop::WorldRect& view);
-  static void cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes, const std::optional<SceneLighting>& lighting);
+  static void cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes,
+                      const std::optional<SceneLighting>& lighting);
   // The explored chunks in view that have an image, with their world rectangles.
   std::vector<std::pair<QRectF, const QImage*>> exploredIn(const tabletop::WorldRect& view);
   static void drawExplored(QPainter& painter, const std::vector<std::pair<QRectF, const QImage*>>& chunks);

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "vtt_app/tabletop/fog/row_bands.h"
+
 namespace app {
 
 namespace {
@@ -127,8 +129,8 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
   const SmokeLookup* lookup = colour.lookup;
   const bool smoky = colour.smoke != nullptr && lookup != nullptr && int(lookup->columns.size()) >= width &&
                      int(lookup->rows.size()) >= height;
-  const bool hasSlow = smoky && colour.slow != nullptr && colour.mix != nullptr &&
-                       colour.slow->size() == colour.smoke->size();
+  const bool hasSlow =
+      smoky && colour.slow != nullptr && colour.mix != nullptr && colour.slow->size() == colour.smoke->size();
   const int left = area.left(), count = area.width();
   const auto n = std::size_t(count);
   // Smoothed here, before the bands read them.

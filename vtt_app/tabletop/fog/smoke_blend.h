@@ -19,8 +19,8 @@ struct SmokeLookup {
   std::vector<int> columns;
   std::vector<int> rows;
 
-  static std::optional<SmokeLookup> of(const QTransform& worldToDevice, const tabletop::WorldRect& rect,
-                                       QSize picture, QSize view);
+  static std::optional<SmokeLookup> of(const QTransform& worldToDevice, const tabletop::WorldRect& rect, QSize picture,
+                                       QSize view);
 };
 
 // What a layer lays over the view: a flat colour, the smoke picture under each pixel, or that smoke moved

@@ -1,8 +1,9 @@
 #include "vtt_app/tabletop/fog/soft_mask.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cstring>
+
+#include "vtt_app/tabletop/fog/row_bands.h"
 
 namespace app {
 
@@ -24,21 +25,6 @@ SoftMask::Row rowKindOf(const std::uint8_t* row, int width) {
 }
 
 }  // namespace
-
-void inRowBands(int top, int bottom, int width, const std::function<void(int, int)>& band) {
-  constexpr int pixelsPerBand = 256 * 1024;
-  constexpr int mostBands = 4;
-  const int rows = bottom - top + 1;
-  if (rows <= 0) return;
-  const int bands = std::clamp(rows * width / pixelsPerBand, 1, mostBands);
-  if (bands == 1) {
-    band(top, bottom);
-    return;
-  }
-  std::vector<std::pair<int, int>> parts;
-  for (int i = 0; i < bands; ++i) parts.emplace_back(top + rows * i / bands, top + rows * (i + 1) / bands - 1);
-  QtConcurrent::blockingMap(parts, [&band](const std::pair<int, int>& part) { band(part.first, part.second); });
-}
 
 bool SoftMask::holds(const SoftMaskKey& key, const QTransform& worldToDevice, QSize view) const {
   return _drawn && view == _view && worldToDevice == _transform && key == _key;
@@ -101,7 +87,8 @@ void SoftMask::clearMaskPixels(const QRect& area) {
 
 void SoftMask::setCoveredWorld(const QRectF& world) {
   // Two mask pixels of smoothing on each side.
-  const QRect device = _transform.mapRect(world).toAlignedRect().adjusted(-2 * _shrink, -2 * _shrink, 2 * _shrink, 2 * _shrink);
+  const QRect device =
+      _transform.mapRect(world).toAlignedRect().adjusted(-2 * _shrink, -2 * _shrink, 2 * _shrink, 2 * _shrink);
   _covered += device.intersected(QRect(QPoint(0, 0), _view));
 }
 

@@ -18,7 +18,6 @@
 #include <QRegion>
 #include <QTransform>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,11 +29,6 @@ struct SoftMaskKey {
   std::vector<double> numbers;
   friend bool operator==(const SoftMaskKey&, const SoftMaskKey&) = default;
 };
-
-// Runs `band(top, bottom)` over rows top..bottom of a view `width` pixels wide, split among the thread pool
-// when the area is large, as the painter does with its own large fills; the waiting thread takes bands
-// itself. The rows must be independent.
-void inRowBands(int top, int bottom, int width, const std::function<void(int, int)>& band);
 
 class SoftMask {
  public:

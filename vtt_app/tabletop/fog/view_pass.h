@@ -17,8 +17,7 @@ class ViewPass {
   // An image of the target's size filled with `fill` (premultiplied ARGB; cleared by default), with its
   // transform and render hints. Null when the target has no pixels.
   QPainter* begin(const QPainter& target, QRgb fill = 0);
-  void end(QPainter& target, double opacity = 1,
-           QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+  void end(QPainter& target, double opacity = 1, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
   // Ends the pass without compositing it: its image is read by hand.
   void close() { _painter.reset(); }
   const QImage& image() const { return _image; }

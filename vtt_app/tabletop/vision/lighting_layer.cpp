@@ -156,9 +156,9 @@ const QBrush* LightingLayer::drift(const tabletop::WorldRect& rect, QSizeF viewp
   if (!_driftAsked) {
     _driftAsked = true;
     if (!_driftSmoke) _driftSmoke.emplace(_frameProgram);
-    const QImage image = _driftSmoke->render(rect, _inputs.cellSize(), viewport,
-                                             _inputs.reducedMotion() ? stillTime : _time,
-                                             {.contrast = 0.5, .high = 0xFF0E1116, .low = 0xFF000000, .speed = 0.5});
+    const QImage image =
+        _driftSmoke->render(rect, _inputs.cellSize(), viewport, _inputs.reducedMotion() ? stillTime : _time,
+                            {.contrast = 0.5, .high = 0xFF0E1116, .low = 0xFF000000, .speed = 0.5});
     const std::array<double, 16> m =
         tabletop::SmokeParams::pictureToWorld(rect, double(image.width()), double(image.height()));
     QBrush brush(image);
@@ -181,8 +181,8 @@ void LightingLayer::render(QPainter& painter) {
   if (viewport.width() <= 0 || viewport.height() <= 0) return;
   const tabletop::WorldRect view = camera.visibleWorldBounds();
   const double pixel = 1 / camera.zoom();
-  const tabletop::WorldRect rect =
-      tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel, view.right() + pixel, view.bottom() + pixel);
+  const tabletop::WorldRect rect = tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel,
+                                                                 view.right() + pixel, view.bottom() + pixel);
 
   std::vector<VisionEye> eyes;
   std::optional<QPainterPath> sight;
@@ -207,7 +207,8 @@ void LightingLayer::render(QPainter& painter) {
     shroudPass(painter, rect, *lighting, eyes, viewport);
     _animates = _animates || _frameProgram != nullptr;
   }
-  for (const LightArea* area : inSight) _animates = _animates || area->glow.animation() != tabletop::LightAnimation::none;
+  for (const LightArea* area : inSight)
+    _animates = _animates || area->glow.animation() != tabletop::LightAnimation::none;
 }
 
 void LightingLayer::darknessPass(QPainter& painter, const tabletop::WorldRect& rect, const SceneLighting& lighting,
@@ -363,7 +364,8 @@ void LightingLayer::tintPass(QPainter& painter, const std::vector<const LightAre
                              const std::optional<QPainterPath>& sight) {
   const double alpha = tintAlpha * (_inputs.gmSeesAll() ? gmTintShare : 1);
   // The sight clip costs as much as the tints: none without a coloured light.
-  if (std::none_of(inSight.begin(), inSight.end(), [](const LightArea* area) { return area->glow.color().has_value(); })) {
+  if (std::none_of(inSight.begin(), inSight.end(),
+                   [](const LightArea* area) { return area->glow.color().has_value(); })) {
     return;
   }
   painter.save();

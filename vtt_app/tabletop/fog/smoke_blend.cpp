@@ -40,6 +40,16 @@ __attribute__((target("avx2"))) int smokeLerpWide(const std::uint32_t* from, con
   const __m256i half = _mm256_set1_epi16(128);
   int x = 0;
   for (; x + 8 <= count; x += 8) {
+    // Masks are mostly wholly in or out: such runs are copied.
+    std::uint64_t run = 0;
+    std::memcpy(&run, weight + x, sizeof run);
+    if (run == 0 || (run == ~std::uint64_t{0} && !scaled)) {
+      const std::uint32_t* kept = run == 0 ? from : to;
+      if (kept != out)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x)));
+      continue;
+    }
     const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
     const __m128i pairs = _mm_unpacklo_epi8(eight, eight);
     const __m256i w = _mm256_set_m128i(_mm_unpackhi_epi16(pairs, pairs), _mm_unpacklo_epi16(pairs, pairs));

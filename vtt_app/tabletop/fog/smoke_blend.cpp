@@ -202,6 +202,15 @@ void desaturateUnder(QImage& target, const SoftMask& cover) {
       const std::uint8_t* covers = cover.row(y) + left;
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y) + left;
       for (int x = 0; x < count; ++x) {
+        // The grey covers little of most rows: uncovered runs are passed over eight at a time.
+        if (x % 8 == 0 && x + 8 <= count) {
+          std::uint64_t run = 0;
+          std::memcpy(&run, covers + x, sizeof run);
+          if (run == 0) {
+            x += 7;
+            continue;
+          }
+        }
         const int a = covers[x];
         if (a == 0) continue;
         const QRgb p = line[x];

@@ -1,6 +1,5 @@
 #include "vtt_app/tabletop/fog/row_bands.h"
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <utility>
@@ -9,11 +8,11 @@
 namespace app {
 
 void inRowBands(int top, int bottom, int width, const std::function<void(int, int)>& band) {
-  // Smaller areas are not worth waking a thread for; more bands than the pool has threads only queue.
-  constexpr int pixelsPerBand = 64 * 1024;
+  // Smaller areas are not worth waking a thread for.
+  constexpr int pixelsPerBand = 128 * 1024;
+  constexpr int mostBands = 4;
   const int rows = bottom - top + 1;
   if (rows <= 0) return;
-  const int mostBands = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
   const int bands = std::clamp(rows * width / pixelsPerBand, 1, mostBands);
   if (bands == 1) {
     band(top, bottom);

@@ -6,8 +6,8 @@
 
 namespace app {
 
-// Runs `band(top, bottom)` over rows top..bottom of an area `width` pixels wide, in up to one band per
-// pool thread when the area is large. The rows must be independent of each other.
+// Runs `band(top, bottom)` over rows top..bottom of an area `width` pixels wide, in up to four bands when
+// the area is large. The rows must be independent of each other.
 void inRowBands(int top, int bottom, int width, const std::function<void(int, int)>& band);
 
 }  // namespace app

@@ -158,6 +158,14 @@ TEST_F(CharactersOnLocalService, TheListSortsOnPutAndCreateAndChangesOnlyOnSucce
   EXPECT_EQ(shown(gail, std::nullopt).size(), 2u);
   await(list.refresh());
   EXPECT_THAT(namesOf(shown(gail, std::nullopt)), testing::ElementsAre("Brannoc Vell", "Isolde Marrow"));
+
+  // A failing reload, or one with a bad element, keeps what is shown and shows no error.
+  for (Reply broken : {Reply::problem(500, "BROKEN"), Reply::json({{{"id", "x"}}})}) {
+    local.service().on("GET", "/api/me/roster/characters", broken);
+    await(list.refresh());
+    EXPECT_FALSE(gail.read(charactersProvider(std::nullopt)).hasError());
+    EXPECT_EQ(shown(gail, std::nullopt).size(), 2u);
+  }
 }
 
 TEST_F(CharactersOnLocalService, AStateSaveShowsAtOnceAndAFailureRestoresOnlyItsOwnChange) {

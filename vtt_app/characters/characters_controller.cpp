@@ -41,6 +41,14 @@ void CharactersController::put(const Character& character) { putFrom(begin(), ch
 
 void CharactersController::replace(const std::function<List(const List&)>& change) { patch(begin(), change); }
 
+QCoro::Task<AddedRow> CharactersController::added(QCoro::Task<AddedRow> pending) {
+  auto alive = keepAlive();
+  const auto started = begin();
+  AddedRow row = co_await std::move(pending);
+  putFrom(started, row.character);
+  co_return row;
+}
+
 QCoro::Task<> CharactersController::refresh() {
   auto alive = keepAlive();
   const auto started = begin();

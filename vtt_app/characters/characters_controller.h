@@ -56,6 +56,9 @@ class CharactersController final : public ListHolder<Character> {
   QCoro::Task<T> optimistic(QString id, BuildPatch patch, std::function<QCoro::Task<T>()> request,
                             std::function<Character(const T&)> apply);
 
+  // Awaits an added-row answer and shows its character.
+  QCoro::Task<AddedRow> added(QCoro::Task<AddedRow> pending);
+
   // By name, then id, in UTF-16 code units.
   static bool byName(const Character& a, const Character& b);
 

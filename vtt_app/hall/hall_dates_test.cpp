@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
 #include <string>
 
 namespace app {
@@ -46,6 +47,16 @@ TEST(HallDates, ZoneLabelsNameTheOffsetWithATrueMinusSign) {
   EXPECT_EQ(zoneLabel(at, newfoundland()), QString("NST (UTC") + QChar(0x2212) + "3:30)");
   EXPECT_EQ(zoneLabel(at, LocalZone::fixed(-(3h + 30min), "")), QString("UTC") + QChar(0x2212) + "3:30");
   EXPECT_EQ(zoneLabel(hallUtc("2026-06-01T12:00:00Z"), newfoundland()), QString("NDT (UTC") + QChar(0x2212) + "2:30)");
+}
+
+TEST(HallDates, AZoneOfTheTimeZoneDatabaseGivesItsOffsetAndNameAtEachMoment) {
+  const QTimeZone stJohns("America/St_Johns");
+  if (!stJohns.isValid()) GTEST_SKIP() << "no time zone database";
+  const LocalZone zone = LocalZone::of(stJohns);
+  EXPECT_EQ(zone.offsetAt(hallUtc("2026-01-10T12:00:00Z")), -std::chrono::seconds(3 * 3600 + 1800));
+  EXPECT_EQ(zone.offsetAt(hallUtc("2026-07-10T12:00:00Z")), -std::chrono::seconds(2 * 3600 + 1800));
+  EXPECT_EQ(clockLabel(hallUtc("2026-07-10T12:00:00Z"), zone), "9:30 am");
+  EXPECT_FALSE(zone.nameAt(hallUtc("2026-01-10T12:00:00Z")).isEmpty());
 }
 
 TEST(HallDates, DaysBetweenCountsCalendarDaysAcrossAClockChange) {

@@ -20,6 +20,12 @@ namespace {
 
 constexpr double squareAvatarCorner = 6;
 
+bool isWebPictureAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}
+
 }  // namespace
 
 MemberAvatar::MemberAvatar(std::shared_ptr<QNetworkAccessManager> http, CampaignMember member, int radius,
@@ -46,14 +52,20 @@ QSize MemberAvatar::sizeHint() const { return {2 * _radius, 2 * _radius}; }
 void MemberAvatar::load() {
   if (!_http || !_member.avatarUrl()) return;
   const QUrl url(*_member.avatarUrl(), QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
-    return;
-  }
+  if (!isWebPictureAddress(url)) return;
   QNetworkRequest request(url);
   request.setMaximumRedirectsAllowed(5);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   _reply = _http->get(request);
   _reply->setParent(this);
+  // A redirect, too, may lead only to a web address.
+  connect(_reply, &QNetworkReply::redirected, this, [this](const QUrl& next) {
+    if (isWebPictureAddress(next)) {
+      emit _reply->redirectAllowed();
+    } else {
+      _reply->abort();
+    }
+  });
   connect(_reply, &QNetworkReply::readyRead, this, [this] {
     _bytes += _reply->read(maxPictureBytes + 1 - _bytes.size());
     if (_bytes.size() > maxPictureBytes) {
@@ -78,8 +90,8 @@ void MemberAvatar::finish() {
   const int side = static_cast<int>(std::lround(2 * _radius * devicePixelRatioF()));
   const QSize natural = reader.size();
   if (natural.isValid() && natural.width() > 0 && natural.height() > 0) {
-    reader.setScaledSize(QSize(side, std::max(1, static_cast<int>(std::lround(
-                                                 static_cast<double>(natural.height()) * side / natural.width())))));
+    reader.setScaledSize(QSize(side, std::max(1, static_cast<int>(std::lround(static_cast<double>(natural.height()) *
+                                                                              side / natural.width())))));
   }
   QImage picture = reader.read();
   _bytes.clear();

@@ -11,13 +11,16 @@ namespace app {
 
 PresenceBar::PresenceBar(platform::ProviderContainer& container, QString campaignId,
                          std::shared_ptr<const OnlineIds> online, QWidget* parent)
-    : QWidget(parent), _container(container), _campaignId(std::move(campaignId)), _online(std::move(online)),
+    : QWidget(parent),
+      _container(container),
+      _campaignId(std::move(campaignId)),
+      _online(std::move(online)),
       _row(new QHBoxLayout(this)) {
   _row->setContentsMargins(0, 0, 0, 0);
   _row->setSpacing(avatarGap);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  _members = _container.listen(
-      membersProvider(_campaignId), [this](const platform::AsyncValue<std::vector<CampaignMember>>&) { refresh(); });
+  _members = _container.listen(membersProvider(_campaignId),
+                               [this](const platform::AsyncValue<std::vector<CampaignMember>>&) { refresh(); });
   if (_online) _onlineChanges = _online->listen([this](const std::set<QString>&) { refresh(); });
   refresh();
 }
@@ -42,7 +45,8 @@ void PresenceBar::refresh() {
       *kept = nullptr;
       continue;
     }
-    auto* avatar = new MemberAvatar(_container.read(httpClientProvider), member, avatarRadius, AvatarShape::round, this);
+    auto* avatar =
+        new MemberAvatar(_container.read(httpClientProvider), member, avatarRadius, AvatarShape::round, this);
     avatar->setToolTip(member.role() == CampaignRole::gm ? member.displayName() + QStringLiteral(" (GM)")
                                                          : member.displayName());
     next.push_back(avatar);

@@ -22,8 +22,11 @@ using testing_support::waitUntil;
 
 base::Json presenceMember(const char* userId, const char* name, const char* role,
                           std::optional<QString> avatar = std::nullopt) {
-  base::Json member{{"userId", userId}, {"displayName", name}, {"role", role},
-                    {"owner", false},   {"joinedAt", "2026-01-02T00:00:00Z"}};
+  base::Json member{{"userId", userId},
+                    {"displayName", name},
+                    {"role", role},
+                    {"owner", false},
+                    {"joinedAt", "2026-01-02T00:00:00Z"}};
   if (avatar) member["avatarUrl"] = avatar->toStdString();
   return member;
 }
@@ -121,13 +124,18 @@ TEST_F(PresenceOnLocalService, AvatarsLoadOnlyWebPicturesWithinTheLimits) {
                      Reply::text(200, picture + QByteArray(MemberAvatar::maxPictureBytes, '\0'), "image/png"));
   local.service().on("GET", "/pictures/junk.png", Reply::text(200, "not a picture", "image/png"));
   local.service().on("GET", "/pictures/gone.png", Reply::problem(404, "NOT_FOUND"));
+  Reply elsewhere = Reply::empty(302);
+  elsewhere.headers.append(std::pair<QByteArray, QByteArray>("Location", "file:///etc/hostname"));
+  local.service().on("GET", "/pictures/moved.png", elsewhere);
   std::vector<std::unique_ptr<MemberAvatar>> refused;
-  for (const QString& url : {pictureUrl("huge.png"), pictureUrl("junk.png"), pictureUrl("gone.png"),
-                             QString("file:///etc/hostname"), QString("ftp://127.0.0.1/a.png"), QString("")}) {
+  for (const QString& url :
+       {pictureUrl("huge.png"), pictureUrl("junk.png"), pictureUrl("gone.png"), pictureUrl("moved.png"),
+        QString("file:///etc/hostname"), QString("ftp://127.0.0.1/a.png"), QString("")}) {
     refused.push_back(std::make_unique<MemberAvatar>(http, avatarMember("bo", url), 13, AvatarShape::round));
   }
   ASSERT_TRUE(waitUntil([&] { return local.service().requests("GET", "/pictures/gone.png").size() == 1; }));
   ASSERT_TRUE(waitUntil([&] { return local.service().requests("GET", "/pictures/huge.png").size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return local.service().requests("GET", "/pictures/moved.png").size() == 1; }));
   QTest::qWait(200);
   for (const auto& avatar : refused) EXPECT_FALSE(avatar->hasPicture()) << avatar->member().avatarUrl()->toStdString();
 }

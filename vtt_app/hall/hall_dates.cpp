@@ -12,8 +12,8 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::array<const char*, 7> fullWeekdays{"Monday", "Tuesday", "Wednesday", "Thursday",
-                                                 "Friday", "Saturday", "Sunday"};
+constexpr std::array<const char*, 7> fullWeekdays{"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                  "Friday", "Saturday", "Sunday"};
 constexpr std::array<const char*, 7> shortWeekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr std::array<const char*, 12> fullMonths{"January", "February", "March",     "April",   "May",      "June",
                                                  "July",    "August",   "September", "October", "November", "December"};
@@ -110,7 +110,8 @@ QString zoneLabel(base::Timestamp time, const LocalZone& zone) {
 }
 
 std::optional<ClockText> parseClock(const QString& text, bool pm) {
-  static const QRegularExpression pattern(QStringLiteral(R"(^([0-9]{1,2})(?:[:.]?([0-9]{2}))?\s*(?:([ap])\.?\s*m?\.?)?$)"));
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(^([0-9]{1,2})(?:[:.]?([0-9]{2}))?\s*(?:([ap])\.?\s*m?\.?)?$)"));
   const QRegularExpressionMatch match = pattern.match(text.trimmed().toLower());
   if (!match.hasMatch()) return std::nullopt;
   const int h = match.captured(1).toInt();
@@ -140,7 +141,8 @@ QString lastPlayedLabel(std::optional<base::Timestamp> time, base::Timestamp now
   if (days == 1) return QStringLiteral("Last played yesterday");
   const LocalParts local = localParts(*time, zone);
   if (days <= 6) return QStringLiteral("Last played on ") + QString::fromLatin1(fullWeekdays[local.weekdayFromMonday]);
-  return QStringLiteral("Last played ") + dayOfMonth(local.date) + QLatin1Char(' ') + monthName(shortMonths, local.date);
+  return QStringLiteral("Last played ") + dayOfMonth(local.date) + QLatin1Char(' ') +
+         monthName(shortMonths, local.date);
 }
 
 QString nextSessionLabel(base::Timestamp time, base::Timestamp now, const LocalZone& zone) {
@@ -167,7 +169,8 @@ QString nextSessionRelative(base::Timestamp time, base::Timestamp now, const Loc
     amount = hours == 1 ? QStringLiteral("1 hour") : QString::number(hours) + QStringLiteral(" hours");
   } else {
     const std::int64_t wholeMinutes = std::max<std::int64_t>(1, span / hallMicrosPerMinute);
-    amount = wholeMinutes == 1 ? QStringLiteral("1 minute") : QString::number(wholeMinutes) + QStringLiteral(" minutes");
+    amount =
+        wholeMinutes == 1 ? QStringLiteral("1 minute") : QString::number(wholeMinutes) + QStringLiteral(" minutes");
   }
   return ahead ? QStringLiteral("in ") + amount : QStringLiteral("started ") + amount + QStringLiteral(" ago");
 }

@@ -21,7 +21,7 @@ LocalZone newfoundland() {
           [change](base::Timestamp t) { return t < change ? QString("NST") : QString("NDT"); }};
 }
 
-const LocalZone utcZone = LocalZone::fixed(0s, "UTC");
+const LocalZone hallUtcZone = LocalZone::fixed(0s, "UTC");
 
 TEST(HallDates, ClockAndDateLabelsUseTheLocalTime) {
   const LocalZone plusOne = LocalZone::fixed(1h, "CET");
@@ -32,7 +32,7 @@ TEST(HallDates, ClockAndDateLabelsUseTheLocalTime) {
   EXPECT_EQ(clockLabel(hallUtc("2026-03-13T08:30:00Z"), plusOne), "9:30 am");
   // 23:30 UTC on Friday 13 March is already Saturday 14 March one hour east.
   EXPECT_EQ(longDateLabel(hallUtc("2026-03-13T23:30:00Z"), plusOne), "Saturday 14 March");
-  EXPECT_EQ(longDateLabel(hallUtc("2026-03-13T23:30:00Z"), utcZone), "Friday 13 March");
+  EXPECT_EQ(longDateLabel(hallUtc("2026-03-13T23:30:00Z"), hallUtcZone), "Friday 13 March");
   EXPECT_EQ(longDateLabel(hallUtc("2026-01-01T02:00:00Z"), newfoundland()), "Wednesday 31 December");
 }
 
@@ -85,17 +85,28 @@ TEST(HallDates, ParseClockReadsTypedTimes) {
   };
   const std::optional<bool> open;
   const Case cases[] = {
-      {"7", true, ClockText{open, 1140}},       {"7", false, ClockText{open, 420}},
-      {"7:30pm", false, ClockText{true, 1170}}, {"7.30 p.m.", false, ClockText{true, 1170}},
-      {" 19:30 ", false, ClockText{true, 1170}}, {"19:30", true, ClockText{true, 1170}},
-      {"0930", false, ClockText{open, 570}},    {"123", false, ClockText{open, 83}},
-      {"12am", true, ClockText{false, 0}},      {"12AM", false, ClockText{false, 0}},
-      {"12pm", false, ClockText{true, 720}},    {"12", false, ClockText{open, 0}},
-      {"12", true, ClockText{open, 720}},       {"0", true, ClockText{false, 0}},
-      {"7 a.m", true, ClockText{false, 420}},   {"13pm", false, std::nullopt},
-      {"24", false, std::nullopt},              {"7:60", false, std::nullopt},
-      {"7:5", false, std::nullopt},             {"noon", false, std::nullopt},
-      {"", false, std::nullopt},                {"0pm", false, std::nullopt},
+      {"7", true, ClockText{open, 1140}},
+      {"7", false, ClockText{open, 420}},
+      {"7:30pm", false, ClockText{true, 1170}},
+      {"7.30 p.m.", false, ClockText{true, 1170}},
+      {" 19:30 ", false, ClockText{true, 1170}},
+      {"19:30", true, ClockText{true, 1170}},
+      {"0930", false, ClockText{open, 570}},
+      {"123", false, ClockText{open, 83}},
+      {"12am", true, ClockText{false, 0}},
+      {"12AM", false, ClockText{false, 0}},
+      {"12pm", false, ClockText{true, 720}},
+      {"12", false, ClockText{open, 0}},
+      {"12", true, ClockText{open, 720}},
+      {"0", true, ClockText{false, 0}},
+      {"7 a.m", true, ClockText{false, 420}},
+      {"13pm", false, std::nullopt},
+      {"24", false, std::nullopt},
+      {"7:60", false, std::nullopt},
+      {"7:5", false, std::nullopt},
+      {"noon", false, std::nullopt},
+      {"", false, std::nullopt},
+      {"0pm", false, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parseClock(c.typed, c.callerPm), c.expected) << c.typed << " pm=" << c.callerPm;
@@ -119,7 +130,7 @@ TEST(HallDates, LastPlayedCountsLocalDays) {
 }
 
 TEST(HallDates, NextSessionWording) {
-  const LocalZone zone = utcZone;
+  const LocalZone zone = hallUtcZone;
   const base::Timestamp now = hallUtc("2026-03-10T09:00:00Z");  // Tuesday
   EXPECT_EQ(nextSessionLabel(hallUtc("2026-03-10T16:59:00Z"), now, zone), "Today 4:59 pm");
   EXPECT_EQ(nextSessionLabel(hallUtc("2026-03-10T17:00:00Z"), now, zone), "Tonight 5 pm");

@@ -104,6 +104,27 @@ TEST(FogToolTest, ALongBrushStrokeCommitsOneRegionPerFiveHundredPoints) {
   EXPECT_EQ(added[1].id(), "uuid-1");
 }
 
+TEST(FogToolTest, ThePreviewIsGoldForRevealAndBlueForHide) {
+  FogTable t(FogBrush::rectangle);
+  const auto edgeColour = [&t] {
+    // World units straight onto the image: the box's left edge runs down x = 10.
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const_cast<FogShapePreview*>(t.fog().preview())->render(painter);
+    painter.end();
+    return image.pixel(10, 30);
+  };
+  t.press({10, 10}, Qt::AltModifier);
+  t.drag({50, 50}, Qt::AltModifier);
+  EXPECT_EQ(edgeColour(), FogTool::revealColor);
+  t.down(Qt::Key_Escape);
+  t.down(Qt::Key_X);
+  t.press({10, 10}, Qt::AltModifier);
+  t.drag({50, 50}, Qt::AltModifier);
+  EXPECT_EQ(edgeColour(), FogTool::hideColor);
+}
+
 TEST(FogToolTest, TheHintNamesTheOperationAndTheClick) {
   FogTable t(FogBrush::rectangle);
   EXPECT_EQ(t.fog().statusHint().toString(),

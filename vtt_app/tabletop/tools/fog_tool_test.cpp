@@ -111,7 +111,7 @@ TEST(FogToolTest, ThePreviewIsGoldForRevealAndBlueForHide) {
     QImage image(64, 64, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    const_cast<FogShapePreview*>(t.fog().preview())->render(painter);
+    if (t.fog().preview() != nullptr) const_cast<FogShapePreview*>(t.fog().preview())->render(painter);
     painter.end();
     return image.pixel(10, 30);
   };
@@ -119,6 +119,7 @@ TEST(FogToolTest, ThePreviewIsGoldForRevealAndBlueForHide) {
   t.drag({50, 50}, Qt::AltModifier);
   EXPECT_EQ(edgeColour(), FogTool::revealColor);
   t.down(Qt::Key_Escape);
+  t.release({50, 50}, Qt::AltModifier);
   t.down(Qt::Key_X);
   t.press({10, 10}, Qt::AltModifier);
   t.drag({50, 50}, Qt::AltModifier);

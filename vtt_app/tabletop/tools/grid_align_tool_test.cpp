@@ -22,6 +22,7 @@ struct AlignTable : ToolTable {
   explicit AlignTable(std::optional<tabletop::SceneModel> scene = DemoScenes::village()) : ToolTable(true, scene) {
     EXPECT_TRUE(down(Qt::Key_G));
     EXPECT_EQ(game->tools().activeId(), "align");
+    EXPECT_EQ(game->activeToolId()->value(), "align") << "what the grid panel's align controls follow";
   }
   GridAlignTool& align() { return *game->gridAlignTool(); }
   const GridConfiguration& grid() const { return scene().grid(); }

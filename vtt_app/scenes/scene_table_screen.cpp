@@ -376,7 +376,7 @@ TableUndo& SceneTableScreen::undo() {
           if (redo) action = BrindleToastAction{QStringLiteral("Redo"), std::move(redo)};
           BrindleToast::show(this, QString::fromStdString(message), std::move(action), 3000);
         },
-        nullptr);
+        _container.read(platform::clockProvider));
     _undo->stopStep = [game = _game] { game->stopStepping(); };
   }
   return *_undo;

@@ -18,6 +18,7 @@
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_protocol/adapters/token_wire.h"
 
 namespace app {
 namespace {
@@ -36,7 +37,7 @@ class SceneTableScreenTest : public ::testing::Test {
     ASSERT_TRUE(local.start());
     realtime.handOutTickets();
     realtime.onConnect = [this](Realtime& service, const testing_support::RealtimeConnection&) {
-      service.send(Realtime::snapshot(1, base::Json::object()));
+      service.send(Realtime::snapshot(1, snapshotPayload));
       service.send(Realtime::synced(1, "e1"));
       if (sessionOnConnect) service.send(Realtime::direct("SESSION", *sessionOnConnect));
     };
@@ -105,6 +106,7 @@ class SceneTableScreenTest : public ::testing::Test {
   testing_support::EventDrain drain;
   Realtime realtime{local.service()};
   std::optional<base::Json> sessionOnConnect;
+  base::Json snapshotPayload = base::Json::object();
   std::unique_ptr<platform::ProviderContainer> container;
   std::vector<platform::Subscription> holding;
   std::optional<Campaign> gmCampaign;
@@ -192,6 +194,18 @@ TEST_F(SceneTableScreenTest, AfterScenesChangedAPlayerHoldsTheGmsSavedSceneSizeW
   EXPECT_EQ(player.game().scene().value()->id(), scene[0].id().toStdString());
   EXPECT_EQ(player.game().scene().value()->bounds().height(), 2100);
   EXPECT_EQ(toastText(), QString());
+}
+
+TEST_F(SceneTableScreenTest, TheTablesOwnStoreListenerHearsANewSceneBareBeforeTheAdaptersFillIt) {
+  const tabletop::TokenModel goblin("t1", "Goblin", {5, 5});
+  // The snapshot is asked for before the scenes exist, so it names scene B by the id the service gave it.
+  snapshotPayload = {
+      {"tokens", {{scene[1].id().toStdString(), base::Json::array({protocol::TokenWire::toDto(goblin).toJson()})}}}};
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  gm.storeHeardTokens.clear();
+  await(gm.switchTo(scene[1]));
+  EXPECT_EQ(gm.storeHeardTokens, (std::vector<bool>{false, true}));
+  EXPECT_EQ(gm.game().scene().value()->tokens().size(), 1u);
 }
 
 TEST_F(SceneTableScreenTest, TwoQuickGmSwitchesEndOnTheLastPick) {

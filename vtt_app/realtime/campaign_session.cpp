@@ -212,11 +212,14 @@ void CampaignSession::onStatus(RealtimeStatus status) {
   }
 }
 
+bool CampaignSession::activeSceneKnown() const { return _parts->firstSceneSet; }
+
 void CampaignSession::setActiveScene(std::optional<QString> sceneId) {
   const bool differs = sceneId != _parts->activeSceneId->value();
-  _parts->activeSceneId->set(sceneId);
-  if (_parts->firstSceneSet && differs && !_parts->disposed) emit pulls(sceneId);
+  const bool wasKnown = _parts->firstSceneSet;
   _parts->firstSceneSet = true;
+  _parts->activeSceneId->set(sceneId);
+  if (wasKnown && differs && !_parts->disposed) emit pulls(sceneId);
 }
 
 void CampaignSession::onDirect(const protocol::Envelope& envelope) {

@@ -82,6 +82,9 @@ class CampaignSession final : public QObject, public RealtimeListener {
   std::shared_ptr<const platform::ObservableValue<std::optional<CampaignRole>>> role() const;
   // None until known, or when no scene is active.
   std::shared_ptr<const platform::ObservableValue<std::optional<QString>>> activeSceneId() const;
+  // Whether a "SESSION" or "ACTIVE_SCENE_CHANGED" has set the active scene; already true while the
+  // active-scene-id notifier tells its listeners of the first one.
+  bool activeSceneKnown() const;
   // From the last "TABLE_RULES_CHANGED", none before.
   const std::optional<rules::TableRules>& tableRules() const;
 

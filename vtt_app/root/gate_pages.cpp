@@ -1,12 +1,20 @@
 #include "vtt_app/root/gate_pages.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/state/detached_task.h"
 #include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/scenes_controller.h"
+#include "vtt_app/signin/dialogs.h"
 #include "vtt_app/signin/sign_in_screen.h"
 #include "vtt_app/updates/update_required_page.h"
 
@@ -41,10 +49,25 @@ QString characterLines(const std::vector<characters::MyCharacter>& rows) {
   return lines.join(QLatin1Char('\n'));
 }
 
-// Until the hall exists: who is signed in, their characters, and a sign-out.
+
+// The scene a table opens on from the home page: a player's the players' scene; the GM's the players' scene,
+// else the campaign's first scene.
+QCoro::Task<std::optional<SceneInfo>> homeTableScene(platform::ProviderContainer& container, Campaign campaign) {
+  std::optional<SceneInfo> scene = co_await playersSceneOf(container, campaign);
+  if (scene || campaign.role() != CampaignRole::gm) co_return scene;
+  platform::Subscription holding =
+      container.listen(scenesProvider(campaign.id()), [](const platform::AsyncValue<std::vector<SceneInfo>>&) {});
+  const std::vector<SceneInfo> scenes = co_await container.read(scenesProvider(campaign.id()).future());
+  holding.cancel();
+  if (!scenes.empty()) co_return scenes.front();
+  co_return std::nullopt;
+}
+
+// Until the hall exists: who is signed in, their characters, their campaigns with their tables, a new campaign,
+// and a sign-out.
 class StandInHomePage : public QWidget {
  public:
-  explicit StandInHomePage(platform::ProviderContainer& container) {
+  explicit StandInHomePage(platform::ProviderContainer& container) : _container(container) {
     auto* layout = centredGateColumn(*this);
     auto* who = plainGateLabel({}, QStringLiteral("home.user"));
     layout->addWidget(who);
@@ -60,6 +83,28 @@ class StandInHomePage : public QWidget {
           }
         },
         {.fireImmediately = true});
+    _campaigns = new QVBoxLayout;
+    layout->addLayout(_campaigns);
+    auto* newRow = new QHBoxLayout;
+    auto* name = new QLineEdit;
+    name->setObjectName(QStringLiteral("home.new-campaign-name"));
+    name->setPlaceholderText(QStringLiteral("Campaign name"));
+    auto* create = new QPushButton(QStringLiteral("New campaign"));
+    create->setObjectName(QStringLiteral("home.new-campaign"));
+    newRow->addWidget(name);
+    newRow->addWidget(create);
+    layout->addLayout(newRow);
+    connect(create, &QPushButton::clicked, this, [this, name] {
+      const QString text = name->text().trimmed();
+      if (text.isEmpty()) return;
+      platform::detach(guarded(this, [this, text]() -> QCoro::Task<> {
+                         co_await _container.read(campaignsProvider.notifier()).create(text);
+                       }),
+                       "Making a campaign", AppLog::shared().failureSink("app"));
+    });
+    _listening = container.listen(
+        campaignsProvider, [this](const platform::AsyncValue<std::vector<Campaign>>& campaigns) { show(campaigns); },
+        platform::ListenOptions{.fireImmediately = true});
     auto* signOut = new QPushButton(QStringLiteral("Sign out"));
     signOut->setObjectName(QStringLiteral("home.sign-out"));
     layout->addWidget(signOut, 0, Qt::AlignCenter);
@@ -75,6 +120,44 @@ class StandInHomePage : public QWidget {
 
  private:
   platform::Subscription _characters;
+  void show(const platform::AsyncValue<std::vector<Campaign>>& campaigns) {
+    while (QLayoutItem* item = _campaigns->takeAt(0)) {
+      if (QLayout* row = item->layout()) {
+        while (QLayoutItem* part = row->takeAt(0)) {
+          delete part->widget();
+          delete part;
+        }
+      }
+      delete item->widget();
+      delete item;
+    }
+    if (!campaigns.value()) return;
+    for (const Campaign& campaign : *campaigns.value()) {
+      auto* row = new QHBoxLayout;
+      row->addWidget(plainGateLabel(campaign.name(), QStringLiteral("home.campaign.") + campaign.id()));
+      auto* open = new QPushButton(QStringLiteral("Open table"));
+      open->setObjectName(QStringLiteral("home.open-table.") + campaign.id());
+      connect(open, &QPushButton::clicked, this, [this, campaign] { openTable(campaign); });
+      row->addWidget(open);
+      _campaigns->addLayout(row);
+    }
+  }
+
+  void openTable(const Campaign& campaign) {
+    QPointer<StandInHomePage> self = this;
+    platform::detach(guarded(this,
+                             [self, campaign]() -> QCoro::Task<> {
+                               std::optional<SceneInfo> scene = co_await homeTableScene(self->_container, campaign);
+                               if (!self) co_return;
+                               self->_container.read(openTableProvider)(self, self->_container, campaign,
+                                                                        std::move(scene));
+                             }),
+                     "Opening the table", AppLog::shared().failureSink("app"));
+  }
+
+  platform::ProviderContainer& _container;
+  QVBoxLayout* _campaigns = nullptr;
+  platform::Subscription _listening;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/root/sign_in_gate.h"
+#include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/dialog_route.h"
@@ -55,7 +57,8 @@ struct VttAppTest : ::testing::Test {
         platform::override(serverUrlProvider, local.url()),
         platform::override(refreshTokenStoreProvider,
                            std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>())),
-        platform::override(windowModeProvider, WindowMode(channel))});
+        platform::override(windowModeProvider, WindowMode(channel)),
+        platform::override(tableFilesRememberedProvider, false)});
     app = new VttApp(
         *container,
         {.pages = defaultGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }, .openGameMenu = {}});
@@ -110,6 +113,30 @@ TEST_F(VttAppTest, SignsInAsTheDeveloperAndOutAgain) {
   page().findChild<QPushButton*>(QStringLiteral("home.sign-out"))->click();
   ASSERT_TRUE(waitUntil([&] { return shown() == SignedInGate::Shown::signIn; }));
   ASSERT_TRUE(waitUntil([&] { return local.service().requests("POST", "/api/auth/logout").size() == 1; }));
+}
+
+TEST_F(VttAppTest, TheHomePageMakesACampaignAndOpensItsTableAsTheGm) {
+  signIn();
+  page().findChild<QLineEdit*>(QStringLiteral("home.new-campaign-name"))->setText(QStringLiteral("Ash"));
+  page().findChild<QPushButton*>(QStringLiteral("home.new-campaign"))->click();
+  QPushButton* open = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QPushButton* button : page().findChildren<QPushButton*>()) {
+      if (button->objectName().startsWith(QStringLiteral("home.open-table."))) open = button;
+    }
+    return open != nullptr;
+  }));
+  open->click();
+  SceneTableScreen* table = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    table = dynamic_cast<SceneTableScreen*>(app->stack().current()->page());
+    return table != nullptr;
+  }));
+  EXPECT_TRUE(table->isGm());
+  EXPECT_EQ(table->campaign().name(), QStringLiteral("Ash"));
+  // A campaign without scenes: the GM's table shows nothing loaded, never the waiting view.
+  EXPECT_FALSE(table->shownScene().has_value());
+  EXPECT_FALSE(table->waiting());
 }
 
 TEST_F(VttAppTest, F11TogglesFullScreenOnEveryPageAndCtrlCommaOpensSettingsOnlyWhenItMay) {

@@ -85,7 +85,7 @@ bool TokenPlacement::allows(tabletop::WorldPoint point) {
   return scene->fog().isRevealed(point);
 }
 
-TokenDrop TokenPlacement::drop(const std::string& characterId) {
+PlacementDrop TokenPlacement::drop(const std::string& characterId) {
   return {.place = [this, characterId](tabletop::WorldPoint at) { return place(characterId, at); },
           .allows =
               [this, characterId](tabletop::WorldPoint at) {
@@ -94,7 +94,7 @@ TokenDrop TokenPlacement::drop(const std::string& characterId) {
               }};
 }
 
-TokenDrop TokenPlacement::dropCompanion(const std::string& characterId, const rules::Companion& companion) {
+PlacementDrop TokenPlacement::dropCompanion(const std::string& characterId, const rules::Companion& companion) {
   return {.place = [this, characterId,
                     companion](tabletop::WorldPoint at) { return placeCompanion(characterId, companion, at); },
           .allows =

@@ -21,7 +21,7 @@
 namespace app {
 
 // What a drag onto the map carries: the place action for the dropped point, and the hover test.
-struct TokenDrop {
+struct PlacementDrop {
   std::function<PendingOutcome(tabletop::WorldPoint)> place;
   std::function<bool(tabletop::WorldPoint)> allows;
 };
@@ -44,13 +44,13 @@ class TokenPlacement {
   PendingOutcome sendAt(const std::string& characterId, tabletop::WorldPoint point, const std::string& sceneId);
   std::optional<tabletop::WorldPoint> snapped(const std::string& characterId, tabletop::WorldPoint point);
   bool allows(tabletop::WorldPoint point);
-  TokenDrop drop(const std::string& characterId);
+  PlacementDrop drop(const std::string& characterId);
 
   PendingOutcome placeCompanionInView(const std::string& characterId, const rules::Companion& companion);
   PendingOutcome placeCompanion(const std::string& characterId, const rules::Companion& companion,
                                 tabletop::WorldPoint point);
   std::optional<tabletop::WorldPoint> snappedCompanion(const rules::Companion& companion, tabletop::WorldPoint point);
-  TokenDrop dropCompanion(const std::string& characterId, const rules::Companion& companion);
+  PlacementDrop dropCompanion(const std::string& characterId, const rules::Companion& companion);
 
  private:
   // The view's centre, or the first spawn area's when the scene has areas and none holds the centre.

@@ -111,7 +111,7 @@ TEST_F(TokenPlacementTest, DroppedCharacterArrivesAsTheServicesTokenInTheStore) 
   TokenPlacement placement(game, *session, link);
   setSpawns({tabletop::SpawnArea("a1", WorldRect::fromLTRB(200, 200, 600, 600))});
 
-  const TokenDrop drop = placement.drop("c-hero");
+  const PlacementDrop drop = placement.drop("c-hero");
   EXPECT_TRUE(drop.allows({330, 470}));
   EXPECT_FALSE(drop.allows({900, 900})) << "outside every spawn area";
   const auto outcome = outcomeOf(drop.place({330, 470}));

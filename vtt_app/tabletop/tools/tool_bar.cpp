@@ -75,9 +75,9 @@ ToolBar::ToolBar(ToolController& tools, ToolBarOptions options, QWidget* parent)
     button->setIconSize(toolBarIcon);
     button->setTooltip(tool->tooltip());
     button->setObjectName(QStringLiteral("tool-") + QString::fromStdString(tool->id()));
-    button->setFocusPolicy(Qt::NoFocus);
     const TabletopTool* pressed = tool.get();
     button->setOnPressed([this, pressed] { press(*pressed); });
+    button->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(button, 0, Qt::AlignHCenter);
     layout->addSpacing(2);
     _buttons.emplace_back(pressed, button);

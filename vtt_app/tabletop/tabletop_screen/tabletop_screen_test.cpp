@@ -366,6 +366,15 @@ TEST(TabletopScreenTest, TheToolBarLightsTheActiveToolAndTheDrawButtonForErase) 
   EXPECT_TRUE(draw->isSelected());
   QTest::mouseClick(draw, Qt::LeftButton);  // a lit button goes back to select
   EXPECT_EQ(view.game().tools().activeId(), "select");
+
+  // The eraser has no button; the draw button stays lit while it is active and leaves it.
+  EXPECT_FALSE(view.find(QStringLiteral("tool-erase")));
+  view.game().tools().activate("erase");
+  EXPECT_TRUE(draw->isSelected());
+  testing_support::saveSnapshot(view.kit.window(), QStringLiteral("window-table-gm-erasing"));
+  QTest::mouseClick(draw, Qt::LeftButton);
+  EXPECT_EQ(view.game().tools().activeId(), "select");
+  EXPECT_FALSE(draw->isSelected());
 }
 
 }  // namespace

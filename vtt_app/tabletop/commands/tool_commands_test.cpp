@@ -51,8 +51,8 @@ TEST(ToolCommandsTest, TheGmHasEveryToolsKeyTheNoteBothPingsAndUndoAndRedoInOrde
   ToolCommandTable t(true);
   const std::vector<TableCommand>& commands = t.game.tools().commands();
   EXPECT_THAT(commandIds(commands),
-              ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw", "tool.fog", "tool.wall", "tool.light",
-                          "tool.align", "note", "ping", "ping.pull", "undo", "redo"));
+              ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw", "tool.erase", "tool.fog", "tool.wall",
+                          "tool.light", "tool.align", "note", "ping", "ping.pull", "undo", "redo"));
   EXPECT_EQ(&commands, &t.game.tools().commands()) << "built once and kept";
 
   const TableCommand& pan = commandNamed(commands, "tool.pan");
@@ -80,7 +80,7 @@ TEST(ToolCommandsTest, TheGmHasEveryToolsKeyTheNoteBothPingsAndUndoAndRedoInOrde
 TEST(ToolCommandsTest, APlayerHasNoNoteNoPullAndNoGmToolAndBothPAndShiftPPingWithoutPulling) {
   ToolCommandTable t(false);
   EXPECT_THAT(commandIds(t.game.tools().commands()),
-              ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw", "ping", "undo", "redo"));
+              ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw", "tool.erase", "ping", "undo", "redo"));
   EXPECT_EQ(t.key(Qt::Key_P), KeyResult::handled);
   EXPECT_EQ(t.key(Qt::Key_P, Qt::ShiftModifier), KeyResult::handled);
   const tabletop::WorldPoint under = t.game.tabletopCamera().state().screenToWorld({300, 200});

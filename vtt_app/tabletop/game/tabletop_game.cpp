@@ -3,6 +3,7 @@
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/tools/erase_tool.h"
 #include "vtt_app/tabletop/tools/pan_tool.h"
 
 namespace app {
@@ -114,6 +115,17 @@ ToolController& TabletopGame::tools() {
   draw->onEndNote = [this](bool restoreTool) { endNote(restoreTool); };
   _drawTool = draw.get();
   list.push_back(std::move(draw));
+
+  auto erase = std::make_unique<EraseTool>(toolContext(), [this](std::set<std::string> ids) {
+    commitDrawing(tabletop::DrawingRemove(std::vector<std::string>(ids.begin(), ids.end())));
+  });
+  // The client's check; the service decides.
+  if (!_gm) {
+    erase->filter = [userId = _userId](const tabletop::Drawing& drawing) {
+      return userId.has_value() && drawing.authorId() == userId;
+    };
+  }
+  list.push_back(std::move(erase));
 
   if (_gm) {
     auto fog = std::make_unique<FogTool>(

@@ -24,7 +24,11 @@
 #include "vtt_app/tabletop/tabletop_screen/camera_toolbar.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
-#include "vtt_app/tabletop/tabletop_screen/table_tool_bar.h"
+#include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
+#include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/tabletop/tools/tool_bar.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/tabletop/tokens/hp_mark_hint.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/tabletop_focus.h"
@@ -98,6 +102,7 @@ TabletopScreen::TabletopScreen(TabletopScreenOptions options, QWidget* parent)
 }
 
 TabletopScreen::~TabletopScreen() {
+  _noteListening = {};
   _cursorListening = {};
   _refusalListening = {};
   _statusLineListening = {};
@@ -156,13 +161,55 @@ void TabletopScreen::buildCommands() {
   tools.extraCommands = std::move(commands);
 }
 
+bool TabletopScreen::toolLit(const std::string& toolId, const std::string& activeId, bool noteMode) {
+  if (toolId == "draw") return (activeId == "draw" && !noteMode) || activeId == "erase";
+  return toolId == activeId;
+}
+
 void TabletopScreen::buildToolBar() {
-  _toolBar = new TableToolBar(*_game,
-                              {.top = _options.railTop,
-                               .shared = _options.railShared,
-                               .leading = _options.railLeading,
-                               .extras = _options.railExtras},
-                              this);
+  TabletopGame* game = _game;
+  std::vector<QWidget*> trailing;
+  if (_game->gm()) {
+    trailing = _options.railLeading;
+    auto* add = tableIconButton(icons::addToken,
+                                _game->onAddToken ? QStringLiteral("Add a token\nOpens the Library: drag one onto the map")
+                                                  : QStringLiteral("Add a token"),
+                                QStringLiteral("rail-add-token"), nullptr);
+    add->setOnPressed([game] { game->addTokenFromRail(); });
+    trailing.push_back(add);
+    auto* note = tableIconButton(icons::note, QStringLiteral("Note (N)\nA note only GMs see"), QStringLiteral("rail-note"),
+                                 nullptr);
+    note->setOnPressed([game] { game->startNote(); });
+    trailing.push_back(note);
+    // The tools' own delete actions and selection labels come with the selection's HUD; until then the
+    // button only says what it will do.
+    auto* remove = tableIconButton(icons::trash, QStringLiteral("Delete selected (Delete)"), QStringLiteral("rail-delete"),
+                                   nullptr);
+    remove->setEnabled(false);
+    trailing.push_back(remove);
+    trailing.insert(trailing.end(), _options.railExtras.begin(), _options.railExtras.end());
+    note->setSelected(_game->drawTool().noteMode.value());
+    _noteListening = _game->drawTool().noteMode.listen([note](bool on) { note->setSelected(on); });
+  } else {
+    // A player's table shows none of the GM's rail buttons.
+    for (QWidget* view : _options.railLeading) delete view;
+    for (QWidget* view : _options.railExtras) delete view;
+  }
+  _options.railLeading.clear();
+  _options.railExtras.clear();
+  DrawTool& draw = _game->drawTool();
+  ToolController& tools = _game->tools();
+  _toolBar = new ToolBar(tools,
+                         {.isLit = [&tools, &draw](const TabletopTool& tool) {
+                            return toolLit(tool.id(), tools.activeId(), draw.noteMode.value());
+                          },
+                          .litChanges = [&draw](std::function<void()> changed) {
+                            return draw.noteMode.listen([changed = std::move(changed)](bool) { changed(); });
+                          },
+                          .trailing = std::move(trailing),
+                          .beforeGmTools = _options.railShared,
+                          .leading = _options.railTop},
+                         this);
 }
 
 void TabletopScreen::setCoveredKeys(std::function<KeyResult(const platform::KeyEvent&)> coveredKeys) {

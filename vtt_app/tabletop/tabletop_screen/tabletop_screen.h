@@ -134,6 +134,10 @@ class TabletopScreen final : public QWidget {
   // Shortcuts command. None ends the cover's hold on the keys.
   void setCoveredKeys(std::function<KeyResult(const platform::KeyEvent&)> coveredKeys);
 
+  // The host's lit test of the tool bar: a tool's button is lit while it is active, but the draw button not
+  // in note mode; the draw button is also lit while the erase tool is active.
+  static bool toolLit(const std::string& toolId, const std::string& activeId, bool noteMode);
+
   // The game's missed-click notice: a toast offering to show or unlock the row.
   void layerMissed(LayerRow row);
 
@@ -168,6 +172,7 @@ class TabletopScreen final : public QWidget {
   StatusLine* _statusLine = nullptr;
   std::map<QWidget*, QPointer<QPropertyAnimation>> _moves;
   TableAreaLayout _layout;
+  platform::Subscription _noteListening;
   platform::Subscription _cursorListening;
   platform::Subscription _refusalListening;
   platform::Subscription _statusLineListening;

@@ -13,7 +13,7 @@
 #include "vtt_app/tabletop/tabletop_screen/camera_toolbar.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
-#include "vtt_app/tabletop/tabletop_screen/table_tool_bar.h"
+#include "vtt_app/tabletop/tools/tool_bar.h"
 #include "vtt_app/ui/brindle_badge.h"
 #include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -354,10 +354,10 @@ TEST(TabletopScreenTest, ADropWithNoLaidOutMapPlacesNothingAndClearsTheHint) {
 }
 
 TEST(TabletopScreenTest, TheToolBarLightsTheActiveToolAndTheDrawButtonForErase) {
-  EXPECT_TRUE(TableToolBar::lit("draw", "draw", false));
-  EXPECT_FALSE(TableToolBar::lit("draw", "draw", true));
-  EXPECT_TRUE(TableToolBar::lit("draw", "erase", false));
-  EXPECT_FALSE(TableToolBar::lit("select", "draw", false));
+  EXPECT_TRUE(TabletopScreen::toolLit("draw", "draw", false));
+  EXPECT_FALSE(TabletopScreen::toolLit("draw", "draw", true));
+  EXPECT_TRUE(TabletopScreen::toolLit("draw", "erase", false));
+  EXPECT_FALSE(TabletopScreen::toolLit("select", "draw", false));
   ScreenFixture view;
   auto* draw = view.find<BrindleIconButton>(QStringLiteral("tool-draw"));
   ASSERT_TRUE(draw);
@@ -366,6 +366,15 @@ TEST(TabletopScreenTest, TheToolBarLightsTheActiveToolAndTheDrawButtonForErase) 
   EXPECT_TRUE(draw->isSelected());
   QTest::mouseClick(draw, Qt::LeftButton);  // a lit button goes back to select
   EXPECT_EQ(view.game().tools().activeId(), "select");
+
+  // The eraser has no button; the draw button stays lit while it is active and leaves it.
+  EXPECT_FALSE(view.find(QStringLiteral("tool-erase")));
+  view.game().tools().activate("erase");
+  EXPECT_TRUE(draw->isSelected());
+  testing_support::saveSnapshot(view.kit.window(), QStringLiteral("window-table-gm-erasing"));
+  QTest::mouseClick(draw, Qt::LeftButton);
+  EXPECT_EQ(view.game().tools().activeId(), "select");
+  EXPECT_FALSE(draw->isSelected());
 }
 
 }  // namespace

@@ -36,12 +36,16 @@ std::array<tabletop::WorldPoint, 4> strokeTokenOutline(QPainter& painter, const 
 
 TokenOverlay::TokenOverlay(ToolContext& context, TokenInteractionController& interaction)
     : _context(context), _interaction(interaction), _ruler(tokenOverlayGold) {
-  _selectionPaint = QPen(tokenOverlayGold);
+  // Cosmetic: the widths are screen pixels at every zoom, and 500 outlines a frame stroke cheaply.
+  _selectionPaint = QPen(tokenOverlayGold, 2);
   _selectionPaint.setJoinStyle(Qt::MiterJoin);
+  _selectionPaint.setCosmetic(true);
   QColor white(Qt::white);
   white.setAlphaF(0.6F);
-  _hoverPaint = QPen(white);
-  _landingPaint = QPen(QColor::fromRgba(0xCCFFFFFF));
+  _hoverPaint = QPen(white, 2);
+  _hoverPaint.setCosmetic(true);
+  _landingPaint = QPen(QColor::fromRgba(0xCCFFFFFF), 1.5);
+  _landingPaint.setCosmetic(true);
 }
 
 std::optional<tabletop::Ruler> TokenOverlay::moveRuler() const {
@@ -75,15 +79,15 @@ void TokenOverlay::render(QPainter& painter) {
 
   painter.save();
   painter.setBrush(Qt::NoBrush);
+  // Hundreds of thin outlines a frame: aliased strokes are several times cheaper and look the same.
+  painter.setRenderHint(QPainter::Antialiasing, false);
   if (const std::optional<std::string>& hovered = _context.hovered.value(); hovered && !selection.contains(*hovered)) {
     if (const tabletop::TokenModel* token = scene->tokens().find(*hovered)) {
-      _hoverPaint.setWidthF(2 * px);
       painter.setPen(_hoverPaint);
       strokeTokenOutline(painter, shownPose(*token), cell, 3 * px);
       _drawn.hovered = *hovered;
     }
   }
-  _selectionPaint.setWidthF(2 * px);
   for (const std::string& id : selection.ids()) {
     const tabletop::TokenModel* token = scene->tokens().find(id);
     if (token == nullptr || !_context.world().isLayerVisible(token->layer())) continue;
@@ -103,7 +107,6 @@ void TokenOverlay::render(QPainter& painter) {
   }
   const bool moving = ours && gesture->kind == TokenGestureKind::move && gesture->dragging;
   if (moving) {
-    _landingPaint.setWidthF(1.5 * px);
     painter.setPen(_landingPaint);
     for (const tabletop::TokenModel& landing : gesture->snapped) strokeTokenOutline(painter, landing, cell, 0);
     _drawn.landings = gesture->snapped.size();

@@ -5,14 +5,12 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointingDevice>
 
 #include "platform/game/game_widget.h"
 #include "platform/state/fake_clock.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
+#include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/layer_component.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
@@ -71,35 +69,26 @@ struct SelectTable {
     game->onCommitDrawing = [this](const tabletop::DrawingEdit& edit) { drawingEdits.push_back(edit.toString()); };
   }
 
+  testing_input::TableEventSender send() const { return {controls.get()}; }
   void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
-             Qt::KeyboardModifiers modifiers) {
-    QMouseEvent event(type, at, controls->mapToGlobal(at), button, buttons, modifiers,
-                      QPointingDevice::primaryPointingDevice());
-    QApplication::sendEvent(controls.get(), &event);
+             Qt::KeyboardModifiers m) const {
+    send().mouse(type, at, button, buttons, m);
   }
-  void press(QPointF at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, m);
-  }
-  void move(QPointF to, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, m);
-  }
-  void release(QPointF at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, m);
-  }
-  void click(QPointF at, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  void press(QPointF at, Qt::KeyboardModifiers m = Qt::NoModifier) const { send().press(at, m); }
+  void move(QPointF to, Qt::KeyboardModifiers m = Qt::NoModifier) const { send().drag(to, m); }
+  void release(QPointF at, Qt::KeyboardModifiers m = Qt::NoModifier) const { send().release(at, m); }
+  void click(QPointF at, Qt::KeyboardModifiers m = Qt::NoModifier) const {
     press(at, m);
     release(at, m);
   }
-  void boxDrag(QPointF from, QPointF to, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  void boxDrag(QPointF from, QPointF to, Qt::KeyboardModifiers m = Qt::NoModifier) const {
     press(from, m);
     move((from + to) / 2, m);
     move(to, m);
     release(to, m);
   }
-  bool key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QEvent::Type type = QEvent::KeyPress) {
-    QKeyEvent event(type, k, m, QString(), false);
-    QApplication::sendEvent(controls.get(), &event);
-    return event.isAccepted();
+  bool key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QEvent::Type type = QEvent::KeyPress) const {
+    return send().key(type, k, m);
   }
   std::vector<std::string> selected() const { return game->toolContext().selection.value().ids(); }
   const std::optional<TokenGesture>& gesture() const { return game->tokenInteraction().gesture(); }

@@ -141,8 +141,8 @@ void NoteField::draftChanged(const std::optional<NoteDraft>& draft) {
   const double cell = scene ? scene->grid().cellSize() : noteFallbackCell;
   _baseWidth = draft->existing ? draft->existing->width() : _game.drawTool().penWidth.value() * cell;
   const QColor colour = QColor::fromRgba(draft->existing ? draft->existing->color() : _game.drawTool().color.value());
-  const QString text = draft->existing && draft->existing->text() ? QString::fromStdString(*draft->existing->text())
-                                                                  : QString();
+  const QString text =
+      draft->existing && draft->existing->text() ? QString::fromStdString(*draft->existing->text()) : QString();
   const NoteDraft opened = *draft;
   auto* editor = new NoteEditor(
       text, fontSizeFor(_baseWidth, _game.tabletopCamera().state().zoom()), colour,

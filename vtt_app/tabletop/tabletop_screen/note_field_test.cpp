@@ -1,5 +1,7 @@
 // The note editor over a real game offscreen: opened from the game's draft, typed into with key events,
 // and closed once by Enter, Esc or a loss of focus.
+#include "vtt_app/tabletop/tabletop_screen/note_field.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
-#include "vtt_app/tabletop/tabletop_screen/note_field.h"
 
 namespace app {
 namespace {
@@ -19,10 +20,10 @@ struct NoteDesk {
   NoteDesk() {
     tabletop::SceneModel scene("s1", "Crypt", tabletop::WorldRect::fromLTRB(0, 0, 1400, 1400),
                                tabletop::GridConfiguration());
-    store = std::make_shared<SceneStore>(scene.copyWith({.drawings = tabletop::DrawingList({tabletop::Drawing(
-                                                             "n", tabletop::DrawingKind::text, {{100, 100}}, 0xFFFAFAFA, 10,
-                                                             "u1", tabletop::DrawingVisibility::everyone,
-                                                             {.text = std::string("Camp")})})}));
+    store = std::make_shared<SceneStore>(scene.copyWith(
+        {.drawings = tabletop::DrawingList(
+             {tabletop::Drawing("n", tabletop::DrawingKind::text, {{100, 100}}, 0xFFFAFAFA, 10, "u1",
+                                tabletop::DrawingVisibility::everyone, {.text = std::string("Camp")})})}));
     game = std::make_unique<TabletopGame>(TabletopGameOptions{.gm = true, .scene = store, .userId = "u1"});
     game->resize({800, 600});
     game->tabletopCamera().zoomTo(1);
@@ -33,7 +34,8 @@ struct NoteDesk {
     };
     window.resize(800, 600);
     elsewhere = new QLineEdit(&window);
-    field = new NoteField(*game, [this] { ++refocused; }, &window);
+    field = new NoteField(
+        *game, [this] { ++refocused; }, &window);
     window.show();
     QApplication::setActiveWindow(&window);
   }
@@ -104,7 +106,9 @@ TEST(NoteFieldTest, EscapeAndAnEmptyFieldAndAVanishedNoteChangeNothing) {
   d.key(Qt::Key_Return);
   // Another user deletes the note while it is being edited.
   d.editNote();
-  d.store->update([](const tabletop::SceneModel& s) { return s.copyWith({.drawings = tabletop::DrawingList(std::vector<tabletop::Drawing>{})}); });
+  d.store->update([](const tabletop::SceneModel& s) {
+    return s.copyWith({.drawings = tabletop::DrawingList(std::vector<tabletop::Drawing>{})});
+  });
   d.type(QStringLiteral(" gone"));
   d.key(Qt::Key_Return);
   EXPECT_TRUE(d.edits.empty());

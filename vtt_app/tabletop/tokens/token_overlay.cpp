@@ -24,8 +24,8 @@ std::array<tabletop::WorldPoint, 4> strokeTokenOutline(QPainter& painter, const 
   const tabletop::TokenGeometry geometry(token, cellSize);
   const double w = geometry.halfWidth() + grow;
   const double h = geometry.halfHeight() + grow;
-  const std::array<tabletop::WorldPoint, 4> corners{
-      geometry.toWorld({-w, -h}), geometry.toWorld({w, -h}), geometry.toWorld({w, h}), geometry.toWorld({-w, h})};
+  const std::array<tabletop::WorldPoint, 4> corners{geometry.toWorld({-w, -h}), geometry.toWorld({w, -h}),
+                                                    geometry.toWorld({w, h}), geometry.toWorld({-w, h})};
   QPolygonF path;
   for (const tabletop::WorldPoint& corner : corners) path << QPointF(corner.x(), corner.y());
   painter.drawPolygon(path);
@@ -115,9 +115,9 @@ void TokenOverlay::render(QPainter& painter) {
     const std::optional<std::size_t> target = rulerTokenId ? gesture->indexOf(*rulerTokenId) : std::nullopt;
     if (ruler && target && *target < gesture->snapped.size()) {
       const tabletop::WorldRect view = _context.camera().state().visibleWorldBoundsIn(_context.camera().insets());
-      _ruler.paint(painter, *ruler, scene->grid(), zoom,
-                   {.arrowTo = tabletop::TokenGeometry(gesture->snapped[*target], cell).bounds(),
-                    .viewRight = view.right()});
+      _ruler.paint(
+          painter, *ruler, scene->grid(), zoom,
+          {.arrowTo = tabletop::TokenGeometry(gesture->snapped[*target], cell).bounds(), .viewRight = view.right()});
       _drawn.ruler = true;
     }
   }

@@ -42,7 +42,8 @@ QString SelectTool::tooltip() const {
 StatusHint SelectTool::statusHint() const {
   if (_moving) {
     return {QStringLiteral("Release to move \u00B7 W turn \u00B7 Backspace undo turn"),
-            {{QStringLiteral("Ctrl"), QStringLiteral("count squares")}, {QStringLiteral("Alt"), QStringLiteral("no snap")}}};
+            {{QStringLiteral("Ctrl"), QStringLiteral("count squares")},
+             {QStringLiteral("Alt"), QStringLiteral("no snap")}}};
   }
   if (_over == Over::door) return {QStringLiteral("Click to open or close the door"), {}};
   if (_over == Over::light) return {QStringLiteral("Click to switch the light on or off"), {}};
@@ -62,12 +63,14 @@ StatusHint SelectTool::statusHint() const {
                      : QStringLiteral("Drag to aim and size the spell area"),
             {{QStringLiteral("Alt"), QStringLiteral("free size")}}};
   }
-  StatusHint hint{resizing ? QStringLiteral("Release to resize the drawing") : QStringLiteral("Drag to resize the drawing"),
-                  {{QStringLiteral("Shift"), QStringLiteral("keep shape")}}};
+  StatusHint hint{
+      resizing ? QStringLiteral("Release to resize the drawing") : QStringLiteral("Drag to resize the drawing"),
+      {{QStringLiteral("Shift"), QStringLiteral("keep shape")}}};
   std::optional<tabletop::Drawing> drawing;
   if (resizer != nullptr) drawing = resizing && resizer->preview() ? resizer->preview() : resizer->target();
   const std::optional<tabletop::SceneModel>& scene = context().scene().value();
-  if (drawing && (drawing->kind() == tabletop::DrawingKind::rect || drawing->kind() == tabletop::DrawingKind::ellipse) &&
+  if (drawing &&
+      (drawing->kind() == tabletop::DrawingKind::rect || drawing->kind() == tabletop::DrawingKind::ellipse) &&
       context().snap.value() && scene && scene->grid().type() == tabletop::GridType::square) {
     hint.keys.push_back({QStringLiteral("Alt"), QStringLiteral("no snap")});
   }

@@ -19,10 +19,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/game/component.h"
 #include "tabletop_core/drawing.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/tokens/token_step_keys.h"
-#include "platform/game/component.h"
 #include "vtt_app/tabletop/tools/selection_owner.h"
 #include "vtt_app/tabletop/tools/tabletop_tool.h"
 #include "vtt_app/ui/brindle_icons.h"

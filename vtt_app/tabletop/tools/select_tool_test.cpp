@@ -37,23 +37,21 @@ tabletop::Drawing selectSketch(const std::string& id, DrawingKind kind, std::vec
 tabletop::SceneModel selectScene() {
   tabletop::SceneModel scene(
       "s1", "Crypt", tabletop::WorldRect::fromLTRB(0, 0, 1400, 1400), tabletop::GridConfiguration(),
-      {.tokens = {tabletop::TokenModel("fighter", "Fighter", {105, 105}),
-                  tabletop::TokenModel("rogue", "Rogue", {245, 105}),
-                  tabletop::TokenModel("low", "Low goblin", {105, 315}),
-                  tabletop::TokenModel("top", "Top goblin", {105, 315},
-                                       {.visibility = tabletop::TokenVisibility::gmOnly})}});
-  return scene.copyWith(
-      {.drawings = tabletop::DrawingList({selectSketch("r1", DrawingKind::rect, {{500, 300}, {600, 400}}, {.fill = true}),
-                                          selectSketch("r2", DrawingKind::rect, {{510, 310}, {610, 410}}, {.fill = true}),
-                                          selectSketch("r3", DrawingKind::rect, {{520, 320}, {620, 420}}, {.fill = true}),
-                                          selectSketch("n", DrawingKind::text, {{600, 100}},
-                                                       {.text = std::string("Camp")})})});
+      {.tokens = {
+           tabletop::TokenModel("fighter", "Fighter", {105, 105}), tabletop::TokenModel("rogue", "Rogue", {245, 105}),
+           tabletop::TokenModel("low", "Low goblin", {105, 315}),
+           tabletop::TokenModel("top", "Top goblin", {105, 315}, {.visibility = tabletop::TokenVisibility::gmOnly})}});
+  return scene.copyWith({.drawings = tabletop::DrawingList(
+                             {selectSketch("r1", DrawingKind::rect, {{500, 300}, {600, 400}}, {.fill = true}),
+                              selectSketch("r2", DrawingKind::rect, {{510, 310}, {610, 410}}, {.fill = true}),
+                              selectSketch("r3", DrawingKind::rect, {{520, 320}, {620, 420}}, {.fill = true}),
+                              selectSketch("n", DrawingKind::text, {{600, 100}}, {.text = std::string("Camp")})})});
 }
 
 struct SelectTable {
   SelectTable() {
-    auto made = std::make_unique<TabletopGame>(
-        TabletopGameOptions{.gm = true, .scene = store, .userId = "u1", .clock = clock});
+    auto made =
+        std::make_unique<TabletopGame>(TabletopGameOptions{.gm = true, .scene = store, .userId = "u1", .clock = clock});
     game = made.get();
     controls = std::make_unique<CameraControls>(game->tabletopCamera(), game->tools(),
                                                 new platform::GameWidget(std::move(made)));

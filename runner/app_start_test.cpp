@@ -105,6 +105,11 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   }));
   EXPECT_EQ(who->text(), QStringLiteral("Signed in as Developer"));
   EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
+  // The two sample characters of the roster are listed.
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    const auto* characters = root->findChild<QLabel*>(QStringLiteral("home.characters"));
+    return characters && characters->text().count(QStringLiteral("In your roster")) == 2;
+  }));
   QTest::qWait(300);  // the page transition settles
   testing_support::saveSnapshot(window, QStringLiteral("signed-in-home"));
   saveScreenshot(window, QStringLiteral("window-signed-in-home"));

@@ -99,6 +99,7 @@ LocalService::LocalService() {
 }
 
 Reply LocalService::signIn(const User& user) {
+  addSampleCharacters(user);
   const QString refresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
   _refreshTokens[refresh] = user;
   ++_issued;
@@ -116,13 +117,26 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
     segments.push_back(QUrl::fromPercentEncoding(segment.toUtf8()));
   const bool campaigns = segments.size() >= 2 && segments[0] == "api" && segments[1] == "campaigns";
   const bool invites = segments.size() >= 3 && segments[0] == "api" && segments[1] == "invites";
-  if (!campaigns && !invites) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
+  const bool characters = segments.size() >= 2 && segments[0] == "api" && segments[1] == "characters";
+  const bool mine = segments.size() >= 3 && segments[0] == "api" && segments[1] == "me";
+  if (!campaigns && !invites && !characters && !mine) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
   const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
   const auto caller = bearer.startsWith("Bearer ") ? _accessTokens.find(QString::fromUtf8(bearer.mid(7)))
                                                    : _accessTokens.end();
   if (caller == _accessTokens.end()) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
   const User user = caller->second;
   if (invites) return answerInvites(request, user, segments.mid(2));
+  if (characters) return answerCharacters(request, user, nullptr, segments.mid(2));
+  if (mine && request.method == "GET" && segments.size() == 3 && segments[2] == "characters")
+    return answerMyCharacters(user, false, false);
+  if (mine && request.method == "GET" && segments.size() == 3 && segments[2] == "roster")
+    return answerMyCharacters(user, true, false);
+  if (mine && request.method == "GET" && segments.size() == 4 && segments[2] == "roster" && segments[3] == "characters")
+    return answerMyCharacters(user, true, true);
+  if (mine) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
+  if (segments.size() >= 4 && segments[3] == "characters") {
+    return answerCharacters(request, user, &segments[2], segments.mid(4));
+  }
   if (segments.size() >= 4 && segments[3] == "scenes") {
     switch (_sceneFault) {
       case Fault::refused:

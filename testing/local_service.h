@@ -7,6 +7,9 @@
 // preview), their members (role changes, removal, the owner kept a GM), invitations (8-character codes,
 // expiry and use counting, preview and accept) and test players. Every call answers as the user its bearer
 // token was issued to: "FORBIDDEN" for a player's GM-only request, "NOT_FOUND" for unknown ids and codes.
+// Characters live in memory per owner and per campaign (the four lists, get, create, full and state PUT,
+// delete), "updatedAt" stamped on every write; only the owner or a GM of the campaign may change one
+// ("FORBIDDEN"), and each developer user finds the two sample characters in their roster.
 // `brindle_local_service` runs it as a program for `scripts/run`; tests use it in-process. It is a stand-in
 // to run the app on a machine without the service, never the service itself, and grows with each screen
 // that needs more.
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "base/json.h"
@@ -46,6 +50,8 @@ class LocalService {
   TestService& service() { return _service; }
 
   void setSceneFault(Fault fault) { _sceneFault = fault; }
+  // How many characters are stored, in every home.
+  std::size_t characterCount() const { return _characters.size(); }
   // The scene records of a campaign as stored, in order.
   const std::vector<base::Json>& scenes(const QString& campaignId) { return _scenes[campaignId]; }
   // How many campaigns are stored.
@@ -90,6 +96,12 @@ class LocalService {
   Reply answerCampaigns(const RecordedRequest& request, const User& user, const QStringList& rest);
   Reply answerMembership(const RecordedRequest& request, const User& user, Campaign& campaign,
                          const QStringList& rest);
+  // Characters under "api/characters", "api/campaigns/{campaign}/characters" and "api/me/...".
+  Reply answerCharacters(const RecordedRequest& request, const User& user, const QString* campaignId,
+                         const QStringList& rest);
+  Reply answerMyCharacters(const User& user, bool roster, bool records);
+  void addSampleCharacters(const User& user);
+  base::Json myCharacterJson(const base::Json& character);
   Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);
   base::Json campaignJson(const Campaign& campaign, const QString& userId);
   static base::Json memberJson(const Campaign& campaign, const Member& member);
@@ -103,6 +115,9 @@ class LocalService {
   std::map<QString, User> _accessTokens;   // access token → the user it was issued to
   std::vector<Campaign> _campaigns;
   int _testPlayers = 0;
+  // Character records as the service writes them, in creation order.
+  std::vector<base::Json> _characters;
+  std::set<QString> _seeded;  // users who got the sample characters
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   Fault _sceneFault = Fault::none;
   int _issued = 0;

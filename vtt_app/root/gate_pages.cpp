@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/characters/character_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/signin/sign_in_screen.h"
 #include "vtt_app/updates/update_required_page.h"
@@ -29,13 +30,36 @@ QLabel* plainGateLabel(const QString& text, const QString& name) {
   return label;
 }
 
-// Until the hall exists: who is signed in, and a sign-out.
+// One line per character of the user: its name, and its campaign's name or "In your roster".
+QString characterLines(const std::vector<characters::MyCharacter>& rows) {
+  QStringList lines;
+  for (const characters::MyCharacter& row : rows) {
+    const QString name = row.name.isEmpty() ? QStringLiteral("Unnamed") : row.name;
+    lines.push_back(name + QStringLiteral(" · ") +
+                    (row.campaignId ? row.campaignName.value_or(QString()) : QStringLiteral("In your roster")));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+// Until the hall exists: who is signed in, their characters, and a sign-out.
 class StandInHomePage : public QWidget {
  public:
   explicit StandInHomePage(platform::ProviderContainer& container) {
     auto* layout = centredGateColumn(*this);
     auto* who = plainGateLabel({}, QStringLiteral("home.user"));
     layout->addWidget(who);
+    auto* list = plainGateLabel({}, QStringLiteral("home.characters"));
+    layout->addWidget(list);
+    _characters = container.listen(
+        characters::yourCharactersProvider,
+        [list](const platform::AsyncValue<std::vector<characters::MyCharacter>>& rows) {
+          if (rows.value()) {
+            list->setText(characterLines(*rows.value()));
+          } else if (rows.hasError()) {
+            list->setText(QStringLiteral("Your characters could not be loaded."));
+          }
+        },
+        {.fireImmediately = true});
     auto* signOut = new QPushButton(QStringLiteral("Sign out"));
     signOut->setObjectName(QStringLiteral("home.sign-out"));
     layout->addWidget(signOut, 0, Qt::AlignCenter);
@@ -48,6 +72,9 @@ class StandInHomePage : public QWidget {
                        AppLog::shared().failureSink("app"));
     });
   }
+
+ private:
+  platform::Subscription _characters;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ class BrindleMenuSurface : public QWidget {
 
   QWidget* child() const { return _child; }
   void setAbove(bool above);
+  bool isAbove() const { return _above; }
   // The linear motion value and whether it is running backwards (closing).
   void setMotion(double value, bool closing);
   double motion() const { return _motion; }

@@ -3,15 +3,13 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
+#include "vtt_app/ui/brindle_chevron_turn.h"
 #include "vtt_app/ui/brindle_icons.h"
-#include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
-#include "vtt_app/ui/view_settings.h"
 
 namespace app {
 
@@ -43,27 +41,15 @@ BrindleSelect::BrindleSelect(std::vector<BrindleMenuItem> items, QWidget* parent
   _menu->setItemHeight(32);
   _menu->setMatchAnchorWidth(true);
   _menu->setOnSelected([this](const QVariant& value) { pick(value); });
-  _turning = new QVariantAnimation(this);
-  _turning->setEasingCurve(curves::easeOutCubicCurve());
-  connect(_turning, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    _turn = v.toDouble();
-    update();
-  });
+  _turn = new BrindleChevronTurn(this, _style.turnDuration);
   connect(_menu, &BrindleMenuAnchor::openChanged, this, [this](bool open) {
-    _turning->stop();
     update();  // a form field looks focused while its menu is open
-    if (BrindleMotion::reduced(this)) {
-      _turn = open ? 1 : 0;
-      update();
-      return;
-    }
-    _turning->setStartValue(_turn);
-    _turning->setEndValue(open ? 1.0 : 0.0);
-    _turning->setDuration(_style.turnDuration);
-    _turning->start();
+    _turn->turnTo(open);
   });
   refresh();
 }
+
+double BrindleSelect::chevronTurn() const { return _turn->value(); }
 
 void BrindleSelect::setItems(std::vector<BrindleMenuItem> items) {
   _items = std::move(items);
@@ -252,7 +238,7 @@ void BrindleSelect::paintField(QPainter& painter, const BrindlePressState& state
   const double size = _style.chevronSize;
   painter.save();
   painter.translate(QPointF(area.right() - size / 2, area.center().y()));
-  painter.rotate(180 * _turn);
+  painter.rotate(180 * _turn->value());
   paintIcon(painter, icons::selectChevron, QRectF(-size / 2, -size / 2, size, size),
             state.enabled ? _style.chevron : _style.disabled);
   painter.restore();
@@ -284,7 +270,7 @@ void BrindleSelect::paintPress(QPainter& painter, const BrindlePressState& state
   const QPointF centre(area.left() + textWidth + _style.chevronGap + size / 2, area.center().y());
   painter.save();
   painter.translate(centre);
-  painter.rotate(180 * _turn);
+  painter.rotate(180 * _turn->value());
   paintIcon(painter, icons::selectChevron, QRectF(-size / 2, -size / 2, size, size),
             state.enabled ? _style.chevron : _style.disabled);
   painter.restore();

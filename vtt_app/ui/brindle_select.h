@@ -16,9 +16,9 @@
 #include "vtt_app/ui/brindle_menu.h"
 #include "vtt_app/ui/text_style.h"
 
-class QVariantAnimation;
-
 namespace app {
+
+class BrindleChevronTurn;
 
 enum class BrindleSelectLook { bare, filled };
 
@@ -78,7 +78,7 @@ class BrindleSelect : public BrindlePressable {
   QString shownText() const;
   QColor shownColor() const;
   BrindleMenuAnchor& menu() { return *_menu; }
-  double chevronTurn() const { return _turn; }  // 0 closed, 1 half a turn
+  double chevronTurn() const;  // 0 closed, 1 half a turn
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -107,8 +107,7 @@ class BrindleSelect : public BrindlePressable {
   std::optional<TextStyle> _textStyle;
   std::optional<BrindleFieldDecoration> _decoration;
   BrindleMenuAnchor* _menu = nullptr;
-  QVariantAnimation* _turning = nullptr;
-  double _turn = 0;
+  BrindleChevronTurn* _turn = nullptr;
 };
 
 }  // namespace app

@@ -60,6 +60,13 @@ bool Overlay::contains(const QWidget* widget) const {
   return std::ranges::any_of(_items, [widget](const Item& item) { return item.widget == widget; });
 }
 
+void Overlay::extendTapRegion(const QWidget* entry, QWidget* widget) {
+  if (Item* item = itemOf(entry)) {
+    std::erase_if(item->entry.tapRegion, [](const QPointer<QWidget>& w) { return !w; });
+    item->entry.tapRegion.emplace_back(widget);
+  }
+}
+
 std::vector<QWidget*> Overlay::entries() const {
   std::vector<QWidget*> widgets;
   for (const Item& item : _items) {

@@ -35,6 +35,8 @@ class Overlay : public QWidget {
   // Takes the entry out of the overlay and deletes it.
   void remove(QWidget* widget);
   bool contains(const QWidget* widget) const;
+  // Counts `widget` as inside the entry `entry` for outside presses from now on (a card beside a popover).
+  void extendTapRegion(const QWidget* entry, QWidget* widget);
   std::vector<QWidget*> entries() const;  // bottom first
 
   // `widget`'s rectangle in the overlay's coordinates, to place an entry beside its anchor.

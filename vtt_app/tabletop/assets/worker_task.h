@@ -17,26 +17,11 @@
 #include <optional>
 #include <utility>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#endif
+#include "base/vector_uppers.h"
 
 namespace app {
 
 namespace detail {
-
-// Clears the upper halves of the AVX registers where the processor has them. The thread that made the
-// QApplication is left with them dirty by a library it loads, and the workers it starts inherit that
-// state; until it is cleared every SSE instruction pays for merging them, which made painting the
-// 8192-pixel test map ten times slower.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-__attribute__((target("avx"))) inline void zeroVectorUppers() { _mm256_zeroupper(); }
-inline void clearVectorUppers() {
-  if (__builtin_cpu_supports("avx")) zeroVectorUppers();
-}
-#else
-inline void clearVectorUppers() {}
-#endif
 
 // What a worker hands back: the value, or the error it threw.
 template <class T>
@@ -47,7 +32,8 @@ struct WorkerOutcome {
 
 template <class T>
 WorkerOutcome<T> runWorkerTask(const std::function<T()>& work) {
-  clearVectorUppers();
+  // Workers inherit the dirty vector state of the thread that started them (see base/vector_uppers.h).
+  base::clearVectorUppers();
   WorkerOutcome<T> outcome;
   try {
     outcome.value = work();

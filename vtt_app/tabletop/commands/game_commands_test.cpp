@@ -35,7 +35,9 @@ struct CatalogueTable {
       : store(std::make_shared<SceneStore>(
             SceneModel("s1", "Crypt", tabletop::WorldRect::fromLTRB(0, 0, 1400, 1400), tabletop::GridConfiguration(),
                        {.tokens = {TokenModel("t1", "Wolf", {105, 105}, {.ownerIds = {"u1"}}),
-                                   TokenModel("t2", "Bear", {245, 105})}})
+                                   TokenModel("t2", "Bear", {245, 105})},
+                        .walls = tabletop::WallList({tabletop::Wall("w1", {0, 400}, {700, 400}),
+                                                     tabletop::Wall("w2", {0, 600}, {700, 600})})})
                 .copyWith({.lights = tabletop::LightList({tabletop::PlacedLight("a", {100, 100}, 20, 20),
                                                           tabletop::PlacedLight("b", {300, 100}, 10, 10)})}))),
         game({.gm = gm, .scene = store, .userId = gm ? "gm" : "u1"}) {
@@ -45,6 +47,9 @@ struct CatalogueTable {
     };
     game.onCommitLight = [this](const tabletop::LightEdit& edit) {
       store->update([&edit](const SceneModel& s) { return s.copyWith({.lights = edit.applyTo(s.lights())}); });
+    };
+    game.onCommitWall = [this](const tabletop::WallEdit& edit) {
+      store->update([&edit](const SceneModel& s) { return s.copyWith({.walls = edit.applyTo(s.walls())}); });
     };
     commands = gameCommands(game);
   }
@@ -124,6 +129,14 @@ TEST(GameCommandsTest, SelectionCommandsActOnTheActiveToolsSelectionElseOnTheSel
   t.run("selection.clear");
   EXPECT_THAT(lights.selected.value(), IsEmpty());
   EXPECT_FALSE(t.game.toolContext().selection.value().isEmpty());
+
+  // With the wall tool active its selected walls go, and the token again stays.
+  t.game.tools().activate("wall");
+  t.game.wallTool()->selected.set({"w1"});
+  t.run("selection.delete");
+  ASSERT_EQ(t.store->value()->walls()->size(), 1u);
+  EXPECT_EQ(t.store->value()->walls()->front().id(), "w2");
+  EXPECT_EQ(t.tokenCount(), 2u);
 
   // The pan tool keeps no selection: the select tool's is used.
   t.game.tools().activate("pan");

@@ -51,8 +51,8 @@ TEST(ToolCommandsTest, TheGmHasEveryToolsKeyTheNoteBothPingsAndUndoAndRedoInOrde
   ToolCommandTable t(true);
   const std::vector<TableCommand>& commands = t.game.tools().commands();
   EXPECT_THAT(commandIds(commands),
-              ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw", "tool.wall", "tool.light", "note", "ping",
-                          "ping.pull", "undo", "redo"));
+              ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw", "tool.fog", "tool.wall", "tool.light",
+                          "tool.align", "note", "ping", "ping.pull", "undo", "redo"));
   EXPECT_EQ(&commands, &t.game.tools().commands()) << "built once and kept";
 
   const TableCommand& pan = commandNamed(commands, "tool.pan");

@@ -1,7 +1,7 @@
 #include "vtt_app/tabletop/fog/explored_textures.h"
 
 #include <QFuture>
-#include <QMetaObject>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdint>
 
@@ -38,15 +38,17 @@ void ExploredTextures::decode(const tabletop::ExploredChunkKey& key, const std::
                               const tabletop::ExploredChunk& chunk) {
   texture->decoding = chunk;
   std::weak_ptr<Texture> wanted = texture;
-  // A decode done before the continuation is attached would arrive inside this call: the arrival is always
-  // posted, so it comes after the frame that asked.
+  // The decode's end is told through a watcher owned by the arrivals object: its signal is always posted,
+  // so it comes after the frame that asked, and it goes with this object. A continuation attached with
+  // `then` while the decode was ending once crashed the frame benchmark in this Qt.
   QObject* arrivals = _arrivals.get();
-  QtConcurrent::run([chunk] { return pixels(chunk); })
-      .then(arrivals, [this, arrivals, key, wanted, chunk](QImage decoded) {
-        QMetaObject::invokeMethod(
-            arrivals, [this, key, wanted, chunk, decoded] { arrive(key, wanted, chunk, decoded); },
-            Qt::QueuedConnection);
-      });
+  auto* watcher = new QFutureWatcher<QImage>(arrivals);
+  QObject::connect(watcher, &QFutureWatcher<QImage>::finished, arrivals, [this, watcher, key, wanted, chunk] {
+    const QImage decoded = watcher->result();
+    watcher->deleteLater();
+    arrive(key, wanted, chunk, decoded);
+  });
+  watcher->setFuture(QtConcurrent::run([chunk] { return pixels(chunk); }));
 }
 
 void ExploredTextures::arrive(const tabletop::ExploredChunkKey& key, const std::weak_ptr<Texture>& wanted,

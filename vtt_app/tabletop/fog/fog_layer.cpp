@@ -40,6 +40,7 @@ FogLayer::FogLayer(const TabletopCamera& camera, FogLayerInputs inputs, tabletop
 
 void FogLayer::setFog(tabletop::FogModel fog) {
   _fog = std::move(fog);
+  ++_fogRevision;
   // Paths of strokes that left the fog go with them.
   std::erase_if(_strokes, [this](const auto& entry) {
     for (const tabletop::FogRegion& region : _fog.regions()) {
@@ -54,6 +55,7 @@ void FogLayer::setFog(tabletop::FogModel fog) {
 void FogLayer::setExplored(tabletop::ExploredMap explored, bool explores) {
   _explored = std::move(explored);
   _explores = explores;
+  ++_fogRevision;
   requestRender();
 }
 
@@ -98,70 +100,113 @@ void FogLayer::render(QPainter& painter) {
   const tabletop::CameraState& camera = _camera.state();
   const QSizeF viewport(camera.viewportSize().width(), camera.viewportSize().height());
   if (viewport.width() <= 0 || viewport.height() <= 0) return;
+  const QPaintDevice* device = painter.device();
+  if (device == nullptr) return;
+  const QSize pixels = ViewPass::pixelSize(*device);
+  if (pixels.isEmpty()) return;
   const std::optional<SceneLighting> lighting = eyes ? _inputs.visionLighting() : std::nullopt;
   const tabletop::WorldRect view = camera.visibleWorldBounds();
   const double pixel = 1 / camera.zoom();
-  const tabletop::WorldRect rect =
-      tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel, view.right() + pixel, view.bottom() + pixel);
+  const tabletop::WorldRect rect = tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel,
+                                                                 view.right() + pixel, view.bottom() + pixel);
   const SmokeProgramPtr program = _inputs.animatedFog() ? FogSmoke::program() : nullptr;
   const double time = _inputs.reducedMotion() ? stillTime : _time;
+  const QTransform toDevice = painter.deviceTransform();
 
-  // The drawing rectangle covers the whole view: the pass starts as fog everywhere.
-  QPainter* layer = _pass.begin(painter, fogColor);
-  if (layer == nullptr) return;
-  layer->setRenderHint(QPainter::Antialiasing, false);
   const bool remembered = eyes && _explores && !_explored.isEmpty();
-  // The explored chunks are drawn once, into a mask of the view: it cuts the fog here and keeps the
-  // remembered smoke below.
-  const QImage* exploredMask = nullptr;
+  std::vector<std::pair<QRectF, const QImage*>> chunks;
   if (remembered) {
     _textures.keepOnly(_explored);
-    if (QPainter* mask = _rememberedPass.begin(*layer)) {
-      drawExplored(*mask, view);
-      _rememberedPass.close();
-      exploredMask = &_rememberedPass.image();
-      eraseUnder(_pass.pixels(), *exploredMask, exploredCut);
-    }
+    chunks = exploredIn(view);
   }
-  cut(*layer, view, eyes ? &*eyes : nullptr, lighting);
-  if (program) {
-    _drewSmoke = true;
-    if (!_smoke) _smoke.emplace(program);
-    const QImage smoke = _smoke->render(rect, _inputs.cellSize(), viewport, time);
-    const std::optional<SmokeLookup> lookup =
-        SmokeLookup::of(layer->deviceTransform(), rect, smoke.size(), _pass.image().size());
-    if (lookup) {
-      smokeAtop(_pass.pixels(), smoke, *lookup);
-    } else {
-      layer->setCompositionMode(QPainter::CompositionMode_SourceAtop);
-      layer->drawImage(fogRectF(rect), smoke);
+  // The fog's coverage changes only with the fog, the explored images, the eyes, the lights and the view;
+  // a frame in which only the smoke moves reuses it. The regions keep their hard edges at full
+  // resolution; the eyes' soft cuts are drawn at half.
+  SoftMaskKey regionKey;
+  regionKey.numbers = {double(_fogRevision)};
+  for (const auto& [area, image] : chunks) regionKey.numbers.push_back(double(image->cacheKey()));
+  bool changed = false;
+  if (!_regionMask.holds(regionKey, toDevice, pixels)) {
+    changed = true;
+    if (QPainter* mask = _regionMask.begin(toDevice, pixels, 255, regionKey)) {
+      mask->setRenderHint(QPainter::Antialiasing, false);
+      if (!chunks.empty()) {
+        // Explored ground keeps 62 % of the fog.
+        mask->save();
+        mask->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        mask->setOpacity(exploredCut);
+        drawExplored(*mask, chunks);
+        mask->restore();
+      }
+      cutRegions(*mask, view);
+      _regionMask.close();
     }
-    if (exploredMask != nullptr) {
-      if (!_rememberedSmoke) _rememberedSmoke.emplace(program);
-      const QImage slow = _rememberedSmoke->render(rect, _inputs.cellSize(), viewport, time, {.speed = 0.5});
-      if (lookup) {
-        smokeAtopMasked(_pass.pixels(), slow, *exploredMask, *lookup);
-      } else {
-        QImage kept = *exploredMask;
-        {
-          QPainter mask(&kept);
-          mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
-          mask.setTransform(layer->transform());
-          mask.drawImage(fogRectF(rect), slow);
-        }
-        layer->save();
-        layer->resetTransform();
-        layer->setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        layer->drawImage(QPointF(0, 0), kept);
-        layer->restore();
+    if (!chunks.empty()) {
+      if (QPainter* mask = _exploredMask.begin(toDevice, pixels, 0, regionKey)) {
+        drawExplored(*mask, chunks);
+        for (const auto& [area, image] : chunks) _exploredMask.setCoveredWorld(area);
+        _exploredMask.close();
       }
     }
   }
-  _pass.end(painter, _inputs.fogView() == protocol::FogView::gm ? gmOpacity : 1);
+  const SoftMask* cover = &_regionMask;
+  if (eyes) {
+    const SoftMaskKey eyeKey = eyesKey(*eyes, lighting);
+    if (!_eyeMask.holds(eyeKey, toDevice, pixels)) {
+      changed = true;
+      if (QPainter* mask = _eyeMask.begin(toDevice, pixels, 255, eyeKey)) {
+        cutEyes(*mask, *eyes, lighting);
+        _eyeMask.close();
+      }
+    }
+    if (changed || !_mask.drawn()) _mask.assignProduct(_regionMask, _eyeMask);
+    cover = &_mask;
+  }
+
+  LayerColour colour{.flat = fogColor};
+  std::optional<SmokeLookup> lookup;
+  QImage smoke, slow;
+  if (program) {
+    _drewSmoke = true;
+    if (!_smoke) _smoke.emplace(program);
+    smoke = _smoke->render(rect, _inputs.cellSize(), viewport, time);
+    lookup = SmokeLookup::of(toDevice, rect, smoke.size(), pixels);
+    if (lookup) {
+      colour.smoke = &smoke;
+      colour.lookup = &*lookup;
+      if (!chunks.empty()) {
+        if (!_rememberedSmoke) _rememberedSmoke.emplace(program);
+        slow = _rememberedSmoke->render(rect, _inputs.cellSize(), viewport, time, {.speed = 0.5});
+        colour.slow = &slow;
+        colour.mix = &_exploredMask;
+      }
+    }
+  }
+  const double opacity = _inputs.fogView() == protocol::FogView::gm ? gmOpacity : 1;
+  if (QImage* frame = ViewPass::directTarget(painter)) {
+    layOver(*frame, *cover, opacity, colour);
+  } else if (_pass.begin(painter)) {
+    layOver(_pass.pixels(), *cover, 1, colour);
+    _pass.end(painter, opacity);
+  }
 }
 
-void FogLayer::cut(QPainter& painter, const tabletop::WorldRect& view, const std::vector<VisionEye>* eyes,
-                   const std::optional<SceneLighting>& lighting) {
+SoftMaskKey FogLayer::eyesKey(const std::vector<VisionEye>& eyes, const std::optional<SceneLighting>& lighting) {
+  SoftMaskKey key;
+  const bool dark = lighting && lighting->light == tabletop::SceneLight::dark;
+  key.numbers.push_back(dark ? 1 : 0);
+  for (const VisionEye& eye : eyes) {
+    key.paths.push_back(eye.rangedPath);
+    key.numbers.insert(key.numbers.end(),
+                       {eye.position.x(), eye.position.y(), eye.pierce, eye.darkSight, eye.blinded ? 1.0 : 0.0});
+  }
+  if (dark) {
+    for (const LightArea& area : lighting->areas) key.paths.push_back(area.path);
+  }
+  return key;
+}
+
+void FogLayer::cutRegions(QPainter& painter, const tabletop::WorldRect& view) {
   if (_fog.enabled()) {
     painter.save();
     painter.setPen(Qt::NoPen);
@@ -187,13 +232,16 @@ void FogLayer::cut(QPainter& painter, const tabletop::WorldRect& view, const std
     }
     painter.restore();
   }
-  if (eyes == nullptr) return;
+}
+
+void FogLayer::cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes,
+                       const std::optional<SceneLighting>& lighting) {
   const bool dark = lighting && lighting->light == tabletop::SceneLight::dark;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   fogEraser(painter);
   // An eye's ranged path is its path within its range: one clip (or none) instead of two.
-  for (const VisionEye& eye : *eyes) {
+  for (const VisionEye& eye : eyes) {
     painter.save();
     if (dark || eye.blinded) {
       painter.setClipPath(eye.rangedPath, Qt::IntersectClip);
@@ -201,7 +249,11 @@ void FogLayer::cut(QPainter& painter, const tabletop::WorldRect& view, const std
       if (!eye.blinded) {
         if (eye.darkSight > 0) painter.drawPath(fogDisc(eye.position, eye.darkSight));
         if (lighting) {
-          for (const LightArea& area : lighting->areas) painter.drawPath(area.path);
+          // Lights beyond the eye's sight are clipped away whole: they are not drawn at all.
+          const QRectF reach = eye.rangedPath.boundingRect();
+          for (const LightArea& area : lighting->areas) {
+            if (area.path.boundingRect().intersects(reach)) painter.drawPath(area.path);
+          }
         }
       }
     } else {
@@ -212,21 +264,27 @@ void FogLayer::cut(QPainter& painter, const tabletop::WorldRect& view, const std
   painter.restore();
 }
 
-void FogLayer::drawExplored(QPainter& painter, const tabletop::WorldRect& view) {
+std::vector<std::pair<QRectF, const QImage*>> FogLayer::exploredIn(const tabletop::WorldRect& view) {
+  std::vector<std::pair<QRectF, const QImage*>> shown;
   const double chunk = _explored.texelSize() * tabletop::ExploredChunk::side;
   const auto first = [chunk](double at) { return static_cast<std::int64_t>(std::floor(at / chunk)); };
   const std::int64_t left = first(view.left()), right = first(view.right());
   const std::int64_t top = first(view.top()), bottom = first(view.bottom());
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  const tabletop::ExploredMap::Chunks& chunks = _explored.chunks();
-  for (auto at = chunks.lower_bound({left, top}); at != chunks.end() && at->first.cx <= right; ++at) {
+  const tabletop::ExploredMap::Chunks& all = _explored.chunks();
+  for (auto at = all.lower_bound({left, top}); at != all.end() && at->first.cx <= right; ++at) {
     const tabletop::ExploredChunkKey& key = at->first;
     if (key.cy < top || key.cy > bottom) continue;
     const QImage* image = _textures.image(_explored, key);
     if (image == nullptr) continue;
-    painter.drawImage(fogRectF(_explored.chunkBounds(key.cx, key.cy)), *image);
+    shown.emplace_back(fogRectF(_explored.chunkBounds(key.cx, key.cy)), image);
   }
+  return shown;
+}
+
+void FogLayer::drawExplored(QPainter& painter, const std::vector<std::pair<QRectF, const QImage*>>& chunks) {
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  for (const auto& [area, image] : chunks) painter.drawImage(area, *image);
   painter.restore();
 }
 
@@ -237,7 +295,10 @@ void FogLayer::onRemove() {
   _smoke.reset();
   _rememberedSmoke.reset();
   _pass.dispose();
-  _rememberedPass.dispose();
+  _regionMask.dispose();
+  _eyeMask.dispose();
+  _mask.dispose();
+  _exploredMask.dispose();
 }
 
 }  // namespace app

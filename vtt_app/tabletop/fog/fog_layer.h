@@ -16,6 +16,7 @@
 #include "tabletop_core/vision/explored_map.h"
 #include "vtt_app/tabletop/fog/explored_textures.h"
 #include "vtt_app/tabletop/fog/fog_smoke.h"
+#include "vtt_app/tabletop/fog/soft_mask.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 #include "vtt_protocol/fog_view.h"
@@ -45,8 +46,8 @@ class FogLayer final : public platform::Component {
   // The still frame of the smoke under reduced motion.
   static constexpr double stillTime = 41.7;
 
-  FogLayer(const TabletopCamera& camera, FogLayerInputs inputs, tabletop::ExploredMap explored,
-           tabletop::FogModel fog, bool explores);
+  FogLayer(const TabletopCamera& camera, FogLayerInputs inputs, tabletop::ExploredMap explored, tabletop::FogModel fog,
+           bool explores);
 
   const tabletop::FogModel& fog() const { return _fog; }
   void setFog(tabletop::FogModel fog);
@@ -66,9 +67,13 @@ class FogLayer final : public platform::Component {
   void onRemove() override;
 
  private:
-  void cut(QPainter& painter, const tabletop::WorldRect& view, const std::vector<VisionEye>* eyes,
-           const std::optional<SceneLighting>& lighting);
-  void drawExplored(QPainter& painter, const tabletop::WorldRect& view);
+  void cutRegions(QPainter& painter, const tabletop::WorldRect& view);
+  static void cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes,
+                      const std::optional<SceneLighting>& lighting);
+  // The explored chunks in view that have an image, with their world rectangles.
+  std::vector<std::pair<QRectF, const QImage*>> exploredIn(const tabletop::WorldRect& view);
+  static void drawExplored(QPainter& painter, const std::vector<std::pair<QRectF, const QImage*>>& chunks);
+  static SoftMaskKey eyesKey(const std::vector<VisionEye>& eyes, const std::optional<SceneLighting>& lighting);
   // The stroke's path swept by a round brush of twice its radius.
   const QPainterPath& cachedStroke(const tabletop::FogStroke& stroke);
 
@@ -79,8 +84,14 @@ class FogLayer final : public platform::Component {
   bool _explores;
   double _time = 0;
   bool _drewSmoke = false;  // the last frame's smoke moves with the time
-  ViewPass _pass;
-  ViewPass _rememberedPass;
+  // The fog's coverage, kept while what it shows stands still: the explored cut and the regions at full
+  // resolution, the eyes' cuts and the explored ground at half, and the fog left by both.
+  SoftMask _regionMask{1};
+  SoftMask _eyeMask;
+  SoftMask _mask;
+  SoftMask _exploredMask;
+  std::uint64_t _fogRevision = 0;  // counts changes of the fog and the explored map
+  ViewPass _pass;                  // only when the fog cannot be laid onto the frame's pixels
   std::optional<SmokePicture> _smoke;
   std::optional<SmokePicture> _rememberedSmoke;
   ExploredTextures _textures;

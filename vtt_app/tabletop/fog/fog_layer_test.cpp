@@ -190,6 +190,37 @@ TEST(FogLayerTest, ExploredGroundKeeps62PercentOfTheFogAndTheGmSeesThroughIt) {
   EXPECT_NEAR(fogAlpha(image, 60, 60), 0.55 * 255, 2);
 }
 
+TEST(FogLayerTest, AMovedEyeRedrawsTheCutAndAPassGivesTheSameFog) {
+  FogFixture f;
+  f.lighting = SceneLighting{};
+  f.eyes = std::vector<VisionEye>{fogEye({100, 150}, fogBox(50, 100, 100, 100))};
+  auto fog = f.layer(tabletop::FogModel(true, {FogRegion("a", FogOperation::reveal,
+                                                         tabletop::FogRect(tabletop::WorldRect::fromLTWH(300, 0, 100, 300)))}));
+  EXPECT_EQ(fogAlpha(f.draw(*fog), 100, 150), 0);
+  f.eyes = std::vector<VisionEye>{fogEye({250, 150}, fogBox(200, 100, 100, 100))};
+  const QImage moved = f.draw(*fog);
+  EXPECT_EQ(fogAlpha(moved, 100, 150), 255) << "the old sight is fogged again";
+  EXPECT_EQ(fogAlpha(moved, 250, 150), 0);
+  EXPECT_EQ(fogAlpha(moved, 350, 150), 0) << "the region stays revealed";
+  EXPECT_EQ(fogAlpha(moved, 299, 20), 255) << "the region's hard edge";
+  EXPECT_EQ(fogAlpha(moved, 300, 20), 0);
+
+  // Through a clip the fog is drawn into a pass and composited: the same pixels.
+  f.view = protocol::FogView::gm;
+  const QImage direct = f.draw(*fog);
+  QImage clipped(400, 300, QImage::Format_ARGB32_Premultiplied);
+  clipped.fill(Qt::transparent);
+  {
+    QPainter painter(&clipped);
+    painter.setClipRect(0, 0, 400, 300);
+    painter.setTransform(f.gameCamera.transform());
+    fog->render(painter);
+  }
+  for (const auto& [x, y] : {std::pair{100, 150}, {250, 150}, {350, 150}, {200, 101}}) {
+    EXPECT_NEAR(fogAlpha(clipped, x, y), fogAlpha(direct, x, y), 1) << x << ", " << y;
+  }
+}
+
 TEST(FogLayerTest, AChangedChunkShowsItsOldImageUntilTheNewOneArrivesAndLateDecodesAreDropped) {
   ExploredTextures textures;
   const tabletop::ExploredMap first = fogExploredEverywhere(2);

@@ -12,6 +12,7 @@
 
 #include "base/errors.h"
 #include "tabletop_core/fog_smoke.h"
+#include "vtt_app/tabletop/fog/row_bands.h"
 
 namespace app {
 
@@ -205,39 +206,44 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
   }
 
   const auto& ease = smokeEase();
-  std::vector<float> sum(static_cast<std::size_t>(width));
-  for (int row = 0; row < height; ++row) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      // The row's noise y is the same across the row: the two tile rows are blended at each cell's ends,
-      // and the columns inside a cell ease between them.
-      const Sample& s = samples[i];
-      const auto weightOf = static_cast<float>(s.amplitude / total);
-      const double y = s.rowStart + row * s.rowStep;
-      const double yFloor = std::floor(y);
-      const float fy = static_cast<float>(ease[static_cast<std::size_t>(std::clamp(int((y - yFloor) * 256), 0, 255))]) / 4096.0f;
-      const auto iy = static_cast<std::int64_t>(yFloor);
-      const std::int32_t* upper = &_tile[static_cast<std::size_t>((iy & smokeTileMask) * tileSide)];
-      const std::int32_t* lower = &_tile[static_cast<std::size_t>(((iy + 1) & smokeTileMask) * tileSide)];
-      const auto lattice = [&](std::int32_t k) {
-        const auto a = static_cast<float>(upper[k]);
-        return (a + (static_cast<float>(lower[k]) - a) * fy) * weightOf;
-      };
-      const auto dx = static_cast<float>(s.dx);
-      for (const Cell& cell : cells[i]) {
-        const float low = lattice(cell.k);
-        const float high = lattice((cell.k + 1) & smokeTileMask);
-        smokeRamp(sum.data(), cell.from, cell.to, cell.f, dx, low, high - low);
+  // Rows are independent: a large picture is painted in bands at once.
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  inRowBands(0, height - 1, width, [&](int firstRow, int lastRow) {
+    std::vector<float> sum(static_cast<std::size_t>(width));
+    for (int row = firstRow; row <= lastRow; ++row) {
+      std::fill(sum.begin(), sum.end(), 0.0f);
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        // The row's noise y is the same across the row: the two tile rows are blended at each cell's ends,
+        // and the columns inside a cell ease between them.
+        const Sample& s = samples[i];
+        const auto weightOf = static_cast<float>(s.amplitude / total);
+        const double y = s.rowStart + row * s.rowStep;
+        const double yFloor = std::floor(y);
+        const float fy = static_cast<float>(ease[static_cast<std::size_t>(std::clamp(int((y - yFloor) * 256), 0, 255))]) / 4096.0f;
+        const auto iy = static_cast<std::int64_t>(yFloor);
+        const std::int32_t* upper = &_tile[static_cast<std::size_t>((iy & smokeTileMask) * tileSide)];
+        const std::int32_t* lower = &_tile[static_cast<std::size_t>(((iy + 1) & smokeTileMask) * tileSide)];
+        const auto lattice = [&](std::int32_t k) {
+          const auto a = static_cast<float>(upper[k]);
+          return (a + (static_cast<float>(lower[k]) - a) * fy) * weightOf;
+        };
+        const auto dx = static_cast<float>(s.dx);
+        for (const Cell& cell : cells[i]) {
+          const float low = lattice(cell.k);
+          const float high = lattice((cell.k + 1) & smokeTileMask);
+          smokeRamp(sum.data(), cell.from, cell.to, cell.f, dx, low, high - low);
+        }
+      }
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row);
+      for (int col = 0; col < width; ++col) {
+        // Truncation takes the last rounding below 0 to 0; the weights sum to 1, so the top is only crossed
+        // by rounding as well.
+        const auto n = static_cast<unsigned>(static_cast<int>(sum[static_cast<std::size_t>(col)]));
+        line[col] = colours[std::min(n, unsigned{smokeValueMax})];
       }
     }
-    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
-    for (int col = 0; col < width; ++col) {
-      // Truncation takes the last rounding below 0 to 0; the weights sum to 1, so the top is only crossed
-      // by rounding as well.
-      const auto n = static_cast<unsigned>(static_cast<int>(sum[static_cast<std::size_t>(col)]));
-      line[col] = colours[std::min(n, unsigned{smokeValueMax})];
-    }
-  }
+  });
 }
 
 QFuture<SmokeProgramPtr> FogSmoke::load() {

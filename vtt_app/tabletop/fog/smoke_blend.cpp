@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "vtt_app/tabletop/fog/row_bands.h"
 
 namespace app {
 
@@ -19,15 +28,94 @@ std::vector<int> smokeIndexes(int count, double scale, double offset, double sta
   return indexes;
 }
 
-// c × a / 255 for a byte channel and alpha, rounded.
-inline std::uint32_t smokeScale(std::uint32_t c, std::uint32_t a) {
-  const std::uint32_t t = c * a + 128;
-  return (t + (t >> 8)) >> 8;
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time where the processor has AVX2: the same sums as below, in lanes twice as wide.
+__attribute__((target("avx2"))) int smokeLerpWide(const std::uint32_t* from, const std::uint32_t* to,
+                                                  const std::uint8_t* weight, std::uint32_t k, std::uint32_t* out,
+                                                  int count) {
+  const __m256i scale = _mm256_set1_epi16(static_cast<short>(k));
+  const bool scaled = k != 256;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i half = _mm256_set1_epi16(128);
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    // Masks are mostly wholly in or out: such runs are copied.
+    std::uint64_t run = 0;
+    std::memcpy(&run, weight + x, sizeof run);
+    if (run == 0 || (run == ~std::uint64_t{0} && !scaled)) {
+      const std::uint32_t* kept = run == 0 ? from : to;
+      if (kept != out)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept + x)));
+      continue;
+    }
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weight + x));
+    const __m128i pairs = _mm_unpacklo_epi8(eight, eight);
+    const __m256i w = _mm256_set_m128i(_mm_unpackhi_epi16(pairs, pairs), _mm_unpacklo_epi16(pairs, pairs));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + x));
+    __m256i halves[2];
+    for (int part = 0; part < 2; ++part) {
+      const __m256i a16 = part == 0 ? _mm256_unpacklo_epi8(a, zero) : _mm256_unpackhi_epi8(a, zero);
+      const __m256i b16 = part == 0 ? _mm256_unpacklo_epi8(b, zero) : _mm256_unpackhi_epi8(b, zero);
+      __m256i w16 = part == 0 ? _mm256_unpacklo_epi8(w, zero) : _mm256_unpackhi_epi8(w, zero);
+      if (scaled) w16 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(w16, scale), half), 8);
+      __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a16, _mm256_sub_epi16(full, w16)), _mm256_mullo_epi16(b16, w16));
+      t = _mm256_add_epi16(t, half);
+      halves[part] = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    }
+    const __m256i low = halves[0];
+    const __m256i high = halves[1];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+  }
+  return x;
 }
+#endif
 
-inline std::uint32_t smokeWithAlpha(std::uint32_t colour, std::uint32_t a) {
-  return a << 24 | smokeScale((colour >> 16) & 0xFF, a) << 16 | smokeScale((colour >> 8) & 0xFF, a) << 8 |
-         smokeScale(colour & 0xFF, a);
+// out = from + (to − from) × w / 255 for each channel of `count` pixels, w = weight × k / 256 (k at most 256).
+void smokeLerp(const std::uint32_t* from, const std::uint32_t* to, const std::uint8_t* weight, std::uint32_t k,
+               std::uint32_t* out, int count) {
+  int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) x = smokeLerpWide(from, to, weight, k, out, count);
+#endif
+#if defined(__SSE2__)
+  // Two pixels per half register, sixteen bits a channel: from × (255 − w) + to × w stays below 2^16.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i scale = _mm_set1_epi16(static_cast<short>(k));
+  for (; x + 4 <= count; x += 4) {
+    std::int32_t four = 0;
+    std::memcpy(&four, weight + x, sizeof four);
+    // Each pixel's weight into all four of its channels.
+    __m128i w = _mm_cvtsi32_si128(four);
+    w = _mm_unpacklo_epi8(w, w);
+    w = _mm_unpacklo_epi16(w, w);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+    const auto mix = [&](__m128i a16, __m128i b16, __m128i w16) {
+      if (k != 256) w16 = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(w16, scale), half), 8);
+      __m128i t = _mm_add_epi16(_mm_mullo_epi16(a16, _mm_sub_epi16(full, w16)), _mm_mullo_epi16(b16, w16));
+      t = _mm_add_epi16(t, half);
+      return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(w, zero));
+    const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(w, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; x < count; ++x) {
+    const std::uint32_t w = (weight[x] * k + 128) >> 8;
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t t = ((from[x] >> shift) & 0xFF) * (255 - w) + ((to[x] >> shift) & 0xFF) * w + 128;
+      result |= ((t + (t >> 8)) >> 8) << shift;
+    }
+    out[x] = result;
+  }
 }
 
 }  // namespace
@@ -42,71 +130,97 @@ std::optional<SmokeLookup> SmokeLookup::of(const QTransform& t, const tabletop::
                      smokeIndexes(view.height(), t.m22(), t.dy(), rect.top(), rect.height(), picture.height())};
 }
 
-void smokeAtop(QImage& layer, const QImage& picture, const SmokeLookup& lookup) {
-  const int width = std::min(layer.width(), int(lookup.columns.size()));
-  const int height = std::min(layer.height(), int(lookup.rows.size()));
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(y));
-    const auto* smoke = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(lookup.rows[std::size_t(y)]));
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t a = line[x] >> 24;
-      if (a == 0) continue;
-      line[x] = a == 255 ? smoke[lookup.columns[std::size_t(x)]] : smokeWithAlpha(smoke[lookup.columns[std::size_t(x)]], a);
-    }
-  }
-}
-
-void smokeFill(QImage& layer, const QImage& picture, const SmokeLookup& lookup, double alpha) {
-  const auto a = static_cast<std::uint32_t>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
-  const int width = std::min(layer.width(), int(lookup.columns.size()));
-  const int height = std::min(layer.height(), int(lookup.rows.size()));
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(y));
-    const auto* smoke = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(lookup.rows[std::size_t(y)]));
-    for (int x = 0; x < width; ++x) line[x] = smokeWithAlpha(smoke[lookup.columns[std::size_t(x)]], a);
-  }
-}
-
-void eraseUnder(QImage& layer, const QImage& mask, double share) {
-  const int width = std::min(layer.width(), mask.width());
-  const int height = std::min(layer.height(), mask.height());
-  const auto cut = static_cast<std::uint32_t>(std::lround(std::clamp(share, 0.0, 1.0) * 255));
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(y));
-    const auto* cover = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t m = cover[x] >> 24;
-      if (m == 0) continue;
-      const std::uint32_t keep = 255 - smokeScale(m, cut);
-      const std::uint32_t p = line[x];
-      line[x] = smokeScale(p >> 24, keep) << 24 | smokeScale((p >> 16) & 0xFF, keep) << 16 |
-                smokeScale((p >> 8) & 0xFF, keep) << 8 | smokeScale(p & 0xFF, keep);
-    }
-  }
-}
-
-void smokeAtopMasked(QImage& layer, const QImage& picture, const QImage& mask, const SmokeLookup& lookup) {
-  const int width = std::min({layer.width(), mask.width(), int(lookup.columns.size())});
-  const int height = std::min({layer.height(), mask.height(), int(lookup.rows.size())});
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(layer.scanLine(y));
-    const auto* cover = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y));
-    const auto* smoke = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(lookup.rows[std::size_t(y)]));
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t m = cover[x] >> 24;
-      const std::uint32_t a = line[x] >> 24;
-      if (m == 0 || a == 0) continue;
-      const std::uint32_t slow = smokeWithAlpha(smoke[lookup.columns[std::size_t(x)]], a);
-      const std::uint32_t fast = line[x];
-      std::uint32_t out = a << 24;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t f = (fast >> shift) & 0xFF;
-        const std::uint32_t s = (slow >> shift) & 0xFF;
-        out |= std::min(smokeScale(s, m) + smokeScale(f, 255 - m), a) << shift;
+void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour) {
+  const int width = std::min(target.width(), cover.view().width());
+  const int height = std::min(target.height(), cover.view().height());
+  const QRect area = cover.coveredPixels().intersected(QRect(0, 0, width, height));
+  const auto k = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+  if (area.isEmpty() || k == 0) return;
+  const SmokeLookup* lookup = colour.lookup;
+  const bool smoky = colour.smoke != nullptr && lookup != nullptr && int(lookup->columns.size()) >= width &&
+                     int(lookup->rows.size()) >= height;
+  const bool hasSlow =
+      smoky && colour.slow != nullptr && colour.mix != nullptr && colour.slow->size() == colour.smoke->size();
+  const int left = area.left(), count = area.width();
+  const auto n = std::size_t(count);
+  // Smoothed here, before the bands read them.
+  cover.row(0);
+  if (hasSlow) colour.mix->row(0);
+  uchar* bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  // The layer is opaque: laid over at alpha a it is the mix of the frame toward its colour by a. Two
+  // device rows read each picture row, so its pixels are gathered once for both.
+  inRowBands(area.top(), area.bottom(), count, [&](int top, int bottom) {
+    thread_local std::vector<std::uint32_t> fasts, slows, mixed;
+    fasts.resize(n);
+    slows.resize(n);
+    mixed.resize(n);
+    if (!smoky) std::fill(fasts.begin(), fasts.end(), colour.flat);
+    int gathered = -1;
+    for (int y = top; y <= bottom; ++y) {
+      const SoftMask::Row kind = cover.rowKind(y);
+      if (kind == SoftMask::Row::empty) continue;
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y) + left;
+      const bool opaque = kind == SoftMask::Row::full && k == 256;
+      const std::uint32_t* source = fasts.data();
+      if (smoky) {
+        const int row = lookup->rows[std::size_t(y)];
+        if (row != gathered) {
+          gathered = row;
+          const int* columns = lookup->columns.data() + left;
+          const auto* fast = reinterpret_cast<const std::uint32_t*>(colour.smoke->constScanLine(row));
+          for (std::size_t x = 0; x < n; ++x) fasts[x] = fast[columns[x]];
+          if (hasSlow) {
+            const auto* slow = reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(row));
+            for (std::size_t x = 0; x < n; ++x) slows[x] = slow[columns[x]];
+          }
+        }
+        if (hasSlow && colour.mix->rowKind(y) != SoftMask::Row::empty) {
+          smokeLerp(fasts.data(), slows.data(), colour.mix->row(y) + left, 256, mixed.data(), count);
+          source = mixed.data();
+        }
       }
-      line[x] = out;
+      if (opaque) {
+        std::copy_n(source, n, line);
+        continue;
+      }
+      smokeLerp(line, source, cover.row(y) + left, k, line, count);
     }
-  }
+  });
+}
+
+void desaturateUnder(QImage& target, const SoftMask& cover) {
+  const QRect area = cover.coveredPixels().intersected(target.rect()).intersected(QRect(QPoint(0, 0), cover.view()));
+  if (area.isEmpty()) return;
+  const int left = area.left(), count = area.width();
+  cover.row(0);
+  uchar* bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  inRowBands(area.top(), area.bottom(), count, [&](int top, int bottom) {
+    for (int y = top; y <= bottom; ++y) {
+      if (cover.rowKind(y) == SoftMask::Row::empty) continue;
+      const std::uint8_t* covers = cover.row(y) + left;
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y) + left;
+      for (int x = 0; x < count; ++x) {
+        // The grey covers little of most rows: uncovered runs are passed over eight at a time.
+        if (x % 8 == 0 && x + 8 <= count) {
+          std::uint64_t run = 0;
+          std::memcpy(&run, covers + x, sizeof run);
+          if (run == 0) {
+            x += 7;
+            continue;
+          }
+        }
+        const int a = covers[x];
+        if (a == 0) continue;
+        const QRgb p = line[x];
+        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        const int lum = (r * 77 + g * 151 + b * 28) >> 8;
+        const auto mix = [a, lum](int c) { return c + ((lum - c) * a) / 255; };
+        line[x] = qRgba(mix(r), mix(g), mix(b), qAlpha(p));
+      }
+    }
+  });
 }
 
 }  // namespace app

@@ -1,13 +1,15 @@
 #pragma once
-// The smoke laid into a layer's pixels by hand. Drawing the half-size picture scaled into a full view in a
-// blend mode takes the painter's slow path, several milliseconds a frame; these read the picture pixel under
-// each view pixel through two index tables instead.
+// Layers laid onto the frame's pixels by hand, in one pass per layer: the coverage of a soft mask, smoothed
+// up, times the layer's opacity, in a flat colour or the smoke. Drawing the half-size picture scaled into a
+// full view in a blend mode takes the painter's slow path, several milliseconds a frame; these read the
+// picture pixel under each view pixel through two index tables instead.
 #include <QImage>
 #include <QTransform>
 #include <optional>
 #include <vector>
 
 #include "tabletop_core/world_rect.h"
+#include "vtt_app/tabletop/fog/soft_mask.h"
 
 namespace app {
 
@@ -17,20 +19,25 @@ struct SmokeLookup {
   std::vector<int> columns;
   std::vector<int> rows;
 
-  static std::optional<SmokeLookup> of(const QTransform& worldToDevice, const tabletop::WorldRect& rect,
-                                       QSize picture, QSize view);
+  static std::optional<SmokeLookup> of(const QTransform& worldToDevice, const tabletop::WorldRect& rect, QSize picture,
+                                       QSize view);
 };
 
-// Where the layer has alpha, its colour becomes the picture's at that alpha (the source-atop of an opaque
-// picture).
-void smokeAtop(QImage& layer, const QImage& picture, const SmokeLookup& lookup);
-// Fills the layer with the picture at `alpha`.
-void smokeFill(QImage& layer, const QImage& picture, const SmokeLookup& lookup, double alpha);
-// Where `mask` has alpha m, the layer loses `share` × m of itself (a destination-out of the mask at that
-// opacity).
-void eraseUnder(QImage& layer, const QImage& mask, double share);
-// Where `mask` has alpha m, the layer's colour moves by m toward the picture's at the layer's alpha (an
-// opaque picture kept by the mask, laid source-atop).
-void smokeAtopMasked(QImage& layer, const QImage& picture, const QImage& mask, const SmokeLookup& lookup);
+// What a layer lays over the view: a flat colour, the smoke picture under each pixel, or that smoke moved
+// toward a second, slower picture where `mix` covers. Pictures and colour are opaque.
+struct LayerColour {
+  QRgb flat = 0xFF000000;
+  const QImage* smoke = nullptr;
+  const SmokeLookup* lookup = nullptr;
+  const QImage* slow = nullptr;
+  const SoftMask* mix = nullptr;
+};
+
+// Source-over of the colour onto `target` (premultiplied ARGB, the mask's view) at the mask's coverage
+// × `opacity`, only over the pixels the mask may cover.
+void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour);
+// Takes the colour out of `target`'s pixels by the mask's coverage, keeping their luminosity (saturation 0
+// blended in by the mask).
+void desaturateUnder(QImage& target, const SoftMask& cover);
 
 }  // namespace app

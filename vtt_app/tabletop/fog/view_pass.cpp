@@ -13,6 +13,22 @@ QSize ViewPass::pixelSize(const QPaintDevice& device) {
   return {static_cast<int>(std::ceil(logical.width() * ratio)), static_cast<int>(std::ceil(logical.height() * ratio))};
 }
 
+QImage* ViewPass::frameImage(QPainter& target) {
+  QPaintDevice* device = target.device();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  // A shared image would be copied by the first write, away from the painter drawing into it.
+  return image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached() ? image : nullptr;
+}
+
+QImage* ViewPass::directTarget(QPainter& target) {
+  if (target.hasClipping() || target.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      target.opacity() != 1) {
+    return nullptr;
+  }
+  return frameImage(target);
+}
+
 QPainter* ViewPass::begin(const QPainter& target, QRgb fill) {
   const QPaintDevice* device = target.device();
   if (device == nullptr) return nullptr;

@@ -17,8 +17,7 @@ class ViewPass {
   // An image of the target's size filled with `fill` (premultiplied ARGB; cleared by default), with its
   // transform and render hints. Null when the target has no pixels.
   QPainter* begin(const QPainter& target, QRgb fill = 0);
-  void end(QPainter& target, double opacity = 1,
-           QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+  void end(QPainter& target, double opacity = 1, QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
   // Ends the pass without compositing it: its image is read by hand.
   void close() { _painter.reset(); }
   const QImage& image() const { return _image; }
@@ -26,6 +25,11 @@ class ViewPass {
   QImage& pixels() { return _image; }
   void dispose();
 
+  // The frame's own pixels when a layer can be laid straight onto them by hand: an image in premultiplied
+  // ARGB, painted without a clip, in source-over at full opacity. Null otherwise (a pass is drawn instead).
+  static QImage* directTarget(QPainter& target);
+  // The frame's own pixels, to be changed by hand: an image in premultiplied ARGB that nothing else shares.
+  static QImage* frameImage(QPainter& target);
   // The target's size in device pixels and its pixel ratio.
   static QSize pixelSize(const QPaintDevice& device);
 

@@ -116,6 +116,11 @@ ToolController& TabletopGame::tools() {
   list.push_back(std::move(draw));
 
   if (_gm) {
+    auto fog = std::make_unique<FogTool>(
+        toolContext(), [this](tabletop::FogRegion region) { commitFog(tabletop::FogAdd({std::move(region)})); });
+    _fogTool = fog.get();
+    list.push_back(std::move(fog));
+
     auto wall = std::make_unique<WallTool>(
         toolContext(), [this](const tabletop::WallEdit& edit) { commitWall(edit); }, *_settings);
     wall->onCommitSteps = [this](const std::vector<std::shared_ptr<const tabletop::WallEdit>>& edits) {
@@ -133,9 +138,17 @@ ToolController& TabletopGame::tools() {
     _lightSelecting =
         _lightTool->selected.listen([this](const std::set<std::string>& selectedIds) { lightSelected(selectedIds); });
     list.push_back(std::move(light));
+
+    // The fitted grid goes into the scene itself; the live table's undo picks it up from the store.
+    auto align = std::make_unique<GridAlignTool>(toolContext(), [this](tabletop::GridConfiguration grid) {
+      _scene->update([&grid](const tabletop::SceneModel& scene) { return scene.copyWith({.grid = grid}); });
+    });
+    _gridAlignTool = align.get();
+    list.push_back(std::move(align));
   }
 
   _tools = std::make_unique<ToolController>(toolContext(), _gm, std::move(list));
+  _activeToolWatch = _tools->listen([this] { _activeToolId->set(_tools->activeId()); });
   _tools->onPing = [this](tabletop::WorldPoint point, bool pull) { ping(point, pull); };
   _tools->onStartNote = [this] { startNote(); };
   _tools->onToolReactivated = [this](const std::string& toolId) { toolReactivated(toolId); };
@@ -175,6 +188,23 @@ LightTool* TabletopGame::lightTool() {
   if (!_gm) return nullptr;
   tools();
   return _lightTool;
+}
+
+FogTool* TabletopGame::fogTool() {
+  if (!_gm) return nullptr;
+  tools();
+  return _fogTool;
+}
+
+GridAlignTool* TabletopGame::gridAlignTool() {
+  if (!_gm) return nullptr;
+  tools();
+  return _gridAlignTool;
+}
+
+const std::shared_ptr<platform::ObservableValue<std::string>>& TabletopGame::activeToolId() {
+  tools();
+  return _activeToolId;
 }
 
 TablePins& TabletopGame::pins() {
@@ -234,6 +264,7 @@ void TabletopGame::onGameResize(QSizeF size) {
 void TabletopGame::onDispose() {
   if (_tabletopWorld != nullptr) _tabletopWorld->disposeBridge();
   _lightSelecting.cancel();
+  _activeToolWatch.cancel();
   draggedLights = nullptr;
   if (_tools) _tools->dispose();
   _tokenInteraction->cancel();

@@ -46,6 +46,8 @@
 #include "vtt_app/tabletop/drawing/drawing_resizer.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/tabletop/tools/fog_tool.h"
+#include "vtt_app/tabletop/tools/grid_align_tool.h"
 #include "vtt_app/tabletop/tools/measure_tool.h"
 #include "vtt_app/tabletop/tools/select_tool.h"
 #include "vtt_app/tabletop/tools/table_spawns.h"
@@ -112,6 +114,11 @@ class TabletopGame final : public platform::Game {
   // The GM's wall and light tools; none on a player's table.
   WallTool* wallTool();
   LightTool* lightTool();
+  // The GM's fog and grid align tools; none on a player's table.
+  FogTool* fogTool();
+  GridAlignTool* gridAlignTool();
+  // The active tool's id, shared with panels that may outlive the table.
+  const std::shared_ptr<platform::ObservableValue<std::string>>& activeToolId();
   // The book's area pins on the table.
   TablePins& pins();
   // Other users' live activity and the local user's own pings.
@@ -337,6 +344,11 @@ class TabletopGame final : public platform::Game {
   std::unique_ptr<DrawingResizer> _drawingResizer;
   WallTool* _wallTool = nullptr;
   LightTool* _lightTool = nullptr;
+  FogTool* _fogTool = nullptr;
+  GridAlignTool* _gridAlignTool = nullptr;
+  std::shared_ptr<platform::ObservableValue<std::string>> _activeToolId =
+      std::make_shared<platform::ObservableValue<std::string>>("select");
+  platform::Subscription _activeToolWatch;
   platform::Subscription _lightSelecting;
 
   // Note mode: the draw tool's kind and the active tool before it.

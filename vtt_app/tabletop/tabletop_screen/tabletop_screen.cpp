@@ -206,7 +206,20 @@ void TabletopScreen::buildMapStack() {
     layout->addWidget(new SceneDebugPanel(*_game, {.describeError = _options.describeError}, column));
     layout->addWidget(new AssetDebugPanel(
         *_game, {.describeError = _options.describeError, .openPicture = _options.openPicture}, column));
-    layout->addWidget(new GridPanel(*_game, {}, column));
+    GridPanelOptions gridOptions;
+    if (GridAlignTool* align = _game->gridAlignTool()) {
+      TabletopGame* game = _game;
+      gridOptions.alignTools = std::make_shared<GridAlignTools>(GridAlignTools{
+          .activeTool = _game->activeToolId(),
+          .blockSize = align->count,
+          .activate = [game](const std::string& toolId) { game->tools().activate(toolId); },
+          .setBlockSize =
+              [count = align->count](int n) {
+                count->set(std::clamp(n, GridPanel::minBlockSize, GridPanel::maxBlockSize));
+              },
+      });
+    }
+    layout->addWidget(new GridPanel(*_game, std::move(gridOptions), column));
     layout->addStretch(1);
     scroll->setWidget(column);
     _devPanels = scroll;

@@ -20,8 +20,8 @@ using tabletop::TokenCommit;
 using tabletop::WorldPoint;
 using namespace std::chrono_literals;
 
-struct InputTable {
-  InputTable() {
+struct GestureInputTable {
+  GestureInputTable() {
     auto made = std::make_unique<TabletopGame>(TabletopGameOptions{.gm = true, .scene = store, .clock = clock});
     game = made.get();
     controls = std::make_unique<CameraControls>(game->tabletopCamera(), game->tools(),
@@ -70,7 +70,7 @@ struct InputTable {
 };
 
 TEST(TokenGestureInputTest, ADragLandsOnACellCentreAndWithAltWhereItWasDropped) {
-  InputTable t;
+  GestureInputTable t;
   t.press({105, 105});
   t.move({107, 106});
   t.move({130, 110});
@@ -91,7 +91,7 @@ TEST(TokenGestureInputTest, ADragLandsOnACellCentreAndWithAltWhereItWasDropped) 
 }
 
 TEST(TokenGestureInputTest, ShiftClicksMakeAGroupThatMovesAsOneAndEscapeDropsADrag) {
-  InputTable t;
+  GestureInputTable t;
   t.press({105, 105});
   t.release({105, 105});
   t.press({245, 105}, Qt::ShiftModifier);
@@ -117,7 +117,7 @@ TEST(TokenGestureInputTest, ShiftClicksMakeAGroupThatMovesAsOneAndEscapeDropsADr
 }
 
 TEST(TokenGestureInputTest, CtrlCountsTheMoveRulerCellToCellAndTheRightButtonAddsATurn) {
-  InputTable t;
+  GestureInputTable t;
   t.press({105, 105});
   t.move({175, 105}, Qt::ControlModifier);
   ASSERT_TRUE(t.game->tokenInteraction().gesture());
@@ -132,7 +132,7 @@ TEST(TokenGestureInputTest, CtrlCountsTheMoveRulerCellToCellAndTheRightButtonAdd
 }
 
 TEST(TokenGestureInputTest, ArrowsStepOnTheTablesClockNotTheKeyboardsRepeat) {
-  InputTable t;
+  GestureInputTable t;
   t.press({105, 105});
   t.release({105, 105});
   EXPECT_TRUE(t.key(QEvent::KeyPress, Qt::Key_Right));

@@ -60,24 +60,6 @@ void withSight(QPainter& painter, const std::optional<QPainterPath>& sight, Draw
   painter.restore();
 }
 
-// Saturation 0 keeps each pixel's luminosity: the grey of the same lightness, blended in by the mask.
-void lightingDesaturate(QImage& frame, const QImage& mask, const QRect& area) {
-  const QRect box = area.intersected(frame.rect()).intersected(mask.rect());
-  for (int y = box.top(); y <= box.bottom(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
-    const auto* cover = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-    for (int x = box.left(); x <= box.right(); ++x) {
-      const int a = qAlpha(cover[x]);
-      if (a == 0) continue;
-      const QRgb p = line[x];
-      const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-      const int lum = (r * 77 + g * 151 + b * 28) >> 8;
-      const auto mix = [a, lum](int c) { return c + ((lum - c) * a) / 255; };
-      line[x] = qRgba(mix(r), mix(g), mix(b), qAlpha(p));
-    }
-  }
-}
-
 }  // namespace
 
 LightingLayer::LightingLayer(const TabletopCamera& camera, LightingInputs inputs)
@@ -174,9 +156,9 @@ const QBrush* LightingLayer::drift(const tabletop::WorldRect& rect, QSizeF viewp
   if (!_driftAsked) {
     _driftAsked = true;
     if (!_driftSmoke) _driftSmoke.emplace(_frameProgram);
-    const QImage image = _driftSmoke->render(rect, _inputs.cellSize(), viewport,
-                                             _inputs.reducedMotion() ? stillTime : _time,
-                                             {.contrast = 0.5, .high = 0xFF0E1116, .low = 0xFF000000, .speed = 0.5});
+    const QImage image =
+        _driftSmoke->render(rect, _inputs.cellSize(), viewport, _inputs.reducedMotion() ? stillTime : _time,
+                            {.contrast = 0.5, .high = 0xFF0E1116, .low = 0xFF000000, .speed = 0.5});
     const std::array<double, 16> m =
         tabletop::SmokeParams::pictureToWorld(rect, double(image.width()), double(image.height()));
     QBrush brush(image);
@@ -199,8 +181,8 @@ void LightingLayer::render(QPainter& painter) {
   if (viewport.width() <= 0 || viewport.height() <= 0) return;
   const tabletop::WorldRect view = camera.visibleWorldBounds();
   const double pixel = 1 / camera.zoom();
-  const tabletop::WorldRect rect =
-      tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel, view.right() + pixel, view.bottom() + pixel);
+  const tabletop::WorldRect rect = tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel,
+                                                                 view.right() + pixel, view.bottom() + pixel);
 
   std::vector<VisionEye> eyes;
   std::optional<QPainterPath> sight;
@@ -225,85 +207,167 @@ void LightingLayer::render(QPainter& painter) {
     shroudPass(painter, rect, *lighting, eyes, viewport);
     _animates = _animates || _frameProgram != nullptr;
   }
-  for (const LightArea* area : inSight) _animates = _animates || area->glow.animation() != tabletop::LightAnimation::none;
+  for (const LightArea* area : inSight)
+    _animates = _animates || area->glow.animation() != tabletop::LightAnimation::none;
 }
 
 void LightingLayer::darknessPass(QPainter& painter, const tabletop::WorldRect& rect, const SceneLighting& lighting,
                                  const std::vector<const LightArea*>& inSight, const std::vector<VisionEye>& eyes,
                                  const std::optional<QPainterPath>& sight, QSizeF viewport) {
+  const QPaintDevice* device = painter.device();
+  if (device == nullptr) return;
+  const QSize pixels = ViewPass::pixelSize(*device);
+  if (pixels.isEmpty()) return;
+  const QTransform toDevice = painter.deviceTransform();
   const double darkness = lighting.light == tabletop::SceneLight::dark ? darkAlpha : dimAlpha;
   const double cut = dimCut(darkness);
-  // The drawing rectangle covers the whole view: the pass starts as darkness everywhere.
-  QPainter* layer = _darkness.begin(painter, lightingDarkness(darkness).rgba64().premultiplied().toArgb32());
-  if (layer == nullptr) return;
-  layer->setPen(Qt::NoPen);
-  if (const QBrush* brush = drift(rect, viewport)) {
-    const QImage& image = brush->textureImage();
-    if (const auto lookup = SmokeLookup::of(layer->deviceTransform(), rect, image.size(), _darkness.image().size())) {
-      smokeFill(_darkness.pixels(), image, *lookup, darkness);
-    } else {
-      layer->setCompositionMode(QPainter::CompositionMode_Source);
-      layer->setOpacity(darkness);
-      layer->fillRect(lightingRectF(rect), *brush);
-      layer->setOpacity(1);
-    }
-  }
-  layer->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  const bool reduced = _inputs.reducedMotion();
+  // Lights that sway are drawn every frame; the rest, the sight and the darkvision cuts only when they change.
+  const bool sighted = !sight || (sight->boundingRect().width() > 0 && sight->boundingRect().height() > 0);
   const QRectF drawing = lightingRectF(rect);
-  withSight(*layer, sight, [&] {
+  std::vector<const LightArea*> still, swaying;
+  if (sighted) {
     for (const LightArea* area : inSight) {
       const tabletop::Glow& glow = area->glow;
       const double outer = glow.outer();
       if (!(outer > 0)) continue;
       const QRectF square(glow.centre().x() - outer, glow.centre().y() - outer, 2 * outer, 2 * outer);
       if (!lightingOverlaps(square, drawing)) continue;
-      QRadialGradient falloff(QPointF(glow.centre().x(), glow.centre().y()), outer * swayOf(glow));
-      falloff.setStops(falloffStops(glow.bright() / outer, cut));
-      layer->fillPath(area->path, falloff);
-    }
-  });
-  if (cut > 0) {
-    QColor eraser(255, 255, 255);
-    eraser.setAlphaF(static_cast<float>(cut));
-    for (const VisionEye& eye : eyes) {
-      if (eye.blinded || !(eye.darkSight > 0)) continue;
-      layer->save();
-      layer->setClipPath(eye.path, Qt::IntersectClip);
-      layer->fillPath(lightingDisc(eye.position, eye.darkSight), eraser);
-      layer->restore();
+      (!reduced && glow.animation() != tabletop::LightAnimation::none ? swaying : still).push_back(area);
     }
   }
-  _darkness.end(painter, _inputs.gmSeesAll() ? gmPassAlpha : 1);
+  const auto hole = [this, cut](QPainter& mask, const LightArea& area) {
+    const tabletop::Glow& glow = area.glow;
+    QRadialGradient falloff(QPointF(glow.centre().x(), glow.centre().y()), glow.outer() * swayOf(glow));
+    falloff.setStops(falloffStops(glow.bright() / glow.outer(), cut));
+    mask.fillPath(area.path, falloff);
+  };
+
+  SoftMaskKey key;
+  key.numbers = {darkness, sighted ? 1.0 : 0.0};
+  if (sight) key.paths.push_back(*sight);
+  for (const LightArea* area : still) {
+    key.paths.push_back(area->path);
+    const tabletop::Glow& glow = area->glow;
+    key.numbers.insert(key.numbers.end(), {glow.centre().x(), glow.centre().y(), glow.bright(), glow.outer()});
+  }
+  for (const VisionEye& eye : eyes) {
+    if (eye.blinded || !(eye.darkSight > 0) || !(cut > 0)) continue;
+    key.paths.push_back(eye.path);
+    key.numbers.insert(key.numbers.end(), {eye.position.x(), eye.position.y(), eye.darkSight});
+  }
+  const bool stillChanged = !_stillDarkness.holds(key, toDevice, pixels);
+  if (stillChanged) {
+    QPainter* mask = _stillDarkness.begin(toDevice, pixels, 255, key);
+    if (mask == nullptr) return;
+    mask->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    if (!still.empty()) {
+      withSight(*mask, sight, [&] {
+        for (const LightArea* area : still) hole(*mask, *area);
+      });
+    }
+    if (cut > 0) {
+      QColor eraser(255, 255, 255);
+      eraser.setAlphaF(static_cast<float>(cut));
+      for (const VisionEye& eye : eyes) {
+        if (eye.blinded || !(eye.darkSight > 0)) continue;
+        mask->save();
+        mask->setClipPath(eye.path, Qt::IntersectClip);
+        mask->fillPath(lightingDisc(eye.position, eye.darkSight), eraser);
+        mask->restore();
+      }
+    }
+    _stillDarkness.close();
+  }
+  const SoftMask* cover = &_stillDarkness;
+  if (swaying.empty()) {
+    _frameDarkness.forget();
+  } else {
+    // The swaying holes, within the sight by its kept mask rather than a clip path each frame; only the
+    // part of the view they touch is redrawn, over a copy of the still darkness.
+    const SoftMaskKey sightKey{.paths = sight ? std::vector<QPainterPath>{*sight} : std::vector<QPainterPath>{},
+                               .numbers = {}};
+    if (!_sightMask.holds(sightKey, toDevice, pixels)) {
+      if (QPainter* mask = _sightMask.begin(toDevice, pixels, sight ? 0 : 255, sightKey)) {
+        if (sight) mask->fillPath(*sight, Qt::white);
+        _sightMask.close();
+      }
+    }
+    if (stillChanged || !_frameDarkness.drawn()) {
+      _frameDarkness.assign(_stillDarkness);
+    } else {
+      _frameDarkness.restore(_stillDarkness, _swayingHoles.coveredRegion());
+    }
+    if (QPainter* mask = _swayingHoles.redraw(toDevice, pixels)) {
+      for (const LightArea* area : swaying) {
+        hole(*mask, *area);
+        _swayingHoles.setCoveredWorld(area->path.boundingRect());
+      }
+      _swayingHoles.close();
+    }
+    _frameDarkness.eraseWhere(_swayingHoles, _sightMask);
+    cover = &_frameDarkness;
+  }
+
+  LayerColour colour{.flat = darknessColor};
+  std::optional<SmokeLookup> lookup;
+  QImage driftImage;
+  if (const QBrush* brush = drift(rect, viewport)) {
+    driftImage = brush->textureImage();
+    lookup = SmokeLookup::of(toDevice, rect, driftImage.size(), pixels);
+    if (lookup) {
+      colour.smoke = &driftImage;
+      colour.lookup = &*lookup;
+    }
+  }
+  const double opacity = darkness * (_inputs.gmSeesAll() ? gmPassAlpha : 1);
+  if (QImage* frame = ViewPass::directTarget(painter)) {
+    layOver(*frame, *cover, opacity, colour);
+  } else if (_darkness.begin(painter)) {
+    layOver(_darkness.pixels(), *cover, darkness, colour);
+    _darkness.end(painter, _inputs.gmSeesAll() ? gmPassAlpha : 1);
+  }
 }
 
 void LightingLayer::greyPass(QPainter& painter, const SceneLighting& lighting, const std::vector<VisionEye>& eyes) {
-  std::vector<const VisionEye*> seers;
+  SoftMaskKey key;
   for (const VisionEye& eye : eyes) {
-    if (!eye.blinded && eye.darkSight > 0) seers.push_back(&eye);
+    if (eye.blinded || !(eye.darkSight > 0)) continue;
+    key.paths.push_back(eye.path);
+    key.numbers.insert(key.numbers.end(), {eye.position.x(), eye.position.y(), eye.darkSight});
   }
-  if (seers.empty() || painter.device() == nullptr || painter.device()->devType() != QInternal::Image) return;
-  QPainter* mask = _grey.begin(painter);
-  if (mask == nullptr) return;
-  mask->setPen(Qt::NoPen);
-  QRectF reach;
-  for (const VisionEye* eye : seers) {
-    mask->save();
-    mask->setClipPath(eye->path, Qt::IntersectClip);
-    const QPainterPath disc = lightingDisc(eye->position, eye->darkSight);
-    mask->fillPath(disc, QColor(0x80, 0x80, 0x80));
-    mask->restore();
-    reach = reach.united(disc.boundingRect());
+  QImage* frame = ViewPass::frameImage(painter);
+  if (key.paths.empty() || frame == nullptr) return;
+  for (const LightArea& area : lighting.areas) key.paths.push_back(area.path);
+  const QTransform toDevice = painter.deviceTransform();
+  const QSize pixels = frame->size();
+  if (!_grey.holds(key, toDevice, pixels)) {
+    QPainter* mask = _grey.begin(toDevice, pixels, 0, key);
+    if (mask == nullptr) return;
+    for (const VisionEye& eye : eyes) {
+      if (eye.blinded || !(eye.darkSight > 0)) continue;
+      mask->save();
+      mask->setClipPath(eye.path, Qt::IntersectClip);
+      const QPainterPath disc = lightingDisc(eye.position, eye.darkSight);
+      mask->fillPath(disc, Qt::white);
+      mask->restore();
+      _grey.setCoveredWorld(disc.boundingRect());
+    }
+    mask->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    for (const LightArea& area : lighting.areas) mask->fillPath(area.path, Qt::white);
+    _grey.close();
   }
-  mask->setCompositionMode(QPainter::CompositionMode_DestinationOut);
-  for (const LightArea& area : lighting.areas) mask->fillPath(area.path, Qt::white);
-  const QRect pixels = mask->transform().mapRect(reach).toAlignedRect().adjusted(-1, -1, 1, 1);
-  _grey.close();
-  lightingDesaturate(*static_cast<QImage*>(painter.device()), _grey.image(), pixels);
+  desaturateUnder(*frame, _grey);
 }
 
 void LightingLayer::tintPass(QPainter& painter, const std::vector<const LightArea*>& inSight,
                              const std::optional<QPainterPath>& sight) {
   const double alpha = tintAlpha * (_inputs.gmSeesAll() ? gmTintShare : 1);
+  // The sight clip costs as much as the tints: none without a coloured light.
+  if (std::none_of(inSight.begin(), inSight.end(),
+                   [](const LightArea* area) { return area->glow.color().has_value(); })) {
+    return;
+  }
   painter.save();
   painter.setPen(Qt::NoPen);
   painter.setCompositionMode(QPainter::CompositionMode_SoftLight);
@@ -352,6 +416,10 @@ void LightingLayer::onRemove() {
   _driftSmoke.reset();
   _frameProgram.reset();
   _darkness.dispose();
+  _stillDarkness.dispose();
+  _sightMask.dispose();
+  _swayingHoles.dispose();
+  _frameDarkness.dispose();
   _grey.dispose();
   _shroud.dispose();
 }

@@ -5,9 +5,10 @@
 // it. A player sees it through their tokens' eyes; the GM seeing all sees every light and the darkness at
 // half strength. With animated fog and the smoke program, darkness carries a slow drifting smoke.
 //
-// Each pass draws into its own off-screen image of the view and is composited after. The painter has no
-// saturation blend mode: the grey pass takes the colour out of the frame's pixels under its mask by hand,
-// so it needs the frame to be an image (elsewhere it is left out).
+// The darkness and the grey are soft masks of the view at half resolution, kept while nothing they show
+// changes, and laid onto the frame's pixels by hand; magical darkness is an off-screen image of the view
+// composited after. The painter has no saturation blend mode: the grey pass takes the colour out of the
+// frame's pixels under its mask by hand, so it needs the frame to be an image (elsewhere it is left out).
 #include <QBrush>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -17,6 +18,7 @@
 
 #include "platform/game/component.h"
 #include "vtt_app/tabletop/fog/fog_smoke.h"
+#include "vtt_app/tabletop/fog/soft_mask.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 
@@ -88,8 +90,14 @@ class LightingLayer final : public platform::Component {
   LightingInputs _inputs;
   double _time = 0;
   bool _animates = false;  // what the last frame drew moves with the time
-  ViewPass _darkness;
-  ViewPass _grey;
+  // The darkness's coverage at half resolution: what stands still is kept while the sight, the lights and
+  // the view stand still; swaying lights are cut from a copy each frame within the kept sight.
+  SoftMask _stillDarkness;
+  SoftMask _sightMask;
+  SoftMask _swayingHoles;
+  SoftMask _frameDarkness;
+  SoftMask _grey;
+  ViewPass _darkness;  // only when the darkness cannot be laid onto the frame's pixels
   ViewPass _shroud;
   std::optional<SmokePicture> _driftSmoke;
   bool _driftAsked = false;

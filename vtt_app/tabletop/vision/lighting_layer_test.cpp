@@ -226,6 +226,38 @@ TEST(LightingLayerTest, LightsSwayOutOfStepUnlessMotionIsReducedAndTheDriftSmoke
   EXPECT_NE(f.draw(), moving);
 }
 
+TEST(LightingLayerTest, ASwayingLightThatMovesLeavesNoHoleBehindAndTheDarknessIsTheSameThroughAPass) {
+  LightingFixture f;
+  f.reduced = false;
+  f.eyes = std::vector<VisionEye>{lightingEye({10, 10})};
+  const auto torchAt = [](WorldPoint at) {
+    return lightingOf(SceneLight::dark, {lightingArea("t", at, 40, 40, std::nullopt, LightAnimation::torch),
+                                         lightingArea("s", {300, 250}, 0, 30)});
+  };
+  f.lighting = torchAt({100, 150});
+  EXPECT_LE(lightingAlpha(f.draw(), 100, 150), 2) << "the torch's bright light";
+  f.layer.update(0.1);
+  f.lighting = torchAt({300, 100});
+  const QImage moved = f.draw();
+  EXPECT_NEAR(lightingAlpha(moved, 100, 150), 0.75 * 255, 1) << "where the torch was";
+  EXPECT_LE(lightingAlpha(moved, 300, 100), 2);
+  EXPECT_NEAR(lightingAlpha(moved, 300, 250), 0.35 * 255, 2) << "the still light is kept";
+
+  // Drawn through a clip the darkness cannot be laid onto the frame's pixels: a pass gives the same.
+  QImage clipped(400, 300, QImage::Format_ARGB32_Premultiplied);
+  clipped.fill(0);
+  {
+    QPainter painter(&clipped);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(0, 0, 400, 300);
+    painter.setTransform(f.gameCamera.transform());
+    f.layer.render(painter);
+  }
+  for (const auto& [x, y] : {std::pair{100, 150}, {300, 100}, {300, 250}, {200, 20}}) {
+    EXPECT_NEAR(lightingAlpha(clipped, x, y), lightingAlpha(moved, x, y), 1) << x << ", " << y;
+  }
+}
+
 TEST(LightingLayerTest, SightIsCombinedOnlyWhenAnEyesRangedPathChanges) {
   LightingFixture f;
   QPainterPath a, b;

@@ -55,6 +55,7 @@
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
 
 namespace {
@@ -454,11 +455,29 @@ struct DragTable {
   app::TabletopGame game;
 };
 
-// Frames of a drag of every token: one controller update and one painted frame each.
-void runDragFrames(benchmark::State& state, bool player) {
+const app::TokenOverlay* benchTokenOverlay(app::TabletopGame& game) {
+  for (const auto& child : game.tabletopWorld().layer(tabletop::SceneLayer::overlay).children()) {
+    if (const auto* overlay = dynamic_cast<const app::TokenOverlay*>(child.get())) return overlay;
+  }
+  return nullptr;
+}
+
+// Frames of a drag of every token: one controller update and one painted frame each. With `tagged` every
+// fourth token is the GM's alone, so that its outline carries the hidden tag.
+void runDragFrames(benchmark::State& state, bool player, bool tagged = false) {
   ensureBenchApplication();
   DragTable table(player);
   app::TabletopGame& game = table.game;
+  if (tagged) {
+    table.store->update([](const tabletop::SceneModel& scene) {
+      std::vector<tabletop::TokenModel> tokens;
+      for (const tabletop::TokenModel& token : scene.tokens().values()) {
+        tokens.push_back(tokens.size() % 4 == 3 ? token.copyWith({.visibility = tabletop::TokenVisibility::gmOnly})
+                                                : token);
+      }
+      return scene.withTokens(std::move(tokens));
+    });
+  }
   QImage frame(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
@@ -480,6 +499,15 @@ void runDragFrames(benchmark::State& state, bool player) {
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["walled"] = game.tokenInteraction().gesture()->walled ? 1 : 0;
   state.counters["previewed_tokens"] = static_cast<double>(table.transients.sent);
+  if (const app::TokenOverlay* overlay = benchTokenOverlay(game)) {
+    state.counters["outlines"] = static_cast<double>(overlay->drawn().selected.size());
+    state.counters["landings"] = static_cast<double>(overlay->drawn().landings);
+    state.counters["hidden_tags"] = static_cast<double>(overlay->drawn().hiddenTags.size());
+    state.counters["ruler"] = overlay->drawn().ruler ? 1 : 0;
+  }
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); tagged && !dir.isEmpty()) {
+    frame.save(QString::fromUtf8(dir) + "/table_frame_drag_all_tagged.png");
+  }
   game.tokenInteraction().cancel();
 }
 
@@ -517,6 +545,7 @@ void runDragRelease(benchmark::State& state, bool player) {
 
 void BM_TableFrameDragAll(benchmark::State& state) { runDragFrames(state, false); }
 void BM_TableFrameDragAllWalled(benchmark::State& state) { runDragFrames(state, true); }
+void BM_TableFrameDragAllTagged(benchmark::State& state) { runDragFrames(state, false, true); }
 void BM_TokenDragReleaseAll(benchmark::State& state) { runDragRelease(state, false); }
 void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(state, true); }
 
@@ -617,6 +646,7 @@ BENCHMARK(BM_TableFrameWallTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAllWalled)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameDragAllTagged)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);

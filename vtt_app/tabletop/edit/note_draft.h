@@ -1,6 +1,7 @@
 #pragma once
 // The GM note (a text drawing on the map) being edited: the scene it was opened on, whether note mode
 // opened it, its anchor, and the note it changes (none for a new one).
+#include <QString>
 #include <optional>
 #include <string>
 
@@ -17,5 +18,14 @@ struct NoteDraft {
 
   friend bool operator==(const NoteDraft&, const NoteDraft&) = default;
 };
+
+// The first `limit` UTF-16 code units of `text`, never ending inside a surrogate pair (the editor counts
+// code units, so a cut there would leave half a character).
+inline QString cutToCodeUnits(const QString& text, int limit) {
+  if (text.size() <= limit) return text;
+  int end = limit;
+  if (end > 0 && text.at(end - 1).isHighSurrogate()) --end;
+  return text.left(end);
+}
 
 }  // namespace app

@@ -573,10 +573,11 @@ TEST(TableEditsTest, SelectClicksReachDoorsNotesAndTheMissedLayerHint) {
   EXPECT_EQ(t.scene().walls()->front().doorState(), DoorState::open) << "the GM's click opens the door";
 
   t.game.setPicks(nullptr);
-  clickAt(t.game, {105, 103});  // the note "drawing-3"
+  // The note "drawing-3", clear of the corners where a selected note's resize handles take the press.
+  clickAt(t.game, {125, 115});
   EXPECT_THAT(t.game.toolContext().selection.value().ids(), ElementsAre("drawing-3"));
   EXPECT_FALSE(t.game.noteDraft.value());
-  clickAt(t.game, {105, 103});
+  clickAt(t.game, {125, 115});
   ASSERT_TRUE(t.game.noteDraft.value()) << "a double click opens the note";
   EXPECT_EQ(t.game.noteDraft.value()->existing->id(), "drawing-3");
 

@@ -6,19 +6,6 @@
 
 namespace app {
 
-namespace {
-
-// The first `limit` UTF-16 code units of `text`, never ending inside a surrogate pair (the editor counts
-// code units, so a cut there would leave half a character).
-QString cutToCodeUnits(const QString& text, int limit) {
-  if (text.size() <= limit) return text;
-  int end = limit;
-  if (end > 0 && text.at(end - 1).isHighSurrogate()) --end;
-  return text.left(end);
-}
-
-}  // namespace
-
 void TabletopGame::startNote() {
   if (!_gm || !_scene->value()) return;
   if (_note) {

@@ -78,7 +78,7 @@ ToolController& TabletopGame::tools() {
   if (_tools) return *_tools;
   std::vector<std::unique_ptr<TabletopTool>> list;
 
-  auto select = std::make_unique<SelectTool>(toolContext());
+  auto select = std::make_unique<SelectTool>(toolContext(), _tokenInteraction.get(), &drawingResizer());
   select->onPressDoor = [this](tabletop::WorldPoint point) { return pressDoor(point); };
   select->onPressLight = [this](tabletop::WorldPoint point) { return pressLight(point); };
   select->onHoverLight = [this](std::optional<tabletop::WorldPoint> point) { return hoverLight(point); };
@@ -88,8 +88,8 @@ ToolController& TabletopGame::tools() {
   select->onEditNote = [this](const tabletop::Drawing& drawing) { editNote(drawing); };
   select->onMissed = [this](tabletop::WorldPoint point) { missedClick(point); };
   select->pins = &pins();
-  select->interaction = _tokenInteraction.get();
   select->stepClock = _clock;
+  if (_clock) select->clock = [clock = _clock] { return clock->now().micros(); };
   select->stepSelection = [this](int dx, int dy) {
     const StepOutcome outcome = _tokenInteraction->stepSelection(dx, dy);
     if (outcome == StepOutcome::moved) _tokenInteraction->keepSelectionInView();

@@ -1,8 +1,8 @@
 #pragma once
 // The standing components the world puts into its layers when it loads, each at its drawing priority
 // within its layer. Their drawing and input come with the doors, lighting, lights, felt marks, spawn
-// areas, token gestures, turn marker, book pins and other users' activity; here they hold
-// their places in the tree.
+// areas, book pins and other users' activity;
+// here they hold their places in the tree.
 #include "platform/game/component.h"
 #include "vtt_app/tabletop/lights/light_layer.h"
 #include "vtt_app/tabletop/walls/door_layer.h"
@@ -21,8 +21,6 @@ class StandingComponent : public platform::Component {
 
 // Overlay layer.
 class SpawnLayer final : public standing_detail::StandingComponent<-2> {};
-class TokenOverlay final : public standing_detail::StandingComponent<0> {};
-class TurnMarker final : public standing_detail::StandingComponent<-2> {};
 class PinLayer final : public standing_detail::StandingComponent<5> {};
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include "vtt_app/tabletop/drawing/drawing_overlay.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
+#include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/vision/lighting_layer.h"
 
 namespace app {
@@ -72,9 +73,9 @@ void TabletopWorld::onLoad() {
                                           }));
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
   overlay.insert(std::make_unique<SpawnLayer>());
-  overlay.insert(std::make_unique<TokenOverlay>());
+  overlay.insert(std::make_unique<TokenOverlay>(_game.toolContext(), _game.tokenInteraction()));
   overlay.insert(std::make_unique<DrawingOverlay>(_game.toolContext(), _game.drawingResizer()));
-  overlay.insert(std::make_unique<TurnMarker>());
+  overlay.insert(std::make_unique<TurnMarker>(_game.tabletopCamera(), _game.scene(), _game.turnTokenId));
   overlay.insert(std::make_unique<PinLayer>());
   overlay.insert(std::make_unique<ActivityLayer>(_game.activity(), _game.assetTextures(), _game.tokenImages,
                                                  _game.tabletopCamera(), _game.scene()));

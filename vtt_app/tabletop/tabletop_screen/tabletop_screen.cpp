@@ -23,6 +23,7 @@
 #include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/tabletop/tabletop_screen/camera_toolbar.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
+#include "vtt_app/tabletop/tabletop_screen/note_field.h"
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
 #include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
@@ -305,7 +306,8 @@ void TabletopScreen::buildMapStack() {
       _map);
   _pingMarkers->setObjectName(QStringLiteral("ping-markers"));
   _wholeBox.push_back(_pingMarkers);
-  _wholeBox.push_back(screenSlot(QStringLiteral("note-field"), _map));
+  CameraControls* controls = _controls;
+  _wholeBox.push_back(new NoteField(*_game, [controls] { controls->setFocus(Qt::OtherFocusReason); }, _map));
   if (_options.drawerStrip) _options.drawerStrip->setParent(_map);
   _statusLine = new StatusLine(_game->tools(), _game->toolContext().refusal, [this] { _game->statusLine.set(false); },
                                _map);

@@ -4,40 +4,76 @@
 // click, steps the selection with the arrow keys, and tells the game of a click on empty ground (which
 // may have missed something on a layer the GM cannot pick).
 //
-//   SelectTool select(context);
+//   SelectTool select(context, &game.tokenInteraction(), &game.drawingResizer());
 //   select.onPressDoor = [&](WorldPoint p) { return game.pressDoor(p); };
 //   select.pins = &game.pins();
 //
 // A press on a selected token drags the selection and a press on a handle resizes or turns the token, through
-// the game's token controller. Drawing handles and the rubber band come with the drawing editors.
+// the game's token controller; a press on a handle of the selected drawing reshapes it through the resizer;
+// a press on empty ground draws a rubber band that selects what it covers. Alt-clicks step through what
+// lies stacked under the pointer.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/game/component.h"
 #include "tabletop_core/drawing.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/tokens/token_step_keys.h"
+#include "vtt_app/tabletop/tools/selection_owner.h"
 #include "vtt_app/tabletop/tools/tabletop_tool.h"
 #include "vtt_app/ui/brindle_icons.h"
 
 namespace app {
 
+class DrawingResizer;
+class TabletopCamera;
 class TokenInteractionController;
 
-class SelectTool final : public TabletopTool {
+// The rubber band of a press on empty ground, in world coordinates in the overlay layer.
+class SelectionBox final : public platform::Component {
+ public:
+  SelectionBox(const TabletopCamera& camera, tabletop::WorldPoint start, tabletop::ScreenPoint startScreen)
+      : start(start), end(start), startScreen(startScreen), _camera(camera) {}
+
+  tabletop::WorldPoint start;
+  tabletop::WorldPoint end;
+  tabletop::ScreenPoint startScreen;
+  // Added to the overlay layer once the pointer left the click slop.
+  bool shown = false;
+
+  void setEnd(tabletop::WorldPoint point);
+  void render(QPainter& painter) override;
+
+ private:
+  const TabletopCamera& _camera;
+};
+
+class SelectTool final : public TabletopTool, public SelectionOwner {
  public:
   static constexpr std::chrono::milliseconds doubleClickTime{400};
   // A press that moves no more than this (screen pixels) before its release is a click.
   static constexpr double clickSlop = 4;
 
-  explicit SelectTool(ToolContext& context) : TabletopTool(context) {}
+  SelectTool(ToolContext& context, TokenInteractionController* interaction = nullptr,
+             DrawingResizer* resizer = nullptr);
 
   std::string id() const override { return "select"; }
   std::string label() const override { return "Select"; }
   char32_t icon() const override { return icons::selectTool; }
   int shortcut() const override { return Qt::Key_V; }
+  QString tooltip() const override;
+  StatusHint statusHint() const override;
+
+  // SelectionOwner: the context's selection.
+  bool hasSelection() const override;
+  [[nodiscard]] platform::Subscription selectionChanges(std::function<void()> onChange) const override;
+  std::string selectionLabel() const override;
+  void deleteSelection() override;
+  void clearSelection() override;
 
   // The arrow-key steps, made on first use with `stepSelection` and `stepClock`.
   TokenStepKeys& steps();
@@ -47,6 +83,12 @@ class SelectTool final : public TabletopTool {
   std::shared_ptr<platform::Clock> stepClock;
   // The table's token gestures; null: presses only select.
   TokenInteractionController* interaction = nullptr;
+  // The selected drawing's handles; null: drawings are not reshaped.
+  DrawingResizer* resizer = nullptr;
+  // Microseconds for the double click; empty: the steady clock.
+  std::function<std::int64_t()> clock;
+  // The running rubber band, or null.
+  const SelectionBox* box() const { return _box; }
 
   // The game's handlers; each one not installed is skipped.
   std::function<bool(tabletop::WorldPoint)> onPressDoor;
@@ -70,19 +112,33 @@ class SelectTool final : public TabletopTool {
   void dispose() override;
 
  private:
+  enum class Over { nothing, handle, light, door };
   struct LastClick {
-    std::chrono::steady_clock::time_point at;
+    std::int64_t atMicros;
     std::string id;
   };
+  std::int64_t nowMicros() const;
+  void hoverAt(tabletop::WorldPoint point);
+  void setOver(Over over);
+  void refreshMoving();
+  std::optional<std::string> nextUnder(tabletop::WorldPoint point) const;
+  void endBox();
   void endPress();
 
   std::unique_ptr<TokenStepKeys> _steps;
   std::optional<LastClick> _lastClick;
   std::optional<std::string> _pendingOnly;
-  // A press on empty ground, until its release.
-  std::optional<tabletop::ScreenPoint> _emptyPress;
+  // For an Alt-click: what a release without drag selects.
+  std::optional<std::string> _nextId;
+  // Owned by the overlay layer once shown, else by `_pendingBox`.
+  SelectionBox* _box = nullptr;
+  std::unique_ptr<SelectionBox> _pendingBox;
+  tabletop::Selection _beforeBox = tabletop::Selection::empty;
   // The buttons of the last press or move.
   int _buttons = 0;
+  bool _moving = false;
+  Over _over = Over::nothing;
+  platform::Subscription _selectionHints;
 };
 
 }  // namespace app

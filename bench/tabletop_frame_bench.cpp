@@ -185,7 +185,8 @@ tabletop::SceneModel stressDark() {
   const tabletop::SceneModel dungeon = dungeonScene();
   tabletop::SceneModel scene = dungeon;
   for (const tabletop::TokenModel& token : dungeon.tokens().values()) {
-    if (!token.ownerIds().empty()) scene = scene.withToken(token.copyWith({.ownerIds = std::vector<std::string>{"u1"}}));
+    if (!token.ownerIds().empty())
+      scene = scene.withToken(token.copyWith({.ownerIds = std::vector<std::string>{"u1"}}));
   }
   tabletop::ExploredMap::Chunks chunks;
   tabletop::ExploredChunk::Bytes all{};
@@ -195,11 +196,11 @@ tabletop::SceneModel stressDark() {
       if ((cx + cy) % 2 == 0) chunks.insert_or_assign({cx, cy}, tabletop::ExploredChunk(all));
     }
   }
-  return scene.copyWith({.explored = tabletop::ExploredMap(10, std::move(chunks)),
-                         .mapView = tabletop::SeenMapView(stressMapId, true, 1),
-                         .vision = tabletop::SceneVision({.mode = tabletop::VisionMode::dynamic,
-                                                          .light = tabletop::SceneLight::dark,
-                                                          .exploration = true})});
+  return scene.copyWith(
+      {.explored = tabletop::ExploredMap(10, std::move(chunks)),
+       .mapView = tabletop::SeenMapView(stressMapId, true, 1),
+       .vision = tabletop::SceneVision(
+           {.mode = tabletop::VisionMode::dynamic, .light = tabletop::SceneLight::dark, .exploration = true})});
 }
 
 // The stress scene with 400 drawings spread over the map, 25 of each of the sixteen kinds.
@@ -317,7 +318,7 @@ void hoverTheWalls(app::TabletopGame& game, int step) {
 void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
                Cover cover = Cover::none, bool othersActive = false) {
   ensureBenchApplication();
-  tabletop::SceneModel scene = cover == Cover::guides   ? stressLit()
+  tabletop::SceneModel scene = cover == Cover::guides ? stressLit()
                                : viewer == Viewer::gm ? stressScene()
                                                       : stressParty();
   if (cover == Cover::flatFog || cover == Cover::smokeFog) scene = scene.copyWith({.fog = twelveRegions()});
@@ -443,9 +444,7 @@ struct DragTable {
     return std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
   }
   tabletop::WorldPoint anchorStart() const { return store->value()->tokens().find("bench-0")->position(); }
-  void press() {
-    game.tokenInteraction().press(dragPointer(anchorStart(), game.tabletopCamera().state()), "bench-0");
-  }
+  void press() { game.tokenInteraction().press(dragPointer(anchorStart(), game.tabletopCamera().state()), "bench-0"); }
   void update(int step) {
     game.tokenInteraction().update(dragPointer(dragPointAt(anchorStart(), step), game.tabletopCamera().state()));
   }

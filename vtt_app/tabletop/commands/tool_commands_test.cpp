@@ -79,8 +79,8 @@ TEST(ToolCommandsTest, TheGmHasEveryToolsKeyTheNoteBothPingsAndUndoAndRedoInOrde
 
 TEST(ToolCommandsTest, APlayerHasNoNoteNoPullAndNoGmToolAndBothPAndShiftPPingWithoutPulling) {
   ToolCommandTable t(false);
-  EXPECT_THAT(commandIds(t.game.tools().commands()),
-              ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw", "tool.erase", "ping", "undo", "redo"));
+  EXPECT_THAT(commandIds(t.game.tools().commands()), ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw",
+                                                                 "tool.erase", "ping", "undo", "redo"));
   EXPECT_EQ(t.key(Qt::Key_P), KeyResult::handled);
   EXPECT_EQ(t.key(Qt::Key_P, Qt::ShiftModifier), KeyResult::handled);
   const tabletop::WorldPoint under = t.game.tabletopCamera().state().screenToWorld({300, 200});

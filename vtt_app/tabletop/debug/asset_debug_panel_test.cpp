@@ -73,9 +73,13 @@ TEST(AssetDebugPanelTest, AnImportedMapIsTiledAndShownAsAMapScene) {
   table.game.frame(0.3, [] {});
   EXPECT_EQ(table.panel.mapLine()->text(), QStringLiteral("Placeholder map")) << "after the stats of a frame";
   table.dialog.answers = {table.picture(QStringLiteral("cave.png"), {300, 200})};
+  // Held at the dialog, so that a small picture tiled at once cannot end the job before it is looked at.
+  table.dialog.held = std::make_shared<platform::Completion<>>();
   table.panel.button(QStringLiteral("Import map…"))->press();
   EXPECT_EQ(table.panel.busyText(), QStringLiteral("Tiling map…"));
   EXPECT_FALSE(table.panel.button(QStringLiteral("8K test map"))->isEnabledPress());
+  table.dialog.held->settle();
+  table.dialog.held.reset();
   ASSERT_TRUE(table.waitForJob());
   ASSERT_TRUE(table.panel.result());
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^Tiled 300×200 into 1 tiles in \\d+\\.\\d s$"))

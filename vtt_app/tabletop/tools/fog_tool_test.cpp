@@ -141,7 +141,8 @@ TEST(FogToolTest, OnlyTheGmHasTheFogAndAlignTools) {
   std::vector<std::string> ids;
   ToolTable gm;
   for (const auto& tool : gm.game->tools().tools()) ids.push_back(tool->id());
-  EXPECT_EQ(ids, (std::vector<std::string>{"select", "pan", "measure", "draw", "fog", "wall", "light", "align"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"select", "pan", "measure", "draw", "erase", "fog", "wall", "light", "align"}));
 }
 
 }  // namespace

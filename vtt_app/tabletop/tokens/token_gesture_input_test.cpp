@@ -3,14 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPointingDevice>
-
 #include "platform/game/game_widget.h"
 #include "platform/state/fake_clock.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
+#include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 
 namespace app {
@@ -37,25 +33,16 @@ struct GestureInputTable {
     };
   }
 
+  testing_input::TableEventSender send() const { return {controls.get()}; }
   void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
              Qt::KeyboardModifiers modifiers) {
-    QMouseEvent event(type, at, controls->mapToGlobal(at), button, buttons, modifiers,
-                      QPointingDevice::primaryPointingDevice());
-    QApplication::sendEvent(controls.get(), &event);
+    send().mouse(type, at, button, buttons, modifiers);
   }
-  void press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
-  }
-  void move(QPointF to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, modifiers);
-  }
-  void release(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
-  }
+  void press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { send().press(at, modifiers); }
+  void move(QPointF to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { send().drag(to, modifiers); }
+  void release(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { send().release(at, modifiers); }
   bool key(QEvent::Type type, int k, bool repeat = false, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QKeyEvent event(type, k, modifiers, QString(), repeat);
-    QApplication::sendEvent(controls.get(), &event);
-    return event.isAccepted();
+    return send().key(type, k, modifiers, repeat);
   }
   WorldPoint positionOf(const std::string& id) const { return store->value()->tokens().find(id)->position(); }
 

@@ -317,6 +317,7 @@ void WizardFrame::buildPanel() {
   _railScroll->setWidgetResizable(true);
   _railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _railScroll->viewport()->setAutoFillBackground(false);
+  _railScroll->setAttribute(Qt::WA_TranslucentBackground);
   _rail = _railScroll;
   auto* railContent = new QWidget;
   railContent->setAutoFillBackground(false);

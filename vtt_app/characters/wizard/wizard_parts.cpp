@@ -36,15 +36,17 @@ StepPage::StepPage(std::vector<QWidget*> children, QWidget* parent, const Wizard
   viewport()->setAutoFillBackground(false);
   auto* holder = new QWidget;
   holder->setAutoFillBackground(false);
-  auto* outer = new QVBoxLayout(holder);
+  auto* outer = new QHBoxLayout(holder);
   outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
   _column = new QWidget(holder);
   _column->setMaximumWidth(style.pageWidth);
+  _column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
   auto* column = new QVBoxLayout(_column);
   column->setContentsMargins(0, 0, 0, 0);
   for (QWidget* child : children) column->addWidget(child);
-  outer->addWidget(_column, 0, Qt::AlignLeft | Qt::AlignTop);
-  outer->addStretch(1);
+  outer->addWidget(_column, 1, Qt::AlignTop);
+  outer->addStretch(0);
   setWidget(holder);
 }
 

@@ -24,7 +24,7 @@ QLayoutItem* WrapLayout::takeAt(int index) {
 int WrapLayout::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
 
 QSize WrapLayout::minimumSize() const {
-  QSize size;
+  QSize size(0, 0);
   for (const QLayoutItem* item : _items) {
     if (!item->isEmpty()) size = size.expandedTo(item->minimumSize());
   }

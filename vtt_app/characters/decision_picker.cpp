@@ -358,7 +358,7 @@ class OptionRow final : public QWidget {
     _chevron->update();
     _bodyView->setVisible(body && _open);
     const QString name = fromUtf8(_fields.option.name);
-    const QString subtitle = _subtitle->isVisible() || !_subtitle->text().isEmpty() ? _subtitle->text() : QString();
+    const QString subtitle = _subtitle->text();
     const QString label = subtitle.isEmpty() ? name : name + QStringLiteral(", ") + subtitle;
     if (body) {
       _content->setSemantics(BrindleSemantics{.label = label, .expanded = _open});
@@ -503,6 +503,7 @@ const DecisionPickerStyle& DecisionPickerStyle::standard() {
 DecisionPicker::DecisionPicker(DecisionPickerOptions options, QWidget* parent, const DecisionPickerStyle& style)
     : QWidget(parent), _style(style), _options(std::move(options)) {
   setObjectName(fromUtf8(_options.decision.key));
+  setContentsMargins(0, 0, 0, style.below);  // the gap below the card
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(style.padding, style.padding, style.padding, style.padding);
   column->setSpacing(0);
@@ -545,7 +546,6 @@ void DecisionPicker::paintEvent(QPaintEvent*) {
 
 void DecisionPicker::refreshHeader() {
   const rules::Decision& d = _options.decision;
-  setContentsMargins(0, 0, 0, _style.below);
   static_cast<DecisionStatusMark*>(_status)->setComplete(d.isComplete());
   _name->setText(fromUtf8(d.name));
   const QString count = pickCount(static_cast<long long>(d.picks.size())) + QStringLiteral(" of ") + pickCount(d.count);

@@ -13,6 +13,9 @@
 #include "vtt_app/characters/wizard/number_stepper.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_chip.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_list.h"
+#include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/richtext/brindle_rich_view.h"
@@ -97,13 +100,12 @@ TEST(DecisionPicking, AShortLineIsASummaryAndAnythingElseABodyWithItsPrerequisit
 struct PickerHarness {
   explicit PickerHarness(DecisionPickerOptions options) : kit({720, 600}, ReduceMotion::on) {
     options.onChanged = [this](Picks picks) { changes.push_back(std::move(picks)); };
-    auto* page = new QWidget(&kit.window());
-    auto* column = new QVBoxLayout(page);
-    picker = new DecisionPicker(std::move(options), page);
+    auto page = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(page.get());
+    picker = new DecisionPicker(std::move(options), page.get());
     column->addWidget(picker);
     column->addStretch(1);
-    page->setGeometry(0, 0, 720, 600);
-    page->show();
+    kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
     QTest::qWait(10);
   }
 
@@ -187,6 +189,7 @@ TEST(DecisionPickerForms, TextFieldsHandTheirCurrentTextsLeavingBlanksOut) {
   EXPECT_EQ(harness.changes.back(), Picks{"El"});
   harness.store();
   EXPECT_EQ(second->text(), "El");  // a rebuild keeps what is typed
+  testing_support::saveSnapshot(harness.kit.window(), "decision-picker-text");
 }
 
 rules::Decision featDecision(int count, Picks picks) {
@@ -271,13 +274,20 @@ TEST(DecisionPickerForms, ARepeatableOptionCountsItsTakesAndStopsWhenThePicksAre
 }
 
 TEST(DecisionPickerForms, OnePickOfNineIsASelectAndFewerAreChips) {
-  PickerHarness select({.decision = pickerDecision(1, {"o4"}, plainOptions(9)), .onCreate = [] {}});
+  int created = 0;
+  PickerHarness select({.decision = pickerDecision(1, {"o4"}, plainOptions(9)), .onCreate = [&] { ++created; }});
   auto* menu = select.picker->findChild<BrindleSelect*>();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->shownText(), "Option 4");
   testing_support::saveSnapshot(select.kit.window(), "decision-picker-select");
+  // Its last item creates and picks nothing.
+  menu->press();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->menu().list() != nullptr; }, 2000));
+  menu->menu().list()->pickShown(9);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return created == 1; }, 2000));
+  EXPECT_TRUE(select.changes.empty());
+  created = 0;
 
-  int created = 0;
   PickerHarness chips({.decision = pickerDecision(2, {"o1"}, plainOptions(8)), .onCreate = [&] { ++created; }});
   EXPECT_EQ(chips.picker->findChild<BrindleSelect*>(), nullptr);
   std::vector<BrindleChip*> shown;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QToolTip>
 
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -85,6 +86,17 @@ TEST(NumberStepper, IsSmallerWhenCompactAndShowsItsHintTooltip) {
                        .hint = QStringLiteral("No picks left")});
   EXPECT_EQ(stepper->raiseButton()->toolTip(), "No picks left");
   testing_support::saveSnapshot(kit.window(), "number-stepper-blocked");
+  QToolTip::showText(stepper->raiseButton()->mapToGlobal(QPoint(14, 30)), stepper->raiseButton()->toolTip(),
+                     stepper->raiseButton());
+  QWidget* tip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->inherits("QTipLabel") && window->isVisible()) tip = window;
+    }
+    return tip != nullptr;
+  }));
+  testing_support::saveSnapshot(*tip, "number-stepper-hint-tooltip");
+  QToolTip::hideText();
 }
 
 TEST(NumberFieldText, HandsTheDigitsClampedToMaxAndNoneForNothing) {

@@ -1,10 +1,8 @@
 #include "vtt_app/hall/campaign_card.h"
 
-#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -217,7 +215,7 @@ std::vector<BrindleMenuEntry> CampaignCard::menuEntries(CampaignRole role) {
 }
 
 CampaignCard::CampaignCard(HallServices services, Campaign campaign, QWidget* parent)
-    : BrindlePress(parent), _services(std::move(services)), _campaign(campaign) {
+    : HallMenuPress(parent), _services(std::move(services)), _campaign(campaign) {
   setObjectName(QStringLiteral("hall.card.") + campaign.id());
   _cover = new CampaignCover(_services.covers, campaign, letterSize, this);
   _cover->setTopCornerRadius(cardRadius - cardInset);
@@ -225,7 +223,7 @@ CampaignCard::CampaignCard(HallServices services, Campaign campaign, QWidget* pa
   _menu->setObjectName(QStringLiteral("hall.card.") + campaign.id() + QStringLiteral(".menu"));
   _menu->setIconSize(20);
   _menu->setTooltip(QStringLiteral("Campaign actions"));
-  _menu->setFocusPolicy(Qt::NoFocus);  // the card is the Tab stop; its menu opens from keys on the card
+  setMenuButton(_menu);
   _menu->setOnSelected([this](const QVariant& value) {
     if (_onAction) _onAction(static_cast<CampaignAction>(value.toInt()));
   });
@@ -294,7 +292,7 @@ QRectF CampaignCard::nameBox() const {
 }
 
 void CampaignCard::resizeEvent(QResizeEvent* event) {
-  BrindlePress::resizeEvent(event);
+  HallMenuPress::resizeEvent(event);
   place();
 }
 
@@ -327,36 +325,6 @@ void CampaignCard::paintPress(QPainter& painter, const BrindlePressState& state)
              QRectF(cardPadding, name.bottom() + 2, width() - 2.0 * cardPadding, sublineHeight), subline(_campaign));
 }
 
-void CampaignCard::keyPressEvent(QKeyEvent* event) {
-  const bool menuKey = event->key() == Qt::Key_Menu ||
-                       (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier);
-  if (menuKey) {
-    event->accept();
-    openMenu();
-    return;
-  }
-  BrindlePress::keyPressEvent(event);
-}
-
-void CampaignCard::mousePressEvent(QMouseEvent* event) {
-  // A right click opens the menu, not the campaign; the context-menu event that may follow finds it open.
-  if (event->button() == Qt::RightButton) {
-    event->accept();
-    openMenu();
-    return;
-  }
-  BrindlePress::mousePressEvent(event);
-}
-
-void CampaignCard::contextMenuEvent(QContextMenuEvent* event) {
-  event->accept();
-  openMenu();
-}
-
-void CampaignCard::openMenu() {
-  if (_menu && !_menu->menu().isOpen()) _menu->open();
-}
-
 bool CampaignCard::event(QEvent* event) {
   // The whole name shows as a tooltip over the name only.
   if (event->type() == QEvent::ToolTip) {
@@ -369,7 +337,7 @@ bool CampaignCard::event(QEvent* event) {
     }
     return true;
   }
-  return BrindlePress::event(event);
+  return HallMenuPress::event(event);
 }
 
 }  // namespace app

@@ -21,7 +21,7 @@
 #include "vtt_app/campaigns/campaign_actions.h"
 #include "vtt_app/hall/hall_services.h"
 #include "vtt_app/ui/brindle_menu_entry.h"
-#include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/hall/menu_press.h"
 
 namespace app {
 
@@ -100,7 +100,7 @@ class CampaignCardFoot : public QWidget {
   NextSessionTag* _next = nullptr;
 };
 
-class CampaignCard : public BrindlePress {
+class CampaignCard : public HallMenuPress {
   Q_OBJECT
 
  public:
@@ -122,10 +122,7 @@ class CampaignCard : public BrindlePress {
   void setOnOpen(std::function<void()> onOpen);
   void setOnAction(std::function<void(CampaignAction)> onAction) { _onAction = std::move(onAction); }
 
-  // Opens the "Campaign actions" menu, as a right click or the context-menu key does.
-  void openMenu();
 
-  BrindleMenuButton* menuButton() const { return _menu; }
   CampaignCover* cover() const { return _cover; }
   CampaignPlayersTag* playersTag() const { return _playersTag; }
   CampaignCardFoot* foot() const { return _foot; }
@@ -134,9 +131,6 @@ class CampaignCard : public BrindlePress {
 
  protected:
   void paintPress(QPainter& painter, const BrindlePressState& state) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 

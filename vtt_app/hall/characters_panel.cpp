@@ -1,9 +1,7 @@
 #include "vtt_app/hall/characters_panel.h"
 
-#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,7 +66,7 @@ QLabel* panelText(const QString& text, QWidget* parent) {
 // ---- a row ----
 
 CharacterRow::CharacterRow(MyCharacter character, QWidget* parent)
-    : BrindlePress(parent), _character(std::move(character)) {
+    : HallMenuPress(parent), _character(std::move(character)) {
   setObjectName(QStringLiteral("hall.character.") + _character.id);
   setFixedHeight(rowHeight);
   setSemantics(BrindleSemantics{.label = CharactersPanel::rowLabel(_character)});
@@ -76,7 +74,7 @@ CharacterRow::CharacterRow(MyCharacter character, QWidget* parent)
   _menu->setObjectName(objectName() + QStringLiteral(".menu"));
   _menu->setIconSize(20);
   _menu->setTooltip(QStringLiteral("More for ") + shownName(_character));
-  _menu->setFocusPolicy(Qt::NoFocus);
+  setMenuButton(_menu);
   _menu->setOnSelected([this](const QVariant& value) {
     if (_onAction) _onAction(static_cast<CharacterAction>(value.toInt()));
   });
@@ -92,7 +90,7 @@ QRectF CharacterRow::textBox() const {
 }
 
 void CharacterRow::resizeEvent(QResizeEvent* event) {
-  BrindlePress::resizeEvent(event);
+  HallMenuPress::resizeEvent(event);
   _menu->setGeometry(width() - rowPadding - rowChevron - 4 - rowMenuBox, (rowHeight - rowMenuBox) / 2, rowMenuBox,
                      rowMenuBox);
   if (_aiMark) {
@@ -131,35 +129,6 @@ void CharacterRow::paintPress(QPainter& painter, const BrindlePressState& state)
   paintIcon(painter, icons::chevronRight,
             QRectF(width() - rowPadding - rowChevron, (rowHeight - rowChevron) / 2.0, rowChevron, rowChevron),
             palette::secondary);
-}
-
-void CharacterRow::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
-  if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && held == Qt::ShiftModifier)) {
-    event->accept();
-    openMenu();
-    return;
-  }
-  BrindlePress::keyPressEvent(event);
-}
-
-void CharacterRow::mousePressEvent(QMouseEvent* event) {
-  // A right click opens the menu, not the character; the context-menu event that may follow finds it open.
-  if (event->button() == Qt::RightButton) {
-    event->accept();
-    openMenu();
-    return;
-  }
-  BrindlePress::mousePressEvent(event);
-}
-
-void CharacterRow::contextMenuEvent(QContextMenuEvent* event) {
-  event->accept();
-  openMenu();
-}
-
-void CharacterRow::openMenu() {
-  if (!_menu->menu().isOpen()) _menu->open();
 }
 
 // ---- the panel ----
@@ -281,6 +250,7 @@ QWidget* CharactersPanel::rowList(const std::vector<MyCharacter>& rows, std::siz
     });
     column->addWidget(row);
   }
+  column->addStretch(1);  // rows keep their height in a taller scrolling list
   return list;
 }
 

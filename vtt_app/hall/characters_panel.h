@@ -17,7 +17,7 @@
 #include "vtt_app/campaigns/campaign_actions.h"
 #include "vtt_app/characters/character.h"
 #include "vtt_app/ui/brindle_menu_entry.h"
-#include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/hall/menu_press.h"
 
 class QVBoxLayout;
 
@@ -32,7 +32,7 @@ struct CharactersPanelForm {
 
 // One character's row: 60 high, opened by a press or Enter or Space; its menu opens from its button, a right
 // click, the context-menu key or Shift+F10.
-class CharacterRow : public BrindlePress {
+class CharacterRow : public HallMenuPress {
   Q_OBJECT
 
  public:
@@ -42,14 +42,9 @@ class CharacterRow : public BrindlePress {
 
   const characters::MyCharacter& character() const { return _character; }
   void setOnAction(std::function<void(CharacterAction)> onAction) { _onAction = std::move(onAction); }
-  BrindleMenuButton* menuButton() const { return _menu; }
-  void openMenu();
 
  protected:
   void paintPress(QPainter& painter, const BrindlePressState& state) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

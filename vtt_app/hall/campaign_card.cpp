@@ -1,7 +1,9 @@
 #include "vtt_app/hall/campaign_card.h"
 
 #include <QFontMetricsF>
-#include <QHelpEvent>
+#include <QCursor>
+#include <QHoverEvent>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -227,6 +229,12 @@ CampaignCard::CampaignCard(HallServices services, Campaign campaign, QWidget* pa
   _menu->setOnSelected([this](const QVariant& value) {
     if (_onAction) _onAction(static_cast<CampaignAction>(value.toInt()));
   });
+  _nameTip = new QTimer(this);
+  _nameTip->setSingleShot(true);
+  _nameTip->setInterval(nameTooltipDelay);
+  connect(_nameTip, &QTimer::timeout, this, [this] {
+    QToolTip::showText(QCursor::pos(), _campaign.name(), this, nameBox().toRect());
+  });
   rebuild();
 }
 
@@ -326,16 +334,24 @@ void CampaignCard::paintPress(QPainter& painter, const BrindlePressState& state)
 }
 
 bool CampaignCard::event(QEvent* event) {
-  // The whole name shows as a tooltip over the name only.
-  if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    if (nameBox().contains(help->pos())) {
-      QToolTip::showText(help->globalPos(), _campaign.name(), this, nameBox().toRect());
-    } else {
-      QToolTip::hideText();
-      event->ignore();
-    }
-    return true;
+  // The whole name shows as a tooltip over the name only, once the pointer has rested on it.
+  switch (event->type()) {
+    case QEvent::ToolTip:
+      return true;
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+      if (nameBox().contains(static_cast<QHoverEvent*>(event)->position())) {
+        if (!_nameTip->isActive() && !QToolTip::isVisible()) _nameTip->start();
+      } else {
+        _nameTip->stop();
+        if (QToolTip::isVisible() && QToolTip::text() == _campaign.name()) QToolTip::hideText();
+      }
+      break;
+    case QEvent::HoverLeave:
+      _nameTip->stop();
+      break;
+    default:
+      break;
   }
   return HallMenuPress::event(event);
 }

@@ -23,6 +23,8 @@
 #include "vtt_app/ui/brindle_menu_entry.h"
 #include "vtt_app/hall/menu_press.h"
 
+class QTimer;
+
 namespace app {
 
 class BrindleMenuButton;
@@ -107,6 +109,7 @@ class CampaignCard : public HallMenuPress {
   static constexpr int coverHeight = 128;
   static constexpr int cardHeight = 236;
   static constexpr int letterSize = 40;
+  static constexpr int nameTooltipDelay = 600;  // ms the pointer rests on the name
 
   CampaignCard(HallServices services, Campaign campaign, QWidget* parent = nullptr);
 
@@ -147,6 +150,7 @@ class CampaignCard : public HallMenuPress {
   CampaignPlayersTag* _playersTag = nullptr;
   CampaignCardFoot* _foot = nullptr;
   BrindleMenuButton* _menu = nullptr;
+  QTimer* _nameTip = nullptr;
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
@@ -237,6 +238,11 @@ TEST_F(CampaignCards, CardsForReview) {
   EXPECT_TRUE(later->pressState().focused);
   EXPECT_TRUE(crowded->pressState().hovered);
   testing_support::saveSnapshot(kit.window(), "hall-cards");
+
+  // The whole name, once the pointer rests on the cut one.
+  QTest::mouseMove(crowded, QPoint(60, CampaignCard::coverHeight + 28));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+  EXPECT_EQ(QToolTip::text(), "The Sunken Library of the Drowned Kings");
 }
 
 TEST(CampaignGridKeys, ArrowTargetsMayLieOutsideTheList) {

@@ -61,6 +61,33 @@ QLabel* panelText(const QString& text, QWidget* parent) {
   return label;
 }
 
+// One line that shrinks its font to fit the width it gets, down to 10 px.
+class CharactersHeading : public QLabel {
+ public:
+  CharactersHeading(const QString& text, TextStyle style) : QLabel(text), _style(std::move(style)) {
+    setTextFormat(Qt::PlainText);
+    setFont(_style.font());
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, _style.color.isValid() ? _style.color : palette::onSurface);
+    setPalette(colours);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    QFont fitted = _style.font();
+    const double natural = QFontMetricsF(fitted).horizontalAdvance(text());
+    if (natural > width() && natural > 0) {
+      fitted.setPixelSize(std::max(10, static_cast<int>(std::floor(_style.size * width() / natural))));
+    }
+    if (fitted != font()) setFont(fitted);
+  }
+
+ private:
+  TextStyle _style;
+};
+
 }  // namespace
 
 // ---- a row ----
@@ -177,15 +204,8 @@ CharactersPanel::CharactersPanel(platform::ProviderContainer& container, Charact
 
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
-  auto* heading = new QLabel(QStringLiteral("Your characters"));
-  heading->setTextFormat(Qt::PlainText);
   const TextStyle headingStyle = form.compact ? appTheme().text.titleMedium : AppFonts::title(22);
-  heading->setFont(headingStyle.font());
-  QPalette colours = heading->palette();
-  colours.setColor(QPalette::WindowText, headingStyle.color.isValid() ? headingStyle.color : palette::onSurface);
-  heading->setPalette(colours);
-  heading->setMinimumWidth(0);
-  heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* heading = new CharactersHeading(QStringLiteral("Your characters"), headingStyle);
   markAsHeading(heading);
   header->addWidget(heading, 1);
   auto* add = new BrindleIconButton(icons::add);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include "testing/await.h"
@@ -144,6 +145,16 @@ TEST(CharactersPanel, EmptyAndShortListsInBothForms) {
   EXPECT_FALSE(visibleTexts(*emptyCompact.panel).contains("New character"));
   emptyCompact.fit();
   testing_support::saveSnapshot(*emptyCompact.panel, "hall-characters-compact-0");
+  QLabel* heading = nullptr;
+  for (QLabel* label : emptyCompact.panel->findChildren<QLabel*>()) {
+    if (label->text() == "Your characters") heading = label;
+  }
+  ASSERT_NE(heading, nullptr);
+  const int natural = heading->font().pixelSize();
+  emptyCompact.panel->resize(110, emptyCompact.panel->height());
+  QTest::qWait(5);
+  EXPECT_LT(heading->font().pixelSize(), natural);  // scaled down to fit
+  EXPECT_LE(QFontMetrics(heading->font()).horizontalAdvance(heading->text()), heading->width() + 1);
 
   PanelPage emptyFull({}, {platform::override(characters::yourCharactersProvider, std::vector<MyCharacter>{})});
   const QStringList texts = visibleTexts(*emptyFull.panel);

@@ -148,5 +148,15 @@ TEST(ContinuePanel, ContinuesOnceAndIgnoresPressesWhileOpening) {
   EXPECT_EQ(continued, 2);
 }
 
+TEST(ContinuePanel, TheButtonTakesTheFocusWhenShown) {
+  ContinuePanel panel(barServices(), continueCampaign(CampaignRole::gm, std::nullopt), QStringLiteral("Your campaign"));
+  panel.setOnContinue([] {});
+  panel.resize(820, ContinuePanel::panelHeight);
+  panel.show();
+  panel.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  EXPECT_TRUE(panel.continueButton()->hasFocus());
+}
+
 }  // namespace
 }  // namespace app

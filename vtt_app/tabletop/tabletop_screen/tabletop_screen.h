@@ -37,6 +37,7 @@ namespace app {
 
 class CameraDebugOverlay;
 class CameraToolbar;
+class DoorRow;
 class PingMarkers;
 class StatusLine;
 class WorkingPill;
@@ -152,6 +153,7 @@ class TabletopScreen final : public QWidget {
   void layOut();
   void place(QWidget* widget, QRect box, bool animated);
   void applyCursor();
+  void placeDoorRow();
   void refused(const std::optional<std::string>& refusal);
 
   TabletopScreenOptions _options;
@@ -170,6 +172,9 @@ class TabletopScreen final : public QWidget {
   std::vector<QWidget*> _wholeBox;  // the slots that fill the map box
   PingMarkers* _pingMarkers = nullptr;
   StatusLine* _statusLine = nullptr;
+  DoorRow* _doorRow = nullptr;
+  platform::Subscription _doorListening;
+  platform::Subscription _doorSceneListening;
   std::map<QWidget*, QPointer<QPropertyAnimation>> _moves;
   TableAreaLayout _layout;
   platform::Subscription _noteListening;

@@ -96,6 +96,7 @@ class SelectedLightsEditor final : public QWidget {
     });
     _on->setObjectName(QStringLiteral("light-on"));
     _on->setPadding(QMargins());
+    letRowWrap(_on);
     column->addWidget(_on);
 
     if (mix == LightMix::both) {

@@ -49,6 +49,12 @@ void replaceBoxContent(QWidget* box, QWidget* content) {
   if (content) layout->addWidget(content);
 }
 
+void letRowWrap(QWidget* row) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  row->setSizePolicy(policy);
+}
+
 void keepOutOfFocus(QWidget* view) {
   view->setFocusPolicy(Qt::NoFocus);
   for (QWidget* child : view->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);

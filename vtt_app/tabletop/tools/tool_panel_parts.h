@@ -28,6 +28,10 @@ QWidget* toolPanelBox(QWidget* parent = nullptr);
 // Puts `content` in the box; the view shown before goes once the running event (maybe its own press) ends.
 void replaceBoxContent(QWidget* box, QWidget* content);
 
+// Lets a kit row grow to the lines its subtitle wraps onto in a narrow panel: its fixed height is the one
+// of a single line.
+void letRowWrap(QWidget* row);
+
 // The strip's controls leave the keyboard with the table: the view and every control inside it.
 void keepOutOfFocus(QWidget* view);
 

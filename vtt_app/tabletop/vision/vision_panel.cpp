@@ -6,6 +6,7 @@
 
 #include "vtt_app/diagnostics/error_capture.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tools/tool_panel_parts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -27,6 +28,7 @@ BrindleToggleRow* visionSwitchRow(const QString& title, const QString& subtitle,
   row->setSubtitle(subtitle);
   row->setObjectName(key);
   row->setPadding(QMargins());
+  letRowWrap(row);
   return row;
 }
 
@@ -56,6 +58,7 @@ VisionPanel::VisionPanel(TabletopGame& game, QWidget* parent) : QWidget(parent),
         .icon = icons::dousedLight,
         .tooltip = QStringLiteral("Seen only by light, darkvision or blindsight")}});
   _light->setObjectName(QStringLiteral("scene-light"));
+  _light->setDense(true);  // three labelled icons fit the panel only densely
   column->addWidget(_light);
 
   _exploration = visionSwitchRow(QStringLiteral("Remember explored areas"),

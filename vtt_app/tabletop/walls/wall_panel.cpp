@@ -150,6 +150,7 @@ WallPanel::WallPanel(TabletopGame& game, QWidget* parent) : QWidget(parent), _ga
                                       .label = QStringLiteral("Right"),
                                       .tooltip = QStringLiteral("Blocks sight from its right")}});
   _direction->setObjectName(QStringLiteral("walls-direction"));
+  _direction->setDense(true);  // "Both ways" fits a third of the panel only densely
   _direction->setOnChanged([this](const std::optional<QVariant>& value) {
     if (value) _walls.setSelectedDirection(static_cast<WallDirection>(value->toInt()));
   });
@@ -158,6 +159,7 @@ WallPanel::WallPanel(TabletopGame& game, QWidget* parent) : QWidget(parent), _ga
                                      {.value = static_cast<int>(DoorState::open), .label = QStringLiteral("Open")},
                                      {.value = static_cast<int>(DoorState::locked), .label = QStringLiteral("Locked")}});
   _doorState->setObjectName(QStringLiteral("door-state"));
+  _doorState->setDense(true);
   _doorState->setOnChanged([this](const std::optional<QVariant>& value) {
     if (value) _walls.setSelectedDoorState(static_cast<DoorState>(value->toInt()));
   });

@@ -203,6 +203,7 @@ TEST(LightPanelTest, TheSwitchTheColoursAndTheMotionEditEveryLightAndAnEditThatC
   EXPECT_FALSE(picker->swatch(QStringLiteral("light-color-white"))->isPicked());
   EXPECT_EQ(picker->swatch(QStringLiteral("light-color-flame"))->toolTip(), QStringLiteral("Flame (picked)"));
   EXPECT_EQ(picker->swatch(QStringLiteral("light-color-flame"))->accessibleName(), QStringLiteral("Flame light"));
+  testing_support::saveSnapshot(*table.panel, QStringLiteral("light-panel-one-light"));
   picker->swatch(QStringLiteral("light-color-white"))->press();
   EXPECT_EQ(lightById(table.scene(), "l1").color(), std::nullopt);
   EXPECT_TRUE(picker->swatch(QStringLiteral("light-color-white"))->isPicked());

@@ -11,6 +11,7 @@
 #include "vtt_app/tabletop/walls/door_row.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_chip.h"
+#include "vtt_app/ui/brindle_menu.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -81,6 +82,15 @@ TEST(WallPanelTest, ShowsWhatNewWallsAreUntilWallsAreSelectedAndThenTheirCommonK
   EXPECT_EQ(wallById(table.scene(), "d1").doorState(), DoorState::locked);
   EXPECT_EQ(wallById(table.scene(), "w1"), Wall("w1", {0, 0}, {140, 0})) << "plain walls are left alone";
   EXPECT_EQ(table.storeChanges, 1);
+
+  // The kinds' menu, with the second lines of see-through, terrain and ethereal walls.
+  panel->kindSelect().press();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->kindSelect().menu().list() != nullptr; }, 1000));
+  QTest::qWait(200);
+  BrindleMenuList* menu = panel->kindSelect().menu().list();
+  EXPECT_EQ(menu->rowTops()[4] - menu->rowTops()[3], menu->itemHeight() + menu->style().detailHeight);
+  EXPECT_EQ(menu->rowTops()[1] - menu->rowTops()[0], menu->itemHeight());
+  testing_support::saveSnapshot(table.kit.window(), QStringLiteral("wall-panel-kind-menu"));
 }
 
 TEST(WallPanelTest, TheSelectedWallsKindAndDirectionChangeThroughTheTool) {
@@ -183,6 +193,12 @@ TEST(WallPanelTest, JoinsCloseEndsWithItsToastTogglesBlockingTheGmAndClearsOnlyW
   EXPECT_FALSE(panel->clearButton().isEnabled());
   EXPECT_EQ(panel->countLabel().text(), QStringLiteral("0 walls"));
   testing_support::saveSnapshot(*panel, QStringLiteral("wall-panel-no-walls"));
+
+  PanelTable empty(std::nullopt);
+  WallPanel* none = empty.host(new WallPanel(empty.game));
+  EXPECT_FALSE(none->joinButton().isEnabled());
+  EXPECT_EQ(none->countLabel().text(), QStringLiteral("0 walls"));
+  testing_support::saveSnapshot(*none, QStringLiteral("wall-panel-no-scene"));
 }
 
 TEST(DoorRowTest, ShowsTheChosenDoorWithItsButtonsAndGoesWhenTheDoorDoes) {

@@ -41,7 +41,6 @@ void replaceBoxContent(QWidget* box, QWidget* content) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* old = item->widget()) {
       old->hide();
-      old->setParent(nullptr);
       old->deleteLater();
     }
     delete item;

@@ -168,9 +168,10 @@ void FogPanel::refreshSnap() {
 
 QCoro::Task<void> FogPanel::askReset() {
   QPointer<FogPanel> self(this);
+  const std::optional<std::string> asked = loadedSceneId(_game.scene());
   const bool reset = co_await confirmBrindleDialog(this, QStringLiteral("Every revealed area is hidden again."),
                                                    QStringLiteral("Reset fog?"), QStringLiteral("Reset"));
-  if (!self || !reset) co_return;
+  if (!self || !reset || loadedSceneId(_game.scene()) != asked) co_return;
   _game.commitFog(tabletop::FogClear());
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/state/subscription.h"
@@ -27,6 +28,14 @@ QWidget* toolPanelDivider(QWidget* parent = nullptr);
 QWidget* toolPanelBox(QWidget* parent = nullptr);
 // Puts `content` in the box; the view shown before goes once the running event (maybe its own press) ends.
 void replaceBoxContent(QWidget* box, QWidget* content);
+
+// The id of the scene loaded now; none without one. A question asked about one scene is acted on only while
+// that scene is still the one loaded, so a yes never reaches a scene switched to meanwhile.
+template <class Store>
+std::optional<std::string> loadedSceneId(const Store& store) {
+  const auto& scene = store.value();
+  return scene ? std::optional<std::string>(scene->id()) : std::nullopt;
+}
 
 // Lets a kit row grow to the lines its subtitle wraps onto in a narrow panel: its fixed height is the one
 // of a single line.

@@ -125,10 +125,11 @@ void VisionPanel::change(const tabletop::SceneVisionChanges& changes) {
 
 QCoro::Task<void> VisionPanel::askForget() {
   QPointer<VisionPanel> self(this);
+  const std::optional<std::string> asked = loadedSceneId(_game.scene());
   const bool forget =
       co_await confirmBrindleDialog(this, QStringLiteral("The party will see only what their tokens see now."),
                                     QStringLiteral("Forget explored areas?"), QStringLiteral("Forget"));
-  if (!self || !forget) co_return;
+  if (!self || !forget || loadedSceneId(_game.scene()) != asked) co_return;
   _game.resetExplored();
 }
 

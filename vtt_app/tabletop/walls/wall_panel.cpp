@@ -269,9 +269,10 @@ void WallPanel::joinEnds() {
 
 QCoro::Task<void> WallPanel::askClear() {
   QPointer<WallPanel> self(this);
+  const std::optional<std::string> asked = loadedSceneId(_game.scene());
   const bool clear = co_await confirmBrindleDialog(this, QStringLiteral("Every wall and door on this scene is removed."),
                                                    QStringLiteral("Clear walls?"), QStringLiteral("Clear"));
-  if (!self || !clear) co_return;
+  if (!self || !clear || loadedSceneId(_game.scene()) != asked) co_return;
   _walls.clearWalls();
 }
 

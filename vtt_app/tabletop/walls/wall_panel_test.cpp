@@ -201,6 +201,19 @@ TEST(WallPanelTest, JoinsCloseEndsWithItsToastTogglesBlockingTheGmAndClearsOnlyW
   testing_support::saveSnapshot(*none, QStringLiteral("wall-panel-no-scene"));
 }
 
+TEST(WallPanelTest, AYesAfterTheSceneWasSwitchedClearsNothingOnTheSceneSwitchedTo) {
+  PanelTable table(wallsScene());
+  WallPanel* panel = table.host(new WallPanel(table.game));
+  panel->clearButton().press();
+  ASSERT_TRUE(table.openDialog());
+  tabletop::SceneModel other("s2", "Cellar", tabletop::WorldRect::fromLTRB(0, 0, 700, 700), tabletop::GridConfiguration(),
+                             {.walls = tabletop::WallList(std::vector<Wall>{Wall("c1", {0, 0}, {70, 0})})});
+  table.store->set(other);
+  ASSERT_TRUE(table.answer(QStringLiteral("Clear")));
+  EXPECT_EQ(table.scene().id(), "s2");
+  EXPECT_EQ(table.scene().walls()->size(), 1u);
+}
+
 TEST(DoorRowTest, ShowsTheChosenDoorWithItsButtonsAndGoesWhenTheDoorDoes) {
   PanelTable table(wallsScene());
   DoorRow* row = table.host(new DoorRow(table.game));

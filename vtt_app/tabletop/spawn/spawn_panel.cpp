@@ -21,6 +21,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/theme.h"
 
@@ -32,16 +33,6 @@ namespace {
 
 constexpr double spawnPanelCell = 70;  // without a scene
 constexpr int spawnRowHeight = 36;
-
-QLabel* spawnPanelText(const QString& text, const TextStyle& style) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(style.font());
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, style.color.isValid() ? style.color : palette::onSurface);
-  label->setPalette(colours);
-  return label;
-}
 
 QString spawnCells(double cells) {
   if (cells == std::round(cells)) return QString::number(static_cast<long long>(std::round(cells)));
@@ -58,6 +49,25 @@ class SpawnNameLimit final : public QValidator {
   }
 };
 
+// The app's style without a line edit's panel: the name field is bare text with an underline it paints.
+class SpawnBareFieldStyle final : public BrindleStyle {
+ public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_PanelLineEdit) return;
+    BrindleStyle::drawPrimitive(element, option, painter, widget);
+  }
+};
+
+QStyle* spawnBareFieldStyle() {
+  static QStyle* const style = [] {
+    auto* made = new SpawnBareFieldStyle;
+    made->setParent(qApp);  // ends with the application
+    return made;
+  }();
+  return style;
+}
+
 }  // namespace
 
 // ---- The name field
@@ -70,6 +80,7 @@ class SpawnPanel::NameField final : public QLineEdit {
 
   explicit NameField(const QString& key) {
     setObjectName(key);
+    setStyle(spawnBareFieldStyle());
     setFrame(false);
     setFont(appTheme().text.bodyMedium.font());
     setValidator(new SpawnNameLimit(this));
@@ -155,7 +166,7 @@ class SpawnPanel::Row final : public QWidget {
     };
     _name->onFocus = [this](bool gained) { focusChanged(gained); };
     layout->addWidget(_name, 1);
-    _size = spawnPanelText(QString(), appTheme().text.bodySmall.withColor(palette::secondary));
+    _size = styledLabel(QString(), appTheme().text.bodySmall.withColor(palette::secondary));
     layout->addWidget(_size);
     _delete = new BrindleIconButton(icons::trash);
     _delete->setObjectName(QString::fromStdString("delete-spawn-" + area.id()));
@@ -164,6 +175,13 @@ class SpawnPanel::Row final : public QWidget {
     _delete->setOnPressed([this] { _spawns.commit(tabletop::SpawnAreaRemove({_area.id()})); });
     _delete->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(_delete);
+  }
+
+  // The field may still report losing the focus while Qt takes the row apart.
+  ~Row() override {
+    _name->onFocus = nullptr;
+    _name->onEnter = nullptr;
+    _name->onEscape = nullptr;
   }
 
   // Saves what is being typed (after the row has gone, and only while the spawns still take edits) and
@@ -298,11 +316,11 @@ SpawnPanel::SpawnPanel(TabletopGame& game, QWidget* parent) : QWidget(parent), _
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(8);
-  column->addWidget(spawnPanelText(QStringLiteral("Spawn areas"), text.titleMedium));
+  column->addWidget(styledLabel(QStringLiteral("Spawn areas"), text.titleMedium.withColor(palette::onSurface)));
   auto* snap = new SnapToGridRow(game.toolContext(), std::nullopt);
   for (QWidget* child : snap->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
   column->addWidget(snap);
-  _hint = spawnPanelText(QString(), text.bodySmall.withColor(palette::secondary));
+  _hint = styledLabel(QString(), text.bodySmall.withColor(palette::secondary));
   _hint->setObjectName(QStringLiteral("spawn-hint"));
   _hint->setWordWrap(true);
   column->addWidget(_hint);

@@ -247,7 +247,7 @@ TEST(SpawnStripTest, CountsTheAreasBesideTheSnapToggle) {
   host.resize(640, DrawerStrip::stripHeight);
   strip->setGeometry(0, 0, 640, DrawerStrip::stripHeight);
   host.show();
-  QTest::qWait(10);
+  QTest::qWait(300);  // the strip fades in
   testing_support::saveSnapshot(host, "spawn-strip");
 }
 

@@ -7,6 +7,7 @@
 #include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/tools/snap_toggles.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 
 namespace app {
@@ -19,11 +20,7 @@ class SpawnCountLabel final : public QLabel {
   explicit SpawnCountLabel(TableSpawns& spawns) {
     setObjectName(QStringLiteral("strip-spawn-count"));
     setTextFormat(Qt::PlainText);
-    const TextStyle style = appTheme().text.bodySmall.withColor(palette::secondary);
-    setFont(style.font());
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, style.color);
-    setPalette(colours);
+    applyTextStyle(*this, appTheme().text.bodySmall.withColor(palette::secondary));
     setFocusPolicy(Qt::NoFocus);
     _listening = spawns.areas().listen([this](const tabletop::SpawnAreaList& areas) { count(areas->size()); });
     count(spawns.areas().value()->size());

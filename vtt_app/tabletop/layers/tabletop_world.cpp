@@ -73,10 +73,11 @@ void TabletopWorld::onLoad() {
                                             return scene ? scene->grid().cellSize() : 70.0;
                                           }));
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
+  // The tools stay unbuilt until something asks for them.
   overlay.insert(std::make_unique<SpawnLayer>(
-      _game.tabletopCamera(), _game.spawns(), _game.spawnTool(),
+      _game.tabletopCamera(), _game.spawns(),
       SpawnLayerInputs{.shown = [game] { return game->spawnAreasShown(); },
-                       .toolActive = [game] { return game->gm() && game->toolIsActive("spawn"); }}));
+                       .activeTool = [game] { return game->toolIsActive("spawn") ? game->spawnTool() : nullptr; }}));
   overlay.insert(std::make_unique<TokenOverlay>(_game.toolContext(), _game.tokenInteraction()));
   overlay.insert(std::make_unique<DrawingOverlay>(_game.toolContext(), _game.drawingResizer()));
   overlay.insert(std::make_unique<TurnMarker>(_game.tabletopCamera(), _game.scene(), _game.turnTokenId));

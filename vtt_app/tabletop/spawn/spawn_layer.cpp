@@ -63,8 +63,8 @@ void spawnEdgeDashes(QVector<QLineF>& lines, WorldPoint from, WorldPoint to, dou
 
 }  // namespace
 
-SpawnLayer::SpawnLayer(const TabletopCamera& camera, TableSpawns& spawns, SpawnTool* tool, SpawnLayerInputs inputs)
-    : _camera(camera), _spawns(spawns), _tool(tool), _inputs(std::move(inputs)) {
+SpawnLayer::SpawnLayer(const TabletopCamera& camera, TableSpawns& spawns, SpawnLayerInputs inputs)
+    : _camera(camera), _spawns(spawns), _inputs(std::move(inputs)) {
   setPriority(-2);
   _stroke.setCosmetic(true);
   _stroke.setJoinStyle(Qt::MiterJoin);
@@ -116,8 +116,8 @@ void SpawnLayer::render(QPainter& painter) {
   _drawn = {};
   if (!_inputs.shown()) return;
   const tabletop::CameraState& camera = _camera.state();
-  const bool toolActive = _tool != nullptr && _inputs.toolActive();
-  const std::optional<tabletop::SpawnArea> editing = toolActive ? _tool->editing() : std::nullopt;
+  SpawnTool* const tool = _inputs.activeTool();
+  const std::optional<tabletop::SpawnArea> editing = tool != nullptr ? tool->editing() : std::nullopt;
   const auto shownRect = [&editing](const tabletop::SpawnArea& area) {
     return editing && editing->id() == area.id() ? editing->rect() : area.rect();
   };
@@ -127,7 +127,7 @@ void SpawnLayer::render(QPainter& painter) {
     paintArea(painter, shownRect(area), camera);
     _drawn.areas.push_back(area.id());
   }
-  if (!toolActive) {
+  if (tool == nullptr) {
     painter.restore();
     return;
   }
@@ -148,8 +148,8 @@ void SpawnLayer::render(QPainter& painter) {
   outline(painter, rect, QColor::fromRgba(selectedColor));
   _drawn.selected = selected->id();
 
-  const std::optional<RectCorner> dragged = _tool->draggedCorner();
-  const std::optional<RectCorner> hovered = _tool->hoveredCorner();
+  const std::optional<RectCorner> dragged = tool->draggedCorner();
+  const std::optional<RectCorner> hovered = tool->hoveredCorner();
   painter.setPen(Qt::NoPen);
   for (RectCorner corner : {RectCorner::topLeft, RectCorner::topRight, RectCorner::bottomRight, RectCorner::bottomLeft}) {
     const bool big = corner == dragged || corner == hovered;

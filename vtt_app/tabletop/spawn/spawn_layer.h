@@ -4,8 +4,8 @@
 // panel highlights, the selected one with its corner handles and its name chip. A move or resize shows
 // live through the tool's `editing` area. It reads everything at every frame.
 //
-//   overlay.insert(std::make_unique<SpawnLayer>(camera, game.spawns(), game.spawnTool(),
-//                                               SpawnLayerInputs{.shown = ..., .toolActive = ...}));
+//   overlay.insert(std::make_unique<SpawnLayer>(camera, game.spawns(),
+//                                               SpawnLayerInputs{.shown = ..., .activeTool = ...}));
 #include <QColor>
 #include <QPainter>
 #include <QStaticText>
@@ -29,8 +29,8 @@ class TabletopCamera;
 struct SpawnLayerInputs {
   // Whether the areas are drawn at all (`TabletopGame::spawnAreasShown`).
   std::function<bool()> shown = [] { return false; };
-  // True on a GM's table whose active tool is the spawn tool.
-  std::function<bool()> toolActive = [] { return false; };
+  // The spawn tool while it is the active tool of a GM's table; none otherwise (always on a player's).
+  std::function<SpawnTool*()> activeTool = [] { return nullptr; };
 };
 
 class SpawnLayer final : public platform::Component {
@@ -39,8 +39,7 @@ class SpawnLayer final : public platform::Component {
   static constexpr std::uint32_t highlightColor = 0xFFEED9AE;
   static constexpr std::uint32_t selectedColor = 0xFFC9AA71;
 
-  // `tool` is none on a player's table.
-  SpawnLayer(const TabletopCamera& camera, TableSpawns& spawns, SpawnTool* tool, SpawnLayerInputs inputs);
+  SpawnLayer(const TabletopCamera& camera, TableSpawns& spawns, SpawnLayerInputs inputs);
   ~SpawnLayer() override;
 
   // Fills the rectangle at 16 % and draws its 2-pixel border dashed 8 on, 8 off along each edge clockwise
@@ -73,7 +72,6 @@ class SpawnLayer final : public platform::Component {
 
   const TabletopCamera& _camera;
   TableSpawns& _spawns;
-  SpawnTool* _tool;
   SpawnLayerInputs _inputs;
   QPen _stroke;
   NameChip _chip;

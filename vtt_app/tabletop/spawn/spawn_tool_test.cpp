@@ -373,8 +373,7 @@ TEST(SpawnLayerTest, AreasShowFilledForEveryToolAndTheSelectionOnlyWithTheSpawnT
 
   TabletopGame player({.gm = false, .userId = "u1"});
   player.spawns().areas().set(desk.spawns().areas().value());
-  SpawnLayer players(player.tabletopCamera(), player.spawns(), nullptr,
-                     {.shown = [&player] { return player.spawnAreasShown(); }});
+  SpawnLayer players(player.tabletopCamera(), player.spawns(), {.shown = [&player] { return player.spawnAreasShown(); }});
   testing_tools::ToolTable::paint(players);
   EXPECT_TRUE(players.drawn().areas.empty());
   player.spawns().placing().set(true);

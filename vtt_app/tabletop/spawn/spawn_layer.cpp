@@ -162,7 +162,7 @@ void SpawnLayer::render(QPainter& painter) {
     _drawn.handles.push_back(WorldRect::fromLTRB(at.x() - half, at.y() - half, at.x() + half, at.y() + half));
   }
 
-  const QString label = QString::fromStdString(_spawns.labelOf(*selected));
+  const QString label = TableSpawns::fitName(QString::fromStdString(_spawns.labelOf(*selected)));
   paintChip(painter, label, {rect.left(), rect.top()}, zoom);
   _drawn.chip = label;
   painter.restore();

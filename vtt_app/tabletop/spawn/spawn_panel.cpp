@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QValidator>
@@ -37,6 +38,12 @@ constexpr int spawnRowHeight = 36;
 QString spawnCells(double cells) {
   if (cells == std::round(cells)) return QString::number(static_cast<long long>(std::round(cells)));
   return QString::number(cells, 'f', 1);
+}
+
+// Qt takes a tooltip that looks like markup for rich text; a name is shown as it was typed.
+QString spawnPlainTooltip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // An edit whose text, trimmed, is longer than a name may be is refused whole, so a long paste leaves the
@@ -212,7 +219,7 @@ class SpawnPanel::Row final : public QWidget {
     // Typing is never overwritten; a name changed elsewhere shows once the field is left.
     if (!_name->hasFocus()) _name->setText(storedName());
     _size->setText(size);
-    _delete->setTooltip(QStringLiteral("Delete ") + label);
+    _delete->setTooltip(spawnPlainTooltip(QStringLiteral("Delete ") + label));
     update();
   }
 
@@ -245,7 +252,11 @@ class SpawnPanel::Row final : public QWidget {
     return live && *live;
   }
 
-  QString storedName() const { return _area.name() ? QString::fromStdString(*_area.name()) : QString(); }
+  // A name from another GM may be longer than this table lets anyone type: it is shown cut to whole
+  // characters, so the field can still be edited.
+  QString storedName() const {
+    return _area.name() ? TableSpawns::fitName(QString::fromStdString(*_area.name())) : QString();
+  }
 
   void select() {
     if (_disposed || !isAlive()) return;
@@ -292,6 +303,8 @@ class SpawnPanel::Row final : public QWidget {
       _name->setText(storedName());
       return;
     }
+    // Leaving a field untouched keeps the stored name, even one longer than it shows.
+    if (_name->text() == storedName()) return;
     if (const std::optional<SpawnArea> area = _spawns.byId(_area.id())) _spawns.rename(*area, _name->text());
   }
 
@@ -375,7 +388,7 @@ void SpawnPanel::rebuild() {
       }
     }
     if (row == nullptr) row = new Row(_game, area);
-    row->showArea(area, QString::fromStdString(area.label(i)), sizeText(area.rect(), cell), area.id() == selected);
+    row->showArea(area, TableSpawns::fitName(QString::fromStdString(area.label(i))), sizeText(area.rect(), cell), area.id() == selected);
     kept.push_back(row);
   }
   // A row may be running its own delete button: it goes once that has returned.

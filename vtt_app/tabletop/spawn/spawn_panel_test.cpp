@@ -176,6 +176,26 @@ TEST(SpawnPanelTest, ANameStopsAtFortyUnitsAndALongerPasteIsRefusedWhole) {
   EXPECT_EQ(f.nameOf("a"), std::string(40, 'x'));
 }
 
+// Names come from other GMs through the service: shown as plain text, cut to whole characters, and kept
+// as they are until someone edits them.
+TEST(SpawnPanelTest, ALongMarkedUpNameFromElsewhereShowsPlainAndCutAndStaysUntilEdited) {
+  SpawnPanelFixture f;
+  const std::string stored = "<b>Gate</b> " + std::string(50, 'x');
+  f.seed({SpawnArea("a", WorldRect::fromLTRB(0, 0, 70, 70), stored)});
+  const QString shown = TableSpawns::fitName(QString::fromStdString(stored));
+  EXPECT_EQ(f.field("a")->text(), shown);
+  EXPECT_EQ(shown.size(), 40);
+  EXPECT_TRUE(f.deleteButton("a")->toolTip().contains(QStringLiteral("&lt;b&gt;Gate&lt;/b&gt;")));
+  f.field("a")->setFocus(Qt::MouseFocusReason);
+  f.table->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(f.nameOf("a"), stored) << "leaving the field untouched keeps the whole name";
+  f.field("a")->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(f.field("a"), Qt::Key_End);
+  QTest::keyClick(f.field("a"), Qt::Key_Backspace);
+  f.table->setFocus(Qt::MouseFocusReason);
+  EXPECT_EQ(f.nameOf("a"), shown.chopped(1).toStdString());
+}
+
 TEST(SpawnPanelTest, ClosingThePanelWhileTypingStillKeepsTheNameButNotOnceTheTableIsGone) {
   SpawnPanelFixture f;
   f.seed({SpawnArea("a", WorldRect::fromLTRB(0, 0, 70, 70))});

@@ -54,6 +54,7 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/spawn/spawn_layer.h"
 #include "vtt_app/tabletop/spawn/spawn_tool.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
@@ -654,6 +655,37 @@ void BM_TableFrameWallTool(benchmark::State& state) {
 void BM_TableFrameSpawnTool(benchmark::State& state) {
   runFrames(state, View::fitted, false, "spawn_tool", Viewer::gm, Cover::spawnTool);
 }
+// The spawn layer alone, as the spawn tool frame draws it: a dozen areas, with one selected (1) or none (0),
+// in world coordinates.
+void BM_SpawnLayerAlone(benchmark::State& state) {
+  ensureBenchApplication();
+  app::TabletopGame game({.gm = true, .scene = std::make_shared<app::SceneStore>(stressScene()), .userId = "gm"});
+  const QSize size(1920, 1080);
+  game.resize(QSizeF(size));
+  game.attach();
+  // The whole map in view, as the fitted frame shows it.
+  game.tabletopCamera().zoomTo(size.height() / 8192.0);
+  game.tabletopCamera().centerOn({4096, 4096});
+  spawnToolAtWork(game);
+  if (state.range(0) == 0) game.spawns().selectedId().set(std::nullopt);
+  app::SpawnLayer* layer = nullptr;
+  for (const auto& child : game.tabletopWorld().layer(tabletop::SceneLayer::overlay).children()) {
+    if (auto* found = dynamic_cast<app::SpawnLayer*>(child.get())) layer = found;
+  }
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  const tabletop::CameraState& camera = game.tabletopCamera().state();
+  for (auto _ : state) {
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.scale(camera.zoom(), camera.zoom());
+    painter.translate(-camera.position().x(), -camera.position().y());
+    layer->render(painter);
+    painter.end();
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  state.counters["zoom"] = camera.zoom();
+}
 void BM_TableFrameOthersActive(benchmark::State& state) {
   runFrames(state, View::fitted, false, "others_active", Viewer::gm, Cover::none, true);
 }
@@ -673,6 +705,7 @@ BENCHMARK(BM_TableFrameDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDrawingsZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameWallTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameSpawnTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SpawnLayerAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAllWalled)->Unit(benchmark::kMillisecond)->MinTime(2.0);

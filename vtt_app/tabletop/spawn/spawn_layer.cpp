@@ -75,7 +75,16 @@ SpawnLayer::SpawnLayer(const TabletopCamera& camera, TableSpawns& spawns, SpawnL
 
 SpawnLayer::~SpawnLayer() = default;
 
+// Everything here is axis-aligned: drawn without antialiasing it stays crisp, and Qt's antialiased fill of
+// a scaled rectangle costs some fifty times as much.
 void SpawnLayer::paintArea(QPainter& painter, const WorldRect& rect, const tabletop::CameraState& camera) {
+  const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  paintAreaSharp(painter, rect, camera);
+  painter.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+void SpawnLayer::paintAreaSharp(QPainter& painter, const WorldRect& rect, const tabletop::CameraState& camera) {
   const double zoom = camera.zoom();
   const QColor green = QColor::fromRgba(areaColor);
   painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), rect.height()), spawnAlpha(green, 0.16));
@@ -123,8 +132,9 @@ void SpawnLayer::render(QPainter& painter) {
   };
 
   painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
   for (const tabletop::SpawnArea& area : *_spawns.areas().value()) {
-    paintArea(painter, shownRect(area), camera);
+    paintAreaSharp(painter, shownRect(area), camera);
     _drawn.areas.push_back(area.id());
   }
   if (tool == nullptr) {

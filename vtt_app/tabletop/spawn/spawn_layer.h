@@ -66,6 +66,8 @@ class SpawnLayer final : public platform::Component {
     std::optional<QStaticText> layout;
   };
 
+  // `paintArea` on a painter already without antialiasing.
+  static void paintAreaSharp(QPainter& painter, const tabletop::WorldRect& rect, const tabletop::CameraState& camera);
   // A 1.5-pixel line in the colour on a dark 3.5-pixel halo.
   void outline(QPainter& painter, const tabletop::WorldRect& rect, QColor color);
   void paintChip(QPainter& painter, const QString& text, tabletop::WorldPoint corner, double zoom);

@@ -313,11 +313,17 @@ void SpawnTool::onModifiersChanged() {
   if (_gesture != Gesture::none) context().world().requestRender();
 }
 
+void SpawnTool::activate() {
+  TabletopTool::activate();
+  context().world().requestRender();
+}
+
 void SpawnTool::deactivate() {
   onPointerCancel();
   _hoverCorner.reset();
   _hoverId.reset();
   _spawns.selectedId().set(std::nullopt);
+  context().world().requestRender();
 }
 
 void SpawnTool::dispose() {

@@ -51,6 +51,8 @@ class SpawnTool final : public TabletopTool, public SelectionOwner {
   // The box a release would draw, while a box is being drawn.
   std::optional<tabletop::WorldRect> drawnBox() const;
 
+  // The spawn layer shows the areas while the tool is active: both ends of that ask for a frame.
+  void activate() override;
   void deactivate() override;
   void onPointerDown(const ToolPointerEvent& event) override;
   void onPointerMove(const ToolPointerEvent& event) override;

@@ -55,16 +55,18 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     const tabletop::TokenModel before = *gm.scene().value()->tokens().find(token->id());
-    const tabletop::WorldPoint to(35 + 70.0 * (++step % 30), 35 + 70.0 * (step % 7));
+    // Around where it was added, in the middle of the view, so that every move shows.
+    ++step;
+    const tabletop::WorldPoint to(token->position().x() + 70.0 * (step % 3), token->position().y() + 70.0 * (step / 3 % 2));
     const auto start = std::chrono::steady_clock::now();
     gm.commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::move,
                                           {tabletop::TokenChange(before, before.copyWith({.position = to}))}));
-    int paints = 0;
-    const bool shown = benchSpinUntil([&] {
-      if (!playerHoldsAt(*tables.playerTable, token->id(), to)) return false;
-      if (paints == 0) paints = tables.playerPaints() + 1;
-      return tables.playerPaints() >= paints;
+    // The paint count when the player's store took the move: the frame after it is the one that shows it.
+    std::optional<int> paintsThen;
+    const platform::Subscription heard = tables.playerTable->game().scene().listen([&](const auto&) {
+      if (!paintsThen && playerHoldsAt(*tables.playerTable, token->id(), to)) paintsThen = tables.playerPaints();
     });
+    const bool shown = benchSpinUntil([&] { return paintsThen && tables.playerPaints() > *paintsThen; });
     if (!shown) {
       state.SkipWithError("the player's table did not show a move");
       return;

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QUrl>
 #include <exception>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 class LocalServiceProcess {
  public:
@@ -35,13 +37,19 @@ class LocalServiceProcess {
   QUrl _url;
 };
 
-// Runs the event loop until `task` ends; passes its failure on.
-inline void benchAwait(QCoro::Task<> task) {
+// Runs the event loop until `task` ends; gives its value or passes its failure on.
+template <class T>
+T benchAwait(QCoro::Task<T> task) {
   bool done = false;
   std::exception_ptr failure;
-  auto run = [&](QCoro::Task<> inner) -> QCoro::Task<> {
+  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+  auto run = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
     try {
-      co_await std::move(inner);
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(inner);
+      } else {
+        value.emplace(co_await std::move(inner));
+      }
     } catch (...) {
       failure = std::current_exception();
     }
@@ -50,6 +58,7 @@ inline void benchAwait(QCoro::Task<> task) {
   QCoro::Task<> running = run(std::move(task));
   while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   if (failure) std::rethrow_exception(failure);
+  if constexpr (!std::is_void_v<T>) return std::move(*value);
 }
 
 // Runs the event loop until `condition` holds, at most `limitMs`; whether it held.

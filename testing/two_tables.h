@@ -1,10 +1,10 @@
 #pragma once
 // Two users at one campaign's live table in one process, against the local service at an address (in this
 // process or its own): the developer "Game Master" as the GM and the local user "player" as a player, each in
-// a provider container and a window of their own, their table files kept in memory. `open` makes the
-// campaign with one scene and an invitation, has the player accept it and opens both tables (the GM's on the
-// scene, the player's on the players' scene, which is none until the GM moves them). Header-only: only the
-// app's test binary and the benchmarks, which link the app, include it.
+// a provider container and a window of their own, their table files kept in memory. `open` is `prepare`
+// (both signed in; the campaign with one scene and an invitation, which the player accepts) and then
+// `openTables` (the GM's table on the scene, the player's on the players' scene, none until the GM moves
+// them). Header-only: only the app's test binary and the benchmarks, which link the app, include it.
 //
 //   testing_support::TwoTables tables(local.url());
 //   co_await tables.open(QStringLiteral("Crossroads"));
@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -36,7 +37,8 @@ namespace testing_support {
 
 class TwoTables {
  public:
-  explicit TwoTables(const QUrl& service) : gm(containerFor(service)), player(containerFor(service)) {
+  explicit TwoTables(const QUrl& service, QSize windows = {1280, 720})
+      : gmWindow(windows), playerWindow(windows), gm(containerFor(service)), player(containerFor(service)) {
     for (KitTestWindow* window : {&gmWindow, &playerWindow}) {
       auto* home = new QWidget;
       window->stack().push(std::make_unique<app::BrindleRoute>(std::unique_ptr<QWidget>(home)));
@@ -54,6 +56,11 @@ class TwoTables {
   }
 
   QCoro::Task<> open(QString sceneName) {
+    co_await prepare(std::move(sceneName));
+    co_await openTables();
+  }
+
+  QCoro::Task<> prepare(QString sceneName) {
     co_await gm.read(app::authProvider.future());
     co_await gm.read(app::authProvider.notifier()).signInDev(QStringLiteral("Game Master"));
     co_await player.read(app::authProvider.future());
@@ -67,7 +74,9 @@ class TwoTables {
     const app::CampaignInvite invite =
         co_await gm.read(app::membershipRepositoryProvider)->createInvite(campaign->id(), std::nullopt, 1);
     playerCampaign = co_await player.read(app::membershipRepositoryProvider)->accept(invite.code());
+  }
 
+  QCoro::Task<> openTables() {
     gmTable = openTable(gm, _gmHome, *campaign, scene);
     playerTable = openTable(player, _playerHome, *playerCampaign, co_await app::playersSceneOf(player, *playerCampaign));
   }

@@ -619,7 +619,6 @@ void BM_LiveTableStressFrames(benchmark::State& state) {
     tables.scene = benchAwait(
         tables.gm.read(app::scenesProvider(tables.campaign->id()).notifier()).save(tables.scene->withModel(stress)));
     benchAwait(tables.openTables());
-    benchAwait(tables.gmTable->movePlayersTo(*tables.scene));
     if (!benchSpinUntil([&] { return tables.gmTable->session().status()->value() == app::RealtimeStatus::live; }))
       throw std::runtime_error("the GM's table did not go live");
     base::Json records = base::Json::array();
@@ -642,10 +641,14 @@ void BM_LiveTableStressFrames(benchmark::State& state) {
     state.SkipWithError("the stress tokens did not reach the table");
     return;
   }
-  // The window's own frames stop; each step below draws one, full HD, as the other runs do.
+  // The windows' own frames stop (the player's client only sends); each step below draws one frame of the GM's
+  // table, full HD, as the other runs do.
   tables.gmWindow.window().hide();
+  tables.playerWindow.window().hide();
   const QSize size(1920, 1080);
   game.resize(QSizeF(size));
+  game.tabletopCamera().setInsets({});
+  game.tabletopCamera().fitScene();  // the whole scene, as the fitted runs see it
   QImage frame(size, QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
@@ -678,6 +681,8 @@ void BM_LiveTableStressFrames(benchmark::State& state) {
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["moves_sent"] = moves;
+  state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
+  state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
 }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }

@@ -121,6 +121,7 @@ class LocalService {
   struct Seat {
     QString campaignId;
     User user;
+    const RealtimeConnection* connection;
   };
   struct Ticket {
     User user;

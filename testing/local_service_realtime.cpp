@@ -272,6 +272,25 @@ std::optional<base::Json> forPlayers(const base::Json& envelope) {
   return copy;
 }
 
+// A player's copy of a drag: the poses of hidden tokens, and a ruler that follows one, left out.
+std::optional<base::Json> forPlayersDragging(const base::Json& envelope, const std::set<std::string>& hidden) {
+  base::Json copy = envelope;
+  base::Json& payload = copy["payload"];
+  const auto hides = [&](const base::Json& id) { return id.is_string() && hidden.contains(id.get<std::string>()); };
+  if (payload.contains("tokens") && payload["tokens"].is_array()) {
+    base::Json shown = base::Json::array();
+    for (const base::Json& pose : payload["tokens"]) {
+      if (!pose.is_object() || !hides(pose.value("id", base::Json()))) shown.push_back(pose);
+    }
+    // A drag of hidden tokens only says nothing to a player.
+    if (shown.empty() && !payload["tokens"].empty()) return std::nullopt;
+    payload["tokens"] = std::move(shown);
+  }
+  if (payload.contains("ruler") && payload["ruler"].is_object() && hides(payload["ruler"].value("tokenId", base::Json())))
+    payload.erase("ruler");
+  return copy;
+}
+
 // The whole table of a campaign as one viewer's snapshot payload.
 base::Json tableSnapshot(const std::map<std::string, LocalTableScene>& scenes, bool gm) {
   base::Json payload = {{"tokens", base::Json::object()},     {"walls", base::Json::object()},
@@ -610,7 +629,7 @@ void LocalService::seatOpened(const RealtimeConnection& connection) {
     _realtime->close(connection);
     return;
   }
-  const Seat seat{found->second.campaignId, found->second.user};
+  const Seat seat{found->second.campaignId, found->second.user, &connection};
   _tickets.erase(found);  // each ticket opens one connection
   const bool firstOfUser = std::none_of(_seats.begin(), _seats.end(), [&](const auto& entry) {
     return entry.second.campaignId == seat.campaignId && entry.second.user.id == seat.user.id;
@@ -703,9 +722,20 @@ void LocalService::relayTransient(const RealtimeConnection& connection, base::Js
   const Seat seat = found->second;
   if (!frame.contains("payload") || !frame["payload"].is_object()) frame["payload"] = base::Json::object();
   frame["payload"]["userId"] = seat.user.id.toStdString();  // the service says who did it, never the sender
-  for (const auto& [other, each] : _seats) {
-    if (other != &connection && each.campaignId == seat.campaignId) _realtime->sendTo(*other, frame);
+  // A GM's drag of hidden tokens shows only to the GMs.
+  std::set<std::string> hidden;
+  const Table& table = tableOf(seat.campaignId);
+  const auto scene = tableText(frame, "sceneId") ? table.scenes.find(frame["sceneId"].get<std::string>()) : table.scenes.end();
+  if (scene != table.scenes.end()) {
+    for (const base::Json& token : scene->second.tokens) {
+      if (hiddenToken(token)) hidden.insert(token["id"].get<std::string>());
+    }
   }
+  broadcast(seat.campaignId, frame, [&](const Seat& other, bool gm, const base::Json& envelope) -> std::optional<base::Json> {
+    if (other.connection == &connection) return std::nullopt;
+    if (gm || hidden.empty() || envelope["type"] != "TOKEN_DRAGGING") return envelope;
+    return forPlayersDragging(envelope, hidden);
+  });
 }
 
 // ---- Notices and presence

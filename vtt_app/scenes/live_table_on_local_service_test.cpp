@@ -153,6 +153,16 @@ TEST_F(LiveTableOnLocalService, CommandsReachEveryTableInOrderAndPlayersNeverHol
   ASSERT_TRUE(std::holds_alternative<CommandAcked>(sent(playerTable, "DRAWING_CREATE", {{"drawings", {line}}}, hall)));
   ASSERT_TRUE(waitUntil([&] { return gmTable.state().value().drawingsOn(scene)->size() == 1; }));
   EXPECT_EQ(gmTable.state().value().drawingsOn(scene)->at(0).authorId(), std::optional<std::string>("dev-player"));
+
+  // The GM's drag of a hidden token never reaches the player; the ping after it does.
+  std::vector<QString> heard;
+  QObject::connect(playerTable.client(), &RealtimeClient::transientReceived, &playerTable,
+                   [&](const protocol::Envelope& transient) { heard.push_back(QString::fromStdString(*transient.type())); });
+  const Json pose = {{"id", "ambush"}, {"x", 140.0}, {"y", 35.0}, {"width", 1.0}, {"height", 1.0}, {"rotation", 0.0}};
+  EXPECT_TRUE(gmTable.sendTransient("TOKEN_DRAGGING", {{"tokens", {pose}}}, hall));
+  EXPECT_TRUE(gmTable.sendTransient("PING", {{"x", 1.0}, {"y", 2.0}}, hall));
+  ASSERT_TRUE(waitUntil([&] { return !heard.empty(); }));
+  EXPECT_EQ(heard, (std::vector<QString>{"PING"}));
 }
 
 TEST_F(LiveTableOnLocalService, RestChangesAndPingsReachTheTables) {

@@ -60,12 +60,55 @@ bool tableNumbers(const base::Json& record, std::initializer_list<const char*> k
 // Empty when a record of that kind can be stored and sent to every table; else why not.
 using TableCheck = std::string (*)(const base::Json&);
 
+// An optional key: absent, null, or a value that `fits`.
+bool tableOptional(const base::Json& record, const char* key, bool (base::Json::*fits)() const noexcept) {
+  return !record.contains(key) || record[key].is_null() || (record[key].*fits)();
+}
+
+bool tableListOf(const base::Json& record, const char* key, bool (base::Json::*fits)() const noexcept) {
+  if (!record.contains(key) || record[key].is_null()) return true;
+  if (!record[key].is_array()) return false;
+  return std::all_of(record[key].begin(), record[key].end(), [&](const base::Json& each) { return (each.*fits)(); });
+}
+
 std::string tokenProblem(const base::Json& token) {
   if (!tableText(token, "id") || !tableText(token, "name") || !tableText(token, "layer") ||
       !tableText(token, "visibility") || !tableNumbers(token, {"x", "y", "width", "height", "rotation"}) ||
       !token.contains("z") || !token["z"].is_number_integer())
     return "A token needs id, name, x, y, width, height, rotation, layer, z and visibility.";
   if (token["width"].get<double>() <= 0 || token["height"].get<double>() <= 0) return "A token's size must be above 0.";
+  // What every table's reader of the record would refuse, so one token can never spoil the snapshot.
+  const bool optionalsFit =
+      tableOptional(token, "imageAssetId", &base::Json::is_string) &&
+      tableOptional(token, "characterId", &base::Json::is_string) &&
+      tableOptional(token, "currentHp", &base::Json::is_number_integer) &&
+      tableOptional(token, "maxHp", &base::Json::is_number_integer) &&
+      tableOptional(token, "ac", &base::Json::is_number_integer) &&
+      tableOptional(token, "hpVisibility", &base::Json::is_string) &&
+      tableOptional(token, "hpStatus", &base::Json::is_string) &&
+      tableOptional(token, "monsterId", &base::Json::is_string) &&
+      tableOptional(token, "formMonsterId", &base::Json::is_string) &&
+      tableListOf(token, "ownerIds", &base::Json::is_string) && tableListOf(token, "conditions", &base::Json::is_object);
+  if (!optionalsFit) return "A token's optional fields are not of their types: " + token.dump();
+  if (token.contains("conditions") && token["conditions"].is_array()) {
+    for (const base::Json& condition : token["conditions"]) {
+      if (!tableText(condition, "key") || !tableOptional(condition, "level", &base::Json::is_number_integer) ||
+          !tableOptional(condition, "note", &base::Json::is_string))
+        return "A token condition needs a key.";
+    }
+  }
+  if (token.contains("vision") && token["vision"].is_object()) {
+    const base::Json& vision = token["vision"];
+    if (!vision.contains("enabled") || !vision["enabled"].is_boolean() ||
+        !std::all_of(vision.begin(), vision.end(), [](const base::Json& v) { return v.is_null() || v.is_number() || v.is_boolean(); }))
+      return "A token's vision needs enabled and numbers.";
+  }
+  if (token.contains("light") && token["light"].is_object()) {
+    const base::Json& light = token["light"];
+    if (!tableNumbers(light, {"bright", "dim"}) || !tableOptional(light, "color", &base::Json::is_string) ||
+        !tableOptional(light, "animation", &base::Json::is_string) || !tableOptional(light, "lit", &base::Json::is_boolean))
+      return "A token's light needs bright and dim.";
+  }
   return {};
 }
 
@@ -81,7 +124,8 @@ std::string wallProblem(const base::Json& wall) {
 
 std::string lightProblem(const base::Json& light) {
   if (!tableText(light, "id") || !tableNumbers(light, {"x", "y", "bright", "dim", "angle", "rotation"}) ||
-      !light.contains("enabled") || !light["enabled"].is_boolean())
+      !light.contains("enabled") || !light["enabled"].is_boolean() || !tableOptional(light, "color", &base::Json::is_string) ||
+      !tableOptional(light, "animation", &base::Json::is_string) || !tableOptional(light, "darkness", &base::Json::is_boolean))
     return "A light needs id, x, y, bright, dim, angle, rotation and enabled.";
   const double angle = light["angle"].get<double>();
   if (light["bright"].get<double>() < 0 || light["dim"].get<double>() < 0 || angle <= 0 || angle > 360)
@@ -123,11 +167,15 @@ std::string drawingProblem(const base::Json& drawing) {
   const base::Json& style = drawing["style"];
   if (!drawingColour(style)) return "Not a colour: " + (style.contains("color") ? style["color"].dump() : "null");
   if (!tableNumber(style, "width") || style["width"].get<double>() <= 0) return "A drawing's width must be above 0.";
+  if (!tableOptional(drawing, "visibility", &base::Json::is_string) || !tableOptional(drawing, "text", &base::Json::is_string) ||
+      !tableOptional(style, "fill", &base::Json::is_boolean) || !tableOptional(style, "areaWidth", &base::Json::is_number))
+    return "A drawing's optional fields are not of their types: " + drawing.dump();
   return {};
 }
 
 std::string spawnProblem(const base::Json& area) {
-  if (!tableText(area, "id") || !tableNumbers(area, {"minX", "minY", "maxX", "maxY"}))
+  if (!tableText(area, "id") || !tableNumbers(area, {"minX", "minY", "maxX", "maxY"}) ||
+      !tableOptional(area, "name", &base::Json::is_string))
     return "A spawn area needs id, minX, minY, maxX and maxY.";
   return {};
 }
@@ -233,9 +281,9 @@ const std::map<std::string, std::vector<const char*>>& tokenFieldKeys() {
   return keys;
 }
 
-bool hiddenToken(const base::Json& token) { return token.value("visibility", std::string()) == "GM_ONLY"; }
+bool hiddenToken(const base::Json& token) { return token.contains("visibility") && token["visibility"] == "GM_ONLY"; }
 
-bool hiddenDrawing(const base::Json& drawing) { return drawing.value("visibility", std::string()) == "GMS"; }
+bool hiddenDrawing(const base::Json& drawing) { return drawing.contains("visibility") && drawing["visibility"] == "GMS"; }
 
 // Records under `key` without the hidden ones; their ids go to `hidden`.
 base::Json tableShown(const base::Json& records, bool (*hidden)(const base::Json&), base::Json* hiddenIds = nullptr) {
@@ -573,7 +621,8 @@ TableOutcome tableCommand(LocalTableScene& scene, const std::string& type, const
     return listCommand(scene.spawnAreas, "areas", spawnProblem, type, payload, "SPAWN_AREAS_ADDED",
                        "SPAWN_AREAS_UPDATED", "SPAWN_AREAS_REMOVED");
   if (type == "SCENE_VISION_SET") {
-    if (!tableOneOf(payload, "mode", {"MANUAL", "DYNAMIC"}) ||
+    if (!tableOneOf(payload, "mode", {"MANUAL", "DYNAMIC"}) || !tableOptional(payload, "partyVision", &base::Json::is_boolean) ||
+        !tableOptional(payload, "exploration", &base::Json::is_boolean) ||
         (payload.contains("light") && !payload["light"].is_null() && !tableOneOf(payload, "light", {"BRIGHT", "DIM", "DARK"})))
       return tableInvalid("Not scene vision: " + payload.dump());
     scene.vision = payload;

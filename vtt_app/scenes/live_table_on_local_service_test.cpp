@@ -142,6 +142,13 @@ TEST_F(LiveTableOnLocalService, CommandsReachEveryTableInOrderAndPlayersNeverHol
       {&playerTable, "TOKEN_MOVE", {{"moves", {{{"id", "ambush"}, {"x", 0.0}, {"y", 0.0}}}}}, hall, "FORBIDDEN"},
       {&gmTable, "WALL_ADD", {{"walls", {liveTableWall("w1", 0)}}}, hall, "VALIDATION_FAILED"},  // both ends at 0
       {&gmTable, "TOKEN_CREATE", {{"tokens", Json::array({{{"id", "t"}}})}}, hall, "VALIDATION_FAILED"},
+      // One the tables' readers would refuse is never kept, so it cannot spoil the snapshot.
+      {&gmTable, "TOKEN_CREATE", {{"tokens", {[] {
+                           Json owned = liveTableToken("t", 35);
+                           owned["ownerIds"] = 5;
+                           return owned;
+                         }()}}}, hall,
+       "VALIDATION_FAILED"},
       {&gmTable, "WALL_ADD", {{"walls", {liveTableWall("w1", 70)}}}, "no-such-scene", "NOT_FOUND"},
       {&gmTable, "TELEPORT", Json::object(), hall, "UNKNOWN_COMMAND"},
   };

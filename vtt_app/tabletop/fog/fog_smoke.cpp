@@ -40,22 +40,22 @@ const std::array<std::int32_t, 256>& smokeEase() {
   return table;
 }
 
-// One noise read's share of a row: across the lattice cell from column `from` to `to` (excluded) the
-// noise x runs from `f` by `df` a column, and the value eases from `low` by `rise`, already weighted. Four
-// columns at a time without branches, which the compiler turns into vector arithmetic.
-void smokeRamp(float* __restrict sum, int from, int to, float f, float df, float low, float rise) {
+// The ease across one lattice cell of a row, from column `from` to `to` (excluded), where the noise x runs
+// from `f` by `df` a column. Four columns at a time, stepped as they always were so the smoke stays the
+// same to the bit; the compiler turns it into vector arithmetic.
+void smokeEaseAcross(float* __restrict ease, int from, int to, float f, float df) {
   const int n = to - from;
-  float* out = sum + from;
+  float* out = ease + from;
   int i = 0;
   float x[4] = {f, f + df, f + 2 * df, f + 3 * df};
   const float step = 4 * df;
   for (; i + 4 <= n; i += 4) {
-    for (int k = 0; k < 4; ++k) out[i + k] += low + rise * (x[k] * x[k] * (3 - 2 * x[k]));
+    for (int k = 0; k < 4; ++k) out[i + k] = x[k] * x[k] * (3 - 2 * x[k]);
     for (float& at : x) at += step;
   }
   for (; i < n; ++i) {
     const float x = f + static_cast<float>(i) * df;
-    out[i] += low + rise * (x * x * (3 - 2 * x));
+    out[i] = x * x * (3 - 2 * x);
   }
 }
 
@@ -188,6 +188,8 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
     std::int32_t k;     // the lattice column, wrapped to the tile
   };
   std::vector<std::vector<Cell>> cells(samples.size());
+  // So is the ease across each cell: worked out once, every row only weighs it.
+  std::vector<std::vector<float>> eases(samples.size(), std::vector<float>(static_cast<std::size_t>(width)));
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const Sample& s = samples[i];
     int col = 0;
@@ -201,6 +203,7 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
       }
       cells[i].push_back({col, next, static_cast<float>(x - xFloor),
                           static_cast<std::int32_t>(static_cast<std::int64_t>(xFloor) & smokeTileMask)});
+      smokeEaseAcross(eases[i].data(), col, next, cells[i].back().f, static_cast<float>(s.dx));
       col = next;
     }
   }
@@ -228,11 +231,12 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
           const auto a = static_cast<float>(upper[k]);
           return (a + (static_cast<float>(lower[k]) - a) * fy) * weightOf;
         };
-        const auto dx = static_cast<float>(s.dx);
+        const float* eased = eases[i].data();
         for (const Cell& cell : cells[i]) {
           const float low = lattice(cell.k);
-          const float high = lattice((cell.k + 1) & smokeTileMask);
-          smokeRamp(sum.data(), cell.from, cell.to, cell.f, dx, low, high - low);
+          const float rise = lattice((cell.k + 1) & smokeTileMask) - low;
+          float* __restrict out = sum.data();
+          for (int col = cell.from; col < cell.to; ++col) out[col] += low + rise * eased[col];
         }
       }
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row);

@@ -130,7 +130,8 @@ std::optional<SmokeLookup> SmokeLookup::of(const QTransform& t, const tabletop::
                      smokeIndexes(view.height(), t.m22(), t.dy(), rect.top(), rect.height(), picture.height())};
 }
 
-void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour) {
+void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour,
+             const SoftMask* hidden) {
   const int width = std::min(target.width(), cover.view().width());
   const int height = std::min(target.height(), cover.view().height());
   const QRect area = cover.coveredPixels().intersected(QRect(0, 0, width, height));
@@ -146,22 +147,34 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
   // Smoothed here, before the bands read them.
   cover.row(0);
   if (hasSlow) colour.mix->row(0);
+  if (hidden != nullptr && hidden->view() != cover.view()) hidden = nullptr;
+  if (hidden != nullptr) hidden->row(0);
   uchar* bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
   // The layer is opaque: laid over at alpha a it is the mix of the frame toward its colour by a. Two
   // device rows read each picture row, so its pixels are gathered once for both.
   inRowBands(area.top(), area.bottom(), count, [&](int top, int bottom) {
     thread_local std::vector<std::uint32_t> fasts, slows, mixed;
+    thread_local std::vector<std::uint8_t> shown;
     fasts.resize(n);
     slows.resize(n);
     mixed.resize(n);
+    shown.resize(n);
     if (!smoky) std::fill(fasts.begin(), fasts.end(), colour.flat);
     int gathered = -1;
     for (int y = top; y <= bottom; ++y) {
       const SoftMask::Row kind = cover.rowKind(y);
       if (kind == SoftMask::Row::empty) continue;
+      const SoftMask::Row hides = hidden != nullptr ? hidden->rowKind(y) : SoftMask::Row::empty;
+      if (hides == SoftMask::Row::full) continue;
+      const std::uint8_t* weights = cover.row(y) + left;
+      if (hides == SoftMask::Row::mixed) {
+        const std::uint8_t* over = hidden->row(y) + left;
+        for (std::size_t x = 0; x < n; ++x) shown[x] = over[x] == 255 ? 0 : weights[x];
+        weights = shown.data();
+      }
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y) + left;
-      const bool opaque = kind == SoftMask::Row::full && k == 256;
+      const bool opaque = kind == SoftMask::Row::full && k == 256 && hides == SoftMask::Row::empty;
       const std::uint32_t* source = fasts.data();
       if (smoky) {
         const int row = lookup->rows[std::size_t(y)];
@@ -184,7 +197,7 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
         std::copy_n(source, n, line);
         continue;
       }
-      smokeLerp(line, source, cover.row(y) + left, k, line, count);
+      smokeLerp(line, source, weights, k, line, count);
     }
   });
 }

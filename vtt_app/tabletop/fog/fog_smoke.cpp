@@ -10,6 +10,10 @@
 #include <random>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/errors.h"
 #include "tabletop_core/fog_smoke.h"
 #include "vtt_app/tabletop/fog/row_bands.h"
@@ -56,6 +60,44 @@ void smokeEaseAcross(float* __restrict ease, int from, int to, float f, float df
   for (; i < n; ++i) {
     const float x = f + static_cast<float>(i) * df;
     out[i] = x * x * (3 - 2 * x);
+  }
+}
+
+// sum += low + rise × ease over columns from..to (excluded): the same sums a column at a time would give.
+void smokeWeigh(float* __restrict sum, const float* __restrict ease, int from, int to, float low, float rise) {
+  int col = from;
+#if defined(__SSE2__)
+  const __m128 lows = _mm_set1_ps(low);
+  const __m128 rises = _mm_set1_ps(rise);
+  for (; col + 4 <= to; col += 4) {
+    const __m128 eased = _mm_add_ps(lows, _mm_mul_ps(rises, _mm_loadu_ps(ease + col)));
+    _mm_storeu_ps(sum + col, _mm_add_ps(_mm_loadu_ps(sum + col), eased));
+  }
+#endif
+  for (; col < to; ++col) sum[col] += low + rise * ease[col];
+}
+
+// Each column's noise value from its sum. Truncation takes the last rounding below 0 to 0; the weights sum
+// to 1, so the top is only crossed by rounding as well (and anything out of range takes the top).
+void smokeValues(const float* sum, int width, std::uint16_t* values) {
+  int col = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi32(smokeValueMax);
+  const __m128i zero = _mm_setzero_si128();
+  for (; col + 8 <= width; col += 8) {
+    __m128i packed[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i n = _mm_cvttps_epi32(_mm_loadu_ps(sum + col + 4 * half));
+      const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(n, top), _mm_cmplt_epi32(n, zero));
+      packed[half] = _mm_or_si128(_mm_andnot_si128(out, n), _mm_and_si128(out, top));
+    }
+    // Values of 0..4095 pack into sixteen bits unchanged.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + col), _mm_packs_epi32(packed[0], packed[1]));
+  }
+#endif
+  for (; col < width; ++col) {
+    const auto n = static_cast<unsigned>(static_cast<int>(sum[col]));
+    values[col] = static_cast<std::uint16_t>(std::min(n, unsigned{smokeValueMax}));
   }
 }
 
@@ -135,10 +177,6 @@ QImage SmokeProgram::paint(const std::array<double, 21>& u, int width, int heigh
 void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) const {
   const int width = image.width();
   const int height = image.height();
-  const double left = u[0], top = u[1], perPixelX = u[2], perPixelY = u[3];
-  const double scale = u[4] > 0 ? u[4] : 1;
-  const double weight = std::clamp(u[13], 0.0, 1.0);
-
   // The colours of every noise value: contrast stretches the noise around its middle.
   std::array<std::uint32_t, smokeValueMax + 1> colours{};
   const double stretch = _spread * u[14];
@@ -147,6 +185,41 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
     colours[static_cast<std::size_t>(n)] = 0xFF000000u | smokeChannelMix(u[15], u[18], y) << 16 |
                                            smokeChannelMix(u[16], u[19], y) << 8 | smokeChannelMix(u[17], u[20], y);
   }
+
+  const std::shared_ptr<const SmokeField> field = fieldOf(u, width, height);
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  inRowBands(0, height - 1, width, [&](int firstRow, int lastRow) {
+    for (int row = firstRow; row <= lastRow; ++row) {
+      const std::uint16_t* values = field->values.data() + std::size_t(row) * std::size_t(width);
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row);
+      for (int col = 0; col < width; ++col) line[col] = colours[values[col]];
+    }
+  });
+}
+
+std::shared_ptr<const SmokeProgram::SmokeField> SmokeProgram::fieldOf(const std::array<double, 21>& u, int width,
+                                                                      int height) const {
+  SmokeField::Key key{};
+  std::copy_n(u.begin(), key.size(), key.begin());
+  {
+    const std::lock_guard<std::mutex> hold(_fieldsLock);
+    for (std::size_t i = 0; i < _fields.size(); ++i) {
+      const std::shared_ptr<const SmokeField> kept = _fields[i];
+      if (kept && kept->key == key && kept->width == width && kept->height == height) {
+        std::rotate(_fields.begin(), _fields.begin() + std::ptrdiff_t(i), _fields.begin() + std::ptrdiff_t(i) + 1);
+        return kept;
+      }
+    }
+  }
+  auto field = std::make_shared<SmokeField>();
+  field->key = key;
+  field->width = width;
+  field->height = height;
+  field->values.resize(std::size_t(width) * std::size_t(height));
+  const double left = u[0], top = u[1], perPixelX = u[2], perPixelY = u[3];
+  const double scale = u[4] > 0 ? u[4] : 1;
+  const double weight = std::clamp(u[13], 0.0, 1.0);
 
   // The noise reads: each layer's two octaves at this cycle's drift and, while the next cycle fades in,
   // again at the next one's. Noise coordinates are in lattice cells.
@@ -177,8 +250,8 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
     }
   }
   if (!(total > 0)) {
-    image.fill(colours[smokeValueMax / 2]);
-    return;
+    std::fill(field->values.begin(), field->values.end(), std::uint16_t{smokeValueMax / 2});
+    return keepField(std::move(field));
   }
 
   // Where each read crosses the lattice along a row is the same in every row: the cells are found once.
@@ -209,9 +282,8 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
   }
 
   const auto& ease = smokeEase();
-  // Rows are independent: a large picture is painted in bands at once.
-  uchar* bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
+  // Rows are independent: a large picture is worked out in bands at once.
+  std::uint16_t* values = field->values.data();
   inRowBands(0, height - 1, width, [&](int firstRow, int lastRow) {
     std::vector<float> sum(static_cast<std::size_t>(width));
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -234,21 +306,22 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
         const float* eased = eases[i].data();
         for (const Cell& cell : cells[i]) {
           const float low = lattice(cell.k);
-          const float rise = lattice((cell.k + 1) & smokeTileMask) - low;
-          float* __restrict out = sum.data();
-          for (int col = cell.from; col < cell.to; ++col) out[col] += low + rise * eased[col];
+          smokeWeigh(sum.data(), eased, cell.from, cell.to, low, lattice((cell.k + 1) & smokeTileMask) - low);
         }
       }
-      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row);
-      for (int col = 0; col < width; ++col) {
-        // Truncation takes the last rounding below 0 to 0; the weights sum to 1, so the top is only crossed
-        // by rounding as well.
-        const auto n = static_cast<unsigned>(static_cast<int>(sum[static_cast<std::size_t>(col)]));
-        line[col] = colours[std::min(n, unsigned{smokeValueMax})];
-      }
+      smokeValues(sum.data(), width, values + std::size_t(row) * std::size_t(width));
     }
   });
+  return keepField(std::move(field));
 }
+
+std::shared_ptr<const SmokeProgram::SmokeField> SmokeProgram::keepField(std::shared_ptr<const SmokeField> field) const {
+  const std::lock_guard<std::mutex> hold(_fieldsLock);
+  std::rotate(_fields.begin(), _fields.end() - 1, _fields.end());
+  _fields.front() = field;
+  return field;
+}
+
 
 QFuture<SmokeProgramPtr> FogSmoke::load() {
   SmokeLoadState& state = smokeLoadState();

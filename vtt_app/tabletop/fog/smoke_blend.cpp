@@ -118,6 +118,26 @@ void smokeLerp(const std::uint32_t* from, const std::uint32_t* to, const std::ui
   }
 }
 
+// The picture pixel under each of `n` columns.
+void smokeGather(const std::uint32_t* __restrict picture, const int* __restrict columns, std::uint32_t* __restrict out,
+                 std::size_t n) {
+  for (std::size_t x = 0; x < n; ++x) out[x] = picture[columns[x]];
+}
+
+// The weights where `over` does not cover fully, 0 where it does.
+void smokeUnhidden(const std::uint8_t* weights, const std::uint8_t* over, std::uint8_t* out, int count) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; x + 16 <= count; x += 16) {
+    const __m128i hides = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(over + x)), full);
+    const __m128i kept = _mm_andnot_si128(hides, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), kept);
+  }
+#endif
+  for (; x < count; ++x) out[x] = over[x] == 255 ? 0 : weights[x];
+}
+
 }  // namespace
 
 std::optional<SmokeLookup> SmokeLookup::of(const QTransform& t, const tabletop::WorldRect& rect, QSize picture,
@@ -169,8 +189,7 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
       if (hides == SoftMask::Row::full) continue;
       const std::uint8_t* weights = cover.row(y) + left;
       if (hides == SoftMask::Row::mixed) {
-        const std::uint8_t* over = hidden->row(y) + left;
-        for (std::size_t x = 0; x < n; ++x) shown[x] = over[x] == 255 ? 0 : weights[x];
+        smokeUnhidden(weights, hidden->row(y) + left, shown.data(), count);
         weights = shown.data();
       }
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y) + left;
@@ -182,10 +201,10 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
           gathered = row;
           const int* columns = lookup->columns.data() + left;
           const auto* fast = reinterpret_cast<const std::uint32_t*>(colour.smoke->constScanLine(row));
-          for (std::size_t x = 0; x < n; ++x) fasts[x] = fast[columns[x]];
+          smokeGather(fast, columns, fasts.data(), n);
           if (hasSlow) {
-            const auto* slow = reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(row));
-            for (std::size_t x = 0; x < n; ++x) slows[x] = slow[columns[x]];
+            smokeGather(reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(row)), columns,
+                        slows.data(), n);
           }
         }
         if (hasSlow && colour.mix->rowKind(y) != SoftMask::Row::empty) {

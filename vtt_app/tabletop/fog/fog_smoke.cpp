@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -101,6 +102,11 @@ void smokeValues(const float* sum, int width, std::uint16_t* values) {
   }
 }
 
+// Each column's colour by its noise value.
+void smokeColours(const std::uint16_t* values, int width, const std::uint32_t* colours, std::uint32_t* line) {
+  for (int col = 0; col < width; ++col) line[col] = colours[values[col]];
+}
+
 struct SmokeLoadState {
   std::optional<QFuture<SmokeProgramPtr>> future;  // UI thread only
   std::atomic<int> reads{0};
@@ -186,33 +192,20 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
                                            smokeChannelMix(u[16], u[19], y) << 8 | smokeChannelMix(u[17], u[20], y);
   }
 
-  const std::shared_ptr<const SmokeField> field = fieldOf(u, width, height);
-  uchar* bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
-  inRowBands(0, height - 1, width, [&](int firstRow, int lastRow) {
-    for (int row = firstRow; row <= lastRow; ++row) {
-      const std::uint16_t* values = field->values.data() + std::size_t(row) * std::size_t(width);
-      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row);
-      for (int col = 0; col < width; ++col) line[col] = colours[values[col]];
-    }
-  });
-}
-
-std::shared_ptr<const SmokeProgram::SmokeField> SmokeProgram::fieldOf(const std::array<double, 21>& u, int width,
-                                                                      int height) const {
   SmokeField::Key key{};
   std::copy_n(u.begin(), key.size(), key.begin());
-  {
-    const std::lock_guard<std::mutex> hold(_fieldsLock);
-    for (std::size_t i = 0; i < _fields.size(); ++i) {
-      const std::shared_ptr<const SmokeField> kept = _fields[i];
-      if (kept && kept->key == key && kept->width == width && kept->height == height) {
-        std::rotate(_fields.begin(), _fields.begin() + std::ptrdiff_t(i), _fields.begin() + std::ptrdiff_t(i) + 1);
-        return kept;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  if (const std::shared_ptr<const SmokeField> kept = keptField(key, width, height)) {
+    inRowBands(0, height - 1, width, [&](int firstRow, int lastRow) {
+      for (int row = firstRow; row <= lastRow; ++row) {
+        smokeColours(kept->values.data() + std::size_t(row) * std::size_t(width), width, colours.data(),
+                     reinterpret_cast<std::uint32_t*>(bits + stride * row));
       }
-    }
+    });
+    return;
   }
-  auto field = std::make_shared<SmokeField>();
+  const std::shared_ptr<SmokeField> field = spareField();
   field->key = key;
   field->width = width;
   field->height = height;
@@ -251,7 +244,9 @@ std::shared_ptr<const SmokeProgram::SmokeField> SmokeProgram::fieldOf(const std:
   }
   if (!(total > 0)) {
     std::fill(field->values.begin(), field->values.end(), std::uint16_t{smokeValueMax / 2});
-    return keepField(std::move(field));
+    image.fill(colours[smokeValueMax / 2]);
+    keepField(field);
+    return;
   }
 
   // Where each read crosses the lattice along a row is the same in every row: the cells are found once.
@@ -309,17 +304,40 @@ std::shared_ptr<const SmokeProgram::SmokeField> SmokeProgram::fieldOf(const std:
           smokeWeigh(sum.data(), eased, cell.from, cell.to, low, lattice((cell.k + 1) & smokeTileMask) - low);
         }
       }
-      smokeValues(sum.data(), width, values + std::size_t(row) * std::size_t(width));
+      std::uint16_t* rowValues = values + std::size_t(row) * std::size_t(width);
+      smokeValues(sum.data(), width, rowValues);
+      smokeColours(rowValues, width, colours.data(), reinterpret_cast<std::uint32_t*>(bits + stride * row));
     }
   });
-  return keepField(std::move(field));
+  keepField(field);
 }
 
-std::shared_ptr<const SmokeProgram::SmokeField> SmokeProgram::keepField(std::shared_ptr<const SmokeField> field) const {
+std::shared_ptr<const SmokeProgram::SmokeField> SmokeProgram::keptField(const SmokeField::Key& key, int width,
+                                                                        int height) const {
+  const std::lock_guard<std::mutex> hold(_fieldsLock);
+  for (std::size_t i = 0; i < _fields.size(); ++i) {
+    const std::shared_ptr<SmokeField> kept = _fields[i];
+    if (kept && kept->key == key && kept->width == width && kept->height == height) {
+      std::rotate(_fields.begin(), _fields.begin() + std::ptrdiff_t(i), _fields.begin() + std::ptrdiff_t(i) + 1);
+      return kept;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<SmokeProgram::SmokeField> SmokeProgram::spareField() const {
+  // The oldest field gives up its values when no picture is being coloured from it, so a new field of the
+  // same size is made without a fresh megabyte of pages.
+  const std::lock_guard<std::mutex> hold(_fieldsLock);
+  std::shared_ptr<SmokeField>& oldest = _fields.back();
+  if (oldest && oldest.use_count() == 1) return std::exchange(oldest, nullptr);
+  return std::make_shared<SmokeField>();
+}
+
+void SmokeProgram::keepField(std::shared_ptr<SmokeField> field) const {
   const std::lock_guard<std::mutex> hold(_fieldsLock);
   std::rotate(_fields.begin(), _fields.end() - 1, _fields.end());
-  _fields.front() = field;
-  return field;
+  _fields.front() = std::move(field);
 }
 
 

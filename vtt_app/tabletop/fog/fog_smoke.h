@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -50,15 +51,16 @@ class SmokeProgram {
     int height = 0;
     std::vector<std::uint16_t> values;
   };
-  std::shared_ptr<const SmokeField> fieldOf(const std::array<double, 21>& uniforms, int width, int height) const;
-  std::shared_ptr<const SmokeField> keepField(std::shared_ptr<const SmokeField> field) const;
+  std::shared_ptr<const SmokeField> keptField(const SmokeField::Key& key, int width, int height) const;
+  std::shared_ptr<SmokeField> spareField() const;
+  void keepField(std::shared_ptr<SmokeField> field) const;
 
   std::vector<std::int32_t> _tile;  // tileSide² values of 0..4095
   std::array<double, 2> _octaves;   // weights of the two octaves of a layer
   std::array<double, 2> _layers;    // weights of the two drifting layers
   double _spread;                   // how far contrast 1 stretches the noise around its middle
   mutable std::mutex _fieldsLock;
-  mutable std::array<std::shared_ptr<const SmokeField>, 2> _fields;  // the latest first
+  mutable std::array<std::shared_ptr<SmokeField>, 2> _fields;  // the latest first
 };
 
 using SmokeProgramPtr = std::shared_ptr<const SmokeProgram>;

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -154,6 +155,14 @@ tabletop::SceneModel stressScene() {
 
 // The scene panel's dungeon scene.
 tabletop::SceneModel dungeonScene() { return app::BenchmarkScenes::dungeon(stressMapId, benchTokenImages()); }
+
+// CPU time of the whole process, every thread's, in milliseconds: the frame's work on the pool counts too,
+// which the benchmark's own CPU column (the measuring thread's) leaves out.
+double processCpuMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> samples, double p) {
   if (samples.empty()) return 0;
@@ -400,6 +409,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   }
   std::vector<double> millis;
   int step = 0;
+  const double cpuStart = processCpuMillis();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (moveToken) {
@@ -416,10 +426,12 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
   }
+  const double cpuPerFrame = (processCpuMillis() - cpuStart) / double(std::max<std::size_t>(millis.size(), 1));
   // With BRINDLE_SNAPSHOT_DIR set the last frame is saved, to see what was measured.
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/" + "table_frame_" + shot + ".png");
   }
+  state.counters["all_threads_cpu_ms"] = cpuPerFrame;
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());

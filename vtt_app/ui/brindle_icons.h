@@ -159,6 +159,10 @@ inline constexpr char32_t discordMark = 0xE0B2;  // the Discord brand mark of th
 inline constexpr char32_t arrowRight = 0xE0C1;   // the grid nudges; left is `backArrow`
 inline constexpr char32_t arrowUp = 0xE0C2;
 inline constexpr char32_t arrowDown = 0xE0C3;
+inline constexpr char32_t undo = 0xE0C4;
+inline constexpr char32_t redo = 0xE0C5;
+inline constexpr char32_t chat = 0xE0C6;
+inline constexpr char32_t library = 0xE0C7;  // the table's content library
 }  // namespace icons
 
 bool hasIcon(char32_t codePoint);

@@ -14,6 +14,7 @@ struct BrindleMenuItem {
   bool enabled = true;
   std::optional<bool> checked = std::nullopt;  // set: a check column, with a check mark when true
   QString key = {};
+  QString tooltip = {};  // shown while the pointer rests on the row
 };
 struct BrindleMenuHeading {
   QString label;

@@ -18,13 +18,16 @@
 // one selected with its handles and size label and one hovered. The wall-tool run has the GM's wall tool active over
 // the dungeon's walls laid over the stress scene, with a few dozen walls selected and the pointer hovering. The last
 // run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status line over the game)
-// through its widget tree while the camera pans, as the screen shows it.
+// through its widget tree while the camera pans, as the screen shows it; the live page run draws the live table's
+// whole page the same way: the top bar with the scene picker, undo buttons and connection badge, the sidebar open
+// on its panel beside its six tabs, and the grid alignment tool's drawer docked at the map's left edge.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -57,6 +60,15 @@
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/realtime/brindle_connection_badge.h"
+#include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/scenes/table_undo/undo_buttons.h"
+#include "vtt_app/scenes/tool_drawer.h"
+#include "vtt_app/tabletop/status/status_line.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_screen.h"
+#include "vtt_app/ui/brindle_select.h"
 
 namespace {
 
@@ -587,6 +599,86 @@ void BM_TableScreenPanning(benchmark::State& state) {
   state.counters["widgets"] = static_cast<double>(screen.findChildren<QWidget*>().size());
 }
 
+// The live table's page around the GM's game, drawn whole every frame while the camera pans.
+void BM_LiveTablePagePanning(benchmark::State& state) {
+  ensureBenchApplication();
+  auto store = std::make_shared<app::SceneStore>(stressScene());
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  auto owned = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets});
+  app::TabletopGame& game = *owned;
+  app::SidebarController sidebarChoice(std::make_shared<app::MemorySidebarStore>());
+  std::vector<app::SidebarTab> tabs;
+  for (const auto& [label, icon] : std::vector<std::pair<QString, char32_t>>{{"Chat", app::icons::chat},
+                                                                             {"Party", app::icons::players},
+                                                                             {"Library", app::icons::library},
+                                                                             {"Journal", app::icons::scroll},
+                                                                             {"Book", app::icons::book},
+                                                                             {"Scene", app::icons::scene}}) {
+    tabs.push_back({.label = label, .icon = icon});
+  }
+  auto* sidebar = new app::TableSidebar({.controller = &sidebarChoice, .tabs = std::move(tabs)});
+  auto* dock = new QWidget;
+  auto* dockRow = new QHBoxLayout(dock);
+  dockRow->setContentsMargins(0, 0, 0, 0);
+  auto* view = new app::TabletopScreen({.game = std::move(owned),
+                                        .sidebar = sidebar,
+                                        .sidebarPanelWidth = app::TableSidebar::panelWidth,
+                                        .dock = dock,
+                                        .dockWidth = app::ToolDrawer::drawerWidth});
+  game.tools().activate("align");
+  const app::ToolDrawerInputs inputs{.game = game,
+                                     .gridMemory = std::make_shared<app::GridPanelModel::InitialGrids>(),
+                                     .tableFocus = &view->cameraControls()};
+  auto* drawer = new app::ToolDrawer({.tool = &game.tools().active(),
+                                      .backTo = game.tools().tools().front().get(),
+                                      .onDone = [] {},
+                                      .panels = app::standardToolDrawers().at("align").panels(inputs)});
+  dockRow->addWidget(new app::DockSlideIn(app::ToolDrawer::drawerWidth, drawer));
+  auto* title = new QWidget;
+  auto* titleRow = new QHBoxLayout(title);
+  titleRow->addWidget(new app::BrindleTopBarTitle("The Sunken Keep", app::BrindleTopBarStyle::standard().title));
+  auto* picker = new app::BrindleSelect({{.value = "s1", .label = "Benchmark stress"}, {.value = "s2", .label = "Cellar"}});
+  picker->setLook(app::BrindleSelectLook::bare);
+  picker->setValue("s1");
+  titleRow->addWidget(picker);
+  titleRow->addWidget(new app::TableUndoButtons(*store, game.tools()));
+  titleRow->addStretch(1);
+  auto status = std::make_shared<platform::ObservableValue<app::RealtimeStatus>>(app::RealtimeStatus::live);
+  auto error = std::make_shared<platform::ObservableValue<std::exception_ptr>>(nullptr);
+  app::BrindleScreen page(view, {.topBar = new app::BrindleTopBar(title, {new app::BrindleConnectionBadge(status, error)}),
+                                 .corner = nullptr,
+                                 .background = std::nullopt});
+  page.resize(1920, 1080);
+  page.setAttribute(Qt::WA_DontShowOnScreen);
+  page.show();
+  QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { page.render(&frame); };
+  if (!framesUntilLoaded(game, paint)) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
+  app::TabletopCamera& camera = game.tabletopCamera();
+  camera.zoomTo(0.5);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    camera.centerOn({2048 + 8.0 * (step % 400), 2048 + 4.0 * (step % 400)});
+    ++step;
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
+    frame.save(QString::fromUtf8(dir) + "/live_table_page_panning.png");
+  }
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["widgets"] = static_cast<double>(page.findChildren<QWidget*>().size());
+}
+
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
 void BM_TableFrameTokenMoving(benchmark::State& state) { runFrames(state, View::fitted, true, "token_moving"); }
@@ -649,5 +741,6 @@ BENCHMARK(BM_TableFrameDragAllTagged)->Unit(benchmark::kMillisecond)->MinTime(2.
 BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

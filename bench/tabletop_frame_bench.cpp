@@ -46,6 +46,11 @@
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/explored_map.h"
+#include "vtt_app/realtime/brindle_connection_badge.h"
+#include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/scenes/table_undo/undo_buttons.h"
+#include "vtt_app/scenes/tool_drawer.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
@@ -57,15 +62,10 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
-#include "vtt_app/realtime/brindle_connection_badge.h"
-#include "vtt_app/scenes/sidebar_controller.h"
-#include "vtt_app/scenes/table_sidebar.h"
-#include "vtt_app/scenes/table_undo/undo_buttons.h"
-#include "vtt_app/scenes/tool_drawer.h"
-#include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_screen.h"
 #include "vtt_app/ui/brindle_select.h"
@@ -560,20 +560,11 @@ void BM_TableFrameDragAllTagged(benchmark::State& state) { runDragFrames(state, 
 void BM_TokenDragReleaseAll(benchmark::State& state) { runDragRelease(state, false); }
 void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(state, true); }
 
-// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
-void BM_TableScreenPanning(benchmark::State& state) {
-  ensureBenchApplication();
-  auto store = std::make_shared<app::SceneStore>(stressScene());
-  const QString root = stressAssetRoot();
-  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
-  app::TabletopScreen screen(
-      {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
-  screen.resize(1920, 1080);
-  screen.setAttribute(Qt::WA_DontShowOnScreen);
-  screen.show();
-  app::TabletopGame& game = screen.game();
-  QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
-  const auto paint = [&] { screen.render(&frame); };
+// Frames of a shown widget around the game, drawn whole offscreen every frame while the camera pans, once
+// the map in view has loaded; the last one is saved as <shot>.png with BRINDLE_SNAPSHOT_DIR set.
+void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, QWidget& widget, const QString& shot) {
+  QImage frame(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { widget.render(&frame); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
@@ -592,11 +583,25 @@ void BM_TableScreenPanning(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.constBits());
   }
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
-    frame.save(QString::fromUtf8(dir) + "/table_screen_panning.png");
+    frame.save(QString::fromUtf8(dir) + "/" + shot + ".png");
   }
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
-  state.counters["widgets"] = static_cast<double>(screen.findChildren<QWidget*>().size());
+  state.counters["widgets"] = static_cast<double>(widget.findChildren<QWidget*>().size());
+}
+
+// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
+void BM_TableScreenPanning(benchmark::State& state) {
+  ensureBenchApplication();
+  auto store = std::make_shared<app::SceneStore>(stressScene());
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  app::TabletopScreen screen(
+      {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
+  screen.resize(1920, 1080);
+  screen.setAttribute(Qt::WA_DontShowOnScreen);
+  screen.show();
+  panWidgetFrames(state, screen.game(), screen, "table_screen_panning");
 }
 
 // The live table's page around the GM's game, drawn whole every frame while the camera pans.
@@ -652,31 +657,7 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
   page.resize(1920, 1080);
   page.setAttribute(Qt::WA_DontShowOnScreen);
   page.show();
-  QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
-  const auto paint = [&] { page.render(&frame); };
-  if (!framesUntilLoaded(game, paint)) {
-    state.SkipWithError("the stress map did not load");
-    return;
-  }
-  app::TabletopCamera& camera = game.tabletopCamera();
-  camera.zoomTo(0.5);
-  std::vector<double> millis;
-  int step = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    camera.centerOn({2048 + 8.0 * (step % 400), 2048 + 4.0 * (step % 400)});
-    ++step;
-    game.requestRender();
-    game.frame(1.0 / 60, paint);
-    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    benchmark::DoNotOptimize(frame.constBits());
-  }
-  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
-    frame.save(QString::fromUtf8(dir) + "/live_table_page_panning.png");
-  }
-  state.counters["p50_ms"] = percentile(millis, 0.5);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
-  state.counters["widgets"] = static_cast<double>(page.findChildren<QWidget*>().size());
+  panWidgetFrames(state, game, page, "live_table_page_panning");
 }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }

@@ -13,6 +13,7 @@
 #include "vtt_app/campaigns/presence_bar.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/scene_table_testing.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
@@ -62,20 +63,12 @@ class SceneTablePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(local.start());
-    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
-        platform::override(serverUrlProvider, local.url()),
-        platform::override(refreshTokenStoreProvider,
-                           std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>())),
-        platform::override(tableFilesRememberedProvider, false),
-        platform::override(tableSidebarStoreProvider, std::shared_ptr<SidebarStore>(sidebarStore)),
-        platform::override(toolDrawerTableProvider, pageTestDrawers())});
-    await(container->read(authProvider.future()));
-    await(container->read(authProvider.notifier()).signInDev("Game Master"));
-    holding.push_back(container->listen(campaignsProvider, [](const auto&) {}));
-    gmCampaign = await(container->read(campaignsProvider.notifier()).create("Ash"));
-    holding.push_back(container->listen(scenesProvider(gmCampaign->id()), [](const auto&) {}));
-    auto& scenes = container->read(scenesProvider(gmCampaign->id()).notifier());
-    for (const char* name : {"A", "B", "C"}) scene.push_back(await(scenes.create(name)));
+    container = std::make_unique<platform::ProviderContainer>(tableTestOverrides(
+        local.url(), {platform::override(tableSidebarStoreProvider, std::shared_ptr<SidebarStore>(sidebarStore)),
+                      platform::override(toolDrawerTableProvider, pageTestDrawers())}));
+    GmTableCampaign made = signInTheGmWithScenes(*container, holding);
+    gmCampaign = made.campaign;
+    scene = std::move(made.scenes);
     home = new QWidget;
     kit->stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(home)));
   }
@@ -89,14 +82,7 @@ class SceneTablePageTest : public ::testing::Test {
     holding.clear();
   }
 
-  Campaign playerCampaign() const {
-    return Campaign::fromJson({{"id", gmCampaign->id().toStdString()},
-                               {"name", "Ash"},
-                               {"ownerId", "someone"},
-                               {"activeSceneId", nullptr},
-                               {"role", "PLAYER"},
-                               {"createdAt", "2026-01-02T10:00:00Z"}});
-  }
+  Campaign playerCampaign() const { return playerViewOf(*gmCampaign); }
 
   SceneTableScreen& open(const Campaign& campaign, std::optional<SceneInfo> start) {
     Route* route = container->read(openTableProvider)(home, *container, campaign, std::move(start));

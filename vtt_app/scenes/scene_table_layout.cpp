@@ -84,7 +84,8 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                .tabs = tabs(),
                                .onTabPressed = [this](const QString& label) { return tabPressed(label); },
                                .onShown = [this](const std::optional<QString>& label) { tabShown(label); }});
-  // Its panels (sheets, stat block, initiative, dice) come with the parts that make them.
+  // Its panels (sheets, stat block, initiative, dice) come with the parts that make them: until then the
+  // table has no floating panel to show, and the layer shows none.
   _floatingLayer = new FloatingLayer(floating());
   _floatingLayer->setSpecs({});
   _dock = tablePartHolder(QStringLiteral("table-dock"), Qt::Horizontal);
@@ -145,7 +146,6 @@ QWidget* SceneTableScreen::buildTopBar() {
     _picker = new BrindleSelect({}, title);
     _picker->setObjectName(QStringLiteral("table-scene-picker"));
     _picker->setLook(BrindleSelectLook::bare);
-    _picker->setFocusPolicy(Qt::NoFocus);
     _picker->setOnChanged([this](const QVariant& value) {
       const QString id = value.toString();
       for (const SceneInfo& scene : sceneList()) {
@@ -155,6 +155,8 @@ QWidget* SceneTableScreen::buildTopBar() {
         }
       }
     });
+    // After the callback, which makes a press focusable: the keyboard stays on the table.
+    _picker->setFocusPolicy(Qt::NoFocus);
     row->addWidget(_picker, 0);
   }
   _undoButtons = new TableUndoButtons(*_store, _game->tools(), title);
@@ -241,7 +243,6 @@ void SceneTableScreen::refreshBody() {
   const bool strip = refreshStrip();
   const double panel = sidebarController().open() ? TableSidebar::panelWidth : 0;
   _view->setHostLayout(panel, dockWidth, strip);
-  _floatingLayer->setSpecs({});
 }
 
 bool SceneTableScreen::drawerOpen() const { return _drawer != nullptr; }

@@ -123,9 +123,11 @@ TEST_F(SceneTablePageTest, TheGmsTopBarPicksScenesUndoesAndMovesThePlayersHere) 
   ASSERT_TRUE(waitUntil([&] { return picker.menu().entries().size() == 3; }));
   EXPECT_EQ(picker.value(), QVariant(scene[0].id()));
   EXPECT_EQ(picker.chosen()->icon, std::nullopt);
+  EXPECT_EQ(picker.focusPolicy(), Qt::NoFocus);
   BrindleButton& move = *gm.movePlayersButton();
   EXPECT_TRUE(move.isVisible());
   EXPECT_EQ(move.toolTip(), QStringLiteral("Put the players on A"));
+  EXPECT_EQ(move.focusPolicy(), Qt::NoFocus);
 
   // An empty history: both disabled, the tooltips name only the keys; then "Add walls" is next.
   TableUndoButtons& undo = gm.undoButtons();

@@ -46,6 +46,8 @@ ToolDrawer::ToolDrawer(ToolDrawerOptions options, QWidget* parent) : QWidget(par
   const QString toolId = _options.tool ? QString::fromStdString(_options.tool->id()) : QString();
   setObjectName(QStringLiteral("tool-drawer-") + toolId);
   setFocusPolicy(Qt::NoFocus);
+  // It paints all of itself: the map under it need not draw there.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setFlatCards(this);
 
   auto* column = new QVBoxLayout(this);

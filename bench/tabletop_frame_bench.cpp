@@ -18,16 +18,19 @@
 // one selected with its handles and size label and one hovered. The wall-tool run has the GM's wall tool active over
 // the dungeon's walls laid over the stress scene, with a few dozen walls selected and the pointer hovering. The last
 // run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status line over the game)
-// through its widget tree while the camera pans, as the screen shows it. The live run is the stress scene on a GM's live
-// table (the table screen with its sync adapters and listeners, its tokens from the campaign state) against the local
-// service in its own process, while a player's client moves one token 50 times a second; each measured step takes the
-// events that arrived and draws a frame.
+// through its widget tree while the camera pans, as the screen shows it. The live page run draws the live table's whole
+// page the same way: the top bar with the scene picker, undo buttons and connection badge, the sidebar open on its
+// panel beside its six tabs, and the grid alignment tool's drawer docked at the map's left edge. The live run is the
+// stress scene on a GM's live table (the table screen with its sync adapters and listeners, its tokens from the
+// campaign state) against the local service in its own process, while a player's client moves one token 50 times a
+// second; each measured step takes the events that arrived and draws a frame.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -54,6 +57,11 @@
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/explored_map.h"
+#include "vtt_app/realtime/brindle_connection_badge.h"
+#include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/scenes/table_undo/undo_buttons.h"
+#include "vtt_app/scenes/tool_drawer.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
@@ -67,9 +75,13 @@
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/spawn/spawn_layer.h"
 #include "vtt_app/tabletop/spawn/spawn_tool.h"
+#include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_screen.h"
+#include "vtt_app/ui/brindle_select.h"
 
 namespace {
 
@@ -597,20 +609,11 @@ void BM_TableFrameDragAllTagged(benchmark::State& state) { runDragFrames(state, 
 void BM_TokenDragReleaseAll(benchmark::State& state) { runDragRelease(state, false); }
 void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(state, true); }
 
-// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
-void BM_TableScreenPanning(benchmark::State& state) {
-  ensureBenchApplication();
-  auto store = std::make_shared<app::SceneStore>(stressScene());
-  const QString root = stressAssetRoot();
-  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
-  app::TabletopScreen screen(
-      {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
-  screen.resize(1920, 1080);
-  screen.setAttribute(Qt::WA_DontShowOnScreen);
-  screen.show();
-  app::TabletopGame& game = screen.game();
-  QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
-  const auto paint = [&] { screen.render(&frame); };
+// Frames of a shown widget around the game, drawn whole offscreen every frame while the camera pans, once
+// the map in view has loaded; the last one is saved as <shot>.png with BRINDLE_SNAPSHOT_DIR set.
+void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, QWidget& widget, const QString& shot) {
+  QImage frame(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { widget.render(&frame); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
@@ -629,11 +632,81 @@ void BM_TableScreenPanning(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.constBits());
   }
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
-    frame.save(QString::fromUtf8(dir) + "/table_screen_panning.png");
+    frame.save(QString::fromUtf8(dir) + "/" + shot + ".png");
   }
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
-  state.counters["widgets"] = static_cast<double>(screen.findChildren<QWidget*>().size());
+  state.counters["widgets"] = static_cast<double>(widget.findChildren<QWidget*>().size());
+}
+
+// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
+void BM_TableScreenPanning(benchmark::State& state) {
+  ensureBenchApplication();
+  auto store = std::make_shared<app::SceneStore>(stressScene());
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  app::TabletopScreen screen(
+      {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
+  screen.resize(1920, 1080);
+  screen.setAttribute(Qt::WA_DontShowOnScreen);
+  screen.show();
+  panWidgetFrames(state, screen.game(), screen, "table_screen_panning");
+}
+
+// The live table's page around the GM's game, drawn whole every frame while the camera pans.
+void BM_LiveTablePagePanning(benchmark::State& state) {
+  ensureBenchApplication();
+  auto store = std::make_shared<app::SceneStore>(stressScene());
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  auto owned = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets});
+  app::TabletopGame& game = *owned;
+  app::SidebarController sidebarChoice(std::make_shared<app::MemorySidebarStore>());
+  std::vector<app::SidebarTab> tabs;
+  for (const auto& [label, icon] : std::vector<std::pair<QString, char32_t>>{{"Chat", app::icons::chat},
+                                                                             {"Party", app::icons::players},
+                                                                             {"Library", app::icons::library},
+                                                                             {"Journal", app::icons::scroll},
+                                                                             {"Book", app::icons::book},
+                                                                             {"Scene", app::icons::scene}}) {
+    tabs.push_back({.label = label, .icon = icon});
+  }
+  auto* sidebar = new app::TableSidebar({.controller = &sidebarChoice, .tabs = std::move(tabs)});
+  auto* dock = new QWidget;
+  auto* dockRow = new QHBoxLayout(dock);
+  dockRow->setContentsMargins(0, 0, 0, 0);
+  auto* view = new app::TabletopScreen({.game = std::move(owned),
+                                        .sidebar = sidebar,
+                                        .sidebarPanelWidth = app::TableSidebar::panelWidth,
+                                        .dock = dock,
+                                        .dockWidth = app::ToolDrawer::drawerWidth});
+  game.tools().activate("align");
+  const app::ToolDrawerInputs inputs{.game = game,
+                                     .gridMemory = std::make_shared<app::GridPanelModel::InitialGrids>(),
+                                     .tableFocus = &view->cameraControls()};
+  auto* drawer = new app::ToolDrawer({.tool = &game.tools().active(),
+                                      .backTo = game.tools().tools().front().get(),
+                                      .onDone = [] {},
+                                      .panels = app::standardToolDrawers().at("align").panels(inputs)});
+  dockRow->addWidget(new app::DockSlideIn(app::ToolDrawer::drawerWidth, drawer));
+  auto* title = new QWidget;
+  auto* titleRow = new QHBoxLayout(title);
+  titleRow->addWidget(new app::BrindleTopBarTitle("The Sunken Keep", app::BrindleTopBarStyle::standard().title));
+  auto* picker = new app::BrindleSelect({{.value = "s1", .label = "Benchmark stress"}, {.value = "s2", .label = "Cellar"}});
+  picker->setLook(app::BrindleSelectLook::bare);
+  picker->setValue("s1");
+  titleRow->addWidget(picker);
+  titleRow->addWidget(new app::TableUndoButtons(*store, game.tools()));
+  titleRow->addStretch(1);
+  auto status = std::make_shared<platform::ObservableValue<app::RealtimeStatus>>(app::RealtimeStatus::live);
+  auto error = std::make_shared<platform::ObservableValue<std::exception_ptr>>(nullptr);
+  app::BrindleScreen page(view, {.topBar = new app::BrindleTopBar(title, {new app::BrindleConnectionBadge(status, error)}),
+                                 .corner = nullptr,
+                                 .background = std::nullopt});
+  page.resize(1920, 1080);
+  page.setAttribute(Qt::WA_DontShowOnScreen);
+  page.show();
+  panWidgetFrames(state, game, page, "live_table_page_panning");
 }
 
 // The GM's live table over the stress scene, its tokens sent through the service, while the player's client
@@ -824,5 +897,6 @@ BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -17,10 +17,11 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
-#include "vtt_app/startup/app_entry.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/startup/app_entry.h"
 #include "vtt_app/startup/start_sequence.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -44,6 +45,35 @@ void saveScreenshot(QWidget& window, const QString& name) {
   const QPixmap shot = window.screen()->grabWindow(window.winId());
   EXPECT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
+}
+
+// From the signed-in home: a new campaign made over the local service, and its table opened as its GM,
+// kept as "new-campaign-table.png" and "window-new-campaign-table.png".
+void openTheLiveTable(QWidget& root, QWidget& window) {
+  auto* name = root.findChild<QLineEdit*>(QStringLiteral("home.new-campaign-name"));
+  ASSERT_TRUE(name);
+  name->setText(QStringLiteral("The Sunken Keep"));
+  auto* create = root.findChild<QPushButton*>(QStringLiteral("home.new-campaign"));
+  ASSERT_TRUE(create);
+  create->click();
+  QPushButton* open = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QPushButton* button : root.findChildren<QPushButton*>()) {
+      if (button->objectName().startsWith(QStringLiteral("home.open-table."))) open = button;
+    }
+    return open != nullptr;
+  }));
+  open->click();
+  app::TableSidebar* sidebar = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    sidebar = root.findChild<app::TableSidebar*>();
+    return sidebar && sidebar->isVisible() && sidebar->shown().has_value();
+  }));
+  // The GM's picker is on the top bar.
+  EXPECT_TRUE(root.findChild<QWidget*>(QStringLiteral("table-scene-picker")));
+  QTest::qWait(600);  // the descent settles and the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("new-campaign-table"));
+  saveScreenshot(window, QStringLiteral("window-new-campaign-table"));
 }
 
 // The program's start with the given arguments after "--server <local service>". ctest runs these tests in
@@ -120,6 +150,7 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   QTest::qWait(300);  // the page transition settles
   testing_support::saveSnapshot(window, QStringLiteral("signed-in-home"));
   saveScreenshot(window, QStringLiteral("window-signed-in-home"));
+  openTheLiveTable(*root, window);
 }
 
 // "--table-demo" pushes the stand-alone table view over the gate, signed in or not.

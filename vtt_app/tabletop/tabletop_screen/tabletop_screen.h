@@ -142,6 +142,12 @@ class TabletopScreen final : public QWidget {
   // The game's missed-click notice: a toast offering to show or unlock the row.
   void layerMissed(LayerRow row);
 
+  // What the host changes between its rebuilds: the open sidebar panel's width, the dock's width (0: the
+  // dock is hidden) and whether the drawer strip shows. Lays the area out again when anything changed.
+  void setHostLayout(double sidebarPanelWidth, double dockWidth, bool drawerStrip);
+  // The campaign's players for the GM's "See as".
+  void setPlayers(std::vector<LayersPlayer> players);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -166,6 +172,8 @@ class TabletopScreen final : public QWidget {
   QWidget* _map = nullptr;
   QWidget* _rightColumn = nullptr;
   CameraToolbar* _cameraToolbar = nullptr;
+  LayersButton* _layersButton = nullptr;
+  bool _stripShown = false;
   WorkingPill* _workingPill = nullptr;
   QWidget* _devPanels = nullptr;
   CameraDebugOverlay* _cameraOverlay = nullptr;

@@ -185,19 +185,6 @@ QCoro::Task<void> guarded(QWidget* context, std::function<QCoro::Task<void>()> a
   if (failure) showError(guard.data(), failure);
 }
 
-QCoro::Task<bool> confirm(QWidget* context, QString message, QString title, QString action, QString cancel) {
-  auto* body = new QLabel(message);
-  body->setTextFormat(Qt::PlainText);
-  body->setWordWrap(true);
-  auto* cancelButton = new BrindleButton(cancel, BrindleButtonKind::text);
-  auto* actionButton = new BrindleButton(action, BrindleButtonKind::danger);
-  auto* dialog = new BrindleDialog(title, body, {cancelButton, actionButton});
-  cancelButton->setOnPressed([cancelButton] { closeBrindleDialog(cancelButton, false); });
-  actionButton->setOnPressed([actionButton] { closeBrindleDialog(actionButton, true); });
-  const std::optional<bool> answer = co_await showBrindleDialog<bool>(context, std::unique_ptr<QWidget>(dialog));
-  co_return answer.value_or(false);
-}
-
 QCoro::Task<std::optional<QString>> askForName(QWidget* context, QString title, QString action, QString hint,
                                                QString initial, NameSaver save) {
   auto* body = new NameDialogBody(hint, initial, std::move(save));

@@ -18,6 +18,7 @@
 #include "vtt_app/tabletop/commands/shortcut_sheet.h"
 #include "vtt_app/tabletop/debug/camera_debug_overlay.h"
 #include "vtt_app/tabletop/debug/scene_debug_panel.h"
+#include "vtt_app/tabletop/drawing/drawing_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/grid/grid_panel.h"
 #include "vtt_app/tabletop/status/status_line.h"
@@ -26,7 +27,9 @@
 #include "vtt_app/tabletop/tabletop_screen/note_field.h"
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
 #include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
+#include "vtt_app/tabletop/tabletop_screen/tool_strips.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_bar.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -94,6 +97,10 @@ TabletopScreen::TabletopScreen(TabletopScreenOptions options, QWidget* parent)
   _cursorListening = context.cursor.listen([this](const auto&) { applyCursor(); });
   _refusalListening = context.refusal.listen([this](const auto& refusal) { refused(refusal); });
   _statusLineListening = _game->statusLine.listen([this](bool) { layOut(); });
+  if (standAlone()) {
+    _toolListening = _game->tools().listen([this] { showToolStrip(); });
+    showToolStrip();
+  }
   applyCursor();
   if (!onShowShortcuts) {
     onShowShortcuts = [this](const std::vector<TableCommand>& listed) {
@@ -107,6 +114,7 @@ TabletopScreen::~TabletopScreen() {
   _cursorListening = {};
   _refusalListening = {};
   _statusLineListening = {};
+  _toolListening = {};
   // The game outlives nothing here but its view; the hook must not call into a view being torn down.
   _game->onLayerMissed = nullptr;
   _game->tools().extraCommands.clear();
@@ -267,6 +275,7 @@ void TabletopScreen::buildMapStack() {
       });
     }
     layout->addWidget(new GridPanel(*_game, std::move(gridOptions), column));
+    layout->addWidget(new DrawingPanel(*_game, column));
     layout->addStretch(1);
     scroll->setWidget(column);
     _devPanels = scroll;
@@ -308,7 +317,10 @@ void TabletopScreen::buildMapStack() {
   _wholeBox.push_back(_pingMarkers);
   CameraControls* controls = _controls;
   _wholeBox.push_back(new NoteField(*_game, [controls] { controls->setFocus(Qt::OtherFocusReason); }, _map));
-  if (_options.drawerStrip) _options.drawerStrip->setParent(_map);
+  if (_options.drawerStrip) {
+    _drawerStrip = _options.drawerStrip;
+    _drawerStrip->setParent(_map);
+  }
   _statusLine = new StatusLine(_game->tools(), _game->toolContext().refusal, [this] { _game->statusLine.set(false); },
                                _map);
   if (_options.cover) {
@@ -356,7 +368,7 @@ void TabletopScreen::layOut() {
                              .sidebarPanelWidth = _options.sidebarPanelWidth,
                              .dock = _options.dock != nullptr,
                              .dockWidth = _options.dockWidth,
-                             .drawerStrip = _options.drawerStrip != nullptr,
+                             .drawerStrip = _drawerStrip != nullptr,
                              .statusLineOn = _game->statusLine.value()});
   TabletopCamera& camera = _game->tabletopCamera();
   if (camera.insets() != _layout.insets) camera.setInsets(_layout.insets);
@@ -375,15 +387,16 @@ void TabletopScreen::layOut() {
   _cameraToolbar->setVertical(uncoveredWidth < CameraToolbar::verticalBelow);
   if (_devPanels) {
     const int panelWidth = std::min(300, std::max(0, mapWidth - 16));
-    _devPanels->setGeometry(mapWidth - 8 - panelWidth, 60, panelWidth, std::max(0, areaHeight - 68));
+    // Under the camera toolbar, which stands below the drawer strip while one shows.
+    _devPanels->setGeometry(mapWidth - 8 - panelWidth, top + 60, panelWidth, std::max(0, areaHeight - top - 68));
   }
   // At the top left, where it grows downward as the pointer's lines come and go.
   if (_cameraOverlay) _cameraOverlay->setGeometry(QRect(QPoint(left + 12, top + 12), _cameraOverlay->sizeHint()));
   _rightColumn->adjustSize();
   const QSize column = _rightColumn->sizeHint();
   place(_rightColumn, QRect(mapWidth - right - 12 - column.width(), top + 12, column.width(), column.height()), true);
-  if (_options.drawerStrip)
-    place(_options.drawerStrip, QRect(left, 0, std::max(0, mapWidth - left - right), drawerStripHeight), true);
+  if (_drawerStrip)
+    place(_drawerStrip, QRect(left, 0, std::max(0, mapWidth - left - right), drawerStripHeight), true);
   _statusLine->setVisible(_layout.statusLineShows);
   if (_layout.statusLineShows)
     place(_statusLine,
@@ -401,6 +414,35 @@ void TabletopScreen::layOut() {
     _options.floating->setGeometry(0, 0, areaWidth, areaHeight);
     _options.floating->raise();
   }
+}
+
+void TabletopScreen::setDrawerStrip(QWidget* strip) {
+  if (strip == _drawerStrip) return;
+  if (_drawerStrip) {
+    // Its "Done" may be the press that changed the tool.
+    _moves.erase(_drawerStrip);
+    _drawerStrip->hide();
+    _drawerStrip->deleteLater();
+  }
+  _drawerStrip = strip;
+  if (_drawerStrip) {
+    _drawerStrip->setParent(_map);
+    // Under the status line and whatever covers the map.
+    _drawerStrip->stackUnder(_statusLine);
+    _drawerStrip->show();
+  }
+  layOut();
+}
+
+void TabletopScreen::showToolStrip() {
+  QPointer<QScrollArea> panels = qobject_cast<QScrollArea*>(_devPanels);
+  const ToolStrip* row = toolStripOf(_game->tools().activeId());
+  // The stand-alone table's drawer is its column of developer panels: unfolding shows the tool's panel.
+  const QString panel = row != nullptr ? QString::fromLatin1(row->panel) : QString();
+  setDrawerStrip(activeToolStrip(*_game, [panels, panel] {
+    if (!panels) return;
+    if (QWidget* shown = panels->widget()->findChild<QWidget*>(panel)) panels->ensureWidgetVisible(shown, 0, 8);
+  }));
 }
 
 void TabletopScreen::applyCursor() {

@@ -130,6 +130,12 @@ class TabletopScreen final : public QWidget {
   // The world point under a global position; none while the map box is not laid out.
   std::optional<tabletop::WorldPoint> dropPoint(QPoint globalPosition) const;
 
+  // The drawer strip along the top of the map, or null. Stand-alone, the view puts up the active tool's strip
+  // itself on every change of tool.
+  QWidget* drawerStrip() const { return _drawerStrip; }
+  // Takes `strip` (null: none) in place of the one shown, which goes once its own event has returned.
+  void setDrawerStrip(QWidget* strip);
+
   // While the map is covered the host's handler gets every key first; one it ignores reaches only the
   // Shortcuts command. None ends the cover's hold on the keys.
   void setCoveredKeys(std::function<KeyResult(const platform::KeyEvent&)> coveredKeys);
@@ -152,6 +158,7 @@ class TabletopScreen final : public QWidget {
   void layOut();
   void place(QWidget* widget, QRect box, bool animated);
   void applyCursor();
+  void showToolStrip();
   void refused(const std::optional<std::string>& refusal);
 
   TabletopScreenOptions _options;
@@ -166,6 +173,7 @@ class TabletopScreen final : public QWidget {
   CameraToolbar* _cameraToolbar = nullptr;
   WorkingPill* _workingPill = nullptr;
   QWidget* _devPanels = nullptr;
+  QWidget* _drawerStrip = nullptr;
   CameraDebugOverlay* _cameraOverlay = nullptr;
   std::vector<QWidget*> _wholeBox;  // the slots that fill the map box
   PingMarkers* _pingMarkers = nullptr;
@@ -176,6 +184,7 @@ class TabletopScreen final : public QWidget {
   platform::Subscription _cursorListening;
   platform::Subscription _refusalListening;
   platform::Subscription _statusLineListening;
+  platform::Subscription _toolListening;
   // How the further commands begin: the view's own, then the GM's layer commands, then the host's.
   std::ptrdiff_t _ownCommandCount = 0;
   std::ptrdiff_t _layerCommandCount = 0;

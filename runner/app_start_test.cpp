@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "platform/channel/method_channel.h"
-#include "platform/game/game_widget.h"
 #include "runner/main_window.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
@@ -152,13 +151,6 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
   saveScreenshot(window, QStringLiteral("window-shortcut-sheet"));
 }
 
-// Under Xvfb the window's picture of the table can keep an older frame after the camera moved (the widget
-// snapshots are right); one paint asked for from outside the frame loop brings it up to date.
-void drawTable(app::TabletopScreen& screen) {
-  screen.gameView().update();
-  QTest::qWait(150);
-}
-
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and
 // the move ruler), the GM's note editor open over the map, and the eraser with the draw button lit, its
 // strip along the top and the drawing panel in the developer column. Saved as "table-group-drag",
@@ -198,7 +190,7 @@ TEST_F(AppStartTest, TheTableDemoDragsAGroupOpensANoteAndErases) {
   const double cell = scene->grid().cellSize();
   for (int step = 1; step <= 6; ++step) send.drag(from + QPointF(step * cell / 2, step * cell / 4));
   ASSERT_TRUE(game.tokenInteraction().gesture() && game.tokenInteraction().gesture()->dragging);
-  drawTable(*screen);
+  QTest::qWait(150);  // drawn
   testing_support::saveSnapshot(window, QStringLiteral("table-group-drag"));
   saveScreenshot(window, QStringLiteral("window-table-group-drag"));
   send.release(from + QPointF(3 * cell, 1.5 * cell));
@@ -216,7 +208,7 @@ TEST_F(AppStartTest, TheTableDemoDragsAGroupOpensANoteAndErases) {
     return editor && editor->isVisible();
   }));
   QTest::keyClicks(editor, QStringLiteral("The heroes camp by the well"));
-  drawTable(*screen);
+  QTest::qWait(150);  // drawn
   testing_support::saveSnapshot(window, QStringLiteral("table-note-editor"));
   saveScreenshot(window, QStringLiteral("window-table-note-editor"));
   const QPointer<app::NoteEditor> typed = editor;
@@ -229,8 +221,7 @@ TEST_F(AppStartTest, TheTableDemoDragsAGroupOpensANoteAndErases) {
   auto* strip = qobject_cast<app::DrawerStrip*>(screen->drawerStrip());
   ASSERT_TRUE(strip);
   strip->unfoldButton().press();
-  QTest::qWait(250);  // the strip has faded in
-  drawTable(*screen);
+  QTest::qWait(300);  // the strip has faded in and the table is drawn
   testing_support::saveSnapshot(window, QStringLiteral("table-erasing"));
   saveScreenshot(window, QStringLiteral("window-table-erasing"));
 }

@@ -271,7 +271,7 @@ TEST(GameFrameTest, FramePaintsOnlyWhenAskedAndRunsPostFrameCallbacksAfter) {
   EXPECT_THAT(log, ::testing::Not(::testing::Contains("after: in frame")));
 }
 
-TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChange) {
+TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChangeButAlwaysTheWholeView) {
   std::vector<std::string> log;
   auto owned = std::make_unique<TestGame>();
   TestGame& game = *owned;
@@ -291,33 +291,18 @@ TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChange) {
   EXPECT_THAT(log, ::testing::IsSupersetOf({"p.down", "p.up"}));
   widget.game().world()->children().front()->requestRender();
   QTRY_VERIFY(widget.paintCount() > paints);
-  widget.hide();
-}
 
-// An overlay over part of the view repaints that part (and so renders the game) between frames; the frame
-// still paints the whole view, else everything outside that part keeps the older picture on screen.
-TEST(GameWidgetTest, APaintOfPartOfTheViewLeavesTheFrameToPaintItAll) {
-  std::vector<std::string> log;
-  auto owned = std::make_unique<TestGame>();
-  TestGame& game = *owned;
-  game.world()->add(std::make_unique<LoggingPiece>("p", log, QRectF(-1000, -1000, 2000, 2000)));
-  platform::GameWidget widget(std::move(owned));
-  widget.resize(120, 80);
-  widget.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-  QTRY_VERIFY(widget.frameCount() >= 4);
+  // An overlay over part of the view repaints that part (and so renders the game) between frames; the
+  // frame still paints the whole view, else everything outside that part keeps an older picture on screen.
   widget.runFrame(0.016);
-  const int paints = widget.paintCount();
-  widget.runFrame(0.016);
-  ASSERT_EQ(widget.paintCount(), paints) << "idle";
-
-  game.world()->children().front()->requestRender();
+  const int shown = widget.paintCount();
+  widget.game().world()->children().front()->requestRender();
   widget.repaint(QRect(0, 0, 10, 10));
-  EXPECT_EQ(widget.paintCount(), paints + 1);
+  EXPECT_EQ(widget.paintCount(), shown + 1);
   widget.runFrame(0.016);
-  EXPECT_EQ(widget.paintCount(), paints + 2) << "the frame paints the whole view";
+  EXPECT_EQ(widget.paintCount(), shown + 2) << "the frame paints the whole view";
   widget.runFrame(0.016);
-  EXPECT_EQ(widget.paintCount(), paints + 2);
+  EXPECT_EQ(widget.paintCount(), shown + 2);
   widget.hide();
 }
 

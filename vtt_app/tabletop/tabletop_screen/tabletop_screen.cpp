@@ -278,6 +278,7 @@ void TabletopScreen::buildMapStack() {
     layout->addWidget(new DrawingPanel(*_game, column));
     layout->addStretch(1);
     scroll->setWidget(column);
+    column->setAutoFillBackground(false);  // setWidget turns it on; the table shows between the panels
     _devPanels = scroll;
   }
 

@@ -5,15 +5,17 @@
 // failure leaves the initial.
 //
 //   auto* avatar = new MemberAvatar(container.read(httpClientProvider), member, 13, AvatarShape::round, row);
+#include <qcoro/qcorotask.h>
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
+#include "vtt_app/api/http_transfer.h"
 #include "vtt_app/campaigns/membership.h"
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace app {
 
@@ -22,7 +24,6 @@ enum class AvatarShape { round, square };
 class MemberAvatar final : public QWidget {
  public:
   static constexpr qint64 maxPictureBytes = 4 * 1024 * 1024;
-  static constexpr int decodeLimitMegabytes = 64;
 
   // `radius` is the circle's radius or half the square's side. Without an HTTP client no picture is loaded.
   MemberAvatar(std::shared_ptr<QNetworkAccessManager> http, CampaignMember member, int radius, AvatarShape shape,
@@ -41,16 +42,15 @@ class MemberAvatar final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void load();
-  void finish();
+  static QCoro::Task<> load(QPointer<MemberAvatar> self, std::shared_ptr<QNetworkAccessManager> http, QString url,
+                            std::shared_ptr<HttpTransferStop> stop);
 
   std::shared_ptr<QNetworkAccessManager> _http;
   CampaignMember _member;
   int _radius;
   AvatarShape _shape;
   QImage _picture;
-  QPointer<QNetworkReply> _reply;
-  QByteArray _bytes;
+  std::shared_ptr<HttpTransferStop> _loading = std::make_shared<HttpTransferStop>();
 };
 
 }  // namespace app

@@ -185,6 +185,11 @@ QCoro::Task<void> guarded(QWidget* context, std::function<QCoro::Task<void>()> a
   if (failure) showError(guard.data(), failure);
 }
 
+QCoro::Task<bool> confirm(QWidget* context, QString message, QString title, QString action, QString cancel) {
+  co_return co_await confirmBrindleDialog(context, std::move(message), std::move(title), std::move(action),
+                                          std::move(cancel));
+}
+
 QCoro::Task<std::optional<QString>> askForName(QWidget* context, QString title, QString action, QString hint,
                                                QString initial, NameSaver save) {
   auto* body = new NameDialogBody(hint, initial, std::move(save));

@@ -18,7 +18,6 @@
 #include <optional>
 
 #include "vtt_app/diagnostics/debug_console.h"
-#include "vtt_app/ui/brindle_confirm.h"  // confirm, which the areas below ask with too
 
 class QWidget;
 
@@ -35,6 +34,10 @@ void showError(QWidget* context, const std::exception_ptr& error);
 
 // Awaits `action`; any failure is shown with `showError`. Never throws.
 QCoro::Task<void> guarded(QWidget* context, std::function<QCoro::Task<void>()> action);
+
+// A yes-or-no question whose yes is destructive: true only when the action button was pressed.
+QCoro::Task<bool> confirm(QWidget* context, QString message, QString title, QString action = QStringLiteral("Delete"),
+                          QString cancel = QStringLiteral("Cancel"));
 
 // Saves the trimmed name; fails by throwing, and the dialog then shows why and stays open.
 using NameSaver = std::function<QCoro::Task<void>(QString name)>;

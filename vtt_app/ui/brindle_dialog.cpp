@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "vtt_app/ui/app_fonts.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/dialog_route.h"
 #include "vtt_app/ui/page_stack.h"
@@ -276,6 +277,20 @@ void BrindleDialogOption::paintPress(QPainter& painter, const BrindlePressState&
   painter.setPen(state.enabled ? _style.label.color : _style.disabledLabel);
   painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    metrics.elidedText(_label, Qt::ElideRight, area.width()));
+}
+
+QCoro::Task<bool> confirmBrindleDialog(QWidget* context, QString message, QString title, QString action,
+                                       QString cancel) {
+  auto* body = new QLabel(message);
+  body->setTextFormat(Qt::PlainText);
+  body->setWordWrap(true);
+  auto* cancelButton = new BrindleButton(cancel, BrindleButtonKind::text);
+  auto* actionButton = new BrindleButton(action, BrindleButtonKind::danger);
+  auto* dialog = new BrindleDialog(title, body, {cancelButton, actionButton});
+  cancelButton->setOnPressed([cancelButton] { closeBrindleDialog(cancelButton, false); });
+  actionButton->setOnPressed([actionButton] { closeBrindleDialog(actionButton, true); });
+  const std::optional<bool> answer = co_await showBrindleDialog<bool>(context, std::unique_ptr<QWidget>(dialog));
+  co_return answer.value_or(false);
 }
 
 }  // namespace app

@@ -94,6 +94,12 @@ Route* pushBrindleDialog(QWidget* context, std::unique_ptr<QWidget> dialog, bool
 // Closes the dialog route holding `inside` with `result`.
 void closeBrindleDialog(QWidget* inside, const QVariant& result = {});
 
+// A yes-or-no question whose yes is destructive: true only when the action button was pressed. Areas
+// below the app's dialogs ask through it; `confirm` (signin/dialogs.h) is the same question.
+QCoro::Task<bool> confirmBrindleDialog(QWidget* context, QString message, QString title,
+                                       QString action = QStringLiteral("Delete"),
+                                       QString cancel = QStringLiteral("Cancel"));
+
 // What the dialog closed with, as T; none when dismissed, closed without a value or with another type.
 template <class T>
 QCoro::Task<std::optional<T>> showBrindleDialog(QWidget* context, std::unique_ptr<QWidget> dialog,

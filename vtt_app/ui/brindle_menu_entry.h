@@ -14,6 +14,7 @@ struct BrindleMenuItem {
   bool enabled = true;
   std::optional<bool> checked = std::nullopt;  // set: a check column, with a check mark when true
   QString key = {};
+  QString detail = {};  // a second line in small text under the label
 };
 struct BrindleMenuHeading {
   QString label;

@@ -126,7 +126,8 @@ bool BrindleMenuList::showsCheckColumn() const {
 }
 
 int BrindleMenuList::entryHeight(const BrindleMenuEntry& entry) const {
-  if (brindleMenuItemOf(entry)) return _options.itemHeight;
+  if (const BrindleMenuItem* item = brindleMenuItemOf(entry))
+    return _options.itemHeight + (item->detail.isEmpty() ? 0 : _style.detailHeight);
   if (std::holds_alternative<BrindleMenuHeading>(entry)) return _style.headingHeight;
   return _style.dividerHeight;
 }
@@ -146,6 +147,7 @@ int BrindleMenuList::estimatedHeight() const {
 int BrindleMenuList::contentWidth() const {
   const QFontMetricsF item(_style.item.font());
   const QFontMetricsF heading(_style.heading.font());
+  const QFontMetricsF detail(_style.detail.font());
   const bool checks = _checkColumn;
   double widest = 0;
   for (const BrindleMenuEntry& entry : _options.entries) {
@@ -153,7 +155,9 @@ int BrindleMenuList::contentWidth() const {
       const double lead = checks ? _style.checkLead + _style.checkColumn : _style.textLead;
       const double icon = it->icon ? _style.iconSize + _style.iconGap : 0;
       widest =
-          std::max(widest, 2 * _style.rowInset + lead + icon + item.horizontalAdvance(it->label) + _style.textTrail);
+          std::max(widest, 2 * _style.rowInset + lead + icon +
+                                   std::max(item.horizontalAdvance(it->label), detail.horizontalAdvance(it->detail)) +
+                                   _style.textTrail);
     } else if (const auto* h = std::get_if<BrindleMenuHeading>(&entry)) {
       const QMargins padding = _style.headingPadding;
       widest = std::max(widest, padding.left() + padding.right() + heading.horizontalAdvance(h->label));

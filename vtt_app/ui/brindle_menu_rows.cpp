@@ -157,11 +157,23 @@ void BrindleMenuRows::paintEntry(QPainter& painter, std::size_t index, const QRe
     x += style.iconSize + style.iconGap;
   }
   const QFont font = style.item.font();
-  const QRectF text(x, box.top(), std::max(0.0, box.right() - style.textTrail - x), box.height());
+  const double detail = item.detail.isEmpty() ? 0 : style.detailHeight;
+  const double textWidth = std::max(0.0, box.right() - style.textTrail - x);
+  // With a second line the two lines are centred together.
+  const double labelHeight = detail > 0 ? QFontMetricsF(font).height() : box.height();
+  const QRectF text(x, box.top() + (box.height() - labelHeight - detail) / 2, textWidth, labelHeight);
   painter.setFont(font);
   painter.setPen(colour);
   painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(font).elidedText(item.label, Qt::ElideRight, text.width()));
+  if (detail > 0) {
+    const QFont small = style.detail.font();
+    const QRectF line(x, text.bottom(), text.width(), detail);
+    painter.setFont(small);
+    painter.setPen(item.enabled ? style.detailContent : style.disabledContent);
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignTop,
+                     QFontMetricsF(small).elidedText(item.detail, Qt::ElideRight, line.width()));
+  }
 }
 
 }  // namespace app

@@ -21,6 +21,8 @@ const BrindleMenuStyle& BrindleMenuStyle::standard() {
     s.item = text.bodyMedium.withColor(palette::onSurface);
     s.heading = text.bodySmall;
     s.filter = text.bodyMedium;
+    s.detail = text.bodySmall;
+    s.detailContent = text.bodySmall.color.isValid() ? text.bodySmall.color : palette::secondary;
     return s;
   }();
   return style;

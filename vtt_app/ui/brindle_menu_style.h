@@ -36,11 +36,12 @@ struct BrindleMenuStyle {
   int rowInset = 4;
   double rowRadius = 4;
   int iconSize = 18;
+  int detailHeight = 16;  // added to an item with a second line
   int openDuration = 140;  // ms
   int closeDuration = 90;
   int typeAheadReset = 700;
-  QColor content, disabledContent, headingColor, keyboardHighlight, pointerHighlight, filterGlyph;
-  TextStyle item, heading, filter;
+  QColor content, detailContent, disabledContent, headingColor, keyboardHighlight, pointerHighlight, filterGlyph;
+  TextStyle item, heading, filter, detail;
 
   static const BrindleMenuStyle& standard();
 };

@@ -106,6 +106,10 @@ SettingField::SettingField(const QString& key, int width, const QString& hint, Q
   setPlaceholderText(hint);
 }
 
+std::optional<double> SettingField::parseNumber(const QString& typed, double maximum, double minimum) {
+  return parseSettingNumber(typed, maximum, minimum);
+}
+
 QString SettingField::formatNumber(double value) {
   QString text = QString::number(value, 'f', 2);
   if (!text.contains(QLatin1Char('.'))) return text;

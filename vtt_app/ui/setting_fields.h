@@ -65,6 +65,8 @@ class SettingField : public QLineEdit {
                                                          std::optional<int> value, SettingIntOptions options = {},
                                                          QWidget* parent = nullptr);
 
+  // The trimmed text as a finite number within minimum to maximum (bounds included); none otherwise.
+  static std::optional<double> parseNumber(const QString& typed, double maximum, double minimum);
   // Two decimals at most, without final zeros or a bare point: 2.5 → "2.5", 3.0 → "3", 0.004 → "0".
   static QString formatNumber(double value);
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "vtt_app/tabletop/assets/map_tiler.h"
+#include "vtt_app/tabletop/tools/tool_panel_parts.h"
 #include "vtt_app/ui/palette.h"
 
 namespace app {
@@ -23,14 +24,7 @@ DebugCard::DebugCard(QWidget* parent) : QWidget(parent) {
 }
 
 QLabel* DebugCard::cardText(const QString& text, const TextStyle& style, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setFont(style.font());
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, style.color.isValid() ? style.color : palette::onSurface);
-  label->setPalette(colours);
-  return label;
+  return toolPanelText(text, style, parent);
 }
 
 QString DebugCard::fallbackWording(const std::exception_ptr& error) {

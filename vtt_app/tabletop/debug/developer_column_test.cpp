@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,10 +14,15 @@
 #include "vtt_app/tabletop/debug/asset_debug_panel.h"
 #include "vtt_app/tabletop/debug/camera_debug_overlay.h"
 #include "vtt_app/tabletop/debug/scene_debug_panel.h"
+#include "vtt_app/tabletop/fog/fog_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/grid/grid_panel.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/lights/light_panel.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/tabletop/vision/vision_panel.h"
+#include "vtt_app/tabletop/walls/wall_panel.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -80,6 +87,30 @@ TEST(DeveloperColumnTest, HoldsTheSceneAssetAndGridPanelsAndTheCameraReadoutWhen
   DeveloperTable plain(false);
   EXPECT_FALSE(plain.find<CameraDebugOverlay>(QStringLiteral("camera-debug-overlay")));
   EXPECT_FALSE(plain.find<QWidget>(QStringLiteral("camera-well")));
+}
+
+TEST(DeveloperColumnTest, TheGmsFogVisionWallAndLightPanelsFollowTheGridPanel) {
+  DeveloperTable table(false);
+  auto* scroll = table.find<QScrollArea>(QStringLiteral("developer-panels"));
+  ASSERT_TRUE(scroll);
+  auto* grid = table.find<GridPanel>(QString());
+  auto* fog = table.find<FogPanel>(QStringLiteral("fog-panel"));
+  auto* vision = table.find<VisionPanel>(QStringLiteral("vision-panel"));
+  auto* walls = table.find<WallPanel>(QStringLiteral("wall-panel"));
+  auto* lights = table.find<LightPanel>(QStringLiteral("light-panel"));
+  ASSERT_TRUE(fog && vision && walls && lights);
+  const auto top = [&](QWidget* panel) { return panel->mapTo(scroll->widget(), QPoint(0, 0)).y(); };
+  ASSERT_TRUE(grid);
+  EXPECT_LT(top(grid), top(fog));
+  EXPECT_LT(top(fog), top(vision)) << "the vision panel below the fog panel";
+  EXPECT_LT(top(vision), top(walls));
+  EXPECT_LT(top(walls), top(lights));
+  scroll->ensureWidgetVisible(walls, 0, 0);
+  QTest::qWait(20);
+  testing_support::saveSnapshot(table.kit.window(), QStringLiteral("table-developer-column-walls"));
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  QTest::qWait(20);
+  testing_support::saveSnapshot(table.kit.window(), QStringLiteral("table-developer-column-lights"));
 }
 
 // Saves each demo and benchmark scene as loaded, for review; only with snapshots on, since the benchmark

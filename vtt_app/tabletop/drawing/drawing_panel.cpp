@@ -12,8 +12,9 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
+#include "vtt_app/tabletop/tools/tool_panel_parts.h"
 #include "vtt_app/ui/brindle_button.h"
-#include "vtt_app/ui/brindle_confirm.h"
+#include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_segmented.h"
@@ -135,10 +136,7 @@ void DrawingPanel::build() {
   _fill->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(_fill);
 
-  _swatches = new QWidget;
-  auto* swatchRow = new QHBoxLayout(_swatches);
-  swatchRow->setContentsMargins(0, 0, 0, 0);
-  swatchRow->setSpacing(8);
+  _swatches = toolPanelBox();
   layout->addWidget(_swatches);
 
   if (_game.gm()) {
@@ -231,33 +229,31 @@ void DrawingPanel::refresh() {
 
 void DrawingPanel::showSwatches() {
   _swatchColour = _game.drawTool().color.value();
-  QLayout* row = _swatches->layout();
-  // A swatch may be running its own tap: the old ones go once that has returned.
-  while (QLayoutItem* item = row->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->deleteLater();
-    }
-    delete item;
-  }
+  auto* row = new QWidget;
+  auto* swatches = new QHBoxLayout(row);
+  swatches->setContentsMargins(0, 0, 0, 0);
+  swatches->setSpacing(8);
   for (const DrawingColour& colour : drawingColours) {
     const std::uint32_t argb = colour.argb;
     auto* swatch = new DrawingSwatch(QString::fromLatin1(colour.name), argb, argb == *_swatchColour,
-                                     [this, argb] { pick([argb](DrawTool& draw) { draw.color.set(argb); }); },
-                                     _swatches);
+                                     [this, argb] { pick([argb](DrawTool& draw) { draw.color.set(argb); }); }, row);
     swatch->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(swatch);
+    swatches->addWidget(swatch);
   }
-  static_cast<QHBoxLayout*>(row)->addStretch(1);
+  swatches->addStretch(1);
+  // A swatch may be running its own tap: the old row goes once that has returned.
+  replaceBoxContent(_swatches, row);
 }
 
 void DrawingPanel::clearDrawings() {
   QPointer<DrawingPanel> self(this);
   runGuarded([](QPointer<DrawingPanel> panel) -> QCoro::Task<void> {
-    const bool yes = co_await confirm(panel, QStringLiteral("Every drawing on this scene is erased, everyone's."),
-                                      QStringLiteral("Clear drawings?"), QStringLiteral("Clear"));
-    // The panel (and with it the game it shows) may have gone while the question was open.
-    if (yes && panel) panel->_game.commitDrawing(tabletop::DrawingClear());
+    const std::optional<std::string> asked = loadedSceneId(panel->_game.scene());
+    const bool yes = co_await confirmBrindleDialog(panel, QStringLiteral("Every drawing on this scene is erased, everyone's."),
+                                                   QStringLiteral("Clear drawings?"), QStringLiteral("Clear"));
+    // The panel (and with it the game) may have gone, or the table moved to another scene, while it asked.
+    if (!yes || !panel || loadedSceneId(panel->_game.scene()) != asked) co_return;
+    panel->_game.commitDrawing(tabletop::DrawingClear());
   }(self));
 }
 

@@ -29,8 +29,8 @@ tabletop::Drawing panelSketch(const std::string& id) {
 }
 
 // A game on the village with `drawings` lines; the GM's drawing edits are kept, not applied.
-struct PanelTable {
-  explicit PanelTable(bool gm, int drawings = 0) {
+struct DrawingPanelTable {
+  explicit DrawingPanelTable(bool gm, int drawings = 0) {
     std::vector<tabletop::Drawing> lines;
     for (int i = 0; i < drawings; ++i) lines.push_back(panelSketch("d" + std::to_string(i)));
     store = std::make_shared<SceneStore>(
@@ -46,14 +46,14 @@ struct PanelTable {
 };
 
 TEST(DrawingPanelTest, APlayerChoosesNoAudienceAndClearsNothingAndTheCountFollowsTheScene) {
-  PanelTable player(false, 1);
+  DrawingPanelTable player(false, 1);
   DrawingPanel panel(*player.game);
   EXPECT_EQ(panel.width(), DebugCard::cardWidth);
   EXPECT_EQ(panel.visibilityControl(), nullptr);
   EXPECT_EQ(panel.clearButton(), nullptr);
   EXPECT_EQ(panel.countLabel().text(), QStringLiteral("1 drawing \u00B7 D to draw, E to erase"));
 
-  PanelTable gm(true, 0);
+  DrawingPanelTable gm(true, 0);
   DrawingPanel gmPanel(*gm.game);
   ASSERT_NE(gmPanel.visibilityControl(), nullptr);
   ASSERT_NE(gmPanel.clearButton(), nullptr);
@@ -67,7 +67,7 @@ TEST(DrawingPanelTest, APlayerChoosesNoAudienceAndClearsNothingAndTheCountFollow
 }
 
 TEST(DrawingPanelTest, EveryChoiceSetsTheDrawToolAndLeavesTheEraserButTheChosenPenChangesNothing) {
-  PanelTable t(true);
+  DrawingPanelTable t(true);
   DrawingPanel panel(*t.game);
   panel.show();
   DrawTool& draw = t.game->drawTool();
@@ -153,7 +153,7 @@ TEST(DrawingPanelTest, EveryChoiceSetsTheDrawToolAndLeavesTheEraserButTheChosenP
 }
 
 TEST(DrawingPanelTest, ClearDrawingsAsksFirstAndOnlyAYesClearsThem) {
-  PanelTable t(true, 2);
+  DrawingPanelTable t(true, 2);
   KitTestWindow kit;  // goes first, with the panel
   auto* page = new QWidget;
   kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));

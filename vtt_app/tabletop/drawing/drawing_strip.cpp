@@ -7,6 +7,7 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
+#include "vtt_app/tabletop/tools/tool_panel_parts.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
 
@@ -49,17 +50,6 @@ const StripKindInfo& stripKindInfo(DrawingKind kind) {
   return stripKinds[0];
 }
 
-// Each view follows its setting for as long as it lives; the listening ends with the view.
-template <class T, class F>
-void stripFollow(QWidget* view, platform::ObservableValue<T>& value, F apply) {
-  auto* holder = new QObject(view);
-  auto subscription = std::make_shared<platform::Subscription>(value.listen(
-      [view = QPointer<QWidget>(view), apply](const T& now) {
-        if (view) apply(now);
-      }));
-  QObject::connect(holder, &QObject::destroyed, [subscription]() mutable { *subscription = {}; });
-}
-
 }  // namespace
 
 const std::vector<DrawingKind>& drawingKindOrder() {
@@ -99,7 +89,7 @@ std::vector<QWidget*> drawingStrip(TabletopGame& game) {
     tools.activate("draw");
   });
   kinds->setFocusPolicy(Qt::NoFocus);
-  stripFollow(kinds, draw.kind, [kinds](DrawingKind kind) { kinds->setValue(tabletop::indexOf(kind)); });
+  followWhileAlive(kinds, draw.kind, [kinds](DrawingKind kind) { kinds->setValue(tabletop::indexOf(kind)); });
   views.push_back(kinds);
 
   // The dot shows one colour; a new colour makes a new dot in its place.
@@ -124,7 +114,7 @@ std::vector<QWidget*> drawingStrip(TabletopGame& game) {
         QStringLiteral("strip-draw-colour"), colourBox));
   };
   makeDot(draw.color.value());
-  stripFollow(colourBox, draw.color, [makeDot](std::uint32_t colour) { makeDot(colour); });
+  followWhileAlive(colourBox, draw.color, [makeDot](std::uint32_t colour) { makeDot(colour); });
   views.push_back(colourBox);
 
   if (game.gm()) {
@@ -145,7 +135,7 @@ std::vector<QWidget*> drawingStrip(TabletopGame& game) {
       tools.activate("draw");
     });
     visibility->setFocusPolicy(Qt::NoFocus);
-    stripFollow(visibility, draw.visibility, show);
+    followWhileAlive(visibility, draw.visibility, show);
     views.push_back(visibility);
   }
   return views;

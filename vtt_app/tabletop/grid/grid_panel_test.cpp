@@ -23,7 +23,7 @@
 namespace app {
 namespace {
 
-tabletop::SceneModel panelScene(const std::string& id = "s1", tabletop::GridSettings grid = {}) {
+tabletop::SceneModel gridPanelScene(const std::string& id = "s1", tabletop::GridSettings grid = {}) {
   return tabletop::SceneModel(id, "Crypt", tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100),
                               tabletop::GridConfiguration(std::move(grid)));
 }
@@ -46,7 +46,7 @@ struct AlignToolsStandIn {
 
 // The panel in a shown window beside a focusable stand-in for the table view.
 struct GridPanelFixture {
-  explicit GridPanelFixture(bool gm = true, std::optional<tabletop::SceneModel> scene = panelScene(),
+  explicit GridPanelFixture(bool gm = true, std::optional<tabletop::SceneModel> scene = gridPanelScene(),
                             GridPanelOptions options = {})
       : store(std::make_shared<SceneStore>(std::move(scene))),
         game(TabletopGameOptions{.gm = gm, .scene = store, .userId = gm ? std::nullopt : std::optional("p1")}) {
@@ -96,7 +96,7 @@ struct GridPanelFixture {
 };
 
 TEST(GridPanel, ShowsTheScenesGridAndSaysWhenThereIsNoScene) {
-  GridPanelFixture f(true, panelScene("s1", {.cellSize = 72.5, .origin = {3, -4}, .unit = "m"}));
+  GridPanelFixture f(true, gridPanelScene("s1", {.cellSize = 72.5, .origin = {3, -4}, .unit = "m"}));
   EXPECT_TRUE(f.panel->emptyLabel()->isHidden());
   EXPECT_EQ(f.panel->cellSizeField()->text(), "72.5");
   EXPECT_EQ(f.panel->offsetXField()->text(), "3");
@@ -112,7 +112,7 @@ TEST(GridPanel, ShowsTheScenesGridAndSaysWhenThereIsNoScene) {
   EXPECT_EQ(f.panel->emptyLabel()->text(), "No scene loaded");
   EXPECT_TRUE(f.panel->content()->isHidden());
   testing_support::saveSnapshot(f.ui, "grid_panel_no_scene");
-  f.store->set(panelScene("s2", {.cellSize = 50}));
+  f.store->set(gridPanelScene("s2", {.cellSize = 50}));
   EXPECT_FALSE(f.panel->content()->isHidden());
   EXPECT_EQ(f.panel->cellSizeField()->text(), "50");
 }
@@ -165,7 +165,7 @@ TEST(GridPanel, EnterHandsTheKeyboardToTheTableAndTypingIsNotOverwritten) {
 }
 
 TEST(GridPanel, SliderNudgesSegmentsAndSwitchWriteTheStore) {
-  GridPanelFixture f(true, panelScene("s1", {.cellSize = 400}));
+  GridPanelFixture f(true, gridPanelScene("s1", {.cellSize = 400}));
   EXPECT_EQ(f.panel->cellSizeSlider()->value(), 300);
   EXPECT_EQ(f.panel->cellSizeLabel()->text(), "400");
   EXPECT_EQ(f.panel->cellSizeSlider()->accessibleName(), "Cell size 400");
@@ -213,7 +213,7 @@ TEST(GridPanel, ResetIsOfferedOnlyWhileTheGridDiffersFromTheFirstShown) {
 }
 
 TEST(GridPanel, OnlyTheFieldsTakeTheKeyboard) {
-  GridPanelFixture f(true, panelScene(), {.alignTools = AlignToolsStandIn().tools()});
+  GridPanelFixture f(true, gridPanelScene(), {.alignTools = AlignToolsStandIn().tools()});
   f.panel->typeControl()->segmentWidgets()[1]->press();  // controls enabled and disabled again
   f.panel->typeControl()->segmentWidgets()[0]->press();
   for (QWidget* child : f.panel->findChildren<QWidget*>()) {
@@ -234,7 +234,7 @@ TEST(GridPanel, TheGmsAlignControlsFollowTheToolsAndAPlayerHasNone) {
   EXPECT_FALSE(waiting.panel->blockSizeSelect()->isEnabledPress());
 
   AlignToolsStandIn tools;
-  GridPanelFixture f(true, panelScene(), {.alignTools = tools.tools()});
+  GridPanelFixture f(true, gridPanelScene(), {.alignTools = tools.tools()});
   BrindleButton* align = f.panel->alignButton();
   EXPECT_EQ(align->label(), "Align to map");
   EXPECT_TRUE(f.panel->alignHintLabel()->isHidden());
@@ -254,7 +254,7 @@ TEST(GridPanel, TheGmsAlignControlsFollowTheToolsAndAPlayerHasNone) {
 
   AlignToolsStandIn quiet;
   quiet.active->set("align");
-  GridPanelFixture hintless(true, panelScene(), {.showAlignHint = false, .alignTools = quiet.tools()});
+  GridPanelFixture hintless(true, gridPanelScene(), {.showAlignHint = false, .alignTools = quiet.tools()});
   EXPECT_EQ(hintless.panel->alignButton()->label(), "Done");
   EXPECT_TRUE(hintless.panel->alignHintLabel()->isHidden());
 }
@@ -262,14 +262,14 @@ TEST(GridPanel, TheGmsAlignControlsFollowTheToolsAndAPlayerHasNone) {
 TEST(GridPanel, TheFirstGridOfEachSceneIsKeptByTheHostsMap) {
   auto initial = std::make_shared<GridPanelModel::InitialGrids>();
   {
-    GridPanelFixture f(true, panelScene("s1"), {.initialGrids = initial});
+    GridPanelFixture f(true, gridPanelScene("s1"), {.initialGrids = initial});
     f.type(f.panel->cellSizeField(), "100");
-    f.store->set(panelScene("s2", {.cellSize = 40}));
+    f.store->set(gridPanelScene("s2", {.cellSize = 40}));
   }
   ASSERT_EQ(initial->size(), 2u);
   EXPECT_EQ(initial->at("s1").cellSize(), 70);
   EXPECT_EQ(initial->at("s2").cellSize(), 40);
-  GridPanelFixture again(true, panelScene("s1", {.cellSize = 100}), {.initialGrids = initial});
+  GridPanelFixture again(true, gridPanelScene("s1", {.cellSize = 100}), {.initialGrids = initial});
   EXPECT_TRUE(again.panel->resetButton()->isEnabledPress()) << "the host's map outlived the first panel";
 }
 

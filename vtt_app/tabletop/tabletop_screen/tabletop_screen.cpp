@@ -17,10 +17,14 @@
 #include "vtt_app/tabletop/commands/game_commands.h"
 #include "vtt_app/tabletop/commands/shortcut_sheet.h"
 #include "vtt_app/tabletop/debug/camera_debug_overlay.h"
+#include "vtt_app/tabletop/debug/debug_card.h"
+#include "vtt_app/tabletop/fog/fog_panel.h"
 #include "vtt_app/tabletop/debug/scene_debug_panel.h"
 #include "vtt_app/tabletop/drawing/drawing_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/grid/grid_panel.h"
+#include "vtt_app/tabletop/lights/light_hint.h"
+#include "vtt_app/tabletop/lights/light_panel.h"
 #include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/tabletop/tabletop_screen/camera_toolbar.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
@@ -31,6 +35,9 @@
 #include "vtt_app/tabletop/tools/draw_tool.h"
 #include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_bar.h"
+#include "vtt_app/tabletop/vision/vision_panel.h"
+#include "vtt_app/tabletop/walls/door_row.h"
+#include "vtt_app/tabletop/walls/wall_panel.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/tabletop/tokens/hp_mark_hint.h"
@@ -115,6 +122,8 @@ TabletopScreen::~TabletopScreen() {
   _refusalListening = {};
   _statusLineListening = {};
   _toolListening = {};
+  _doorListening = {};
+  _doorSceneListening = {};
   // The game outlives nothing here but its view; the hook must not call into a view being torn down.
   _game->onLayerMissed = nullptr;
   _game->tools().extraCommands.clear();
@@ -275,6 +284,19 @@ void TabletopScreen::buildMapStack() {
       });
     }
     layout->addWidget(new GridPanel(*_game, std::move(gridOptions), column));
+    if (_game->gm()) {
+      // The GM's tool panels, each on a card; the vision panel's own place is the scene tab's discovery.
+      const auto addCard = [layout, column](QWidget* panel) {
+        auto* card = new DebugCard(column);
+        card->column()->setContentsMargins(0, 0, 0, 0);
+        card->column()->addWidget(panel);
+        layout->addWidget(card);
+      };
+      addCard(new FogPanel(*_game));
+      addCard(new VisionPanel(*_game));
+      addCard(new WallPanel(*_game));
+      addCard(new LightPanel(*_game));
+    }
     layout->addWidget(new DrawingPanel(*_game, column));
     layout->addStretch(1);
     scroll->setWidget(column);
@@ -302,7 +324,11 @@ void TabletopScreen::buildMapStack() {
   }
 
   if (_game->gm()) {
-    _wholeBox.push_back(screenSlot(QStringLiteral("light-hint"), _map));
+    _wholeBox.push_back(new LightHint(*_game, _map));
+    // Where the token HUD stands; until it comes the door row stands there alone.
+    _doorRow = new DoorRow(*_game, _map);
+    _doorListening = _game->selectedDoorId.listen([this](const auto&) { placeDoorRow(); });
+    _doorSceneListening = _game->scene().listen([this](const auto&) { placeDoorRow(); });
   } else {
     _wholeBox.push_back(new HpMarkHint(*_game, _options.tokenLinkChanges, _map));
   }
@@ -403,6 +429,7 @@ void TabletopScreen::layOut() {
     place(_statusLine,
           QRect(left, areaHeight - statusLineHeight, std::max(0, mapWidth - left - right), statusLineHeight), true);
   (void)bottom;
+  placeDoorRow();
   if (_options.dock)
     _options.dock->setGeometry(0, 0, static_cast<int>(std::max(0.0, _options.dockWidth)), areaHeight);
   if (_options.sidebar) {
@@ -444,6 +471,19 @@ void TabletopScreen::showToolStrip() {
     if (!panels) return;
     if (QWidget* shown = panels->widget()->findChild<QWidget*>(panel)) panels->ensureWidgetVisible(shown, 0, 8);
   }));
+}
+
+void TabletopScreen::placeDoorRow() {
+  if (!_doorRow) return;
+  // Centred between the insets, 12 px above the bottom one, with 8 px kept at each side.
+  const tabletop::ViewInsets& insets = _layout.insets;
+  const int room = std::max(0, static_cast<int>(_layout.mapWidth - insets.left() - insets.right()) - 16);
+  const QSize size = _doorRow->sizeHint();
+  const int width = std::min(size.width(), room);
+  const int left = static_cast<int>(insets.left()) + 8 + (room - width) / 2;
+  const int top = _map->height() - static_cast<int>(insets.bottom()) - 12 - size.height();
+  _doorRow->setGeometry(left, top, width, size.height());
+  _doorRow->raise();
 }
 
 void TabletopScreen::applyCursor() {

@@ -1,8 +1,8 @@
 #pragma once
 // The view of one table: the tool bar at its left and the table area, where the game's view sits inside
 // the camera controls (and takes tokens dropped from other panels) under the map's overlays: the camera
-// toolbar with the ping and layers buttons, the working pill, the developer panels when stand-alone, the
-// host's dock, drawer strip, sidebar, floating layer, overlay and cover, and the status line. It sets the
+// toolbar with the ping and layers buttons, the working pill, the GM's door row and light hint, the
+// developer panels when stand-alone (with the GM's tool panels), the host's dock, drawer strip, sidebar, floating layer, overlay and cover, and the status line. It sets the
 // camera's insets to what those cover on every layout, installs its own key commands after the tools'
 // (the tool controller's further commands), shows refusals as toasts while the status line is not there,
 // and answers a click that missed a hidden or locked layer.
@@ -37,6 +37,7 @@ namespace app {
 
 class CameraDebugOverlay;
 class CameraToolbar;
+class DoorRow;
 class PingMarkers;
 class StatusLine;
 class WorkingPill;
@@ -159,6 +160,7 @@ class TabletopScreen final : public QWidget {
   void place(QWidget* widget, QRect box, bool animated);
   void applyCursor();
   void showToolStrip();
+  void placeDoorRow();
   void refused(const std::optional<std::string>& refusal);
 
   TabletopScreenOptions _options;
@@ -178,6 +180,9 @@ class TabletopScreen final : public QWidget {
   std::vector<QWidget*> _wholeBox;  // the slots that fill the map box
   PingMarkers* _pingMarkers = nullptr;
   StatusLine* _statusLine = nullptr;
+  DoorRow* _doorRow = nullptr;
+  platform::Subscription _doorListening;
+  platform::Subscription _doorSceneListening;
   std::map<QWidget*, QPointer<QPropertyAnimation>> _moves;
   TableAreaLayout _layout;
   platform::Subscription _noteListening;

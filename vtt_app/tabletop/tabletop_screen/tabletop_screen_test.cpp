@@ -24,6 +24,8 @@
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/tabletop/lights/light_hint.h"
+#include "vtt_app/tabletop/walls/door_row.h"
 
 namespace app {
 namespace {
@@ -84,6 +86,31 @@ TEST(TabletopScreenTest, APlayerSeesNoGmButtonsNoLayersNoPillNoLightHintButTheHe
   EXPECT_TRUE(view.find(QStringLiteral("health-mark-hint")));
   EXPECT_EQ(view.find(QStringLiteral("camera-ping"))->toolTip(), QStringLiteral("Ping (P)"));
   testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-player"));
+}
+
+TEST(TabletopScreenTest, TheGmsDoorRowStandsWhereTheHudWillAndTheLightHintLiesOverTheMap) {
+  ScreenFixture view;
+  auto* hint = view.find<LightHint>(QStringLiteral("light-hint"));
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->geometry(), view.screen->mapBox().rect());
+  EXPECT_TRUE(hint->testAttribute(Qt::WA_TransparentForMouseEvents));
+  auto* door = view.find<DoorRow>(QStringLiteral("door-row"));
+  ASSERT_TRUE(door);
+  EXPECT_FALSE(door->isVisible());
+
+  view.game().scene().update([](const tabletop::SceneModel& s) {
+    return s.copyWith({.walls = tabletop::WallAdd({tabletop::Wall("gate", {700, 700}, {770, 700},
+                                                                  {.door = tabletop::DoorType::door})})
+                                    .applyTo(s.walls())});
+  });
+  view.game().selectedDoorId.set("gate");
+  ASSERT_TRUE(door->isVisible());
+  const QRect map = view.screen->mapBox().rect();
+  const QRect box = door->geometry();
+  EXPECT_EQ(box.size(), door->sizeHint());
+  EXPECT_EQ(box.bottom() + 1, map.height() - TabletopScreen::statusLineHeight - 12) << "12 px above the status line";
+  EXPECT_LE(std::abs(box.center().x() - map.center().x()), 1);
+  testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-door-row"));
 }
 
 struct AreaCase {
@@ -430,6 +457,14 @@ TEST(TabletopScreenTest, StandAloneTheActiveToolsStripShowsAlongTheTopAndDoneLea
 
   view.game().tools().activate("pan");
   EXPECT_EQ(view.screen->drawerStrip(), nullptr) << "pan has no drawer";
+  // The GM's tools put up their own strips, each ending in its snap toggle.
+  for (const char* id : {"fog", "wall", "light"}) {
+    view.game().tools().activate(id);
+    QWidget* shown = view.screen->drawerStrip();
+    ASSERT_TRUE(shown) << id;
+    EXPECT_EQ(shown->objectName(), QStringLiteral("drawer-strip-") + QString::fromLatin1(id));
+    EXPECT_TRUE(shown->findChild<QWidget*>(QStringLiteral("build-snap"))) << id;
+  }
 }
 
 TEST(TabletopScreenTest, ANarrowStandAloneTableDropsStripControlsAndLightsTheUnfoldBadge) {

@@ -1,9 +1,12 @@
 #include "vtt_app/tabletop/tabletop_screen/tool_strips.h"
 
 #include "vtt_app/tabletop/drawing/drawing_strip.h"
+#include "vtt_app/tabletop/fog/fog_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/lights/light_panel.h"
 #include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
+#include "vtt_app/tabletop/walls/wall_panel.h"
 
 namespace app {
 
@@ -13,6 +16,9 @@ namespace {
 const ToolStrip toolStrips[] = {
     {"draw", drawingStrip, "drawing-panel"},
     {"erase", drawingStrip, "drawing-panel"},
+    {"fog", fogStrip, "fog-panel"},
+    {"wall", wallStrip, "wall-panel"},
+    {"light", lightStrip, "light-panel"},
 };
 
 }  // namespace

@@ -1,0 +1,156 @@
+#include "vtt_app/characters/wizard/number_stepper.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/styled_label.h"
+#include "vtt_app/ui/theme.h"
+
+namespace app::characters {
+
+namespace {
+
+// Drops every character but 0 to 9 from what is typed or pasted, keeping the caret after what it followed.
+class DigitsOnlyValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& input, int& pos) const override {
+    QString digits;
+    digits.reserve(input.size());
+    int caret = 0;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+      const QChar c = input.at(i);
+      if (c < u'0' || c > u'9') continue;
+      digits.append(c);
+      if (i < pos) ++caret;
+    }
+    input = digits;
+    pos = caret;
+    return Acceptable;
+  }
+};
+
+}  // namespace
+
+const NumberStepperStyle& NumberStepperStyle::standard() {
+  static const NumberStepperStyle style{.value = appTheme().text.bodyMedium};
+  return style;
+}
+
+NumberStepper::NumberStepper(NumberStepperOptions options, QWidget* parent, const NumberStepperStyle& style)
+    : QWidget(parent), _style(style), _options(std::move(options)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  _lower = new BrindleIconButton(icons::remove, this);
+  _value = styledLabel(QString(), _style.value, this);
+  _value->setAlignment(Qt::AlignCenter);
+  _value->setFixedWidth(_style.valueWidth);
+  _raise = new BrindleIconButton(icons::add, this);
+  row->addWidget(_lower);
+  row->addWidget(_value);
+  row->addWidget(_raise);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  refresh();
+}
+
+void NumberStepper::setOptions(NumberStepperOptions options) {
+  _options = std::move(options);
+  refresh();
+}
+
+QString NumberStepper::shownValue() const { return _value->text(); }
+
+void NumberStepper::refresh() {
+  const NumberStepperOptions& o = _options;
+  const int box = o.compact ? _style.compactBoxSize : _style.boxSize;
+  const int icon = o.compact ? _style.compactIconSize : _style.iconSize;
+  for (BrindleIconButton* button : {_lower, _raise}) {
+    button->setBoxSize(box);
+    button->setIconSize(icon);
+  }
+  _value->setText(QString::number(o.value));
+  // The buttons read the owner's callback at the press, so a rebuild in between never calls a stale one.
+  const int value = o.value;
+  _lower->setTooltip(QStringLiteral("Lower ") + o.label);
+  _lower->setOnPressed(o.min < value ? std::function<void()>([this, value] {
+    if (_options.onChanged) _options.onChanged(value - 1);
+  })
+                                     : std::function<void()>());
+  const bool belowMax = value < o.max;
+  _raise->setTooltip(belowMax && !o.canRaise && o.hint ? *o.hint : QStringLiteral("Raise ") + o.label);
+  _raise->setOnPressed(belowMax && o.canRaise ? std::function<void()>([this, value] {
+    if (_options.onChanged) _options.onChanged(value + 1);
+  })
+                                              : std::function<void()>());
+  _raise->setObjectName(o.raiseKey);
+}
+
+std::optional<std::int64_t> readDigits(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  std::int64_t number = 0;
+  for (const QChar c : text) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    const int digit = c.unicode() - u'0';
+    number = number > (most - digit) / 10 ? most : number * 10 + digit;
+  }
+  return number;
+}
+
+std::optional<int> numberFieldValue(const QString& text, int max) {
+  const std::optional<std::int64_t> number = readDigits(text);
+  if (!number) return std::nullopt;
+  return static_cast<int>(std::clamp<std::int64_t>(*number, 0, std::max(max, 0)));
+}
+
+namespace {
+
+QString shownNumber(std::optional<int> value) { return value ? QString::number(*value) : QString(); }
+
+}  // namespace
+
+NumberField::NumberField(NumberFieldOptions options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
+  const TextTheme& text = appTheme().text;
+  const NumberFieldDecoration& decoration = _options.decoration;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  if (!decoration.label.isEmpty()) column->addWidget(styledLabel(decoration.label, text.bodySmall, this));
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  _edit = new QLineEdit(shownNumber(_options.value), this);
+  _edit->setValidator(new DigitsOnlyValidator(_edit));
+  _edit->setInputMethodHints(Qt::ImhDigitsOnly);
+  _edit->setPlaceholderText(decoration.hint);
+  applyTextStyle(*_edit, text.bodyMedium);
+  row->addWidget(_edit, 1);
+  if (!decoration.suffix.isEmpty()) row->addWidget(styledLabel(decoration.suffix, text.bodyMedium, this));
+  column->addLayout(row);
+  if (!decoration.helper.isEmpty()) column->addWidget(styledLabel(decoration.helper, text.bodySmall, this));
+  setFocusProxy(_edit);
+  connect(_edit, &QLineEdit::textEdited, this, &NumberField::edited);
+}
+
+void NumberField::edited(const QString& text) {
+  // Last: the owner may rebuild the field (and call `setValue`) while it takes the number.
+  const auto onChanged = _options.onChanged;
+  if (onChanged) onChanged(numberFieldValue(text, _options.max));
+}
+
+void NumberField::setValue(std::optional<int> value) {
+  _options.value = value;
+  const std::optional<std::int64_t> typed = readDigits(_edit->text());
+  const std::optional<std::int64_t> given = value ? std::optional<std::int64_t>(*value) : std::nullopt;
+  if (typed != given) _edit->setText(shownNumber(value));
+}
+
+}  // namespace app::characters

@@ -1,0 +1,111 @@
+#include "vtt_app/characters/wizard/wizard_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "vtt_app/characters/wizard/wrap_layout.h"
+#include "vtt_app/ui/accessible_heading.h"
+#include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/styled_label.h"
+#include "vtt_app/ui/theme.h"
+
+namespace app::characters {
+
+const WizardPartsStyle& WizardPartsStyle::standard() {
+  static const WizardPartsStyle style = [] {
+    const TextTheme& text = appTheme().text;
+    WizardPartsStyle s;
+    s.sectionHeading = text.titleSmall;
+    s.overviewTitle = text.titleLarge;
+    s.overviewSubtitle = text.bodyMedium;
+    s.factLabel = text.bodySmall;
+    s.factValue = text.bodyMedium;
+    s.attention = palette::primary;
+    return s;
+  }();
+  return style;
+}
+
+StepPage::StepPage(std::vector<QWidget*> children, QWidget* parent, const WizardPartsStyle& style)
+    : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  auto* holder = new QWidget;
+  holder->setAutoFillBackground(false);
+  auto* outer = new QHBoxLayout(holder);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  _column = new QWidget(holder);
+  _column->setMaximumWidth(style.pageWidth);
+  _column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  auto* column = new QVBoxLayout(_column);
+  column->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* child : children) column->addWidget(child);
+  outer->addWidget(_column, 1, Qt::AlignTop);
+  outer->addStretch(0);
+  setWidget(holder);
+}
+
+SectionHeading::SectionHeading(const QString& text, QWidget* trailing, QWidget* parent, const WizardPartsStyle& style)
+    : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  QLabel* label = styledLabel(text, style.sectionHeading, this);
+  markAsHeading(label);
+  row->addWidget(label, 1);
+  if (trailing) row->addWidget(trailing);
+}
+
+OverviewHeading::OverviewHeading(const QString& title, const QString& subtitle, QWidget* parent,
+                                 const WizardPartsStyle& style)
+    : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  column->addWidget(styledLabel(title, style.overviewTitle, this));
+  if (!subtitle.isEmpty()) {
+    QLabel* below = styledLabel(subtitle, style.overviewSubtitle, this);
+    below->setWordWrap(true);
+    column->addWidget(below);
+  }
+}
+
+FactsRow::FactsRow(const std::vector<std::pair<QString, QString>>& facts, QWidget* parent,
+                   const WizardPartsStyle& style)
+    : QWidget(parent) {
+  auto* wrap = new WrapLayout(style.factGap, style.factRunGap, this);
+  for (const auto& [label, value] : facts) {
+    if (value.isEmpty()) continue;
+    auto* fact = new QWidget(this);
+    fact->setMaximumWidth(style.factWidth);
+    auto* column = new QVBoxLayout(fact);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(styledLabel(label, style.factLabel, fact));
+    QLabel* shown = styledLabel(value, style.factValue, fact);
+    shown->setWordWrap(true);
+    column->addWidget(shown);
+    wrap->addWidget(fact);
+    ++_shown;
+  }
+  if (_shown == 0) hide();
+}
+
+AttentionDot::AttentionDot(QWidget* parent, const WizardPartsStyle& style) : QWidget(parent), _style(style) {
+  setObjectName(QStringLiteral("attention-dot"));
+  setFixedSize(sizeHint());
+}
+
+void AttentionDot::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(_style.attention);
+  painter.drawEllipse(QRectF(rect()));
+}
+
+}  // namespace app::characters

@@ -1,0 +1,97 @@
+#pragma once
+// The small building blocks that step bodies and option overviews share: `StepPage`, the scrolling body of
+// one step (a column at most 760 wide, at the top left); `SectionHeading`, a small title with an optional
+// control at its end; `OverviewHeading`, a large title over an optional subtitle; `FactsRow`, labelled
+// values that wrap (empty values left out); and `AttentionDot`, the gold dot of a step or row that needs
+// attention.
+//
+//   auto* page = new StepPage({new SectionHeading(QStringLiteral("Skills")), skillList});
+#include <QColor>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+#include "vtt_app/ui/text_style.h"
+
+namespace app::characters {
+
+struct WizardPartsStyle {
+  int pageWidth = 760;
+  TextStyle sectionHeading;   // small title
+  TextStyle overviewTitle;    // large title
+  TextStyle overviewSubtitle; // body
+  TextStyle factLabel;        // small muted
+  TextStyle factValue;
+  int factWidth = 280;
+  int factGap = 24;
+  int factRunGap = 8;
+  QColor attention;  // gold accent
+  int attentionSize = 7;
+
+  static const WizardPartsStyle& standard();
+};
+
+class StepPage : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  // Takes the children.
+  explicit StepPage(std::vector<QWidget*> children, QWidget* parent = nullptr,
+                    const WizardPartsStyle& style = WizardPartsStyle::standard());
+
+  QWidget* column() const { return _column; }
+
+ private:
+  QWidget* _column;
+};
+
+class SectionHeading : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Takes `trailing`.
+  explicit SectionHeading(const QString& text, QWidget* trailing = nullptr, QWidget* parent = nullptr,
+                          const WizardPartsStyle& style = WizardPartsStyle::standard());
+};
+
+class OverviewHeading : public QWidget {
+  Q_OBJECT
+
+ public:
+  OverviewHeading(const QString& title, const QString& subtitle, QWidget* parent = nullptr,
+                  const WizardPartsStyle& style = WizardPartsStyle::standard());
+};
+
+class FactsRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // (label, value) pairs in order.
+  explicit FactsRow(const std::vector<std::pair<QString, QString>>& facts, QWidget* parent = nullptr,
+                    const WizardPartsStyle& style = WizardPartsStyle::standard());
+
+  // How many facts are shown.
+  int shownCount() const { return _shown; }
+
+ private:
+  int _shown = 0;
+};
+
+class AttentionDot : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit AttentionDot(QWidget* parent = nullptr, const WizardPartsStyle& style = WizardPartsStyle::standard());
+
+  QSize sizeHint() const override { return {_style.attentionSize, _style.attentionSize}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  WizardPartsStyle _style;
+};
+
+}  // namespace app::characters

@@ -1,0 +1,77 @@
+#include "vtt_app/ui/wrap_layout.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace app {
+
+WrapLayout::WrapLayout(int gap, int rowGap, QWidget* parent) : QLayout(parent), _gap(gap), _rowGap(rowGap) {
+  setContentsMargins(0, 0, 0, 0);
+}
+
+WrapLayout::~WrapLayout() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void WrapLayout::addItem(QLayoutItem* item) { _items.append(item); }
+
+QLayoutItem* WrapLayout::itemAt(int index) const {
+  return index >= 0 && index < _items.size() ? _items.at(index) : nullptr;
+}
+
+QLayoutItem* WrapLayout::takeAt(int index) {
+  return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
+}
+
+int WrapLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+QSize WrapLayout::sizeHint() const {
+  // One row, as wide as everything side by side.
+  int width = 0;
+  int height = 0;
+  int shown = 0;
+  for (QLayoutItem* item : _items) {
+    if (item->isEmpty()) continue;
+    const QSize size = item->sizeHint();
+    width += size.width() + (shown++ > 0 ? _gap : 0);
+    height = std::max(height, size.height());
+  }
+  const QMargins margins = contentsMargins();
+  return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
+}
+
+QSize WrapLayout::minimumSize() const {
+  QSize size;
+  for (QLayoutItem* item : _items)
+    if (!item->isEmpty()) size = size.expandedTo(item->minimumSize());
+  const QMargins margins = contentsMargins();
+  return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+void WrapLayout::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  arrange(rect, true);
+}
+
+int WrapLayout::arrange(const QRect& rect, bool apply) const {
+  const QRect area = rect.marginsRemoved(contentsMargins());
+  int x = area.x();
+  int y = area.y();
+  int rowHeight = 0;
+  for (QLayoutItem* item : _items) {
+    if (item->isEmpty()) continue;
+    const QSize size = item->sizeHint();
+    if (x > area.x() && x + size.width() > area.right() + 1) {
+      x = area.x();
+      y += rowHeight + _rowGap;
+      rowHeight = 0;
+    }
+    if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+    x += size.width() + _gap;
+    rowHeight = std::max(rowHeight, size.height());
+  }
+  const QMargins margins = contentsMargins();
+  return y + rowHeight - rect.y() + margins.bottom();
+}
+
+}  // namespace app

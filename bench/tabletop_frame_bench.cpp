@@ -54,6 +54,8 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/spawn/spawn_layer.h"
+#include "vtt_app/tabletop/spawn/spawn_tool.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
@@ -265,8 +267,9 @@ void paintTableInto(QImage& frame, app::TabletopGame& game) {
 
 enum class View { fitted, zoomOne };
 // What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
-// GM's walls and lights rows over the lit dungeon, or the GM's wall tool at work on the dungeon's walls.
-enum class Cover { none, flatFog, smokeFog, dark, guides, drawings, wallTool };
+// GM's walls and lights rows over the lit dungeon, the GM's wall tool at work on the dungeon's walls, or the
+// GM's spawn tool over a dozen spawn areas.
+enum class Cover { none, flatFog, smokeFog, dark, guides, drawings, wallTool, spawnTool };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
@@ -313,6 +316,28 @@ void hoverTheWalls(app::TabletopGame& game, int step) {
   game.wallTool()->onHover(app::ToolPointerEvent{.screenPoint = at, .worldPoint = camera.screenToWorld(at)});
 }
 
+// The GM's spawn tool active over a dozen areas spread across the map (4 × 3, each 6 × 4 cells), the first
+// one named and selected, so every frame fills and dashes them all and draws the outline, handles and chip.
+void spawnToolAtWork(app::TabletopGame& game) {
+  game.tools().activate("spawn");
+  std::vector<tabletop::SpawnArea> areas;
+  for (int i = 0; i < 12; ++i) {
+    areas.emplace_back("spawn-" + std::to_string(i + 1),
+                       tabletop::WorldRect::fromLTWH(420 + 1960.0 * (i % 4), 560 + 2660.0 * (i / 4), 6 * benchCell,
+                                                     4 * benchCell),
+                       i == 0 ? std::optional<std::string>("North gate") : std::nullopt);
+  }
+  game.spawns().areas().set(tabletop::SpawnAreaList(std::move(areas)));
+  game.spawns().selectedId().set("spawn-1");
+}
+
+// The pointer hovers across the view, so every frame looks for the area and corner under it.
+void hoverTheSpawns(app::TabletopGame& game, int step) {
+  const tabletop::CameraState& camera = game.tabletopCamera().state();
+  const tabletop::ScreenPoint at(40.0 + (step * 37) % 1840, 40.0 + (step * 23) % 1000);
+  game.spawnTool()->onHover(app::ToolPointerEvent{.screenPoint = at, .worldPoint = camera.screenToWorld(at)});
+}
+
 // With `Cover::guides` the GM's walls and lights rows are shown over the lit dungeon; with `othersActive`
 // eight other users are at work on the table (`othersAtWork`).
 void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
@@ -356,6 +381,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     game.tabletopCamera().centerOn({4096, 4096});
   }
   if (cover == Cover::wallTool) wallToolAtWork(game);
+  if (cover == Cover::spawnTool) spawnToolAtWork(game);
   QImage frame(size, QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
@@ -374,6 +400,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     }
     if (othersActive) othersAtWork(game.activity(), *store->value(), step++);
     if (cover == Cover::wallTool) hoverTheWalls(game, step++);
+    if (cover == Cover::spawnTool) hoverTheSpawns(game, step++);
     game.requestRender();  // every frame paints, as while the view pans
     game.frame(1.0 / 60, paint);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -624,6 +651,41 @@ void BM_TableFrameDrawingsZoomOne(benchmark::State& state) {
 void BM_TableFrameWallTool(benchmark::State& state) {
   runFrames(state, View::fitted, false, "wall_tool", Viewer::gm, Cover::wallTool);
 }
+// The spawn tool over the stress scene with a dozen areas shown and one selected.
+void BM_TableFrameSpawnTool(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "spawn_tool", Viewer::gm, Cover::spawnTool);
+}
+// The spawn layer alone, as the spawn tool frame draws it: a dozen areas, with one selected (1) or none (0),
+// in world coordinates.
+void BM_SpawnLayerAlone(benchmark::State& state) {
+  ensureBenchApplication();
+  app::TabletopGame game({.gm = true, .scene = std::make_shared<app::SceneStore>(stressScene()), .userId = "gm"});
+  const QSize size(1920, 1080);
+  game.resize(QSizeF(size));
+  game.attach();
+  // The whole map in view, as the fitted frame shows it.
+  game.tabletopCamera().zoomTo(size.height() / 8192.0);
+  game.tabletopCamera().centerOn({4096, 4096});
+  spawnToolAtWork(game);
+  if (state.range(0) == 0) game.spawns().selectedId().set(std::nullopt);
+  app::SpawnLayer* layer = nullptr;
+  for (const auto& child : game.tabletopWorld().layer(tabletop::SceneLayer::overlay).children()) {
+    if (auto* found = dynamic_cast<app::SpawnLayer*>(child.get())) layer = found;
+  }
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  const tabletop::CameraState& camera = game.tabletopCamera().state();
+  for (auto _ : state) {
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.scale(camera.zoom(), camera.zoom());
+    painter.translate(-camera.position().x(), -camera.position().y());
+    layer->render(painter);
+    painter.end();
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  state.counters["zoom"] = camera.zoom();
+}
 void BM_TableFrameOthersActive(benchmark::State& state) {
   runFrames(state, View::fitted, false, "others_active", Viewer::gm, Cover::none, true);
 }
@@ -642,6 +704,8 @@ BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(BM_TableFrameDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDrawingsZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameWallTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameSpawnTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SpawnLayerAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAllWalled)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -22,6 +22,7 @@
 #include "vtt_app/startup/start_sequence.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/tabletop_screen/note_field.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
@@ -149,6 +150,36 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
   QTest::qWait(400);  // the dialog's entrance settles
   testing_support::saveSnapshot(window, QStringLiteral("shortcut-sheet"));
   saveScreenshot(window, QStringLiteral("window-shortcut-sheet"));
+}
+
+// On the stand-alone table the GM's S picks the spawn tool: two boxes dragged out become two areas, and a
+// click selects one, which then shows its handles and its name chip.
+TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
+  ASSERT_NO_FATAL_FAILURE(start({"--table-demo"}));
+  app::TabletopScreen* screen = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    screen = root->findChild<app::TabletopScreen*>();
+    return screen && screen->isVisible();
+  }));
+  QTest::qWait(400);  // the route's entrance settles
+  const app::testing_input::TableEventSender send{&screen->cameraControls()};
+  EXPECT_TRUE(send.down(Qt::Key_S));
+  ASSERT_EQ(screen->game().tools().activeId(), "spawn");
+  const auto box = [&send](QPointF from, QPointF to) {
+    send.press(from);
+    send.drag((from + to) / 2);
+    send.drag(to);
+    send.release(to);
+  };
+  box({260, 220}, {480, 360});
+  box({560, 260}, {700, 420});
+  ASSERT_EQ(screen->game().spawns().areas().value()->size(), 2u);
+  send.press({380, 300});
+  send.release({380, 300});
+  EXPECT_TRUE(screen->game().spawns().selectedArea().has_value());
+  QTest::qWait(100);  // the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("table-demo-spawn-areas"));
+  saveScreenshot(window, QStringLiteral("window-table-demo-spawn-areas"));
 }
 
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and

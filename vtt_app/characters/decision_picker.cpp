@@ -15,7 +15,7 @@
 
 #include "base/rich_text/line_breaks.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
-#include "vtt_app/characters/wizard/wrap_layout.h"
+#include "vtt_app/ui/wrap_layout.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_icons.h"

@@ -24,6 +24,7 @@
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
+#include "vtt_app/tabletop/spawn/spawn_tool.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -259,6 +260,7 @@ void SceneTableScreen::installGameHooks() {
   if (gm) {
     if (WallTool* walls = game.wallTool()) walls->idSource = uuidSource();
     if (LightTool* lights = game.lightTool()) lights->newId = uuidSource();
+    if (SpawnTool* spawn = game.spawnTool()) spawn->idSource = uuidSource();
     // Until initiative and the library exist the GM's add-token button adds the engine's blank token.
   }
 }

@@ -58,20 +58,26 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
   int x = area.x();
   int y = area.y();
   int rowHeight = 0;
+  bool rowEmpty = true;
   for (QLayoutItem* item : _items) {
     if (item->isEmpty()) continue;
-    const QSize size = item->sizeHint();
-    if (x > area.x() && x + size.width() > area.right() + 1) {
+    // A widget wider than the row is cut to it, and one whose height follows its width is asked again.
+    QSize size = item->sizeHint();
+    size.setWidth(std::min(size.width(), std::max(area.width(), 0)));
+    if (item->hasHeightForWidth()) size.setHeight(item->heightForWidth(size.width()));
+    if (!rowEmpty && x + size.width() > area.right() + 1) {
       x = area.x();
       y += rowHeight + _rowGap;
       rowHeight = 0;
+      rowEmpty = true;
     }
     if (apply) item->setGeometry(QRect(QPoint(x, y), size));
     x += size.width() + _gap;
     rowHeight = std::max(rowHeight, size.height());
+    rowEmpty = false;
   }
   const QMargins margins = contentsMargins();
-  return y + rowHeight - rect.y() + margins.bottom();
+  return (rowEmpty ? 0 : y + rowHeight - area.y()) + margins.top() + margins.bottom();
 }
 
 }  // namespace app

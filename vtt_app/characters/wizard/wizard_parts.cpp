@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "vtt_app/characters/wizard/wrap_layout.h"
+#include "vtt_app/ui/wrap_layout.h"
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"

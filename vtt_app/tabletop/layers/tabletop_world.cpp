@@ -4,6 +4,7 @@
 #include "vtt_app/tabletop/drawing/drawing_overlay.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
+#include "vtt_app/tabletop/spawn/spawn_layer.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/vision/lighting_layer.h"
 
@@ -72,7 +73,11 @@ void TabletopWorld::onLoad() {
                                             return scene ? scene->grid().cellSize() : 70.0;
                                           }));
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
-  overlay.insert(std::make_unique<SpawnLayer>());
+  // The tools stay unbuilt until something asks for them.
+  overlay.insert(std::make_unique<SpawnLayer>(
+      _game.tabletopCamera(), _game.spawns(),
+      SpawnLayerInputs{.shown = [game] { return game->spawnAreasShown(); },
+                       .activeTool = [game] { return game->toolIsActive("spawn") ? game->spawnTool() : nullptr; }}));
   overlay.insert(std::make_unique<TokenOverlay>(_game.toolContext(), _game.tokenInteraction()));
   overlay.insert(std::make_unique<DrawingOverlay>(_game.toolContext(), _game.drawingResizer()));
   overlay.insert(std::make_unique<TurnMarker>(_game.tabletopCamera(), _game.scene(), _game.turnTokenId));

@@ -466,9 +466,9 @@ void TabletopScreen::showToolStrip() {
   QPointer<QScrollArea> panels = qobject_cast<QScrollArea*>(_devPanels);
   const ToolStrip* row = toolStripOf(_game->tools().activeId());
   // The stand-alone table's drawer is its column of developer panels: unfolding shows the tool's panel.
-  const QString panel = row != nullptr ? QString::fromLatin1(row->panel) : QString();
+  const QString panel = row != nullptr && row->panel != nullptr ? QString::fromLatin1(row->panel) : QString();
   setDrawerStrip(activeToolStrip(*_game, [panels, panel] {
-    if (!panels) return;
+    if (!panels || panel.isEmpty()) return;
     if (QWidget* shown = panels->widget()->findChild<QWidget*>(panel)) panels->ensureWidgetVisible(shown, 0, 8);
   }));
 }

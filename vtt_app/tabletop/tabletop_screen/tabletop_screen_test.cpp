@@ -458,7 +458,7 @@ TEST(TabletopScreenTest, StandAloneTheActiveToolsStripShowsAlongTheTopAndDoneLea
   view.game().tools().activate("pan");
   EXPECT_EQ(view.screen->drawerStrip(), nullptr) << "pan has no drawer";
   // The GM's tools put up their own strips, each ending in its snap toggle.
-  for (const char* id : {"fog", "wall", "light"}) {
+  for (const char* id : {"fog", "wall", "light", "spawn"}) {
     view.game().tools().activate(id);
     QWidget* shown = view.screen->drawerStrip();
     ASSERT_TRUE(shown) << id;

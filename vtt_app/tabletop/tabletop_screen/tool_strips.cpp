@@ -4,6 +4,7 @@
 #include "vtt_app/tabletop/fog/fog_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/lights/light_panel.h"
+#include "vtt_app/tabletop/spawn/spawn_strip.h"
 #include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/tabletop/walls/wall_panel.h"
@@ -19,6 +20,7 @@ const ToolStrip toolStrips[] = {
     {"fog", fogStrip, "fog-panel"},
     {"wall", wallStrip, "wall-panel"},
     {"light", lightStrip, "light-panel"},
+    {"spawn", spawnStrip, nullptr},
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ struct ToolStrip {
   const char* toolId;
   // Unparented views; the strip takes them.
   std::vector<QWidget*> (*controls)(TabletopGame& game);
-  // The object name of the tool's panel among the stand-alone table's developer panels.
+  // The object name of the tool's panel among the stand-alone table's developer panels; null for none.
   const char* panel;
 };
 

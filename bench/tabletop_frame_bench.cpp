@@ -18,7 +18,10 @@
 // one selected with its handles and size label and one hovered. The wall-tool run has the GM's wall tool active over
 // the dungeon's walls laid over the stress scene, with a few dozen walls selected and the pointer hovering. The last
 // run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status line over the game)
-// through its widget tree while the camera pans, as the screen shows it.
+// through its widget tree while the camera pans, as the screen shows it. The live run is the stress scene on a GM's live
+// table (the table screen with its sync adapters and listeners, its tokens from the campaign state) against the local
+// service in its own process, while a player's client moves one token 50 times a second; each measured step takes the
+// events that arrived and draws a frame.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -32,14 +35,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QStandardPaths>
+
 #include "base/seeded_random.h"
 #include "bench/bench_application.h"
+#include "bench/local_service_process.h"
+#include "platform/state/detached_task.h"
+#include "testing/two_tables.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_protocol/adapters/token_wire.h"
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/explored_map.h"
@@ -144,6 +155,14 @@ tabletop::SceneModel stressScene() {
 
 // The scene panel's dungeon scene.
 tabletop::SceneModel dungeonScene() { return app::BenchmarkScenes::dungeon(stressMapId, benchTokenImages()); }
+
+// CPU time of the whole process, every thread's, in milliseconds: the frame's work on the pool counts too,
+// which the benchmark's own CPU column (the measuring thread's) leaves out.
+double processCpuMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> samples, double p) {
   if (samples.empty()) return 0;
@@ -390,6 +409,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   }
   std::vector<double> millis;
   int step = 0;
+  const double cpuStart = processCpuMillis();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (moveToken) {
@@ -406,10 +426,12 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
   }
+  const double cpuPerFrame = (processCpuMillis() - cpuStart) / double(std::max<std::size_t>(millis.size(), 1));
   // With BRINDLE_SNAPSHOT_DIR set the last frame is saved, to see what was measured.
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/" + "table_frame_" + shot + ".png");
   }
+  state.counters["all_threads_cpu_ms"] = cpuPerFrame;
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
@@ -614,6 +636,94 @@ void BM_TableScreenPanning(benchmark::State& state) {
   state.counters["widgets"] = static_cast<double>(screen.findChildren<QWidget*>().size());
 }
 
+// The GM's live table over the stress scene, its tokens sent through the service, while the player's client
+// moves its token 50 times a second.
+void BM_LiveTableStressFrames(benchmark::State& state) {
+  ensureBenchApplication();
+  // The GM's table reads the local asset store in the support folder: point that at the stress map.
+  static QTemporaryDir support;
+  qputenv("XDG_DATA_HOME", support.path().toUtf8());
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(folder);
+  QFile::link(stressAssetRoot(), folder + "/assets");
+  LocalServiceProcess service;
+  if (service.url().isEmpty()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  testing_support::TwoTables tables(service.url(), QSize(1920, 1080));
+  const tabletop::SceneModel stress = stressScene();
+  try {
+    benchAwait(tables.prepare(QStringLiteral("Stress")));
+    tables.scene = benchAwait(
+        tables.gm.read(app::scenesProvider(tables.campaign->id()).notifier()).save(tables.scene->withModel(stress)));
+    benchAwait(tables.openTables());
+    if (!benchSpinUntil([&] { return tables.gmTable->session().status()->value() == app::RealtimeStatus::live; }))
+      throw std::runtime_error("the GM's table did not go live");
+    base::Json records = base::Json::array();
+    for (const tabletop::TokenModel& token : stress.tokens().values()) {
+      tabletop::TokenModel sent = token.id() == "bench-0" ? token.copyWith({.ownerIds = std::vector<std::string>{"dev-player"}}) : token;
+      records.push_back(protocol::TokenWire::toDto(sent).toJson());
+    }
+    const app::CommandOutcome created =
+        benchAwait(tables.gmTable->session().command("TOKEN_CREATE", {{"tokens", records}}, {}, tables.scene->id()));
+    if (!std::holds_alternative<app::CommandAcked>(created)) {
+      state.SkipWithError(("the stress tokens were refused: " + app::toString(created).toStdString()).c_str());
+      return;
+    }
+  } catch (...) {
+    state.SkipWithError("the live tables did not open");
+    return;
+  }
+  app::TabletopGame& game = tables.gmTable->game();
+  if (!benchSpinUntil([&] { return game.scene().value()->tokens().size() == stress.tokens().size(); }, 20000)) {
+    state.SkipWithError("the stress tokens did not reach the table");
+    return;
+  }
+  // The windows' own frames stop (the player's client only sends); each step below draws one frame of the GM's
+  // table, full HD, as the other runs do.
+  tables.gmWindow.window().hide();
+  tables.playerWindow.window().hide();
+  const QSize size(1920, 1080);
+  game.resize(QSizeF(size));
+  game.tabletopCamera().setInsets({});
+  game.tabletopCamera().fitScene();  // the whole scene, as the fitted runs see it
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { paintTableInto(frame, game); };
+  if (!framesUntilLoaded(game, paint)) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
+  app::CampaignSession& other = tables.playerTable->session();
+  int moves = 0;
+  QTimer mover;
+  QObject::connect(&mover, &QTimer::timeout, [&] {
+    const double x = 35 + benchCell * (moves++ % 100);
+    platform::detach(other.command("TOKEN_MOVE", {{"moves", {{{"id", "bench-0"}, {"x", x}, {"y", 35.0}}}}}, {},
+                                   tables.scene->id()),
+                     "Moving", [](std::string_view, std::exception_ptr) {});
+  });
+  mover.start(20);
+  std::vector<double> millis;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  mover.stop();
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
+    frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
+  }
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["moves_sent"] = moves;
+  state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
+  state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
+}
+
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
 void BM_TableFrameTokenMoving(benchmark::State& state) { runFrames(state, View::fitted, true, "token_moving"); }
@@ -713,5 +823,6 @@ BENCHMARK(BM_TableFrameDragAllTagged)->Unit(benchmark::kMillisecond)->MinTime(2.
 BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace

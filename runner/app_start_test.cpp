@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -17,11 +18,14 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
-#include "vtt_app/startup/app_entry.h"
+#include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/root/vtt_app.h"
+#include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/startup/app_entry.h"
 #include "vtt_app/startup/start_sequence.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/tabletop_screen/note_field.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
@@ -180,6 +184,43 @@ TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
   QTest::qWait(100);  // the game draws
   testing_support::saveSnapshot(window, QStringLiteral("table-demo-spawn-areas"));
   saveScreenshot(window, QStringLiteral("window-table-demo-spawn-areas"));
+}
+
+// With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
+// the home page: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
+TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::BrindleButton* signIn = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    return signIn && signIn->isVisible() && signIn->isEnabledPress();
+  }));
+  QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
+  QPushButton* open = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+      if (button->objectName().startsWith(QStringLiteral("home.open-table."))) open = button;
+    }
+    return open != nullptr && open->isVisible();
+  }));
+  QTest::qWait(300);  // the page transition settles
+  open->click();
+  app::SceneTableScreen* table = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QWidget* page : root->findChildren<QWidget*>()) {  // the page has no meta-object of its own
+      if (auto* found = dynamic_cast<app::SceneTableScreen*>(page)) table = found;
+    }
+    return table && table->isVisible() && table->session().status()->value() == app::RealtimeStatus::live;
+  }));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    const auto& scene = table->game().scene().value();
+    return scene && scene->name() == "Village green" && scene->tokens().size() == 4;  // the hidden one too
+  }));
+  EXPECT_TRUE(table->isGm());
+  QTest::qWait(1500);  // the descending route's entrance settles and the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("live-table"));
+  saveScreenshot(window, QStringLiteral("window-live-table"));
 }
 
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and

@@ -54,7 +54,11 @@ void TabletopWorld::onLoad() {
                          .visionLighting = [game] { return game->visionLighting(); },
                          .visionEyes = [game] { return game->visionEyes(); },
                          .gmSeesAll = [game] { return game->gm() && !game->vision().asPlayer(); },
-                         .reducedMotion = [game] { return game->reducedMotion(); }}));
+                         .reducedMotion = [game] { return game->reducedMotion(); },
+                         .fogHides = [this](const QTransform& toDevice, QSize pixels) -> const SoftMask* {
+                           FogLayer* fog = _bridge ? _bridge->fogLayer() : nullptr;
+                           return fog != nullptr ? fog->hidingCover(toDevice, pixels) : nullptr;
+                         }}));
   layer(tabletop::SceneLayer::lighting)
       .insert(std::make_unique<LightLayer>(
           _game.tabletopCamera(),

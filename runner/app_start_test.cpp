@@ -80,11 +80,22 @@ struct AppStartTest : ::testing::Test {
     ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
   }
 
+  // Starts with "--table-demo" and waits for the stand-alone table, its route's entrance settled.
+  void openTableDemo() {
+    ASSERT_NO_FATAL_FAILURE(start({"--table-demo"}));
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      tableDemo = root->findChild<app::TabletopScreen*>();
+      return tableDemo && tableDemo->isVisible();
+    }));
+    QTest::qWait(400);
+  }
+
   const QString appName;
   QString support;
   testing_support::LocalService local;
   MainWindow window{platform::Messenger::shared()};
   QWidget* root = nullptr;
+  app::TabletopScreen* tableDemo = nullptr;
 };
 
 TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
@@ -159,13 +170,8 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
 // On the stand-alone table the GM's S picks the spawn tool: two boxes dragged out become two areas, and a
 // click selects one, which then shows its handles and its name chip.
 TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
-  ASSERT_NO_FATAL_FAILURE(start({"--table-demo"}));
-  app::TabletopScreen* screen = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    screen = root->findChild<app::TabletopScreen*>();
-    return screen && screen->isVisible();
-  }));
-  QTest::qWait(400);  // the route's entrance settles
+  ASSERT_NO_FATAL_FAILURE(openTableDemo());
+  app::TabletopScreen* screen = tableDemo;
   const app::testing_input::TableEventSender send{&screen->cameraControls()};
   EXPECT_TRUE(send.down(Qt::Key_S));
   ASSERT_EQ(screen->game().tools().activeId(), "spawn");
@@ -228,13 +234,8 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
 // strip along the top and the drawing panel in the developer column. Saved as "table-group-drag",
 // "table-note-editor" and "table-erasing", and under Xvfb as the "window-" pictures of each.
 TEST_F(AppStartTest, TheTableDemoDragsAGroupOpensANoteAndErases) {
-  ASSERT_NO_FATAL_FAILURE(start({"--table-demo"}));
-  app::TabletopScreen* screen = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    screen = root->findChild<app::TabletopScreen*>();
-    return screen && screen->isVisible();
-  }));
-  QTest::qWait(400);  // the route's entrance settles
+  ASSERT_NO_FATAL_FAILURE(openTableDemo());
+  app::TabletopScreen* screen = tableDemo;
   app::TabletopGame& game = screen->game();
   const auto& scene = game.scene().value();
   ASSERT_TRUE(scene);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -27,7 +28,11 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/spawn/table_spawns.h"
+#include "vtt_app/tabletop/tabletop_screen/note_field.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/tabletop/tokens/token_interaction_controller.h"
+#include "vtt_app/tabletop/tools/drawer_strip.h"
+#include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 
@@ -105,11 +110,22 @@ struct AppStartTest : ::testing::Test {
     ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
   }
 
+  // Starts with "--table-demo" and waits for the stand-alone table, its route's entrance settled.
+  void openTableDemo() {
+    ASSERT_NO_FATAL_FAILURE(start({"--table-demo"}));
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      tableDemo = root->findChild<app::TabletopScreen*>();
+      return tableDemo && tableDemo->isVisible();
+    }));
+    QTest::qWait(400);
+  }
+
   const QString appName;
   QString support;
   testing_support::LocalService local;
   MainWindow window{platform::Messenger::shared()};
   QWidget* root = nullptr;
+  app::TabletopScreen* tableDemo = nullptr;
 };
 
 TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
@@ -185,13 +201,8 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
 // On the stand-alone table the GM's S picks the spawn tool: two boxes dragged out become two areas, and a
 // click selects one, which then shows its handles and its name chip.
 TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
-  ASSERT_NO_FATAL_FAILURE(start({"--table-demo"}));
-  app::TabletopScreen* screen = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    screen = root->findChild<app::TabletopScreen*>();
-    return screen && screen->isVisible();
-  }));
-  QTest::qWait(400);  // the route's entrance settles
+  ASSERT_NO_FATAL_FAILURE(openTableDemo());
+  app::TabletopScreen* screen = tableDemo;
   const app::testing_input::TableEventSender send{&screen->cameraControls()};
   EXPECT_TRUE(send.down(Qt::Key_S));
   ASSERT_EQ(screen->game().tools().activeId(), "spawn");
@@ -247,6 +258,76 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   QTest::qWait(1500);  // the descending route's entrance settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("live-table"));
   saveScreenshot(window, QStringLiteral("window-live-table"));
+}
+
+// On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and
+// the move ruler), the GM's note editor open over the map, and the eraser with the draw button lit, its
+// strip along the top and the drawing panel in the developer column. Saved as "table-group-drag",
+// "table-note-editor" and "table-erasing", and under Xvfb as the "window-" pictures of each.
+TEST_F(AppStartTest, TheTableDemoDragsAGroupOpensANoteAndErases) {
+  ASSERT_NO_FATAL_FAILURE(openTableDemo());
+  app::TabletopScreen* screen = tableDemo;
+  app::TabletopGame& game = screen->game();
+  const auto& scene = game.scene().value();
+  ASSERT_TRUE(scene);
+  const std::vector<std::string> heroes{"fighter", "wizard", "rogue", "cleric"};
+  app::TabletopCamera& camera = game.tabletopCamera();
+  camera.zoomTo(1);
+  camera.centerOn(scene->tokens().find("fighter")->position());
+  QTest::qWait(50);
+  const auto at = [&](const std::string& id) {
+    const tabletop::ScreenPoint point = camera.state().worldToScreen(scene->tokens().find(id)->position());
+    return QPointF(point.x(), point.y());
+  };
+  QRectF round(at(heroes[0]), QSizeF());
+  for (const std::string& id : heroes) round = round.united(QRectF(at(id), QSizeF(1, 1)));
+  round.adjust(-60, -60, 60, 60);
+  const app::testing_input::TableEventSender send{&screen->cameraControls()};
+  send.press(round.topLeft());
+  send.drag(round.center());
+  send.drag(round.bottomRight());
+  send.release(round.bottomRight());
+  EXPECT_EQ(game.toolContext().selection.value().ids().size(), heroes.size());
+
+  const QPointF from = at("fighter");
+  send.press(from);
+  const double cell = scene->grid().cellSize();
+  for (int step = 1; step <= 6; ++step) send.drag(from + QPointF(step * cell / 2, step * cell / 4));
+  ASSERT_TRUE(game.tokenInteraction().gesture() && game.tokenInteraction().gesture()->dragging);
+  QTest::qWait(150);  // drawn
+  testing_support::saveSnapshot(window, QStringLiteral("table-group-drag"));
+  saveScreenshot(window, QStringLiteral("window-table-group-drag"));
+  send.release(from + QPointF(3 * cell, 1.5 * cell));
+  QTest::qWait(50);
+
+  // N and a click on open ground: the note editor.
+  EXPECT_TRUE(send.key(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, false, QStringLiteral("n")));
+  send.release({0, 0});
+  const QPointF ground = round.topLeft() - QPointF(2 * cell, 0);
+  send.press(ground);
+  send.release(ground);
+  app::NoteEditor* editor = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    editor = screen->findChild<app::NoteEditor*>(QStringLiteral("note-field"));
+    return editor && editor->isVisible();
+  }));
+  QTest::keyClicks(editor, QStringLiteral("The heroes camp by the well"));
+  QTest::qWait(150);  // drawn
+  testing_support::saveSnapshot(window, QStringLiteral("table-note-editor"));
+  saveScreenshot(window, QStringLiteral("window-table-note-editor"));
+  const QPointer<app::NoteEditor> typed = editor;
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !typed || !typed->isVisible(); }));
+
+  // E: the eraser, its strip, and the drawing panel unfolded in the developer column.
+  EXPECT_TRUE(send.key(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, false, QStringLiteral("e")));
+  EXPECT_EQ(game.tools().activeId(), "erase");
+  auto* strip = qobject_cast<app::DrawerStrip*>(screen->drawerStrip());
+  ASSERT_TRUE(strip);
+  strip->unfoldButton().press();
+  QTest::qWait(300);  // the strip has faded in and the table is drawn
+  testing_support::saveSnapshot(window, QStringLiteral("table-erasing"));
+  saveScreenshot(window, QStringLiteral("window-table-erasing"));
 }
 
 }  // namespace

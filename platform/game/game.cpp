@@ -58,6 +58,9 @@ void Game::frame(double dt, const std::function<void()>& paint) {
   update(dt);
   timing.update = static_cast<double>(clock.nsecsElapsed()) / 1e9;
   if (_needsRender && paint) {
+    // Cleared by the frame, not by `render`: a paint of part of the view (an overlay repainting over it)
+    // renders the whole game but shows only that part, so the request stands until a frame shows it all.
+    _needsRender = false;
     clock.restart();
     paint();
     timing.render = static_cast<double>(clock.nsecsElapsed()) / 1e9;
@@ -81,7 +84,6 @@ void Game::update(double dt) {
 }
 
 void Game::render(QPainter& painter) {
-  _needsRender = false;
   if (!_attached || _disposed) return;
   Walk walk(*this);
   _root.renderTree(painter);

@@ -271,7 +271,7 @@ TEST(GameFrameTest, FramePaintsOnlyWhenAskedAndRunsPostFrameCallbacksAfter) {
   EXPECT_THAT(log, ::testing::Not(::testing::Contains("after: in frame")));
 }
 
-TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChange) {
+TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChangeButAlwaysTheWholeView) {
   std::vector<std::string> log;
   auto owned = std::make_unique<TestGame>();
   TestGame& game = *owned;
@@ -291,6 +291,18 @@ TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChange) {
   EXPECT_THAT(log, ::testing::IsSupersetOf({"p.down", "p.up"}));
   widget.game().world()->children().front()->requestRender();
   QTRY_VERIFY(widget.paintCount() > paints);
+
+  // An overlay over part of the view repaints that part (and so renders the game) between frames; the
+  // frame still paints the whole view, else everything outside that part keeps an older picture on screen.
+  widget.runFrame(0.016);
+  const int shown = widget.paintCount();
+  widget.game().world()->children().front()->requestRender();
+  widget.repaint(QRect(0, 0, 10, 10));
+  EXPECT_EQ(widget.paintCount(), shown + 1);
+  widget.runFrame(0.016);
+  EXPECT_EQ(widget.paintCount(), shown + 2) << "the frame paints the whole view";
+  widget.runFrame(0.016);
+  EXPECT_EQ(widget.paintCount(), shown + 2);
   widget.hide();
 }
 

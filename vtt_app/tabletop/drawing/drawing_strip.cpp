@@ -21,17 +21,27 @@ struct StripKindInfo {
   DrawingKind kind;
   const char* label;
   char32_t icon;
+  // The panel's tooltip in place of the label; null: the label.
+  const char* hint = nullptr;
 };
 
 constexpr StripKindInfo stripKinds[] = {
-    {DrawingKind::freehand, "Freehand", 0xE037}, {DrawingKind::line, "Line", 0xE038},
-    {DrawingKind::arrow, "Arrow", 0xE09C},       {DrawingKind::text, "Text", 0xE03B},
-    {DrawingKind::cone, "Cone", 0xE0A2},         {DrawingKind::sphere, "Sphere", 0xE0A3},
-    {DrawingKind::cube, "Cube", 0xE0A4},         {DrawingKind::lineArea, "Line area", 0xE0A5},
-    {DrawingKind::cylinder, "Cylinder", 0xE0A6}, {DrawingKind::rect, "Rectangle", 0xE039},
-    {DrawingKind::ellipse, "Ellipse", 0xE03A},   {DrawingKind::polygon, "Polygon", 0xE09D},
-    {DrawingKind::triangle, "Triangle", 0xE09E}, {DrawingKind::star, "Star", 0xE09F},
-    {DrawingKind::cross, "X", 0xE0A0},           {DrawingKind::hexagon, "Hexagon", 0xE0A1},
+    {DrawingKind::freehand, "Freehand", 0xE037},
+    {DrawingKind::line, "Line", 0xE038},
+    {DrawingKind::arrow, "Arrow", 0xE09C},
+    {DrawingKind::text, "Text", 0xE03B, "Text: click where the note goes"},
+    {DrawingKind::cone, "Cone", 0xE0A2, "Cone: drag from its origin"},
+    {DrawingKind::sphere, "Sphere", 0xE0A3, "Sphere: drag from its centre"},
+    {DrawingKind::cube, "Cube", 0xE0A4, "Cube: drag from its origin face"},
+    {DrawingKind::lineArea, "Line area", 0xE0A5, "Line: drag from its origin"},
+    {DrawingKind::cylinder, "Cylinder", 0xE0A6, "Cylinder: drag from its centre"},
+    {DrawingKind::rect, "Rectangle", 0xE039},
+    {DrawingKind::ellipse, "Ellipse", 0xE03A},
+    {DrawingKind::polygon, "Polygon", 0xE09D, "Polygon: click corner to corner"},
+    {DrawingKind::triangle, "Triangle", 0xE09E},
+    {DrawingKind::star, "Star", 0xE09F},
+    {DrawingKind::cross, "X", 0xE0A0},
+    {DrawingKind::hexagon, "Hexagon", 0xE0A1},
 };
 
 const StripKindInfo& stripKindInfo(DrawingKind kind) {
@@ -54,6 +64,11 @@ const std::vector<DrawingKind>& drawingKindOrder() {
 QString drawingKindLabel(DrawingKind kind) { return QString::fromLatin1(stripKindInfo(kind).label); }
 
 char32_t drawingKindIcon(DrawingKind kind) { return stripKindInfo(kind).icon; }
+
+QString drawingKindHint(DrawingKind kind) {
+  const StripKindInfo& info = stripKindInfo(kind);
+  return QString::fromLatin1(info.hint != nullptr ? info.hint : info.label);
+}
 
 std::vector<QWidget*> drawingStrip(TabletopGame& game) {
   DrawTool& draw = game.drawTool();

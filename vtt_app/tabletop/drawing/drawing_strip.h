@@ -17,6 +17,8 @@ class TabletopGame;
 const std::vector<tabletop::DrawingKind>& drawingKindOrder();
 QString drawingKindLabel(tabletop::DrawingKind kind);
 char32_t drawingKindIcon(tabletop::DrawingKind kind);
+// The panel's tooltip of a kind: its hint ("Cone: drag from its origin"), else its label.
+QString drawingKindHint(tabletop::DrawingKind kind);
 
 // The views are unparented; the strip takes them.
 std::vector<QWidget*> drawingStrip(TabletopGame& game);

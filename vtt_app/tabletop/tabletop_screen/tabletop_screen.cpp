@@ -20,6 +20,7 @@
 #include "vtt_app/tabletop/debug/debug_card.h"
 #include "vtt_app/tabletop/fog/fog_panel.h"
 #include "vtt_app/tabletop/debug/scene_debug_panel.h"
+#include "vtt_app/tabletop/drawing/drawing_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/grid/grid_panel.h"
 #include "vtt_app/tabletop/lights/light_hint.h"
@@ -30,7 +31,9 @@
 #include "vtt_app/tabletop/tabletop_screen/note_field.h"
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
 #include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
+#include "vtt_app/tabletop/tabletop_screen/tool_strips.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_bar.h"
 #include "vtt_app/tabletop/vision/vision_panel.h"
 #include "vtt_app/tabletop/walls/door_row.h"
@@ -101,6 +104,10 @@ TabletopScreen::TabletopScreen(TabletopScreenOptions options, QWidget* parent)
   _cursorListening = context.cursor.listen([this](const auto&) { applyCursor(); });
   _refusalListening = context.refusal.listen([this](const auto& refusal) { refused(refusal); });
   _statusLineListening = _game->statusLine.listen([this](bool) { layOut(); });
+  if (standAlone()) {
+    _toolListening = _game->tools().listen([this] { showToolStrip(); });
+    showToolStrip();
+  }
   applyCursor();
   if (!onShowShortcuts) {
     onShowShortcuts = [this](const std::vector<TableCommand>& listed) {
@@ -114,6 +121,7 @@ TabletopScreen::~TabletopScreen() {
   _cursorListening = {};
   _refusalListening = {};
   _statusLineListening = {};
+  _toolListening = {};
   _doorListening = {};
   _doorSceneListening = {};
   // The game outlives nothing here but its view; the hook must not call into a view being torn down.
@@ -276,8 +284,10 @@ void TabletopScreen::buildMapStack() {
       addCard(new WallPanel(*_game));
       addCard(new LightPanel(*_game));
     }
+    layout->addWidget(new DrawingPanel(*_game, column));
     layout->addStretch(1);
     scroll->setWidget(column);
+    column->setAutoFillBackground(false);  // setWidget turns it on; the table shows between the panels
     _devPanels = scroll;
   }
 
@@ -324,8 +334,11 @@ void TabletopScreen::buildMapStack() {
   _wholeBox.push_back(_pingMarkers);
   CameraControls* controls = _controls;
   _wholeBox.push_back(new NoteField(*_game, [controls] { controls->setFocus(Qt::OtherFocusReason); }, _map));
-  if (_options.drawerStrip) _options.drawerStrip->setParent(_map);
-  _stripShown = _options.drawerStrip != nullptr;
+  if (_options.drawerStrip) {
+    _drawerStrip = _options.drawerStrip;
+    _drawerStrip->setParent(_map);
+  }
+  _stripShown = _drawerStrip != nullptr;
   _statusLine = new StatusLine(_game->tools(), _game->toolContext().refusal, [this] { _game->statusLine.set(false); },
                                _map);
   if (_options.cover) {
@@ -373,7 +386,7 @@ void TabletopScreen::layOut() {
                              .sidebarPanelWidth = _options.sidebarPanelWidth,
                              .dock = _options.dock != nullptr && _options.dockWidth > 0,
                              .dockWidth = _options.dockWidth,
-                             .drawerStrip = _stripShown,
+                             .drawerStrip = _stripShown && _drawerStrip != nullptr,
                              .statusLineOn = _game->statusLine.value()});
   TabletopCamera& camera = _game->tabletopCamera();
   if (camera.insets() != _layout.insets) camera.setInsets(_layout.insets);
@@ -392,16 +405,17 @@ void TabletopScreen::layOut() {
   _cameraToolbar->setVertical(uncoveredWidth < CameraToolbar::verticalBelow);
   if (_devPanels) {
     const int panelWidth = std::min(300, std::max(0, mapWidth - 16));
-    _devPanels->setGeometry(mapWidth - 8 - panelWidth, 60, panelWidth, std::max(0, areaHeight - 68));
+    // Under the camera toolbar, which stands below the drawer strip while one shows.
+    _devPanels->setGeometry(mapWidth - 8 - panelWidth, top + 60, panelWidth, std::max(0, areaHeight - top - 68));
   }
   // At the top left, where it grows downward as the pointer's lines come and go.
   if (_cameraOverlay) _cameraOverlay->setGeometry(QRect(QPoint(left + 12, top + 12), _cameraOverlay->sizeHint()));
   _rightColumn->adjustSize();
   const QSize column = _rightColumn->sizeHint();
   place(_rightColumn, QRect(mapWidth - right - 12 - column.width(), top + 12, column.width(), column.height()), true);
-  if (_options.drawerStrip) _options.drawerStrip->setVisible(_stripShown);
-  if (_stripShown)
-    place(_options.drawerStrip, QRect(left, 0, std::max(0, mapWidth - left - right), drawerStripHeight), true);
+  if (_drawerStrip) _drawerStrip->setVisible(_stripShown);
+  if (_drawerStrip && _stripShown)
+    place(_drawerStrip, QRect(left, 0, std::max(0, mapWidth - left - right), drawerStripHeight), true);
   _statusLine->setVisible(_layout.statusLineShows);
   if (_layout.statusLineShows)
     place(_statusLine,
@@ -424,6 +438,36 @@ void TabletopScreen::layOut() {
   }
 }
 
+void TabletopScreen::setDrawerStrip(QWidget* strip) {
+  if (strip == _drawerStrip) return;
+  if (_drawerStrip) {
+    // Its "Done" may be the press that changed the tool.
+    _moves.erase(_drawerStrip);
+    _drawerStrip->hide();
+    _drawerStrip->deleteLater();
+  }
+  _drawerStrip = strip;
+  _stripShown = strip != nullptr;
+  if (_drawerStrip) {
+    _drawerStrip->setParent(_map);
+    // Under the status line and whatever covers the map.
+    _drawerStrip->stackUnder(_statusLine);
+    _drawerStrip->show();
+  }
+  layOut();
+}
+
+void TabletopScreen::showToolStrip() {
+  QPointer<QScrollArea> panels = qobject_cast<QScrollArea*>(_devPanels);
+  const ToolStrip* row = toolStripOf(_game->tools().activeId());
+  // The stand-alone table's drawer is its column of developer panels: unfolding shows the tool's panel.
+  const QString panel = row != nullptr && row->panel != nullptr ? QString::fromLatin1(row->panel) : QString();
+  setDrawerStrip(activeToolStrip(*_game, [panels, panel] {
+    if (!panels || panel.isEmpty()) return;
+    if (QWidget* shown = panels->widget()->findChild<QWidget*>(panel)) panels->ensureWidgetVisible(shown, 0, 8);
+  }));
+}
+
 void TabletopScreen::placeDoorRow() {
   if (!_doorRow) return;
   // Centred between the insets, 12 px above the bottom one, with 8 px kept at each side.
@@ -438,7 +482,7 @@ void TabletopScreen::placeDoorRow() {
 }
 
 void TabletopScreen::setHostLayout(double sidebarPanelWidth, double dockWidth, bool drawerStrip) {
-  drawerStrip = drawerStrip && _options.drawerStrip != nullptr;
+  drawerStrip = drawerStrip && _drawerStrip != nullptr;
   if (sidebarPanelWidth == _options.sidebarPanelWidth && dockWidth == _options.dockWidth && drawerStrip == _stripShown)
     return;
   _options.sidebarPanelWidth = sidebarPanelWidth;

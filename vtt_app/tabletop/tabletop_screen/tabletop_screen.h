@@ -131,6 +131,12 @@ class TabletopScreen final : public QWidget {
   // The world point under a global position; none while the map box is not laid out.
   std::optional<tabletop::WorldPoint> dropPoint(QPoint globalPosition) const;
 
+  // The drawer strip along the top of the map, or null. Stand-alone, the view puts up the active tool's strip
+  // itself on every change of tool.
+  QWidget* drawerStrip() const { return _drawerStrip; }
+  // Takes `strip` (null: none) in place of the one shown, which goes once its own event has returned.
+  void setDrawerStrip(QWidget* strip);
+
   // While the map is covered the host's handler gets every key first; one it ignores reaches only the
   // Shortcuts command. None ends the cover's hold on the keys.
   void setCoveredKeys(std::function<KeyResult(const platform::KeyEvent&)> coveredKeys);
@@ -159,6 +165,7 @@ class TabletopScreen final : public QWidget {
   void layOut();
   void place(QWidget* widget, QRect box, bool animated);
   void applyCursor();
+  void showToolStrip();
   void placeDoorRow();
   void refused(const std::optional<std::string>& refusal);
 
@@ -176,6 +183,7 @@ class TabletopScreen final : public QWidget {
   bool _stripShown = false;
   WorkingPill* _workingPill = nullptr;
   QWidget* _devPanels = nullptr;
+  QWidget* _drawerStrip = nullptr;
   CameraDebugOverlay* _cameraOverlay = nullptr;
   std::vector<QWidget*> _wholeBox;  // the slots that fill the map box
   PingMarkers* _pingMarkers = nullptr;
@@ -189,6 +197,7 @@ class TabletopScreen final : public QWidget {
   platform::Subscription _cursorListening;
   platform::Subscription _refusalListening;
   platform::Subscription _statusLineListening;
+  platform::Subscription _toolListening;
   // How the further commands begin: the view's own, then the GM's layer commands, then the host's.
   std::ptrdiff_t _ownCommandCount = 0;
   std::ptrdiff_t _layerCommandCount = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 #include "platform/game/game_widget.h"
@@ -13,8 +15,10 @@
 #include "vtt_app/tabletop/tabletop_screen/camera_toolbar.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
 #include "vtt_app/tabletop/tabletop_screen/ping_button.h"
+#include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_bar.h"
 #include "vtt_app/ui/brindle_badge.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_select.h"
@@ -402,6 +406,77 @@ TEST(TabletopScreenTest, TheToolBarLightsTheActiveToolAndTheDrawButtonForErase) 
   QTest::mouseClick(draw, Qt::LeftButton);
   EXPECT_EQ(view.game().tools().activeId(), "select");
   EXPECT_FALSE(draw->isSelected());
+}
+
+// Stand-alone, the view puts up the active tool's strip along the top of the map and takes it down for a
+// tool without one; "Done" goes back to select, and a narrow window drops controls and lights the badge.
+TEST(TabletopScreenTest, StandAloneTheActiveToolsStripShowsAlongTheTopAndDoneLeavesIt) {
+  ScreenFixture view;
+  EXPECT_EQ(view.screen->drawerStrip(), nullptr);
+  EXPECT_EQ(view.game().tabletopCamera().insets().top(), 0);
+  view.game().tools().activate("draw");
+  auto* strip = qobject_cast<DrawerStrip*>(view.screen->drawerStrip());
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->objectName(), QStringLiteral("drawer-strip-draw"));
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_TRUE(strip->findChild<QWidget*>(QStringLiteral("strip-draw-kind")));
+  EXPECT_TRUE(strip->findChild<QWidget*>(QStringLiteral("strip-draw-visibility")));
+  EXPECT_EQ(view.game().tabletopCamera().insets().top(), TabletopScreen::drawerStripHeight);
+  EXPECT_EQ(strip->geometry().top(), 0);
+
+  // The eraser's strip is the drawing strip too, under its own key.
+  view.game().tools().activate("erase");
+  QPointer<QWidget> drawStrip = strip;
+  strip = qobject_cast<DrawerStrip*>(view.screen->drawerStrip());
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->objectName(), QStringLiteral("drawer-strip-erase"));
+  EXPECT_TRUE(strip->findChild<QWidget*>(QStringLiteral("strip-draw-kind")));
+  QTest::qWait(1);
+  EXPECT_FALSE(drawStrip) << "the old strip goes";
+  testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-strip-erasing"));
+
+  // Unfolding shows the tool's panel among the developer panels.
+  auto* unfold = strip->findChild<BrindleIconButton*>(QStringLiteral("drawer-unfold"));
+  ASSERT_TRUE(unfold);
+  unfold->press();
+  auto* panel = view.find(QStringLiteral("drawing-panel"));
+  ASSERT_TRUE(panel);
+  auto* panels = view.find<QScrollArea>(QStringLiteral("developer-panels"));
+  ASSERT_TRUE(panels);
+  const QRect inView(panel->mapTo(panels->viewport(), QPoint(0, 0)), QSize(panel->width(), 1));
+  EXPECT_TRUE(panels->viewport()->rect().intersects(inView));
+
+  auto* done = strip->findChild<BrindleButton*>(QStringLiteral("drawer-strip-done"));
+  ASSERT_TRUE(done);
+  QTest::mouseClick(done, Qt::LeftButton);
+  EXPECT_EQ(view.game().tools().activeId(), "select");
+  EXPECT_EQ(view.screen->drawerStrip(), nullptr);
+  EXPECT_EQ(view.game().tabletopCamera().insets().top(), 0);
+  QTest::qWait(1);  // its own press has returned
+  EXPECT_FALSE(view.screen->findChild<DrawerStrip*>());
+
+  view.game().tools().activate("pan");
+  EXPECT_EQ(view.screen->drawerStrip(), nullptr) << "pan has no drawer";
+  // The GM's tools put up their own strips, each ending in its snap toggle.
+  for (const char* id : {"fog", "wall", "light", "spawn"}) {
+    view.game().tools().activate(id);
+    QWidget* shown = view.screen->drawerStrip();
+    ASSERT_TRUE(shown) << id;
+    EXPECT_EQ(shown->objectName(), QStringLiteral("drawer-strip-") + QString::fromLatin1(id));
+    EXPECT_TRUE(shown->findChild<QWidget*>(QStringLiteral("build-snap"))) << id;
+  }
+}
+
+TEST(TabletopScreenTest, ANarrowStandAloneTableDropsStripControlsAndLightsTheUnfoldBadge) {
+  ScreenFixture view(true, {}, {400, 500});
+  view.game().tools().activate("draw");
+  auto* strip = qobject_cast<DrawerStrip*>(view.screen->drawerStrip());
+  ASSERT_TRUE(strip);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return strip->hidesControls(); }, 1000));
+  EXPECT_EQ(strip->unfoldButton().toolTip(), QStringLiteral("Unfold the drawer: it has more"));
+  view.kit.window().resize(1280, 720);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !strip->hidesControls(); }, 1000));
+  EXPECT_EQ(strip->unfoldButton().toolTip(), QStringLiteral("Unfold the drawer"));
 }
 
 }  // namespace

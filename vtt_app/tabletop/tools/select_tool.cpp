@@ -132,8 +132,11 @@ void SelectTool::deactivate() {
 
 void SelectTool::onPointerDown(const ToolPointerEvent& event) {
   _buttons = event.buttons;
-  // The pins have no press, drag or menu of their own yet: a secondary press goes nowhere.
-  if (!event.primary()) return;
+  if (!event.primary()) {
+    // The GM's pin menu is the only thing a secondary press opens.
+    if ((event.buttons & 2) != 0 && pins != nullptr) pins->secondary(event.worldPoint, event.screenPoint);
+    return;
+  }
   if (pins != nullptr && pins->drop(event.worldPoint)) return;
   if (resizer != nullptr && resizer->press(event)) {
     setOver(Over::handle);
@@ -145,6 +148,7 @@ void SelectTool::onPointerDown(const ToolPointerEvent& event) {
   if (onPressLight && onPressLight(event.worldPoint)) return;
   const std::vector<tabletop::SceneHit> hits = context().thingsAt(event.worldPoint);
   platform::ObservableValue<tabletop::Selection>& selection = context().selection;
+  if (hits.empty() && pins != nullptr && pins->press(event.worldPoint, event.screenPoint)) return;
   if (hits.empty()) {
     _lastClick.reset();
     endBox();
@@ -210,6 +214,7 @@ void SelectTool::onPointerMove(const ToolPointerEvent& event) {
     resizer->update(event);
     return;
   }
+  if (pins != nullptr && pins->move(event.worldPoint, event.screenPoint)) return;
   if (_box == nullptr) {
     const int before = std::exchange(_buttons, event.buttons);
     if (interaction == nullptr) return;
@@ -236,6 +241,10 @@ void SelectTool::onPointerUp(const ToolPointerEvent& event) {
   if (resizer != nullptr && resizer->end(event)) {
     hoverAt(event.worldPoint);
     hintChanged();
+    return;
+  }
+  if (pins != nullptr && pins->release(event.worldPoint)) {
+    hoverAt(event.worldPoint);
     return;
   }
   if (_box == nullptr) {
@@ -268,6 +277,7 @@ void SelectTool::onPointerUp(const ToolPointerEvent& event) {
 }
 
 void SelectTool::onPointerCancel() {
+  if (pins != nullptr) pins->reset();
   if (interaction != nullptr) interaction->cancel();
   _buttons = 0;
   refreshMoving();
@@ -319,6 +329,7 @@ void SelectTool::refreshMoving() {
 void SelectTool::onExit() {
   setOver(Over::nothing);
   if (onHoverLight) onHoverLight(std::nullopt);
+  if (pins != nullptr) pins->exit();
   context().hovered.set(std::nullopt);
   context().cursor.set(std::nullopt);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The table's default tool: picks tokens and drawings by clicking them (Shift toggles), opens doors and
-// switches lights through the game's handlers, places an armed book pin, opens a text note on a double
-// click, steps the selection with the arrow keys, and tells the game of a click on empty ground (which
-// may have missed something on a layer the GM cannot pick).
+// switches lights through the game's handlers, places an armed book pin and hands the GM's presses, drags
+// and right clicks on pins to the pins, opens a text note on a double click, steps the selection with the
+// arrow keys, and tells the game of a click on empty ground (which may have missed something on a layer
+// the GM cannot pick).
 //
 //   SelectTool select(context, &game.tokenInteraction(), &game.drawingResizer());
 //   select.onPressDoor = [&](WorldPoint p) { return game.pressDoor(p); };

@@ -269,6 +269,87 @@ TEST(SelectToolTest, ADoubleClickOnANoteWithin400MsOpensItSelectingOnlyIt) {
   t.release(note);
 }
 
+// The GM's pins take the presses the scene leaves: a click opens a pin, a drag moves it, a right click asks
+// for its menu; Esc drops a press and leaving the table forgets the hovered pin. A token over a pin wins,
+// and a player's press on a pin is a press on empty ground.
+TEST(SelectToolTest, ThePinsTakeAClickADragAndARightClickThatNothingUnderThePointerTakes) {
+  SelectTable t;
+  TablePins& pins = t.game->pins();
+  pins.pins.set({tabletop::MapPin("b3", {400, 500}, "B3", "Crypt", false),
+                 tabletop::MapPin("b4", {105, 105}, "B4", "Hall", true)});
+  std::vector<std::string> opened;
+  std::vector<std::pair<std::string, WorldPoint>> moved;
+  pins.onOpen = [&](const std::string& id) { opened.push_back(id); };
+  pins.onMove = [&](const std::string& id, WorldPoint to) { moved.emplace_back(id, to); };
+
+  t.send().hover({408, 504});
+  EXPECT_EQ(pins.hovered.value(), std::optional<std::string>("b3"));
+  EXPECT_EQ(t.game->toolContext().cursor.value(), std::optional(Qt::PointingHandCursor));
+  t.send().hover({105, 105});
+  EXPECT_EQ(pins.hovered.value(), std::nullopt) << "the fighter claims the pointer";
+  t.send().hover({405, 500});
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(t.controls.get(), &leave);
+  EXPECT_EQ(pins.hovered.value(), std::nullopt);
+
+  t.click({405, 500});
+  EXPECT_EQ(opened, std::vector<std::string>{"b3"});
+  EXPECT_EQ(t.tool().box(), nullptr) << "the press was the pin's, not a box's";
+  t.click({105, 105});
+  EXPECT_EQ(t.selected(), std::vector<std::string>{"fighter"});
+  EXPECT_EQ(opened.size(), 1u);
+
+  // A drag keeps the grab: pressed 5 px right of the pin, it lands 5 px left of the release.
+  t.press({405, 500});
+  t.move({407, 502});
+  EXPECT_EQ(pins.dragTo.value(), std::nullopt) << "still a click";
+  t.move({505, 600});
+  EXPECT_EQ(pins.dragTo.value(), std::optional<WorldPoint>(WorldPoint(500, 600)));
+  EXPECT_EQ(pins.shown()[0].position(), WorldPoint(500, 600));
+  t.release({605, 700});
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0], (std::pair<std::string, WorldPoint>("b3", {600, 700})));
+  EXPECT_EQ(pins.pins.value()[0].position(), WorldPoint(600, 700)) << "it stays where it was dropped";
+  EXPECT_EQ(pins.dragTo.value(), std::nullopt);
+  EXPECT_EQ(t.selected(), std::vector<std::string>{"fighter"}) << "a pin drag leaves the selection";
+
+  // Esc drops a press; the release is then nobody's pin click.
+  t.press({600, 700});
+  t.move({650, 700});
+  EXPECT_TRUE(t.key(Qt::Key_Escape));
+  EXPECT_EQ(pins.dragTo.value(), std::nullopt);
+  t.release({650, 700});
+  EXPECT_EQ(moved.size(), 1u);
+  EXPECT_EQ(opened.size(), 1u);
+
+  t.mouse(QEvent::MouseButtonPress, {600, 700}, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  t.mouse(QEvent::MouseButtonRelease, {600, 700}, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  ASSERT_TRUE(pins.menu.value());
+  EXPECT_EQ(pins.menu.value()->pin.id(), "b3");
+  EXPECT_EQ(pins.menu.value()->at, tabletop::ScreenPoint(600, 700));
+  EXPECT_EQ(t.selected(), std::vector<std::string>{"fighter"});
+}
+
+TEST(SelectToolTest, APlayersPressOnAPinIsAPressOnEmptyGround) {
+  SelectTable t;
+  TablePins pins(t.game->tabletopCamera(), false);
+  pins.pins.set({tabletop::MapPin("b3", {400, 500}, "B3", "Crypt", true)});
+  int opened = 0;
+  pins.onOpen = [&](const std::string&) { ++opened; };
+  t.tool().pins = &pins;
+  t.send().hover({400, 500});
+  EXPECT_EQ(pins.hovered.value(), std::optional<std::string>("b3")) << "players hover pins for their tooltip";
+  EXPECT_NE(t.game->toolContext().cursor.value(), std::optional(Qt::PointingHandCursor));
+  t.press({400, 500});
+  EXPECT_NE(t.tool().box(), nullptr);
+  t.release({400, 500});
+  t.mouse(QEvent::MouseButtonPress, {400, 500}, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  t.mouse(QEvent::MouseButtonRelease, {400, 500}, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(pins.menu.value(), std::nullopt);
+  t.tool().pins = &t.game->pins();
+}
+
 TEST(SelectToolTest, TheHintAndLabelFollowWhatIsSelected) {
   SelectTable t;
   EXPECT_EQ(t.tool().tooltip(), QStringLiteral("Select (V)\nArrow keys move selected tokens"));

@@ -89,6 +89,7 @@ ToolBar::ToolBar(ToolController& tools, ToolBarOptions options, QWidget* parent)
   }
   layout->addStretch(1);
   scroll->setWidget(column);
+  column->setAutoFillBackground(false);  // setWidget turns it on; the bar paints behind the buttons
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);

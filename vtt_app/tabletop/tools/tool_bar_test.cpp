@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 #include <algorithm>
 
@@ -84,6 +85,12 @@ TEST(ToolBarTest, PressingTheLitActiveToolGoesBackToTheFirstAndAnUnlitOneActivat
   EXPECT_TRUE(gm.bar->buttonOf("select")->isSelected());
   QTest::mouseClick(wall, Qt::LeftButton);
   EXPECT_EQ(tools.activeId(), "wall");
+
+  // The bar's own fill stands behind an unlit button: the scroll area's content must not claim to paint
+  // it, or the window keeps whatever was there before (an old lit look).
+  const QImage drawn = gm.bar->grab().toImage();
+  const QPoint corner = gm.bar->buttonOf("select")->mapTo(gm.bar, QPoint(2, 2));
+  EXPECT_EQ(drawn.pixelColor(corner * drawn.devicePixelRatio()).rgba(), 0xFF211D1Au);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/commands/key_activator.h"
+#include "vtt_app/tabletop/drawing/drawing_panel.h"
 #include "vtt_app/tabletop/drawing/drawing_strip.h"
 #include "vtt_app/tabletop/fog/fog_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -35,8 +36,9 @@ bool toolDrawerFolds(std::string_view toolId) {
 
 ToolDrawerTable standardToolDrawers() {
   ToolDrawerTable table;
-  table.emplace("draw", ToolDrawerEntry{.strip = drawingStrip});
-  table.emplace("erase", ToolDrawerEntry{.strip = drawingStrip});
+  const auto drawing = [](const ToolDrawerInputs& in) -> std::vector<QWidget*> { return {new DrawingPanel(in.game)}; };
+  table.emplace("draw", ToolDrawerEntry{.panels = drawing, .strip = drawingStrip});
+  table.emplace("erase", ToolDrawerEntry{.panels = drawing, .strip = drawingStrip});
   table.emplace("align", ToolDrawerEntry{.panels = [](const ToolDrawerInputs& in) -> std::vector<QWidget*> {
                   auto* grid = new GridPanel(in.game, {.showAlignHint = in.gridHint,
                                                        .initialGrids = in.gridMemory,

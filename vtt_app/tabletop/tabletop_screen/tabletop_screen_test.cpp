@@ -84,7 +84,7 @@ TEST(TabletopScreenTest, APlayerSeesNoGmButtonsNoLayersNoPillNoLightHintButTheHe
   testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-player"));
 }
 
-TEST(TabletopScreenTest, TheGmsDoorRowStandsWhereTheHudWillAndTheLightHintLiesOverTheMap) {
+TEST(TabletopScreenTest, TheTokenHudStandsAboveTheBottomInsetAndTheLightHintLiesOverTheMap) {
   ScreenFixture view;
   auto* hint = view.find<LightHint>(QStringLiteral("light-hint"));
   ASSERT_TRUE(hint);
@@ -101,8 +101,11 @@ TEST(TabletopScreenTest, TheGmsDoorRowStandsWhereTheHudWillAndTheLightHintLiesOv
   });
   view.game().selectedDoorId.set("gate");
   ASSERT_TRUE(door->isVisible());
+  auto* hud = view.find<TokenHud>(QStringLiteral("token-hud"));
+  ASSERT_TRUE(hud);
+  QTest::qWait(1);
   const QRect map = view.screen->mapBox().rect();
-  const QRect box = door->geometry();
+  const QRect box = hud->geometry();
   EXPECT_EQ(box.size(), door->sizeHint());
   EXPECT_EQ(box.bottom() + 1, map.height() - TabletopScreen::statusLineHeight - 12) << "12 px above the status line";
   EXPECT_LE(std::abs(box.center().x() - map.center().x()), 1);

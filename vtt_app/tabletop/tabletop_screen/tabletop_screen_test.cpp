@@ -112,6 +112,30 @@ TEST(TabletopScreenTest, TheTokenHudStandsAboveTheBottomInsetAndTheLightHintLies
   testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-door-row"));
 }
 
+TEST(TabletopScreenTest, TheTokenHudShowsWhatFitsTheSelectionOnTheStandAloneTable) {
+  ScreenFixture view;
+  auto* hud = view.find<TokenHud>(QStringLiteral("token-hud"));
+  ASSERT_TRUE(hud);
+  const struct {
+    std::vector<std::string> ids;
+    const char* view;
+    const char* shot;
+  } cases[] = {{{"goblin-1", "goblin-2"}, "selection-hud", "table-view-selection-hud"},
+               {{"cart"}, "prop-hud", "table-view-prop-hud"}};
+  for (const auto& c : cases) {
+    tabletop::Selection selection;
+    for (const std::string& id : c.ids) selection = selection.add(id);
+    view.game().toolContext().selection.set(selection);
+    QTest::qWait(20);
+    ASSERT_TRUE(hud->view());
+    EXPECT_EQ(hud->view()->objectName(), QString::fromLatin1(c.view));
+    EXPECT_EQ(hud->size(), hud->sizeHint()) << c.view;
+    EXPECT_EQ(hud->geometry().bottom() + 1, view.screen->mapBox().height() - TabletopScreen::statusLineHeight - 12)
+        << c.view;
+    testing_support::saveSnapshot(view.kit.window(), QString::fromLatin1(c.shot));
+  }
+}
+
 struct AreaCase {
   const char* what;
   double width, height;

@@ -1,15 +1,16 @@
 #pragma once
 // The one Qt application of the benchmark binary, made on first use: a QApplication, since widget
 // benchmarks need one and the painting ones are served by it as well; offscreen unless QT_QPA_PLATFORM says.
+// It is never destroyed: destroyed among the exit handlers, after Qt's own statics, it crashed the binary
+// on its way out once a widget benchmark had registered the app's fonts.
 #include <QApplication>
-#include <memory>
 
 inline void ensureBenchApplication() {
-  static std::unique_ptr<QApplication> app = [] {
+  [[maybe_unused]] static QApplication* app = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "brindle_bench";
     static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
 }

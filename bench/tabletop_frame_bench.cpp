@@ -18,13 +18,19 @@
 // one selected with its handles and size label and one hovered. The wall-tool run has the GM's wall tool active over
 // the dungeon's walls laid over the stress scene, with a few dozen walls selected and the pointer hovering. The last
 // run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status line over the game)
-// through its widget tree while the camera pans, as the screen shows it.
+// through its widget tree while the camera pans, as the screen shows it. The live page run draws the live table's whole
+// page the same way: the top bar with the scene picker, undo buttons and connection badge, the sidebar open on its
+// panel beside its six tabs, and the grid alignment tool's drawer docked at the map's left edge. The live run is the
+// stress scene on a GM's live table (the table screen with its sync adapters and listeners, its tokens from the
+// campaign state) against the local service in its own process, while a player's client moves one token 50 times a
+// second; each measured step takes the events that arrived and draws a frame.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -32,17 +38,30 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QStandardPaths>
+
 #include "base/seeded_random.h"
 #include "bench/bench_application.h"
+#include "bench/local_service_process.h"
+#include "platform/state/detached_task.h"
+#include "testing/two_tables.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_protocol/adapters/token_wire.h"
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/explored_map.h"
+#include "vtt_app/realtime/brindle_connection_badge.h"
+#include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/scenes/table_undo/undo_buttons.h"
+#include "vtt_app/scenes/tool_drawer.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
@@ -54,9 +73,15 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/spawn/spawn_layer.h"
+#include "vtt_app/tabletop/spawn/spawn_tool.h"
+#include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_screen.h"
+#include "vtt_app/ui/brindle_select.h"
 
 namespace {
 
@@ -142,6 +167,14 @@ tabletop::SceneModel stressScene() {
 
 // The scene panel's dungeon scene.
 tabletop::SceneModel dungeonScene() { return app::BenchmarkScenes::dungeon(stressMapId, benchTokenImages()); }
+
+// CPU time of the whole process, every thread's, in milliseconds: the frame's work on the pool counts too,
+// which the benchmark's own CPU column (the measuring thread's) leaves out.
+double processCpuMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> samples, double p) {
   if (samples.empty()) return 0;
@@ -265,8 +298,9 @@ void paintTableInto(QImage& frame, app::TabletopGame& game) {
 
 enum class View { fitted, zoomOne };
 // What lies over the map: nothing, flat fog or animated fog over twelve regions, the dark dungeon, or the
-// GM's walls and lights rows over the lit dungeon, or the GM's wall tool at work on the dungeon's walls.
-enum class Cover { none, flatFog, smokeFog, dark, guides, drawings, wallTool };
+// GM's walls and lights rows over the lit dungeon, the GM's wall tool at work on the dungeon's walls, or the
+// GM's spawn tool over a dozen spawn areas.
+enum class Cover { none, flatFog, smokeFog, dark, guides, drawings, wallTool, spawnTool };
 // Whose table: the GM's, the GM's seeing as the player "u1", or that player's own.
 enum class Viewer { gm, seeingAs, player };
 
@@ -313,6 +347,28 @@ void hoverTheWalls(app::TabletopGame& game, int step) {
   game.wallTool()->onHover(app::ToolPointerEvent{.screenPoint = at, .worldPoint = camera.screenToWorld(at)});
 }
 
+// The GM's spawn tool active over a dozen areas spread across the map (4 × 3, each 6 × 4 cells), the first
+// one named and selected, so every frame fills and dashes them all and draws the outline, handles and chip.
+void spawnToolAtWork(app::TabletopGame& game) {
+  game.tools().activate("spawn");
+  std::vector<tabletop::SpawnArea> areas;
+  for (int i = 0; i < 12; ++i) {
+    areas.emplace_back("spawn-" + std::to_string(i + 1),
+                       tabletop::WorldRect::fromLTWH(420 + 1960.0 * (i % 4), 560 + 2660.0 * (i / 4), 6 * benchCell,
+                                                     4 * benchCell),
+                       i == 0 ? std::optional<std::string>("North gate") : std::nullopt);
+  }
+  game.spawns().areas().set(tabletop::SpawnAreaList(std::move(areas)));
+  game.spawns().selectedId().set("spawn-1");
+}
+
+// The pointer hovers across the view, so every frame looks for the area and corner under it.
+void hoverTheSpawns(app::TabletopGame& game, int step) {
+  const tabletop::CameraState& camera = game.tabletopCamera().state();
+  const tabletop::ScreenPoint at(40.0 + (step * 37) % 1840, 40.0 + (step * 23) % 1000);
+  game.spawnTool()->onHover(app::ToolPointerEvent{.screenPoint = at, .worldPoint = camera.screenToWorld(at)});
+}
+
 // With `Cover::guides` the GM's walls and lights rows are shown over the lit dungeon; with `othersActive`
 // eight other users are at work on the table (`othersAtWork`).
 void runFrames(benchmark::State& state, View view, bool moveToken, const QString& shot, Viewer viewer = Viewer::gm,
@@ -356,6 +412,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     game.tabletopCamera().centerOn({4096, 4096});
   }
   if (cover == Cover::wallTool) wallToolAtWork(game);
+  if (cover == Cover::spawnTool) spawnToolAtWork(game);
   QImage frame(size, QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
@@ -364,6 +421,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   }
   std::vector<double> millis;
   int step = 0;
+  const double cpuStart = processCpuMillis();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (moveToken) {
@@ -374,15 +432,18 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     }
     if (othersActive) othersAtWork(game.activity(), *store->value(), step++);
     if (cover == Cover::wallTool) hoverTheWalls(game, step++);
+    if (cover == Cover::spawnTool) hoverTheSpawns(game, step++);
     game.requestRender();  // every frame paints, as while the view pans
     game.frame(1.0 / 60, paint);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
   }
+  const double cpuPerFrame = (processCpuMillis() - cpuStart) / double(std::max<std::size_t>(millis.size(), 1));
   // With BRINDLE_SNAPSHOT_DIR set the last frame is saved, to see what was measured.
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/" + "table_frame_" + shot + ".png");
   }
+  state.counters["all_threads_cpu_ms"] = cpuPerFrame;
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
@@ -548,20 +609,11 @@ void BM_TableFrameDragAllTagged(benchmark::State& state) { runDragFrames(state, 
 void BM_TokenDragReleaseAll(benchmark::State& state) { runDragRelease(state, false); }
 void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(state, true); }
 
-// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
-void BM_TableScreenPanning(benchmark::State& state) {
-  ensureBenchApplication();
-  auto store = std::make_shared<app::SceneStore>(stressScene());
-  const QString root = stressAssetRoot();
-  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
-  app::TabletopScreen screen(
-      {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
-  screen.resize(1920, 1080);
-  screen.setAttribute(Qt::WA_DontShowOnScreen);
-  screen.show();
-  app::TabletopGame& game = screen.game();
-  QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
-  const auto paint = [&] { screen.render(&frame); };
+// Frames of a shown widget around the game, drawn whole offscreen every frame while the camera pans, once
+// the map in view has loaded; the last one is saved as <shot>.png with BRINDLE_SNAPSHOT_DIR set.
+void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, QWidget& widget, const QString& shot) {
+  QImage frame(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { widget.render(&frame); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
@@ -580,11 +632,169 @@ void BM_TableScreenPanning(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.constBits());
   }
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
-    frame.save(QString::fromUtf8(dir) + "/table_screen_panning.png");
+    frame.save(QString::fromUtf8(dir) + "/" + shot + ".png");
   }
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
-  state.counters["widgets"] = static_cast<double>(screen.findChildren<QWidget*>().size());
+  state.counters["widgets"] = static_cast<double>(widget.findChildren<QWidget*>().size());
+}
+
+// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
+void BM_TableScreenPanning(benchmark::State& state) {
+  ensureBenchApplication();
+  auto store = std::make_shared<app::SceneStore>(stressScene());
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  app::TabletopScreen screen(
+      {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
+  screen.resize(1920, 1080);
+  screen.setAttribute(Qt::WA_DontShowOnScreen);
+  screen.show();
+  panWidgetFrames(state, screen.game(), screen, "table_screen_panning");
+}
+
+// The live table's page around the GM's game, drawn whole every frame while the camera pans.
+void BM_LiveTablePagePanning(benchmark::State& state) {
+  ensureBenchApplication();
+  auto store = std::make_shared<app::SceneStore>(stressScene());
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  auto owned = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets});
+  app::TabletopGame& game = *owned;
+  app::SidebarController sidebarChoice(std::make_shared<app::MemorySidebarStore>());
+  std::vector<app::SidebarTab> tabs;
+  for (const auto& [label, icon] : std::vector<std::pair<QString, char32_t>>{{"Chat", app::icons::chat},
+                                                                             {"Party", app::icons::players},
+                                                                             {"Library", app::icons::library},
+                                                                             {"Journal", app::icons::scroll},
+                                                                             {"Book", app::icons::book},
+                                                                             {"Scene", app::icons::scene}}) {
+    tabs.push_back({.label = label, .icon = icon});
+  }
+  auto* sidebar = new app::TableSidebar({.controller = &sidebarChoice, .tabs = std::move(tabs)});
+  auto* dock = new QWidget;
+  auto* dockRow = new QHBoxLayout(dock);
+  dockRow->setContentsMargins(0, 0, 0, 0);
+  auto* view = new app::TabletopScreen({.game = std::move(owned),
+                                        .sidebar = sidebar,
+                                        .sidebarPanelWidth = app::TableSidebar::panelWidth,
+                                        .dock = dock,
+                                        .dockWidth = app::ToolDrawer::drawerWidth});
+  game.tools().activate("align");
+  const app::ToolDrawerInputs inputs{.game = game,
+                                     .gridMemory = std::make_shared<app::GridPanelModel::InitialGrids>(),
+                                     .tableFocus = &view->cameraControls()};
+  auto* drawer = new app::ToolDrawer({.tool = &game.tools().active(),
+                                      .backTo = game.tools().tools().front().get(),
+                                      .onDone = [] {},
+                                      .panels = app::standardToolDrawers().at("align").panels(inputs)});
+  dockRow->addWidget(new app::DockSlideIn(app::ToolDrawer::drawerWidth, drawer));
+  auto* title = new QWidget;
+  auto* titleRow = new QHBoxLayout(title);
+  titleRow->addWidget(new app::BrindleTopBarTitle("The Sunken Keep", app::BrindleTopBarStyle::standard().title));
+  auto* picker = new app::BrindleSelect({{.value = "s1", .label = "Benchmark stress"}, {.value = "s2", .label = "Cellar"}});
+  picker->setLook(app::BrindleSelectLook::bare);
+  picker->setValue("s1");
+  titleRow->addWidget(picker);
+  titleRow->addWidget(new app::TableUndoButtons(*store, game.tools()));
+  titleRow->addStretch(1);
+  auto status = std::make_shared<platform::ObservableValue<app::RealtimeStatus>>(app::RealtimeStatus::live);
+  auto error = std::make_shared<platform::ObservableValue<std::exception_ptr>>(nullptr);
+  app::BrindleScreen page(view, {.topBar = new app::BrindleTopBar(title, {new app::BrindleConnectionBadge(status, error)}),
+                                 .corner = nullptr,
+                                 .background = std::nullopt});
+  page.resize(1920, 1080);
+  page.setAttribute(Qt::WA_DontShowOnScreen);
+  page.show();
+  panWidgetFrames(state, game, page, "live_table_page_panning");
+}
+
+// The GM's live table over the stress scene, its tokens sent through the service, while the player's client
+// moves its token 50 times a second.
+void BM_LiveTableStressFrames(benchmark::State& state) {
+  ensureBenchApplication();
+  // The GM's table reads the local asset store in the support folder: point that at the stress map.
+  static QTemporaryDir support;
+  qputenv("XDG_DATA_HOME", support.path().toUtf8());
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(folder);
+  QFile::link(stressAssetRoot(), folder + "/assets");
+  LocalServiceProcess service;
+  if (service.url().isEmpty()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  testing_support::TwoTables tables(service.url(), QSize(1920, 1080));
+  const tabletop::SceneModel stress = stressScene();
+  try {
+    benchAwait(tables.prepare(QStringLiteral("Stress")));
+    tables.scene = benchAwait(
+        tables.gm.read(app::scenesProvider(tables.campaign->id()).notifier()).save(tables.scene->withModel(stress)));
+    benchAwait(tables.openTables());
+    if (!benchSpinUntil([&] { return tables.gmTable->session().status()->value() == app::RealtimeStatus::live; }))
+      throw std::runtime_error("the GM's table did not go live");
+    base::Json records = base::Json::array();
+    for (const tabletop::TokenModel& token : stress.tokens().values()) {
+      tabletop::TokenModel sent = token.id() == "bench-0" ? token.copyWith({.ownerIds = std::vector<std::string>{"dev-player"}}) : token;
+      records.push_back(protocol::TokenWire::toDto(sent).toJson());
+    }
+    const app::CommandOutcome created =
+        benchAwait(tables.gmTable->session().command("TOKEN_CREATE", {{"tokens", records}}, {}, tables.scene->id()));
+    if (!std::holds_alternative<app::CommandAcked>(created)) {
+      state.SkipWithError(("the stress tokens were refused: " + app::toString(created).toStdString()).c_str());
+      return;
+    }
+  } catch (...) {
+    state.SkipWithError("the live tables did not open");
+    return;
+  }
+  app::TabletopGame& game = tables.gmTable->game();
+  if (!benchSpinUntil([&] { return game.scene().value()->tokens().size() == stress.tokens().size(); }, 20000)) {
+    state.SkipWithError("the stress tokens did not reach the table");
+    return;
+  }
+  // The windows' own frames stop (the player's client only sends); each step below draws one frame of the GM's
+  // table, full HD, as the other runs do.
+  tables.gmWindow.window().hide();
+  tables.playerWindow.window().hide();
+  const QSize size(1920, 1080);
+  game.resize(QSizeF(size));
+  game.tabletopCamera().setInsets({});
+  game.tabletopCamera().fitScene();  // the whole scene, as the fitted runs see it
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { paintTableInto(frame, game); };
+  if (!framesUntilLoaded(game, paint)) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
+  app::CampaignSession& other = tables.playerTable->session();
+  int moves = 0;
+  QTimer mover;
+  QObject::connect(&mover, &QTimer::timeout, [&] {
+    const double x = 35 + benchCell * (moves++ % 100);
+    platform::detach(other.command("TOKEN_MOVE", {{"moves", {{{"id", "bench-0"}, {"x", x}, {"y", 35.0}}}}}, {},
+                                   tables.scene->id()),
+                     "Moving", [](std::string_view, std::exception_ptr) {});
+  });
+  mover.start(20);
+  std::vector<double> millis;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  mover.stop();
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
+    frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
+  }
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["moves_sent"] = moves;
+  state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
+  state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
 }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
@@ -624,6 +834,41 @@ void BM_TableFrameDrawingsZoomOne(benchmark::State& state) {
 void BM_TableFrameWallTool(benchmark::State& state) {
   runFrames(state, View::fitted, false, "wall_tool", Viewer::gm, Cover::wallTool);
 }
+// The spawn tool over the stress scene with a dozen areas shown and one selected.
+void BM_TableFrameSpawnTool(benchmark::State& state) {
+  runFrames(state, View::fitted, false, "spawn_tool", Viewer::gm, Cover::spawnTool);
+}
+// The spawn layer alone, as the spawn tool frame draws it: a dozen areas, with one selected (1) or none (0),
+// in world coordinates.
+void BM_SpawnLayerAlone(benchmark::State& state) {
+  ensureBenchApplication();
+  app::TabletopGame game({.gm = true, .scene = std::make_shared<app::SceneStore>(stressScene()), .userId = "gm"});
+  const QSize size(1920, 1080);
+  game.resize(QSizeF(size));
+  game.attach();
+  // The whole map in view, as the fitted frame shows it.
+  game.tabletopCamera().zoomTo(size.height() / 8192.0);
+  game.tabletopCamera().centerOn({4096, 4096});
+  spawnToolAtWork(game);
+  if (state.range(0) == 0) game.spawns().selectedId().set(std::nullopt);
+  app::SpawnLayer* layer = nullptr;
+  for (const auto& child : game.tabletopWorld().layer(tabletop::SceneLayer::overlay).children()) {
+    if (auto* found = dynamic_cast<app::SpawnLayer*>(child.get())) layer = found;
+  }
+  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  const tabletop::CameraState& camera = game.tabletopCamera().state();
+  for (auto _ : state) {
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.scale(camera.zoom(), camera.zoom());
+    painter.translate(-camera.position().x(), -camera.position().y());
+    layer->render(painter);
+    painter.end();
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  state.counters["zoom"] = camera.zoom();
+}
 void BM_TableFrameOthersActive(benchmark::State& state) {
   runFrames(state, View::fitted, false, "others_active", Viewer::gm, Cover::none, true);
 }
@@ -642,6 +887,8 @@ BENCHMARK(BM_TableFrameDarkPlayerZoomOne)->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(BM_TableFrameDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDrawingsZoomOne)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameWallTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableFrameSpawnTool)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SpawnLayerAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_TableFrameOthersActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableFrameDragAllWalled)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -649,5 +896,7 @@ BENCHMARK(BM_TableFrameDragAllTagged)->Unit(benchmark::kMillisecond)->MinTime(2.
 BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -16,9 +17,16 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
-#include "vtt_app/startup/app_entry.h"
+#include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/root/vtt_app.h"
+#include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/startup/app_entry.h"
 #include "vtt_app/startup/start_sequence.h"
+#include "vtt_app/tabletop/camera/table_input_testing.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -37,6 +45,35 @@ void saveScreenshot(QWidget& window, const QString& name) {
   const QPixmap shot = window.screen()->grabWindow(window.winId());
   EXPECT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
+}
+
+// From the signed-in home: a new campaign made over the local service, and its table opened as its GM,
+// kept as "new-campaign-table.png" and "window-new-campaign-table.png".
+void openTheLiveTable(QWidget& root, QWidget& window) {
+  auto* name = root.findChild<QLineEdit*>(QStringLiteral("home.new-campaign-name"));
+  ASSERT_TRUE(name);
+  name->setText(QStringLiteral("The Sunken Keep"));
+  auto* create = root.findChild<QPushButton*>(QStringLiteral("home.new-campaign"));
+  ASSERT_TRUE(create);
+  create->click();
+  QPushButton* open = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QPushButton* button : root.findChildren<QPushButton*>()) {
+      if (button->objectName().startsWith(QStringLiteral("home.open-table."))) open = button;
+    }
+    return open != nullptr;
+  }));
+  open->click();
+  app::TableSidebar* sidebar = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    sidebar = root.findChild<app::TableSidebar*>();
+    return sidebar && sidebar->isVisible() && sidebar->shown().has_value();
+  }));
+  // The GM's picker is on the top bar.
+  EXPECT_TRUE(root.findChild<QWidget*>(QStringLiteral("table-scene-picker")));
+  QTest::qWait(600);  // the descent settles and the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("new-campaign-table"));
+  saveScreenshot(window, QStringLiteral("window-new-campaign-table"));
 }
 
 // The program's start with the given arguments after "--server <local service>". ctest runs these tests in
@@ -113,6 +150,7 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   QTest::qWait(300);  // the page transition settles
   testing_support::saveSnapshot(window, QStringLiteral("signed-in-home"));
   saveScreenshot(window, QStringLiteral("window-signed-in-home"));
+  openTheLiveTable(*root, window);
 }
 
 // "--table-demo" pushes the stand-alone table view over the gate, signed in or not.
@@ -142,6 +180,73 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
   QTest::qWait(400);  // the dialog's entrance settles
   testing_support::saveSnapshot(window, QStringLiteral("shortcut-sheet"));
   saveScreenshot(window, QStringLiteral("window-shortcut-sheet"));
+}
+
+// On the stand-alone table the GM's S picks the spawn tool: two boxes dragged out become two areas, and a
+// click selects one, which then shows its handles and its name chip.
+TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
+  ASSERT_NO_FATAL_FAILURE(start({"--table-demo"}));
+  app::TabletopScreen* screen = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    screen = root->findChild<app::TabletopScreen*>();
+    return screen && screen->isVisible();
+  }));
+  QTest::qWait(400);  // the route's entrance settles
+  const app::testing_input::TableEventSender send{&screen->cameraControls()};
+  EXPECT_TRUE(send.down(Qt::Key_S));
+  ASSERT_EQ(screen->game().tools().activeId(), "spawn");
+  const auto box = [&send](QPointF from, QPointF to) {
+    send.press(from);
+    send.drag((from + to) / 2);
+    send.drag(to);
+    send.release(to);
+  };
+  box({260, 220}, {480, 360});
+  box({560, 260}, {700, 420});
+  ASSERT_EQ(screen->game().spawns().areas().value()->size(), 2u);
+  send.press({380, 300});
+  send.release({380, 300});
+  EXPECT_TRUE(screen->game().spawns().selectedArea().has_value());
+  QTest::qWait(100);  // the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("table-demo-spawn-areas"));
+  saveScreenshot(window, QStringLiteral("window-table-demo-spawn-areas"));
+}
+
+// With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
+// the home page: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
+TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::BrindleButton* signIn = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    return signIn && signIn->isVisible() && signIn->isEnabledPress();
+  }));
+  QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
+  QPushButton* open = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+      if (button->objectName().startsWith(QStringLiteral("home.open-table."))) open = button;
+    }
+    return open != nullptr && open->isVisible();
+  }));
+  QTest::qWait(300);  // the page transition settles
+  open->click();
+  app::SceneTableScreen* table = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QWidget* page : root->findChildren<QWidget*>()) {  // the page has no meta-object of its own
+      if (auto* found = dynamic_cast<app::SceneTableScreen*>(page)) table = found;
+    }
+    return table && table->isVisible() && table->session().status()->value() == app::RealtimeStatus::live;
+  }));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    const auto& scene = table->game().scene().value();
+    return scene && scene->name() == "Village green" && scene->tokens().size() == 4;  // the hidden one too
+  }));
+  EXPECT_TRUE(table->isGm());
+  QTest::qWait(1500);  // the descending route's entrance settles and the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("live-table"));
+  saveScreenshot(window, QStringLiteral("window-live-table"));
 }
 
 }  // namespace

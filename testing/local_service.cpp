@@ -96,6 +96,28 @@ LocalService::LocalService() {
     _refreshTokens.erase(localServiceText(body, "refreshToken"));
     return Reply::empty();
   });
+  _service.on("POST", QStringLiteral("/api/realtime/ticket"),
+              [this](const RecordedRequest& request) { return answerTicket(request); });
+  _realtime = std::make_unique<TestRealtimeService>(_service);
+  _realtime->keepFrames = false;
+  _realtime->onConnect = [this](TestRealtimeService&, const RealtimeConnection& connection) { seatOpened(connection); };
+  _realtime->onClose = [this](TestRealtimeService&, const RealtimeConnection& connection) { seatClosed(connection); };
+  _realtime->onCommand = [this](TestRealtimeService& realtime, const base::Json& frame) {
+    if (const RealtimeConnection* from = realtime.handling()) answerCommand(*from, frame);
+  };
+  _realtime->onTransient = [this](TestRealtimeService& realtime, const base::Json& frame) {
+    if (const RealtimeConnection* from = realtime.handling()) relayTransient(*from, frame);
+  };
+}
+
+LocalService::~LocalService() = default;
+
+std::optional<LocalService::User> LocalService::caller(const RecordedRequest& request) const {
+  const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
+  if (!bearer.startsWith("Bearer ")) return std::nullopt;
+  const auto found = _accessTokens.find(QString::fromUtf8(bearer.mid(7)));
+  if (found == _accessTokens.end()) return std::nullopt;
+  return found->second;
 }
 
 Reply LocalService::signIn(const User& user) {
@@ -120,11 +142,9 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   const bool characters = segments.size() >= 2 && segments[0] == "api" && segments[1] == "characters";
   const bool mine = segments.size() >= 3 && segments[0] == "api" && segments[1] == "me";
   if (!campaigns && !invites && !characters && !mine) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
-  const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
-  const auto caller = bearer.startsWith("Bearer ") ? _accessTokens.find(QString::fromUtf8(bearer.mid(7)))
-                                                   : _accessTokens.end();
-  if (caller == _accessTokens.end()) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
-  const User user = caller->second;
+  const std::optional<User> signedIn = caller(request);
+  if (!signedIn) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
+  const User user = *signedIn;
   if (invites) return answerInvites(request, user, segments.mid(2));
   if (characters) return answerCharacters(request, user, nullptr, segments.mid(2));
   if (mine && request.method == "GET" && segments.size() == 3 && segments[2] == "characters")
@@ -172,6 +192,7 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
     localServiceApplySettings(record, body);
     record["sortOrder"] = sortOrder;
     scenes.push_back(record);
+    notice(campaignId, "SCENES_CHANGED");
     return Reply::json(record, 201);
   }
   if (rest.size() == 1 && rest[0] == "order" && request.method == "PUT") {
@@ -196,6 +217,7 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
       ordered.push_back(std::move(scene));
     }
     scenes = std::move(ordered);
+    notice(campaignId, "SCENES_CHANGED");
     return localServiceList(scenes);
   }
   if (rest.size() == 1) {
@@ -206,10 +228,13 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
       if (const QString problem = localServiceSettingsProblem(body); !problem.isEmpty())
         return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), problem);
       localServiceApplySettings(*found, body);
+      notice(campaignId, "SCENES_CHANGED");
       return Reply::json(*found);
     }
     if (request.method == "DELETE") {
       scenes.erase(found);
+      tableOf(campaignId).scenes.erase(id);
+      notice(campaignId, "SCENES_CHANGED");
       return Reply::empty();
     }
   }

@@ -10,6 +10,12 @@
 // Characters live in memory per owner and per campaign (the four lists, get, create, full and state PUT,
 // delete), "updatedAt" stamped on every write; only the owner or a GM of the campaign may change one
 // ("FORBIDDEN"), and each developer user finds the two sample characters in their roster.
+// The realtime side (local_service_realtime.cpp) keeps each campaign's table in memory: tickets for members
+// (one use, remembering the user and the campaign; "as" only for a test player whose GM asks), on connect
+// a snapshot, "synced" and the "SESSION" direct, presence to the others, an ack and its event for every
+// table command, transients relayed with the sender stamped, and notices after the REST changes
+// ("ACTIVE_SCENE_CHANGED", "SCENES_CHANGED", "MEMBERS_CHANGED"). Every frame to a connection passes that
+// member's filter, so players never receive the GM's hidden tokens and drawings.
 // `brindle_local_service` runs it as a program for `scripts/run`; tests use it in-process. It is a stand-in
 // to run the app on a machine without the service, never the service itself, and grows with each screen
 // that needs more.
@@ -18,26 +24,40 @@
 //   ASSERT_TRUE(local.start());
 //   container({platform::override(app::serverUrlProvider, local.url())});
 //   local.setSceneFault(LocalService::Fault::refused);   // every scene call refused until set back to none
+//   QString code = local.addSample();                     // the sample campaign; its open invite's code
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <deque>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/json.h"
 #include "base/timestamp.h"
 
+#include "testing/test_realtime_service.h"
 #include "testing/test_service.h"
 
 namespace testing_support {
 
+// One scene's live table as the local service keeps it: wire records, in the order they came.
+struct LocalTableScene {
+  std::vector<base::Json> tokens, walls, lights, drawings, spawnAreas, fogRegions;
+  bool fogEnabled = false;
+  base::Json vision;  // a scene vision record, or null
+};
+
 class LocalService {
  public:
   LocalService();
+  ~LocalService();
 
   // How scene calls go wrong, for tests: refused with a problem (403 "FORBIDDEN", nothing changed),
   // slow (done at once, answered after `slowAnswer`), or unreachable (the connection dropped, nothing
@@ -56,6 +76,13 @@ class LocalService {
   const std::vector<base::Json>& scenes(const QString& campaignId) { return _scenes[campaignId]; }
   // How many campaigns are stored.
   std::size_t campaignCount() const { return _campaigns.size(); }
+  // How many realtime connections are open, in every campaign.
+  std::size_t openTableConnections() const;
+
+  // A campaign whose GM is the developer "Game Master", with the player "dev-player" (local user key
+  // "player"), one scene with a few tokens as the players' scene and an open invitation; gives its code as
+  // shown ("ABCD-EFGH").
+  QString addSample();
 
  private:
   struct User {
@@ -90,6 +117,52 @@ class LocalService {
     std::vector<Invite> invites;
   };
 
+  // One member's open realtime connection.
+  struct Seat {
+    QString campaignId;
+    User user;
+    const RealtimeConnection* connection;
+  };
+  struct Ticket {
+    User user;
+    QString campaignId;
+    base::Timestamp expires;
+  };
+  // What a command's event was, for the "committed" list of a later connection.
+  struct Applied {
+    std::int64_t seq;
+    std::string cmdId;
+    QString userId;
+  };
+  struct Table {
+    std::int64_t seq = 0;
+    QString epoch;
+    std::map<std::string, LocalTableScene> scenes;
+    std::deque<Applied> applied;  // the newest few thousand
+  };
+  // What one seat receives of an envelope for its campaign (`gm`: the seat's user is a GM), or none.
+  using SeatFilter = std::function<std::optional<base::Json>(const Seat&, bool gm, const base::Json& envelope)>;
+
+  std::optional<User> caller(const RecordedRequest& request) const;
+  Reply answerTicket(const RecordedRequest& request);
+  void seatOpened(const RealtimeConnection& connection);
+  void seatClosed(const RealtimeConnection& connection);
+  void answerCommand(const RealtimeConnection& connection, const base::Json& frame);
+  void relayTransient(const RealtimeConnection& connection, base::Json frame);
+  // Every open seat of the campaign gets `envelope` through `filter` (none: as it stands); how many did.
+  std::size_t broadcast(const QString& campaignId, const base::Json& envelope, const SeatFilter& filter = {});
+  void notice(const QString& campaignId, const char* type, base::Json payload = base::Json::object());
+  // After a change of the campaign's members: the notice, a new "SESSION" for each seat, and the seats of
+  // users who are no longer members closed.
+  void membersChanged(const QString& campaignId);
+  // Every seat of the campaign closed (the campaign is gone).
+  void closeSeats(const QString& campaignId);
+  Table& tableOf(const QString& campaignId);
+  base::Json sessionFor(const Campaign& campaign, const Seat& seat) const;
+  std::vector<std::string> onlineIn(const QString& campaignId) const;
+  bool playersOnline(const Campaign& campaign) const;
+  const Member* memberOf(const QString& campaignId, const QString& userId);
+
   Reply signIn(const User& user);
   Reply answerOther(const RecordedRequest& request);
   Reply answerScenes(const RecordedRequest& request, const QString& campaignId, const QStringList& rest);
@@ -121,6 +194,11 @@ class LocalService {
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   Fault _sceneFault = Fault::none;
   int _issued = 0;
+  std::map<QString, Ticket> _tickets;
+  std::map<QString, Table> _tables;  // campaign id → its live table
+  std::map<const RealtimeConnection*, Seat> _seats;
+  // After `_service`, whose WebSockets it takes.
+  std::unique_ptr<TestRealtimeService> _realtime;
 };
 
 }  // namespace testing_support

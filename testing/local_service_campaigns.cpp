@@ -126,7 +126,7 @@ base::Json LocalService::campaignJson(const Campaign& campaign, const QString& u
   json["updatedAt"] = campaign.updatedAt.toIso8601();
   json["sceneCount"] = static_cast<std::int64_t>(scenes.size());
   json["playersSceneName"] = playersScene;
-  json["playersOnline"] = false;
+  json["playersOnline"] = playersOnline(campaign);
   json["memberCount"] = static_cast<std::int64_t>(campaign.members.size());
   json["playerCount"] = static_cast<std::int64_t>(
       std::count_if(campaign.members.begin(), campaign.members.end(), [](const Member& m) { return m.role == "PLAYER"; }));
@@ -193,15 +193,19 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
       if (std::none_of(scenes.begin(), scenes.end(), [&](const base::Json& s) { return s["id"] == scene; }))
         return campaignServiceInvalid(QStringLiteral("activeSceneId must name a scene of the campaign."));
     }
+    const bool moved = campaign->activeSceneId != scene;
     campaign->name = name;
     campaign->activeSceneId = scene;
     campaign->updatedAt = now;
+    if (moved) notice(campaign->id, "ACTIVE_SCENE_CHANGED", {{"sceneId", scene}});
     return Reply::json(campaignJson(*campaign, user.id));
   }
   if (rest.size() == 1 && request.method == "DELETE") {
     const QString id = campaign->id;
     std::erase_if(_campaigns, [&](const Campaign& c) { return c.id == id; });
     _scenes.erase(id);
+    closeSeats(id);
+    _tables.erase(id);
     return Reply::empty();
   }
   if (rest.size() == 2 && resource == "cover" && request.method == "PUT") {
@@ -265,6 +269,7 @@ Reply LocalService::answerMembership(const RecordedRequest& request, const User&
         return campaignServiceProblem(409, "CONFLICT", QStringLiteral("The owner cannot leave the campaign."));
       campaign.members.erase(member);
       campaign.updatedAt = now;
+      membersChanged(campaign.id);
       return Reply::empty();
     }
     if (!gm) return campaignServiceForbidden();
@@ -276,13 +281,16 @@ Reply LocalService::answerMembership(const RecordedRequest& request, const User&
         return campaignServiceProblem(409, "CONFLICT", QStringLiteral("The owner stays a GM."));
       member->role = role;
       campaign.updatedAt = now;
-      return Reply::json(memberJson(campaign, *member));
+      const base::Json answer = memberJson(campaign, *member);
+      membersChanged(campaign.id);
+      return Reply::json(answer);
     }
     if (request.method == "DELETE") {
       if (member->user.id == campaign.ownerId)
         return campaignServiceProblem(409, "CONFLICT", QStringLiteral("The owner cannot be removed."));
       campaign.members.erase(member);
       campaign.updatedAt = now;
+      membersChanged(campaign.id);
       return Reply::empty();
     }
     return campaignServiceNotFound();
@@ -322,13 +330,16 @@ Reply LocalService::answerMembership(const RecordedRequest& request, const User&
       const User player{QStringLiteral("test-player-%1").arg(_testPlayers), QStringLiteral("Test player %1").arg(_testPlayers)};
       campaign.members.push_back(Member{player, QStringLiteral("PLAYER"), now, true});
       campaign.updatedAt = now;
-      return Reply::json(memberJson(campaign, campaign.members.back()), 201);
+      const base::Json answer = memberJson(campaign, campaign.members.back());
+      membersChanged(campaign.id);
+      return Reply::json(answer, 201);
     }
     if (rest.size() == 2 && request.method == "DELETE") {
       const auto member = memberOf(rest[1]);
       if (member == campaign.members.end() || !member->test) return campaignServiceNotFound();
       campaign.members.erase(member);
       campaign.updatedAt = now;
+      membersChanged(campaign.id);
       return Reply::empty();
     }
   }
@@ -353,6 +364,7 @@ Reply LocalService::answerInvites(const RecordedRequest& request, const User& us
       ++invite->uses;
       campaign->members.push_back(Member{user, QStringLiteral("PLAYER"), base::Timestamp::now(), false});
       campaign->updatedAt = base::Timestamp::now();
+      membersChanged(campaign->id);
     }
     return Reply::json(campaignJson(*campaign, user.id));
   }

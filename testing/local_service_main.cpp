@@ -1,18 +1,29 @@
 // `brindle_local_service`: the local service on 127.0.0.1 for running the app on a machine without the
-// service (scripts/run). Prints its address on the first line and serves until it is ended.
+// service (scripts/run). Prints its address on the first line and serves until it is ended. With
+// "--sample" it starts with the sample campaign and prints its open invitation on the second line.
 #include <QCoreApplication>
+#include <QStringList>
 #include <cstdio>
 
 #include "testing/local_service.h"
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
+  const QStringList arguments = application.arguments().mid(1);
+  for (const QString& argument : arguments) {
+    if (argument != QStringLiteral("--sample")) {
+      std::fprintf(stderr, "Unknown argument: %s (the only one is --sample)\n", argument.toUtf8().constData());
+      return 2;
+    }
+  }
   testing_support::LocalService local;
+  const QString invite = arguments.contains(QStringLiteral("--sample")) ? local.addSample() : QString();
   if (!local.start()) {
     std::fprintf(stderr, "The local service could not listen on 127.0.0.1\n");
     return 1;
   }
   std::printf("%s\n", local.url().toString().toUtf8().constData());
+  if (!invite.isEmpty()) std::printf("Sample campaign's invite code: %s\n", invite.toUtf8().constData());
   std::fflush(stdout);
   return application.exec();
 }

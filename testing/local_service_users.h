@@ -12,6 +12,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/state/state.h"
@@ -28,16 +29,16 @@ class LocalServiceUsers : public ::testing::Test {
  protected:
   LocalServiceUsers() { EXPECT_TRUE(local.start()); }
 
-  // The container of the developer user of that name, signed in on first use.
-  platform::ProviderContainer& signedIn(const QString& name) {
-    auto& slot = _containers[name];
+  // The container of the developer user of that name (and local user key, when given), signed in on first use.
+  platform::ProviderContainer& signedIn(const QString& name, std::optional<QString> key = std::nullopt) {
+    auto& slot = _containers[name + QLatin1Char('/') + key.value_or(QString())];
     if (!slot) {
       slot = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
           platform::override(app::serverUrlProvider, local.url()),
           platform::override(app::refreshTokenStoreProvider, std::shared_ptr<app::RefreshTokenStore>(
                                                                   std::make_shared<app::MemoryRefreshTokenStore>()))});
       await(slot->read(app::authProvider.future()));
-      await(slot->read(app::authProvider.notifier()).signInDev(name));
+      await(slot->read(app::authProvider.notifier()).signInDev(name, key));
     }
     return *slot;
   }

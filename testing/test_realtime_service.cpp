@@ -57,17 +57,28 @@ void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
     const std::string bytes = text.toStdString();
     base::Json frame = base::Json::parse(bytes, nullptr, false);
     if (frame.is_discarded()) frame = bytes;
-    record->frames.push_back(frame);
-    if (onCommand && frame.is_object() && frame.value("kind", std::string()) == "command") {
+    if (keepFrames) record->frames.push_back(frame);
+    const std::string kind = frame.is_object() && frame.contains("kind") && frame["kind"].is_string()
+                                 ? frame["kind"].get<std::string>()
+                                 : std::string();
+    if (onCommand && kind == "command") {
       Link* outer = std::exchange(_handling, link);
       onCommand(*this, frame);
+      _handling = outer;
+    }
+    if (onTransient && kind == "transient") {
+      Link* outer = std::exchange(_handling, link);
+      onTransient(*this, frame);
       _handling = outer;
     }
     if (relayTransientsAs && frame.is_object() && frame.value("kind", std::string()) == "transient") {
       relay(*record, frame);
     }
   });
-  QObject::connect(raw, &QWebSocket::disconnected, this, [record] { record->open = false; });
+  QObject::connect(raw, &QWebSocket::disconnected, this, [this, record] {
+    const bool wasOpen = std::exchange(record->open, false);
+    if (wasOpen && onClose) onClose(*this, *record);
+  });
   if (onConnect) onConnect(*this, *record);
 }
 
@@ -91,6 +102,30 @@ void TestRealtimeService::relay(const RealtimeConnection& from, base::Json frame
     if (link->socket->state() == QAbstractSocket::ConnectedState) link->socket->sendTextMessage(text);
   }
 }
+
+TestRealtimeService::Link* TestRealtimeService::linkOf(const RealtimeConnection& connection) const {
+  for (const auto& link : _links) {
+    if (link->connection == &connection) return link.get();
+  }
+  return nullptr;
+}
+
+bool TestRealtimeService::sendTo(const RealtimeConnection& connection, const base::Json& envelope) {
+  Link* link = linkOf(connection);
+  if (!link || !isOpen(*link)) return false;
+  link->socket->sendTextMessage(QString::fromStdString(envelope.dump()));
+  return true;
+}
+
+void TestRealtimeService::close(const RealtimeConnection& connection) {
+  Link* link = linkOf(connection);
+  if (!link || !link->connection->open) return;
+  link->connection->open = false;
+  link->socket->close();
+  if (onClose) onClose(*this, *link->connection);
+}
+
+const RealtimeConnection* TestRealtimeService::handling() const { return _handling ? _handling->connection : nullptr; }
 
 bool TestRealtimeService::send(const base::Json& envelope) { return sendText(QString::fromStdString(envelope.dump())); }
 
@@ -130,6 +165,7 @@ void TestRealtimeService::drop() {
   if (Link* link = newestOpen()) {
     link->connection->open = false;
     link->socket->abort();
+    if (onClose) onClose(*this, *link->connection);
   }
 }
 
@@ -137,6 +173,7 @@ void TestRealtimeService::close() {
   if (Link* link = newestOpen()) {
     link->connection->open = false;
     link->socket->close();
+    if (onClose) onClose(*this, *link->connection);
   }
 }
 

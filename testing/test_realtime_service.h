@@ -69,6 +69,11 @@ class TestRealtimeService : public QObject {
   // When set, every transient a connection sends is passed on to the other open connections with
   // "userId" in its payload set to this answer for the sender's connection, as the service stamps it.
   std::function<std::string(const RealtimeConnection&)> relayTransientsAs;
+  // Runs for each transient frame received, and once when a connection has closed.
+  FrameScript onTransient;
+  ConnectScript onClose;
+  // False: frames received are handed to the scripts but not kept (a long-running service).
+  bool keepFrames = true;
 
   // To the newest open connection; false when there is none.
   bool send(const base::Json& envelope);
@@ -77,6 +82,12 @@ class TestRealtimeService : public QObject {
   bool reply(const base::Json& envelope);
   // To every open connection, the way the service sends a command's event; how many it reached.
   std::size_t broadcast(const base::Json& envelope);
+  // To one connection; false when it is closed.
+  bool sendTo(const RealtimeConnection& connection, const base::Json& envelope);
+  // Closes one connection properly.
+  void close(const RealtimeConnection& connection);
+  // The connection whose command or transient a script is handling, else null.
+  const RealtimeConnection* handling() const;
   bool sendText(const QString& text);
   bool sendBinary(const QByteArray& bytes);
   // Aborts the newest open connection (no close handshake) or closes it properly.
@@ -111,6 +122,7 @@ class TestRealtimeService : public QObject {
   struct Link;
   void accept(std::unique_ptr<QWebSocket> socket);
   Link* newestOpen() const;
+  Link* linkOf(const RealtimeConnection& connection) const;
   static bool isOpen(const Link& link);
   void relay(const RealtimeConnection& from, base::Json frame);
 

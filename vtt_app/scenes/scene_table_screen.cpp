@@ -1,8 +1,5 @@
 #include "vtt_app/scenes/scene_table_screen.h"
 
-#include <QLabel>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include "base/uuid.h"
 #include "platform/state/detached_task.h"
@@ -24,6 +21,7 @@
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
+#include "vtt_app/tabletop/spawn/spawn_tool.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -51,27 +49,6 @@ std::function<std::string()> uuidSource() {
 QCoro::Task<CommandOutcome> placedOutcome(QCoro::Task<std::optional<CommandOutcome>> placing) {
   std::optional<CommandOutcome> outcome = co_await std::move(placing);
   co_return outcome ? *outcome : CommandOutcome(CommandLost{});
-}
-
-// A player's table while the campaign has no active scene.
-QWidget* waitingForTheGm() {
-  auto* view = new QWidget;
-  view->setObjectName(QStringLiteral("waiting-for-the-gm"));
-  view->setAutoFillBackground(true);
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Window, QColor(0x14, 0x12, 0x10));
-  palette.setColor(QPalette::WindowText, QColor(0x9a, 0x93, 0x88));
-  view->setPalette(palette);
-  auto* layout = new QVBoxLayout(view);
-  auto* text = new QLabel(QStringLiteral("Waiting for the GM…"));
-  text->setObjectName(QStringLiteral("waiting-for-the-gm.text"));
-  QFont font = text->font();
-  font.setPointSizeF(font.pointSizeF() * 1.6);
-  font.setWeight(QFont::DemiBold);
-  text->setFont(font);
-  text->setAlignment(Qt::AlignCenter);
-  layout->addWidget(text);
-  return view;
 }
 
 }  // namespace
@@ -215,13 +192,8 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
       },
       !gm, [&scenes](SceneInfo next) { return scenes.save(std::move(next)); }, _startScene, *_store);
 
-  // Until the layout exists: the bare table view, or the waiting view.
-  _view = new TabletopScreen(TabletopScreenOptions{.game = std::move(game)});
-  _waiting = waitingForTheGm();
-  _stack = new QStackedLayout(this);
-  _stack->setContentsMargins(0, 0, 0, 0);
-  _stack->addWidget(_view);
-  _stack->addWidget(_waiting);
+  _drawers = container.read(toolDrawerTableProvider);
+  buildPage(std::move(game));
   rebuild();
 }
 
@@ -259,6 +231,7 @@ void SceneTableScreen::installGameHooks() {
   if (gm) {
     if (WallTool* walls = game.wallTool()) walls->idSource = uuidSource();
     if (LightTool* lights = game.lightTool()) lights->newId = uuidSource();
+    if (SpawnTool* spawn = game.spawnTool()) spawn->idSource = uuidSource();
     // Until initiative and the library exist the GM's add-token button adds the engine's blank token.
   }
 }
@@ -298,6 +271,10 @@ SceneTableScreen::~SceneTableScreen() {
   game.transients = nullptr;
   game.tools().onUndo = nullptr;
   game.tools().onRedo = nullptr;
+  // The views over the page's own parts go before those parts, which go before the game.
+  delete _undoButtons;
+  delete _sidebar;
+  delete _floatingLayer;
   game.onAddToInitiative = nullptr;
   game.onAddToken = nullptr;
   game.vision().characterOwner = nullptr;
@@ -325,7 +302,7 @@ bool SceneTableScreen::isGm() const { return _campaign.role() == CampaignRole::g
 
 const std::optional<SceneInfo>& SceneTableScreen::shownScene() const { return _sync->baseline(); }
 
-bool SceneTableScreen::waiting() const { return _stack->currentWidget() == _waiting; }
+bool SceneTableScreen::waiting() const { return !_waiting->isHidden(); }
 
 void SceneTableScreen::notice(const QString& text) {
   if (*_alive) BrindleToast::show(this, text);
@@ -349,9 +326,13 @@ void SceneTableScreen::showError(const std::exception_ptr& error) {
 }
 
 void SceneTableScreen::rebuild() {
-  if (!*_alive || _stack == nullptr) return;
+  if (!*_alive || _view == nullptr) return;
   const bool wait = !isGm() && !_sync->baseline();
-  _stack->setCurrentWidget(wait ? _waiting : static_cast<QWidget*>(_view));
+  _waiting->setVisible(wait);
+  // The overlay takes the pointer only while it holds the waiting view.
+  _overlay->setAttribute(Qt::WA_TransparentForMouseEvents, !wait);
+  refreshTopBar();
+  refreshBody();
 }
 
 // Late parts.
@@ -378,6 +359,7 @@ TableUndo& SceneTableScreen::undo() {
         },
         _container.read(platform::clockProvider));
     _undo->stopStep = [game = _game] { game->stopStepping(); };
+    if (_undoButtons) attachUndoButtons();
   }
   return *_undo;
 }

@@ -10,6 +10,13 @@
 //   const app::OpenTable& open = container.read(app::openTableProvider);
 //   Route* table = open(this, container, campaign, co_await app::playersSceneOf(container, campaign));
 //
+// The page is a kit page: the top bar holds the campaign name, for the GM the scene picker, the undo and
+// redo buttons and "Move players here", for a player the scene's name, and the presence bar and connection
+// badge; the body is the table view with the sidebar and its tabs, the floating layer, the dock with the
+// active tool's drawer, the folded tool strip and the waiting view. The body follows its notifiers (tools,
+// table settings, note mode, sidebar, floating panels, token link) and updates its views in place: the
+// game's view and the sidebar's panels are never made again.
+//
 // Everything runs on the UI thread. Work that waits (follow runs, moving players, saves) checks afterwards
 // that the page is still there.
 #include <qcoro/qcorotask.h>
@@ -25,15 +32,24 @@
 #include "platform/state/state.h"
 #include "platform/state/subscription.h"
 #include "vtt_app/campaigns/campaign.h"
+#include "platform/state/observable_value.h"
 #include "vtt_app/scenes/scene_info.h"
+#include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/tool_drawer.h"
 #include "vtt_app/tabletop/debug/debug_card.h"
-
-class QStackedLayout;
+#include "vtt_app/tabletop/grid/grid_panel_model.h"
+#include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
 
 namespace app {
 
+class BrindleButton;
+class BrindleScreen;
+class BrindleSelect;
+class BrindleTopBarTitle;
 class CampaignSession;
 class CampaignTokenLink;
+class DrawerStrip;
+class FloatingLayer;
 class ClosedEyes;
 class DrawingSync;
 class FloatingPanels;
@@ -44,6 +60,9 @@ class Route;
 class SceneStore;
 class SceneSync;
 class SpawnSync;
+struct SidebarTab;
+class TableSidebar;
+class TableUndoButtons;
 class TableConditionMarks;
 class TableUndo;
 class TabletopGame;
@@ -57,6 +76,14 @@ class WallSync;
 // Whether the table keeps its own files ("table_settings.json") in the support folder; false keeps them in
 // memory, for a second table in one process that must not share the first one's files.
 inline const platform::Provider<bool> tableFilesRememberedProvider{[](platform::Ref&) { return true; }};
+
+// Where the sidebar's choice is kept: "table_sidebar" in the support folder, or in memory for a table that
+// keeps no files.
+inline const platform::Provider<std::shared_ptr<SidebarStore>> tableSidebarStoreProvider{
+    [](platform::Ref& ref) -> std::shared_ptr<SidebarStore> {
+      if (!ref.read(tableFilesRememberedProvider)) return std::make_shared<MemorySidebarStore>();
+      return std::make_shared<FileSidebarStore>(tableSidebarFolder());
+    }};
 
 // How the table words a failure for its error toasts; none: the failure's own message.
 inline const platform::Provider<ErrorWording> tableErrorWordingProvider{
@@ -99,6 +126,39 @@ class SceneTableScreen final : public QWidget {
   FloatingPanels& floating();
   bool undoMade() const { return _undo != nullptr; }
 
+  // The page's parts.
+  BrindleScreen& page() const { return *_page; }
+  TabletopScreen& tableView() const { return *_view; }
+  TableSidebar& sidebar() const { return *_sidebar; }
+  FloatingLayer& floatingLayer() const { return *_floatingLayer; }
+  TableUndoButtons& undoButtons() const { return *_undoButtons; }
+  // The GM's scene picker and "Move players here"; none for a player.
+  BrindleSelect* scenePicker() const { return _picker; }
+  BrindleButton* movePlayersButton() const { return _movePlayers; }
+  // The player's scene name; none for the GM.
+  BrindleTopBarTitle* sceneName() const { return _sceneName; }
+  // The drawer in the dock and the folded strip; none while not shown.
+  ToolDrawer* toolDrawer() const { return _drawer; }
+  DrawerStrip* drawerStrip() const { return _strip; }
+  // Whether the active tool's drawer is shown.
+  bool drawerOpen() const;
+
+  // The sidebar's tabs: Chat, Party, Library and Journal, and for the GM Book and Scene.
+  std::vector<SidebarTab> tabs();
+  SidebarController& sidebarController();
+  // Shows a tab and opens the panel; `remember` false writes nothing to the sidebar's file.
+  void showTab(const QString& label, bool remember);
+  // The sidebar's press on a tab; true when handled here.
+  bool tabPressed(const QString& label);
+  // What the tab commands run.
+  void pressTab(const QString& label);
+  void togglePanel();
+  // Floats or docks the dice panel; floated, it comes to the top.
+  void toggleDice();
+  // The tab whose panel is on screen, as the sidebar told it.
+  const std::optional<QString>& shownTab() const { return _tab; }
+  platform::ObservableValue<int>& unreadChat() const { return *_unreadChat; }
+
   // What the table's own store listener saw, in order: whether the scene it was told had any tokens. Lets a
   // test see that the table hears a new scene bare, before the adapters fill it.
   std::vector<bool> storeHeardTokens;
@@ -108,6 +168,18 @@ class SceneTableScreen final : public QWidget {
   void notice(const QString& text);
   void showError(const std::exception_ptr& error);
   void rebuild();
+  void buildPage(std::unique_ptr<TabletopGame> game);
+  QWidget* buildTopBar();
+  void attachUndoButtons();
+  void refreshTopBar();
+  void refreshBody();
+  // The dock's width after showing the active tool's drawer, or none.
+  double refreshDock();
+  // Whether the folded strip shows after showing the active tool's, or none.
+  bool refreshStrip();
+  void tabShown(const std::optional<QString>& label);
+  std::vector<LayersPlayer> players() const;
+  std::vector<SceneInfo> sceneList() const;
   QCoro::Task<std::optional<SceneInfo>> sceneById(QString id);
   QCoro::Task<> followNow();
   void pulled(std::optional<QString> sceneId);
@@ -127,8 +199,28 @@ class SceneTableScreen final : public QWidget {
   std::shared_ptr<SceneStore> _store;
   TabletopGame* _game = nullptr;  // owned by `_view`
   TabletopScreen* _view = nullptr;
+  BrindleScreen* _page = nullptr;
+  QWidget* _overlay = nullptr;
   QWidget* _waiting = nullptr;
-  QStackedLayout* _stack = nullptr;
+  QWidget* _dock = nullptr;
+  ToolDrawer* _drawer = nullptr;
+  QWidget* _drawerSlide = nullptr;
+  std::optional<std::string> _drawerTool;
+  QWidget* _stripHost = nullptr;
+  DrawerStrip* _strip = nullptr;
+  std::optional<std::string> _stripTool;
+  TableSidebar* _sidebar = nullptr;
+  FloatingLayer* _floatingLayer = nullptr;
+  TableUndoButtons* _undoButtons = nullptr;
+  BrindleSelect* _picker = nullptr;
+  BrindleButton* _movePlayers = nullptr;
+  BrindleTopBarTitle* _sceneName = nullptr;
+  std::shared_ptr<const ToolDrawerTable> _drawers;
+  // The grids of the scenes before the GM aligned them, across the "align" drawers.
+  std::shared_ptr<GridPanelModel::InitialGrids> _gridMemory = std::make_shared<GridPanelModel::InitialGrids>();
+  std::unique_ptr<SidebarController> _sidebarController;
+  std::optional<QString> _tab;
+  std::shared_ptr<platform::ObservableValue<int>> _unreadChat = std::make_shared<platform::ObservableValue<int>>(0);
 
   std::unique_ptr<TokenSync> _tokens;
   std::unique_ptr<FogSync> _fog;

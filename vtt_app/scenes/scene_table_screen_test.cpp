@@ -5,6 +5,7 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/test_realtime_service.h"
+#include "vtt_app/scenes/scene_table_testing.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
@@ -41,18 +42,10 @@ class SceneTableScreenTest : public ::testing::Test {
       service.send(Realtime::synced(1, "e1"));
       if (sessionOnConnect) service.send(Realtime::direct("SESSION", *sessionOnConnect));
     };
-    container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
-        platform::override(serverUrlProvider, local.url()),
-        platform::override(refreshTokenStoreProvider,
-                           std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>())),
-        platform::override(tableFilesRememberedProvider, false)});
-    await(container->read(authProvider.future()));
-    await(container->read(authProvider.notifier()).signInDev("Game Master"));
-    holding.push_back(container->listen(campaignsProvider, [](const auto&) {}));
-    gmCampaign = await(container->read(campaignsProvider.notifier()).create("Ash"));
-    holding.push_back(container->listen(scenesProvider(gmCampaign->id()), [](const auto&) {}));
-    auto& scenes = container->read(scenesProvider(gmCampaign->id()).notifier());
-    for (const char* name : {"A", "B", "C"}) scene.push_back(await(scenes.create(name)));
+    container = std::make_unique<platform::ProviderContainer>(tableTestOverrides(local.url()));
+    GmTableCampaign made = signInTheGmWithScenes(*container, holding);
+    gmCampaign = made.campaign;
+    scene = std::move(made.scenes);
     home = new QWidget;
     kit->stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(home)));
   }
@@ -65,12 +58,7 @@ class SceneTableScreenTest : public ::testing::Test {
 
   // The same campaign as a player sees it.
   Campaign playerCampaign(std::optional<QString> activeSceneId = std::nullopt) const {
-    return Campaign::fromJson({{"id", gmCampaign->id().toStdString()},
-                               {"name", "Ash"},
-                               {"ownerId", "someone"},
-                               {"activeSceneId", activeSceneId ? base::Json(activeSceneId->toStdString()) : nullptr},
-                               {"role", "PLAYER"},
-                               {"createdAt", "2026-01-02T10:00:00Z"}});
+    return playerViewOf(*gmCampaign, std::move(activeSceneId));
   }
 
   // Opened the way the home page opens it, as a descending route.

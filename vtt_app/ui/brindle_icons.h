@@ -160,6 +160,10 @@ inline constexpr char32_t arrowRight = 0xE0C1;   // the grid nudges; left is `ba
 inline constexpr char32_t arrowUp = 0xE0C2;
 inline constexpr char32_t arrowDown = 0xE0C3;
 inline constexpr char32_t lock = 0xE0C4;  // a locked door
+inline constexpr char32_t undo = 0xE0C8;
+inline constexpr char32_t redo = 0xE0C5;
+inline constexpr char32_t chat = 0xE0C6;
+inline constexpr char32_t library = 0xE0C7;  // the table's content library
 }  // namespace icons
 
 bool hasIcon(char32_t codePoint);

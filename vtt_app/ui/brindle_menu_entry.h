@@ -15,6 +15,7 @@ struct BrindleMenuItem {
   std::optional<bool> checked = std::nullopt;  // set: a check column, with a check mark when true
   QString key = {};
   QString detail = {};  // a second line in small text under the label
+  QString tooltip = {};  // shown while the pointer rests on the row
 };
 struct BrindleMenuHeading {
   QString label;

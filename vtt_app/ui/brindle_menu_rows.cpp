@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 #include "vtt_app/ui/brindle_icons.h"
@@ -53,6 +54,20 @@ std::optional<std::size_t> BrindleMenuRows::rowAt(QPoint point) const {
 QRect BrindleMenuRows::rowRect(std::size_t shown) const {
   const std::vector<int>& tops = _list->rowTops();
   return QRect(0, tops[shown] - offset(), viewport()->width(), tops[shown + 1] - tops[shown]);
+}
+
+bool BrindleMenuRows::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const std::optional<std::size_t> index = rowAt(help->pos());
+  const BrindleMenuItem* item = index ? brindleMenuItemOf(_list->shownEntry(*index)) : nullptr;
+  if (item == nullptr || item->tooltip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  QToolTip::showText(help->globalPos(), item->tooltip, viewport(), rowRect(*index));
+  return true;
 }
 
 void BrindleMenuRows::resizeEvent(QResizeEvent* event) {

@@ -26,6 +26,7 @@ class BrindleMenuRows : public QAbstractScrollArea {
   QRect rowRect(std::size_t shown) const;
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
@@ -182,6 +183,14 @@ BrindleTopBarTitle::BrindleTopBarTitle(QString text, TextStyle style, QWidget* p
   setFont(_style.font());
 }
 
+void BrindleTopBarTitle::setText(QString text) {
+  if (text == _text) return;
+  _text = std::move(text);
+  setAccessibleName(_text);
+  updateGeometry();
+  update();
+}
+
 QString BrindleTopBarTitle::shownText() const {
   const QRect box = contentsRect();
   return QFontMetrics(_style.font()).elidedText(_text, Qt::ElideRight, box.width());
@@ -190,7 +199,9 @@ QString BrindleTopBarTitle::shownText() const {
 QSize BrindleTopBarTitle::sizeHint() const {
   const QFontMetrics metrics(_style.font());
   const QMargins m = contentsMargins();
-  return {metrics.horizontalAdvance(_text) + m.left() + m.right(), metrics.height()};
+  // The fractional advance rounded up, and a pixel more: at the whole-pixel advance the eliding may cut.
+  const int text = static_cast<int>(std::ceil(QFontMetricsF(_style.font()).horizontalAdvance(_text))) + 1;
+  return {text + m.left() + m.right(), metrics.height()};
 }
 
 QSize BrindleTopBarTitle::minimumSizeHint() const { return {0, QFontMetrics(_style.font()).height()}; }

@@ -129,6 +129,7 @@ class BrindleTopBarTitle : public QWidget {
   explicit BrindleTopBarTitle(QString text, TextStyle style, QWidget* parent = nullptr);
 
   const QString& text() const { return _text; }
+  void setText(QString text);
   // What is painted at the current width.
   QString shownText() const;
 

@@ -11,7 +11,7 @@
 #include "platform/state/subscription.h"
 #include "tabletop_core/spawn_area_edit.h"
 #include "vtt_app/scenes/sync/scene_domain_link.h"
-#include "vtt_app/tabletop/tools/table_spawns.h"
+#include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_protocol/spawn_area_dto.h"
 
 namespace app {

@@ -52,7 +52,7 @@ TEST(ToolCommandsTest, TheGmHasEveryToolsKeyTheNoteBothPingsAndUndoAndRedoInOrde
   const std::vector<TableCommand>& commands = t.game.tools().commands();
   EXPECT_THAT(commandIds(commands),
               ElementsAre("tool.select", "tool.pan", "tool.measure", "tool.draw", "tool.erase", "tool.fog", "tool.wall",
-                          "tool.light", "tool.align", "note", "ping", "ping.pull", "undo", "redo"));
+                          "tool.light", "tool.spawn", "tool.align", "note", "ping", "ping.pull", "undo", "redo"));
   EXPECT_EQ(&commands, &t.game.tools().commands()) << "built once and kept";
 
   const TableCommand& pan = commandNamed(commands, "tool.pan");

@@ -6,6 +6,7 @@
 
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/fog/smoke_blend.h"
+#include "vtt_app/tabletop/layers/layer_component.h"
 
 namespace app {
 
@@ -93,32 +94,10 @@ void FogLayer::update(double dt) {
   if (_drewSmoke && !_inputs.reducedMotion()) requestRender();
 }
 
-void FogLayer::render(QPainter& painter) {
-  _drewSmoke = false;
-  const std::optional<std::vector<VisionEye>> eyes = _inputs.visionEyes();
-  if (!_fog.enabled() && !eyes) return;
-  const tabletop::CameraState& camera = _camera.state();
-  const QSizeF viewport(camera.viewportSize().width(), camera.viewportSize().height());
-  if (viewport.width() <= 0 || viewport.height() <= 0) return;
-  const QPaintDevice* device = painter.device();
-  if (device == nullptr) return;
-  const QSize pixels = ViewPass::pixelSize(*device);
-  if (pixels.isEmpty()) return;
-  const std::optional<SceneLighting> lighting = eyes ? _inputs.visionLighting() : std::nullopt;
-  const tabletop::WorldRect view = camera.visibleWorldBounds();
-  const double pixel = 1 / camera.zoom();
-  const tabletop::WorldRect rect = tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel,
-                                                                 view.right() + pixel, view.bottom() + pixel);
-  const SmokeProgramPtr program = _inputs.animatedFog() ? FogSmoke::program() : nullptr;
-  const double time = _inputs.reducedMotion() ? stillTime : _time;
-  const QTransform toDevice = painter.deviceTransform();
-
-  const bool remembered = eyes && _explores && !_explored.isEmpty();
-  std::vector<std::pair<QRectF, const QImage*>> chunks;
-  if (remembered) {
-    _textures.keepOnly(_explored);
-    chunks = exploredIn(view);
-  }
+const SoftMask* FogLayer::coverOf(const QTransform& toDevice, QSize pixels,
+                                  const std::optional<std::vector<VisionEye>>& eyes,
+                                  const std::optional<SceneLighting>& lighting, const ExploredInView& chunks) {
+  const tabletop::WorldRect view = _camera.state().visibleWorldBounds();
   // The fog's coverage changes only with the fog, the explored images, the eyes, the lights and the view;
   // a frame in which only the smoke moves reuses it. The regions keep their hard edges at full
   // resolution; the eyes' soft cuts are drawn at half.
@@ -149,19 +128,63 @@ void FogLayer::render(QPainter& painter) {
       }
     }
   }
-  const SoftMask* cover = &_regionMask;
-  if (eyes) {
-    const SoftMaskKey eyeKey = eyesKey(*eyes, lighting);
-    if (!_eyeMask.holds(eyeKey, toDevice, pixels)) {
-      changed = true;
-      if (QPainter* mask = _eyeMask.begin(toDevice, pixels, 255, eyeKey)) {
-        cutEyes(*mask, *eyes, lighting);
-        _eyeMask.close();
-      }
+  if (!eyes) return &_regionMask;
+  const SoftMaskKey eyeKey = eyesKey(*eyes, lighting);
+  if (!_eyeMask.holds(eyeKey, toDevice, pixels)) {
+    changed = true;
+    if (QPainter* mask = _eyeMask.begin(toDevice, pixels, 255, eyeKey)) {
+      cutEyes(*mask, *eyes, lighting);
+      _eyeMask.close();
     }
-    if (changed || !_mask.drawn()) _mask.assignProduct(_regionMask, _eyeMask);
-    cover = &_mask;
   }
+  if (changed || !_mask.drawn()) _mask.assignProduct(_regionMask, _eyeMask);
+  return &_mask;
+}
+
+FogLayer::ExploredInView FogLayer::exploredShown(const std::optional<std::vector<VisionEye>>& eyes) {
+  if (!eyes || !_explores || _explored.isEmpty()) return {};
+  _textures.keepOnly(_explored);
+  return exploredIn(_camera.state().visibleWorldBounds());
+}
+
+const SoftMask* FogLayer::hidingCover(const QTransform& toDevice, QSize pixels) {
+  if (!isMounted() || _inputs.fogView() == protocol::FogView::gm) return nullptr;
+  // Drawn at all, and straight onto the frame rather than through a layer's own translucent picture.
+  for (const platform::Component* at = this; at != nullptr; at = at->parent()) {
+    if (!at->isVisible()) return nullptr;
+    const auto* layer = dynamic_cast<const LayerComponent*>(at);
+    if (layer != nullptr && !(layer->opacity() >= 1)) return nullptr;
+  }
+  const std::optional<std::vector<VisionEye>> eyes = _inputs.visionEyes();
+  if (!_fog.enabled() && !eyes) return nullptr;
+  const auto& viewport = _camera.state().viewportSize();
+  if (!(viewport.width() > 0) || !(viewport.height() > 0) || pixels.isEmpty()) return nullptr;
+  const std::optional<SceneLighting> lighting = eyes ? _inputs.visionLighting() : std::nullopt;
+  return coverOf(toDevice, pixels, eyes, lighting, exploredShown(eyes));
+}
+
+void FogLayer::render(QPainter& painter) {
+  _drewSmoke = false;
+  const std::optional<std::vector<VisionEye>> eyes = _inputs.visionEyes();
+  if (!_fog.enabled() && !eyes) return;
+  const tabletop::CameraState& camera = _camera.state();
+  const QSizeF viewport(camera.viewportSize().width(), camera.viewportSize().height());
+  if (viewport.width() <= 0 || viewport.height() <= 0) return;
+  const QPaintDevice* device = painter.device();
+  if (device == nullptr) return;
+  const QSize pixels = ViewPass::pixelSize(*device);
+  if (pixels.isEmpty()) return;
+  const std::optional<SceneLighting> lighting = eyes ? _inputs.visionLighting() : std::nullopt;
+  const tabletop::WorldRect view = camera.visibleWorldBounds();
+  const double pixel = 1 / camera.zoom();
+  const tabletop::WorldRect rect = tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel,
+                                                                 view.right() + pixel, view.bottom() + pixel);
+  const SmokeProgramPtr program = _inputs.animatedFog() ? FogSmoke::program() : nullptr;
+  const double time = _inputs.reducedMotion() ? stillTime : _time;
+  const QTransform toDevice = painter.deviceTransform();
+
+  const ExploredInView chunks = exploredShown(eyes);
+  const SoftMask* cover = coverOf(toDevice, pixels, eyes, lighting, chunks);
 
   LayerColour colour{.flat = fogColor};
   std::optional<SmokeLookup> lookup;
@@ -264,8 +287,8 @@ void FogLayer::cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes,
   painter.restore();
 }
 
-std::vector<std::pair<QRectF, const QImage*>> FogLayer::exploredIn(const tabletop::WorldRect& view) {
-  std::vector<std::pair<QRectF, const QImage*>> shown;
+FogLayer::ExploredInView FogLayer::exploredIn(const tabletop::WorldRect& view) {
+  ExploredInView shown;
   const double chunk = _explored.texelSize() * tabletop::ExploredChunk::side;
   const auto first = [chunk](double at) { return static_cast<std::int64_t>(std::floor(at / chunk)); };
   const std::int64_t left = first(view.left()), right = first(view.right());
@@ -281,7 +304,7 @@ std::vector<std::pair<QRectF, const QImage*>> FogLayer::exploredIn(const tableto
   return shown;
 }
 
-void FogLayer::drawExplored(QPainter& painter, const std::vector<std::pair<QRectF, const QImage*>>& chunks) {
+void FogLayer::drawExplored(QPainter& painter, const ExploredInView& chunks) {
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   for (const auto& [area, image] : chunks) painter.drawImage(area, *image);

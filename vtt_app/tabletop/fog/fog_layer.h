@@ -61,18 +61,29 @@ class FogLayer final : public platform::Component {
   // The stroke's centre line: a zero-length line when it has one point.
   static QPainterPath strokePath(const tabletop::FogStroke& stroke);
 
+  // Where the fog about to be drawn hides the view wholly: its coverage for a painter of this transform and
+  // size (255 is fully hidden), when it lays at full opacity straight onto what lies below; else null.
+  // What is drawn before it may leave those pixels alone.
+  const SoftMask* hidingCover(const QTransform& toDevice, QSize pixels);
+
   void onLoad() override;
   void update(double dt) override;
   void render(QPainter& painter) override;
   void onRemove() override;
 
  private:
+  using ExploredInView = std::vector<std::pair<QRectF, const QImage*>>;
+  // The fog's coverage of the view, brought up to date.
+  const SoftMask* coverOf(const QTransform& toDevice, QSize pixels, const std::optional<std::vector<VisionEye>>& eyes,
+                          const std::optional<SceneLighting>& lighting, const ExploredInView& chunks);
+  // The explored chunks shown in view: none unless the scene explores and the view has eyes.
+  ExploredInView exploredShown(const std::optional<std::vector<VisionEye>>& eyes);
   void cutRegions(QPainter& painter, const tabletop::WorldRect& view);
   static void cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes,
                       const std::optional<SceneLighting>& lighting);
   // The explored chunks in view that have an image, with their world rectangles.
-  std::vector<std::pair<QRectF, const QImage*>> exploredIn(const tabletop::WorldRect& view);
-  static void drawExplored(QPainter& painter, const std::vector<std::pair<QRectF, const QImage*>>& chunks);
+  ExploredInView exploredIn(const tabletop::WorldRect& view);
+  static void drawExplored(QPainter& painter, const ExploredInView& chunks);
   static SoftMaskKey eyesKey(const std::vector<VisionEye>& eyes, const std::optional<SceneLighting>& lighting);
   // The stroke's path swept by a round brush of twice its radius.
   const QPainterPath& cachedStroke(const tabletop::FogStroke& stroke);

@@ -9,6 +9,11 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/errors.h"
 #include "tabletop_core/fog_smoke.h"
@@ -40,23 +45,66 @@ const std::array<std::int32_t, 256>& smokeEase() {
   return table;
 }
 
-// One noise read's share of a row: across the lattice cell from column `from` to `to` (excluded) the
-// noise x runs from `f` by `df` a column, and the value eases from `low` by `rise`, already weighted. Four
-// columns at a time without branches, which the compiler turns into vector arithmetic.
-void smokeRamp(float* __restrict sum, int from, int to, float f, float df, float low, float rise) {
+// The ease across one lattice cell of a row, from column `from` to `to` (excluded), where the noise x runs
+// from `f` by `df` a column. Four columns at a time, stepped as they always were so the smoke stays the
+// same to the bit; the compiler turns it into vector arithmetic.
+void smokeEaseAcross(float* __restrict ease, int from, int to, float f, float df) {
   const int n = to - from;
-  float* out = sum + from;
+  float* out = ease + from;
   int i = 0;
   float x[4] = {f, f + df, f + 2 * df, f + 3 * df};
   const float step = 4 * df;
   for (; i + 4 <= n; i += 4) {
-    for (int k = 0; k < 4; ++k) out[i + k] += low + rise * (x[k] * x[k] * (3 - 2 * x[k]));
+    for (int k = 0; k < 4; ++k) out[i + k] = x[k] * x[k] * (3 - 2 * x[k]);
     for (float& at : x) at += step;
   }
   for (; i < n; ++i) {
     const float x = f + static_cast<float>(i) * df;
-    out[i] += low + rise * (x * x * (3 - 2 * x));
+    out[i] = x * x * (3 - 2 * x);
   }
+}
+
+// sum += low + rise × ease over columns from..to (excluded): the same sums a column at a time would give.
+void smokeWeigh(float* __restrict sum, const float* __restrict ease, int from, int to, float low, float rise) {
+  int col = from;
+#if defined(__SSE2__)
+  const __m128 lows = _mm_set1_ps(low);
+  const __m128 rises = _mm_set1_ps(rise);
+  for (; col + 4 <= to; col += 4) {
+    const __m128 eased = _mm_add_ps(lows, _mm_mul_ps(rises, _mm_loadu_ps(ease + col)));
+    _mm_storeu_ps(sum + col, _mm_add_ps(_mm_loadu_ps(sum + col), eased));
+  }
+#endif
+  for (; col < to; ++col) sum[col] += low + rise * ease[col];
+}
+
+// Each column's noise value from its sum. Truncation takes the last rounding below 0 to 0; the weights sum
+// to 1, so the top is only crossed by rounding as well (and anything out of range takes the top).
+void smokeValues(const float* sum, int width, std::uint16_t* values) {
+  int col = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi32(smokeValueMax);
+  const __m128i zero = _mm_setzero_si128();
+  for (; col + 8 <= width; col += 8) {
+    __m128i packed[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i n = _mm_cvttps_epi32(_mm_loadu_ps(sum + col + 4 * half));
+      const __m128i out = _mm_or_si128(_mm_cmpgt_epi32(n, top), _mm_cmplt_epi32(n, zero));
+      packed[half] = _mm_or_si128(_mm_andnot_si128(out, n), _mm_and_si128(out, top));
+    }
+    // Values of 0..4095 pack into sixteen bits unchanged.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + col), _mm_packs_epi32(packed[0], packed[1]));
+  }
+#endif
+  for (; col < width; ++col) {
+    const auto n = static_cast<unsigned>(static_cast<int>(sum[col]));
+    values[col] = static_cast<std::uint16_t>(std::min(n, unsigned{smokeValueMax}));
+  }
+}
+
+// Each column's colour by its noise value.
+void smokeColours(const std::uint16_t* values, int width, const std::uint32_t* colours, std::uint32_t* line) {
+  for (int col = 0; col < width; ++col) line[col] = colours[values[col]];
 }
 
 struct SmokeLoadState {
@@ -135,10 +183,6 @@ QImage SmokeProgram::paint(const std::array<double, 21>& u, int width, int heigh
 void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) const {
   const int width = image.width();
   const int height = image.height();
-  const double left = u[0], top = u[1], perPixelX = u[2], perPixelY = u[3];
-  const double scale = u[4] > 0 ? u[4] : 1;
-  const double weight = std::clamp(u[13], 0.0, 1.0);
-
   // The colours of every noise value: contrast stretches the noise around its middle.
   std::array<std::uint32_t, smokeValueMax + 1> colours{};
   const double stretch = _spread * u[14];
@@ -147,6 +191,28 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
     colours[static_cast<std::size_t>(n)] = 0xFF000000u | smokeChannelMix(u[15], u[18], y) << 16 |
                                            smokeChannelMix(u[16], u[19], y) << 8 | smokeChannelMix(u[17], u[20], y);
   }
+
+  SmokeField::Key key{};
+  std::copy_n(u.begin(), key.size(), key.begin());
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  if (const std::shared_ptr<const SmokeField> kept = keptField(key, width, height)) {
+    inRowBands(0, height - 1, width, [&](int firstRow, int lastRow) {
+      for (int row = firstRow; row <= lastRow; ++row) {
+        smokeColours(kept->values.data() + std::size_t(row) * std::size_t(width), width, colours.data(),
+                     reinterpret_cast<std::uint32_t*>(bits + stride * row));
+      }
+    });
+    return;
+  }
+  const std::shared_ptr<SmokeField> field = spareField();
+  field->key = key;
+  field->width = width;
+  field->height = height;
+  field->values.resize(std::size_t(width) * std::size_t(height));
+  const double left = u[0], top = u[1], perPixelX = u[2], perPixelY = u[3];
+  const double scale = u[4] > 0 ? u[4] : 1;
+  const double weight = std::clamp(u[13], 0.0, 1.0);
 
   // The noise reads: each layer's two octaves at this cycle's drift and, while the next cycle fades in,
   // again at the next one's. Noise coordinates are in lattice cells.
@@ -177,7 +243,9 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
     }
   }
   if (!(total > 0)) {
+    std::fill(field->values.begin(), field->values.end(), std::uint16_t{smokeValueMax / 2});
     image.fill(colours[smokeValueMax / 2]);
+    keepField(field);
     return;
   }
 
@@ -188,6 +256,8 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
     std::int32_t k;     // the lattice column, wrapped to the tile
   };
   std::vector<std::vector<Cell>> cells(samples.size());
+  // So is the ease across each cell: worked out once, every row only weighs it.
+  std::vector<std::vector<float>> eases(samples.size(), std::vector<float>(static_cast<std::size_t>(width)));
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const Sample& s = samples[i];
     int col = 0;
@@ -201,14 +271,14 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
       }
       cells[i].push_back({col, next, static_cast<float>(x - xFloor),
                           static_cast<std::int32_t>(static_cast<std::int64_t>(xFloor) & smokeTileMask)});
+      smokeEaseAcross(eases[i].data(), col, next, cells[i].back().f, static_cast<float>(s.dx));
       col = next;
     }
   }
 
   const auto& ease = smokeEase();
-  // Rows are independent: a large picture is painted in bands at once.
-  uchar* bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
+  // Rows are independent: a large picture is worked out in bands at once.
+  std::uint16_t* values = field->values.data();
   inRowBands(0, height - 1, width, [&](int firstRow, int lastRow) {
     std::vector<float> sum(static_cast<std::size_t>(width));
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -228,23 +298,48 @@ void SmokeProgram::paintInto(const std::array<double, 21>& u, QImage& image) con
           const auto a = static_cast<float>(upper[k]);
           return (a + (static_cast<float>(lower[k]) - a) * fy) * weightOf;
         };
-        const auto dx = static_cast<float>(s.dx);
+        const float* eased = eases[i].data();
         for (const Cell& cell : cells[i]) {
           const float low = lattice(cell.k);
-          const float high = lattice((cell.k + 1) & smokeTileMask);
-          smokeRamp(sum.data(), cell.from, cell.to, cell.f, dx, low, high - low);
+          smokeWeigh(sum.data(), eased, cell.from, cell.to, low, lattice((cell.k + 1) & smokeTileMask) - low);
         }
       }
-      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row);
-      for (int col = 0; col < width; ++col) {
-        // Truncation takes the last rounding below 0 to 0; the weights sum to 1, so the top is only crossed
-        // by rounding as well.
-        const auto n = static_cast<unsigned>(static_cast<int>(sum[static_cast<std::size_t>(col)]));
-        line[col] = colours[std::min(n, unsigned{smokeValueMax})];
-      }
+      std::uint16_t* rowValues = values + std::size_t(row) * std::size_t(width);
+      smokeValues(sum.data(), width, rowValues);
+      smokeColours(rowValues, width, colours.data(), reinterpret_cast<std::uint32_t*>(bits + stride * row));
     }
   });
+  keepField(field);
 }
+
+std::shared_ptr<const SmokeProgram::SmokeField> SmokeProgram::keptField(const SmokeField::Key& key, int width,
+                                                                        int height) const {
+  const std::lock_guard<std::mutex> hold(_fieldsLock);
+  for (std::size_t i = 0; i < _fields.size(); ++i) {
+    const std::shared_ptr<SmokeField> kept = _fields[i];
+    if (kept && kept->key == key && kept->width == width && kept->height == height) {
+      std::rotate(_fields.begin(), _fields.begin() + std::ptrdiff_t(i), _fields.begin() + std::ptrdiff_t(i) + 1);
+      return kept;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<SmokeProgram::SmokeField> SmokeProgram::spareField() const {
+  // The oldest field gives up its values when no picture is being coloured from it, so a new field of the
+  // same size is made without a fresh megabyte of pages.
+  const std::lock_guard<std::mutex> hold(_fieldsLock);
+  std::shared_ptr<SmokeField>& oldest = _fields.back();
+  if (oldest && oldest.use_count() == 1) return std::exchange(oldest, nullptr);
+  return std::make_shared<SmokeField>();
+}
+
+void SmokeProgram::keepField(std::shared_ptr<SmokeField> field) const {
+  const std::lock_guard<std::mutex> hold(_fieldsLock);
+  std::rotate(_fields.begin(), _fields.end() - 1, _fields.end());
+  _fields.front() = std::move(field);
+}
+
 
 QFuture<SmokeProgramPtr> FogSmoke::load() {
   SmokeLoadState& state = smokeLoadState();

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -23,7 +25,9 @@
 
 namespace app {
 
-// The loaded program: its settings and the noise tile made from them. Immutable once made.
+// The loaded program: its settings and the noise tile made from them, immutable once made. It keeps the
+// noise of its last two pictures: pictures that drift alike in other colours (the remembered fog and the
+// smoke inside darkness) only colour it again.
 class SmokeProgram {
  public:
   static constexpr int tileSide = 256;
@@ -39,10 +43,24 @@ class SmokeProgram {
  private:
   SmokeProgram(std::uint32_t seed, std::array<double, 2> octaves, std::array<double, 2> layers, double spread);
 
+  // A picture's noise values (0..4095), by the 14 values that place and move it (the rest are colours).
+  struct SmokeField {
+    using Key = std::array<double, 14>;
+    Key key{};
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> values;
+  };
+  std::shared_ptr<const SmokeField> keptField(const SmokeField::Key& key, int width, int height) const;
+  std::shared_ptr<SmokeField> spareField() const;
+  void keepField(std::shared_ptr<SmokeField> field) const;
+
   std::vector<std::int32_t> _tile;  // tileSide² values of 0..4095
   std::array<double, 2> _octaves;   // weights of the two octaves of a layer
   std::array<double, 2> _layers;    // weights of the two drifting layers
   double _spread;                   // how far contrast 1 stretches the noise around its middle
+  mutable std::mutex _fieldsLock;
+  mutable std::array<std::shared_ptr<SmokeField>, 2> _fields;  // the latest first
 };
 
 using SmokeProgramPtr = std::shared_ptr<const SmokeProgram>;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
 
 #include "base/errors.h"
@@ -76,6 +77,32 @@ TEST(FogSmokeTest, SmokeStaysBetweenItsColoursAndDrifts) {
   EXPECT_GT(lightest - darkest, 12) << "the smoke is not flat";
   // The same world point, seen a minute later, has drifted.
   EXPECT_NE(picture.render(smokeView, 70, QSizeF(400, 300), 70, look), smoke);
+}
+
+TEST(FogSmokeTest, PicturesThatDriftAlikeInOtherColoursMatchPicturesPaintedAfresh) {
+  QFile asset(QString::fromLatin1(FogSmoke::asset));
+  ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
+  const QByteArray settings = asset.readAll();
+  const auto uniforms = [](const tabletop::WorldRect& rect, double time, double contrast, std::uint32_t high) {
+    return tabletop::SmokeParams::uniforms({.rect = rect, .cellSize = 70, .highColor = high, .lowColor = 0xFF000000,
+                                            .pictureWidth = 320, .pictureHeight = 180, .contrast = contrast,
+                                            .speed = 0.5, .time = time});
+  };
+  const auto fresh = [&settings](const std::array<double, 21>& u) {
+    return SmokeProgram::fromSettings(settings)->paint(u, 320, 180);
+  };
+  const SmokeProgramPtr shared = SmokeProgram::fromSettings(settings);
+  const tabletop::WorldRect moved = tabletop::WorldRect::fromLTWH(140, 200, 1920, 1080);
+  // One drift in two looks, a second drift (mid cross-fade) and back to the first, in a third size.
+  const std::array<double, 21> fog = uniforms(smokeView, 12, 1, 0xFF2A3038);
+  const std::array<double, 21> drift = uniforms(smokeView, 12, 0.5, 0xFF0E1116);
+  const std::array<double, 21> fading = uniforms(moved, 3570, 1, 0xFF2A3038);
+  EXPECT_EQ(shared->paint(fog, 320, 180), fresh(fog));
+  EXPECT_EQ(shared->paint(drift, 320, 180), fresh(drift));
+  EXPECT_NE(shared->paint(fading, 320, 180), shared->paint(fog, 320, 180));
+  EXPECT_EQ(shared->paint(fading, 320, 180), fresh(fading));
+  EXPECT_EQ(shared->paint(drift, 160, 90), SmokeProgram::fromSettings(settings)->paint(drift, 160, 90));
+  EXPECT_EQ(shared->paint(fog, 320, 180), fresh(fog));
 }
 
 TEST(FogSmokeTest, TheHourWrapsTheDriftAndFadesInTheNextCycle) {

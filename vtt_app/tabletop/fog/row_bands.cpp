@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/vector_uppers.h"
+
 namespace app {
 
 void inRowBands(int top, int bottom, int width, const std::function<void(int, int)>& band) {
@@ -20,7 +22,11 @@ void inRowBands(int top, int bottom, int width, const std::function<void(int, in
   }
   std::vector<std::pair<int, int>> parts;
   for (int i = 0; i < bands; ++i) parts.emplace_back(top + rows * i / bands, top + rows * (i + 1) / bands - 1);
-  QtConcurrent::blockingMap(parts, [&band](const std::pair<int, int>& part) { band(part.first, part.second); });
+  QtConcurrent::blockingMap(parts, [&band](const std::pair<int, int>& part) {
+    // Pool threads also run the painter's own wide fills (see base/vector_uppers.h).
+    base::clearVectorUppers();
+    band(part.first, part.second);
+  });
 }
 
 }  // namespace app

@@ -118,6 +118,26 @@ void smokeLerp(const std::uint32_t* from, const std::uint32_t* to, const std::ui
   }
 }
 
+// The picture pixel under each of `n` columns.
+void smokeGather(const std::uint32_t* __restrict picture, const int* __restrict columns, std::uint32_t* __restrict out,
+                 std::size_t n) {
+  for (std::size_t x = 0; x < n; ++x) out[x] = picture[columns[x]];
+}
+
+// The weights where `over` does not cover fully, 0 where it does.
+void smokeUnhidden(const std::uint8_t* weights, const std::uint8_t* over, std::uint8_t* out, int count) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; x + 16 <= count; x += 16) {
+    const __m128i hides = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(over + x)), full);
+    const __m128i kept = _mm_andnot_si128(hides, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), kept);
+  }
+#endif
+  for (; x < count; ++x) out[x] = over[x] == 255 ? 0 : weights[x];
+}
+
 }  // namespace
 
 std::optional<SmokeLookup> SmokeLookup::of(const QTransform& t, const tabletop::WorldRect& rect, QSize picture,
@@ -130,7 +150,8 @@ std::optional<SmokeLookup> SmokeLookup::of(const QTransform& t, const tabletop::
                      smokeIndexes(view.height(), t.m22(), t.dy(), rect.top(), rect.height(), picture.height())};
 }
 
-void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour) {
+void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour,
+             const SoftMask* hidden) {
   const int width = std::min(target.width(), cover.view().width());
   const int height = std::min(target.height(), cover.view().height());
   const QRect area = cover.coveredPixels().intersected(QRect(0, 0, width, height));
@@ -146,22 +167,33 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
   // Smoothed here, before the bands read them.
   cover.row(0);
   if (hasSlow) colour.mix->row(0);
+  if (hidden != nullptr && hidden->view() != cover.view()) hidden = nullptr;
+  if (hidden != nullptr) hidden->row(0);
   uchar* bits = target.bits();
   const qsizetype stride = target.bytesPerLine();
   // The layer is opaque: laid over at alpha a it is the mix of the frame toward its colour by a. Two
   // device rows read each picture row, so its pixels are gathered once for both.
   inRowBands(area.top(), area.bottom(), count, [&](int top, int bottom) {
     thread_local std::vector<std::uint32_t> fasts, slows, mixed;
+    thread_local std::vector<std::uint8_t> shown;
     fasts.resize(n);
     slows.resize(n);
     mixed.resize(n);
+    shown.resize(n);
     if (!smoky) std::fill(fasts.begin(), fasts.end(), colour.flat);
     int gathered = -1;
     for (int y = top; y <= bottom; ++y) {
       const SoftMask::Row kind = cover.rowKind(y);
       if (kind == SoftMask::Row::empty) continue;
+      const SoftMask::Row hides = hidden != nullptr ? hidden->rowKind(y) : SoftMask::Row::empty;
+      if (hides == SoftMask::Row::full) continue;
+      const std::uint8_t* weights = cover.row(y) + left;
+      if (hides == SoftMask::Row::mixed) {
+        smokeUnhidden(weights, hidden->row(y) + left, shown.data(), count);
+        weights = shown.data();
+      }
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y) + left;
-      const bool opaque = kind == SoftMask::Row::full && k == 256;
+      const bool opaque = kind == SoftMask::Row::full && k == 256 && hides == SoftMask::Row::empty;
       const std::uint32_t* source = fasts.data();
       if (smoky) {
         const int row = lookup->rows[std::size_t(y)];
@@ -169,10 +201,10 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
           gathered = row;
           const int* columns = lookup->columns.data() + left;
           const auto* fast = reinterpret_cast<const std::uint32_t*>(colour.smoke->constScanLine(row));
-          for (std::size_t x = 0; x < n; ++x) fasts[x] = fast[columns[x]];
+          smokeGather(fast, columns, fasts.data(), n);
           if (hasSlow) {
-            const auto* slow = reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(row));
-            for (std::size_t x = 0; x < n; ++x) slows[x] = slow[columns[x]];
+            smokeGather(reinterpret_cast<const std::uint32_t*>(colour.slow->constScanLine(row)), columns,
+                        slows.data(), n);
           }
         }
         if (hasSlow && colour.mix->rowKind(y) != SoftMask::Row::empty) {
@@ -184,7 +216,7 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
         std::copy_n(source, n, line);
         continue;
       }
-      smokeLerp(line, source, cover.row(y) + left, k, line, count);
+      smokeLerp(line, source, weights, k, line, count);
     }
   });
 }

@@ -34,8 +34,10 @@ struct LayerColour {
 };
 
 // Source-over of the colour onto `target` (premultiplied ARGB, the mask's view) at the mask's coverage
-// × `opacity`, only over the pixels the mask may cover.
-void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour);
+// × `opacity`, only over the pixels the mask may cover; pixels where `hidden` (drawn for the same view)
+// covers fully are left alone, as a layer drawn later replaces them.
+void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerColour& colour,
+             const SoftMask* hidden = nullptr);
 // Takes the colour out of `target`'s pixels by the mask's coverage, keeping their luminosity (saturation 0
 // blended in by the mask).
 void desaturateUnder(QImage& target, const SoftMask& cover);

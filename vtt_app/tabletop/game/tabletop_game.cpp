@@ -3,6 +3,7 @@
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/spawn/spawn_tool.h"
 #include "vtt_app/tabletop/tools/erase_tool.h"
 #include "vtt_app/tabletop/tools/pan_tool.h"
 
@@ -150,6 +151,7 @@ ToolController& TabletopGame::tools() {
     _lightSelecting =
         _lightTool->selected.listen([this](const std::set<std::string>& selectedIds) { lightSelected(selectedIds); });
     list.push_back(std::move(light));
+    list.push_back(std::make_unique<SpawnTool>(toolContext(), spawns()));
 
     // The fitted grid goes into the scene itself; the live table's undo picks it up from the store.
     auto align = std::make_unique<GridAlignTool>(toolContext(), [this](tabletop::GridConfiguration grid) {
@@ -212,6 +214,11 @@ GridAlignTool* TabletopGame::gridAlignTool() {
   if (!_gm) return nullptr;
   tools();
   return _gridAlignTool;
+}
+
+SpawnTool* TabletopGame::spawnTool() {
+  if (!_gm) return nullptr;
+  return dynamic_cast<SpawnTool*>(tools().tool("spawn"));
 }
 
 const std::shared_ptr<platform::ObservableValue<std::string>>& TabletopGame::activeToolId() {

@@ -43,6 +43,7 @@
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/settings/table_settings.h"
+#include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/drawing/drawing_resizer.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
@@ -50,7 +51,6 @@
 #include "vtt_app/tabletop/tools/grid_align_tool.h"
 #include "vtt_app/tabletop/tools/measure_tool.h"
 #include "vtt_app/tabletop/tools/select_tool.h"
-#include "vtt_app/tabletop/tools/table_spawns.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/tabletop/tokens/token_health.h"
@@ -61,6 +61,7 @@
 
 namespace app {
 
+class SpawnTool;
 class TabletopWorld;
 
 struct TabletopGameOptions {
@@ -101,8 +102,8 @@ class TabletopGame final : public platform::Game {
   // The local user's token gestures, steps and edits; walls stop a player's moves, and the GM's while
   // `wallsBlockGm` holds, and drags stream to `transients`.
   TokenInteractionController& tokenInteraction() { return *_tokenInteraction; }
-  // The tools, in order: select, pan, measure and draw, then for the GM the wall and light tools (the active one
-  // is select at first).
+  // The tools, in order: select, pan, measure, draw and erase, then for the GM the fog, wall, light, spawn and
+  // align tools (the active one is select at first).
   ToolController& tools();
   // Whether the tool with this id is the active one; false while the tools are not built.
   bool toolIsActive(std::string_view toolId) const { return _tools && _tools->activeId() == toolId; }
@@ -117,6 +118,8 @@ class TabletopGame final : public platform::Game {
   // The GM's fog and grid align tools; none on a player's table.
   FogTool* fogTool();
   GridAlignTool* gridAlignTool();
+  // The GM's spawn tool; none on a player's table.
+  SpawnTool* spawnTool();
   // The active tool's id, shared with panels that may outlive the table.
   const std::shared_ptr<platform::ObservableValue<std::string>>& activeToolId();
   // The book's area pins on the table.

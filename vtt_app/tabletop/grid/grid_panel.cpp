@@ -48,6 +48,18 @@ QHBoxLayout* gridPanelRow(QVBoxLayout* column, const QString& label) {
 
 }  // namespace
 
+std::shared_ptr<GridAlignTools> gridAlignToolsOf(TabletopGame& game) {
+  GridAlignTool* align = game.gridAlignTool();
+  if (!align) return nullptr;
+  return std::make_shared<GridAlignTools>(GridAlignTools{
+      .activeTool = game.activeToolId(),
+      .blockSize = align->count,
+      .activate = [&game](const std::string& toolId) { game.tools().activate(toolId); },
+      .setBlockSize =
+          [count = align->count](int n) { count->set(std::clamp(n, GridPanel::minBlockSize, GridPanel::maxBlockSize)); },
+  });
+}
+
 GridPanel::GridPanel(TabletopGame& game, GridPanelOptions options, QWidget* parent)
     : QWidget(parent), _game(game), _options(std::move(options)), _model(game.scene(), _options.initialGrids) {
   build();

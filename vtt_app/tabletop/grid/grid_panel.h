@@ -42,6 +42,9 @@ struct GridAlignTools {
   std::function<void(int)> setBlockSize;
 };
 
+// The align controls over the game's own align tool; none on a table without one (a player's).
+std::shared_ptr<GridAlignTools> gridAlignToolsOf(TabletopGame& game);
+
 struct GridPanelOptions {
   // Off while the host shows its own alignment line.
   bool showAlignHint = true;

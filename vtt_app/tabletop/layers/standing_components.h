@@ -1,7 +1,7 @@
 #pragma once
 // The standing components the world puts into its layers when it loads, each at its drawing priority
-// within its layer. Their drawing and input come with the doors, lighting, lights, felt marks, spawn
-// areas, book pins and other users' activity;
+// within its layer. Their drawing and input come with the doors, lighting, lights, felt marks, book
+// pins and other users' activity;
 // here they hold their places in the tree.
 #include "platform/game/component.h"
 #include "vtt_app/tabletop/lights/light_layer.h"
@@ -20,7 +20,6 @@ class StandingComponent : public platform::Component {
 }  // namespace standing_detail
 
 // Overlay layer.
-class SpawnLayer final : public standing_detail::StandingComponent<-2> {};
 class PinLayer final : public standing_detail::StandingComponent<5> {};
 
 }  // namespace app

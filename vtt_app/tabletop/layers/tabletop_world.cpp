@@ -4,6 +4,7 @@
 #include "vtt_app/tabletop/drawing/drawing_overlay.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
+#include "vtt_app/tabletop/spawn/spawn_layer.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/vision/lighting_layer.h"
 
@@ -53,7 +54,11 @@ void TabletopWorld::onLoad() {
                          .visionLighting = [game] { return game->visionLighting(); },
                          .visionEyes = [game] { return game->visionEyes(); },
                          .gmSeesAll = [game] { return game->gm() && !game->vision().asPlayer(); },
-                         .reducedMotion = [game] { return game->reducedMotion(); }}));
+                         .reducedMotion = [game] { return game->reducedMotion(); },
+                         .fogHides = [this](const QTransform& toDevice, QSize pixels) -> const SoftMask* {
+                           FogLayer* fog = _bridge ? _bridge->fogLayer() : nullptr;
+                           return fog != nullptr ? fog->hidingCover(toDevice, pixels) : nullptr;
+                         }}));
   layer(tabletop::SceneLayer::lighting)
       .insert(std::make_unique<LightLayer>(
           _game.tabletopCamera(),
@@ -72,7 +77,11 @@ void TabletopWorld::onLoad() {
                                             return scene ? scene->grid().cellSize() : 70.0;
                                           }));
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
-  overlay.insert(std::make_unique<SpawnLayer>());
+  // The tools stay unbuilt until something asks for them.
+  overlay.insert(std::make_unique<SpawnLayer>(
+      _game.tabletopCamera(), _game.spawns(),
+      SpawnLayerInputs{.shown = [game] { return game->spawnAreasShown(); },
+                       .activeTool = [game] { return game->toolIsActive("spawn") ? game->spawnTool() : nullptr; }}));
   overlay.insert(std::make_unique<TokenOverlay>(_game.toolContext(), _game.tokenInteraction()));
   overlay.insert(std::make_unique<DrawingOverlay>(_game.toolContext(), _game.drawingResizer()));
   overlay.insert(std::make_unique<TurnMarker>(_game.tabletopCamera(), _game.scene(), _game.turnTokenId));

@@ -248,6 +248,8 @@ DockSlideIn::DockSlideIn(int width, QWidget* panel, QWidget* parent)
   apply();
 }
 
+bool DockSlideIn::shadowed() const { return _clip->graphicsEffect() && _clip->graphicsEffect()->isEnabled(); }
+
 void DockSlideIn::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (_ran || _slide->state() == QAbstractAnimation::Running) return;
@@ -266,6 +268,9 @@ void DockSlideIn::resizeEvent(QResizeEvent* event) {
 }
 
 void DockSlideIn::apply() {
+  // In place, the panel meets the map along its own edge; without the shadow it draws no offscreen pass
+  // each time the map under it repaints.
+  if (QGraphicsEffect* shadow = _clip->graphicsEffect()) shadow->setEnabled(_progress < 1);
   const int clipWidth = static_cast<int>(std::lround(_progress * _width));
   _clip->setGeometry(0, 0, clipWidth, height());
   // The panel's right edge stays on the clip's, so it comes out from the left.

@@ -89,7 +89,8 @@ class StatusLine final : public QWidget {
   platform::Subscription _refusalListening;
 };
 
-// Slides a docked panel in from the dock's left side over 200 ms, once, when first shown.
+// Slides a docked panel in from the dock's left side over 200 ms, once, when first shown, casting its
+// shadow while it moves.
 class DockSlideIn final : public QWidget {
   Q_OBJECT
 
@@ -100,6 +101,7 @@ class DockSlideIn final : public QWidget {
 
   double progress() const { return _progress; }
   bool hasRun() const { return _ran; }
+  bool shadowed() const;
 
  protected:
   void showEvent(QShowEvent* event) override;

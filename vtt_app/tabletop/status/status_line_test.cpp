@@ -107,11 +107,14 @@ TEST(DockSlideInTest, SlidesInOnceAndJumpsToTheEndUnderReducedMotion) {
   auto* panel = new QWidget;
   auto* slide = new DockSlideIn(340, panel, page.get());
   slide->setGeometry(0, 0, 340, 400);
+  EXPECT_TRUE(slide->shadowed());
   kit.stack().push(std::make_unique<BrindleRoute>(std::move(page), RouteSettings{QStringLiteral("dock"), {}}));
   QTest::qWait(20);
   EXPECT_TRUE(slide->hasRun());
   EXPECT_EQ(slide->progress(), 1.0);
   EXPECT_EQ(panel->geometry(), QRect(0, 0, 340, 400));
+  // In place, it casts no shadow.
+  EXPECT_FALSE(slide->shadowed());
 }
 
 }  // namespace

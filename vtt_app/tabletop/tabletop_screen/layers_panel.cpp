@@ -112,11 +112,9 @@ LayersPanel::LayersPanel(TabletopGame& game, std::vector<LayersPlayer> players, 
   _animated->setAccessibleName(QStringLiteral("Animated fog"));
   _animated->setToolTip(QStringLiteral("Fog drifts like smoke, on this computer"));
   column->addWidget(layersSetting(QStringLiteral("Animated"), _animated, this));
-  std::vector<BrindleMenuItem> viewers{{.value = QString(), .label = QStringLiteral("GM")}};
-  for (const LayersPlayer& player : _players)
-    viewers.push_back({.value = QString::fromStdString(player.id), .label = player.name});
-  _seeAs = layersDenseSelect(std::move(viewers), QStringLiteral("layers-see-as"),
-                             QStringLiteral("Look through a player\u2019s eyes"), this);
+  _seeAs = layersDenseSelect({}, QStringLiteral("layers-see-as"), QStringLiteral("Look through a player\u2019s eyes"),
+                             this);
+  listPlayers();
   _seeAs->setOnChanged([this](const QVariant& value) {
     const QString id = value.toString();
     _game.vision().viewingAs.set(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
@@ -215,6 +213,19 @@ void LayersPanel::followRow(RowTile& tile) {
   tile.line->setAccessibleName(spoken.join(QStringLiteral(", ")));
 }
 
+void LayersPanel::setPlayers(std::vector<LayersPlayer> players) {
+  _players = std::move(players);
+  listPlayers();
+  follow();
+}
+
+void LayersPanel::listPlayers() {
+  std::vector<BrindleMenuItem> viewers{{.value = QString(), .label = QStringLiteral("GM")}};
+  for (const LayersPlayer& player : _players)
+    viewers.push_back({.value = QString::fromStdString(player.id), .label = player.name});
+  _seeAs->setItems(std::move(viewers));
+}
+
 void LayersPanel::follow() {
   for (RowTile& tile : _rows) followRow(tile);
   _overhead->setValue(static_cast<int>(_layers.overhead()));
@@ -265,6 +276,7 @@ LayersButton::LayersButton(TabletopGame& game, std::vector<LayersPlayer> players
   _badge->setObjectName(QStringLiteral("layers-badge"));
   row->addWidget(_badge);
   auto* panel = new LayersPanel(game, std::move(players));
+  _panel = panel;
   _popover = new BrindlePopover(_button, panel);
   _popover->setScrollable(true);
   _popover->setObjectName(QStringLiteral("layers-popover"));
@@ -280,6 +292,8 @@ LayersButton::LayersButton(TabletopGame& game, std::vector<LayersPlayer> players
   _viewerListening = _game.vision().viewingAs.listen([this](const auto&) { follow(); });
   follow();
 }
+
+void LayersButton::setPlayers(std::vector<LayersPlayer> players) { _panel->setPlayers(std::move(players)); }
 
 void LayersButton::follow() {
   _dot = _game.layers()->changed() || _game.vision().viewingAs.value().has_value();

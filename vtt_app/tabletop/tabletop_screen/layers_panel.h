@@ -40,6 +40,9 @@ class LayersPanel final : public QFrame {
 
   LayersPanel(TabletopGame& game, std::vector<LayersPlayer> players, QWidget* parent = nullptr);
 
+  // The players "See as" lists, after the GM.
+  void setPlayers(std::vector<LayersPlayer> players);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -55,6 +58,7 @@ class LayersPanel final : public QFrame {
     QLabel* withTool = nullptr;
   };
   void addRow(LayerRow row);
+  void listPlayers();
   void follow();
   void followRow(RowTile& tile);
 
@@ -84,11 +88,13 @@ class LayersButton final : public QWidget {
   bool dotShown() const { return _dot; }
   BrindleIconButton& button() const { return *_button; }
   BrindlePopover& popover() const { return *_popover; }
+  void setPlayers(std::vector<LayersPlayer> players);
 
  private:
   void follow();
 
   TabletopGame& _game;
+  LayersPanel* _panel = nullptr;
   BrindleIconButton* _button = nullptr;
   BrindleBadge* _badge = nullptr;
   BrindlePopover* _popover = nullptr;

@@ -262,20 +262,7 @@ void TabletopScreen::buildMapStack() {
     layout->addWidget(new SceneDebugPanel(*_game, {.describeError = _options.describeError}, column));
     layout->addWidget(new AssetDebugPanel(
         *_game, {.describeError = _options.describeError, .openPicture = _options.openPicture}, column));
-    GridPanelOptions gridOptions;
-    if (GridAlignTool* align = _game->gridAlignTool()) {
-      TabletopGame* game = _game;
-      gridOptions.alignTools = std::make_shared<GridAlignTools>(GridAlignTools{
-          .activeTool = _game->activeToolId(),
-          .blockSize = align->count,
-          .activate = [game](const std::string& toolId) { game->tools().activate(toolId); },
-          .setBlockSize =
-              [count = align->count](int n) {
-                count->set(std::clamp(n, GridPanel::minBlockSize, GridPanel::maxBlockSize));
-              },
-      });
-    }
-    layout->addWidget(new GridPanel(*_game, std::move(gridOptions), column));
+    layout->addWidget(new GridPanel(*_game, {.alignTools = gridAlignToolsOf(*_game)}, column));
     if (_game->gm()) {
       // The GM's tool panels, each on a card; the vision panel's own place is the scene tab's discovery.
       const auto addCard = [layout, column](QWidget* panel) {
@@ -305,7 +292,10 @@ void TabletopScreen::buildMapStack() {
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(8);
   std::vector<QWidget*> extras{new PingButton(_game->tools(), _game->gm())};
-  if (_game->gm() && _game->layers()) extras.push_back(new LayersButton(*_game, _options.players));
+  if (_game->gm() && _game->layers()) {
+    _layersButton = new LayersButton(*_game, _options.players);
+    extras.push_back(_layersButton);
+  }
   _cameraToolbar = new CameraToolbar(camera, {.debugCamera = _options.debugCamera, .extras = extras}, _rightColumn);
   right->addWidget(_cameraToolbar, 0, Qt::AlignRight);
   if (_game->gm() && _game->layers()) {
@@ -333,6 +323,7 @@ void TabletopScreen::buildMapStack() {
   CameraControls* controls = _controls;
   _wholeBox.push_back(new NoteField(*_game, [controls] { controls->setFocus(Qt::OtherFocusReason); }, _map));
   if (_options.drawerStrip) _options.drawerStrip->setParent(_map);
+  _stripShown = _options.drawerStrip != nullptr;
   _statusLine = new StatusLine(_game->tools(), _game->toolContext().refusal, [this] { _game->statusLine.set(false); },
                                _map);
   if (_options.cover) {
@@ -378,9 +369,9 @@ void TabletopScreen::layOut() {
                             {.sidebar = _options.sidebar != nullptr,
                              .sidebarRailWidth = _options.sidebarRailWidth,
                              .sidebarPanelWidth = _options.sidebarPanelWidth,
-                             .dock = _options.dock != nullptr,
+                             .dock = _options.dock != nullptr && _options.dockWidth > 0,
                              .dockWidth = _options.dockWidth,
-                             .drawerStrip = _options.drawerStrip != nullptr,
+                             .drawerStrip = _stripShown,
                              .statusLineOn = _game->statusLine.value()});
   TabletopCamera& camera = _game->tabletopCamera();
   if (camera.insets() != _layout.insets) camera.setInsets(_layout.insets);
@@ -406,7 +397,8 @@ void TabletopScreen::layOut() {
   _rightColumn->adjustSize();
   const QSize column = _rightColumn->sizeHint();
   place(_rightColumn, QRect(mapWidth - right - 12 - column.width(), top + 12, column.width(), column.height()), true);
-  if (_options.drawerStrip)
+  if (_options.drawerStrip) _options.drawerStrip->setVisible(_stripShown);
+  if (_stripShown)
     place(_options.drawerStrip, QRect(left, 0, std::max(0, mapWidth - left - right), drawerStripHeight), true);
   _statusLine->setVisible(_layout.statusLineShows);
   if (_layout.statusLineShows)
@@ -414,8 +406,10 @@ void TabletopScreen::layOut() {
           QRect(left, areaHeight - statusLineHeight, std::max(0, mapWidth - left - right), statusLineHeight), true);
   (void)bottom;
   placeHud(true);
-  if (_options.dock)
+  if (_options.dock) {
+    _options.dock->setVisible(_options.dockWidth > 0);
     _options.dock->setGeometry(0, 0, static_cast<int>(std::max(0.0, _options.dockWidth)), areaHeight);
+  }
   if (_options.sidebar) {
     const int sidebarWidth = std::max(0, _options.sidebar->sizeHint().width());
     _options.sidebar->setGeometry(areaWidth - sidebarWidth, 0, sidebarWidth, areaHeight);
@@ -440,6 +434,20 @@ void TabletopScreen::placeHud(bool animated) {
   // A new view takes its place at once; new insets glide it there.
   place(_hud, QRect(left, top, width, size.height()), animated);
   _hud->raise();
+}
+
+void TabletopScreen::setHostLayout(double sidebarPanelWidth, double dockWidth, bool drawerStrip) {
+  drawerStrip = drawerStrip && _options.drawerStrip != nullptr;
+  if (sidebarPanelWidth == _options.sidebarPanelWidth && dockWidth == _options.dockWidth && drawerStrip == _stripShown)
+    return;
+  _options.sidebarPanelWidth = sidebarPanelWidth;
+  _options.dockWidth = dockWidth;
+  _stripShown = drawerStrip;
+  layOut();
+}
+
+void TabletopScreen::setPlayers(std::vector<LayersPlayer> players) {
+  if (_layersButton) _layersButton->setPlayers(std::move(players));
 }
 
 void TabletopScreen::applyCursor() {

@@ -1,7 +1,7 @@
 #pragma once
 // The view of one table: the tool bar at its left and the table area, where the game's view sits inside
 // the camera controls (and takes tokens dropped from other panels) under the map's overlays: the camera
-// toolbar with the ping and layers buttons, the working pill, the GM's door row and light hint, the
+// toolbar with the ping and layers buttons, the working pill, the token HUD, the GM's light hint, the
 // developer panels when stand-alone (with the GM's tool panels), the host's dock, drawer strip, sidebar, floating layer, overlay and cover, and the status line. It sets the
 // camera's insets to what those cover on every layout, installs its own key commands after the tools'
 // (the tool controller's further commands), shows refusals as toasts while the status line is not there,
@@ -146,6 +146,12 @@ class TabletopScreen final : public QWidget {
   // The game's missed-click notice: a toast offering to show or unlock the row.
   void layerMissed(LayerRow row);
 
+  // What the host changes between its rebuilds: the open sidebar panel's width, the dock's width (0: the
+  // dock is hidden) and whether the drawer strip shows. Lays the area out again when anything changed.
+  void setHostLayout(double sidebarPanelWidth, double dockWidth, bool drawerStrip);
+  // The campaign's players for the GM's "See as".
+  void setPlayers(std::vector<LayersPlayer> players);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -170,6 +176,8 @@ class TabletopScreen final : public QWidget {
   QWidget* _map = nullptr;
   QWidget* _rightColumn = nullptr;
   CameraToolbar* _cameraToolbar = nullptr;
+  LayersButton* _layersButton = nullptr;
+  bool _stripShown = false;
   WorkingPill* _workingPill = nullptr;
   QWidget* _devPanels = nullptr;
   CameraDebugOverlay* _cameraOverlay = nullptr;

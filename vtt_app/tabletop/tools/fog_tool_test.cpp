@@ -142,7 +142,7 @@ TEST(FogToolTest, OnlyTheGmHasTheFogAndAlignTools) {
   ToolTable gm;
   for (const auto& tool : gm.game->tools().tools()) ids.push_back(tool->id());
   EXPECT_EQ(ids,
-            (std::vector<std::string>{"select", "pan", "measure", "draw", "erase", "fog", "wall", "light", "align"}));
+            (std::vector<std::string>{"select", "pan", "measure", "draw", "erase", "fog", "wall", "light", "spawn", "align"}));
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <functional>
+#include <vector>
 
 #include "testing/widget_snapshot.h"
+#include "vtt_app/tabletop/bridge/scene_bridge.h"
+#include "vtt_app/tabletop/fog/fog_layer.h"
 #include "vtt_app/tabletop/fog/fog_smoke.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
@@ -129,6 +133,44 @@ TEST(DarknessFramesTest, FogAndDarknessThroughTheWholeTable) {
   saveCryptFrame(cryptFrame(*dark), "fog_magical_darkness");
   dark->tabletopCamera().centerOn({420, 380});
   saveCryptFrame(cryptFrame(*dark), "fog_felt_rings");
+}
+
+// Darkness is left out only where the fog drawn over it will hide it wholly: on a player's table, with the
+// fog's layer shown at full opacity.
+TEST(DarknessFramesTest, TheFogHidesWhollyOnlyWhereItIsLaidOpaqueOverTheDarkness) {
+  FogSmoke::forceFlat(true);
+  struct Case {
+    const char* name;
+    bool gm;
+    std::function<void(TabletopWorld&)> change;
+    bool hides;
+  };
+  const std::vector<Case> cases{
+      {"a player's table", false, [](TabletopWorld&) {}, true},
+      {"the GM sees through the fog", true, [](TabletopWorld&) {}, false},
+      {"the fog layer hidden", false,
+       [](TabletopWorld& world) { world.setLayerVisible(tabletop::SceneLayer::fog, false); }, false},
+      {"the fog layer translucent", false,
+       [](TabletopWorld& world) { world.layer(tabletop::SceneLayer::fog).setOpacity(0.5); }, false},
+  };
+  for (const Case& c : cases) {
+    auto game = cryptGame(c.gm, tabletop::SceneLight::dark);
+    c.change(game->tabletopWorld());
+    const QImage frame = cryptFrame(*game);
+    FogLayer* fog = game->tabletopWorld().bridge()->fogLayer();
+    ASSERT_NE(fog, nullptr);
+    const SoftMask* hides = fog->hidingCover(game->camera().transform(), frame.size());
+    ASSERT_EQ(hides != nullptr, c.hides) << c.name;
+    if (hides == nullptr) continue;
+    const auto coverAt = [&](WorldPoint at) {
+      const tabletop::ScreenPoint p = game->tabletopCamera().state().worldToScreen(at);
+      return hides->row(int(p.y()))[int(p.x())];
+    };
+    EXPECT_EQ(coverAt({1300, 100}), 255) << "unexplored and unseen";
+    EXPECT_LT(coverAt({900, 620}), 255) << "the scout's own ground";
+    EXPECT_LT(coverAt({100, 100}), 255) << "explored ground keeps only part of the fog";
+  }
+  FogSmoke::forceFlat(false);
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ void LightingLayer::darknessPass(QPainter& painter, const tabletop::WorldRect& r
   }
   const double opacity = darkness * (_inputs.gmSeesAll() ? gmPassAlpha : 1);
   if (QImage* frame = ViewPass::directTarget(painter)) {
-    layOver(*frame, *cover, opacity, colour);
+    layOver(*frame, *cover, opacity, colour, _inputs.fogHides(toDevice, pixels));
   } else if (_darkness.begin(painter)) {
     layOver(_darkness.pixels(), *cover, darkness, colour);
     _darkness.end(painter, _inputs.gmSeesAll() ? gmPassAlpha : 1);

@@ -38,6 +38,11 @@ struct LightingInputs {
   // The GM not viewing as a player.
   std::function<bool()> gmSeesAll = [] { return false; };
   std::function<bool()> reducedMotion = [] { return false; };
+  // Where the fog drawn over this layer will hide a view of this transform and size wholly (coverage 255),
+  // or null: the darkness is not laid there.
+  std::function<const SoftMask*(const QTransform&, QSize)> fogHides = [](const QTransform&, QSize) {
+    return static_cast<const SoftMask*>(nullptr);
+  };
 };
 
 class LightingLayer final : public platform::Component {

@@ -1,4 +1,4 @@
-#include "vtt_app/tabletop/tools/table_spawns.h"
+#include "vtt_app/tabletop/spawn/table_spawns.h"
 
 #include <QTextBoundaryFinder>
 
@@ -61,7 +61,10 @@ QString TableSpawns::fitName(const QString& text) {
   return cut;
 }
 
-void TableSpawns::dispose() { _following.cancel(); }
+void TableSpawns::dispose() {
+  _following.cancel();
+  *_alive = false;
+}
 
 void TableSpawns::dropGone() {
   if (_selectedId.value() && !byId(_selectedId.value())) _selectedId.set(std::nullopt);

@@ -12,6 +12,7 @@
 // Everything runs on the UI thread; notifications are synchronous.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -60,8 +61,11 @@ class TableSpawns {
   // fit, then loses its trailing white space.
   static QString fitName(const QString& text);
 
-  // Stops following `areas`.
+  // Stops following `areas`; from then on `alive` reads false.
   void dispose();
+  // Expires with the object and reads false once it is disposed, so that work scheduled for later (a name
+  // saved after its panel went) can tell whether the spawns still take edits.
+  std::weak_ptr<const bool> alive() const { return _alive; }
 
  private:
   // Clears the selection and the highlight when their area is gone.
@@ -73,6 +77,7 @@ class TableSpawns {
   platform::ObservableValue<bool> _placing{false};
   platform::ObservableValue<std::optional<bool>> _dropAllowed{std::nullopt};
   platform::Subscription _following;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "vtt_app/tabletop/tools/table_spawns.h"
+#include "vtt_app/tabletop/spawn/table_spawns.h"
 
 #include <gtest/gtest.h>
 

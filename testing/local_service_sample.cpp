@@ -1,0 +1,74 @@
+// The sample campaign of `brindle_local_service --sample`: two developer users at one table, ready to play.
+#include <QUuid>
+
+#include "testing/local_service.h"
+
+namespace testing_support {
+
+namespace {
+
+base::Json sampleToken(const char* name, double x, double y, std::int64_t z, const std::vector<std::string>& owners,
+                       const char* visibility = "VISIBLE") {
+  return {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+          {"name", name},
+          {"x", x},
+          {"y", y},
+          {"width", 1.0},
+          {"height", 1.0},
+          {"rotation", 0.0},
+          {"layer", "TOKEN"},
+          {"z", z},
+          {"imageAssetId", nullptr},
+          {"characterId", nullptr},
+          {"currentHp", nullptr},
+          {"maxHp", nullptr},
+          {"ac", nullptr},
+          {"visibility", visibility},
+          {"ownerIds", owners},
+          {"conditions", base::Json::array()},
+          {"hpVisibility", "DESCRIPTIVE"}};
+}
+
+}  // namespace
+
+QString LocalService::addSample() {
+  // The ids the developer sign-in gives "Game Master" and the local user key "player".
+  const User gm{QStringLiteral("dev-game-master"), QStringLiteral("Game Master")};
+  const User player{QStringLiteral("dev-player"), QStringLiteral("Player")};
+  const base::Timestamp now = base::Timestamp::now();
+  const QString campaignId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const std::string sceneId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+
+  _scenes[campaignId].push_back({{"id", sceneId},
+                                 {"campaignId", campaignId.toStdString()},
+                                 {"name", "Village green"},
+                                 {"mapAssetId", nullptr},
+                                 {"width", 2800.0},
+                                 {"height", 2100.0},
+                                 {"grid",
+                                  {{"type", "SQUARE"},
+                                   {"cellSize", 70.0},
+                                   {"originX", 0.0},
+                                   {"originY", 0.0},
+                                   {"diagonalRule", "EQUAL"},
+                                   {"distancePerCell", 5.0},
+                                   {"unit", "ft"},
+                                   {"visible", true},
+                                   {"snap", true}}},
+                                 {"sortOrder", 0}});
+  const std::string playerId = player.id.toStdString();
+  tableOf(campaignId).scenes[sceneId].tokens = {
+      sampleToken("Wren", 1365, 1015, 0, {playerId}), sampleToken("Goblin", 1785, 875, 1, {}),
+      sampleToken("Goblin", 1855, 1155, 2, {}), sampleToken("Ambusher", 2275, 595, 3, {}, "GM_ONLY")};
+
+  Campaign campaign{campaignId, QStringLiteral("Sample campaign"), gm.id, sceneId, now, now, nullptr, nullptr, nullptr,
+                    {Member{gm, QStringLiteral("GM"), now, false}, Member{player, QStringLiteral("PLAYER"), now, false}},
+                    {}};
+  const QString code = freshInviteCode();
+  campaign.invites.push_back(Invite{QUuid::createUuid().toString(QUuid::WithoutBraces), code, now, std::nullopt,
+                                    std::nullopt, 0});
+  _campaigns.push_back(std::move(campaign));
+  return code.left(4) + QLatin1Char('-') + code.mid(4);
+}
+
+}  // namespace testing_support

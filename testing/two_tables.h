@@ -1,0 +1,121 @@
+#pragma once
+// Two users at one campaign's live table in one process, against the local service at an address (in this
+// process or its own): the developer "Game Master" as the GM and the local user "player" as a player, each in
+// a provider container and a window of their own, their table files kept in memory. `open` is `prepare`
+// (both signed in; the campaign with one scene and an invitation, which the player accepts) and then
+// `openTables` (the GM's table on the scene, the player's on the players' scene, none until the GM moves
+// them). Header-only: only the app's test binary and the benchmarks, which link the app, include it.
+//
+//   testing_support::TwoTables tables(local.url());
+//   co_await tables.open(QStringLiteral("Crossroads"));
+//   co_await tables.gmTable->movePlayersTo(tables.scene);
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/game/game_widget.h"
+#include "platform/state/state.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/campaigns/membership_repository.h"
+#include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/scenes_controller.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
+
+namespace testing_support {
+
+class TwoTables {
+ public:
+  explicit TwoTables(const QUrl& service, QSize windows = {1280, 720})
+      : gmWindow(windows), playerWindow(windows), gm(containerFor(service)), player(containerFor(service)) {
+    for (KitTestWindow* window : {&gmWindow, &playerWindow}) {
+      auto* home = new QWidget;
+      window->stack().push(std::make_unique<app::BrindleRoute>(std::unique_ptr<QWidget>(home)));
+      (window == &gmWindow ? _gmHome : _playerHome) = home;
+    }
+  }
+
+  ~TwoTables() {
+    // The tables go before the lists and sessions they hold.
+    for (auto* table : {gmTable.data(), playerTable.data()}) {
+      if (table) app::PageStack::of(table)->removeRoute(*app::Route::of(table));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    _holding.clear();
+  }
+
+  QCoro::Task<> open(QString sceneName) {
+    co_await prepare(std::move(sceneName));
+    co_await openTables();
+  }
+
+  QCoro::Task<> prepare(QString sceneName) {
+    co_await gm.read(app::authProvider.future());
+    co_await gm.read(app::authProvider.notifier()).signInDev(QStringLiteral("Game Master"));
+    co_await player.read(app::authProvider.future());
+    co_await player.read(app::authProvider.notifier()).signInDev(QStringLiteral("Pat"), QStringLiteral("player"));
+    _holding.push_back(gm.listen(app::campaignsProvider, [](const auto&) {}));
+    _holding.push_back(player.listen(app::campaignsProvider, [](const auto&) {}));
+
+    campaign = co_await gm.read(app::campaignsProvider.notifier()).create(QStringLiteral("Ash"));
+    _holding.push_back(gm.listen(app::scenesProvider(campaign->id()), [](const auto&) {}));
+    scene = co_await gm.read(app::scenesProvider(campaign->id()).notifier()).create(sceneName);
+    const app::CampaignInvite invite =
+        co_await gm.read(app::membershipRepositoryProvider)->createInvite(campaign->id(), std::nullopt, 1);
+    playerCampaign = co_await player.read(app::membershipRepositoryProvider)->accept(invite.code());
+  }
+
+  QCoro::Task<> openTables() {
+    gmTable = openTable(gm, _gmHome, *campaign, scene);
+    playerTable = openTable(player, _playerHome, *playerCampaign, co_await app::playersSceneOf(player, *playerCampaign));
+  }
+
+  // The frames the player's table has painted so far.
+  int playerPaints() const {
+    const auto* view = playerTable ? playerTable->findChild<platform::GameWidget*>() : nullptr;
+    return view ? view->paintCount() : 0;
+  }
+
+  app::KitTestWindow gmWindow;
+  app::KitTestWindow playerWindow;
+  platform::ProviderContainer gm;
+  platform::ProviderContainer player;
+  std::optional<app::Campaign> campaign;
+  std::optional<app::Campaign> playerCampaign;
+  std::optional<app::SceneInfo> scene;
+  QPointer<app::SceneTableScreen> gmTable;
+  QPointer<app::SceneTableScreen> playerTable;
+
+ private:
+  using KitTestWindow = app::KitTestWindow;
+
+  static std::vector<platform::Override> containerFor(const QUrl& service) {
+    return {platform::override(app::serverUrlProvider, service),
+            platform::override(app::refreshTokenStoreProvider, std::shared_ptr<app::RefreshTokenStore>(
+                                                                   std::make_shared<app::MemoryRefreshTokenStore>())),
+            platform::override(app::tableFilesRememberedProvider, false)};
+  }
+
+  static app::SceneTableScreen* openTable(platform::ProviderContainer& container, QWidget* home,
+                                          const app::Campaign& campaign, std::optional<app::SceneInfo> start) {
+    app::Route* route = container.read(app::openTableProvider)(home, container, campaign, std::move(start));
+    return route ? static_cast<app::SceneTableScreen*>(route->page()) : nullptr;
+  }
+
+  QWidget* _gmHome = nullptr;
+  QWidget* _playerHome = nullptr;
+  std::vector<platform::Subscription> _holding;
+};
+
+}  // namespace testing_support

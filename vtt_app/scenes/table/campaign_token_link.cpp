@@ -61,9 +61,7 @@ void CampaignTokenLink::useLibrary(std::optional<rules::ContentLibrary> library)
   _sheets.clear();
   _lights.clear();
   _conditions.reset();
-  rules::ConditionLibrary icons;
-  for (const auto& [key, condition] : conditions()) icons.emplace(key, rules::ConditionSource{condition.data(), condition.name()});
-  ConditionBadges::useIcons(this, icons);
+  ConditionBadges::useIcons(this, conditionLibrary());
   changed();
 }
 
@@ -315,6 +313,21 @@ const ConditionCatalogue& CampaignTokenLink::conditions() {
       _conditions->insert_or_assign(entry->key(), LinkedCondition{*entry});
   }
   return *_conditions;
+}
+
+rules::ConditionLibrary CampaignTokenLink::conditionLibrary() {
+  rules::ConditionLibrary library;
+  for (const auto& [key, condition] : conditions())
+    library.emplace(key, rules::ConditionSource{condition.data(), condition.name()});
+  return library;
+}
+
+TokenHudLink CampaignTokenLink::hudLink() {
+  return {.listen = [this](std::function<void()> heard) { return listen(std::move(heard)); },
+          .plays = [this](const std::string& id) { return plays(id); },
+          .characters = [this] { return characters(); },
+          .members = [this] { return members(); },
+          .conditions = [this] { return conditionLibrary(); }};
 }
 
 std::optional<std::vector<LightSourceOffer>> CampaignTokenLink::lightSources(const std::string& id) {

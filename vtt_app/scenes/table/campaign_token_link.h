@@ -29,6 +29,7 @@
 #include "tabletop_core/token_types.h"
 #include "vtt_app/scenes/table/campaign_records.h"
 #include "vtt_app/tabletop/tokens/token_health.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
 #include "vtt_app/tabletop/tokens/token_images.h"
 
 namespace app {
@@ -137,6 +138,10 @@ class CampaignTokenLink {
   std::optional<LinkedSenses> monsterSenses(const std::string& entryId) const;
   std::optional<std::string> contentName(const std::string& entryId) const;
   const ConditionCatalogue& conditions();
+  // The catalogue as conditions' data and names, as the badges and the conditions dialog read it.
+  rules::ConditionLibrary conditionLibrary();
+  // What the token HUD reads of this link; the link outlives the HUD.
+  TokenHudLink hudLink();
   std::optional<std::vector<LightSourceOffer>> lightSources(const std::string& id);
   std::optional<WildShapeOffer> wildShape(const std::string& id);
   bool waitsForInitiative(const std::string& id) const { return _waiting.contains(id); }

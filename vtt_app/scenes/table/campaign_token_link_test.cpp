@@ -68,6 +68,27 @@ TEST_F(CampaignTokenLinkTest, DraftsResolveButAreNotListedAndOwnershipFollowsThe
   EXPECT_FALSE(player.runsStatBlock(tabletop::TokenModel("t2", "Goblin", {0, 0}, {.monsterId = "goblin"})));
 }
 
+TEST_F(CampaignTokenLinkTest, TheTokenHudReadsTheLinksCharactersMembersConditionsAndNews) {
+  Character draft = hero();
+  draft.id = "c-draft";
+  draft.draft = true;
+  const TokenHudLink hud = player.hudLink();
+  int heard = 0;
+  const platform::Subscription listening = hud.listen([&] { ++heard; });
+  player.showCharacters({hero(), draft});
+  player.showMembers({CampaignMember({.userId = "u1", .displayName = "Ann", .role = CampaignRole::player})});
+  player.useLibrary(linkLibrary());
+  EXPECT_EQ(heard, 3);
+  EXPECT_TRUE(hud.plays("c-hero"));
+  EXPECT_EQ(hud.members(), (std::map<std::string, std::string>{{"u1", "Ann"}}));
+  EXPECT_EQ(tokenHudLinked(tabletop::TokenModel("t1", "Hero", {0, 0}, {.characterId = "c-hero"}), &hud), "c-hero");
+  EXPECT_FALSE(tokenHudLinked(tabletop::TokenModel("t2", "Draft", {0, 0}, {.characterId = "c-draft"}), &hud))
+      << "a draft counts as unlinked";
+  const rules::ConditionLibrary conditions = hud.conditions();
+  ASSERT_EQ(conditions.size(), 1u);
+  EXPECT_EQ(conditions.at("prone").name, "Prone");
+}
+
 TEST_F(CampaignTokenLinkTest, SheetIsDerivedOnlyWhenTheBuildStatesOrFormChange) {
   Character one = hero();
   player.showCharacters({one});

@@ -36,7 +36,6 @@
 #include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_bar.h"
 #include "vtt_app/tabletop/vision/vision_panel.h"
-#include "vtt_app/tabletop/walls/door_row.h"
 #include "vtt_app/tabletop/walls/wall_panel.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -122,8 +121,9 @@ TabletopScreen::~TabletopScreen() {
   _refusalListening = {};
   _statusLineListening = {};
   _toolListening = {};
-  _doorListening = {};
-  _doorSceneListening = {};
+  // The HUD listens to the game; it goes before the game can.
+  delete _hud;
+  _hud = nullptr;
   // The game outlives nothing here but its view; the hook must not call into a view being torn down.
   _game->onLayerMissed = nullptr;
   _game->tools().extraCommands.clear();
@@ -315,13 +315,11 @@ void TabletopScreen::buildMapStack() {
 
   if (_game->gm()) {
     _wholeBox.push_back(new LightHint(*_game, _map));
-    // Where the token HUD stands; until it comes the door row stands there alone.
-    _doorRow = new DoorRow(*_game, _map);
-    _doorListening = _game->selectedDoorId.listen([this](const auto&) { placeDoorRow(); });
-    _doorSceneListening = _game->scene().listen([this](const auto&) { placeDoorRow(); });
   } else {
     _wholeBox.push_back(new HpMarkHint(*_game, _options.tokenLinkChanges, _map));
   }
+  _hud = new TokenHud(*_game, _options.hudLink, _options.quickBar, _map);
+  connect(_hud, &TokenHud::shapeChanged, this, [this] { placeHud(false); });
   if (_options.overlay) {
     _options.overlay->setParent(_map);
     _wholeBox.push_back(_options.overlay);
@@ -421,7 +419,7 @@ void TabletopScreen::layOut() {
     place(_statusLine,
           QRect(left, areaHeight - statusLineHeight, std::max(0, mapWidth - left - right), statusLineHeight), true);
   (void)bottom;
-  placeDoorRow();
+  placeHud(true);
   if (_options.dock) {
     _options.dock->setVisible(_options.dockWidth > 0);
     _options.dock->setGeometry(0, 0, static_cast<int>(std::max(0.0, _options.dockWidth)), areaHeight);
@@ -468,17 +466,18 @@ void TabletopScreen::showToolStrip() {
   }));
 }
 
-void TabletopScreen::placeDoorRow() {
-  if (!_doorRow) return;
+void TabletopScreen::placeHud(bool animated) {
+  if (!_hud) return;
   // Centred between the insets, 12 px above the bottom one, with 8 px kept at each side.
   const tabletop::ViewInsets& insets = _layout.insets;
   const int room = std::max(0, static_cast<int>(_layout.mapWidth - insets.left() - insets.right()) - 16);
-  const QSize size = _doorRow->sizeHint();
+  const QSize size = _hud->sizeHint();
   const int width = std::min(size.width(), room);
   const int left = static_cast<int>(insets.left()) + 8 + (room - width) / 2;
   const int top = _map->height() - static_cast<int>(insets.bottom()) - 12 - size.height();
-  _doorRow->setGeometry(left, top, width, size.height());
-  _doorRow->raise();
+  // A new view takes its place at once; new insets glide it there.
+  place(_hud, QRect(left, top, width, size.height()), animated);
+  _hud->raise();
 }
 
 void TabletopScreen::setHostLayout(double sidebarPanelWidth, double dockWidth, bool drawerStrip) {

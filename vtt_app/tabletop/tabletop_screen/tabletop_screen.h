@@ -1,7 +1,7 @@
 #pragma once
 // The view of one table: the tool bar at its left and the table area, where the game's view sits inside
 // the camera controls (and takes tokens dropped from other panels) under the map's overlays: the camera
-// toolbar with the ping and layers buttons, the working pill, the GM's door row and light hint, the
+// toolbar with the ping and layers buttons, the working pill, the token HUD, the GM's light hint, the
 // developer panels when stand-alone (with the GM's tool panels), the host's dock, drawer strip, sidebar, floating layer, overlay and cover, and the status line. It sets the
 // camera's insets to what those cover on every layout, installs its own key commands after the tools'
 // (the tool controller's further commands), shows refusals as toasts while the status line is not there,
@@ -26,6 +26,7 @@
 #include "vtt_app/tabletop/layers/layer_row.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
 #include "vtt_app/tabletop/tabletop_screen/token_drop.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
 
 class QPropertyAnimation;
 
@@ -37,7 +38,7 @@ namespace app {
 
 class CameraDebugOverlay;
 class CameraToolbar;
-class DoorRow;
+class TokenHud;
 class PingMarkers;
 class StatusLine;
 class WorkingPill;
@@ -75,6 +76,9 @@ struct TabletopScreenOptions {
   std::vector<LayersPlayer> players = {};
   // Starts listening to the campaign's token link, for a player's hit-point mark hint; none: no link.
   std::function<platform::Subscription(std::function<void()>)> tokenLinkChanges = {};
+  // What the token HUD reads of the campaign (it outlives the view) and its quick bars; none: no campaign.
+  const TokenHudLink* hudLink = nullptr;
+  TokenHudQuickBar quickBar = {};
 };
 
 // What one layout of the table area gives: the map's width, whether the status line fits and shows, and
@@ -166,7 +170,7 @@ class TabletopScreen final : public QWidget {
   void place(QWidget* widget, QRect box, bool animated);
   void applyCursor();
   void showToolStrip();
-  void placeDoorRow();
+  void placeHud(bool animated);
   void refused(const std::optional<std::string>& refusal);
 
   TabletopScreenOptions _options;
@@ -188,9 +192,7 @@ class TabletopScreen final : public QWidget {
   std::vector<QWidget*> _wholeBox;  // the slots that fill the map box
   PingMarkers* _pingMarkers = nullptr;
   StatusLine* _statusLine = nullptr;
-  DoorRow* _doorRow = nullptr;
-  platform::Subscription _doorListening;
-  platform::Subscription _doorSceneListening;
+  TokenHud* _hud = nullptr;
   std::map<QWidget*, QPointer<QPropertyAnimation>> _moves;
   TableAreaLayout _layout;
   platform::Subscription _noteListening;

@@ -88,7 +88,7 @@ TEST(TabletopScreenTest, APlayerSeesNoGmButtonsNoLayersNoPillNoLightHintButTheHe
   testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-player"));
 }
 
-TEST(TabletopScreenTest, TheGmsDoorRowStandsWhereTheHudWillAndTheLightHintLiesOverTheMap) {
+TEST(TabletopScreenTest, TheTokenHudStandsAboveTheBottomInsetAndTheLightHintLiesOverTheMap) {
   ScreenFixture view;
   auto* hint = view.find<LightHint>(QStringLiteral("light-hint"));
   ASSERT_TRUE(hint);
@@ -105,12 +105,39 @@ TEST(TabletopScreenTest, TheGmsDoorRowStandsWhereTheHudWillAndTheLightHintLiesOv
   });
   view.game().selectedDoorId.set("gate");
   ASSERT_TRUE(door->isVisible());
+  auto* hud = view.find<TokenHud>(QStringLiteral("token-hud"));
+  ASSERT_TRUE(hud);
+  QTest::qWait(1);
   const QRect map = view.screen->mapBox().rect();
-  const QRect box = door->geometry();
+  const QRect box = hud->geometry();
   EXPECT_EQ(box.size(), door->sizeHint());
   EXPECT_EQ(box.bottom() + 1, map.height() - TabletopScreen::statusLineHeight - 12) << "12 px above the status line";
   EXPECT_LE(std::abs(box.center().x() - map.center().x()), 1);
   testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-door-row"));
+}
+
+TEST(TabletopScreenTest, TheTokenHudShowsWhatFitsTheSelectionOnTheStandAloneTable) {
+  ScreenFixture view;
+  auto* hud = view.find<TokenHud>(QStringLiteral("token-hud"));
+  ASSERT_TRUE(hud);
+  const struct {
+    std::vector<std::string> ids;
+    const char* view;
+    const char* shot;
+  } cases[] = {{{"goblin-1", "goblin-2"}, "selection-hud", "table-view-selection-hud"},
+               {{"cart"}, "prop-hud", "table-view-prop-hud"}};
+  for (const auto& c : cases) {
+    tabletop::Selection selection;
+    for (const std::string& id : c.ids) selection = selection.add(id);
+    view.game().toolContext().selection.set(selection);
+    QTest::qWait(20);
+    ASSERT_TRUE(hud->view());
+    EXPECT_EQ(hud->view()->objectName(), QString::fromLatin1(c.view));
+    EXPECT_EQ(hud->size(), hud->sizeHint()) << c.view;
+    EXPECT_EQ(hud->geometry().bottom() + 1, view.screen->mapBox().height() - TabletopScreen::statusLineHeight - 12)
+        << c.view;
+    testing_support::saveSnapshot(view.kit.window(), QString::fromLatin1(c.shot));
+  }
 }
 
 struct AreaCase {

@@ -2,13 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tokens/token_hud_views.h"
 #include "vtt_app/tabletop/tools/tool_panel_parts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
-#include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
 
 namespace app {
@@ -17,8 +16,6 @@ namespace {
 
 using tabletop::DoorState;
 using tabletop::DoorType;
-
-constexpr double doorRowRadius = 8;
 
 BrindleIconButton* doorRowButton(char32_t icon, const QString& key) {
   auto* button = new BrindleIconButton(icon);
@@ -100,12 +97,6 @@ void DoorRow::refresh() {
 
 QSize DoorRow::sizeHint() const { return _shown ? QWidget::sizeHint() : QSize(0, 0); }
 
-void DoorRow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(palette::outlineVariant, 1));
-  painter.setBrush(palette::surfaceContainer);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), doorRowRadius, doorRowRadius);
-}
+void DoorRow::paintEvent(QPaintEvent*) { paintHudCard(*this); }
 
 }  // namespace app

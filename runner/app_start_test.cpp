@@ -16,6 +16,9 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/hall/campaign_grid.h"
+#include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/startup/start_sequence.h"
@@ -27,8 +30,8 @@ namespace runner {
 namespace {
 
 // The program's own start (as main.cpp runs it) against the local service: the sign-in gate comes up,
-// the developer signs in on the sign-in screen and reaches the signed-in home. With BRINDLE_SNAPSHOT_DIR set
-// the window is saved as "sign-in.png" and "signed-in-home.png" (under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run
+// the developer signs in on the sign-in screen and reaches the hall. With BRINDLE_SNAPSHOT_DIR set
+// the window is saved as "sign-in.png", "hall-empty.png" and "hall.png" (under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run
 // build/runner/runner_tests). Under a real display server, what the server shows of the window (frame and all), next to
 // the widget snapshots.
 void saveScreenshot(QWidget& window, const QString& name) {
@@ -73,6 +76,8 @@ struct AppStartTest : ::testing::Test {
   testing_support::LocalService local;
   MainWindow window{platform::Messenger::shared()};
   QWidget* root = nullptr;
+
+  void showTheHall();
 };
 
 TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
@@ -98,21 +103,35 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   name->selectAll();
   QTest::keyClicks(name, QStringLiteral("Developer"));
   QTest::keyClick(name, Qt::Key_Return);  // submitting the name signs in
-  QLabel* who = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    who = root->findChild<QLabel*>(QStringLiteral("home.user"));
-    return who != nullptr;
-  }));
-  EXPECT_EQ(who->text(), QStringLiteral("Signed in as Developer"));
   EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
-  // The two sample characters of the roster are listed.
+  ASSERT_NO_FATAL_FAILURE(showTheHall());
+}
+
+// The hall the developer reaches: empty on a fresh service ("window-hall-empty"), then with two campaigns
+// ("window-hall").
+void AppStartTest::showTheHall() {
+  app::HallScreen* hall = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    const auto* characters = root->findChild<QLabel*>(QStringLiteral("home.characters"));
-    return characters && characters->text().count(QStringLiteral("In your roster")) == 2;
+    hall = root->findChild<app::HallScreen*>();
+    return hall && hall->isVisible() && hall->isEmptyHall();
   }));
-  QTest::qWait(300);  // the page transition settles
-  testing_support::saveSnapshot(window, QStringLiteral("signed-in-home"));
-  saveScreenshot(window, QStringLiteral("window-signed-in-home"));
+  auto* welcome = hall->findChild<QLabel*>(QStringLiteral("hall.welcome"));
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->text(), QStringLiteral("Welcome, Developer."));
+  QTest::qWait(400);  // the page transition and the panel settle
+  testing_support::saveSnapshot(window, QStringLiteral("hall-empty"));
+  saveScreenshot(window, QStringLiteral("window-hall-empty"));
+
+  auto* started = qobject_cast<app::StartedApp*>(root);
+  ASSERT_TRUE(started);
+  platform::ProviderContainer& container = started->container();
+  auto& campaigns = container.read(app::campaignsProvider.notifier());
+  testing_support::await(campaigns.create(QStringLiteral("The Crimson Keep")));
+  testing_support::await(campaigns.create(QStringLiteral("Moonfall")));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !hall->isEmptyHall() && hall->grid()->cards().size() == 2; }));
+  QTest::qWait(400);
+  testing_support::saveSnapshot(window, QStringLiteral("hall"));
+  saveScreenshot(window, QStringLiteral("window-hall"));
 }
 
 // "--table-demo" pushes the stand-alone table view over the gate, signed in or not.

@@ -56,6 +56,11 @@ class LocalService {
   const std::vector<base::Json>& scenes(const QString& campaignId) { return _scenes[campaignId]; }
   // How many campaigns are stored.
   std::size_t campaignCount() const { return _campaigns.size(); }
+  // With early access required (`--early-access`), "api/me" carries each user's standing and creating a
+  // campaign is refused with "EARLY_ACCESS" until it is granted.
+  void setEarlyAccessRequired(bool required) { _earlyAccessRequired = required; }
+  // Grants or denies the user's pending request.
+  void decideAccessRequest(const QString& userId, bool granted);
 
  private:
   struct User {
@@ -103,6 +108,10 @@ class LocalService {
   void addSampleCharacters(const User& user);
   base::Json myCharacterJson(const base::Json& character);
   Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);
+  // "api/me" and "api/me/access-request"; none for any other path.
+  std::optional<Reply> answerAccount(const RecordedRequest& request, const User& user, const QStringList& rest);
+  base::Json earlyAccessJson(const QString& userId) const;
+  bool mayCreateCampaigns(const QString& userId) const;
   base::Json campaignJson(const Campaign& campaign, const QString& userId);
   static base::Json memberJson(const Campaign& campaign, const Member& member);
   static base::Json inviteJson(const Invite& invite);
@@ -120,6 +129,8 @@ class LocalService {
   std::set<QString> _seeded;  // users who got the sample characters
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   Fault _sceneFault = Fault::none;
+  bool _earlyAccessRequired = false;
+  std::map<QString, base::Json> _accessRequests;  // user id → the request object as answered
   int _issued = 0;
 };
 

@@ -443,6 +443,8 @@ void HallScreen::open(const Campaign& campaign) {
   _problem.reset();
   if (_grid) _grid->setSelectedId(campaign.id());
   rebuild();
+  _container.read(lastCampaignProvider.notifier()).remember(campaign.id());
+  _opening = true;
   platform::detach(openTask(campaign, false), "Opening a campaign", AppLog::shared().failureSink("hall"));
 }
 
@@ -451,13 +453,13 @@ void HallScreen::continueWith(const Campaign& campaign) {
   _continuing = true;
   _problem.reset();
   rebuild();
+  _container.read(lastCampaignProvider.notifier()).remember(campaign.id());
+  _opening = true;
   platform::detach(openTask(campaign, true), "Continuing a campaign", AppLog::shared().failureSink("hall"));
 }
 
 QCoro::Task<> HallScreen::openTask(Campaign campaign, bool continuing) {
   QPointer<HallScreen> self = this;
-  _container.read(lastCampaignProvider.notifier()).remember(campaign.id());
-  _opening = true;
   QPointer<Route> pushed;
   try {
     // Until the campaign page exists a GM's card opens the table on the players' scene too.

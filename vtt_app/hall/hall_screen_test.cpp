@@ -24,6 +24,7 @@
 #include "vtt_app/hall/continue_panel.h"
 #include "vtt_app/hall/early_access_dialog.h"
 #include "vtt_app/hall/join_campaign_views.h"
+#include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -50,7 +51,6 @@ class HallOnLocalService : public ::testing::Test {
   HallOnLocalService() : kit({1280, 800}, ReduceMotion::on) { EXPECT_TRUE(local.start()); }
   ~HallOnLocalService() override {
     while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
-    delete hall;
   }
 
   platform::ProviderContainer& user(const QString& name) {
@@ -161,7 +161,9 @@ TEST_F(HallOnLocalService, TheEmptyHallWelcomesJoinsByFormAndCtrlNCreatesButCtrl
 
 TEST_F(HallOnLocalService, CardsComeInHallOrderAndOpenOnceAtATime) {
   const Campaign ash = made("Gail", "Ash");
-  const Campaign moon = made("Gail", "Moonfall");
+  Campaign moon = made("Gail", "Moonfall");
+  const SceneInfo crypt = await(user("Gail").read(sceneRepositoryProvider)->create(moon.id(), "Crypt"));
+  moon = await(user("Gail").read(campaignRepositoryProvider)->update(moon, std::nullopt, crypt.id()));
   const CampaignInvite invite =
       await(user("Gail").read(membershipRepositoryProvider)->createInvite(moon.id(), std::nullopt, std::nullopt));
   await(user("Pat").read(membershipRepositoryProvider)->accept(invite.code()));
@@ -174,35 +176,37 @@ TEST_F(HallOnLocalService, CardsComeInHallOrderAndOpenOnceAtATime) {
   EXPECT_EQ(hall->newButton()->toolTip(), "New campaign (Ctrl+N)");
   testing_support::saveSnapshot(kit.window(), "hall-two-campaigns");
 
-  // A second open while the first is being prepared does nothing.
-  hall->open(ash);
+  // A second open while the first looks up the players' scene does nothing.
   hall->open(moon);
+  hall->open(ash);
   ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
   QTest::qWait(50);
-  EXPECT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].campaignId, ash.id());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].campaignId, moon.id());
+  EXPECT_EQ(opened[0].sceneId, crypt.id());
   kit.stack().pop();
-  // The campaign just left comes first and is the continue target.
-  ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards()[0]->campaign().id() == ash.id(); }));
   ASSERT_TRUE(waitUntil([&] { return !hall->isOpening(); }));
-  hall->continuePanel()->continueButton()->press();
+
+  // The campaign opened last comes first and is the continue target, and Continue opens its table.
+  hall->open(ash);
   ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
-  EXPECT_EQ(opened[1].campaignId, ash.id());
+  kit.stack().pop();
+  ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards()[0]->campaign().id() == ash.id(); }));
+  ASSERT_TRUE(waitUntil([&] { return focused() == hall->continuePanel()->continueButton(); }));
+  hall->continuePanel()->continueButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 3; }));
+  EXPECT_EQ(opened[2].campaignId, ash.id());
   kit.stack().pop();
 
-  // The player's hall opens Moonfall's table on the players' scene.
-  QPointer<HallScreen> gmHall = hall;
-  hall = nullptr;
-  kit.stack().removeRoute(*kit.stack().current());
-  ASSERT_TRUE(waitUntil([&] { return !gmHall; }));
+  // The player's hall, over the GM's, opens Moonfall's table on the players' scene from its card.
   showHall("Pat");
   ASSERT_EQ(hall->grid()->cards().size(), 1u);
   hall->grid()->cards()[0]->setFocus();
   QTest::keyClick(hall->grid()->cards()[0], Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return opened.size() == 3; }));
-  EXPECT_EQ(opened[2].campaignId, moon.id());
-  EXPECT_EQ(opened[2].role, CampaignRole::player);
-  EXPECT_FALSE(opened[2].sceneId.has_value());
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 4; }));
+  EXPECT_EQ(opened[3].campaignId, moon.id());
+  EXPECT_EQ(opened[3].role, CampaignRole::player);
+  EXPECT_EQ(opened[3].sceneId, crypt.id());
 }
 
 TEST_F(HallOnLocalService, AFailedDeleteShowsOneProblemLineThatTheNextOpenClears) {
@@ -237,10 +241,6 @@ TEST_F(HallOnLocalService, RenameAndLeaveGoThroughTheirQuestions) {
   ASSERT_TRUE(waitUntil([&] { return hall->isEmptyHall(); }));
   EXPECT_EQ(local.service().requests("DELETE", "/api/campaigns/" + moon.id() + "/members/dev-pat").size(), 1u);
 
-  QPointer<HallScreen> playerHall = hall;
-  hall = nullptr;
-  kit.stack().removeRoute(*kit.stack().current());
-  ASSERT_TRUE(waitUntil([&] { return !playerHall; }));
   showHall("Gail");
   hall->act(moon, CampaignAction::rename);
   ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
@@ -302,7 +302,7 @@ TEST_F(HallOnLocalService, EarlyAccessIsAskedForBeforeCreatingAndAfterARefusal) 
 
   // Granted meanwhile: the hall reads the standing afresh and asks for the name.
   local.decideAccessRequest("dev-ada", true);
-  keys(QKeySequence(Qt::CTRL | Qt::Key_N));
+  hall->create();
   ASSERT_TRUE(waitUntil([&] { return dialogShown() && kit.stack().current()->page()->findChild<QLineEdit*>(); }));
   auto* name = kit.stack().current()->page()->findChild<QLineEdit*>();
   // Refused after all: the name dialog closes and the early-access dialog shows the fresh standing.

@@ -103,8 +103,8 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   name->selectAll();
   QTest::keyClicks(name, QStringLiteral("Developer"));
   QTest::keyClick(name, Qt::Key_Return);  // submitting the name signs in
-  EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
   ASSERT_NO_FATAL_FAILURE(showTheHall());
+  EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
 }
 
 // The hall the developer reaches: empty on a fresh service ("window-hall-empty"), then with two campaigns

@@ -255,7 +255,9 @@ QWidget* HallScreen::buildEmptyHall() {
   centring->setContentsMargins(24, 96, 24, 24);
   auto* panel = new TitlePanel({}, std::nullopt, 36, viewport);
   panel->setObjectName(QStringLiteral("hall.empty"));
-  panel->setMaximumWidth(600);
+  _emptyPanel = panel;
+  scroll->viewport()->installEventFilter(this);
+  panel->setFixedWidth(std::clamp(width() - 48, 1, 600));
   panel->addWidget(new TitleHeading(QStringLiteral("Your campaigns"), 30, palette::onSurface, panel));
   panel->addSpace(12);
   panel->addWidget(new GiltRule(panel));
@@ -331,7 +333,14 @@ void HallScreen::resizeEvent(QResizeEvent* event) {
   placePanels(wide());
 }
 
-bool HallScreen::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
+bool HallScreen::eventFilter(QObject* watched, QEvent* event) {
+  // A fixed width gives the panel its height for that width, so no wrapped line is cut.
+  if (event->type() == QEvent::Resize && _emptyPanel && _emptyHall &&
+      watched == static_cast<QScrollArea*>(_emptyHall)->viewport()) {
+    _emptyPanel->setFixedWidth(std::clamp(static_cast<QWidget*>(watched)->width() - 48, 1, 600));
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 bool HallScreen::mayCreate() const {
   const auto& access = _container.read(earlyAccessProvider);

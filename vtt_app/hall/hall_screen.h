@@ -124,6 +124,7 @@ class HallScreen : public QWidget {
   PanelProblem* _problemLine = nullptr;
   CharactersPanel* _characters = nullptr;
   QWidget* _emptyHall = nullptr;
+  TitlePanel* _emptyPanel = nullptr;
   QLabel* _welcome = nullptr;
   QLabel* _createText = nullptr;
   BrindleButton* _createButton = nullptr;

@@ -91,6 +91,11 @@ class HallOnLocalService : public ::testing::Test {
     QWidget* target = focused() ? focused() : hall;
     QTest::keySequence(target, sequence);
   }
+  // The whole window once a dialog's entrance has settled, for review.
+  void snapshot(const QString& name) {
+    QTest::qWait(200);
+    testing_support::saveSnapshot(kit.window(), name);
+  }
   bool dialogShown() { return kit.stack().current() && kit.stack().current()->isDialog(); }
   Campaign made(const QString& owner, const QString& name) {
     return await(user(owner).read(campaignRepositoryProvider)->create(name));
@@ -289,14 +294,14 @@ TEST_F(HallOnLocalService, EarlyAccessIsAskedForBeforeCreatingAndAfterARefusal) 
   auto* request = dialog->findChild<BrindleButton*>("access-request");
   EXPECT_EQ(request->label(), "Request access");
   EXPECT_EQ(dialog->findChild<BrindleButton*>("access-close")->label(), "Cancel");
-  testing_support::saveSnapshot(*dialog, "early-access-may-ask");
+  snapshot("early-access-may-ask");
   dialog->findChild<QPlainTextEdit*>("access-note")->setPlainText("  Four friends, Thursdays.  ");
   request->press();
   ASSERT_TRUE(waitUntil([&] { return !request->isVisible(); }));
   EXPECT_TRUE(dialog->findChild<QLabel*>("access-request-state")->text().startsWith("Requested on "));
   EXPECT_EQ(dialog->findChild<QLabel*>("access-request-note")->text(), "Four friends, Thursdays.");
   EXPECT_EQ(dialog->findChild<BrindleButton*>("access-close")->label(), "Close");
-  testing_support::saveSnapshot(*dialog, "early-access-pending");
+  snapshot("early-access-pending");
   dialog->findChild<BrindleButton*>("access-close")->press();
   ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
 
@@ -316,7 +321,7 @@ TEST_F(HallOnLocalService, EarlyAccessIsAskedForBeforeCreatingAndAfterARefusal) 
   EXPECT_TRUE(dialog->findChild<QLabel*>("access-request-state")->text().endsWith(" wasn't granted. You can ask again."));
   EXPECT_EQ(dialog->findChild<BrindleButton*>("access-request")->label(), "Ask again");
   EXPECT_EQ(dialog->findChild<QPlainTextEdit*>("access-note")->toPlainText(), "Four friends, Thursdays.");
-  testing_support::saveSnapshot(*dialog, "early-access-denied");
+  snapshot("early-access-denied");
   EXPECT_EQ(local.campaignCount(), 0u);
 }
 
@@ -339,7 +344,7 @@ TEST_F(HallOnLocalService, TheEarlyAccessDialogWordsEachStanding) {
   EXPECT_EQ(dialog->findChild<QLabel*>("access-request-state")->text(), "Granted. Try creating it again.");
   EXPECT_FALSE(dialog->findChild<BrindleButton*>("access-request")->isVisible());
   EXPECT_EQ(dialog->findChild<BrindleButton*>("access-close")->label(), "Close");
-  testing_support::saveSnapshot(*dialog, "early-access-granted");
+  snapshot("early-access-granted");
 }
 
 TEST_F(HallOnLocalService, TheJoinDialogLooksUpConfirmsAndOpensForAMember) {
@@ -353,11 +358,11 @@ TEST_F(HallOnLocalService, TheJoinDialogLooksUpConfirmsAndOpensForAMember) {
   QWidget* dialog = kit.stack().current()->page();
   auto* field = dialog->findChild<QLineEdit*>("join.code");
   ASSERT_TRUE(waitUntil([&] { return focused() == field; }));
-  testing_support::saveSnapshot(*dialog, "join-dialog-entering");
+  snapshot("join-dialog-entering");
   field->setText("nope");
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(dialog->findChild<QLabel*>("join.code-error")->text(), JoinInviteFlow::notACode);
-  testing_support::saveSnapshot(*dialog, "join-dialog-error");
+  snapshot("join-dialog-error");
 
   field->setText("zzzz-zzzz");
   dialog->findChild<BrindleButton*>("join.next")->press();
@@ -376,7 +381,7 @@ TEST_F(HallOnLocalService, TheJoinDialogLooksUpConfirmsAndOpensForAMember) {
     if (label->isVisible()) shown << label->text();
   }
   EXPECT_TRUE(shown.contains("You're already in this campaign.")) << shown.join("|").toStdString();
-  testing_support::saveSnapshot(*dialog, "join-dialog-confirming");
+  snapshot("join-dialog-confirming");
   const std::size_t accepts = local.service().requests("POST", "/api/invites/" + invite.code() + "/accept").size();
   confirm->press();
   ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));

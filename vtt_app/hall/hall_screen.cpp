@@ -68,6 +68,19 @@ std::optional<QString> hallLastPlayedId(const platform::AsyncValue<std::optional
   return (*last.value())->campaignId();
 }
 
+// A vertical scroll over the backdrop, holding an empty transparent column to fill.
+QScrollArea* hallScrollArea(QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  scroll->setWidget(content);
+  return scroll;
+}
+
 QString hallKeyLabel(const QStringList& keys) { return AppShortcut::labelOf(keys, false); }
 
 }  // namespace
@@ -151,13 +164,8 @@ HallScreen::~HallScreen() = default;
 
 void HallScreen::buildBody() {
   const TextTheme& text = appTheme().text;
-  _scroll = new QScrollArea(_bodies);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  auto* viewport = new QWidget;
-  viewport->setAutoFillBackground(false);
+  _scroll = hallScrollArea(_bodies);
+  auto* viewport = _scroll->widget();
   auto* centring = new QHBoxLayout(viewport);
   centring->setContentsMargins(24, 28, 24, 24);
   _column = new QWidget(viewport);
@@ -237,20 +245,14 @@ void HallScreen::buildBody() {
   _characters = new CharactersPanel(_container, CharactersPanelForm{.fill = false, .compact = false}, _panels);
   column->addWidget(new TitleSettleIn(_panels, 60, _column));
   column->addStretch(1);
-  _scroll->setWidget(viewport);
   _bodies->addWidget(_scroll);
   placePanels(wide());
 }
 
 QWidget* HallScreen::buildEmptyHall() {
   const TextTheme& text = appTheme().text;
-  auto* scroll = new QScrollArea(_bodies);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* viewport = new QWidget;
-  viewport->setAutoFillBackground(false);
+  QScrollArea* scroll = hallScrollArea(_bodies);
+  auto* viewport = scroll->widget();
   auto* centring = new QVBoxLayout(viewport);
   centring->setContentsMargins(24, 96, 24, 24);
   auto* panel = new TitlePanel({}, std::nullopt, 36, viewport);
@@ -299,7 +301,6 @@ QWidget* HallScreen::buildEmptyHall() {
   panel->addWidget(new CharactersPanel(_container, CharactersPanelForm{.fill = false, .compact = true}, panel));
   centring->addWidget(new TitleSettleIn(panel, 0, viewport), 0, Qt::AlignHCenter);
   centring->addStretch(1);
-  scroll->setWidget(viewport);
   _bodies->addWidget(scroll);
   return scroll;
 }

@@ -5,7 +5,8 @@
 // service writes them: its own ids and sort order, names trimmed; and the user's campaigns (list with
 // summaries, create, rename and active scene, delete, cover, next session, table rules and their
 // preview), their members (role changes, removal, the owner kept a GM), invitations (8-character codes,
-// expiry and use counting, preview and accept) and test players. Every call answers as the user its bearer
+// expiry and use counting, preview and accept) and test players; the account record "api/me" and the
+// early-access request (required only after `setEarlyAccessRequired`). Every call answers as the user its bearer
 // token was issued to: "FORBIDDEN" for a player's GM-only request, "NOT_FOUND" for unknown ids and codes.
 // Characters live in memory per owner and per campaign (the four lists, get, create, full and state PUT,
 // delete), "updatedAt" stamped on every write; only the owner or a GM of the campaign may change one

@@ -58,6 +58,7 @@ class HallOnLocalService : public ::testing::Test {
     if (!slot) {
       OpenTable open = [this](QWidget* context, platform::ProviderContainer&, const Campaign& campaign,
                               std::optional<SceneInfo> scene) -> Route* {
+        if (failOpen) throw std::runtime_error("the table could not be made");
         opened.push_back({campaign.id(), campaign.role(), scene ? std::optional(scene->id()) : std::nullopt});
         auto* page = new QLabel(QStringLiteral("table"));
         return PageStack::of(context)->push(
@@ -107,6 +108,7 @@ class HallOnLocalService : public ::testing::Test {
   KitTestWindow kit;
   HallScreen* hall = nullptr;
   std::vector<Opened> opened;
+  bool failOpen = false;
 };
 
 TEST_F(HallOnLocalService, TheEmptyHallWelcomesJoinsByFormAndCtrlNCreatesButCtrlJDoesNothing) {
@@ -212,6 +214,17 @@ TEST_F(HallOnLocalService, CardsComeInHallOrderAndOpenOnceAtATime) {
   EXPECT_EQ(opened[3].campaignId, moon.id());
   EXPECT_EQ(opened[3].role, CampaignRole::player);
   EXPECT_EQ(opened[3].sceneId, crypt.id());
+}
+
+TEST_F(HallOnLocalService, AFailureWhilePreparingAnOpenLetsTheUserTryAgain) {
+  const Campaign moon = made("Gail", "Moonfall");
+  showHall("Gail");
+  failOpen = true;
+  hall->continuePanel()->continueButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return !hall->isOpening() && !hall->continuePanel()->isBusy(); }));
+  failOpen = false;
+  hall->open(moon);
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
 }
 
 TEST_F(HallOnLocalService, AFailedDeleteShowsOneProblemLineThatTheNextOpenClears) {

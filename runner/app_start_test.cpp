@@ -19,6 +19,9 @@
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/hall/campaign_grid.h"
+#include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_sidebar.h"
@@ -40,8 +43,8 @@ namespace runner {
 namespace {
 
 // The program's own start (as main.cpp runs it) against the local service: the sign-in gate comes up,
-// the developer signs in on the sign-in screen and reaches the signed-in home. With BRINDLE_SNAPSHOT_DIR set
-// the window is saved as "sign-in.png" and "signed-in-home.png" (under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run
+// the developer signs in on the sign-in screen and reaches the hall. With BRINDLE_SNAPSHOT_DIR set
+// the window is saved as "sign-in.png", "hall-empty.png" and "hall.png" (under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run
 // build/runner/runner_tests). Under a real display server, what the server shows of the window (frame and all), next to
 // the widget snapshots.
 void saveScreenshot(QWidget& window, const QString& name) {
@@ -52,23 +55,15 @@ void saveScreenshot(QWidget& window, const QString& name) {
   EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
 }
 
-// From the signed-in home: a new campaign made over the local service, and its table opened as its GM,
+// From the hall with campaigns made over the local service: Continue opens the first one's table as its GM,
 // kept as "new-campaign-table.png" and "window-new-campaign-table.png".
 void openTheLiveTable(QWidget& root, QWidget& window) {
-  auto* name = root.findChild<QLineEdit*>(QStringLiteral("home.new-campaign-name"));
-  ASSERT_TRUE(name);
-  name->setText(QStringLiteral("The Sunken Keep"));
-  auto* create = root.findChild<QPushButton*>(QStringLiteral("home.new-campaign"));
-  ASSERT_TRUE(create);
-  create->click();
-  QPushButton* open = nullptr;
+  app::BrindleButton* resume = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    for (QPushButton* button : root.findChildren<QPushButton*>()) {
-      if (button->objectName().startsWith(QStringLiteral("home.open-table."))) open = button;
-    }
-    return open != nullptr;
+    resume = root.findChild<app::BrindleButton*>(QStringLiteral("hall.continue"));
+    return resume != nullptr && resume->isVisible();
   }));
-  open->click();
+  QTest::mouseClick(resume, Qt::LeftButton);
   app::TableSidebar* sidebar = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     sidebar = root.findChild<app::TableSidebar*>();
@@ -126,6 +121,8 @@ struct AppStartTest : ::testing::Test {
   MainWindow window{platform::Messenger::shared()};
   QWidget* root = nullptr;
   app::TabletopScreen* tableDemo = nullptr;
+
+  void showTheHall();
 };
 
 TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
@@ -151,21 +148,35 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   name->selectAll();
   QTest::keyClicks(name, QStringLiteral("Developer"));
   QTest::keyClick(name, Qt::Key_Return);  // submitting the name signs in
-  QLabel* who = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    who = root->findChild<QLabel*>(QStringLiteral("home.user"));
-    return who != nullptr;
-  }));
-  EXPECT_EQ(who->text(), QStringLiteral("Signed in as Developer"));
+  ASSERT_NO_FATAL_FAILURE(showTheHall());
   EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
-  // The two sample characters of the roster are listed.
+}
+
+// The hall the developer reaches: empty on a fresh service ("window-hall-empty"), then with two campaigns
+// ("window-hall").
+void AppStartTest::showTheHall() {
+  app::HallScreen* hall = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    const auto* characters = root->findChild<QLabel*>(QStringLiteral("home.characters"));
-    return characters && characters->text().count(QStringLiteral("In your roster")) == 2;
+    hall = root->findChild<app::HallScreen*>();
+    return hall && hall->isVisible() && hall->isEmptyHall();
   }));
-  QTest::qWait(300);  // the page transition settles
-  testing_support::saveSnapshot(window, QStringLiteral("signed-in-home"));
-  saveScreenshot(window, QStringLiteral("window-signed-in-home"));
+  auto* welcome = hall->findChild<QLabel*>(QStringLiteral("hall.welcome"));
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->text(), QStringLiteral("Welcome, Developer."));
+  QTest::qWait(400);  // the page transition and the panel settle
+  testing_support::saveSnapshot(window, QStringLiteral("hall-empty"));
+  saveScreenshot(window, QStringLiteral("window-hall-empty"));
+
+  auto* started = qobject_cast<app::StartedApp*>(root);
+  ASSERT_TRUE(started);
+  platform::ProviderContainer& container = started->container();
+  auto& campaigns = container.read(app::campaignsProvider.notifier());
+  testing_support::await(campaigns.create(QStringLiteral("The Crimson Keep")));
+  testing_support::await(campaigns.create(QStringLiteral("Moonfall")));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !hall->isEmptyHall() && hall->grid()->cards().size() == 2; }));
+  QTest::qWait(400);
+  testing_support::saveSnapshot(window, QStringLiteral("hall"));
+  saveScreenshot(window, QStringLiteral("window-hall"));
   openTheLiveTable(*root, window);
 }
 
@@ -224,7 +235,7 @@ TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
 }
 
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
-// the home page: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
+// the hall's Continue: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
 TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   local.addSample();
   ASSERT_NO_FATAL_FAILURE(start());
@@ -234,15 +245,13 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
     return signIn && signIn->isVisible() && signIn->isEnabledPress();
   }));
   QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
-  QPushButton* open = nullptr;
+  app::BrindleButton* resume = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-      if (button->objectName().startsWith(QStringLiteral("home.open-table."))) open = button;
-    }
-    return open != nullptr && open->isVisible();
+    resume = root->findChild<app::BrindleButton*>(QStringLiteral("hall.continue"));
+    return resume != nullptr && resume->isVisible();
   }));
   QTest::qWait(300);  // the page transition settles
-  open->click();
+  QTest::mouseClick(resume, Qt::LeftButton);
   app::SceneTableScreen* table = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     for (QWidget* page : root->findChildren<QWidget*>()) {  // the page has no meta-object of its own

@@ -140,7 +140,7 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   const bool campaigns = segments.size() >= 2 && segments[0] == "api" && segments[1] == "campaigns";
   const bool invites = segments.size() >= 3 && segments[0] == "api" && segments[1] == "invites";
   const bool characters = segments.size() >= 2 && segments[0] == "api" && segments[1] == "characters";
-  const bool mine = segments.size() >= 3 && segments[0] == "api" && segments[1] == "me";
+  const bool mine = segments.size() >= 2 && segments[0] == "api" && segments[1] == "me";
   if (!campaigns && !invites && !characters && !mine) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
   const std::optional<User> signedIn = caller(request);
   if (!signedIn) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
@@ -153,7 +153,10 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
     return answerMyCharacters(user, true, false);
   if (mine && request.method == "GET" && segments.size() == 4 && segments[2] == "roster" && segments[3] == "characters")
     return answerMyCharacters(user, true, true);
-  if (mine) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
+  if (mine) {
+    if (std::optional<Reply> account = answerAccount(request, user, segments.mid(2))) return *account;
+    return localServiceProblem(404, "NOT_FOUND", "No such resource.");
+  }
   if (segments.size() >= 4 && segments[3] == "characters") {
     return answerCharacters(request, user, &segments[2], segments.mid(4));
   }

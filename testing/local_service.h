@@ -5,7 +5,8 @@
 // service writes them: its own ids and sort order, names trimmed; and the user's campaigns (list with
 // summaries, create, rename and active scene, delete, cover, next session, table rules and their
 // preview), their members (role changes, removal, the owner kept a GM), invitations (8-character codes,
-// expiry and use counting, preview and accept) and test players. Every call answers as the user its bearer
+// expiry and use counting, preview and accept) and test players; the account record "api/me" and the
+// early-access request (required only after `setEarlyAccessRequired`). Every call answers as the user its bearer
 // token was issued to: "FORBIDDEN" for a player's GM-only request, "NOT_FOUND" for unknown ids and codes.
 // Characters live in memory per owner and per campaign (the four lists, get, create, full and state PUT,
 // delete), "updatedAt" stamped on every write; only the owner or a GM of the campaign may change one
@@ -83,6 +84,12 @@ class LocalService {
   // "player"), one scene with a few tokens as the players' scene and an open invitation; gives its code as
   // shown ("ABCD-EFGH").
   QString addSample();
+
+  // With early access required (`--early-access`), "api/me" carries each user's standing and creating a
+  // campaign is refused with "EARLY_ACCESS" until it is granted.
+  void setEarlyAccessRequired(bool required) { _earlyAccessRequired = required; }
+  // Grants or denies the user's pending request.
+  void decideAccessRequest(const QString& userId, bool granted);
 
  private:
   struct User {
@@ -176,6 +183,10 @@ class LocalService {
   void addSampleCharacters(const User& user);
   base::Json myCharacterJson(const base::Json& character);
   Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);
+  // "api/me" and "api/me/access-request"; none for any other path.
+  std::optional<Reply> answerAccount(const RecordedRequest& request, const User& user, const QStringList& rest);
+  base::Json earlyAccessJson(const QString& userId) const;
+  bool mayCreateCampaigns(const QString& userId) const;
   base::Json campaignJson(const Campaign& campaign, const QString& userId);
   static base::Json memberJson(const Campaign& campaign, const Member& member);
   static base::Json inviteJson(const Invite& invite);
@@ -193,6 +204,8 @@ class LocalService {
   std::set<QString> _seeded;  // users who got the sample characters
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   Fault _sceneFault = Fault::none;
+  bool _earlyAccessRequired = false;
+  std::map<QString, base::Json> _accessRequests;  // user id → the request object as answered
   int _issued = 0;
   std::map<QString, Ticket> _tickets;
   std::map<QString, Table> _tables;  // campaign id → its live table

@@ -161,6 +161,10 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
   if (rest.isEmpty() && request.method == "POST") {
     const QString name = campaignServiceText(body, "name");
     if (name.isEmpty()) return campaignServiceInvalid(QStringLiteral("A campaign needs a name."));
+    if (!mayCreateCampaigns(user.id)) {
+      return Reply::problem(403, QStringLiteral("EARLY_ACCESS"),
+                            QStringLiteral("Creating campaigns needs early access."));
+    }
     const base::Timestamp now = base::Timestamp::now();
     Campaign campaign{QUuid::createUuid().toString(QUuid::WithoutBraces), name, user.id, nullptr, now, now, nullptr,
                       nullptr, nullptr, {Member{user, QStringLiteral("GM"), now, false}}, {}};

@@ -1,6 +1,7 @@
 // `brindle_local_service`: the local service on 127.0.0.1 for running the app on a machine without the
 // service (scripts/run). Prints its address on the first line and serves until it is ended. With
-// "--sample" it starts with the sample campaign and prints its open invitation on the second line.
+// "--sample" it starts with the sample campaign and prints its open invitation on the second line; with
+// "--early-access" creating campaigns needs early access; a request for it stays pending.
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -11,12 +12,13 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = application.arguments().mid(1);
   for (const QString& argument : arguments) {
-    if (argument != QStringLiteral("--sample")) {
-      std::fprintf(stderr, "Unknown argument: %s (the only one is --sample)\n", argument.toUtf8().constData());
+    if (argument != QStringLiteral("--sample") && argument != QStringLiteral("--early-access")) {
+      std::fprintf(stderr, "Unknown argument: %s (known: --sample, --early-access)\n", argument.toUtf8().constData());
       return 2;
     }
   }
   testing_support::LocalService local;
+  local.setEarlyAccessRequired(arguments.contains(QStringLiteral("--early-access")));
   const QString invite = arguments.contains(QStringLiteral("--sample")) ? local.addSample() : QString();
   if (!local.start()) {
     std::fprintf(stderr, "The local service could not listen on 127.0.0.1\n");

@@ -1,10 +1,19 @@
 #pragma once
 // The user's standing for creating campaigns: whether it needs early access, whether that was granted, and
-// the user's own request for it. Readers follow the rules of campaign.h.
+// the user's own request for it. Readers follow the rules of campaign.h. `earlyAccessProvider` reads it
+// from the account record ("api/me"); `requestEarlyAccess` asks for it with a note about the user's group.
+//
+//   container.invalidate(app::earlyAccessProvider);   // before a read that must be fresh
+//   EarlyAccess now = co_await app::requestEarlyAccess(container.read(app::apiClientProvider), note);
+#include <qcoro/qcorotask.h>
+
+#include <QDate>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "base/json.h"
+#include "platform/state/state.h"
 #include "vtt_app/campaigns/record_time.h"
 
 namespace app {
@@ -52,5 +61,21 @@ class EarlyAccess {
   bool _granted = false;
   std::optional<AccessRequest> _request;
 };
+
+// The longest note sent; a longer one is cut here whatever the field allowed.
+inline constexpr int accessNoteLimit = 500;
+
+class ApiClient;
+
+// The signed-in user's standing, from GET "api/me": its "earlyAccess" object, absent or null meaning not
+// required; any other value fails the read.
+extern const platform::AsyncProvider<EarlyAccess> earlyAccessProvider;
+
+// POST "api/me/access-request" with {"note": the trimmed note (at most `accessNoteLimit` characters), or
+// null when nothing is left}; the answer is the new standing. Errors of the client propagate.
+QCoro::Task<EarlyAccess> requestEarlyAccess(std::shared_ptr<const ApiClient> client, QString note);
+
+// "3 Feb", "25 Dec": the day without a leading zero and the English month, no year.
+QString shortDate(QDate date);
 
 }  // namespace app

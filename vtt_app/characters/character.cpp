@@ -1,5 +1,6 @@
 #include "vtt_app/characters/character.h"
 
+#include <QStringList>
 #include <QHashFunctions>
 #include <string>
 #include <utility>
@@ -211,6 +212,14 @@ MovePreview MovePreview::fromJson(const base::Json& value) {
   const base::Json& object = fields::object(value, "The move preview answer");
   return MovePreview{fields::integerOr(object, "tokens", 0), readTexts(object, "brings"), readTexts(object, "copies"),
                      readTexts(object, "ruleProblems")};
+}
+
+QString names(const std::vector<QString>& names) {
+  QStringList shown;
+  for (std::size_t i = 0; i < names.size() && (names.size() < 4 || i < 3); ++i) shown << names[i];
+  QString text = shown.join(QStringLiteral(", "));
+  if (names.size() >= 4) text += QStringLiteral(" and %1 more").arg(names.size() - 3);
+  return text;
 }
 
 }  // namespace app::characters

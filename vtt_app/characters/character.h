@@ -231,4 +231,8 @@ struct MovePreview {
   bool isEmpty() const { return tokens == 0 && brings.empty() && copies.empty() && ruleProblems.empty(); }
 };
 
+// Character names for a sentence: all of them joined by ", " when fewer than four, else the first three and
+// " and <n> more".
+QString names(const std::vector<QString>& names);
+
 }  // namespace app::characters

@@ -104,6 +104,16 @@ void HallBar::setMenuButton(QWidget* button) {
   if (button) _row->addWidget(button);
 }
 
+void HallBar::setOnHomebrew(std::function<void()> onHomebrew) {
+  _onHomebrew = std::move(onHomebrew);
+  if (_homebrew) _homebrew->setVisible(static_cast<bool>(_onHomebrew));
+}
+
+void HallBar::setOnPacks(std::function<void()> onPacks) {
+  _onPacks = std::move(onPacks);
+  if (_packs) _packs->setVisible(static_cast<bool>(_onPacks));
+}
+
 void HallBar::placeLinks(bool wide) {
   if (_placed && wide == _wide) return;
   _placed = true;
@@ -133,6 +143,8 @@ void HallBar::placeLinks(bool wide) {
   _packs = link(icons::packs, "Adventure Packs", "packs-link", &_onPacks);
   _row->insertWidget(2, _homebrew);
   _row->insertWidget(3, _packs);
+  _homebrew->setVisible(static_cast<bool>(_onHomebrew));
+  _packs->setVisible(static_cast<bool>(_onPacks));
 }
 
 QSize HallBar::sizeHint() const { return {QWidget::sizeHint().width(), barHeight}; }

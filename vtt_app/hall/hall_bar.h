@@ -32,8 +32,9 @@ class HallBar : public QWidget {
 
   void setOnProfile(std::function<void()> onProfile);
   void setOnSettings(std::function<void()> onSettings);
-  void setOnHomebrew(std::function<void()> onHomebrew) { _onHomebrew = std::move(onHomebrew); }
-  void setOnPacks(std::function<void()> onPacks) { _onPacks = std::move(onPacks); }
+  // A link without an action is left out until it gets one.
+  void setOnHomebrew(std::function<void()> onHomebrew);
+  void setOnPacks(std::function<void()> onPacks);
   void setSettingsTooltip(const QString& tooltip);
   // The game menu's button, last in the row; the bar takes it.
   void setMenuButton(QWidget* button);

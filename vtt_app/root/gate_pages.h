@@ -1,7 +1,7 @@
 #pragma once
 // The pages the sign-in gate shows, each made by a factory so that the real screens plug in without
 // changing the gate. The defaults (`defaultGatePages`): the sign-in screen, the update-required page, and
-// until the hall exists a plain home page saying who is signed in, with a sign-out.
+// the hall.
 #include <QWidget>
 #include <functional>
 #include <memory>

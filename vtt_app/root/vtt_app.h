@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "platform/state/state.h"
+#include "vtt_app/hall/hall_pages.h"
+#include "vtt_app/ui/page_stack.h"
 #include "vtt_app/root/nav_log.h"
 #include "vtt_app/root/gate_pages.h"
 #include "vtt_app/root/route_stack.h"
@@ -25,7 +27,7 @@ class SignedInGate;
 struct VttAppOptions {
   GatePages pages = defaultGatePages();
   // Opens the settings page on the stack; asked only when Ctrl+, may open it.
-  std::function<void(PageStack&)> openSettings;
+  std::function<void(PageStack&)> openSettings = [](PageStack& stack) { openSettingsPage(&stack); };
   // The game menu on Esc; true when it took the key.
   std::function<bool(PageStack&, const RouteStack&)> openGameMenu;
 };

@@ -14,6 +14,7 @@
 #include "vtt_app/app/window_mode.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/sign_in_gate.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -102,7 +103,7 @@ TEST_F(VttAppTest, SignsInAsTheDeveloperAndOutAgain) {
   EXPECT_EQ(shown(), SignedInGate::Shown::signIn);
   EXPECT_EQ(app->routeStack().routes().size(), 1u);
   signIn();
-  EXPECT_EQ(page().findChild<QLabel*>(QStringLiteral("home.user"))->text(), QStringLiteral("Signed in as Game Master"));
+  ASSERT_NE(dynamic_cast<HallScreen*>(&page()), nullptr);
 
   // Reloading the session (loading with the previous value) keeps the home page.
   container->invalidate(authProvider);
@@ -110,23 +111,24 @@ TEST_F(VttAppTest, SignsInAsTheDeveloperAndOutAgain) {
   ASSERT_TRUE(waitUntil([&] { return !container->read(authProvider).isLoading(); }));
   EXPECT_EQ(shown(), SignedInGate::Shown::home);
 
-  page().findChild<QPushButton*>(QStringLiteral("home.sign-out"))->click();
+  page().findChild<BrindleButton*>(QStringLiteral("hall.sign-out"))->press();
   ASSERT_TRUE(waitUntil([&] { return shown() == SignedInGate::Shown::signIn; }));
   ASSERT_TRUE(waitUntil([&] { return local.service().requests("POST", "/api/auth/logout").size() == 1; }));
 }
 
-TEST_F(VttAppTest, TheHomePageMakesACampaignAndOpensItsTableAsTheGm) {
+TEST_F(VttAppTest, TheHallMakesACampaignAndOpensItsTableAsTheGm) {
   signIn();
-  page().findChild<QLineEdit*>(QStringLiteral("home.new-campaign-name"))->setText(QStringLiteral("Ash"));
-  page().findChild<QPushButton*>(QStringLiteral("home.new-campaign"))->click();
-  QPushButton* open = nullptr;
+  auto* hall = dynamic_cast<HallScreen*>(&page());
+  ASSERT_NE(hall, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return hall->isEmptyHall(); }));
+  page().findChild<BrindleButton*>(QStringLiteral("hall.empty.new"))->press();
+  QLineEdit* name = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    for (QPushButton* button : page().findChildren<QPushButton*>()) {
-      if (button->objectName().startsWith(QStringLiteral("home.open-table."))) open = button;
-    }
-    return open != nullptr;
+    name = app->stack().current()->page()->findChild<QLineEdit*>();
+    return app->stack().current()->isDialog() && name;
   }));
-  open->click();
+  name->setText(QStringLiteral("Ash"));
+  QTest::keyClick(name, Qt::Key_Return);
   SceneTableScreen* table = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     table = dynamic_cast<SceneTableScreen*>(app->stack().current()->page());

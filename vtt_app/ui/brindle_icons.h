@@ -159,6 +159,8 @@ inline constexpr char32_t discordMark = 0xE0B2;  // the Discord brand mark of th
 inline constexpr char32_t arrowRight = 0xE0C1;   // the grid nudges; left is `backArrow`
 inline constexpr char32_t arrowUp = 0xE0C2;
 inline constexpr char32_t arrowDown = 0xE0C3;
+inline constexpr char32_t edit = 0xE0C4;  // a pencil: edit a sheet row
+inline constexpr char32_t info = 0xE0C5;  // a sheet's warnings
 }  // namespace icons
 
 bool hasIcon(char32_t codePoint);

@@ -17,8 +17,19 @@ TEST(SheetDescription, ShownKeepsThePartsWithTextInOrder) {
   EXPECT_TRUE((SheetDescription{.title = "Blank", .parts = {{std::nullopt, "  "}}}).shown().empty());
 }
 
+TEST(SheetDescription, PlainTextJoinsTheShownPartsWithABlankLine) {
+  const SheetDescription description{.title = "Fire Bolt",
+                                     .kind = "Cantrip",
+                                     .parts = {{std::nullopt, "A"}, {"Blank", "  "}, {"Range", "  30 ft \n"}},
+                                     .notes = {{"note-1", "Needs a free hand"}}};
+  EXPECT_EQ(description.plain(), "A\n\nRange\n30 ft");
+  EXPECT_FALSE(description.isEmpty());
+  // Notes are not shown parts.
+  EXPECT_TRUE(SheetDescription::text("Shield", "Item", " ", std::nullopt, {{"n", "Worn"}}).isEmpty());
+}
+
 TEST(DescriptionText, TrimsAndKeepsEveryLineBreak) {
-  EXPECT_EQ(DescriptionText::markdownOf("  one\ntwo\n\nthree \n"), "one  \ntwo\n\nthree");
+  EXPECT_EQ(DescriptionText::markdownOf("  one\ntwo\n\nthree \n"), "one\n\ntwo\n\nthree");
   EXPECT_EQ(DescriptionText::markdownOf("plain"), "plain");
 }
 

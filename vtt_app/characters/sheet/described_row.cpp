@@ -164,7 +164,7 @@ void DescribedRow::showBody() {
   delete _body;
   _body = nullptr;
   if (_expanded) {
-    _body = new DescriptionBody(_spec.id, _spec.description, _spec.ref);
+    _body = new DescriptionBody(_spec.id, _spec.description, _spec.ref, _column->parentWidget());
     _body->setContentsMargins(0, 8, 0, 10);
     _column->addWidget(_body);
   }
@@ -185,10 +185,13 @@ void DescribedRow::rebuild() {
     share = [description = _spec.description, run = scope->share().share] { run(description); };
   }
 
+  // The menu goes into place first, so that what is built inside it finds the scopes at once.
   auto* content = new QWidget;
   _column = new QVBoxLayout(content);
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
+  _menu = new SheetRowMenu(_spec.ref, std::move(share), content, this);
+  layout()->addWidget(_menu);
   if (!canExpand()) {
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, _spec.endSpace ? 24 : 0, 0);
@@ -215,8 +218,6 @@ void DescribedRow::rebuild() {
     _column->addWidget(_press);
     showBody();
   }
-  _menu = new SheetRowMenu(_spec.ref, std::move(share), content, this);
-  layout()->addWidget(_menu);
   _spec.row->show();
 }
 

@@ -238,8 +238,9 @@ TEST(SheetRowFlash, EveryNewFlashOfARowScrollsToItAndFlashesOnce) {
   EXPECT_EQ(row->wash()->objectName(), "sheet-row-flash-r25");
   EXPECT_GT(row->fade(), 0);
   EXPECT_EQ(page.rows[3]->wash(), nullptr);
-  testing_support::saveSnapshot(page.kit.window(), "sheet-row-mid-flash");
-  QTest::qWait(700);
+  QTest::qWait(220);  // scrolled there, still flashing
+  if (row->wash()) testing_support::saveSnapshot(page.kit.window(), "sheet-row-mid-flash");
+  QTest::qWait(500);
   EXPECT_EQ(row->wash(), nullptr);
   EXPECT_EQ(row->fade(), 0);
   EXPECT_GT(page.area->verticalScrollBar()->value(), 0);

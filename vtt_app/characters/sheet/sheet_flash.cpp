@@ -74,13 +74,15 @@ void SheetRowFlash::check() {
 }
 
 void SheetRowFlash::take() {
-  const bool shown = isVisible();
-  if (shown) {
-    if (const SheetFlashScope* scope = SheetFlashScope::of(this)) scope->shown();
+  if (!isVisible()) {
+    // Built but not shown yet (or on a hidden page): the flash waits for the row to show.
+    _waitsForShow = true;
+    return;
   }
+  if (const SheetFlashScope* scope = SheetFlashScope::of(this)) scope->shown();
   const bool reduced = BrindleMotion::reduced(this);
   scrollIntoView(reduced);
-  if (!shown || reduced) return;
+  if (reduced) return;
   if (!_fading) {
     _fading = new QVariantAnimation(this);
     _fading->setDuration(kFlashMs);
@@ -92,6 +94,13 @@ void SheetRowFlash::take() {
   _fading->setEndValue(0.0);
   setFade(1);
   _fading->start();
+}
+
+void SheetRowFlash::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!_waitsForShow) return;
+  _waitsForShow = false;
+  QTimer::singleShot(0, this, [this] { take(); });
 }
 
 void SheetRowFlash::scrollIntoView(bool reduced) {

@@ -55,6 +55,9 @@ class SheetRowFlash : public QWidget {
   // The wash drawn under the row while it flashes, or null.
   QWidget* wash() const { return _wash; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void check();
   void take();
@@ -64,6 +67,7 @@ class SheetRowFlash : public QWidget {
   QString _rowId;
   std::shared_ptr<const SheetFlash> _last;
   double _fade = 0;
+  bool _waitsForShow = false;
   QWidget* _wash = nullptr;
   QVariantAnimation* _fading = nullptr;
 };

@@ -4,6 +4,10 @@
 
 namespace app {
 
+void SheetScope::announce(QWidget& widget) {
+  for (SheetScopeWatch* watch : widget.findChildren<SheetScopeWatch*>()) watch->recheck();
+}
+
 SheetScopeWatch::SheetScopeWatch(QWidget* view, Lookup lookup, std::function<void()> onChange)
     : QObject(view), _lookup(std::move(lookup)), _onChange(std::move(onChange)) {
   view->installEventFilter(this);

@@ -24,6 +24,9 @@ class SheetScope : public QObject {
  protected:
   explicit SheetScope(QWidget* scope) : QObject(scope) {}
 
+  // Tells the views already inside `widget` that a scope came above them.
+  static void announce(QWidget& widget);
+
   // The `Scope` held directly by `widget`, or null.
   template <class Scope>
   static Scope* heldBy(const QObject* widget) {
@@ -41,7 +44,10 @@ class SheetScope : public QObject {
       delete held;
       return nullptr;
     }
-    return held ? held : new Scope(&widget);
+    if (held) return held;
+    held = new Scope(&widget);
+    announce(widget);
+    return held;
   }
   // The nearest `Scope` at or above `widget`, or null.
   template <class Scope>

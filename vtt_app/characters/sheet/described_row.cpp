@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRowChevron = 16;
 
-void clearLayout(QLayout& layout) {
+void clearRowLayout(QLayout& layout) {
   while (QLayoutItem* item = layout.takeAt(0)) {
     delete item->widget();
     delete item;
@@ -101,7 +101,7 @@ DescriptionBody::DescriptionBody(const QString& id, const SheetDescription& desc
 
 void DescriptionBody::rebuild() {
   auto* column = static_cast<QVBoxLayout*>(layout());
-  clearLayout(*column);
+  clearRowLayout(*column);
   const SheetRowStyle& style = SheetRowStyle::standard();
   auto* text = new QWidget(this);
   auto* texts = new QVBoxLayout(text);
@@ -173,7 +173,7 @@ void DescribedRow::showBody() {
 void DescribedRow::rebuild() {
   // The row view outlives every rebuild: it is the caller's.
   _spec.row->setParent(this);
-  clearLayout(*layout());
+  clearRowLayout(*layout());
   _menu = nullptr;
   _press = nullptr;
   _body = nullptr;

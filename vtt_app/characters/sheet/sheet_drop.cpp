@@ -56,7 +56,7 @@ class SheetDropWash : public QWidget {
   QLabel* _line;
 };
 
-QString nameOr(const QString& name, const QString& fallback) { return name.trimmed().isEmpty() ? fallback : name; }
+QString sheetNameOr(const QString& name, const QString& fallback) { return name.trimmed().isEmpty() ? fallback : name; }
 
 }  // namespace
 
@@ -100,7 +100,7 @@ SheetDropTarget::SheetDropTarget(const QString& name, SheetDropRefusal refusal, 
                                  QWidget* parent)
     : QWidget(parent), _name(name), _decision(std::move(refusal), std::move(drop)) {
   setObjectName(QStringLiteral("sheet-drop-target"));
-  setAccessibleName(QStringLiteral("Drop here to give it to ") + nameOr(name, QStringLiteral("this character")));
+  setAccessibleName(QStringLiteral("Drop here to give it to ") + sheetNameOr(name, QStringLiteral("this character")));
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +108,7 @@ SheetDropTarget::SheetDropTarget(const QString& name, SheetDropRefusal refusal, 
 }
 
 QString SheetDropTarget::giveLine(const QString& entry, const QString& name) {
-  return QStringLiteral("Give ") + entry + QStringLiteral(" to ") + nameOr(name, QStringLiteral("this character"));
+  return QStringLiteral("Give ") + entry + QStringLiteral(" to ") + sheetNameOr(name, QStringLiteral("this character"));
 }
 
 void SheetDropTarget::showWash(SheetDrop* drop) {
@@ -168,7 +168,7 @@ void SheetDropTarget::resizeEvent(QResizeEvent* event) {
 
 std::optional<QString> sheetDropRefusal(bool mayEdit, const Character& character, const rules::ContentEntry& entry,
                                         const rules::CharacterSheet& sheet) {
-  const QString name = nameOr(character.name(), QStringLiteral("This character"));
+  const QString name = sheetNameOr(character.name(), QStringLiteral("This character"));
   const QString entryName = QString::fromStdString(entry.name());
   if (!mayEdit) return name + QStringLiteral(": not yours");
   const QString already = name + QStringLiteral(" already has ") + entryName;
@@ -199,7 +199,7 @@ std::optional<QString> sheetDropRefusal(bool mayEdit, const Character& character
 }
 
 QString givenNotice(const GivenRow& given, const rules::ContentEntry& entry) {
-  const QString name = nameOr(given.character.name(), QStringLiteral("The character"));
+  const QString name = sheetNameOr(given.character.name(), QStringLiteral("The character"));
   const QString entryName = QString::fromStdString(entry.name());
   const std::optional<rules::CarriedItem> item = given.item();
   const int quantity = item ? item->quantity() : 1;

@@ -29,11 +29,11 @@ Character dropCharacter(const char* name) {
                               {"updatedAt", "2026-01-02T03:04:05Z"}});
 }
 
-rules::ContentEntry spellEntry(const std::string& id, const std::string& name, std::optional<std::string> copyOf = {}) {
+rules::ContentEntry dropSpellEntry(const std::string& id, const std::string& name, std::optional<std::string> copyOf = {}) {
   return entryOf("SPELL", id, name, R"({"level":1,"school":"EVOCATION"})", "CUSTOM", std::move(copyOf));
 }
 
-rules::ContentEntry featEntry(const std::string& id, const std::string& name, bool repeatable) {
+rules::ContentEntry dropFeatEntry(const std::string& id, const std::string& name, bool repeatable) {
   return entryOf("FEAT", id, name, repeatable ? R"({"category":"GENERAL","repeatable":true})" : R"({"category":"GENERAL"})");
 }
 
@@ -47,14 +47,14 @@ class TestSheetDrop : public SheetDrop {
 };
 
 TEST(SheetDropRefusal, RefusesWhatTheSheetCannotTake) {
-  const rules::ContentEntry fireBolt = spellEntry("s-fire", "Fire Bolt");
-  const rules::ContentEntry shield = spellEntry("s-shield", "Shield");
-  const rules::ContentEntry alert = featEntry("f-alert", "Alert", false);
-  const rules::ContentEntry lucky = featEntry("f-lucky", "Lucky", true);
+  const rules::ContentEntry fireBolt = dropSpellEntry("s-fire", "Fire Bolt");
+  const rules::ContentEntry shield = dropSpellEntry("s-shield", "Shield");
+  const rules::ContentEntry alert = dropFeatEntry("f-alert", "Alert", false);
+  const rules::ContentEntry lucky = dropFeatEntry("f-lucky", "Lucky", true);
   rules::SheetSpell known{.key = "fire-bolt", .name = "Fire Bolt", .entry = fireBolt,
                           .known = rules::KnownSpell({.spellId = "s-fire"})};
   // The character's own copy of Shield: another id, the shared key before "~".
-  rules::SheetSpell copied{.key = "shield~c1", .name = "Shield", .entry = spellEntry("s-copy", "Shield", "c1")};
+  rules::SheetSpell copied{.key = "shield~c1", .name = "Shield", .entry = dropSpellEntry("s-copy", "Shield", "c1")};
   const rules::CharacterSheet sheet({.feats = {{.entry = alert}, {.entry = lucky}}, .spells = {known, copied}});
   const rules::ContentEntry monster = entryOf("MONSTER", "m1", "Goblin", "{}");
   struct Case {
@@ -68,7 +68,7 @@ TEST(SheetDropRefusal, RefusesWhatTheSheetCannotTake) {
       {false, " ", lucky, "This character: not yours"},
       {true, "Ada", fireBolt, "Ada already has Fire Bolt"},
       {true, "", shield, "This character already has Shield"},
-      {true, "Ada", spellEntry("s-new", "Magic Missile"), std::nullopt},
+      {true, "Ada", dropSpellEntry("s-new", "Magic Missile"), std::nullopt},
       {true, "Ada", alert, "Ada already has Alert"},
       {true, "Ada", lucky, std::nullopt},
       {true, "Ada", entryOf("ITEM", "i1", "Rope", R"({"category":"GEAR"})"), std::nullopt},
@@ -164,7 +164,7 @@ TEST(SheetDropTarget, WashesTheSheetWhileItWouldTakeTheEntryAndGivesItOnDrop) {
 
 TEST(SheetDropTarget, ARefusedOrForeignDragIsNeverGiven) {
   DropPage page(QString("Ada: not yours"));
-  TestSheetDrop payload(spellEntry("s1", "Fire Bolt"));
+  TestSheetDrop payload(dropSpellEntry("s1", "Fire Bolt"));
   SheetDropMime mime(&payload);
   EXPECT_FALSE(page.enter(mime));
   EXPECT_EQ(payload.verdict(), SheetDropVerdict{"Ada: not yours"});
@@ -187,8 +187,8 @@ TEST(SheetDropDecision, ADropIsGivenOnlyWhenTheRefusalStillLetsItThrough) {
   SheetDropDecision decision(
       [&refuse](const rules::ContentEntry&) { return refuse ? std::optional<QString>("Ada already has Alert") : std::nullopt; },
       [&given](const rules::ContentEntry& entry) { given.push_back(entry.name()); });
-  TestSheetDrop alert(featEntry("f1", "Alert", false));
-  TestSheetDrop other(featEntry("f2", "Tough", false));
+  TestSheetDrop alert(dropFeatEntry("f1", "Alert", false));
+  TestSheetDrop other(dropFeatEntry("f2", "Tough", false));
   EXPECT_TRUE(decision.hover(alert));
   EXPECT_FALSE(decision.drop(other));  // not the payload that was let through
   EXPECT_TRUE(decision.hover(alert));

@@ -18,8 +18,8 @@ namespace app::characters {
 
 namespace {
 
-constexpr int kScrollMs = 200;
-constexpr int kFlashMs = 600;
+constexpr int kRowScrollMs = 200;
+constexpr int kRowFlashMs = 600;
 
 // The wash under a flashing row, at the row's fade.
 class RowFlashWash : public QWidget {
@@ -85,7 +85,7 @@ void SheetRowFlash::take() {
   if (reduced) return;
   if (!_fading) {
     _fading = new QVariantAnimation(this);
-    _fading->setDuration(kFlashMs);
+    _fading->setDuration(kRowFlashMs);
     _fading->setEasingCurve(QEasingCurve::OutCubic);
     connect(_fading, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setFade(value.toDouble()); });
   }
@@ -115,7 +115,7 @@ void SheetRowFlash::scrollIntoView(bool reduced) {
     return;
   }
   auto* scroll = new QVariantAnimation(this);
-  scroll->setDuration(kScrollMs);
+  scroll->setDuration(kRowScrollMs);
   scroll->setEasingCurve(QEasingCurve::OutCubic);
   scroll->setStartValue(bar->value());
   scroll->setEndValue(target);

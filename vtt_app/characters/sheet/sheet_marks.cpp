@@ -21,9 +21,9 @@ constexpr int kMarkGlyph = 12;
 constexpr const char* kUnrecordedAuthor = "Before M8.36";
 
 // One line of text cut with an ellipsis to the width it gets.
-class ElidedLine : public QWidget {
+class SheetElidedLine : public QWidget {
  public:
-  ElidedLine(QString text, TextStyle style, QWidget* parent) : QWidget(parent), _text(std::move(text)), _style(style) {
+  SheetElidedLine(QString text, TextStyle style, QWidget* parent) : QWidget(parent), _text(std::move(text)), _style(style) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(_text);
   }
@@ -86,7 +86,7 @@ SheetWarningLine::SheetWarningLine(std::vector<std::string> warnings, std::funct
   line->addWidget(new WarningGlyph(this));
   auto* texts = new QHBoxLayout;
   texts->setSpacing(0);
-  texts->addWidget(new ElidedLine(all.value(0), small, this), 1);
+  texts->addWidget(new SheetElidedLine(all.value(0), small, this), 1);
   if (const QString more = moreText(warnings.size()); !more.isEmpty()) {
     QLabel* label = styledLabel(more, small, this);
     label->setObjectName(QStringLiteral("sheet-warnings-more"));

@@ -55,7 +55,7 @@ struct RowPage {
   std::vector<QString> edited, removed, shared;
 };
 
-Keys keysOf(const SheetRowMenu& menu) {
+Keys menuKeysOf(const SheetRowMenu& menu) {
   Keys keys;
   for (const BrindleMenuItem& item : menu.entries()) keys.push_back(item.key);
   return keys;
@@ -99,7 +99,7 @@ TEST(SheetRowMenu, ListsTheValueActionsFirstAndOnlyWhatTheScopesAllow) {
     std::function<void()> share;
     if (c.share) share = [] {};
     auto* menu = rows.add(new SheetRowMenu(c.ref, share, rowLine("Row")));
-    EXPECT_EQ(keysOf(*menu), c.keys) << c.what;
+    EXPECT_EQ(menuKeysOf(*menu), c.keys) << c.what;
     EXPECT_EQ(menu->objectName(), c.ref && !c.keys.empty() ? "sheet-row-menu-" + c.ref->id() : QString()) << c.what;
   }
 }
@@ -161,7 +161,7 @@ TEST(DescribedRow, OpensOnlyWithSomethingToShowOrAnEditor) {
     EXPECT_EQ(row->canExpand(), c.expands) << c.what;
     EXPECT_EQ(row->press() != nullptr, c.expands) << c.what;
     // A description with nothing to show is never shared.
-    const Keys keys = keysOf(*row->menu());
+    const Keys keys = menuKeysOf(*row->menu());
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "sheet-row-menu-share"), c.description.isEmpty() ? 0 : 1) << c.what;
   }
 }
@@ -209,7 +209,7 @@ TEST(DescribedRow, ARosterCharacterCannotShareAndSaysWhy) {
   RowPage rows;
   SheetShareScope::provide(*rows.page, SheetShare{.reason = "Bring Ada to a campaign to share"});
   auto* row = rows.add(new DescribedRow({.id = "s1", .description = kFireBolt, .row = rowLine("Fire Bolt")}));
-  EXPECT_TRUE(keysOf(*row->menu()).empty());
+  EXPECT_TRUE(menuKeysOf(*row->menu()).empty());
   row->setExpanded(true);
   auto* share = row->body()->findChild<BrindleButton*>("share-s1");
   ASSERT_NE(share, nullptr);
@@ -218,7 +218,7 @@ TEST(DescribedRow, ARosterCharacterCannotShareAndSaysWhy) {
 
   // Sharing turned on later reaches the row and the open body.
   rows.canShare();
-  EXPECT_EQ(keysOf(*row->menu()), Keys{"sheet-row-menu-share"});
+  EXPECT_EQ(menuKeysOf(*row->menu()), Keys{"sheet-row-menu-share"});
   row->setExpanded(true);
   ASSERT_NE(row->body(), nullptr);
   EXPECT_TRUE(row->body()->findChild<BrindleButton*>("share-s1")->isEnabledPress());

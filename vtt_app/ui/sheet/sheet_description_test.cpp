@@ -1,6 +1,9 @@
 // What a description shows: its parts with text, and that text as the rich-text view reads it.
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include "vtt_app/ui/sheet/description_text.h"
 #include "vtt_app/ui/sheet/sheet_description.h"
 
@@ -31,6 +34,15 @@ TEST(SheetDescription, PlainTextJoinsTheShownPartsWithABlankLine) {
 TEST(DescriptionText, TrimsAndKeepsEveryLineBreak) {
   EXPECT_EQ(DescriptionText::markdownOf("  one\ntwo\n\nthree \n"), "one\n\ntwo\n\nthree");
   EXPECT_EQ(DescriptionText::markdownOf("plain"), "plain");
+}
+
+TEST(DescriptionText, ShowsAnImageTheTextNamesAsTextAndLoadsNothing) {
+  const DescriptionText text("See ![map](https://example.com/a.png) and [this](https://example.com/b)");
+  for (QTextBlock block = text.document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) EXPECT_FALSE(it.fragment().charFormat().isImageFormat());
+  }
+  EXPECT_EQ(text.textInteractionFlags(), Qt::NoTextInteraction);
+  EXPECT_EQ(text.focusPolicy(), Qt::NoFocus);
 }
 
 }  // namespace

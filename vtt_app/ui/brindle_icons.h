@@ -164,6 +164,8 @@ inline constexpr char32_t undo = 0xE0C8;
 inline constexpr char32_t redo = 0xE0C5;
 inline constexpr char32_t chat = 0xE0C6;
 inline constexpr char32_t library = 0xE0C7;  // the table's content library
+inline constexpr char32_t edit = 0xE0C9;  // a pencil: edit a sheet row
+inline constexpr char32_t info = 0xE0CA;  // a sheet's warnings
 }  // namespace icons
 
 bool hasIcon(char32_t codePoint);

@@ -1,6 +1,6 @@
 #pragma once
 // A description's text (the markdown subset) shown read-only in the small rich-text size: trimmed, its
-// line breaks kept, taking no keyboard focus and opening no link.
+// single line breaks kept, 8 between paragraphs, taking no keyboard focus and opening no link.
 //
 //   layout->addWidget(new DescriptionText(part.text));
 #include <QString>
@@ -15,7 +15,7 @@ class DescriptionText : public BrindleRichView {
  public:
   explicit DescriptionText(const QString& text, QWidget* parent = nullptr);
 
-  // The markdown shown for `text`: trimmed, every single line break made a hard one.
+  // The markdown shown for `text`: trimmed, every single line break made a paragraph break.
   static std::string markdownOf(const QString& text);
 };
 

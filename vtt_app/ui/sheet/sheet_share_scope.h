@@ -4,12 +4,12 @@
 //
 //   SheetShareScope::provide(*screen, SheetShare{.share = [this](const SheetDescription& d) { post(d); }});
 //   if (const SheetShare* share = SheetShareScope::of(button)) ...
-#include <QObject>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "vtt_app/ui/sheet/sheet_description.h"
+#include "vtt_app/ui/sheet/sheet_scope.h"
 
 namespace app {
 
@@ -20,7 +20,7 @@ struct SheetShare {
   std::optional<QString> reason = std::nullopt;
 };
 
-class SheetShareScope : public QObject {
+class SheetShareScope : public SheetScope {
   Q_OBJECT
 
  public:
@@ -31,11 +31,9 @@ class SheetShareScope : public QObject {
 
   const SheetShare& share() const { return _share; }
 
- signals:
-  void changed();
-
  private:
-  explicit SheetShareScope(QWidget* scope) : QObject(scope) {}
+  friend class SheetScope;
+  explicit SheetShareScope(QWidget* scope) : SheetScope(scope) {}
 
   SheetShare _share;
 };

@@ -448,7 +448,7 @@ void HallScreen::setProblem(std::optional<QString> problem) {
 
 // Opening.
 
-void HallScreen::open(const Campaign& campaign) {
+void HallScreen::open(Campaign campaign) {
   if (_opening) return;
   _problem.reset();
   if (_grid) _grid->setSelectedId(campaign.id());
@@ -458,7 +458,7 @@ void HallScreen::open(const Campaign& campaign) {
   platform::detach(openTask(campaign, false), "Opening a campaign", AppLog::shared().failureSink("hall"));
 }
 
-void HallScreen::continueWith(const Campaign& campaign) {
+void HallScreen::continueWith(Campaign campaign) {
   if (_opening) return;
   _continuing = true;
   _problem.reset();
@@ -568,7 +568,7 @@ QCoro::Task<> HallScreen::joinTask() {
 
 // A card's menu.
 
-void HallScreen::act(const Campaign& campaign, CampaignAction action) {
+void HallScreen::act(Campaign campaign, CampaignAction action) {
   switch (action) {
     case CampaignAction::rename: {
       platform::ProviderContainer& container = _container;

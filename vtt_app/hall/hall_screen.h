@@ -64,11 +64,12 @@ class HallScreen : public QWidget {
   BrindleButton* joinButton() const { return _join; }
 
   // The hall's operations, as its controls call them.
-  void open(const Campaign& campaign);
-  void continueWith(const Campaign& campaign);
+  // By value: the rebuild these start may replace the card or panel whose handler holds the caller's copy.
+  void open(Campaign campaign);
+  void continueWith(Campaign campaign);
   void create();
   void join();
-  void act(const Campaign& campaign, CampaignAction action);
+  void act(Campaign campaign, CampaignAction action);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -21,6 +21,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_menu_button.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
 
@@ -309,12 +310,8 @@ void CharactersPanel::showRows(const platform::AsyncValue<std::vector<MyCharacte
       body->addWidget(more, 0, Qt::AlignHCenter);
     } else if (_form.fill) {
       auto* scroll = new QScrollArea;
-      scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidgetResizable(true);
-      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      scroll->setWidget(rowList(*rows, rows->size()));
-      scroll->viewport()->setAutoFillBackground(false);
-      scroll->widget()->setAutoFillBackground(false);
+      makeScrollClear(*scroll);
+      setClearScrollWidget(*scroll, rowList(*rows, rows->size()));
       body->addWidget(scroll, 1);
     } else {
       body->addWidget(rowList(*rows, rows->size()));

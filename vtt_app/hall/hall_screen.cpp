@@ -37,6 +37,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_screen.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/theme.h"
@@ -71,13 +72,8 @@ std::optional<QString> hallLastPlayedId(const platform::AsyncValue<std::optional
 // A vertical scroll over the backdrop, holding an empty transparent column to fill.
 QScrollArea* hallScrollArea(QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget;
-  content->setAutoFillBackground(false);
-  scroll->setWidget(content);
+  makeScrollClear(*scroll);
+  setClearScrollWidget(*scroll, new QWidget);
   return scroll;
 }
 

@@ -21,6 +21,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/card_style.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/view_settings.h"
 
@@ -464,12 +465,9 @@ SidebarPanels::SidebarPanels(std::vector<QWidget*> panels, QWidget* reopen, QWid
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   _scroll = new QScrollArea(this);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  makeScrollClear(*_scroll);
   _scroll->setFocusPolicy(Qt::NoFocus);
   _scroll->setAttribute(Qt::WA_TranslucentBackground);
-  _scroll->viewport()->setAutoFillBackground(false);
   auto* column = new QWidget(_scroll);
   column->setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QVBoxLayout(column);
@@ -493,9 +491,7 @@ SidebarPanels::SidebarPanels(std::vector<QWidget*> panels, QWidget* reopen, QWid
   }
   if (reopen) layout->addWidget(reopen);
   layout->addStretch(1);
-  _scroll->setWidget(column);
-  // The scroll area fills what it is given; the column draws on what lies under it.
-  column->setAutoFillBackground(false);
+  setClearScrollWidget(*_scroll, column);
   outer->addWidget(_scroll);
 }
 

@@ -17,6 +17,7 @@
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
@@ -279,16 +280,12 @@ TitleScreen::TitleScreen(std::vector<QWidget*> children, int width, QWidget* par
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   _scroll = new QScrollArea(holder);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
+  makeScrollClear(*_scroll);
   _scroll->setAttribute(Qt::WA_TranslucentBackground);
   _scroll->setStyleSheet(QString());
   layout->addWidget(_scroll);
 
   auto* content = new TitlePanelBed;
-  content->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 72, 24, 24);
   column->setSpacing(0);
@@ -297,8 +294,7 @@ TitleScreen::TitleScreen(std::vector<QWidget*> children, int width, QWidget* par
   content->hold(_settle, _panel);
   column->addWidget(_settle, 0, Qt::AlignHCenter | Qt::AlignTop);
   column->addStretch(1);
-  _scroll->setWidget(content);
-  content->setAutoFillBackground(false);  // setWidget turns it on; the map shows through
+  setClearScrollWidget(*_scroll, content);  // the map shows through
   fitPanel();
 }
 

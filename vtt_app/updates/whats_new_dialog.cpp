@@ -11,6 +11,7 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/updates/decorative_text.h"
@@ -51,12 +52,8 @@ QWidget* whatsNewContent(const ReleaseInfo& release) {
       0, list->heightForWidth(whatsNewWidth) >= 0 ? list->heightForWidth(whatsNewWidth) : list->sizeHint().height());
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("whats-new-notes"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(list);
-  scroll->viewport()->setAutoFillBackground(false);
-  list->setAutoFillBackground(false);
+  makeScrollClear(*scroll);
+  setClearScrollWidget(*scroll, list);
   scroll->setFixedHeight(std::min(listHeight, whatsNewListHeight));
   if (listHeight > whatsNewListHeight) list->setFixedWidth(whatsNewWidth - 12);  // room for the scroll bar
   column->addWidget(scroll);

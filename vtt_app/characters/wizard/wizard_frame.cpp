@@ -23,6 +23,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/brindle_paint.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/key_layer.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -313,14 +314,10 @@ void WizardFrame::buildPanel() {
 
   // The rail.
   _railScroll = new QScrollArea(inner);
-  _railScroll->setFrameShape(QFrame::NoFrame);
-  _railScroll->setWidgetResizable(true);
-  _railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _railScroll->viewport()->setAutoFillBackground(false);
+  makeScrollClear(*_railScroll);
   _railScroll->setAttribute(Qt::WA_TranslucentBackground);
   _rail = _railScroll;
   auto* railContent = new QWidget;
-  railContent->setAutoFillBackground(false);
   _railColumn = new QVBoxLayout(railContent);
   _railColumn->setContentsMargins(_style.railPadding, _style.railPadding, _style.railPadding, _style.railPadding);
   _railColumn->setSpacing(2);
@@ -329,7 +326,7 @@ void WizardFrame::buildPanel() {
   _railNote = wrappingLabel(QString(), _style.small, railContent);
   _railNote->setObjectName(QStringLiteral("wizard-rail-note"));
   _summaryDivider = new WizardDivider(Qt::Horizontal, _style.divider, railContent);
-  _railScroll->setWidget(railContent);
+  setClearScrollWidget(*_railScroll, railContent);
   row->addWidget(_railScroll);
   row->addWidget(new WizardDivider(Qt::Vertical, _style.divider, inner));
 

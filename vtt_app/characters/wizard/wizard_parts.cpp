@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/wrap_layout.h"
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/palette.h"
@@ -30,12 +31,8 @@ const WizardPartsStyle& WizardPartsStyle::standard() {
 
 StepPage::StepPage(std::vector<QWidget*> children, QWidget* parent, const WizardPartsStyle& style)
     : QScrollArea(parent) {
-  setFrameShape(QFrame::NoFrame);
-  setWidgetResizable(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  viewport()->setAutoFillBackground(false);
+  makeScrollClear(*this);
   auto* holder = new QWidget;
-  holder->setAutoFillBackground(false);
   auto* outer = new QHBoxLayout(holder);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -47,7 +44,7 @@ StepPage::StepPage(std::vector<QWidget*> children, QWidget* parent, const Wizard
   for (QWidget* child : children) column->addWidget(child);
   outer->addWidget(_column, 1, Qt::AlignTop);
   outer->addStretch(0);
-  setWidget(holder);
+  setClearScrollWidget(*this, holder);
 }
 
 SectionHeading::SectionHeading(const QString& text, QWidget* trailing, QWidget* parent, const WizardPartsStyle& style)

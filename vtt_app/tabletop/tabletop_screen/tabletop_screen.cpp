@@ -41,6 +41,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/tabletop/tokens/hp_mark_hint.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/view_settings.h"
 
@@ -256,12 +257,9 @@ void TabletopScreen::buildMapStack() {
   if (standAlone()) {
     auto* scroll = new QScrollArea(_map);
     scroll->setObjectName(QStringLiteral("developer-panels"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    makeScrollClear(*scroll);
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget(scroll);
     column->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(column);
@@ -286,8 +284,7 @@ void TabletopScreen::buildMapStack() {
     }
     layout->addWidget(new DrawingPanel(*_game, column));
     layout->addStretch(1);
-    scroll->setWidget(column);
-    column->setAutoFillBackground(false);  // setWidget turns it on; the table shows between the panels
+    setClearScrollWidget(*scroll, column);  // the table shows between the panels
     _devPanels = scroll;
   }
 

@@ -6,6 +6,7 @@
 
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 
 namespace app {
@@ -39,13 +40,10 @@ ToolBar::ToolBar(ToolController& tools, ToolBarOptions options, QWidget* parent)
   setFixedWidth(barWidth);
 
   auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
+  makeScrollClear(*scroll);
   scroll->setFocusPolicy(Qt::NoFocus);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setAttribute(Qt::WA_TranslucentBackground);
-  scroll->viewport()->setAutoFillBackground(false);
   auto* column = new QWidget(scroll);
   column->setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QVBoxLayout(column);
@@ -88,8 +86,7 @@ ToolBar::ToolBar(ToolController& tools, ToolBarOptions options, QWidget* parent)
     addViews(_options.trailing);
   }
   layout->addStretch(1);
-  scroll->setWidget(column);
-  column->setAutoFillBackground(false);  // setWidget turns it on; the bar paints behind the buttons
+  setClearScrollWidget(*scroll, column);  // the bar paints behind the buttons
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);

@@ -7,6 +7,7 @@
 //   std::vector<Entry> entries = base::readRequiredRecords(j, "entries", Entry::fromJson);  // must be a list
 //   std::vector<std::string> ids = base::readRequiredList(j, "online", base::asString);
 //   j["pins"] = base::toJsonList(pins);
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,19 @@ template <class Read>
 auto readRequiredRecords(const Json& object, std::string_view key, Read read) {
   readArray(object, key);
   return readRecords(object, key, read);
+}
+
+// A whole answer that must be a list of records, each read by `read`, in order: an answer that is no list, an
+// element that is no object ("<what>[2] must be an object, ...") or one that does not read fails the whole.
+template <class Read>
+auto readArrayOfRecords(const Json& answer, std::string_view what, Read read) {
+  requireArray(answer, what);
+  std::vector<decltype(read(answer))> records;
+  records.reserve(answer.size());
+  for (std::size_t index = 0; index < answer.size(); ++index) {
+    records.push_back(read(requireObject(answer[index], std::string(what) + "[" + std::to_string(index) + "]")));
+  }
+  return records;
 }
 
 // Records written with their own `toJson`.

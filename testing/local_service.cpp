@@ -160,6 +160,8 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   if (segments.size() >= 4 && segments[3] == "characters") {
     return answerCharacters(request, user, &segments[2], segments.mid(4));
   }
+  if (segments.size() == 4 && (segments[3] == "chat" || segments[3] == "rolls"))
+    return answerTalkHistory(request, user, segments[2], segments[3]);
   if (segments.size() >= 4 && segments[3] == "scenes") {
     switch (_sceneFault) {
       case Fault::refused:

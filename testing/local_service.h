@@ -17,6 +17,10 @@
 // table command, transients relayed with the sender stamped, and notices after the REST changes
 // ("ACTIVE_SCENE_CHANGED", "SCENES_CHANGED", "MEMBERS_CHANGED"). Every frame to a connection passes that
 // member's filter, so players never receive the GM's hidden tokens and drawings.
+// Chat and rolls (local_service_chat.cpp): "CHAT_SEND" and "DICE_ROLL" stored, acked with the record and
+// pushed as "CHAT_MESSAGE" and "DICE_ROLLED" to whoever may see them, the dice rolled here; the chat pages
+// and the roll history over REST, filtered per reader the same way; and a join notice on a member's first
+// connection.
 // `brindle_local_service` runs it as a program for `scripts/run`; tests use it in-process. It is a stand-in
 // to run the app on a machine without the service, never the service itself, and grows with each screen
 // that needs more.
@@ -41,6 +45,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/seeded_random.h"
 #include "base/timestamp.h"
 
 #include "testing/test_realtime_service.h"
@@ -90,6 +95,14 @@ class LocalService {
   void setEarlyAccessRequired(bool required) { _earlyAccessRequired = required; }
   // Grants or denies the user's pending request.
   void decideAccessRequest(const QString& userId, bool granted);
+
+  // The dice of every roll from now on come from this seed (tests); from a random one otherwise.
+  void seedDice(std::uint64_t seed);
+  // The next chat message or roll is stored and pushed to the others, but its author's connection is closed
+  // in place of the ack, as when the ack is lost to a dropped connection.
+  void loseNextTalkAck() { _loseTalkAck = true; }
+  // Aborts every open realtime connection of the user, in every campaign; their clients reconnect.
+  void dropTablesOf(const QString& userId);
 
  private:
   struct User {
@@ -147,6 +160,12 @@ class LocalService {
     std::map<std::string, LocalTableScene> scenes;
     std::deque<Applied> applied;  // the newest few thousand
   };
+  // A campaign's chat messages and rolls as stored, oldest first, and who has joined its table.
+  struct Talk {
+    std::vector<base::Json> messages;
+    std::vector<base::Json> rolls;
+    std::set<QString> joined;
+  };
   // What one seat receives of an envelope for its campaign (`gm`: the seat's user is a GM), or none.
   using SeatFilter = std::function<std::optional<base::Json>(const Seat&, bool gm, const base::Json& envelope)>;
 
@@ -156,6 +175,15 @@ class LocalService {
   void seatClosed(const RealtimeConnection& connection);
   void answerCommand(const RealtimeConnection& connection, const base::Json& frame);
   void relayTransient(const RealtimeConnection& connection, base::Json frame);
+  // "CHAT_SEND" and "DICE_ROLL", answered; false for any other command.
+  bool answerTalk(const RealtimeConnection& connection, const Seat& seat, const std::string& cmdId,
+                  const std::string& type, const base::Json& payload);
+  // The join notice of a member's first connection to the campaign's table.
+  void talkJoined(const Seat& seat);
+  // GET "api/campaigns/{campaign}/chat" and ".../rolls", newest first, as `user` may see them.
+  Reply answerTalkHistory(const RecordedRequest& request, const User& user, const QString& campaignId,
+                          const QString& resource);
+  base::Timestamp talkTime();
   // Every open seat of the campaign gets `envelope` through `filter` (none: as it stands); how many did.
   std::size_t broadcast(const QString& campaignId, const base::Json& envelope, const SeatFilter& filter = {});
   void notice(const QString& campaignId, const char* type, base::Json payload = base::Json::object());
@@ -210,6 +238,10 @@ class LocalService {
   std::map<QString, Ticket> _tickets;
   std::map<QString, Table> _tables;  // campaign id → its live table
   std::map<const RealtimeConnection*, Seat> _seats;
+  std::map<QString, Talk> _talk;  // campaign id → its chat and rolls
+  std::unique_ptr<base::SeededRandom> _dice;
+  bool _loseTalkAck = false;
+  std::int64_t _lastTalkMicros = 0;
   // After `_service`, whose WebSockets it takes.
   std::unique_ptr<TestRealtimeService> _realtime;
 };

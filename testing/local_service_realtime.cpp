@@ -708,6 +708,7 @@ void LocalService::seatOpened(const RealtimeConnection& connection) {
       return other.user.id == seat.user.id ? std::nullopt : std::optional(envelope);
     });
   }
+  talkJoined(seat);
 }
 
 void LocalService::seatClosed(const RealtimeConnection& connection) {
@@ -738,6 +739,9 @@ void LocalService::answerCommand(const RealtimeConnection& connection, const bas
   if (!tableText(frame, "type")) return refuse("VALIDATION_FAILED", "A command needs a type.");
   if (frame.contains("payload") && !frame["payload"].is_null() && !frame["payload"].is_object())
     return refuse("VALIDATION_FAILED", "A command's payload is an object.");
+  if (answerTalk(connection, seat, cmdId, frame["type"].get<std::string>(),
+                 frame.contains("payload") && frame["payload"].is_object() ? frame["payload"] : base::Json::object()))
+    return;
   if (!tableText(frame, "sceneId")) return refuse("VALIDATION_FAILED", "A table command needs a sceneId.");
   const std::string sceneId = frame["sceneId"].get<std::string>();
   const std::vector<base::Json>& scenes = _scenes[seat.campaignId];

@@ -21,4 +21,10 @@ QString toString(const CommandOutcome& outcome) {
   return std::visit(Text{}, outcome);
 }
 
+const base::Json& replyOrThrow(const CommandOutcome& outcome, const std::string& unknownDetail) {
+  if (const auto* acked = std::get_if<CommandAcked>(&outcome); acked && acked->reply) return *acked->reply;
+  if (const auto* rejected = std::get_if<CommandRejected>(&outcome)) throw rejected->problem;
+  throw protocol::Problem("UNKNOWN", unknownDetail);
+}
+
 }  // namespace app

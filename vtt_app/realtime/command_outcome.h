@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "base/json.h"
@@ -50,5 +51,10 @@ using CommandOutcome = std::variant<CommandAcked, CommandRejected, CommandLost, 
 // "CommandAcked(9, {"ok":true})", "CommandAcked(null)", "CommandRejected(Problem(CODE: detail))",
 // "CommandLost()", "CommandUnknown()", "CommandTimedOut()".
 QString toString(const CommandOutcome& outcome);
+
+// The reply of a command answered with a record (a chat message, a roll), else the problem to fail with: a
+// rejection's own, and "UNKNOWN" with `unknownDetail` for an ack without a reply, a loss, an unknown outcome
+// or a time-out, since the service may have stored it all the same.
+const base::Json& replyOrThrow(const CommandOutcome& outcome, const std::string& unknownDetail);
 
 }  // namespace app

@@ -1,0 +1,23 @@
+#include "vtt_app/dice/dice_repository.h"
+
+#include "base/json_list.h"
+#include "vtt_app/api/api_path.h"
+
+namespace app {
+
+QString DiceRepository::historyPath(const QString& campaignId) {
+  return QStringLiteral("api/campaigns/") + pathSegment(campaignId) + QStringLiteral("/rolls?limit=") +
+         QString::number(historyLimit);
+}
+
+std::vector<protocol::DiceRoll> DiceRepository::readHistory(const base::Json& answer) {
+  return base::readArrayOfRecords(answer, "The roll history answer", protocol::DiceRoll::fromJson);
+}
+
+QCoro::Task<std::vector<protocol::DiceRoll>> DiceRepository::history(QString campaignId) const {
+  const QString path = historyPath(campaignId);  // before the first co_await: a bad id fails at once
+  const std::shared_ptr<const ApiClient> api = _api;
+  co_return readHistory(co_await api->get(path));
+}
+
+}  // namespace app

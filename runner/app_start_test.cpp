@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -20,10 +21,13 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
+#include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/startup/start_sequence.h"
@@ -74,6 +78,30 @@ void openTheLiveTable(QWidget& root, QWidget& window) {
   QTest::qWait(600);  // the descent settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("new-campaign-table"));
   saveScreenshot(window, QStringLiteral("window-new-campaign-table"));
+}
+
+// From the hall: Moonfall's card opens its GM's campaign page, here with two scenes, kept as "campaign-page.png"
+// and "window-campaign-page.png"; Esc leads back to the hall.
+void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderContainer& container, app::HallScreen& hall) {
+  app::CampaignCard* card = nullptr;
+  for (app::CampaignCard* each : hall.grid()->cards()) {
+    if (each->campaign().name() == QStringLiteral("Moonfall")) card = each;
+  }
+  ASSERT_TRUE(card);
+  auto& scenes = container.read(app::scenesProvider(card->campaign().id()).notifier());
+  testing_support::await(scenes.create(QStringLiteral("Village green")));
+  testing_support::await(scenes.create(QStringLiteral("Crypt")));
+  card->press();
+  app::CampaignScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = root.findChild<app::CampaignScreen*>();
+    return page && page->isVisible() && page->rows().size() == 2;
+  }));
+  QTest::qWait(600);  // the panel settles
+  testing_support::saveSnapshot(window, QStringLiteral("campaign-page"));
+  saveScreenshot(window, QStringLiteral("window-campaign-page"));
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return hall.isVisible() && !root.findChild<app::CampaignScreen*>(); }));
 }
 
 // The program's start with the given arguments after "--server <local service>". ctest runs these tests in
@@ -177,6 +205,7 @@ void AppStartTest::showTheHall() {
   QTest::qWait(400);
   testing_support::saveSnapshot(window, QStringLiteral("hall"));
   saveScreenshot(window, QStringLiteral("window-hall"));
+  ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));
   openTheLiveTable(*root, window);
 }
 

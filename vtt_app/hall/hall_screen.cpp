@@ -22,12 +22,15 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
+#include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/characters_panel.h"
 #include "vtt_app/hall/continue_panel.h"
+#include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/early_access_dialog.h"
 #include "vtt_app/hall/hall_bar.h"
 #include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/hall/join_campaign_views.h"
+#include "vtt_app/hall/next_session_dialog.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/signin/dialogs.h"
@@ -468,9 +471,13 @@ QCoro::Task<> HallScreen::openTask(Campaign campaign, bool continuing) {
   QPointer<HallScreen> self = this;
   QPointer<Route> pushed;
   try {
-    // Until the campaign page exists a GM's card opens the table on the players' scene too.
-    std::optional<SceneInfo> scene = co_await playersSceneOf(_container, campaign);
-    if (self) pushed = _container.read(openTableProvider)(this, _container, campaign, std::move(scene));
+    // A GM's card leads to the campaign's page; Continue and a player's card go straight to the table.
+    if (!continuing && campaign.role() == CampaignRole::gm) {
+      pushed = CampaignScreen::open(this, _container, campaign.id());
+    } else {
+      std::optional<SceneInfo> scene = co_await playersSceneOf(_container, campaign);
+      if (self) pushed = _container.read(openTableProvider)(this, _container, campaign, std::move(scene));
+    }
   } catch (...) {
     // The user may simply try again; the log keeps why it did nothing.
     AppLog::error(QStringLiteral("Opening ") + campaign.name() + QStringLiteral(" failed"), std::current_exception());
@@ -582,9 +589,15 @@ void HallScreen::act(Campaign campaign, CampaignAction action) {
     case CampaignAction::leave:
       platform::detach(leaveTask(campaign), "Leaving a campaign", AppLog::shared().failureSink("hall"));
       return;
-    // The next-session dialog, the cover picker and the members page come with their own pages.
     case CampaignAction::nextSession:
+      platform::detach(showNextSessionDialog(this, _container, campaign), "Setting the next session",
+                       AppLog::shared().failureSink("hall"));
+      return;
     case CampaignAction::cover:
+      platform::detach(showCoverPicker(this, _container, campaign), "Changing the cover",
+                       AppLog::shared().failureSink("hall"));
+      return;
+    // The members and settings pages come with their own pages.
     case CampaignAction::members:
     case CampaignAction::settings:
     case CampaignAction::exportPack:

@@ -27,7 +27,7 @@
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
-#include "vtt_app/scenes/scenes_controller.h"
+#include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/startup/start_sequence.h"
@@ -41,6 +41,8 @@
 #include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/title/title_views.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
 #include "vtt_app/ui/brindle_button.h"
 
 namespace runner {
@@ -88,9 +90,9 @@ void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderConta
     if (each->campaign().name() == QStringLiteral("Moonfall")) card = each;
   }
   ASSERT_TRUE(card);
-  auto& scenes = container.read(app::scenesProvider(card->campaign().id()).notifier());
-  testing_support::await(scenes.create(QStringLiteral("Village green")));
-  testing_support::await(scenes.create(QStringLiteral("Crypt")));
+  auto scenes = container.read(app::sceneRepositoryProvider);
+  testing_support::await(scenes->create(card->campaign().id(), QStringLiteral("Village green")));
+  testing_support::await(scenes->create(card->campaign().id(), QStringLiteral("Crypt")));
   card->press();
   app::CampaignScreen* page = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
@@ -100,8 +102,12 @@ void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderConta
   QTest::qWait(600);  // the panel settles
   testing_support::saveSnapshot(window, QStringLiteral("campaign-page"));
   saveScreenshot(window, QStringLiteral("window-campaign-page"));
-  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Escape);
-  ASSERT_TRUE(testing_support::waitUntil([&] { return hall.isVisible() && !root.findChild<app::CampaignScreen*>(); }));
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_TRUE(keys && page->isAncestorOf(keys)) << (keys ? keys->metaObject()->className() : "no focus");
+  QTest::keyClick(keys, Qt::Key_Escape);
+  app::PageStack* stack = app::PageStack::of(page);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->settings().name != "campaign"; }));
+  QTest::qWait(300);  // the hall comes back
 }
 
 // The program's start with the given arguments after "--server <local service>". ctest runs these tests in

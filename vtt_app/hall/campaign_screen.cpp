@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -26,6 +25,7 @@
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/cover_picker.h"
+#include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/hall/next_session_dialog.h"
 #include "vtt_app/scenes/new_scenes.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -57,20 +57,6 @@ constexpr int sceneMarkSize = 16;
 enum class SceneRowAction { movePlayers, rename, remove };
 
 QString campaignPageKeys(const QStringList& keys) { return AppShortcut::labelOf(keys, false); }
-
-// The indeterminate bar over "Gathering your scenes…".
-QWidget* campaignGatheringLine(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  auto* column = titleColumn(line);
-  auto* bar = new QProgressBar(line);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(4);
-  column->addWidget(bar);
-  column->addSpacing(12);
-  column->addWidget(titleText(QStringLiteral("Gathering your scenes…"), appTheme().text.bodySmall, line));
-  return line;
-}
 
 // The row's drag handle: a grab cursor, its tooltip, and the drag reported in the row list's coordinates.
 class SceneDragHandle : public QWidget {
@@ -491,7 +477,7 @@ void CampaignScreen::buildGm() {
   box->addWidget(_summary);
   box->addSpace(16);
 
-  _loading = campaignGatheringLine(box);
+  _loading = hallGatheringLine(QStringLiteral("Gathering your scenes…"), box);
   box->addWidget(_loading);
 
   _failed = new QWidget(box);

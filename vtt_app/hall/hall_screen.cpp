@@ -53,20 +53,6 @@ base::Timestamp hallActivityTime(const Campaign& campaign) {
   return campaign.summary() ? campaign.summary()->updatedAt().instant() : campaign.createdAt().instant();
 }
 
-// The indeterminate bar over "Gathering your campaigns…".
-QWidget* hallGatheringLine(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  auto* column = titleColumn(line);
-  auto* bar = new QProgressBar(line);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(4);
-  column->addWidget(bar);
-  column->addSpacing(12);
-  column->addWidget(titleText(QStringLiteral("Gathering your campaigns…"), appTheme().text.bodySmall, line));
-  return line;
-}
-
 std::optional<QString> hallLastPlayedId(const platform::AsyncValue<std::optional<LastPlayed>>& last) {
   if (!last.value() || !last.value()->has_value()) return std::nullopt;
   return (*last.value())->campaignId();
@@ -175,7 +161,7 @@ void HallScreen::buildBody() {
   _continueArea = new QWidget(_column);
   {
     auto* area = titleColumn(_continueArea);
-    _gatheringSurface = new TitlePanelSurface(hallGatheringLine(nullptr), _continueArea);
+    _gatheringSurface = new TitlePanelSurface(hallGatheringLine(QStringLiteral("Gathering your campaigns…"), nullptr), _continueArea);
     _gatheringSurface->setFixedHeight(ContinuePanel::panelHeight);
     area->addWidget(_gatheringSurface);
     area->addSpacing(24);
@@ -228,7 +214,7 @@ void HallScreen::buildBody() {
     failed->addWidget(retry, 0, Qt::AlignHCenter);
     _campaignsPanel->addWidget(_failedBlock);
 
-    _gathering = hallGatheringLine(_campaignsPanel);
+    _gathering = hallGatheringLine(QStringLiteral("Gathering your campaigns…"), _campaignsPanel);
     _campaignsPanel->addWidget(_gathering);
 
     _grid = new CampaignGrid(_services, _campaignsPanel);

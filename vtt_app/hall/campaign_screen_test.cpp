@@ -30,6 +30,7 @@
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
 
 namespace app {
@@ -165,10 +166,11 @@ class CampaignPageOnLocalService : public ::testing::Test {
   }
 
   // Opens the page of `campaignId` for `name` and waits until it has drawn its rows.
-  CampaignScreen* showPage(const QString& name, const QString& campaignId, std::size_t rows) {
+  CampaignScreen* showPage(const QString& name, const QString& campaignId, std::size_t rows,
+                           std::optional<QString> arrival = std::nullopt) {
     auto* host = new QWidget;
     kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(host)));
-    Route* route = CampaignScreen::open(host, user(name), campaignId);
+    Route* route = CampaignScreen::open(host, user(name), campaignId, std::move(arrival));
     EXPECT_EQ(route->settings().name, "campaign");
     auto* page = route->page()->findChild<CampaignScreen*>();
     if (!page) page = qobject_cast<CampaignScreen*>(route->page());
@@ -406,7 +408,7 @@ TEST_F(CampaignPageOnLocalService, APlayerIsLedToTheTableAndAnUnlistedCampaignIs
   }));
 }
 
-TEST_F(CampaignPageOnLocalService, TheCampaignMenuRenamesAndListsTheSettingsOnceTheirPageIsLinked) {
+TEST_F(CampaignPageOnLocalService, TheArrivalNoteShowsAndTheMenuRenamesAndListsTheSettingsOnceLinked) {
   CampaignPageLinks links;
   std::vector<QString> settingsOpened;
   links.settings = [&](QWidget*, platform::ProviderContainer&, const Campaign& campaign) {
@@ -414,7 +416,10 @@ TEST_F(CampaignPageOnLocalService, TheCampaignMenuRenamesAndListsTheSettingsOnce
   };
   user("Gail", {platform::override(campaignPageLinksProvider, links)});
   const Campaign moon = made("Gail", "Moonfall");
-  CampaignScreen* page = showPage("Gail", moon.id(), 0);
+  const QString note = "Created Moonfall from the Pack. Everything starts hidden from players.";
+  CampaignScreen* page = showPage("Gail", moon.id(), 0, note);
+  ASSERT_TRUE(waitUntil([&] { return BrindleToast::current(page) != nullptr; }));
+  EXPECT_EQ(BrindleToast::current(page)->message(), note);
   ASSERT_TRUE(waitUntil([&] { return focused() == page->newSceneButton(); }));
   EXPECT_EQ(menuLabels(page->campaignMenu()),
             QStringList({"Rename…", "Set next session…", "Change cover…", "Campaign settings…"}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -20,10 +21,13 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
+#include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/startup/start_sequence.h"
@@ -37,6 +41,8 @@
 #include "vtt_app/tabletop/tools/drawer_strip.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/title/title_views.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
 #include "vtt_app/ui/brindle_button.h"
 
 namespace runner {
@@ -74,6 +80,34 @@ void openTheLiveTable(QWidget& root, QWidget& window) {
   QTest::qWait(600);  // the descent settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("new-campaign-table"));
   saveScreenshot(window, QStringLiteral("window-new-campaign-table"));
+}
+
+// From the hall: Moonfall's card opens its GM's campaign page, here with two scenes, kept as "campaign-page.png"
+// and "window-campaign-page.png"; Esc leads back to the hall.
+void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderContainer& container, app::HallScreen& hall) {
+  app::CampaignCard* card = nullptr;
+  for (app::CampaignCard* each : hall.grid()->cards()) {
+    if (each->campaign().name() == QStringLiteral("Moonfall")) card = each;
+  }
+  ASSERT_TRUE(card);
+  auto scenes = container.read(app::sceneRepositoryProvider);
+  testing_support::await(scenes->create(card->campaign().id(), QStringLiteral("Village green")));
+  testing_support::await(scenes->create(card->campaign().id(), QStringLiteral("Crypt")));
+  card->press();
+  app::CampaignScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = root.findChild<app::CampaignScreen*>();
+    return page && page->isVisible() && page->rows().size() == 2;
+  }));
+  QTest::qWait(600);  // the panel settles
+  testing_support::saveSnapshot(window, QStringLiteral("campaign-page"));
+  saveScreenshot(window, QStringLiteral("window-campaign-page"));
+  // Under Xvfb without a window manager the window may never become active, and nothing holds the focus.
+  QWidget* keys = QApplication::focusWidget();
+  QTest::keyClick(keys && page->isAncestorOf(keys) ? keys : page, Qt::Key_Escape);
+  app::PageStack* stack = app::PageStack::of(page);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->settings().name != "campaign"; }));
+  QTest::qWait(300);  // the hall comes back
 }
 
 // The program's start with the given arguments after "--server <local service>". ctest runs these tests in
@@ -177,6 +211,7 @@ void AppStartTest::showTheHall() {
   QTest::qWait(400);
   testing_support::saveSnapshot(window, QStringLiteral("hall"));
   saveScreenshot(window, QStringLiteral("window-hall"));
+  ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));
   openTheLiveTable(*root, window);
 }
 

@@ -175,6 +175,8 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
     }
     return answerScenes(request, segments[2], segments.mid(4));
   }
+  if (_campaignWritesRefused && segments.size() >= 3 && request.method != "GET")
+    return localServiceProblem(403, "FORBIDDEN", "The service refused this.");
   return answerCampaigns(request, user, segments.mid(2));
 }
 
@@ -240,6 +242,12 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
       scenes.erase(found);
       tableOf(campaignId).scenes.erase(id);
       notice(campaignId, "SCENES_CHANGED");
+      // The players move on to the first scene left, or wait at a dark table without one.
+      if (Campaign* campaign = findCampaign(campaignId); campaign && campaign->activeSceneId == id) {
+        campaign->activeSceneId = scenes.empty() ? base::Json() : scenes.front()["id"];
+        campaign->updatedAt = base::Timestamp::now();
+        notice(campaignId, "ACTIVE_SCENE_CHANGED", {{"sceneId", campaign->activeSceneId}});
+      }
       return Reply::empty();
     }
   }

@@ -2,9 +2,10 @@
 // The answers the app's screens need so far, held in memory over the loopback test service: developer
 // sign-in, token renewal and sign-out; the scene resource of any campaign for a signed-in caller (list,
 // create, update, delete, reorder under "api/campaigns/{campaign}/scenes"), answering scene records as the
-// service writes them: its own ids and sort order, names trimmed; and the user's campaigns (list with
-// summaries, create, rename and active scene, delete, cover, next session, table rules and their
-// preview), their members (role changes, removal, the owner kept a GM), invitations (8-character codes,
+// service writes them: its own ids and sort order, names trimmed, the players moved to the first scene left
+// when theirs is deleted; and the user's campaigns (list with summaries, create, rename and active scene,
+// delete, cover, next session, table rules and their preview; deleting an asset only answers, none being
+// stored), their members (role changes, removal, the owner kept a GM), invitations (8-character codes,
 // expiry and use counting, preview and accept) and test players; the account record "api/me" and the
 // early-access request (required only after `setEarlyAccessRequired`). Every call answers as the user its bearer
 // token was issued to: "FORBIDDEN" for a player's GM-only request, "NOT_FOUND" for unknown ids and codes.
@@ -76,6 +77,8 @@ class LocalService {
   TestService& service() { return _service; }
 
   void setSceneFault(Fault fault) { _sceneFault = fault; }
+  // Every change under a campaign other than its scenes refused with 403 "FORBIDDEN" while set.
+  void setCampaignWritesRefused(bool refused) { _campaignWritesRefused = refused; }
   // How many characters are stored, in every home.
   std::size_t characterCount() const { return _characters.size(); }
   // The scene records of a campaign as stored, in order.
@@ -226,6 +229,7 @@ class LocalService {
   std::map<QString, User> _refreshTokens;  // refresh token → its user
   std::map<QString, User> _accessTokens;   // access token → the user it was issued to
   std::vector<Campaign> _campaigns;
+  bool _campaignWritesRefused = false;
   int _testPlayers = 0;
   // Character records as the service writes them, in creation order.
   std::vector<base::Json> _characters;

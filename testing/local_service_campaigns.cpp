@@ -219,6 +219,8 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
     campaign->updatedAt = now;
     return Reply::json(campaignJson(*campaign, user.id));
   }
+  // No asset is stored here: deleting one (a cover whose save failed) only answers as the service does.
+  if (rest.size() == 3 && resource == "assets" && request.method == "DELETE") return Reply::empty();
   if (rest.size() == 2 && resource == "next-session" && request.method == "PUT") {
     if (!campaignServiceTextOrNull(body, "nextSessionAt") ||
         (body["nextSessionAt"].is_string() && !base::Timestamp::tryParse(body["nextSessionAt"].get<std::string>())))

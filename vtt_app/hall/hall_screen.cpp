@@ -22,12 +22,15 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
+#include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/characters_panel.h"
 #include "vtt_app/hall/continue_panel.h"
+#include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/early_access_dialog.h"
 #include "vtt_app/hall/hall_bar.h"
 #include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/hall/join_campaign_views.h"
+#include "vtt_app/hall/next_session_dialog.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/signin/dialogs.h"
@@ -48,20 +51,6 @@ namespace {
 
 base::Timestamp hallActivityTime(const Campaign& campaign) {
   return campaign.summary() ? campaign.summary()->updatedAt().instant() : campaign.createdAt().instant();
-}
-
-// The indeterminate bar over "Gathering your campaigns…".
-QWidget* hallGatheringLine(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  auto* column = titleColumn(line);
-  auto* bar = new QProgressBar(line);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(4);
-  column->addWidget(bar);
-  column->addSpacing(12);
-  column->addWidget(titleText(QStringLiteral("Gathering your campaigns…"), appTheme().text.bodySmall, line));
-  return line;
 }
 
 std::optional<QString> hallLastPlayedId(const platform::AsyncValue<std::optional<LastPlayed>>& last) {
@@ -172,7 +161,7 @@ void HallScreen::buildBody() {
   _continueArea = new QWidget(_column);
   {
     auto* area = titleColumn(_continueArea);
-    _gatheringSurface = new TitlePanelSurface(hallGatheringLine(nullptr), _continueArea);
+    _gatheringSurface = new TitlePanelSurface(hallGatheringLine(QStringLiteral("Gathering your campaigns…"), nullptr), _continueArea);
     _gatheringSurface->setFixedHeight(ContinuePanel::panelHeight);
     area->addWidget(_gatheringSurface);
     area->addSpacing(24);
@@ -225,7 +214,7 @@ void HallScreen::buildBody() {
     failed->addWidget(retry, 0, Qt::AlignHCenter);
     _campaignsPanel->addWidget(_failedBlock);
 
-    _gathering = hallGatheringLine(_campaignsPanel);
+    _gathering = hallGatheringLine(QStringLiteral("Gathering your campaigns…"), _campaignsPanel);
     _campaignsPanel->addWidget(_gathering);
 
     _grid = new CampaignGrid(_services, _campaignsPanel);
@@ -468,9 +457,13 @@ QCoro::Task<> HallScreen::openTask(Campaign campaign, bool continuing) {
   QPointer<HallScreen> self = this;
   QPointer<Route> pushed;
   try {
-    // Until the campaign page exists a GM's card opens the table on the players' scene too.
-    std::optional<SceneInfo> scene = co_await playersSceneOf(_container, campaign);
-    if (self) pushed = _container.read(openTableProvider)(this, _container, campaign, std::move(scene));
+    // A GM's card leads to the campaign's page; Continue and a player's card go straight to the table.
+    if (!continuing && campaign.role() == CampaignRole::gm) {
+      pushed = CampaignScreen::open(this, _container, campaign.id());
+    } else {
+      std::optional<SceneInfo> scene = co_await playersSceneOf(_container, campaign);
+      if (self) pushed = _container.read(openTableProvider)(this, _container, campaign, std::move(scene));
+    }
   } catch (...) {
     // The user may simply try again; the log keeps why it did nothing.
     AppLog::error(QStringLiteral("Opening ") + campaign.name() + QStringLiteral(" failed"), std::current_exception());
@@ -582,9 +575,15 @@ void HallScreen::act(Campaign campaign, CampaignAction action) {
     case CampaignAction::leave:
       platform::detach(leaveTask(campaign), "Leaving a campaign", AppLog::shared().failureSink("hall"));
       return;
-    // The next-session dialog, the cover picker and the members page come with their own pages.
     case CampaignAction::nextSession:
+      platform::detach(showNextSessionDialog(this, _container, campaign), "Setting the next session",
+                       AppLog::shared().failureSink("hall"));
+      return;
     case CampaignAction::cover:
+      platform::detach(showCoverPicker(this, _container, campaign), "Changing the cover",
+                       AppLog::shared().failureSink("hall"));
+      return;
+    // The members and settings pages come with their own pages.
     case CampaignAction::members:
     case CampaignAction::settings:
     case CampaignAction::exportPack:

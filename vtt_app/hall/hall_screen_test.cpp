@@ -98,6 +98,7 @@ class HallOnLocalService : public ::testing::Test {
     testing_support::saveSnapshot(kit.window(), name);
   }
   bool dialogShown() { return kit.stack().current() && kit.stack().current()->isDialog(); }
+  bool onCampaignPage() { return kit.stack().current() && kit.stack().current()->settings().name == "campaign"; }
   Campaign made(const QString& owner, const QString& name) {
     return await(user(owner).read(campaignRepositoryProvider)->create(name));
   }
@@ -161,8 +162,8 @@ TEST_F(HallOnLocalService, TheEmptyHallWelcomesJoinsByFormAndCtrlNCreatesButCtrl
   EXPECT_EQ(name->placeholderText(), "The Crimson Keep");
   name->setText("Moonfall");
   QTest::keyClick(name, Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
-  EXPECT_EQ(opened[1].role, CampaignRole::gm);
+  ASSERT_TRUE(waitUntil([&] { return onCampaignPage(); }));
+  EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(local.campaignCount(), 2u);
 }
 
@@ -183,37 +184,37 @@ TEST_F(HallOnLocalService, CardsComeInHallOrderAndOpenOnceAtATime) {
   EXPECT_EQ(hall->newButton()->toolTip(), "New campaign (Ctrl+N)");
   testing_support::saveSnapshot(kit.window(), "hall-two-campaigns");
 
-  // A second open while the first looks up the players' scene does nothing.
+  // A GM's card opens the campaign's page, not the table.
   hall->open(moon);
-  hall->open(ash);
-  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
-  QTest::qWait(50);
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].campaignId, moon.id());
-  EXPECT_EQ(opened[0].sceneId, crypt.id());
+  ASSERT_TRUE(waitUntil([&] { return onCampaignPage(); }));
+  EXPECT_TRUE(opened.empty());
   kit.stack().pop();
   ASSERT_TRUE(waitUntil([&] { return !hall->isOpening(); }));
 
   // The campaign opened last comes first and is the continue target, and Continue opens its table.
   hall->open(ash);
-  ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return onCampaignPage(); }));
   kit.stack().pop();
   ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards()[0]->campaign().id() == ash.id(); }));
   ASSERT_TRUE(waitUntil([&] { return focused() == hall->continuePanel()->continueButton(); }));
   hall->continuePanel()->continueButton()->press();
-  ASSERT_TRUE(waitUntil([&] { return opened.size() == 3; }));
-  EXPECT_EQ(opened[2].campaignId, ash.id());
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+  EXPECT_EQ(opened[0].campaignId, ash.id());
   kit.stack().pop();
 
-  // The player's hall, over the GM's, opens Moonfall's table on the players' scene from its card.
+  // The player's hall, over the GM's, opens Moonfall's table on the players' scene from its card; a
+  // second open while the first looks up the players' scene does nothing.
   showHall("Pat");
   ASSERT_EQ(hall->grid()->cards().size(), 1u);
   hall->grid()->cards()[0]->setFocus();
   QTest::keyClick(hall->grid()->cards()[0], Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return opened.size() == 4; }));
-  EXPECT_EQ(opened[3].campaignId, moon.id());
-  EXPECT_EQ(opened[3].role, CampaignRole::player);
-  EXPECT_EQ(opened[3].sceneId, crypt.id());
+  hall->open(hall->grid()->cards()[0]->campaign());
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
+  QTest::qWait(50);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].campaignId, moon.id());
+  EXPECT_EQ(opened[1].role, CampaignRole::player);
+  EXPECT_EQ(opened[1].sceneId, crypt.id());
 }
 
 TEST_F(HallOnLocalService, AFailureWhilePreparingAnOpenLetsTheUserTryAgain) {
@@ -223,7 +224,7 @@ TEST_F(HallOnLocalService, AFailureWhilePreparingAnOpenLetsTheUserTryAgain) {
   hall->continuePanel()->continueButton()->press();
   ASSERT_TRUE(waitUntil([&] { return !hall->isOpening() && !hall->continuePanel()->isBusy(); }));
   failOpen = false;
-  hall->open(moon);
+  hall->continuePanel()->continueButton()->press();
   ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
 }
 

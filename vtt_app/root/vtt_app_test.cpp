@@ -14,6 +14,7 @@
 #include "vtt_app/app/window_mode.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/sign_in_gate.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -116,19 +117,30 @@ TEST_F(VttAppTest, SignsInAsTheDeveloperAndOutAgain) {
   ASSERT_TRUE(waitUntil([&] { return local.service().requests("POST", "/api/auth/logout").size() == 1; }));
 }
 
-TEST_F(VttAppTest, TheHallMakesACampaignAndOpensItsTableAsTheGm) {
+TEST_F(VttAppTest, TheHallMakesACampaignWhosePageOpensTheTableOnANewScene) {
   signIn();
   auto* hall = dynamic_cast<HallScreen*>(&page());
   ASSERT_NE(hall, nullptr);
   ASSERT_TRUE(waitUntil([&] { return hall->isEmptyHall(); }));
   page().findChild<BrindleButton*>(QStringLiteral("hall.empty.new"))->press();
-  QLineEdit* name = nullptr;
+  const auto typeName = [&](const QString& text) {
+    QLineEdit* name = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      name = app->stack().current()->page()->findChild<QLineEdit*>();
+      return app->stack().current()->isDialog() && name;
+    }));
+    name->setText(text);
+    QTest::keyClick(name, Qt::Key_Return);
+  };
+  typeName(QStringLiteral("Ash"));
+  CampaignScreen* campaignPage = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    name = app->stack().current()->page()->findChild<QLineEdit*>();
-    return app->stack().current()->isDialog() && name;
+    QWidget* top = app->stack().current()->page();
+    campaignPage = qobject_cast<CampaignScreen*>(top) ? qobject_cast<CampaignScreen*>(top) : top->findChild<CampaignScreen*>();
+    return campaignPage && campaignPage->newSceneButton() && campaignPage->newSceneButton()->isVisible();
   }));
-  name->setText(QStringLiteral("Ash"));
-  QTest::keyClick(name, Qt::Key_Return);
+  campaignPage->newSceneButton()->press();
+  typeName(QStringLiteral("Crypt"));
   SceneTableScreen* table = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     table = dynamic_cast<SceneTableScreen*>(app->stack().current()->page());
@@ -136,8 +148,6 @@ TEST_F(VttAppTest, TheHallMakesACampaignAndOpensItsTableAsTheGm) {
   }));
   EXPECT_TRUE(table->isGm());
   EXPECT_EQ(table->campaign().name(), QStringLiteral("Ash"));
-  // A campaign without scenes: the GM's table shows nothing loaded, never the waiting view.
-  EXPECT_FALSE(table->shownScene().has_value());
   EXPECT_FALSE(table->waiting());
 }
 

@@ -72,12 +72,22 @@ std::optional<QString> hallLastPlayedId(const platform::AsyncValue<std::optional
 // A vertical scroll over the backdrop, holding an empty transparent column to fill.
 QScrollArea* hallScrollArea(QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own between the characters and Continue
   makeScrollClear(*scroll);
   setClearScrollWidget(*scroll, new QWidget);
   return scroll;
 }
 
 QString hallKeyLabel(const QStringList& keys) { return AppShortcut::labelOf(keys, false); }
+
+// The Tab stops inside `root` in the order the focus chain holds them now.
+std::vector<QWidget*> hallTabStops(QWidget* root) {
+  std::vector<QWidget*> stops;
+  for (QWidget* widget = root->nextInFocusChain(); widget && widget != root; widget = widget->nextInFocusChain()) {
+    if (root->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus)) stops.push_back(widget);
+  }
+  return stops;
+}
 
 }  // namespace
 
@@ -219,10 +229,10 @@ void HallScreen::buildBody() {
     _failedLine->setObjectName(QStringLiteral("hall.load-problem"));
     failed->addWidget(_failedLine);
     failed->addSpacing(14);
-    auto* retry = new BrindleButton(QStringLiteral("Try again"), BrindleButtonKind::outlined, _failedBlock);
-    retry->setObjectName(QStringLiteral("hall.retry"));
-    retry->setOnPressed([this] { _container.invalidate(campaignsProvider); });
-    failed->addWidget(retry, 0, Qt::AlignHCenter);
+    _retry = new BrindleButton(QStringLiteral("Try again"), BrindleButtonKind::outlined, _failedBlock);
+    _retry->setObjectName(QStringLiteral("hall.retry"));
+    _retry->setOnPressed([this] { _container.invalidate(campaignsProvider); });
+    failed->addWidget(_retry, 0, Qt::AlignHCenter);
     _campaignsPanel->addWidget(_failedBlock);
 
     _gathering = hallGatheringLine(_campaignsPanel);
@@ -410,6 +420,26 @@ void HallScreen::rebuild() {
                                                     [&](const Campaign& c) { return c.id() == *selected; });
     if (!stillThere) _grid->setSelectedId(_ordered.empty() ? std::nullopt : std::optional(_ordered.front().id()));
   }
+  orderTabs();
+}
+
+void HallScreen::orderTabs() {
+  // Widgets made later (a new continue panel, new cards) join the chain at its end; this puts them back.
+  std::vector<QWidget*> order;
+  if (_continue) order.push_back(_continue->continueButton());
+  for (QWidget* stop : hallTabStops(_bar)) order.push_back(stop);
+  order.insert(order.end(), {_join, _new, _retry});
+  for (QWidget* card : _grid->cards()) order.push_back(card);
+  for (QWidget* stop : hallTabStops(_characters)) order.push_back(stop);
+  // Cards out of the Tab order are ordered too, so the stop lands in place when the selection moves.
+  std::vector<std::pair<QWidget*, Qt::FocusPolicy>> held;
+  for (QWidget* widget : order) {
+    if (widget->focusPolicy() != Qt::NoFocus) continue;
+    held.emplace_back(widget, widget->focusPolicy());
+    widget->setFocusPolicy(Qt::TabFocus);
+  }
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  for (const auto& [widget, policy] : held) widget->setFocusPolicy(policy);
 }
 
 void HallScreen::showContinue(const std::optional<Campaign>& first, const QString& label, bool known, bool failed) {

@@ -38,6 +38,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_screen.h"
 #include "vtt_app/ui/clear_scroll.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/theme.h"
@@ -129,13 +130,7 @@ HallScreen::HallScreen(platform::ProviderContainer& container, QWidget* parent)
     });
   });
   _bar->setOnProfile([this] { openProfilePage(this, _container); });
-  auto* signOut = new BrindleButton(QStringLiteral("Sign out"), BrindleButtonKind::text);
-  signOut->setObjectName(QStringLiteral("hall.sign-out"));
-  signOut->setOnPressed([this] {
-    platform::detach(_container.read(authProvider.notifier()).signOut(), "Signing out",
-                     AppLog::shared().failureSink("hall"));
-  });
-  _bar->setMenuButton(signOut);
+  _bar->setMenuButton(new GameMenuButton(false));
   column->addWidget(_bar);
   _bodies = new QStackedWidget(page);
   column->addWidget(_bodies, 1);

@@ -1,5 +1,7 @@
 #include "vtt_app/root/vtt_app.h"
 
+#include "vtt_app/ui/game_menu_here.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/sign_in_gate.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -62,7 +65,7 @@ struct VttAppTest : ::testing::Test {
         platform::override(tableFilesRememberedProvider, false)});
     app = new VttApp(
         *container,
-        {.pages = defaultGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }, .openGameMenu = {}});
+        {.pages = defaultGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }});
     window.resize(1280, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +114,9 @@ TEST_F(VttAppTest, SignsInAsTheDeveloperAndOutAgain) {
   ASSERT_TRUE(waitUntil([&] { return !container->read(authProvider).isLoading(); }));
   EXPECT_EQ(shown(), SignedInGate::Shown::home);
 
-  page().findChild<BrindleButton*>(QStringLiteral("hall.sign-out"))->press();
+  page().findChild<GameMenuButton*>(QStringLiteral("menu.button"))->press();
+  ASSERT_TRUE(waitUntil([&] { return app->stack().current()->isDialog(); }));
+  app->stack().current()->page()->findChild<BrindleButton*>(QStringLiteral("menu.signOut"))->press();
   ASSERT_TRUE(waitUntil([&] { return shown() == SignedInGate::Shown::signIn; }));
   ASSERT_TRUE(waitUntil([&] { return local.service().requests("POST", "/api/auth/logout").size() == 1; }));
 }

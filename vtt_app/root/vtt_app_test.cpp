@@ -1,7 +1,5 @@
 #include "vtt_app/root/vtt_app.h"
 
-#include "vtt_app/ui/game_menu_here.h"
-
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -18,11 +16,11 @@
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/sign_in_gate.h"
-#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/dialog_route.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/updates/update_required_page.h"

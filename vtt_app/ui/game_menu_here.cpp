@@ -48,6 +48,8 @@ GameMenuHere::GameMenuHere(GameMenuPlace place, QWidget* page, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(_page);
+  // Holds the focus a text field lets go of.
+  setFocusPolicy(Qt::ClickFocus);
 }
 
 void GameMenuHere::setPlace(GameMenuPlace place) {

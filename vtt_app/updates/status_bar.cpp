@@ -6,38 +6,17 @@
 #include "vtt_app/api/api_unreachable.h"
 #include "vtt_app/app/app_version.h"
 #include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/realtime/realtime_transport.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/updates/update_downloader.h"
 #include "vtt_app/updates/update_errors.h"
 #include "vtt_app/updates/update_flow.h"
-#include "vtt_protocol/envelope.h"
 
 namespace app {
 
 namespace {
-
-constexpr QColor statusBarPlain = argb(0xFF211D1A);
-constexpr QColor statusBarAlarm = argb(0xFF4A1F1D);
-constexpr QColor statusBarWarning = argb(0xFF4A3815);
-constexpr QColor statusBarText = argb(0xFFE6DCC8);
-constexpr QColor statusBarGold = argb(0xFFEED9AE);
-constexpr QColor statusBarRed = argb(0xFFE5635A);
-
-// The service's or the realtime side's own words, when the error carries them.
-std::optional<QString> statusProblemDetail(const std::exception_ptr& error) {
-  if (!error) return std::nullopt;
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiProblem& problem) {
-    return problem.detail();
-  } catch (const protocol::Problem& problem) {
-    return QString::fromStdString(problem.detail());
-  } catch (...) {
-  }
-  return std::nullopt;
-}
 
 QString statusReleaseVersion(const ReleaseInfo& release) { return release.version().toString(); }
 
@@ -90,7 +69,7 @@ const platform::Provider<std::optional<StatusMessage>> statusBarProvider{
 
 std::optional<QString> reconnectingDetail(const std::exception_ptr& error) {
   if (!error) return std::nullopt;
-  if (std::optional<QString> own = statusProblemDetail(error)) return own;
+  if (std::optional<QString> own = connectionProblemDetail(error)) return own;
   try {
     std::rethrow_exception(error);
   } catch (const ApiUnreachable&) {
@@ -103,7 +82,7 @@ std::optional<QString> reconnectingDetail(const std::exception_ptr& error) {
 }
 
 QString refusedDetail(const std::exception_ptr& error) {
-  return statusProblemDetail(error).value_or(QStringLiteral("the server refused the connection"));
+  return connectionProblemDetail(error).value_or(QStringLiteral("the server refused the connection"));
 }
 
 QString StatusLook::spoken() const {
@@ -116,9 +95,9 @@ StatusLook statusLookOf(const StatusMessage& message, const StatusOperations& op
   StatusLook look;
   if (const auto* outOfDate = std::get_if<OutOfDate>(&message)) {
     look.key = QStringLiteral("out-of-date");
-    look.background = statusBarAlarm;
+    look.background = StatusBarColors::alarm;
     look.icon = icons::updateMark;
-    look.iconColor = statusBarText;
+    look.iconColor = StatusBarColors::text;
     look.text = outOfDate->problem.detail();
     // A service that must update itself has no page for the user to go to.
     if (outOfDate->problem.update() != QLatin1String("server")) {
@@ -128,10 +107,10 @@ StatusLook statusLookOf(const StatusMessage& message, const StatusOperations& op
     return look;
   }
   if (const auto* lost = std::get_if<ConnectionLost>(&message)) {
-    look.iconColor = statusBarText;
+    look.iconColor = StatusBarColors::text;
     if (const auto* refused = std::get_if<Refused>(&lost->trouble)) {
       look.key = QStringLiteral("refused");
-      look.background = statusBarAlarm;
+      look.background = StatusBarColors::alarm;
       look.icon = icons::disconnected;
       look.text = QStringLiteral("Disconnected");
       look.detail = refusedDetail(refused->lastError);
@@ -139,7 +118,7 @@ StatusLook statusLookOf(const StatusMessage& message, const StatusOperations& op
     }
     const auto& reconnecting = std::get<Reconnecting>(lost->trouble);
     look.key = QStringLiteral("connection-lost");
-    look.background = statusBarWarning;
+    look.background = StatusBarColors::warning;
     look.icon = icons::reconnecting;
     look.text = reconnecting.wasLive ? QStringLiteral("Connection lost. Reconnecting… Changes made now are not saved "
                                                       "until it is back.")
@@ -151,9 +130,9 @@ StatusLook statusLookOf(const StatusMessage& message, const StatusOperations& op
     }
     return look;
   }
-  look.background = statusBarPlain;
+  look.background = StatusBarColors::plain;
   look.icon = icons::updateMark;
-  look.iconColor = statusBarGold;
+  look.iconColor = StatusBarColors::gold;
   const auto later = [&] {
     look.actions.push_back({QStringLiteral("status-bar-later"), QStringLiteral("Later"), operations.later});
   };
@@ -194,7 +173,7 @@ StatusLook statusLookOf(const StatusMessage& message, const StatusOperations& op
   } else if (const auto* failed = std::get_if<UpdateFailedState>(&state)) {
     look.key = QStringLiteral("failed");
     look.icon = icons::errorMark;
-    look.iconColor = statusBarRed;
+    look.iconColor = StatusBarColors::red;
     look.text = failed->reason == UpdateFailure::notInstalled ? QStringLiteral("Couldn’t install the update")
                                                                : QStringLiteral("Couldn’t download the update");
     look.detail = updateFailureWords(failed->reason);

@@ -17,6 +17,7 @@
 #include "platform/state/state.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/realtime/active_connection.h"
+#include "vtt_app/ui/palette.h"
 #include "vtt_app/updates/release_info.h"
 #include "vtt_app/updates/update_state.h"
 
@@ -56,6 +57,19 @@ std::optional<StatusMessage> pickStatusMessage(bool signedIn, const std::optiona
                                                const UpdateState& update, const QString& runningVersion);
 
 extern const platform::Provider<std::optional<StatusMessage>> statusBarProvider;
+
+// The bar's colours.
+struct StatusBarColors {
+  static constexpr QColor plain = argb(0xFF211D1A);
+  static constexpr QColor alarm = argb(0xFF4A1F1D);
+  static constexpr QColor warning = argb(0xFF4A3815);
+  static constexpr QColor text = argb(0xFFE6DCC8);
+  static constexpr QColor detail = argb(0xFFB3A893);
+  static constexpr QColor gold = argb(0xFFEED9AE);
+  static constexpr QColor red = argb(0xFFE5635A);
+  static constexpr QColor line = argb(0xFF3B342E);
+  static constexpr QColor track = argb(0xFF3B332E);
+};
 
 struct StatusAction {
   QString key;

@@ -29,13 +29,6 @@ namespace app {
 
 namespace {
 
-constexpr QColor statusRowPlain = argb(0xFF211D1A);
-constexpr QColor statusRowLine = argb(0xFF3B342E);
-constexpr QColor statusRowText = argb(0xFFE6DCC8);
-constexpr QColor statusRowDetail = argb(0xFFB3A893);
-constexpr QColor statusRowTrack = argb(0xFF3B332E);
-constexpr QColor statusRowBar = argb(0xFFB3A893);
-
 // The icon at 18 in its colour.
 class StatusBarIcon : public QWidget {
  public:
@@ -76,12 +69,12 @@ class StatusBarWords : public QWidget {
     QPainter painter(this);
     const QFontMetrics metrics(font());
     const QString text = metrics.elidedText(_text, Qt::ElideRight, width());
-    painter.setPen(statusRowText);
+    painter.setPen(StatusBarColors::text);
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
     const int used = metrics.horizontalAdvance(text);
     if (_detail.isEmpty() || used >= width()) return;
     const QString detail = metrics.elidedText(_detail, Qt::ElideRight, width() - used);
-    painter.setPen(statusRowDetail);
+    painter.setPen(StatusBarColors::detail);
     painter.drawText(rect().adjusted(used, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, detail);
   }
 
@@ -192,20 +185,20 @@ void StatusBarRow::resizeEvent(QResizeEvent* event) {
 void StatusBarRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), _look.background);
-  if (_look.background == statusRowPlain && !_look.progress) {
-    painter.fillRect(QRect(0, height() - 1, width(), 1), statusRowLine);
+  if (_look.background == StatusBarColors::plain && !_look.progress) {
+    painter.fillRect(QRect(0, height() - 1, width(), 1), StatusBarColors::line);
   }
   if (!_look.progress) return;
   const QRect edge(0, height() - 2, width(), 2);
-  painter.fillRect(edge, statusRowTrack);
+  painter.fillRect(edge, StatusBarColors::track);
   if (*_look.progress >= 0) {
-    painter.fillRect(QRect(0, edge.y(), static_cast<int>(std::lround(_progressShown * width())), 2), statusRowBar);
+    painter.fillRect(QRect(0, edge.y(), static_cast<int>(std::lround(_progressShown * width())), 2), StatusBarColors::detail);
   } else if (_indeterminate->state() == QAbstractAnimation::Running) {
     // A third of the width running across and off the end.
     const double at = _indeterminate->currentValue().toDouble();
     const int span = width() / 3;
     const int start = static_cast<int>(at * (width() + span)) - span;
-    painter.fillRect(QRect(start, edge.y(), span, 2), statusRowBar);
+    painter.fillRect(QRect(start, edge.y(), span, 2), StatusBarColors::detail);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "vtt_app/ui/dialog_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/updates/status_bar_view.h"
 #include "vtt_app/updates/update_test_support.h"
 
 namespace app {
@@ -334,6 +335,19 @@ TEST_F(GameMenuInApp, TheLiveTableRegistersItsPlaceWithTheGmFlagAndTheShownScene
   choose("leaveTable");
   ASSERT_TRUE(waitUntil([&] { return stack().routes().size() == 1; }));
   EXPECT_EQ(campaignPagesOpened, std::vector<QString>{campaign.id()});
+}
+
+TEST_F(GameMenuInApp, TheStatusBarStandsAboveThePageStackOnlyWhileItHasSomethingToSay) {
+  auto* bar = app->findChild<StatusBarView*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->height(), 0);
+  EXPECT_EQ(stack().mapTo(app, QPoint(0, 0)).y(), 0);
+  rig.publish("0.19.0", UpdateTestRig::installer(100));
+  ASSERT_TRUE(UpdateTestRig::check(*container));
+  ASSERT_TRUE(waitUntil([&] { return bar->height() == StatusBarView::barHeight; }));
+  ASSERT_TRUE(waitUntil([&] { return stack().mapTo(app, QPoint(0, 0)).y() == StatusBarView::barHeight; }));
+  EXPECT_EQ(bar->row()->objectName(), "status-bar-available");
+  EXPECT_EQ(stack().height(), app->height() - StatusBarView::barHeight);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ GameMenuHere::GameMenuHere(GameMenuPlace place, QWidget* page, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(_page);
-  // Holds the focus a text field lets go of.
-  setFocusPolicy(Qt::ClickFocus);
+  // No focus policy: a click on the page must not move the focus out of it. A text field that lets go gives
+  // the focus here all the same.
 }
 
 void GameMenuHere::setPlace(GameMenuPlace place) {

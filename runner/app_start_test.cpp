@@ -44,6 +44,8 @@
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/game_menu_here.h"
+#include "vtt_app/ui/page_stack.h"
 
 namespace runner {
 namespace {
@@ -211,6 +213,16 @@ void AppStartTest::showTheHall() {
   QTest::qWait(400);
   testing_support::saveSnapshot(window, QStringLiteral("hall"));
   saveScreenshot(window, QStringLiteral("window-hall"));
+
+  // The game menu over the hall ("window-game-menu"), from the hall bar's button; Esc closes it.
+  auto* stack = app::PageStack::of(hall);
+  hall->findChild<app::GameMenuButton*>(QStringLiteral("menu.button"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->isDialog(); }));
+  QTest::qWait(400);
+  testing_support::saveSnapshot(window, QStringLiteral("game-menu"));
+  saveScreenshot(window, QStringLiteral("window-game-menu"));
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stack->current()->page(), Qt::Key_Escape);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !stack->current()->isDialog(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));
   openTheLiveTable(*root, window);
 }

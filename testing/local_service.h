@@ -30,6 +30,7 @@
 //   ASSERT_TRUE(local.start());
 //   container({platform::override(app::serverUrlProvider, local.url())});
 //   local.setSceneFault(LocalService::Fault::refused);   // every scene call refused until set back to none
+//   local.setCampaignListFault(LocalService::Fault::slow);  // the campaign list answered late
 //   QString code = local.addSample();                     // the sample campaign; its open invite's code
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,8 @@ class LocalService {
   void setSceneFault(Fault fault) { _sceneFault = fault; }
   // Every change under a campaign other than its scenes refused with 403 "FORBIDDEN" while set.
   void setCampaignWritesRefused(bool refused) { _campaignWritesRefused = refused; }
+  // How the list of the caller's campaigns goes wrong (GET "api/campaigns"), the same ways.
+  void setCampaignListFault(Fault fault) { _campaignListFault = fault; }
   // How many characters are stored, in every home.
   std::size_t characterCount() const { return _characters.size(); }
   // The scene records of a campaign as stored, in order.
@@ -236,6 +239,7 @@ class LocalService {
   std::set<QString> _seeded;  // users who got the sample characters
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   Fault _sceneFault = Fault::none;
+  Fault _campaignListFault = Fault::none;
   bool _earlyAccessRequired = false;
   std::map<QString, base::Json> _accessRequests;  // user id → the request object as answered
   int _issued = 0;

@@ -156,6 +156,16 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
                                       [&](const Member& m) { return m.user.id == user.id; });
       if (member) list.push_back(campaignJson(campaign, user.id));
     }
+    switch (_campaignListFault) {
+      case Fault::refused:
+        return campaignServiceProblem(403, "FORBIDDEN", QStringLiteral("The service refused this."));
+      case Fault::unreachable:
+        return Reply::drop();
+      case Fault::slow:
+        return Reply::json(list).after(slowAnswer);
+      case Fault::none:
+        break;
+    }
     return Reply::json(list);
   }
   if (rest.isEmpty() && request.method == "POST") {

@@ -41,6 +41,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_screen.h"
 #include "vtt_app/ui/clear_scroll.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/theme.h"
@@ -61,12 +62,22 @@ std::optional<QString> hallLastPlayedId(const platform::AsyncValue<std::optional
 // A vertical scroll over the backdrop, holding an empty transparent column to fill.
 QScrollArea* hallScrollArea(QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop of its own between the characters and Continue
   makeScrollClear(*scroll);
   setClearScrollWidget(*scroll, new QWidget);
   return scroll;
 }
 
 QString hallKeyLabel(const QStringList& keys) { return AppShortcut::labelOf(keys, false); }
+
+// The Tab stops inside `root` in the order the focus chain holds them now.
+std::vector<QWidget*> hallTabStops(QWidget* root) {
+  std::vector<QWidget*> stops;
+  for (QWidget* widget = root->nextInFocusChain(); widget && widget != root; widget = widget->nextInFocusChain()) {
+    if (root->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus)) stops.push_back(widget);
+  }
+  return stops;
+}
 
 }  // namespace
 
@@ -108,13 +119,7 @@ HallScreen::HallScreen(platform::ProviderContainer& container, QWidget* parent)
     });
   });
   _bar->setOnProfile([this] { openProfilePage(this, _container); });
-  auto* signOut = new BrindleButton(QStringLiteral("Sign out"), BrindleButtonKind::text);
-  signOut->setObjectName(QStringLiteral("hall.sign-out"));
-  signOut->setOnPressed([this] {
-    platform::detach(_container.read(authProvider.notifier()).signOut(), "Signing out",
-                     AppLog::shared().failureSink("hall"));
-  });
-  _bar->setMenuButton(signOut);
+  _bar->setMenuButton(new GameMenuButton(false));
   column->addWidget(_bar);
   _bodies = new QStackedWidget(page);
   column->addWidget(_bodies, 1);
@@ -208,10 +213,10 @@ void HallScreen::buildBody() {
     _failedLine->setObjectName(QStringLiteral("hall.load-problem"));
     failed->addWidget(_failedLine);
     failed->addSpacing(14);
-    auto* retry = new BrindleButton(QStringLiteral("Try again"), BrindleButtonKind::outlined, _failedBlock);
-    retry->setObjectName(QStringLiteral("hall.retry"));
-    retry->setOnPressed([this] { _container.invalidate(campaignsProvider); });
-    failed->addWidget(retry, 0, Qt::AlignHCenter);
+    _retry = new BrindleButton(QStringLiteral("Try again"), BrindleButtonKind::outlined, _failedBlock);
+    _retry->setObjectName(QStringLiteral("hall.retry"));
+    _retry->setOnPressed([this] { _container.invalidate(campaignsProvider); });
+    failed->addWidget(_retry, 0, Qt::AlignHCenter);
     _campaignsPanel->addWidget(_failedBlock);
 
     _gathering = hallGatheringLine(QStringLiteral("Gathering your campaigns…"), _campaignsPanel);
@@ -399,6 +404,26 @@ void HallScreen::rebuild() {
                                                     [&](const Campaign& c) { return c.id() == *selected; });
     if (!stillThere) _grid->setSelectedId(_ordered.empty() ? std::nullopt : std::optional(_ordered.front().id()));
   }
+  orderTabs();
+}
+
+void HallScreen::orderTabs() {
+  // Widgets made later (a new continue panel, new cards) join the chain at its end; this puts them back.
+  std::vector<QWidget*> order;
+  if (_continue) order.push_back(_continue->continueButton());
+  for (QWidget* stop : hallTabStops(_bar)) order.push_back(stop);
+  order.insert(order.end(), {_join, _new, _retry});
+  for (QWidget* card : _grid->cards()) order.push_back(card);
+  for (QWidget* stop : hallTabStops(_characters)) order.push_back(stop);
+  // Cards out of the Tab order are ordered too, so the stop lands in place when the selection moves.
+  std::vector<std::pair<QWidget*, Qt::FocusPolicy>> held;
+  for (QWidget* widget : order) {
+    if (widget->focusPolicy() != Qt::NoFocus) continue;
+    held.emplace_back(widget, widget->focusPolicy());
+    widget->setFocusPolicy(Qt::TabFocus);
+  }
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  for (const auto& [widget, policy] : held) widget->setFocusPolicy(policy);
 }
 
 void HallScreen::showContinue(const std::optional<Campaign>& first, const QString& label, bool known, bool failed) {

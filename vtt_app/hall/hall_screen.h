@@ -82,6 +82,8 @@ class HallScreen : public QWidget {
   void placePanels(bool wide);
   void showContinue(const std::optional<Campaign>& first, const QString& label, bool known, bool failed);
   void focusContinue();
+  // Tab: Continue, the bar, the campaigns header, the grid's one stop, then the characters.
+  void orderTabs();
   void setProblem(std::optional<QString> problem);
   bool mayCreate() const;
   bool wide() const;
@@ -120,6 +122,7 @@ class HallScreen : public QWidget {
   BrindleButton* _new = nullptr;
   QWidget* _failedBlock = nullptr;
   PanelProblem* _failedLine = nullptr;
+  BrindleButton* _retry = nullptr;
   QWidget* _gathering = nullptr;
   CampaignGrid* _grid = nullptr;
   PanelProblem* _problemLine = nullptr;

@@ -21,6 +21,8 @@
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
+#include "vtt_app/hall/characters_panel.h"
+#include "vtt_app/hall/hall_bar.h"
 #include "vtt_app/hall/continue_panel.h"
 #include "vtt_app/hall/early_access_dialog.h"
 #include "vtt_app/hall/join_campaign_views.h"
@@ -64,22 +66,38 @@ class HallOnLocalService : public ::testing::Test {
         return PageStack::of(context)->push(
             std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page), RouteSettings{"table", {}}));
       };
-      slot = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+      std::vector<platform::Override> overrides{
           platform::override(serverUrlProvider, local.url()),
           platform::override(refreshTokenStoreProvider, std::shared_ptr<RefreshTokenStore>(
                                                             std::make_shared<MemoryRefreshTokenStore>())),
-          platform::override(lastCampaignFolderProvider, folder.path() + "/" + name),
-          platform::override(openTableProvider, open)});
+          platform::override(lastCampaignFolderProvider, folder.path() + "/" + name)};
+      overrides.push_back(realTables ? platform::override(tableFilesRememberedProvider, false)
+                                     : platform::override(openTableProvider, open));
+      slot = std::make_unique<platform::ProviderContainer>(std::move(overrides));
       await(slot->read(authProvider.future()));
       await(slot->read(authProvider.notifier()).signInDev(name));
     }
     return *slot;
   }
 
-  void showHall(const QString& name) {
+  void pushHall(const QString& name) {
     hall = new HallScreen(user(name));
     kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(hall)));
+  }
+  void showHall(const QString& name) {
+    pushHall(name);
     ASSERT_TRUE(waitUntil([&] { return hall->isEmptyHall() || !hall->grid()->cards().empty(); }));
+  }
+  void refreshList(const QString& name) { await(user(name).read(campaignsProvider.notifier()).refresh()); }
+  void addMember(const QString& gm, const Campaign& campaign, const QString& player) {
+    const CampaignInvite invite =
+        await(user(gm).read(membershipRepositoryProvider)->createInvite(campaign.id(), std::nullopt, std::nullopt));
+    await(user(player).read(membershipRepositoryProvider)->accept(invite.code()));
+  }
+  std::optional<QString> lastPlayedOf(const QString& name) {
+    const auto& last = user(name).read(lastCampaignProvider);
+    if (!last.value() || !last.value()->has_value()) return std::nullopt;
+    return (*last.value())->campaignId();
   }
   template <class T = QWidget>
   T* find(const QString& key) {
@@ -110,6 +128,7 @@ class HallOnLocalService : public ::testing::Test {
   HallScreen* hall = nullptr;
   std::vector<Opened> opened;
   bool failOpen = false;
+  bool realTables = false;  // the app's own table opener, in place of recording pages
 };
 
 TEST_F(HallOnLocalService, TheEmptyHallWelcomesJoinsByFormAndCtrlNCreatesButCtrlJDoesNothing) {
@@ -401,6 +420,145 @@ TEST_F(HallOnLocalService, TheJoinDialogLooksUpConfirmsAndOpensForAMember) {
   ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
   EXPECT_EQ(local.service().requests("POST", "/api/invites/" + invite.code() + "/accept").size(), accepts + 1);
   EXPECT_EQ(opened[0].campaignId, ash.id());
+}
+
+
+TEST_F(HallOnLocalService, GathersBeforeTheFirstLoadAndAFailedLoadOffersTryAgainUnderTheKnownCount) {
+  made("Gail", "Moonfall");
+  local.setCampaignListFault(testing_support::LocalService::Fault::slow);
+  pushHall("Gail");
+  // Before any answer: the gathering line in the 176-high continue area and in the panel, and no count.
+  std::vector<QLabel*> gathering;
+  for (auto* label : hall->findChildren<QLabel*>()) {
+    if (label->text() == "Gathering your campaigns…" && label->isVisibleTo(hall)) gathering.push_back(label);
+  }
+  ASSERT_EQ(gathering.size(), 2u);
+  auto* surface = gathering[0]->parentWidget()->parentWidget();
+  EXPECT_EQ(surface->height(), ContinuePanel::panelHeight);
+  EXPECT_FALSE(find<QLabel>("hall.count")->isVisibleTo(hall));
+  EXPECT_FALSE(hall->grid()->isVisibleTo(hall));
+  ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards().size() == 1; }));
+  EXPECT_EQ(find<QLabel>("hall.count")->text(), "1");
+
+  // A failed reload: no continue area, the problem and "Try again" in place of the grid, the count kept.
+  local.setCampaignListFault(testing_support::LocalService::Fault::refused);
+  user("Gail").invalidate(campaignsProvider);
+  ASSERT_TRUE(waitUntil([&] { return find<PanelProblem>("hall.load-problem")->isVisibleTo(hall); }));
+  EXPECT_EQ(find<PanelProblem>("hall.load-problem")->text(), "The service refused this.");
+  EXPECT_FALSE(hall->grid()->isVisibleTo(hall));
+  EXPECT_FALSE(hall->continuePanel()->isVisibleTo(hall));
+  EXPECT_EQ(find<QLabel>("hall.count")->text(), "1");
+  testing_support::saveSnapshot(kit.window(), "hall-load-failed");
+
+  local.setCampaignListFault(testing_support::LocalService::Fault::none);
+  find<BrindleButton>("hall.retry")->press();
+  ASSERT_TRUE(waitUntil([&] { return hall->grid()->isVisibleTo(hall); }));
+  EXPECT_FALSE(find<PanelProblem>("hall.load-problem")->isVisibleTo(hall));
+  EXPECT_TRUE(hall->continuePanel()->isVisibleTo(hall));
+  EXPECT_EQ(hall->grid()->cards().size(), 1u);
+}
+
+TEST_F(HallOnLocalService, ALastPlayedCampaignThatLeftIsForgottenOnlyWhileOthersRemain) {
+  const Campaign moon = made("Gail", "Moonfall");
+  addMember("Gail", moon, "Pat");
+  user("Pat").read(lastCampaignProvider.notifier()).remember(moon.id());
+  showHall("Pat");
+  ASSERT_EQ(lastPlayedOf("Pat"), moon.id());
+
+  // Removed from the only campaign: the empty hall keeps the record.
+  await(user("Gail").read(membershipRepositoryProvider)->remove(moon.id(), "dev-pat"));
+  refreshList("Pat");
+  ASSERT_TRUE(waitUntil([&] { return hall->isEmptyHall(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(lastPlayedOf("Pat"), moon.id());
+
+  // A list with other campaigns but not that one forgets it.
+  addMember("Gail", made("Gail", "Ash"), "Pat");
+  refreshList("Pat");
+  ASSERT_TRUE(waitUntil([&] { return !hall->isEmptyHall() && hall->grid()->cards().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return !lastPlayedOf("Pat").has_value(); }));
+}
+
+TEST_F(HallOnLocalService, TabGoesContinueBarHeaderGridCharactersAndTheStopMovesWhenItsCampaignLeaves) {
+  made("Gail", "Moonfall");
+  const Campaign ash = made("Gail", "Ash");
+  showHall("Gail");
+  ASSERT_TRUE(waitUntil([&] {
+    return hall->grid()->cards().size() == 2 && !hall->findChildren<CharacterRow*>().empty();
+  }));
+  // A campaign made after the characters came has its card, and then a new continue panel, made last.
+  const Campaign crypt = made("Gail", "Crypt");
+  refreshList("Gail");
+  ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards().size() == 3; }));
+  hall->open(crypt);
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+  kit.stack().pop();
+  ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards()[0]->campaign().id() == crypt.id(); }));
+  ASSERT_TRUE(waitUntil([&] { return focused() == hall->continuePanel()->continueButton(); }));
+
+  const auto groupOf = [&](QWidget* widget) -> QString {
+    if (widget == hall->continuePanel()->continueButton()) return "continue";
+    if (hall->bar()->isAncestorOf(widget)) return "bar";
+    if (widget == hall->joinButton()) return "join";
+    if (widget == hall->newButton()) return "new";
+    if (qobject_cast<CampaignCard*>(widget)) return "card " + static_cast<CampaignCard*>(widget)->campaign().name();
+    for (QWidget* up = widget; up; up = up->parentWidget()) {
+      if (qobject_cast<CharactersPanel*>(up)) return "characters";
+    }
+    return QString("other ") + widget->metaObject()->className() + " " + widget->objectName();
+  };
+  QStringList groups;
+  for (int i = 0; i < 40; ++i) {
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    if (focused() == hall->continuePanel()->continueButton()) break;
+    const QString group = groupOf(focused());
+    if (groups.isEmpty() || groups.back() != group) groups << group;
+  }
+  EXPECT_EQ(groups.join(", ").toStdString(), "bar, join, new, card Crypt, characters");
+
+  // The arrow moves the stop to Ash; once Ash is gone the first card holds it again.
+  hall->grid()->cards()[0]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(focused(), Qt::Key_Right);
+  ASSERT_EQ(hall->grid()->selectedId(), ash.id());
+  EXPECT_EQ(hall->grid()->cards()[0]->focusPolicy(), Qt::NoFocus);
+  await(user("Gail").read(campaignRepositoryProvider)->remove(ash.id()));
+  refreshList("Gail");
+  ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards().size() == 2; }));
+  EXPECT_EQ(hall->grid()->selectedId(), crypt.id());
+  EXPECT_EQ(hall->grid()->cards()[0]->focusPolicy(), Qt::TabFocus);
+}
+
+TEST_F(HallOnLocalService, ASecondUserJoinsTheSampleByItsCodeAndTheirCardOpensThePlayersTable) {
+  realTables = true;
+  const QString code = local.addSample();
+  showHall("Ada");
+  ASSERT_TRUE(hall->isEmptyHall());
+  const auto shownTable = [&]() -> SceneTableScreen* {
+    Route* top = kit.stack().current();
+    return top ? dynamic_cast<SceneTableScreen*>(top->page()) : nullptr;
+  };
+  hall->joinForm()->codeField()->setText(code);
+  hall->joinForm()->nextButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return hall->joinForm()->preview().has_value(); }));
+  hall->joinForm()->confirmButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return shownTable() != nullptr; }));
+  SceneTableScreen* table = shownTable();
+  EXPECT_FALSE(table->isGm());
+  const std::vector<base::Json>& scenes = local.scenes(table->campaign().id());
+  ASSERT_FALSE(scenes.empty());
+  const QString playersScene = QString::fromStdString(scenes.front()["id"].get<std::string>());
+  ASSERT_TRUE(table->shownScene().has_value());
+  EXPECT_EQ(table->shownScene()->id(), playersScene);
+
+  kit.stack().pop();
+  ASSERT_TRUE(waitUntil([&] { return shownTable() == nullptr && !hall->isEmptyHall(); }));
+  ASSERT_EQ(hall->grid()->cards().size(), 1u);
+  EXPECT_EQ(hall->grid()->cards()[0]->campaign().role(), CampaignRole::player);
+  hall->grid()->cards()[0]->setFocus();
+  QTest::keyClick(hall->grid()->cards()[0], Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return shownTable() != nullptr; }));
+  ASSERT_TRUE(shownTable()->shownScene().has_value());
+  EXPECT_EQ(shownTable()->shownScene()->id(), playersScene);
 }
 
 }  // namespace

@@ -12,10 +12,7 @@
 
 namespace app {
 
-namespace {
-
-// The service's detail text, when the error is a problem it sent.
-std::optional<QString> problemDetail(const std::exception_ptr& error) {
+std::optional<QString> connectionProblemDetail(const std::exception_ptr& error) {
   if (!error) return std::nullopt;
   try {
     std::rethrow_exception(error);
@@ -27,8 +24,6 @@ std::optional<QString> problemDetail(const std::exception_ptr& error) {
     return std::nullopt;
   }
 }
-
-}  // namespace
 
 const BrindleConnectionBadgeStyle& BrindleConnectionBadgeStyle::standard() {
   static const BrindleConnectionBadgeStyle style{.live = palette::success,
@@ -88,7 +83,7 @@ QString BrindleConnectionBadge::tooltipOf(RealtimeStatus status, const std::exce
     case RealtimeStatus::connecting:
       return QStringLiteral("Changes are not saved until the server is back");
     case RealtimeStatus::refused:
-      return problemDetail(lastError).value_or(QStringLiteral("The server refused the connection"));
+      return connectionProblemDetail(lastError).value_or(QStringLiteral("The server refused the connection"));
     case RealtimeStatus::offline:
       return QStringLiteral("Not connected to the server");
   }

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "platform/state/observable_value.h"
 #include "platform/state/subscription.h"
@@ -64,5 +65,8 @@ class BrindleConnectionBadge final : public QWidget {
   platform::Subscription _errorListening;
   RealtimeStatus _status = RealtimeStatus::offline;
 };
+
+// The detail text of a problem the service or the realtime side sent, when the error is one.
+std::optional<QString> connectionProblemDetail(const std::exception_ptr& error);
 
 }  // namespace app

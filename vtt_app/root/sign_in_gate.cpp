@@ -4,6 +4,7 @@
 
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/page_stack.h"
 
 namespace app {
@@ -48,10 +49,12 @@ void SignedInGate::choosePage() {
 }
 
 void SignedInGate::showPage(Shown what, std::unique_ptr<QWidget> page) {
-  if (_page) delete _page.data();
+  if (_here) delete _here.data();
   _shown = what;
   _page = page.release();
-  layout()->addWidget(_page);
+  // Esc and the menu buttons know where they are: the hall, or before signing in.
+  _here = new GameMenuHere(what == Shown::home ? GameMenuPlace::hall() : GameMenuPlace::signIn(), _page);
+  layout()->addWidget(_here);
   if (isVisible()) _page->setFocus();
 }
 

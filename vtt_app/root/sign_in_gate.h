@@ -2,7 +2,8 @@
 // The app's home page: the update-required page once the service has refused this client's version (every
 // page pushed over the gate is popped then); otherwise the home page while the auth state holds a session
 // (also its previous one while loading or failed), else the sign-in page, which shows its own waiting state
-// while the stored refresh token is tried.
+// while the stored refresh token is tried. Each page is wrapped in its game-menu place: the hall's, or the
+// sign-in place for the other two.
 #include <QPointer>
 #include <QWidget>
 
@@ -30,6 +31,7 @@ class SignedInGate : public QWidget {
   GatePages _pages;
   Shown _shown = Shown::none;
   QPointer<QWidget> _page;
+  QPointer<QWidget> _here;  // the page's game-menu place around it
   platform::Subscription _outdated;
   platform::Subscription _auth;
 };

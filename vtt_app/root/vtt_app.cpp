@@ -12,6 +12,7 @@
 #include "vtt_app/ui/key_layer.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/view_settings.h"
+#include "vtt_app/updates/status_bar_view.h"
 #include "vtt_app/updates/update_flow.h"
 
 namespace app {
@@ -36,7 +37,7 @@ VttApp::VttApp(platform::ProviderContainer& container, VttAppOptions options, QW
   auto* gameMenu = new KeyLayer([this](QKeyEvent& key) { return gameMenuKey(key); });
   settings->setContent(gameMenu);
   _stack = new PageStack;
-  gameMenu->setContent(_stack);
+  gameMenu->setContent(new BrindleStatusBar(container, _stack));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scale);
@@ -115,8 +116,18 @@ bool VttApp::settingsKey(const QKeyEvent& key) {
 }
 
 bool VttApp::gameMenuKey(const QKeyEvent& key) {
-  if (key.key() != Qt::Key_Escape || key.modifiers() != Qt::NoModifier) return false;
-  return _options.openGameMenu && _options.openGameMenu(*_stack, _routes);
+  if (key.key() != Qt::Key_Escape || key.modifiers() != Qt::NoModifier || key.isAutoRepeat()) return false;
+  Route* top = _routes.top();
+  if (!top || top->isDialog() || !top->page()) return false;
+  const GameMenuPlace* place = gameMenuPlaceOf(*top);
+  if (!place) return false;
+  openGameMenu(top->page(), *place);
+  return true;
+}
+
+void VttApp::openGameMenu(QWidget* context, const GameMenuPlace& place) {
+  if (_routes.top() && _routes.top()->isDialog()) return;
+  showGameMenu(context, _container, &_routes, place, _options.menuPages);
 }
 
 }  // namespace app

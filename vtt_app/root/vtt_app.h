@@ -1,7 +1,9 @@
 #pragma once
 // The root of the app's view tree: the page stack with the sign-in gate as its home, inside the app-wide
 // layers, from the outside in: `UiScale`, the full-screen key (F11), the settings key (Ctrl+,) and the
-// game-menu key (Esc). Each key layer sees only what the focused page and the layers inside it left alone.
+// game-menu key (Esc) around the status bar and the stack. Each key layer sees only what the focused page and
+// the layers inside it left alone. Esc opens the game menu with the place the top route registered
+// (`GameMenuHere`), never over a dialog; the menu buttons reach the root as its `GameMenuOpener`.
 // It answers the system's request to close its window: a ready update's installer is started first
 // (`UpdateFlow::onQuit`), then the window closes; the app never refuses to end.
 //
@@ -17,7 +19,9 @@
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/root/nav_log.h"
 #include "vtt_app/root/gate_pages.h"
+#include "vtt_app/root/game_menu.h"
 #include "vtt_app/root/route_stack.h"
+#include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
 
@@ -28,11 +32,11 @@ struct VttAppOptions {
   GatePages pages = defaultGatePages();
   // Opens the settings page on the stack; asked only when Ctrl+, may open it.
   std::function<void(PageStack&)> openSettings = [](PageStack& stack) { openSettingsPage(&stack); };
-  // The game menu on Esc; true when it took the key.
-  std::function<bool(PageStack&, const RouteStack&)> openGameMenu;
+  // The pages the game menu opens that other areas make.
+  GameMenuPages menuPages = defaultGameMenuPages();
 };
 
-class VttApp : public QWidget {
+class VttApp : public QWidget, public GameMenuOpener {
   Q_OBJECT
 
  public:
@@ -43,6 +47,9 @@ class VttApp : public QWidget {
   PageStack& stack() const { return *_stack; }
   const RouteStack& routeStack() const { return _routes; }
   SignedInGate& gate() const { return *_gate; }
+
+  // The game menu over the page of `context`, for the menu buttons and the table's command.
+  void openGameMenu(QWidget* context, const GameMenuPlace& place) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

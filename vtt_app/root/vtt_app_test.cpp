@@ -21,6 +21,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/dialog_route.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/updates/update_required_page.h"
@@ -63,7 +64,7 @@ struct VttAppTest : ::testing::Test {
         platform::override(tableFilesRememberedProvider, false)});
     app = new VttApp(
         *container,
-        {.pages = defaultGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }, .openGameMenu = {}});
+        {.pages = defaultGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }});
     window.resize(1280, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +113,9 @@ TEST_F(VttAppTest, SignsInAsTheDeveloperAndOutAgain) {
   ASSERT_TRUE(waitUntil([&] { return !container->read(authProvider).isLoading(); }));
   EXPECT_EQ(shown(), SignedInGate::Shown::home);
 
-  page().findChild<BrindleButton*>(QStringLiteral("hall.sign-out"))->press();
+  page().findChild<GameMenuButton*>(QStringLiteral("menu.button"))->press();
+  ASSERT_TRUE(waitUntil([&] { return app->stack().current()->isDialog(); }));
+  app->stack().current()->page()->findChild<BrindleButton*>(QStringLiteral("menu.signOut"))->press();
   ASSERT_TRUE(waitUntil([&] { return shown() == SignedInGate::Shown::signIn; }));
   ASSERT_TRUE(waitUntil([&] { return local.service().requests("POST", "/api/auth/logout").size() == 1; }));
 }

@@ -27,6 +27,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_screen.h"
 #include "vtt_app/ui/brindle_select.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/theme.h"
 
 namespace app {
@@ -113,7 +114,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
   _page = new BrindleScreen(_view, {.topBar = buildTopBar(), .corner = nullptr, .background = std::nullopt});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(_page);
+  layout->addWidget(new GameMenuHere(menuPlace(), _page));
 
   // The body follows its notifiers; each rebuild updates the views in place.
   const auto body = [this] { refreshBody(); };

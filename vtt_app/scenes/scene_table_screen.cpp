@@ -25,6 +25,7 @@
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/page_stack.h"
 
 namespace app {
@@ -299,6 +300,25 @@ SceneTableScreen::~SceneTableScreen() {
 }
 
 bool SceneTableScreen::isGm() const { return _campaign.role() == CampaignRole::gm; }
+
+GameMenuPlace SceneTableScreen::menuPlace() {
+  QPointer<SceneTableScreen> self = this;
+  return {.kind = GameMenuKind::table,
+          .gm = isGm(),
+          .campaignId = _campaign.id(),
+          .openShortcuts =
+              [self] {
+                if (!self) return;
+                const std::vector<TableCommand> commands = self->tableView().commands();
+                const auto sheet = std::find_if(commands.begin(), commands.end(),
+                                                [](const TableCommand& command) { return command.id == "shortcuts"; });
+                if (sheet != commands.end() && sheet->run) sheet->run();
+              },
+          .sceneId = [self]() -> std::optional<QString> {
+            if (!self || !self->shownScene()) return std::nullopt;
+            return self->shownScene()->id();
+          }};
+}
 
 const std::optional<SceneInfo>& SceneTableScreen::shownScene() const { return _sync->baseline(); }
 

@@ -39,6 +39,7 @@
 #include "vtt_app/tabletop/debug/debug_card.h"
 #include "vtt_app/tabletop/grid/grid_panel_model.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
+#include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
 
@@ -109,6 +110,9 @@ class SceneTableScreen final : public QWidget {
   std::optional<QString> activeSceneId() const;
   // Whether the waiting view shows in place of the table.
   bool waiting() const;
+  // The table's game-menu place: the GM flag, the campaign, the "shortcuts" command and the shown scene. The
+  // table's "menu" command opens the menu with `openGameMenuFrom(table)`.
+  GameMenuPlace menuPlace();
 
   // Shows another scene (or none); the last of several quick switches wins.
   QCoro::Task<> switchTo(std::optional<SceneInfo> scene);

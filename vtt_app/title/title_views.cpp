@@ -19,6 +19,7 @@
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/curves.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/raised_shadow.h"
@@ -296,9 +297,11 @@ TitleScreen::TitleScreen(std::vector<QWidget*> children, int width, QWidget* par
   column->addStretch(1);
   setClearScrollWidget(*_scroll, content);  // the map shows through
   fitPanel();
+  setMenuButton(new GameMenuButton(true));
 }
 
 void TitleScreen::setMenuButton(QWidget* button) {
+  delete _menuButton;
   _menuButton = button;
   button->setParent(this);
   button->show();

@@ -171,8 +171,9 @@ class TitleScreen : public TitleBackdrop {
   TitlePanel* panel() const { return _panel; }
   TitleSettleIn* settleIn() const { return _settle; }
   QScrollArea* scrollArea() const { return _scroll; }
-  // The framed game-menu button; the screen takes it.
+  // The game-menu button (a framed `GameMenuButton` unless replaced); the screen takes it.
   void setMenuButton(QWidget* button);
+  QWidget* menuButton() const { return _menuButton; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

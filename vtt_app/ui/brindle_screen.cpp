@@ -13,6 +13,7 @@
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/key_layer.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
@@ -142,9 +143,12 @@ void BrindleTopBar::build(std::vector<QWidget*> actions, QWidget* tabBar) {
     _row->addWidget(action);
   }
   _menuIndex = _row->count();
+  setMenuButton(new GameMenuButton(false));
 }
 
 void BrindleTopBar::setMenuButton(QWidget* button) {
+  delete _menuButton;
+  _menuButton = button;
   button->setParent(_row->parentWidget());
   _row->insertWidget(_menuIndex, button);
 }

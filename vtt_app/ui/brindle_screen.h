@@ -97,8 +97,9 @@ class BrindleTopBar : public QWidget {
   BrindleTopBar(QWidget* title, std::vector<QWidget*> actions, QWidget* tabBar = nullptr, QWidget* parent = nullptr,
                 const BrindleTopBarStyle& style = BrindleTopBarStyle::standard());
 
-  // The game-menu button, after the actions; the bar takes it.
+  // The game-menu button, after the actions (a plain `GameMenuButton` unless replaced); the bar takes it.
   void setMenuButton(QWidget* button);
+  QWidget* menuButton() const { return _menuButton; }
 
   QWidget* title() const { return _title; }
   BrindleIconButton* backButton() const { return _back; }
@@ -118,6 +119,7 @@ class BrindleTopBar : public QWidget {
   QWidget* _startGap = nullptr;
   QHBoxLayout* _row = nullptr;
   int _menuIndex = 0;  // where the game-menu button goes in the row
+  QWidget* _menuButton = nullptr;
   QPointer<PageStack> _stack;
 };
 

@@ -43,7 +43,7 @@ const UpdateProgressStyle& UpdateProgressStyle::standard() {
   return style;
 }
 
-UpdateProgress::UpdateProgress(QWidget* parent, const UpdateProgressStyle& style)
+UpdateRequiredProgress::UpdateRequiredProgress(QWidget* parent, const UpdateProgressStyle& style)
     : QWidget(parent), _style(style), _label(new DecorativeText({}, style.label, Qt::AlignHCenter, this)) {
   setMinimumHeight(_style.minHeight);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -55,7 +55,7 @@ UpdateProgress::UpdateProgress(QWidget* parent, const UpdateProgressStyle& style
   connect(_sweep, &QVariantAnimation::valueChanged, this, [this] { update(barRect()); });
 }
 
-void UpdateProgress::setProgress(const QString& label, std::optional<double> value) {
+void UpdateRequiredProgress::setProgress(const QString& label, std::optional<double> value) {
   if (value) value = std::clamp(*value, 0.0, 1.0);
   const bool renamed = label != _label->text();
   _label->setText(label);
@@ -72,40 +72,40 @@ void UpdateProgress::setProgress(const QString& label, std::optional<double> val
   update();
 }
 
-QString UpdateProgress::label() const { return _label->text(); }
+QString UpdateRequiredProgress::label() const { return _label->text(); }
 
-bool UpdateProgress::running() const { return _sweep->state() == QAbstractAnimation::Running; }
+bool UpdateRequiredProgress::running() const { return _sweep->state() == QAbstractAnimation::Running; }
 
-void UpdateProgress::follow() {
+void UpdateRequiredProgress::follow() {
   const bool run = !_value && isVisible() && !BrindleMotion::reduced(this);
   if (run && _sweep->state() != QAbstractAnimation::Running) _sweep->start();
   if (!run && _sweep->state() == QAbstractAnimation::Running) _sweep->stop();
 }
 
-QRect UpdateProgress::barRect() const {
+QRect UpdateRequiredProgress::barRect() const {
   const int labelHeight = _label->heightForWidth(std::max(1, width()));
   const int content = labelHeight + _style.gap + _style.barHeight;
   const int top = std::max(0, (height() - content) / 2) + labelHeight + _style.gap;
   return {0, top, width(), _style.barHeight};
 }
 
-void UpdateProgress::resizeEvent(QResizeEvent*) {
+void UpdateRequiredProgress::resizeEvent(QResizeEvent*) {
   const int labelHeight = _label->heightForWidth(std::max(1, width()));
   const QRect bar = barRect();
   _label->setGeometry(0, bar.top() - _style.gap - labelHeight, width(), labelHeight);
 }
 
-void UpdateProgress::showEvent(QShowEvent* event) {
+void UpdateRequiredProgress::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   follow();
 }
 
-void UpdateProgress::hideEvent(QHideEvent* event) {
+void UpdateRequiredProgress::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   _sweep->stop();
 }
 
-void UpdateProgress::paintEvent(QPaintEvent*) {
+void UpdateRequiredProgress::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -166,7 +166,7 @@ void UpdateRequiredPage::build() {
   auto* column = new QVBoxLayout(actions);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  _progress = new UpdateProgress(actions);
+  _progress = new UpdateRequiredProgress(actions);
   column->addWidget(_progress);
 
   const auto primary = [&](const QString& label, const QString& key, std::function<void()> action) {

@@ -37,11 +37,11 @@ struct UpdateProgressStyle {
 // A progress block: a centred label over a thin bar filled to `value`, or running while the value is
 // unknown (still and empty under reduced motion). Screen readers hear the block, named after its label, at
 // each change; the label itself is not read.
-class UpdateProgress : public QWidget {
+class UpdateRequiredProgress : public QWidget {
   Q_OBJECT
 
  public:
-  explicit UpdateProgress(QWidget* parent = nullptr,
+  explicit UpdateRequiredProgress(QWidget* parent = nullptr,
                           const UpdateProgressStyle& style = UpdateProgressStyle::standard());
 
   // `value` from 0 to 1; none for unknown.
@@ -91,7 +91,7 @@ class UpdateRequiredPage : public TitleScreen {
   QWidget* _shownPrimary = nullptr;
   bool _focusPending = true;
 
-  UpdateProgress* _progress = nullptr;
+  UpdateRequiredProgress* _progress = nullptr;
   BrindleButton* _install = nullptr;
   BrindleButton* _restart = nullptr;
   BrindleButton* _onlyDownloadPage = nullptr;

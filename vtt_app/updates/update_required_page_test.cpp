@@ -65,7 +65,7 @@ class UpdateRequiredPageTest : public ::testing::Test {
     auto* label = shown->findChild<QLabel*>(key);
     return label && label->isVisibleTo(shown) ? label->text() : QString();
   }
-  UpdateProgress* progress() { return shown->findChild<UpdateProgress*>(); }
+  UpdateRequiredProgress* progress() { return shown->findChild<UpdateRequiredProgress*>(); }
 
   UpdateTestRig rig;
   KitTestWindow kit{{1280, 720}, ReduceMotion::on};
@@ -210,7 +210,7 @@ TEST(UpdateProgressBlockTest, RunsOnlyWhileTheValueIsUnknownAndMotionIsNotReduce
   for (const ReduceMotion motion : {ReduceMotion::off, ReduceMotion::on}) {
     KitTestWindow kit({800, 600}, motion);
     auto page = std::make_unique<QWidget>();
-    auto* block = new UpdateProgress(page.get());
+    auto* block = new UpdateRequiredProgress(page.get());
     block->setGeometry(0, 0, 368, 46);
     kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
     ASSERT_TRUE(waitUntil([&] { return block->isVisible(); }));

@@ -490,8 +490,8 @@ TEST_F(HallOnLocalService, TabGoesContinueBarHeaderGridCharactersAndTheStopMoves
   const Campaign crypt = made("Gail", "Crypt");
   refreshList("Gail");
   ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards().size() == 3; }));
-  hall->open(crypt);
-  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+  hall->open(crypt);  // the GM's card: the campaign page
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().routes().size() == 2; }));
   kit.stack().pop();
   ASSERT_TRUE(waitUntil([&] { return hall->grid()->cards()[0]->campaign().id() == crypt.id(); }));
   ASSERT_TRUE(waitUntil([&] { return focused() == hall->continuePanel()->continueButton(); }));

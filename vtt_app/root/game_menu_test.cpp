@@ -307,7 +307,7 @@ TEST_F(GameMenuInApp, TheLiveTableRegistersItsPlaceWithTheGmFlagAndTheShownScene
   auto* hall = dynamic_cast<HallScreen*>(app->gate().shownPage());
   ASSERT_TRUE(waitUntil([&] { return hall->isEmptyHall(); }));
   const Campaign campaign = await(container->read(campaignsProvider.notifier()).create("Ash"));
-  hall->open(campaign);
+  hall->continueWith(campaign);  // a GM's card would open the campaign page
   SceneTableScreen* table = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     table = dynamic_cast<SceneTableScreen*>(stack().current()->page());

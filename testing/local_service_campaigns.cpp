@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "testing/local_service.h"
+#include "vtt_rules/table_rules.h"
 
 namespace testing_support {
 
@@ -233,8 +234,15 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
       return Reply::json({{"affected", base::Json::array()}});  // no characters exist here yet
     }
     if (rest.size() == 2 && request.method == "PUT") {
-      campaign->tableRules = body;
+      rules::TableRules stored;
+      try {
+        stored = rules::TableRules::fromJson(body);
+      } catch (const std::exception&) {
+        return campaignServiceInvalid(QStringLiteral("Each table rule must be a text."));
+      }
+      campaign->tableRules = stored.toJson();
       campaign->updatedAt = now;
+      notice(campaign->id, "TABLE_RULES_CHANGED", {{"rules", campaign->tableRules}});
       return Reply::json(campaignJson(*campaign, user.id));
     }
   }

@@ -22,12 +22,14 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
+#include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/characters_panel.h"
 #include "vtt_app/hall/continue_panel.h"
 #include "vtt_app/hall/early_access_dialog.h"
 #include "vtt_app/hall/hall_bar.h"
 #include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/hall/join_campaign_views.h"
+#include "vtt_app/hall/members_screen.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/signin/dialogs.h"
@@ -582,11 +584,15 @@ void HallScreen::act(Campaign campaign, CampaignAction action) {
     case CampaignAction::leave:
       platform::detach(leaveTask(campaign), "Leaving a campaign", AppLog::shared().failureSink("hall"));
       return;
-    // The next-session dialog, the cover picker and the members page come with their own pages.
+    case CampaignAction::members:
+      MembersScreen::open(this, _container, campaign.id(), QStringLiteral("Your campaigns"));
+      return;
+    case CampaignAction::settings:
+      CampaignSettingsScreen::open(this, _container, campaign.id());
+      return;
+    // The next-session dialog and the cover picker come with their own pages.
     case CampaignAction::nextSession:
     case CampaignAction::cover:
-    case CampaignAction::members:
-    case CampaignAction::settings:
     case CampaignAction::exportPack:
     case CampaignAction::importPack:
       return;

@@ -16,6 +16,8 @@
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/characters/wizard/table_rules_form.h"
 #include "vtt_app/title/missing_campaign.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -138,6 +140,12 @@ TEST_F(SettingsOnLocalService, TheGmSavesAtOnceWhenNoCharacterChangesAndEveryTab
   EXPECT_TRUE(page->isDirty());
   snapshot("campaign-settings-gm-house-rules");
 
+  // The player's table is open: it hears the stored rules.
+  std::vector<platform::Subscription> holder;
+  holder.push_back(user("Ada").listen(campaignSessionProvider(ash.id()), [](const auto&) {}));
+  CampaignSession& playerTable = *user("Ada").read(campaignSessionProvider(ash.id()));
+  ASSERT_TRUE(waitUntil([&] { return playerTable.status()->value() == RealtimeStatus::live; }));
+
   QTest::keySequence(page, QKeySequence(Qt::CTRL | Qt::Key_S));
   ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
   EXPECT_FALSE(page->isDirty());
@@ -149,6 +157,8 @@ TEST_F(SettingsOnLocalService, TheGmSavesAtOnceWhenNoCharacterChangesAndEveryTab
   EXPECT_EQ(stored.partyHitPoints(), rules::PartyHitPointRule::shown);
   EXPECT_EQ(stored.houseRuleCount(), 2);
   EXPECT_EQ(local.service().requests("POST", "/api/campaigns/" + ash.id() + "/table-rules/preview").size(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return playerTable.tableRules().has_value(); }));
+  EXPECT_EQ(*playerTable.tableRules(), stored);
 }
 
 TEST_F(SettingsOnLocalService, AffectedCharactersWaitForSaveAnywayAndCancelKeepsTheDraft) {

@@ -132,6 +132,7 @@ RuleRow::RuleRow(QWidget* side, QWidget* below, const QString& resetKey, std::fu
   _chip = new BrindleChip(QStringLiteral("House rule"), this);
   _chip->setDense(true);
   _chip->setFocusPolicy(Qt::NoFocus);
+  _chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   titleLine->addWidget(_chip);
   titleLine->addStretch(1);
   words->addLayout(titleLine);

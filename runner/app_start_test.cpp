@@ -22,6 +22,9 @@
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/hall/campaign_grid.h"
 #include "vtt_app/hall/hall_screen.h"
+#include "vtt_app/hall/members_screen.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_sidebar.h"
@@ -177,6 +180,19 @@ void AppStartTest::showTheHall() {
   QTest::qWait(400);
   testing_support::saveSnapshot(window, QStringLiteral("hall"));
   saveScreenshot(window, QStringLiteral("window-hall"));
+
+  // The members page of the first campaign ("window-members"), then back to the hall.
+  const QString keepId = campaigns.held()->front().id();
+  QPointer<app::Route> members = app::MembersScreen::open(hall, container, keepId, QStringLiteral("Your campaigns"));
+  ASSERT_TRUE(members);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return !members->page()->findChildren<app::MemberRow*>().empty() &&
+           members->page()->findChild<QWidget*>(QStringLiteral("members primary"));
+  }));
+  QTest::qWait(400);
+  saveScreenshot(window, QStringLiteral("window-members"));
+  members->stack()->pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !members || !members->isActive(); }));
   openTheLiveTable(*root, window);
 }
 

@@ -158,12 +158,7 @@ CampaignSettingsScreen::CampaignSettingsScreen(platform::ProviderContainer& cont
 }
 
 std::optional<Campaign> CampaignSettingsScreen::campaign() const {
-  const auto& campaigns = _container.read(campaignsProvider).value();
-  if (!campaigns) return std::nullopt;
-  for (const Campaign& each : *campaigns) {
-    if (each.id() == _campaignId) return each;
-  }
-  return std::nullopt;
+  return listedCampaign(_container.read(campaignsProvider), _campaignId);
 }
 
 rules::TableRules CampaignSettingsScreen::saved() const {

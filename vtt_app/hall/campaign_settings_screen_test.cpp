@@ -7,11 +7,10 @@
 #include <QTest>
 
 #include "testing/await.h"
-#include "testing/local_service.h"
+#include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/auth/auth_controller.h"
-#include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/campaigns/membership_repository.h"
@@ -34,28 +33,16 @@ using testing_support::waitUntil;
 
 // Users signed in to the local service, each in a container of their own; the settings page of one
 // campaign over a plain first page in a kit window.
-class SettingsOnLocalService : public ::testing::Test {
+class SettingsOnLocalService : public testing_support::LocalServiceUsers {
  protected:
   SettingsOnLocalService() : kit({1280, 900}, ReduceMotion::on) {
-    EXPECT_TRUE(local.start());
     kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QLabel>("hall")));
   }
   ~SettingsOnLocalService() override {
     while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
   }
 
-  platform::ProviderContainer& user(const QString& name) {
-    auto& slot = containers[name];
-    if (!slot) {
-      slot = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
-          platform::override(serverUrlProvider, local.url()),
-          platform::override(refreshTokenStoreProvider, std::shared_ptr<RefreshTokenStore>(
-                                                            std::make_shared<MemoryRefreshTokenStore>()))});
-      await(slot->read(authProvider.future()));
-      await(slot->read(authProvider.notifier()).signInDev(name));
-    }
-    return *slot;
-  }
+  platform::ProviderContainer& user(const QString& name) { return signedIn(name); }
   // Gail's campaign "Ash" with Ada as its player.
   void makeCampaign() {
     ash = await(user("Gail").read(campaignRepositoryProvider)->create("Ash"));
@@ -97,8 +84,6 @@ class SettingsOnLocalService : public ::testing::Test {
     testing_support::saveSnapshot(kit.window(), name);
   }
 
-  testing_support::LocalService local;
-  std::map<QString, std::unique_ptr<platform::ProviderContainer>> containers;
   KitTestWindow kit;
   Campaign ash{CampaignFields{}};
   platform::Subscription keep;

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
@@ -50,20 +49,6 @@ namespace {
 
 base::Timestamp hallActivityTime(const Campaign& campaign) {
   return campaign.summary() ? campaign.summary()->updatedAt().instant() : campaign.createdAt().instant();
-}
-
-// The indeterminate bar over "Gathering your campaigns…".
-QWidget* hallGatheringLine(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  auto* column = titleColumn(line);
-  auto* bar = new QProgressBar(line);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(4);
-  column->addWidget(bar);
-  column->addSpacing(12);
-  column->addWidget(titleText(QStringLiteral("Gathering your campaigns…"), appTheme().text.bodySmall, line));
-  return line;
 }
 
 std::optional<QString> hallLastPlayedId(const platform::AsyncValue<std::optional<LastPlayed>>& last) {
@@ -174,7 +159,8 @@ void HallScreen::buildBody() {
   _continueArea = new QWidget(_column);
   {
     auto* area = titleColumn(_continueArea);
-    _gatheringSurface = new TitlePanelSurface(hallGatheringLine(nullptr), _continueArea);
+    _gatheringSurface =
+        new TitlePanelSurface(titleProgressLine(QStringLiteral("Gathering your campaigns…")), _continueArea);
     _gatheringSurface->setFixedHeight(ContinuePanel::panelHeight);
     area->addWidget(_gatheringSurface);
     area->addSpacing(24);
@@ -227,7 +213,7 @@ void HallScreen::buildBody() {
     failed->addWidget(retry, 0, Qt::AlignHCenter);
     _campaignsPanel->addWidget(_failedBlock);
 
-    _gathering = hallGatheringLine(_campaignsPanel);
+    _gathering = titleProgressLine(QStringLiteral("Gathering your campaigns…"), _campaignsPanel);
     _campaignsPanel->addWidget(_gathering);
 
     _grid = new CampaignGrid(_services, _campaignsPanel);

@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -64,19 +63,6 @@ constexpr QColor kLeaveRed = palette::error;  // 0xFFE5635A
 QString membersNewInviteTooltip() {
   return QStringLiteral("New invite (") + AppShortcut::labelOf({QStringLiteral("Ctrl"), QStringLiteral("N")}, false) +
          QStringLiteral(")");
-}
-
-QWidget* membersGatheringLine(const QString& text, QWidget* parent) {
-  auto* line = new QWidget(parent);
-  auto* column = titleColumn(line);
-  auto* bar = new QProgressBar(line);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(4);
-  column->addWidget(bar);
-  column->addSpacing(12);
-  column->addWidget(titleText(text, appTheme().text.bodySmall, line));
-  return line;
 }
 
 // A list that failed to load: its problem line and "Try again", which drops the list.
@@ -361,12 +347,7 @@ MembersScreen::MembersScreen(platform::ProviderContainer& container, QString cam
 MembersScreen::~MembersScreen() { _copiedTimer->stop(); }
 
 std::optional<Campaign> MembersScreen::campaign() const {
-  const auto& campaigns = _container.read(campaignsProvider).value();
-  if (!campaigns) return std::nullopt;
-  for (const Campaign& each : *campaigns) {
-    if (each.id() == _campaignId) return each;
-  }
-  return std::nullopt;
+  return listedCampaign(_container.read(campaignsProvider), _campaignId);
 }
 
 std::optional<QString> MembersScreen::userId() const {
@@ -552,7 +533,7 @@ QWidget* MembersScreen::inviteBlock(const Campaign&) {
     return block;
   }
   if (!invites.value()) {
-    column->addWidget(membersGatheringLine(QStringLiteral("Gathering the invites…"), block));
+    column->addWidget(titleProgressLine(QStringLiteral("Gathering the invites…"), block));
     return block;
   }
   const std::vector<CampaignInvite>& open = *invites.value();
@@ -658,7 +639,7 @@ QWidget* MembersScreen::memberList(const Campaign& found) {
     return block;
   }
   if (!members.value()) {
-    column->addWidget(membersGatheringLine(QStringLiteral("Gathering the members…"), block));
+    column->addWidget(titleProgressLine(QStringLiteral("Gathering the members…"), block));
     return block;
   }
   const bool gm = found.role() == CampaignRole::gm;

@@ -6,12 +6,11 @@
 #include <QTest>
 
 #include "testing/await.h"
-#include "testing/local_service.h"
+#include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/api/api_unreachable.h"
 #include "vtt_app/auth/auth_controller.h"
-#include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/campaigns/membership_providers.h"
@@ -45,33 +44,23 @@ TEST(ExpiryOf, WordsTheTimeLeftByMinutesHoursAndDays) {
 
 // Users signed in to the local service in containers of their own, a clipboard that remembers what it was
 // given (or refuses), and the members page over a plain first page.
-class MembersOnLocalService : public ::testing::Test {
+class MembersOnLocalService : public testing_support::LocalServiceUsers {
  protected:
   MembersOnLocalService() : kit({1280, 900}, ReduceMotion::off) {
-    EXPECT_TRUE(local.start());
     kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QLabel>("hall")));
   }
   ~MembersOnLocalService() override {
     while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
   }
 
-  platform::ProviderContainer& user(const QString& name) {
-    auto& slot = containers[name];
-    if (!slot) {
-      ClipboardWriter clipboard = [this](const QString& text) {
-        if (clipboardFails) throw ApiUnreachable(QUrl(), QStringLiteral("no clipboard"));
-        clipped.push_back(text);
-      };
-      slot = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
-          platform::override(serverUrlProvider, local.url()),
-          platform::override(refreshTokenStoreProvider,
-                             std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>())),
-          platform::override(clipboardWriterProvider, clipboard)});
-      await(slot->read(authProvider.future()));
-      await(slot->read(authProvider.notifier()).signInDev(name));
-    }
-    return *slot;
+  std::vector<platform::Override> moreOverrides() override {
+    ClipboardWriter clipboard = [this](const QString& text) {
+      if (clipboardFails) throw ApiUnreachable(QUrl(), QStringLiteral("no clipboard"));
+      clipped.push_back(text);
+    };
+    return {platform::override(clipboardWriterProvider, clipboard)};
   }
+  platform::ProviderContainer& user(const QString& name) { return signedIn(name); }
   QString idOf(const QString& name) {
     return (*user(name).read(authProvider).value())->user().id();
   }
@@ -150,8 +139,6 @@ class MembersOnLocalService : public ::testing::Test {
     testing_support::saveSnapshot(kit.window(), name);
   }
 
-  testing_support::LocalService local;
-  std::map<QString, std::unique_ptr<platform::ProviderContainer>> containers;
   KitTestWindow kit;
   Campaign ash{CampaignFields{}};
   platform::Subscription keep;

@@ -103,24 +103,27 @@ QCoro::Task<std::optional<NewInviteChoice>> askForNewInvite(QWidget* context) {
   auto* body = new QWidget;
   body->setFixedWidth(360);
   auto* column = titleColumn(body);
-  auto* expires = new BrindleSelect({{.value = 1, .label = QStringLiteral("1 hour")},
-                                     {.value = 24, .label = QStringLiteral("1 day")},
-                                     {.value = 168, .label = QStringLiteral("7 days")},
-                                     {.value = 0, .label = QStringLiteral("Never")}},
-                                    body);
-  expires->setObjectName(QStringLiteral("invite-expires"));
-  expires->setDecoration(BrindleFieldDecoration{QStringLiteral("Expires after")});
-  expires->setValue(168);
-  expires->setOnChanged([expires](const QVariant& value) { expires->setValue(value); });
-  auto* uses = new BrindleSelect({{.value = 1, .label = QStringLiteral("1 person")},
-                                  {.value = 5, .label = QStringLiteral("5 people")},
-                                  {.value = 10, .label = QStringLiteral("10 people")},
-                                  {.value = 0, .label = QStringLiteral("Anyone with the code")}},
-                                 body);
-  uses->setObjectName(QStringLiteral("invite-uses"));
-  uses->setDecoration(BrindleFieldDecoration{QStringLiteral("Who can use it")});
-  uses->setValue(0);
-  uses->setOnChanged([uses](const QVariant& value) { uses->setValue(value); });
+  // A select that shows what is picked in it, starting at `start`.
+  const auto select = [body](const char* key, const char* label, std::vector<BrindleMenuItem> items, int start) {
+    auto* made = new BrindleSelect(std::move(items), body);
+    made->setObjectName(QString::fromLatin1(key));
+    made->setDecoration(BrindleFieldDecoration{QString::fromUtf8(label)});
+    made->setValue(start);
+    made->setOnChanged([made](const QVariant& value) { made->setValue(value); });
+    return made;
+  };
+  BrindleSelect* expires = select("invite-expires", "Expires after",
+                                  {{.value = 1, .label = QStringLiteral("1 hour")},
+                                   {.value = 24, .label = QStringLiteral("1 day")},
+                                   {.value = 168, .label = QStringLiteral("7 days")},
+                                   {.value = 0, .label = QStringLiteral("Never")}},
+                                  168);
+  BrindleSelect* uses = select("invite-uses", "Who can use it",
+                               {{.value = 1, .label = QStringLiteral("1 person")},
+                                {.value = 5, .label = QStringLiteral("5 people")},
+                                {.value = 10, .label = QStringLiteral("10 people")},
+                                {.value = 0, .label = QStringLiteral("Anyone with the code")}},
+                               0);
   column->addWidget(expires);
   column->addSpacing(16);
   column->addWidget(uses);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/api/api_problem.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/characters/wizard/table_rules_form.h"
@@ -267,6 +268,13 @@ QCoro::Task<bool> CampaignSettingsScreen::save() {
     co_return true;
   } catch (...) {
     AppLog::error(QStringLiteral("Couldn't save the table rules"), std::current_exception());
+    // The service decides who is GM: a refusal reloads the list, and the page follows the role it gives.
+    try {
+      throw;
+    } catch (const ApiProblem& problem) {
+      if (problem.code() == QStringLiteral("FORBIDDEN") && self) _container.invalidate(campaignsProvider);
+    } catch (...) {
+    }
   }
   if (self) {
     _saving = false;

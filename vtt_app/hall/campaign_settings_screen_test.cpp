@@ -14,9 +14,11 @@
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/campaigns/membership_repository.h"
+#include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
+#include "vtt_rules/sheet/character_build.h"
 #include "vtt_app/characters/wizard/table_rules_form.h"
 #include "vtt_app/title/missing_campaign.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -177,6 +179,39 @@ TEST_F(SettingsOnLocalService, AffectedCharactersWaitForSaveAnywayAndCancelKeeps
             (rules::TableRules::Methods{rules::AbilityMethod::standardArray, rules::AbilityMethod::manual}));
 }
 
+TEST_F(SettingsOnLocalService, TheServiceNamesTheCharactersWhoseScoresTheDraftNoLongerAllows) {
+  makeCampaign();
+  rules::CharacterBuild::Fields bought;
+  bought.abilityMethod = rules::AbilityMethod::pointBuy;
+  bought.scores = {{rules::Ability::strength, 15}, {rules::Ability::dexterity, 14}, {rules::Ability::constitution, 13},
+                   {rules::Ability::intelligence, 12}, {rules::Ability::wisdom, 10}, {rules::Ability::charisma, 8}};
+  await(user("Ada").read(characters::characterRepositoryProvider)
+            ->create(ash.id(), QStringLiteral("Mira"), rules::CharacterBuild(bought)));
+  open("Gail");
+  // Fewer points than Mira spent (27): her scores no longer fit.
+  click(page->tableRulesForm()->budgetStepper()->lowerButton());
+  click(page->saveButton());
+  ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
+  auto labels = kit.stack().current()->page()->findChildren<QLabel*>();
+  const auto shows = [&](const char* text) {
+    return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == QString::fromUtf8(text); });
+  };
+  EXPECT_TRUE(shows("Mira"));
+  EXPECT_TRUE(shows("Ada"));
+  EXPECT_TRUE(shows("Its point-buy scores don't fit the new limits."));
+  click(kit.stack().current()->page()->findChild<QWidget*>("table-rules-save-anyway"));
+  ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
+  EXPECT_EQ(storedRules().pointBuy().budget(), 26);
+
+  // Point buy left out altogether.
+  const TableRulesImpact impact = await(user("Gail").read(campaignRepositoryProvider)
+                                            ->previewTableRules(ash.id(), rules::TableRules().withMethods(
+                                                                              {rules::AbilityMethod::manual})));
+  ASSERT_EQ(impact.affected().size(), 1u);
+  EXPECT_EQ(impact.affected()[0].problems(),
+            QStringList{"Its scores were set by Point buy, which this table no longer allows."});
+}
+
 TEST_F(SettingsOnLocalService, AFailedSaveKeepsTheDraftAndSaysSo) {
   makeCampaign();
   local.service().on("POST", "/api/campaigns/" + ash.id() + "/table-rules/preview",
@@ -193,6 +228,20 @@ TEST_F(SettingsOnLocalService, AFailedSaveKeepsTheDraftAndSaysSo) {
   click(page->discardButton());
   EXPECT_FALSE(page->isDirty());
   EXPECT_FALSE(page->problemLabel()->isVisible());
+}
+
+TEST_F(SettingsOnLocalService, AGmWhoLostTheRoleElsewhereFallsBackToThePlayersView) {
+  makeCampaign();
+  const QString adaId = (*user("Ada").read(authProvider).value())->user().id();
+  await(user("Gail").read(membershipRepositoryProvider)->changeRole(ash.id(), adaId, CampaignRole::gm));
+  open("Ada");
+  click(find("rule-rolling-inApp"));
+  await(user("Gail").read(membershipRepositoryProvider)->changeRole(ash.id(), adaId, CampaignRole::player));
+  click(page->saveButton());
+  ASSERT_TRUE(waitUntil([&] { return text("campaign-settings.subtitle") == "Set by your GM."; }));
+  EXPECT_FALSE(page->saveButton()->isVisible());
+  EXPECT_FALSE(page->isDirty());
+  EXPECT_EQ(page->tableRulesForm()->rollingRow()->valueLabel()->text(), "Type them in");
 }
 
 TEST_F(SettingsOnLocalService, LeavingWithEditsAsksWithTheirCountAndEditsUndoneLeaveAtOnce) {

@@ -65,18 +65,24 @@ QString membersNewInviteTooltip() {
          QStringLiteral(")");
 }
 
-// A list that failed to load: its problem line and "Try again", which drops the list.
-QWidget* membersFailedList(const QString& what, const std::exception_ptr& error, const QString& retryKey,
-                           std::function<void()> retry, QWidget* parent) {
-  auto* block = new QWidget(parent);
-  auto* column = titleColumn(block);
-  column->addWidget(new PanelProblem(what + describeError(error), true, block));
+// Fills `block` for a list that failed to load (its problem line and "Try again", which drops the list) or
+// is still loading; false, leaving `block` alone, once the list is there.
+template <class T>
+bool membersListPending(const platform::AsyncValue<T>& list, const QString& failed, const QString& gathering,
+                        const QString& retryKey, std::function<void()> retry, QWidget* block) {
+  if (list.hasValue()) return false;
+  QVBoxLayout* column = qobject_cast<QVBoxLayout*>(block->layout());
+  if (!list.hasError()) {
+    column->addWidget(titleProgressLine(gathering, block));
+    return true;
+  }
+  column->addWidget(new PanelProblem(failed + describeError(list.exception()), true, block));
   column->addSpacing(12);
   auto* again = new BrindleButton(QStringLiteral("Try again"), BrindleButtonKind::outlined, block);
   again->setObjectName(retryKey);
   again->setOnPressed(std::move(retry));
   column->addWidget(again, 0, Qt::AlignHCenter);
-  return block;
+  return true;
 }
 
 QString membersCount(std::size_t n) {
@@ -529,16 +535,10 @@ QWidget* MembersScreen::inviteBlock(const Campaign&) {
   const TextTheme& text = appTheme().text;
   const auto& invites = _container.read(invitesProvider(_campaignId));
   const auto makeNew = [this] { platform::detach(newInvite(), "Making an invite", AppLog::shared().failureSink("hall")); };
-  if (invites.hasError() && !invites.hasValue()) {
-    column->addWidget(membersFailedList(QStringLiteral("Couldn't gather the invites. "), invites.exception(),
-                                        QStringLiteral("invites retry"),
-                                        [this] { _container.invalidate(invitesProvider(_campaignId)); }, block));
+  if (membersListPending(invites, QStringLiteral("Couldn't gather the invites. "), QStringLiteral("Gathering the invites…"),
+                         QStringLiteral("invites retry"), [this] { _container.invalidate(invitesProvider(_campaignId)); },
+                         block))
     return block;
-  }
-  if (!invites.value()) {
-    column->addWidget(titleProgressLine(QStringLiteral("Gathering the invites…"), block));
-    return block;
-  }
   const std::vector<CampaignInvite>& open = *invites.value();
   if (open.empty()) {
     column->addWidget(titleText(QStringLiteral("No open invites. Make one, then paste its code to your players."),
@@ -635,16 +635,10 @@ QWidget* MembersScreen::memberList(const Campaign& found) {
   auto* block = new QWidget;
   auto* column = titleColumn(block);
   const auto& members = _container.read(membersProvider(_campaignId));
-  if (members.hasError() && !members.hasValue()) {
-    column->addWidget(membersFailedList(QStringLiteral("Couldn't gather the members. "), members.exception(),
-                                        QStringLiteral("members retry"),
-                                        [this] { _container.invalidate(membersProvider(_campaignId)); }, block));
+  if (membersListPending(members, QStringLiteral("Couldn't gather the members. "), QStringLiteral("Gathering the members…"),
+                         QStringLiteral("members retry"), [this] { _container.invalidate(membersProvider(_campaignId)); },
+                         block))
     return block;
-  }
-  if (!members.value()) {
-    column->addWidget(titleProgressLine(QStringLiteral("Gathering the members…"), block));
-    return block;
-  }
   const bool gm = found.role() == CampaignRole::gm;
   const std::optional<QString> you = userId();
   const auto http = _container.read(httpClientProvider);

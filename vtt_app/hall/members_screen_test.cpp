@@ -273,6 +273,35 @@ TEST_F(MembersOnLocalService, TheGmChangesRolesAndARemovalThatFindsNoMemberFetch
   EXPECT_NE(find("members.problem"), nullptr);
 }
 
+TEST_F(MembersOnLocalService, AListThatFailsToLoadSaysWhyAndTriesAgainOnRequest) {
+  makeCampaign({});
+  int asked = 0;
+  local.service().on("GET", "/api/campaigns/" + ash.id() + "/members", [&](const testing_support::RecordedRequest&) {
+    if (++asked == 1) return testing_support::Reply::problem(503, "UNAVAILABLE", "The service is resting.");
+    return testing_support::Reply::json(base::Json::array({{{"userId", idOf("Gail").toStdString()},
+                                                            {"displayName", "Gail"},
+                                                            {"avatarUrl", nullptr},
+                                                            {"role", "GM"},
+                                                            {"owner", true},
+                                                            {"joinedAt", "2026-01-01T00:00:00.000Z"},
+                                                            {"tableColor", nullptr},
+                                                            {"test", false}}}));
+  });
+  platform::ProviderContainer& container = user("Gail");
+  keep = container.listen(campaignsProvider, [](const auto&) {});
+  route = MembersScreen::open(kit.stack().current()->page(), container, ash.id(), QStringLiteral("Your campaigns"));
+  page = static_cast<MembersScreen*>(route->page());
+  ASSERT_TRUE(waitUntil([&] { return find("members retry") != nullptr; }));
+  auto problems = page->findChildren<PanelProblem*>();
+  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](PanelProblem* p) {
+    return p->isVisible() && p->text() == "Couldn't gather the members. The service is resting.";
+  }));
+  EXPECT_TRUE(waitUntil([&] { return find("members primary") != nullptr; }));  // the invites still work
+  click(find("members retry"));
+  ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
+  EXPECT_EQ(text("members.subtitle"), "Ash · 1 member");
+}
+
 TEST_F(MembersOnLocalService, AGmWhoLostTheRoleIsToldSoAndSeesThePlayersView) {
   makeCampaign({"Ada", "Bo"});
   await(user("Gail").read(membershipRepositoryProvider)->changeRole(ash.id(), idOf("Ada"), CampaignRole::gm));

@@ -15,6 +15,8 @@
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/campaigns/membership_repository.h"
+#include "vtt_app/characters/character_repository.h"
+#include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
@@ -22,6 +24,7 @@
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_rules/sheet/character_build.h"
 
 namespace app {
 namespace {
@@ -258,6 +261,24 @@ TEST_F(MembersOnLocalService, TheGmChangesRolesAndARemovalThatFindsNoMemberFetch
   ASSERT_TRUE(waitUntil([&] { return rowOf("Ada") && rowOf("Ada")->roleLabel()->text() == "Game Master"; }));
   pick(rowOf("Ada")->menu(), "player");
   ASSERT_TRUE(waitUntil([&] { return rowOf("Ada") && rowOf("Ada")->roleLabel()->text() == "Player"; }));
+
+  // The removal question names the characters that go back to Ada's roster; cancelled, nothing happens.
+  await(user("Ada").read(characters::characterRepositoryProvider)
+            ->create(ash.id(), QStringLiteral("Mira"), rules::CharacterBuild(rules::CharacterBuild::Fields{})));
+  user("Gail").invalidate(characters::charactersProvider(characters::CampaignKey(ash.id())));  // no table tells it
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& listed = user("Gail").read(characters::charactersProvider(characters::CampaignKey(ash.id())));
+    return listed.value() && listed.value()->size() == 1;
+  }));
+  pick(rowOf("Ada")->menu(), "remove");
+  ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
+  auto said = kit.stack().current()->page()->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](QLabel* l) {
+    return l->text() == "They can only come back with a new invite.\n\nTheir character Mira goes back to their roster.";
+  }));
+  confirmDialog("Cancel");
+  ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
+  EXPECT_EQ(rows().size(), 2u);
 
   // Ada leaves behind the page's back: the removal finds nobody.
   await(user("Ada").read(membershipRepositoryProvider)->remove(ash.id(), idOf("Ada")));

@@ -25,6 +25,9 @@
 #include "vtt_app/hall/campaign_grid.h"
 #include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/hall_screen.h"
+#include "vtt_app/hall/members_screen.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scene_repository.h"
@@ -223,6 +226,18 @@ void AppStartTest::showTheHall() {
   saveScreenshot(window, QStringLiteral("window-game-menu"));
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stack->current()->page(), Qt::Key_Escape);
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack->current()->isDialog(); }));
+  // The members page of the first campaign ("window-members"), then back to the hall.
+  const QString keepId = campaigns.held()->front().id();
+  QPointer<app::Route> members = app::MembersScreen::open(hall, container, keepId, QStringLiteral("Your campaigns"));
+  ASSERT_TRUE(members);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return !members->page()->findChildren<app::MemberRow*>().empty() &&
+           members->page()->findChild<QWidget*>(QStringLiteral("members primary"));
+  }));
+  QTest::qWait(400);
+  saveScreenshot(window, QStringLiteral("window-members"));
+  members->stack()->pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !members || !members->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));
   openTheLiveTable(*root, window);
 }

@@ -53,6 +53,10 @@
 #include "testing/test_realtime_service.h"
 #include "testing/test_service.h"
 
+namespace rules {
+class TableRules;
+}  // namespace rules
+
 namespace testing_support {
 
 // One scene's live table as the local service keeps it: wire records, in the order they came.
@@ -217,6 +221,7 @@ class LocalService {
   void addSampleCharacters(const User& user);
   base::Json myCharacterJson(const base::Json& character);
   Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);
+  base::Json affectedCharacters(const Campaign& campaign, const rules::TableRules& next) const;
   // "api/me" and "api/me/access-request"; none for any other path.
   std::optional<Reply> answerAccount(const RecordedRequest& request, const User& user, const QStringList& rest);
   base::Json earlyAccessJson(const QString& userId) const;

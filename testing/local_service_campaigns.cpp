@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "testing/local_service.h"
+#include "vtt_rules/sheet/character_build.h"
+#include "vtt_rules/table_rules.h"
 
 namespace testing_support {
 
@@ -242,15 +244,70 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
   if (resource == "table-rules" && (rest.size() == 2 || rest.size() == 3)) {
     if (!body.is_object()) return campaignServiceInvalid(QStringLiteral("The table rules must be an object."));
     if (rest.size() == 3 && rest[2] == "preview" && request.method == "POST") {
-      return Reply::json({{"affected", base::Json::array()}});  // no characters exist here yet
+      rules::TableRules next;
+      try {
+        next = rules::TableRules::fromJson(body);
+      } catch (const std::exception&) {
+        return campaignServiceInvalid(QStringLiteral("Each table rule must be a text."));
+      }
+      return Reply::json({{"affected", affectedCharacters(*campaign, next)}});
     }
     if (rest.size() == 2 && request.method == "PUT") {
-      campaign->tableRules = body;
+      rules::TableRules stored;
+      try {
+        stored = rules::TableRules::fromJson(body);
+      } catch (const std::exception&) {
+        return campaignServiceInvalid(QStringLiteral("Each table rule must be a text."));
+      }
+      campaign->tableRules = stored.toJson();
       campaign->updatedAt = now;
+      notice(campaign->id, "TABLE_RULES_CHANGED", {{"rules", campaign->tableRules}});
       return Reply::json(campaignJson(*campaign, user.id));
     }
   }
   return campaignServiceNotFound();
+}
+
+// The campaign's characters whose scores the rules would no longer allow: a method left out, or point-buy
+// scores outside the new limits or over the new budget.
+base::Json LocalService::affectedCharacters(const Campaign& campaign, const rules::TableRules& next) const {
+  base::Json affected = base::Json::array();
+  const std::string campaignId = campaign.id.toStdString();
+  for (const base::Json& character : _characters) {
+    if (character.value("campaignId", base::Json()) != campaignId) continue;
+    std::optional<rules::CharacterBuild> build;
+    try {
+      build = rules::CharacterBuild::fromJson(character.value("build", base::Json::object()));
+    } catch (const std::exception&) {
+      continue;
+    }
+    const rules::AbilityMethod method = build->abilityMethod();
+    std::vector<std::string> problems;
+    if (!next.methods().contains(method)) {
+      problems.push_back("Its scores were set by " + std::string(rules::label(method)) +
+                         ", which this table no longer allows.");
+    } else if (method == rules::AbilityMethod::pointBuy && !build->scores().empty()) {
+      std::vector<int> scores;
+      bool inRange = true;
+      for (const auto& [ability, score] : build->scores()) {
+        scores.push_back(score);
+        inRange = inRange && score >= next.pointBuy().lowest() && score <= next.pointBuy().highest();
+      }
+      if (!inRange || rules::PointBuyRules::spent(scores) > next.pointBuy().budget())
+        problems.push_back("Its point-buy scores don't fit the new limits.");
+    }
+    if (problems.empty()) continue;
+    const std::string ownerId = character.value("ownerId", std::string());
+    std::string ownerName;
+    for (const Member& member : campaign.members) {
+      if (member.user.id.toStdString() == ownerId) ownerName = member.user.displayName.toStdString();
+    }
+    affected.push_back({{"characterId", character.value("id", std::string())},
+                        {"name", character.value("name", std::string())},
+                        {"ownerName", ownerName},
+                        {"problems", problems}});
+  }
+  return affected;
 }
 
 Reply LocalService::answerMembership(const RecordedRequest& request, const User& user, Campaign& campaign,

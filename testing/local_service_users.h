@@ -33,15 +33,20 @@ class LocalServiceUsers : public ::testing::Test {
   platform::ProviderContainer& signedIn(const QString& name, std::optional<QString> key = std::nullopt) {
     auto& slot = _containers[name + QLatin1Char('/') + key.value_or(QString())];
     if (!slot) {
-      slot = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+      std::vector<platform::Override> overrides{
           platform::override(app::serverUrlProvider, local.url()),
           platform::override(app::refreshTokenStoreProvider, std::shared_ptr<app::RefreshTokenStore>(
-                                                                  std::make_shared<app::MemoryRefreshTokenStore>()))});
+                                                                  std::make_shared<app::MemoryRefreshTokenStore>()))};
+      for (platform::Override& more : moreOverrides()) overrides.push_back(std::move(more));
+      slot = std::make_unique<platform::ProviderContainer>(std::move(overrides));
       await(slot->read(app::authProvider.future()));
       await(slot->read(app::authProvider.notifier()).signInDev(name, key));
     }
     return *slot;
   }
+
+  // What every user's container overrides besides the service address and the token store.
+  virtual std::vector<platform::Override> moreOverrides() { return {}; }
 
   // Keeps a provider alive for the rest of the test.
   template <class P>

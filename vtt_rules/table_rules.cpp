@@ -39,12 +39,13 @@ TableRules TableRules::fromJson(const Json& object) {
   base::requireObject(object, "Table rules");
   TableRules rules;
   if (const auto methods = object.find("methods"); methods != object.end() && methods->is_array()) {
-    rules._methods.clear();
+    Methods read;
     for (const Json& method : *methods) {
       if (!method.is_string()) continue;
-      if (const auto value = findWord<AbilityMethod>(method.get_ref<const std::string&>()))
-        rules._methods.insert(*value);
+      if (const auto value = findWord<AbilityMethod>(method.get_ref<const std::string&>())) read.insert(*value);
     }
+    // No method at all would leave players no way to set scores: a list that names none allows all three.
+    if (!read.empty()) rules._methods = std::move(read);
   }
   if (const auto pointBuy = object.find("pointBuy"); pointBuy != object.end() && pointBuy->is_object()) {
     rules._pointBuy = PointBuyRules::fromJson(*pointBuy);

@@ -42,7 +42,8 @@ TEST(TableRules, ReadsAndWritesEveryRule) {
 }
 
 TEST(TableRules, MethodsAreASet) {
-  EXPECT_TRUE(readTableRules(R"({"methods":[]})").methods().empty());
+  EXPECT_EQ(readTableRules(R"({"methods":[]})").methods(), defaultTableRules().methods());
+  EXPECT_EQ(readTableRules(R"({"methods":["ROLLED",3]})").methods(), defaultTableRules().methods());
   EXPECT_EQ(readTableRules(R"({"methods":["MANUAL","ROLLED",3,null]})").methods(), TableRules::Methods{AbilityMethod::manual});
   EXPECT_EQ(readTableRules(R"({"methods":"MANUAL"})").methods(), defaultTableRules().methods());
   const TableRules reversed = readTableRules(R"({"methods":["MANUAL","STANDARD_ARRAY"]})");

@@ -158,4 +158,12 @@ bool CampaignsController::tableRulesChanged(const QString& id, const rules::Tabl
   return news;
 }
 
+std::optional<Campaign> listedCampaign(const platform::AsyncValue<std::vector<Campaign>>& campaigns, const QString& id) {
+  if (!campaigns.value()) return std::nullopt;
+  for (const Campaign& campaign : *campaigns.value()) {
+    if (campaign.id() == id) return campaign;
+  }
+  return std::nullopt;
+}
+
 }  // namespace app

@@ -64,17 +64,15 @@ class CampaignsController final : public ListHolder<Campaign> {
 // Made when first watched; released with its saves when nothing watches it (the next reader loads again).
 inline const platform::NotifierProvider<CampaignsController> campaignsProvider{platform::autoDispose};
 
+// The first campaign of `campaigns` with that id; none while no list is held or no campaign has the id.
+std::optional<Campaign> listedCampaign(const platform::AsyncValue<std::vector<Campaign>>& campaigns, const QString& id);
+
 // The table rules of the first listed campaign with that id; the rules as written while no list is held or
 // no campaign has the id. Its watchers hear only changes of the rules themselves.
 inline const platform::Family<rules::TableRules, QString> campaignTableRulesProvider{
     platform::autoDispose, [](platform::Ref& ref, const QString& id) {
-      const auto& campaigns = ref.watch(campaignsProvider).value();
-      if (campaigns) {
-        for (const Campaign& campaign : *campaigns) {
-          if (campaign.id() == id) return campaign.tableRules();
-        }
-      }
-      return rules::TableRules();
+      const std::optional<Campaign> campaign = listedCampaign(ref.watch(campaignsProvider), id);
+      return campaign ? campaign->tableRules() : rules::TableRules();
     }};
 
 }  // namespace app

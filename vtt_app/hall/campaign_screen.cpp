@@ -24,8 +24,10 @@
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/hall_pages.h"
+#include "vtt_app/hall/members_screen.h"
 #include "vtt_app/hall/next_session_dialog.h"
 #include "vtt_app/scenes/new_scenes.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -311,6 +313,18 @@ CampaignScreen::CampaignScreen(platform::ProviderContainer& container, QString c
 
 CampaignScreen::~CampaignScreen() = default;
 
+CampaignPageLinks campaignPageLinks() {
+  return CampaignPageLinks{
+      .settings =
+          [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
+            CampaignSettingsScreen::open(context, container, campaign.id(), campaign.name());
+          },
+      .members =
+          [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
+            MembersScreen::open(context, container, campaign.id(), campaign.name());
+          }};
+}
+
 Route* CampaignScreen::open(QWidget* context, platform::ProviderContainer& container, QString campaignId,
                             std::optional<QString> arrival) {
   return openTitlePage(context, std::make_unique<CampaignScreen>(container, std::move(campaignId), std::move(arrival)),
@@ -477,7 +491,7 @@ void CampaignScreen::buildGm() {
   box->addWidget(_summary);
   box->addSpace(16);
 
-  _loading = hallGatheringLine(QStringLiteral("Gathering your scenes…"), box);
+  _loading = titleProgressLine(QStringLiteral("Gathering your scenes…"), box);
   box->addWidget(_loading);
 
   _failed = new QWidget(box);

@@ -42,13 +42,15 @@ class ScenesController;
 class TitleHeading;
 class TitleScreen;
 
-// The pages the campaign page leads to that come from other areas; an unset one leaves its entry out.
+// The pages the campaign page leads to; an unset one leaves its entry out. Tests put their own.
 struct CampaignPageLinks {
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> settings;
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> members;
 };
+// The settings page and the members page.
+CampaignPageLinks campaignPageLinks();
 inline const platform::Provider<CampaignPageLinks> campaignPageLinksProvider{
-    [](platform::Ref&) { return CampaignPageLinks{}; }};
+    [](platform::Ref&) { return campaignPageLinks(); }};
 
 // A scene's map as a 40 × 40 thumbnail; the placeholder grid until previews of maps exist.
 class MapThumb : public QWidget {

@@ -20,6 +20,8 @@
 #include "vtt_app/campaigns/last_campaign.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/campaigns/membership_repository.h"
+#include "vtt_app/hall/campaign_settings_screen.h"
+#include "vtt_app/hall/members_screen.h"
 #include "vtt_app/scenes/new_scenes.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -242,7 +244,8 @@ TEST_F(CampaignPageOnLocalService, WithAPlayerOnCryptTheActiveRowStaysAndItsOnly
   EXPECT_EQ(page->rowOf(crypt.id())->subtitle(), "Players are here");
   EXPECT_EQ(menuLabels(page->rowOf(crypt.id())->menuButton()), QStringList({"Rename", "Delete (move the players first) (off)"}));
   EXPECT_EQ(menuLabels(page->rowOf(village.id())->menuButton()), QStringList({"Move players here", "Rename", "Delete"}));
-  EXPECT_EQ(menuLabels(page->campaignMenu()), QStringList({"Rename…", "Set next session…", "Change cover…"}));
+  EXPECT_EQ(menuLabels(page->campaignMenu()),
+            QStringList({"Rename…", "Set next session…", "Change cover…", "Campaign settings…"}));
   EXPECT_EQ(page->rowOf(village.id())->handle()->toolTip(), "Drag to reorder (Alt+↑ ↓)");
   EXPECT_EQ(page->newSceneButton()->toolTip(), "New scene (Ctrl+N)");
   snapshot("campaign-page-rows");
@@ -433,6 +436,30 @@ TEST_F(CampaignPageOnLocalService, TheArrivalNoteShowsAndTheMenuRenamesAndListsT
   name->setText("Moonfall Keep");
   pressInDialog("Save");
   ASSERT_TRUE(waitUntil([&] { return page->findChild<QLabel*>("campaign.name")->text() == "Moonfall Keep"; }));
+}
+
+TEST_F(CampaignPageOnLocalService, TheMenuOpensTheSettingsPageAndTheMembersButtonTheMembersPage) {
+  const Campaign moon = made("Gail", "Moonfall");
+  CampaignScreen* page = showPage("Gail", moon.id(), 0);
+  choose(page->campaignMenu(), "Campaign settings…");
+  ASSERT_TRUE(waitUntil([&] {
+    return kit.stack().current()->settings().name == "campaign-settings" && !kit.stack().current()->animation();
+  }));
+  EXPECT_TRUE(kit.stack().current()->page()->findChild<CampaignSettingsScreen*>() ||
+              qobject_cast<CampaignSettingsScreen*>(kit.stack().current()->page()));
+  kit.stack().pop();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->settings().name == "campaign" && page->isVisible(); }));
+
+  BrindleButton* members = nullptr;
+  for (auto* button : page->findChildren<BrindleButton*>()) {
+    if (button->label() == "Members & invites" && button->isVisibleTo(page)) members = button;
+  }
+  ASSERT_TRUE(members);
+  members->press();
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* top = kit.stack().current()->page();
+    return top->findChild<MembersScreen*>() || qobject_cast<MembersScreen*>(top);
+  }));
 }
 
 }  // namespace

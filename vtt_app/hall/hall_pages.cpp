@@ -1,6 +1,5 @@
 #include "vtt_app/hall/hall_pages.h"
 
-#include <QProgressBar>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -23,19 +22,6 @@ Route* openPlainHallPage(QWidget* context, const QString& name, const QString& h
 }
 
 }  // namespace
-
-QWidget* hallGatheringLine(const QString& text, QWidget* parent) {
-  auto* line = new QWidget(parent);
-  auto* column = titleColumn(line);
-  auto* bar = new QProgressBar(line);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedHeight(4);
-  column->addWidget(bar);
-  column->addSpacing(12);
-  column->addWidget(titleText(text, appTheme().text.bodySmall, line));
-  return line;
-}
 
 Route* openSettingsPage(QWidget* context) {
   return openPlainHallPage(context, QStringLiteral("settings"), QStringLiteral("Settings"), {});

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
@@ -23,6 +22,7 @@
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
 #include "vtt_app/hall/campaign_screen.h"
+#include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/characters_panel.h"
 #include "vtt_app/hall/continue_panel.h"
 #include "vtt_app/hall/cover_picker.h"
@@ -31,6 +31,7 @@
 #include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/hall/join_campaign_views.h"
 #include "vtt_app/hall/next_session_dialog.h"
+#include "vtt_app/hall/members_screen.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/signin/dialogs.h"
@@ -166,7 +167,8 @@ void HallScreen::buildBody() {
   _continueArea = new QWidget(_column);
   {
     auto* area = titleColumn(_continueArea);
-    _gatheringSurface = new TitlePanelSurface(hallGatheringLine(QStringLiteral("Gathering your campaigns…"), nullptr), _continueArea);
+    _gatheringSurface =
+        new TitlePanelSurface(titleProgressLine(QStringLiteral("Gathering your campaigns…")), _continueArea);
     _gatheringSurface->setFixedHeight(ContinuePanel::panelHeight);
     area->addWidget(_gatheringSurface);
     area->addSpacing(24);
@@ -219,7 +221,7 @@ void HallScreen::buildBody() {
     failed->addWidget(_retry, 0, Qt::AlignHCenter);
     _campaignsPanel->addWidget(_failedBlock);
 
-    _gathering = hallGatheringLine(QStringLiteral("Gathering your campaigns…"), _campaignsPanel);
+    _gathering = titleProgressLine(QStringLiteral("Gathering your campaigns…"), _campaignsPanel);
     _campaignsPanel->addWidget(_gathering);
 
     _grid = new CampaignGrid(_services, _campaignsPanel);
@@ -600,6 +602,12 @@ void HallScreen::act(Campaign campaign, CampaignAction action) {
     case CampaignAction::leave:
       platform::detach(leaveTask(campaign), "Leaving a campaign", AppLog::shared().failureSink("hall"));
       return;
+    case CampaignAction::members:
+      MembersScreen::open(this, _container, campaign.id(), QStringLiteral("Your campaigns"));
+      return;
+    case CampaignAction::settings:
+      CampaignSettingsScreen::open(this, _container, campaign.id());
+      return;
     case CampaignAction::nextSession:
       platform::detach(showNextSessionDialog(this, _container, campaign), "Setting the next session",
                        AppLog::shared().failureSink("hall"));
@@ -608,9 +616,6 @@ void HallScreen::act(Campaign campaign, CampaignAction action) {
       platform::detach(showCoverPicker(this, _container, campaign), "Changing the cover",
                        AppLog::shared().failureSink("hall"));
       return;
-    // The members and settings pages come with their own pages.
-    case CampaignAction::members:
-    case CampaignAction::settings:
     case CampaignAction::exportPack:
     case CampaignAction::importPack:
       return;

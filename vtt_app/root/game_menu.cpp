@@ -14,6 +14,7 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_screen.h"
+#include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/legal/legal_screen.h"
 #include "vtt_app/root/route_stack.h"
@@ -75,8 +76,11 @@ struct GameMenuEntry {
 }  // namespace
 
 GameMenuPages defaultGameMenuPages() {
-  // Campaign settings is wired here when its page lands.
-  return GameMenuPages{.campaignSettings = {},
+  return GameMenuPages{.campaignSettings =
+                           [](PageStack& stack, platform::ProviderContainer& container, const QString& campaignId) {
+                             QWidget* top = stack.current() ? stack.current()->page() : &stack;
+                             CampaignSettingsScreen::open(top, container, campaignId);
+                           },
                        .campaignPage = [](PageStack& stack, platform::ProviderContainer& container,
                                           const QString& campaignId) {
                          QWidget* top = stack.current() ? stack.current()->page() : &stack;

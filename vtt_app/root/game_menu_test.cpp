@@ -88,14 +88,15 @@ TEST(GameMenuEntries, FollowThePlaceAndTheRoleAndHideTheOpenPage) {
       below = kit.stack().push(
           std::make_unique<BrindleRoute>(std::make_unique<QWidget>(), RouteSettings{QString(c.openBelow), {}}));
     }
+    // No pages wired: the campaign settings entry shows, disabled.
     Route* menuRoute = showGameMenu(kit.stack().current()->page(), c.signedIn ? *signedIn : *signedOut, &routes,
-                                    c.place);
+                                    c.place, GameMenuPages{});
     GameMenu* menu = gameMenuOn(kit.stack());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->entries().join(' ').toStdString(), c.entries);
     EXPECT_EQ(menu->footerText(), currentVersion() + " · 127.0.0.1 ·");
     if (BrindleButton* settings = menu->entry("campaignSettings")) {
-      EXPECT_FALSE(settings->isEnabledPress());  // its page is not here yet
+      EXPECT_FALSE(settings->isEnabledPress());
     }
     if (QString(c.name) == "GM at the table") testing_support::saveSnapshot(kit.window(), "game-menu-table-gm");
     if (QString(c.name) == "player at the table") testing_support::saveSnapshot(kit.window(), "game-menu-table-player");

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "vtt_app/ui/page_stack.h"
@@ -29,17 +28,7 @@ MissingCampaignPage::MissingCampaignPage(Place place, std::optional<QString> cam
   box->column()->addWidget(_back, 0, Qt::AlignLeft);
   box->addSpace(28);
 
-  _opening = new QWidget(box);
-  {
-    auto* column = titleColumn(_opening);
-    auto* bar = new QProgressBar(_opening);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(4);
-    column->addWidget(bar);
-    column->addSpacing(12);
-    column->addWidget(titleText(QStringLiteral("Opening the campaign…"), text.bodySmall, _opening));
-  }
+  _opening = titleProgressLine(QStringLiteral("Opening the campaign…"), box);
   box->addWidget(_opening);
 
   _gone = new QWidget(box);

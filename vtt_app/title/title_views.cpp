@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -425,6 +426,19 @@ QLabel* titleText(const QString& text, const TextStyle& style, QWidget* parent, 
   label->setPalette(colours);
   if (centred) label->setAlignment(Qt::AlignHCenter);
   return label;
+}
+
+QWidget* titleProgressLine(const QString& text, QWidget* parent) {
+  auto* line = new QWidget(parent);
+  auto* column = titleColumn(line);
+  auto* bar = new QProgressBar(line);
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setFixedHeight(4);
+  column->addWidget(bar);
+  column->addSpacing(12);
+  column->addWidget(titleText(text, appTheme().text.bodySmall, line));
+  return line;
 }
 
 QVBoxLayout* titleColumn(QWidget* widget) {

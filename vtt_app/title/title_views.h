@@ -247,6 +247,8 @@ class DiscordMark : public QWidget {
 
 // A plain text of a title page in a text style, wrapping, centred unless asked otherwise.
 QLabel* titleText(const QString& text, const TextStyle& style, QWidget* parent = nullptr, bool centred = true);
+// An indeterminate progress bar over a small line of text ("Gathering the members…").
+QWidget* titleProgressLine(const QString& text, QWidget* parent = nullptr);
 // A column without spacing or margins of its own, for parts of a panel whose gaps are given one by one.
 QVBoxLayout* titleColumn(QWidget* widget);
 

@@ -33,8 +33,10 @@
 #include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/tabletop_screen/note_field.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/tabletop/tools/drawer_strip.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -267,6 +269,23 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   QTest::qWait(1500);  // the descending route's entrance settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("live-table"));
   saveScreenshot(window, QStringLiteral("window-live-table"));
+
+  // The token HUD at the bottom of the view: the two goblins' selection HUD, then Wren's one-token HUD.
+  const auto select = [&](const std::vector<std::string>& names) {
+    tabletop::Selection picked;
+    for (const tabletop::TokenModel& token : table->game().scene().value()->tokens())
+      if (std::ranges::find(names, token.name()) != names.end()) picked = picked.add(token.id());
+    table->game().toolContext().selection.set(picked);
+    QTest::qWait(400);  // the HUD glides into place
+  };
+  select({"Goblin"});
+  ASSERT_NE(table->tableView().tokenHud()->view(), nullptr);
+  EXPECT_EQ(table->tableView().tokenHud()->view()->objectName(), QStringLiteral("selection-hud"));
+  saveScreenshot(window, QStringLiteral("window-live-table-selection-hud"));
+  select({"Wren"});
+  ASSERT_NE(table->tableView().tokenHud()->view(), nullptr);
+  EXPECT_EQ(table->tableView().tokenHud()->view()->objectName(), QStringLiteral("one-token-hud"));
+  saveScreenshot(window, QStringLiteral("window-live-table-token-hud"));
 }
 
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and

@@ -226,6 +226,9 @@ OneTokenHud::OneTokenHud(TabletopGame& game, const tabletop::TokenModel& token, 
   rowBox(_main, _mainRow);
   rowBox(_dead, _deadRow);
   rowBox(_extras, _extrasRow);
+  _main->setObjectName(QStringLiteral("token-main"));
+  _dead->setObjectName(QStringLiteral("token-dead-row"));
+  _extras->setObjectName(QStringLiteral("token-extras"));
   setQuickBar(quickBar);
   rebuild();
 }

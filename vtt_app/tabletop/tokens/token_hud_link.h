@@ -52,9 +52,9 @@ struct LightSourceOffer {
 
 // A character's known forms that the library has, (monster id, name); the current form's name; uses left.
 struct WildShapeOffer {
-  std::vector<std::pair<std::string, std::string>> forms;
-  std::optional<std::string> current;
-  std::optional<int> usesLeft;
+  std::vector<std::pair<std::string, std::string>> forms = {};
+  std::optional<std::string> current = std::nullopt;
+  std::optional<int> usesLeft = std::nullopt;
 };
 
 using MovementSpeeds = std::map<rules::Movement, int>;

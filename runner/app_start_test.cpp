@@ -211,6 +211,38 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
   saveScreenshot(window, QStringLiteral("window-shortcut-sheet"));
 }
 
+// On the stand-alone table the GM selects the fighter: the one-token HUD with its extras row open
+// ("window-table-one-token-hud"), then the senses popover over it ("window-table-senses").
+TEST_F(AppStartTest, TheTableDemosOneTokenHudOpensItsExtrasAndSenses) {
+  ASSERT_NO_FATAL_FAILURE(openTableDemo());
+  app::TabletopGame& game = tableDemo->game();
+  const auto& scene = game.scene().value();
+  ASSERT_TRUE(scene);
+  for (const tabletop::TokenModel& token : scene->tokens())
+    if (token.name() == "Fighter") game.toolContext().selection.set(tabletop::Selection::only(token.id()));
+  app::TokenHud& hud = *tableDemo->tokenHud();
+  ASSERT_NE(hud.view(), nullptr);
+  EXPECT_EQ(hud.view()->objectName(), QStringLiteral("one-token-hud"));
+  const auto shown = [&](const QString& key) -> QWidget* {
+    for (QWidget* found : hud.view()->findChildren<QWidget*>(key))
+      if (!found->isHidden()) return found;
+    return nullptr;
+  };
+  ASSERT_NE(shown(QStringLiteral("token-more")), nullptr);
+  QTest::mouseClick(shown(QStringLiteral("token-more")), Qt::LeftButton);
+  QTest::qWait(50);
+  ASSERT_NE(shown(QStringLiteral("token-vision")), nullptr);
+  if (!shown(QStringLiteral("token-senses"))) QTest::mouseClick(shown(QStringLiteral("token-vision")), Qt::LeftButton);
+  QTest::qWait(400);  // the HUD glides into its new place
+  ASSERT_NE(shown(QStringLiteral("token-extras")), nullptr);
+  saveScreenshot(window, QStringLiteral("window-table-one-token-hud"));
+  QWidget* senses = shown(QStringLiteral("token-senses"));
+  ASSERT_NE(senses, nullptr);
+  QTest::mouseClick(senses, Qt::LeftButton);
+  QTest::qWait(400);  // the popover's entrance settles
+  saveScreenshot(window, QStringLiteral("window-table-senses"));
+}
+
 // On the stand-alone table the GM's S picks the spawn tool: two boxes dragged out become two areas, and a
 // click selects one, which then shows its handles and its name chip.
 TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {

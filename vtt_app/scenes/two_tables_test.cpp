@@ -114,7 +114,7 @@ TEST(TwoTablesOnLocalService, APlayersTokenHudReadsTheCampaignLinkForTheirTokenA
   ASSERT_NE(hud.view(), nullptr);
   EXPECT_EQ(hud.view()->objectName(), QStringLiteral("quick-bar-c-hero"));
   QCoreApplication::processEvents();
-  testing_support::saveSnapshot(tables.playerWindow.window(), QStringLiteral("table-hud-quick-bar"));
+  testing_support::saveSnapshot(hud, QStringLiteral("table-hud-quick-bar"));
 }
 
 }  // namespace

@@ -696,8 +696,9 @@ QWidget* OneTokenHud::characterPicker(const Build& build) {
   }
   auto* picker = new BrindleMenuButton(build.linked ? icons::linked : icons::unlinked, std::move(entries));
   picker->setObjectName(QStringLiteral("token-character"));
-  picker->setTooltip(build.linked ? QStringLiteral("Linked to ") + QString::fromStdString(build.characterName.value_or(""))
-                                  : QStringLiteral("Link to a character"));
+  hud::setPlainTooltip(*picker, build.linked ? QStringLiteral("Linked to ") +
+                                                  QString::fromStdString(build.characterName.value_or(""))
+                                            : QStringLiteral("Link to a character"));
   picker->setOnSelected([this, names](const QVariant& picked) {
     const std::string id = picked.toString().toStdString();
     if (id.empty()) {
@@ -731,7 +732,8 @@ QWidget* OneTokenHud::ownersPicker() {
     const auto found = members.find(id);
     named.push_back(found != members.end() ? QString::fromStdString(found->second) : QStringLiteral("someone"));
   }
-  picker->setTooltip(named.isEmpty() ? QStringLiteral("Who may move it") : QStringLiteral("Moved by ") + named.join(QStringLiteral(", ")));
+  hud::setPlainTooltip(*picker, named.isEmpty() ? QStringLiteral("Who may move it")
+                                                : QStringLiteral("Moved by ") + named.join(QStringLiteral(", ")));
   picker->setOnSelected([this](const QVariant& picked) {
     const std::string id = picked.toString().toStdString();
     std::vector<std::string> changed = _token.ownerIds();

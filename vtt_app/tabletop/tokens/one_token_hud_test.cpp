@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTextDocument>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -258,6 +259,10 @@ TEST(OneTokenHudTest, TheGmsExtrasSetEveryNpcsHitPointVisibilityInOneEditAndLink
   EXPECT_FALSE(linked.maxHp());
   EXPECT_EQ(table.find(QStringLiteral("token-hp-visibility")), nullptr) << "a token with a character has none";
   EXPECT_EQ(table.find<BrindleMenuButton>(QStringLiteral("token-character"))->toolTip(), QStringLiteral("Linked to Druid"));
+  // Another user's name that looks like markup reads as plain text.
+  EXPECT_EQ(table.find<BrindleMenuButton>(QStringLiteral("token-owners"))->toolTip(), QStringLiteral("Who may move it"));
+  EXPECT_EQ(hud::safeTooltip(QStringLiteral("Moved by <b>Mira</b>")), Qt::convertFromPlainText("Moved by <b>Mira</b>"));
+  EXPECT_EQ(hud::safeTooltip(QStringLiteral("Moved by Ash")), QStringLiteral("Moved by Ash"));
 }
 
 TEST(OneTokenHudTest, APlayerOnTheirCharacterSeesItsSheetsNumbersAndRollsInitiativeOnceAtATime) {

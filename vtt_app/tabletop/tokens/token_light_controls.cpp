@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
@@ -55,6 +56,13 @@ const std::array<SenseKind, 5>& senseKinds() {
 int roundedFeet(double distance) { return static_cast<int>(std::lround(distance)); }
 
 }  // namespace
+
+QString safeTooltip(const QString& text) { return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text; }
+
+void setPlainTooltip(BrindleMenuButton& button, const QString& text) {
+  button.setTooltip(text);
+  button.setToolTip(safeTooltip(text));
+}
 
 bool lightIsOn(const TokenLight& light) { return light.bright() + light.dim() > 0; }
 
@@ -151,7 +159,7 @@ LightButton::LightButton(const TokenLight& light, const std::optional<QString>& 
   setOnSelected([onPick = std::move(onPick)](const QVariant& value) {
     if (onPick) onPick(tabletop::asTokenLight(static_cast<LightPreset>(value.toInt())));
   });
-  setTooltip(gmLightTooltip(light, sourceName));
+  setPlainTooltip(*this, gmLightTooltip(light, sourceName));
   // The icon: none, doused, or lit in the light's own colour.
   if (!lightIsOn(light)) {
     setIcon(icons::flame);
@@ -225,7 +233,7 @@ LightSourceButton::LightSourceButton(const TokenLight& light, const QString& lig
     const char* kind = source && source->kind() == tabletop::LightSourceKind::item ? "ITEM:" : "SPELL:";
     setValue(source ? QVariant(QString::fromLatin1(kind) + QString::fromStdString(source->id()))
                     : QVariant(QStringLiteral("gm")));
-    setTooltip(lightName + QStringLiteral(", ") + state);
+    setPlainTooltip(*this, lightName + QStringLiteral(", ") + state);
     setAccessibleName(QStringLiteral("Light, ") + lightName + QStringLiteral(", ") + state);
     if (!light.lit()) setIcon(icons::dousedLight);
   } else {
@@ -370,7 +378,7 @@ WildShapeMenu::WildShapeMenu(const QString& characterName, const WildShapeOffer&
                              QWidget* parent)
     : BrindleMenuButton(icons::wildShape, {}, parent) {
   setObjectName(QStringLiteral("hud-wild-shape"));
-  setTooltip(wildShapeTooltip(offer));
+  setPlainTooltip(*this, wildShapeTooltip(offer));
   std::vector<BrindleMenuEntry> entries;
   if (offer.current) {
     entries.push_back(BrindleMenuItem{.value = QString(),

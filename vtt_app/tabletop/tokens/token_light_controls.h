@@ -26,6 +26,12 @@ class SettingFieldOf;
 
 namespace hud {
 
+// Names others chose (characters, members, content entries) reach tooltips, which Qt reads as rich text
+// when it looks like markup: such a text is shown as plain text.
+QString safeTooltip(const QString& text);
+// A menu button's tooltip and spoken label, shown as plain text.
+void setPlainTooltip(BrindleMenuButton& button, const QString& text);
+
 // Bright plus dim above 0.
 bool lightIsOn(const tabletop::TokenLight& light);
 // The preset the GM's menu checks: none for a sourced light.

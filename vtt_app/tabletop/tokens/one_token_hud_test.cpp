@@ -15,6 +15,7 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/tokens/condition_badges.h"
 #include "vtt_app/tabletop/tokens/token_hud.h"
+#include "vtt_app/tabletop/tokens/token_hud_testing.h"
 #include "vtt_app/tabletop/tokens/token_light_controls.h"
 #include "vtt_app/tabletop/tools/tool_panel_testing.h"
 #include "vtt_app/ui/brindle_menu_button.h"
@@ -95,33 +96,9 @@ struct OneHudLink {
   TokenHudLink link;
 };
 
-struct OneHudTable {
-  explicit OneHudTable(bool gm = true)
-      : store(std::make_shared<SceneStore>(oneHudScene())),
-        game(TabletopGameOptions{.gm = gm, .scene = store, .userId = gm ? "gm" : "u1"}),
-        kit({1280, 720}, ReduceMotion::on) {
-    game.tools();
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
-    hud = new TokenHud(game, &fake.link, {});
-    column->addWidget(hud, 0, Qt::AlignLeft | Qt::AlignTop);
-    column->addStretch(1);
-    counting = store->listen([this](const auto&) { ++storeChanges; });
-    QTest::qWait(1);
-  }
-  void select(const std::string& id) {
-    game.toolContext().selection.set(tabletop::Selection::only(id));
-    QTest::qWait(1);
-  }
-  // The shown control of this key: one a refresh took away is hidden until it goes.
-  template <class T = QWidget>
-  T* find(const QString& key) const {
-    if (!hud->view()) return nullptr;
-    for (T* found : hud->view()->findChildren<T*>(key))
-      if (!found->isHidden()) return found;
-    return nullptr;
-  }
+struct OneHudTable : OneHudLink, TokenHudTestPage {
+  explicit OneHudTable(bool gm = true) : TokenHudTestPage(oneHudScene(), &link, gm) {}
+  void select(const std::string& id) { TokenHudTestPage::select({id}); }
   QString text(const QString& key) const {
     auto* label = find<QLabel>(key);
     return label ? label->text() : QStringLiteral("(none)");
@@ -154,15 +131,7 @@ struct OneHudTable {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::qWait(5);
   }
-  const TokenModel& token(const std::string& id) const { return *store->value()->tokens().find(id); }
-
-  OneHudLink fake;
-  std::shared_ptr<SceneStore> store;
-  TabletopGame game;
-  KitTestWindow kit;
-  TokenHud* hud = nullptr;
-  int storeChanges = 0;
-  platform::Subscription counting;
+  OneHudLink& fake = *this;
 };
 
 TEST(OneTokenHudTest, TheGmTypesAnUnlinkedTokensHitPointsAndTheBarFollowsThem) {

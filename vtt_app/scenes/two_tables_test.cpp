@@ -26,20 +26,29 @@ using testing_support::waitUntil;
 // Generous, so that a loaded machine stays green; the figures come from the benchmark.
 constexpr auto twoTablesBound = 2s;
 
-TEST(TwoTablesOnLocalService, TheGmMovesThePlayersThereAndTheirTokenEditsReachThePlayersTable) {
+// The GM's and the player's tables on the campaign's scene "Crossroads", the player still waiting.
+class TwoTablesOnLocalService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(local.start());
+    tables = std::make_unique<testing_support::TwoTables>(local.url());
+    await(tables->open(QStringLiteral("Crossroads")));
+  }
+
   testing_support::EventDrain drain;
   testing_support::LocalService local;
-  ASSERT_TRUE(local.start());
-  testing_support::TwoTables tables(local.url());
-  await(tables.open(QStringLiteral("Crossroads")));
-  SceneTableScreen& gm = *tables.gmTable;
-  SceneTableScreen& player = *tables.playerTable;
+  std::unique_ptr<testing_support::TwoTables> tables;
+};
+
+TEST_F(TwoTablesOnLocalService, TheGmMovesThePlayersThereAndTheirTokenEditsReachThePlayersTable) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
   ASSERT_TRUE(waitUntil([&] { return player.session().role()->value() == CampaignRole::player; }, twoTablesBound));
   ASSERT_TRUE(waitUntil([&] { return gm.session().online()->value().contains("dev-player"); }, twoTablesBound));
   EXPECT_TRUE(player.waiting());
 
-  await(gm.movePlayersTo(*tables.scene));
-  ASSERT_TRUE(waitUntil([&] { return player.shownScene() && player.shownScene()->id() == tables.scene->id(); },
+  await(gm.movePlayersTo(*tables->scene));
+  ASSERT_TRUE(waitUntil([&] { return player.shownScene() && player.shownScene()->id() == tables->scene->id(); },
                         twoTablesBound));
   ASSERT_TRUE(waitUntil(
       [&] {
@@ -63,20 +72,15 @@ TEST(TwoTablesOnLocalService, TheGmMovesThePlayersThereAndTheirTokenEditsReachTh
   gm.game().commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::move,
                                                {tabletop::TokenChange(held, held.copyWith({.position = to}))}));
   ASSERT_TRUE(waitUntil([&] { return playerHolds(to); }, twoTablesBound));
-  EXPECT_EQ(player.session().state().value().tokensOn(tables.scene->id().toStdString()).find(added->id())->position(), to);
+  EXPECT_EQ(player.session().state().value().tokensOn(tables->scene->id().toStdString()).find(added->id())->position(), to);
 }
 
 // The player's token HUD on the live table reads the campaign link: their own token gets the one-token HUD,
 // another token nothing, and with nothing selected their only character's quick bar ("table-hud-quick-bar").
-TEST(TwoTablesOnLocalService, APlayersTokenHudReadsTheCampaignLinkForTheirTokenAndTheirQuickBar) {
-  testing_support::EventDrain drain;
-  testing_support::LocalService local;
-  ASSERT_TRUE(local.start());
-  testing_support::TwoTables tables(local.url());
-  await(tables.open(QStringLiteral("Crossroads")));
-  SceneTableScreen& gm = *tables.gmTable;
-  SceneTableScreen& player = *tables.playerTable;
-  await(gm.movePlayersTo(*tables.scene));
+TEST_F(TwoTablesOnLocalService, APlayersTokenHudReadsTheCampaignLinkForTheirTokenAndTheirQuickBar) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
+  await(gm.movePlayersTo(*tables->scene));
   ASSERT_TRUE(waitUntil([&] { return player.shownScene().has_value(); }, twoTablesBound));
 
   const std::optional<tabletop::TokenModel> hero = gm.game().addToken();

@@ -40,8 +40,10 @@
 #include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/tabletop_screen/note_field.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/tabletop/tools/drawer_strip.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/page_stack.h"
@@ -271,6 +273,38 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
   saveScreenshot(window, QStringLiteral("window-shortcut-sheet"));
 }
 
+// On the stand-alone table the GM selects the fighter: the one-token HUD with its extras row open
+// ("window-table-one-token-hud"), then the senses popover over it ("window-table-senses").
+TEST_F(AppStartTest, TheTableDemosOneTokenHudOpensItsExtrasAndSenses) {
+  ASSERT_NO_FATAL_FAILURE(openTableDemo());
+  app::TabletopGame& game = tableDemo->game();
+  const auto& scene = game.scene().value();
+  ASSERT_TRUE(scene);
+  for (const tabletop::TokenModel& token : scene->tokens())
+    if (token.name() == "Fighter") game.toolContext().selection.set(tabletop::Selection::only(token.id()));
+  app::TokenHud& hud = *tableDemo->tokenHud();
+  ASSERT_NE(hud.view(), nullptr);
+  EXPECT_EQ(hud.view()->objectName(), QStringLiteral("one-token-hud"));
+  const auto shown = [&](const QString& key) -> QWidget* {
+    for (QWidget* found : hud.view()->findChildren<QWidget*>(key))
+      if (!found->isHidden()) return found;
+    return nullptr;
+  };
+  ASSERT_NE(shown(QStringLiteral("token-more")), nullptr);
+  QTest::mouseClick(shown(QStringLiteral("token-more")), Qt::LeftButton);
+  QTest::qWait(50);
+  ASSERT_NE(shown(QStringLiteral("token-vision")), nullptr);
+  if (!shown(QStringLiteral("token-senses"))) QTest::mouseClick(shown(QStringLiteral("token-vision")), Qt::LeftButton);
+  QTest::qWait(400);  // the HUD glides into its new place
+  ASSERT_NE(shown(QStringLiteral("token-extras")), nullptr);
+  saveScreenshot(window, QStringLiteral("window-table-one-token-hud"));
+  QWidget* senses = shown(QStringLiteral("token-senses"));
+  ASSERT_NE(senses, nullptr);
+  QTest::mouseClick(senses, Qt::LeftButton);
+  QTest::qWait(400);  // the popover's entrance settles
+  saveScreenshot(window, QStringLiteral("window-table-senses"));
+}
+
 // On the stand-alone table the GM's S picks the spawn tool: two boxes dragged out become two areas, and a
 // click selects one, which then shows its handles and its name chip.
 TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
@@ -329,6 +363,23 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   QTest::qWait(1500);  // the descending route's entrance settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("live-table"));
   saveScreenshot(window, QStringLiteral("window-live-table"));
+
+  // The token HUD at the bottom of the view: the two goblins' selection HUD, then Wren's one-token HUD.
+  const auto select = [&](const std::vector<std::string>& names) {
+    tabletop::Selection picked;
+    for (const tabletop::TokenModel& token : table->game().scene().value()->tokens())
+      if (std::ranges::find(names, token.name()) != names.end()) picked = picked.add(token.id());
+    table->game().toolContext().selection.set(picked);
+    QTest::qWait(400);  // the HUD glides into place
+  };
+  select({"Goblin"});
+  ASSERT_NE(table->tableView().tokenHud()->view(), nullptr);
+  EXPECT_EQ(table->tableView().tokenHud()->view()->objectName(), QStringLiteral("selection-hud"));
+  saveScreenshot(window, QStringLiteral("window-live-table-selection-hud"));
+  select({"Wren"});
+  ASSERT_NE(table->tableView().tokenHud()->view(), nullptr);
+  EXPECT_EQ(table->tableView().tokenHud()->view()->objectName(), QStringLiteral("one-token-hud"));
+  saveScreenshot(window, QStringLiteral("window-live-table-token-hud"));
 }
 
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and

@@ -14,6 +14,7 @@
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/sync/scene_sync.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table/table_quick_bar.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/scenes/table_undo/undo_buttons.h"
@@ -99,6 +100,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
   if (!isGm()) {
     linkChanges = [this](std::function<void()> changed) { return link().listen(std::move(changed)); };
   }
+  _hudLink = link().hudLink();
   _view = new TabletopScreen(TabletopScreenOptions{.game = std::move(game),
                                                    .sidebar = _sidebar,
                                                    .sidebarRailWidth = TableSidebar::stripWidth,
@@ -109,7 +111,9 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                                    .dockWidth = 0,
                                                    .drawerStrip = _stripHost,
                                                    .players = players(),
-                                                   .tokenLinkChanges = linkChanges});
+                                                   .tokenLinkChanges = linkChanges,
+                                                   .hudLink = &_hudLink,
+                                                   .quickBar = tableQuickBars(link(), table)});
   _floatingLayer->setTableFocus(&_view->cameraControls());
   _page = new BrindleScreen(_view, {.topBar = buildTopBar(), .corner = nullptr, .background = std::nullopt});
   auto* layout = new QVBoxLayout(this);

@@ -255,6 +255,8 @@ SceneTableScreen::~SceneTableScreen() {
   _lights->dispose();
   _spawns->dispose();
   _transients->dispose();
+  // The token HUD reads the link through `_hudLink`, which goes before the view.
+  _view->dropTokenHud();
   if (_link) _link->dispose();
 
   TabletopGame& game = *_game;

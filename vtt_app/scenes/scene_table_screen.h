@@ -39,6 +39,7 @@
 #include "vtt_app/tabletop/debug/debug_card.h"
 #include "vtt_app/tabletop/grid/grid_panel_model.h"
 #include "vtt_app/tabletop/tabletop_screen/layers_panel.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
 #include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
@@ -238,6 +239,8 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<SceneSync> _sync;
 
   std::unique_ptr<CampaignTokenLink> _link;
+  // What the table view's token HUD reads of the link; the HUD goes before it.
+  TokenHudLink _hudLink;
   std::unique_ptr<TableUndo> _undo;
   std::unique_ptr<TokenPlacement> _placement;
   std::unique_ptr<ClosedEyes> _closedEyes;

@@ -4,11 +4,17 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
+#include "testing/widget_snapshot.h"
 #include "tabletop_core/token_commit.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_rules/sheet/derive/walk_fixtures.h"
 
 namespace app {
 namespace {
@@ -20,20 +26,29 @@ using testing_support::waitUntil;
 // Generous, so that a loaded machine stays green; the figures come from the benchmark.
 constexpr auto twoTablesBound = 2s;
 
-TEST(TwoTablesOnLocalService, TheGmMovesThePlayersThereAndTheirTokenEditsReachThePlayersTable) {
+// The GM's and the player's tables on the campaign's scene "Crossroads", the player still waiting.
+class TwoTablesOnLocalService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(local.start());
+    tables = std::make_unique<testing_support::TwoTables>(local.url());
+    await(tables->open(QStringLiteral("Crossroads")));
+  }
+
   testing_support::EventDrain drain;
   testing_support::LocalService local;
-  ASSERT_TRUE(local.start());
-  testing_support::TwoTables tables(local.url());
-  await(tables.open(QStringLiteral("Crossroads")));
-  SceneTableScreen& gm = *tables.gmTable;
-  SceneTableScreen& player = *tables.playerTable;
+  std::unique_ptr<testing_support::TwoTables> tables;
+};
+
+TEST_F(TwoTablesOnLocalService, TheGmMovesThePlayersThereAndTheirTokenEditsReachThePlayersTable) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
   ASSERT_TRUE(waitUntil([&] { return player.session().role()->value() == CampaignRole::player; }, twoTablesBound));
   ASSERT_TRUE(waitUntil([&] { return gm.session().online()->value().contains("dev-player"); }, twoTablesBound));
   EXPECT_TRUE(player.waiting());
 
-  await(gm.movePlayersTo(*tables.scene));
-  ASSERT_TRUE(waitUntil([&] { return player.shownScene() && player.shownScene()->id() == tables.scene->id(); },
+  await(gm.movePlayersTo(*tables->scene));
+  ASSERT_TRUE(waitUntil([&] { return player.shownScene() && player.shownScene()->id() == tables->scene->id(); },
                         twoTablesBound));
   ASSERT_TRUE(waitUntil(
       [&] {
@@ -57,7 +72,53 @@ TEST(TwoTablesOnLocalService, TheGmMovesThePlayersThereAndTheirTokenEditsReachTh
   gm.game().commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::move,
                                                {tabletop::TokenChange(held, held.copyWith({.position = to}))}));
   ASSERT_TRUE(waitUntil([&] { return playerHolds(to); }, twoTablesBound));
-  EXPECT_EQ(player.session().state().value().tokensOn(tables.scene->id().toStdString()).find(added->id())->position(), to);
+  EXPECT_EQ(player.session().state().value().tokensOn(tables->scene->id().toStdString()).find(added->id())->position(), to);
+}
+
+// The player's token HUD on the live table reads the campaign link: their own token gets the one-token HUD,
+// another token nothing, and with nothing selected their only character's quick bar ("table-hud-quick-bar").
+TEST_F(TwoTablesOnLocalService, APlayersTokenHudReadsTheCampaignLinkForTheirTokenAndTheirQuickBar) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
+  await(gm.movePlayersTo(*tables->scene));
+  ASSERT_TRUE(waitUntil([&] { return player.shownScene().has_value(); }, twoTablesBound));
+
+  const std::optional<tabletop::TokenModel> hero = gm.game().addToken();
+  const std::optional<tabletop::TokenModel> goblin = gm.game().addToken();
+  ASSERT_TRUE(hero && goblin);
+  const tabletop::TokenModel held = *gm.game().scene().value()->tokens().find(hero->id());
+  gm.game().commitTokens(tabletop::TokenCommit(
+      tabletop::TokenCommitKind::edit,
+      {tabletop::TokenChange(held, held.copyWith({.characterId = "c-hero", .ownerIds = {{"dev-player"}}}))}));
+  const auto playerHas = [&](const std::string& id) {
+    const auto& shown = player.game().scene().value();
+    const tabletop::TokenModel* token = shown ? shown->tokens().find(id) : nullptr;
+    return token && (id != hero->id() || token->characterId());
+  };
+  ASSERT_TRUE(waitUntil([&] { return playerHas(hero->id()) && playerHas(goblin->id()); }, twoTablesBound));
+
+  TokenHud& hud = *player.tableView().tokenHud();
+  auto& selection = player.game().toolContext().selection;
+  selection.set(tabletop::Selection::only(hero->id()));
+  ASSERT_NE(hud.view(), nullptr) << "the player may move their own token";
+  EXPECT_EQ(hud.view()->objectName(), QStringLiteral("one-token-hud"));
+  selection.set(tabletop::Selection::only(goblin->id()));
+  EXPECT_EQ(hud.view(), nullptr) << "neither played nor theirs to move";
+  selection.set(tabletop::Selection::empty);
+  EXPECT_EQ(hud.view(), nullptr) << "no character of theirs is known yet";
+
+  // The characters and the library as the link hears them.
+  using namespace rules::walk_fixtures;
+  player.link().useLibrary(rules::ContentLibrary({classOf("fig", "Fighter", R"("hitDie":10)")}));
+  player.link().showCharacters({Character{
+      .id = "c-hero",
+      .ownerId = "dev-player",
+      .name = "Hero",
+      .build = std::make_shared<const rules::CharacterBuild>(buildOf(R"({"classes":[{"classId":"fig","level":1}]})"))}});
+  ASSERT_NE(hud.view(), nullptr);
+  EXPECT_EQ(hud.view()->objectName(), QStringLiteral("quick-bar-c-hero"));
+  QCoreApplication::processEvents();
+  testing_support::saveSnapshot(hud, QStringLiteral("table-hud-quick-bar"));
 }
 
 }  // namespace

@@ -78,10 +78,23 @@ QSize BrindleMenuButton::sizeHint() const {
                static_cast<int>(std::ceil(metrics.height())) + padding.top() + padding.bottom());
 }
 
+void BrindleMenuButton::setIcon(char32_t icon) {
+  if (_icon == icon) return;
+  const bool hadIcon = _icon.has_value();
+  _icon = icon;
+  if (!hadIcon) updateGeometry();
+  update();
+}
+
+void BrindleMenuButton::setIconColor(std::optional<QColor> color) {
+  _iconColor = color;
+  update();
+}
+
 void BrindleMenuButton::paintPress(QPainter& painter, const BrindlePressState& state) {
   if (_icon) {
     const QRectF glyph((width() - _iconSize) / 2.0, (height() - _iconSize) / 2.0, _iconSize, _iconSize);
-    paintIcon(painter, *_icon, glyph, state.enabled ? _style.icon : _style.disabled);
+    paintIcon(painter, *_icon, glyph, state.enabled ? _iconColor.value_or(_style.icon) : _style.disabled);
   } else {
     painter.setFont(_style.label.font());
     painter.setPen(state.enabled ? _style.text : _style.disabled);

@@ -43,6 +43,9 @@ class BrindleMenuButton : public BrindlePressable {
   void setTooltip(const QString& tooltip);
   void setEnabledButton(bool enabled);
   void setIconSize(int size);
+  // An icon button's glyph and its tint (none: the style's colour).
+  void setIcon(char32_t icon);
+  void setIconColor(std::optional<QColor> color);
   // Opens the menu, if the button is shown.
   void open();
 
@@ -54,6 +57,7 @@ class BrindleMenuButton : public BrindlePressable {
  private:
   BrindleMenuButtonStyle _style;
   std::optional<char32_t> _icon;
+  std::optional<QColor> _iconColor;
   QString _text;
   int _iconSize;
   BrindleMenuAnchor* _menu = nullptr;

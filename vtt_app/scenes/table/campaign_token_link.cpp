@@ -327,7 +327,30 @@ TokenHudLink CampaignTokenLink::hudLink() {
           .plays = [this](const std::string& id) { return plays(id); },
           .characters = [this] { return characters(); },
           .members = [this] { return members(); },
-          .conditions = [this] { return conditionLibrary(); }};
+          .conditions = [this] { return conditionLibrary(); },
+          .hitPoints = [this](const std::string& id) { return hitPoints(id); },
+          .setCurrentHp = [this](const std::string& id, int hp) { setCurrentHp(id, hp); },
+          .armorClass = [this](const std::string& id) { return armorClass(id); },
+          .speeds = [this](const std::string& id) { return speeds(id); },
+          .initiative = [this](const std::string& id) { return initiative(id); },
+          .openSheet = [this](const std::string& id) { openSheet(id); },
+          .lightSources = [this](const std::string& id) { return lightSources(id); },
+          .wildShape = [this](const std::string& id) { return wildShape(id); },
+          // By value: the menu that starts them may be gone before they end.
+          .shape = [this](std::string id, std::string monsterId) -> QCoro::Task<> { co_await shape(id, monsterId); },
+          .revert = [this](std::string id) -> QCoro::Task<> { co_await revert(id); },
+          .monsterSpeeds = [this](const std::string& id) { return monsterSpeeds(id); },
+          .monsterInitiative = [this](const std::string& id) { return monsterInitiative(id); },
+          .monsterSenses = [this](const std::string& id) { return monsterSenses(id); },
+          .contentName = [this](const std::string& id) { return contentName(id); },
+          .waitsForInitiative = [this](const std::string& id) { return waitsForInitiative(id); },
+          .rollInitiative = [this](const tabletop::TokenModel& token) -> QCoro::Task<> {
+            rollInitiative(token);
+            co_return;
+          },
+          .lightFrom = [this](tabletop::TokenModel token, LightSourceOffer offer) -> QCoro::Task<> {
+            co_await lightFrom(token, offer);
+          }};
 }
 
 std::optional<std::vector<LightSourceOffer>> CampaignTokenLink::lightSources(const std::string& id) {

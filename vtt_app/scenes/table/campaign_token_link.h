@@ -34,39 +34,12 @@
 
 namespace app {
 
-struct LinkedHitPoints {
-  int current = 0;
-  int max = 0;
-  int temp = 0;
-  friend bool operator==(const LinkedHitPoints&, const LinkedHitPoints&) = default;
-};
-
-struct LinkedSenses {
-  double blindsight = 0;
-  double darkvision = 0;
-  double tremorsense = 0;
-  double truesight = 0;
-  friend bool operator==(const LinkedSenses&, const LinkedSenses&) = default;
-};
-
 struct LinkedCondition {
   rules::ContentEntry entry;  // its data reads as condition data
   const rules::ConditionData& data() const { return *entry.parsedAs<rules::ConditionData>(); }
   const std::string& name() const { return entry.name(); }
 };
 using ConditionCatalogue = std::map<std::string, LinkedCondition, std::less<>>;
-
-struct LightSourceOffer {
-  std::string detail;
-  rules::LightSourceOption option;
-  bool usable = false;
-};
-
-struct WildShapeOffer {
-  std::vector<std::pair<std::string, std::string>> forms;  // (monster id, name)
-  std::optional<std::string> current;
-  std::optional<int> usesLeft;
-};
 
 struct CampaignTokenLinkOptions {
   bool isGm = false;

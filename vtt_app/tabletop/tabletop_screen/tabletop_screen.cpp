@@ -116,6 +116,11 @@ TabletopScreen::TabletopScreen(TabletopScreenOptions options, QWidget* parent)
   }
 }
 
+void TabletopScreen::dropTokenHud() {
+  delete _hud;
+  _hud = nullptr;
+}
+
 TabletopScreen::~TabletopScreen() {
   _noteListening = {};
   _cursorListening = {};
@@ -123,8 +128,7 @@ TabletopScreen::~TabletopScreen() {
   _statusLineListening = {};
   _toolListening = {};
   // The HUD listens to the game; it goes before the game can.
-  delete _hud;
-  _hud = nullptr;
+  dropTokenHud();
   // The game outlives nothing here but its view; the hook must not call into a view being torn down.
   _game->onLayerMissed = nullptr;
   _game->tools().extraCommands.clear();

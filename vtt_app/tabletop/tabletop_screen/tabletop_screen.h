@@ -120,6 +120,10 @@ class TabletopScreen final : public QWidget {
   QWidget& mapBox() const { return *_map; }
   const TableAreaLayout& areaLayout() const { return _layout; }
   bool standAlone() const { return _options.sidebar == nullptr; }
+  // The token HUD at the bottom of the map; none once dropped.
+  TokenHud* tokenHud() const { return _hud; }
+  // Takes the HUD away for good: a host whose link goes before the view drops it first.
+  void dropTokenHud();
 
   // The commands the view installs as the tool controller's further commands: its own ("shortcuts",
   // "door.release"), then the GM's layer commands, then the host's.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tokens/one_token_hud.h"
 #include "vtt_app/tabletop/tokens/token_hud_views.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/tabletop/walls/door_row.h"
@@ -54,8 +55,14 @@ TokenHud::TokenHud(TabletopGame& game, const TokenHudLink* link, TokenHudQuickBa
   _flagListening = _moreSettings.listen([this](const auto&) { choose(); });
   if (_link && _link->listen) {
     _linkListening = _link->listen([this] {
-      // The link's views read it at build: the quick bar and the one-token HUD are made again.
-      if (_key == "quick" || _key.starts_with("token:")) show(nullptr, {});
+      // The quick bars read the link at build: they are made again; the one-token HUD reads it at each
+      // refresh, so a field being typed there stays.
+      if (_key == "quick") show(nullptr, {});
+      if (auto* one = _key.starts_with("token:") ? static_cast<OneTokenHud*>(_view) : nullptr) {
+        const auto& scene = _game.scene().value();
+        const tabletop::TokenModel* token = scene ? scene->tokens().find(one->tokenId()) : nullptr;
+        if (token) one->setQuickBar(_quickBar ? _quickBar(this, *token, false) : nullptr);
+      }
       choose();
     });
   }
@@ -143,14 +150,13 @@ void TokenHud::choose() {
     show(nullptr, {});
     return;
   }
-  // The one-token HUD comes next; until then an empty view keyed by the token.
   const std::string key = "token:" + token->id();
-  if (_key != key) {
-    auto* one = new QWidget;
-    one->setObjectName(QStringLiteral("one-token-hud"));
-    one->setProperty("tokenId", QString::fromStdString(token->id()));
-    show(one, key);
+  if (_key == key) {
+    static_cast<OneTokenHud*>(_view)->refresh(*token, _moreSettings.value());
+    return;
   }
+  QWidget* bar = _quickBar ? _quickBar(this, *token, false) : nullptr;
+  show(new OneTokenHud(_game, *token, _link, bar, _moreSettings.value(), [this] { toggleMoreSettings(); }), key);
 }
 
 void TokenHud::show(QWidget* view, std::string key) {

@@ -18,26 +18,12 @@
 #include "platform/state/observable_value.h"
 #include "platform/state/subscription.h"
 #include "tabletop_core/token_model.h"
+#include "vtt_app/tabletop/tokens/token_hud_link.h"
 #include "vtt_app/ui/brindle_button.h"
-#include "vtt_rules/condition_effects.h"
 
 namespace app {
 
 class TabletopGame;
-
-// What the HUD reads of the campaign: the campaign token link's answers, handed down as hooks since the
-// link lives above the table. Every hook is installed by whoever makes it.
-struct TokenHudLink {
-  std::function<platform::Subscription(std::function<void()>)> listen;
-  // Whether the local user plays the character.
-  std::function<bool(const std::string&)> plays;
-  // Every non-draft character of the campaign, id to name.
-  std::function<std::map<std::string, std::string>()> characters;
-  // The players' display names by user id.
-  std::function<std::map<std::string, std::string>()> members;
-  // The campaign's condition catalogue by key; empty until the content library has arrived.
-  std::function<rules::ConditionLibrary()> conditions;
-};
 
 // The quick bar for a token, or for the user's own character with no token (standalone); none: no bar.
 using TokenHudQuickBar =

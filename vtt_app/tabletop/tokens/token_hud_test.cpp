@@ -10,6 +10,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/drawing/drawing_style_controls.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tokens/token_hud_testing.h"
 #include "vtt_app/tabletop/tokens/token_hud_views.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/tabletop/tools/tool_panel_testing.h"
@@ -67,45 +68,10 @@ struct FakeHudLink {
   TokenHudLink link;
 };
 
-struct HudTable {
+struct HudTable : FakeHudLink, TokenHudTestPage {
   explicit HudTable(bool gm = true, bool withLink = true, TokenHudQuickBar quickBar = {})
-      : store(std::make_shared<SceneStore>(hudScene())),
-        game(TabletopGameOptions{.gm = gm, .scene = store, .userId = gm ? "gm" : "u1"}),
-        kit({1280, 720}, ReduceMotion::on) {
-    game.tools();
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
-    hud = new TokenHud(game, withLink ? &fake.link : nullptr, std::move(quickBar));
-    column->addWidget(hud, 0, Qt::AlignLeft | Qt::AlignTop);
-    column->addStretch(1);
-    counting = store->listen([this](const auto&) { ++storeChanges; });
-    QTest::qWait(1);
-  }
-  void select(std::vector<std::string> ids) {
-    tabletop::Selection selection;
-    for (const std::string& id : ids) selection = selection.add(id);
-    game.toolContext().selection.set(selection);
-    QTest::qWait(1);
-  }
-  QString viewKey() const { return hud->view() ? hud->view()->objectName() : QString(); }
-  template <class T = QWidget>
-  T* find(const QString& key) const {
-    return hud->view() ? hud->view()->findChild<T*>(key) : nullptr;
-  }
-  QString text(const QString& key) const {
-    QLabel* label = find<QLabel>(key);
-    return label ? label->text() : QString();
-  }
-  const TokenModel& token(const std::string& id) const { return *store->value()->tokens().find(id); }
-
-  FakeHudLink fake;
-  std::shared_ptr<SceneStore> store;
-  TabletopGame game;
-  KitTestWindow kit;
-  TokenHud* hud = nullptr;
-  int storeChanges = 0;
-  platform::Subscription counting;
+      : TokenHudTestPage(hudScene(), withLink ? &link : nullptr, gm, std::move(quickBar)) {}
+  FakeHudLink& fake = *this;
 };
 
 struct HudViewCase {

@@ -235,6 +235,8 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
     if (rest.size() == 2 && request.method == "PUT") {
       campaign->tableRules = body;
       campaign->updatedAt = now;
+      // Every open table of the campaign hears the new rules.
+      notice(campaign->id, "TABLE_RULES_CHANGED", {{"rules", body}});
       return Reply::json(campaignJson(*campaign, user.id));
     }
   }

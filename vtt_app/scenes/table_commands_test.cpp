@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <qpa/qwindowsysteminterface.h>
 #include <QTest>
 
 #include "tabletop_core/floating_kind.h"
@@ -34,10 +35,16 @@ const TableCommand& tableCommandById(const std::vector<TableCommand>& commands, 
 
 class TableCommandsTest : public ScriptedTableTest {
  protected:
+  // As the window system delivers a key: the shortcuts first, then the focused widget unless one took it.
   void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QWindow* window = kit->window().windowHandle();
+    const QString text = modifiers == Qt::NoModifier && key >= Qt::Key_A && key <= Qt::Key_Z
+                             ? QString(QChar(key - Qt::Key_A + 'a'))
+                             : QString();
+    using Delivery = QWindowSystemInterface::SynchronousDelivery;
+    QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyPress, key, modifiers, text);
+    QWindowSystemInterface::handleKeyEvent<Delivery>(window, QEvent::KeyRelease, key, modifiers, text);
   }
 
   CommandPalette* palette() const { return kit->window().findChild<CommandPalette*>(); }

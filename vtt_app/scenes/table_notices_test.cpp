@@ -130,6 +130,11 @@ TEST_F(TableNoticesTest, TheGmNeverGetsTheTurnToastButTheTurnMarkerFollows) {
 
 TEST_F(TableNoticesTest, ARefusedOrLostCommandToastsItsDetailOnceAndNothingAfterThePageClosed) {
   enum class Answer { refuse, drop, none } answer = Answer::refuse;
+  // A reconnect's "synced" says the command never arrived, so it was lost rather than of unknown outcome.
+  realtime.onConnect = [this](Realtime& service, const testing_support::RealtimeConnection&) {
+    service.send(Realtime::snapshot(1, snapshotPayload));
+    service.send(Realtime::synced(1, "e1", std::vector<std::string>{}, true));
+  };
   realtime.onCommand = [&](Realtime& service, const base::Json& frame) {
     if (answer == Answer::refuse) service.reply(Realtime::reject(frame["cmdId"], "FORBIDDEN", "Only the GM may <b>do</b> that"));
     if (answer == Answer::drop) service.drop();
@@ -224,6 +229,8 @@ TEST_F(TableNoticesOnLocalService, NewTableRulesToastSeeRulesOnThePlayersTableAn
                                                            opened.push_back(campaign.id());
                                                          }})});
   await(tables.open(QStringLiteral("Crossroads")));
+  // The player's list holds the campaign joined.
+  await(tables.player.read(campaignsProvider.notifier()).refresh());
   SceneTableScreen& gm = *tables.gmTable;
   SceneTableScreen& player = *tables.playerTable;
   ASSERT_TRUE(waitUntil([&] { return player.session().status()->value() == RealtimeStatus::live; }));
@@ -241,7 +248,12 @@ TEST_F(TableNoticesOnLocalService, NewTableRulesToastSeeRulesOnThePlayersTableAn
   EXPECT_EQ(toast->actionButton()->label(), QStringLiteral("See rules"));
   toast->actionButton()->press();
   EXPECT_EQ(opened, std::vector<QString>{tables.campaign->id()});
-  EXPECT_EQ(tables.player.read(campaignTableRulesProvider(tables.campaign->id())), rules);
+  // The list keeps the new rules, so the same rules again toast nothing.
+  const QPointer<BrindleToast> first = toast;
+  await(tables.gm.read(campaignsProvider.notifier()).setTableRules(*tables.campaign, rules));
+  QTest::qWait(200);
+  BrindleToast* again = BrindleToast::current(&player);
+  EXPECT_TRUE(again == nullptr || again == first.data());
 
   const BrindleToast* gmToast = BrindleToast::current(&gm);
   EXPECT_FALSE(gmToast && gmToast->message() == QStringLiteral("The GM changed the table rules."));
@@ -257,6 +269,7 @@ TEST_F(TableNoticesOnLocalService, APlayerMadeGmReopensAsAGmTableOnTheSameScene)
     return tables.playerTable->shownScene() && tables.playerTable->shownScene()->id() == tables.scene->id();
   }));
   const QPointer<SceneTableScreen> before = tables.playerTable;
+  const QPointer<BrindleToast> toastBefore = BrindleToast::current(before);
 
   await(tables.gm.read(membershipRepositoryProvider)->changeRole(tables.campaign->id(), "dev-player", CampaignRole::gm));
   SceneTableScreen* now = nullptr;
@@ -267,7 +280,9 @@ TEST_F(TableNoticesOnLocalService, APlayerMadeGmReopensAsAGmTableOnTheSameScene)
   EXPECT_TRUE(now->isGm());
   ASSERT_TRUE(now->shownScene().has_value());
   EXPECT_EQ(now->shownScene()->id(), tables.scene->id());
-  EXPECT_EQ(BrindleToast::current(now), nullptr);
+  // No text: the toast on screen, if any, is the one from before.
+  BrindleToast* toastNow = BrindleToast::current(now);
+  EXPECT_TRUE(toastNow == nullptr || toastNow == toastBefore.data());
   EXPECT_EQ(tables.playerWindow.stack().routes().size(), 2u);
   tables.playerTable = now;
 }

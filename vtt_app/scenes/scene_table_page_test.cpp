@@ -14,7 +14,7 @@
 #include "vtt_app/campaigns/presence_bar.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/scenes/scene_table_screen.h"
-#include "vtt_app/scenes/scene_table_testing.h"
+#include "vtt_app/scenes/scripted_table_testing.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
@@ -65,11 +65,7 @@ class SceneTablePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(local.start());
-    realtime.handOutTickets();
-    realtime.onConnect = [](testing_support::TestRealtimeService& service, const testing_support::RealtimeConnection&) {
-      service.send(testing_support::TestRealtimeService::snapshot(1));
-      service.send(testing_support::TestRealtimeService::synced(1, "e1"));
-    };
+    answerTableConnections(realtime);
     container = std::make_unique<platform::ProviderContainer>(tableTestOverrides(
         local.url(), {platform::override(tableSidebarStoreProvider, std::shared_ptr<SidebarStore>(sidebarStore)),
                       platform::override(toolDrawerTableProvider, pageTestDrawers())}));

@@ -30,18 +30,26 @@
 
 namespace app {
 
+// Hands out tickets and answers every connection with the snapshot (none: an empty one) and "synced", then the
+// SESSION when one is set; both are read when the connection opens.
+inline void answerTableConnections(testing_support::TestRealtimeService& realtime, const base::Json* snapshot = nullptr,
+                                   const std::optional<base::Json>* session = nullptr) {
+  using Realtime = testing_support::TestRealtimeService;
+  realtime.handOutTickets();
+  realtime.onConnect = [snapshot, session](Realtime& service, const testing_support::RealtimeConnection&) {
+    service.send(Realtime::snapshot(1, snapshot ? *snapshot : base::Json::object()));
+    service.send(Realtime::synced(1, "e1"));
+    if (session && *session) service.send(Realtime::direct("SESSION", **session));
+  };
+}
+
 class ScriptedTableTest : public ::testing::Test {
  protected:
   using Realtime = testing_support::TestRealtimeService;
 
   void SetUp() override {
     ASSERT_TRUE(local.start());
-    realtime.handOutTickets();
-    realtime.onConnect = [this](Realtime& service, const testing_support::RealtimeConnection&) {
-      service.send(Realtime::snapshot(1, snapshotPayload));
-      service.send(Realtime::synced(1, "e1"));
-      if (sessionOnConnect) service.send(Realtime::direct("SESSION", *sessionOnConnect));
-    };
+    answerTableConnections(realtime, &snapshotPayload, &sessionOnConnect);
     container = std::make_unique<platform::ProviderContainer>(tableTestOverrides(
         local.url(), {platform::override(tableHooksProvider, [this](platform::Ref&) { return hooks; })}));
     GmTableCampaign made = signInTheGmWithScenes(*container, holding);
@@ -53,12 +61,9 @@ class ScriptedTableTest : public ::testing::Test {
 
   void TearDown() override {
     for (Route* route : std::vector<Route*>(kit->stack().routes())) {
-      if (route->page() != home) kit->stack().removeRoute(*route);
+      if (route->page() != home && route->page() != table) kit->stack().removeRoute(*route);
     }
-    testing_support::waitUntil([&] {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      return table.isNull();
-    });
+    close();
     holding.clear();
     testing_support::waitUntil([&] { return realtime.openConnections() == 0; }, std::chrono::seconds(5));
   }
@@ -68,13 +73,24 @@ class ScriptedTableTest : public ::testing::Test {
     return playerViewOf(*gmCampaign, std::move(activeSceneId));
   }
 
-  // Opened the way the hall opens it, live, with the keyboard on the map.
+  // Opened the way the hall opens it, as a descending route, live, with the keyboard on the map.
   SceneTableScreen& open(const Campaign& campaign, std::optional<SceneInfo> start) {
     Route* route = container->read(openTableProvider)(home, *container, campaign, std::move(start));
+    EXPECT_EQ(static_cast<BrindleRoute*>(route)->transition(), BrindleTransition::descend);
     table = static_cast<SceneTableScreen*>(route->page());
     EXPECT_TRUE(testing_support::waitUntil([&] { return table->session().status()->value() == RealtimeStatus::live; }));
     table->tableView().cameraControls().setFocus(Qt::OtherFocusReason);
     return *table;
+  }
+
+  // Takes the table off the stack and waits until it has gone.
+  void close() {
+    if (!table) return;
+    kit->stack().removeRoute(*Route::of(table));
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return table.isNull();
+    }));
   }
 
   static base::Json sessionOf(const char* role, std::optional<QString> activeSceneId) {

@@ -189,24 +189,26 @@ std::vector<TableCommand> tableCommands(SceneTableScreen& screen) {
                       .run = tableHookRun(hooks.addSelectedToInitiative, screen),
                       .enabledWhen = [page] { return tableSelectionHoldsAToken(*page); },
                       .icon = icons::join});
-  const auto step = [&](int by) -> std::function<void()> {
-    if (!hooks.stepBook) return {};
-    return [page, stepBook = hooks.stepBook, by] { stepBook(*page, by); };
+  struct BookStep {
+    const char* id;
+    QString label;
+    int key;
+    QString cap;
+    int by;
   };
-  const QString previous = QStringLiteral("The Book tab\u2019s previous section");
-  commands.push_back({.id = "book.previous",
-                      .label = previous,
-                      .group = CommandGroup::gm,
-                      .activators = {commandKey(Qt::Key_BracketLeft)},
-                      .shortcut = tableCtrlRow(previous, QStringLiteral("["), true),
-                      .run = step(-1)});
-  const QString following = QStringLiteral("The Book tab\u2019s next section");
-  commands.push_back({.id = "book.next",
-                      .label = following,
-                      .group = CommandGroup::gm,
-                      .activators = {commandKey(Qt::Key_BracketRight)},
-                      .shortcut = tableCtrlRow(following, QStringLiteral("]"), true),
-                      .run = step(1)});
+  for (const BookStep& step : {BookStep{"book.previous", QStringLiteral("The Book tab\u2019s previous section"),
+                                        Qt::Key_BracketLeft, QStringLiteral("["), -1},
+                               BookStep{"book.next", QStringLiteral("The Book tab\u2019s next section"),
+                                        Qt::Key_BracketRight, QStringLiteral("]"), 1}}) {
+    std::function<void()> run;
+    if (hooks.stepBook) run = [page, stepBook = hooks.stepBook, by = step.by] { stepBook(*page, by); };
+    commands.push_back({.id = step.id,
+                        .label = step.label,
+                        .group = CommandGroup::gm,
+                        .activators = {commandKey(step.key)},
+                        .shortcut = tableCtrlRow(step.label, step.cap, true),
+                        .run = std::move(run)});
+  }
   return commands;
 }
 

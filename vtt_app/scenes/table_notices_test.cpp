@@ -162,11 +162,7 @@ TEST_F(TableNoticesTest, ARefusedOrLostCommandToastsItsDetailOnceAndNothingAfter
   ASSERT_TRUE(gm.game().addToken().has_value());
   ASSERT_TRUE(waitUntil([&] { return realtime.commands().size() > sent; }));
   const int lostBefore = toastsSaying(QStringLiteral("The connection dropped; that change was not saved"));
-  kit->stack().removeRoute(*Route::of(table));
-  ASSERT_TRUE(waitUntil([&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return table.isNull();
-  }));
+  close();
   realtime.drop();
   QTest::qWait(100);
   EXPECT_LE(toastsSaying(QStringLiteral("The connection dropped; that change was not saved")), lostBefore);

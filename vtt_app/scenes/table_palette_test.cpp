@@ -8,6 +8,7 @@
 #include "testing/two_tables.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/membership_providers.h"
+#include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/scripted_table_testing.h"
 #include "vtt_app/tabletop/commands/command_palette.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -50,6 +51,8 @@ TEST_F(TablePaletteTest, TheGmListsCommandsScenesAndEveryTokenWithItsDetails) {
   hooks.showMonsterStatBlock = [](SceneTableScreen&) {};
   SceneTableScreen& gm = open(*gmCampaign, scene[0]);
   await(gm.movePlayersTo(scene[0]));
+  // The palette lists the scenes only while the list is loaded.
+  ASSERT_TRUE(waitUntil([&] { return container->read(scenesProvider(gmCampaign->id())).value().has_value(); }));
   const std::vector<PaletteItem> items = tablePaletteItems(gm);
 
   EXPECT_EQ(paletteItemById(items, "palette"), nullptr);

@@ -193,8 +193,10 @@ TEST_F(TableCommandsTest, CtrlCommaAtTheTableReachesNothingAndEscDisarmsAnArmedP
   EXPECT_EQ(appKeys, 0);
 
   gm.game().pins().arm("section-1", "area-1");
+  gm.game().toolContext().cursor.set(Qt::CrossCursor);
   press(Qt::Key_Escape);
   EXPECT_FALSE(gm.game().pins().armed.value().has_value());
+  EXPECT_EQ(gm.game().toolContext().cursor.value(), gm.game().tools().active().cursor());
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ void TableNotices::listenToTable() {
       [this](const tabletop::Selection&) { initiativeWaitingChanged(); }));
   _subscriptions.push_back(
       _screen.session().role()->listen([this](const std::optional<CampaignRole>&) { roleChanged(); }));
+  if (_screen.isGm()) {
+    TabletopGame& game = _screen.game();
+    // A pin placed or let go: the pointer shows the active tool's cursor again.
+    _subscriptions.push_back(game.pins().armed.listen([&game](const auto& armed) {
+      if (!armed) game.toolContext().cursor.set(game.tools().active().cursor());
+    }));
+  }
 }
 
 void TableNotices::listenToSettings() {

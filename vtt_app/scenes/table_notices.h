@@ -34,7 +34,8 @@ class TableNotices {
   TableNotices(const TableNotices&) = delete;
   TableNotices& operator=(const TableNotices&) = delete;
 
-  // The turn on the optimistic state and the scene store, the waiting set on the selection, the role.
+  // The turn on the optimistic state and the scene store, the waiting set on the selection, the role, and for
+  // the GM the cursor once a pin placement ends.
   void listenToTable();
   // The game's status line and animated fog into the app settings.
   void listenToSettings();

@@ -261,6 +261,7 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
       }
       campaign->tableRules = stored.toJson();
       campaign->updatedAt = now;
+      // Every open table of the campaign hears the new rules.
       notice(campaign->id, "TABLE_RULES_CHANGED", {{"rules", campaign->tableRules}});
       return Reply::json(campaignJson(*campaign, user.id));
     }

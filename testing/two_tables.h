@@ -37,8 +37,12 @@ namespace testing_support {
 
 class TwoTables {
  public:
-  explicit TwoTables(const QUrl& service, QSize windows = {1280, 720})
-      : gmWindow(windows), playerWindow(windows), gm(containerFor(service)), player(containerFor(service)) {
+  // `playerOverrides` go into the player's container after the shared ones.
+  explicit TwoTables(const QUrl& service, QSize windows = {1280, 720}, std::vector<platform::Override> playerOverrides = {})
+      : gmWindow(windows),
+        playerWindow(windows),
+        gm(containerFor(service)),
+        player(containerFor(service, std::move(playerOverrides))) {
     for (KitTestWindow* window : {&gmWindow, &playerWindow}) {
       auto* home = new QWidget;
       window->stack().push(std::make_unique<app::BrindleRoute>(std::unique_ptr<QWidget>(home)));
@@ -100,11 +104,14 @@ class TwoTables {
  private:
   using KitTestWindow = app::KitTestWindow;
 
-  static std::vector<platform::Override> containerFor(const QUrl& service) {
-    return {platform::override(app::serverUrlProvider, service),
-            platform::override(app::refreshTokenStoreProvider, std::shared_ptr<app::RefreshTokenStore>(
-                                                                   std::make_shared<app::MemoryRefreshTokenStore>())),
-            platform::override(app::tableFilesRememberedProvider, false)};
+  static std::vector<platform::Override> containerFor(const QUrl& service, std::vector<platform::Override> more = {}) {
+    std::vector<platform::Override> overrides{
+        platform::override(app::serverUrlProvider, service),
+        platform::override(app::refreshTokenStoreProvider,
+                           std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>())),
+        platform::override(app::tableFilesRememberedProvider, false)};
+    for (platform::Override& override : more) overrides.push_back(std::move(override));
+    return overrides;
   }
 
   static app::SceneTableScreen* openTable(platform::ProviderContainer& container, QWidget* home,

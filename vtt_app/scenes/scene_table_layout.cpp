@@ -15,6 +15,7 @@
 #include "vtt_app/scenes/sync/scene_sync.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/table_quick_bar.h"
+#include "vtt_app/scenes/table_commands.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/scenes/table_undo/undo_buttons.h"
@@ -110,11 +111,13 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                                    .dock = _dock,
                                                    .dockWidth = 0,
                                                    .drawerStrip = _stripHost,
+                                                   .keyCommands = tableKeyCommands(*this),
                                                    .players = players(),
                                                    .tokenLinkChanges = linkChanges,
                                                    .hudLink = &_hudLink,
                                                    .quickBar = tableQuickBars(link(), table)});
   _floatingLayer->setTableFocus(&_view->cameraControls());
+  installTableKeys(*this);
   _page = new BrindleScreen(_view, {.topBar = buildTopBar(), .corner = nullptr, .background = std::nullopt});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -187,7 +190,7 @@ QWidget* SceneTableScreen::buildTopBar() {
   auto* presence = new PresenceBar(_container, _campaign.id(), _session->online());
   auto* connection = new BrindleConnectionBadge(_session->status(), _session->lastError());
   connection->setObjectName(QStringLiteral("table-connection"));
-  auto* bar = new BrindleTopBar(title, {presence, connection});
+  auto* bar = new BrindleTopBar(title, {presence, connection, tableSearchButton(*this)});
   bar->setObjectName(QStringLiteral("table-top-bar"));
   return bar;
 }

@@ -5,6 +5,7 @@
 
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "testing/test_realtime_service.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/auth/auth_controller.h"
@@ -13,7 +14,7 @@
 #include "vtt_app/campaigns/presence_bar.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/scenes/scene_table_screen.h"
-#include "vtt_app/scenes/scene_table_testing.h"
+#include "vtt_app/scenes/scripted_table_testing.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
@@ -58,11 +59,13 @@ std::shared_ptr<const ToolDrawerTable> pageTestDrawers() {
 }
 
 // The GM signed in on the local service with a campaign of scenes A, B and C; tables open the way the home
-// page opens them. The local service has no realtime side: every table here is offline.
+// page opens them. The realtime side is scripted to send no SESSION: the players' tables here are the GM's own
+// campaign seen as a player, and a real SESSION would give them the GM's role, which reopens the page.
 class SceneTablePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(local.start());
+    answerTableConnections(realtime);
     container = std::make_unique<platform::ProviderContainer>(tableTestOverrides(
         local.url(), {platform::override(tableSidebarStoreProvider, std::shared_ptr<SidebarStore>(sidebarStore)),
                       platform::override(toolDrawerTableProvider, pageTestDrawers())}));
@@ -97,6 +100,7 @@ class SceneTablePageTest : public ::testing::Test {
 
   testing_support::LocalService local;
   testing_support::EventDrain drain;
+  testing_support::TestRealtimeService realtime{local.service()};
   std::shared_ptr<MemorySidebarStore> sidebarStore = std::make_shared<MemorySidebarStore>();
   std::unique_ptr<platform::ProviderContainer> container;
   std::vector<platform::Subscription> holding;

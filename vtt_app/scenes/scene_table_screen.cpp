@@ -19,6 +19,8 @@
 #include "vtt_app/scenes/table/closed_eyes.h"
 #include "vtt_app/scenes/table/table_condition_marks.h"
 #include "vtt_app/scenes/table/token_placement.h"
+#include "vtt_app/scenes/table_notices.h"
+#include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/tabletop/spawn/spawn_tool.h"
@@ -108,6 +110,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   _subscriptions.push_back(container.listen(campaignSessionProvider(campaignId),
                                             [](const std::shared_ptr<CampaignSession>&) {}));
   _session = container.read(campaignSessionProvider(campaignId));
+  _notices = std::make_unique<TableNotices>(*this);
 
   // The game.
   _store = std::make_shared<SceneStore>();
@@ -134,13 +137,12 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
         game->animatedFog.set(now.animatedFog());
       },
       platform::ListenOptions{.fireImmediately = false}));
+  _notices->listenToSettings();
 
   // The session's streams.
   const std::shared_ptr<bool> alive = _alive;
   _connections.push_back(connect(_session.get(), &CampaignSession::notices, this,
-                                 [this](const protocol::Problem& problem) {
-                                   notice(QString::fromStdString(problem.detail()));
-                                 }));
+                                 [this](const protocol::Problem& problem) { _notices->problem(problem); }));
   _connections.push_back(connect(_session.get(), &CampaignSession::pulls, this,
                                  [this](const std::optional<QString>& sceneId) { pulled(sceneId); }));
   _connections.push_back(connect(_session.get(), &CampaignSession::changes, this,
@@ -153,6 +155,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   _subscriptions.push_back(_store->listen([this](const std::optional<tabletop::SceneModel>& now) {
     storeHeardTokens.push_back(now && !now->tokens().empty());
   }));
+  _notices->listenToTable();
 
   _subscriptions.push_back(container.listen(
       membersProvider(campaignId),
@@ -239,6 +242,7 @@ void SceneTableScreen::installGameHooks() {
 
 SceneTableScreen::~SceneTableScreen() {
   *_alive = false;
+  _notices->dispose();
   for (const QMetaObject::Connection& connection : _connections) disconnect(connection);
   _subscriptions.clear();
   if (_undo) _undo->dispose();
@@ -328,6 +332,10 @@ bool SceneTableScreen::waiting() const { return !_waiting->isHidden(); }
 
 void SceneTableScreen::notice(const QString& text) {
   if (*_alive) BrindleToast::show(this, text);
+}
+
+void SceneTableScreen::openPalette() {
+  if (*_alive) platform::detach(openTablePalette(*this), "Opening the palette", {});
 }
 
 void SceneTableScreen::showError(const std::exception_ptr& error) {
@@ -518,6 +526,7 @@ void SceneTableScreen::changed(int change) {
   const auto what = static_cast<CampaignChange>(change);
   if (what == CampaignChange::members) _container.invalidate(membersProvider(_campaign.id()));
   if (what == CampaignChange::scenes) platform::detach(scenesChanged(), "Reloading the scene", {});
+  if (what == CampaignChange::tableRules) _notices->tableRulesChanged();
 }
 
 QCoro::Task<> SceneTableScreen::scenesChanged() {

@@ -66,6 +66,8 @@ struct SidebarTab;
 class TableSidebar;
 class TableUndoButtons;
 class TableConditionMarks;
+class TableKeyBindings;
+class TableNotices;
 class TableUndo;
 class TabletopGame;
 class TabletopScreen;
@@ -102,6 +104,12 @@ class SceneTableScreen final : public QWidget {
                      std::optional<SceneInfo> scene);
 
   const Campaign& campaign() const { return _campaign; }
+  platform::ProviderContainer& container() const { return _container; }
+  const std::optional<SceneInfo>& startScene() const { return _startScene; }
+  // The signed-in user's id, none when signed out.
+  const std::optional<std::string>& userId() const { return _userId; }
+  // False once the page is going.
+  bool mounted() const { return *_alive; }
   bool isGm() const;
   TabletopGame& game() const { return *_game; }
   CampaignSession& session() const { return *_session; }
@@ -164,13 +172,19 @@ class SceneTableScreen final : public QWidget {
   const std::optional<QString>& shownTab() const { return _tab; }
   platform::ObservableValue<int>& unreadChat() const { return *_unreadChat; }
 
+  // A toast of the text while the page is there.
+  void notice(const QString& text);
+  // The command palette over the table (Ctrl+K, the top bar's search button).
+  void openPalette();
+  // The turn, the initiative waiting set and the answers to what happens elsewhere.
+  TableNotices& notices() const { return *_notices; }
+
   // What the table's own store listener saw, in order: whether the scene it was told had any tokens. Lets a
   // test see that the table hears a new scene bare, before the adapters fill it.
   std::vector<bool> storeHeardTokens;
 
  private:
   void installGameHooks();
-  void notice(const QString& text);
   void showError(const std::exception_ptr& error);
   void rebuild();
   void buildPage(std::unique_ptr<TabletopGame> game);
@@ -246,6 +260,7 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<ClosedEyes> _closedEyes;
   std::unique_ptr<TableConditionMarks> _conditionMarks;
   std::unique_ptr<FloatingPanels> _floating;
+  std::unique_ptr<TableNotices> _notices;
 
   std::set<std::string> _gmIds;
   std::optional<QString> _movedTo;

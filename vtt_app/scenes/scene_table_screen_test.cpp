@@ -5,7 +5,7 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/test_realtime_service.h"
-#include "vtt_app/scenes/scene_table_testing.h"
+#include "vtt_app/scenes/scripted_table_testing.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
@@ -30,79 +30,8 @@ using testing_support::LocalService;
 using testing_support::waitUntil;
 using Realtime = testing_support::TestRealtimeService;
 
-// The GM signed in on the local service with campaign scenes A, B and C; the realtime side is scripted: every
-// connection gets an empty snapshot and "synced", and the SESSION the test sets (none: no SESSION).
-class SceneTableScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(local.start());
-    realtime.handOutTickets();
-    realtime.onConnect = [this](Realtime& service, const testing_support::RealtimeConnection&) {
-      service.send(Realtime::snapshot(1, snapshotPayload));
-      service.send(Realtime::synced(1, "e1"));
-      if (sessionOnConnect) service.send(Realtime::direct("SESSION", *sessionOnConnect));
-    };
-    container = std::make_unique<platform::ProviderContainer>(tableTestOverrides(local.url()));
-    GmTableCampaign made = signInTheGmWithScenes(*container, holding);
-    gmCampaign = made.campaign;
-    scene = std::move(made.scenes);
-    home = new QWidget;
-    kit->stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(home)));
-  }
-
-  void TearDown() override {
-    close();
-    holding.clear();
-    waitUntil([&] { return realtime.openConnections() == 0; }, 5s);
-  }
-
-  // The same campaign as a player sees it.
-  Campaign playerCampaign(std::optional<QString> activeSceneId = std::nullopt) const {
-    return playerViewOf(*gmCampaign, std::move(activeSceneId));
-  }
-
-  // Opened the way the home page opens it, as a descending route.
-  SceneTableScreen& open(const Campaign& campaign, std::optional<SceneInfo> start) {
-    Route* route = container->read(openTableProvider)(home, *container, campaign, std::move(start));
-    EXPECT_EQ(static_cast<BrindleRoute*>(route)->transition(), BrindleTransition::descend);
-    table = static_cast<SceneTableScreen*>(route->page());
-    EXPECT_TRUE(waitUntil([&] { return table->session().status()->value() == RealtimeStatus::live; }));
-    return *table;
-  }
-
-  void close() {
-    if (!table) return;
-    kit->stack().removeRoute(*Route::of(table));
-    EXPECT_TRUE(waitUntil([&] {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      return table.isNull();
-    }));
-  }
-
-  static base::Json sessionOf(const char* role, std::optional<QString> activeSceneId) {
-    return {{"role", role},
-            {"activeSceneId", activeSceneId ? base::Json(activeSceneId->toStdString()) : nullptr},
-            {"online", base::Json::array()}};
-  }
-
-  QString toastText() const {
-    BrindleToast* toast = BrindleToast::current(table);
-    return toast ? toast->message() : QString();
-  }
-
-  LocalService local;
-  testing_support::EventDrain drain;
-  Realtime realtime{local.service()};
-  std::optional<base::Json> sessionOnConnect;
-  base::Json snapshotPayload = base::Json::object();
-  std::unique_ptr<platform::ProviderContainer> container;
-  std::vector<platform::Subscription> holding;
-  std::optional<Campaign> gmCampaign;
-  std::vector<SceneInfo> scene;
-  std::unique_ptr<KitTestWindow> kit = std::make_unique<KitTestWindow>();
-  QWidget* home = nullptr;
-  QPointer<SceneTableScreen> table;
-};
+// The GM signed in on the local service with campaign scenes A, B and C over a scripted realtime side.
+class SceneTableScreenTest : public ScriptedTableTest {};
 
 TEST_F(SceneTableScreenTest, AGmTableInstallsTheGmHooksMakesUndoAtOnceAndSendsEditsWithUuids) {
   SceneTableScreen& gm = open(*gmCampaign, scene[0]);

@@ -44,6 +44,8 @@ inline GmTableCampaign signInTheGmWithScenes(platform::ProviderContainer& contai
   holding.push_back(container.listen(campaignsProvider, [](const auto&) {}));
   GmTableCampaign made{await(container.read(campaignsProvider.notifier()).create("Ash")), {}};
   holding.push_back(container.listen(scenesProvider(made.campaign.id()), [](const auto&) {}));
+  // Loaded first: a list holder skips a create answered while it still loads, and the list would miss a scene.
+  await(container.read(scenesProvider(made.campaign.id()).future()));
   auto& scenes = container.read(scenesProvider(made.campaign.id()).notifier());
   for (const char* name : {"A", "B", "C"}) made.scenes.push_back(await(scenes.create(name)));
   return made;

@@ -11,7 +11,7 @@
 namespace app {
 
 // Where a shortcut works.
-enum class ShortcutPlace { table };
+enum class ShortcutPlace { table, everywhere };
 
 struct AppShortcut {
   QString label;

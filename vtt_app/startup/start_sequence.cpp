@@ -16,6 +16,7 @@
 #include "vtt_app/app/window_mode.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/diagnostics/error_capture.h"
+#include "vtt_app/root/table_links.h"
 #include "vtt_app/signin/dialogs.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/ui/app_fonts.h"
@@ -114,6 +115,7 @@ QCoro::Task<> startUp(StartOptions options) {
                      AppLog::shared().failureSink("app"));
   }
 
+  overrides.push_back(platform::override(tableHooksProvider, appTableHooks()));
   overrides.push_back(platform::override(
       appSettingsProvider, [stored, file] { return std::make_shared<AppSettingsNotifier>(stored, file); }));
   overrides.push_back(platform::override(

@@ -166,6 +166,10 @@ inline constexpr char32_t chat = 0xE0C6;
 inline constexpr char32_t library = 0xE0C7;  // the table's content library
 inline constexpr char32_t edit = 0xE0C9;  // a pencil: edit a sheet row
 inline constexpr char32_t info = 0xE0CA;  // a sheet's warnings
+inline constexpr char32_t dice = 0xE0F0;
+inline constexpr char32_t takeDown = 0xE0F1;  // take a picture down from the table
+inline constexpr char32_t nextTurn = 0xE0F2;
+inline constexpr char32_t token = 0xE0F3;     // a token on the map
 }  // namespace icons
 
 bool hasIcon(char32_t codePoint);

@@ -91,6 +91,8 @@ class TabletopGame final : public platform::Game {
   const std::shared_ptr<SceneStore>& sceneStore() const { return _scene; }
   TabletopWorld& tabletopWorld() const { return *_tabletopWorld; }
   TableSettings& settings() const { return *_settings; }
+  // For work that may outlive the game (a palette still open when the table goes).
+  std::shared_ptr<TableSettings> sharedSettings() const { return _settings; }
 
   // Built on first use.
   TabletopCamera& tabletopCamera();

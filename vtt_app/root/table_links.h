@@ -1,0 +1,12 @@
+#pragma once
+// What the live table reaches in areas above it: the game menu from its "menu" command, and the
+// campaign's settings page from the "See rules" toast. Start-up puts it over `tableHooksProvider`.
+//
+//   overrides.push_back(platform::override(app::tableHooksProvider, app::appTableHooks()));
+#include "vtt_app/scenes/table_hooks.h"
+
+namespace app {
+
+TableHooks appTableHooks();
+
+}  // namespace app

@@ -431,7 +431,7 @@ void CharacterSheetSpread::showSpread() {
                                                        : std::nullopt);
 
   // Header.
-  if (_name->text() != character.name()) _name->setText(name);
+  if (_name->text() != name) _name->setText(name);
   const QString summary = spreadText(sheet.classSummary()) +
                           (shown.playerName ? QStringLiteral(" · ") + *shown.playerName : QString());
   if (_summary->text() != summary) _summary->setText(summary);

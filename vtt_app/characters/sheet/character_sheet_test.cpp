@@ -21,6 +21,7 @@
 #include "vtt_app/characters/sheet/sheet_lines.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
+#include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
@@ -157,6 +158,8 @@ TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone
     EXPECT_TRUE(loading.findChild<QProgressBar*>(QStringLiteral("sheet-loading"))->isHidden());
     EXPECT_TRUE(loading.findChild<PanelProblem*>(QStringLiteral("sheet-problem"))->isHidden());
     EXPECT_NE(loading.findChild<QWidget*>(QStringLiteral("sheet-close")), nullptr);
+    loading.resize(480, 320);
+    testing_support::saveSnapshot(loading, "sheet-placeholder-gone");
   }
   // The list's failure goes before the library's.
   local.service().on("GET", "/api/me/roster/characters",
@@ -177,6 +180,8 @@ TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone
   ASSERT_TRUE(waitUntil([&] { return !problem->isHidden(); }));
   ASSERT_TRUE(waitUntil([&] { return problem->text() == "The roster is broken."; }));
   EXPECT_TRUE(failed.findChild<QLabel*>(QStringLiteral("sheet-gone"))->isHidden());
+  failed.resize(480, 320);
+  testing_support::saveSnapshot(failed, "sheet-placeholder-failed");
 }
 
 TEST_F(SheetOnLocalService, FoldedChecksComeFirstAndCompactShowsOnlyTheActions) {
@@ -222,17 +227,15 @@ TEST_F(SheetOnLocalService, EachTabKeepsItsScrollPosition) {
   auto sheet = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = isolde.id()});
   sheet->resize(900, 420);
   sheet->show();
-  sheet->chooseTab(1);  // Features
-  auto* body = sheet->findChild<QScrollArea*>(QStringLiteral("sheet-tab-") + isolde.id() + "-1");
+  auto* body = sheet->findChild<QScrollArea*>(QStringLiteral("sheet-tab-") + isolde.id() + "-0");
   ASSERT_NE(body, nullptr);
   ASSERT_TRUE(waitUntil([&] { return body->verticalScrollBar()->maximum() >= 40; }));
   body->verticalScrollBar()->setValue(40);
   sheet->chooseTab(3);  // Gear
   EXPECT_EQ(body->objectName(), QStringLiteral("sheet-tab-") + isolde.id() + "-2");
   EXPECT_TRUE(waitUntil([&] { return body->verticalScrollBar()->value() == 0; }));
-  sheet->chooseTab(1);
+  sheet->chooseTab(0);
   EXPECT_TRUE(waitUntil([&] { return body->verticalScrollBar()->value() == 40; }));
-  testing_support::saveSnapshot(*sheet, "sheet-spread-features");
 }
 
 TEST_F(SheetOnLocalService, TheFirstEscLeavesATextFieldAndTheSecondCloses) {
@@ -294,6 +297,7 @@ TEST(SheetScreenLayout, FitsTheSheetAndTheChatToTheRoom) {
 TEST_F(SheetOnLocalService, TheSheetPageShowsTheSheetOnTheBackdropAndClosesByEsc) {
   const Character isolde = rosterCharacter("Gail", 1);
   KitTestWindow kit({1280, 720});
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
   Route* route = CharacterSheetScreen::open(&kit.stack(), signedIn("Gail"), CharacterHome::inRoster(), isolde.id());
   ASSERT_NE(route, nullptr);
   auto* screen = qobject_cast<CharacterSheetScreen*>(route->page());
@@ -400,7 +404,8 @@ TEST_F(SheetDockTest, TheTablesTurnMarksAndAwaitedSetRebuildTheSameSheetAndAnoth
   ASSERT_TRUE(first->configuration().initiative);
   EXPECT_EQ(first->configuration().initiative->awaited, std::set<QString>{wren.id()});
 
-  first->chooseTab(3);
+  ASSERT_TRUE(first->configuration().narrow) << "docked in a narrow window";
+  first->chooseTab(4);  // Checks, Actions, Features, Companions, Gear
   SheetDockFields same = dockFields(wren);
   dock.setFields(same);
   EXPECT_EQ(dock.sheet(), first);

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/membership_providers.h"
@@ -95,6 +96,15 @@ QScrollArea* spreadScroll(const QString& key, QWidget* content, QWidget* parent)
   return scroll;
 }
 
+BrindleIconButton* sheetCloseButton(QWidget* parent, std::function<void()> onClose) {
+  auto* close = new BrindleIconButton(icons::close, parent);
+  close->setObjectName(QStringLiteral("sheet-close"));
+  close->setTooltip(QStringLiteral("Close (Esc)"));
+  close->setIconSize(20);
+  close->setOnPressed(std::move(onClose));
+  return close;
+}
+
 }  // namespace
 
 QString sheetTabLabel(SheetTab tab) {
@@ -150,7 +160,8 @@ CharacterSheetSpread::~CharacterSheetSpread() = default;
 void CharacterSheetSpread::setConfiguration(CharacterSheetConfig config) {
   const bool otherHome = !(config.home == _config.home);
   _config = std::move(config);
-  // The extra damage text follows the character's roll settings once they exist (the roll settings issue).
+  // Roll settings hook: when the character id changes, the roll bar's extra damage text is loaded again
+  // from `rollSettingsProvider(characterId)` once the roll settings exist (the chat and rolls data issue).
   if (otherHome) {
     watch();
   } else {
@@ -174,6 +185,8 @@ void CharacterSheetSpread::watch() {
   }
   _watching.push_back(_container.listen(charactersProvider(campaignId), changed));
   _watching.push_back(_container.listen(authProvider, changed));
+  // Roll settings hook: the four values the sheet rebuilds on (mode, visibility, enabled extras, extra damage
+  // types) are watched here once `rollSettingsProvider` exists; the extra damage text rebuilds nothing.
   _quiet = false;
   rebuild();
 }
@@ -252,12 +265,7 @@ void CharacterSheetSpread::showPlaceholder() {
   column->setContentsMargins(16, 12, 12, 24);
   auto* top = new QHBoxLayout;
   top->addStretch(1);
-  auto* close = new BrindleIconButton(icons::close, _placeholder);
-  close->setObjectName(QStringLiteral("sheet-close"));
-  close->setTooltip(QStringLiteral("Close (Esc)"));
-  close->setIconSize(20);
-  close->setOnPressed([this] { this->close(); });
-  top->addWidget(close);
+  top->addWidget(sheetCloseButton(_placeholder, [this] { close(); }));
   column->addLayout(top);
   column->addStretch(1);
   _problem = new PanelProblem({}, true, _placeholder);
@@ -313,11 +321,7 @@ void CharacterSheetSpread::buildSpread() {
   names->addWidget(_name);
   names->addWidget(_summary);
   headerRow->addLayout(names, 1);
-  _close = new BrindleIconButton(icons::close, header);
-  _close->setObjectName(QStringLiteral("sheet-close"));
-  _close->setTooltip(QStringLiteral("Close (Esc)"));
-  _close->setIconSize(20);
-  _close->setOnPressed([this] { close(); });
+  _close = sheetCloseButton(header, [this] { close(); });
   headerRow->addWidget(_close, 0, Qt::AlignTop);
   column->addWidget(header);
   column->addWidget(spreadDivider(Qt::Horizontal, _pageColumn));
@@ -342,7 +346,7 @@ void CharacterSheetSpread::buildSpread() {
   auto* pages = new QVBoxLayout(_layoutArea);
   pages->setContentsMargins(0, 0, 0, 0);
   pages->setSpacing(0);
-  _foldTabs = new BrindleSegmented({}, _layoutArea);
+  _foldTabs = tabStrip({}, _layoutArea);
   pages->addWidget(_foldTabs);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
@@ -357,7 +361,7 @@ void CharacterSheetSpread::buildSpread() {
   auto* right = new QVBoxLayout(_rightPage);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
-  _rightTabs = new BrindleSegmented({}, _rightPage);
+  _rightTabs = tabStrip({}, _rightPage);
   auto* tabsRow = new QHBoxLayout;
   tabsRow->setContentsMargins(24, 12, 24, 4);
   tabsRow->addWidget(_rightTabs);
@@ -369,13 +373,14 @@ void CharacterSheetSpread::buildSpread() {
   row->addWidget(_rightPage, 12);
   pages->addLayout(row, 1);
   column->addWidget(_layoutArea, 1);
+}
 
-  _foldTabs->setOnChanged([this](std::optional<QVariant> value) {
+BrindleSegmented* CharacterSheetSpread::tabStrip(std::vector<BrindleSegment> segments, QWidget* parent) {
+  auto* strip = new BrindleSegmented(std::move(segments), parent);
+  strip->setOnChanged([this](std::optional<QVariant> value) {
     if (value) chooseTab(value->toInt());
   });
-  _rightTabs->setOnChanged([this](std::optional<QVariant> value) {
-    if (value) chooseTab(value->toInt());
-  });
+  return strip;
 }
 
 void CharacterSheetSpread::showSpread() {
@@ -668,10 +673,7 @@ void CharacterSheetSpread::updateTabs() {
   std::vector<QString> wanted;
   for (const BrindleSegment& segment : segments) wanted.push_back(segment.key);
   if (now != wanted) {
-    auto* fresh = new BrindleSegmented(std::move(segments), strip->parentWidget());
-    fresh->setOnChanged([this](std::optional<QVariant> value) {
-      if (value) chooseTab(value->toInt());
-    });
+    BrindleSegmented* fresh = tabStrip(std::move(segments), strip->parentWidget());
     delete strip->parentWidget()->layout()->replaceWidget(strip, fresh);
     delete strip;
     (folded ? _foldTabs : _rightTabs) = fresh;

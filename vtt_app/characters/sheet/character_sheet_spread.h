@@ -38,6 +38,7 @@ class QProgressBar;
 class QScrollArea;
 
 namespace app {
+struct BrindleSegment;
 class ActiveRow;
 class BrindleIconButton;
 class BrindleSegmented;
@@ -109,6 +110,7 @@ class CharacterSheetSpread : public QWidget {
   void showPlaceholder();
   void showSpread();
   void buildSpread();
+  BrindleSegmented* tabStrip(std::vector<BrindleSegment> segments, QWidget* parent);
   void updateTabs();
   void updateBody();
   void escape();

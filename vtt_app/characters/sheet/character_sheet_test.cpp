@@ -21,6 +21,8 @@
 #include "vtt_app/characters/sheet/sheet_lines.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
+#include "vtt_app/hall/characters_panel.h"
+#include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -307,15 +309,34 @@ TEST_F(SheetOnLocalService, TheSheetPageShowsTheSheetOnTheBackdropAndClosesByEsc
   EXPECT_EQ(screen->sheetPanel()->height(), 672);
   EXPECT_FALSE(screen->sheetLayout().chat);
   ASSERT_TRUE(waitUntil([&] { return screen->sheet()->hasFocus(); }));
+  QTest::qWait(TitleSettleIn::duration + 100);
   testing_support::saveSnapshot(kit.window(), "sheet-page-isolde");
 
   kit.window().resize(800, 600);
   ASSERT_TRUE(waitUntil([&] { return screen->sheet()->configuration().narrow; }));
   EXPECT_EQ(screen->sheetPanel()->width(), 480);
+  QTest::qWait(50);
   testing_support::saveSnapshot(kit.window(), "sheet-page-folded");
 
   QTest::keyClick(screen->sheet(), Qt::Key_Escape);
   EXPECT_TRUE(waitUntil([&] { return route->hasCompleted(); }));
+}
+
+TEST_F(SheetOnLocalService, AHallCharacterRowOpensItsSheetPage) {
+  KitTestWindow kit({1280, 800}, ReduceMotion::on);
+  auto* hall = new HallScreen(signedIn("Gail"));
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(hall)));
+  ASSERT_TRUE(waitUntil([&] { return !hall->findChildren<CharacterRow*>().isEmpty(); }));
+  CharacterRow* row = hall->findChildren<CharacterRow*>().front();
+  const QString id = row->character().id;
+  QTest::keyClick(row, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->settings().name == "character-sheet"; }));
+  auto* screen = qobject_cast<CharacterSheetScreen*>(kit.stack().current()->page());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->sheet()->configuration().characterId, id);
+  EXPECT_TRUE(screen->sheet()->home().isRoster());
+  EXPECT_TRUE(waitUntil([&] { return !screen->sheet()->showsPlaceholder(); }));
+  while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
 }
 
 class SheetDockTest : public SheetOnLocalService {

@@ -105,6 +105,14 @@ BrindleIconButton* sheetCloseButton(QWidget* parent, std::function<void()> onClo
   return close;
 }
 
+// The whole sheet: the build, the active states and the wild-shape form, against the owner's library.
+rules::CharacterSheet deriveCharacterSheet(const rules::CharacterBuild& build, const rules::CharacterUses& uses,
+                                           const rules::ContentLibrary& library) {
+  return rules::deriveSheet(build, library,
+                            {.states = {uses.states().begin(), uses.states().end()},
+                             .form = rules::wildShapeForm(uses.form(), library)});
+}
+
 }  // namespace
 
 QString sheetTabLabel(SheetTab tab) {
@@ -241,10 +249,7 @@ void CharacterSheetSpread::rebuild() {
       }
     }
   }
-  const rules::CharacterUses& uses = character->uses();
-  _sheet = rules::deriveSheet(character->build(), shown.library,
-                              {.states = {uses.states().begin(), uses.states().end()},
-                               .form = rules::wildShapeForm(uses.form(), shown.library)});
+  _sheet = deriveCharacterSheet(character->build(), character->uses(), shown.library);
   ++_derivations;
   std::vector<rules::ContentEntry> conditions;
   for (const rules::ContentEntry* entry : shown.library.inUse(rules::ContentKind::condition)) conditions.push_back(*entry);
@@ -410,11 +415,9 @@ void CharacterSheetSpread::showSpread() {
                                 for (const auto& [kept, adjustment] : character.build().adjustments()) {
                                   if (kept != key) adjustments.set(kept, adjustment);
                                 }
-                                const rules::CharacterUses& uses = character.uses();
-                                return rules::deriveSheet(
-                                    character.build().copyWith({.adjustments = std::move(adjustments)}), library,
-                                    {.states = {uses.states().begin(), uses.states().end()},
-                                     .form = rules::wildShapeForm(uses.form(), library)});
+                                return deriveCharacterSheet(
+                                    character.build().copyWith({.adjustments = std::move(adjustments)}),
+                                    character.uses(), library);
                               }})
                     : std::nullopt);
   // Sharing in the chat comes with the campaign's chat; a roster character says why it cannot.

@@ -261,6 +261,26 @@ TEST_F(SheetOnLocalService, TheFirstEscLeavesATextFieldAndTheSecondCloses) {
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(SheetOnLocalService, TheValueEditsTellTheirViewsOnlyOfAnotherUserCharacterOrLibrary) {
+  const Character brannoc = rosterCharacter("Gail");
+  keepWatching(signedIn("Gail"), charactersProvider(std::nullopt));
+  auto sheet = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = brannoc.id()});
+  SheetValueEdits* edits = SheetValueEdits::of(sheet->findChild<QWidget*>(QStringLiteral("heading-abilities")));
+  ASSERT_NE(edits, nullptr);
+  int told = 0;
+  QObject::connect(edits, &SheetScope::changed, [&told] { ++told; });
+  CharacterSheetConfig turned = sheet->configuration();
+  turned.onTurn = true;
+  sheet->setConfiguration(turned);
+  EXPECT_EQ(told, 0) << "the same character, library and user";
+  auto& list = signedIn("Gail").read(charactersProvider(std::nullopt).notifier());
+  list.put(brannoc.copyWith({.tempHp = 4}));
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(edits->editing().userId, brannoc.ownerId());
+  // Without its hand bonus the initiative is the worked one.
+  EXPECT_EQ(edits->editing().deriveWithout("vital:initiative").fields().initiative, sheet->sheet()->fields().initiative - 1);
+}
+
 TEST(SheetWithheld, NamesThePlayerOrItsPlayerOnlyForAKnownStatus) {
   EXPECT_EQ(withheldNotice(rules::HpWithheld("BLOODIED", {}), std::nullopt, "Wren"),
             "Only its player and the GM see Wren's hit points.");

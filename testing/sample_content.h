@@ -1,6 +1,7 @@
 #pragma once
-// The reference content the local service answers in every library: three classes, a species, a
-// background, a few weapons, armor and spells, enough for the sample characters to show a real sheet.
+// The reference content the local service answers in every library: three classes, two species, a
+// background with its feat, a beast, a condition, a few weapons, armor and spells, enough for the sample
+// characters to show a real sheet.
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ inline std::vector<base::Json> sampleContent() {
                           {"actions", {{{"name", "Bite"},
                                         {"attack", {{"kind", "MELEE"}, {"bonus", 4}, {"reach", 5},
                                                     {"damage", {{{"parts", {{{"expression", "2d4+2"}, {"damageType", "PIERCING"}}}}}}}}}}}}}),
+      sampleContentEntry("CONDITION", "poisoned", "Poisoned",
+                         {{"description", "Disadvantage on attack rolls and ability checks."},
+                          {"effects", {{{"type", "rollMode"}, {"mode", "DISADVANTAGE"}, {"rolls", {"ATTACK", "CHECK"}}}}}}),
       sampleContentEntry("ITEM", "longsword", "Longsword",
                          {{"category", "WEAPON"},
                           {"weapon", {{"martial", true}, {"damage", "1d8"}, {"damageType", "SLASHING"},

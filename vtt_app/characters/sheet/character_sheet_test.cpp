@@ -436,11 +436,14 @@ TEST_F(SheetDockTest, TheTablesTurnMarksAndAwaitedSetRebuildTheSameSheetAndAnoth
 
   turn->set(wren.id());
   EXPECT_TRUE(first->configuration().onTurn);
-  marked->set({tabletop::TokenCondition("prone")});
+  marked->set({tabletop::TokenCondition("poisoned")});
   dead->set(true);
   awaited->set({wren.id()});
   EXPECT_EQ(dock.sheet(), first);
-  EXPECT_EQ(first->configuration().marked, std::vector<tabletop::TokenCondition>{tabletop::TokenCondition("prone")});
+  EXPECT_EQ(first->configuration().marked, std::vector<tabletop::TokenCondition>{tabletop::TokenCondition("poisoned")});
+  ASSERT_EQ(first->conditionEffects().applied().size(), 1u) << "resolved against the campaign's library";
+  EXPECT_EQ(first->conditionEffects().applied()[0].name(), "Poisoned");
+  EXPECT_FALSE(first->findChild<QWidget*>(QStringLiteral("sheet-active-band"))->isHidden());
   EXPECT_TRUE(first->configuration().isDead);
   ASSERT_TRUE(first->configuration().initiative);
   EXPECT_EQ(first->configuration().initiative->awaited, std::set<QString>{wren.id()});

@@ -141,11 +141,13 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   const bool invites = segments.size() >= 3 && segments[0] == "api" && segments[1] == "invites";
   const bool characters = segments.size() >= 2 && segments[0] == "api" && segments[1] == "characters";
   const bool mine = segments.size() >= 2 && segments[0] == "api" && segments[1] == "me";
-  if (!campaigns && !invites && !characters && !mine) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
+  const bool homebrew = segments.size() >= 3 && segments[0] == "api" && segments[1] == "homebrew" && segments[2] == "content";
+  if (!campaigns && !invites && !characters && !mine && !homebrew) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
   const std::optional<User> signedIn = caller(request);
   if (!signedIn) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
   const User user = *signedIn;
   if (invites) return answerInvites(request, user, segments.mid(2));
+  if (homebrew) return answerContent(request, user, nullptr, segments.mid(3));
   if (characters) return answerCharacters(request, user, nullptr, segments.mid(2));
   if (mine && request.method == "GET" && segments.size() == 3 && segments[2] == "characters")
     return answerMyCharacters(user, false, false);
@@ -162,6 +164,7 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   }
   if (segments.size() == 4 && (segments[3] == "chat" || segments[3] == "rolls"))
     return answerTalkHistory(request, user, segments[2], segments[3]);
+  if (segments.size() >= 4 && segments[3] == "content") return answerContent(request, user, &segments[2], segments.mid(4));
   if (segments.size() >= 4 && segments[3] == "scenes") {
     switch (_sceneFault) {
       case Fault::refused:

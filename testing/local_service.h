@@ -11,7 +11,9 @@
 // token was issued to: "FORBIDDEN" for a player's GM-only request, "NOT_FOUND" for unknown ids and codes.
 // Characters live in memory per owner and per campaign (the four lists, get, create, full and state PUT,
 // delete), "updatedAt" stamped on every write; only the owner or a GM of the campaign may change one
-// ("FORBIDDEN"), and each developer user finds the two sample characters in their roster.
+// ("FORBIDDEN"), and each developer user finds the two sample characters in their roster. The content
+// entries of the user's homebrew and of every campaign the user is in are the reference content of
+// testing/sample_content.h.
 // The realtime side (local_service_realtime.cpp) keeps each campaign's table in memory: tickets for members
 // (one use, remembering the user and the campaign; "as" only for a test player whose GM asks), on connect
 // a snapshot, "synced" and the "SESSION" direct, presence to the others, an ack and its event for every
@@ -218,6 +220,9 @@ class LocalService {
   Reply answerCharacters(const RecordedRequest& request, const User& user, const QString* campaignId,
                          const QStringList& rest);
   Reply answerMyCharacters(const User& user, bool roster, bool records);
+  // The entries of "api/homebrew/content" and "api/campaigns/{campaign}/content": the reference content.
+  Reply answerContent(const RecordedRequest& request, const User& user, const QString* campaignId,
+                      const QStringList& rest);
   void addSampleCharacters(const User& user);
   base::Json myCharacterJson(const base::Json& character);
   Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);

@@ -18,6 +18,7 @@
 #include "vtt_app/campaigns/last_campaign.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/characters/character_providers.h"
+#include "vtt_app/characters/sheet/character_sheet_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
@@ -235,6 +236,7 @@ void HallScreen::buildBody() {
     _campaignsPanel->addWidget(_problemLine);
   }
   _characters = new CharactersPanel(_container, CharactersPanelForm{.fill = false, .compact = false}, _panels);
+  _characters->setOnOpen([this](const characters::MyCharacter& character) { openCharacter(character); });
   column->addWidget(new TitleSettleIn(_panels, 60, _column));
   column->addStretch(1);
   _bodies->addWidget(_scroll);
@@ -290,7 +292,9 @@ QWidget* HallScreen::buildEmptyHall() {
   divider->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 30);"));
   panel->addWidget(divider);
   panel->addSpace(16);
-  panel->addWidget(new CharactersPanel(_container, CharactersPanelForm{.fill = false, .compact = true}, panel));
+  auto* compactCharacters = new CharactersPanel(_container, CharactersPanelForm{.fill = false, .compact = true}, panel);
+  compactCharacters->setOnOpen([this](const characters::MyCharacter& character) { openCharacter(character); });
+  panel->addWidget(compactCharacters);
   centring->addWidget(new TitleSettleIn(panel, 0, viewport), 0, Qt::AlignHCenter);
   centring->addStretch(1);
   _bodies->addWidget(scroll);
@@ -468,6 +472,22 @@ void HallScreen::open(Campaign campaign) {
   _container.read(lastCampaignProvider.notifier()).remember(campaign.id());
   _opening = true;
   platform::detach(openTask(campaign, false), "Opening a campaign", AppLog::shared().failureSink("hall"));
+}
+
+void HallScreen::openCharacter(const characters::MyCharacter& character) {
+  std::optional<characters::CharacterHome> home = characters::CharacterHome::inRoster();
+  if (character.campaignId) {
+    home.reset();
+    if (const auto& campaigns = _container.read(campaignsProvider).value()) {
+      for (const Campaign& campaign : *campaigns) {
+        if (campaign.id() == *character.campaignId) home = characters::CharacterHome::inCampaign(campaign);
+      }
+    }
+  }
+  // A campaign not listed (yet) has no home to open the sheet in.
+  if (!home) return;
+  characters::CharacterSheetScreen::open(this, _container, *home, character.id,
+                                         [](const std::exception_ptr& error) { return describeError(error); });
 }
 
 void HallScreen::continueWith(Campaign campaign) {

@@ -25,6 +25,10 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 
+namespace app::characters {
+struct MyCharacter;
+}  // namespace app::characters
+
 namespace app {
 
 class BrindleButton;
@@ -67,6 +71,8 @@ class HallScreen : public QWidget {
   // By value: the rebuild these start may replace the card or panel whose handler holds the caller's copy.
   void open(Campaign campaign);
   void continueWith(Campaign campaign);
+  // The character's sheet page over the hall.
+  void openCharacter(const characters::MyCharacter& character);
   void create();
   void join();
   void act(Campaign campaign, CampaignAction action);

@@ -112,6 +112,14 @@ const std::optional<TableRules>& ContentLibrary::tableRules() const { return _st
 const std::optional<std::string>& ContentLibrary::campaignId() const { return _state->campaignId; }
 const std::vector<ContentEntry>& ContentLibrary::entries() const { return _state->entries->list; }
 
+bool operator==(const ContentLibrary& a, const ContentLibrary& b) {
+  if (a._state == b._state) return true;
+  const ContentLibrary::State& x = *a._state;
+  const ContentLibrary::State& y = *b._state;
+  return x.viewer == y.viewer && x.tableRules == y.tableRules && x.campaignId == y.campaignId &&
+         (x.entries == y.entries || x.entries->list == y.entries->list);
+}
+
 const ContentEntry* ContentLibrary::byId(std::string_view id) const {
   const Entries& entries = *_state->entries;
   const auto it = entries.byId.find(std::string(id));

@@ -67,6 +67,8 @@ class ContentLibrary {
   ContentLibrary withTableRules(std::optional<TableRules> rules) const;
 
   bool isSameAs(const ContentLibrary& other) const { return _state == other._state; }
+  // The same library, or equal entries in the same order under equal viewer, table rules and campaign.
+  friend bool operator==(const ContentLibrary& a, const ContentLibrary& b);
 
   // The shared indexes, defined with the library's code.
   struct Entries;

@@ -108,6 +108,15 @@ TEST(ContentLibrary, NewTableRulesShareTheEntriesAndEqualOnesChangeNothing) {
   EXPECT_TRUE(ContentLibrary().entries().empty());
 }
 
+TEST(ContentLibrary, LibrariesOfEqualEntriesAndOptionsAreEqual) {
+  const ContentLibrary library({feat("a", "a", "A"), feat("b", "b", "B")}, {.campaignId = "c1"});
+  EXPECT_EQ(library, ContentLibrary({feat("a", "a", "A"), feat("b", "b", "B")}, {.campaignId = "c1"}));
+  EXPECT_NE(library, ContentLibrary({feat("b", "b", "B"), feat("a", "a", "A")}, {.campaignId = "c1"}));
+  EXPECT_NE(library, ContentLibrary({feat("a", "a", "A"), feat("b", "b", "B")}, {.campaignId = "c2"}));
+  EXPECT_NE(library, library.withTableRules(TableRules()));
+  EXPECT_NE(library, ContentLibrary({feat("a", "a", "A"), feat("b", "b", "Bee")}, {.campaignId = "c1"}));
+}
+
 TEST(ContentLibrary, NameFromKey) {
   for (const auto& [key, name] : std::vector<std::pair<std::string, std::string>>{{"hunters-mark", "Hunters Mark"},
                                                                                   {"", ""},

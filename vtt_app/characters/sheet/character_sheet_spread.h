@@ -1,0 +1,164 @@
+#pragma once
+// The character sheet: one character of one home, derived on the client from its build and spent uses
+// against the home's library as the character's owner sees it, and laid out as the page column (header,
+// vitals, the active band) over two facing pages, the left page of checks and the right page of tabs; or,
+// folded, one page of tabs with "Checks" first; or, compact, the right page alone. It owns no data: it
+// watches the home's character list, the library, the signed-in user and the campaign's members, derives
+// the whole sheet again on every change and updates its parts in place by their keys.
+//
+//   auto* sheet = new CharacterSheetSpread(container, {.home = home, .characterId = id, .onClose = close});
+//   sheet->setConfiguration(next);   // the same state: tab, flash and scroll positions stay
+//
+// Until the character and the library are there it shows the placeholder: the close button over the list's
+// (else the library's) failure, a progress bar while either loads, or "This character is gone.". Esc first
+// leaves a text field of the sheet, then closes it. Only the owner and a GM of the campaign may change the
+// character; everyone else gets the same sheet without a single action.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/state/state.h"
+#include "vtt_app/characters/character.h"
+#include "vtt_app/characters/sheet/sheet_configuration.h"
+#include "vtt_app/characters/sheet/sheet_flash.h"
+#include "vtt_app/characters/sheet/sheet_lines.h"
+#pragma push_macro("slots")
+#undef slots
+#include "vtt_rules/condition_effects.h"
+#include "vtt_rules/sheet/character_sheet.h"
+#include "vtt_rules/sheet/content_library.h"
+#pragma pop_macro("slots")
+
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+
+namespace app {
+struct BrindleSegment;
+class ActiveRow;
+class BrindleIconButton;
+class BrindleSegmented;
+class PanelProblem;
+}  // namespace app
+
+namespace app::characters {
+
+// The right page's tabs, by number; the strip lists them in the order of `sheetTabs`.
+enum class SheetTab { actions = 0, features = 1, gear = 2, about = 3, companions = 4 };
+
+// "Actions", "Features", "Gear", "About", "Companions".
+QString sheetTabLabel(SheetTab tab);
+// Actions, Features, Companions (only with `companions`), Gear, About.
+std::vector<SheetTab> sheetTabs(bool companions);
+// The tab a stored choice shows: Actions when compact or when the choice is not listed.
+SheetTab shownSheetTab(SheetTab chosen, const std::vector<SheetTab>& listed, bool compact);
+// "Only <player> and the GM see <name>'s hit points." for a withheld status that names a hit-point state
+// ("its player" without a player, "the character" without a name); none for any other status.
+std::optional<QString> withheldNotice(const std::optional<rules::HpWithheld>& withheld,
+                                      const std::optional<QString>& playerName, const QString& name);
+
+class CharacterSheetSpread : public QWidget {
+  Q_OBJECT
+
+ public:
+  CharacterSheetSpread(platform::ProviderContainer& container, CharacterSheetConfig config, QWidget* parent = nullptr);
+  ~CharacterSheetSpread() override;
+
+  const CharacterHome& home() const { return _config.home; }
+  const CharacterSheetConfig& configuration() const { return _config; }
+  // A new configuration rebuilds the same sheet; its tab, flash and scroll positions stay.
+  void setConfiguration(CharacterSheetConfig config);
+
+  // Whether the placeholder shows, and what it says.
+  bool showsPlaceholder() const { return !_shown.has_value(); }
+  bool canEdit() const { return _shown && _shown->canEdit; }
+  // The sheet derived by the last rebuild, or none while the placeholder shows.
+  const std::optional<rules::CharacterSheet>& sheet() const { return _sheet; }
+  const rules::ConditionEffects& conditionEffects() const { return _effects; }
+  // The tabs listed now and the one whose body shows.
+  const std::vector<SheetTab>& tabs() const { return _tabs; }
+  SheetTab shownTab() const;
+  // In the folded layout, whether a right-page tab rather than "Checks" shows.
+  bool showsRight() const { return _showRight; }
+  // The tab strip shown now (the right page's, or the folded page's), or null in the compact layout.
+  BrindleSegmented* tabStrip() const;
+  // Picks the tab strip's index as a press would.
+  void chooseTab(int index);
+  // Names a row to scroll to and flash once (a new object every time).
+  void flash(QString rowId);
+  // How many times the sheet was derived; for tests of what rebuilds it.
+  int derivations() const { return _derivations; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct Shown {
+    Character character;
+    rules::ContentLibrary library;
+    bool canEdit = false;
+    std::optional<QString> playerName;
+  };
+
+  void watch();
+  void rebuild();
+  void showPlaceholder();
+  void showSpread();
+  void buildSpread();
+  BrindleSegmented* tabStrip(std::vector<BrindleSegment> segments, QWidget* parent);
+  void updateTabs();
+  void updateBody();
+  void escape();
+  void close();
+  std::vector<SheetLine> leftLines() const;
+  std::vector<SheetLine> bodyLines(SheetTab tab) const;
+  QString bodyKey() const;
+
+  platform::ProviderContainer& _container;
+  CharacterSheetConfig _config;
+  std::vector<platform::Subscription> _watching;
+  bool _quiet = false;  // while the watches start, so the sheet is built once
+
+  std::optional<Shown> _shown;
+  std::optional<rules::CharacterSheet> _sheet;
+  rules::ConditionEffects _effects = rules::ConditionEffects::none();
+  std::vector<SheetTab> _tabs;
+  SheetTab _tab = SheetTab::actions;
+  bool _showRight = false;
+  std::shared_ptr<const SheetFlash> _flash;
+  int _derivations = 0;
+  bool _focusSettled = false;
+  std::map<QString, int> _scrollKept;  // by body key
+
+  // The placeholder.
+  QWidget* _placeholder = nullptr;
+  PanelProblem* _problem = nullptr;
+  QProgressBar* _progress = nullptr;
+  QLabel* _gone = nullptr;
+  // The spread, made when first shown.
+  QWidget* _spread = nullptr;
+  QWidget* _pageColumn = nullptr;
+  QLabel* _name = nullptr;
+  QLabel* _summary = nullptr;
+  BrindleIconButton* _close = nullptr;
+  SheetLineList* _vitals = nullptr;
+  QWidget* _bandSlot = nullptr;
+  ActiveRow* _band = nullptr;
+  QWidget* _layoutArea = nullptr;
+  BrindleSegmented* _foldTabs = nullptr;
+  QScrollArea* _leftPage = nullptr;
+  SheetLineList* _left = nullptr;
+  QWidget* _divider = nullptr;
+  QWidget* _rightPage = nullptr;
+  BrindleSegmented* _rightTabs = nullptr;
+  QScrollArea* _bodyScroll = nullptr;
+  SheetLineList* _body = nullptr;
+  QString _bodyKey;
+};
+
+}  // namespace app::characters

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "base/seeded_random.h"
 #include "platform/game/game_camera.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 
@@ -74,6 +75,57 @@ TEST(GridLayer, DrawsNothingWhenHiddenGridlessOrOutOfView) {
   // Lines stop at the map's rectangle.
   const QImage clipped = drawnGrid(tabletop::GridConfiguration(), 1, tabletop::WorldRect::fromLTWH(0, 0, 350, 350));
   EXPECT_EQ(qAlpha(clipped.pixel(130, 250)), 0);
+}
+
+// The upright lines laid row by row match the painter's own lines to the bit: a frame drawn without a clip
+// (laid by hand) against one whose clip covers it all (drawn by the painter), over a noisy map, for views
+// with the map's edges in and out of sight and lines at full strength and fading.
+TEST(GridLayer, UprightLinesLaidByHandMatchThePaintersOwnToTheBit) {
+  struct View {
+    double zoom;
+    QPointF centre;
+    tabletop::WorldRect area;
+  };
+  const tabletop::WorldRect wide = tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100);
+  const View views[] = {{1, {350, 350}, wide},
+                        {0.13, {1400, 1050}, wide},
+                        {0.1, {1400, 1050}, wide},
+                        {0.37, {1203.3, 977.7}, wide},
+                        {2.2, {17.4, 2090.1}, wide},
+                        {0.61, {700, 700}, tabletop::WorldRect::fromLTWH(210, 140.5, 700, 355)},
+                        {1.7, {333.3, 211.1}, tabletop::WorldRect::fromLTWH(300, 200, 71, 30)}};
+  QImage noise(400, 300, QImage::Format_ARGB32_Premultiplied);
+  base::SeededRandom random(7);
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) {
+      const int alpha = x % 5 == 0 ? random.nextInt(256) : 255;
+      noise.setPixel(x, y, qRgba(random.nextInt(alpha + 1), random.nextInt(alpha + 1), random.nextInt(alpha + 1), alpha));
+    }
+  }
+  for (const View& view : views) {
+    platform::GameCamera gameCamera;
+    TabletopCamera camera(gameCamera);
+    camera.setViewportSize({400, 300});
+    camera.centerOn({view.centre.x(), view.centre.y()});
+    camera.zoomTo(view.zoom);
+    GridLayer layer(view.area, camera, tabletop::GridConfiguration());
+    const tabletop::CameraState& state = camera.state();
+    const auto drawn = [&](bool clipped) {
+      QImage frame = noise.copy();
+      QPainter painter(&frame);
+      painter.setRenderHint(QPainter::Antialiasing);
+      if (clipped) painter.setClipRect(frame.rect());
+      painter.translate(200, 150);
+      painter.scale(state.zoom(), state.zoom());
+      painter.translate(-state.position().x(), -state.position().y());
+      layer.render(painter);
+      painter.end();
+      return frame;
+    };
+    const QImage byHand = drawn(false);
+    EXPECT_NE(byHand, noise) << view.zoom;
+    EXPECT_EQ(byHand, drawn(true)) << view.zoom << " at " << view.centre.x() << ", " << view.centre.y();
+  }
 }
 
 }  // namespace

@@ -13,7 +13,22 @@
 namespace app {
 namespace {
 
-// The grid drawn through a 400 × 300 view centred on (350, 350) at `zoom`, as the game's world would.
+// `layer` drawn over `image` (a 400 × 300 view) as the game's world would; the game's frame is anti-aliased.
+// With `clipped`, through a clip over the whole view.
+QImage gridOver(QImage image, GridLayer& layer, const TabletopCamera& camera, bool antialiased, bool clipped) {
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, antialiased);
+  if (clipped) painter.setClipRect(image.rect());
+  const tabletop::CameraState& state = camera.state();
+  painter.translate(200, 150);
+  painter.scale(state.zoom(), state.zoom());
+  painter.translate(-state.position().x(), -state.position().y());
+  layer.render(painter);
+  painter.end();
+  return image;
+}
+
+// The grid drawn through a 400 × 300 view centred on (350, 350) at `zoom`.
 QImage drawnGrid(const tabletop::GridConfiguration& grid, double zoom,
                  tabletop::WorldRect area = tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100)) {
   platform::GameCamera gameCamera;
@@ -24,14 +39,7 @@ QImage drawnGrid(const tabletop::GridConfiguration& grid, double zoom,
   GridLayer layer(area, camera, grid);
   QImage image(400, 300, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
-  QPainter painter(&image);
-  const tabletop::CameraState& state = camera.state();
-  painter.translate(200, 150);
-  painter.scale(state.zoom(), state.zoom());
-  painter.translate(-state.position().x(), -state.position().y());
-  layer.render(painter);
-  painter.end();
-  return image;
+  return gridOver(std::move(image), layer, camera, false, false);
 }
 
 // The strongest alpha of row `y` between columns `from` and `to`, away from line crossings.
@@ -109,22 +117,9 @@ TEST(GridLayer, UprightLinesLaidByHandMatchThePaintersOwnToTheBit) {
     camera.centerOn({view.centre.x(), view.centre.y()});
     camera.zoomTo(view.zoom);
     GridLayer layer(view.area, camera, tabletop::GridConfiguration());
-    const tabletop::CameraState& state = camera.state();
-    const auto drawn = [&](bool clipped) {
-      QImage frame = noise.copy();
-      QPainter painter(&frame);
-      painter.setRenderHint(QPainter::Antialiasing);
-      if (clipped) painter.setClipRect(frame.rect());
-      painter.translate(200, 150);
-      painter.scale(state.zoom(), state.zoom());
-      painter.translate(-state.position().x(), -state.position().y());
-      layer.render(painter);
-      painter.end();
-      return frame;
-    };
-    const QImage byHand = drawn(false);
+    const QImage byHand = gridOver(noise, layer, camera, true, false);
     EXPECT_NE(byHand, noise) << view.zoom;
-    EXPECT_EQ(byHand, drawn(true)) << view.zoom << " at " << view.centre.x() << ", " << view.centre.y();
+    EXPECT_EQ(byHand, gridOver(noise, layer, camera, true, true)) << view.zoom << " at " << view.centre.x() << ", " << view.centre.y();
   }
 }
 

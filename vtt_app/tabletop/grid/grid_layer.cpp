@@ -63,15 +63,14 @@ void GridLayer::render(QPainter& painter) {
 
 namespace {
 
-// Source-over of the premultiplied colour `c` onto `d`, rounded as the painter's own solid lines are.
+// Source-over of the premultiplied colour `c` onto `d`, rounded as the painter's own solid lines are: each
+// channel of `d` times 255 − alpha, divided by 255 rounding, four at once in 16-bit fields.
 std::uint32_t gridSourceOver(std::uint32_t c, std::uint32_t d) {
-  const std::uint32_t keep = 255 - (c >> 24);
-  std::uint32_t result = c;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const std::uint32_t t = ((d >> shift) & 0xFF) * keep;
-    result += ((t + (t >> 8) + 0x80) >> 8 & 0xFF) << shift;
-  }
-  return result;
+  constexpr std::uint64_t fields = 0x00FF00FF00FF00FF;
+  const std::uint64_t keep = 255 - (c >> 24);
+  std::uint64_t t = ((std::uint64_t{d} | (std::uint64_t{d} << 24)) & fields) * keep;
+  t = ((t + ((t >> 8) & fields) + 0x0080008000800080) >> 8) & fields;
+  return c + (static_cast<std::uint32_t>(t) | static_cast<std::uint32_t>(t >> 24));
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ void GridLayer::render(QPainter& painter) {
   for (const double x : lines.xs) _strokes.emplace_back(QPointF(x, shown->top()), QPointF(x, shown->bottom()));
   const auto upright = static_cast<int>(_strokes.size());
   for (const double y : lines.ys) _strokes.emplace_back(QPointF(shown->left(), y), QPointF(shown->right(), y));
-  QImage* frame = ViewPass::directTarget(painter);
+  // Only dense lines gain: with few of them the painter's own columns are as quick (measured in
+  // bench/grid_layer_bench.cpp).
+  QImage* frame = _grid.cellSize() * camera.zoom() < denseCellPixels ? ViewPass::directTarget(painter) : nullptr;
   painter.save();
   painter.setPen(pen);
   if (frame != nullptr && layUprightByRows(painter, *frame, pen, area, upright)) {

@@ -33,6 +33,8 @@ class GridLayer final : public platform::Component {
   void render(QPainter& painter) override;
 
  private:
+  // Cells smaller than this on screen have their upright lines laid row by row (below).
+  static constexpr double denseCellPixels = 24;
   // Lays the first `upright` strokes onto the frame's own pixels row by row, as the painter would draw them
   // through `area`; false (nothing laid) where the frame or painter is not one this is known to match.
   bool layUprightByRows(const QPainter& painter, QImage& frame, const QPen& pen, const QRectF& area, int upright);

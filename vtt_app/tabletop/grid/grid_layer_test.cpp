@@ -86,8 +86,8 @@ TEST(GridLayer, DrawsNothingWhenHiddenGridlessOrOutOfView) {
 }
 
 // The upright lines laid row by row match the painter's own lines to the bit: a frame drawn without a clip
-// (laid by hand) against one whose clip covers it all (drawn by the painter), over a noisy map, for views
-// with the map's edges in and out of sight and lines at full strength and fading.
+// (laid by hand where cells are small) against one whose clip covers it all (drawn by the painter), over a
+// noisy map, for views with the map's edges in and out of sight and lines at full strength and fading.
 TEST(GridLayer, UprightLinesLaidByHandMatchThePaintersOwnToTheBit) {
   struct View {
     double zoom;
@@ -95,13 +95,15 @@ TEST(GridLayer, UprightLinesLaidByHandMatchThePaintersOwnToTheBit) {
     tabletop::WorldRect area;
   };
   const tabletop::WorldRect wide = tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100);
+  // Below zoom 24 / 70 the upright lines are laid by hand; the last views have short lines and the map's
+  // edges in sight.
   const View views[] = {{1, {350, 350}, wide},
                         {0.13, {1400, 1050}, wide},
                         {0.1, {1400, 1050}, wide},
-                        {0.37, {1203.3, 977.7}, wide},
-                        {2.2, {17.4, 2090.1}, wide},
-                        {0.61, {700, 700}, tabletop::WorldRect::fromLTWH(210, 140.5, 700, 355)},
-                        {1.7, {333.3, 211.1}, tabletop::WorldRect::fromLTWH(300, 200, 71, 30)}};
+                        {0.31, {1203.3, 977.7}, wide},
+                        {0.22, {17.4, 2090.1}, wide},
+                        {0.27, {700, 700}, tabletop::WorldRect::fromLTWH(210, 140.5, 700, 355)},
+                        {0.33, {333.3, 211.1}, tabletop::WorldRect::fromLTWH(300, 200, 400, 90)}};
   QImage noise(400, 300, QImage::Format_ARGB32_Premultiplied);
   base::SeededRandom random(7);
   for (int y = 0; y < noise.height(); ++y) {

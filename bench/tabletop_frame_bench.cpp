@@ -50,6 +50,7 @@
 #include "base/seeded_random.h"
 #include "bench/bench_application.h"
 #include "bench/local_service_process.h"
+#include "platform/game/large_image.h"
 #include "platform/state/detached_task.h"
 #include "testing/two_tables.h"
 #include "vtt_app/realtime/campaign_session.h"
@@ -290,9 +291,9 @@ bool framesUntilLoaded(app::TabletopGame& game, const std::function<void()>& pai
 
 // One frame of the game over black, as the view paints it.
 void paintTableInto(QImage& frame, app::TabletopGame& game) {
+  frame.fill(Qt::black);
   QPainter painter(&frame);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(frame.rect(), Qt::black);
   game.render(painter);
 }
 
@@ -413,7 +414,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   }
   if (cover == Cover::wallTool) wallToolAtWork(game);
   if (cover == Cover::spawnTool) spawnToolAtWork(game);
-  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  QImage frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
@@ -538,7 +539,7 @@ void runDragFrames(benchmark::State& state, bool player, bool tagged = false) {
       return scene.withTokens(std::move(tokens));
     });
   }
-  QImage frame(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+  QImage frame = platform::largeImage(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
@@ -612,7 +613,7 @@ void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(stat
 // Frames of a shown widget around the game, drawn whole offscreen every frame while the camera pans, once
 // the map in view has loaded; the last one is saved as <shot>.png with BRINDLE_SNAPSHOT_DIR set.
 void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, QWidget& widget, const QString& shot) {
-  QImage frame(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage frame = platform::largeImage(widget.size(), QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { widget.render(&frame); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
@@ -761,7 +762,7 @@ void BM_LiveTableStressFrames(benchmark::State& state) {
   game.resize(QSizeF(size));
   game.tabletopCamera().setInsets({});
   game.tabletopCamera().fitScene();  // the whole scene, as the fitted runs see it
-  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  QImage frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
@@ -855,7 +856,7 @@ void BM_SpawnLayerAlone(benchmark::State& state) {
   for (const auto& child : game.tabletopWorld().layer(tabletop::SceneLayer::overlay).children()) {
     if (auto* found = dynamic_cast<app::SpawnLayer*>(child.get())) layer = found;
   }
-  QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+  QImage frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
   const tabletop::CameraState& camera = game.tabletopCamera().state();
   for (auto _ : state) {
     QPainter painter(&frame);

@@ -6,6 +6,8 @@
 #include <QtMath>
 #include <QWheelEvent>
 
+#include "platform/game/large_image.h"
+
 namespace platform {
 
 GameWidget::GameWidget(std::unique_ptr<Game> game, QWidget* parent) : QWidget(parent), _game(std::move(game)) {
@@ -38,13 +40,15 @@ void GameWidget::paintEvent(QPaintEvent*) {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
   if (_frame.size() != pixels) {
-    _frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _frame = largeImage(pixels, QImage::Format_ARGB32_Premultiplied);
     _frame.setDevicePixelRatio(ratio);
   }
+  // Cleared before the painter opens: the painter's own fill of a whole frame is split over Qt's worker
+  // threads and waits for them, which a busy machine makes slow.
+  _frame.fill(Qt::black);
   {
     QPainter painter(&_frame);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), Qt::black);
     _game->render(painter);
   }
   QPainter painter(this);

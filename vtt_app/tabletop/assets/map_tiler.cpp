@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/large_block.h"
+#include "platform/game/large_image.h"
 #include "vtt_app/tabletop/assets/webp_picture.h"
 #include "vtt_app/tabletop/assets/worker_task.h"
 
@@ -93,22 +93,11 @@ void checkTilerPictureSize(QSize size) {
   }
 }
 
-// A picture of the size and format; a large one in a large block, which it frees when its last copy goes.
-QImage blankTilerPicture(QSize size, QImage::Format format) {
-  const qsizetype bytesPerLine = (qsizetype{size.width()} * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-  const auto bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
-  if (bytes < base::largeBlockBytes) return QImage(size, format);
-  void* block = base::allocateLargeBlock(bytes);
-  return QImage(
-      static_cast<uchar*>(block), size.width(), size.height(), bytesPerLine, format,
-      [](void* data) { base::freeLargeBlock(data); }, block);
-}
-
 // libwebp writes the frame straight into the picture, so the picture is the only copy the tiler makes.
 QImage decodeTilerWebp(const QByteArray& bytes) {
   const WebpHeader header = webpHeaderOf(bytes);
   checkTilerPictureSize(header.size);
-  QImage image = blankTilerPicture(header.size, webpPictureFormat(header));
+  QImage image = platform::largeImage(header.size, webpPictureFormat(header));
   if (image.isNull()) throw std::runtime_error("Not enough memory for a map picture");
   const std::string error = decodeWebpInto(bytes, image);
   if (!error.empty()) throw UnsupportedImageException("Could not read the image: " + error);
@@ -128,7 +117,7 @@ TilerPicture decodeTilerPicture(const QByteArray& bytes) {
   // process-wide limit that guards pictures from the service.
   QImage image;
   const QImage::Format predicted = reader.imageFormat();
-  if (predicted != QImage::Format_Invalid) image = blankTilerPicture(opened.size, predicted);
+  if (predicted != QImage::Format_Invalid) image = platform::largeImage(opened.size, predicted);
   if (!reader.read(&image) || image.isNull()) {
     throw UnsupportedImageException(("Could not read the image: " + reader.errorString()).toStdString());
   }
@@ -179,7 +168,7 @@ QImage halvedLevel(const QImage& image, int width, int height) {
   if (bytesPerPixel == 0 || width != (image.width() + 1) / 2 || height != (image.height() + 1) / 2) {
     return averagedResize(image, width, height);
   }
-  QImage half = blankTilerPicture(QSize(width, height), image.format());
+  QImage half = platform::largeImage(QSize(width, height), image.format());
   if (half.isNull()) throw std::runtime_error("Not enough memory for a map level");
   const int lastX = image.width() - 1;
   const int lastY = image.height() - 1;
@@ -497,8 +486,6 @@ tabletop::MapImage MapTiler::tileImageInto(const QImage& image, const QString& f
   tileIntoFolder(map, plain, std::nullopt, folder);
   return map;
 }
-
-QImage MapTiler::blankPicture(QSize size, QImage::Format format) { return blankTilerPicture(size, format); }
 
 tabletop::MapImage MapTiler::tileImage(const QImage& image, const Write& write) {
   const QImage plain = plainPicture(image);

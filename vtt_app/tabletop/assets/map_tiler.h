@@ -66,8 +66,6 @@ class MapTiler {
   static tabletop::MapImage tileImage(const QImage& image, const Write& write);
   // The same into `folder`, with the parallel encoders of `tileFileHere` (it blocks while they run).
   static tabletop::MapImage tileImageInto(const QImage& image, const QString& folder);
-  // A picture of the size and format to fill; a large one is a large block (base/large_block.h).
-  static QImage blankPicture(QSize size, QImage::Format format);
 
   // A token picture at most 512 pixels on its longer side, as PNG; a PNG or JPEG that already fits is
   // returned byte for byte.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/game/large_image.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/tabletop/assets/worker_task.h"
 
@@ -116,7 +117,7 @@ QByteArray TestMaps::tokenImage(int n) {
 QImage TestMaps::paint(int width, int height) {
   if (width < 1) throw base::ArgumentError("width", "must be at least 1", std::to_string(width));
   if (height < 1) throw base::ArgumentError("height", "must be at least 1", std::to_string(height));
-  QImage image = MapTiler::blankPicture(QSize(width, height), QImage::Format_RGB888);
+  QImage image = platform::largeImage(QSize(width, height), QImage::Format_RGB888);
   // The terms of one column or one row are worked out once; each pixel still gets the very same values.
   std::vector<double> fxs(static_cast<std::size_t>(width));
   std::vector<double> riverOf(fxs.size());

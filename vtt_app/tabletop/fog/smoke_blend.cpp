@@ -138,6 +138,55 @@ void smokeUnhidden(const std::uint8_t* weights, const std::uint8_t* over, std::u
   for (; x < count; ++x) out[x] = over[x] == 255 ? 0 : weights[x];
 }
 
+// Each channel c of `count` pixels moves toward the pixel's luminosity by the cover a: c + (lum − c) × a / 255,
+// the quotient cut toward zero.
+void greyRow(std::uint32_t* line, const std::uint8_t* covers, int count) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Four pixels a register, a channel in each 32-bit lane. |lum − c| × a stays below 2^16, where
+  // (m + 1 + (m >> 8)) >> 8 is m / 255 exactly, and the sign goes back on after.
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i one = _mm_set1_epi32(1);
+  const auto toward = [&](__m128i c, __m128i lum, __m128i a) {
+    const __m128i d = _mm_sub_epi32(lum, c);
+    const __m128i sign = _mm_srai_epi32(d, 31);
+    const __m128i m = _mm_madd_epi16(_mm_sub_epi32(_mm_xor_si128(d, sign), sign), a);
+    const __m128i q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(m, one), _mm_srli_epi32(m, 8)), 8);
+    return _mm_add_epi32(c, _mm_sub_epi32(_mm_xor_si128(q, sign), sign));
+  };
+  for (; x + 4 <= count; x += 4) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, covers + x, sizeof four);
+    // The grey covers little of most rows: uncovered pixels are passed over.
+    if (four == 0) continue;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+    const __m128i b = _mm_and_si128(p, byte);
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), byte);
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
+    const __m128i lum = _mm_srli_epi32(
+        _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(r, _mm_set1_epi32(77)), _mm_madd_epi16(g, _mm_set1_epi32(151))),
+                      _mm_madd_epi16(b, _mm_set1_epi32(28))),
+        8);
+    const __m128i alpha = _mm_andnot_si128(_mm_set1_epi32(0x00FFFFFF), p);
+    const __m128i grey = _mm_or_si128(
+        _mm_or_si128(alpha, _mm_slli_epi32(toward(r, lum, a), 16)),
+        _mm_or_si128(_mm_slli_epi32(toward(g, lum, a), 8), toward(b, lum, a)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), grey);
+  }
+#endif
+  for (; x < count; ++x) {
+    const int a = covers[x];
+    if (a == 0) continue;
+    const QRgb p = line[x];
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    const int lum = (r * 77 + g * 151 + b * 28) >> 8;
+    const auto mix = [a, lum](int c) { return c + ((lum - c) * a) / 255; };
+    line[x] = qRgba(mix(r), mix(g), mix(b), qAlpha(p));
+  }
+}
+
 }  // namespace
 
 std::optional<SmokeLookup> SmokeLookup::of(const QTransform& t, const tabletop::WorldRect& rect, QSize picture,
@@ -231,26 +280,7 @@ void desaturateUnder(QImage& target, const SoftMask& cover) {
   inRowBands(area.top(), area.bottom(), count, [&](int top, int bottom) {
     for (int y = top; y <= bottom; ++y) {
       if (cover.rowKind(y) == SoftMask::Row::empty) continue;
-      const std::uint8_t* covers = cover.row(y) + left;
-      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y) + left;
-      for (int x = 0; x < count; ++x) {
-        // The grey covers little of most rows: uncovered runs are passed over eight at a time.
-        if (x % 8 == 0 && x + 8 <= count) {
-          std::uint64_t run = 0;
-          std::memcpy(&run, covers + x, sizeof run);
-          if (run == 0) {
-            x += 7;
-            continue;
-          }
-        }
-        const int a = covers[x];
-        if (a == 0) continue;
-        const QRgb p = line[x];
-        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-        const int lum = (r * 77 + g * 151 + b * 28) >> 8;
-        const auto mix = [a, lum](int c) { return c + ((lum - c) * a) / 255; };
-        line[x] = qRgba(mix(r), mix(g), mix(b), qAlpha(p));
-      }
+      greyRow(reinterpret_cast<std::uint32_t*>(bits + stride * y) + left, cover.row(y) + left, count);
     }
   });
 }

@@ -3,6 +3,8 @@
 #include <QPaintDevice>
 #include <cmath>
 
+#include "platform/game/large_image.h"
+
 namespace app {
 
 QSize ViewPass::pixelSize(const QPaintDevice& device) {
@@ -35,7 +37,7 @@ QPainter* ViewPass::begin(const QPainter& target, QRgb fill) {
   const QSize pixels = pixelSize(*device);
   if (pixels.isEmpty()) return nullptr;
   if (_image.size() != pixels) {
-    _image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _image = platform::largeImage(pixels, QImage::Format_ARGB32_Premultiplied);
     _image.setDevicePixelRatio(device->devicePixelRatioF());
   }
   _image.fill(fill);

@@ -4,9 +4,13 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "tabletop_core/square_grid.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/view_pass.h"
 
 namespace app {
 
@@ -38,12 +42,111 @@ void GridLayer::render(QPainter& painter) {
   const tabletop::GridLines lines = square->linesIn(*shown);
   QPen pen(QColor::fromRgbF(1, 1, 1, float(lineAlpha * fade)));
   pen.setWidthF(1 / camera.zoom());
+  const QRectF area(shown->left(), shown->top(), shown->width(), shown->height());
+  _strokes.clear();
+  for (const double x : lines.xs) _strokes.emplace_back(QPointF(x, shown->top()), QPointF(x, shown->bottom()));
+  const auto upright = static_cast<int>(_strokes.size());
+  for (const double y : lines.ys) _strokes.emplace_back(QPointF(shown->left(), y), QPointF(shown->right(), y));
+  // Only dense lines gain: with few of them the painter's own columns are as quick (measured in
+  // bench/grid_layer_bench.cpp).
+  QImage* frame = _grid.cellSize() * camera.zoom() < denseCellPixels ? ViewPass::directTarget(painter) : nullptr;
   painter.save();
   painter.setPen(pen);
-  painter.setClipRect(QRectF(shown->left(), shown->top(), shown->width(), shown->height()), Qt::IntersectClip);
-  for (const double x : lines.xs) painter.drawLine(QPointF(x, shown->top()), QPointF(x, shown->bottom()));
-  for (const double y : lines.ys) painter.drawLine(QPointF(shown->left(), y), QPointF(shown->right(), y));
+  if (frame != nullptr && layUprightByRows(painter, *frame, pen, area, upright)) {
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.drawLines(_strokes.data() + upright, static_cast<int>(_strokes.size()) - upright);
+  } else {
+    painter.setClipRect(area, Qt::IntersectClip);
+    // One call: the painter sets its line drawing up once, not once a line.
+    painter.drawLines(_strokes.data(), static_cast<int>(_strokes.size()));
+  }
   painter.restore();
+}
+
+namespace {
+
+// Source-over of the premultiplied colour `c` onto `d`, rounded as the painter's own solid lines are: each
+// channel of `d` times 255 − alpha, divided by 255 rounding, four at once in 16-bit fields.
+std::uint32_t gridSourceOver(std::uint32_t c, std::uint32_t d) {
+  constexpr std::uint64_t fields = 0x00FF00FF00FF00FF;
+  const std::uint64_t keep = 255 - (c >> 24);
+  std::uint64_t t = ((std::uint64_t{d} | (std::uint64_t{d} << 24)) & fields) * keep;
+  t = ((t + ((t >> 8) & fields) + 0x0080008000800080) >> 8) & fields;
+  return c + (static_cast<std::uint32_t>(t) | static_cast<std::uint32_t>(t >> 24));
+}
+
+}  // namespace
+
+bool GridLayer::layUprightByRows(const QPainter& painter, QImage& frame, const QPen& pen, const QRectF& area,
+                                 int upright) {
+  // The painter lays each pixel of an upright line as its own write, a row apart: a column of the frame
+  // misses the cache row after row. Cells are at least 6 pixels wide on screen, so no two upright lines
+  // share a pixel, and along its length an upright line covers each row alike but near its ends. The
+  // painter draws them once, alone, over nothing, in a few rows only (by each end and one between), and
+  // those colours are laid over the frame row by row.
+  const QTransform& toDevice = painter.deviceTransform();
+  if (upright == 0 || frame.devicePixelRatio() != 1 || toDevice != painter.transform() ||
+      toDevice.type() > QTransform::TxScale || !painter.testRenderHint(QPainter::Antialiasing)) {
+    return false;
+  }
+  const int width = frame.width(), height = frame.height();
+  const QRectF device = toDevice.mapRect(area);
+  const int top = std::clamp(static_cast<int>(std::floor(device.top())), 0, height - 1);
+  const int bottom = std::clamp(static_cast<int>(std::ceil(device.bottom())), 0, height - 1);
+  // Rows by either end, and one between them that stands for all the others.
+  constexpr int endRows = 4;
+  const int middle = (top + bottom) / 2;
+  const bool between = bottom - top > 4 * endRows;
+  std::vector<QRect> probed;
+  if (between) {
+    probed = {QRect(0, top - endRows, width, 2 * endRows + 1), QRect(0, middle, width, 1),
+              QRect(0, bottom - endRows, width, 2 * endRows + 1)};
+  } else {
+    probed = {QRect(0, top - endRows, width, bottom - top + 2 * endRows + 1)};
+  }
+  for (QRect& band : probed) band = band.intersected(QRect(0, 0, width, height));
+  if (_probe.size() != frame.size()) _probe = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter probe(&_probe);
+    probe.setRenderHints(painter.renderHints());
+    probe.setPen(pen);
+    for (const QRect& band : probed) {
+      for (int y = band.top(); y <= band.bottom(); ++y) std::fill_n(reinterpret_cast<QRgb*>(_probe.scanLine(y)), width, 0);
+      probe.resetTransform();
+      probe.setClipRect(band);
+      probe.setTransform(painter.transform());
+      probe.setClipRect(area, Qt::IntersectClip);
+      probe.drawLines(_strokes.data(), upright);
+    }
+  }
+  // Each probed row's coloured pixels, as (column, colour).
+  const auto dabsOf = [&](int y, std::vector<std::pair<int, QRgb>>& dabs) {
+    dabs.clear();
+    const auto* row = reinterpret_cast<const QRgb*>(_probe.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      if (row[x] != 0) dabs.emplace_back(x, row[x]);
+    }
+  };
+  std::vector<std::pair<int, QRgb>> inner, dabs;
+  if (between) dabsOf(middle, inner);
+  uchar* bits = frame.bits();
+  const qsizetype stride = frame.bytesPerLine();
+  for (const QRect& band : probed) {
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+      dabsOf(y, dabs);
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
+      for (const auto& [x, c] : dabs) line[x] = gridSourceOver(c, line[x]);
+    }
+  }
+  if (between) {
+    const int from = probed[0].bottom() + 1, to = probed[2].top() - 1;
+    for (int y = from; y <= to; ++y) {
+      if (y == middle) continue;
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
+      for (const auto& [x, c] : inner) line[x] = gridSourceOver(c, line[x]);
+    }
+  }
+  return true;
 }
 
 }  // namespace app

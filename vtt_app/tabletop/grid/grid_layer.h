@@ -2,6 +2,11 @@
 // The grid lines of a scene over the rectangle its map covers, drawn only where the camera looks, one screen
 // pixel wide at every zoom and fading out as cells get small on screen. The scene bridge replaces its
 // rectangle and its grid when the scene changes.
+#include <QImage>
+#include <QLineF>
+#include <QPen>
+#include <vector>
+
 #include "platform/game/component.h"
 #include "tabletop_core/grid_configuration.h"
 #include "tabletop_core/world_rect.h"
@@ -28,9 +33,17 @@ class GridLayer final : public platform::Component {
   void render(QPainter& painter) override;
 
  private:
+  // Cells smaller than this on screen have their upright lines laid row by row (below).
+  static constexpr double denseCellPixels = 24;
+  // Lays the first `upright` strokes onto the frame's own pixels row by row, as the painter would draw them
+  // through `area`; false (nothing laid) where the frame or painter is not one this is known to match.
+  bool layUprightByRows(const QPainter& painter, QImage& frame, const QPen& pen, const QRectF& area, int upright);
+
   tabletop::WorldRect _rect;
   const TabletopCamera& _camera;
   tabletop::GridConfiguration _grid;
+  std::vector<QLineF> _strokes;  // kept between frames
+  QImage _probe;  // the upright lines alone, in the rows read
 };
 
 }  // namespace app

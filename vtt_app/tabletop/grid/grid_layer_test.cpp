@@ -6,13 +6,29 @@
 #include <QImage>
 #include <QPainter>
 
+#include "base/seeded_random.h"
 #include "platform/game/game_camera.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 
 namespace app {
 namespace {
 
-// The grid drawn through a 400 × 300 view centred on (350, 350) at `zoom`, as the game's world would.
+// `layer` drawn over `image` (a 400 × 300 view) as the game's world would; the game's frame is anti-aliased.
+// With `clipped`, through a clip over the whole view.
+QImage gridOver(QImage image, GridLayer& layer, const TabletopCamera& camera, bool antialiased, bool clipped) {
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, antialiased);
+  if (clipped) painter.setClipRect(image.rect());
+  const tabletop::CameraState& state = camera.state();
+  painter.translate(200, 150);
+  painter.scale(state.zoom(), state.zoom());
+  painter.translate(-state.position().x(), -state.position().y());
+  layer.render(painter);
+  painter.end();
+  return image;
+}
+
+// The grid drawn through a 400 × 300 view centred on (350, 350) at `zoom`.
 QImage drawnGrid(const tabletop::GridConfiguration& grid, double zoom,
                  tabletop::WorldRect area = tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100)) {
   platform::GameCamera gameCamera;
@@ -23,14 +39,7 @@ QImage drawnGrid(const tabletop::GridConfiguration& grid, double zoom,
   GridLayer layer(area, camera, grid);
   QImage image(400, 300, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
-  QPainter painter(&image);
-  const tabletop::CameraState& state = camera.state();
-  painter.translate(200, 150);
-  painter.scale(state.zoom(), state.zoom());
-  painter.translate(-state.position().x(), -state.position().y());
-  layer.render(painter);
-  painter.end();
-  return image;
+  return gridOver(std::move(image), layer, camera, false, false);
 }
 
 // The strongest alpha of row `y` between columns `from` and `to`, away from line crossings.
@@ -74,6 +83,46 @@ TEST(GridLayer, DrawsNothingWhenHiddenGridlessOrOutOfView) {
   // Lines stop at the map's rectangle.
   const QImage clipped = drawnGrid(tabletop::GridConfiguration(), 1, tabletop::WorldRect::fromLTWH(0, 0, 350, 350));
   EXPECT_EQ(qAlpha(clipped.pixel(130, 250)), 0);
+}
+
+// The upright lines laid row by row match the painter's own lines to the bit: a frame drawn without a clip
+// (laid by hand where cells are small) against one whose clip covers it all (drawn by the painter), over a
+// noisy map, for views with the map's edges in and out of sight and lines at full strength and fading.
+TEST(GridLayer, UprightLinesLaidByHandMatchThePaintersOwnToTheBit) {
+  struct View {
+    double zoom;
+    QPointF centre;
+    tabletop::WorldRect area;
+  };
+  const tabletop::WorldRect wide = tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100);
+  // Below zoom 24 / 70 the upright lines are laid by hand; the last views have short lines and the map's
+  // edges in sight.
+  const View views[] = {{1, {350, 350}, wide},
+                        {0.13, {1400, 1050}, wide},
+                        {0.1, {1400, 1050}, wide},
+                        {0.31, {1203.3, 977.7}, wide},
+                        {0.22, {17.4, 2090.1}, wide},
+                        {0.27, {700, 700}, tabletop::WorldRect::fromLTWH(210, 140.5, 700, 355)},
+                        {0.33, {333.3, 211.1}, tabletop::WorldRect::fromLTWH(300, 200, 400, 90)}};
+  QImage noise(400, 300, QImage::Format_ARGB32_Premultiplied);
+  base::SeededRandom random(7);
+  for (int y = 0; y < noise.height(); ++y) {
+    for (int x = 0; x < noise.width(); ++x) {
+      const int alpha = x % 5 == 0 ? random.nextInt(256) : 255;
+      noise.setPixel(x, y, qRgba(random.nextInt(alpha + 1), random.nextInt(alpha + 1), random.nextInt(alpha + 1), alpha));
+    }
+  }
+  for (const View& view : views) {
+    platform::GameCamera gameCamera;
+    TabletopCamera camera(gameCamera);
+    camera.setViewportSize({400, 300});
+    camera.centerOn({view.centre.x(), view.centre.y()});
+    camera.zoomTo(view.zoom);
+    GridLayer layer(view.area, camera, tabletop::GridConfiguration());
+    const QImage byHand = gridOver(noise, layer, camera, true, false);
+    EXPECT_NE(byHand, noise) << view.zoom;
+    EXPECT_EQ(byHand, gridOver(noise, layer, camera, true, true)) << view.zoom << " at " << view.centre.x() << ", " << view.centre.y();
+  }
 }
 
 }  // namespace

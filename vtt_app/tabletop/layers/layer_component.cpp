@@ -3,6 +3,8 @@
 #include <QPaintDevice>
 #include <cmath>
 
+#include "platform/game/large_image.h"
+
 namespace app {
 
 LayerComponent::LayerComponent(tabletop::SceneLayer layer) : _layer(layer) {
@@ -32,7 +34,7 @@ void LayerComponent::renderTree(QPainter& painter) {
                      static_cast<int>(std::ceil(logical.height() * ratio)));
   if (pixels.isEmpty()) return;
   if (_buffer.size() != pixels) {
-    _buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _buffer = platform::largeImage(pixels, QImage::Format_ARGB32_Premultiplied);
     _buffer.setDevicePixelRatio(ratio);
   }
   _buffer.fill(Qt::transparent);

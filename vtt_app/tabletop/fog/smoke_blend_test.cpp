@@ -1,0 +1,65 @@
+#include "vtt_app/tabletop/fog/smoke_blend.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <cstdint>
+
+#include "base/seeded_random.h"
+
+namespace app {
+namespace {
+
+// A grey cover over a 203 × 6 view (rows not a whole number of vector widths): each row a ramp from none to
+// full, one row empty and one with lone covered pixels.
+SoftMask greyRamps() {
+  SoftMask mask(1);
+  QPainter* painter = mask.begin(QTransform(), QSize(203, 6), 0, SoftMaskKey{});
+  painter->setCompositionMode(QPainter::CompositionMode_Source);
+  for (int y = 0; y < 4; ++y) {
+    QLinearGradient ramp(QPointF(0, 0), QPointF(40.0 * (y + 1), 0));
+    ramp.setSpread(QGradient::RepeatSpread);
+    ramp.setColorAt(0, QColor(255, 255, 255, 0));
+    ramp.setColorAt(1, QColor(255, 255, 255, 255));
+    painter->fillRect(QRectF(0, y, 203, 1), ramp);
+  }
+  for (int x = 3; x < 203; x += 9) painter->fillRect(QRectF(x, 5, 1, 1), QColor(255, 255, 255, 200));
+  mask.close();
+  mask.setCoveredWorld(QRectF(0, 0, 203, 6));
+  return mask;
+}
+
+TEST(SmokeBlendTest, TheGreyPassMovesEachChannelTowardTheLuminosityByTheCoverCutTowardZero) {
+  const SoftMask mask = greyRamps();
+  QImage frame(203, 6, QImage::Format_ARGB32_Premultiplied);
+  base::SeededRandom random(62);
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) {
+      const int alpha = x % 7 == 0 ? 255 : random.nextInt(256);
+      frame.setPixel(x, y, qRgba(random.nextInt(alpha + 1), random.nextInt(alpha + 1), random.nextInt(alpha + 1), alpha));
+    }
+  }
+  const QImage before = frame.copy();
+  desaturateUnder(frame, mask);
+  int covered = 0;
+  for (int y = 0; y < frame.height(); ++y) {
+    const std::uint8_t* covers = mask.row(y);
+    for (int x = 0; x < frame.width(); ++x) {
+      const QRgb p = before.pixel(x, y);
+      const int a = covers[x];
+      covered += a > 0 ? 1 : 0;
+      const int lum = (qRed(p) * 77 + qGreen(p) * 151 + qBlue(p) * 28) >> 8;
+      const auto mix = [&](int c) { return c + (lum - c) * a / 255; };
+      ASSERT_EQ(frame.pixel(x, y), qRgba(mix(qRed(p)), mix(qGreen(p)), mix(qBlue(p)), qAlpha(p)))
+          << x << ", " << y << " under " << a;
+    }
+  }
+  EXPECT_GT(covered, 600);
+  // The empty row is left as it was.
+  EXPECT_EQ(frame.copy(0, 4, 203, 1), before.copy(0, 4, 203, 1));
+}
+
+}  // namespace
+}  // namespace app

@@ -19,6 +19,7 @@
 #include "vtt_app/legal/legal_screen.h"
 #include "vtt_app/root/route_stack.h"
 #include "vtt_app/root/sign_in_gate.h"
+#include "vtt_app/root/table_links.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -326,6 +327,19 @@ TEST_F(GameMenuInApp, TheLiveTableRegistersItsPlaceWithTheGmFlagAndTheShownScene
             "resume settings campaignSettings profile shortcuts leaveTable campaigns signOut quit");
   choose("resume");
   ASSERT_TRUE(waitUntil([&] { return menu() == nullptr; }));
+  // Start-up's table hooks: the "menu" command opens the same menu, and "See rules" the settings page.
+  const TableHooks hooks = appTableHooks();
+  hooks.gameMenu(*table);
+  ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
+  EXPECT_EQ(menu()->place().kind, GameMenuKind::table);
+  choose("resume");
+  ASSERT_TRUE(waitUntil([&] { return menu() == nullptr; }));
+  hooks.campaignSettings(table, *container, campaign);
+  ASSERT_TRUE(waitUntil([&] { return currentName() == "campaign-settings" && !stack().current()->animation(); }));
+  stack().pop();
+  ASSERT_TRUE(waitUntil([&] {
+    return dynamic_cast<SceneTableScreen*>(stack().current()->page()) == table && !stack().current()->animation();
+  }));
   // The table's own top bar carries the plain button, which knows the table's place.
   auto* button = table->findChild<GameMenuButton*>("menu.button");
   ASSERT_NE(button, nullptr);

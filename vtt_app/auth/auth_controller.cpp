@@ -270,4 +270,10 @@ const platform::AsyncProvider<AuthMethods> signInMethodsProvider{[](platform::Re
   co_return AuthMethods::fromJson(co_await api.get(QStringLiteral("api/auth/methods")));
 }};
 
+std::optional<QString> signedInUserId(platform::ProviderContainer& container) {
+  const auto& auth = container.read(authProvider);
+  if (!auth.value() || !auth.value()->has_value()) return std::nullopt;
+  return (*auth.value())->user().id();
+}
+
 }  // namespace app

@@ -77,6 +77,9 @@ class AuthController final : public platform::AsyncNotifier<std::optional<AuthSe
 // The app's sign-in state; lives as long as the container.
 inline const platform::NotifierProvider<AuthController> authProvider;
 
+// The signed-in user's id; none while signed out or still reading the session.
+std::optional<QString> signedInUserId(platform::ProviderContainer& container);
+
 // The app's signed-in REST client: a bearer token from `authProvider`, renewed once on a 401.
 extern const platform::Provider<std::shared_ptr<ApiClient>> apiClientProvider;
 

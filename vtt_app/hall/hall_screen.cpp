@@ -663,9 +663,9 @@ QCoro::Task<> HallScreen::deleteTask(Campaign campaign) {
 QCoro::Task<> HallScreen::leaveTask(Campaign campaign) {
   QPointer<HallScreen> self = this;
   // Always the session's own user: the page never says whom to remove.
-  const auto& auth = _container.read(authProvider);
-  if (!auth.value() || !auth.value()->has_value()) co_return;
-  const QString userId = (*auth.value())->user().id();
+  const std::optional<QString> signedIn = signedInUserId(_container);
+  if (!signedIn) co_return;
+  const QString userId = *signedIn;
   std::vector<QString> names;
   if (const auto& rows = _container.read(characters::yourCharactersProvider).value()) {
     for (const characters::MyCharacter& row : *rows) {

@@ -338,15 +338,7 @@ MembersScreen::MembersScreen(platform::ProviderContainer& container, QString cam
     if (isGm()) platform::detach(newInvite(), "Making an invite", AppLog::shared().failureSink("hall"));
   });
 
-  const auto later = [this](const auto&) {
-    // Lists change inside the callbacks of the very rows a rebuild replaces: rebuild once the event loop turns.
-    if (_rebuildQueued) return;
-    _rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-      _rebuildQueued = false;
-      rebuild();
-    });
-  };
+  const auto later = [this](const auto&) { rebuildLater(); };
   _campaigns = container.listen(campaignsProvider, later);
   _auth = container.listen(authProvider, later);
   _members = container.listen(membersProvider(_campaignId), later);
@@ -355,15 +347,21 @@ MembersScreen::MembersScreen(platform::ProviderContainer& container, QString cam
 
 MembersScreen::~MembersScreen() { _copiedTimer->stop(); }
 
+void MembersScreen::rebuildLater() {
+  // Lists change inside the callbacks of the very rows a rebuild replaces: rebuild once the event loop turns.
+  if (_rebuildQueued) return;
+  _rebuildQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    _rebuildQueued = false;
+    rebuild();
+  });
+}
+
 std::optional<Campaign> MembersScreen::campaign() const {
   return listedCampaign(_container.read(campaignsProvider), _campaignId);
 }
 
-std::optional<QString> MembersScreen::userId() const {
-  const auto& auth = _container.read(authProvider);
-  if (!auth.value() || !auth.value()->has_value()) return std::nullopt;
-  return (*auth.value())->user().id();
-}
+std::optional<QString> MembersScreen::userId() const { return signedInUserId(_container); }
 
 bool MembersScreen::isGm() const {
   const std::optional<Campaign> found = campaign();
@@ -382,14 +380,7 @@ void MembersScreen::rebuild() {
   }
   _pages->setCurrentWidget(_page);
   const bool gm = found->role() == CampaignRole::gm;
-  const auto later = [this](const auto&) {
-    if (_rebuildQueued) return;
-    _rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] {
-      _rebuildQueued = false;
-      rebuild();
-    });
-  };
+  const auto later = [this](const auto&) { rebuildLater(); };
   if (gm && !_invites.isActive()) {
     _invites = _container.listen(invitesProvider(_campaignId), later);
     // Kept loaded so that a removal can name the member's characters.

@@ -140,6 +140,7 @@ class MembersScreen : public QWidget {
   QCoro::Task<> tried(QString failure, std::function<QCoro::Task<>()> action);
   void copy(const QString& text, const QString& label, bool code);
   void rebuild();
+  void rebuildLater();
   QWidget* inviteBlock(const Campaign& campaign);
   QWidget* inviteMenu(const CampaignInvite& invite, bool copies);
   QWidget* memberList(const Campaign& campaign);

@@ -36,12 +36,6 @@ namespace app {
 
 namespace {
 
-std::optional<QString> gameMenuUserId(platform::ProviderContainer& container) {
-  const auto& auth = container.read(authProvider);
-  if (!auth.value() || !auth.value()->has_value()) return std::nullopt;
-  return (*auth.value())->user().id();
-}
-
 // The dialog's page: the menu's panel centred with 24 around it, scrolling when the window is too low. A
 // press beside the panel reaches the barrier.
 class GameMenuPage : public QWidget {
@@ -101,7 +95,7 @@ GameMenu::GameMenu(platform::ProviderContainer& container, PageStack& stack, Gam
       _place(std::move(place)),
       _openRoutes(std::move(openRoutes)),
       _pages(std::move(pages)),
-      _userId(gameMenuUserId(container)) {
+      _userId(signedInUserId(container)) {
   setObjectName(QStringLiteral("menu.panel"));
   setAccessibleName(QStringLiteral("Game menu"));
   auto* outer = new QVBoxLayout(this);
@@ -123,7 +117,7 @@ GameMenu::GameMenu(platform::ProviderContainer& container, PageStack& stack, Gam
   _auth = container.listen(
       authProvider,
       [this](const auto&) {
-        const std::optional<QString> now = gameMenuUserId(_container);
+        const std::optional<QString> now = signedInUserId(_container);
         const Route* own = Route::of(this);
         if (now != _userId && own && own->isCurrent()) {
           close();
@@ -136,7 +130,7 @@ GameMenu::GameMenu(platform::ProviderContainer& container, PageStack& stack, Gam
 
 GameMenu::~GameMenu() = default;
 
-bool GameMenu::signedIn() const { return gameMenuUserId(_container).has_value(); }
+bool GameMenu::signedIn() const { return signedInUserId(_container).has_value(); }
 
 void GameMenu::rebuild() {
   const bool inTable = _place.kind == GameMenuKind::table;

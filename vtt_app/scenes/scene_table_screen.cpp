@@ -38,10 +38,9 @@ std::optional<QString> sceneIdOf(const std::optional<SceneInfo>& scene) {
   return scene ? std::optional<QString>(scene->id()) : std::nullopt;
 }
 
-std::optional<std::string> signedInUserId(platform::ProviderContainer& container) {
-  const auto& auth = container.read(authProvider);
-  if (!auth.value() || !auth.value()->has_value()) return std::nullopt;
-  return (*auth.value())->user().id().toStdString();
+std::optional<std::string> tableUserId(platform::ProviderContainer& container) {
+  const std::optional<QString> id = signedInUserId(container);
+  return id ? std::optional<std::string>(id->toStdString()) : std::nullopt;
 }
 
 std::function<std::string()> uuidSource() {
@@ -101,7 +100,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
       _container(container),
       _campaign(std::move(campaign)),
       _startScene(std::move(scene)),
-      _userId(signedInUserId(container)),
+      _userId(tableUserId(container)),
       _following(std::make_shared<platform::Completion<>>()) {
   _following->settle();
   const QString campaignId = _campaign.id();

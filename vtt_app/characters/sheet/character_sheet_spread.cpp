@@ -234,9 +234,7 @@ void CharacterSheetSpread::rebuild() {
     return;
   }
 
-  const auto& auth = _container.read(authProvider).value();
-  const std::optional<QString> userId =
-      auth && *auth ? std::optional<QString>((*auth)->user().id()) : std::nullopt;
+  const std::optional<QString> userId = signedInUserId(_container);
   const std::optional<Campaign>& campaign = _config.home.campaign();
   Shown shown{.character = *character,
               .library = library.value()->forOwner(character->ownerId().toStdString()),
@@ -405,10 +403,7 @@ void CharacterSheetSpread::showSpread() {
       shown.canEdit ? std::optional<SheetValueEditing>(SheetValueEditing{
                           .character = character,
                           .library = shown.library,
-                          .userId = [&]() -> std::optional<QString> {
-                            const auto& auth = _container.read(authProvider).value();
-                            return auth && *auth ? std::optional<QString>((*auth)->user().id()) : std::nullopt;
-                          }(),
+                          .userId = signedInUserId(_container),
                           .deriveWithout =
                               [character, library = shown.library](const std::string& key) {
                                 rules::AdjustmentMap adjustments;

@@ -60,6 +60,11 @@
 #include "tabletop_core/vision/explored_map.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table/closed_eyes.h"
+#include "vtt_app/scenes/table_character_views.h"
+#include "vtt_app/scenes/table_characters.h"
+#include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/undo_buttons.h"
 #include "vtt_app/scenes/tool_drawer.h"
@@ -798,6 +803,104 @@ void BM_LiveTableStressFrames(benchmark::State& state) {
   state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
 }
 
+// A player's table over the stress scene in dynamic vision with the characters' listeners on: a docked sheet
+// and a floating one following their characters' marks, the given creatures and the eyes feeding a rail
+// that is made again whenever they change, while all 250 tokens move one step every frame.
+void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
+  ensureBenchApplication();
+  tabletop::SceneModel scene = stressParty();
+  const tabletop::TokenCondition prone("prone");
+  for (int n = 0; n < 6; ++n) {
+    const tabletop::TokenModel& token = *scene.tokens().find("bench-" + std::to_string(n));
+    scene = scene.withToken(n < 3 ? token.copyWith({.characterId = std::string(n == 0 ? "c-hero" : "c-bram"),
+                                                    .conditions = std::vector<tabletop::TokenCondition>{prone}})
+                                  : token.copyWith({.monsterId = std::string("wolf")}));
+  }
+  auto store = std::make_shared<app::SceneStore>(scene);
+  const QString root = stressAssetRoot();
+  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  app::TabletopGame game({.gm = false, .scene = store, .userId = "u1", .assets = assets});
+  app::CampaignTokenLink link({.isGm = false, .ownUserId = "u1"});
+  link.showCharacters({app::Character{.id = "c-hero", .ownerId = "u1", .name = "Hero"},
+                       app::Character{.id = "c-bram", .ownerId = "u1", .name = "Bram"}});
+  game.vision().characterOwner = [&link](const std::string& id) { return link.ownerOf(id); };
+  app::FloatingPanels floating(game.settings());
+  app::ClosedEyes eyes(QStringLiteral("bench"), game.settings(), "u1");
+  game.setClosedEyes(&eyes.value());
+  app::TableCharacters characters({.game = game, .link = link, .floating = floating, .closedEyes = eyes, .userId = "u1"});
+  characters.listen();
+  characters.openSheet("c-hero");
+  auto [bramMarks, bramDead] = characters.marksFor("c-bram");
+  int marksTold = 0;
+  int railMade = 0;
+  std::unique_ptr<QWidget> rail;
+  const auto makeRail = [&] {
+    ++railMade;
+    rail.reset(app::plainCharactersRail({.characters = characters.mine(),
+                                         .shown = characters.myShown(),
+                                         .sheetOpen = [&](const std::string& id) { return characters.sheetOpen(id); },
+                                         .toggleSheet = [](const std::string&) {},
+                                         .openCharacters = {},
+                                         .loaded = true,
+                                         .eyes = characters.railEyes(),
+                                         .companions = {},
+                                         .given = {.given = characters.given()->value(),
+                                                   .isOpen = [](const std::string&) { return false; },
+                                                   .toggle = [](const std::string&) {}}}));
+  };
+  makeRail();
+  std::vector<platform::Subscription> listening;
+  listening.push_back(characters.dockedMarks()->listen([&](const auto&) { ++marksTold; }));
+  listening.push_back(bramMarks->listen([&](const auto&) { ++marksTold; }));
+  listening.push_back(characters.given()->listen([&](const auto&) { makeRail(); }));
+  listening.push_back(characters.eyes()->listen([&](const auto&) { makeRail(); }));
+  listening.push_back(eyes.value().listen([&](const auto&) { makeRail(); }));
+  const QSize size(1920, 1080);
+  game.resize(QSizeF(size));
+  game.attach();
+  QImage frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { paintTableInto(frame, game); };
+  if (!framesUntilLoaded(game, paint)) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
+  const int railBefore = railMade;
+  std::vector<double> millis;
+  int step = 0;
+  const double cpuStart = processCpuMillis();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const double dx = (step++ % 2 == 0) ? benchCell : -benchCell;
+    store->update([dx](const tabletop::SceneModel& s) {
+      std::vector<tabletop::TokenModel> moved;
+      moved.reserve(s.tokens().size());
+      for (const tabletop::TokenModel& token : s.tokens().values()) {
+        moved.push_back(token.copyWith({.position = tabletop::WorldPoint(token.position().x() + dx, token.position().y())}));
+      }
+      return s.withTokens(std::move(moved));
+    });
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+  const double cpuPerFrame = (processCpuMillis() - cpuStart) / double(std::max<std::size_t>(millis.size(), 1));
+  if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
+    frame.save(QString::fromUtf8(dir) + "/table_frame_player_characters.png");
+  }
+  state.counters["all_threads_cpu_ms"] = cpuPerFrame;
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["marks_told"] = marksTold;
+  state.counters["rails_made"] = railMade - railBefore;
+  state.counters["eyes"] = static_cast<double>(characters.eyes()->value().size());
+  state.counters["given"] = static_cast<double>(characters.given()->value().size());
+  characters.dispose();
+  game.setClosedEyes(nullptr);
+  eyes.dispose();
+  floating.dispose();
+}
+
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
 void BM_TableFrameTokenMoving(benchmark::State& state) { runFrames(state, View::fitted, true, "token_moving"); }
@@ -899,5 +1002,6 @@ BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlayerTableCharactersStressFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -37,11 +37,12 @@ namespace testing_support {
 
 class TwoTables {
  public:
-  // `playerOverrides` go into the player's container after the shared ones.
-  explicit TwoTables(const QUrl& service, QSize windows = {1280, 720}, std::vector<platform::Override> playerOverrides = {})
+  // `playerOverrides` and `gmOverrides` go into the player's and the GM's containers after the shared ones.
+  explicit TwoTables(const QUrl& service, QSize windows = {1280, 720}, std::vector<platform::Override> playerOverrides = {},
+                     std::vector<platform::Override> gmOverrides = {})
       : gmWindow(windows),
         playerWindow(windows),
-        gm(containerFor(service)),
+        gm(containerFor(service, std::move(gmOverrides))),
         player(containerFor(service, std::move(playerOverrides))) {
     for (KitTestWindow* window : {&gmWindow, &playerWindow}) {
       auto* home = new QWidget;

@@ -3,6 +3,7 @@
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
@@ -14,6 +15,8 @@ TableHooks appTableHooks() {
           [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
             CampaignSettingsScreen::open(context, container, campaign.id());
           },
+      .toggleMySheet = [](SceneTableScreen& table) { table.characters().toggleMySheet(); },
+      .openSheet = [](SceneTableScreen& table, const std::string& characterId) { table.characters().openSheet(characterId); },
   };
 }
 

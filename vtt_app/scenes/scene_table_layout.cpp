@@ -15,6 +15,7 @@
 #include "vtt_app/scenes/sync/scene_sync.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/table_quick_bar.h"
+#include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_commands.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
@@ -92,6 +93,8 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
   _floatingLayer = new FloatingLayer(floating());
   _floatingLayer->setSpecs({});
   _dock = tablePartHolder(QStringLiteral("table-dock"), Qt::Horizontal);
+  _dockPanel = new TableDockPanel(*this);
+  _dock->layout()->addWidget(_dockPanel);
   _stripHost = tablePartHolder(QStringLiteral("table-strip"), Qt::Vertical);
   _waiting = waitingForTheGm();
   _overlay = tablePartHolder(QStringLiteral("table-overlay"), Qt::Vertical);
@@ -112,6 +115,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                                    .dockWidth = 0,
                                                    .drawerStrip = _stripHost,
                                                    .keyCommands = tableKeyCommands(*this),
+                                                   .railTop = tableCharactersRail(*this),
                                                    .players = players(),
                                                    .tokenLinkChanges = linkChanges,
                                                    .hudLink = &_hudLink,
@@ -131,6 +135,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
   _subscriptions.push_back(sidebarController().listen(body));
   _subscriptions.push_back(floating().revision.listen([this](int) { refreshBody(); }));
   _subscriptions.push_back(link().listen(body));
+  _subscriptions.push_back(characters().listenChanges(body));
   // The top bar follows the scene list, the players' scene and the members.
   _subscriptions.push_back(_container.listen(
       scenesProvider(_campaign.id()), [this](const auto&) { refreshTopBar(); },
@@ -249,6 +254,7 @@ void SceneTableScreen::refreshBody() {
   if (!*_alive || _view == nullptr) return;
   const double dockWidth = refreshDock();
   const bool strip = refreshStrip();
+  _floatingLayer->setSpecs(tableFloatingSpecs(*this));
   const double panel = sidebarController().open() ? TableSidebar::panelWidth : 0;
   _view->setHostLayout(panel, dockWidth, strip);
 }
@@ -256,16 +262,22 @@ void SceneTableScreen::refreshBody() {
 bool SceneTableScreen::drawerOpen() const { return _drawer != nullptr; }
 
 double SceneTableScreen::refreshDock() {
+  const bool drawer = refreshDrawer();
+  _dockPanel->refresh(drawer);
+  return drawer ? ToolDrawer::drawerWidth : _dockPanel->room();
+}
+
+bool SceneTableScreen::refreshDrawer() {
   ToolController& tools = _game->tools();
   const std::string active = tools.activeId();
   const bool folded = toolDrawerFolds(active) && _game->drawerFolded(QString::fromStdString(active));
   const auto entry = _drawers->find(active);
   const bool wanted = !folded && entry != _drawers->end() && entry->second.panels;
-  if (wanted && _drawerTool == active) return ToolDrawer::drawerWidth;
+  if (wanted && _drawerTool == active) return true;
   dropTablePart(_drawerSlide);
   _drawer = nullptr;
   _drawerTool.reset();
-  if (!wanted) return 0;
+  if (!wanted) return false;
   const ToolDrawerInputs inputs{.game = *_game, .gridMemory = _gridMemory, .tableFocus = &_view->cameraControls()};
   const std::string first = tools.tools().front()->id();
   std::function<void()> fold;
@@ -279,9 +291,9 @@ double SceneTableScreen::refreshDock() {
                             .panels = entry->second.panels(inputs)});
   _drawerSlide = new DockSlideIn(ToolDrawer::drawerWidth, _drawer);
   _drawerSlide->setFixedWidth(ToolDrawer::drawerWidth);
-  _dock->layout()->addWidget(_drawerSlide);
+  static_cast<QBoxLayout*>(_dock->layout())->insertWidget(0, _drawerSlide);
   _drawerTool = active;
-  return ToolDrawer::drawerWidth;
+  return true;
 }
 
 bool SceneTableScreen::refreshStrip() {

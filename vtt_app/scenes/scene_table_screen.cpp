@@ -19,6 +19,8 @@
 #include "vtt_app/scenes/table/closed_eyes.h"
 #include "vtt_app/scenes/table/table_condition_marks.h"
 #include "vtt_app/scenes/table/token_placement.h"
+#include "vtt_app/scenes/table_character_views.h"
+#include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
@@ -167,9 +169,9 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
         link().showMembers(std::move(listed));
       },
       platform::ListenOptions{.fireImmediately = true}));
-  // Characters and the content library come with their own subsystems; until then the link has none.
-  link().showCharacters({});
-  link().useLibrary(std::nullopt);
+  for (platform::Subscription& feeding : feedTableLink(container, campaignId, link())) {
+    _subscriptions.push_back(std::move(feeding));
+  }
 
   _tokens = std::make_unique<TokenSync>(*_session, *_store);
   _fog = std::make_unique<FogSync>(!gm, *_session, *_store);
@@ -180,6 +182,8 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   _mapView = std::make_unique<MapViewSync>(*_session, *_store);
   _lights = std::make_unique<LightSync>(*_session, *_store);
   installGameHooks();
+  // After the adapters' listeners: a new scene is judged once they filled it, so a reload closes no panel.
+  makeCharacters();
   if (gm) undo().watchGrid();
   // Only the campaign's GMs may pull other views with a ping.
   _transients = std::make_unique<TransientSync>(_game->activity(), *_session, *_store,
@@ -241,6 +245,7 @@ void SceneTableScreen::installGameHooks() {
 
 SceneTableScreen::~SceneTableScreen() {
   *_alive = false;
+  _characters->dispose();
   _notices->dispose();
   for (const QMetaObject::Connection& connection : _connections) disconnect(connection);
   _subscriptions.clear();
@@ -367,7 +372,12 @@ void SceneTableScreen::rebuild() {
 // Late parts.
 
 CampaignTokenLink& SceneTableScreen::link() {
-  if (!_link) _link = std::make_unique<CampaignTokenLink>(CampaignTokenLinkOptions{.isGm = isGm(), .ownUserId = _userId});
+  if (!_link) {
+    _link = std::make_unique<CampaignTokenLink>(CampaignTokenLinkOptions{
+        .isGm = isGm(), .ownUserId = _userId, .openSheet = [this](const std::string& id) {
+          if (_characters) _characters->openSheet(id);
+        }});
+  }
   return *_link;
 }
 

@@ -65,7 +65,9 @@ class SpawnSync;
 struct SidebarTab;
 class TableSidebar;
 class TableUndoButtons;
+class TableCharacters;
 class TableConditionMarks;
+class TableDockPanel;
 class TableKeyBindings;
 class TableNotices;
 class TableUndo;
@@ -137,6 +139,8 @@ class SceneTableScreen final : public QWidget {
   ClosedEyes& closedEyes();
   TableConditionMarks& conditionMarks();
   FloatingPanels& floating();
+  // The sheets, the dock's panels, the marks, the rail's inputs; made with the page.
+  TableCharacters& characters() const { return *_characters; }
   bool undoMade() const { return _undo != nullptr; }
 
   // The page's parts.
@@ -155,6 +159,8 @@ class SceneTableScreen final : public QWidget {
   DrawerStrip* drawerStrip() const { return _strip; }
   // Whether the active tool's drawer is shown.
   bool drawerOpen() const;
+  // The dock's panel beside the drawer (a sheet or a stat block).
+  TableDockPanel* dockPanel() const { return _dockPanel; }
 
   // The sidebar's tabs: Chat, Party, Library and Journal, and for the GM Book and Scene.
   std::vector<SidebarTab> tabs();
@@ -192,8 +198,11 @@ class SceneTableScreen final : public QWidget {
   void attachUndoButtons();
   void refreshTopBar();
   void refreshBody();
-  // The dock's width after showing the active tool's drawer, or none.
+  // The dock's width after showing the active tool's drawer and the panel beside it.
   double refreshDock();
+  // Whether the active tool's drawer shows.
+  bool refreshDrawer();
+  void makeCharacters();
   // Whether the folded strip shows after showing the active tool's, or none.
   bool refreshStrip();
   void tabShown(const std::optional<QString>& label);
@@ -222,6 +231,7 @@ class SceneTableScreen final : public QWidget {
   QWidget* _overlay = nullptr;
   QWidget* _waiting = nullptr;
   QWidget* _dock = nullptr;
+  TableDockPanel* _dockPanel = nullptr;
   ToolDrawer* _drawer = nullptr;
   QWidget* _drawerSlide = nullptr;
   std::optional<std::string> _drawerTool;
@@ -260,6 +270,7 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<ClosedEyes> _closedEyes;
   std::unique_ptr<TableConditionMarks> _conditionMarks;
   std::unique_ptr<FloatingPanels> _floating;
+  std::unique_ptr<TableCharacters> _characters;
   std::unique_ptr<TableNotices> _notices;
 
   std::set<std::string> _gmIds;

@@ -46,6 +46,8 @@ struct TableHooks {
   // dock (what the dock showed instead is let go).
   std::function<void(SceneTableScreen&, const std::string& characterId)> openSheet = {};
   std::function<void(SceneTableScreen&)> showMonsterStatBlock = {};
+  // The campaign's characters page, with the table's sheet handling and the back label "The table".
+  std::function<void(SceneTableScreen&)> openCharacters = {};
   // "play:": plays the test player's table.
   std::function<void(SceneTableScreen&, const CampaignMember&)> playTestPlayer = {};
 };

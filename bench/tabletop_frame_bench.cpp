@@ -836,7 +836,8 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
   std::unique_ptr<QWidget> rail;
   const auto makeRail = [&] {
     ++railMade;
-    rail.reset(app::plainCharactersRail({.characters = characters.mine(),
+    rail.reset(app::plainCharactersRail({.campaignId = QStringLiteral("bench"),
+                                         .characters = characters.mine(),
                                          .shown = characters.myShown(),
                                          .sheetOpen = [&](const std::string& id) { return characters.sheetOpen(id); },
                                          .toggleSheet = [](const std::string&) {},

@@ -32,10 +32,12 @@ void TableCharacters::listen() {
     sheetConditionsChanged();
     givenChanged();
     eyeCharactersChanged();
+    monsterChanged();
   }));
   _listening.push_back(_host.link.listen([this] {
     givenChanged();
     eyeCharactersChanged();
+    monsterChanged();
   }));
   if (_host.turn) {
     const auto turned = [this](const std::optional<std::string>& id) {
@@ -245,6 +247,16 @@ void TableCharacters::selectionChanged() {
   if (!ids.empty()) _bookCreature.reset();
   if (_dismissedStatBlock && !(ids.size() == 1 && ids.front() == *_dismissedStatBlock)) _dismissedStatBlock.reset();
   if (isGm()) dockChanged();
+  monsterChanged();
+}
+
+void TableCharacters::monsterChanged() {
+  if (!*_alive || !isGm()) return;
+  const std::optional<tabletop::TokenModel> monster = selectedMonster();
+  std::optional<std::string> now = monster ? std::optional<std::string>(monster->id()) : std::nullopt;
+  if (now == _monsterShown) return;
+  _monsterShown = std::move(now);
+  dockChanged();
 }
 
 DockPanelChoice TableCharacters::dockPanel() const {

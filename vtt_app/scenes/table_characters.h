@@ -199,6 +199,8 @@ class TableCharacters {
   void dockChanged();
   void giveWayToSheet();
   void selectionChanged();
+  // The GM's selected monster came or went: the dock and the floating stat block follow.
+  void monsterChanged();
 
   TableCharactersHost _host;
   std::optional<std::string> _dockedSheet;
@@ -207,6 +209,7 @@ class TableCharacters {
   std::optional<std::string> _bookCreature;
   std::optional<std::string> _dismissedStatBlock;
   std::optional<std::string> _mySheet;
+  std::optional<std::string> _monsterShown;
   std::map<std::string, std::pair<std::shared_ptr<Marks>, std::shared_ptr<Dead>>> _sheetMarks;
   std::shared_ptr<Marks> _dockedMarks = std::make_shared<Marks>(std::vector<tabletop::TokenCondition>{});
   std::shared_ptr<Dead> _dockedDead = std::make_shared<Dead>(false);

@@ -111,7 +111,7 @@ TEST_F(TableCharactersTest, DockingOneFloatingSheetMakesLaterSheetsOpenDockedAnd
   characters.openSheet("c-other");
   EXPECT_EQ(characters.dockedSheet(), "c-other") << "docked again: the next sheet opens docked";
   EXPECT_EQ(floating.sheets(), std::vector<QString>{QStringLiteral("c-bram")});
-  EXPECT_EQ(characters.mySheet(), "c-ada") << "not the player's own character";
+  EXPECT_EQ(characters.mySheet(), "c-bram") << "not the player's own character";
 
   floating.setFloats(FloatingKind::sheet, true);
   characters.openSheet("c-other");

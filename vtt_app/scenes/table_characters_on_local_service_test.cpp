@@ -175,6 +175,8 @@ TEST_F(TableCharactersOnLocalService, TheGmsFloatingLayerShowsSheetsTheStatBlock
   EXPECT_EQ(gm.characters().dockedSheet(), "c-nobody");
   EXPECT_EQ(gm.floatingLayer().frameOf(QStringLiteral("sheet-c-nobody")), nullptr);
   EXPECT_EQ(gm.dockPanel()->room(), 480) << "the docked sheet at a window under 1500 wide";
+  QCoreApplication::processEvents();
+  testing_support::saveSnapshot(gm.tableView(), QStringLiteral("table-dock-sheet"));
 }
 
 }  // namespace

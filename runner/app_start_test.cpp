@@ -94,14 +94,17 @@ void openTheLiveTable(QWidget& root, QWidget& window) {
 // At the GM's table a test player is added and played: their table under the "Playing as" bar, kept as
 // "window-test-player.png"; "Back to GM" leads back to the GM's table.
 void playATestPlayer(QWidget& root, QWidget& window, platform::ProviderContainer& container) {
-  auto* table = root.findChild<app::SceneTableScreen*>();
+  // The table screen holds the sidebar (neither page has a meta-object of its own to find it by).
+  app::SceneTableScreen* table = nullptr;
+  for (QWidget* up = root.findChild<app::TableSidebar*>(); up && !table; up = up->parentWidget())
+    table = dynamic_cast<app::SceneTableScreen*>(up);
   ASSERT_TRUE(table);
   const app::CampaignMember ada =
       testing_support::await(container.read(app::membersProvider(table->campaign().id()).notifier()).addTestPlayer());
   table->playTestPlayer(ada);
   app::TestPlayerTable* shown = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    shown = root.findChild<app::TestPlayerTable*>();
+    shown = dynamic_cast<app::TestPlayerTable*>(root.findChild<QWidget*>(QStringLiteral("test-player-table")));
     return shown && shown->isVisible() && shown->table() && shown->table()->session().role()->value();
   }));
   QTest::qWait(600);  // the descent settles and the game draws

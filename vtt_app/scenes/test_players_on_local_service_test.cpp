@@ -189,6 +189,7 @@ TEST_F(TestPlayersOnLocalService, TheGmPlaysATestPlayerWhoSeesTheGmsMovesAlsoWhi
 TEST_F(TestPlayersOnLocalService, PlayingAnotherTestPlayerReplacesTheTableAndTheFirstStaysConnected) {
   const CampaignMember ada = addTestPlayer();
   const CampaignMember bram = addTestPlayer();
+  ASSERT_TRUE(waitUntil([&] { return table->testPlayers().size() == 2; }, testPlayersBound));
   TestPlayerTable* shown = play(ada);
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(shown->bar().others().size(), 1u);

@@ -112,7 +112,7 @@ TEST(TestPlayersPanelTest, TheAddButtonStopsAtSixTestPlayers) {
 
   page.panel->setTestPlayers(testPlayersUpTo(6));
   EXPECT_EQ(add.label(), QStringLiteral("At most 6 test players"));
-  EXPECT_FALSE(add.isEnabled());
+  EXPECT_FALSE(add.isEnabledPress());
   add.press();
   QTest::qWait(1);
   EXPECT_EQ(page.adds, 1) << "a seventh is never asked for";

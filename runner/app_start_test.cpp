@@ -99,6 +99,8 @@ void playATestPlayer(QWidget& root, QWidget& window, platform::ProviderContainer
   for (QWidget* up = root.findChild<app::TableSidebar*>(); up && !table; up = up->parentWidget())
     table = dynamic_cast<app::SceneTableScreen*>(up);
   ASSERT_TRUE(table);
+  // The players (the test player among them) on the GM's scene, so their table shows it.
+  if (table->shownScene()) testing_support::await(table->movePlayersTo(*table->shownScene()));
   const app::CampaignMember ada =
       testing_support::await(container.read(app::membersProvider(table->campaign().id()).notifier()).addTestPlayer());
   table->playTestPlayer(ada);

@@ -32,6 +32,8 @@
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/scenes/test_player_table.h"
+#include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/startup/start_sequence.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
@@ -87,6 +89,31 @@ void openTheLiveTable(QWidget& root, QWidget& window) {
   QTest::qWait(600);  // the descent settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("new-campaign-table"));
   saveScreenshot(window, QStringLiteral("window-new-campaign-table"));
+}
+
+// At the GM's table a test player is added and played: their table under the "Playing as" bar, kept as
+// "window-test-player.png"; "Back to GM" leads back to the GM's table.
+void playATestPlayer(QWidget& root, QWidget& window, platform::ProviderContainer& container) {
+  // The table screen holds the sidebar (neither page has a meta-object of its own to find it by).
+  app::SceneTableScreen* table = nullptr;
+  for (QWidget* up = root.findChild<app::TableSidebar*>(); up && !table; up = up->parentWidget())
+    table = dynamic_cast<app::SceneTableScreen*>(up);
+  ASSERT_TRUE(table);
+  // The players (the test player among them) on the GM's scene, so their table shows it.
+  if (table->shownScene()) testing_support::await(table->movePlayersTo(*table->shownScene()));
+  const app::CampaignMember ada =
+      testing_support::await(container.read(app::membersProvider(table->campaign().id()).notifier()).addTestPlayer());
+  table->playTestPlayer(ada);
+  app::TestPlayerTable* shown = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    shown = dynamic_cast<app::TestPlayerTable*>(root.findChild<QWidget*>(QStringLiteral("test-player-table")));
+    return shown && shown->isVisible() && shown->table() && shown->table()->session().role()->value();
+  }));
+  QTest::qWait(600);  // the descent settles and the game draws
+  testing_support::saveSnapshot(window, QStringLiteral("test-player"));
+  saveScreenshot(window, QStringLiteral("window-test-player"));
+  shown->findChild<app::BrindleButton*>(QStringLiteral("back-to-gm"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return app::PageStack::of(table)->current() == app::Route::of(table); }));
 }
 
 // From the hall: Moonfall's card opens its GM's campaign page, here with two scenes, kept as "campaign-page.png"
@@ -241,7 +268,8 @@ void AppStartTest::showTheHall() {
   members->stack()->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !members || !members->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));
-  openTheLiveTable(*root, window);
+  ASSERT_NO_FATAL_FAILURE(openTheLiveTable(*root, window));
+  playATestPlayer(*root, window, container);
 }
 
 // "--table-demo" pushes the stand-alone table view over the gate, signed in or not.

@@ -33,7 +33,9 @@
 
 namespace app {
 
-class AuthController final : public platform::AsyncNotifier<std::optional<AuthSession>> {
+// Not final: a test player's container signs in with a session of its own kind (scenes/test_player_tables.h),
+// which answers the operations below in its own way.
+class AuthController : public platform::AsyncNotifier<std::optional<AuthSession>> {
  public:
   static constexpr std::chrono::seconds restoreTimeout{10};
   static constexpr std::chrono::seconds renewalMargin{30};
@@ -42,26 +44,30 @@ class AuthController final : public platform::AsyncNotifier<std::optional<AuthSe
   // The access token to send; `renew` asks for a fresh one, unless `refused` (the token a service refused)
   // is given and the session's token is already another one. Fails with base::StateError "Not signed in"
   // without a session, and with the renewal's failure (a refused renewal also signs out).
-  QCoro::Task<QString> accessToken(bool renew, QString refused = {});
+  virtual QCoro::Task<QString> accessToken(bool renew, QString refused = {});
 
   // Runs a browser sign-in, cancelling one that is running; the outcome becomes the state. A cancelled
   // attempt ends in the error DiscordSignInFailed whose isCancellation() holds.
-  QCoro::Task<> signInDiscord();
+  virtual QCoro::Task<> signInDiscord();
   void cancelSignIn();
   // Opens the running browser sign-in's start address again; false when none is waiting.
   QCoro::Task<bool> reopenSignIn();
   // Sends "displayName" and, when given, "user" (a local user key).
-  QCoro::Task<> signInDev(QString displayName, std::optional<QString> user = std::nullopt);
+  virtual QCoro::Task<> signInDev(QString displayName, std::optional<QString> user = std::nullopt);
   // Signed out at once; the stored token is deleted and the service told, whose failure is ignored.
-  QCoro::Task<> signOut();
+  virtual QCoro::Task<> signOut();
 
   // The browser sign-in that is running, if any.
   const std::shared_ptr<DiscordSignIn>& currentSignIn() const { return _signIn; }
 
   struct Services;
 
- private:
+ protected:
   QCoro::Task<std::optional<AuthSession>> build(platform::Ref& ref) override;
+  // For a subclass that keeps its own session.
+  void setSession(std::optional<AuthSession> session) { setData(std::move(session)); }
+
+ private:
   QCoro::Task<> runRenewal(AuthSession session, std::shared_ptr<platform::Completion<AuthSession>> renewal);
   // The session from an answer, its refresh token written; none when the round is no longer current.
   QCoro::Task<std::optional<AuthSession>> open(base::Json answer, std::uint64_t round);

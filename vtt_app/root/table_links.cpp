@@ -1,7 +1,9 @@
 #include "vtt_app/root/table_links.h"
 
 #include "vtt_app/campaigns/campaign.h"
+#include "vtt_app/campaigns/membership.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
+#include "vtt_app/root/game_menu.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/ui/game_menu_here.h"
@@ -17,6 +19,14 @@ TableHooks appTableHooks() {
           },
       .toggleMySheet = [](SceneTableScreen& table) { table.characters().toggleMySheet(); },
       .openSheet = [](SceneTableScreen& table, const std::string& characterId) { table.characters().openSheet(characterId); },
+      .stepBook = [](SceneTableScreen& table, int step) { table.stepBook(step); },
+      .playTestPlayer = [](SceneTableScreen& table, const CampaignMember& member) { table.playTestPlayer(member); },
+      // Inside a test player's table the menu acts in the test player's container: its "Sign out" ends that
+      // session, never the GM's.
+      .testPlayerMenu =
+          [](QWidget* context, platform::ProviderContainer& container, const GameMenuPlace& place) {
+            showGameMenu(context, container, nullptr, place);
+          },
   };
 }
 

@@ -23,6 +23,7 @@
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/scenes/table_palette.h"
+#include "vtt_app/scenes/test_player_tables.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/tabletop/spawn/spawn_tool.h"
@@ -116,8 +117,9 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   // The game.
   _store = std::make_shared<SceneStore>();
   if (_startScene) _store->set(_startScene->toModel());
+  // A test player's table shares the GM's support folder: it keeps its table settings in memory.
   auto settings = std::make_shared<TableSettings>(
-      TableSettingsOptions{.remember = container.read(tableFilesRememberedProvider)});
+      TableSettingsOptions{.remember = container.read(tableFilesRememberedProvider) && !testPlayer()});
   // A player's game never reads the local asset store: until seen map tiles come from the service, the
   // player's table shows the placeholder map.
   std::shared_ptr<DirectoryAssetSource> assets =
@@ -138,7 +140,8 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
         game->animatedFog.set(now.animatedFog());
       },
       platform::ListenOptions{.fireImmediately = false}));
-  _notices->listenToSettings();
+  // Only the GM's own table writes the app settings back; a test player's would write the GM's file.
+  if (!testPlayer()) _notices->listenToSettings();
 
   // The session's streams.
   const std::shared_ptr<bool> alive = _alive;
@@ -162,6 +165,8 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
       membersProvider(campaignId),
       [this](const platform::AsyncValue<std::vector<CampaignMember>>& members) {
         std::vector<CampaignMember> listed = members.value() ? *members.value() : std::vector<CampaignMember>();
+        if (members.value()) _members = listed;
+        forgetRemovedTestPlayers(members.value() ? &listed : nullptr);
         _gmIds.clear();
         for (const CampaignMember& member : listed) {
           if (member.role() == CampaignRole::gm) _gmIds.insert(member.userId().toStdString());
@@ -184,6 +189,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   installGameHooks();
   // After the adapters' listeners: a new scene is judged once they filled it, so a reload closes no panel.
   makeCharacters();
+  installBook();
   if (gm) undo().watchGrid();
   // Only the campaign's GMs may pull other views with a ping.
   _transients = std::make_unique<TransientSync>(_game->activity(), *_session, *_store,
@@ -245,6 +251,8 @@ void SceneTableScreen::installGameHooks() {
 
 SceneTableScreen::~SceneTableScreen() {
   *_alive = false;
+  // The test players' tables and their sessions go first: they only ever show over this table.
+  if (_testPlayerTables) _testPlayerTables->dispose();
   _characters->dispose();
   _notices->dispose();
   for (const QMetaObject::Connection& connection : _connections) disconnect(connection);
@@ -280,6 +288,8 @@ SceneTableScreen::~SceneTableScreen() {
   game.spawns().onCommit = nullptr;
   game.onNotice = nullptr;
   game.transients = nullptr;
+  game.activity().nameOf = nullptr;
+  game.activity().colourOf = nullptr;
   game.tools().onUndo = nullptr;
   game.tools().onRedo = nullptr;
   // The views over the page's own parts go before those parts, which go before the game.

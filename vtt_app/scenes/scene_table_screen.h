@@ -20,6 +20,7 @@
 // Everything runs on the UI thread. Work that waits (follow runs, moving players, saves) checks afterwards
 // that the page is still there.
 #include <qcoro/qcorotask.h>
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -31,7 +32,10 @@
 #include "platform/state/completion.h"
 #include "platform/state/state.h"
 #include "platform/state/subscription.h"
+#include "table_state/revealed_book.h"
+#include "table_state/shown_handouts.h"
 #include "vtt_app/campaigns/campaign.h"
+#include "vtt_app/campaigns/membership.h"
 #include "platform/state/observable_value.h"
 #include "vtt_app/scenes/scene_info.h"
 #include "vtt_app/scenes/sidebar_controller.h"
@@ -72,6 +76,7 @@ class TableKeyBindings;
 class TableNotices;
 class TableUndo;
 class TabletopGame;
+class TestPlayerTables;
 class TabletopScreen;
 class TokenPlacement;
 class TokenSync;
@@ -185,12 +190,39 @@ class SceneTableScreen final : public QWidget {
   // The turn, the initiative waiting set and the answers to what happens elsewhere.
   TableNotices& notices() const { return *_notices; }
 
+  // Test players (test_players_at_table.cpp). The GM plays a test player over this table, in a container of
+  // its own made on the first play; the campaign's test players as the members list holds them now; whether
+  // this table runs inside a test player's table (which keeps its files in memory and leaves out what only
+  // the real user may do); and the entries of test players the members list lost, forgotten (popping back
+  // to this table first when one is on top of it).
+  void playTestPlayer(const CampaignMember& member);
+  std::vector<CampaignMember> testPlayers() const;
+  bool testPlayer() const;
+  void forgetRemovedTestPlayers(const std::vector<CampaignMember>* members);
+  TestPlayerTables* testPlayerTables() const { return _testPlayerTables.get(); }
+  // The scene the players are on, from the scene list as this table knows it.
+  std::optional<SceneInfo> playersScene() const;
+
+  // Book, pins and names (table_book.cpp). What the players may see of the book and the shown handouts,
+  // mirrored from the session once a snapshot came; the pins of the scene on show (a player's: the revealed
+  // pin copies); the Book tab's step (Ctrl+[ and Ctrl+]) while that tab shows and the book is loaded; the
+  // name and colour of another user's pings, rulers and drags.
+  const platform::ObservableValue<table_state::RevealedBook>& revealed() const { return *_revealed; }
+  const platform::ObservableValue<table_state::ShownHandouts>& shownHandouts() const { return *_shownHandouts; }
+  void showPins();
+  void stepBook(int delta);
+  std::string nameOf(const std::string& userId) const;
+  QColor colorOf(const std::string& userId) const;
+
   // What the table's own store listener saw, in order: whether the scene it was told had any tokens. Lets a
   // test see that the table hears a new scene bare, before the adapters fill it.
   std::vector<bool> storeHeardTokens;
 
  private:
   void installGameHooks();
+  void installBook();
+  void revealsChanged();
+  QWidget* sceneTabPanels();
   void showError(const std::exception_ptr& error);
   void rebuild();
   void buildPage(std::unique_ptr<TabletopGame> game);
@@ -278,6 +310,16 @@ class SceneTableScreen final : public QWidget {
   // Each switch takes the next number; a switch that finds a newer one when its waits end stops there.
   std::uint64_t _switchGeneration = 0;
   std::shared_ptr<platform::Completion<>> _following;
+
+  std::unique_ptr<TestPlayerTables> _testPlayerTables;
+  // The campaign's members as last heard; none until they loaded.
+  std::optional<std::vector<CampaignMember>> _members;
+  std::shared_ptr<platform::ObservableValue<table_state::RevealedBook>> _revealed =
+      std::make_shared<platform::ObservableValue<table_state::RevealedBook>>(table_state::RevealedBook());
+  std::shared_ptr<platform::ObservableValue<table_state::ShownHandouts>> _shownHandouts =
+      std::make_shared<platform::ObservableValue<table_state::ShownHandouts>>(table_state::ShownHandouts());
+  bool _revealsSeen = false;
+  std::optional<QString> _pinsScene;
 
   std::vector<platform::Subscription> _subscriptions;
   std::vector<QMetaObject::Connection> _connections;

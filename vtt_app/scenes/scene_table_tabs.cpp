@@ -13,7 +13,9 @@ namespace app {
 
 SidebarController& SceneTableScreen::sidebarController() {
   if (!_sidebarController) {
-    _sidebarController = std::make_unique<SidebarController>(_container.read(tableSidebarStoreProvider));
+    // A test player's table keeps its sidebar in memory, away from the GM's file.
+    _sidebarController = std::make_unique<SidebarController>(
+        testPlayer() ? std::make_shared<MemorySidebarStore>() : _container.read(tableSidebarStoreProvider));
   }
   return *_sidebarController;
 }
@@ -27,7 +29,7 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
   };
   if (isGm()) {
     tabs.push_back({.label = QStringLiteral("Book"), .icon = icons::book});
-    tabs.push_back({.label = QStringLiteral("Scene"), .icon = icons::scene});
+    tabs.push_back({.label = QStringLiteral("Scene"), .icon = icons::scene, .builder = [this] { return sceneTabPanels(); }});
   }
   return tabs;
 }

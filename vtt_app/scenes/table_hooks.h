@@ -16,6 +16,10 @@
 class QWidget;
 
 namespace app {
+struct GameMenuPlace;
+}
+
+namespace app {
 
 class Campaign;
 class CampaignMember;
@@ -50,6 +54,9 @@ struct TableHooks {
   std::function<void(SceneTableScreen&)> openCharacters = {};
   // "play:": plays the test player's table.
   std::function<void(SceneTableScreen&, const CampaignMember&)> playTestPlayer = {};
+  // The game menu inside a test player's table, opened with the test player's container; none: no menu there.
+  std::function<void(QWidget* context, platform::ProviderContainer& container, const GameMenuPlace& place)>
+      testPlayerMenu = {};
 };
 
 inline const platform::Provider<TableHooks> tableHooksProvider{[](platform::Ref&) { return TableHooks{}; }};

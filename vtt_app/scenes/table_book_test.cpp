@@ -1,0 +1,76 @@
+// What a player's table draws of the book: the revealed pins of the scene on show, each marked revealed.
+#include <gtest/gtest.h>
+
+#include "vtt_app/scenes/scripted_table_testing.h"
+#include "vtt_app/scenes/table_book.h"
+#include "vtt_app/tabletop/activity/activity_colors.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+
+namespace app {
+namespace {
+
+table_state::RevealedBook revealedPinsBook() {
+  base::Json book = base::Json::parse(R"({
+    "revealed": ["p1", "p2", "p3"],
+    "blocks": [],
+    "pins": [
+      {"id": "p1", "sceneId": "s1", "x": 100, "y": 200, "areaKey": "B3", "title": "The crypt"},
+      {"id": "p2", "sceneId": "s2", "x": 5, "y": 6, "areaKey": "C1", "title": "The tower"},
+      {"id": "p3", "sceneId": "s1", "x": 7.5, "y": 8, "areaKey": "", "title": ""}
+    ]})");
+  return table_state::RevealedBook::fromSnapshot(book);
+}
+
+TEST(TableBookTest, APlayerSeesOnlyTheRevealedPinsOfTheSceneOnShowEachMarkedRevealed) {
+  const table_state::RevealedBook book = revealedPinsBook();
+  ASSERT_EQ(book.pins().size(), 3u) << "the snapshot's shape";
+  const std::vector<tabletop::MapPin> first = revealedPinsOn(book, "s1");
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0], tabletop::MapPin("p1", tabletop::WorldPoint(100, 200), "B3", "The crypt", true));
+  EXPECT_EQ(first[1], tabletop::MapPin("p3", tabletop::WorldPoint(7.5, 8), "", "", true));
+  const std::vector<tabletop::MapPin> second = revealedPinsOn(book, "s2");
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].id(), "p2");
+  EXPECT_TRUE(revealedPinsOn(book, "s3").empty());
+  EXPECT_TRUE(revealedPinsOn(table_state::RevealedBook(), "s1").empty());
+}
+
+class TableBookOnScriptedTable : public ScriptedTableTest {};
+
+// The revealed pins come with the snapshot; a player's table draws those of the scene on show and, after a
+// switch, those of the next scene.
+TEST_F(TableBookOnScriptedTable, APlayersTableDrawsTheRevealedPinsOfTheSceneOnShow) {
+  const std::string a = scene[0].id().toStdString();
+  const std::string b = scene[1].id().toStdString();
+  snapshotPayload = {{"book",
+                      {{"revealed", {"p1", "p2"}},
+                       {"blocks", base::Json::array()},
+                       {"pins",
+                        {{{"id", "p1"}, {"sceneId", a}, {"x", 10}, {"y", 20}, {"areaKey", "A1"}, {"title", "Gate"}},
+                         {{"id", "p2"}, {"sceneId", b}, {"x", 30}, {"y", 40}, {"areaKey", "B2"}, {"title", "Well"}}}}}}};
+  sessionOnConnect = sessionOf("PLAYER", scene[0].id());
+  SceneTableScreen& player = open(playerCampaign(scene[0].id()), scene[0]);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return player.game().pins().pins.value().size() == 1; }));
+  EXPECT_EQ(player.game().pins().pins.value()[0], tabletop::MapPin("p1", tabletop::WorldPoint(10, 20), "A1", "Gate", true));
+  EXPECT_EQ(player.revealed().value().pins().size(), 2u);
+
+  testing_support::await(player.switchTo(scene[1]));
+  ASSERT_EQ(player.game().pins().pins.value().size(), 1u);
+  EXPECT_EQ(player.game().pins().pins.value()[0].id(), "p2");
+}
+
+// Other users at the table are named and coloured from the members; anyone unknown is "Someone".
+TEST_F(TableBookOnScriptedTable, OtherUsersAreNamedFromTheMembersAndAStrangerIsSomeone) {
+  sessionOnConnect = sessionOf("GM", std::nullopt);
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  ASSERT_TRUE(gm.userId().has_value());
+  const std::string self = *gm.userId();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return gm.nameOf(self) != "Someone"; }));
+  EXPECT_EQ(gm.nameOf(self), "Game Master");
+  EXPECT_EQ(gm.game().activity().nameOf(self), "Game Master") << "the activity asks the table";
+  EXPECT_EQ(gm.nameOf("left-long-ago"), "Someone");
+  EXPECT_EQ(gm.colorOf("left-long-ago"), ActivityColors::of("left-long-ago"));
+}
+
+}  // namespace
+}  // namespace app

@@ -24,9 +24,10 @@
 #include "vtt_app/hall/characters_panel.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/ui/brindle_route.h"
-#include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/roll_chip.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_app/title/title_views.h"
@@ -39,8 +40,8 @@ using testing_support::waitUntil;
 
 std::vector<QString> sheetTabLabels(const CharacterSheetSpread& sheet) {
   std::vector<QString> labels;
-  if (BrindleSegmented* strip = sheet.tabStrip()) {
-    for (const BrindlePress* press : strip->segmentWidgets()) labels.push_back(press->objectName());
+  if (SheetTabs* strip = sheet.tabStrip()) {
+    for (const BrindlePress* press : strip->tabWidgets()) labels.push_back(press->objectName());
   }
   return labels;
 }
@@ -129,7 +130,8 @@ TEST_F(SheetOnLocalService, ARosterCharacterSharesNothingAndSaysWhy) {
   EXPECT_EQ(share->share().reason, "Bring Brannoc Vell to a campaign to share");
   EXPECT_TRUE(sheet->canEdit());
   EXPECT_EQ(sheetLineText(*sheet, "vital-armorClass"), "Armor class 18");
-  EXPECT_THAT(sheetLineText(*sheet, "attack-row-Longsword").toStdString(), testing::StartsWith("Longsword · +6"));
+  ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("attack-row-Longsword")), nullptr);
+  EXPECT_EQ(sheet->findChild<RollChip*>(QStringLiteral("attack-Longsword"))->label(), "+6");
 }
 
 TEST_F(SheetOnLocalService, APlayChangeInTheListDerivesAgainAndUpdatesThePartsInPlace) {

@@ -179,8 +179,8 @@ QWidget* damageColumn(std::vector<DamageLine> lines, const std::vector<const rul
     row->addStretch(1);
     if (line.label) {
       QLabel* label = smallLabel(*line.label + QLatin1Char(' '), column);
-      label->setMinimumWidth(0);
-      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      // It gives way first when the column is short.
+      label->setMinimumWidth(1);
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       row->addWidget(label, 0);
     }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_surface.h"
 #include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/palette.h"
@@ -426,6 +428,26 @@ void SheetRollBar::rebuildExtras() {
     }
   }
   box->addWidget(chips);
+  // Once the new chips are laid out.
+  QTimer::singleShot(0, this, [this] { fitPopover(); });
+}
+
+void SheetRollBar::fitPopover() {
+  BrindleMenuSurface* surface = _popover->surface();
+  if (!surface || _popover->isClosing()) return;
+  // The panel grows or shrinks with its extras; it keeps its edge beside the anchor.
+  QWidget* panel = _popover->content();
+  panel->layout()->activate();
+  const int wanted = panel->layout()->totalHeightForWidth(panel->width());
+  const int delta = wanted - panel->height();
+  if (delta == 0) return;
+  QRect box = surface->restingGeometry();
+  if (surface->isAbove()) {
+    box.setTop(box.top() - delta);
+  } else {
+    box.setBottom(box.bottom() + delta);
+  }
+  surface->setRestingGeometry(box);
 }
 
 }  // namespace app::characters

@@ -149,6 +149,7 @@ class SheetRollBar : public QWidget {
  private:
   void refreshModifiers();
   void rebuildExtras();
+  void fitPopover();
 
   SheetRollBarState _state;
   SheetRollBarActions _actions;

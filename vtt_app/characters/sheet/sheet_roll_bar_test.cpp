@@ -164,6 +164,8 @@ TEST(SheetRollBarTest, AnExtrasTypeMenuShowsOnlyWhileItIsOnWithChoicesAndKeepsIt
   auto* menu = page.inPanel<SheetExtraTypeMenu>("extra-type-Divine Smite");
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->toolTip(), "Divine Smite damage type");
+  QTest::qWait(20);
+  EXPECT_GT(page.bar->modifiersPopover().surface()->child()->height(), page.inPanel<QWidget>("roll-modifiers-extras")->geometry().bottom());
   menu->menu().open();
   QTest::qWait(20);
   std::vector<QString> keys;

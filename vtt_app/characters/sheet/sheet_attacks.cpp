@@ -157,6 +157,30 @@ QLabel* smallLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
+// A text on one line, cut with an ellipsis at whatever width the row gives it.
+class ElidedText : public QLabel {
+ public:
+  ElidedText(QString text, const TextStyle& style, const QString& key, QWidget* parent)
+      : QLabel(parent), _text(std::move(text)) {
+    setObjectName(key);
+    applyTextStyle(*this, style);
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(_text);
+    setText(_text);
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(_text) + 1, QLabel::sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    setText(fontMetrics().elidedText(_text, Qt::ElideRight, width()));
+  }
+
+ private:
+  QString _text;
+};
+
 // One damage option: an optional label, the value (a chip, or the plain value) and the type word.
 struct DamageLine {
   std::optional<QString> label = std::nullopt;
@@ -178,11 +202,13 @@ QWidget* damageColumn(std::vector<DamageLine> lines, const std::vector<const rul
     row->setSpacing(0);
     row->addStretch(1);
     if (line.label) {
-      QLabel* label = smallLabel(*line.label + QLatin1Char(' '), column);
       // It gives way first when the column is short.
+      auto* label = new ElidedText(*line.label, smallStyle(), QStringLiteral("damage-label"), column);
+      label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
       label->setMinimumWidth(1);
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       row->addWidget(label, 0);
+      row->addSpacing(4);
     }
     if (line.chip) {
       line.chip->setParent(column);
@@ -227,29 +253,6 @@ class AttackRowFrame : public QWidget {
     QPainter painter(this);
     painter.fillRect(QRectF(0, 0, width(), 1), palette::outlineVariant);
   }
-};
-
-// The row's name on one line, cut with an ellipsis at whatever width the row gives it.
-class ElidedName : public QLabel {
- public:
-  ElidedName(QString name, QWidget* parent) : QLabel(parent), _name(std::move(name)) {
-    setObjectName(QStringLiteral("attack-name"));
-    applyTextStyle(*this, appTheme().text.bodyMedium.withWeight(600).withColor(palette::onSurface));
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setToolTip(_name);
-    setText(_name);
-  }
-  const QString& name() const { return _name; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    setText(fontMetrics().elidedText(_name, Qt::ElideRight, width()));
-  }
-
- private:
-  QString _name;
 };
 
 void dropLater(QLayout& layout) {
@@ -458,7 +461,8 @@ QWidget* SheetAttacks::rowLine(const QString& name, const std::vector<rules::Adj
   auto* nameLine = new QHBoxLayout;
   nameLine->setContentsMargins(0, 0, 0, 0);
   nameLine->setSpacing(4);
-  auto* title = new ElidedName(name, frame);
+  auto* title = new ElidedText(name, appTheme().text.bodyMedium.withWeight(600).withColor(palette::onSurface),
+                                QStringLiteral("attack-name"), frame);
   nameLine->addWidget(title, 1);
   if (!targets.empty()) nameLine->addWidget(new SheetAdjustedMark(_inputs->sheet, targets, frame), 0, Qt::AlignVCenter);
 

@@ -219,7 +219,10 @@ TEST(SheetAttacksList, AVersatileWeaponHasAChipPerOptionKeyedAndLabelledAndRolls
   EXPECT_EQ(two->label(), "1d10+3");
   EXPECT_EQ(two->tooltip(), "Roll Longsword Two-handed damage (Shift for a critical hit)");
   const std::vector<QString> labels = page.labelsIn("attack-row-Longsword");
-  EXPECT_NE(std::find(labels.begin(), labels.end(), "Two-handed"), labels.end());
+  std::vector<QString> optionLabels;
+  for (const QLabel* label : page.attacks->findChild<QWidget*>("attack-row-Longsword")->findChildren<QLabel*>("damage-label"))
+    optionLabels.push_back(label->toolTip());
+  EXPECT_EQ(optionLabels, (std::vector<QString>{"One-handed", "Two-handed"}));
   EXPECT_NE(std::find(labels.begin(), labels.end(), "slashing"), labels.end());
   // The versatile text is no detail, but its rule is still described.
   EXPECT_EQ(page.details("attack-row-Longsword"), "5 ft. · Mastery: Sap");
@@ -335,8 +338,8 @@ TEST(SheetAttacksList, AViewerSeesPlainTextAndAnEmptyListSaysWhereWeaponsShow) {
     EXPECT_FALSE(chip->isHighlighted());
   }
   EXPECT_TRUE(page.attacks->findChildren<DamageChip*>().empty());
-  EXPECT_NE(std::find(page.labelsIn("attack-row-Longsword").begin(), page.labelsIn("attack-row-Longsword").end(), "1d8+3"),
-            page.labelsIn("attack-row-Longsword").end());
+  const std::vector<QString> plain = page.labelsIn("attack-row-Longsword");
+  EXPECT_NE(std::find(plain.begin(), plain.end(), "1d8+3"), plain.end());
 
   page.show({.sheet = sheetWithAttacks({})});
   EXPECT_EQ(page.text("attacks-none"), "No attacks. Weapons carried show here.");

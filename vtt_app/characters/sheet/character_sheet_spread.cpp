@@ -20,23 +20,30 @@
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/sheet/sheet_about.h"
 #include "vtt_app/characters/sheet/sheet_drop.h"
+#include "vtt_app/characters/sheet/sheet_features.h"
+#include "vtt_app/characters/sheet/sheet_gear.h"
+#include "vtt_app/characters/sheet/sheet_heading.h"
+#include "vtt_app/characters/sheet/sheet_resources.h"
+#include "vtt_app/characters/sheet/sheet_roll_bar.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/tabletop/tokens/condition_badges.h"
 #include "vtt_app/tabletop/tokens/condition_reminders.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
-#include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/sheet/active_row.h"
 #include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_app/ui/theme.h"
 #pragma push_macro("slots")
 #undef slots
+#include "vtt_rules/feature_copies.h"
 #include "vtt_rules/movement.h"
 #include "vtt_rules/sheet/derive/derive_sheet.h"
 #include "vtt_rules/sheet/rests.h"
@@ -167,9 +174,18 @@ CharacterSheetSpread::~CharacterSheetSpread() = default;
 
 void CharacterSheetSpread::setConfiguration(CharacterSheetConfig config) {
   const bool otherHome = !(config.home == _config.home);
+  const bool otherCharacter = config.characterId != _config.characterId;
   _config = std::move(config);
-  // Roll settings hook: when the character id changes, the roll bar's extra damage text is loaded again
-  // from `rollSettingsProvider(characterId)` once the roll settings exist (the chat and rolls data issue).
+  if (otherCharacter) {
+    // The roll bar's extra damage text is the new character's.
+    _rollSeen.reset();
+    if (_rollBar) _rollBar->setExtraDamage(_container.read(rollSettingsProvider(_config.characterId)).extraDamage());
+    if (!otherHome) {
+      _quiet = true;
+      watchRollSettings();
+      _quiet = false;
+    }
+  }
   if (otherHome) {
     watch();
   } else {
@@ -193,8 +209,7 @@ void CharacterSheetSpread::watch() {
   }
   _watching.push_back(_container.listen(charactersProvider(campaignId), changed));
   _watching.push_back(_container.listen(authProvider, changed));
-  // Roll settings hook: the four values the sheet rebuilds on (mode, visibility, enabled extras, extra damage
-  // types) are watched here once `rollSettingsProvider` exists; the extra damage text rebuilds nothing.
+  watchRollSettings();
   _quiet = false;
   rebuild();
 }
@@ -349,7 +364,7 @@ void CharacterSheetSpread::buildSpread() {
   auto* pages = new QVBoxLayout(_layoutArea);
   pages->setContentsMargins(0, 0, 0, 0);
   pages->setSpacing(0);
-  _foldTabs = tabStrip({}, _layoutArea);
+  _foldTabs = tabStrip(_layoutArea);
   pages->addWidget(_foldTabs);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
@@ -364,26 +379,43 @@ void CharacterSheetSpread::buildSpread() {
   auto* right = new QVBoxLayout(_rightPage);
   right->setContentsMargins(0, 0, 0, 0);
   right->setSpacing(0);
-  _rightTabs = tabStrip({}, _rightPage);
-  auto* tabsRow = new QHBoxLayout;
-  tabsRow->setContentsMargins(24, 12, 24, 4);
-  tabsRow->addWidget(_rightTabs);
-  right->addLayout(tabsRow);
-  _body = new SheetLineList;
-  _bodyScroll = spreadScroll({}, _body, _rightPage);
+  _rightTabs = tabStrip(_rightPage);
+  right->addWidget(_rightTabs);
+  auto* bodyColumn = new QWidget;
+  auto* bodyParts = new QVBoxLayout(bodyColumn);
+  bodyParts->setContentsMargins(0, 0, 0, 0);
+  bodyParts->setSpacing(0);
+  _bodyHead = new SheetLineList(bodyColumn);
+  bodyParts->addWidget(_bodyHead);
+  _attacks = new SheetAttacks(bodyColumn);
+  bodyParts->addWidget(_attacks);
+  _resourcesBlock = new QWidget(bodyColumn);
+  auto* resources = new QVBoxLayout(_resourcesBlock);
+  resources->setContentsMargins(0, 0, 0, 0);
+  resources->setSpacing(0);
+  _resourcesHeading = new SheetHeading({.title = QStringLiteral("Resources")}, _resourcesBlock);
+  resources->addWidget(_resourcesHeading);
+  _resources = new SheetResources(_resourcesBlock);
+  resources->addWidget(_resources);
+  bodyParts->addWidget(_resourcesBlock);
+  _features = new SheetFeatures(bodyColumn);
+  bodyParts->addWidget(_features);
+  _gear = new SheetGear(bodyColumn);
+  bodyParts->addWidget(_gear);
+  _about = new SheetAbout(bodyColumn);
+  bodyParts->addWidget(_about);
+  _body = new SheetLineList(bodyColumn);
+  bodyParts->addWidget(_body);
+  _bodyScroll = spreadScroll({}, bodyColumn, _rightPage);
   right->addWidget(_bodyScroll, 1);
-  // The roll bar (editors only) joins the right page with the roll settings.
+  buildRollBar(*right);
   row->addWidget(_rightPage, 12);
   pages->addLayout(row, 1);
   column->addWidget(_layoutArea, 1);
 }
 
-BrindleSegmented* CharacterSheetSpread::tabStrip(std::vector<BrindleSegment> segments, QWidget* parent) {
-  auto* strip = new BrindleSegmented(std::move(segments), parent);
-  strip->setOnChanged([this](std::optional<QVariant> value) {
-    if (value) chooseTab(value->toInt());
-  });
-  return strip;
+SheetTabs* CharacterSheetSpread::tabStrip(QWidget* parent) {
+  return new SheetTabs({}, 0, [this](int index) { chooseTab(index); }, QStringLiteral("sheet-tab"), parent);
 }
 
 void CharacterSheetSpread::showSpread() {
@@ -499,6 +531,17 @@ void CharacterSheetSpread::showSpread() {
   _left->setLines(leftLines());
   updateTabs();
   updateBody();
+
+  // The roll bar, for those who may change the character.
+  const RollSettings& settings = _container.read(rollSettingsProvider(_config.characterId));
+  _rollBar->setState({.mode = settings.mode(),
+                      .visibility = settings.visibility(),
+                      .enabled = settings.extras(),
+                      .types = settings.extraTypes(),
+                      .extras = sheetAttackExtras(sheet.fields().attacks),
+                      .effects = _effects});
+  _rollBar->setVisible(shown.canEdit);
+  _rollDivider->setVisible(shown.canEdit);
 }
 
 std::vector<SheetLine> CharacterSheetSpread::leftLines() const {
@@ -555,27 +598,6 @@ std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab tab) const {
   const auto none = [&lines](const QString& key) { lines.push_back(SheetLine::muted(key, QStringLiteral("None yet."))); };
   switch (tab) {
     case SheetTab::actions: {
-      lines.push_back(SheetLine::heading(QStringLiteral("Attacks"), true));
-      for (const rules::SheetAttack& attack : sheet.fields().attacks) {
-        QStringList damage;
-        for (const rules::SheetDamage& option : attack.damage) {
-          damage << spreadText(option.expression()) + QLatin1Char(' ') + spreadText(rules::jsonText(option.damageType)).toLower();
-        }
-        const QString name = spreadText(attack.name);
-        lines.push_back(SheetLine::row(QStringLiteral("attack-row-") + name,
-                                       name + QStringLiteral(" · ") + spreadSigned(attack.toHit) +
-                                           (damage.isEmpty() ? QString() : QStringLiteral(" · ") + damage.join(QStringLiteral(" or ")))));
-      }
-      if (sheet.fields().attacks.empty()) none(QStringLiteral("attacks-none"));
-      if (!sheet.fields().resources.empty() || canEdit) {
-        lines.push_back(SheetLine::heading(QStringLiteral("Resources")));
-        for (const rules::SheetResource& resource : sheet.fields().resources) {
-          const int left = std::max(0, resource.max - character.uses().resource(resource.key));
-          lines.push_back(SheetLine::row(QStringLiteral("resource-") + spreadText(resource.key),
-                                         QStringLiteral("%1 · %2 of %3").arg(spreadText(resource.name)).arg(left).arg(resource.max)));
-        }
-        if (sheet.fields().resources.empty()) none(QStringLiteral("resources-none"));
-      }
       if (!sheet.fields().spells.empty() || canEdit) {
         lines.push_back(SheetLine::heading(QStringLiteral("Spells")));
         if (sheet.fields().form) {
@@ -595,25 +617,8 @@ std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab tab) const {
       break;
     }
     case SheetTab::features:
-      lines.push_back(SheetLine::heading(QStringLiteral("Features"), true));
-      for (std::size_t i = 0; i < sheet.fields().features.size(); ++i) {
-        const rules::SheetFeature& feature = sheet.fields().features[i];
-        lines.push_back(SheetLine::row(QStringLiteral("feature-%1").arg(i),
-                                       spreadText(feature.name) + QStringLiteral(" · ") + spreadText(feature.source)));
-      }
-      if (sheet.fields().features.empty()) none(QStringLiteral("features-none"));
-      break;
     case SheetTab::gear:
-      lines.push_back(SheetLine::heading(QStringLiteral("Gear"), true));
-      for (std::size_t i = 0; i < sheet.fields().items.size(); ++i) {
-        const rules::SheetItem& item = sheet.fields().items[i];
-        QString text = spreadText(item.name);
-        if (item.carried.quantity() > 1) text += QStringLiteral(" × %1").arg(item.carried.quantity());
-        if (item.carried.equipped()) text += QStringLiteral(" · equipped");
-        lines.push_back(SheetLine::row(QStringLiteral("item-%1").arg(i), text));
-      }
-      if (sheet.fields().items.empty()) none(QStringLiteral("items-none"));
-      lines.push_back(SheetLine::row(QStringLiteral("gear-gold"), QStringLiteral("%1 gold").arg(character.build().gold())));
+    case SheetTab::about:
       break;
     case SheetTab::companions:
       lines.push_back(SheetLine::heading(QStringLiteral("Companions"), true));
@@ -631,15 +636,6 @@ std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab tab) const {
       }
       if (character.build().knownForms().empty()) none(QStringLiteral("forms-none"));
       break;
-    case SheetTab::about: {
-      lines.push_back(SheetLine::heading(QStringLiteral("About"), true));
-      const std::string& backstory = character.build().about().fields().backstory;
-      lines.push_back(backstory.empty() ? SheetLine::muted(QStringLiteral("about-backstory"), QStringLiteral("No backstory yet."))
-                                        : SheetLine::row(QStringLiteral("about-backstory"), spreadText(backstory)));
-      if (!character.build().notes().empty())
-        lines.push_back(SheetLine::row(QStringLiteral("about-notes"), spreadText(character.build().notes())));
-      break;
-    }
   }
   return lines;
 }
@@ -650,7 +646,7 @@ QString CharacterSheetSpread::bodyKey() const {
   return QStringLiteral("sheet-tab-%1-%2").arg(_config.characterId).arg(static_cast<int>(shownTab()));
 }
 
-BrindleSegmented* CharacterSheetSpread::tabStrip() const {
+SheetTabs* CharacterSheetSpread::tabStrip() const {
   if (!_spread || _config.compact) return nullptr;
   return _config.folded() ? _foldTabs : _rightTabs;
 }
@@ -658,25 +654,11 @@ BrindleSegmented* CharacterSheetSpread::tabStrip() const {
 void CharacterSheetSpread::updateTabs() {
   const bool folded = _config.folded();
   const bool compact = _config.compact;
-  std::vector<BrindleSegment> segments;
-  if (folded) segments.push_back({.value = 0, .label = QStringLiteral("Checks"), .key = QStringLiteral("sheet-tab-checks")});
-  for (SheetTab tab : _tabs) {
-    const QString label = sheetTabLabel(tab);
-    segments.push_back({.value = static_cast<int>(segments.size()), .label = label,
-                        .key = QStringLiteral("sheet-tab-") + label.toLower()});
-  }
-  BrindleSegmented* strip = folded ? _foldTabs : _rightTabs;
-  std::vector<QString> now;
-  for (const BrindlePress* press : strip->segmentWidgets()) now.push_back(press->objectName());
-  std::vector<QString> wanted;
-  for (const BrindleSegment& segment : segments) wanted.push_back(segment.key);
-  if (now != wanted) {
-    BrindleSegmented* fresh = tabStrip(std::move(segments), strip->parentWidget());
-    delete strip->parentWidget()->layout()->replaceWidget(strip, fresh);
-    delete strip;
-    (folded ? _foldTabs : _rightTabs) = fresh;
-    strip = fresh;
-  }
+  std::vector<QString> labels;
+  if (folded) labels.push_back(QStringLiteral("Checks"));
+  for (SheetTab tab : _tabs) labels.push_back(sheetTabLabel(tab));
+  SheetTabs* strip = folded ? _foldTabs : _rightTabs;
+  strip->setLabels(std::move(labels));
   const auto position = std::find(_tabs.begin(), _tabs.end(), shownTab()) - _tabs.begin();
   strip->setSelected(folded ? (_showRight ? static_cast<int>(position) + 1 : 0) : static_cast<int>(position));
 
@@ -696,14 +678,122 @@ void CharacterSheetSpread::updateBody() {
     if (!_bodyKey.isEmpty()) _scrollKept[_bodyKey] = bar->value();
     _bodyKey = key;
     _bodyScroll->setObjectName(key);
-    _body->setLines(bodyLines(shownTab()));
+    updateBodyParts();
     // The kept position once the new body has its height.
     const int kept = _scrollKept.contains(key) ? _scrollKept[key] : 0;
     bar->setValue(kept);
     QTimer::singleShot(0, _bodyScroll, [bar, kept] { bar->setValue(kept); });
   } else {
-    _body->setLines(bodyLines(shownTab()));
+    updateBodyParts();
   }
+}
+
+void CharacterSheetSpread::updateBodyParts() {
+  const SheetTab tab = shownTab();
+  const bool actions = tab == SheetTab::actions;
+  _bodyHead->setLines(actions ? std::vector<SheetLine>{SheetLine::heading(QStringLiteral("Attacks"), true)}
+                              : std::vector<SheetLine>{});
+  _bodyHead->setVisible(actions);
+  if (actions) {
+    const rules::CharacterSheet& sheet = *_sheet;
+    _attacks->setInputs({.sheet = sheet,
+                         .riders = rules::activeRiders(sheet, _shown->character.uses()),
+                         .cantrips = sheet.fields().form ? std::vector<std::pair<rules::SheetSpellRoll, rules::SheetSpell>>{}
+                                                         : rules::attackCantrips(sheet),
+                         .rolls = attackRolls(),
+                         .onTurnNow = _config.onTurn && _shown->canEdit});
+  }
+  _attacks->setVisible(actions);
+  const Character& character = _shown->character;
+  const bool canEdit = _shown->canEdit;
+  const bool resources = actions && (!_sheet->fields().resources.empty() || canEdit);
+  if (resources) {
+    const QPointer<CharacterSheetSpread> self = this;
+    std::function<void(const rules::CharacterUses&)> onUses;
+    // Saving the spent uses is the sheet's play actions'; `usesHook` carries it until then.
+    if (canEdit) onUses = [self](const rules::CharacterUses& uses) {
+      if (self && self->_usesHook) self->_usesHook(uses);
+    };
+    _resources->setInputs(*_sheet, character.uses(), std::move(onUses));
+  }
+  _resourcesBlock->setVisible(resources);
+  // Found by its key only while it shows.
+  _resourcesHeading->setObjectName(resources ? QStringLiteral("heading-resources") : QString());
+  const bool features = tab == SheetTab::features;
+  if (features) {
+    std::map<QString, QString> copyLabels;
+    for (const rules::FeatureCopy& copy : rules::featureCopies(*_sheet, _shown->library)) {
+      const QString label = copy.shared() && copy.shared()->source() == rules::ContentSource::custom
+                                ? QStringLiteral("the library's")
+                                : QStringLiteral("the SRD's");
+      for (const std::string& key : copy.keys())
+        copyLabels[spreadText(copy.entry().id()) + QLatin1Char('/') + spreadText(key)] = label;
+    }
+    std::function<bool(const rules::SheetFeature&)> canCopy;
+    if (canEdit) canCopy = [](const rules::SheetFeature& feature) {
+      if (!feature.entry || !feature.key) return false;
+      const rules::ContentKind kind = feature.entry->kind();
+      return kind == rules::ContentKind::characterClass || kind == rules::ContentKind::subclass ||
+             kind == rules::ContentKind::species;
+    };
+    // Adding a custom feature is the sheet's row actions'; the button waits for it.
+    _features->setInputs({.sheet = *_sheet, .name = character.name(), .canCopyFeature = std::move(canCopy),
+                          .copyLabels = std::move(copyLabels),
+                          .onAddFeature = canEdit ? std::function<void()>([] {}) : std::function<void()>()});
+  }
+  _features->setVisible(features);
+  if (tab == SheetTab::gear) _gear->setInputs(*_sheet, character.name(), character.build().gold());
+  _gear->setVisible(tab == SheetTab::gear);
+  if (tab == SheetTab::about) _about->setBuild(character.build());
+  _about->setVisible(tab == SheetTab::about);
+  _body->setLines(bodyLines(tab));
+}
+
+SheetAttackRolls CharacterSheetSpread::attackRolls() {
+  if (!_shown || !_shown->canEdit) return {};
+  // Each roll goes through the character's rolls (`CharacterRolls`: attack, damage, spell damage, cast) with the
+  // sheet and the condition effects of this rebuild; `rollHooks` carries them until then.
+  const QPointer<CharacterSheetSpread> self = this;
+  return {.onAttack = [self](const rules::SheetAttack& attack) {
+            if (self && self->_rollHooks.onAttack) self->_rollHooks.onAttack(attack);
+          },
+          .onCast = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
+            if (self && self->_rollHooks.onCast) self->_rollHooks.onCast(spell, roll);
+          },
+          .onDamage = [self](const rules::SheetAttack& attack, std::size_t option, bool critical) {
+            if (self && self->_rollHooks.onDamage) self->_rollHooks.onDamage(attack, option, critical);
+          },
+          .onSpellDamage = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll, bool critical) {
+            if (self && self->_rollHooks.onSpellDamage) self->_rollHooks.onSpellDamage(spell, roll, critical);
+          }};
+}
+
+void CharacterSheetSpread::buildRollBar(QVBoxLayout& page) {
+  const QPointer<CharacterSheetSpread> self = this;
+  const auto settings = [self]() -> RollSettingsNotifier* {
+    return self ? &self->_container.read(rollSettingsProvider(self->_config.characterId).notifier()) : nullptr;
+  };
+  _rollBar = new SheetRollBar(
+      _container.read(rollSettingsProvider(_config.characterId)).extraDamage(),
+      {.setMode = [settings](rules::RollMode mode) { if (auto* n = settings()) n->setMode(mode); },
+       .setVisibility = [settings](protocol::RollVisibility visibility) { if (auto* n = settings()) n->setVisibility(visibility); },
+       .setExtra = [settings](const QString& name, bool on) { if (auto* n = settings()) n->setExtra(name, on); },
+       .setExtraType = [settings](const QString& name, rules::DamageType type) { if (auto* n = settings()) n->setExtraType(name, type); },
+       .setExtraDamage = [settings](const QString& text) { if (auto* n = settings()) n->setExtraDamage(text); }},
+      _rightPage);
+  _rollDivider = spreadDivider(Qt::Horizontal, _rightPage);
+  page.addWidget(_rollDivider);
+  page.addWidget(_rollBar);
+}
+
+void CharacterSheetSpread::watchRollSettings() {
+  // Only the mode, the visibility, the extras and their types rebuild the sheet; typing extra damage does not.
+  _rollWatch = _container.listen(rollSettingsProvider(_config.characterId), [this](const RollSettings& settings) {
+    const bool same = _rollSeen && _rollSeen->mode() == settings.mode() && _rollSeen->visibility() == settings.visibility() &&
+                      _rollSeen->extras() == settings.extras() && _rollSeen->extraTypes() == settings.extraTypes();
+    _rollSeen = settings;
+    if (!same) rebuild();
+  });
 }
 
 void CharacterSheetSpread::chooseTab(int index) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,9 +24,12 @@
 
 #include "platform/state/state.h"
 #include "vtt_app/characters/character.h"
+#include "vtt_app/characters/sheet/sheet_attacks.h"
 #include "vtt_app/characters/sheet/sheet_configuration.h"
 #include "vtt_app/characters/sheet/sheet_flash.h"
 #include "vtt_app/characters/sheet/sheet_lines.h"
+#include "vtt_app/characters/sheet/sheet_tabs.h"
+#include "vtt_app/dice/roll_settings.h"
 #pragma push_macro("slots")
 #undef slots
 #include "vtt_rules/condition_effects.h"
@@ -36,12 +40,11 @@
 class QLabel;
 class QProgressBar;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace app {
-struct BrindleSegment;
 class ActiveRow;
 class BrindleIconButton;
-class BrindleSegmented;
 class PanelProblem;
 }  // namespace app
 
@@ -60,6 +63,12 @@ SheetTab shownSheetTab(SheetTab chosen, const std::vector<SheetTab>& listed, boo
 // ("its player" without a player, "the character" without a name); none for any other status.
 std::optional<QString> withheldNotice(const std::optional<rules::HpWithheld>& withheld,
                                       const std::optional<QString>& playerName, const QString& name);
+
+class SheetAbout;
+class SheetFeatures;
+class SheetGear;
+class SheetResources;
+class SheetRollBar;
 
 class CharacterSheetSpread : public QWidget {
   Q_OBJECT
@@ -85,13 +94,21 @@ class CharacterSheetSpread : public QWidget {
   // In the folded layout, whether a right-page tab rather than "Checks" shows.
   bool showsRight() const { return _showRight; }
   // The tab strip shown now (the right page's, or the folded page's), or null in the compact layout.
-  BrindleSegmented* tabStrip() const;
+  SheetTabs* tabStrip() const;
   // Picks the tab strip's index as a press would.
   void chooseTab(int index);
   // Names a row to scroll to and flash once (a new object every time).
   void flash(QString rowId);
   // How many times the sheet was derived; for tests of what rebuilds it.
   int derivations() const { return _derivations; }
+  // The Actions tab's attack list and, for editors, the roll bar at the foot of the right page.
+  SheetAttacks* attacks() const { return _attacks; }
+  SheetRollBar* rollBar() const { return _rollBar; }
+  // Where the attack list's chips roll: the character's rolls are bound here (editors only; the chips of a
+  // viewer who may not edit are plain text whatever this holds).
+  void setRollHooks(SheetAttackRolls hooks) { _rollHooks = std::move(hooks); }
+  // Where spending and restoring uses goes (editors only): the play-state saving is bound here.
+  void setUsesHook(std::function<void(const rules::CharacterUses&)> hook) { _usesHook = std::move(hook); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -110,9 +127,13 @@ class CharacterSheetSpread : public QWidget {
   void showPlaceholder();
   void showSpread();
   void buildSpread();
-  BrindleSegmented* tabStrip(std::vector<BrindleSegment> segments, QWidget* parent);
+  SheetTabs* tabStrip(QWidget* parent);
   void updateTabs();
   void updateBody();
+  void updateBodyParts();
+  SheetAttackRolls attackRolls();
+  void buildRollBar(QVBoxLayout& page);
+  void watchRollSettings();
   void escape();
   void close();
   std::vector<SheetLine> leftLines() const;
@@ -150,14 +171,28 @@ class CharacterSheetSpread : public QWidget {
   QWidget* _bandSlot = nullptr;
   ActiveRow* _band = nullptr;
   QWidget* _layoutArea = nullptr;
-  BrindleSegmented* _foldTabs = nullptr;
+  SheetTabs* _foldTabs = nullptr;
   QScrollArea* _leftPage = nullptr;
   SheetLineList* _left = nullptr;
   QWidget* _divider = nullptr;
   QWidget* _rightPage = nullptr;
-  BrindleSegmented* _rightTabs = nullptr;
+  SheetTabs* _rightTabs = nullptr;
   QScrollArea* _bodyScroll = nullptr;
+  SheetLineList* _bodyHead = nullptr;
+  SheetAttacks* _attacks = nullptr;
   SheetLineList* _body = nullptr;
+  QWidget* _rollDivider = nullptr;
+  SheetRollBar* _rollBar = nullptr;
+  SheetAttackRolls _rollHooks;
+  std::function<void(const rules::CharacterUses&)> _usesHook;
+  QWidget* _resourcesBlock = nullptr;
+  QWidget* _resourcesHeading = nullptr;
+  SheetResources* _resources = nullptr;
+  SheetFeatures* _features = nullptr;
+  SheetGear* _gear = nullptr;
+  SheetAbout* _about = nullptr;
+  platform::Subscription _rollWatch;
+  std::optional<RollSettings> _rollSeen;
   QString _bodyKey;
 };
 

@@ -24,9 +24,10 @@
 #include "vtt_app/hall/characters_panel.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/ui/brindle_route.h"
-#include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/roll_chip.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_app/title/title_views.h"
@@ -39,8 +40,8 @@ using testing_support::waitUntil;
 
 std::vector<QString> sheetTabLabels(const CharacterSheetSpread& sheet) {
   std::vector<QString> labels;
-  if (BrindleSegmented* strip = sheet.tabStrip()) {
-    for (const BrindlePress* press : strip->segmentWidgets()) labels.push_back(press->objectName());
+  if (SheetTabs* strip = sheet.tabStrip()) {
+    for (const BrindlePress* press : strip->tabWidgets()) labels.push_back(press->objectName());
   }
   return labels;
 }
@@ -129,7 +130,8 @@ TEST_F(SheetOnLocalService, ARosterCharacterSharesNothingAndSaysWhy) {
   EXPECT_EQ(share->share().reason, "Bring Brannoc Vell to a campaign to share");
   EXPECT_TRUE(sheet->canEdit());
   EXPECT_EQ(sheetLineText(*sheet, "vital-armorClass"), "Armor class 18");
-  EXPECT_THAT(sheetLineText(*sheet, "attack-row-Longsword").toStdString(), testing::StartsWith("Longsword · +6"));
+  ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("attack-row-Longsword")), nullptr);
+  EXPECT_EQ(sheet->findChild<RollChip*>(QStringLiteral("attack-Longsword"))->label(), "+6");
 }
 
 TEST_F(SheetOnLocalService, APlayChangeInTheListDerivesAgainAndUpdatesThePartsInPlace) {
@@ -340,6 +342,47 @@ TEST_F(SheetOnLocalService, TheSheetPageShowsTheSheetOnTheBackdropAndClosesByEsc
 
   QTest::keyClick(screen->sheet(), Qt::Key_Escape);
   EXPECT_TRUE(waitUntil([&] { return route->hasCompleted(); }));
+}
+
+// Both samples on the sheet page, each right-page tab in turn, spread and folded: the pictures for review.
+TEST_F(SheetOnLocalService, EveryRightPageTabOfBothSamplesShowsItsBody) {
+  for (std::size_t index : {0u, 1u}) {
+    const Character character = rosterCharacter("Gail", index);
+    const QString sample = index == 0 ? QStringLiteral("brannoc") : QStringLiteral("isolde");
+    KitTestWindow kit({1920, 1080}, ReduceMotion::on);
+    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+    Route* route = CharacterSheetScreen::open(&kit.stack(), signedIn("Gail"), CharacterHome::inRoster(), character.id());
+    auto* screen = qobject_cast<CharacterSheetScreen*>(route->page());
+    ASSERT_NE(screen, nullptr);
+    CharacterSheetSpread* sheet = screen->sheet();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->showsPlaceholder(); }));
+    QTest::qWait(TitleSettleIn::duration + 100);
+    const std::map<SheetTab, QString> bodies{{SheetTab::actions, "sheet-attacks"}, {SheetTab::features, "sheet-features"},
+                                             {SheetTab::gear, "sheet-gear"}, {SheetTab::about, "sheet-about"}};
+    for (std::size_t tab = 0; tab < sheet->tabs().size(); ++tab) {
+      sheet->chooseTab(static_cast<int>(tab));
+      QTest::qWait(30);
+      const auto body = bodies.find(sheet->shownTab());
+      if (body != bodies.end()) {
+        EXPECT_TRUE(sheet->findChild<QWidget*>(body->second)->isVisible()) << body->second.toStdString();
+      }
+      testing_support::saveSnapshot(kit.window(), QStringLiteral("sheet-%1-%2").arg(sample, sheetTabLabel(sheet->shownTab()).toLower()));
+    }
+    if (index == 0) {
+      // The sample fighter's versatile longsword rolls one- and two-handed.
+      EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("sheet-damage-Longsword-1")), nullptr);
+      EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("sheet-roll-bar")), nullptr);
+    }
+    kit.window().resize(800, 1000);
+    ASSERT_TRUE(waitUntil([&] { return sheet->configuration().narrow; }));
+    for (int tab = 0; tab <= static_cast<int>(sheet->tabs().size()); ++tab) {
+      sheet->chooseTab(tab);
+      QTest::qWait(30);
+      testing_support::saveSnapshot(kit.window(), QStringLiteral("sheet-%1-folded-%2")
+                                                      .arg(sample, tab == 0 ? QStringLiteral("checks")
+                                                                            : sheetTabLabel(sheet->shownTab()).toLower()));
+    }
+  }
 }
 
 TEST_F(SheetOnLocalService, AHallCharacterRowOpensItsSheetPage) {

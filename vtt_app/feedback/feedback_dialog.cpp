@@ -20,6 +20,7 @@
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/log_block.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
 
@@ -54,6 +55,12 @@ bool isFeedbackSendKey(const QKeyEvent& event) {
   const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
   const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
   return enter && (held == Qt::ControlModifier || held == Qt::MetaModifier);
+}
+
+// Still on screen: its route neither popped nor removed (a closed dialog lives on through its exit).
+bool feedbackDialogOpen(const QPointer<FeedbackDialog>& dialog) {
+  const Route* route = dialog ? Route::of(dialog) : nullptr;
+  return route && route->isActive();
 }
 
 }  // namespace
@@ -282,12 +289,12 @@ QCoro::Task<> FeedbackDialog::sendTask() {
     AppLog::info(QStringLiteral("app"),
                  QStringLiteral("feedback sent (") + feedbackKindWire(draft.kind) + QStringLiteral(")"));
     container.read(feedbackDraftProvider.notifier()).clear();
-    if (!self) co_return;
+    if (!feedbackDialogOpen(self)) co_return;
     closeBrindleDialog(self);
     if (stack) BrindleToast::show(stack, QStringLiteral("Thanks, your report is on its way."));
     co_return;
   }
-  if (!self) co_return;
+  if (!feedbackDialogOpen(self)) co_return;  // closed meanwhile: the draft stays as it was
   self->_sending = false;
   self->_error = feedbackSendError(failure);
   self->render();

@@ -32,6 +32,7 @@ class FeedbackDialogOnLocalService : public testing_support::LocalServiceUsers {
 
   FeedbackDialog* open(platform::ProviderContainer& container, ReportPlace place = {.place = "hall"}) {
     route = openFeedbackDialog(kit.stack().current()->page(), container, std::move(place));
+    EXPECT_TRUE(waitUntil([&] { return route && !route->animation(); }));
     return route ? route->page()->findChild<FeedbackDialog*>() : nullptr;
   }
   template <class W = QWidget>

@@ -178,19 +178,15 @@ FeedbackInboxScreen::~FeedbackInboxScreen() = default;
 Route* FeedbackInboxScreen::open(QWidget* context, platform::ProviderContainer& container) {
   PageStack* stack = PageStack::of(context);
   if (!stack) return nullptr;
-  return stack->push(std::make_unique<BrindleRoute>(std::make_unique<FeedbackInboxScreen>(container),
-                                                    RouteSettings{routeName, {}}));
+  auto page = std::make_unique<FeedbackInboxScreen>(container);
+  QWidget* list = page->list();
+  auto route = std::make_unique<BrindleRoute>(std::move(page), RouteSettings{routeName, {}});
+  // The list takes the keys from the start.
+  route->setAutofocus(list);
+  return stack->push(std::move(route));
 }
 
 QWidget* FeedbackInboxScreen::list() const { return _list; }
-
-void FeedbackInboxScreen::showEvent(QShowEvent* event) {
-  BrindleScreen::showEvent(event);
-  if (!_focusedOnce && !_forbidden) {
-    _focusedOnce = true;
-    _list->setFocus(Qt::OtherFocusReason);
-  }
-}
 
 void FeedbackInboxScreen::keyPressEvent(QKeyEvent* event) {
   if (onKey(event)) {

@@ -75,7 +75,6 @@ class FeedbackInboxScreen : public BrindleScreen {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   struct StatusQueue;
@@ -116,7 +115,6 @@ class FeedbackInboxScreen : public BrindleScreen {
   std::shared_ptr<StatusQueue> _queue;
   std::map<QString, std::uint64_t> _tickets;
   std::uint64_t _statusCounter = 0;
-  bool _focusedOnce = false;
 
   BrindleSelect* _kindSelect = nullptr;
   BrindleSelect* _statusSelect = nullptr;

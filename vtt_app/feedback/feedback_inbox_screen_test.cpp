@@ -28,7 +28,7 @@ class InboxOnLocalService : public testing_support::LocalServiceUsers {
   FeedbackInboxScreen* open() {
     Route* route = FeedbackInboxScreen::open(kit.stack().current()->page(), signedIn("Ada", QString("admin")));
     EXPECT_EQ(route->settings().name, "feedbackInbox");
-    QTest::qWait(10);
+    EXPECT_TRUE(waitUntil([&] { return !route->animation(); }));
     return qobject_cast<FeedbackInboxScreen*>(route->page());
   }
   // Loaded, with the selected report shown.

@@ -24,7 +24,7 @@ TEST(FeedbackRecords, ReadReportsWithTheirOptionalParts) {
   EXPECT_FALSE(bare.detailsTrimmed);
   EXPECT_FALSE(bare.reporterName);
   EXPECT_FALSE(bare.reporterProviderName);
-  EXPECT_EQ(bare.createdAt.toUTC(), QDateTime(QDate(2025, 3, 7), QTime(9, 5), QTimeZone::UTC));
+  EXPECT_EQ(bare.createdAt.toUTC(), QDateTime(QDate(2025, 3, 7), QTime(9, 5), Qt::UTC));
   EXPECT_EQ(bare.createdAt.timeSpec(), Qt::LocalTime);
 
   base::Json full = feedbackReportJson();

@@ -152,6 +152,7 @@ GameMenu::GameMenu(platform::ProviderContainer& container, PageStack& stack, Gam
   panel->addSpace(16);
   _footer = new QWidget(panel);
   panel->addWidget(_footer);
+  watchInboxCount();
   rebuild();
 
   const platform::ListenOptions later{.fireImmediately = false};
@@ -168,7 +169,6 @@ GameMenu::GameMenu(platform::ProviderContainer& container, PageStack& stack, Gam
         rebuild();
       },
       later);
-  watchInboxCount();
 }
 
 void GameMenu::watchInboxCount() {
@@ -180,6 +180,9 @@ void GameMenu::watchInboxCount() {
   if (_inboxCount.isActive()) return;
   _inboxCount = _container.listen(
       feedbackInboxCountProvider, [this](const auto&) { rebuild(); }, {.fireImmediately = false});
+  // Another reader (an earlier menu on its way out) may have kept an older count: each opening asks anew,
+  // showing the older count meanwhile.
+  if (!_container.read(feedbackInboxCountProvider).isLoading()) _container.invalidate(feedbackInboxCountProvider);
 }
 
 std::optional<int> GameMenu::inboxCount() const {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -158,6 +159,12 @@ FeedbackDialog::FeedbackDialog(platform::ProviderContainer& container, ReportPla
 }
 
 FeedbackDialog::~FeedbackDialog() = default;
+
+QSize FeedbackDialog::sizeHint() const {
+  QLayout* column = layout();
+  return {contentWidth, column->hasHeightForWidth() ? column->totalHeightForWidth(contentWidth)
+                                                    : column->totalSizeHint().height()};
+}
 
 bool FeedbackDialog::canSend() const {
   const qsizetype length = _container.read(feedbackDraftProvider).message.trimmed().size();

@@ -55,6 +55,11 @@ class FeedbackDialog : public QWidget {
   BrindleButton* sendButton() const { return _send; }
   QPlainTextEdit* messageField() const { return _message; }
 
+  // Always `contentWidth` wide: its height is that of its column at that width.
+  bool hasHeightForWidth() const override { return false; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -104,6 +104,7 @@ TEST_F(FeedbackDialogOnLocalService, TheKindSetsTheHintAndTheDetailsUntilChosenB
   EXPECT_EQ(dialog->messageField()->placeholderText(), "What happened, and what did you expect?");
   pressKind(dialog, "idea");
   dialog->messageField()->setPlainText("Pin handouts to the table, please.");
+  QTest::qWait(50);  // the dialog is placed again for its new height
   testing_support::saveSnapshot(kit.window(), "feedback-dialog");
 
   // Closed half written: the next opening has it all.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -142,6 +144,11 @@ TEST_F(InboxOnLocalService, PagesFollowAsTheListScrollsAndTheEmptyInboxIsCaughtU
   ASSERT_TRUE(waitUntil([&] { return inbox->items().size() == 55; }));
   EXPECT_EQ(shownText(inbox, "inbox.count"), "55 open");
   EXPECT_FALSE(inbox->hasMore());
+  // Esc leaves the page.
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(inbox->list(), &esc);
+  EXPECT_TRUE(esc.isAccepted());
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->settings().name == "hall"; }));
 }
 
 TEST_F(InboxOnLocalService, WithdrawnRightsReplaceThePage) {

@@ -220,7 +220,9 @@ void FeedbackInboxList::showItems(const std::vector<FeedbackItem>& items, const 
   for (const FeedbackItem& item : items) ids.push_back(item.id);
   if (ids != _ids) {
     for (QWidget* child : _rows->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      // Unnamed at once, so the look-ups below find only the new rows.
       column->removeWidget(child);
+      child->setObjectName(QString());
       child->hide();
       child->deleteLater();
     }

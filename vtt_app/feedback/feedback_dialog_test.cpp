@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QUuid>
 
 #include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
@@ -122,7 +123,9 @@ TEST_F(FeedbackDialogOnLocalService, ASentReportCarriesWhatTheBoxShowedAndClears
   dialog->messageField()->setPlainText("   The fog stayed up after the reveal.  ");
   part<BrindlePress>(dialog, "feedback.seeDetails")->press();
   const QString shown = part<LogBlock>(dialog, "feedback.details")->text();
-  AppLog::info("test", "a line written after the box was opened");
+  // The app log is shared by every test of the run: the line is this run's own.
+  const QString later = "a line written after the box was opened " + QUuid::createUuid().toString();
+  AppLog::info("test", later);
   QTest::keyClick(dialog->messageField(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
   EXPECT_TRUE(dialog->isSending());
   EXPECT_EQ(dialog->sendButton()->label(), "Sending…");
@@ -133,7 +136,7 @@ TEST_F(FeedbackDialogOnLocalService, ASentReportCarriesWhatTheBoxShowedAndClears
   EXPECT_EQ(report["kind"], "BUG");
   EXPECT_EQ(report["message"], "The fog stayed up after the reveal.");
   EXPECT_EQ(QString::fromStdString(report["details"].get<std::string>()), shown);
-  EXPECT_FALSE(shown.contains("a line written after"));
+  EXPECT_FALSE(shown.contains(later));
   EXPECT_EQ(container.read(feedbackDraftProvider), FeedbackDraft{});
   BrindleToast* toast = BrindleToast::current(&kit.stack());
   ASSERT_NE(toast, nullptr);

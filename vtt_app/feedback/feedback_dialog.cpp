@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "platform/state/detached_task.h"
@@ -19,6 +20,7 @@
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/log_block.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
@@ -63,6 +65,28 @@ bool feedbackDialogOpen(const QPointer<FeedbackDialog>& dialog) {
   const Route* route = dialog ? Route::of(dialog) : nullptr;
   return route && route->isActive();
 }
+
+// The dialog's body, scrolling when the window is too short for it: as tall as the body when there is room.
+class FeedbackDialogScroll : public QScrollArea {
+ public:
+  explicit FeedbackDialogScroll(QWidget* body) {
+    makeScrollClear(*this);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setClearScrollWidget(*this, body);
+    body->installEventFilter(this);
+  }
+
+  QSize sizeHint() const override { return widget()->sizeHint(); }
+  QSize minimumSizeHint() const override { return {widget()->sizeHint().width(), 120}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The body changed its height (the details box, an error line): the dialog is placed again.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -309,7 +333,7 @@ QCoro::Task<> FeedbackDialog::sendTask() {
 
 Route* openFeedbackDialog(QWidget* context, platform::ProviderContainer& container, ReportPlace place) {
   auto* body = new FeedbackDialog(container, std::move(place));
-  auto* dialog = new BrindleDialog(QStringLiteral("Send feedback"), body, {body->cancelButton(), body->sendButton()});
+  auto* dialog = new BrindleDialog(QStringLiteral("Send feedback"), new FeedbackDialogScroll(body), {body->cancelButton(), body->sendButton()});
   Route* route = pushBrindleDialog(context, std::unique_ptr<QWidget>(dialog), true, body->messageField());
   if (!route) return nullptr;
   QPointer<FeedbackDialog> guarded = body;

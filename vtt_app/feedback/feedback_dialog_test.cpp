@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUuid>
 
@@ -77,6 +79,15 @@ TEST_F(FeedbackDialogOnLocalService, SendNeedsTenToFourThousandTrimmedCharacters
   QTest::keyClick(dialog->messageField(), Qt::Key_Return, Qt::ControlModifier);
   EXPECT_FALSE(dialog->isSending());
   EXPECT_TRUE(local.feedbackReports().empty());
+
+  // A window too short for the dialog: it stays inside the window and its body scrolls.
+  kit.window().resize(1280, 360);
+  auto* scroll = qobject_cast<QScrollArea*>(dialog->parentWidget()->parentWidget());
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+  EXPECT_LE(scroll->window()->height(), 360);
+  kit.window().resize(1280, 720);
+  ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() == 0; }));
 }
 
 TEST_F(FeedbackDialogOnLocalService, TheKindSetsTheHintAndTheDetailsUntilChosenByHand) {

@@ -116,6 +116,20 @@ class LocalService {
   // Aborts every open realtime connection of the user, in every campaign; their clients reconnect.
   void dropTablesOf(const QString& userId);
 
+  // Feedback (local_service_feedback.cpp): reports sent to "api/feedback" and the administrators' inbox
+  // under "api/admin/feedback". The developer user of the local user key "admin" is an administrator.
+  void setAdministrator(const QString& userId, bool admin);
+  // Every report refused with this status (429, 404, ...) while set; none: taken.
+  void setFeedbackRefusal(std::optional<int> status) { _feedbackRefusal = status; }
+  // Every inbox call (list, get, status change, summary) answered with this status while set.
+  void setInboxRefusal(std::optional<int> status) { _inboxRefusal = status; }
+  // A report as if sent by `reporter` (a display name; none: from an account that is gone); its id.
+  QString addFeedback(const QString& kind, const QString& message, std::optional<QString> reporter = QString("Pat"),
+                      std::optional<QString> details = std::nullopt, const QString& status = QString("NEW"));
+  // The stored reports, oldest first, as the inbox reads them.
+  const std::vector<base::Json>& feedbackReports() const { return _feedback; }
+  static constexpr int feedbackPageSize = 50;
+
  private:
   struct User {
     QString id;
@@ -227,6 +241,8 @@ class LocalService {
   base::Json myCharacterJson(const base::Json& character);
   Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);
   base::Json affectedCharacters(const Campaign& campaign, const rules::TableRules& next) const;
+  // "api/feedback" and "api/admin/feedback/..."; none for any other path.
+  std::optional<Reply> answerFeedback(const RecordedRequest& request, const User& user, const QStringList& segments);
   // "api/me" and "api/me/access-request"; none for any other path.
   std::optional<Reply> answerAccount(const RecordedRequest& request, const User& user, const QStringList& rest);
   base::Json earlyAccessJson(const QString& userId) const;
@@ -260,6 +276,12 @@ class LocalService {
   std::unique_ptr<base::SeededRandom> _dice;
   bool _loseTalkAck = false;
   std::int64_t _lastTalkMicros = 0;
+  std::vector<base::Json> _feedback;  // oldest first
+  std::set<QString> _administrators{QStringLiteral("dev-admin")};
+  std::map<QString, std::vector<base::Timestamp>> _feedbackSent;  // user id → when they sent reports
+  std::optional<int> _feedbackRefusal;
+  std::optional<int> _inboxRefusal;
+  int _feedbackIssued = 0;
   // After `_service`, whose WebSockets it takes.
   std::unique_ptr<TestRealtimeService> _realtime;
 };

@@ -13,7 +13,9 @@ constexpr int kAccountNoteLimit = 500;
 std::optional<Reply> LocalService::answerAccount(const RecordedRequest& request, const User& user,
                                                  const QStringList& rest) {
   if (rest.isEmpty() && request.method == "GET") {
-    base::Json account = {{"id", user.id.toStdString()}, {"displayName", user.displayName.toStdString()}};
+    base::Json account = {{"id", user.id.toStdString()},
+                          {"displayName", user.displayName.toStdString()},
+                          {"admin", _administrators.contains(user.id)}};
     if (_earlyAccessRequired) account["earlyAccess"] = earlyAccessJson(user.id);
     return Reply::json(account);
   }

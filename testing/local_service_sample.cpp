@@ -68,6 +68,11 @@ QString LocalService::addSample() {
   campaign.invites.push_back(Invite{QUuid::createUuid().toString(QUuid::WithoutBraces), code, now, std::nullopt,
                                     std::nullopt, 0});
   _campaigns.push_back(std::move(campaign));
+  // Two reports for the administrators' inbox (sign in with the local user key "admin").
+  addFeedback(QStringLiteral("IDEA"), QStringLiteral("A way to pin a handout to the table for everyone."),
+              player.displayName);
+  addFeedback(QStringLiteral("BUG"), QStringLiteral("The fog stayed up after I revealed the whole room."),
+              gm.displayName, QStringLiteral("App\nBrindlemoor 0.18.0 (protocol 9)\nWindows 10.0.22631"));
   return code.left(4) + QLatin1Char('-') + code.mid(4);
 }
 

@@ -15,10 +15,10 @@ namespace app {
 
 // Where a report is sent from.
 struct ReportPlace {
-  QString place;                // "table", "hall", "page" or a page's route name
-  std::optional<QString> role;  // "gm" or "player"
-  std::optional<QString> campaignId;
-  std::optional<QString> sceneId;
+  QString place = {};                         // "table", "hall", "page" or a page's route name
+  std::optional<QString> role = std::nullopt;  // "gm" or "player"
+  std::optional<QString> campaignId = std::nullopt;
+  std::optional<QString> sceneId = std::nullopt;
 };
 
 inline constexpr int reportDetailsByteLimit = 262144;

@@ -13,6 +13,9 @@
 #include "vtt_app/app/app_version.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/feedback/feedback_api.h"
+#include "vtt_app/feedback/feedback_dialog.h"
+#include "vtt_app/feedback/feedback_inbox_screen.h"
 #include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/hall_pages.h"
@@ -67,7 +70,45 @@ struct GameMenuEntry {
   const char* label;
 };
 
+// The count pill at the end of the inbox entry; the press goes to the entry under it.
+class GameMenuCountBadge : public QLabel {
+ public:
+  GameMenuCountBadge(int count, QWidget* entry) : QLabel(gameMenuCountText(count), entry) {
+    setObjectName(QStringLiteral("menu.feedbackInbox.count"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    setFont(appTheme().text.labelMedium.withWeight(600).font());
+    setStyleSheet(QStringLiteral("QLabel { color: #E6DCC8; background: #6A5E53; border-radius: 10px; "
+                                 "padding: 0 6px; }"));
+    setFixedHeight(20);
+    setMinimumWidth(20);
+    entry->installEventFilter(this);
+    place();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Resize) place();
+    return QLabel::eventFilter(watched, event);
+  }
+
+ private:
+  void place() {
+    const QWidget* entry = parentWidget();
+    const int width = std::max(20, sizeHint().width());
+    setGeometry(entry->width() - 14 - width, (entry->height() - 20) / 2, width, 20);
+  }
+};
+
 }  // namespace
+
+QString gameMenuCountText(int count) { return count >= 100 ? QStringLiteral("99+") : QString::number(count); }
+
+QString gameMenuInboxLabel(int count) {
+  return QStringLiteral("Feedback inbox, ") + QString::number(count) + QStringLiteral(" new ") +
+         (count == 1 ? QStringLiteral("report") : QStringLiteral("reports"));
+}
 
 GameMenuPages defaultGameMenuPages() {
   return GameMenuPages{.campaignSettings =
@@ -111,6 +152,7 @@ GameMenu::GameMenu(platform::ProviderContainer& container, PageStack& stack, Gam
   panel->addSpace(16);
   _footer = new QWidget(panel);
   panel->addWidget(_footer);
+  watchInboxCount();
   rebuild();
 
   const platform::ListenOptions later{.fireImmediately = false};
@@ -123,9 +165,30 @@ GameMenu::GameMenu(platform::ProviderContainer& container, PageStack& stack, Gam
           close();
           return;
         }
+        watchInboxCount();
         rebuild();
       },
       later);
+}
+
+void GameMenu::watchInboxCount() {
+  // Read only while signed in; each opening of the menu fetches it afresh.
+  if (!signedIn()) {
+    _inboxCount.cancel();
+    return;
+  }
+  if (_inboxCount.isActive()) return;
+  _inboxCount = _container.listen(
+      feedbackInboxCountProvider, [this](const auto&) { rebuild(); }, {.fireImmediately = false});
+  // Another reader (an earlier menu on its way out) may have kept an older count: each opening asks anew,
+  // showing the older count meanwhile.
+  if (!_container.read(feedbackInboxCountProvider).isLoading()) _container.invalidate(feedbackInboxCountProvider);
+}
+
+std::optional<int> GameMenu::inboxCount() const {
+  if (!_inboxCount.isActive() || !signedIn()) return std::nullopt;
+  const auto& count = _container.read(feedbackInboxCountProvider);
+  return count.value() ? *count.value() : std::nullopt;
 }
 
 GameMenu::~GameMenu() = default;
@@ -135,13 +198,15 @@ bool GameMenu::signedIn() const { return signedInUserId(_container).has_value();
 void GameMenu::rebuild() {
   const bool inTable = _place.kind == GameMenuKind::table;
   const bool homeKind = _place.kind == GameMenuKind::hall || _place.kind == GameMenuKind::signIn;
-  // Send feedback and the feedback inbox wait for their pages, and stay out until then.
+  const std::optional<int> count = inboxCount();
   const std::vector<std::vector<std::pair<GameMenuEntry, bool>>> groups{
       {{{"resume", "Resume"}, true}},
       {{{"settings", "Settings"}, !isOpen("settings")},
        {{"campaignSettings", "Campaign settings"}, inTable && _place.campaignId && !isOpen("campaign-settings")},
        {{"profile", "Profile"}, signedIn() && !isOpen("profile")},
-       {{"shortcuts", "Keyboard shortcuts"}, true}},
+       {{"shortcuts", "Keyboard shortcuts"}, true},
+       {{"feedback", "Send feedback"}, signedIn() && _place.kind != GameMenuKind::signIn},
+       {{"feedbackInbox", "Feedback inbox"}, count.has_value() && !isOpen(FeedbackInboxScreen::routeName)}},
       {{{"leaveTable", "Leave table"}, inTable && _place.gm && _place.campaignId},
        {{"campaigns", "Your campaigns"}, signedIn() && !homeKind}},
       {{{"signOut", "Sign out"}, signedIn()}, {{"quit", "Quit"}, true}},
@@ -179,6 +244,10 @@ void GameMenu::rebuild() {
       if (id == QLatin1String("quit")) button->setToolTip(AppShortcut::labelOf({"Alt", "F4"}, false));
       const bool waiting = id == QLatin1String("campaignSettings") && !_pages.campaignSettings;
       if (!waiting) button->setOnPressed([this, id] { act(id); });
+      if (id == QLatin1String("feedbackInbox") && count && *count > 0) {
+        new GameMenuCountBadge(*count, button);
+        button->setSemantics(BrindleSemantics{.label = gameMenuInboxLabel(*count)});
+      }
       column->addWidget(button);
       if ((focusedId.isEmpty() && resume) || button->objectName() == focusedId) {
         if (Route* own = Route::of(this)) own->setAutofocus(button);
@@ -257,6 +326,7 @@ void GameMenu::act(const QString& id) {
   const GameMenuPages pages = _pages;
   const bool settingsOpen = isOpen("settings");
   const bool campaignOpen = isOpen("campaign");
+  const ReportPlace report = reportPlace();
   close();
   if (!stack) return;
   const auto top = [&stack]() -> QWidget* { return stack->current() ? stack->current()->page() : stack.data(); };
@@ -282,6 +352,10 @@ void GameMenu::act(const QString& id) {
       stack->popToFirst();
       if (pages.campaignPage && place.campaignId) pages.campaignPage(*stack, container, *place.campaignId);
     }
+  } else if (id == QLatin1String("feedback")) {
+    openFeedbackDialog(top(), container, report);
+  } else if (id == QLatin1String("feedbackInbox")) {
+    FeedbackInboxScreen::open(top(), container);
   } else if (id == QLatin1String("campaigns")) {
     stack->popToFirst();
   } else if (id == QLatin1String("signOut")) {
@@ -289,6 +363,22 @@ void GameMenu::act(const QString& id) {
     stack->popToFirst();
     platform::detach(auth.signOut(), "Signing out", AppLog::shared().failureSink("app"));
   }
+}
+
+ReportPlace GameMenu::reportPlace() const {
+  switch (_place.kind) {
+    case GameMenuKind::table:
+      return {.place = QStringLiteral("table"),
+              .role = _place.gm ? QStringLiteral("gm") : QStringLiteral("player"),
+              .campaignId = _place.campaignId,
+              .sceneId = _place.sceneId ? _place.sceneId() : std::nullopt};
+    case GameMenuKind::hall:
+      return {.place = QStringLiteral("hall")};
+    case GameMenuKind::signIn:
+    case GameMenuKind::page:
+      break;
+  }
+  return {.place = _openRoutes.isEmpty() ? QStringLiteral("page") : _openRoutes.back()};
 }
 
 QCoro::Task<> GameMenu::quitTask() {

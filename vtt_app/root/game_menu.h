@@ -1,7 +1,8 @@
 #pragma once
 // The game menu: the one way out of what the user is doing, as a dialog over the current page. It shows the
 // entries that make sense at its place and for the user's role (Resume; Settings, Campaign settings,
-// Profile, Keyboard shortcuts; Leave table, Your campaigns; Sign out, Quit) and a footer with the version,
+// Profile, Keyboard shortcuts, Send feedback, and for administrators the feedback inbox with its count of new
+// reports; Leave table, Your campaigns; Sign out, Quit) and a footer with the version,
 // the service's host and "Legal". Every action but Resume and Quit closes the menu first and then acts on
 // the page stack, never through the menu's own page. It closes itself when the signed-in user changes.
 //
@@ -16,6 +17,7 @@
 
 #include "platform/state/state.h"
 #include "platform/state/subscription.h"
+#include "vtt_app/feedback/report_details.h"
 #include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
@@ -34,6 +36,10 @@ struct GameMenuPages {
 };
 
 GameMenuPages defaultGameMenuPages();
+
+// The inbox entry's badge text ("99+" from 100 up) and what the entry is then read as.
+QString gameMenuCountText(int count);
+QString gameMenuInboxLabel(int count);
 
 class GameMenu : public QWidget {
   Q_OBJECT
@@ -55,9 +61,15 @@ class GameMenu : public QWidget {
   BrindleButton* entry(const QString& id) const;
   const GameMenuPlace& place() const { return _place; }
   QString footerText() const;
+  // Where a report sent from here comes from: the table with role, campaign and scene; the hall; else the
+  // topmost named route, or "page".
+  ReportPlace reportPlace() const;
+  // The number of new reports while signed in as an administrator; none otherwise or while unknown.
+  std::optional<int> inboxCount() const;
 
  private:
   void rebuild();
+  void watchInboxCount();
   void close();
   void act(const QString& id);
   QCoro::Task<> quitTask();
@@ -73,6 +85,7 @@ class GameMenu : public QWidget {
   QWidget* _groups = nullptr;
   QWidget* _footer = nullptr;
   platform::Subscription _auth;
+  platform::Subscription _inboxCount;
 };
 
 // Pushes the menu over the current page of the stack around `context`; `routes` gives the open route

@@ -8,12 +8,15 @@
 
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/app/app_version.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/feedback/feedback_dialog.h"
+#include "vtt_app/feedback/feedback_inbox_screen.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/hall/join_campaign_views.h"
 #include "vtt_app/legal/legal_screen.h"
@@ -72,15 +75,15 @@ TEST(GameMenuEntries, FollowThePlaceAndTheRoleAndHideTheOpenPage) {
   };
   const std::vector<Case> cases{
       {"sign-in page", false, GameMenuPlace::signIn(), "", "resume settings shortcuts quit"},
-      {"hall", true, GameMenuPlace::hall(), "", "resume settings profile shortcuts signOut quit"},
+      {"hall", true, GameMenuPlace::hall(), "", "resume settings profile shortcuts feedback signOut quit"},
       {"player at the table", true, tablePlace(false), "",
-       "resume settings campaignSettings profile shortcuts campaigns signOut quit"},
+       "resume settings campaignSettings profile shortcuts feedback campaigns signOut quit"},
       {"GM at the table", true, tablePlace(true), "",
-       "resume settings campaignSettings profile shortcuts leaveTable campaigns signOut quit"},
-      {"settings page", true, GameMenuPlace::page(), "settings", "resume profile shortcuts campaigns signOut quit"},
-      {"profile page", true, GameMenuPlace::page(), "profile", "resume settings shortcuts campaigns signOut quit"},
+       "resume settings campaignSettings profile shortcuts feedback leaveTable campaigns signOut quit"},
+      {"settings page", true, GameMenuPlace::page(), "settings", "resume profile shortcuts feedback campaigns signOut quit"},
+      {"profile page", true, GameMenuPlace::page(), "profile", "resume settings shortcuts feedback campaigns signOut quit"},
       {"GM at the table over its settings", true, tablePlace(true), "campaign-settings",
-       "resume settings profile shortcuts leaveTable campaigns signOut quit"},
+       "resume settings profile shortcuts feedback leaveTable campaigns signOut quit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +223,7 @@ TEST_F(GameMenuInApp, InTheHallEscFirstLetsGoOfATextFieldAndSigningOutElsewhereC
   escape();
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   EXPECT_EQ(menu()->place().kind, GameMenuKind::hall);
-  EXPECT_EQ(menu()->entries().join(' '), "resume settings profile shortcuts signOut quit");
+  EXPECT_EQ(menu()->entries().join(' '), "resume settings profile shortcuts feedback signOut quit");
   QTest::qWait(300);
   testing_support::saveSnapshot(window, "game-menu-hall");
   choose("resume");
@@ -247,7 +250,7 @@ TEST_F(GameMenuInApp, EntriesActOnTheStackFromTheHallAndFromATitlePage) {
   button->press();
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   EXPECT_EQ(menu()->place().kind, GameMenuKind::page);
-  EXPECT_EQ(menu()->entries().join(' '), "resume profile shortcuts campaigns signOut quit");
+  EXPECT_EQ(menu()->entries().join(' '), "resume profile shortcuts feedback campaigns signOut quit");
   choose("shortcuts");
   ASSERT_TRUE(waitUntil([&] { return currentName() == "settings" && !stack().current()->isDialog(); }));
   button->press();
@@ -324,7 +327,7 @@ TEST_F(GameMenuInApp, TheLiveTableRegistersItsPlaceWithTheGmFlagAndTheShownScene
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   EXPECT_EQ(menu()->place().kind, GameMenuKind::table);
   EXPECT_EQ(menu()->entries().join(' '),
-            "resume settings campaignSettings profile shortcuts leaveTable campaigns signOut quit");
+            "resume settings campaignSettings profile shortcuts feedback leaveTable campaigns signOut quit");
   choose("resume");
   ASSERT_TRUE(waitUntil([&] { return menu() == nullptr; }));
   // Start-up's table hooks: the "menu" command opens the same menu, and "See rules" the settings page.
@@ -363,6 +366,131 @@ TEST_F(GameMenuInApp, TheStatusBarStandsAboveThePageStackOnlyWhileItHasSomething
   ASSERT_TRUE(waitUntil([&] { return stack().mapTo(app, QPoint(0, 0)).y() == StatusBarView::barHeight; }));
   EXPECT_EQ(bar->row()->objectName(), "status-bar-available");
   EXPECT_EQ(stack().height(), app->height() - StatusBarView::barHeight);
+}
+
+// The feedback entries against the local service: an administrator's inbox with its count, and where a
+// report is sent from.
+class GameMenuFeedback : public testing_support::LocalServiceUsers {
+ protected:
+  GameMenuFeedback() {
+    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>(), RouteSettings{"hall", {}}));
+    kit.stack().addObserver(&routes);
+  }
+  ~GameMenuFeedback() override { kit.stack().removeObserver(&routes); }
+
+  GameMenu* open(platform::ProviderContainer& container, GameMenuPlace place) {
+    showGameMenu(kit.stack().current()->page(), container, &routes, std::move(place), GameMenuPages{});
+    return gameMenuOn(kit.stack());
+  }
+  void closeMenu() {
+    kit.stack().removeRoute(*kit.stack().current());
+    ASSERT_FALSE(kit.stack().current()->isDialog());
+  }
+
+  KitTestWindow kit{{1280, 720}, ReduceMotion::on};
+  RouteStack routes;
+};
+
+TEST_F(GameMenuFeedback, TheInboxEntryShowsForAdministratorsWithItsCountBadge) {
+  platform::ProviderContainer& admin = signedIn("Ada", QString("admin"));
+  platform::ProviderContainer& player = signedIn("Pat");
+  // A player never sees the inbox, even once its count has been asked for.
+  GameMenu* menu = open(player, GameMenuPlace::hall());
+  QTest::qWait(100);
+  EXPECT_EQ(menu->entries().join(' '), "resume settings profile shortcuts feedback signOut quit");
+  closeMenu();
+
+  struct Case {
+    int count;
+    const char* badge;  // none: no badge
+  };
+  const std::vector<Case> cases{{0, nullptr}, {1, "1"}, {99, "99"}, {100, "99+"}, {150, "99+"}};
+  int added = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    for (; added < c.count; ++added) local.addFeedback("BUG", QString("Report %1").arg(added));
+    menu = open(admin, GameMenuPlace::hall());
+    ASSERT_TRUE(waitUntil([&] { return menu->inboxCount() == c.count; }));
+    EXPECT_EQ(menu->entries().join(' '), "resume settings profile shortcuts feedback feedbackInbox signOut quit");
+    BrindleButton* entry = menu->entry("feedbackInbox");
+    auto* badge = entry->findChild<QLabel*>("menu.feedbackInbox.count");
+    if (c.badge) {
+      ASSERT_NE(badge, nullptr);
+      EXPECT_EQ(badge->text(), c.badge);
+      EXPECT_TRUE(badge->testAttribute(Qt::WA_TransparentForMouseEvents));
+      EXPECT_EQ(badge->geometry().right(), entry->width() - 14 - 1);
+      ASSERT_TRUE(entry->semantics());
+      EXPECT_EQ(entry->semantics()->label, c.count == 1 ? QString("Feedback inbox, 1 new report")
+                                                        : QString("Feedback inbox, %1 new reports").arg(c.count));
+      if (c.count == 100) testing_support::saveSnapshot(kit.window(), "game-menu-hall-admin");
+    } else {
+      EXPECT_EQ(badge, nullptr);
+    }
+    closeMenu();
+  }
+  EXPECT_EQ(gameMenuCountText(99), "99");
+  EXPECT_EQ(gameMenuCountText(100), "99+");
+
+  // A refused count shows the entry without a badge; with the inbox open the entry goes.
+  local.setInboxRefusal(500);
+  menu = open(admin, GameMenuPlace::page());
+  ASSERT_TRUE(waitUntil([&] { return menu->inboxCount() == 0; }));
+  EXPECT_EQ(menu->entry("feedbackInbox")->findChild<QLabel*>("menu.feedbackInbox.count"), nullptr);
+  local.setInboxRefusal(std::nullopt);
+  // The entry opens the inbox through the page stack.
+  menu->entry("feedbackInbox")->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->settings().name == "feedbackInbox"; }));
+  menu = open(admin, GameMenuPlace::page());
+  QTest::qWait(100);
+  EXPECT_EQ(menu->entries().join(' '), "resume settings profile shortcuts feedback campaigns signOut quit");
+  closeMenu();
+}
+
+TEST_F(GameMenuFeedback, SendFeedbackCarriesWhereTheMenuWasOpened) {
+  platform::ProviderContainer& gm = signedIn("Gail");
+  struct Case {
+    const char* name;
+    GameMenuPlace place;
+    const char* openBelow;
+    ReportPlace report;
+  };
+  const std::vector<Case> cases{
+      {"GM at the table",
+       {.kind = GameMenuKind::table, .gm = true, .campaignId = QString("c1"), .sceneId = [] { return QString("s9"); }},
+       "",
+       {.place = "table", .role = "gm", .campaignId = "c1", .sceneId = "s9"}},
+      {"player at the table", tablePlace(false), "", {.place = "table", .role = "player", .campaignId = "c1"}},
+      {"hall", GameMenuPlace::hall(), "", {.place = "hall"}},
+      {"a page", GameMenuPlace::page(), "campaign", {.place = "campaign"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Route* below = nullptr;
+    if (*c.openBelow) {
+      below = kit.stack().push(
+          std::make_unique<BrindleRoute>(std::make_unique<QWidget>(), RouteSettings{QString(c.openBelow), {}}));
+    }
+    GameMenu* menu = open(gm, c.place);
+    const ReportPlace place = menu->reportPlace();
+    EXPECT_EQ(place.place, c.report.place);
+    EXPECT_EQ(place.role, c.report.role);
+    EXPECT_EQ(place.campaignId, c.report.campaignId);
+    EXPECT_EQ(place.sceneId, c.report.sceneId);
+    menu->entry("feedback")->press();
+    ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->page()->findChild<FeedbackDialog*>() != nullptr; }));
+    EXPECT_EQ(kit.stack().current()->page()->findChild<FeedbackDialog*>()->place().place, c.report.place);
+    EXPECT_EQ(gameMenuOn(kit.stack()), nullptr);
+    kit.stack().removeRoute(*kit.stack().current());
+    if (below) kit.stack().removeRoute(*below);
+  }
+  // No named route at all: "page".
+  PageStack bare;
+  RouteStack none;
+  bare.addObserver(&none);
+  bare.push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  showGameMenu(bare.current()->page(), gm, &none, GameMenuPlace::page(), GameMenuPages{});
+  EXPECT_EQ(gameMenuOn(bare)->reportPlace().place, "page");
+  bare.removeObserver(&none);
 }
 
 }  // namespace

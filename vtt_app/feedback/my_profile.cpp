@@ -1,0 +1,37 @@
+#include "vtt_app/feedback/my_profile.h"
+
+#include "base/json_read.h"
+#include "vtt_app/auth/auth_controller.h"
+
+namespace app {
+
+namespace {
+
+std::optional<QString> profileText(const base::Json& json, std::string_view key) {
+  const std::optional<std::string> text = base::readOptionalString(json, key);
+  return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
+}
+
+}  // namespace
+
+MyProfile MyProfile::fromJson(const base::Json& json) {
+  base::requireObject(json, "profile");
+  return MyProfile{.id = QString::fromStdString(base::readString(json, "id")),
+                   .displayName = QString::fromStdString(base::readString(json, "displayName")),
+                   .avatarUrl = profileText(json, "avatarUrl"),
+                   .providerName = profileText(json, "providerName"),
+                   .nameCustom = base::readOptionalBool(json, "nameCustom").value_or(false),
+                   .avatarCustom = base::readOptionalBool(json, "avatarCustom").value_or(false),
+                   .tableColor = profileText(json, "tableColor"),
+                   .admin = base::readOptionalBool(json, "admin").value_or(false)};
+}
+
+QCoro::Task<MyProfile> ProfileRepository::load() const {
+  std::shared_ptr<ApiClient> api = _api;
+  co_return MyProfile::fromJson(co_await api->get(QStringLiteral("api/me")));
+}
+
+const platform::Provider<std::shared_ptr<ProfileRepository>> profileRepositoryProvider{
+    [](platform::Ref& ref) { return std::make_shared<ProfileRepository>(ref.watch(apiClientProvider)); }};
+
+}  // namespace app

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/state/state.h"
@@ -26,9 +27,12 @@
 #include "vtt_app/characters/sheet/sheet_configuration.h"
 #include "vtt_app/characters/sheet/sheet_flash.h"
 #include "vtt_app/characters/sheet/sheet_lines.h"
+#include "vtt_protocol/dice_roll.h"
 #pragma push_macro("slots")
 #undef slots
 #include "vtt_rules/condition_effects.h"
+#include "vtt_rules/damage_type.h"
+#include "vtt_rules/roll_edge.h"
 #include "vtt_rules/sheet/character_sheet.h"
 #include "vtt_rules/sheet/content_library.h"
 #pragma pop_macro("slots")
@@ -45,7 +49,25 @@ class BrindleSegmented;
 class PanelProblem;
 }  // namespace app
 
+namespace app {
+class RollSettings;
+}
+
 namespace app::characters {
+
+class SheetChecksPage;
+class SheetVitals;
+struct SheetCheckRolls;
+
+// What the sheet rebuilds on of the character's roll settings: everything but the extra damage text.
+struct WatchedRollValues {
+  rules::RollMode mode = rules::RollMode::normal;
+  protocol::RollVisibility visibility = protocol::RollVisibility::public_;
+  std::set<QString> extras;
+  std::map<QString, rules::DamageType> extraTypes;
+  friend bool operator==(const WatchedRollValues&, const WatchedRollValues&) = default;
+};
+WatchedRollValues watchedRollValues(const RollSettings& settings);
 
 // The right page's tabs, by number; the strip lists them in the order of `sheetTabs`.
 enum class SheetTab { actions = 0, features = 1, gear = 2, about = 3, companions = 4 };
@@ -76,6 +98,9 @@ class CharacterSheetSpread : public QWidget {
   // Whether the placeholder shows, and what it says.
   bool showsPlaceholder() const { return !_shown.has_value(); }
   bool canEdit() const { return _shown && _shown->canEdit; }
+  // The character and the library (as its owner sees it) of the last rebuild; null while the placeholder shows.
+  const Character* character() const { return _shown ? &_shown->character : nullptr; }
+  const rules::ContentLibrary* library() const { return _shown ? &_shown->library : nullptr; }
   // The sheet derived by the last rebuild, or none while the placeholder shows.
   const std::optional<rules::CharacterSheet>& sheet() const { return _sheet; }
   const rules::ConditionEffects& conditionEffects() const { return _effects; }
@@ -92,6 +117,8 @@ class CharacterSheetSpread : public QWidget {
   void flash(QString rowId);
   // How many times the sheet was derived; for tests of what rebuilds it.
   int derivations() const { return _derivations; }
+  // The roll bar's extra damage text, loaded from the character's roll settings when the character changes.
+  const QString& extraDamage() const { return _extraDamage; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -115,7 +142,8 @@ class CharacterSheetSpread : public QWidget {
   void updateBody();
   void escape();
   void close();
-  std::vector<SheetLine> leftLines() const;
+  // The left page's rolls: none for a viewer who may not change the character.
+  SheetCheckRolls checkRolls();
   std::vector<SheetLine> bodyLines(SheetTab tab) const;
   QString bodyKey() const;
 
@@ -134,6 +162,8 @@ class CharacterSheetSpread : public QWidget {
   int _derivations = 0;
   bool _focusSettled = false;
   std::map<QString, int> _scrollKept;  // by body key
+  WatchedRollValues _rollValues;
+  QString _extraDamage;
 
   // The placeholder.
   QWidget* _placeholder = nullptr;
@@ -146,13 +176,13 @@ class CharacterSheetSpread : public QWidget {
   QLabel* _name = nullptr;
   QLabel* _summary = nullptr;
   BrindleIconButton* _close = nullptr;
-  SheetLineList* _vitals = nullptr;
+  SheetVitals* _vitals = nullptr;
   QWidget* _bandSlot = nullptr;
   ActiveRow* _band = nullptr;
   QWidget* _layoutArea = nullptr;
   BrindleSegmented* _foldTabs = nullptr;
   QScrollArea* _leftPage = nullptr;
-  SheetLineList* _left = nullptr;
+  SheetChecksPage* _left = nullptr;
   QWidget* _divider = nullptr;
   QWidget* _rightPage = nullptr;
   BrindleSegmented* _rightTabs = nullptr;

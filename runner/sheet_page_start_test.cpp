@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -97,13 +98,16 @@ TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
     SCOPED_TRACE(character.name().toStdString());
     const QString shot = QStringLiteral("sheet-") + character.name().section(QLatin1Char(' '), 0, 0).toLower();
     window.resize(1920, 1080);
-    app::Route* page = app::characters::CharacterSheetScreen::open(hall, container, app::characters::CharacterHome::inRoster(),
+    const app::Route* page = app::characters::CharacterSheetScreen::open(hall, container, app::characters::CharacterHome::inRoster(),
                                                                    character.id());
     ASSERT_TRUE(page);
     app::characters::CharacterSheetScreen* screen = nullptr;
     ASSERT_TRUE(testing_support::waitUntil([&] {
-      screen = root->findChild<app::characters::CharacterSheetScreen*>();
-      return screen && screen->isVisible() && screen->sheet() && !screen->sheet()->showsPlaceholder();
+      screen = nullptr;
+      for (auto* each : root->findChildren<app::characters::CharacterSheetScreen*>()) {
+        if (each->sheet() && each->sheet()->configuration().characterId == character.id()) screen = each;
+      }
+      return screen && screen->isVisible() && !screen->sheet()->showsPlaceholder();
     }));
     QTest::qWait(700);  // the page settles in
     EXPECT_FALSE(screen->sheet()->configuration().narrow);
@@ -121,9 +125,11 @@ TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
     saveSheetScreenshot(window, shot + QStringLiteral("-actions"));
     screen->sheet()->chooseTab(0);
 
-    app::PageStack* stack = app::PageStack::of(screen);
-    stack->removeRoute(*page);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return !root->findChild<app::characters::CharacterSheetScreen*>(); }));
+    // Esc closes the page.
+    QPointer<app::characters::CharacterSheetScreen> closing = screen;
+    QTest::keyClick(screen->sheet(), Qt::Key_Escape);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !closing || !closing->isVisible(); }));
+    QTest::qWait(300);
   }
 }
 

@@ -44,6 +44,14 @@ QLabel* checksLabel(const TextStyle& style, QWidget* parent, bool centred = fals
   return label;
 }
 
+// A name that gives up room before the chips do (the page is narrow in a folded or docked sheet).
+QLabel* shrinkingName(const TextStyle& style, QWidget* parent) {
+  QLabel* label = checksLabel(style, parent);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  label->setMinimumWidth(24);
+  return label;
+}
+
 void setLabelColor(QLabel* label, const QColor& color) {
   QPalette colours = label->palette();
   if (colours.color(QPalette::WindowText) == color) return;
@@ -195,14 +203,13 @@ SheetSaves::SheetSaves(QWidget* parent) : QWidget(parent) {
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(4);
     auto* dot = new ProficiencyDot(rules::Proficiency::none, cell);
-    QLabel* name = checksLabel(text.bodyMedium, cell);
+    QLabel* name = shrinkingName(text.bodyMedium, cell);
     name->setText(checksText(rules::label(ability)));
+    name->setAlignment(Qt::AlignCenter);
     QWidget* slot = markSlot(cell);
-    nameRow->addStretch(1);
     nameRow->addWidget(dot);
-    nameRow->addWidget(name);
+    nameRow->addWidget(name, 1);
     nameRow->addWidget(slot);
-    nameRow->addStretch(1);
     stack->addLayout(nameRow);
     auto* chip = new RollChip({}, cell);
     chip->setObjectName(QStringLiteral("save-") + shortName(ability));
@@ -258,8 +265,9 @@ SheetSkills::SheetSkills(QWidget* parent) : QWidget(parent) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
     auto* dot = new ProficiencyDot(rules::Proficiency::none, row);
-    QLabel* name = checksLabel(text.bodyMedium, row);
+    QLabel* name = shrinkingName(text.bodyMedium, row);
     name->setText(checksText(word.label));
+    name->setToolTip(checksText(word.label));
     QWidget* slot = markSlot(row);
     QLabel* armor = checksLabel(text.labelSmall.withColor(palette::warning), row);
     armor->setObjectName(QStringLiteral("stealth-armor-mark"));
@@ -274,10 +282,9 @@ SheetSkills::SheetSkills(QWidget* parent) : QWidget(parent) {
     chip->setSmall(true);
     chip->setMinWidth(40);
     line->addWidget(dot);
-    line->addWidget(name, 0);
+    line->addWidget(name, 1);
     line->addWidget(slot);
     line->addWidget(armor);
-    line->addStretch(1);
     line->addWidget(ability);
     line->addWidget(chip);
     column->addWidget(row);

@@ -400,6 +400,7 @@ void SheetVitals::updateHitPoints() {
     column->addWidget(new HpBar(area));
     QLabel* dice = vitalsLabel({}, text.bodySmall.withColor(palette::secondary), area);
     dice->setObjectName(QStringLiteral("hit-dice"));
+    dice->setWordWrap(true);  // several die sizes take two lines in the 200-wide area
     column->addWidget(dice);
     if (editable) {
       auto* panel = new HpPanel(

@@ -16,6 +16,7 @@
 #include "vtt_app/dice/sheet_rolls.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -151,6 +152,7 @@ TEST(SheetVitalsParts, TheShortRestDialogPicksAtMostTheDiceLeft) {
     BrindleButton* pressed = nullptr;
     EXPECT_TRUE(waitUntil([&] { return (pressed = kit.window().findChild<BrindleButton*>(button)) != nullptr; }));
     QTest::qWait(300);  // the dialog settles in
+    if (button == QStringLiteral("rest")) testing_support::saveSnapshot(kit.window(), "sheet-short-rest");
     if (pressed) pressed->press();
     EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
     EXPECT_TRUE(waitUntil([&] { return !kit.window().findChild<ShortRestDialog*>(); })) << "gone before the next";
@@ -202,6 +204,50 @@ TEST(SheetSensesBlock, OtherSpeedsGoThroughTheConditionsAndTheVitalsStrikeTheWal
   EXPECT_EQ(hidden->findChild<HpStatusWord*>(QStringLiteral("hit-points"))->word(), "Bloodied");
   vitals.resize(900, 90);
   testing_support::saveSnapshot(vitals, "sheet-vitals-withheld");
+}
+
+TEST(SheetVitalsParts, AnEditorOpensTheHitPointPopoverAndAChangeClosesItFirst) {
+  rules::CharacterSheet::Fields fields;
+  fields.speeds = {{rules::Movement::walk, 30}};
+  fields.maxHp = 20;
+  const rules::CharacterSheet sheet(fields);
+  KitTestWindow kit({1100, 600});
+  auto* home = new QWidget;
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(home)));
+  auto* vitals = new SheetVitals(home);
+  std::vector<std::pair<HpChange, int>> reported;
+  bool openWhenTold = true;
+  int rests = 0;
+  vitals->update({.sheet = &sheet, .hitPoints = {20, 14, 3}, .hitDiceLeft = {{8, 1}},
+                  .onInitiative = [] {}, .initiativeAwaited = true, .speed = {},
+                  .onHitPoints =
+                      [&](HpChange change, int amount) {
+                        reported.emplace_back(change, amount);
+                        openWhenTold = vitals->hitPointPopover()->isOpen();
+                      },
+                  .onShortRest = [&rests] { ++rests; }, .onLongRest = [] {}});
+  vitals->setGeometry(0, 0, 1100, 110);
+  vitals->show();
+  EXPECT_EQ(vitals->findChild<QLabel*>(QStringLiteral("temp-hp"))->text(), "+3 temp");
+  EXPECT_EQ(vitals->findChild<RollChip*>(QStringLiteral("initiative"))->tooltip(), "Roll initiative for the encounter");
+  EXPECT_TRUE(vitals->findChild<RollChip*>(QStringLiteral("initiative"))->isHighlighted());
+  vitals->findChild<BrindleButton*>(QStringLiteral("hp-short-rest"))->press();
+  EXPECT_EQ(rests, 1);
+  QWidget* edit = vitals->findChild<QWidget*>(QStringLiteral("hp-edit"));
+  ASSERT_NE(edit, nullptr);
+  QTest::mouseClick(edit, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return vitals->hitPointPopover()->isOpen(); }));
+  QTest::qWait(250);
+  testing_support::saveSnapshot(kit.window(), "sheet-hp-popover");
+  auto* panel = qobject_cast<HpPanel*>(vitals->hitPointPopover()->content());
+  ASSERT_NE(panel, nullptr);
+  panel->field()->setText(QStringLiteral("5"));
+  panel->apply(HpChange::heal);
+  EXPECT_THAT(reported, testing::ElementsAre(std::pair(HpChange::heal, 5)));
+  EXPECT_TRUE(openWhenTold) << "still fading out when told";
+  EXPECT_TRUE(waitUntil([&] { return !vitals->hitPointPopover()->isOpen(); })) << "a change closes the popover";
+  vitals->update({.sheet = &sheet, .hitPoints = {20, 14, 3}, .folded = true});
+  testing_support::saveSnapshot(*vitals, "sheet-vitals-folded-viewer");
 }
 
 class SheetRollsOnLocalService : public testing_support::LocalServiceUsers {

@@ -143,10 +143,12 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   const bool mine = segments.size() >= 2 && segments[0] == "api" && segments[1] == "me";
   const bool homebrew = segments.size() >= 3 && segments[0] == "api" && segments[1] == "homebrew" && segments[2] == "content";
   const bool feedback = segments.size() >= 2 && segments[0] == "api" && (segments[1] == "feedback" || segments[1] == "admin");
-  if (!campaigns && !invites && !characters && !mine && !homebrew && !feedback) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
+  const bool rolls = segments.size() == 2 && segments[0] == "api" && segments[1] == "rolls";
+  if (!campaigns && !invites && !characters && !mine && !homebrew && !feedback && !rolls) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
   const std::optional<User> signedIn = caller(request);
   if (!signedIn) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
   const User user = *signedIn;
+  if (rolls) return answerPrivateRoll(request);
   if (std::optional<Reply> answered = answerFeedback(request, user, segments)) return *answered;
   if (invites) return answerInvites(request, user, segments.mid(2));
   if (homebrew) return answerContent(request, user, nullptr, segments.mid(3));

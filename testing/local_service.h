@@ -206,6 +206,8 @@ class LocalService {
                   const std::string& type, const base::Json& payload);
   // The join notice of a member's first connection to the campaign's table.
   void talkJoined(const Seat& seat);
+  // POST "api/rolls" {"expression"}: rolled here for the caller alone, answered {"terms", "total"}.
+  Reply answerPrivateRoll(const RecordedRequest& request);
   // GET "api/campaigns/{campaign}/chat" and ".../rolls", newest first, as `user` may see them.
   Reply answerTalkHistory(const RecordedRequest& request, const User& user, const QString& campaignId,
                           const QString& resource);
@@ -263,6 +265,7 @@ class LocalService {
   // Character records as the service writes them, in creation order.
   std::vector<base::Json> _characters;
   std::set<QString> _seeded;  // users who got the sample characters
+  std::map<QString, std::vector<base::Json>> _sampleCopies;  // owner id → the sample characters' class copies
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   Fault _sceneFault = Fault::none;
   Fault _campaignListFault = Fault::none;

@@ -69,7 +69,12 @@ void keepMissing(base::Json& sent, const base::Json& stored, std::initializer_li
 void LocalService::addSampleCharacters(const User& user) {
   if (!_seeded.insert(user.id).second) return;
   for (const SampleCharacter& sample : sampleCharacters()) {
-    _characters.push_back(newCharacterRecord(user.id, nullptr, QString::fromUtf8(sample.name), sample.build, false));
+    base::Json record = newCharacterRecord(user.id, nullptr, QString::fromUtf8(sample.name), base::Json::object(), false);
+    base::Json copies = base::Json::array();
+    record["build"] = sampleBuildFor(sample, record["id"].get<std::string>(), user.id.toStdString(), copies);
+    for (const auto& [key, value] : sample.play.items()) record[key] = value;
+    for (base::Json& copy : copies) _sampleCopies[user.id].push_back(std::move(copy));
+    _characters.push_back(std::move(record));
   }
 }
 

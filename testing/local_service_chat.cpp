@@ -198,6 +198,23 @@ void LocalService::talkJoined(const Seat& seat) {
   broadcast(seat.campaignId, Realtime::direct("CHAT_MESSAGE", notice));
 }
 
+Reply LocalService::answerPrivateRoll(const RecordedRequest& request) {
+  if (request.method != "POST") return Reply::problem(405, QStringLiteral("METHOD_NOT_ALLOWED"), QStringLiteral("Rolls are posted."));
+  base::Json body;
+  try {
+    body = request.json();
+  } catch (...) {
+    return Reply::problem(400, QStringLiteral("BAD_REQUEST"), QStringLiteral("The body is not JSON."));
+  }
+  const std::string expression = body.is_object() && body.contains("expression") && body["expression"].is_string()
+                                     ? body["expression"].get<std::string>()
+                                     : std::string();
+  if (const auto problem = protocol::DiceNotation::check(expression))
+    return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), QString::fromStdString(problem->message()));
+  if (!_dice) _dice = std::make_unique<base::SeededRandom>(std::random_device()());
+  return Reply::json(rollExpression(protocol::DiceNotation::canonical(expression), *_dice));
+}
+
 Reply LocalService::answerTalkHistory(const RecordedRequest& request, const User& user, const QString& campaignId,
                                       const QString& resource) {
   const Member* member = memberOf(campaignId, user.id);

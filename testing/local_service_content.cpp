@@ -1,4 +1,5 @@
-// The local service's content libraries: every library holds the reference content, and nothing else yet.
+// The local service's content libraries: every library holds the reference content,
+// and a user's own library the class copies of their sample characters.
 #include "testing/local_service.h"
 #include "testing/sample_content.h"
 
@@ -15,6 +16,12 @@ Reply LocalService::answerContent(const RecordedRequest& request, const User& us
   }
   base::Json entries = base::Json::array();
   for (base::Json& entry : sampleContent()) entries.push_back(std::move(entry));
+  // The user's own library also holds the class copies of their sample characters.
+  if (!campaignId) {
+    if (const auto copies = _sampleCopies.find(user.id); copies != _sampleCopies.end()) {
+      for (const base::Json& copy : copies->second) entries.push_back(copy);
+    }
+  }
   return Reply::json(entries);
 }
 

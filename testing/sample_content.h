@@ -1,7 +1,10 @@
 #pragma once
-// The reference content the local service answers in every library: three classes, two species, a
-// background with its feat, a beast, a condition, a few weapons, armor and spells, enough for the sample
-// characters to show a real sheet.
+// The reference content the local service answers in every library: five classes (one pact caster, one
+// shaping beasts), a subclass with a state it switches on, two species, a background with its feat, a feat
+// with choices, a beast, conditions, weapons with a versatile one, armor and a shield, and spells from
+// cantrips to the 9th level (an attack, plain damage, healing, a save and a rider), enough for both sample
+// characters to derive completely.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,7 +62,93 @@ inline std::vector<base::Json> sampleContent() {
                        {"features",
                         {sampleClassFeature("channel-divinity", "Channel Divinity", 2,
                                             "Channel divine energy to fuel magical effects.")}}};
-  return {
+  const Json warlock = {{"hitDie", 8},
+                        {"primaryAbility", {{"abilities", {"CHA"}}}},
+                        {"savingThrows", {"WIS", "CHA"}},
+                        {"skills", {{"choose", 2}, {"from", {"ARCANA", "DECEPTION", "INTIMIDATION"}}}},
+                        {"armor", {"Light armor"}},
+                        {"weapons", {"Simple weapons"}},
+                        {"spellcasting", {{"progression", "PACT"}, {"ability", "CHA"}}},
+                        {"features",
+                         {sampleClassFeature("pact-magic", "Pact Magic", 1,
+                                             "Your pact slots come back when you finish a short rest.")}}};
+  const Json druid = {
+      {"hitDie", 8},
+      {"primaryAbility", {{"abilities", {"WIS"}}}},
+      {"savingThrows", {"INT", "WIS"}},
+      {"skills", {{"choose", 2}, {"from", {"NATURE", "ANIMAL_HANDLING", "SURVIVAL"}}}},
+      {"armor", {"Light armor", "Shields"}},
+      {"weapons", {"Simple weapons"}},
+      {"spellcasting", {{"progression", "FULL"}, {"ability", "WIS"}}},
+      {"features",
+       {sampleClassFeature("wild-shape", "Wild Shape", 2, "Take the shape of a beast you have seen.",
+                           {{{"type", "resource"},
+                             {"key", "wild-shape"},
+                             {"name", "Wild Shape"},
+                             {"uses", {{"type", "fixed"}, {"value", 2}}},
+                             {"recharge", "SHORT_REST"}},
+                            {{"type", "wildShape"}, {"table", {{{"level", 2}, {"known", 4}, {"maxCr", "1/4"}}}}}})}}};
+  const Json champion = {
+      {"description", "A fighter who hones raw might."},
+      {"features",
+       {sampleClassFeature("heroic-stance", "Heroic Stance", 3,
+                           "Plant your feet: advantage on Strength checks and saves while the stance lasts.",
+                           {{{"type", "resource"},
+                             {"key", "heroic-stance"},
+                             {"name", "Heroic Stance"},
+                             {"uses", {{"type", "fixed"}, {"value", 1}}},
+                             {"recharge", "LONG_REST"}},
+                            {{"type", "state"}, {"key", "heroic-stance"}, {"name", "Heroic Stance"}, {"startedBy", "heroic-stance"}},
+                            {{"type", "rollEdge"},
+                             {"edge", "ADVANTAGE"},
+                             {"rolls", {"CHECK", "SAVE"}},
+                             {"abilities", {"STR"}},
+                             {"whileState", "heroic-stance"}}})}}};
+  const Json drills = {
+      {"category", "GENERAL"},
+      {"description", "Drills that stay with you."},
+      {"benefits",
+       {{{"key", "drill"},
+         {"name", "Drill"},
+         {"description", "Choose one drill."},
+         {"choice",
+          {{"count", {{"type", "fixed"}, {"value", 1}}},
+           {"options",
+            {{{"key", "quick-step"},
+              {"name", "Quick Step"},
+              {"effects", {{{"type", "initiative"}, {"bonus", {{"type", "fixed"}, {"value", 2}}}}}}},
+             {{"key", "iron-guard"}, {"name", "Iron Guard"}, {"description", "Raise your guard."}}}}}}}}}};
+  const auto spell = [](const char* id, const char* name, int level, const char* school, const char* description,
+                        Json roll) {
+    return sampleContentEntry("SPELL", id, name,
+                              {{"level", level}, {"school", school}, {"castingTime", "Action"}, {"range", "120 feet"},
+                               {"description", description}, {"roll", std::move(roll)}});
+  };
+  std::vector<Json> entries{
+      sampleContentEntry("CLASS", "warlock", "Warlock", warlock),
+      sampleContentEntry("CLASS", "druid", "Druid", druid),
+      sampleContentEntry("SUBCLASS", "champion", "Champion", champion),
+      sampleContentEntry("FEAT", "battle-drills", "Battle Drills", drills),
+      sampleContentEntry("CONDITION", "grappled", "Grappled",
+                         {{"description", "Your speed is 0."}, {"effects", {{{"type", "speed"}, {"set", 0}}}}}),
+      sampleContentEntry("CONDITION", "paralyzed", "Paralyzed",
+                         {{"description", "You fail Strength and Dexterity saves."},
+                          {"effects", {{{"type", "failSaves"}, {"abilities", {"STR", "DEX"}}}, {{"type", "speed"}, {"set", 0}}}}}),
+      spell("hex", "Hex", 1, "ENCHANTMENT", "Your attacks deal an extra 1d6 necrotic damage to the cursed target.",
+            {{"kind", "RIDER"}, {"appliesTo", "ATTACKS"}, {"damage", {{{"expression", "1d6"}, {"damageType", "NECROTIC"}}}}}),
+      spell("scorching-ray", "Scorching Ray", 2, "EVOCATION", "Three rays of fire.",
+            {{"kind", "RANGED_ATTACK"}, {"damage", {{{"expression", "2d6"}, {"damageType", "FIRE"}}}}}),
+      spell("fireball", "Fireball", 3, "EVOCATION", "A bright streak blossoms into an explosion of flame.",
+            {{"kind", "SAVE"}, {"save", "DEX"}, {"onSave", "half"},
+             {"damage", {{{"expression", "8d6"}, {"damageType", "FIRE"}}}}}),
+      spell("cone-of-cold", "Cone of Cold", 5, "EVOCATION", "A blast of cold air.",
+            {{"kind", "SAVE"}, {"save", "CON"}, {"onSave", "half"},
+             {"damage", {{{"expression", "8d8"}, {"damageType", "COLD"}}}}}),
+      spell("meteor-swarm", "Meteor Swarm", 9, "EVOCATION", "Blazing orbs of fire plummet to the ground.",
+            {{"kind", "SAVE"}, {"save", "DEX"}, {"onSave", "half"},
+             {"damage", {{{"expression", "20d6"}, {"damageType", "FIRE"}}, {{"expression", "20d6"}, {"damageType", "BLUDGEONING"}}}}}),
+  };
+  std::vector<Json> first{
       sampleContentEntry("CLASS", "fighter", "Fighter", fighter),
       sampleContentEntry("CLASS", "wizard", "Wizard", wizard),
       sampleContentEntry("CLASS", "cleric", "Cleric", cleric),
@@ -120,6 +209,8 @@ inline std::vector<base::Json> sampleContent() {
                           {"description", "A creature you touch regains hit points."},
                           {"roll", {{"kind", "HEALING"}, {"damage", {{{"expression", "2d8"}}}}}}}),
   };
+  first.insert(first.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  return first;
 }
 
 }  // namespace testing_support

@@ -232,7 +232,7 @@ TEST_F(CharactersOnLocalService, AnOptimisticEditRestoresOrReloadsOnFailure) {
   list.put(other);
   EXPECT_EQ(problemCode(std::move(overtaken)), "CONFLICT");
   EXPECT_TRUE(list.listed(hero.id())->isSameAs(other));
-  ASSERT_TRUE(waitUntil([&] { return list.listed(hero.id())->tempHp() == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return list.listed(hero.id())->tempHp() == hero.tempHp(); }));
 
   // No patch: nothing shows until the answer, which is refused.
   const Character reloaded = *list.listed(hero.id());

@@ -33,16 +33,16 @@ TEST_F(ContentOnLocalService, TheSampleCharactersDeriveRealSheetsFromTheHomebrew
   const rules::CharacterSheet brannoc = rules::deriveSheet(roster[0].build(), library.forOwner(roster[0].ownerId().toStdString()));
   EXPECT_EQ(brannoc.fields().level, 5);
   EXPECT_EQ(brannoc.fields().armorClass, 18) << "chain mail and a shield";
-  EXPECT_EQ(brannoc.classSummary(), "Fighter 5");
+  EXPECT_EQ(brannoc.classSummary(), "Fighter 5 (Champion)");
   EXPECT_THAT(brannoc.fields().warnings, testing::IsEmpty());
   ASSERT_FALSE(brannoc.fields().attacks.empty());
   EXPECT_EQ(brannoc.fields().attacks.front().name, "Longsword");
-  EXPECT_EQ(brannoc.fields().initiative, 2) << "Dexterity +1 and a hand bonus of 1";
+  EXPECT_EQ(brannoc.fields().initiative, 4) << "Dexterity +1, the drill's +2 and a hand bonus of 1";
   EXPECT_EQ(brannoc.fields().background->name(), "Soldier");
 
   const rules::CharacterSheet isolde = rules::deriveSheet(roster[1].build(), library);
   EXPECT_EQ(isolde.fields().level, 20);
-  EXPECT_EQ(isolde.fields().spells.size(), 3u);
+  EXPECT_EQ(isolde.fields().spells.size(), 7u);
   EXPECT_EQ(isolde.fields().senses.at(rules::SenseKind::darkvision), 60);
   ASSERT_EQ(roster[1].build().companions().size(), 1u);
   EXPECT_NE(library.ofKindById(rules::ContentKind::monster, roster[1].build().companions()[0].monsterId()), nullptr);

@@ -16,11 +16,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/state/detached_task.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/sheet/sheet_about.h"
+#include "vtt_app/characters/sheet/character_rolls.h"
+#include "vtt_app/characters/sheet/sheet_checks.h"
 #include "vtt_app/characters/sheet/sheet_drop.h"
 #include "vtt_app/characters/sheet/sheet_features.h"
 #include "vtt_app/characters/sheet/sheet_gear.h"
@@ -29,7 +32,9 @@
 #include "vtt_app/characters/sheet/sheet_roll_bar.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
+#include "vtt_app/characters/sheet/sheet_vitals.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/tabletop/tokens/condition_badges.h"
@@ -60,11 +65,6 @@ QString spreadText(std::string_view text) { return QString::fromUtf8(text.data()
 
 QString spreadSigned(int n) { return spreadText(rules::signedText(n)); }
 
-const std::vector<rules::Ability>& spreadAbilities() {
-  using enum rules::Ability;
-  static const std::vector<rules::Ability> all{strength, dexterity, constitution, intelligence, wisdom, charisma};
-  return all;
-}
 
 // A text field, or a view inside one.
 bool isTextField(const QWidget* widget) {
@@ -122,6 +122,11 @@ rules::CharacterSheet deriveCharacterSheet(const rules::CharacterBuild& build, c
 
 }  // namespace
 
+WatchedRollValues watchedRollValues(const RollSettings& settings) {
+  return {.mode = settings.mode(), .visibility = settings.visibility(), .extras = settings.extras(),
+          .extraTypes = settings.extraTypes()};
+}
+
 QString sheetTabLabel(SheetTab tab) {
   switch (tab) {
     case SheetTab::actions:
@@ -178,7 +183,6 @@ void CharacterSheetSpread::setConfiguration(CharacterSheetConfig config) {
   _config = std::move(config);
   if (otherCharacter) {
     // The roll bar's extra damage text is the new character's.
-    _rollSeen.reset();
     if (_rollBar) _rollBar->setExtraDamage(_container.read(rollSettingsProvider(_config.characterId)).extraDamage());
     if (!otherHome) {
       _quiet = true;
@@ -347,8 +351,7 @@ void CharacterSheetSpread::buildSpread() {
   auto* vitalsBox = new QWidget(_pageColumn);
   auto* vitalsColumn = new QVBoxLayout(vitalsBox);
   vitalsColumn->setContentsMargins(24, 10, 24, 10);
-  _vitals = new SheetLineList(vitalsBox);
-  _vitals->setObjectName(QStringLiteral("sheet-vitals"));
+  _vitals = new SheetVitals(vitalsBox);
   vitalsColumn->addWidget(_vitals);
   column->addWidget(vitalsBox);
   column->addWidget(spreadDivider(Qt::Horizontal, _pageColumn));
@@ -369,7 +372,7 @@ void CharacterSheetSpread::buildSpread() {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  _left = new SheetLineList;
+  _left = new SheetChecksPage;
   _leftPage = spreadScroll(QStringLiteral("sheet-left-page"), _left, _layoutArea);
   row->addWidget(_leftPage, 13);
   _divider = spreadDivider(Qt::Vertical, _layoutArea);
@@ -472,37 +475,17 @@ void CharacterSheetSpread::showSpread() {
   if (_summary->text() != summary) _summary->setText(summary);
   _close->setVisible(_config.showClose);
 
-  // Vitals.
-  const rules::HitPoints hitPoints = rules::HitPoints::stored(character.currentHp(), sheet.fields().maxHp, character.tempHp());
+  // Vitals. The hit-point, rest and initiative actions come with the sheet's play actions.
   const auto walking = sheet.fields().speeds.find(rules::Movement::walk);
-  const rules::ConditionSpeedResult speed = _effects.speed(walking == sheet.fields().speeds.end() ? 0 : walking->second);
-  QString hitDice;
-  for (const auto& [die, left] : rules::hitDiceLeft(sheet, character.uses())) {
-    if (!hitDice.isEmpty()) hitDice += QStringLiteral(", ");
-    hitDice += QStringLiteral("%1d%2").arg(left).arg(die);
-  }
-  std::vector<SheetLine> vitals{
-      SheetLine::row(QStringLiteral("vital-armorClass"), QStringLiteral("Armor class %1").arg(sheet.fields().armorClass))};
-  if (const std::optional<QString> withheld = withheldNotice(character.hpWithheld(), shown.playerName, character.name())) {
-    vitals.push_back(SheetLine::muted(QStringLiteral("sheet-hp-withheld"), *withheld));
-  } else {
-    QString hp = QStringLiteral("Hit points %1 / %2").arg(hitPoints.current()).arg(hitPoints.max());
-    if (hitPoints.temp() > 0) hp += QStringLiteral(" (+%1 temporary)").arg(hitPoints.temp());
-    vitals.push_back(SheetLine::row(QStringLiteral("vital-maxHp"), hp));
-  }
-  QString speedLine = QStringLiteral("Speed %1 ft").arg(speed.speed);
-  if (!speed.sources.empty()) {
-    QStringList sources;
-    for (const std::string& source : speed.sources) sources << spreadText(source);
-    speedLine += QStringLiteral(" (") + sources.join(QStringLiteral(", ")) + QLatin1Char(')');
-  }
-  vitals.push_back(SheetLine::row(QStringLiteral("vital-speed"), speedLine));
-  vitals.push_back(SheetLine::row(QStringLiteral("vital-initiative"),
-                                  QStringLiteral("Initiative ") + spreadSigned(sheet.fields().initiative)));
-  vitals.push_back(SheetLine::row(QStringLiteral("vital-proficiency"),
-                                  QStringLiteral("Proficiency ") + spreadSigned(sheet.fields().proficiencyBonus)));
-  if (!hitDice.isEmpty()) vitals.push_back(SheetLine::row(QStringLiteral("vital-hitDice"), QStringLiteral("Hit dice ") + hitDice));
-  _vitals->setLines(std::move(vitals));
+  std::optional<std::pair<QString, tabletop::HpStatus>> withheld;
+  if (const std::optional<QString> notice = withheldNotice(character.hpWithheld(), shown.playerName, character.name()))
+    withheld.emplace(*notice, *tabletop::tryParseHpStatus(character.hpWithheld()->status()));
+  _vitals->update({.sheet = &sheet,
+                   .hitPoints = rules::HitPoints::stored(character.currentHp(), sheet.fields().maxHp, character.tempHp()),
+                   .withheld = std::move(withheld),
+                   .hitDiceLeft = rules::hitDiceLeft(sheet, character.uses()),
+                   .speed = _effects.speed(walking == sheet.fields().speeds.end() ? 0 : walking->second),
+                   .folded = _config.folded()});
 
   // The active band: what is active on the character; none when nothing is and the viewer may not edit.
   std::vector<ActiveRowEntry> band;
@@ -528,7 +511,7 @@ void CharacterSheetSpread::showSpread() {
 
   // Which tabs, and the layout.
   _tabs = sheetTabs(shown.canEdit || !build.companions().empty() || !build.knownForms().empty());
-  _left->setLines(leftLines());
+  _left->update(sheet, _effects, checkRolls(), shown.canEdit);
   updateTabs();
   updateBody();
 
@@ -542,52 +525,6 @@ void CharacterSheetSpread::showSpread() {
                       .effects = _effects});
   _rollBar->setVisible(shown.canEdit);
   _rollDivider->setVisible(shown.canEdit);
-}
-
-std::vector<SheetLine> CharacterSheetSpread::leftLines() const {
-  const rules::CharacterSheet& sheet = *_sheet;
-  std::vector<SheetLine> lines;
-  for (const auto& [text, from] : ConditionReminders::linesOf(_effects))
-    lines.push_back(SheetLine::muted(QStringLiteral("condition-reminder-") + from, text + QStringLiteral(" · ") + from));
-  lines.push_back(SheetLine::heading(QStringLiteral("Abilities"), true));
-  for (rules::Ability ability : spreadAbilities()) {
-    const auto score = sheet.fields().scores.find(ability);
-    lines.push_back(SheetLine::row(
-        QStringLiteral("ability-") + spreadText(rules::jsonText(ability)),
-        QStringLiteral("%1 %2 (%3)")
-            .arg(spreadText(rules::label(ability)))
-            .arg(score == sheet.fields().scores.end() ? 10 : score->second)
-            .arg(spreadSigned(sheet.abilityModifier(ability)))));
-  }
-  lines.push_back(SheetLine::heading(QStringLiteral("Saving throws")));
-  for (rules::Ability ability : spreadAbilities()) {
-    lines.push_back(SheetLine::row(QStringLiteral("save-") + spreadText(rules::jsonText(ability)),
-                                   QStringLiteral("%1 %2%3")
-                                       .arg(spreadText(rules::label(ability)), spreadSigned(sheet.savingThrow(ability)),
-                                            sheet.fields().saves.contains(ability) ? QStringLiteral(" · proficient")
-                                                                                   : QString())));
-  }
-  lines.push_back(SheetLine::heading(QStringLiteral("Skills")));
-  for (const auto& word : rules::kSkillWords) {
-    lines.push_back(SheetLine::row(QStringLiteral("skill-") + spreadText(word.name),
-                                   QStringLiteral("%1 %2").arg(spreadText(word.label), spreadSigned(sheet.skill(word.value)))));
-  }
-  const bool senses = !sheet.fields().senses.empty() || !sheet.fields().resistances.empty();
-  if (senses || (_shown && _shown->canEdit)) {
-    lines.push_back(SheetLine::heading(QStringLiteral("Senses and resistances")));
-    for (const auto& [kind, range] : sheet.fields().senses) {
-      lines.push_back(SheetLine::row(QStringLiteral("sense-") + spreadText(rules::valueName(kind)),
-                                     QStringLiteral("%1 %2 ft").arg(spreadText(rules::label(kind))).arg(range)));
-    }
-    lines.push_back(SheetLine::row(QStringLiteral("sense-passivePerception"),
-                                   QStringLiteral("Passive Perception %1").arg(sheet.passivePerception())));
-    if (!sheet.fields().resistances.empty()) {
-      QStringList types;
-      for (rules::DamageType type : sheet.fields().resistances) types << spreadText(rules::jsonText(type)).toLower();
-      lines.push_back(SheetLine::row(QStringLiteral("resistances"), QStringLiteral("Resistant to ") + types.join(QStringLiteral(", "))));
-    }
-  }
-  return lines;
 }
 
 std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab tab) const {
@@ -638,6 +575,46 @@ std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab tab) const {
       break;
   }
   return lines;
+}
+
+SheetCheckRolls CharacterSheetSpread::checkRolls() {
+  if (!_shown || !_shown->canEdit) return {};
+  // Each click makes fresh rolls from the sheet as it is then.
+  const auto d20 = [self = QPointer<CharacterSheetSpread>(this)](int bonus, protocol::RollKind kind, QString title,
+                                                                  rules::Ability ability, bool disadvantaged) {
+    if (!self || !self->_shown || !self->_sheet) return;
+    CharacterRolls rolls{.context = self.data(),
+                         .container = &self->_container,
+                         .campaignId = self->_config.home.campaignId(),
+                         .character = self->_shown->character,
+                         .sheet = *self->_sheet,
+                         .effects = self->_effects,
+                         .describeError = self->_config.describeError};
+    platform::detach(
+        [](CharacterRolls made, int bonus, protocol::RollKind kind, QString title, rules::Ability ability,
+           bool disadvantaged) -> QCoro::Task<> {
+          co_await made.d20(bonus, kind, std::move(title), ability, {}, disadvantaged);
+        }(std::move(rolls), bonus, kind, std::move(title), ability, disadvantaged),
+        "Rolling from the sheet", AppLog::shared().failureSink("characters"));
+  };
+  const auto abilityName = [](rules::Ability ability) { return spreadText(rules::label(ability)); };
+  return {
+      .check =
+          [this, d20, abilityName](rules::Ability ability) {
+            if (_sheet) d20(_sheet->abilityModifier(ability), protocol::RollKind::check, abilityName(ability), ability, false);
+          },
+      .save =
+          [this, d20, abilityName](rules::Ability ability) {
+            if (_sheet) d20(_sheet->savingThrow(ability), protocol::RollKind::save, abilityName(ability), ability, false);
+          },
+      .skill =
+          [this, d20](rules::Skill skill) {
+            if (!_sheet) return;
+            const bool armored = skill == rules::Skill::stealth && _sheet->fields().stealthDisadvantage;
+            d20(_sheet->skill(skill), protocol::RollKind::skill, spreadText(rules::label(skill)), rules::skillAbility(skill),
+                armored);
+          },
+  };
 }
 
 SheetTab CharacterSheetSpread::shownTab() const { return shownSheetTab(_tab, _tabs, _config.compact); }
@@ -786,13 +763,19 @@ void CharacterSheetSpread::buildRollBar(QVBoxLayout& page) {
   page.addWidget(_rollBar);
 }
 
+QString CharacterSheetSpread::extraDamage() const {
+  return _rollBar ? _rollBar->extraDamageField()->text() : QString();
+}
+
 void CharacterSheetSpread::watchRollSettings() {
-  // Only the mode, the visibility, the extras and their types rebuild the sheet; typing extra damage does not.
+  // The character's roll settings through the four values the rolls read; the extra damage text, which
+  // changes with every key typed in the roll bar, rebuilds nothing.
+  _rollValues = watchedRollValues(_container.read(rollSettingsProvider(_config.characterId)));
   _rollWatch = _container.listen(rollSettingsProvider(_config.characterId), [this](const RollSettings& settings) {
-    const bool same = _rollSeen && _rollSeen->mode() == settings.mode() && _rollSeen->visibility() == settings.visibility() &&
-                      _rollSeen->extras() == settings.extras() && _rollSeen->extraTypes() == settings.extraTypes();
-    _rollSeen = settings;
-    if (!same) rebuild();
+    WatchedRollValues now = watchedRollValues(settings);
+    if (now == _rollValues) return;
+    _rollValues = std::move(now);
+    rebuild();
   });
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/state/state.h"
@@ -30,9 +31,12 @@
 #include "vtt_app/characters/sheet/sheet_lines.h"
 #include "vtt_app/characters/sheet/sheet_tabs.h"
 #include "vtt_app/dice/roll_settings.h"
+#include "vtt_protocol/dice_roll.h"
 #pragma push_macro("slots")
 #undef slots
 #include "vtt_rules/condition_effects.h"
+#include "vtt_rules/damage_type.h"
+#include "vtt_rules/roll_edge.h"
 #include "vtt_rules/sheet/character_sheet.h"
 #include "vtt_rules/sheet/content_library.h"
 #pragma pop_macro("slots")
@@ -48,7 +52,25 @@ class BrindleIconButton;
 class PanelProblem;
 }  // namespace app
 
+namespace app {
+class RollSettings;
+}
+
 namespace app::characters {
+
+class SheetChecksPage;
+class SheetVitals;
+struct SheetCheckRolls;
+
+// What the sheet rebuilds on of the character's roll settings: everything but the extra damage text.
+struct WatchedRollValues {
+  rules::RollMode mode = rules::RollMode::normal;
+  protocol::RollVisibility visibility = protocol::RollVisibility::public_;
+  std::set<QString> extras;
+  std::map<QString, rules::DamageType> extraTypes;
+  friend bool operator==(const WatchedRollValues&, const WatchedRollValues&) = default;
+};
+WatchedRollValues watchedRollValues(const RollSettings& settings);
 
 // The right page's tabs, by number; the strip lists them in the order of `sheetTabs`.
 enum class SheetTab { actions = 0, features = 1, gear = 2, about = 3, companions = 4 };
@@ -85,6 +107,9 @@ class CharacterSheetSpread : public QWidget {
   // Whether the placeholder shows, and what it says.
   bool showsPlaceholder() const { return !_shown.has_value(); }
   bool canEdit() const { return _shown && _shown->canEdit; }
+  // The character and the library (as its owner sees it) of the last rebuild; null while the placeholder shows.
+  const Character* character() const { return _shown ? &_shown->character : nullptr; }
+  const rules::ContentLibrary* library() const { return _shown ? &_shown->library : nullptr; }
   // The sheet derived by the last rebuild, or none while the placeholder shows.
   const std::optional<rules::CharacterSheet>& sheet() const { return _sheet; }
   const rules::ConditionEffects& conditionEffects() const { return _effects; }
@@ -109,6 +134,8 @@ class CharacterSheetSpread : public QWidget {
   void setRollHooks(SheetAttackRolls hooks) { _rollHooks = std::move(hooks); }
   // Where spending and restoring uses goes (editors only): the play-state saving is bound here.
   void setUsesHook(std::function<void(const rules::CharacterUses&)> hook) { _usesHook = std::move(hook); }
+  // The roll bar's extra damage text, loaded from the character's roll settings when the character changes.
+  QString extraDamage() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -136,7 +163,8 @@ class CharacterSheetSpread : public QWidget {
   void watchRollSettings();
   void escape();
   void close();
-  std::vector<SheetLine> leftLines() const;
+  // The left page's rolls: none for a viewer who may not change the character.
+  SheetCheckRolls checkRolls();
   std::vector<SheetLine> bodyLines(SheetTab tab) const;
   QString bodyKey() const;
 
@@ -155,6 +183,7 @@ class CharacterSheetSpread : public QWidget {
   int _derivations = 0;
   bool _focusSettled = false;
   std::map<QString, int> _scrollKept;  // by body key
+  WatchedRollValues _rollValues;
 
   // The placeholder.
   QWidget* _placeholder = nullptr;
@@ -167,13 +196,13 @@ class CharacterSheetSpread : public QWidget {
   QLabel* _name = nullptr;
   QLabel* _summary = nullptr;
   BrindleIconButton* _close = nullptr;
-  SheetLineList* _vitals = nullptr;
+  SheetVitals* _vitals = nullptr;
   QWidget* _bandSlot = nullptr;
   ActiveRow* _band = nullptr;
   QWidget* _layoutArea = nullptr;
   SheetTabs* _foldTabs = nullptr;
   QScrollArea* _leftPage = nullptr;
-  SheetLineList* _left = nullptr;
+  SheetChecksPage* _left = nullptr;
   QWidget* _divider = nullptr;
   QWidget* _rightPage = nullptr;
   SheetTabs* _rightTabs = nullptr;
@@ -192,7 +221,6 @@ class CharacterSheetSpread : public QWidget {
   SheetGear* _gear = nullptr;
   SheetAbout* _about = nullptr;
   platform::Subscription _rollWatch;
-  std::optional<RollSettings> _rollSeen;
   QString _bodyKey;
 };
 

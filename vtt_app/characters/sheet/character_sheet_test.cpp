@@ -21,6 +21,7 @@
 #include "vtt_app/characters/sheet/sheet_lines.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
+#include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/hall/characters_panel.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -31,6 +32,11 @@
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_app/title/title_views.h"
+#pragma push_macro("slots")
+#undef slots
+#include "vtt_rules/feature_copies.h"
+#include "vtt_rules/sheet/riders.h"
+#pragma pop_macro("slots")
 
 namespace app::characters {
 namespace {
@@ -129,7 +135,7 @@ TEST_F(SheetOnLocalService, ARosterCharacterSharesNothingAndSaysWhy) {
   EXPECT_FALSE(share->share().share);
   EXPECT_EQ(share->share().reason, "Bring Brannoc Vell to a campaign to share");
   EXPECT_TRUE(sheet->canEdit());
-  EXPECT_EQ(sheetLineText(*sheet, "vital-armorClass"), "Armor class 18");
+  EXPECT_EQ(sheetLineText(*sheet, "armor-class"), "18");
   ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("attack-row-Longsword")), nullptr);
   EXPECT_EQ(sheet->findChild<RollChip*>(QStringLiteral("attack-Longsword"))->label(), "+6");
 }
@@ -139,17 +145,17 @@ TEST_F(SheetOnLocalService, APlayChangeInTheListDerivesAgainAndUpdatesThePartsIn
   keepWatching(signedIn("Gail"), charactersProvider(std::nullopt));
   auto sheet = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = brannoc.id()});
   const int derived = sheet->derivations();
-  QLabel* hitPoints = sheet->findChild<QLabel*>(QStringLiteral("vital-maxHp"));
+  QLabel* hitPoints = sheet->findChild<QLabel*>(QStringLiteral("hit-points"));
   ASSERT_NE(hitPoints, nullptr);
   const QString full = hitPoints->text();
 
   signedIn("Gail").read(charactersProvider(std::nullopt).notifier()).put(brannoc.copyWith(
       {.currentHp = [] { return std::optional<int>(7); }, .tempHp = 3}));
   EXPECT_EQ(sheet->derivations(), derived + 1);
-  EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("vital-maxHp")), hitPoints) << "the same label";
+  EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("hit-points")), hitPoints) << "the same label";
   EXPECT_NE(hitPoints->text(), full);
-  EXPECT_THAT(hitPoints->text().toStdString(), testing::StartsWith("Hit points 7 / "));
-  EXPECT_THAT(hitPoints->text().toStdString(), testing::EndsWith("(+3 temporary)"));
+  EXPECT_THAT(hitPoints->text().toStdString(), testing::StartsWith("7 / "));
+  EXPECT_EQ(sheetLineText(*sheet, "temp-hp"), "+3 temp");
 }
 
 TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone) {
@@ -281,6 +287,68 @@ TEST_F(SheetOnLocalService, TheValueEditsTellTheirViewsOnlyOfAnotherUserCharacte
   EXPECT_EQ(edits->editing().userId, brannoc.ownerId());
   // Without its hand bonus the initiative is the worked one.
   EXPECT_EQ(edits->editing().deriveWithout("vital:initiative").fields().initiative, sheet->sheet()->fields().initiative - 1);
+}
+
+TEST_F(SheetOnLocalService, TypingExtraDamageDerivesNothingAndTheOtherRollSettingsDo) {
+  const Character brannoc = rosterCharacter("Gail");
+  const Character isolde = rosterCharacter("Gail", 1);
+  auto& settings = signedIn("Gail").read(rollSettingsProvider(brannoc.id()).notifier());
+  settings.setExtraDamage("1d4");
+  auto sheet = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = brannoc.id()});
+  EXPECT_EQ(sheet->extraDamage(), "1d4") << "loaded when shown";
+  const int derived = sheet->derivations();
+  settings.setExtraDamage("1d4+");
+  settings.setExtraDamage("1d4+2");
+  EXPECT_EQ(sheet->derivations(), derived);
+  settings.setMode(rules::RollMode::advantage);
+  settings.setVisibility(protocol::RollVisibility::gm);
+  settings.setExtra("Hex", true);
+  settings.setExtraType("Hex", rules::DamageType::fire);
+  EXPECT_EQ(sheet->derivations(), derived + 4);
+  settings.setMode(rules::RollMode::advantage);
+  EXPECT_EQ(sheet->derivations(), derived + 4) << "the same four values";
+
+  // Another character: its own settings, its own text.
+  signedIn("Gail").read(rollSettingsProvider(isolde.id()).notifier()).setExtraDamage("2");
+  CharacterSheetConfig other = sheet->configuration();
+  other.characterId = isolde.id();
+  sheet->setConfiguration(other);
+  EXPECT_EQ(sheet->extraDamage(), "2");
+  const int before = sheet->derivations();
+  settings.setMode(rules::RollMode::disadvantage);
+  EXPECT_EQ(sheet->derivations(), before) << "the first character's settings no longer count";
+}
+
+TEST_F(SheetOnLocalService, BothSamplesDeriveCompletely) {
+  for (std::size_t index : {0u, 1u}) {
+    const Character sample = rosterCharacter("Gail", index);
+    SCOPED_TRACE(sample.name().toStdString());
+    auto sheet = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = sample.id()});
+    const rules::CharacterSheet& derived = *sheet->sheet();
+    EXPECT_THAT(derived.fields().warnings, testing::IsEmpty());
+    for (const rules::Decision& decision : derived.fields().decisions) EXPECT_TRUE(decision.isComplete()) << decision.key;
+    EXPECT_EQ(derived.fields().level, index == 0 ? 5 : 20);
+    EXPECT_FALSE(derived.fields().resources.empty());
+  }
+  // The fighter: a subclass, a given feat with its pick, its own class copy, a hand adjustment, a state on.
+  auto brannoc = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = rosterCharacter("Gail", 0).id()});
+  const rules::CharacterSheet& fighter = *brannoc->sheet();
+  ASSERT_EQ(fighter.fields().classes.size(), 1u);
+  EXPECT_TRUE(fighter.fields().classes[0].subclass.has_value());
+  EXPECT_EQ(rules::featureCopies(fighter, *brannoc->library()).size(), 1u);
+  EXPECT_EQ(rules::activeStates(fighter, brannoc->character()->uses()).size(), 1u);
+  EXPECT_FALSE(brannoc->character()->build().adjustments().empty());
+  EXPECT_FALSE(brannoc->character()->build().grantedFeats().empty());
+  // The caster: several spell levels, pact slots, a rider on, a companion and a known form.
+  auto isolde = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = rosterCharacter("Gail", 1).id()});
+  const rules::CharacterSheet& caster = *isolde->sheet();
+  EXPECT_GE(caster.fields().spellSlots.size(), 5u);
+  ASSERT_TRUE(caster.fields().pactMagic.has_value());
+  const auto riders = rules::activeRiders(caster, isolde->character()->uses());
+  ASSERT_EQ(riders.size(), 1u);
+  EXPECT_TRUE(riders[0].on);
+  EXPECT_FALSE(isolde->character()->build().companions().empty());
+  EXPECT_FALSE(isolde->character()->build().knownForms().empty());
 }
 
 TEST(SheetWithheld, NamesThePlayerOrItsPlayerOnlyForAKnownStatus) {

@@ -1,0 +1,99 @@
+// The character sheet derives in full on every rebuild. The level-20 multiclass sample (wizard, cleric,
+// warlock and druid, with spells of many levels, pact slots, a rider on and a companion) is shown in a
+// 1400 × 900 sheet against the local service in its own process; one play-state change (its hit points) goes
+// into the roster list, and the time runs until the sheet has derived again, updated its parts in place and
+// painted once offscreen. Reports the median and the 95th percentile; the goal is p95 under one frame
+// (16.7 ms). Beside BM_DeriveSheetLevel20Multiclass (sheet_derive_bench.cpp), the derivation alone.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "bench/bench_application.h"
+#include "bench/local_service_process.h"
+#include "platform/state/state.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/characters/character_providers.h"
+#include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/content/content_providers.h"
+
+namespace {
+
+double sheetPercentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+void BM_SheetRebuildLevel20Multiclass(benchmark::State& state) {
+  ensureBenchApplication();
+  LocalServiceProcess service;
+  if (service.url().isEmpty()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  platform::ProviderContainer container(
+      {platform::override(app::serverUrlProvider, service.url()),
+       platform::override(app::refreshTokenStoreProvider,
+                          std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>()))});
+  std::vector<platform::Subscription> holding;
+  std::optional<app::characters::Character> isolde;
+  try {
+    benchAwait(container.read(app::authProvider.future()));
+    benchAwait(container.read(app::authProvider.notifier()).signInDev(QStringLiteral("Developer")));
+    holding.push_back(container.listen(app::characters::charactersProvider(std::nullopt), [](const auto&) {}));
+    holding.push_back(container.listen(app::scopeLibraryProvider(app::ContentScope::homebrew()), [](const auto&) {}));
+    const bool listed = benchSpinUntil([&] {
+      const auto& list = container.read(app::characters::charactersProvider(std::nullopt));
+      if (!list.value()) return false;
+      for (const app::characters::Character& character : *list.value()) {
+        if (character.name() == QStringLiteral("Isolde Marrow")) isolde = character;
+      }
+      return isolde.has_value();
+    });
+    if (!listed) throw std::runtime_error("");
+  } catch (...) {
+    state.SkipWithError("the sample character was not listed");
+    return;
+  }
+  app::characters::CharacterSheetSpread sheet(
+      container, {.home = app::characters::CharacterHome::inRoster(), .characterId = isolde->id()});
+  sheet.resize(1400, 900);
+  sheet.show();
+  if (!benchSpinUntil([&] { return !sheet.showsPlaceholder(); })) {
+    state.SkipWithError("the sheet did not settle");
+    return;
+  }
+  QCoreApplication::processEvents();
+  QImage frame(sheet.size(), QImage::Format_ARGB32_Premultiplied);
+  auto& list = container.read(app::characters::charactersProvider(std::nullopt).notifier());
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const int hp = 20 + step++ % 40;
+    const app::characters::Character hurt = isolde->copyWith({.currentHp = [hp] { return std::optional<int>(hp); }});
+    const int before = sheet.derivations();
+    const auto start = std::chrono::steady_clock::now();
+    list.put(hurt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    sheet.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (sheet.derivations() != before + 1) {
+      state.SkipWithError("the change did not derive the sheet once");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = sheetPercentile(millis, 0.5);
+  state.counters["p95_ms"] = sheetPercentile(millis, 0.95);
+}
+BENCHMARK(BM_SheetRebuildLevel20Multiclass)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

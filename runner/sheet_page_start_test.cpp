@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "platform/channel/method_channel.h"
+#include "runner/main_window.h"
+#include "testing/await.h"
+#include "testing/local_service.h"
+#include "testing/widget_snapshot.h"
+#include "vtt_app/characters/character_repository.h"
+#include "vtt_app/characters/sheet/character_sheet_screen.h"
+#include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/hall/hall_screen.h"
+#include "vtt_app/root/vtt_app.h"
+#include "vtt_app/startup/app_entry.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/page_stack.h"
+
+namespace runner {
+namespace {
+
+// Both sample characters' sheet pages in the program as started against the local service, kept under
+// Xvfb as "window-sheet-<name>.png" (1920 × 1080, both pages side by side) and, in a narrow window, folded:
+// "window-sheet-<name>-checks.png" and "window-sheet-<name>-actions.png"; the widget snapshots are saved
+// beside them under the same names without "window-".
+void saveSheetScreenshot(QWidget& window, const QString& name) {
+  testing_support::saveSnapshot(window, name);
+  const QString folder = testing_support::snapshotFolder();
+  if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb") || !window.screen()) return;
+  const QPixmap shot = window.screen()->grabWindow(window.winId());
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("window-") + name + QStringLiteral(".png")), "PNG"));
+}
+
+struct SheetPageStartTest : ::testing::Test {
+  SheetPageStartTest() : appName(QCoreApplication::applicationName()) {
+    QCoreApplication::setApplicationName(appName + QStringLiteral("-sheet-") +
+                                         QString::number(QCoreApplication::applicationPid()));
+    QStandardPaths::setTestModeEnabled(true);
+    support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(support).removeRecursively();
+  }
+  ~SheetPageStartTest() override {
+    window.setContent(nullptr);
+    QDir(support).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
+    QCoreApplication::setApplicationName(appName);
+  }
+
+  const QString appName;
+  QString support;
+  testing_support::LocalService local;
+  MainWindow window{platform::Messenger::shared()};
+  QWidget* root = nullptr;
+};
+
+TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
+  ASSERT_TRUE(local.start());
+  app::startApp({.arguments = {"--server", local.url().toString().toStdString()},
+                 .showRoot = [this](QWidget* content) {
+                   root = content;
+                   window.setContent(content);
+                 }});
+  window.resize(1920, 1080);
+  window.showAfterFirstFrame();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
+  app::BrindleButton* signIn = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    return signIn && signIn->isVisible() && signIn->isEnabledPress();
+  }));
+  auto* name = root->findChild<QLineEdit*>(QStringLiteral("dev-name"));
+  ASSERT_TRUE(name);
+  name->selectAll();
+  QTest::keyClicks(name, QStringLiteral("Developer"));
+  QTest::keyClick(name, Qt::Key_Return);
+  app::HallScreen* hall = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    hall = root->findChild<app::HallScreen*>();
+    return hall && hall->isVisible();
+  }));
+  auto* started = qobject_cast<app::StartedApp*>(root);
+  ASSERT_TRUE(started);
+  platform::ProviderContainer& container = started->container();
+  const auto roster = testing_support::await(container.read(app::characters::characterRepositoryProvider)->list(std::nullopt));
+  ASSERT_EQ(roster.size(), 2u);
+  for (const app::characters::Character& character : roster) {
+    SCOPED_TRACE(character.name().toStdString());
+    const QString shot = QStringLiteral("sheet-") + character.name().section(QLatin1Char(' '), 0, 0).toLower();
+    window.resize(1920, 1080);
+    const app::Route* page = app::characters::CharacterSheetScreen::open(hall, container, app::characters::CharacterHome::inRoster(),
+                                                                   character.id());
+    ASSERT_TRUE(page);
+    app::characters::CharacterSheetScreen* screen = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      screen = nullptr;
+      for (auto* each : root->findChildren<app::characters::CharacterSheetScreen*>()) {
+        if (each->sheet() && each->sheet()->configuration().characterId == character.id()) screen = each;
+      }
+      return screen && screen->isVisible() && !screen->sheet()->showsPlaceholder();
+    }));
+    QTest::qWait(700);  // the page settles in
+    EXPECT_FALSE(screen->sheet()->configuration().narrow);
+    saveSheetScreenshot(window, shot);
+
+    window.resize(860, 1000);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return screen->sheet()->configuration().narrow; }));
+    QTest::qWait(300);
+    ASSERT_TRUE(screen->sheet()->tabStrip());
+    EXPECT_FALSE(screen->sheet()->showsRight()) << "Checks first";
+    saveSheetScreenshot(window, shot + QStringLiteral("-checks"));
+    screen->sheet()->chooseTab(1);
+    EXPECT_TRUE(screen->sheet()->showsRight());
+    QTest::qWait(200);
+    saveSheetScreenshot(window, shot + QStringLiteral("-actions"));
+    screen->sheet()->chooseTab(0);
+
+    // Esc closes the page.
+    QPointer<app::characters::CharacterSheetScreen> closing = screen;
+    QTest::keyClick(screen->sheet(), Qt::Key_Escape);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !closing || !closing->isVisible(); }));
+    QTest::qWait(300);
+  }
+}
+
+}  // namespace
+}  // namespace runner

@@ -18,8 +18,8 @@ TableHooks appTableHooks() {
             CampaignSettingsScreen::open(context, container, campaign.id());
           },
       .toggleMySheet = [](SceneTableScreen& table) { table.characters().toggleMySheet(); },
-      .openSheet = [](SceneTableScreen& table, const std::string& characterId) { table.characters().openSheet(characterId); },
       .stepBook = [](SceneTableScreen& table, int step) { table.stepBook(step); },
+      .openSheet = [](SceneTableScreen& table, const std::string& characterId) { table.characters().openSheet(characterId); },
       .playTestPlayer = [](SceneTableScreen& table, const CampaignMember& member) { table.playTestPlayer(member); },
       // Inside a test player's table the menu acts in the test player's container: its "Sign out" ends that
       // session, never the GM's.

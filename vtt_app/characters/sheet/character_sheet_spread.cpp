@@ -63,9 +63,6 @@ namespace {
 
 QString spreadText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString spreadSigned(int n) { return spreadText(rules::signedText(n)); }
-
-
 // A text field, or a view inside one.
 bool isTextField(const QWidget* widget) {
   for (const QWidget* at = widget; at; at = at->parentWidget()) {

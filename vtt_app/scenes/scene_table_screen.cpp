@@ -19,6 +19,7 @@
 #include "vtt_app/scenes/table/closed_eyes.h"
 #include "vtt_app/scenes/table/table_condition_marks.h"
 #include "vtt_app/scenes/table/token_placement.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
@@ -235,7 +236,8 @@ void SceneTableScreen::installGameHooks() {
     if (WallTool* walls = game.wallTool()) walls->idSource = uuidSource();
     if (LightTool* lights = game.lightTool()) lights->newId = uuidSource();
     if (SpawnTool* spawn = game.spawnTool()) spawn->idSource = uuidSource();
-    // Until initiative and the library exist the GM's add-token button adds the engine's blank token.
+    // Until the library exists the GM's add-token button adds the engine's blank token.
+    game.onAddToInitiative = [this] { initiative().addSelectedToInitiative(); };
   }
 }
 
@@ -367,7 +369,15 @@ void SceneTableScreen::rebuild() {
 // Late parts.
 
 CampaignTokenLink& SceneTableScreen::link() {
-  if (!_link) _link = std::make_unique<CampaignTokenLink>(CampaignTokenLinkOptions{.isGm = isGm(), .ownUserId = _userId});
+  if (!_link) {
+    _link = std::make_unique<CampaignTokenLink>(CampaignTokenLinkOptions{
+        .isGm = isGm(),
+        .ownUserId = _userId,
+        .lightFromHud = [this](const tabletop::TokenModel& token, const LightSourceOffer& offer) {
+          return initiative().lightFromHud(token, offer);
+        },
+        .rollInitiativeFromHud = [this](const tabletop::TokenModel& token) { initiative().rollInitiativeFromHud(token); }});
+  }
   return *_link;
 }
 
@@ -411,6 +421,11 @@ ClosedEyes& SceneTableScreen::closedEyes() {
 TableConditionMarks& SceneTableScreen::conditionMarks() {
   if (!_conditionMarks) _conditionMarks = std::make_unique<TableConditionMarks>(*_game, link());
   return *_conditionMarks;
+}
+
+TableInitiative& SceneTableScreen::initiative() {
+  if (!_initiative) _initiative = std::make_unique<TableInitiative>(*this);
+  return *_initiative;
 }
 
 FloatingPanels& SceneTableScreen::floating() {

@@ -66,6 +66,7 @@ struct SidebarTab;
 class TableSidebar;
 class TableUndoButtons;
 class TableConditionMarks;
+class TableInitiative;
 class TableKeyBindings;
 class TableNotices;
 class TableUndo;
@@ -137,6 +138,8 @@ class SceneTableScreen final : public QWidget {
   ClosedEyes& closedEyes();
   TableConditionMarks& conditionMarks();
   FloatingPanels& floating();
+  // The encounter, the initiative panel's state and the HUD's initiative and light actions.
+  TableInitiative& initiative();
   bool undoMade() const { return _undo != nullptr; }
 
   // The page's parts.
@@ -261,6 +264,7 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<TableConditionMarks> _conditionMarks;
   std::unique_ptr<FloatingPanels> _floating;
   std::unique_ptr<TableNotices> _notices;
+  std::unique_ptr<TableInitiative> _initiative;
 
   std::set<std::string> _gmIds;
   std::optional<QString> _movedTo;

@@ -56,6 +56,7 @@
 #include "platform/state/detached_task.h"
 #include "testing/two_tables.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/encounter_commands.h"
 #include "vtt_app/scenes/table_initiative.h"

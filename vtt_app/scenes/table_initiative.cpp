@@ -85,11 +85,10 @@ tabletop::TokenLight tokenLightOf(const rules::LightSourceOption& option) {
                                .source = tabletop::LightSource(kind, option.id())});
 }
 
-std::optional<QString> initiativeTitleOf(const protocol::EncounterDto* encounter) {
-  if (encounter == nullptr) return std::nullopt;
+QString initiativeTitleOf(const protocol::EncounterDto* encounter) {
+  if (encounter == nullptr) return QStringLiteral("Initiative");
   if (!encounter->started()) return QStringLiteral("Initiative \u00b7 Not started");
-  if (encounter->round() > 0) return QStringLiteral("Initiative \u00b7 Round ") + QString::number(encounter->round());
-  return QStringLiteral("Initiative");
+  return QStringLiteral("Initiative \u00b7 Round ") + QString::number(encounter->round());
 }
 
 TableHooks withTableInitiativeHooks(TableHooks hooks, ShowToTableDialog dialog) {
@@ -97,7 +96,6 @@ TableHooks withTableInitiativeHooks(TableHooks hooks, ShowToTableDialog dialog) 
   hooks.nextTurn = [](SceneTableScreen& table, const protocol::EncounterDto& encounter) {
     table.initiative().nextTurn(encounter);
   };
-  hooks.showInitiative = [](SceneTableScreen& table) { table.initiative().showInitiative(); };
   if (dialog) {
     hooks.showToTable = [dialog](SceneTableScreen& table) {
       platform::detach(table.initiative().openShowToTable(dialog), "Showing to the table", {});
@@ -200,9 +198,9 @@ void TableInitiative::followEncounter(const std::optional<std::string>& sceneId,
   }
 }
 
-platform::ObservableValue<std::optional<QString>>& TableInitiative::title() {
+platform::ObservableValue<QString>& TableInitiative::title() {
   if (_title) return *_title;
-  _title = std::make_unique<platform::ObservableValue<std::optional<QString>>>(std::nullopt);
+  _title = std::make_unique<platform::ObservableValue<QString>>(initiativeTitleOf(nullptr));
   const auto refresh = [this] {
     const std::optional<Handle> handle = encounter();
     _title->set(initiativeTitleOf(handle ? handle->encounter : nullptr));

@@ -46,16 +46,17 @@ using ShowToTableDialog =
     std::function<QCoro::Task<>(QWidget* context, QString campaignId, const table_state::RevealedBook& revealed,
                                 const table_state::ShownHandouts& shown, std::shared_ptr<CampaignSession> session)>;
 
-// The table's initiative hooks over `hooks`: "initiative.add", "encounter.next", the player's own turn
-// opening the panel, and "table.show" with T once `dialog` is given.
+// The table's initiative hooks over `hooks`: "initiative.add", "encounter.next", and "table.show" with T once
+// `dialog` is given.
 TableHooks withTableInitiativeHooks(TableHooks hooks, ShowToTableDialog dialog = {});
 
 // The light a character's light source gives its token: radii in feet, the colour only when it is "#" and
 // six hex digits, the same motion, lit, from that spell or item.
 tabletop::TokenLight tokenLightOf(const rules::LightSourceOption& option);
 
-// "Initiative", "Initiative · Round <n>" or "Initiative · Not started"; none without an encounter.
-std::optional<QString> initiativeTitleOf(const protocol::EncounterDto* encounter);
+// The panel's title: "Initiative" without an encounter, "Initiative · Round <n>" once it started, else
+// "Initiative · Not started".
+QString initiativeTitleOf(const protocol::EncounterDto* encounter);
 
 class TableInitiative {
  public:
@@ -88,7 +89,7 @@ class TableInitiative {
   const std::optional<std::string>& followedEncounter() const { return _followedEncounter; }
   const std::set<std::string>& tuckedEncounters() const { return _tuckedEncounters; }
   // Feeds the top bar's chip and titles the floating panel; made on first use.
-  platform::ObservableValue<std::optional<QString>>& title();
+  platform::ObservableValue<QString>& title();
 
   // The token HUD's actions.
   void rollInitiativeFromHud(const tabletop::TokenModel& token);
@@ -116,7 +117,7 @@ class TableInitiative {
   std::optional<std::string> _followedEncounter;
   std::optional<std::string> _followedEncounterScene;
   std::set<std::string> _tuckedEncounters;
-  std::unique_ptr<platform::ObservableValue<std::optional<QString>>> _title;
+  std::unique_ptr<platform::ObservableValue<QString>> _title;
   std::vector<platform::Subscription> _titleListeners;
 };
 

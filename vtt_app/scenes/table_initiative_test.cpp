@@ -10,6 +10,7 @@
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_notices.h"
@@ -36,6 +37,8 @@ class TableInitiativeOnLocalService : public ::testing::Test {
     await(tables->open(QStringLiteral("Crossroads")));
     await(tables->gmTable->movePlayersTo(*tables->scene));
     ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }, initiativeBound));
+    ASSERT_TRUE(waitUntil([&] { return tables->gmTable->session().online()->value().contains("dev-player"); },
+                          initiativeBound));
   }
 
   SceneTableScreen& gm() { return *tables->gmTable; }
@@ -103,7 +106,7 @@ TEST_F(TableInitiativeOnLocalService, AStartedEncounterOpensThePanelForBothAndAT
   }(gm().container().read(campaignSessionProvider(gm().campaign().id())), sceneId()));
   ASSERT_TRUE(waitUntil([&] { return encounterOf(player()) == nullptr; }, initiativeBound));
   EXPECT_FALSE(player().initiative().open().value());
-  EXPECT_EQ(player().initiative().title().value(), std::nullopt);
+  EXPECT_EQ(player().initiative().title().value(), QStringLiteral("Initiative"));
   startWith(goblin);
   ASSERT_TRUE(waitUntil([&] { return player().initiative().open().value(); }, initiativeBound));
   EXPECT_NE(encounterOf(player())->id(), first);
@@ -159,10 +162,10 @@ TEST_F(TableInitiativeOnLocalService, TheHudRollsAMonstersInitiativeWithItsModif
 }
 
 TEST_F(TableInitiativeOnLocalService, TheInitiativePanelFirstPlaceKeepsTheRailAndTheOpenSidebarFree) {
-  gm().sidebarController().set(std::nullopt, false, false);
+  gm().sidebarController().hide();
   gm().initiative().showInitiative();
   EXPECT_EQ(gm().floating().rightInset(), 56);
-  gm().sidebarController().set(QStringLiteral("Chat"), true, false);
+  gm().sidebarController().show(QStringLiteral("Chat"), false);
   gm().initiative().showInitiative();
   EXPECT_EQ(gm().floating().rightInset(), 396);
   EXPECT_TRUE(gm().initiative().open().value());
@@ -228,7 +231,7 @@ TEST_F(TableInitiativeOnLocalService, ACantripLightSpendsNothingAndALevelledSpel
   const rules::CharacterSheet oneSlot = lightSheet(1);
   await(initiative.lightWith(torchbearer, sage, oneSlot, lightOption(oneSlot, 1)));
   ASSERT_EQ(saved.size(), 1u) << "the third-level slot is spent first";
-  EXPECT_EQ(saved[0].uses->slots(3), 1);
+  EXPECT_EQ(*saved[0].uses, rules::CharacterUses().withSlots(3, 1));
 }
 
 TEST(TokenLightOf, ColourOnlyFromHashAndSixHexDigits) {

@@ -150,7 +150,7 @@ void TableNotices::showTurn() {
   if (!key || _screen.isGm() || !scene || !_screen.mounted()) return;
   if (!token || !game.canMove(*token)) return;
   const TableHooks& hooks = _screen.container().read(tableHooksProvider);
-  if (hooks.showInitiative) hooks.showInitiative(_screen);
+  _screen.initiative().showInitiative();
   const QString name = QString::fromStdString(entry->name());
   BrindleToast::show(&_screen, QStringLiteral("It's your turn: ") + name, std::nullopt, -1, QStringLiteral("your-turn"));
   if (hooks.yourTurn) hooks.yourTurn(_screen.campaign().name(), name);

@@ -181,7 +181,8 @@ TEST(WildShapeChip, RevertInAFormAndTheChooserWithItsUsesOtherwise) {
   EXPECT_EQ(chosen, std::vector<std::string>{"wolf"});
 
   WildShapeChip spent({.forms = {{barWolf(), "wolf"}}, .usesLeft = 0});
-  const QuickItem& none = spent.group().sections()[0].items[0];
+  const QuickItemGroup spentGroup = spent.group();
+  const QuickItem& none = spentGroup.sections()[0].items[0];
   EXPECT_FALSE(none.usable);
   EXPECT_EQ(none.unusableReason, QStringLiteral("No uses left. A short rest gives one back."));
 }
@@ -208,9 +209,10 @@ TEST(MonsterQuickBar, ActionsBecomeItemsAndOnlyTraitsAndReactionsGiveNoBar) {
   EXPECT_TRUE(items[1].opensCard);
   EXPECT_TRUE(items[2].damages.empty()) << "dice that cannot be read offer no damage";
   EXPECT_FALSE(bar->groups()[0].now());
+  const QString club = items[0].id;
   turn.set("t-ogre");
   EXPECT_TRUE(bar->groups()[0].now()) << "on its turn its actions are the group to use now";
-  EXPECT_TRUE(bar->groups()[0].sections()[0].items[0].id == items[0].id);
+  EXPECT_EQ(bar->groups()[0].sections()[0].items[0].id, club);
 
   const rules::ContentEntry lurker =
       entryOf("MONSTER", "lurker", "Lurker", R"({"traits":[{"name":"Hide"}],"reactions":[{"name":"Dodge"}]})");

@@ -23,7 +23,9 @@
 // panel beside its six tabs, and the grid alignment tool's drawer docked at the map's left edge. The live run is the
 // stress scene on a GM's live table (the table screen with its sync adapters and listeners, its tokens from the
 // campaign state) against the local service in its own process, while a player's client moves one token 50 times a
-// second; each measured step takes the events that arrived and draws a frame.
+// second; each measured step takes the events that arrived and draws a frame. Its quick-bar run selects a
+// monster token of an encounter of ten, so the token HUD shows the monster's quick bar, while the GM moves the
+// turn every 100 ms; each step also draws the HUD with its bar.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -54,6 +56,13 @@
 #include "platform/state/detached_task.h"
 #include "testing/two_tables.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table/encounter_commands.h"
+#include "vtt_app/scenes/table_initiative.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
+#include "vtt_rules/sheet/derive/walk_fixtures.h"
 #include "vtt_protocol/adapters/token_wire.h"
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/fog_model.h"
@@ -716,8 +725,8 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 }
 
 // The GM's live table over the stress scene, its tokens sent through the service, while the player's client
-// moves its token 50 times a second.
-void BM_LiveTableStressFrames(benchmark::State& state) {
+// moves its token 50 times a second; with `quickBarTurns`, a monster's quick bar shown while turns change.
+void liveStressFrames(benchmark::State& state, bool quickBarTurns) {
   ensureBenchApplication();
   // The GM's table reads the local asset store in the support folder: point that at the stress map.
   static QTemporaryDir support;
@@ -742,6 +751,7 @@ void BM_LiveTableStressFrames(benchmark::State& state) {
     base::Json records = base::Json::array();
     for (const tabletop::TokenModel& token : stress.tokens().values()) {
       tabletop::TokenModel sent = token.id() == "bench-0" ? token.copyWith({.ownerIds = std::vector<std::string>{"dev-player"}}) : token;
+      if (quickBarTurns && token.id() == "bench-1") sent = sent.copyWith({.monsterId = "bench-ogre"});
       records.push_back(protocol::TokenWire::toDto(sent).toJson());
     }
     const app::CommandOutcome created =
@@ -783,16 +793,61 @@ void BM_LiveTableStressFrames(benchmark::State& state) {
                      "Moving", [](std::string_view, std::exception_ptr) {});
   });
   mover.start(20);
+  // The monster's bar over the selected token while the GM moves the turn through an encounter of ten.
+  app::SceneTableScreen& table = *tables.gmTable;
+  QTimer turner;
+  int turns = 0;
+  QImage hudFrame;
+  if (quickBarTurns) {
+    table.link().useLibrary(rules::ContentLibrary({rules::walk_fixtures::entryOf(
+        rules::ContentKind::monster, "bench-ogre", "Ogre", R"({"type":"Giant","actions":[
+          {"name":"Club","attack":{"kind":"MELEE","bonus":6,"damage":[{"parts":[{"expression":"2d8+4"}]}]}},
+          {"name":"Javelin","attack":{"kind":"RANGED","bonus":6,"damage":[{"parts":[{"expression":"2d6+4"}]}]}},
+          {"name":"Roar"}],"bonusActions":[{"name":"Stomp"}]})")}));
+    std::vector<tabletop::TokenModel> fighters;
+    for (int n = 1; n <= 10; ++n) fighters.push_back(*game.scene().value()->tokens().find("bench-" + std::to_string(n)));
+    app::EncounterCommands commands(table.container().read(app::campaignSessionProvider(table.campaign().id())),
+                                    tables.scene->id().toStdString());
+    benchAwait(commands.addTokens(fighters, table.link()));
+    if (!benchSpinUntil([&] { return commands.encounter() != nullptr; })) {
+      state.SkipWithError("the encounter did not start");
+      return;
+    }
+    game.toolContext().selection.set(tabletop::Selection::only("bench-1"));
+    QCoreApplication::processEvents();
+    app::TokenHud* hud = table.tableView().tokenHud();
+    if (!hud || !hud->findChild<QWidget*>(QStringLiteral("quick-bar-bench-1"))) {
+      state.SkipWithError("the quick bar did not show");
+      return;
+    }
+    QObject::connect(&turner, &QTimer::timeout, [&, commands] {
+      if (const protocol::EncounterDto* encounter = commands.encounter()) {
+        ++turns;
+        platform::detach(app::EncounterCommands(commands).next(*encounter), "Next turn", [](std::string_view, std::exception_ptr) {});
+      }
+    });
+    turner.start(100);
+  }
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     game.requestRender();
     game.frame(1.0 / 60, paint);
+    if (quickBarTurns) {
+      app::TokenHud* hud = table.tableView().tokenHud();
+      const QSize hudSize = hud->sizeHint().expandedTo(QSize(1, 1));
+      if (hudFrame.size() != hudSize) hudFrame = QImage(hudSize, QImage::Format_ARGB32_Premultiplied);
+      hud->resize(hudSize);
+      hud->render(&hudFrame);
+      benchmark::DoNotOptimize(hudFrame.constBits());
+    }
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
   }
   mover.stop();
+  turner.stop();
+  if (quickBarTurns) state.counters["turns_sent"] = turns;
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }
@@ -901,6 +956,8 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
   eyes.dispose();
   floating.dispose();
 }
+void BM_LiveTableStressFrames(benchmark::State& state) { liveStressFrames(state, false); }
+void BM_LiveTableStressQuickBarTurns(benchmark::State& state) { liveStressFrames(state, true); }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
@@ -1002,6 +1059,7 @@ BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTableStressQuickBarTurns)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlayerTableCharactersStressFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -66,7 +66,24 @@ struct LocalTableScene {
   std::vector<base::Json> tokens, walls, lights, drawings, spawnAreas, fogRegions;
   bool fogEnabled = false;
   base::Json vision;  // a scene vision record, or null
+  base::Json encounter;  // the scene's encounter record, or null
 };
+
+// What an encounter command did to a scene: the event it folds into, or a refusal (code, detail).
+struct LocalEncounterOutcome {
+  std::string type;
+  base::Json payload = base::Json::object();
+  std::optional<std::pair<std::string, std::string>> refused = std::nullopt;
+};
+
+// The encounter commands ("ENCOUNTER_START", "ENCOUNTER_ADD", "INITIATIVE_SET", "TURN_NEXT",
+// "ENCOUNTER_END"); none for any other type. A player may only join, or set the initiative of, tokens
+// `mayMove` allows. The entries are kept by initiative, highest first, unrolled ones last.
+std::optional<LocalEncounterOutcome> localEncounterCommand(LocalTableScene& scene, const std::string& sceneId,
+                                                           const std::string& type, const base::Json& payload, bool gm,
+                                                           const std::function<bool(const base::Json&)>& mayMove);
+// A player's copy of an encounter record: hidden entries left out.
+base::Json localEncounterForPlayers(const base::Json& encounter);
 
 class LocalService {
  public:

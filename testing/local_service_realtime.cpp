@@ -310,6 +310,8 @@ std::optional<base::Json> forPlayers(const base::Json& envelope) {
     base::Json hidden = base::Json::array();
     payload["tokens"] = tableShown(payload["tokens"], hiddenToken, &hidden);
     if (!hidden.empty()) copy["view"] = {{"tokens", {{"remove", hidden}}}};
+  } else if (type == "ENCOUNTER_STARTED" || type == "ENCOUNTER_CHANGED" || type == "TURN_CHANGED") {
+    payload["encounter"] = localEncounterForPlayers(payload["encounter"]);
   } else if (type == "DRAWING_CREATED") {
     payload["drawings"] = tableShown(payload["drawings"], hiddenDrawing);
   } else if (type == "DRAWING_UPDATED") {
@@ -344,7 +346,7 @@ base::Json tableSnapshot(const std::map<std::string, LocalTableScene>& scenes, b
   base::Json payload = {{"tokens", base::Json::object()},     {"walls", base::Json::object()},
                         {"lights", base::Json::object()},     {"drawings", base::Json::object()},
                         {"spawnAreas", base::Json::object()}, {"fog", base::Json::object()},
-                        {"sceneVision", base::Json::object()}};
+                        {"sceneVision", base::Json::object()}, {"encounters", base::Json::object()}};
   for (const auto& [id, scene] : scenes) {
     payload["tokens"][id] = gm ? base::Json(scene.tokens) : tableShown(base::Json(scene.tokens), hiddenToken);
     payload["walls"][id] = scene.walls;
@@ -353,6 +355,7 @@ base::Json tableSnapshot(const std::map<std::string, LocalTableScene>& scenes, b
     payload["spawnAreas"][id] = scene.spawnAreas;
     payload["fog"][id] = {{"enabled", scene.fogEnabled}, {"regions", scene.fogRegions}};
     if (!scene.vision.is_null()) payload["sceneVision"][id] = scene.vision;
+    if (scene.encounter.is_object()) payload["encounters"][id] = gm ? scene.encounter : localEncounterForPlayers(scene.encounter);
   }
   return payload;
 }
@@ -758,7 +761,15 @@ void LocalService::answerCommand(const RealtimeConnection& connection, const bas
                              return nullptr;
                            }};
   Table& table = tableOf(campaignId);
-  const TableOutcome outcome = tableCommand(table.scenes[sceneId], frame["type"].get<std::string>(), payload, sender);
+  const std::string type = frame["type"].get<std::string>();
+  TableOutcome outcome;
+  if (auto encounter = localEncounterCommand(table.scenes[sceneId], sceneId, type, payload, sender.gm,
+                                             [&](const base::Json& token) { return tableOwns(token, sender.userId); })) {
+    outcome = {encounter->type, encounter->payload, {}};
+    if (encounter->refused) outcome.refused = TableRefusal{encounter->refused->first, encounter->refused->second};
+  } else {
+    outcome = tableCommand(table.scenes[sceneId], type, payload, sender);
+  }
   if (outcome.refused) return refuse(outcome.refused->code.c_str(), outcome.refused->detail);
 
   const std::int64_t seq = ++table.seq;

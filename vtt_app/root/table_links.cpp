@@ -6,12 +6,13 @@
 #include "vtt_app/root/game_menu.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_characters.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
 
 TableHooks appTableHooks() {
-  return TableHooks{
+  return withTableInitiativeHooks(TableHooks{
       .gameMenu = [](SceneTableScreen& table) { openGameMenuFrom(&table); },
       .campaignSettings =
           [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
@@ -27,7 +28,7 @@ TableHooks appTableHooks() {
           [](QWidget* context, platform::ProviderContainer& container, const GameMenuPlace& place) {
             showGameMenu(context, container, nullptr, place);
           },
-  };
+  });
 }
 
 }  // namespace app

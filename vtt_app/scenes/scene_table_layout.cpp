@@ -119,7 +119,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                                    .players = players(),
                                                    .tokenLinkChanges = linkChanges,
                                                    .hudLink = &_hudLink,
-                                                   .quickBar = tableQuickBars(link(), table)});
+                                                   .quickBar = tableQuickBars(link(), table, tableQuickBarInputs(*this))});
   _floatingLayer->setTableFocus(&_view->cameraControls());
   installTableKeys(*this);
   _page = new BrindleScreen(_view, {.topBar = buildTopBar(), .corner = nullptr, .background = std::nullopt});

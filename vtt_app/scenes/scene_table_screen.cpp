@@ -21,6 +21,7 @@
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_characters.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/test_player_tables.h"
@@ -245,7 +246,8 @@ void SceneTableScreen::installGameHooks() {
     if (WallTool* walls = game.wallTool()) walls->idSource = uuidSource();
     if (LightTool* lights = game.lightTool()) lights->newId = uuidSource();
     if (SpawnTool* spawn = game.spawnTool()) spawn->idSource = uuidSource();
-    // Until initiative and the library exist the GM's add-token button adds the engine's blank token.
+    // Until the library exists the GM's add-token button adds the engine's blank token.
+    game.onAddToInitiative = [this] { initiative().addSelectedToInitiative(); };
   }
 }
 
@@ -384,9 +386,15 @@ void SceneTableScreen::rebuild() {
 CampaignTokenLink& SceneTableScreen::link() {
   if (!_link) {
     _link = std::make_unique<CampaignTokenLink>(CampaignTokenLinkOptions{
-        .isGm = isGm(), .ownUserId = _userId, .openSheet = [this](const std::string& id) {
+        .isGm = isGm(),
+        .ownUserId = _userId,
+        .lightFromHud = [this](const tabletop::TokenModel& token, const LightSourceOffer& offer) {
+          return initiative().lightFromHud(token, offer);
+        },
+        .openSheet = [this](const std::string& id) {
           if (_characters) _characters->openSheet(id);
-        }});
+        },
+        .rollInitiativeFromHud = [this](const tabletop::TokenModel& token) { initiative().rollInitiativeFromHud(token); }});
   }
   return *_link;
 }
@@ -431,6 +439,11 @@ ClosedEyes& SceneTableScreen::closedEyes() {
 TableConditionMarks& SceneTableScreen::conditionMarks() {
   if (!_conditionMarks) _conditionMarks = std::make_unique<TableConditionMarks>(*_game, link());
   return *_conditionMarks;
+}
+
+TableInitiative& SceneTableScreen::initiative() {
+  if (!_initiative) _initiative = std::make_unique<TableInitiative>(*this);
+  return *_initiative;
 }
 
 FloatingPanels& SceneTableScreen::floating() {

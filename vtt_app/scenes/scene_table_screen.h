@@ -72,6 +72,7 @@ class TableUndoButtons;
 class TableCharacters;
 class TableConditionMarks;
 class TableDockPanel;
+class TableInitiative;
 class TableKeyBindings;
 class TableNotices;
 class TableUndo;
@@ -146,6 +147,8 @@ class SceneTableScreen final : public QWidget {
   FloatingPanels& floating();
   // The sheets, the dock's panels, the marks, the rail's inputs; made with the page.
   TableCharacters& characters() const { return *_characters; }
+  // The encounter, the initiative panel's state and the HUD's initiative and light actions.
+  TableInitiative& initiative();
   bool undoMade() const { return _undo != nullptr; }
 
   // The page's parts.
@@ -304,6 +307,7 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<FloatingPanels> _floating;
   std::unique_ptr<TableCharacters> _characters;
   std::unique_ptr<TableNotices> _notices;
+  std::unique_ptr<TableInitiative> _initiative;
 
   std::set<std::string> _gmIds;
   std::optional<QString> _movedTo;

@@ -42,8 +42,6 @@ struct TableHooks {
   std::function<void(SceneTableScreen&)> addSelectedToInitiative = {};
   // Ctrl+[ and Ctrl+]: the Book tab's previous (-1) or next (+1) section.
   std::function<void(SceneTableScreen&, int step)> stepBook = {};
-  // A player's own turn: opens the initiative panel.
-  std::function<void(SceneTableScreen&)> showInitiative = {};
   // A player's own turn: the desktop notice, when the user wants it and the window is not in front.
   std::function<void(const QString& campaignName, const QString& entryName)> yourTurn = {};
   // The palette's Ctrl+Enter on a token: the character's sheet; the GM's selected monster's stat block in the

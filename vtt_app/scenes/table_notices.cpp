@@ -10,6 +10,7 @@
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_hooks.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -128,6 +129,7 @@ void TableNotices::showTurn() {
   TabletopGame& game = _screen.game();
   const std::optional<tabletop::SceneModel>& scene = game.scene().value();
   const protocol::EncounterDto* encounter = encounterShown();
+  _screen.initiative().followEncounter(scene ? std::optional(scene->id()) : std::nullopt, encounter);
   const protocol::EncounterEntryDto* entry =
       encounter && encounter->activeEntryId() ? encounterEntry(*encounter, *encounter->activeEntryId()) : nullptr;
   game.turnTokenId.set(entry ? entry->tokenId() : std::nullopt);
@@ -148,7 +150,7 @@ void TableNotices::showTurn() {
   if (!key || _screen.isGm() || !scene || !_screen.mounted()) return;
   if (!token || !game.canMove(*token)) return;
   const TableHooks& hooks = _screen.container().read(tableHooksProvider);
-  if (hooks.showInitiative) hooks.showInitiative(_screen);
+  _screen.initiative().showInitiative();
   const QString name = QString::fromStdString(entry->name());
   BrindleToast::show(&_screen, QStringLiteral("It's your turn: ") + name, std::nullopt, -1, QStringLiteral("your-turn"));
   if (hooks.yourTurn) hooks.yourTurn(_screen.campaign().name(), name);

@@ -11,6 +11,7 @@
 #include "vtt_app/scenes/scripted_table_testing.h"
 #include "vtt_app/scenes/sync/scene_sync.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_protocol/adapters/token_wire.h"
 
@@ -84,22 +85,21 @@ class TableNoticesTest : public ScriptedTableTest {
 TEST_F(TableNoticesTest, APlayersOwnTurnIsAnnouncedOnceAndTheNextTurnNudgesTheTuckedChip) {
   heroAndGoblinOnA();
   sessionOnConnect = sessionOf("PLAYER", scene[0].id());
-  int panels = 0;
   std::vector<QString> desktop;
-  hooks.showInitiative = [&](SceneTableScreen&) { ++panels; };
   hooks.yourTurn = [&](const QString& campaign, const QString& entry) { desktop.push_back(campaign + "/" + entry); };
   SceneTableScreen& player = open(playerCampaign(scene[0].id()), scene[0]);
   ASSERT_TRUE(waitUntil([&] { return player.game().turnTokenId.value() == std::optional<std::string>("goblin"); }));
   EXPECT_EQ(player.notices().turnKey(), "enc1/1/e-goblin");
-  EXPECT_EQ(panels, 0);
+  EXPECT_TRUE(player.notices().initiativeOpen.value()) << "an encounter met on arriving opens the panel";
+  player.initiative().tuckInitiative();
 
   turnTo(2, 1, "e-hero");
   ASSERT_TRUE(waitUntil([&] { return player.game().turnTokenId.value() == std::optional<std::string>("hero"); }));
   EXPECT_EQ(toastText(), QStringLiteral("It's your turn: Hero"));
   EXPECT_EQ(BrindleToast::current(&player)->objectName(), QStringLiteral("your-turn"));
   EXPECT_EQ(desktop, std::vector<QString>{QStringLiteral("Ash/Hero")});
-  EXPECT_EQ(panels, 1);
-  EXPECT_TRUE(player.notices().initiativeNudge.value());
+  EXPECT_TRUE(player.notices().initiativeOpen.value()) << "the player's own turn opens the panel";
+  EXPECT_FALSE(player.notices().initiativeNudge.value());
 
   // The same turn again, and a move of the hero: nothing more is announced.
   turnTo(3, 1, "e-hero");
@@ -109,10 +109,16 @@ TEST_F(TableNoticesTest, APlayersOwnTurnIsAnnouncedOnceAndTheNextTurnNudgesTheTu
   QTest::qWait(50);
   EXPECT_EQ(desktop.size(), 1u);
 
-  // An open panel takes the nudge away.
-  player.notices().initiativeOpen.set(true);
+  // Tucked, the next turn in the same encounter nudges the chip; an open panel takes the nudge away.
+  player.initiative().tuckInitiative();
   turnTo(4, 2, "e-goblin");
   ASSERT_TRUE(waitUntil([&] { return player.notices().turnKey() == "enc1/2/e-goblin"; }));
+  EXPECT_TRUE(player.notices().initiativeNudge.value());
+  EXPECT_FALSE(player.notices().initiativeOpen.value()) << "a tucked encounter stays tucked";
+  player.initiative().showInitiative();
+  EXPECT_FALSE(player.notices().initiativeNudge.value());
+  turnTo(5, 2, "e-hero");
+  ASSERT_TRUE(waitUntil([&] { return player.notices().turnKey() == "enc1/2/e-hero"; }));
   EXPECT_FALSE(player.notices().initiativeNudge.value());
 }
 

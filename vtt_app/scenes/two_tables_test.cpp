@@ -82,10 +82,19 @@ TEST_F(TwoTablesOnLocalService, APlayersTokenHudReadsTheCampaignLinkForTheirToke
   SceneTableScreen& player = *tables->playerTable;
   await(gm.movePlayersTo(*tables->scene));
   ASSERT_TRUE(waitUntil([&] { return player.shownScene().has_value(); }, twoTablesBound));
+  // Both sessions live, so the GM's creations are not sent before the GM's session can carry them.
+  ASSERT_TRUE(waitUntil([&] { return gm.session().online()->value().contains("dev-player"); }, twoTablesBound));
 
   const std::optional<tabletop::TokenModel> hero = gm.game().addToken();
   const std::optional<tabletop::TokenModel> goblin = gm.game().addToken();
   ASSERT_TRUE(hero && goblin);
+  // The GM's own creations stand on its table while the service confirms them.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto& shown = gm.game().scene().value();
+        return shown && shown->tokens().find(hero->id()) && shown->tokens().find(goblin->id());
+      },
+      twoTablesBound));
   const tabletop::TokenModel held = *gm.game().scene().value()->tokens().find(hero->id());
   gm.game().commitTokens(tabletop::TokenCommit(
       tabletop::TokenCommitKind::edit,

@@ -77,6 +77,8 @@ class CampaignTokenLink {
 
   bool isGm() const { return _options.isGm; }
   bool charactersLoaded() const { return _loaded; }
+  // The campaign's content library; none until it is given.
+  const std::optional<rules::ContentLibrary>& library() const { return _library; }
   const Character* character(const std::string& id) const;
   std::vector<Character> all() const;
   std::map<std::string, std::string> characters() const;

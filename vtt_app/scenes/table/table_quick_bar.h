@@ -3,17 +3,31 @@
 // plays, else the monster's bar for a token whose stat block the user runs; with no token, the bar of a
 // player's only character among the scene's tokens (none for the GM, or with none or several).
 //
-//   TokenHudQuickBar bars = tableQuickBars(link, game);
+//   TokenHudQuickBar bars = tableQuickBars(link, game, tableQuickBarInputs(screen));
 //   QWidget* bar = bars(context, token, /*standalone=*/false);   // none: nothing to show
-//
-// The bars list the creature's actions by group; their rolls and casts come with the table's roll parts.
+#include <memory>
+
+#include "vtt_app/scenes/table/character_quick_bar.h"
 #include "vtt_app/tabletop/tokens/token_hud.h"
 
 namespace app {
 
 class CampaignTokenLink;
+class SceneTableScreen;
+
+// What the bars read of the table beyond the link and the game.
+struct TableQuickBarInputs {
+  // Whose turn it is: the character, kept by the table screen.
+  const platform::ObservableValue<std::optional<std::string>>* turnCharacter = nullptr;
+  std::shared_ptr<QuickBarSheets> sheets = std::make_shared<QuickBarSheets>();
+  CharacterBarActions characterActions = {};
+  MonsterBarActions monsterActions = {};
+};
+
+// The screen's turn, its characters' saves through the link, wild shapes and reverts, and failures as toasts.
+TableQuickBarInputs tableQuickBarInputs(SceneTableScreen& screen);
 
 // `link` and `game` outlive what it gives.
-TokenHudQuickBar tableQuickBars(CampaignTokenLink& link, TabletopGame& game);
+TokenHudQuickBar tableQuickBars(CampaignTokenLink& link, TabletopGame& game, TableQuickBarInputs inputs = {});
 
 }  // namespace app

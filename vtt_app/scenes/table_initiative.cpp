@@ -1,0 +1,318 @@
+#include "vtt_app/scenes/table_initiative.h"
+
+#include <QPointer>
+
+#include "platform/state/detached_task.h"
+#include "vtt_app/dice/dice_providers.h"
+#include "vtt_app/dice/roll_settings.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
+#include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table_notices.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/panels/floating_panels.h"
+#include "vtt_app/tabletop/tokens/token_interaction_controller.h"
+#include "vtt_app/ui/brindle_toast.h"
+#include "vtt_rules/sheet/sheet_text.h"
+
+namespace app {
+
+namespace {
+
+const QString initiativePanelId = QStringLiteral("initiative");
+
+tabletop::LightAnimation tokenLightMotion(rules::ContentLightAnimation animation) {
+  switch (animation) {
+    case rules::ContentLightAnimation::torch:
+      return tabletop::LightAnimation::torch;
+    case rules::ContentLightAnimation::pulse:
+      return tabletop::LightAnimation::pulse;
+    case rules::ContentLightAnimation::none:
+      break;
+  }
+  return tabletop::LightAnimation::none;
+}
+
+// "1d20", "2d20kh1" or "2d20kl1" by the mode, then the signed modifier unless 0.
+QString tableErrorText(platform::ProviderContainer& container, const std::exception_ptr& error) {
+  if (const ErrorWording& wording = container.read(tableErrorWordingProvider)) return wording(error);
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    return QString::fromUtf8(failure.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Something went wrong.");
+}
+
+QString initiativeExpression(rules::RollMode mode, int modifier) {
+  QString dice = mode == rules::RollMode::advantage      ? QStringLiteral("2d20kh1")
+                 : mode == rules::RollMode::disadvantage ? QStringLiteral("2d20kl1")
+                                                         : QStringLiteral("1d20");
+  if (modifier != 0) dice += QString::fromStdString(rules::signedText(modifier));
+  return dice;
+}
+
+// The d20 "Initiative" roll (dexterity) under the roller's settings: the character's, else the stat block's.
+QCoro::Task<std::optional<std::int64_t>> tableInitiativeRoll(platform::ProviderContainer& container, QString campaignId,
+                                                             int modifier, std::optional<std::string> characterId,
+                                                             std::string name, std::optional<QString> rollsKey) {
+  const auto& family = characterId ? rollSettingsProvider : statBlockRollSettingsProvider;
+  const QString key = characterId ? QString::fromStdString(*characterId) : rollsKey.value_or(QString());
+  const RollSettings now = container.read(family(key));
+  const DiceRoller& roll = container.read(diceRollerProvider);
+  if (!roll) co_return std::nullopt;
+  protocol::RollLabel label(protocol::RollKind::initiative, "Initiative", characterId, std::move(name));
+  const protocol::DiceRoll made =
+      co_await roll(std::move(campaignId), initiativeExpression(now.mode(), modifier), now.visibility(), std::move(label));
+  container.read(family(key).notifier()).rolled();
+  co_return made.result().total();
+}
+
+}  // namespace
+
+tabletop::TokenLight tokenLightOf(const rules::LightSourceOption& option) {
+  const rules::ContentLight& light = option.light();
+  const tabletop::LightSourceKind kind =
+      option.kind() == rules::SheetLightKind::spell ? tabletop::LightSourceKind::spell : tabletop::LightSourceKind::item;
+  return tabletop::TokenLight({.bright = static_cast<double>(light.bright()),
+                               .dim = static_cast<double>(light.dim()),
+                               .color = light.argb(),
+                               .animation = tokenLightMotion(light.animation()),
+                               .lit = true,
+                               .source = tabletop::LightSource(kind, option.id())});
+}
+
+QString initiativeTitleOf(const protocol::EncounterDto* encounter) {
+  if (encounter == nullptr) return QStringLiteral("Initiative");
+  if (!encounter->started()) return QStringLiteral("Initiative \u00b7 Not started");
+  return QStringLiteral("Initiative \u00b7 Round ") + QString::number(encounter->round());
+}
+
+TableHooks withTableInitiativeHooks(TableHooks hooks, ShowToTableDialog dialog) {
+  hooks.addSelectedToInitiative = [](SceneTableScreen& table) { table.initiative().addSelectedToInitiative(); };
+  hooks.nextTurn = [](SceneTableScreen& table, const protocol::EncounterDto& encounter) {
+    table.initiative().nextTurn(encounter);
+  };
+  if (dialog) {
+    hooks.showToTable = [dialog](SceneTableScreen& table) {
+      platform::detach(table.initiative().openShowToTable(dialog), "Showing to the table", {});
+    };
+  }
+  return hooks;
+}
+
+TableInitiative::TableInitiative(SceneTableScreen& screen)
+    : _screen(screen), _alive(std::make_shared<bool>(true)) {
+  platform::ProviderContainer& container = screen.container();
+  const QString campaignId = screen.campaign().id();
+  rollD20 = [&container, campaignId](int modifier, std::optional<std::string> characterId, std::string name,
+                                     std::optional<QString> rollsKey) {
+    return tableInitiativeRoll(container, campaignId, modifier, std::move(characterId), std::move(name),
+                               std::move(rollsKey));
+  };
+}
+
+TableInitiative::~TableInitiative() { *_alive = false; }
+
+std::optional<TableInitiative::Handle> TableInitiative::encounter() const {
+  const std::optional<tabletop::SceneModel>& scene = _screen.game().scene().value();
+  if (!scene) return std::nullopt;
+  EncounterCommands commands(_screen.container().read(campaignSessionProvider(_screen.campaign().id())), scene->id());
+  const protocol::EncounterDto* current = commands.encounter();
+  return Handle{std::move(commands), current};
+}
+
+void TableInitiative::addSelectedToInitiative() {
+  const std::optional<tabletop::SceneModel>& scene = _screen.game().scene().value();
+  if (!scene) return;
+  std::vector<tabletop::TokenModel> tokens;
+  for (const std::string& id : _screen.game().toolContext().selection.value().ids()) {
+    const tabletop::TokenModel* token = scene->tokens().find(id);
+    if (token && token->layer() == tabletop::SceneLayer::token) tokens.push_back(*token);
+  }
+  if (tokens.empty()) return;
+  std::optional<Handle> handle = encounter();
+  if (!handle) return;
+  platform::detach(
+      [](EncounterCommands commands, std::vector<tabletop::TokenModel> tokens, CampaignTokenLink& link) -> QCoro::Task<> {
+        co_await commands.addTokens(tokens, link);
+      }(std::move(handle->commands), std::move(tokens), _screen.link()),
+      "Adding to initiative", {});
+}
+
+void TableInitiative::nextTurn(const protocol::EncounterDto& current) {
+  std::optional<Handle> handle = encounter();
+  if (!handle) return;
+  platform::detach(
+      [](EncounterCommands commands, protocol::EncounterDto from) -> QCoro::Task<> {
+        co_await commands.next(from);
+      }(std::move(handle->commands), current),
+      "Next turn", {});
+}
+
+platform::ObservableValue<bool>& TableInitiative::open() { return _screen.notices().initiativeOpen; }
+
+platform::ObservableValue<bool>& TableInitiative::nudge() { return _screen.notices().initiativeNudge; }
+
+void TableInitiative::showInitiative() {
+  FloatingPanels& floating = _screen.floating();
+  floating.setRightInset(railInset + (_screen.sidebarController().open() ? sidebarInset : 0));
+  floating.raise(initiativePanelId);
+  open().set(true);
+  nudge().set(false);
+  if (_followedEncounter) _tuckedEncounters.erase(*_followedEncounter);
+}
+
+void TableInitiative::tuckInitiative() {
+  if (_followedEncounter) _tuckedEncounters.insert(*_followedEncounter);
+  open().set(false);
+}
+
+void TableInitiative::toggleInitiative() {
+  if (open().value()) {
+    tuckInitiative();
+  } else {
+    showInitiative();
+  }
+}
+
+void TableInitiative::followEncounter(const std::optional<std::string>& sceneId,
+                                      const protocol::EncounterDto* encounter) {
+  const std::optional<std::string> id = encounter ? std::optional(encounter->id()) : std::nullopt;
+  if (id == _followedEncounter) return;
+  // An encounter that ended or was replaced on the same scene is forgotten; one left behind on another
+  // scene stays tucked.
+  if (_followedEncounter && sceneId == _followedEncounterScene) _tuckedEncounters.erase(*_followedEncounter);
+  _followedEncounter = id;
+  _followedEncounterScene = sceneId;
+  if (!id) {
+    open().set(false);
+    nudge().set(false);
+  } else if (_tuckedEncounters.contains(*id)) {
+    open().set(false);
+  } else {
+    showInitiative();
+  }
+}
+
+platform::ObservableValue<QString>& TableInitiative::title() {
+  if (_title) return *_title;
+  _title = std::make_unique<platform::ObservableValue<QString>>(initiativeTitleOf(nullptr));
+  const auto refresh = [this] {
+    const std::optional<Handle> handle = encounter();
+    _title->set(initiativeTitleOf(handle ? handle->encounter : nullptr));
+  };
+  _titleListeners.push_back(_screen.session().state().listen([refresh](const table_state::CampaignState&) { refresh(); }));
+  _titleListeners.push_back(
+      _screen.game().scene().listen([refresh](const std::optional<tabletop::SceneModel>&) { refresh(); }));
+  refresh();
+  return *_title;
+}
+
+void TableInitiative::rollInitiativeFromHud(const tabletop::TokenModel& token) {
+  std::optional<Handle> handle = encounter();
+  if (!handle || !rollD20) return;
+  CampaignTokenLink& link = _screen.link();
+  int modifier = 0;
+  std::optional<std::string> characterId;
+  std::string name = token.name();
+  std::optional<QString> rollsKey;
+  if (!token.characterId()) {
+    if (!token.monsterId()) return;
+    const rules::ContentEntry* entry = link.monsterEntry(*token.monsterId());
+    if (entry == nullptr) return;
+    modifier = link.monsterInitiative(*token.monsterId()).value_or(0);
+    if (name.empty()) name = entry->name();
+    const QString tokenId = QString::fromStdString(token.id());
+    rollsKey = _screen.isGm() ? tokenId : playerRollsKey(tokenId);
+  } else {
+    const Character* character = link.character(*token.characterId());
+    const std::optional<rules::CharacterSheet> sheet = link.sheetOf(*token.characterId());
+    if (character == nullptr || !sheet) return;
+    modifier = sheet->fields().initiative;
+    characterId = character->id;
+    name = character->name;
+  }
+  const std::shared_ptr<bool> alive = _alive;
+  QPointer<SceneTableScreen> page(&_screen);
+  auto notify = [page](const QString& text) {
+    if (page && page->mounted()) page->notice(text);
+  };
+  InitiativeTarget target{.tokenId = token.id()};
+  if (_screen.isGm()) target.subject = token.name();
+  platform::detach(
+      [](EncounterCommands commands, int modifier, std::function<void(const QString&)> notify,
+         QCoro::Task<std::optional<std::int64_t>> roll, InitiativeTarget target) -> QCoro::Task<> {
+        try {
+          co_await rollInitiativeFor(std::move(commands), modifier, notify, std::move(roll), std::move(target));
+        } catch (const std::exception& failure) {
+          notify(QString::fromUtf8(failure.what()));
+        }
+      }(std::move(handle->commands), modifier, notify, rollD20(modifier, characterId, name, rollsKey), std::move(target)),
+      "Rolling initiative", {});
+}
+
+QCoro::Task<> TableInitiative::lightFromHud(tabletop::TokenModel token, LightSourceOffer offer) {
+  CampaignTokenLink& link = _screen.link();
+  TabletopGame& game = _screen.game();
+  if (!token.characterId()) co_return;
+  const Character* found = link.character(*token.characterId());
+  const std::optional<rules::CharacterSheet> sheet = link.sheetOf(*token.characterId());
+  if (found == nullptr || !sheet || !game.canMove(token)) co_return;
+  co_await lightWith(std::move(token), *found, *sheet, offer.option);
+}
+
+QCoro::Task<> TableInitiative::lightWith(tabletop::TokenModel token, Character character, rules::CharacterSheet sheetNow,
+                                         rules::LightSourceOption option) {
+  TabletopGame& game = _screen.game();
+  if (!game.canMove(token)) co_return;
+  const rules::CharacterSheet* sheet = &sheetNow;
+  const std::optional<rules::SheetSpell> spell = rules::sheetSpellOf(*sheet, option);
+  std::optional<rules::CastSlot> slot;
+  std::optional<Character> spent;
+  if (option.kind() == rules::SheetLightKind::spell) {
+    if (!spell) co_return;
+    slot = rules::lowestSlotFor(*sheet, *character.uses, *spell);
+    if (!slot) {
+      _screen.notice(QStringLiteral("No slots left for ") + QString::fromStdString(spell->name));
+      co_return;
+    }
+    rules::CharacterUses after = rules::usesAfterCast(*character.uses, *slot);
+    if (!(after == *character.uses)) {
+      if (!saveState) co_return;
+      spent = character;
+      spent->uses = std::make_shared<const rules::CharacterUses>(std::move(after));
+    }
+  }
+  const std::shared_ptr<bool> alive = _alive;
+  if (spent) {
+    try {
+      co_await saveState(*spent);
+    } catch (...) {
+      if (*alive && _screen.mounted()) _screen.notice(tableErrorText(_screen.container(), std::current_exception()));
+      co_return;
+    }
+    if (!*alive || !_screen.mounted()) co_return;
+    const tabletop::SceneModel* scene = game.scene().value() ? &*game.scene().value() : nullptr;
+    const tabletop::TokenModel* now = scene ? scene->tokens().find(token.id()) : nullptr;
+    if (now == nullptr || !game.canMove(*now)) {
+      // The light cannot be lit any more: the slot goes back.
+      platform::detach(saveState(character), "Putting the slot back", {});
+      co_return;
+    }
+  }
+  game.tokenInteraction().lightFrom(token.id(), tokenLightOf(option));
+  if (spell && slot && postCast) postCast(character, *spell, *slot);
+}
+
+QCoro::Task<> TableInitiative::openShowToTable(ShowToTableDialog dialog) {
+  if (!dialog) co_return;
+  const table_state::CampaignState& state = _screen.session().state().value();
+  co_await dialog(&_screen, _screen.campaign().id(), state.book(), state.handouts(),
+                  _screen.container().read(campaignSessionProvider(_screen.campaign().id())));
+}
+
+}  // namespace app

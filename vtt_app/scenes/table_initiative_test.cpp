@@ -1,0 +1,265 @@
+// The table's initiative glue against the local service with two users: the encounter the GM starts opens
+// the panel on both tables, a tuck holds for that encounter only, turns move, and the HUD's initiative and
+// light actions.
+#include "vtt_app/scenes/table_initiative.h"
+
+#include <gtest/gtest.h>
+
+#include "tabletop_core/token_commit.h"
+#include "testing/await.h"
+#include "testing/local_service.h"
+#include "testing/two_tables.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
+#include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table_notices.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/panels/floating_panels.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
+#include "vtt_app/ui/brindle_toast.h"
+#include "vtt_rules/sheet/sheet_test_content.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::await;
+using testing_support::waitUntil;
+
+constexpr auto initiativeBound = 3s;
+
+class TableInitiativeOnLocalService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(local.start());
+    tables = std::make_unique<testing_support::TwoTables>(local.url());
+    await(tables->open(QStringLiteral("Crossroads")));
+    await(tables->gmTable->movePlayersTo(*tables->scene));
+    ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }, initiativeBound));
+    ASSERT_TRUE(waitUntil([&] { return tables->gmTable->session().online()->value().contains("dev-player"); },
+                          initiativeBound));
+  }
+
+  SceneTableScreen& gm() { return *tables->gmTable; }
+  SceneTableScreen& player() { return *tables->playerTable; }
+  std::string sceneId() const { return tables->scene->id().toStdString(); }
+
+  const protocol::EncounterDto* encounterOf(SceneTableScreen& table) {
+    return table.session().state().value().encounterOn(sceneId());
+  }
+
+  // A token on the GM's table, seen by the player's, given to the player when `owned`.
+  tabletop::TokenModel placedToken(bool owned, std::optional<std::string> monsterId = std::nullopt) {
+    const std::optional<tabletop::TokenModel> added = gm().game().addToken();
+    EXPECT_TRUE(added.has_value());
+    const tabletop::TokenModel held = *gm().game().scene().value()->tokens().find(added->id());
+    tabletop::TokenChanges changes;
+    if (owned) changes.ownerIds = std::vector<std::string>{"dev-player"};
+    if (monsterId) changes.monsterId = monsterId;
+    gm().game().commitTokens(
+        tabletop::TokenCommit(tabletop::TokenCommitKind::edit, {tabletop::TokenChange(held, held.copyWith(changes))}));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          const auto& shown = player().game().scene().value();
+          const tabletop::TokenModel* token = shown ? shown->tokens().find(added->id()) : nullptr;
+          return token && (!owned || !token->ownerIds().empty());
+        },
+        initiativeBound));
+    return *gm().game().scene().value()->tokens().find(added->id());
+  }
+
+  void startWith(const tabletop::TokenModel& token) {
+    gm().game().toolContext().selection.set(tabletop::Selection::only(token.id()));
+    gm().initiative().addSelectedToInitiative();
+  }
+
+  testing_support::EventDrain drain;
+  testing_support::LocalService local;
+  std::unique_ptr<testing_support::TwoTables> tables;
+};
+
+TEST_F(TableInitiativeOnLocalService, AStartedEncounterOpensThePanelForBothAndATuckHoldsOnlyForThatEncounter) {
+  EXPECT_FALSE(player().initiative().open().value());
+  const tabletop::TokenModel goblin = placedToken(false);
+  startWith(goblin);
+  ASSERT_TRUE(waitUntil([&] { return player().initiative().open().value() && gm().initiative().open().value(); },
+                        initiativeBound));
+  const std::string first = encounterOf(player())->id();
+  EXPECT_EQ(encounterOf(gm())->entries().size(), 1u);
+  EXPECT_EQ(player().initiative().title().value(), QStringLiteral("Initiative \u00b7 Not started"));
+
+  player().initiative().tuckInitiative();
+  EXPECT_FALSE(player().initiative().open().value());
+  EXPECT_TRUE(player().initiative().tuckedEncounters().contains(first));
+
+  // The next turn: the tucked panel stays tucked and its chip calls for attention.
+  gm().initiative().nextTurn(*encounterOf(gm()));
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(player()) && encounterOf(player())->started(); }, initiativeBound));
+  EXPECT_EQ(player().initiative().title().value(), QStringLiteral("Initiative \u00b7 Round 1"));
+  EXPECT_FALSE(player().initiative().open().value());
+  EXPECT_EQ(gm().game().turnTokenId.value(), goblin.id());
+
+  // The GM ends it and starts a new one on the same scene: the player's panel opens again.
+  await([](std::shared_ptr<CampaignSession> session, std::string scene) -> QCoro::Task<> {
+    co_await EncounterCommands(std::move(session), std::move(scene)).end();
+  }(gm().container().read(campaignSessionProvider(gm().campaign().id())), sceneId()));
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(player()) == nullptr; }, initiativeBound));
+  EXPECT_FALSE(player().initiative().open().value());
+  EXPECT_EQ(player().initiative().title().value(), QStringLiteral("Initiative"));
+  startWith(goblin);
+  ASSERT_TRUE(waitUntil([&] { return player().initiative().open().value(); }, initiativeBound));
+  EXPECT_NE(encounterOf(player())->id(), first);
+  EXPECT_FALSE(player().initiative().tuckedEncounters().contains(first)) << "ended on the same scene: forgotten";
+}
+
+TEST_F(TableInitiativeOnLocalService, AddingKeepsTokensAlreadyInTheOrderOutAndNamesBlankTokens) {
+  const tabletop::TokenModel first = placedToken(false);
+  startWith(first);
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) != nullptr; }, initiativeBound));
+  EXPECT_EQ(encounterOf(gm())->entries()[0].name(), first.name().empty() ? "Unnamed token" : first.name());
+  const tabletop::TokenModel second = placedToken(false);
+  gm().game().toolContext().selection.set(tabletop::Selection::only(first.id()).add(second.id()));
+  gm().initiative().addSelectedToInitiative();
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm())->entries().size() == 2u; }, initiativeBound));
+  gm().initiative().addSelectedToInitiative();  // both in already: nothing is sent
+  QCoreApplication::processEvents();
+  EXPECT_EQ(encounterOf(gm())->entries().size(), 2u);
+}
+
+TEST_F(TableInitiativeOnLocalService, TheHudRollsAMonstersInitiativeWithItsModifierOrZeroAndJoinsItToTheOrder) {
+  gm().link().useLibrary(rules::ContentLibrary({rules::sheet_test::entryOf("MONSTER", "ogre", "Ogre", R"({"type":"Giant"})")}));
+  const tabletop::TokenModel ogre = placedToken(false, "ogre");
+  const tabletop::TokenModel stray = placedToken(false, "unknown");
+  startWith(stray);  // an encounter without the ogre
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) != nullptr; }, initiativeBound));
+  std::vector<int> modifiers;
+  gm().initiative().rollD20 = [&](int modifier, std::optional<std::string>, std::string name,
+                                  std::optional<QString> key) -> QCoro::Task<std::optional<std::int64_t>> {
+    modifiers.push_back(modifier);
+    EXPECT_EQ(name, ogre.name().empty() ? "Ogre" : ogre.name());
+    EXPECT_EQ(key, QString::fromStdString(ogre.id())) << "the GM's settings key is the token's id";
+    co_return 12;
+  };
+  gm().initiative().rollInitiativeFromHud(stray);  // no such monster in the library: nothing
+  EXPECT_TRUE(modifiers.empty());
+  gm().initiative().rollInitiativeFromHud(ogre);
+  ASSERT_EQ(modifiers.size(), 1u);
+  EXPECT_EQ(modifiers[0], gm().link().monsterInitiative("ogre").value_or(0));
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm())->entries().size() == 2u; }, initiativeBound));
+  const auto joined = std::find_if(encounterOf(gm())->entries().begin(), encounterOf(gm())->entries().end(),
+                                   [&](const protocol::EncounterEntryDto& e) { return e.tokenId() == ogre.id(); });
+  ASSERT_NE(joined, encounterOf(gm())->entries().end());
+  EXPECT_EQ(joined->initiative(), 12);
+
+  gm().initiative().rollInitiativeFromHud(ogre);  // in the order at 12 already
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const BrindleToast* toast = BrindleToast::current(&gm());
+        return toast && toast->message().endsWith(QStringLiteral(" is already in the order at 12."));
+      },
+      initiativeBound));
+}
+
+TEST_F(TableInitiativeOnLocalService, TheInitiativePanelFirstPlaceKeepsTheRailAndTheOpenSidebarFree) {
+  gm().sidebarController().hide();
+  gm().initiative().showInitiative();
+  EXPECT_EQ(gm().floating().rightInset(), 56);
+  gm().sidebarController().show(QStringLiteral("Chat"), false);
+  gm().initiative().showInitiative();
+  EXPECT_EQ(gm().floating().rightInset(), 396);
+  EXPECT_TRUE(gm().initiative().open().value());
+  gm().initiative().toggleInitiative();
+  EXPECT_FALSE(gm().initiative().open().value());
+}
+
+// Lights from a derived sheet: a wizard with the Light cantrip and a levelled light spell.
+rules::CharacterSheet lightSheet(int slotsOfThird) {
+  const std::string light = R"(,"light":{"bright":20,"dim":20,"color":"#ffaa00"}})";
+  rules::CharacterSheet::Fields fields;
+  fields.classes = {rules::SheetClass{.entry = rules::sheet_test::entryOf("CLASS", "wizard-id", "Wizard",
+                                                                           R"({"primaryAbility":{},"skills":{}})"),
+                                      .subclass = std::nullopt,
+                                      .level = 5}};
+  if (slotsOfThird > 0) fields.spellSlots = {{3, slotsOfThird}};
+  fields.spells = {rules::sheet_test::spellOf("Light", R"({"school":"EVOCATION","level":0)" + light),
+                   rules::sheet_test::spellOf("Daylight", R"({"school":"EVOCATION","level":3)" + light)};
+  return rules::CharacterSheet(fields);
+}
+
+rules::LightSourceOption lightOption(const rules::CharacterSheet& sheet, int index) {
+  const rules::SheetSpell& spell = sheet.fields().spells[index];
+  return rules::LightSourceOption(rules::SheetLightKind::spell, spell.entry->id(), spell.name,
+                                  rules::ContentLight(20, 20, "#ffaa00"), spell.level());
+}
+
+TEST_F(TableInitiativeOnLocalService, ACantripLightSpendsNothingAndALevelledSpellWithoutASlotChangesNothing) {
+  const tabletop::TokenModel torchbearer = placedToken(false);
+  TableInitiative& initiative = gm().initiative();
+  std::vector<Character> saved;
+  std::vector<std::string> casts;
+  initiative.saveState = [&](Character character) -> QCoro::Task<> {
+    saved.push_back(character);
+    co_return;
+  };
+  initiative.postCast = [&](const Character&, const rules::SheetSpell& spell, const rules::CastSlot&) {
+    casts.push_back(spell.name);
+  };
+  const Character sage{.id = "c-sage", .ownerId = "dev-game-master", .name = "Sage"};
+  const auto lit = [&] {
+    const tabletop::TokenModel* token = gm().game().scene().value()->tokens().find(torchbearer.id());
+    return token && token->light().lit() && token->light().bright() == 20;
+  };
+
+  const rules::CharacterSheet noSlots = lightSheet(0);
+  await(initiative.lightWith(torchbearer, sage, noSlots, lightOption(noSlots, 1)));
+  const BrindleToast* toast = BrindleToast::current(&gm());
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->message(), QStringLiteral("No slots left for Daylight"));
+  EXPECT_TRUE(saved.empty());
+  EXPECT_FALSE(lit());
+  EXPECT_TRUE(casts.empty());
+
+  await(initiative.lightWith(torchbearer, sage, noSlots, lightOption(noSlots, 0)));
+  EXPECT_TRUE(saved.empty()) << "a cantrip spends nothing";
+  EXPECT_EQ(casts, std::vector<std::string>{"Light"}) << "the cast is still posted";
+  ASSERT_TRUE(waitUntil(lit, initiativeBound));
+  const tabletop::TokenLight& light = gm().game().scene().value()->tokens().find(torchbearer.id())->light();
+  EXPECT_EQ(light.color(), 0xFFFFAA00u);
+  EXPECT_EQ(light.source(), tabletop::LightSource(tabletop::LightSourceKind::spell, noSlots.fields().spells[0].entry->id()));
+
+  const rules::CharacterSheet oneSlot = lightSheet(1);
+  await(initiative.lightWith(torchbearer, sage, oneSlot, lightOption(oneSlot, 1)));
+  ASSERT_EQ(saved.size(), 1u) << "the third-level slot is spent first";
+  EXPECT_EQ(*saved[0].uses, rules::CharacterUses().withSlots(3, 1));
+}
+
+TEST(TokenLightOf, ColourOnlyFromHashAndSixHexDigits) {
+  for (const auto& [colour, expected] : std::vector<std::pair<std::optional<std::string>, std::optional<std::uint32_t>>>{
+           {"#ff8800", 0xFFFF8800u}, {"#ff880", std::nullopt}, {"ff8800", std::nullopt}, {std::nullopt, std::nullopt}}) {
+    const rules::LightSourceOption torch(rules::SheetLightKind::item, "torch", "Torch",
+                                         rules::ContentLight(20, 40, colour, rules::ContentLightAnimation::torch), std::nullopt);
+    const tabletop::TokenLight light = tokenLightOf(torch);
+    EXPECT_EQ(light.color(), expected) << colour.value_or("none");
+    EXPECT_EQ(light.bright(), 20);
+    EXPECT_EQ(light.dim(), 40);
+    EXPECT_EQ(light.animation(), tabletop::LightAnimation::torch);
+    EXPECT_EQ(light.source(), tabletop::LightSource(tabletop::LightSourceKind::item, "torch"));
+  }
+}
+
+TEST(InitiativeRefusal, PlayersTextsAndTheGmsWithTheSubject) {
+  const protocol::Problem conflict("CONFLICT", "Already there");
+  const protocol::Problem refused("FORBIDDEN", "Not yours");
+  EXPECT_EQ(initiativeRefusal(conflict, true, std::nullopt), QStringLiteral("You're already in the initiative order."));
+  EXPECT_EQ(initiativeRefusal(refused, true, std::nullopt),
+            QStringLiteral("Couldn't add you to the initiative order. Ask the GM to add you."));
+  EXPECT_EQ(initiativeRefusal(std::nullopt, false, std::nullopt),
+            QStringLiteral("Couldn't set your initiative. Ask the GM to set it."));
+  EXPECT_EQ(initiativeRefusal(refused, true, std::string("  ")),
+            QStringLiteral("Couldn't add the token to the initiative order: Not yours"));
+  EXPECT_EQ(initiativeRefusal(std::nullopt, false, std::string("Ogre")), QStringLiteral("Couldn't set Ogre's initiative"));
+}
+
+}  // namespace
+}  // namespace app

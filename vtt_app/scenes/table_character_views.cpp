@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/errors.h"
 #include "platform/state/detached_task.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/character_repository.h"
@@ -13,8 +14,10 @@
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table/closed_eyes.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/scenes/table_hooks.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/ui/page_stack.h"
@@ -545,6 +548,22 @@ QCoro::Task<> storeCompanionHp(platform::ProviderContainer* container, QString c
   container->read(characters::charactersProvider(std::optional<QString>(campaignId)).notifier()).put(answer);
 }
 
+// Saves a table character's spent uses over the record the campaign's list holds, so nothing else of it
+// changes. A character the list no longer holds is an error: the caller then spends and lights nothing.
+QCoro::Task<> storeCharacterUses(platform::ProviderContainer* container, QString campaignId, Character shown) {
+  const std::optional<QString> home(campaignId);
+  const platform::AsyncValue<std::vector<characters::Character>>& list = container->read(characters::charactersProvider(home));
+  const QString id = QString::fromStdString(shown.id);
+  std::optional<characters::Character> changed;
+  if (list.value()) {
+    const auto record = std::ranges::find_if(*list.value(), [&](const characters::Character& c) { return c.id() == id; });
+    if (record != list.value()->end()) changed = record->copyWith({.uses = *shown.uses});
+  }
+  if (!changed) throw base::StateError("This character is gone.");
+  characters::CharactersController& controller = container->read(characters::charactersProvider(home).notifier());
+  co_await controller.saveState(*changed);
+}
+
 }  // namespace
 
 void SceneTableScreen::makeCharacters() {
@@ -589,6 +608,10 @@ void SceneTableScreen::makeCharacters() {
         if (*_alive) showError(error);
       }});
   _characters->listen();
+  // The HUD's light spends its slot through the campaign's characters.
+  initiative().saveState = [container = &container, campaignId](Character character) {
+    return storeCharacterUses(container, campaignId, std::move(character));
+  };
 }
 
 }  // namespace app

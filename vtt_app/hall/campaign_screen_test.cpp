@@ -193,8 +193,12 @@ class CampaignPageOnLocalService : public ::testing::Test {
   // Opens the menu and picks the item with that label from the keyboard, as a user would.
   void choose(BrindleMenuButton* menu, const QString& label) {
     menu->open();
-    ASSERT_TRUE(waitUntil([&] { return menu->menu().list() != nullptr; }));
-    QTest::qWait(20);  // the list takes the keys once it has settled
+    // The list takes the keys once it holds the focus, which a loaded machine may give it late.
+    ASSERT_TRUE(waitUntil([&] {
+      const QWidget* list = menu->menu().list();
+      const QWidget* focus = QApplication::focusWidget();
+      return list != nullptr && focus != nullptr && (focus == list || list->isAncestorOf(focus));
+    }));
     for (int i = 0; i < 8 && menu->menu().list()->highlightedLabel() != label; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     }

@@ -9,6 +9,8 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
+#include "vtt_app/characters/character_providers.h"
+#include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/sidebar_controller.h"
@@ -232,6 +234,29 @@ TEST_F(TableInitiativeOnLocalService, ACantripLightSpendsNothingAndALevelledSpel
   await(initiative.lightWith(torchbearer, sage, oneSlot, lightOption(oneSlot, 1)));
   ASSERT_EQ(saved.size(), 1u) << "the third-level slot is spent first";
   EXPECT_EQ(*saved[0].uses, rules::CharacterUses().withSlots(3, 1));
+}
+
+TEST_F(TableInitiativeOnLocalService, TheLiveTableSavesSpentUsesOverTheCampaignsRecordAndRefusesAGoneCharacter) {
+  const std::optional<QString> home(tables->scene->campaignId());
+  auto& roster = gm().container().read(characters::charactersProvider(home).notifier());
+  const characters::Character sage = await(roster.create(QStringLiteral("Sage"), rules::CharacterBuild()));
+  const auto listedUses = [&]() -> std::optional<rules::CharacterUses> {
+    const std::optional<characters::Character> now = roster.listed(sage.id());
+    return now ? std::optional<rules::CharacterUses>(now->uses()) : std::nullopt;
+  };
+  ASSERT_TRUE(waitUntil([&] { return listedUses().has_value(); }, initiativeBound));
+  const Character shown{.id = sage.id().toStdString(),
+                        .ownerId = sage.ownerId().toStdString(),
+                        .name = "Sage",
+                        .uses = std::make_shared<const rules::CharacterUses>(rules::CharacterUses().withSlots(3, 1))};
+  ASSERT_TRUE(gm().initiative().saveState) << "the live table binds the save";
+  await(gm().initiative().saveState(shown));
+  ASSERT_TRUE(waitUntil([&] { return listedUses() == rules::CharacterUses().withSlots(3, 1); }, initiativeBound));
+  EXPECT_EQ(roster.listed(sage.id())->name(), QStringLiteral("Sage")) << "nothing else of the record changes";
+
+  Character gone = shown;
+  gone.id = "c-gone";
+  EXPECT_THROW(await(gm().initiative().saveState(gone)), base::StateError);
 }
 
 TEST(TokenLightOf, ColourOnlyFromHashAndSixHexDigits) {

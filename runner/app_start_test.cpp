@@ -16,6 +16,7 @@
 
 #include "platform/channel/method_channel.h"
 #include "runner/main_window.h"
+#include "runner/start_test_support.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
@@ -62,14 +63,6 @@ namespace {
 // the window is saved as "sign-in.png", "hall-empty.png" and "hall.png" (under Xvfb: QT_QPA_PLATFORM=xcb xvfb-run
 // build/runner/runner_tests). Under a real display server, what the server shows of the window (frame and all), next to
 // the widget snapshots.
-void saveScreenshot(QWidget& window, const QString& name) {
-  const QString folder = testing_support::snapshotFolder();
-  if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb") || !window.screen()) return;
-  const QPixmap shot = window.screen()->grabWindow(window.winId());
-  EXPECT_FALSE(shot.isNull());
-  EXPECT_TRUE(shot.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
-}
-
 // From the hall with campaigns made over the local service: Continue opens the first one's table as its GM,
 // kept as "new-campaign-table.png" and "window-new-campaign-table.png".
 void openTheLiveTable(QWidget& root, QWidget& window) {
@@ -88,7 +81,7 @@ void openTheLiveTable(QWidget& root, QWidget& window) {
   EXPECT_TRUE(root.findChild<QWidget*>(QStringLiteral("table-scene-picker")));
   QTest::qWait(600);  // the descent settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("new-campaign-table"));
-  saveScreenshot(window, QStringLiteral("window-new-campaign-table"));
+  saveWindowScreenshot(window, QStringLiteral("window-new-campaign-table"));
 }
 
 // At the GM's table a test player is added and played: their table under the "Playing as" bar, kept as
@@ -111,7 +104,7 @@ void playATestPlayer(QWidget& root, QWidget& window, platform::ProviderContainer
   }));
   QTest::qWait(600);  // the descent settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("test-player"));
-  saveScreenshot(window, QStringLiteral("window-test-player"));
+  saveWindowScreenshot(window, QStringLiteral("window-test-player"));
   shown->findChild<app::BrindleButton*>(QStringLiteral("back-to-gm"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return app::PageStack::of(table)->current() == app::Route::of(table); }));
 }
@@ -135,7 +128,7 @@ void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderConta
   }));
   QTest::qWait(600);  // the panel settles
   testing_support::saveSnapshot(window, QStringLiteral("campaign-page"));
-  saveScreenshot(window, QStringLiteral("window-campaign-page"));
+  saveWindowScreenshot(window, QStringLiteral("window-campaign-page"));
   // Under Xvfb without a window manager the window may never become active, and nothing holds the focus.
   QWidget* keys = QApplication::focusWidget();
   QTest::keyClick(keys && page->isAncestorOf(keys) ? keys : page, Qt::Key_Escape);
@@ -147,19 +140,7 @@ void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderConta
 // The program's start with the given arguments after "--server <local service>". ctest runs these tests in
 // parallel processes (offscreen and under Xvfb): each gets a support folder of its own.
 struct AppStartTest : ::testing::Test {
-  AppStartTest() : appName(QCoreApplication::applicationName()) {
-    QCoreApplication::setApplicationName(appName + QStringLiteral("-") +
-                                         QString::number(QCoreApplication::applicationPid()));
-    QStandardPaths::setTestModeEnabled(true);
-    support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir(support).removeRecursively();
-  }
-  ~AppStartTest() override {
-    window.setContent(nullptr);
-    QDir(support).removeRecursively();
-    QStandardPaths::setTestModeEnabled(false);
-    QCoreApplication::setApplicationName(appName);
-  }
+  ~AppStartTest() override { window.setContent(nullptr); }
 
   void start(std::vector<std::string> more = {}) {
     ASSERT_TRUE(local.start());
@@ -183,8 +164,7 @@ struct AppStartTest : ::testing::Test {
     QTest::qWait(400);
   }
 
-  const QString appName;
-  QString support;
+  StartSupportFolder folder{QStringLiteral("-")};
   testing_support::LocalService local;
   MainWindow window{platform::Messenger::shared()};
   QWidget* root = nullptr;
@@ -212,7 +192,7 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   }));
   QTest::qWait(50);  // and is drawn
   testing_support::saveSnapshot(window, QStringLiteral("sign-in"));
-  saveScreenshot(window, QStringLiteral("window-sign-in"));
+  saveWindowScreenshot(window, QStringLiteral("window-sign-in"));
   name->selectAll();
   QTest::keyClicks(name, QStringLiteral("Developer"));
   QTest::keyClick(name, Qt::Key_Return);  // submitting the name signs in
@@ -233,7 +213,7 @@ void AppStartTest::showTheHall() {
   EXPECT_EQ(welcome->text(), QStringLiteral("Welcome, Developer."));
   QTest::qWait(400);  // the page transition and the panel settle
   testing_support::saveSnapshot(window, QStringLiteral("hall-empty"));
-  saveScreenshot(window, QStringLiteral("window-hall-empty"));
+  saveWindowScreenshot(window, QStringLiteral("window-hall-empty"));
 
   auto* started = qobject_cast<app::StartedApp*>(root);
   ASSERT_TRUE(started);
@@ -244,7 +224,7 @@ void AppStartTest::showTheHall() {
   ASSERT_TRUE(testing_support::waitUntil([&] { return !hall->isEmptyHall() && hall->grid()->cards().size() == 2; }));
   QTest::qWait(400);
   testing_support::saveSnapshot(window, QStringLiteral("hall"));
-  saveScreenshot(window, QStringLiteral("window-hall"));
+  saveWindowScreenshot(window, QStringLiteral("window-hall"));
 
   // The game menu over the hall ("window-game-menu"), from the hall bar's button; Esc closes it.
   auto* stack = app::PageStack::of(hall);
@@ -252,7 +232,7 @@ void AppStartTest::showTheHall() {
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->isDialog(); }));
   QTest::qWait(400);
   testing_support::saveSnapshot(window, QStringLiteral("game-menu"));
-  saveScreenshot(window, QStringLiteral("window-game-menu"));
+  saveWindowScreenshot(window, QStringLiteral("window-game-menu"));
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stack->current()->page(), Qt::Key_Escape);
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack->current()->isDialog(); }));
   // The members page of the first campaign ("window-members"), then back to the hall.
@@ -264,7 +244,7 @@ void AppStartTest::showTheHall() {
            members->page()->findChild<QWidget*>(QStringLiteral("members primary"));
   }));
   QTest::qWait(400);
-  saveScreenshot(window, QStringLiteral("window-members"));
+  saveWindowScreenshot(window, QStringLiteral("window-members"));
   members->stack()->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !members || !members->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));
@@ -287,7 +267,7 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
   EXPECT_TRUE(screen->standAlone());
   QTest::qWait(400);  // the route's entrance settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("table-demo"));
-  saveScreenshot(window, QStringLiteral("window-table-demo"));
+  saveWindowScreenshot(window, QStringLiteral("window-table-demo"));
 
   // "?" opens the shortcut sheet over the table.
   QTest::keyClick(&screen->cameraControls(), Qt::Key_Question, Qt::ShiftModifier);
@@ -298,7 +278,7 @@ TEST_F(AppStartTest, TheTableDemoOpensOverTheGate) {
   }));
   QTest::qWait(400);  // the dialog's entrance settles
   testing_support::saveSnapshot(window, QStringLiteral("shortcut-sheet"));
-  saveScreenshot(window, QStringLiteral("window-shortcut-sheet"));
+  saveWindowScreenshot(window, QStringLiteral("window-shortcut-sheet"));
 }
 
 // On the stand-alone table the GM selects the fighter: the one-token HUD with its extras row open
@@ -325,12 +305,12 @@ TEST_F(AppStartTest, TheTableDemosOneTokenHudOpensItsExtrasAndSenses) {
   if (!shown(QStringLiteral("token-senses"))) QTest::mouseClick(shown(QStringLiteral("token-vision")), Qt::LeftButton);
   QTest::qWait(400);  // the HUD glides into its new place
   ASSERT_NE(shown(QStringLiteral("token-extras")), nullptr);
-  saveScreenshot(window, QStringLiteral("window-table-one-token-hud"));
+  saveWindowScreenshot(window, QStringLiteral("window-table-one-token-hud"));
   QWidget* senses = shown(QStringLiteral("token-senses"));
   ASSERT_NE(senses, nullptr);
   QTest::mouseClick(senses, Qt::LeftButton);
   QTest::qWait(400);  // the popover's entrance settles
-  saveScreenshot(window, QStringLiteral("window-table-senses"));
+  saveWindowScreenshot(window, QStringLiteral("window-table-senses"));
 }
 
 // On the stand-alone table the GM's S picks the spawn tool: two boxes dragged out become two areas, and a
@@ -355,7 +335,7 @@ TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
   EXPECT_TRUE(screen->game().spawns().selectedArea().has_value());
   QTest::qWait(100);  // the game draws
   testing_support::saveSnapshot(window, QStringLiteral("table-demo-spawn-areas"));
-  saveScreenshot(window, QStringLiteral("window-table-demo-spawn-areas"));
+  saveWindowScreenshot(window, QStringLiteral("window-table-demo-spawn-areas"));
 }
 
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
@@ -390,7 +370,7 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   EXPECT_TRUE(table->isGm());
   QTest::qWait(1500);  // the descending route's entrance settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("live-table"));
-  saveScreenshot(window, QStringLiteral("window-live-table"));
+  saveWindowScreenshot(window, QStringLiteral("window-live-table"));
 
   // The token HUD at the bottom of the view: the two goblins' selection HUD, then Wren's one-token HUD.
   const auto select = [&](const std::vector<std::string>& names) {
@@ -403,11 +383,11 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   select({"Goblin"});
   ASSERT_NE(table->tableView().tokenHud()->view(), nullptr);
   EXPECT_EQ(table->tableView().tokenHud()->view()->objectName(), QStringLiteral("selection-hud"));
-  saveScreenshot(window, QStringLiteral("window-live-table-selection-hud"));
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-selection-hud"));
   select({"Wren"});
   ASSERT_NE(table->tableView().tokenHud()->view(), nullptr);
   EXPECT_EQ(table->tableView().tokenHud()->view()->objectName(), QStringLiteral("one-token-hud"));
-  saveScreenshot(window, QStringLiteral("window-live-table-token-hud"));
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-token-hud"));
 }
 
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and
@@ -446,7 +426,7 @@ TEST_F(AppStartTest, TheTableDemoDragsAGroupOpensANoteAndErases) {
   ASSERT_TRUE(game.tokenInteraction().gesture() && game.tokenInteraction().gesture()->dragging);
   QTest::qWait(150);  // drawn
   testing_support::saveSnapshot(window, QStringLiteral("table-group-drag"));
-  saveScreenshot(window, QStringLiteral("window-table-group-drag"));
+  saveWindowScreenshot(window, QStringLiteral("window-table-group-drag"));
   send.release(from + QPointF(3 * cell, 1.5 * cell));
   QTest::qWait(50);
 
@@ -464,7 +444,7 @@ TEST_F(AppStartTest, TheTableDemoDragsAGroupOpensANoteAndErases) {
   QTest::keyClicks(editor, QStringLiteral("The heroes camp by the well"));
   QTest::qWait(150);  // drawn
   testing_support::saveSnapshot(window, QStringLiteral("table-note-editor"));
-  saveScreenshot(window, QStringLiteral("window-table-note-editor"));
+  saveWindowScreenshot(window, QStringLiteral("window-table-note-editor"));
   const QPointer<app::NoteEditor> typed = editor;
   QTest::keyClick(editor, Qt::Key_Return);
   ASSERT_TRUE(testing_support::waitUntil([&] { return !typed || !typed->isVisible(); }));
@@ -477,7 +457,7 @@ TEST_F(AppStartTest, TheTableDemoDragsAGroupOpensANoteAndErases) {
   strip->unfoldButton().press();
   QTest::qWait(300);  // the strip has faded in and the table is drawn
   testing_support::saveSnapshot(window, QStringLiteral("table-erasing"));
-  saveScreenshot(window, QStringLiteral("window-table-erasing"));
+  saveWindowScreenshot(window, QStringLiteral("window-table-erasing"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/channel/method_channel.h"
 #include "runner/main_window.h"
+#include "runner/start_test_support.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/widget_snapshot.h"
@@ -35,30 +36,13 @@ namespace {
 // beside them under the same names without "window-".
 void saveSheetScreenshot(QWidget& window, const QString& name) {
   testing_support::saveSnapshot(window, name);
-  const QString folder = testing_support::snapshotFolder();
-  if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb") || !window.screen()) return;
-  const QPixmap shot = window.screen()->grabWindow(window.winId());
-  EXPECT_FALSE(shot.isNull());
-  EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("window-") + name + QStringLiteral(".png")), "PNG"));
+  saveWindowScreenshot(window, QStringLiteral("window-") + name);
 }
 
 struct SheetPageStartTest : ::testing::Test {
-  SheetPageStartTest() : appName(QCoreApplication::applicationName()) {
-    QCoreApplication::setApplicationName(appName + QStringLiteral("-sheet-") +
-                                         QString::number(QCoreApplication::applicationPid()));
-    QStandardPaths::setTestModeEnabled(true);
-    support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir(support).removeRecursively();
-  }
-  ~SheetPageStartTest() override {
-    window.setContent(nullptr);
-    QDir(support).removeRecursively();
-    QStandardPaths::setTestModeEnabled(false);
-    QCoreApplication::setApplicationName(appName);
-  }
+  ~SheetPageStartTest() override { window.setContent(nullptr); }
 
-  const QString appName;
-  QString support;
+  StartSupportFolder folder{QStringLiteral("-sheet-")};
   testing_support::LocalService local;
   MainWindow window{platform::Messenger::shared()};
   QWidget* root = nullptr;

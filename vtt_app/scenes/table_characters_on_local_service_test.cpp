@@ -69,6 +69,8 @@ class TableCharactersOnLocalService : public ::testing::Test {
     await(tables->open(QStringLiteral("Crossroads")));
     await(tables->gmTable->movePlayersTo(*tables->scene));
     ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }, givenBound));
+    // Both sessions live before the GM adds tokens, so no optimistic token is lost to a late snapshot.
+    ASSERT_TRUE(waitUntil([&] { return tables->gmTable->session().online()->value().contains("dev-player"); }, givenBound));
   }
 
   // A token the GM adds and makes a "wolf" monster of the given owners.
@@ -84,7 +86,9 @@ class TableCharactersOnLocalService : public ::testing::Test {
 
   void edit(const std::string& id, const std::function<tabletop::TokenModel(const tabletop::TokenModel&)>& change) {
     SceneTableScreen& gm = *tables->gmTable;
-    const tabletop::TokenModel held = *gm.game().scene().value()->tokens().find(id);
+    const tabletop::TokenModel* found = gm.game().scene().value()->tokens().find(id);
+    ASSERT_NE(found, nullptr) << "the GM's table lost token " << id;
+    const tabletop::TokenModel held = *found;
     gm.game().commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::edit, {tabletop::TokenChange(held, change(held))}));
   }
 

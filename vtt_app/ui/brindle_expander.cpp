@@ -79,7 +79,10 @@ BrindleExpander::BrindleExpander(const QString& title, QString subtitle, std::ve
 BrindleExpander::BrindleExpander(QWidget* title, QString subtitle, std::vector<QWidget*> children, QWidget* parent,
                                  const BrindleExpanderStyle& style)
     : QWidget(parent), _style(style) {
-  if (auto* label = qobject_cast<QLabel*>(title)) _titleText = label->text();
+  if (auto* label = qobject_cast<QLabel*>(title)) {
+    _titleLabel = label;
+    _titleText = label->text();
+  }
   if (title) {
     // The title takes the heading's text style, as a label's default text would.
     applyTextStyle(*title, _style.title);
@@ -133,6 +136,13 @@ BrindleExpander::BrindleExpander(QWidget* title, QString subtitle, std::vector<Q
 }
 
 QWidget* BrindleExpander::body() const { return _body; }
+
+void BrindleExpander::setTitle(const QString& title) {
+  if (!_titleLabel || title == _titleText) return;
+  _titleText = title;
+  _titleLabel->setText(title);
+  applySemantics();
+}
 
 double BrindleExpander::shownHeight() const {
   return _runOpening ? curves::easeOutCubic(_motion) : 1 - curves::easeOutCubic(1 - _motion);

@@ -45,6 +45,8 @@ class BrindleExpander : public QWidget {
                   const BrindleExpanderStyle& style = BrindleExpanderStyle::standard());
 
   bool isOpen() const { return _open; }
+  // A new text for a plain-text title (the label it was made with), heard as the heading's name too.
+  void setTitle(const QString& title);
   // What a press on the heading does.
   void toggle();
 
@@ -71,6 +73,7 @@ class BrindleExpander : public QWidget {
   bool _runOpening = true;
   BrindlePress* _heading = nullptr;
   BrindleExpanderBody* _body = nullptr;
+  QLabel* _titleLabel = nullptr;
   QVariantAnimation _motionAnimation;
   QVariantAnimation _turnAnimation;
 };

@@ -39,6 +39,12 @@ constexpr std::array<Ability, 6> kOtherAbilityOrder{Ability::constitution, Abili
 
 }  // namespace
 
+bool hasReferenceArrangement(const ContentEntry& entry) {
+  return entry.source() == ContentSource::srd &&
+         std::any_of(kReferenceArrays.begin(), kReferenceArrays.end(),
+                     [&entry](const ReferenceArray& reference) { return reference.key == entry.key(); });
+}
+
 std::vector<std::pair<Ability, int>> suggestedStandardArray(const std::optional<ContentEntry>& entry) {
   std::vector<std::pair<Ability, int>> scores;
   if (entry && entry->source() == ContentSource::srd) {

@@ -14,6 +14,8 @@ namespace rules {
 // Ability to score, in the order the scores were handed out: the reference classes by their own table, any
 // other class by its primary abilities first.
 std::vector<std::pair<Ability, int>> suggestedStandardArray(const std::optional<ContentEntry>& entry);
+// A reference class that the suggestion arranges by its own table rather than by its primary abilities.
+bool hasReferenceArrangement(const ContentEntry& entry);
 
 enum class AbilityUse { armorClass, initiative, hitPoints, weaponAttacks, spellcasting };
 

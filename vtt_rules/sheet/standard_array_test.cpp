@@ -28,6 +28,9 @@ TEST(StandardArray, Suggestions) {
   EXPECT_EQ(suggestedStandardArray(std::nullopt), plain);
   EXPECT_EQ(suggestedStandardArray(classWith("CUSTOM", "Odd", "[]")), plain);
   EXPECT_EQ(suggestedStandardArray(classWith("SRD_5_2", "Artificer", "[]")), plain);
+  EXPECT_TRUE(hasReferenceArrangement(classWith("SRD_5_2", "Wizard", "[]")));
+  EXPECT_FALSE(hasReferenceArrangement(classWith("CUSTOM", "Wizard", "[]")));
+  EXPECT_FALSE(hasReferenceArrangement(classWith("SRD_5_2", "Artificer", "[]")));
 }
 
 TEST(StandardArray, AbilityUses) {

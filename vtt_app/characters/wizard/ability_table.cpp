@@ -319,7 +319,7 @@ bool ArrayCells::eventFilter(QObject* watched, QEvent* event) {
 
 Score::Score(Ability ability, QWidget* parent, const AbilityTableStyle& style) : QWidget(parent), _style(style) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(0, 0, 4, 0);
   row->setSpacing(6);
   row->addStretch(1);
   _score = styledLabel(QString(), _style.score, this);
@@ -436,8 +436,8 @@ AbilityRow::AbilityRow(Ability ability, AbilityTable* table) : QWidget(table), _
   auto* words = new QVBoxLayout(_nameBlock);
   words->setContentsMargins(0, 0, 0, 0);
   words->setSpacing(2);
-  auto* nameLine = new QHBoxLayout;
-  nameLine->setSpacing(8);
+  // The chip wraps under the name rather than widen the row past the breakpoint.
+  auto* nameLine = new WrapLayout(8, 2);
   nameLine->addWidget(styledLabel(abilityName(ability), style.name, _nameBlock));
   _main = new BrindleChip(QString(), _nameBlock);
   _main->setObjectName(QStringLiteral("main-") + key);
@@ -445,7 +445,6 @@ AbilityRow::AbilityRow(Ability ability, AbilityTable* table) : QWidget(table), _
   _main->setFocusPolicy(Qt::NoFocus);
   _main->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   nameLine->addWidget(_main);
-  nameLine->addStretch(1);
   words->addLayout(nameLine);
   _help = styledLabel(QString(), style.help, _nameBlock);
   _help->setObjectName(QStringLiteral("ability-help-") + key);
@@ -592,6 +591,11 @@ void AbilityRow::arrange(bool narrow) {
     _increase->setFixedWidth(_table->increaseWidth());
     _score->setFixedWidth(style.scoreWidth);
   }
+  // A base control of another kind or a changed increase control changes what the line needs.
+  _baseSlot->setMinimumHeight(_base ? _base->sizeHint().height() : 0);
+  _baseSlot->updateGeometry();
+  _increase->updateGeometry();
+  if (_controls->layout()) _controls->layout()->invalidate();
   if (_narrow == narrow) return;
   _narrow = narrow;
   dropLayout(_controls);
@@ -651,7 +655,7 @@ AbilityTable::AbilityTable(AbilityTableOptions options, QWidget* parent, const A
     _rows[static_cast<std::size_t>(ability)] = row;
     column->addWidget(row);
   }
-  _narrow = width() < _style.breakpoint;
+  // Wide until a width says otherwise: a new widget's own size means nothing yet.
   refresh();
 }
 
@@ -669,7 +673,7 @@ void AbilityTable::change(const rules::CharacterBuild& build) const {
 int AbilityTable::baseWidth() const {
   int widest = 0;
   for (const AbilityRow* row : _rows) {
-    if (row && row->base()) widest = std::max(widest, row->base()->sizeHint().width() + 60);
+    if (row) widest = std::max(widest, row->baseSlot()->sizeHint().width());
   }
   return std::max(widest, 6 * _style.cellSize + 5 * _style.cellGap);
 }
@@ -705,6 +709,7 @@ void AbilityTable::resizeEvent(QResizeEvent* event) {
   _narrow = narrow;
   for (AbilityRow* row : _rows) row->arrange(_narrow);
   _header->setVisible(!_narrow);
+  layout()->activate();
 }
 
 }  // namespace app::characters

@@ -205,6 +205,7 @@ class AbilityRow : public QWidget {
   Score* score() const { return _score; }
   Increase* increase() const { return _increase; }
   QWidget* base() const { return _base; }
+  QWidget* baseSlot() const { return _baseSlot; }
 
  private:
   enum class BaseKind { cells, pointBuy, dash, typed };

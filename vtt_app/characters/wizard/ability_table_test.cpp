@@ -40,12 +40,20 @@ rules::ContentLibrary tableLibrary() {
 
 // The owner a table expects: it keeps the build, derives the sheet again and rebuilds the table.
 struct TableOwner {
-  explicit TableOwner(rules::CharacterBuild start, int width = 720, QWidget* host = nullptr) : build(std::move(start)) {
+  explicit TableOwner(rules::CharacterBuild start, int width = 720, ReduceMotion motion = ReduceMotion::off)
+      : kit({1280, 720}, motion), build(std::move(start)) {
+    auto page = std::make_unique<QWidget>();
+    QWidget* host = page.get();
+    kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
     table = new AbilityTable(options(), host);
-    table->resize(width, table->sizeHint().height());
+    resize(width);
     table->show();
   }
-  ~TableOwner() { delete table; }
+  void resize(int width) {
+    table->resize(width, 10);
+    table->resize(width, std::max(table->heightForWidth(width), table->sizeHint().height()));
+    QTest::qWait(1);
+  }
 
   AbilityTableOptions options() {
     const rules::CharacterSheet sheet = rules::deriveSheet(build, library);
@@ -74,6 +82,7 @@ struct TableOwner {
   }
   BrindlePress* cell(const QString& key) const { return find<BrindlePress>(key); }
 
+  KitTestWindow kit;
   rules::ContentLibrary library = tableLibrary();
   rules::CharacterBuild build;
   PointBuyRules pointBuy;
@@ -89,6 +98,12 @@ rules::CharacterBuild tableBuild(AbilityMethod method, std::array<int, 6> scores
   rules::CharacterBuild build = rules::CharacterBuild::fromJson(
       base::Json::parse(std::string(R"({"classes":[{"classId":"fighter-id"}])") + extra + "}"));
   return build.copyWith({.abilityMethod = method, .scores = tableScores(scores)});
+}
+
+// Saved once the queued shows and layouts of the last rebuild have run, as a user would see it.
+void tableShot(QWidget& widget, const QString& name) {
+  QTest::qWait(5);
+  testing_support::saveSnapshot(widget, name);
 }
 
 TEST(AbilityTableText, PointCostsModifiersAndLabels) {
@@ -152,7 +167,6 @@ TEST(AbilityTableText, IncreaseSegmentsSayWhyTheyAreBlocked) {
 }
 
 TEST(AbilityTableWidget, StandardArrayCellsHandTheNumberOverAndMoveFocusWithoutChoosing) {
-  KitTestWindow kit;
   TableOwner owner(tableBuild(AbilityMethod::standardArray, {15, 14, 13, 12, 10, 8}));
   ASSERT_NE(owner.find("ability-strength"), nullptr);
   EXPECT_GE(owner.find("ability-strength")->height(), 56);
@@ -195,11 +209,10 @@ TEST(AbilityTableWidget, StandardArrayCellsHandTheNumberOverAndMoveFocusWithoutC
   EXPECT_EQ(owner.taken.size(), 1u);  // moving never chose
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
   EXPECT_EQ(owner.taken.back(), std::pair(kDex, 15));
-  testing_support::saveSnapshot(*owner.table, "ability-table-standard-array-wide");
+  tableShot(*owner.table, "ability-table-standard-array-wide");
 }
 
 TEST(AbilityTableWidget, RolledValuesAreSortedAndASecondCellOfTheHeldValueDoesNothing) {
-  KitTestWindow kit;
   TableOwner owner(tableBuild(AbilityMethod::manual, {15, 12, 12, 10, 9, 8}));
   owner.offered = std::vector<int>{};
   owner.table->rebuild(owner.options());
@@ -226,7 +239,6 @@ TEST(AbilityTableWidget, RolledValuesAreSortedAndASecondCellOfTheHeldValueDoesNo
 }
 
 TEST(AbilityTableWidget, PointBuyShowsCostsAndBlocksTheRaiseItCannotPay) {
-  KitTestWindow kit;
   TableOwner owner(tableBuild(AbilityMethod::pointBuy, {15, 15, 15, 8, 8, 8}));
   EXPECT_EQ(owner.find<QLabel>("point-cost-strength")->text(), "9 pts");
   EXPECT_EQ(owner.find<QLabel>("point-cost-intelligence")->text(), "0 pts");
@@ -235,7 +247,7 @@ TEST(AbilityTableWidget, PointBuyShowsCostsAndBlocksTheRaiseItCannotPay) {
   EXPECT_FALSE(raise->isEnabledPress());
   EXPECT_EQ(raise->toolTip(), "1 point needed, none left");
   EXPECT_FALSE(owner.find<BrindleIconButton>("wizard-point-raise-strength")->isEnabledPress());
-  testing_support::saveSnapshot(*owner.table, "ability-table-point-buy-blocked-raise");
+  tableShot(*owner.table, "ability-table-point-buy-blocked-raise");
 
   // Lowering pays back; the owner's rebuild opens the raise again.
   auto* strength = qobject_cast<NumberStepper*>(owner.find<BrindleIconButton>("wizard-point-raise-strength")->parentWidget());
@@ -250,11 +262,10 @@ TEST(AbilityTableWidget, PointBuyShowsCostsAndBlocksTheRaiseItCannotPay) {
   owner.table->rebuild(owner.options());
   EXPECT_EQ(owner.find<QLabel>("point-cost-strength")->text(), "\u2014");
   EXPECT_EQ(owner.find<QLabel>("point-cost-intelligence")->text(), "0 pts");
-  testing_support::saveSnapshot(*owner.table, "ability-table-point-buy-out-of-range");
+  tableShot(*owner.table, "ability-table-point-buy-out-of-range");
 }
 
 TEST(AbilityTableWidget, TypedScoresUseAPlainStepper) {
-  KitTestWindow kit;
   TableOwner owner(tableBuild(AbilityMethod::manual, {10, 10, 10, 10, 10, 30}));
   auto* stepper = owner.find<NumberStepper>("score-charisma");
   ASSERT_NE(stepper, nullptr);
@@ -267,7 +278,6 @@ TEST(AbilityTableWidget, TypedScoresUseAPlainStepper) {
 }
 
 TEST(AbilityTableWidget, IncreasesPlaceThroughTheDecisionAndSayWhyASegmentIsOff) {
-  KitTestWindow kit;
   TableOwner owner(tableBuild(AbilityMethod::standardArray, {8, 10, 12, 13, 14, 15}, R"(,"backgroundId":"acolyte-id")"));
   // Strength is not the background's to raise.
   auto* none = owner.find<QLabel>("increase-strength");
@@ -285,7 +295,7 @@ TEST(AbilityTableWidget, IncreasesPlaceThroughTheDecisionAndSayWhyASegmentIsOff)
   EXPECT_EQ(blocked->toolTip(), "All 3 are placed");
   EXPECT_FALSE(owner.find<BrindlePress>("increase-charisma-2")->isEnabledPress());
   EXPECT_EQ(owner.find<BrindlePress>("increase-charisma-2")->toolTip(), "Only 1 left to place");
-  testing_support::saveSnapshot(*owner.table, "ability-table-increases-disabled");
+  tableShot(*owner.table, "ability-table-increases-disabled");
 
   // Back to none on Wisdom keeps Charisma's point.
   owner.find<BrindlePress>("increase-wisdom-0")->press();
@@ -293,39 +303,34 @@ TEST(AbilityTableWidget, IncreasesPlaceThroughTheDecisionAndSayWhyASegmentIsOff)
 }
 
 TEST(AbilityTableWidget, BelowTheBreakpointTheHeaderGoesAndControlsWrapUnderTheName) {
-  KitTestWindow kit;
   TableOwner owner(tableBuild(AbilityMethod::standardArray, {15, 14, 13, 12, 10, 8}, R"(,"backgroundId":"acolyte-id")"),
                    700);
-  QTest::qWait(1);
   EXPECT_FALSE(owner.table->isNarrow());
   EXPECT_TRUE(owner.table->header()->isVisibleTo(owner.table));
   AbilityRow* row = owner.table->row(kWis);
   const int wideTop = row->base()->mapTo(row, QPoint()).y();
-  owner.table->resize(480, 800);
-  QTest::qWait(1);
+  owner.resize(639);
   EXPECT_TRUE(owner.table->isNarrow());
+  owner.resize(480);
+  EXPECT_EQ(owner.table->width(), 480);
   EXPECT_FALSE(owner.table->header()->isVisibleTo(owner.table));
-  owner.table->resize(480, owner.table->heightForWidth(480) > 0 ? owner.table->heightForWidth(480)
-                                                                : owner.table->sizeHint().height());
-  QTest::qWait(1);
   EXPECT_GT(row->base()->mapTo(row, QPoint()).y(), wideTop);
-  testing_support::saveSnapshot(*owner.table, "ability-table-standard-array-narrow");
+  EXPECT_GE(row->height(), 56);
+  tableShot(*owner.table, "ability-table-standard-array-narrow");
+  owner.resize(640);
+  EXPECT_FALSE(owner.table->isNarrow());
 }
 
 TEST(AbilityTableWidget, TheSwappedScoreFlashesOncePerSwapAndNotUnderReducedMotion) {
   for (const ReduceMotion motion : {ReduceMotion::off, ReduceMotion::on}) {
-    KitTestWindow kit({1280, 720}, motion);
-    auto page = std::make_unique<QWidget>();
-    QWidget* host = page.get();
-    kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
-    TableOwner owner(tableBuild(AbilityMethod::standardArray, {14, 15, 13, 12, 10, 8}), 720, host);
+    TableOwner owner(tableBuild(AbilityMethod::standardArray, {14, 15, 13, 12, 10, 8}), 720, motion);
     owner.swapped = kStr;
     owner.swapCount = 1;
     owner.table->rebuild(owner.options());
     Score* score = owner.table->row(kStr)->score();
     EXPECT_EQ(score->isFlashing(), motion == ReduceMotion::off);
     EXPECT_FALSE(owner.table->row(kDex)->score()->isFlashing());
-    if (motion == ReduceMotion::off) testing_support::saveSnapshot(*owner.table, "ability-table-swap-flash");
+    if (motion == ReduceMotion::off) tableShot(*owner.table, "ability-table-swap-flash");
     EXPECT_TRUE(QTest::qWaitFor([score] { return !score->isFlashing(); }, 2000));
     owner.table->rebuild(owner.options());  // the same swap again: no second flash
     EXPECT_FALSE(score->isFlashing());

@@ -20,7 +20,6 @@
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
-#include "vtt_app/ui/wrap_layout.h"
 #include "vtt_rules/class_data.h"
 #include "vtt_rules/sheet/ability_checks.h"
 #include "vtt_rules/sheet/sheet_text.h"
@@ -164,16 +163,17 @@ AbilitiesStep::AbilitiesStep(AbilitiesStepOptions options, QWidget* parent)
 
   auto* hintRow = new QWidget;
   {
-    auto* row = new WrapLayout(12, 4, hintRow);
+    auto* row = new QHBoxLayout(hintRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
     _hint = stepLabel(QStringLiteral("ability-method-hint"), text.bodyMedium, hintRow);
-    _hint->setMaximumWidth(520);
-    row->addWidget(_hint);
+    row->addWidget(_hint, 1);
     _suggest = new BrindleButton(QString(), BrindleButtonKind::text, hintRow);
     _suggest->setObjectName(QStringLiteral("ability-suggest"));
-    row->addWidget(_suggest);
+    row->addWidget(_suggest, 0, Qt::AlignVCenter);
     _rollButton = new BrindleButton(QStringLiteral("Roll scores"), BrindleButtonKind::tonal, hintRow);
     _rollButton->setObjectName(QStringLiteral("ability-roll"));
-    row->addWidget(_rollButton);
+    row->addWidget(_rollButton, 0, Qt::AlignVCenter);
   }
 
   _rollsLine = new QWidget;
@@ -476,7 +476,7 @@ void AbilitiesStep::refreshRolls() {
   }
   // Separators sit between values, so a shorter record hides the value and the dot before it.
   for (int i = 0; i < row->count(); ++i) {
-    if (QWidget* widget = row->itemAt(i)->widget()) widget->setVisible(i == 0 || (i + 1) / 2 <= static_cast<int>(values.size()));
+    if (QWidget* widget = row->itemAt(i)->widget()) widget->setVisible(i == 0 || i / 2 < static_cast<int>(values.size()));
   }
   for (std::size_t i = 0; i < _rollValues.size() && i < values.size(); ++i) {
     _rollValues[i]->setText(QString::number(values[i]));
@@ -526,6 +526,7 @@ void AbilitiesStep::refreshPickers() {
   const auto choose = [this](const std::string& key, std::vector<std::string> picks) {
     change(_options.build.choose(key, std::move(picks)));
   };
+  _pickerColumn->setVisible(!keys.empty());
   if (keys == _pickerKeys) {
     for (std::size_t i = 0; i < others.size(); ++i) {
       const std::string key = others[i].key;
@@ -544,7 +545,6 @@ void AbilitiesStep::refreshPickers() {
   _pickers = decisionPickers(others, _options.sheet, choose);
   _pickerKeys = std::move(keys);
   for (DecisionPicker* picker : _pickers) _pickerColumn->layout()->addWidget(picker);
-  _pickerColumn->setVisible(!_pickers.empty());
 }
 
 }  // namespace app::characters

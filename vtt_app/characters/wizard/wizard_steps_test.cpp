@@ -152,6 +152,12 @@ struct StepOwner {
 
 const TableRules kInAppRules = TableRules().withRolling(rules::RollingRule::inApp);
 
+// Saved once the queued shows and layouts of the last rebuild have run, as a user would see it.
+void stepShot(QWidget& widget, const QString& name) {
+  QTest::qWait(5);
+  testing_support::saveSnapshot(widget, name);
+}
+
 TEST(AbilityStepText, TableLines) {
   EXPECT_EQ(tableLine(TableRules()), std::nullopt);
   const TableRules thirtyTwo = TableRules()
@@ -206,7 +212,7 @@ TEST(AbilityStepWidget, AStandardArraySwapNotesTheOldScoreUntilTheNextEdit) {
   EXPECT_TRUE(owner.shown("ability-swap-note"));
   EXPECT_EQ(owner.step->swapCount(), 1);
   EXPECT_TRUE(listener.heard().contains("ability-swap-note=Strength took your 14."));
-  testing_support::saveSnapshot(*owner.step, "abilities-step-swap-note");
+  stepShot(*owner.step, "abilities-step-swap-note");
 
   // Any edit through the change path clears it; the count stays.
   owner.find<BrindleSegmented>("ability-method")->segmentWidgets()[1]->press();
@@ -228,7 +234,7 @@ TEST(AbilityStepWidget, PointBuyStartsAtEightAndItsHintCountsWhatIsLeft) {
   EXPECT_EQ(owner.text("ability-method-hint"), "\u22123 of 27 points left.");
   EXPECT_EQ(owner.text("ability-rule-problem"), "Point buy spends 30 of 27 points.");
   EXPECT_TRUE(listener.heard().contains("ability-rule-problem=Point buy spends 30 of 27 points."));
-  testing_support::saveSnapshot(*owner.step, "abilities-step-point-buy-wide");
+  stepShot(*owner.step, "abilities-step-point-buy-wide");
 
   // House rules that lower the highest under a score already set.
   owner.keep(owner.build.copyWith({.scores = stepScores({16, 8, 8, 8, 8, 8}),
@@ -238,7 +244,7 @@ TEST(AbilityStepWidget, PointBuyStartsAtEightAndItsHintCountsWhatIsLeft) {
   EXPECT_EQ(owner.text("ability-method-hint"), "Point buy scores are 8 to 15.");
   EXPECT_EQ(owner.text("point-cost-strength"), "\u2014");
   EXPECT_EQ(owner.text("ability-rule-problem"), "Strength 16 is over its house rules' highest, 15.");
-  testing_support::saveSnapshot(*owner.step, "abilities-step-rules-out-of-range");
+  stepShot(*owner.step, "abilities-step-rules-out-of-range");
 }
 
 TEST(AbilityStepWidget, MethodsTheRulesLeaveOutAreDisabledWithTheReason) {
@@ -253,7 +259,7 @@ TEST(AbilityStepWidget, MethodsTheRulesLeaveOutAreDisabledWithTheReason) {
     EXPECT_FALSE(owner.shown("house-rules-fold"));
     owner.press("see-table-rules")->press();
     EXPECT_EQ(owner.seeRules, 1);
-    testing_support::saveSnapshot(*owner.step, "abilities-step-table-line-in-campaign");
+    stepShot(*owner.step, "abilities-step-table-line-in-campaign");
   }
   {
     // A build that already uses a method its rules leave out keeps it, and the problems say so.
@@ -319,7 +325,7 @@ TEST(AbilityStepWidget, RollingInTheAppOffersTheOneRollAndThenShowsTheRolls) {
   }
   EXPECT_EQ(tips.value(0), "5 5 5 (1)");
   ASSERT_NE(owner.press("score-constitution-12-2"), nullptr);
-  testing_support::saveSnapshot(*owner.step, "abilities-step-rolls-line");
+  stepShot(*owner.step, "abilities-step-rolls-line");
 
   // Switching away and back places the rolls again; a swap among the rolled values works as for the array.
   owner.press("ability-method-STANDARD_ARRAY")->press();
@@ -357,10 +363,10 @@ TEST(AbilityStepWidget, TypedRollsKeepTheScoresAndUseSteppers) {
   auto* stepper = owner.find<NumberStepper>("score-strength");
   ASSERT_NE(stepper, nullptr);
   EXPECT_EQ(stepper->shownValue(), "13");
-  testing_support::saveSnapshot(*owner.step, "abilities-step-typed-wide");
+  stepShot(*owner.step, "abilities-step-typed-wide");
   owner.step->setGeometry(0, 0, 560, 900);
   QTest::qWait(1);
-  testing_support::saveSnapshot(*owner.step, "abilities-step-typed-narrow");
+  stepShot(*owner.step, "abilities-step-typed-narrow");
 }
 
 TEST(AbilityStepWidget, TheBackgroundsIncreasesShowTheirStatus) {
@@ -370,7 +376,7 @@ TEST(AbilityStepWidget, TheBackgroundsIncreasesShowTheirStatus) {
   owner.press("increase-charisma-1")->press();
   EXPECT_EQ(owner.text("ability-increase-status"), "Acolyte: +2 and +1, or +1 to three · placed +2 Wisdom, +1 Charisma (3 of 3)");
   EXPECT_FALSE(owner.press("increase-intelligence-1")->isEnabledPress());
-  testing_support::saveSnapshot(*owner.step, "abilities-step-increases");
+  stepShot(*owner.step, "abilities-step-increases");
 }
 
 TEST(AbilityStepWidget, TheHouseRulesFoldCountsAndStoresOnlyRulesThatDiffer) {
@@ -389,7 +395,7 @@ TEST(AbilityStepWidget, TheHouseRulesFoldCountsAndStoresOnlyRulesThatDiffer) {
   EXPECT_EQ(owner.build.tableRules()->pointBuy(), rules::PointBuyRules(28, 8, 15));
   EXPECT_EQ(fold->heading()->semantics()->label, "1 house rule");
   QTest::qWait(250);
-  testing_support::saveSnapshot(*owner.step, "abilities-step-house-rules-open");
+  stepShot(*owner.step, "abilities-step-house-rules-open");
 
   form->budgetStepper()->lowerButton()->press();
   EXPECT_FALSE(owner.build.tableRules().has_value());
@@ -407,7 +413,7 @@ TEST(AbilityStepWidget, EachMethodWideAndNarrow) {
       EXPECT_EQ(owner.build.abilityMethod(), method);
       QTest::qWait(1);
       EXPECT_EQ(owner.step->table()->isNarrow(), width < 640) << stored.toStdString();
-      testing_support::saveSnapshot(*owner.step, QStringLiteral("abilities-step-%1-%2")
+      stepShot(*owner.step, QStringLiteral("abilities-step-%1-%2")
                                                      .arg(stored.toLower(), width < 640 ? QStringLiteral("narrow") : QStringLiteral("wide")));
     }
   }

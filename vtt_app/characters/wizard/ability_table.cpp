@@ -593,6 +593,10 @@ void AbilityRow::arrange(bool narrow) {
   }
   // A base control of another kind or a changed increase control changes what the line needs.
   _baseSlot->setMinimumHeight(_base ? _base->sizeHint().height() : 0);
+  // The increase and the score stand centred on the base control's line, also where the line wraps.
+  const int line = std::max(_baseSlot->minimumHeight(), style.cellSize);
+  _increase->setMinimumHeight(line);
+  _score->setMinimumHeight(line);
   _baseSlot->updateGeometry();
   _increase->updateGeometry();
   if (_controls->layout()) _controls->layout()->invalidate();
@@ -634,7 +638,7 @@ AbilityTable::AbilityTable(AbilityTableOptions options, QWidget* parent, const A
   column->setSpacing(0);
   _header = new QWidget(this);
   auto* header = new QHBoxLayout(_header);
-  header->setContentsMargins(0, 0, 0, 6);
+  header->setContentsMargins(0, 0, 4, 6);
   header->setSpacing(16);
   header->addWidget(styledLabel(QStringLiteral("Ability"), _style.header, _header), 1);
   _baseHeader = styledLabel(QStringLiteral("Base"), _style.header, _header);

@@ -45,7 +45,11 @@ struct AboutHarness {
     shown = std::make_unique<BuilderViewWindow>(step, QSize{800, 900});
   }
 
-  QString hint() { return shown->keyed<QLabel>(QStringLiteral("languages-hint"))->text(); }
+  // The hint of the languages row shown now (a replaced row goes at the next turn of the event loop).
+  QString hint() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return shown->keyed<QLabel>(QStringLiteral("languages-hint"))->text();
+  }
 
   rules::CharacterBuild stored;
   rules::CharacterSheet sheet;
@@ -87,6 +91,7 @@ TEST(AboutStep, LanguageChipsAddAndRemove) {
   ASSERT_NE(giant, nullptr);
   harness.stored = aboutBuild({"Elvish", "Giant", "Giant"});
   harness.step->rebuild(harness.stored, harness.sheet);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   giant = harness.shown->keyed<BrindleChip>(QStringLiteral("language-Giant"));
   ASSERT_NE(giant->deleteMark(), nullptr);
   QTest::mouseClick(giant->deleteMark(), Qt::LeftButton);
@@ -101,7 +106,7 @@ TEST(AboutStep, TwentyLanguagesHideTheAddButton) {
   EXPECT_EQ(harness.shown->keyed(QStringLiteral("add-language")), nullptr);
   twenty.pop_back();
   harness.step->rebuild(aboutBuild(twenty), harness.sheet);
-  QTest::qWait(10);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_NE(harness.shown->keyed(QStringLiteral("add-language")), nullptr);
 }
 

@@ -227,8 +227,17 @@ void ChoiceStep::arrange(bool narrow) {
   _narrow = narrow;
   QWidget* old = _arrangement;
   // Free the list and the pane from the old arrangement before it goes.
+  std::vector<QWidget*> taken;
+  if (old) {
+    for (QScrollArea* scroll : old->findChildren<QScrollArea*>()) {
+      if (QWidget* content = scroll->takeWidget()) taken.push_back(content);
+    }
+  }
   _list->setParent(nullptr);
   _pane->setParent(nullptr);
+  for (QWidget* content : taken) {
+    if (content != _list) delete content;  // the narrow column or the padded pane, now empty of ours
+  }
   _arrangement = new QWidget(this);
   _paneScroll = nullptr;
   if (narrow) {

@@ -188,7 +188,8 @@ TEST(FeatureRow, OpensOnlyWithADescription) {
 }
 
 TEST(LevelTable, RowsFromTheFirstLevelWithTheBonusWorkedOut) {
-  const auto* fighter = fighterEntry().parsedAs<rules::ClassData>();
+  const rules::ContentEntry fighterClass = fighterEntry();
+  const auto* fighter = fighterClass.parsedAs<rules::ClassData>();
   ASSERT_NE(fighter, nullptr);
   const std::vector<QStringList> rows = levelTableRows(fighter->features(), fighter->table(), 1);
   ASSERT_EQ(rows.size(), 21u);
@@ -199,14 +200,16 @@ TEST(LevelTable, RowsFromTheFirstLevelWithTheBonusWorkedOut) {
   EXPECT_EQ(rows[10][3], QStringLiteral("4"));
   EXPECT_EQ(rows[11][3], QString());  // the column has ten values
   EXPECT_EQ(rows[17], (QStringList{"17", "+6", "Action Surge", ""}));
-  const auto* sub = champion().parsedAs<rules::SubclassData>();
+  const rules::ContentEntry championSubclass = champion();
+  const auto* sub = championSubclass.parsedAs<rules::SubclassData>();
   const std::vector<QStringList> subRows = levelTableRows(sub->features(), sub->table(), 3);
   ASSERT_EQ(subRows.size(), 19u);  // the header and levels 3 to 20
   EXPECT_EQ(subRows[1][0], QStringLiteral("3"));
 }
 
 TEST(LevelTable, OpensOnceAndNeverCloses) {
-  const auto* fighter = fighterEntry().parsedAs<rules::ClassData>();
+  const rules::ContentEntry fighterClass = fighterEntry();
+  const auto* fighter = fighterClass.parsedAs<rules::ClassData>();
   auto* table = new LevelTable({.features = fighter->features(), .columns = fighter->table(), .label = QStringLiteral("Show the class table")});
   BuilderViewWindow shown(table, {700, 900});
   ASSERT_NE(table->showButton(), nullptr);

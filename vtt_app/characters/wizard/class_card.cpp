@@ -75,6 +75,9 @@ QString ClassCard::shape() const {
                     level.subclassId() ? cardText(*level.subclassId()) : QStringLiteral("\x01")};
   if (const rules::ContentEntry* entry = _options.library.ofKindById(rules::ContentKind::characterClass, level.classId())) {
     parts << cardText(entry->id()) << cardText(entry->name());
+    if (const auto* data = entry->parsedAs<rules::ClassData>()) {
+      parts << QString::number(data->subclassLevel()) << QString::number(data->hitDie());
+    }
     for (const rules::ContentEntry* subclass : _options.library.subclassesOf(level.classId())) {
       parts << cardText(subclass->id()) << cardText(subclass->name());
     }
@@ -133,15 +136,10 @@ void ClassCard::build() {
                                 .min = 1,
                                 .max = std::max(1, _options.maxLevel),
                                 .label = name + QStringLiteral(" level"),
-                                .onChanged = [this](int n) {
-                                  const auto* classData = _options.library
-                                                              .ofKindById(rules::ContentKind::characterClass,
-                                                                          _options.classLevel.classId())
-                                                              ->parsedAs<rules::ClassData>();
+                                .onChanged = [this, subclassLevel = data->subclassLevel()](int n) {
                                   const auto onChanged = _options.onChanged;
                                   if (onChanged) {
-                                    onChanged(classAtLevel(_options.classLevel, n, classData->subclassLevel(),
-                                                           _options.startingClass));
+                                    onChanged(classAtLevel(_options.classLevel, n, subclassLevel, _options.startingClass));
                                   }
                                 }},
                                _content);

@@ -123,6 +123,11 @@ TEST(ChoiceStep, EachOverviewBesideTheListAtBothWidths) {
                                    .placeholder = QString()});
       BuilderViewWindow shown(step, {width, 900});
       EXPECT_NE(shown.keyed(QStringLiteral("overview-") + QString::fromStdString(c.entry.id())), nullptr) << c.name;
+      // Every card of a trait's choice is laid out whole, the wrapped row included.
+      for (BrindlePress* press : shown.window().findChildren<BrindlePress*>()) {
+        if (!press->objectName().startsWith(QStringLiteral("card-"))) continue;
+        EXPECT_EQ(press->visibleRegion().boundingRect().size(), press->size()) << press->objectName().toStdString();
+      }
       shown.snapshot(QStringLiteral("choice-step-%1-%2").arg(width).arg(QString::fromLatin1(c.name)));
     }
   }

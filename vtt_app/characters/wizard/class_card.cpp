@@ -65,6 +65,7 @@ ClassCard::ClassCard(ClassCardOptions options, QWidget* parent) : QWidget(parent
   setObjectName(QStringLiteral("class-card-") + cardText(_options.classLevel.classId()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
+  column->addStretch(1);  // the card is as tall as what it shows
   build();
 }
 
@@ -103,7 +104,7 @@ void ClassCard::build() {
   _stepper = nullptr;
   _rolls.clear();
   _content = new QWidget(this);
-  layout()->addWidget(_content);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, _content);
   auto* column = new QVBoxLayout(_content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);

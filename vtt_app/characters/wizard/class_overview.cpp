@@ -103,6 +103,7 @@ ClassOverview::ClassOverview(ClassOverviewOptions options, QWidget* parent) : QW
                                     .open = options.tableOpen,
                                     .label = QStringLiteral("Show the class table")},
                                    this));
+  column->addStretch(1);  // as tall as its parts, however tall the pane
 }
 
 SubclassOverview::SubclassOverview(SubclassOverviewOptions options, QWidget* parent) : QWidget(parent) {
@@ -140,6 +141,7 @@ SubclassOverview::SubclassOverview(SubclassOverviewOptions options, QWidget* par
                                       .label = QStringLiteral("Show the subclass table")},
                                      this));
   }
+  column->addStretch(1);
 }
 
 }  // namespace app::characters

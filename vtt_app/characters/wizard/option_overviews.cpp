@@ -154,6 +154,7 @@ SpeciesOverview::SpeciesOverview(SpeciesOverviewOptions options, QWidget* parent
     cards->setContentsMargins(0, 8, 0, 8);
     rows->addWidget(cards);
   }
+  column->addStretch(1);  // as tall as its parts, however tall the pane
 }
 
 BackgroundOverview::BackgroundOverview(BackgroundOverviewOptions options, QWidget* parent) : QWidget(parent) {
@@ -192,6 +193,7 @@ BackgroundOverview::BackgroundOverview(BackgroundOverviewOptions options, QWidge
                                   this));
     }
   }
+  column->addStretch(1);
 }
 
 }  // namespace app::characters

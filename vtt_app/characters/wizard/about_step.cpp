@@ -28,7 +28,7 @@ namespace {
 using AboutText = std::string rules::CharacterAbout::Fields::*;
 using AboutChange = std::optional<std::string> rules::CharacterAbout::Changes::*;
 
-QString aboutText(const std::string& value) { return QString::fromStdString(value); }
+QString aboutStepText(const std::string& value) { return QString::fromStdString(value); }
 
 // A labelled form text field: one line, or a box `lines` high that grows to three times that and counts
 // its characters against the limit (none: no limit, no counter).
@@ -154,7 +154,7 @@ class AddLanguageButton final : public BrindleMenuButton {
   }
 };
 
-QHBoxLayout* twoColumns(QVBoxLayout* column, QWidget* left, QWidget* right) {
+QHBoxLayout* aboutTwoColumns(QVBoxLayout* column, QWidget* left, QWidget* right) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
@@ -212,7 +212,7 @@ void AboutStep::addFields(QVBoxLayout* column) {
   QWidget* body = column->parentWidget();
   const auto field = [this, body](const QString& label, AboutText text, AboutChange change, int lines = 1,
                                   int max = fieldLimit) {
-    auto* edit = new AboutTextField(label, aboutText(_options.build.about().fields().*text), lines, lines * 3, max,
+    auto* edit = new AboutTextField(label, aboutStepText(_options.build.about().fields().*text), lines, lines * 3, max,
                                     [this, change](const QString& typed) {
                                       rules::CharacterAbout::Changes changes;
                                       changes.*change = typed.toStdString();
@@ -220,7 +220,7 @@ void AboutStep::addFields(QVBoxLayout* column) {
                                     },
                                     body);
     edit->setObjectName(QStringLiteral("about-") + label);
-    _refreshers.push_back([this, edit, text] { edit->setText(aboutText(_options.build.about().fields().*text)); });
+    _refreshers.push_back([this, edit, text] { edit->setText(aboutStepText(_options.build.about().fields().*text)); });
     return edit;
   };
   using F = rules::CharacterAbout::Fields;
@@ -238,7 +238,7 @@ void AboutStep::addFields(QVBoxLayout* column) {
     changes.alignment = value.toString().toStdString();
     changed(_options.build.copyWith({.about = _options.build.about().copyWith(changes)}));
   });
-  twoColumns(column, _alignment, field(QStringLiteral("Faith"), &F::faith, &C::faith));
+  aboutTwoColumns(column, _alignment, field(QStringLiteral("Faith"), &F::faith, &C::faith));
   _languages = new QWidget(body);
   _languages->setObjectName(QStringLiteral("languages"));
   auto* languageColumn = new QVBoxLayout(_languages);
@@ -248,10 +248,10 @@ void AboutStep::addFields(QVBoxLayout* column) {
   column->addWidget(_pickers);
 
   column->addWidget(new SectionHeading(QStringLiteral("Appearance"), nullptr, body));
-  twoColumns(column, field(QStringLiteral("Age"), &F::age, &C::age), field(QStringLiteral("Gender"), &F::gender, &C::gender));
-  twoColumns(column, field(QStringLiteral("Height"), &F::height, &C::height),
+  aboutTwoColumns(column, field(QStringLiteral("Age"), &F::age, &C::age), field(QStringLiteral("Gender"), &F::gender, &C::gender));
+  aboutTwoColumns(column, field(QStringLiteral("Height"), &F::height, &C::height),
              field(QStringLiteral("Weight"), &F::weight, &C::weight));
-  twoColumns(column, field(QStringLiteral("Eyes"), &F::eyes, &C::eyes), field(QStringLiteral("Hair"), &F::hair, &C::hair));
+  aboutTwoColumns(column, field(QStringLiteral("Eyes"), &F::eyes, &C::eyes), field(QStringLiteral("Hair"), &F::hair, &C::hair));
   column->addWidget(field(QStringLiteral("Skin"), &F::skin, &C::skin));
 
   column->addWidget(new SectionHeading(QStringLiteral("Personality"), nullptr, body));
@@ -265,13 +265,13 @@ void AboutStep::addFields(QVBoxLayout* column) {
   column->addWidget(field(QStringLiteral("Organizations"), &F::organizations, &C::organizations, 2));
   column->addWidget(field(QStringLiteral("Allies"), &F::allies, &C::allies, 2));
   column->addWidget(field(QStringLiteral("Enemies"), &F::enemies, &C::enemies, 2));
-  auto* notes = new AboutTextField(QStringLiteral("Other notes"), aboutText(_options.build.notes()), 3, 12, 0,
+  auto* notes = new AboutTextField(QStringLiteral("Other notes"), aboutStepText(_options.build.notes()), 3, 12, 0,
                                    [this](const QString& typed) {
                                      changed(_options.build.copyWith({.notes = typed.toStdString()}));
                                    },
                                    body);
   notes->setObjectName(QStringLiteral("about-notes"));
-  _refreshers.push_back([this, notes] { notes->setText(aboutText(_options.build.notes())); });
+  _refreshers.push_back([this, notes] { notes->setText(aboutStepText(_options.build.notes())); });
   column->addWidget(notes);
   column->addStretch(1);
 }
@@ -291,7 +291,7 @@ void AboutStep::rebuild(rules::CharacterBuild build, rules::CharacterSheet sheet
 
 void AboutStep::refresh() {
   for (const auto& refreshOne : _refreshers) refreshOne();
-  const QString stored = aboutText(_options.build.about().fields().alignment);
+  const QString stored = aboutStepText(_options.build.about().fields().alignment);
   std::vector<BrindleMenuItem> items{{.value = QString(), .label = QStringLiteral("None")}};
   for (const QString& name : alignments()) items.push_back({.value = name, .label = name});
   if (!stored.isEmpty() && !alignments().contains(stored)) items.push_back({.value = stored, .label = stored});
@@ -313,7 +313,7 @@ void AboutStep::refresh() {
 void AboutStep::refreshLanguages() {
   const std::vector<std::string>& chosen = _options.build.languages();
   QStringList names;
-  for (const std::string& name : chosen) names << aboutText(name);
+  for (const std::string& name : chosen) names << aboutStepText(name);
   if (_languages->property("shown").toStringList() == names && !_languages->findChildren<QWidget*>().isEmpty()) return;
   _languages->setProperty("shown", names);
   for (QWidget* old : _languages->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -17,7 +17,7 @@ constexpr rules::Ability summaryAbilities[] = {rules::Ability::strength,     rul
                                                rules::Ability::constitution, rules::Ability::intelligence,
                                                rules::Ability::wisdom,       rules::Ability::charisma};
 
-QString signedModifier(int n) {
+QString summarySignedModifier(int n) {
   return n >= 0 ? QStringLiteral("+") + QString::number(n) : QStringLiteral("\u2212") + QString::number(-n);
 }
 
@@ -27,7 +27,7 @@ QString summaryModifiers(const rules::CharacterSheet& sheet) {
   QStringList parts;
   for (rules::Ability ability : summaryAbilities) {
     parts << QString::fromStdString(std::string(rules::jsonText(ability))) + QLatin1Char(' ') +
-                 signedModifier(sheet.abilityModifier(ability));
+                 summarySignedModifier(sheet.abilityModifier(ability));
   }
   return parts.join(QStringLiteral("  "));
 }

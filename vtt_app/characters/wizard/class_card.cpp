@@ -23,11 +23,11 @@ namespace {
 const QString createSubclassValue = QStringLiteral("+create-subclass");
 constexpr int rollFieldWidth = 64;
 
-QString cardText(const std::string& value) { return QString::fromStdString(value); }
+QString classCardText(const std::string& value) { return QString::fromStdString(value); }
 
-int rolledLevels(int level, bool startingClass) { return std::max(0, level - (startingClass ? 1 : 0)); }
+int classRolledLevels(int level, bool startingClass) { return std::max(0, level - (startingClass ? 1 : 0)); }
 
-BrindleIconButton* removeButton(const QString& tooltip, std::function<void()> onRemove, QWidget* parent) {
+BrindleIconButton* classRemoveButton(const QString& tooltip, std::function<void()> onRemove, QWidget* parent) {
   auto* button = new BrindleIconButton(icons::trash, parent);
   button->setObjectName(QStringLiteral("class-remove"));
   button->setTooltip(tooltip);
@@ -55,14 +55,14 @@ std::vector<int> rollsAfterEdit(const std::vector<int>& rolls, int index, int ty
 
 rules::ClassLevel classAtLevel(const rules::ClassLevel& classLevel, int level, int subclassLevel, bool startingClass) {
   std::vector<int> rolls = classLevel.hitPointRolls();
-  rolls.resize(std::min(rolls.size(), static_cast<std::size_t>(rolledLevels(level, startingClass))));
+  rolls.resize(std::min(rolls.size(), static_cast<std::size_t>(classRolledLevels(level, startingClass))));
   rules::ClassLevel::Changes changes{.level = level, .hitPointRolls = std::move(rolls)};
   if (level < subclassLevel) changes.subclassId = std::nullopt;
   return classLevel.copyWith(std::move(changes));
 }
 
 ClassCard::ClassCard(ClassCardOptions options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
-  setObjectName(QStringLiteral("class-card-") + cardText(_options.classLevel.classId()));
+  setObjectName(QStringLiteral("class-card-") + classCardText(_options.classLevel.classId()));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addStretch(1);  // the card is as tall as what it shows
@@ -71,16 +71,16 @@ ClassCard::ClassCard(ClassCardOptions options, QWidget* parent) : QWidget(parent
 
 QString ClassCard::shape() const {
   const rules::ClassLevel& level = _options.classLevel;
-  QStringList parts{cardText(level.classId()), QString::number(level.level()), QString::number(_options.maxLevel),
+  QStringList parts{classCardText(level.classId()), QString::number(level.level()), QString::number(_options.maxLevel),
                     QString::number(_options.startingClass), QString::number(_options.rolledHitPoints),
-                    level.subclassId() ? cardText(*level.subclassId()) : QStringLiteral("\x01")};
+                    level.subclassId() ? classCardText(*level.subclassId()) : QStringLiteral("\x01")};
   if (const rules::ContentEntry* entry = _options.library.ofKindById(rules::ContentKind::characterClass, level.classId())) {
-    parts << cardText(entry->id()) << cardText(entry->name());
+    parts << classCardText(entry->id()) << classCardText(entry->name());
     if (const auto* data = entry->parsedAs<rules::ClassData>()) {
       parts << QString::number(data->subclassLevel()) << QString::number(data->hitDie());
     }
     for (const rules::ContentEntry* subclass : _options.library.subclassesOf(level.classId())) {
-      parts << cardText(subclass->id()) << cardText(subclass->name());
+      parts << classCardText(subclass->id()) << classCardText(subclass->name());
     }
   }
   return parts.join(QChar(0x1f));
@@ -119,13 +119,13 @@ void ClassCard::build() {
     QLabel* missing = styledLabel(QStringLiteral("A class this campaign no longer has"), text.bodyMedium, _content);
     missing->setObjectName(QStringLiteral("class-missing"));
     top->addWidget(missing, 1);
-    top->addWidget(removeButton(QStringLiteral("Remove"), [this] {
+    top->addWidget(classRemoveButton(QStringLiteral("Remove"), [this] {
       const auto onRemove = _options.onRemove;
       if (onRemove) onRemove();
     }, _content));
     return;
   }
-  const QString name = cardText(entry->name());
+  const QString name = classCardText(entry->name());
   QString title = name;
   if (_options.startingClass) title += QStringLiteral(" (starting class)");
   title += QStringLiteral(" · d") + QString::number(data->hitDie());
@@ -146,7 +146,7 @@ void ClassCard::build() {
                                _content);
   _stepper->setObjectName(QStringLiteral("class-level"));
   top->addWidget(_stepper);
-  top->addWidget(removeButton(QStringLiteral("Remove ") + name, [this] {
+  top->addWidget(classRemoveButton(QStringLiteral("Remove ") + name, [this] {
     const auto onRemove = _options.onRemove;
     if (onRemove) onRemove();
   }, _content));
@@ -154,9 +154,9 @@ void ClassCard::build() {
   const bool allowed = level.level() >= data->subclassLevel();
   std::vector<BrindleMenuItem> items{{.value = QString(), .label = QStringLiteral("None")}};
   for (const rules::ContentEntry* subclass : _options.library.subclassesOf(level.classId())) {
-    QString label = cardText(subclass->name());
+    QString label = classCardText(subclass->name());
     if (subclass->source() == rules::ContentSource::custom) label += QStringLiteral(" (custom)");
-    items.push_back({.value = cardText(subclass->id()), .label = label});
+    items.push_back({.value = classCardText(subclass->id()), .label = label});
   }
   items.push_back({.value = createSubclassValue, .label = QStringLiteral("Create a custom subclass…")});
   auto* select = new BrindleSelect(std::move(items), _content);
@@ -165,9 +165,9 @@ void ClassCard::build() {
       allowed ? QStringLiteral("Subclass")
               : QStringLiteral("Subclass (from level %1)").arg(data->subclassLevel())});
   select->setObjectName(QStringLiteral("subclass-%1-%2")
-                            .arg(level.subclassId() ? cardText(*level.subclassId()) : QStringLiteral("null"),
+                            .arg(level.subclassId() ? classCardText(*level.subclassId()) : QStringLiteral("null"),
                                  allowed ? QStringLiteral("true") : QStringLiteral("false")));
-  select->setValue(allowed && level.subclassId() ? QVariant(cardText(*level.subclassId())) : QVariant(QString()));
+  select->setValue(allowed && level.subclassId() ? QVariant(classCardText(*level.subclassId())) : QVariant(QString()));
   if (allowed) {
     select->setOnChanged([this](const QVariant& value) {
       const QString picked = value.toString();
@@ -186,7 +186,7 @@ void ClassCard::build() {
   }
   column->addWidget(select);
 
-  const int count = rolledLevels(level.level(), _options.startingClass);
+  const int count = classRolledLevels(level.level(), _options.startingClass);
   if (!_options.rolledHitPoints || count <= 0) return;
   column->addWidget(styledLabel(QStringLiteral("Hit point rolls (d%1)").arg(data->hitDie()), text.bodySmall, _content));
   auto* fields = new QWidget(_content);
@@ -198,7 +198,7 @@ void ClassCard::build() {
                                    .onChanged = [this, i](std::optional<int> typed) { rollEdited(i, typed); },
                                    .decoration = {.label = QStringLiteral("Lv ") + QString::number(forLevel)}},
                                   fields);
-    field->setObjectName(cardText(level.classId()) + QStringLiteral("-roll-") + QString::number(i));
+    field->setObjectName(classCardText(level.classId()) + QStringLiteral("-roll-") + QString::number(i));
     field->setFixedWidth(rollFieldWidth);
     wrap->addWidget(field);
     _rolls.push_back(field);

@@ -22,26 +22,26 @@ namespace app::characters {
 
 namespace {
 
-QString speciesText(const std::string& value) { return QString::fromStdString(value); }
+QString overviewEntryText(const std::string& value) { return QString::fromStdString(value); }
 
-QString sizeLabel(rules::Size size) {
-  return speciesText(rules::enumLabel(rules::jsonText(size)));
+QString speciesSizeLabel(rules::Size size) {
+  return overviewEntryText(rules::enumLabel(rules::jsonText(size)));
 }
 
 template <class E>
 QString backgroundLabels(const std::vector<E>& values) {
   QStringList names;
-  for (E value : values) names << speciesText(std::string(rules::label(value)));
+  for (E value : values) names << overviewEntryText(std::string(rules::label(value)));
   return names.join(QStringLiteral(", "));
 }
 
-QLabel* smallText(const QString& text, QWidget* parent) {
+QLabel* overviewSmallText(const QString& text, QWidget* parent) {
   QLabel* label = styledLabel(text, appTheme().text.bodySmall, parent);
   label->setWordWrap(true);
   return label;
 }
 
-QWidget* rowsColumn(QWidget* parent, QVBoxLayout*& rows) {
+QWidget* overviewRowsColumn(QWidget* parent, QVBoxLayout*& rows) {
   auto* holder = new QWidget(parent);
   rows = new QVBoxLayout(holder);
   rows->setContentsMargins(0, 0, 0, 0);
@@ -90,23 +90,23 @@ SpeciesOverview::SpeciesOverview(SpeciesOverviewOptions options, QWidget* parent
   column->setSpacing(12);
   const rules::ContentEntry& entry = _options.entry;
   const auto* data = entry.parsedAs<rules::SpeciesData>();
-  column->addWidget(new OverviewHeading(speciesText(entry.name()), data ? speciesText(data->description()) : QString(), this));
+  column->addWidget(new OverviewHeading(overviewEntryText(entry.name()), data ? overviewEntryText(data->description()) : QString(), this));
   if (!data) return;
   QStringList sizes;
-  for (rules::Size size : data->sizes()) sizes << sizeLabel(size);
-  column->addWidget(new FactsRow({{QStringLiteral("Creature type"), speciesText(data->creatureType())},
+  for (rules::Size size : data->sizes()) sizes << speciesSizeLabel(size);
+  column->addWidget(new FactsRow({{QStringLiteral("Creature type"), overviewEntryText(data->creatureType())},
                                   {QStringLiteral("Size"), sizes.join(QStringLiteral(" or "))},
                                   {QStringLiteral("Speed"), QString::number(data->speed()) + QStringLiteral(" ft.")}},
                                  this));
   if (data->sizes().size() >= 2) {
     column->addWidget(new SectionHeading(QStringLiteral("Size"), nullptr, this));
-    if (!data->sizeDescription().empty()) column->addWidget(smallText(speciesText(data->sizeDescription()), this));
+    if (!data->sizeDescription().empty()) column->addWidget(overviewSmallText(overviewEntryText(data->sizeDescription()), this));
     auto* chips = new QWidget(this);
     auto* wrap = new WrapLayout(8, 8, chips);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (rules::Size size : data->sizes()) {
-      auto* chip = new BrindleChip(sizeLabel(size), chips);
-      chip->setObjectName(QStringLiteral("size-") + speciesText(std::string(rules::jsonText(size))));
+      auto* chip = new BrindleChip(speciesSizeLabel(size), chips);
+      chip->setObjectName(QStringLiteral("size-") + overviewEntryText(std::string(rules::jsonText(size))));
       chip->setSelected(_options.size == size);
       chip->setOnSelected([this, size](bool) {
         const auto onSize = _options.onSize;
@@ -118,7 +118,7 @@ SpeciesOverview::SpeciesOverview(SpeciesOverviewOptions options, QWidget* parent
   }
   column->addWidget(new SectionHeading(QStringLiteral("Traits"), nullptr, this));
   QVBoxLayout* rows = nullptr;
-  column->addWidget(rowsColumn(this, rows));
+  column->addWidget(overviewRowsColumn(this, rows));
   for (const rules::Feature& trait : data->traits()) {
     std::optional<rules::Decision> decision;
     if (_options.sheet) {
@@ -132,7 +132,7 @@ SpeciesOverview::SpeciesOverview(SpeciesOverviewOptions options, QWidget* parent
     } else {
       decision = previewDecision(trait, entry.name());
     }
-    const QString name = speciesText(trait.name());
+    const QString name = overviewEntryText(trait.name());
     if (!decision) {
       std::optional<QString> tag;
       if (!trait.levels().empty() && trait.firstLevel() >= 2) tag = QStringLiteral("Level ") + QString::number(trait.firstLevel());
@@ -164,18 +164,18 @@ BackgroundOverview::BackgroundOverview(BackgroundOverviewOptions options, QWidge
   column->setSpacing(12);
   const rules::ContentEntry& entry = options.entry;
   const auto* data = entry.parsedAs<rules::BackgroundData>();
-  column->addWidget(new OverviewHeading(speciesText(entry.name()), data ? speciesText(data->description()) : QString(), this));
+  column->addWidget(new OverviewHeading(overviewEntryText(entry.name()), data ? overviewEntryText(data->description()) : QString(), this));
   if (!data) return;
   QStringList tools;
-  for (const std::string& tool : data->tools()) tools << speciesText(tool);
+  for (const std::string& tool : data->tools()) tools << overviewEntryText(tool);
   column->addWidget(new FactsRow({{QStringLiteral("Ability scores"), backgroundLabels(data->abilityScores())},
                                   {QStringLiteral("Skills"), backgroundLabels(data->skills())},
                                   {QStringLiteral("Tools"), tools.join(QStringLiteral(", "))}},
                                  this));
   const rules::FeatGrant& grant = data->feat();
   const rules::ContentEntry* feat = options.library.byKey(rules::ContentKind::feat, grant.key());
-  QString featName = speciesText(feat ? feat->name() : grant.key());
-  if (grant.choice()) featName += QStringLiteral(" (") + speciesText(featOptionName(feat, *grant.choice())) + QStringLiteral(")");
+  QString featName = overviewEntryText(feat ? feat->name() : grant.key());
+  if (grant.choice()) featName += QStringLiteral(" (") + overviewEntryText(featOptionName(feat, *grant.choice())) + QStringLiteral(")");
   std::string featText;
   if (const auto* featData = feat ? feat->parsedAs<rules::FeatData>() : nullptr) featText = featData->text(feat->name());
   column->addWidget(new SectionHeading(QStringLiteral("Feat"), nullptr, this));
@@ -184,12 +184,12 @@ BackgroundOverview::BackgroundOverview(BackgroundOverviewOptions options, QWidge
   column->addWidget(featRow);
   if (!data->equipment().empty()) {
     column->addWidget(new SectionHeading(QStringLiteral("Equipment"), nullptr, this));
-    column->addWidget(smallText(speciesText(data->equipment()).remove(QLatin1Char('*')), this));
+    column->addWidget(overviewSmallText(overviewEntryText(data->equipment()).remove(QLatin1Char('*')), this));
   } else if (!data->startingPackages().empty()) {
     column->addWidget(new SectionHeading(QStringLiteral("Equipment"), nullptr, this));
     for (const rules::StartingPackage& package : data->startingPackages()) {
-      column->addWidget(smallText(speciesText(package.label()) + QStringLiteral(": ") +
-                                      speciesText(rules::startingPackageSummary(package, options.library)),
+      column->addWidget(overviewSmallText(overviewEntryText(package.label()) + QStringLiteral(": ") +
+                                      overviewEntryText(rules::startingPackageSummary(package, options.library)),
                                   this));
     }
   }

@@ -68,6 +68,12 @@ std::optional<Build> withGift(const Build& build, const rules::ContentEntry& ent
   return build.copyWith({.grantedFeats = std::move(feats)});
 }
 
+// Fails when awaited, as every other operation does.
+QCoro::Task<GivenRow> refusedGift() {
+  throw base::ArgumentError("Only items, spells and feats are given");
+  co_return GivenRow{};
+}
+
 std::size_t clampedIndex(std::optional<int> index, std::size_t count) {
   if (!index) return count;
   return static_cast<std::size_t>(std::clamp<long long>(*index, 0, static_cast<long long>(count)));
@@ -85,10 +91,10 @@ QCoro::Task<Character> CharactersController::answered(QCoro::Task<Character> pen
 
 QCoro::Task<GivenRow> CharactersController::give(QString id, rules::ContentEntry entry) {
   const std::optional<SheetRowKind> kind = givenKindOf(entry.kind());
-  if (!kind) throw base::ArgumentError("Only items, spells and feats are given");
+  if (!kind) return refusedGift();
   const CampaignKey home = _campaignId;
   const QString entryId = QString::fromStdString(entry.id());
-  co_return co_await optimistic<GivenRow>(
+  return optimistic<GivenRow>(
       id, [entry, kind = *kind](const Build& build) { return withGift(build, entry, kind); },
       [repository = repository(), home, id, kind = *kind, entryId] { return repository->give(home, id, kind, entryId); },
       characterOf<GivenRow>);
@@ -109,7 +115,7 @@ QCoro::Task<Character> CharactersController::patchItem(QString id, QString rowId
     }
     return build.copyWith({.items = std::move(items)});
   };
-  co_return co_await optimistic<Character>(
+  return optimistic<Character>(
       id, shown, [repository = repository(), home = _campaignId, id, rowId, patch] {
         return repository->patchItem(home, id, rowId, patch);
       },
@@ -125,7 +131,7 @@ QCoro::Task<Character> CharactersController::patchSpell(QString id, QString rowI
     }
     return build.copyWith({.spells = std::move(spells)});
   };
-  co_return co_await optimistic<Character>(
+  return optimistic<Character>(
       id, shown, [repository = repository(), home = _campaignId, id, rowId, patch] {
         return repository->patchSpell(home, id, rowId, patch);
       },
@@ -152,7 +158,7 @@ QCoro::Task<Character> CharactersController::patchFeat(QString id, QString rowId
     }
     return next;
   };
-  co_return co_await optimistic<Character>(
+  return optimistic<Character>(
       id, shown, [repository = repository(), home = _campaignId, id, rowId, patch] {
         return repository->patchFeat(home, id, rowId, patch);
       },
@@ -161,7 +167,7 @@ QCoro::Task<Character> CharactersController::patchFeat(QString id, QString rowId
 
 QCoro::Task<RemovedRow> CharactersController::removeRow(QString id, SheetRowKind kind, QString rowId) {
   const std::string row = rowId.toStdString();
-  co_return co_await optimistic<RemovedRow>(
+  return optimistic<RemovedRow>(
       id, [row](const Build& build) -> std::optional<Build> { return build.withoutRow(row); },
       [repository = repository(), home = _campaignId, id, kind, rowId] {
         return repository->removeRow(home, id, kind, rowId);
@@ -170,7 +176,7 @@ QCoro::Task<RemovedRow> CharactersController::removeRow(QString id, SheetRowKind
 }
 
 QCoro::Task<GivenRow> CharactersController::restoreRow(QString id, RemovedRow removed) {
-  co_return co_await optimistic<GivenRow>(
+  return optimistic<GivenRow>(
       id, nullptr, [repository = repository(), home = _campaignId, id, removed] {
         return repository->restoreRow(home, id, removed);
       },
@@ -221,7 +227,7 @@ QCoro::Task<RemovedCustomRow> CharactersController::removeCustom(QString id, She
     std::erase_if(attacks, [&](const rules::CustomAttack& attack) { return attack.id() == row; });
     return build.copyWith({.customAttacks = std::move(attacks)});
   };
-  co_return co_await optimistic<RemovedCustomRow>(
+  return optimistic<RemovedCustomRow>(
       id, shown, [repository = repository(), home = _campaignId, id, kind, key] {
         return repository->removeCustom(home, id, kind, key);
       },
@@ -255,7 +261,7 @@ QCoro::Task<ResetAdjustment> CharactersController::resetAdjustment(QString id, Q
     }
     return build.copyWith({.adjustments = std::move(adjustments)});
   };
-  co_return co_await optimistic<ResetAdjustment>(
+  return optimistic<ResetAdjustment>(
       id, shown, [repository = repository(), home = _campaignId, id, key] {
         return repository->deleteAdjustment(home, id, key);
       },
@@ -269,7 +275,7 @@ QCoro::Task<Character> CharactersController::wholeCharacter(QString id, BuildPat
     if (!now) throw base::StateError("This character isn't in the list any more.");
     return repository()->update(*now, true);
   };
-  co_return co_await optimistic<Character>(id, std::move(change), request, itself);
+  return optimistic<Character>(id, std::move(change), request, itself);
 }
 
 QCoro::Task<Character> CharactersController::addCompanion(QString id, rules::Companion companion,

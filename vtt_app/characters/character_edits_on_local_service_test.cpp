@@ -34,6 +34,22 @@ Json torchJson() {
 
 rules::ContentEntry entryOf(const Json& json) { return rules::ContentEntry::fromJson(json); }
 
+ItemPatch itemPatch(std::optional<QString> name, std::optional<int> quantity = std::nullopt,
+                    std::optional<QString> notes = std::nullopt) {
+  ItemPatch patch;
+  patch.name = std::move(name);
+  patch.quantity = quantity;
+  patch.notes = std::move(notes);
+  return patch;
+}
+
+FeatPatch featPatch(std::map<std::string, std::vector<std::string>> choices, std::optional<QString> notes = std::nullopt) {
+  FeatPatch patch;
+  patch.choices = std::move(choices);
+  patch.notes = std::move(notes);
+  return patch;
+}
+
 rules::ContentEntry sampleEntry(const char* id) {
   for (const Json& entry : testing_support::sampleContent()) {
     if (entry["id"] == id) return entryOf(entry);
@@ -94,7 +110,7 @@ TEST_F(CharacterEditsOnLocalService, GiftsShowAtOnceStackAndTakeTheServicesRowId
   EXPECT_EQ(stacked.entryId, given.entryId);
 
   // A full stack shows nothing until the answer, which starts a new row.
-  await(roster.patchItem(ada.id(), given.entryId, {.quantity = 9999}));
+  await(roster.patchItem(ada.id(), given.entryId, itemPatch(std::nullopt, 9999)));
   const Character full = shown("Gail", ada.id());
   auto third = roster.give(ada.id(), entryOf(potionJson("dev-gail")));
   EXPECT_TRUE(shown("Gail", ada.id()).isSameAs(full));
@@ -121,9 +137,9 @@ TEST_F(CharacterEditsOnLocalService, RowPatchesShowTheBlankRuleAtOnceAndSendText
   const Character ada = fresh();
   CharactersController& roster = list("Gail");
   const QString torch = await(roster.give(ada.id(), entryOf(torchJson()))).entryId;
-  await(roster.patchItem(ada.id(), torch, {.name = QString("Brand"), .notes = QString("lit")}));
+  await(roster.patchItem(ada.id(), torch, itemPatch(QString("Brand"), std::nullopt, QString("lit"))));
 
-  auto blank = roster.patchItem(ada.id(), torch, {.name = QString("   ")});
+  auto blank = roster.patchItem(ada.id(), torch, itemPatch(QString("   ")));
   const rules::CarriedItem atOnce = shown("Gail", ada.id()).build().items().at(0);
   EXPECT_EQ(atOnce.name(), std::nullopt);
   EXPECT_EQ(atOnce.notes(), "lit");
@@ -134,11 +150,9 @@ TEST_F(CharacterEditsOnLocalService, RowPatchesShowTheBlankRuleAtOnceAndSendText
   // A feat's choices alone keep its notes and replace only what lies under its key.
   const QString drills = await(roster.give(ada.id(), sampleEntry("battle-drills"))).entryId;
   const std::string prefix = "granted/" + drills.toStdString();
-  await(roster.patchFeat(ada.id(), drills, {.choices = std::map<std::string, std::vector<std::string>>{{prefix, {"quick-step"}}},
-                                            .notes = QString("daily")}));
+  await(roster.patchFeat(ada.id(), drills, featPatch({{prefix, {"quick-step"}}}, QString("daily"))));
   auto choices = roster.patchFeat(ada.id(), drills,
-                                  {.choices = std::map<std::string, std::vector<std::string>>{{prefix, {"iron-guard"}},
-                                                                                             {prefix + "/x", {"y"}}}});
+                                  featPatch({{prefix, {"iron-guard"}}, {prefix + "/x", {"y"}}}));
   const Character patched = shown("Gail", ada.id());
   EXPECT_EQ(patched.build().grantedFeats().at(0).notes(), "daily");
   EXPECT_EQ(patched.build().choicesUnder(prefix).size(), 2u);
@@ -170,7 +184,7 @@ TEST_F(CharacterEditsOnLocalService, ARowRemovedFromUnderAnotherClientIsPutBackA
   await(gails.removeRow(pip.id(), SheetRowKind::item, torch));
 
   const Character before = shown("Pat", pip.id(), ash);
-  auto patch = pats.patchItem(pip.id(), torch, {.quantity = 2});
+  auto patch = pats.patchItem(pip.id(), torch, itemPatch(std::nullopt, 2));
   EXPECT_EQ(shown("Pat", pip.id(), ash).build().items().at(0).quantity(), 2);
   EXPECT_EQ(problemCode(std::move(patch)), "CHARACTER_ROW_GONE");
   EXPECT_TRUE(shown("Pat", pip.id(), ash).isSameAs(before));
@@ -300,7 +314,7 @@ TEST_F(CharacterEditsOnLocalService, PlayAndRollWritesArePutAndCopiesLeaveTheLis
 
   const QString bolt = await(roster.give(ada.id(), sampleEntry("fire-bolt"))).entryId;
   const Character before = shown("Gail", ada.id());
-  const RulesSaved saved = await(roster.saveRules(ada.id(), SheetRowKind::spell, bolt, Json{{"level", 0}}, "My Bolt"));
+  const RulesSaved saved = await(roster.saveRules(ada.id(), SheetRowKind::spell, bolt, sampleEntry("fire-bolt").data(), "My Bolt"));
   EXPECT_EQ(saved.entry.name(), "My Bolt");
   EXPECT_TRUE(saved.entry.key().starts_with("fire-bolt~"));
   EXPECT_EQ(saved.character.build().spells().at(0).spellId(), saved.entry.id());

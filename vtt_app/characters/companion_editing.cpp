@@ -20,8 +20,10 @@ QCoro::Task<rules::ContentEntry> ownCopy(platform::ProviderContainer& container,
   // The scope's list stays alive while the copy runs, so the controller can patch it.
   platform::Subscription holding = container.listen(contentProvider(scope), [](const auto&) {});
   ContentController& content = container.read(contentProvider(scope).notifier());
-  if (scope.isHomebrew()) co_return co_await content.copy(std::move(entry));
-  co_return co_await content.copyToHomebrew(std::move(entry));
+  QCoro::Task<rules::ContentEntry> copying = scope.isHomebrew() ? content.copy(std::move(entry))
+                                                                 : content.copyToHomebrew(std::move(entry));
+  rules::ContentEntry copy = co_await std::move(copying);
+  co_return copy;
 }
 
 }  // namespace
@@ -32,14 +34,19 @@ QCoro::Task<> editCompanion(QPointer<QWidget> context, platform::ProviderContain
   try {
     const std::string owner = character.ownerId().toStdString();
     if (!entry.ownerId() || *entry.ownerId() != owner) {
-      rules::ContentEntry copy = co_await ownCopy(container, scopeOf(home), entry);
-      co_await container.read(charactersProvider(home.campaignId()).notifier())
-          .repointCompanion(character.id(), QString::fromStdString(companion.id()), QString::fromStdString(copy.id()));
+      const ContentScope scope = scopeOf(home);
+      QCoro::Task<rules::ContentEntry> copying = ownCopy(container, scope, entry);
+      rules::ContentEntry copy = co_await std::move(copying);
+      CharactersController& list = container.read(charactersProvider(home.campaignId()).notifier());
+      QCoro::Task<Character> repointing =
+          list.repointCompanion(character.id(), QString::fromStdString(companion.id()), QString::fromStdString(copy.id()));
+      co_await std::move(repointing);
       entry = copy;
     }
     if (!rowContextShown(context)) co_return;
     if (const MonsterEditorOpen open = container.read(monsterEditorProvider)) {
-      co_await open(context, ContentScope::homebrew(), entry);
+      QCoro::Task<> editing = open(context, ContentScope::homebrew(), entry);
+      co_await std::move(editing);
     }
   } catch (...) {
     if (rowContextShown(context)) {

@@ -20,6 +20,11 @@ QString contentBase(const ContentScope& scope) {
   return QStringLiteral("api/homebrew/content");
 }
 
+QString copyPath(const ContentScope& scope, const rules::ContentSummary& summary) {
+  return contentBase(scope) + QLatin1Char('/') + pathSegment(QString::fromStdString(summary.id())) +
+         QStringLiteral("/copy");
+}
+
 QCoro::Task<ContentController::List> listSummaries(std::shared_ptr<const ApiClient> api, QString path) {
   const base::Json answer = co_await api->get(path);
   base::requireArray(answer, "The content list answer");
@@ -56,7 +61,8 @@ void ContentController::sortSummaries(List& list) {
 
 QCoro::Task<ContentController::List> ContentController::build(platform::Ref& ref) {
   std::shared_ptr<const ApiClient> api = ref.watch(apiClientProvider);
-  List list = co_await listSummaries(std::move(api), contentBase(_scope));
+  QCoro::Task<List> listing = listSummaries(std::move(api), contentBase(_scope));
+  List list = co_await std::move(listing);
   sortSummaries(list);
   co_return list;
 }
@@ -81,10 +87,8 @@ void ContentController::put(const rules::ContentEntry& entry) {
 QCoro::Task<rules::ContentEntry> ContentController::copy(rules::ContentSummary summary) {
   auto alive = keepAlive();
   std::shared_ptr<const ApiClient> api = ref().read(apiClientProvider);
-  rules::ContentEntry made = co_await copyEntry(
-      std::move(api), contentBase(_scope) + QLatin1Char('/') + pathSegment(QString::fromStdString(summary.id())) +
-                          QStringLiteral("/copy"),
-      base::Json::object());
+  QCoro::Task<rules::ContentEntry> copying = copyEntry(std::move(api), copyPath(_scope, summary), base::Json::object());
+  rules::ContentEntry made = co_await std::move(copying);
   put(made);
   co_return made;
 }
@@ -94,10 +98,8 @@ QCoro::Task<rules::ContentEntry> ContentController::copyToHomebrew(rules::Conten
   std::shared_ptr<const ApiClient> api = ref().read(apiClientProvider);
   base::Json body = base::Json::object();
   if (!_scope.isHomebrew()) body["homebrew"] = true;
-  rules::ContentEntry made = co_await copyEntry(
-      std::move(api), contentBase(_scope) + QLatin1Char('/') + pathSegment(QString::fromStdString(summary.id())) +
-                          QStringLiteral("/copy"),
-      std::move(body));
+  QCoro::Task<rules::ContentEntry> copying = copyEntry(std::move(api), copyPath(_scope, summary), std::move(body));
+  rules::ContentEntry made = co_await std::move(copying);
   if (mounted()) {
     const platform::Ref own = ref();
     own.invalidate(contentProvider(ContentScope::homebrew()));

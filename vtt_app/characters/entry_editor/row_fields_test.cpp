@@ -11,7 +11,7 @@ rules::ContentLibrary library() {
   return rules::ContentLibrary({rules::ContentEntry::fromJson(Json::parse(
                                     R"({"id":"torch","source":"SRD_5_2","kind":"ITEM","key":"torch","name":"Torch","data":{"category":"GEAR"}})")),
                                 rules::ContentEntry::fromJson(Json::parse(
-                                    R"({"id":"drills","source":"SRD_5_2","kind":"FEAT","key":"drills","name":"Battle Drills","data":{}})"))});
+                                    R"({"id":"drills","source":"SRD_5_2","kind":"FEAT","key":"drills","name":"Battle Drills","data":{"category":"GENERAL"}})"))});
 }
 
 // A feat row "e1" with picks at and below its prefix, and one of "e10" that shares its first characters.
@@ -87,7 +87,9 @@ TEST(RowFields, CompareTrimmedTextsAndPicksInOrderButNeverTheTitle) {
   for (const Case& c : cases) {
     EXPECT_EQ(base == c.other, c.equal) << c.what;
     EXPECT_EQ(base.differsFrom(c.other), !c.equal) << c.what;
-    if (c.equal) EXPECT_EQ(std::hash<RowFields>()(base), std::hash<RowFields>()(c.other)) << c.what;
+    if (c.equal) {
+      EXPECT_EQ(std::hash<RowFields>()(base), std::hash<RowFields>()(c.other)) << c.what;
+    }
   }
   EXPECT_TRUE(DeepCollectionEqualityLite::mapEquals({{"a", {"1", "2"}}}, {{"a", {"1", "2"}}}));
   EXPECT_FALSE(DeepCollectionEqualityLite::mapEquals({{"a", {"1"}}}, {{"b", {"1"}}}));

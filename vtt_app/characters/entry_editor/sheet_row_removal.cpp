@@ -18,7 +18,9 @@ QString nameInSentence(const Character& character) {
 QCoro::Task<> undoRemoval(QPointer<QWidget> context, platform::ProviderContainer* container, Character character,
                           RemovedRow removed, QString title, SheetErrorWording describeError) {
   try {
-    co_await container->read(charactersProvider(character.campaignId()).notifier()).restoreRow(character.id(), removed);
+    CharactersController& list = container->read(charactersProvider(character.campaignId()).notifier());
+    QCoro::Task<GivenRow> restoring = list.restoreRow(character.id(), removed);
+    co_await std::move(restoring);
   } catch (...) {
     rowError(context, std::current_exception(), title, character, describeError);
   }
@@ -52,8 +54,9 @@ QCoro::Task<> removeSheetRow(QPointer<QWidget> context, platform::ProviderContai
                              QString entryId, SheetRowKind kind, QString title, SheetErrorWording describeError) {
   std::optional<RemovedRow> removed;
   try {
-    removed = co_await container.read(charactersProvider(character.campaignId()).notifier())
-                  .removeRow(character.id(), kind, entryId);
+    CharactersController& list = container.read(charactersProvider(character.campaignId()).notifier());
+    QCoro::Task<RemovedRow> removing = list.removeRow(character.id(), kind, entryId);
+    removed = co_await std::move(removing);
   } catch (...) {
     rowError(context, std::current_exception(), title, character, describeError);
     co_return;

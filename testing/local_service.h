@@ -85,6 +85,9 @@ std::optional<LocalEncounterOutcome> localEncounterCommand(LocalTableScene& scen
 // A player's copy of an encounter record: hidden entries left out.
 base::Json localEncounterForPlayers(const base::Json& encounter);
 
+// The service's version stamp of a character write: strictly later than every one before it.
+base::Timestamp localCharacterStamp();
+
 class LocalService {
  public:
   LocalService();
@@ -146,6 +149,10 @@ class LocalService {
   // The stored reports, oldest first, as the inbox reads them.
   const std::vector<base::Json>& feedbackReports() const { return _feedback; }
   static constexpr int feedbackPageSize = 50;
+
+  // An entry of a user's homebrew, or of a campaign's own content, as if written there (tests).
+  void addHomebrewEntry(const QString& userId, base::Json entry);
+  void addCampaignEntry(const QString& campaignId, base::Json entry);
 
  private:
   struct User {
@@ -256,6 +263,15 @@ class LocalService {
   // The entries of "api/homebrew/content" and "api/campaigns/{campaign}/content": the reference content.
   Reply answerContent(const RecordedRequest& request, const User& user, const QString* campaignId,
                       const QStringList& rest);
+  // The resources below one character (local_service_character_rows.cpp); none for any other path.
+  std::optional<Reply> answerCharacterRows(const RecordedRequest& request, const User& user, base::Json& character,
+                                           bool mayChange, const QStringList& rest, const base::Json& body);
+  // A scope's summary list and the copy of one of its entries; none for any other path.
+  std::optional<Reply> answerContentCopies(const RecordedRequest& request, const User& user, const QString* campaignId,
+                                           const QStringList& rest);
+  // The entries written into a user's homebrew or a campaign; every entry the library of either answers.
+  std::vector<base::Json>& ownContent(const QString* campaignId, const QString& userId);
+  std::vector<base::Json> contentOf(const QString* campaignId, const QString& userId);
   void addSampleCharacters(const User& user);
   base::Json myCharacterJson(const base::Json& character);
   Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);
@@ -283,6 +299,7 @@ class LocalService {
   std::vector<base::Json> _characters;
   std::set<QString> _seeded;  // users who got the sample characters
   std::map<QString, std::vector<base::Json>> _sampleCopies;  // owner id → the sample characters' class copies
+  std::map<QString, std::vector<base::Json>> _ownContent;  // "user:<id>" or "campaign:<id>" → entries written there
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   Fault _sceneFault = Fault::none;
   Fault _campaignListFault = Fault::none;

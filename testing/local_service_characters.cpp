@@ -66,6 +66,8 @@ void keepMissing(base::Json& sent, const base::Json& stored, std::initializer_li
 
 }  // namespace
 
+base::Timestamp localCharacterStamp() { return characterStamp(); }
+
 void LocalService::addSampleCharacters(const User& user) {
   if (!_seeded.insert(user.id).second) return;
   for (const SampleCharacter& sample : sampleCharacters()) {
@@ -202,6 +204,7 @@ Reply LocalService::answerCharacters(const RecordedRequest& request, const User&
     character["updatedAt"] = characterStamp().toIso8601();
     return Reply::json(character);
   }
+  if (std::optional<Reply> row = answerCharacterRows(request, user, character, mayChange, rest, body)) return *row;
   return characterServiceNotFound();
 }
 

@@ -11,17 +11,12 @@ Reply LocalService::answerContent(const RecordedRequest& request, const User& us
     const Member* member = memberOf(*campaignId, user.id);
     if (!member) return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such campaign."));
   }
+  if (std::optional<Reply> copies = answerContentCopies(request, user, campaignId, rest)) return *copies;
   if (request.method != "GET" || rest != QStringList{QStringLiteral("entries")}) {
     return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such resource."));
   }
   base::Json entries = base::Json::array();
-  for (base::Json& entry : sampleContent()) entries.push_back(std::move(entry));
-  // The user's own library also holds the class copies of their sample characters.
-  if (!campaignId) {
-    if (const auto copies = _sampleCopies.find(user.id); copies != _sampleCopies.end()) {
-      for (const base::Json& copy : copies->second) entries.push_back(copy);
-    }
-  }
+  for (base::Json& entry : contentOf(campaignId, user.id)) entries.push_back(std::move(entry));
   return Reply::json(entries);
 }
 

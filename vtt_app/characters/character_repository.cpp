@@ -326,7 +326,7 @@ QCoro::Task<RulesSaved> CharacterRepository::resetFeature(CampaignKey campaignId
 QCoro::Task<Character> CharacterRepository::putAdjustment(CampaignKey campaignId, QString id, QString key,
                                                           rules::Adjustment adjustment) const {
   const QString path = homePath(campaignId, id) + QStringLiteral("/adjustments/") + componentSegment(key);
-  return ask<Character>(_api, "PUT", path, adjustment.toJson(), readCharacter);
+  return ask<Character>(_api, "PUT", path, adjustment.toRequestJson(), readCharacter);
 }
 
 QCoro::Task<ResetAdjustment> CharacterRepository::deleteAdjustment(CampaignKey campaignId, QString id,

@@ -62,12 +62,52 @@ class CharactersController final : public ListHolder<Character> {
   // By name, then id, in UTF-16 code units.
   static bool byName(const Character& a, const Character& b);
 
+  // The small writes, each one request below the character (character_edits.cpp). Shown at once: give
+  // (an item, spell or feat, else base::ArgumentError and nothing sent), the row patches, removals and
+  // resets; the rest once answered. Saved rules copies and feature copies change no list. The companions
+  // and forms go as the full PUT with "companions" and "knownForms"; a character not listed fails first.
+  QCoro::Task<GivenRow> give(QString id, rules::ContentEntry entry);
+  QCoro::Task<Character> patchItem(QString id, QString rowId, ItemPatch patch);
+  QCoro::Task<Character> patchSpell(QString id, QString rowId, SpellPatch patch);
+  QCoro::Task<Character> patchFeat(QString id, QString rowId, FeatPatch patch);
+  QCoro::Task<RemovedRow> removeRow(QString id, SheetRowKind kind, QString rowId);
+  QCoro::Task<GivenRow> restoreRow(QString id, RemovedRow removed);
+  QCoro::Task<RulesSaved> saveRules(QString id, SheetRowKind kind, QString rowId, base::Json data, QString name);
+  QCoro::Task<AddedRow> addAttack(QString id, rules::CustomAttack attack);
+  QCoro::Task<AddedRow> addFeature(QString id, rules::CustomFeature feature);
+  QCoro::Task<AddedRow> addResource(QString id, int max, QString name, std::optional<rules::Rest> recharge);
+  QCoro::Task<Character> patchCustom(QString id, SheetEditKind kind, QString key, base::Json fields);
+  QCoro::Task<RemovedCustomRow> removeCustom(QString id, SheetEditKind kind, QString key);
+  QCoro::Task<AddedRow> restoreCustom(QString id, RemovedCustomRow removed);
+  QCoro::Task<RulesSaved> saveFeature(QString id, QString sourceId, QString featureKey, QString description,
+                                      base::Json effects, QString name);
+  QCoro::Task<RulesSaved> resetFeature(QString id, QString sourceId, QString featureKey);
+  QCoro::Task<Character> putAdjustment(QString id, QString key, rules::Adjustment adjustment);
+  QCoro::Task<ResetAdjustment> resetAdjustment(QString id, QString key);
+  // `index` clamped to 0 .. count; none: at the end.
+  QCoro::Task<Character> addCompanion(QString id, rules::Companion companion, std::optional<int> index = std::nullopt);
+  QCoro::Task<Character> removeCompanion(QString id, QString companionId);
+  QCoro::Task<Character> repointCompanion(QString id, QString companionId, QString monsterId);
+  // A form already known keeps the order, and the PUT is still sent.
+  QCoro::Task<Character> learnForm(QString id, QString monsterId, std::optional<int> index = std::nullopt);
+  QCoro::Task<Character> forgetForm(QString id, QString monsterId);
+  QCoro::Task<Character> summonCompanion(QString id, QString companionId);
+  QCoro::Task<Character> setCompanionHitPoints(QString id, QString companionId, std::optional<int> hp, int tempHp);
+  QCoro::Task<Character> wildShape(QString id, QString monsterId);
+  QCoro::Task<Character> revert(QString id);
+  QCoro::Task<Character> rollAbilityScores(QString id);
+  QCoro::Task<Character> clearAbilityRolls(QString id);
+
  protected:
   std::shared_ptr<CharacterRepository> repository() const { return ref().read(characterRepositoryProvider); }
 
  private:
   QCoro::Task<List> build(platform::Ref& ref) override;
   void putFrom(std::uint64_t started, const Character& character);
+  // Awaits a character answer and shows it.
+  QCoro::Task<Character> answered(QCoro::Task<Character> pending);
+  // The full PUT with companions of the listed character after `change` of its build is shown.
+  QCoro::Task<Character> wholeCharacter(QString id, BuildPatch change);
 
   CampaignKey _campaignId;
 };

@@ -121,8 +121,10 @@ TEST_F(CharactersOnLocalService, IdsCannotAimACallAtAnotherResource) {
   EXPECT_EQ(local.service().requests().size(), before);
   EXPECT_EQ(problemCode(characters->get("../me/roster")), "NOT_FOUND");
   EXPECT_EQ(requestCount("GET", "/api/characters/..%2Fme%2Froster"), 1u);
-  EXPECT_EQ(problemCode(characters->putAdjustment(std::nullopt, hero.id(), "a/b c", rules::Adjustment())),
-            "NOT_FOUND");
+  // The key reaches the service whole, as one segment.
+  EXPECT_NE(await(characters->putAdjustment(std::nullopt, hero.id(), "a/b c", rules::Adjustment()))
+                .build().adjustments().find("a/b c"),
+            nullptr);
   EXPECT_EQ(requestCount("PUT", "/api/characters/" + hero.id() + "/adjustments/a%2Fb%20c"), 1u);
   EXPECT_EQ(problemCode(characters->movePreview(hero.id(), std::nullopt)), "NOT_FOUND");
   EXPECT_EQ(local.service().requests().back().path, "/api/characters/" + hero.id() + "/move");

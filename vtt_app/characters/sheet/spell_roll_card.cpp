@@ -563,7 +563,7 @@ QCoro::Task<> showSpellRoll(QPointer<QWidget> context, platform::ProviderContain
   };
 
   SpellRollOperations operations;
-  operations.attack = [context, ref, campaignId, options, roll, title, characterId, characterName, sheet, character,
+  operations.attack = [context, ref, options, roll, title, characterId, characterName, sheet, character,
                        campaign = campaignId](rules::RollMode mode) -> QCoro::Task<bool> {
     std::string expression;
     try {

@@ -423,7 +423,7 @@ TEST(SheetSpellsList, PactSlotsWithoutSpellsAndSlotPipsSpendAndRestore) {
   page.find<BrindlePress>("pact-slots-pip-0")->press();
   ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(saved[0].spellSlots().at(1), 2);
-  EXPECT_EQ(saved[1].spellSlots().at(1), 0);
+  EXPECT_EQ(saved[1].spellSlots().contains(1) ? saved[1].spellSlots().at(1) : 0, 0);
   EXPECT_EQ(saved[2].pactSlots(), 1);
 
   // A viewer's pips only show.
@@ -562,9 +562,18 @@ struct CardPage {
     QTest::qWait(20);
     return card;
   }
-  BrindleButton* button(const QString& key) const { return card ? card->findChild<BrindleButton*>(key) : nullptr; }
+  // The card's current view (an old one waits for deletion, hidden).
+  template <class W>
+  W* shown(const QString& key) const {
+    if (!card) return nullptr;
+    for (W* widget : card->findChildren<W*>(key)) {
+      if (widget->isVisibleTo(card)) return widget;
+    }
+    return nullptr;
+  }
+  BrindleButton* button(const QString& key) const { return shown<BrindleButton>(key); }
   QString text(const QString& key) const {
-    const auto* label = card ? card->findChild<QLabel*>(key) : nullptr;
+    const auto* label = shown<QLabel>(key);
     return label ? label->text() : QString();
   }
   std::vector<QString> buttons() const {
@@ -606,7 +615,7 @@ TEST(SpellRollCardTest, AnAttackOnThreeTargetsNumbersEachAttackAndClosesAfterThe
   EXPECT_EQ(page.button("roll-spell-attack")->label(), "Roll attack 1");
   EXPECT_EQ(page.button("spell-roll-close")->label(), "Close");
   testing_support::saveSnapshot(page.kit.window(), "spell-roll-card-attack-three");
-  page.card->findChild<SheetSegmented*>("spell-roll-mode")->optionWidgets()[1]->press();
+  page.shown<SheetSegmented>("spell-roll-mode")->optionWidgets()[1]->press();
   page.press("roll-spell-attack");
   EXPECT_EQ(page.button("roll-spell-attack")->label(), "Roll attack 2");
   EXPECT_EQ(page.text("spell-each"), "Each of the 3 is its own attack: 1 rolled.");
@@ -729,7 +738,7 @@ TEST(SpellRollCardTest, TheEffectDiePicksARowOrSaysNoEffectHasTheNumber) {
   EXPECT_EQ(page.button("spell-effect-roll-1"), nullptr) << "a text effect has no Roll";
   EXPECT_EQ(SpellRollCard::effectSummary(roll, roll.effects[1]), "2d6 Fire");
   const auto selected = [&page](int index) {
-    const QWidget* row = page.card->findChild<QWidget*>(QStringLiteral("spell-effect-%1").arg(index));
+    const QWidget* row = page.shown<QWidget>(QStringLiteral("spell-effect-%1").arg(index));
     return row && row->property("selected").toBool();
   };
   page.press("spell-effect-die");

@@ -172,9 +172,25 @@ bool SheetSpells::hasAny(const rules::CharacterSheet& sheet) {
          std::any_of(fields.spells.begin(), fields.spells.end(), [](const rules::SheetSpell& spell) { return spell.prepared; });
 }
 
+namespace {
+
+// What the rows show; the actions count only by being there, since they read the sheet's state when run.
+bool sameSpellRows(const SheetSpellsInputs& a, const SheetSpellsInputs& b) {
+  const rules::CharacterSheet::Fields& x = a.sheet.fields();
+  const rules::CharacterSheet::Fields& y = b.sheet.fields();
+  return x.level == y.level && x.spells == y.spells && x.spellcasting == y.spellcasting && x.spellSlots == y.spellSlots &&
+         x.pactMagic == y.pactMagic && a.uses == b.uses && a.name == b.name && a.attackCantripIds == b.attackCantripIds &&
+         a.onTurnNow == b.onTurnNow && static_cast<bool>(a.onUses) == static_cast<bool>(b.onUses) &&
+         static_cast<bool>(a.onCast) == static_cast<bool>(b.onCast) && static_cast<bool>(a.onPost) == static_cast<bool>(b.onPost);
+}
+
+}  // namespace
+
 void SheetSpells::setInputs(SheetSpellsInputs inputs) {
+  // A rebuild that changes nothing the rows show (hit points, another tab's data) keeps them.
+  const bool same = _inputs && sameSpellRows(*_inputs, inputs);
   _inputs = std::move(inputs);
-  build();
+  if (!same) build();
 }
 
 void SheetSpells::build() {
@@ -199,7 +215,7 @@ void SheetSpells::build() {
   if (casters.size() > 1) {
     int n = 0;
     for (const rules::SheetSpellcasting& caster : casters) {
-      _column->addWidget(new SheetLabelLine(QStringLiteral("%1 (%2)").arg(spellsText(caster.name), spellsText(rules::valueName(caster.ability))),
+      _column->addWidget(new SheetLabelLine(QStringLiteral("%1 (%2)").arg(spellsText(caster.name), spellsText(rules::jsonText(caster.ability))),
                                             casterLine(caster), QStringLiteral("spell-caster-%1").arg(n++), this));
     }
   }

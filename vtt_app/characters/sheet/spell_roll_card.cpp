@@ -215,6 +215,8 @@ void SpellRollCard::rebuild() {
   auto* dialog = new BrindleDialog(_spec.spell, content, std::move(actions), std::nullopt, this);
   _dialog = dialog;
   _column->addWidget(dialog);
+  // At once, not on the next turn of the event loop, so that its buttons take the next press.
+  dialog->show();
   updateGeometry();
 }
 
@@ -498,7 +500,7 @@ QString describeWith(const SheetErrorWording& describe, std::exception_ptr error
 }
 
 std::string upperType(const std::optional<rules::DamageType>& type) {
-  return type ? std::string(rules::valueName(*type)) : std::string();
+  return type ? std::string(rules::jsonText(*type)) : std::string();
 }
 
 }  // namespace
@@ -585,7 +587,7 @@ QCoro::Task<> showSpellRoll(QPointer<QWidget> context, platform::ProviderContain
       std::set<std::string> types;
       for (const rules::DamagePart& part : roll.damage) {
         dice.push_back(part.expression());
-        if (part.damageType()) types.insert(std::string(rules::valueName(*part.damageType())));
+        if (part.damageType()) types.insert(std::string(rules::jsonText(*part.damageType())));
       }
       std::vector<protocol::ExtraDamage> extra;
       for (const rules::AttackExtra& added : extras) {

@@ -481,6 +481,7 @@ TEST_F(SheetOnLocalService, CastingASampleSpellSpendsItsSlotAndOpensTheRollCard)
   QTest::qWait(30);
   auto* cast = kit.stack().findChild<BrindleButton*>("cast-3");
   ASSERT_NE(cast, nullptr);
+  QTest::qWait(400);  // the dialog has faded in
   testing_support::saveSnapshot(kit.window(), "sheet-isolde-cast-fireball");
   cast->press();
   ASSERT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") != nullptr; }));
@@ -489,6 +490,7 @@ TEST_F(SheetOnLocalService, CastingASampleSpellSpendsItsSlotAndOpensTheRollCard)
   ASSERT_TRUE(waitUntil([&] { return rosterCharacter("Gail", 1).uses().spellSlots().at(3) == before + 1; })) << "saved";
   auto* card = kit.stack().findChild<SpellRollCard*>("spell-roll-card");
   EXPECT_EQ(card->layout(), SpellRollCard::Layout::plain);
+  QTest::qWait(400);
   testing_support::saveSnapshot(kit.window(), "sheet-isolde-fireball-card");
   card->findChild<BrindleButton*>("spell-roll-close")->press();
   EXPECT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") == nullptr; }));

@@ -390,6 +390,7 @@ TEST(SheetSpellsList, EachSpellOnceByNameGroupedByLevelWithTheMissingLast) {
   EXPECT_FALSE(page.spells->open(gone.key));
   EXPECT_EQ(page.text("spell-details-" + QString::fromStdString(magicMissile.key)), "Action · 60 feet");
   EXPECT_EQ(goneRow->toolTip(), "Always prepared (Wizard)");
+  QTest::qWait(400);  // the dialog has faded in
   testing_support::saveSnapshot(page.kit.window(), "sheet-spells-block");
 
   page.spells->setInputs({.sheet = spellSheet({}), .uses = {}, .name = "Ada"});
@@ -541,6 +542,7 @@ TEST(SheetCastDialog, APressOnASpellOpensItAndASlotButtonSpendsAndRolls) {
   auto* three = page.find<BrindleButton>("cast-3");
   ASSERT_NE(three, nullptr);
   EXPECT_NE(page.find("spell-text"), nullptr);
+  QTest::qWait(400);  // the dialog has faded in
   testing_support::saveSnapshot(page.kit.window(), "sheet-cast-dialog");
   three->press();
   QTest::qWait(30);
@@ -614,6 +616,7 @@ TEST(SpellRollCardTest, AnAttackOnThreeTargetsNumbersEachAttackAndClosesAfterThe
   EXPECT_EQ(page.text("spell-check"), "Spell attack +7");
   EXPECT_EQ(page.button("roll-spell-attack")->label(), "Roll attack 1");
   EXPECT_EQ(page.button("spell-roll-close")->label(), "Close");
+  QTest::qWait(400);  // the dialog has faded in
   testing_support::saveSnapshot(page.kit.window(), "spell-roll-card-attack-three");
   page.shown<SheetSegmented>("spell-roll-mode")->optionWidgets()[1]->press();
   page.press("roll-spell-attack");
@@ -649,6 +652,7 @@ TEST(SpellRollCardTest, HealingRollsHealingAndARiderMarkedActiveSaysSo) {
               .marked = true});
   EXPECT_EQ(rider.text("spell-rider-active"), "Active on your sheet: its dice go on your weapon attacks that hit, until you end it.");
   EXPECT_EQ(rider.buttons(), std::vector<QString>{"spell-roll-done"});
+  QTest::qWait(400);  // the dialog has faded in
   testing_support::saveSnapshot(rider.kit.window(), "spell-roll-card-rider-active");
 }
 
@@ -697,6 +701,7 @@ TEST(SpellRollCardTest, SelfTempHpOffersTheHigherAndSaysWhenNothingChanges) {
     if (rolledTemp == 7) {
       EXPECT_EQ(page.text("spell-temp-note"), "You have 5 now. Temp HP don’t stack: the higher stays.");
       EXPECT_EQ(page.button("spell-take-temp")->label(), "Take 7 temp HP");
+      QTest::qWait(400);  // the dialog has faded in
       testing_support::saveSnapshot(page.kit.window(), "spell-roll-card-temp-hp");
       page.press("spell-take-temp");
       EXPECT_EQ(taken, std::vector<int>{7});
@@ -747,6 +752,7 @@ TEST(SpellRollCardTest, TheEffectDiePicksARowOrSaysNoEffectHasTheNumber) {
   EXPECT_TRUE(selected(2));
   EXPECT_FALSE(selected(0));
   EXPECT_EQ(page.text("spell-effect-picked"), "3");
+  QTest::qWait(400);  // the dialog has faded in
   testing_support::saveSnapshot(page.kit.window(), "spell-roll-card-effects");
   page.press("spell-effect-die");
   EXPECT_TRUE(selected(0));

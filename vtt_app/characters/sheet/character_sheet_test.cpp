@@ -494,6 +494,16 @@ TEST_F(SheetOnLocalService, CastingASampleSpellSpendsItsSlotAndOpensTheRollCard)
   testing_support::saveSnapshot(kit.window(), "sheet-isolde-fireball-card");
   card->findChild<BrindleButton*>("spell-roll-close")->press();
   EXPECT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") == nullptr; }));
+  // The attack list's cantrip chip opens the card too.
+  auto* bolt = sheet->findChild<RollChip*>("cast-attack-fire-bolt");
+  ASSERT_NE(bolt, nullptr);
+  ASSERT_TRUE(bolt->isPressable());
+  bolt->press()->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") != nullptr; }));
+  EXPECT_NE(kit.stack().findChild<QWidget*>("roll-spell-attack"), nullptr);
+  QTest::qWait(100);  // a dialog closes once it has come in
+  kit.stack().findChild<SpellRollCard*>("spell-roll-card")->findChild<BrindleButton*>("spell-roll-close")->press();
+  EXPECT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") == nullptr; }));
 }
 
 TEST_F(SheetOnLocalService, AHallCharacterRowOpensItsSheetPage) {

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "vtt_app/characters/character_repository.h"
+#include "vtt_app/characters/sheet/spell_roll_card.h"
 #include "vtt_app/dice/dice_providers.h"
 #include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/dice/sheet_rolls.h"
@@ -126,6 +127,23 @@ QCoro::Task<std::optional<protocol::DiceRoll>> CharacterRolls::d20(int bonus, pr
                             std::move(damage));
   co_return co_await sendRoll(page, ref, campaign, std::move(expression), std::move(label),
                               ref.read(rollSettingsProvider(characterId)).visibility(), describe);
+}
+
+QCoro::Task<> CharacterRolls::castSpell(rules::SheetSpell spell, rules::SheetSpellRoll roll) const {
+  const QPointer<QWidget> page = context;
+  if (!page) co_return;
+  platform::ProviderContainer& ref = *container;
+  const QString characterId = character.id();
+  const RollSettings& settings = ref.read(rollSettingsProvider(characterId));
+  const rules::RollMode mode = rollModeNow(settings.mode(), heldModifiers());
+  const rules::SheetEdges edges = sheet.edgesFor(rules::D20Test::attack);
+  co_await showSpellRoll(page, ref, campaignId, character, std::move(roll), sheet, std::move(spell),
+                         {.conditions = effects.roll(rules::D20Test::attack, std::nullopt).withEdges({edges.advantages, edges.disadvantages}),
+                          .damageBonuses = effects.damageBonuses(false),
+                          .mode = mode,
+                          .visibility = settings.visibility(),
+                          .describeError = describeError});
+  if (page) ref.read(rollSettingsProvider(characterId).notifier()).rolled();
 }
 
 }  // namespace app::characters

@@ -52,6 +52,9 @@ struct CharacterRolls {
                                                      std::optional<rules::Ability> ability = std::nullopt,
                                                      std::vector<protocol::DamageOption> damage = {},
                                                      bool disadvantaged = false) const;
+  // Opens the spell's roll card with the roll mode held at the click, the settings' visibility and the
+  // conditions of an attack; once it closes, a one-shot roll mode goes back to normal.
+  QCoro::Task<> castSpell(rules::SheetSpell spell, rules::SheetSpellRoll roll) const;
 };
 
 }  // namespace app::characters

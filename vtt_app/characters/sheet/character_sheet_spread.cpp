@@ -30,6 +30,9 @@
 #include "vtt_app/characters/sheet/sheet_heading.h"
 #include "vtt_app/characters/sheet/sheet_resources.h"
 #include "vtt_app/characters/sheet/sheet_roll_bar.h"
+#include "vtt_app/characters/sheet/sheet_label_line.h"
+#include "vtt_app/characters/sheet/sheet_spells.h"
+#include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
@@ -398,6 +401,13 @@ void CharacterSheetSpread::buildSpread() {
   _resources = new SheetResources(_resourcesBlock);
   resources->addWidget(_resources);
   bodyParts->addWidget(_resourcesBlock);
+  _spellsBlock = new QWidget(bodyColumn);
+  _spellsColumn = new QVBoxLayout(_spellsBlock);
+  _spellsColumn->setContentsMargins(0, 0, 0, 0);
+  _spellsColumn->setSpacing(0);
+  _spells = new SheetSpells(_spellsBlock);
+  _spellsColumn->addWidget(_spells);
+  bodyParts->addWidget(_spellsBlock);
   _features = new SheetFeatures(bodyColumn);
   bodyParts->addWidget(_features);
   _gear = new SheetGear(bodyColumn);
@@ -525,29 +535,11 @@ void CharacterSheetSpread::showSpread() {
 }
 
 std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab tab) const {
-  const rules::CharacterSheet& sheet = *_sheet;
   const Character& character = _shown->character;
-  const bool canEdit = _shown->canEdit;
   std::vector<SheetLine> lines;
   const auto none = [&lines](const QString& key) { lines.push_back(SheetLine::muted(key, QStringLiteral("None yet."))); };
   switch (tab) {
     case SheetTab::actions: {
-      if (!sheet.fields().spells.empty() || canEdit) {
-        lines.push_back(SheetLine::heading(QStringLiteral("Spells")));
-        if (sheet.fields().form) {
-          lines.push_back(SheetLine::muted(QStringLiteral("spells-wild-shape"), QStringLiteral("Not while in Wild Shape")));
-        } else if (sheet.fields().spells.empty()) {
-          none(QStringLiteral("spells-none"));
-        }
-        for (const rules::SheetSpell& spell : sheet.fields().spells) {
-          const std::optional<int> level = spell.level();
-          const QString levelText = !level ? QStringLiteral("Missing") : *level == 0 ? QStringLiteral("Cantrip")
-                                                                                     : QStringLiteral("Level %1").arg(*level);
-          lines.push_back(SheetLine::row(QStringLiteral("spell-") + spreadText(spell.key),
-                                         spreadText(spell.name) + QStringLiteral(" · ") + levelText + QStringLiteral(" · ") +
-                                             spreadText(spell.source)));
-        }
-      }
       break;
     }
     case SheetTab::features:
@@ -683,16 +675,12 @@ void CharacterSheetSpread::updateBodyParts() {
   const bool resources = actions && (!_sheet->fields().resources.empty() || canEdit);
   if (resources) {
     const QPointer<CharacterSheetSpread> self = this;
-    std::function<void(const rules::CharacterUses&)> onUses;
-    // Saving the spent uses is the sheet's play actions'; `usesHook` carries it until then.
-    if (canEdit) onUses = [self](const rules::CharacterUses& uses) {
-      if (self && self->_usesHook) self->_usesHook(uses);
-    };
-    _resources->setInputs(*_sheet, character.uses(), std::move(onUses));
+    _resources->setInputs(*_sheet, character.uses(), usesAction());
   }
   _resourcesBlock->setVisible(resources);
   // Found by its key only while it shows.
   _resourcesHeading->setObjectName(resources ? QStringLiteral("heading-resources") : QString());
+  updateSpells(actions && (!_sheet->fields().spells.empty() || canEdit));
   const bool features = tab == SheetTab::features;
   if (features) {
     std::map<QString, QString> copyLabels;
@@ -732,7 +720,7 @@ SheetAttackRolls CharacterSheetSpread::attackRolls() {
             if (self && self->_rollHooks.onAttack) self->_rollHooks.onAttack(attack);
           },
           .onCast = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
-            if (self && self->_rollHooks.onCast) self->_rollHooks.onCast(spell, roll);
+            if (self) self->castSpell(spell, roll);
           },
           .onDamage = [self](const rules::SheetAttack& attack, std::size_t option, bool critical) {
             if (self && self->_rollHooks.onDamage) self->_rollHooks.onDamage(attack, option, critical);
@@ -740,6 +728,103 @@ SheetAttackRolls CharacterSheetSpread::attackRolls() {
           .onSpellDamage = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll, bool critical) {
             if (self && self->_rollHooks.onSpellDamage) self->_rollHooks.onSpellDamage(spell, roll, critical);
           }};
+}
+
+std::function<void(const rules::CharacterUses&)> CharacterSheetSpread::usesAction() {
+  if (!_shown || !_shown->canEdit) return {};
+  const QPointer<CharacterSheetSpread> self = this;
+  return [self](const rules::CharacterUses& uses) {
+    if (!self || !self->_shown) return;
+    if (self->_usesHook) {
+      self->_usesHook(uses);
+      return;
+    }
+    // Shown at once through the home's list, which puts the old uses back when the service refuses them.
+    const Character changed = self->_shown->character.copyWith({.uses = uses});
+    platform::detach(
+        [](QPointer<CharacterSheetSpread> page, platform::ProviderContainer* ref, CampaignKey home, Character character,
+           SheetErrorWording describe) -> QCoro::Task<> {
+          try {
+            co_await ref->read(charactersProvider(home).notifier()).saveState(std::move(character));
+          } catch (...) {
+            if (page) BrindleToast::show(page, describe ? describe(std::current_exception()) : QStringLiteral("Couldn’t save: something went wrong."));
+          }
+        }(self, &self->_container, self->_config.home.campaignId(), changed, self->_config.describeError),
+        "Saving spent uses", AppLog::shared().failureSink("characters"));
+  };
+}
+
+void CharacterSheetSpread::castSpell(const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
+  if (!_shown || !_sheet || !_shown->canEdit) return;
+  if (_rollHooks.onCast) {
+    _rollHooks.onCast(spell, roll);
+    return;
+  }
+  CharacterRolls rolls{.context = this,
+                       .container = &_container,
+                       .campaignId = _config.home.campaignId(),
+                       .character = _shown->character,
+                       .sheet = *_sheet,
+                       .effects = _effects,
+                       .describeError = _config.describeError};
+  platform::detach(
+      [](CharacterRolls made, rules::SheetSpell cast, rules::SheetSpellRoll rolled) -> QCoro::Task<> {
+        co_await made.castSpell(std::move(cast), std::move(rolled));
+      }(std::move(rolls), spell, roll),
+      "Casting from the sheet", AppLog::shared().failureSink("characters"));
+}
+
+void CharacterSheetSpread::updateSpells(bool shown) {
+  _spellsBlock->setVisible(shown);
+  if (!shown) {
+    if (_spellsHeading) _spellsHeading->setObjectName(QString());
+    return;
+  }
+  const rules::CharacterSheet& sheet = *_sheet;
+  const Character& character = _shown->character;
+  const bool canEdit = _shown->canEdit;
+  const std::optional<QString> note = SheetSpells::note(sheet);
+  if (!_spellsHeading || _spellsHeading->spec().note != note) {
+    delete _spellsHeading;
+    _spellsHeading = new SheetHeading({.title = QStringLiteral("Spells"), .note = note}, _spellsBlock);
+    _spellsColumn->insertWidget(0, _spellsHeading);
+  }
+  _spellsHeading->setObjectName(QStringLiteral("heading-spells"));
+  const bool form = sheet.fields().form.has_value();
+  QString notice;
+  QString noticeKey;
+  if (form) {
+    notice = QStringLiteral("Not while in Wild Shape");
+    noticeKey = QStringLiteral("spells-wild-shape");
+  } else if (sheet.fields().spells.empty()) {
+    notice = QStringLiteral("None yet.");
+    noticeKey = QStringLiteral("spells-none");
+  }
+  if (!_spellsNotice || _spellsNotice->objectName() != noticeKey) {
+    delete _spellsNotice;
+    _spellsNotice = nullptr;
+    if (!notice.isEmpty()) {
+      _spellsNotice = sheetMutedLine(notice, noticeKey, _spellsBlock);
+      _spellsColumn->insertWidget(1, _spellsNotice);
+    }
+  }
+  std::set<std::string> attackCantripIds;
+  if (!form) {
+    for (const auto& [roll, spell] : rules::attackCantrips(sheet)) attackCantripIds.insert(spell.key);
+  }
+  const QPointer<CharacterSheetSpread> self = this;
+  std::function<void(const rules::SheetSpell&, const rules::SheetSpellRoll&)> onCast;
+  if (canEdit && !form) onCast = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
+    if (self) self->castSpell(spell, roll);
+  };
+  // Reporting a cast to the chat comes with the character's chat posts; until then a cast is not reported.
+  _spells->setInputs({.sheet = sheet,
+                      .uses = character.uses(),
+                      .name = character.name(),
+                      .attackCantripIds = std::move(attackCantripIds),
+                      .onUses = usesAction(),
+                      .onCast = std::move(onCast),
+                      .onTurnNow = _config.onTurn && canEdit});
 }
 
 void CharacterSheetSpread::buildRollBar(QVBoxLayout& page) {

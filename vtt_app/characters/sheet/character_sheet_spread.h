@@ -91,6 +91,8 @@ class SheetFeatures;
 class SheetGear;
 class SheetResources;
 class SheetRollBar;
+class SheetSpells;
+class SheetHeading;
 
 class CharacterSheetSpread : public QWidget {
   Q_OBJECT
@@ -129,6 +131,8 @@ class CharacterSheetSpread : public QWidget {
   // The Actions tab's attack list and, for editors, the roll bar at the foot of the right page.
   SheetAttacks* attacks() const { return _attacks; }
   SheetRollBar* rollBar() const { return _rollBar; }
+  // The Actions tab's spells block.
+  SheetSpells* spells() const { return _spells; }
   // Where the attack list's chips roll: the character's rolls are bound here (editors only; the chips of a
   // viewer who may not edit are plain text whatever this holds).
   void setRollHooks(SheetAttackRolls hooks) { _rollHooks = std::move(hooks); }
@@ -159,6 +163,11 @@ class CharacterSheetSpread : public QWidget {
   void updateBody();
   void updateBodyParts();
   SheetAttackRolls attackRolls();
+  // Editors only: saves new spent uses (the hook, when one is bound, instead).
+  std::function<void(const rules::CharacterUses&)> usesAction();
+  // Opens a spell's roll card through the character's rolls (the hook, when one is bound, instead).
+  void castSpell(const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll);
+  void updateSpells(bool shown);
   void buildRollBar(QVBoxLayout& page);
   void watchRollSettings();
   void escape();
@@ -217,6 +226,11 @@ class CharacterSheetSpread : public QWidget {
   QWidget* _resourcesBlock = nullptr;
   QWidget* _resourcesHeading = nullptr;
   SheetResources* _resources = nullptr;
+  QWidget* _spellsBlock = nullptr;
+  QVBoxLayout* _spellsColumn = nullptr;
+  SheetHeading* _spellsHeading = nullptr;
+  QWidget* _spellsNotice = nullptr;
+  SheetSpells* _spells = nullptr;
   SheetFeatures* _features = nullptr;
   SheetGear* _gear = nullptr;
   SheetAbout* _about = nullptr;

@@ -20,6 +20,9 @@
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
 #include "vtt_app/characters/sheet/sheet_lines.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
+#include "vtt_app/characters/sheet/sheet_spells.h"
+#include "vtt_app/characters/sheet/spell_roll_card.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
 #include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/hall/characters_panel.h"
@@ -451,6 +454,56 @@ TEST_F(SheetOnLocalService, EveryRightPageTabOfBothSamplesShowsItsBody) {
                                                                             : sheetTabLabel(sheet->shownTab()).toLower()));
     }
   }
+}
+
+// The level-20 sample's spells: slots of several levels and the pact slots; a cast spends and saves the slot
+// through the service and opens the roll card.
+TEST_F(SheetOnLocalService, CastingASampleSpellSpendsItsSlotAndOpensTheRollCard) {
+  const Character isolde = rosterCharacter("Gail", 1);
+  KitTestWindow kit({1920, 1080}, ReduceMotion::on);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  Route* route = CharacterSheetScreen::open(&kit.stack(), signedIn("Gail"), CharacterHome::inRoster(), isolde.id());
+  auto* screen = qobject_cast<CharacterSheetScreen*>(route->page());
+  ASSERT_NE(screen, nullptr);
+  CharacterSheetSpread* sheet = screen->sheet();
+  ASSERT_TRUE(waitUntil([&] { return !sheet->showsPlaceholder(); }));
+  SheetSpells* spells = sheet->spells();
+  ASSERT_NE(spells, nullptr);
+  ASSERT_TRUE(spells->isVisible());
+  for (const char* key : {"pact-slots", "slots-1", "slots-3", "slots-5", "slots-9", "heading-spells"}) {
+    EXPECT_NE(sheet->findChild<QWidget*>(key), nullptr) << key;
+  }
+  EXPECT_EQ(sheet->findChild<QWidget*>("spell-fire-bolt"), nullptr) << "an attack cantrip is listed under Attacks";
+  QTest::qWait(TitleSettleIn::duration + 100);
+  testing_support::saveSnapshot(*spells, "sheet-isolde-spells");
+  const int before = isolde.uses().spellSlots().at(3);
+  ASSERT_TRUE(spells->open("fireball"));
+  QTest::qWait(30);
+  auto* cast = kit.stack().findChild<BrindleButton*>("cast-3");
+  ASSERT_NE(cast, nullptr);
+  QTest::qWait(400);  // the dialog has faded in
+  testing_support::saveSnapshot(kit.window(), "sheet-isolde-cast-fireball");
+  cast->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") != nullptr; }));
+  auto& list = signedIn("Gail").read(charactersProvider(std::nullopt).notifier());
+  EXPECT_EQ(list.listed(isolde.id())->uses().spellSlots().at(3), before + 1) << "shown at once";
+  ASSERT_TRUE(waitUntil([&] { return rosterCharacter("Gail", 1).uses().spellSlots().at(3) == before + 1; })) << "saved";
+  auto* card = kit.stack().findChild<SpellRollCard*>("spell-roll-card");
+  EXPECT_EQ(card->layout(), SpellRollCard::Layout::plain);
+  QTest::qWait(400);
+  testing_support::saveSnapshot(kit.window(), "sheet-isolde-fireball-card");
+  card->findChild<BrindleButton*>("spell-roll-close")->press();
+  EXPECT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") == nullptr; }));
+  // The attack list's cantrip chip opens the card too.
+  auto* bolt = sheet->findChild<RollChip*>("cast-attack-fire-bolt");
+  ASSERT_NE(bolt, nullptr);
+  ASSERT_TRUE(bolt->isPressable());
+  bolt->press()->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") != nullptr; }));
+  EXPECT_NE(kit.stack().findChild<QWidget*>("roll-spell-attack"), nullptr);
+  QTest::qWait(100);  // a dialog closes once it has come in
+  kit.stack().findChild<SpellRollCard*>("spell-roll-card")->findChild<BrindleButton*>("spell-roll-close")->press();
+  EXPECT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") == nullptr; }));
 }
 
 TEST_F(SheetOnLocalService, AHallCharacterRowOpensItsSheetPage) {

@@ -9,6 +9,8 @@
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/table_quick_bar.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_characters.h"

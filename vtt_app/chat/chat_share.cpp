@@ -1,0 +1,76 @@
+#include "vtt_app/chat/chat_share.h"
+
+#include <QStringList>
+
+#include "vtt_app/chat/chat_providers.h"
+#include "vtt_app/chat/chat_recipients.h"
+#include <QTextBoundaryFinder>
+#include "vtt_protocol/envelope.h"
+#include "vtt_rules/feat_data.h"
+
+namespace app {
+
+namespace {
+
+// Shortens by whole user-perceived characters to at most `max` UTF-16 units, "…" included.
+QString clipText(const QString& text, int max) {
+  if (text.size() <= max) return text;
+  if (max < 1) return {};
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+  qsizetype kept = 0;
+  for (qsizetype next = graphemes.toNextBoundary(); next >= 0 && next <= max - 1; next = graphemes.toNextBoundary()) kept = next;
+  return text.left(kept) + QChar(0x2026);
+}
+
+const ChatSender& requireSender(platform::ProviderContainer& container) {
+  const ChatSender& send = container.read(chatSenderProvider);
+  if (!send) throw protocol::Problem("NOT_CONNECTED", "Chat needs the realtime channel");
+  return send;
+}
+
+QCoro::Task<> sendAndAdd(platform::ProviderContainer& container, QString campaignId, QString body,
+                         ChatSendOptions options) {
+  const ChatSender send = requireSender(container);
+  options.whisperTo = pickedRecipients(container, campaignId);
+  protocol::ChatMessage stored = co_await send(campaignId, std::move(body), std::move(options));
+  container.read(chatLogProvider(campaignId).notifier()).add(protocol::ChatFeedEntry(std::move(stored)));
+}
+
+}  // namespace
+
+std::optional<protocol::TextCard> featTextCard(const rules::ContentEntry& entry) {
+  const auto* feat = entry.parsedAs<rules::FeatData>();
+  if (!feat) return std::nullopt;
+  QStringList parts;
+  const QString description = QString::fromStdString(feat->description()).trimmed();
+  if (!description.isEmpty()) parts << description;
+  for (const rules::Feature& benefit : feat->benefits()) {
+    const QString text = QString::fromStdString(benefit.description()).trimmed();
+    if (!text.isEmpty()) parts << QString::fromStdString(benefit.name()) + QLatin1Char('\n') + text;
+  }
+  const QString name = QString::fromStdString(entry.name());
+  const QString text = parts.isEmpty() ? name : parts.join(QStringLiteral("\n\n"));
+  return protocol::TextCard(clipText(name, 120).toStdString(), "Feat", clipText(text, 8000).toStdString());
+}
+
+QString textCardBody(const protocol::TextCard& card) {
+  const QString title = QString::fromStdString(card.title());
+  if (card.source().empty()) return title;
+  return title + QStringLiteral(" (") + QString::fromStdString(card.source()) + QLatin1Char(')');
+}
+
+QCoro::Task<> shareInChat(platform::ProviderContainer& container, QString campaignId, rules::ContentEntry entry) {
+  if (std::optional<protocol::TextCard> card = featTextCard(entry)) {
+    co_await shareTextInChat(container, std::move(campaignId), std::move(*card));
+    co_return;
+  }
+  co_await sendAndAdd(container, std::move(campaignId), QString(),
+                      ChatSendOptions{.card = std::nullopt, .contentId = QString::fromStdString(entry.id()), .whisperTo = {}});
+}
+
+QCoro::Task<> shareTextInChat(platform::ProviderContainer& container, QString campaignId, protocol::TextCard card) {
+  QString body = textCardBody(card);
+  co_await sendAndAdd(container, std::move(campaignId), std::move(body), ChatSendOptions{.card = std::move(card), .contentId = std::nullopt, .whisperTo = {}});
+}
+
+}  // namespace app

@@ -4,23 +4,13 @@
 
 #include "vtt_app/chat/chat_providers.h"
 #include "vtt_app/chat/chat_recipients.h"
-#include <QTextBoundaryFinder>
+#include "vtt_app/dice/clip_text.h"
 #include "vtt_protocol/envelope.h"
 #include "vtt_rules/feat_data.h"
 
 namespace app {
 
 namespace {
-
-// Shortens by whole user-perceived characters to at most `max` UTF-16 units, "…" included.
-QString clipText(const QString& text, int max) {
-  if (text.size() <= max) return text;
-  if (max < 1) return {};
-  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-  qsizetype kept = 0;
-  for (qsizetype next = graphemes.toNextBoundary(); next >= 0 && next <= max - 1; next = graphemes.toNextBoundary()) kept = next;
-  return text.left(kept) + QChar(0x2026);
-}
 
 const ChatSender& requireSender(platform::ProviderContainer& container) {
   const ChatSender& send = container.read(chatSenderProvider);

@@ -82,14 +82,18 @@ std::vector<ChatFeedEntry> eveningSpan(int from, int to) {
   return entries;
 }
 
+// The application and its theme, before any widget is made.
+bool themedApplication() {
+  ensureBenchApplication();
+  static const bool themed = [] {
+    app::applyAppTheme(*qApp);
+    return true;
+  }();
+  return themed;
+}
+
 struct LogWindow {
   LogWindow() {
-    ensureBenchApplication();
-    static const bool themed = [] {
-      app::applyAppTheme(*qApp);
-      return true;
-    }();
-    (void)themed;
     window.resize(280, 1000);
     list = new app::ChatLogList(&window);
     list->resize(280, 1000);
@@ -104,6 +108,7 @@ struct LogWindow {
     window.repaint();
     QApplication::processEvents();
   }
+  bool ready = themedApplication();
   QWidget window;
   app::ChatLogList* list;
 };

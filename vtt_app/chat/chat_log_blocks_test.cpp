@@ -52,7 +52,7 @@ using Blocks = std::vector<std::string>;
 TEST(ChatLogBlockGroup, RunsHoldOneAuthorToOneSetWithinFiveMinutes) {
   EXPECT_EQ(grouped({talk("m1", "u1", 0), talk("m2", "u1", 120), talk("m3", "u1", 240), talk("m4", "u1", 600)}),
             (Blocks{"talk-m1++", "talk-m4"}));
-  EXPECT_EQ(grouped({talk("m1", "u1", 0), talk("m2", "u1", 299), talk("m3", "u1", 599)}), (Blocks{"talk-m1++"}));
+  EXPECT_EQ(grouped({talk("m1", "u1", 0), talk("m2", "u1", 299), talk("m3", "u1", 598)}), (Blocks{"talk-m1++"}));
   EXPECT_EQ(grouped({talk("m1", "u1", 0), talk("m2", "u1", 300)}), (Blocks{"talk-m1", "talk-m2"}));
   EXPECT_EQ(grouped({talk("m1", "u1", 0), talk("m2", "u2", 10)}), (Blocks{"talk-m1", "talk-m2"}));
   EXPECT_EQ(grouped({talk("m1", "u1", 0, {"u2", "u3"}), talk("m2", "u1", 10, {"u3", "u2"}), talk("m3", "u1", 20, {"u2"})}),

@@ -1,18 +1,32 @@
 #include "vtt_app/chat/chat_roll_card.h"
 
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "vtt_app/dice/roll_panel.h"
-#include "vtt_app/dice/sheet_rolls.h"
+#include "vtt_app/dice/dice_providers.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_protocol/dice_notation.h"
 
 namespace app {
 
 namespace {
 
 constexpr int stripeWidth = 3;
+
+// One damage option of `attack` rolled as the attack's damage: its title, character and visibility, critical
+// when the attack rolled a critical and no fumble (its dice doubled). None when rolling is unavailable.
+QCoro::Task<std::optional<protocol::DiceRoll>> rollAttackDamage(platform::ProviderContainer& container, QString campaignId,
+                                                                protocol::DiceRoll attack, protocol::DamageOption option) {
+  const DiceRoller roller = container.read(diceRollerProvider);
+  if (!roller || !attack.label()) co_return std::nullopt;
+  const protocol::RollLabel& label = *attack.label();
+  const bool critical = attack.result().critical() && !attack.result().fumble();
+  protocol::RollLabel damage(protocol::RollKind::damage, label.title(), label.characterId(), label.characterName(), {},
+                             attack.id(), option.damageType(), critical);
+  const std::string expression = critical ? protocol::DiceNotation::critical(option.expression()) : option.expression();
+  co_return co_await roller(campaignId, QString::fromStdString(expression), attack.visibility(), std::move(damage));
+}
 
 }  // namespace
 
@@ -22,8 +36,8 @@ LiveRollTile::LiveRollTile(platform::ProviderContainer* container, QString campa
   _offersDamage = container && canRoll && me && QString::fromStdString(roll.authorId()) == *me;
   RollDamageAction damage;
   if (_offersDamage) {
-    damage = [container, campaignId, roll, self = QPointer<QWidget>(this)](protocol::DamageOption option) {
-      return rollDamage(self, *container, campaignId, roll, std::move(option));
+    damage = [container, campaignId, roll](protocol::DamageOption option) {
+      return rollAttackDamage(*container, campaignId, roll, std::move(option));
     };
   }
   auto* layout = new QVBoxLayout(this);

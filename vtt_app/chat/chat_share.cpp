@@ -54,13 +54,15 @@ QCoro::Task<> shareInChat(platform::ProviderContainer& container, QString campai
     co_await shareTextInChat(container, std::move(campaignId), std::move(*card));
     co_return;
   }
-  co_await sendAndAdd(container, std::move(campaignId), QString(),
-                      ChatSendOptions{.card = std::nullopt, .contentId = QString::fromStdString(entry.id()), .whisperTo = {}});
+  // Named, not a temporary inside the co_await: GCC 12 destroys such aggregate temporaries twice.
+  ChatSendOptions options{.card = std::nullopt, .contentId = QString::fromStdString(entry.id()), .whisperTo = {}};
+  co_await sendAndAdd(container, std::move(campaignId), QString(), std::move(options));
 }
 
 QCoro::Task<> shareTextInChat(platform::ProviderContainer& container, QString campaignId, protocol::TextCard card) {
   QString body = textCardBody(card);
-  co_await sendAndAdd(container, std::move(campaignId), std::move(body), ChatSendOptions{.card = std::move(card), .contentId = std::nullopt, .whisperTo = {}});
+  ChatSendOptions options{.card = std::move(card), .contentId = std::nullopt, .whisperTo = {}};
+  co_await sendAndAdd(container, std::move(campaignId), std::move(body), std::move(options));
 }
 
 }  // namespace app

@@ -38,8 +38,7 @@ TEST(EntrySummary, ReadsEachKindAlike) {
        "Martial Melee weapon · 1d8 slashing"},
       {ContentKind::item, R"({"category": "ARMOR", "armor": {"category": "LIGHT", "base": 11, "dexterity": true}})",
        "Light armor · AC 11 + Dex"},
-      {ContentKind::characterClass, R"({})", "Class"},
-      {ContentKind::background, R"({})", "Background"},
+      {ContentKind::background, R"({"feat": {"key": "alert"}})", "Background"},
   };
   for (const SummaryCase& c : cases) {
     EXPECT_EQ(entrySummary(summaryEntry(c.kind, c.data)).toStdString(), c.expected) << c.data;

@@ -1,0 +1,70 @@
+#include "vtt_app/chat/chat_roll_card.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "vtt_app/dice/roll_panel.h"
+#include "vtt_app/dice/dice_providers.h"
+#include "vtt_app/ui/palette.h"
+#include "vtt_protocol/dice_notation.h"
+
+namespace app {
+
+namespace {
+
+constexpr int stripeWidth = 3;
+
+// One damage option of `attack` rolled as the attack's damage: its title, character and visibility, critical
+// when the attack rolled a critical and no fumble (its dice doubled). None when rolling is unavailable.
+QCoro::Task<std::optional<protocol::DiceRoll>> rollAttackDamage(platform::ProviderContainer& container, QString campaignId,
+                                                                protocol::DiceRoll attack, protocol::DamageOption option) {
+  const DiceRoller roller = container.read(diceRollerProvider);
+  if (!roller || !attack.label()) co_return std::nullopt;
+  const protocol::RollLabel& label = *attack.label();
+  const bool critical = attack.result().critical() && !attack.result().fumble();
+  protocol::RollLabel damage(protocol::RollKind::damage, label.title(), label.characterId(), label.characterName(), {},
+                             attack.id(), option.damageType(), critical);
+  const std::string expression = critical ? protocol::DiceNotation::critical(option.expression()) : option.expression();
+  co_return co_await roller(campaignId, QString::fromStdString(expression), attack.visibility(), std::move(damage));
+}
+
+}  // namespace
+
+LiveRollTile::LiveRollTile(platform::ProviderContainer* container, QString campaignId, protocol::DiceRoll roll,
+                           const std::optional<QString>& me, bool canRoll, QWidget* parent)
+    : QWidget(parent) {
+  _offersDamage = container && canRoll && me && QString::fromStdString(roll.authorId()) == *me;
+  RollDamageAction damage;
+  if (_offersDamage) {
+    damage = [container, campaignId, roll](protocol::DamageOption option) {
+      return rollAttackDamage(*container, campaignId, roll, std::move(option));
+    };
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new RollTile(std::move(roll), std::move(damage), this));
+}
+
+RollCard::RollCard(platform::ProviderContainer* container, QString campaignId, const protocol::DiceRoll& roll,
+                   const std::optional<QString>& me, bool canRoll, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("chat-roll-") + QString::fromStdString(roll.id()));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(stripeWidth + 10, 8, 10, 8);
+  _tile = new LiveRollTile(container, std::move(campaignId), roll, me, canRoll, this);
+  layout->addWidget(_tile);
+}
+
+void RollCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(QPen(palette::outlineVariant, 1));
+  painter.setBrush(palette::surfaceContainerHigh);
+  painter.drawRoundedRect(box, 6, 6);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(palette::primary);
+  painter.drawRoundedRect(QRectF(box.left(), box.top() + 4, stripeWidth, box.height() - 8), 1.5, 1.5);
+}
+
+}  // namespace app

@@ -1,8 +1,9 @@
 #pragma once
 // The rolls of one character, made fresh for every click from the sheet's state: a d20 test (check, save,
 // skill, initiative) formed from the roll bar's mode, the keys held at the click, the token's conditions and
-// the sheet's edges, labelled, and handed to `sendRoll`: a private roll on the service for a roster
-// character, the campaign's realtime dice roll otherwise. The service rolls; nothing here does.
+// the sheet's edges, labelled, and handed to the dice area's `sendRoll` (vtt_app/dice/sheet_rolls.h): a
+// private roll on the service for a roster character, the campaign's realtime dice roll otherwise. The
+// service rolls; nothing here does.
 //
 //   CharacterRolls rolls{sheetWidget, container, campaignId, character, sheet, effects, describeError};
 //   rolls.d20(sheet.skill(rules::Skill::stealth), protocol::RollKind::skill, "Stealth", rules::Ability::dexterity);
@@ -26,17 +27,6 @@
 #pragma pop_macro("slots")
 
 namespace app::characters {
-
-// Sends one character's dice: with no campaign a private roll ("api/rolls") whose result is a toast such as
-// "Stealth: 17 (14 + 3)" and comes back as a local roll seen by the user alone; else the campaign's realtime
-// roll, added to its roll history. Failures are toasts while `context` is shown, and none; never throws.
-QCoro::Task<std::optional<protocol::DiceRoll>> sendRoll(QPointer<QWidget> context, platform::ProviderContainer& container,
-                                                        std::optional<QString> campaignId, std::string expression,
-                                                        protocol::RollLabel label, protocol::RollVisibility visibility,
-                                                        SheetErrorWording describeError = {});
-
-// Asks whether to roll a save its conditions fail outright: "Fails: <conditions>", "Close" or "Roll anyway".
-QCoro::Task<bool> rollFailedSaveAnyway(QPointer<QWidget> context, QString title, std::vector<std::string> conditions);
 
 struct CharacterRolls {
   QPointer<QWidget> context;

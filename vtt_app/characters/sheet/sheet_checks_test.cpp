@@ -75,14 +75,14 @@ TEST(SheetD20Rolls, KeysConditionsAndBonusesMakeTheExpression) {
 TEST(SheetD20Rolls, TheBreakdownListsTermsWithTheirSigns) {
   const auto result = [](const char* json) { return protocol::RollResult::fromJson(base::Json::parse(json)); };
   const char* one = R"({"terms":[{"kind":"constant","negative":false,"value":4}],"total":4})";
-  EXPECT_EQ(rollBreakdown(result(one)), "");
+  EXPECT_EQ(breakdown(result(one)), "");
   const char* two = R"({"terms":[{"kind":"dice","negative":false,"count":1,"sides":20,"keep":null,
       "dice":[{"value":14,"dropped":false}],"value":14,"critical":false,"fumble":false},
       {"kind":"constant","negative":false,"value":3}],"total":17})";
-  EXPECT_EQ(rollBreakdown(result(two)), " (14 + 3)");
+  EXPECT_EQ(breakdown(result(two)), " (14 + 3)");
   const char* minus = R"({"terms":[{"kind":"constant","negative":false,"value":12},
       {"kind":"constant","negative":true,"value":2}],"total":10})";
-  EXPECT_EQ(rollBreakdown(result(minus)), " (12 - 2)");
+  EXPECT_EQ(breakdown(result(minus)), " (12 - 2)");
 }
 
 TEST(SheetVitalsParts, AmountsStatusesAndHitDice) {

@@ -7,6 +7,7 @@
 #pragma push_macro("slots")
 #undef slots
 #include "vtt_rules/sheet/d20_test.h"
+#include "vtt_rules/sheet/riders.h"
 #pragma pop_macro("slots")
 
 namespace app::characters {
@@ -56,6 +57,58 @@ QCoro::Task<std::optional<protocol::DiceRoll>> CharacterRolls::d20(int bonus, pr
                             std::move(damage));
   co_return co_await app::sendRoll(page, ref, campaign, std::move(expression), std::move(label),
                                    ref.read(rollSettingsProvider(characterId)).visibility(), describe);
+}
+
+std::vector<rules::AttackExtra> CharacterRolls::extrasFor(const rules::SheetAttack& attack) const {
+  const RollSettings settings = container->read(rollSettingsProvider(character.id()));
+  std::vector<rules::AttackExtra> extras;
+  for (const rules::AttackExtra& extra : attack.extras) {
+    const QString name = QString::fromStdString(extra.name());
+    if (!settings.extras().contains(name)) continue;
+    const auto picked = settings.extraTypes().find(name);
+    extras.push_back(extra.pickedAs(picked == settings.extraTypes().end() ? std::nullopt
+                                                                          : std::optional<rules::DamageType>(picked->second)));
+  }
+  const bool weapon = attack.kind == rules::AttackKind::weapon;
+  for (rules::AttackExtra& rider : rules::riderExtras(rules::activeRiders(sheet, character.uses()), weapon)) {
+    extras.push_back(std::move(rider));
+  }
+  for (rules::AttackExtra& bonus : effects.damageBonuses(weapon)) extras.push_back(std::move(bonus));
+  return extras;
+}
+
+std::optional<std::vector<protocol::DamageOption>> CharacterRolls::damageOf(
+    const rules::SheetAttack& attack, const std::vector<rules::AttackExtra>& extras) const {
+  const QString extraDamage = container->read(rollSettingsProvider(character.id())).extraDamage();
+  try {
+    return damageOptions(attack, extraDamage.toStdString(), extras);
+  } catch (const protocol::DiceNotationException& error) {
+    if (context) BrindleToast::show(context, QStringLiteral("The extra damage: ") + QString::fromStdString(error.message()));
+    return std::nullopt;
+  }
+}
+
+QCoro::Task<> CharacterRolls::attack(rules::SheetAttack attack) const {
+  const CharacterRolls rolls = *this;  // the rolls outlive the click that made them
+  const std::vector<rules::AttackExtra> extras = rolls.extrasFor(attack);
+  std::optional<std::vector<protocol::DamageOption>> options = rolls.damageOf(attack, extras);
+  if (!options) co_return;
+  int toHit = attack.toHit;
+  for (const rules::AttackExtra& extra : extras) toHit += extra.toHit();
+  if (options->size() > 4) options->erase(options->begin() + 4, options->end());
+  co_await rolls.d20(toHit, protocol::RollKind::attack, QString::fromStdString(attack.name), std::nullopt,
+                     std::move(*options));
+}
+
+QCoro::Task<> CharacterRolls::damage(rules::SheetAttack attack, std::size_t index, bool critical) const {
+  const CharacterRolls rolls = *this;
+  const bool asCritical = critical || heldModifiers().testFlag(Qt::ShiftModifier);
+  const std::optional<std::vector<protocol::DamageOption>> options = rolls.damageOf(attack, rolls.extrasFor(attack));
+  if (!options || index >= options->size()) co_return;
+  platform::ProviderContainer& ref = *rolls.container;
+  co_await rollDamage(rolls.context, ref, rolls.campaignId, rolls.character.id().toStdString(),
+                      rolls.character.name().toStdString(), asCritical, (*options)[index], attack.name,
+                      ref.read(rollSettingsProvider(rolls.character.id())).visibility(), std::nullopt, rolls.describeError);
 }
 
 }  // namespace app::characters

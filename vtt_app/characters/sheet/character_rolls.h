@@ -42,6 +42,17 @@ struct CharacterRolls {
                                                      std::optional<rules::Ability> ability = std::nullopt,
                                                      std::vector<protocol::DamageOption> damage = {},
                                                      bool disadvantaged = false) const;
+  // The attack's d20 roll with the first 4 damage options in its label; nothing when the roll settings' extra
+  // damage is not dice notation (then "The extra damage: <message>").
+  QCoro::Task<> attack(rules::SheetAttack attack) const;
+  // The option at `index` of the attack's damage, critical when asked or with Shift held; nothing past the end.
+  QCoro::Task<> damage(rules::SheetAttack attack, std::size_t index, bool critical = false) const;
+
+  // The attack's own extras switched on in the roll settings (typed as picked), the riders' extras that apply,
+  // then the conditions' damage bonuses.
+  std::vector<rules::AttackExtra> extrasFor(const rules::SheetAttack& attack) const;
+  std::optional<std::vector<protocol::DamageOption>> damageOf(const rules::SheetAttack& attack,
+                                                              const std::vector<rules::AttackExtra>& extras) const;
 };
 
 }  // namespace app::characters

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/json_read.h"
 #include "vtt_app/api/api_path.h"
+#include "vtt_app/dice/dice_repository.h"
 
 namespace app::characters {
 
@@ -338,9 +339,8 @@ QCoro::Task<ResetAdjustment> CharacterRepository::deleteAdjustment(CampaignKey c
 }
 
 QCoro::Task<protocol::RollResult> CharacterRepository::rollPrivately(QString expression) const {
-  return ask<protocol::RollResult>(_api, "POST", QStringLiteral("api/rolls"),
-                                   base::Json{{"expression", expression.toStdString()}},
-                                   [](const base::Json& answer) { return protocol::RollResult::fromJson(answer); });
+  // The dice area's call copies the client before it waits, so the temporary may go at once.
+  return DiceRepository(_api).rollPrivately(std::move(expression));
 }
 
 }  // namespace app::characters

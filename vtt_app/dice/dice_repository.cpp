@@ -20,4 +20,10 @@ QCoro::Task<std::vector<protocol::DiceRoll>> DiceRepository::history(QString cam
   co_return readHistory(co_await api->get(path));
 }
 
+QCoro::Task<protocol::RollResult> DiceRepository::rollPrivately(QString expression) const {
+  const std::shared_ptr<const ApiClient> api = _api;
+  const base::Json body{{"expression", expression.toStdString()}};
+  co_return protocol::RollResult::fromJson(co_await api->post(QStringLiteral("api/rolls"), body));
+}
+
 }  // namespace app

@@ -5,6 +5,8 @@
 //   auto dice = container.read(app::diceRepositoryProvider);
 //   std::vector<protocol::DiceRoll> rolls = co_await dice->history(campaignId);
 //
+//   protocol::RollResult mine = co_await dice->rollPrivately("1d20+3");   // POST "api/rolls", for no campaign
+//
 // The campaign id goes into the path as one percent-encoded segment. Errors of the REST client pass
 // unchanged; an answer that is not a list of readable rolls fails the whole call.
 #include <qcoro/qcorotask.h>
@@ -30,6 +32,8 @@ class DiceRepository {
   QCoro::Task<std::vector<protocol::DiceRoll>> history(QString campaignId) const;
   // The answer read as the history's list; a TypeError or FormatError for any other shape.
   static std::vector<protocol::DiceRoll> readHistory(const base::Json& answer);
+  // A roll for this user alone, outside any campaign: the service rolls and keeps nothing.
+  QCoro::Task<protocol::RollResult> rollPrivately(QString expression) const;
 
  private:
   std::shared_ptr<const ApiClient> _api;

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -130,6 +131,12 @@ class RollGlyph final : public QWidget {
  private:
   char32_t _icon;
 };
+
+// The action is held until its roll ends: a coroutine lambda's captures live in the function object, and the
+// press runs a copy of its callback that is gone as soon as the roll first waits.
+QCoro::Task<> rollWith(std::shared_ptr<const RollDamageAction> action, protocol::DamageOption option) {
+  co_await (*action)(std::move(option));
+}
 
 }  // namespace
 
@@ -382,8 +389,8 @@ RollTile::RollTile(protocol::DiceRoll roll, RollDamageAction damageAction, QWidg
       auto* button = new BrindleButton(pieces.join(QStringLiteral(" · ")), BrindleButtonKind::outlined, this);
       button->setObjectName(QStringLiteral("damage-") + (option.name() ? tileText(*option.name()) : QStringLiteral("roll")));
       button->setIcon(icons::weapon);
-      button->setOnPressed([action = _damageAction, option] {
-        platform::detach(action(option), "Rolling an attack's damage", {});
+      button->setOnPressed([action = std::make_shared<const RollDamageAction>(_damageAction), option] {
+        platform::detach(rollWith(action, option), "Rolling an attack's damage", {});
       });
       button->setFocusPolicy(Qt::NoFocus);  // after the press is set, which gives it tab focus
       buttons->addWidget(button);

@@ -61,11 +61,17 @@ QColor colourOf(QWidget& tile, const char* key) {
   return tile.findChild<QLabel*>(QString::fromLatin1(key))->palette().color(QPalette::WindowText);
 }
 
+// Lays the tile out at `width` on the page colour, as the chat log shows it, and saves its snapshot.
 void showTile(RollTile& tile, int width, const QString& snapshot) {
-  tile.resize(width, tile.heightForWidth(width) > 0 ? tile.heightForWidth(width) : tile.sizeHint().height());
+  QPalette page = tile.palette();
+  page.setColor(QPalette::Window, palette::surface);
+  tile.setPalette(page);
+  tile.setAutoFillBackground(true);
+  tile.resize(width, tile.sizeHint().height());
   tile.show();
   QCoreApplication::processEvents();
-  tile.resize(width, tile.sizeHint().height());
+  const int height = tile.heightForWidth(width);
+  tile.resize(width, std::max(height, tile.minimumSizeHint().height()));
   QCoreApplication::processEvents();
   testing_support::saveSnapshot(tile, snapshot);
 }

@@ -8,28 +8,17 @@
 #include "vtt_app/dice/dice_providers.h"
 #include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/dice/sheet_rolls.h"
-#include "vtt_app/title/title_views.h"
-#include "vtt_app/ui/brindle_button.h"
-#include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_toast.h"
-#include "vtt_app/ui/palette.h"
-#include "vtt_app/ui/theme.h"
 #include "vtt_protocol/dice_notation.h"
 #pragma push_macro("slots")
 #undef slots
 #include "vtt_rules/sheet/d20_test.h"
+#include "vtt_rules/sheet/riders.h"
 #pragma pop_macro("slots")
 
 namespace app::characters {
 
 namespace {
-
-QString rollsText(const std::string& text) { return QString::fromStdString(text); }
-
-void rollError(const QPointer<QWidget>& context, const std::exception_ptr& error, const SheetErrorWording& describe) {
-  if (!context) return;
-  BrindleToast::show(context, describe ? describe(error) : QStringLiteral("Couldn’t roll: something went wrong."));
-}
 
 rules::D20Test d20TestOf(protocol::RollKind kind) {
   if (kind == protocol::RollKind::attack) return rules::D20Test::attack;
@@ -38,59 +27,6 @@ rules::D20Test d20TestOf(protocol::RollKind kind) {
 }
 
 }  // namespace
-
-QCoro::Task<std::optional<protocol::DiceRoll>> sendRoll(QPointer<QWidget> context, platform::ProviderContainer& container,
-                                                        std::optional<QString> campaignId, std::string expression,
-                                                        protocol::RollLabel label, protocol::RollVisibility visibility,
-                                                        SheetErrorWording describeError) {
-  try {
-    if (!campaignId) {
-      const std::shared_ptr<CharacterRepository> repository = container.read(characterRepositoryProvider);
-      protocol::RollResult result = co_await repository->rollPrivately(rollsText(expression));
-      if (context) {
-        BrindleToast::show(context, QStringLiteral("%1: %2%3").arg(rollsText(label.title())).arg(result.total()).arg(rollBreakdown(result)));
-      }
-      co_return protocol::DiceRoll({}, {}, {}, {}, std::move(expression), std::move(result), protocol::RollVisibility::self,
-                                   std::move(label), std::nullopt, base::Timestamp::now());
-    }
-    const DiceRoller roller = container.read(diceRollerProvider);
-    if (!roller) {
-      if (context) BrindleToast::show(context, QStringLiteral("Rolling needs the realtime channel."));
-      co_return std::nullopt;
-    }
-    protocol::DiceRoll made = co_await roller(*campaignId, rollsText(expression), visibility, std::move(label));
-    container.read(rollHistoryProvider(*campaignId).notifier()).add(made);
-    co_return made;
-  } catch (...) {
-    rollError(context, std::current_exception(), describeError);
-  }
-  co_return std::nullopt;
-}
-
-QCoro::Task<bool> rollFailedSaveAnyway(QPointer<QWidget> context, QString title, std::vector<std::string> conditions) {
-  if (!context) co_return false;
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  QStringList names;
-  for (const std::string& condition : conditions) names << rollsText(condition);
-  QLabel* fails = titleText(QStringLiteral("Fails: ") + names.join(QStringLiteral(", ")), appTheme().text.bodyMedium, body, false);
-  fails->setObjectName(QStringLiteral("save-fails"));
-  column->addWidget(fails);
-  column->addWidget(titleText(QStringLiteral("It fails without a roll while it has the condition."),
-                              appTheme().text.bodySmall.withColor(palette::secondary), body, false));
-  auto* close = new BrindleButton(QStringLiteral("Close"), BrindleButtonKind::text);
-  close->setObjectName(QStringLiteral("save-close"));
-  close->setOnPressed([close] { closeBrindleDialog(close, false); });
-  auto* anyway = new BrindleButton(QStringLiteral("Roll anyway"), BrindleButtonKind::tonal);
-  anyway->setObjectName(QStringLiteral("roll-anyway"));
-  anyway->setOnPressed([anyway] { closeBrindleDialog(anyway, true); });
-  auto* dialog = new BrindleDialog(title, body, {close, anyway});
-  dialog->setObjectName(QStringLiteral("failed-save"));
-  const std::optional<bool> answer = co_await showBrindleDialog<bool>(context, std::unique_ptr<QWidget>(dialog));
-  co_return answer.value_or(false);
-}
 
 QCoro::Task<std::optional<protocol::DiceRoll>> CharacterRolls::d20(int bonus, protocol::RollKind kind, QString title,
                                                                    std::optional<rules::Ability> ability,
@@ -111,7 +47,7 @@ QCoro::Task<std::optional<protocol::DiceRoll>> CharacterRolls::d20(int bonus, pr
   const SheetErrorWording describe = describeError;
   if (!roll.failSaveSources().empty()) {
     const QString asked = (ability ? QString::fromUtf8(rules::label(*ability).data(), static_cast<qsizetype>(rules::label(*ability).size())) : title) + QStringLiteral(" saving throw");
-    if (!co_await rollFailedSaveAnyway(page, asked, roll.failSaveSources())) co_return std::nullopt;
+    if (!co_await rollFailedSaveAnyway(page, asked, roll)) co_return std::nullopt;
   }
   if (!page) co_return std::nullopt;
   mode = conditionedMode(mode, roll, disadvantaged);
@@ -125,8 +61,60 @@ QCoro::Task<std::optional<protocol::DiceRoll>> CharacterRolls::d20(int bonus, pr
   settings.rolled();
   protocol::RollLabel label(kind, titleWithPenalty(title.toStdString(), roll), characterId.toStdString(), name.toStdString(),
                             std::move(damage));
-  co_return co_await sendRoll(page, ref, campaign, std::move(expression), std::move(label),
-                              ref.read(rollSettingsProvider(characterId)).visibility(), describe);
+  co_return co_await app::sendRoll(page, ref, campaign, std::move(expression), std::move(label),
+                                   ref.read(rollSettingsProvider(characterId)).visibility(), describe);
+}
+
+std::vector<rules::AttackExtra> CharacterRolls::extrasFor(const rules::SheetAttack& attack) const {
+  const RollSettings settings = container->read(rollSettingsProvider(character.id()));
+  std::vector<rules::AttackExtra> extras;
+  for (const rules::AttackExtra& extra : attack.extras) {
+    const QString name = QString::fromStdString(extra.name());
+    if (!settings.extras().contains(name)) continue;
+    const auto picked = settings.extraTypes().find(name);
+    extras.push_back(extra.pickedAs(picked == settings.extraTypes().end() ? std::nullopt
+                                                                          : std::optional<rules::DamageType>(picked->second)));
+  }
+  const bool weapon = attack.kind == rules::AttackKind::weapon;
+  for (rules::AttackExtra& rider : rules::riderExtras(rules::activeRiders(sheet, character.uses()), weapon)) {
+    extras.push_back(std::move(rider));
+  }
+  for (rules::AttackExtra& bonus : effects.damageBonuses(weapon)) extras.push_back(std::move(bonus));
+  return extras;
+}
+
+std::optional<std::vector<protocol::DamageOption>> CharacterRolls::damageOf(
+    const rules::SheetAttack& attack, const std::vector<rules::AttackExtra>& extras) const {
+  const QString extraDamage = container->read(rollSettingsProvider(character.id())).extraDamage();
+  try {
+    return damageOptions(attack, extraDamage.toStdString(), extras);
+  } catch (const protocol::DiceNotationException& error) {
+    if (context) BrindleToast::show(context, QStringLiteral("The extra damage: ") + QString::fromStdString(error.message()));
+    return std::nullopt;
+  }
+}
+
+QCoro::Task<> CharacterRolls::attack(rules::SheetAttack attack) const {
+  const CharacterRolls rolls = *this;  // the rolls outlive the click that made them
+  const std::vector<rules::AttackExtra> extras = rolls.extrasFor(attack);
+  std::optional<std::vector<protocol::DamageOption>> options = rolls.damageOf(attack, extras);
+  if (!options) co_return;
+  int toHit = attack.toHit;
+  for (const rules::AttackExtra& extra : extras) toHit += extra.toHit();
+  if (options->size() > 4) options->erase(options->begin() + 4, options->end());
+  co_await rolls.d20(toHit, protocol::RollKind::attack, QString::fromStdString(attack.name), std::nullopt,
+                     std::move(*options));
+}
+
+QCoro::Task<> CharacterRolls::damage(rules::SheetAttack attack, std::size_t index, bool critical) const {
+  const CharacterRolls rolls = *this;
+  const bool asCritical = critical || heldModifiers().testFlag(Qt::ShiftModifier);
+  const std::optional<std::vector<protocol::DamageOption>> options = rolls.damageOf(attack, rolls.extrasFor(attack));
+  if (!options || index >= options->size()) co_return;
+  platform::ProviderContainer& ref = *rolls.container;
+  co_await rollDamage(rolls.context, ref, rolls.campaignId, rolls.character.id().toStdString(),
+                      rolls.character.name().toStdString(), asCritical, (*options)[index], attack.name,
+                      ref.read(rollSettingsProvider(rolls.character.id())).visibility(), std::nullopt, rolls.describeError);
 }
 
 QCoro::Task<> CharacterRolls::castSpell(rules::SheetSpell spell, rules::SheetSpellRoll roll) const {

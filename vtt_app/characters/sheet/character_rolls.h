@@ -1,8 +1,9 @@
 #pragma once
 // The rolls of one character, made fresh for every click from the sheet's state: a d20 test (check, save,
 // skill, initiative) formed from the roll bar's mode, the keys held at the click, the token's conditions and
-// the sheet's edges, labelled, and handed to `sendRoll`: a private roll on the service for a roster
-// character, the campaign's realtime dice roll otherwise. The service rolls; nothing here does.
+// the sheet's edges, labelled, and handed to the dice area's `sendRoll` (vtt_app/dice/sheet_rolls.h): a
+// private roll on the service for a roster character, the campaign's realtime dice roll otherwise. The
+// service rolls; nothing here does.
 //
 //   CharacterRolls rolls{sheetWidget, container, campaignId, character, sheet, effects, describeError};
 //   rolls.d20(sheet.skill(rules::Skill::stealth), protocol::RollKind::skill, "Stealth", rules::Ability::dexterity);
@@ -27,17 +28,6 @@
 
 namespace app::characters {
 
-// Sends one character's dice: with no campaign a private roll ("api/rolls") whose result is a toast such as
-// "Stealth: 17 (14 + 3)" and comes back as a local roll seen by the user alone; else the campaign's realtime
-// roll, added to its roll history. Failures are toasts while `context` is shown, and none; never throws.
-QCoro::Task<std::optional<protocol::DiceRoll>> sendRoll(QPointer<QWidget> context, platform::ProviderContainer& container,
-                                                        std::optional<QString> campaignId, std::string expression,
-                                                        protocol::RollLabel label, protocol::RollVisibility visibility,
-                                                        SheetErrorWording describeError = {});
-
-// Asks whether to roll a save its conditions fail outright: "Fails: <conditions>", "Close" or "Roll anyway".
-QCoro::Task<bool> rollFailedSaveAnyway(QPointer<QWidget> context, QString title, std::vector<std::string> conditions);
-
 struct CharacterRolls {
   QPointer<QWidget> context;
   platform::ProviderContainer* container = nullptr;
@@ -55,6 +45,17 @@ struct CharacterRolls {
   // Opens the spell's roll card with the roll mode held at the click, the settings' visibility and the
   // conditions of an attack; once it closes, a one-shot roll mode goes back to normal.
   QCoro::Task<> castSpell(rules::SheetSpell spell, rules::SheetSpellRoll roll) const;
+  // The attack's d20 roll with the first 4 damage options in its label; nothing when the roll settings' extra
+  // damage is not dice notation (then "The extra damage: <message>").
+  QCoro::Task<> attack(rules::SheetAttack attack) const;
+  // The option at `index` of the attack's damage, critical when asked or with Shift held; nothing past the end.
+  QCoro::Task<> damage(rules::SheetAttack attack, std::size_t index, bool critical = false) const;
+
+  // The attack's own extras switched on in the roll settings (typed as picked), the riders' extras that apply,
+  // then the conditions' damage bonuses.
+  std::vector<rules::AttackExtra> extrasFor(const rules::SheetAttack& attack) const;
+  std::optional<std::vector<protocol::DamageOption>> damageOf(const rules::SheetAttack& attack,
+                                                              const std::vector<rules::AttackExtra>& extras) const;
 };
 
 }  // namespace app::characters

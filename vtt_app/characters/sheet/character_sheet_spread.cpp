@@ -566,24 +566,30 @@ std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab tab) const {
   return lines;
 }
 
+std::optional<CharacterRolls> CharacterSheetSpread::rollsNow() {
+  if (!_shown || !_sheet) return std::nullopt;
+  return CharacterRolls{.context = this,
+                        .container = &_container,
+                        .campaignId = _config.home.campaignId(),
+                        .character = _shown->character,
+                        .sheet = *_sheet,
+                        .effects = _effects,
+                        .describeError = _config.describeError};
+}
+
 SheetCheckRolls CharacterSheetSpread::checkRolls() {
   if (!_shown || !_shown->canEdit) return {};
   // Each click makes fresh rolls from the sheet as it is then.
   const auto d20 = [self = QPointer<CharacterSheetSpread>(this)](int bonus, protocol::RollKind kind, QString title,
                                                                   rules::Ability ability, bool disadvantaged) {
-    if (!self || !self->_shown || !self->_sheet) return;
-    CharacterRolls rolls{.context = self.data(),
-                         .container = &self->_container,
-                         .campaignId = self->_config.home.campaignId(),
-                         .character = self->_shown->character,
-                         .sheet = *self->_sheet,
-                         .effects = self->_effects,
-                         .describeError = self->_config.describeError};
+    if (!self) return;
+    std::optional<CharacterRolls> rolls = self->rollsNow();
+    if (!rolls) return;
     platform::detach(
         [](CharacterRolls made, int bonus, protocol::RollKind kind, QString title, rules::Ability ability,
            bool disadvantaged) -> QCoro::Task<> {
           co_await made.d20(bonus, kind, std::move(title), ability, {}, disadvantaged);
-        }(std::move(rolls), bonus, kind, std::move(title), ability, disadvantaged),
+        }(std::move(*rolls), bonus, kind, std::move(title), ability, disadvantaged),
         "Rolling from the sheet", AppLog::shared().failureSink("characters"));
   };
   const auto abilityName = [](rules::Ability ability) { return spreadText(rules::label(ability)); };
@@ -713,17 +719,23 @@ void CharacterSheetSpread::updateBodyParts() {
 
 SheetAttackRolls CharacterSheetSpread::attackRolls() {
   if (!_shown || !_shown->canEdit) return {};
-  // Each roll goes through the character's rolls (`CharacterRolls`: attack, damage, spell damage, cast) with the
-  // sheet and the condition effects of this rebuild; `rollHooks` carries them until then.
+  // Attacks and their damage go through a fresh `CharacterRolls` of the sheet as it is at the click; casting and
+  // spell damage go to `rollHooks` until the character's rolls have them.
   const QPointer<CharacterSheetSpread> self = this;
-  return {.onAttack = [self](const rules::SheetAttack& attack) {
-            if (self && self->_rollHooks.onAttack) self->_rollHooks.onAttack(attack);
+  const auto rolls = [self]() -> std::optional<CharacterRolls> { return self ? self->rollsNow() : std::nullopt; };
+  return {.onAttack = [rolls](const rules::SheetAttack& attack) {
+            if (const std::optional<CharacterRolls> made = rolls()) {
+              platform::detach(made->attack(attack), "Rolling an attack", AppLog::shared().failureSink("characters"));
+            }
           },
           .onCast = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
             if (self) self->castSpell(spell, roll);
           },
-          .onDamage = [self](const rules::SheetAttack& attack, std::size_t option, bool critical) {
-            if (self && self->_rollHooks.onDamage) self->_rollHooks.onDamage(attack, option, critical);
+          .onDamage = [rolls](const rules::SheetAttack& attack, std::size_t option, bool critical) {
+            if (const std::optional<CharacterRolls> made = rolls()) {
+              platform::detach(made->damage(attack, option, critical), "Rolling damage",
+                               AppLog::shared().failureSink("characters"));
+            }
           },
           .onSpellDamage = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll, bool critical) {
             if (self && self->_rollHooks.onSpellDamage) self->_rollHooks.onSpellDamage(spell, roll, critical);

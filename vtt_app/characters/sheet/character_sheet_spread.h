@@ -25,6 +25,7 @@
 
 #include "platform/state/state.h"
 #include "vtt_app/characters/character.h"
+#include "vtt_app/characters/sheet/character_rolls.h"
 #include "vtt_app/characters/sheet/sheet_attacks.h"
 #include "vtt_app/characters/sheet/sheet_configuration.h"
 #include "vtt_app/characters/sheet/sheet_flash.h"
@@ -174,6 +175,8 @@ class CharacterSheetSpread : public QWidget {
   void close();
   // The left page's rolls: none for a viewer who may not change the character.
   SheetCheckRolls checkRolls();
+  // The character's rolls from the sheet as it is now; none while nothing is shown.
+  std::optional<CharacterRolls> rollsNow();
   std::vector<SheetLine> bodyLines(SheetTab tab) const;
   QString bodyKey() const;
 

@@ -75,14 +75,14 @@ TEST(SheetD20Rolls, KeysConditionsAndBonusesMakeTheExpression) {
 TEST(SheetD20Rolls, TheBreakdownListsTermsWithTheirSigns) {
   const auto result = [](const char* json) { return protocol::RollResult::fromJson(base::Json::parse(json)); };
   const char* one = R"({"terms":[{"kind":"constant","negative":false,"value":4}],"total":4})";
-  EXPECT_EQ(rollBreakdown(result(one)), "");
+  EXPECT_EQ(breakdown(result(one)), "");
   const char* two = R"({"terms":[{"kind":"dice","negative":false,"count":1,"sides":20,"keep":null,
       "dice":[{"value":14,"dropped":false}],"value":14,"critical":false,"fumble":false},
       {"kind":"constant","negative":false,"value":3}],"total":17})";
-  EXPECT_EQ(rollBreakdown(result(two)), " (14 + 3)");
+  EXPECT_EQ(breakdown(result(two)), " (14 + 3)");
   const char* minus = R"({"terms":[{"kind":"constant","negative":false,"value":12},
       {"kind":"constant","negative":true,"value":2}],"total":10})";
-  EXPECT_EQ(rollBreakdown(result(minus)), " (12 - 2)");
+  EXPECT_EQ(breakdown(result(minus)), " (12 - 2)");
 }
 
 TEST(SheetVitalsParts, AmountsStatusesAndHitDice) {
@@ -261,6 +261,16 @@ class SheetRollsOnLocalService : public testing_support::LocalServiceUsers {
     EXPECT_TRUE(waitUntil([&] { return !sheet->showsPlaceholder(); }));
     return sheet;
   }
+  // The sheet of the user's roster character shown on a page of `kit`, which owns it.
+  CharacterSheetSpread* shownSheet(KitTestWindow& kit, QWidget* home, const Character& character) {
+    kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(home)));
+    CharacterSheetSpread* sheet =
+        settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = character.id()}).release();
+    sheet->setParent(home);
+    sheet->setGeometry(0, 0, 1400, 900);
+    sheet->show();
+    return sheet;
+  }
   std::vector<std::string> rolled() {
     std::vector<std::string> expressions;
     for (const auto& request : local.service().requests("POST", "/api/rolls"))
@@ -314,6 +324,24 @@ TEST_F(SheetRollsOnLocalService, TheLeftPageShowsTheSheetAndRollsPrivatelyForARo
     return toast && toast->message().startsWith(QStringLiteral("Perception: "));
   }));
   testing_support::saveSnapshot(kit.window(), "sheet-left-page-brannoc");
+}
+
+TEST_F(SheetRollsOnLocalService, AnAttackChipRollsTheCharactersAttack) {
+  KitTestWindow kit({1400, 900});
+  auto* home = new QWidget;
+  CharacterSheetSpread* sheet = shownSheet(kit, home, rosterCharacter("Gail", 0));
+  RollChip* chip = nullptr;
+  for (RollChip* each : sheet->findChildren<RollChip*>()) {
+    if (each->objectName().startsWith(QStringLiteral("attack-")) && each->isPressable()) chip = each;
+  }
+  ASSERT_TRUE(chip) << "an attack chip";
+  chip->press()->press();
+  ASSERT_TRUE(waitUntil([&] { return rolled().size() == 1; }));
+  EXPECT_THAT(rolled()[0], testing::StartsWith("1d20"));
+  ASSERT_TRUE(waitUntil([&] {
+    const BrindleToast* toast = BrindleToast::current(home);
+    return toast && toast->message().contains(QStringLiteral(" attack: "));
+  }));
 }
 
 TEST_F(SheetRollsOnLocalService, ASaveItsConditionsFailAsksFirstAndDecliningRollsNothing) {

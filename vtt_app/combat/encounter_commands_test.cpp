@@ -176,7 +176,7 @@ TEST_F(EncounterCommandsTest, ARollJoinsOrSetsQuietlyAndWordsEachRefusal) {
   refusal = std::pair<std::string, std::string>("FORBIDDEN", "You may only set your own initiative.");
   EXPECT_EQ(rollFor({.entryId = "e3"}), InitiativeResult::refused);
   EXPECT_EQ(rollFor({.subject = "", .tokenId = "t-blank"}), InitiativeResult::refused);
-  EXPECT_EQ(rollFor({.subject = "Ogre", .entryId = "e3"}), InitiativeResult::refused);
+  EXPECT_EQ(rollFor({.entryId = "e3", .subject = "Ogre"}), InitiativeResult::refused);
   EXPECT_EQ(told, (std::vector<QString>{"You're already in the initiative order.",
                                         "Couldn't set your initiative. Ask the GM to set it.",
                                         "Couldn't add the token to the initiative order: You may only set your own initiative.",

@@ -62,8 +62,8 @@ TEST(NewCombatant, LeavesAbsentValuesOutAndSendsHiddenOnlyWhenTrue) {
   };
   const std::vector<Case> cases = {
       {{.tokenId = "t1"}, R"({"tokenId":"t1"})"},
-      {{.hidden = true, .modifier = 0, .name = "Lair"}, R"({"hidden":true,"modifier":0,"name":"Lair"})"},
-      {{.modifier = -2, .name = "Unnamed token", .tokenId = "t2"}, R"({"modifier":-2,"name":"Unnamed token","tokenId":"t2"})"},
+      {{.hidden = true, .modifier = 0, .name = "Lair"}, R"({"name":"Lair","modifier":0,"hidden":true})"},
+      {{.modifier = -2, .name = "Unnamed token", .tokenId = "t2"}, R"({"tokenId":"t2","name":"Unnamed token","modifier":-2})"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.entry.toJson().dump(), c.json);
 }

@@ -17,6 +17,7 @@
 #include "vtt_app/scenes/table/table_quick_bar.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_commands.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/scenes/table_undo/undo_buttons.h"

@@ -129,7 +129,7 @@ std::optional<TableInitiative::Handle> TableInitiative::encounter() const {
   const std::optional<tabletop::SceneModel>& scene = _screen.game().scene().value();
   if (!scene) return std::nullopt;
   EncounterCommands commands(_screen.container().read(campaignSessionProvider(_screen.campaign().id())), scene->id());
-  const protocol::EncounterDto* current = commands.encounter();
+  const protocol::EncounterDto* current = _screen.session().state().value().encounterOn(scene->id());
   return Handle{std::move(commands), current};
 }
 

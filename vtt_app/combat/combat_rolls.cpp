@@ -15,8 +15,9 @@ QCoro::Task<std::optional<protocol::DiceRoll>> sendCombatRoll(QPointer<QWidget> 
       if (context) BrindleToast::show(context, QStringLiteral("Rolling needs the realtime channel."));
       co_return std::nullopt;
     }
-    protocol::DiceRoll made =
-        co_await roller(campaignId, QString::fromStdString(expression), visibility, std::move(label));
+    QCoro::Task<protocol::DiceRoll> rolling =
+        roller(campaignId, QString::fromStdString(expression), visibility, std::optional<protocol::RollLabel>(std::move(label)));
+    protocol::DiceRoll made = co_await std::move(rolling);
     container.read(rollHistoryProvider(campaignId).notifier()).add(made);
     co_return made;
   } catch (const std::exception& failure) {

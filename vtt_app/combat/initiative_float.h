@@ -7,6 +7,7 @@
 //   auto* chip = new InitiativeChip(title, open, turned, [&] { toggle(); }, bar);
 //
 // UI thread only.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -105,7 +106,7 @@ class InitiativeChip final : public QWidget {
   QWidget* _icon = nullptr;
   QWidget* _label = nullptr;
   QWidget* _dot = nullptr;
-  QWidget* _window = nullptr;
+  QPointer<QWidget> _window;
   bool _iconOnly = false;
   int _rebuilds = 0;
   std::vector<platform::Subscription> _listening;

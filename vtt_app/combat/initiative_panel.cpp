@@ -580,7 +580,8 @@ void InitiativePanel::fill(bool players) {
          CombatLinks links, bool players) -> QCoro::Task<> {
         const std::size_t count = tokens.size();
         try {
-          const std::optional<CommandOutcome> outcome = co_await commands.addTokens(std::move(tokens), std::move(links));
+          QCoro::Task<std::optional<CommandOutcome>> adding = commands.addTokens(std::move(tokens), std::move(links));
+          const std::optional<CommandOutcome> outcome = co_await std::move(adding);
           if (self && outcome && std::holds_alternative<CommandAcked>(*outcome)) self->toast(addedToast(players, count));
         } catch (...) {
           if (self) self->_busy = false;
@@ -612,7 +613,8 @@ void InitiativePanel::addSelected() {
 QCoro::Task<> InitiativePanel::addNamed() {
   QPointer<InitiativePanel> self(this);
   const QString title = QStringLiteral("Add a combatant");
-  const std::optional<EntryFields> fields = co_await askEntry(this, title, EntryFields{});
+  QCoro::Task<std::optional<EntryFields>> asking = askEntry(this, title, EntryFields{});
+  const std::optional<EntryFields> fields = co_await std::move(asking);
   if (!self || !fields) co_return;
   std::optional<EncounterCommands> sending = self->commands();
   if (!sending) co_return;
@@ -673,7 +675,9 @@ QCoro::Task<> InitiativePanel::edit(std::string entryId) {
   if (!self || !fields) co_return;
   std::optional<EncounterCommands> now = self->commands();
   if (!now) co_return;
-  co_await now->updateEntry(entryId, fields->hidden, fields->modifier, fields->name.toStdString());
+  const std::string name = fields->name.toStdString();
+  QCoro::Task<CommandOutcome> updating = now->updateEntry(entryId, fields->hidden, fields->modifier, name);
+  co_await std::move(updating);
 }
 
 void InitiativePanel::remove(const std::string& entryId) {
@@ -735,9 +739,12 @@ QCoro::Task<> InitiativePanel::roll(std::string entryId) {
     self->_rolling.erase(entryId);
     self->refresh();
   };
+  // Every argument a named local: temporaries inside a co_await expression are not safe with this compiler.
+  InitiativeTarget target{.entryId = entryId};
+  QCoro::Task<std::optional<std::int64_t>> rolled = rollAsSheet(combatant, modifier, characterId);
+  QCoro::Task<InitiativeResult> done = rollInitiativeFor(*sending, modifier, notify, std::move(rolled), std::move(target));
   try {
-    co_await rollInitiativeFor(*sending, modifier, notify, rollAsSheet(combatant, modifier, characterId),
-                               {.entryId = entryId});
+    co_await std::move(done);
   } catch (...) {
     finish();
     throw;
@@ -763,8 +770,9 @@ QCoro::Task<std::optional<std::int64_t>> InitiativePanel::rollAsSheet(Combatant 
   protocol::RollLabel label(protocol::RollKind::initiative, titleWithPenalty("Initiative", conditioned), characterId,
                             combatant.name);
   const QPointer<QWidget> context(this);
-  const std::optional<protocol::DiceRoll> made = co_await _inputs.sendRoll(
+  QCoro::Task<std::optional<protocol::DiceRoll>> sending = _inputs.sendRoll(
       context, *_inputs.container, _inputs.campaignId, std::move(expression), std::move(label), protocol::RollVisibility::public_);
+  const std::optional<protocol::DiceRoll> made = co_await std::move(sending);
   if (!made) co_return std::nullopt;
   co_return made->result().total();
 }

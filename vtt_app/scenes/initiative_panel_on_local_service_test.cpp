@@ -144,11 +144,10 @@ TEST_F(InitiativeAtTheTable, TheGmBuildsAndRunsTheOrderAndPlayersTakeTheirOwnTur
   ASSERT_NE(panel, nullptr);
   auto* start = keyed<BrindleButton>(panel, QStringLiteral("encounter-start"));
   ASSERT_NE(start, nullptr);
+  gm().game().toolContext().selection.set(tabletop::Selection::empty);  // a placed token is selected
   EXPECT_EQ(start->label(), "Start an encounter");
   gm().game().toolContext().selection.set(tabletop::Selection::only(goblin.id()).add(lurker.id()));
-  EXPECT_EQ(start->label(), "Start with 2 selected")
-      << gm().game().toolContext().selection.value().ids().size() << " selected; lurker on the scene: "
-      << (gm().game().scene().value()->tokens().find(lurker.id()) != nullptr);
+  EXPECT_EQ(start->label(), "Start with 2 selected");
   gm().game().toolContext().selection.set(tabletop::Selection::empty);
   EXPECT_EQ(keyed<BrindleButton>(panel, QStringLiteral("initiative-add-others"))->toolTip(),
             "Add every monster and NPC token shown on Crossroads");

@@ -58,7 +58,8 @@
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
-#include "vtt_app/scenes/table/encounter_commands.h"
+#include "vtt_app/combat/encounter_commands.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/tabletop/tokens/token_hud.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
@@ -725,8 +726,9 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 }
 
 // The GM's live table over the stress scene, its tokens sent through the service, while the player's client
-// moves its token 50 times a second; with `quickBarTurns`, a monster's quick bar shown while turns change.
-void liveStressFrames(benchmark::State& state, bool quickBarTurns) {
+// moves its token 50 times a second; with `quickBarTurns`, a monster's quick bar shown while turns change;
+// with `initiativePanel`, the floating initiative panel open over an order of twenty while turns change.
+void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false) {
   ensureBenchApplication();
   // The GM's table reads the local asset store in the support folder: point that at the stress map.
   static QTemporaryDir support;
@@ -808,8 +810,8 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns) {
     for (int n = 1; n <= 10; ++n) fighters.push_back(*game.scene().value()->tokens().find("bench-" + std::to_string(n)));
     app::EncounterCommands commands(table.container().read(app::campaignSessionProvider(table.campaign().id())),
                                     tables.scene->id().toStdString());
-    benchAwait(commands.addTokens(fighters, table.link()));
-    if (!benchSpinUntil([&] { return commands.encounter() != nullptr; })) {
+    benchAwait(commands.addTokens(fighters, app::tableCombatLinks(table.link())));
+    if (!benchSpinUntil([&] { return commands.encounter().has_value(); })) {
       state.SkipWithError("the encounter did not start");
       return;
     }
@@ -821,7 +823,36 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns) {
       return;
     }
     QObject::connect(&turner, &QTimer::timeout, [&, commands] {
-      if (const protocol::EncounterDto* encounter = commands.encounter()) {
+      if (const std::optional<app::Encounter> encounter = commands.encounter()) {
+        ++turns;
+        platform::detach(app::EncounterCommands(commands).next(*encounter), "Next turn", [](std::string_view, std::exception_ptr) {});
+      }
+    });
+    turner.start(100);
+  }
+  QWidget* panel = nullptr;
+  QImage panelFrame;
+  if (initiativePanel) {
+    std::vector<tabletop::TokenModel> fighters;
+    for (int n = 1; n <= 20; ++n) fighters.push_back(*game.scene().value()->tokens().find("bench-" + std::to_string(n)));
+    app::EncounterCommands commands(table.container().read(app::campaignSessionProvider(table.campaign().id())),
+                                    tables.scene->id().toStdString());
+    benchAwait(commands.addTokens(fighters, app::tableCombatLinks(table.link())));
+    if (!benchSpinUntil([&] {
+          const std::optional<app::Encounter> encounter = commands.encounter();
+          return encounter && encounter->entries().size() == 20;
+        })) {
+      state.SkipWithError("the encounter of twenty did not start");
+      return;
+    }
+    table.initiative().showInitiative();
+    if (!benchSpinUntil([&] { return (panel = table.findChild<QWidget*>(QStringLiteral("floating-initiative-body"))) != nullptr; })) {
+      state.SkipWithError("the initiative panel did not open");
+      return;
+    }
+    panel->resize(320, 480);
+    QObject::connect(&turner, &QTimer::timeout, [&, commands] {
+      if (const std::optional<app::Encounter> encounter = commands.encounter()) {
         ++turns;
         platform::detach(app::EncounterCommands(commands).next(*encounter), "Next turn", [](std::string_view, std::exception_ptr) {});
       }
@@ -842,12 +873,18 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns) {
       hud->render(&hudFrame);
       benchmark::DoNotOptimize(hudFrame.constBits());
     }
+    if (panel) {
+      // The whole panel drawn every frame: pessimistic, the app repaints it only when it changes.
+      if (panelFrame.size() != panel->size()) panelFrame = QImage(panel->size(), QImage::Format_ARGB32_Premultiplied);
+      panel->render(&panelFrame);
+      benchmark::DoNotOptimize(panelFrame.constBits());
+    }
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
   }
   mover.stop();
   turner.stop();
-  if (quickBarTurns) state.counters["turns_sent"] = turns;
+  if (quickBarTurns || initiativePanel) state.counters["turns_sent"] = turns;
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }
@@ -958,6 +995,7 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
 }
 void BM_LiveTableStressFrames(benchmark::State& state) { liveStressFrames(state, false); }
 void BM_LiveTableStressQuickBarTurns(benchmark::State& state) { liveStressFrames(state, true); }
+void BM_LiveTableStressInitiativePanel(benchmark::State& state) { liveStressFrames(state, false, true); }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
@@ -1060,6 +1098,7 @@ BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressQuickBarTurns)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTableStressInitiativePanel)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlayerTableCharactersStressFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -67,6 +67,7 @@ struct LocalTableScene {
   bool fogEnabled = false;
   base::Json vision;  // a scene vision record, or null
   base::Json encounter;  // the scene's encounter record, or null
+  bool encounterReordered = false;  // the GM set the order by hand: it is no longer kept by initiative
 };
 
 // What an encounter command did to a scene: the event it folds into, or a refusal (code, detail).
@@ -76,9 +77,11 @@ struct LocalEncounterOutcome {
   std::optional<std::pair<std::string, std::string>> refused = std::nullopt;
 };
 
-// The encounter commands ("ENCOUNTER_START", "ENCOUNTER_ADD", "INITIATIVE_SET", "TURN_NEXT",
-// "ENCOUNTER_END"); none for any other type. A player may only join, or set the initiative of, tokens
-// `mayMove` allows. The entries are kept by initiative, highest first, unrolled ones last.
+// The encounter commands ("ENCOUNTER_START", "ENCOUNTER_ADD", "ENCOUNTER_REMOVE", "ENCOUNTER_REORDER",
+// "ENCOUNTER_ENTRY_UPDATE", "INITIATIVE_ROLL", "INITIATIVE_SET", "TURN_NEXT", "TURN_PREVIOUS",
+// "ENCOUNTER_END"); none for any other type. A player may only join one token `mayMove` allows, set the
+// initiative of such tokens and end the turn of one. The entries are kept by initiative, highest first,
+// unrolled ones last, until the GM reorders them.
 std::optional<LocalEncounterOutcome> localEncounterCommand(LocalTableScene& scene, const std::string& sceneId,
                                                            const std::string& type, const base::Json& payload, bool gm,
                                                            const std::function<bool(const base::Json&)>& mayMove);

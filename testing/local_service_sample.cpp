@@ -59,7 +59,10 @@ QString LocalService::addSample() {
   const std::string playerId = player.id.toStdString();
   tableOf(campaignId).scenes[sceneId].tokens = {
       sampleToken("Wren", 1365, 1015, 0, {playerId}), sampleToken("Goblin", 1785, 875, 1, {}),
-      sampleToken("Goblin", 1855, 1155, 2, {}), sampleToken("Ambusher", 2275, 595, 3, {}, "GM_ONLY")};
+      sampleToken("Goblin", 1855, 1155, 2, {}), sampleToken("Ambusher", 2275, 595, 3, {}, "GM_ONLY"),
+      sampleToken("Fallen goblin", 1645, 1295, 4, {})};
+  // The fallen goblin is marked dead: no candidate for the initiative order.
+  tableOf(campaignId).scenes[sceneId].tokens.back()["dead"] = true;
 
   Campaign campaign{campaignId, QStringLiteral("Sample campaign"), gm.id, sceneId, now, now, nullptr, nullptr, nullptr,
                     {Member{gm, QStringLiteral("GM"), now, false}, Member{player, QStringLiteral("PLAYER"), now, false}},

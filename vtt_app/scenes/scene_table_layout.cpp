@@ -17,6 +17,7 @@
 #include "vtt_app/scenes/table/table_quick_bar.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_commands.h"
+#include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/scenes/table_undo/undo_buttons.h"
@@ -88,8 +89,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                .tabs = tabs(),
                                .onTabPressed = [this](const QString& label) { return tabPressed(label); },
                                .onShown = [this](const std::optional<QString>& label) { tabShown(label); }});
-  // Its panels (sheets, stat block, initiative, dice) come with the parts that make them: until then the
-  // table has no floating panel to show, and the layer shows none.
+  // Its panels (sheets, stat block, initiative, dice) follow `tableFloatingSpecs` at every body refresh.
   _floatingLayer = new FloatingLayer(floating());
   _floatingLayer->setSpecs({});
   _dock = tablePartHolder(QStringLiteral("table-dock"), Qt::Horizontal);
@@ -134,6 +134,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
   _subscriptions.push_back(table.drawTool().noteMode.listen([this](bool) { refreshBody(); }));
   _subscriptions.push_back(sidebarController().listen(body));
   _subscriptions.push_back(floating().revision.listen([this](int) { refreshBody(); }));
+  _subscriptions.push_back(initiative().open().listen([this](bool) { refreshBody(); }));
   _subscriptions.push_back(link().listen(body));
   _subscriptions.push_back(characters().listenChanges(body));
   // The top bar follows the scene list, the players' scene and the members.
@@ -195,7 +196,7 @@ QWidget* SceneTableScreen::buildTopBar() {
   auto* presence = new PresenceBar(_container, _campaign.id(), _session->online());
   auto* connection = new BrindleConnectionBadge(_session->status(), _session->lastError());
   connection->setObjectName(QStringLiteral("table-connection"));
-  auto* bar = new BrindleTopBar(title, {presence, connection, tableSearchButton(*this)});
+  auto* bar = new BrindleTopBar(title, {initiative().chip(), presence, connection, tableSearchButton(*this)});
   bar->setObjectName(QStringLiteral("table-top-bar"));
   return bar;
 }

@@ -178,8 +178,8 @@ std::vector<FloatingSpec> tableFloatingSpecs(SceneTableScreen& screen) {
                        }});
     }
   }
-  if (views.initiative) {
-    if (std::optional<FloatingSpec> initiative = views.initiative(screen)) specs.push_back(std::move(*initiative));
+  if (std::optional<FloatingSpec> initiative = views.initiative ? views.initiative(screen) : screen.initiative().floatingSpec()) {
+    specs.push_back(std::move(*initiative));
   }
   if (views.dice && floating.floats(tabletop::FloatingKind::dice)) {
     specs.push_back({.id = QStringLiteral("dice"),

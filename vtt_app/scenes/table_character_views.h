@@ -80,7 +80,7 @@ struct MyCharactersRailInputs {
 // The views of other areas the table's panels show; each none until its part exists.
 struct TableCharacterViews {
   std::function<QWidget*(const TableStatBlock&)> statBlock = {};
-  // The floating initiative panel's whole spec while it floats; none otherwise.
+  // The floating initiative panel's whole spec while it floats, in place of the table's own; none: the table's own.
   std::function<std::optional<FloatingSpec>(SceneTableScreen&)> initiative = {};
   std::function<QWidget*(SceneTableScreen&)> dice = {};
   // The rail; the default shows a button per own character and given creature.

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/combat/initiative_panel.h"
 #include "vtt_app/dice/dice_providers.h"
 #include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/realtime/campaign_session.h"
@@ -12,6 +13,7 @@
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/panels/floating_layer.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -85,10 +87,11 @@ tabletop::TokenLight tokenLightOf(const rules::LightSourceOption& option) {
                                .source = tabletop::LightSource(kind, option.id())});
 }
 
-QString initiativeTitleOf(const protocol::EncounterDto* encounter) {
-  if (encounter == nullptr) return QStringLiteral("Initiative");
-  if (!encounter->started()) return QStringLiteral("Initiative \u00b7 Not started");
-  return QStringLiteral("Initiative \u00b7 Round ") + QString::number(encounter->round());
+CombatLinks tableCombatLinks(CampaignTokenLink& link) {
+  return {.initiative = [&link](const std::string& id) { return link.initiative(id); },
+          .monsterInitiative = [&link](const std::string& id) { return link.monsterInitiative(id); },
+          .conditions = [&link] { return link.conditionLibrary(); },
+          .listen = [&link](std::function<void()> changed) { return link.listen(std::move(changed)); }};
 }
 
 TableHooks withTableInitiativeHooks(TableHooks hooks, ShowToTableDialog dialog) {
@@ -115,13 +118,18 @@ TableInitiative::TableInitiative(SceneTableScreen& screen)
   };
 }
 
-TableInitiative::~TableInitiative() { *_alive = false; }
+TableInitiative::~TableInitiative() {
+  *_alive = false;
+  delete _chip.data();
+  _titleListeners.clear();
+  if (_initiativeTitle) _initiativeTitle->dispose();
+}
 
 std::optional<TableInitiative::Handle> TableInitiative::encounter() const {
   const std::optional<tabletop::SceneModel>& scene = _screen.game().scene().value();
   if (!scene) return std::nullopt;
   EncounterCommands commands(_screen.container().read(campaignSessionProvider(_screen.campaign().id())), scene->id());
-  const protocol::EncounterDto* current = commands.encounter();
+  const protocol::EncounterDto* current = _screen.session().state().value().encounterOn(scene->id());
   return Handle{std::move(commands), current};
 }
 
@@ -137,9 +145,9 @@ void TableInitiative::addSelectedToInitiative() {
   std::optional<Handle> handle = encounter();
   if (!handle) return;
   platform::detach(
-      [](EncounterCommands commands, std::vector<tabletop::TokenModel> tokens, CampaignTokenLink& link) -> QCoro::Task<> {
-        co_await commands.addTokens(tokens, link);
-      }(std::move(handle->commands), std::move(tokens), _screen.link()),
+      [](EncounterCommands commands, std::vector<tabletop::TokenModel> tokens, CombatLinks links) -> QCoro::Task<> {
+        co_await commands.addTokens(std::move(tokens), std::move(links));
+      }(std::move(handle->commands), std::move(tokens), tableCombatLinks(_screen.link())),
       "Adding to initiative", {});
 }
 
@@ -147,9 +155,9 @@ void TableInitiative::nextTurn(const protocol::EncounterDto& current) {
   std::optional<Handle> handle = encounter();
   if (!handle) return;
   platform::detach(
-      [](EncounterCommands commands, protocol::EncounterDto from) -> QCoro::Task<> {
+      [](EncounterCommands commands, Encounter from) -> QCoro::Task<> {
         co_await commands.next(from);
-      }(std::move(handle->commands), current),
+      }(std::move(handle->commands), Encounter::fromDto(current)),
       "Next turn", {});
 }
 
@@ -198,18 +206,46 @@ void TableInitiative::followEncounter(const std::optional<std::string>& sceneId,
   }
 }
 
+InitiativeTitle& TableInitiative::initiativeTitle() {
+  if (!_initiativeTitle) _initiativeTitle = std::make_unique<InitiativeTitle>(_screen.game(), _screen.session());
+  return *_initiativeTitle;
+}
+
 platform::ObservableValue<QString>& TableInitiative::title() {
   if (_title) return *_title;
-  _title = std::make_unique<platform::ObservableValue<QString>>(initiativeTitleOf(nullptr));
-  const auto refresh = [this] {
-    const std::optional<Handle> handle = encounter();
-    _title->set(initiativeTitleOf(handle ? handle->encounter : nullptr));
-  };
-  _titleListeners.push_back(_screen.session().state().listen([refresh](const table_state::CampaignState&) { refresh(); }));
-  _titleListeners.push_back(
-      _screen.game().scene().listen([refresh](const std::optional<tabletop::SceneModel>&) { refresh(); }));
-  refresh();
+  InitiativeTitle& state = initiativeTitle();
+  _title = std::make_shared<platform::ObservableValue<QString>>(state.value());
+  _titleListeners.push_back(state.listen([this] { _title->set(_initiativeTitle->value()); }));
   return *_title;
+}
+
+InitiativeChip* TableInitiative::chip() {
+  if (!_chip) _chip = new InitiativeChip(initiativeTitle(), open(), nudge(), [this] { toggleInitiative(); });
+  return _chip;
+}
+
+std::optional<FloatingSpec> TableInitiative::floatingSpec() {
+  if (!open().value() || !_screen.game().scene().value()) return std::nullopt;
+  title();
+  QPointer<SceneTableScreen> page(&_screen);
+  return FloatingSpec{.id = initiativePanelId,
+                      .kind = tabletop::FloatingKind::initiative,
+                      .title = _title->value(),
+                      .liveTitle = _title,
+                      .body = [page]() -> std::unique_ptr<QWidget> {
+                        if (!page) return std::make_unique<QWidget>();
+                        auto body = std::make_unique<InitiativePanel>(InitiativePanelInputs{
+                            .campaignId = page->campaign().id(),
+                            .session = page->container().read(campaignSessionProvider(page->campaign().id())),
+                            .game = &page->game(),
+                            .container = &page->container(),
+                            .links = tableCombatLinks(page->link())});
+                        body->setObjectName(QStringLiteral("floating-initiative-body"));
+                        return body;
+                      },
+                      .onClose = [page] {
+                        if (page) page->initiative().tuckInitiative();
+                      }};
 }
 
 void TableInitiative::rollInitiativeFromHud(const tabletop::TokenModel& token) {

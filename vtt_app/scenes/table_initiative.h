@@ -14,6 +14,7 @@
 // Everything runs on the UI thread; a step after a wait first checks that the page is still there.
 #include <qcoro/qcorotask.h>
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -25,7 +26,9 @@
 #include "platform/state/subscription.h"
 #include "tabletop_core/token_model.h"
 #include "tabletop_core/vision/token_light.h"
-#include "vtt_app/scenes/table/encounter_commands.h"
+#include "vtt_app/combat/encounter_commands.h"
+#include "vtt_app/combat/initiative_float.h"
+#include "vtt_app/combat/initiative_roll.h"
 #include "vtt_app/scenes/table_hooks.h"
 #include "vtt_app/tabletop/tokens/token_hud_link.h"
 
@@ -54,9 +57,11 @@ TableHooks withTableInitiativeHooks(TableHooks hooks, ShowToTableDialog dialog =
 // six hex digits, the same motion, lit, from that spell or item.
 tabletop::TokenLight tokenLightOf(const rules::LightSourceOption& option);
 
-// The panel's title: "Initiative" without an encounter, "Initiative · Round <n>" once it started, else
-// "Initiative · Not started".
-QString initiativeTitleOf(const protocol::EncounterDto* encounter);
+class CampaignTokenLink;
+struct FloatingSpec;
+
+// What the initiative order reads of the table's token link.
+CombatLinks tableCombatLinks(CampaignTokenLink& link);
 
 class TableInitiative {
  public:
@@ -90,6 +95,11 @@ class TableInitiative {
   const std::set<std::string>& tuckedEncounters() const { return _tuckedEncounters; }
   // Feeds the top bar's chip and titles the floating panel; made on first use.
   platform::ObservableValue<QString>& title();
+  InitiativeTitle& initiativeTitle();
+  // The top bar's chip, made once; it opens and closes the floating panel.
+  InitiativeChip* chip();
+  // The floating "initiative" panel while it is open, its body the order of the scene on the table.
+  std::optional<FloatingSpec> floatingSpec();
 
   // The token HUD's actions.
   void rollInitiativeFromHud(const tabletop::TokenModel& token);
@@ -117,7 +127,10 @@ class TableInitiative {
   std::optional<std::string> _followedEncounter;
   std::optional<std::string> _followedEncounterScene;
   std::set<std::string> _tuckedEncounters;
-  std::unique_ptr<platform::ObservableValue<QString>> _title;
+  std::unique_ptr<InitiativeTitle> _initiativeTitle;
+  // The chip listens to this object's flags and title: it goes first.
+  QPointer<InitiativeChip> _chip;
+  std::shared_ptr<platform::ObservableValue<QString>> _title;
   std::vector<platform::Subscription> _titleListeners;
 };
 

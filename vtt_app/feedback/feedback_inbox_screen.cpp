@@ -18,7 +18,7 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/feedback/feedback_api.h"
 #include "vtt_app/feedback/feedback_inbox_views.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_toast.h"

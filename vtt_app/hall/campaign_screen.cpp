@@ -33,7 +33,7 @@
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/settings/app_shortcut.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/missing_campaign.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/app_fonts.h"

@@ -13,7 +13,7 @@
 #include "vtt_app/campaigns/member_avatar.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/settings/app_shortcut.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"

@@ -15,7 +15,7 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/cover.h"
 #include "vtt_app/hall/hall_services.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"

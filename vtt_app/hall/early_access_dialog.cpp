@@ -11,7 +11,7 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"

@@ -11,7 +11,7 @@
 #include "vtt_app/campaigns/join_campaign.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/diagnostics/app_log.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"

@@ -28,7 +28,7 @@
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/settings/app_shortcut.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/missing_campaign.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"

@@ -13,7 +13,7 @@
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/hall_dates.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_calendar.h"

@@ -11,7 +11,7 @@
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/api/api_unreachable.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/discord_sign_in.h"
 #include "vtt_app/diagnostics/app_log.h"

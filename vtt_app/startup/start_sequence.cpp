@@ -17,7 +17,7 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/diagnostics/error_capture.h"
 #include "vtt_app/root/table_links.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_route.h"

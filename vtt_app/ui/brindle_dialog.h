@@ -95,7 +95,7 @@ Route* pushBrindleDialog(QWidget* context, std::unique_ptr<QWidget> dialog, bool
 void closeBrindleDialog(QWidget* inside, const QVariant& result = {});
 
 // A yes-or-no question whose yes is destructive: true only when the action button was pressed. Areas
-// below the app's dialogs ask through it; `confirm` (signin/dialogs.h) is the same question.
+// below the app's dialogs ask through it; `confirm` (dialogs/dialogs.h) is the same question.
 QCoro::Task<bool> confirmBrindleDialog(QWidget* context, QString message, QString title,
                                        QString action = QStringLiteral("Delete"),
                                        QString cancel = QStringLiteral("Cancel"));

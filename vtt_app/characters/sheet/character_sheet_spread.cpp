@@ -27,13 +27,16 @@
 #include "vtt_app/characters/sheet/sheet_drop.h"
 #include "vtt_app/characters/sheet/sheet_features.h"
 #include "vtt_app/characters/sheet/sheet_gear.h"
+#include "vtt_app/characters/sheet/sheet_header.h"
 #include "vtt_app/characters/sheet/sheet_heading.h"
+#include "vtt_app/characters/sheet/sheet_play.h"
 #include "vtt_app/characters/sheet/sheet_resources.h"
 #include "vtt_app/characters/sheet/sheet_roll_bar.h"
 #include "vtt_app/characters/sheet/sheet_label_line.h"
 #include "vtt_app/characters/sheet/sheet_spells.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
+#include "vtt_app/characters/sheet/sheet_seams.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
 #include "vtt_app/content/content_providers.h"
@@ -167,6 +170,11 @@ CharacterSheetSpread::CharacterSheetSpread(platform::ProviderContainer& containe
                                            QWidget* parent)
     : QWidget(parent), _container(container), _config(std::move(config)) {
   setObjectName(QStringLiteral("character-sheet"));
+  // Spent uses are saved as the play state, from the character the sheet shows.
+  _usesHook = [this](const rules::CharacterUses& uses) {
+    if (!_shown) return;
+    play(SheetPlay::save(this, _shown->character.copyWith({.uses = uses})), "Saving spent uses");
+  };
   setAccessibleName(QStringLiteral("Character sheet"));
   setFocusPolicy(Qt::StrongFocus);
   auto* outer = new QVBoxLayout(this);
@@ -325,27 +333,9 @@ void CharacterSheetSpread::buildSpread() {
   auto* column = new QVBoxLayout(_pageColumn);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  const TextTheme& text = appTheme().text;
 
-  // A plain header until the header's own part: the name, the class summary and the close button.
-  auto* header = new QWidget(_pageColumn);
-  header->setObjectName(QStringLiteral("sheet-header"));
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(24, 14, 12, 12);
-  auto* names = new QVBoxLayout;
-  names->setSpacing(2);
-  _name = titleText({}, text.titleLarge, header, false);
-  _name->setObjectName(QStringLiteral("sheet-name"));
-  _name->setTextFormat(Qt::PlainText);
-  _summary = titleText({}, text.bodyMedium.withColor(palette::secondary), header, false);
-  _summary->setObjectName(QStringLiteral("sheet-summary"));
-  _summary->setTextFormat(Qt::PlainText);
-  names->addWidget(_name);
-  names->addWidget(_summary);
-  headerRow->addLayout(names, 1);
-  _close = sheetCloseButton(header, [this] { close(); });
-  headerRow->addWidget(_close, 0, Qt::AlignTop);
-  column->addWidget(header);
+  _header = new SheetHeader(_pageColumn);
+  column->addWidget(_header);
   column->addWidget(spreadDivider(Qt::Horizontal, _pageColumn));
 
   auto* vitalsBox = new QWidget(_pageColumn);
@@ -471,28 +461,55 @@ void CharacterSheetSpread::showSpread() {
     self->_flash.reset();
     self->rebuild();
   });
-  // The edit and remove actions of the rows are the sheet's play actions' (a later part).
-  SheetRowActions::provide(*_layoutArea, shown.canEdit ? std::optional<SheetRowCallbacks>(SheetRowCallbacks{})
-                                                       : std::nullopt);
+  // The rows' edit and remove; each is offered only once what it opens or calls exists.
+  SheetRowActions::provide(*_layoutArea, shown.canEdit ? std::optional<SheetRowCallbacks>(rowCallbacks()) : std::nullopt);
 
-  // Header.
-  if (_name->text() != name) _name->setText(name);
-  const QString summary = spreadText(sheet.classSummary()) +
-                          (shown.playerName ? QStringLiteral(" · ") + *shown.playerName : QString());
-  if (_summary->text() != summary) _summary->setText(summary);
-  _close->setVisible(_config.showClose);
+  updateHeader();
 
-  // Vitals. The hit-point, rest and initiative actions come with the sheet's play actions.
+  // Vitals, with the play actions for editors.
   const auto walking = sheet.fields().speeds.find(rules::Movement::walk);
   std::optional<std::pair<QString, tabletop::HpStatus>> withheld;
   if (const std::optional<QString> notice = withheldNotice(character.hpWithheld(), shown.playerName, character.name()))
     withheld.emplace(*notice, *tabletop::tryParseHpStatus(character.hpWithheld()->status()));
-  _vitals->update({.sheet = &sheet,
-                   .hitPoints = rules::HitPoints::stored(character.currentHp(), sheet.fields().maxHp, character.tempHp()),
-                   .withheld = std::move(withheld),
-                   .hitDiceLeft = rules::hitDiceLeft(sheet, character.uses()),
-                   .speed = _effects.speed(walking == sheet.fields().speeds.end() ? 0 : walking->second),
-                   .folded = _config.folded()});
+  const rules::HitPoints hitPoints =
+      rules::HitPoints::stored(character.currentHp(), sheet.fields().maxHp, character.tempHp());
+  SheetVitalsInput vitals{.sheet = &sheet,
+                          .hitPoints = hitPoints,
+                          .withheld = std::move(withheld),
+                          .hitDiceLeft = rules::hitDiceLeft(sheet, character.uses()),
+                          .initiativeAwaited = shown.canEdit && _config.initiative &&
+                                               _config.initiative->awaited.contains(character.id()),
+                          .speed = _effects.speed(walking == sheet.fields().speeds.end() ? 0 : walking->second),
+                          .folded = _config.folded()};
+  if (shown.canEdit) {
+    // Each action starts from the character and sheet shown when the user acts.
+    vitals.onHitPoints = [self](HpChange change, int amount) {
+      if (!self || !self->_shown || !self->_sheet) return;
+      const Character& now = self->_shown->character;
+      self->play(SheetPlay::changeHitPoints(self, now,
+                                            rules::HitPoints::stored(now.currentHp(), self->_sheet->fields().maxHp, now.tempHp()),
+                                            change, amount),
+                 "Changing hit points");
+    };
+    vitals.onShortRest = [self] {
+      if (!self || !self->_shown || !self->_sheet) return;
+      const Character& now = self->_shown->character;
+      self->play(SheetPlay::shortRest(self, now, *self->_sheet,
+                                      rules::HitPoints::stored(now.currentHp(), self->_sheet->fields().maxHp, now.tempHp())),
+                 "Taking a short rest");
+    };
+    vitals.onLongRest = [self] {
+      if (self && self->_shown && self->_sheet)
+        self->play(SheetPlay::longRest(self, self->_shown->character, *self->_sheet), "Taking a long rest");
+    };
+    if (!_rollingInitiative) {
+      vitals.onInitiative = [self] {
+        if (self && self->_shown && self->_sheet)
+          self->play(SheetPlay::rollInitiative(self, self->_shown->character, *self->_sheet), "Rolling initiative");
+      };
+    }
+  }
+  _vitals->update(std::move(vitals));
 
   // The active band: what is active on the character; none when nothing is and the viewer may not edit.
   std::vector<ActiveRowEntry> band;
@@ -704,10 +721,9 @@ void CharacterSheetSpread::updateBodyParts() {
       return kind == rules::ContentKind::characterClass || kind == rules::ContentKind::subclass ||
              kind == rules::ContentKind::species;
     };
-    // Adding a custom feature is the sheet's row actions'; the button waits for it.
+    // "Add feature" opens the feature editor, which is not here yet: no button until it is.
     _features->setInputs({.sheet = *_sheet, .name = character.name(), .canCopyFeature = std::move(canCopy),
-                          .copyLabels = std::move(copyLabels),
-                          .onAddFeature = canEdit ? std::function<void()>([] {}) : std::function<void()>()});
+                          .copyLabels = std::move(copyLabels), .onAddFeature = {}});
   }
   _features->setVisible(features);
   if (tab == SheetTab::gear) _gear->setInputs(*_sheet, character.name(), character.build().gold());
@@ -745,24 +761,9 @@ SheetAttackRolls CharacterSheetSpread::attackRolls() {
 std::function<void(const rules::CharacterUses&)> CharacterSheetSpread::usesAction() {
   if (!_shown || !_shown->canEdit) return {};
   const QPointer<CharacterSheetSpread> self = this;
+  // The uses hook saves the play state (or is the host's own).
   return [self](const rules::CharacterUses& uses) {
-    if (!self || !self->_shown) return;
-    if (self->_usesHook) {
-      self->_usesHook(uses);
-      return;
-    }
-    // Shown at once through the home's list, which puts the old uses back when the service refuses them.
-    const Character changed = self->_shown->character.copyWith({.uses = uses});
-    platform::detach(
-        [](QPointer<CharacterSheetSpread> page, platform::ProviderContainer* ref, CampaignKey home, Character character,
-           SheetErrorWording describe) -> QCoro::Task<> {
-          try {
-            co_await ref->read(charactersProvider(home).notifier()).saveState(std::move(character));
-          } catch (...) {
-            if (page) BrindleToast::show(page, describe ? describe(std::current_exception()) : QStringLiteral("Couldn’t save: something went wrong."));
-          }
-        }(self, &self->_container, self->_config.home.campaignId(), changed, self->_config.describeError),
-        "Saving spent uses", AppLog::shared().failureSink("characters"));
+    if (self && self->_shown && self->_usesHook) self->_usesHook(uses);
   };
 }
 
@@ -887,6 +888,86 @@ void CharacterSheetSpread::chooseTab(int index) {
 
 void CharacterSheetSpread::flash(QString rowId) {
   _flash = std::make_shared<const SheetFlash>(SheetFlash{std::move(rowId)});
+  rebuild();
+}
+
+void CharacterSheetSpread::updateHeader() {
+  const Shown& shown = *_shown;
+  const Character& character = shown.character;
+  const rules::CharacterSheet& sheet = *_sheet;
+  const std::optional<QString> userId = signedInUserId(_container);
+  const bool mine = userId && *userId == character.ownerId();
+  const std::optional<Campaign>& campaign = _config.home.campaign();
+  const QPointer<CharacterSheetSpread> self = this;
+  SheetHeaderActions actions;
+  const SheetMover mover = sheetMover();
+  if (!character.campaignId() && mover) actions.bring = [self, character] {
+    if (self) self->play(SheetPlay::move(self, character, false), "Bringing a character to a campaign");
+  };
+  if (shown.canEdit) {
+    if (_config.onPlaceToken) actions.placeToken = _config.onPlaceToken;
+    const SheetLevelUpOpener levelUp = sheetLevelUpOpener();
+    if (levelUp && !character.draft() && !sheet.fields().classes.empty() && sheet.fields().level < 20) {
+      actions.levelUp = [self, levelUp, character] {
+        if (self) levelUp(self, self->home(), character);
+      };
+    }
+    if (const SheetBuilderOpener builder = sheetBuilderOpener()) actions.editCharacter = [self, builder, character] {
+      if (self) builder(self, self->home(), character, false);
+    };
+    const std::optional<std::string> campaignId =
+        character.campaignId() ? std::optional<std::string>(character.campaignId()->toStdString()) : std::nullopt;
+    actions.more = sheetMoreEntries({.campaign = character.campaignId().has_value(),
+                                     .viewerOwns = mine,
+                                     .viewerIsGm = campaign && campaign->role() == CampaignRole::gm,
+                                     .rolledHere = campaignId && character.build().hasRollsAt(campaignId),
+                                     .canMove = static_cast<bool>(mover)});
+    actions.chooseMore = [self](const QString& value) {
+      if (self) self->chooseMore(value);
+    };
+  }
+  if (_config.onPopOut) actions.popOut = _config.onPopOut;
+  if (_config.showClose) actions.close = [self] {
+    if (self) self->close();
+  };
+  std::vector<std::string> warnings = sheet.fields().warnings;
+  _header->update({.name = character.name().isEmpty() ? QStringLiteral("This character") : character.name(),
+                   .subtitle = sheetSubtitle(sheet, shown.playerName, mine),
+                   .aiGenerated = character.aiGenerated(),
+                   .roster = !character.campaignId(),
+                   .dead = _config.isDead,
+                   .warnings = std::move(warnings),
+                   .compact = _config.compact,
+                   .folded = _config.folded(),
+                   .titlePage = _config.titlePage,
+                   .actions = std::move(actions)});
+}
+
+SheetRowCallbacks CharacterSheetSpread::rowCallbacks() {
+  // Editing opens the entry, feature or custom row editors and removing uses the character's row writes;
+  // neither is here yet.
+  return {};
+}
+
+void CharacterSheetSpread::chooseMore(const QString& value) {
+  if (!_shown) return;
+  const Character character = _shown->character;
+  if (value == QStringLiteral("roster")) {
+    play(SheetPlay::move(this, character, true), "Moving a character to the roster");
+  } else if (value == QStringLiteral("clear-rolls")) {
+    play(SheetPlay::clearRolls(this, character, _shown->playerName), "Clearing rolled scores");
+  } else {
+    play(SheetPlay::deleteCharacter(this, character), "Deleting a character");
+  }
+}
+
+void CharacterSheetSpread::play(QCoro::Task<> action, const char* what) {
+  platform::detach(std::move(action), what, AppLog::shared().failureSink("characters"));
+}
+
+void CharacterSheetSpread::setRollingInitiative(bool rolling) {
+  if (rolling == _rollingInitiative) return;
+  _rollingInitiative = rolling;
   rebuild();
 }
 

@@ -13,6 +13,8 @@
 // (else the library's) failure, a progress bar while either loads, or "This character is gone.". Esc first
 // leaves a text field of the sheet, then closes it. Only the owner and a GM of the campaign may change the
 // character; everyone else gets the same sheet without a single action.
+#include <qcoro/qcorotask.h>
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -30,6 +32,7 @@
 #include "vtt_app/characters/sheet/sheet_configuration.h"
 #include "vtt_app/characters/sheet/sheet_flash.h"
 #include "vtt_app/characters/sheet/sheet_lines.h"
+#include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_tabs.h"
 #include "vtt_app/dice/roll_settings.h"
 #include "vtt_protocol/dice_roll.h"
@@ -60,6 +63,7 @@ class RollSettings;
 namespace app::characters {
 
 class SheetChecksPage;
+class SheetHeader;
 class SheetVitals;
 struct SheetCheckRolls;
 
@@ -141,6 +145,15 @@ class CharacterSheetSpread : public QWidget {
   void setUsesHook(std::function<void(const rules::CharacterUses&)> hook) { _usesHook = std::move(hook); }
   // The roll bar's extra damage text, loaded from the character's roll settings when the character changes.
   QString extraDamage() const;
+  // The header band over the vitals.
+  SheetHeader* header() const { return _header; }
+
+  // For the play actions (`SheetPlay`): the container the sheet reads, its close, and the initiative roll
+  // under way (the chip takes no second press meanwhile).
+  platform::ProviderContainer& container() const { return _container; }
+  void closeSheet() { close(); }
+  bool rollingInitiative() const { return _rollingInitiative; }
+  void setRollingInitiative(bool rolling);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -173,6 +186,11 @@ class CharacterSheetSpread : public QWidget {
   void watchRollSettings();
   void escape();
   void close();
+  void updateHeader();
+  void chooseMore(const QString& value);
+  SheetRowCallbacks rowCallbacks();
+  // Starts one play action of the sheet; its failures go to the log.
+  void play(QCoro::Task<> action, const char* what);
   // The left page's rolls: none for a viewer who may not change the character.
   SheetCheckRolls checkRolls();
   // The character's rolls from the sheet as it is now; none while nothing is shown.
@@ -205,9 +223,8 @@ class CharacterSheetSpread : public QWidget {
   // The spread, made when first shown.
   QWidget* _spread = nullptr;
   QWidget* _pageColumn = nullptr;
-  QLabel* _name = nullptr;
-  QLabel* _summary = nullptr;
-  BrindleIconButton* _close = nullptr;
+  SheetHeader* _header = nullptr;
+  bool _rollingInitiative = false;
   SheetVitals* _vitals = nullptr;
   QWidget* _bandSlot = nullptr;
   ActiveRow* _band = nullptr;

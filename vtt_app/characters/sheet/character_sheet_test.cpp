@@ -116,7 +116,8 @@ TEST_F(SheetOnLocalService, OnlyTheOwnerAndTheGmMayEditAndOthersGetNoActions) {
     // A read-only viewer sees Companions only because of the known form.
     EXPECT_THAT(sheetTabLabels(*sheet), testing::ElementsAre("sheet-tab-actions", "sheet-tab-features", "sheet-tab-companions",
                                                              "sheet-tab-gear", "sheet-tab-about"));
-    EXPECT_EQ(sheetLineText(*sheet, "sheet-summary"), "Fighter 2 · Pat");
+    EXPECT_EQ(sheetLineText(*sheet, "sheet-summary"),
+              std::string(viewer.name) == "Pat" ? "Fighter 2" : "Fighter 2 · Played by Pat");
     EXPECT_EQ(sheet->sheet()->fields().level, 2);
   }
 

@@ -119,7 +119,8 @@ void DescriptionBody::rebuild() {
 
   const SheetRowActions* actions = SheetRowActions::of(this);
   const SheetShareScope* share = SheetShareScope::of(this);
-  const bool edit = _ref && actions;
+  // Only an edit that leads somewhere is offered.
+  const bool edit = _ref && actions && actions->callbacks().edit;
   const bool shareButton = share && !_description.isEmpty();
   if (!edit && !shareButton) return;
   auto* buttons = new QWidget(this);
@@ -147,7 +148,7 @@ DescribedRow::DescribedRow(DescribedRowSpec spec, QWidget* parent) : QWidget(par
 
 bool DescribedRow::canExpand() const {
   return !_spec.description.isEmpty() || !_spec.description.notes.empty() ||
-         (_spec.ref && SheetRowActions::of(this));
+         (_spec.ref && SheetRowActions::of(this) && SheetRowActions::of(this)->callbacks().edit);
 }
 
 void DescribedRow::setExpanded(bool expanded) {

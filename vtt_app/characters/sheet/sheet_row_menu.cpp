@@ -33,7 +33,7 @@ SheetRowMenu::SheetRowMenu(std::optional<SheetRowRef> ref, std::function<void()>
 std::vector<SheetRowMenu::Choice> SheetRowMenu::choices() const {
   std::vector<Choice> own;
   const SheetRowActions* actions = SheetRowActions::of(this);
-  if (_ref && actions) {
+  if (_ref && actions && actions->callbacks().edit) {
     own.push_back({{.label = QStringLiteral("Edit…"), .icon = icons::edit, .key = QStringLiteral("sheet-row-menu-edit")},
                    [ref = *_ref, edit = actions->callbacks().edit] {
                      if (edit) edit(ref);
@@ -44,7 +44,7 @@ std::vector<SheetRowMenu::Choice> SheetRowMenu::choices() const {
         {{.label = QStringLiteral("Share in chat"), .icon = icons::share, .key = QStringLiteral("sheet-row-menu-share")},
          _share});
   }
-  if (_ref && _ref->removable() && actions) {
+  if (_ref && _ref->removable() && actions && actions->callbacks().remove) {
     own.push_back({{.label = QStringLiteral("Remove"), .icon = icons::trash, .key = QStringLiteral("sheet-row-menu-remove")},
                    [ref = *_ref, remove = actions->callbacks().remove] {
                      if (remove) remove(ref);

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "platform/state/completion.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/ui/brindle_button.h"

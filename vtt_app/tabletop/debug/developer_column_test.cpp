@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "testing/widget_snapshot.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/debug/asset_debug_panel.h"

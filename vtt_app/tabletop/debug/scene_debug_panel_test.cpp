@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "tabletop_core/token_commit.h"
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/debug/frame_rate_line.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"

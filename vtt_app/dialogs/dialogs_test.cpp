@@ -1,4 +1,4 @@
-#include "vtt_app/signin/dialogs.h"
+#include "vtt_app/dialogs/dialogs.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>

@@ -1,0 +1,49 @@
+#pragma once
+// What the sheet opens that other parts of the app build: the character builder, level-up, moving a
+// character, the entry and feature editors, the custom row and add-spell dialogs, the hand changes line and
+// the campaign's recently used entries. Each is one function here that answers none until the part it
+// opens exists; the sheet offers nothing that leads to a none (no button, menu entry or fix).
+//
+//   if (const SheetBuilderOpener open = sheetBuilderOpener()) open(sheet, home, character, false);
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "vtt_app/characters/character.h"
+
+namespace app::characters {
+
+// The builder on a character; `featsStep` opens it on its feats step.
+using SheetBuilderOpener =
+    std::function<void(QWidget* context, const CharacterHome& home, const Character& character, bool featsStep)>;
+SheetBuilderOpener sheetBuilderOpener();
+
+// Level-up of a character.
+using SheetLevelUpOpener = std::function<void(QWidget* context, const CharacterHome& home, const Character& character)>;
+SheetLevelUpOpener sheetLevelUpOpener();
+
+// Chooses where a character goes (a campaign, or the roster), previews, confirms and moves it; true once it
+// moved.
+using SheetMover = std::function<QCoro::Task<bool>(QWidget* context, std::optional<QString> campaignId, QString characterId,
+                                                   QString name, bool toRoster)>;
+SheetMover sheetMover();
+
+// The entry editor on a given row.
+using SheetEntryEditorOpener = std::function<void(QWidget* context, const QString& characterId, const QString& rowId,
+                                                  const CharacterHome& home, SheetRowKind kind)>;
+SheetEntryEditorOpener sheetEntryEditorOpener();
+
+// The feature editor on a class, subclass or species feature (`review`: on its differences).
+using SheetFeatureEditorOpener =
+    std::function<void(QWidget* context, const QString& characterId, const CharacterHome& home, const QString& sourceId,
+                       const QString& featureKey, bool review)>;
+SheetFeatureEditorOpener sheetFeatureEditorOpener();
+
+// Marks a library entry as recently used in a campaign.
+using SheetRecentEntries = std::function<void(const QString& campaignId, const QString& entryId)>;
+SheetRecentEntries sheetRecentEntries();
+
+}  // namespace app::characters

@@ -12,6 +12,7 @@
 #include "vtt_app/characters/sheet/sheet_header.h"
 #include "vtt_app/characters/sheet/sheet_seams.h"
 #include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/dice/sheet_rolls.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"

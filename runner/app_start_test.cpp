@@ -365,7 +365,7 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   }));
   ASSERT_TRUE(testing_support::waitUntil([&] {
     const auto& scene = table->game().scene().value();
-    return scene && scene->name() == "Village green" && scene->tokens().size() == 4;  // the hidden one too
+    return scene && scene->name() == "Village green" && scene->tokens().size() == 5;  // the hidden and the dead one too
   }));
   EXPECT_TRUE(table->isGm());
   QTest::qWait(1500);  // the descending route's entrance settles and the game draws

@@ -90,6 +90,8 @@ void BM_SheetRebuildLevel20Multiclass(benchmark::State& state) {
       return;
     }
     QCoreApplication::processEvents();
+    // As the app's event loop would: rows a rebuild let go of are deleted, not left to pile up.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["p50_ms"] = sheetPercentile(millis, 0.5);
   state.counters["p95_ms"] = sheetPercentile(millis, 0.95);

@@ -5,6 +5,7 @@
 
 #include "vtt_app/dice/roll_panel.h"
 #include "vtt_app/dice/dice_providers.h"
+#include "vtt_app/dice/sheet_rolls.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_protocol/dice_notation.h"
 
@@ -14,20 +15,6 @@ namespace {
 
 constexpr int stripeWidth = 3;
 
-// One damage option of `attack` rolled as the attack's damage: its title, character and visibility, critical
-// when the attack rolled a critical and no fumble (its dice doubled). None when rolling is unavailable.
-QCoro::Task<std::optional<protocol::DiceRoll>> rollAttackDamage(platform::ProviderContainer& container, QString campaignId,
-                                                                protocol::DiceRoll attack, protocol::DamageOption option) {
-  const DiceRoller roller = container.read(diceRollerProvider);
-  if (!roller || !attack.label()) co_return std::nullopt;
-  const protocol::RollLabel& label = *attack.label();
-  const bool critical = attack.result().critical() && !attack.result().fumble();
-  protocol::RollLabel damage(protocol::RollKind::damage, label.title(), label.characterId(), label.characterName(), {},
-                             attack.id(), option.damageType(), critical);
-  const std::string expression = critical ? protocol::DiceNotation::critical(option.expression()) : option.expression();
-  co_return co_await roller(campaignId, QString::fromStdString(expression), attack.visibility(), std::move(damage));
-}
-
 }  // namespace
 
 LiveRollTile::LiveRollTile(platform::ProviderContainer* container, QString campaignId, protocol::DiceRoll roll,
@@ -36,8 +23,9 @@ LiveRollTile::LiveRollTile(platform::ProviderContainer* container, QString campa
   _offersDamage = container && canRoll && me && QString::fromStdString(roll.authorId()) == *me;
   RollDamageAction damage;
   if (_offersDamage) {
-    damage = [container, campaignId, roll](protocol::DamageOption option) {
-      return rollAttackDamage(*container, campaignId, roll, std::move(option));
+    const QPointer<QWidget> self = this;
+    damage = [self, container, campaignId, roll](protocol::DamageOption option) {
+      return rollDamage(self, *container, std::optional<QString>(campaignId), roll, std::move(option));
     };
   }
   auto* layout = new QVBoxLayout(this);

@@ -1,7 +1,7 @@
 #include "vtt_app/combat/combat_rolls.h"
 
-#include "vtt_app/dice/dice_providers.h"
-#include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/dice/sheet_rolls.h"
 
 namespace app {
 
@@ -9,23 +9,13 @@ QCoro::Task<std::optional<protocol::DiceRoll>> sendCombatRoll(QPointer<QWidget> 
                                                               platform::ProviderContainer& container, QString campaignId,
                                                               std::string expression, protocol::RollLabel label,
                                                               protocol::RollVisibility visibility) {
-  try {
-    const DiceRoller roller = container.read(diceRollerProvider);
-    if (!roller) {
-      if (context) BrindleToast::show(context, QStringLiteral("Rolling needs the realtime channel."));
-      co_return std::nullopt;
-    }
-    QCoro::Task<protocol::DiceRoll> rolling =
-        roller(campaignId, QString::fromStdString(expression), visibility, std::optional<protocol::RollLabel>(std::move(label)));
-    protocol::DiceRoll made = co_await std::move(rolling);
-    container.read(rollHistoryProvider(campaignId).notifier()).add(made);
-    co_return made;
-  } catch (const std::exception& failure) {
-    if (context) BrindleToast::show(context, QStringLiteral("Couldn\u2019t roll: ") + QString::fromUtf8(failure.what()));
-  } catch (...) {
-    if (context) BrindleToast::show(context, QStringLiteral("Couldn\u2019t roll: something went wrong."));
-  }
-  co_return std::nullopt;
+  // Named locals: the arguments of an awaited call are built before the await, never inside it.
+  std::optional<QString> campaign(std::move(campaignId));
+  RollErrorWording wording = [](const std::exception_ptr& error) { return describeError(error); };
+  QCoro::Task<std::optional<protocol::DiceRoll>> sending =
+      sendRoll(context, container, std::move(campaign), std::move(expression), std::move(label), visibility,
+               std::move(wording));
+  co_return co_await std::move(sending);
 }
 
 }  // namespace app

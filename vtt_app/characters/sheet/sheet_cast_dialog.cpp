@@ -7,6 +7,7 @@
 #include "vtt_app/characters/sheet/described_row.h"
 #include "vtt_app/characters/sheet/sheet_attacks.h"
 #include "vtt_app/characters/sheet/sheet_spells.h"
+#include "vtt_app/content/spell_text.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -31,40 +32,7 @@ QString castText(std::string_view text) { return QString::fromUtf8(text.data(), 
 int encodedSlot(const rules::CastSlot& slot) { return slot.level * 4 + (slot.pact ? 1 : 0) + (slot.free ? 2 : 0); }
 rules::CastSlot decodedSlot(int code) { return {.level = code / 4, .pact = (code & 1) != 0, .free = (code & 2) != 0}; }
 
-void addFact(QVBoxLayout& column, const QString& label, const QString& value, QWidget* parent) {
-  if (value.trimmed().isEmpty()) return;
-  auto* line = styledLabel(QStringLiteral("<b>%1</b> %2").arg(label.toHtmlEscaped(), value.toHtmlEscaped()),
-                           appTheme().text.bodyMedium.withColor(palette::onSurface), parent);
-  line->setTextFormat(Qt::RichText);
-  line->setWordWrap(true);
-  column.addWidget(line);
-}
-
 }  // namespace
-
-QWidget* castSpellTextStandIn(const rules::SpellData& spell, const std::optional<std::string>& range, QWidget* parent) {
-  auto* block = new QWidget(parent);
-  block->setObjectName(QStringLiteral("spell-text"));
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  addFact(*column, QStringLiteral("Casting time"),
-          castText(spell.castingTime()) + (spell.ritual() ? QStringLiteral(" or ritual") : QString()), block);
-  addFact(*column, QStringLiteral("Range"), castText(range && !range->empty() ? *range : spell.range()), block);
-  addFact(*column, QStringLiteral("Components"), castText(spell.components()), block);
-  addFact(*column, QStringLiteral("Duration"),
-          (spell.concentration() ? QStringLiteral("Concentration, up to ") : QString()) + castText(spell.duration()), block);
-  if (spell.roll()) addFact(*column, QStringLiteral("Roll"), castText(spell.roll()->summary()), block);
-  if (!spell.description().empty()) {
-    column->addSpacing(6);
-    column->addWidget(new DescriptionText(castText(spell.description()), block));
-  }
-  if (!spell.higherLevels().empty()) {
-    column->addSpacing(4);
-    column->addWidget(new DescriptionText(QStringLiteral("**At higher levels.** ") + castText(spell.higherLevels()), block));
-  }
-  return block;
-}
 
 SpellCastChoices spellCastChoices(const SpellCastActions& actions, const rules::CharacterSheet& sheet,
                                   const rules::SheetSpell& spell, const rules::CharacterUses& uses) {
@@ -102,7 +70,11 @@ QWidget* spellCastDialog(const SpellCastActions& actions, const rules::Character
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(castSpellTextStandIn(data, spell.range(), holder));
+  std::optional<QString> range;
+  if (spell.range() && !spell.range()->empty()) range = castText(*spell.range());
+  auto* text = new SpellText(data, std::move(range), holder);
+  text->setObjectName(QStringLiteral("spell-text"));
+  column->addWidget(text);
   column->addWidget(new DescriptionNotes(spellBonusNotes(spell), 4, holder));
   column->addStretch(1);
   setClearScrollWidget(*content, holder);

@@ -24,6 +24,7 @@
 #undef slots
 #include "vtt_rules/condition_effects.h"
 #include "vtt_rules/sheet/character_sheet.h"
+#include "vtt_rules/sheet/quick_actions.h"
 #pragma pop_macro("slots")
 
 namespace app::characters {
@@ -45,6 +46,8 @@ struct CharacterRolls {
   // Opens the spell's roll card with the roll mode held at the click, the settings' visibility and the
   // conditions of an attack; once it closes, a one-shot roll mode goes back to normal.
   QCoro::Task<> castSpell(rules::SheetSpell spell, rules::SheetSpellRoll roll) const;
+  // Posts the cast to the campaign's chat (cast_posts.h); failures are toasts, the sheet never changes.
+  QCoro::Task<> postCast(rules::SheetSpell spell, rules::CastSlot slot) const;
   // The attack's d20 roll with the first 4 damage options in its label; nothing when the roll settings' extra
   // damage is not dice notation (then "The extra damage: <message>").
   QCoro::Task<> attack(rules::SheetAttack attack) const;

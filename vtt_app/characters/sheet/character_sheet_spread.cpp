@@ -830,13 +830,25 @@ void CharacterSheetSpread::updateSpells(bool shown) {
   if (canEdit && !form) onCast = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
     if (self) self->castSpell(spell, roll);
   };
-  // Reporting a cast to the chat comes with the character's chat posts; until then a cast is not reported.
+  // A cast is reported to the chat for a campaign's character, not from a wild-shape form.
+  std::function<void(const rules::SheetSpell&, const rules::CastSlot&)> onPost;
+  if (canEdit && !form && _config.home.campaignId()) onPost = [self](const rules::SheetSpell& spell, const rules::CastSlot& slot) {
+    if (!self) return;
+    std::optional<CharacterRolls> rolls = self->rollsNow();
+    if (!rolls) return;
+    platform::detach(
+        [](CharacterRolls made, rules::SheetSpell spell, rules::CastSlot slot) -> QCoro::Task<> {
+          co_await made.postCast(std::move(spell), slot);
+        }(std::move(*rolls), spell, slot),
+        "Posting a cast", AppLog::shared().failureSink("characters"));
+  };
   _spells->setInputs({.sheet = sheet,
                       .uses = character.uses(),
                       .name = character.name(),
                       .attackCantripIds = std::move(attackCantripIds),
                       .onUses = usesAction(),
                       .onCast = std::move(onCast),
+                      .onPost = std::move(onPost),
                       .onTurnNow = _config.onTurn && canEdit});
 }
 

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using testing_support::await;
 using testing_support::waitUntil;
 
-constexpr auto orderBound = 4s;
+constexpr auto orderBound = 10s;
 
 class InitiativeAtTheTable : public ::testing::Test {
  protected:

@@ -209,6 +209,9 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   _drawers = container.read(toolDrawerTableProvider);
   buildPage(std::move(game));
   rebuild();
+  // A player's table opened on a session that is already live (a test player played again) hears no
+  // change of the active scene: it goes there now.
+  if (!gm && _session->activeSceneKnown()) platform::detach(follow(), "Following the GM", {});
 }
 
 void SceneTableScreen::installGameHooks() {

@@ -70,6 +70,18 @@ TEST_F(SceneTableScreenTest, APlayerOpenedOnOneSceneFollowsTheFirstSessionToAnot
   EXPECT_EQ(toastText(), QString());
 }
 
+// A test player played again opens a new table on the session that is already live, and maybe on no scene
+// when the GM's scene list is reloading: no change of the active scene comes, and the table goes there itself.
+TEST_F(SceneTableScreenTest, APlayerTableOpenedWithoutASceneOnALiveSessionGoesToTheActiveScene) {
+  sessionOnConnect = sessionOf("PLAYER", scene[1].id());
+  SceneTableScreen& first = open(playerCampaign(scene[1].id()), scene[1]);
+  ASSERT_TRUE(first.session().activeSceneKnown());
+  SceneTableScreen& again = open(playerCampaign(scene[1].id()), std::nullopt);
+  EXPECT_EQ(&again.session(), &first.session());
+  ASSERT_TRUE(waitUntil([&] { return again.shownScene() && again.shownScene()->id() == scene[1].id(); }));
+  EXPECT_EQ(again.game().scene().value()->id(), scene[1].id().toStdString());
+}
+
 TEST_F(SceneTableScreenTest, APlayerWaitsForTheGmThenFollowsAMoveWithAToastAndWaitsAgainWhenNoSceneIsActive) {
   sessionOnConnect = sessionOf("PLAYER", std::nullopt);
   SceneTableScreen& player = open(playerCampaign(), std::nullopt);

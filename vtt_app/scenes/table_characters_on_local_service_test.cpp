@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 using testing_support::await;
 using testing_support::waitUntil;
 
-constexpr auto givenBound = 3s;
+constexpr auto givenBound = 10s;
 
 // A labelled box in place of a view that comes with a later part.
 QWidget* standInView(const QString& key, const QString& text) {

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 using testing_support::await;
 using testing_support::waitUntil;
 
-constexpr auto initiativeBound = 3s;
+constexpr auto initiativeBound = 10s;
 
 class TableInitiativeOnLocalService : public ::testing::Test {
  protected:

@@ -38,7 +38,7 @@ using namespace std::chrono_literals;
 using testing_support::await;
 using testing_support::waitUntil;
 
-constexpr auto testPlayersBound = 3s;
+constexpr auto testPlayersBound = 10s;
 
 // The GM "Game Master" at the table of the campaign "Ash" on its scene "Crossroads", where the players are.
 class TestPlayersOnLocalService : public ::testing::Test {

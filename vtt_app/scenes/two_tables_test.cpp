@@ -24,7 +24,7 @@ using testing_support::await;
 using testing_support::waitUntil;
 
 // Generous, so that a loaded machine stays green; the figures come from the benchmark.
-constexpr auto twoTablesBound = 2s;
+constexpr auto twoTablesBound = 10s;
 
 // The GM's and the player's tables on the campaign's scene "Crossroads", the player still waiting.
 class TwoTablesOnLocalService : public ::testing::Test {

@@ -37,6 +37,7 @@
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_seams.h"
+#include "vtt_app/characters/sheet/share_description.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
 #include "vtt_app/content/content_providers.h"
@@ -447,10 +448,18 @@ void CharacterSheetSpread::showSpread() {
                                     character.uses(), library);
                               }})
                     : std::nullopt);
-  // Sharing in the chat comes with the campaign's chat; a roster character says why it cannot.
+  // A campaign character's rows share in its campaign's chat; a roster character says why it cannot.
+  std::function<void(const SheetDescription&)> share;
+  if (const std::optional<QString> campaignId = character.campaignId()) {
+    share = [self, campaignId = *campaignId, characterName = character.name(), sheet](const SheetDescription& description) {
+      if (!self) return;
+      platform::detach(shareDescription(self.data(), self->_container, campaignId, description, characterName, sheet),
+                       "Sharing in the chat", {});
+    };
+  }
   SheetShareScope::provide(
       *_pageColumn,
-      SheetShare{.share = {},
+      SheetShare{.share = std::move(share),
                  .reason = character.campaignId()
                                ? std::nullopt
                                : std::optional<QString>(QStringLiteral("Bring %1 to a campaign to share")

@@ -491,7 +491,7 @@ TEST_F(SheetOnLocalService, CastingASampleSpellSpendsItsSlotAndOpensTheRollCard)
   ASSERT_TRUE(waitUntil([&] { return rosterCharacter("Gail", 1).uses().spellSlots().at(3) == before + 1; })) << "saved";
   auto* card = kit.stack().findChild<SpellRollCard*>("spell-roll-card");
   EXPECT_EQ(card->layout(), SpellRollCard::Layout::plain);
-  QTest::qWait(400);
+  ASSERT_TRUE(waitUntil([&] { return Route::of(card) && !Route::of(card)->animation(); }));
   testing_support::saveSnapshot(kit.window(), "sheet-isolde-fireball-card");
   card->findChild<BrindleButton*>("spell-roll-close")->press();
   EXPECT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") == nullptr; }));
@@ -502,8 +502,10 @@ TEST_F(SheetOnLocalService, CastingASampleSpellSpendsItsSlotAndOpensTheRollCard)
   bolt->press()->press();
   ASSERT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") != nullptr; }));
   EXPECT_NE(kit.stack().findChild<QWidget*>("roll-spell-attack"), nullptr);
-  QTest::qWait(100);  // a dialog closes once it has come in
-  kit.stack().findChild<SpellRollCard*>("spell-roll-card")->findChild<BrindleButton*>("spell-roll-close")->press();
+  // A dialog closes once it has come in.
+  auto* again = kit.stack().findChild<SpellRollCard*>("spell-roll-card");
+  ASSERT_TRUE(waitUntil([&] { return Route::of(again) && !Route::of(again)->animation(); }));
+  again->findChild<BrindleButton*>("spell-roll-close")->press();
   EXPECT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") == nullptr; }));
 }
 

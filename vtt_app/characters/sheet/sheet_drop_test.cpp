@@ -2,6 +2,8 @@
 // in-process payload) and the flash of a changed row.
 #include <gtest/gtest.h>
 
+#include "testing/await.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -240,8 +242,7 @@ TEST(SheetRowFlash, EveryNewFlashOfARowScrollsToItAndFlashesOnce) {
   EXPECT_EQ(page.rows[3]->wash(), nullptr);
   QTest::qWait(220);  // scrolled there, still flashing
   if (row->wash()) testing_support::saveSnapshot(page.kit.window(), "sheet-row-mid-flash");
-  QTest::qWait(500);
-  EXPECT_EQ(row->wash(), nullptr);
+  EXPECT_TRUE(testing_support::waitUntil([&] { return row->wash() == nullptr; }));
   EXPECT_EQ(row->fade(), 0);
   EXPECT_GT(page.area->verticalScrollBar()->value(), 0);
 

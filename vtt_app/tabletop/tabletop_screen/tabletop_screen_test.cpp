@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "platform/game/game_widget.h"
+#include "testing/await.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/activity/ping_markers.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
@@ -24,6 +25,7 @@
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/route.h"
 #include "vtt_app/tabletop/lights/light_hint.h"
 #include "vtt_app/tabletop/walls/door_row.h"
 
@@ -259,16 +261,21 @@ TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) 
 TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutSheetOfTheTablesCatalogueWithEachLayerKeyOnce) {
   ScreenFixture view;
   QTest::keyClick(&view.screen->cameraControls(), Qt::Key_Question, Qt::ShiftModifier);
-  QTest::qWait(200);
-  auto* sheet = view.kit.window().findChild<QWidget*>(QStringLiteral("shortcut-sheet"));
-  ASSERT_NE(sheet, nullptr);
+  // Esc closes it once it has come in.
+  QWidget* sheet = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    sheet = view.kit.window().findChild<QWidget*>(QStringLiteral("shortcut-sheet"));
+    return sheet && (!Route::of(sheet) || !Route::of(sheet)->animation());
+  }));
   EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("shortcut-layers.toggle.walls")).size(), 1u);
   for (const char* row : {"shortcut-tool.pan", "shortcut-selection.step", "shortcut-camera.fit", "shortcut-fog.swap",
                           "shortcut-shortcuts", "shortcut-door.release"})
     EXPECT_NE(sheet->findChild<QWidget*>(QString::fromLatin1(row)), nullptr) << row;
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  QTest::qWait(200);
-  EXPECT_EQ(view.kit.window().findChild<QWidget*>(QStringLiteral("shortcut-sheet")), nullptr);
+  EXPECT_TRUE(testing_support::waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return view.kit.window().findChild<QWidget*>(QStringLiteral("shortcut-sheet")) == nullptr;
+  }));
 }
 
 TEST(TabletopScreenTest, AnotherUsersPingOutOfViewGetsAnEdgeMarkerThatGlidesTheCameraThere) {

@@ -117,6 +117,30 @@ QCoro::Task<> CharacterRolls::damage(rules::SheetAttack attack, std::size_t inde
                       ref.read(rollSettingsProvider(rolls.character.id())).visibility(), std::nullopt, rolls.describeError);
 }
 
+std::vector<rules::AttackExtra> CharacterRolls::spellAttackExtras() const {
+  std::vector<rules::AttackExtra> extras = rules::riderExtras(rules::activeRiders(sheet, character.uses()), false);
+  for (rules::AttackExtra& bonus : effects.damageBonuses(false)) extras.push_back(std::move(bonus));
+  return extras;
+}
+
+QCoro::Task<> CharacterRolls::spellDamage(rules::SheetSpell spell, rules::SheetSpellRoll roll, bool critical) const {
+  const CharacterRolls rolls = *this;
+  const bool attack = roll.kind == rules::SpellRollKind::meleeAttack || roll.kind == rules::SpellRollKind::rangedAttack;
+  const bool asCritical = attack && (critical || heldModifiers().testFlag(Qt::ShiftModifier));
+  std::vector<protocol::DamageOption> options;
+  try {
+    options = spellDamageOptions(roll, attack ? rolls.spellAttackExtras() : std::vector<rules::AttackExtra>());
+  } catch (const protocol::DiceNotationException& error) {
+    if (rolls.context) BrindleToast::show(rolls.context, QStringLiteral("The extra damage: ") + QString::fromStdString(error.message()));
+    co_return;
+  }
+  if (options.empty()) co_return;
+  platform::ProviderContainer& ref = *rolls.container;
+  co_await rollDamage(rolls.context, ref, rolls.campaignId, rolls.character.id().toStdString(),
+                      rolls.character.name().toStdString(), asCritical, std::move(options.front()), spell.name,
+                      ref.read(rollSettingsProvider(rolls.character.id())).visibility(), std::nullopt, rolls.describeError);
+}
+
 QCoro::Task<> CharacterRolls::castSpell(rules::SheetSpell spell, rules::SheetSpellRoll roll) const {
   const QPointer<QWidget> page = context;
   if (!page) co_return;

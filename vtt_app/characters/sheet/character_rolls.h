@@ -54,6 +54,12 @@ struct CharacterRolls {
   // The option at `index` of the attack's damage, critical when asked or with Shift held; nothing past the end.
   QCoro::Task<> damage(rules::SheetAttack attack, std::size_t index, bool critical = false) const;
 
+  // The spell's damage: an attack spell's with the riders' and conditions' extras, critical when asked or with
+  // Shift held; a save, healing or plain damage spell never critical and without extras.
+  QCoro::Task<> spellDamage(rules::SheetSpell spell, rules::SheetSpellRoll roll, bool critical = false) const;
+  // The riders' and the conditions' extras of a spell attack (not a weapon attack).
+  std::vector<rules::AttackExtra> spellAttackExtras() const;
+
   // The attack's own extras switched on in the roll settings (typed as picked), the riders' extras that apply,
   // then the conditions' damage bonuses.
   std::vector<rules::AttackExtra> extrasFor(const rules::SheetAttack& attack) const;

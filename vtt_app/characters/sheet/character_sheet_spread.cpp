@@ -744,8 +744,8 @@ void CharacterSheetSpread::updateBodyParts() {
 
 SheetAttackRolls CharacterSheetSpread::attackRolls() {
   if (!_shown || !_shown->canEdit) return {};
-  // Attacks and their damage go through a fresh `CharacterRolls` of the sheet as it is at the click; casting and
-  // spell damage go to `rollHooks` until the character's rolls have them.
+  // Attacks, casts and damage go through a fresh `CharacterRolls` of the sheet as it is at the click, unless the
+  // host gives its own hooks.
   const QPointer<CharacterSheetSpread> self = this;
   const auto rolls = [self]() -> std::optional<CharacterRolls> { return self ? self->rollsNow() : std::nullopt; };
   return {.onAttack = [rolls](const rules::SheetAttack& attack) {
@@ -762,8 +762,14 @@ SheetAttackRolls CharacterSheetSpread::attackRolls() {
                                AppLog::shared().failureSink("characters"));
             }
           },
-          .onSpellDamage = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll, bool critical) {
-            if (self && self->_rollHooks.onSpellDamage) self->_rollHooks.onSpellDamage(spell, roll, critical);
+          .onSpellDamage = [self, rolls](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll, bool critical) {
+            if (!self) return;
+            if (self->_rollHooks.onSpellDamage) {
+              self->_rollHooks.onSpellDamage(spell, roll, critical);
+            } else if (const std::optional<CharacterRolls> made = rolls()) {
+              platform::detach(made->spellDamage(spell, roll, critical), "Rolling spell damage",
+                               AppLog::shared().failureSink("characters"));
+            }
           }};
 }
 

@@ -22,6 +22,7 @@
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/roll_chip.h"
+#include "vtt_app/characters/sheet/character_rolls.h"
 #include "vtt_protocol/dice_notation.h"
 
 namespace app::characters {
@@ -342,6 +343,41 @@ TEST_F(SheetRollsOnLocalService, AnAttackChipRollsTheCharactersAttack) {
     const BrindleToast* toast = BrindleToast::current(home);
     return toast && toast->message().contains(QStringLiteral(" attack: "));
   }));
+}
+
+// Shift held at the click makes an attack's damage and an attack spell's damage a critical hit; a save
+// spell's damage is never critical.
+TEST_F(SheetRollsOnLocalService, ShiftMakesDamageCriticalButNeverASaveSpellsDamage) {
+  const Character brannoc = rosterCharacter("Gail", 0);
+  KitTestWindow kit({1400, 900});
+  auto* home = new QWidget;
+  CharacterSheetSpread* sheet = shownSheet(kit, home, brannoc);
+  ASSERT_FALSE(sheet->sheet()->fields().attacks.empty());
+  const rules::SheetAttack weapon = sheet->sheet()->fields().attacks.front();
+  const CharacterRolls rolls{.context = home, .container = &signedIn("Gail"), .campaignId = std::nullopt, .character = brannoc,
+                             .sheet = *sheet->sheet(), .effects = rules::ConditionEffects::none(), .describeError = {}};
+  rules::SheetSpell spell;
+  spell.key = "acid-splash";
+  spell.name = "Acid Splash";
+  rules::SheetSpellRoll save{.kind = rules::SpellRollKind::save, .saveDc = 13, .save = rules::Ability::dexterity,
+                             .damage = {rules::DamagePart("2d6", rules::DamageType::acid)}};
+  rules::SheetSpellRoll bolt{.kind = rules::SpellRollKind::rangedAttack, .attackBonus = 5,
+                             .damage = {rules::DamagePart("2d10", rules::DamageType::fire)}};
+
+  setHeldModifiersSource([] { return Qt::KeyboardModifiers(); });
+  await(rolls.damage(weapon, 0));
+  ASSERT_EQ(rolled().size(), 1u);
+  const std::string plain = rolled()[0];
+  setHeldModifiersSource([] { return Qt::KeyboardModifiers(Qt::ShiftModifier); });
+  await(rolls.damage(weapon, 0));
+  await(rolls.spellDamage(spell, bolt));
+  await(rolls.spellDamage(spell, save));
+  await(rolls.spellDamage(spell, save, true));
+  ASSERT_EQ(rolled().size(), 5u);
+  EXPECT_EQ(rolled()[1], protocol::DiceNotation::critical(plain));
+  EXPECT_EQ(rolled()[2], "4d10");
+  EXPECT_EQ(rolled()[3], "2d6") << "a save spell is never critical";
+  EXPECT_EQ(rolled()[4], "2d6");
 }
 
 TEST_F(SheetRollsOnLocalService, ASaveItsConditionsFailAsksFirstAndDecliningRollsNothing) {

@@ -476,10 +476,11 @@ void CharacterSheetSpread::showSpread() {
                                : std::optional<QString>(QStringLiteral("Bring %1 to a campaign to share")
                                                             .arg(character.name().isEmpty() ? QStringLiteral("the character")
                                                                                             : character.name()))});
+  // Once a row took the flash it is cleared without a rebuild: rebuilt rows would drop the one flashing.
   SheetFlashScope::provide(*_layoutArea, _flash, [self] {
     if (!self) return;
     self->_flash.reset();
-    self->rebuild();
+    if (SheetFlashScope* scope = SheetFlashScope::of(self->_layoutArea)) scope->clear();
   });
   // The rows' edit and remove; each is offered only once what it opens or calls exists.
   SheetRowActions::provide(*_layoutArea, shown.canEdit ? std::optional<SheetRowCallbacks>(rowCallbacks()) : std::nullopt);

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "testing/local_service_users.h"
+#include "testing/sample_characters.h"
+#include "testing/sample_content.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/sheet/add_spell_dialog.h"
@@ -37,6 +39,23 @@ class RowPlayDrop : public SheetDrop {
  private:
   rules::ContentEntry _entry;
 };
+
+TEST(SheetGivenFeat, OnlyAChoiceLeftOpenUnderTheGivenRowAsksForTheEntryEditor) {
+  std::vector<rules::ContentEntry> entries;
+  for (const base::Json& entry : testing_support::sampleContent()) entries.push_back(rules::ContentEntry::fromJson(entry));
+  const rules::ContentLibrary library(std::move(entries));
+  // Brannoc's Battle Drills (row "drills") has its drill picked; without the pick it is open.
+  base::Json stored = testing_support::sampleCharacters()[0].build;
+  const rules::CharacterBuild picked = rules::CharacterBuild::fromJson(stored);
+  EXPECT_FALSE(givenFeatHasOpenChoices(picked, library, QStringLiteral("drills")));
+  stored["choices"].erase("granted/drills/drill");
+  const rules::CharacterBuild open = rules::CharacterBuild::fromJson(stored);
+  EXPECT_TRUE(givenFeatHasOpenChoices(open, library, QStringLiteral("drills")));
+  EXPECT_FALSE(givenFeatHasOpenChoices(open, library, QStringLiteral("other-row"))) << "another row's choices";
+  EXPECT_EQ(givenEntryTab(rules::ContentKind::spell), SheetTab::actions);
+  EXPECT_EQ(givenEntryTab(rules::ContentKind::feat), SheetTab::features);
+  EXPECT_EQ(givenEntryTab(rules::ContentKind::item), SheetTab::gear);
+}
 
 // The roster's sample characters (Brannoc Vell, Isolde Marrow) on a sheet in a kit window, as Gail.
 class SheetRowPlayOnLocalService : public testing_support::LocalServiceUsers {
@@ -131,7 +150,7 @@ class SheetRowPlayOnLocalService : public testing_support::LocalServiceUsers {
 
   std::unique_ptr<KitTestWindow> _kit;
   QWidget* _page = nullptr;
-  CharacterSheetSpread* _sheet = nullptr;
+  QPointer<CharacterSheetSpread> _sheet;
 };
 
 TEST_F(SheetRowPlayOnLocalService, AttacksAreAddedEditedAndRemovedWithUndoFromTheActionsTab) {
@@ -208,7 +227,8 @@ TEST_F(SheetRowPlayOnLocalService, ResourcesAreAddedAndARefusedSaveKeepsTheDialo
   const rules::CustomResource luck = sheet->character()->build().customResources()[0];
   EXPECT_EQ(luck.name(), "Luck");
   EXPECT_EQ(luck.recharge(), rules::Rest::shortRest);
-  ASSERT_TRUE(waitUntil([&] { return flashing() == QStringLiteral("described-resource-") + QString::fromStdString(luck.key()); }));
+  const QString luckRow = QStringLiteral("described-resource-") + QString::fromStdString(luck.key());
+  ASSERT_TRUE(waitUntil([&] { return flashing() == luckRow; }));
 
   // Its edit goes as a patch; a service that refuses it leaves the dialog open with the typed name.
   local.service().on("PATCH", requests("POST", QStringLiteral("/resources"))[0].path + QLatin1Char('/') +

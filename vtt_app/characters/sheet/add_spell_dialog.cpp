@@ -119,7 +119,7 @@ AddSpellDialog::AddSpellDialog(std::vector<rules::ContentEntry> spells, AddSpell
   column->addWidget(_empty);
   _problemLine = new PanelProblem({}, false, body);
   _problemLine->setObjectName(QStringLiteral("add-spell-problem"));
-  column->addWidget(_problemLine, 0, Qt::AlignLeft);
+  column->addWidget(_problemLine);
   searched();
 }
 

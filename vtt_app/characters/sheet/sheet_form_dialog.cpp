@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/state/detached_task.h"
@@ -67,8 +68,13 @@ class SheetFormScroll final : public QScrollArea {
     body->installEventFilter(this);
   }
 
-  QSize sizeHint() const override { return widget()->sizeHint(); }
-  QSize minimumSizeHint() const override { return {widget()->sizeHint().width(), 120}; }
+  // The body at its fixed width, as tall as its wrapped lines make it there.
+  QSize sizeHint() const override {
+    const QWidget* body = widget();
+    const QSize hint = body->sizeHint().expandedTo(body->minimumSize()).boundedTo(body->maximumSize());
+    return {hint.width(), body->hasHeightForWidth() ? std::max(hint.height(), body->heightForWidth(hint.width())) : hint.height()};
+  }
+  QSize minimumSizeHint() const override { return {sizeHint().width(), 120}; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -89,12 +95,18 @@ QWidget* sheetFormContent(const SheetFormSpec& spec) {
   problem->setObjectName(QStringLiteral("sheet-form-problem"));
   problem->setContentsMargins(0, 12, 0, 0);
   problem->hide();
-  column->addWidget(problem, 0, Qt::AlignLeft);
+  column->addWidget(problem);
   return new SheetFormScroll(body);
 }
 
+// The action row: as wide as the form, so the dialog's row places it whole.
+class SheetFormActions final : public QWidget {
+ public:
+  QSize sizeHint() const override { return {minimumWidth(), QWidget::sizeHint().height()}; }
+};
+
 QWidget* sheetFormActions() {
-  auto* row = new QWidget;
+  auto* row = new SheetFormActions;
   row->setObjectName(QStringLiteral("sheet-form-actions"));
   return row;
 }

@@ -190,6 +190,7 @@ TEST_F(SheetFormsOnPage, AFailingSaveStaysOpenWithEveryFieldAsTypedAndCanBeSubmi
   EXPECT_TRUE(type->isEnabledPress());
   find<QLineEdit>(QStringLiteral("custom-attack-range"))->setText(QStringLiteral("Reach 5 ft."));
   find<QPlainTextEdit>(QStringLiteral("custom-attack-notes"))->setPlainText(QStringLiteral("Only when hungry"));
+  QTest::qWait(30);  // laid out again first
   testing_support::saveSnapshot(*dialog, QStringLiteral("custom-attack-new"));
 
   dialog->submitButton()->press();
@@ -236,8 +237,10 @@ TEST_F(SheetFormsOnPage, AnEditedRowsRemoveClosesTheDialogBeforeTheRowIsRemoved)
   auto* dice = find<QLineEdit>(QStringLiteral("custom-attack-dice"));
   EXPECT_EQ(dice->text(), QStringLiteral("1d4"));
   dice->setText(QStringLiteral("2d4+1d6"));
+  QTest::qWait(30);  // laid out again first
   testing_support::saveSnapshot(*dialog, QStringLiteral("custom-attack-edited"));
   dice->setText(QStringLiteral("2d"));
+  QTest::qWait(30);  // laid out again first
   testing_support::saveSnapshot(*dialog, QStringLiteral("custom-attack-dice-problem"));
   ASSERT_NE(dialog->removeButton(), nullptr);
   dialog->removeButton()->press();
@@ -265,6 +268,7 @@ TEST_F(SheetFormsOnPage, AnEditedResourceStepsWithinItsOwnMostAndEsc) {
     EXPECT_EQ(dialog->findChild<BrindleSegmented*>(QStringLiteral("custom-resource-recharge"))->selected(), QVariant(0));
     if (c.max == 150) {
       EXPECT_FALSE(uses->raiseButton()->isEnabledPress()) << "raised no further than its own 150";
+      QTest::qWait(30);  // laid out again first
       testing_support::saveSnapshot(*dialog, QStringLiteral("custom-resource-edited"));
     }
     ASSERT_NE(dialog->removeButton(), nullptr);
@@ -323,6 +327,7 @@ TEST_F(SheetFormsOnPage, TheSpellListFiltersAsTypedMovesItsHighlightInViewAndPic
   EXPECT_EQ(dialog->summaryOf(dialog->shown()[0]), QStringLiteral("Evocation cantrip"));
   EXPECT_EQ(dialog->summaryOf(dialog->shown()[1]), QStringLiteral("Level 3 Evocation"));
   QTest::keyClick(search, Qt::Key_Down);
+  QTest::qWait(30);  // laid out again first
   testing_support::saveSnapshot(*dialog, QStringLiteral("add-spell-filtered"));
   QTest::keyClick(search, Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return picked.has_value(); }));
@@ -353,6 +358,7 @@ TEST_F(SheetFormsOnPage, ARefusedSpellSaysWhyAndNoListSaysWhatIsMissing) {
   EXPECT_EQ(dialog->problem(), QStringLiteral("Wren already has Fire Bolt"));
   EXPECT_EQ(find<PanelProblem>(QStringLiteral("add-spell-problem"))->text(), QStringLiteral("Wren already has Fire Bolt"));
   EXPECT_TRUE(isOpen(dialog));
+  QTest::qWait(30);  // laid out again first
   testing_support::saveSnapshot(*dialog, QStringLiteral("add-spell-refused"));
 
   dialog->searchField()->setText(QStringLiteral("zz"));

@@ -160,6 +160,7 @@ TEST_F(SheetRowPlayOnLocalService, AttacksAreAddedEditedAndRemovedWithUndoFromTh
   ASSERT_NE(add, nullptr) << "Add attack beside Attacks";
   EXPECT_NE(shown(QStringLiteral("add-resource")), nullptr);
   EXPECT_NE(shown(QStringLiteral("add-spell")), nullptr);
+  testing_support::saveSnapshot(*sheet, QStringLiteral("sheet-actions-with-add-buttons"));
   add->press();
   SheetFormDialog* dialog = form(QStringLiteral("custom-attack-dialog"));
   ASSERT_NE(dialog, nullptr);

@@ -442,6 +442,8 @@ void CharacterSheetSpread::showSpread() {
   if (_placeholder) _placeholder->hide();
   if (!_spread) buildSpread();
   _spread->show();
+  // The drop wash names the character as it is now.
+  static_cast<SheetDropTarget*>(_spread)->setName(_shown->character.name());
   const Shown& shown = *_shown;
   const rules::CharacterSheet& sheet = *_sheet;
   const Character& character = shown.character;

@@ -289,6 +289,7 @@ TEST_F(SheetRowPlayOnLocalService, ADropShowsItsTabFirstAndACompactSheetExpandsU
     sheet->setConfiguration(std::move(full));
   };
   sheet->setConfiguration(config);
+  EXPECT_EQ(sheet->findChild<SheetDropTarget*>()->accessibleName(), QStringLiteral("Drop here to give it to Isolde Marrow"));
 
   drop(entry("meteor-swarm"));
   ASSERT_TRUE(waitUntil([&] { return toastText() == QStringLiteral("Isolde Marrow has Meteor Swarm now"); }));

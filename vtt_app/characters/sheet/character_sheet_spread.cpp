@@ -31,6 +31,7 @@
 #include "vtt_app/characters/sheet/sheet_heading.h"
 #include "vtt_app/characters/sheet/sheet_play.h"
 #include "vtt_app/characters/sheet/sheet_resources.h"
+#include "vtt_app/characters/sheet/sheet_row_play.h"
 #include "vtt_app/characters/sheet/sheet_roll_bar.h"
 #include "vtt_app/characters/sheet/sheet_label_line.h"
 #include "vtt_app/characters/sheet/sheet_spells.h"
@@ -105,6 +106,19 @@ QScrollArea* spreadScroll(const QString& key, QWidget* content, QWidget* parent)
   column->addStretch(1);
   setClearScrollWidget(*scroll, holder);
   return scroll;
+}
+
+// A heading's add button for editors ("Add attack"): `add` runs on the character shown at the press.
+SheetAddButtonSpec sheetAddButton(const QPointer<CharacterSheetSpread>& sheet, const QString& label, const QString& key,
+                                  std::function<QCoro::Task<>(QPointer<CharacterSheetSpread>, Character)> add) {
+  return {.label = label,
+          .onPressed =
+              [sheet, add = std::move(add), label] {
+                if (!sheet || !sheet->character() || !sheet->canEdit()) return;
+                platform::detach(add(sheet, *sheet->character()), label.toUtf8().constData(),
+                                 AppLog::shared().failureSink("characters"));
+              },
+          .key = key};
 }
 
 BrindleIconButton* sheetCloseButton(QWidget* parent, std::function<void()> onClose) {
@@ -326,8 +340,10 @@ void CharacterSheetSpread::buildSpread() {
         if (!self || !self->_shown || !self->_sheet) return QStringLiteral("This character is gone.");
         return sheetDropRefusal(self->_shown->canEdit, self->_shown->character, entry, *self->_sheet);
       },
-      // Giving is the sheet's play actions' (a later part); the refusal already shows.
-      [](const rules::ContentEntry&) {}, _pageColumn, this);
+      [self](const rules::ContentEntry& entry) {
+        if (self && self->_shown) self->play(SheetRowPlay::give(self, self->_shown->character, entry), "Giving an entry");
+      },
+      _pageColumn, this);
   _spread->setObjectName(QStringLiteral("sheet-spread"));
   layout()->addWidget(_spread);
 
@@ -379,7 +395,9 @@ void CharacterSheetSpread::buildSpread() {
   auto* bodyParts = new QVBoxLayout(bodyColumn);
   bodyParts->setContentsMargins(0, 0, 0, 0);
   bodyParts->setSpacing(0);
-  _bodyHead = new SheetLineList(bodyColumn);
+  _bodyHead = new QWidget(bodyColumn);
+  auto* bodyHead = new QVBoxLayout(_bodyHead);
+  bodyHead->setContentsMargins(0, 0, 0, 0);
   bodyParts->addWidget(_bodyHead);
   _attacks = new SheetAttacks(bodyColumn);
   bodyParts->addWidget(_attacks);
@@ -387,7 +405,9 @@ void CharacterSheetSpread::buildSpread() {
   auto* resources = new QVBoxLayout(_resourcesBlock);
   resources->setContentsMargins(0, 0, 0, 0);
   resources->setSpacing(0);
-  _resourcesHeading = new SheetHeading({.title = QStringLiteral("Resources")}, _resourcesBlock);
+  _resourcesHeading = new QWidget(_resourcesBlock);
+  auto* resourcesHead = new QVBoxLayout(_resourcesHeading);
+  resourcesHead->setContentsMargins(0, 0, 0, 0);
   resources->addWidget(_resourcesHeading);
   _resources = new SheetResources(_resourcesBlock);
   resources->addWidget(_resources);
@@ -423,6 +443,8 @@ void CharacterSheetSpread::showSpread() {
   if (_placeholder) _placeholder->hide();
   if (!_spread) buildSpread();
   _spread->show();
+  // The drop wash names the character as it is now.
+  static_cast<SheetDropTarget*>(_spread)->setName(_shown->character.name());
   const Shown& shown = *_shown;
   const rules::CharacterSheet& sheet = *_sheet;
   const Character& character = shown.character;
@@ -465,10 +487,11 @@ void CharacterSheetSpread::showSpread() {
                                : std::optional<QString>(QStringLiteral("Bring %1 to a campaign to share")
                                                             .arg(character.name().isEmpty() ? QStringLiteral("the character")
                                                                                             : character.name()))});
+  // Once a row took the flash it is cleared without a rebuild: rebuilt rows would drop the one flashing.
   SheetFlashScope::provide(*_layoutArea, _flash, [self] {
     if (!self) return;
     self->_flash.reset();
-    self->rebuild();
+    if (SheetFlashScope* scope = SheetFlashScope::of(self->_layoutArea)) scope->clear();
   });
   // The rows' edit and remove; each is offered only once what it opens or calls exists.
   SheetRowActions::provide(*_layoutArea, shown.canEdit ? std::optional<SheetRowCallbacks>(rowCallbacks()) : std::nullopt);
@@ -689,8 +712,23 @@ void CharacterSheetSpread::updateBody() {
 void CharacterSheetSpread::updateBodyParts() {
   const SheetTab tab = shownTab();
   const bool actions = tab == SheetTab::actions;
-  _bodyHead->setLines(actions ? std::vector<SheetLine>{SheetLine::heading(QStringLiteral("Attacks"), true)}
-                              : std::vector<SheetLine>{});
+  const QPointer<CharacterSheetSpread> self = this;
+  // The headings carry their add buttons for editors only.
+  const auto heading = [self, &canEdit = _shown->canEdit](QWidget& holder, SheetHeadingSpec spec, const QString& label,
+                                                         const QString& key, auto add) {
+    SheetHeading* now = holder.findChild<SheetHeading*>();
+    if (now && now->spec().add.has_value() == canEdit && now->spec().note == spec.note) return now;
+    delete now;
+    if (canEdit) spec.add = sheetAddButton(self, label, key, add);
+    auto* made = new SheetHeading(std::move(spec), &holder);
+    holder.layout()->addWidget(made);
+    return made;
+  };
+  if (actions) {
+    _attacksHeading = heading(*_bodyHead, {.title = QStringLiteral("Attacks"), .first = true}, QStringLiteral("Add attack"),
+                              QStringLiteral("add-attack"), &SheetRowPlay::addAttack);
+    _attacksHeading->setObjectName(QStringLiteral("heading-attacks"));
+  }
   _bodyHead->setVisible(actions);
   if (actions) {
     const rules::CharacterSheet& sheet = *_sheet;
@@ -706,8 +744,9 @@ void CharacterSheetSpread::updateBodyParts() {
   const bool canEdit = _shown->canEdit;
   const bool resources = actions && (!_sheet->fields().resources.empty() || canEdit);
   if (resources) {
-    const QPointer<CharacterSheetSpread> self = this;
     _resources->setInputs(*_sheet, character.uses(), usesAction());
+    heading(*_resourcesHeading, {.title = QStringLiteral("Resources")}, QStringLiteral("Add resource"),
+            QStringLiteral("add-resource"), &SheetRowPlay::addResource);
   }
   _resourcesBlock->setVisible(resources);
   // Found by its key only while it shows.
@@ -812,9 +851,17 @@ void CharacterSheetSpread::updateSpells(bool shown) {
   const Character& character = _shown->character;
   const bool canEdit = _shown->canEdit;
   const std::optional<QString> note = SheetSpells::note(sheet);
-  if (!_spellsHeading || _spellsHeading->spec().note != note) {
+  if (!_spellsHeading || _spellsHeading->spec().note != note || _spellsHeading->spec().add.has_value() != canEdit) {
     delete _spellsHeading;
-    _spellsHeading = new SheetHeading({.title = QStringLiteral("Spells"), .note = note}, _spellsBlock);
+    SheetHeadingSpec spec{.title = QStringLiteral("Spells"), .note = note};
+    const QPointer<CharacterSheetSpread> self = this;
+    if (canEdit) spec.add = sheetAddButton(self, QStringLiteral("Add spell"), QStringLiteral("add-spell"),
+                                           [](QPointer<CharacterSheetSpread> sheet, Character shown) -> QCoro::Task<> {
+                                             if (!sheet || !sheet->sheet()) co_return;
+                                             rules::CharacterSheet derived = *sheet->sheet();
+                                             co_await SheetRowPlay::addSpell(sheet, std::move(shown), std::move(derived), true);
+                                           });
+    _spellsHeading = new SheetHeading(std::move(spec), _spellsBlock);
     _spellsColumn->insertWidget(0, _spellsHeading);
   }
   _spellsHeading->setObjectName(QStringLiteral("heading-spells"));
@@ -913,6 +960,12 @@ void CharacterSheetSpread::chooseTab(int index) {
   updateBody();
 }
 
+void CharacterSheetSpread::revealTab(SheetTab tab) {
+  _tab = tab;
+  _showRight = true;
+  rebuild();
+}
+
 void CharacterSheetSpread::flash(QString rowId) {
   _flash = std::make_shared<const SheetFlash>(SheetFlash{std::move(rowId)});
   rebuild();
@@ -971,9 +1024,15 @@ void CharacterSheetSpread::updateHeader() {
 }
 
 SheetRowCallbacks CharacterSheetSpread::rowCallbacks() {
-  // Editing opens the entry, feature or custom row editors and removing uses the character's row writes;
-  // neither is here yet.
-  return {};
+  // Each acts on the character shown at the press; "Edit…" shows only where its editor exists.
+  const QPointer<CharacterSheetSpread> self = this;
+  return {.edit = [self](const SheetRowRef& ref) {
+            if (self && self->_shown) self->play(SheetRowPlay::edit(self, self->_shown->character, ref), "Editing a row");
+          },
+          .remove = [self](const SheetRowRef& ref) {
+            if (self && self->_shown) self->play(SheetRowPlay::remove(self, self->_shown->character, ref), "Removing a row");
+          },
+          .editable = [](const SheetRowRef& ref) { return SheetRowPlay::canEdit(ref); }};
 }
 
 void CharacterSheetSpread::chooseMore(const QString& value) {

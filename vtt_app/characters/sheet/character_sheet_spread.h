@@ -131,6 +131,8 @@ class CharacterSheetSpread : public QWidget {
   void chooseTab(int index);
   // Names a row to scroll to and flash once (a new object every time).
   void flash(QString rowId);
+  // Shows a right-page tab (in the folded layout too), as giving or adding a row does before its flash.
+  void revealTab(SheetTab tab);
   // How many times the sheet was derived; for tests of what rebuilds it.
   int derivations() const { return _derivations; }
   // The Actions tab's attack list and, for editors, the roll bar at the foot of the right page.
@@ -236,7 +238,8 @@ class CharacterSheetSpread : public QWidget {
   QWidget* _rightPage = nullptr;
   SheetTabs* _rightTabs = nullptr;
   QScrollArea* _bodyScroll = nullptr;
-  SheetLineList* _bodyHead = nullptr;
+  QWidget* _bodyHead = nullptr;
+  SheetHeading* _attacksHeading = nullptr;
   SheetAttacks* _attacks = nullptr;
   SheetLineList* _body = nullptr;
   QWidget* _rollDivider = nullptr;

@@ -120,7 +120,7 @@ void DescriptionBody::rebuild() {
   const SheetRowActions* actions = SheetRowActions::of(this);
   const SheetShareScope* share = SheetShareScope::of(this);
   // Only an edit that leads somewhere is offered.
-  const bool edit = _ref && actions && actions->callbacks().edit;
+  const bool edit = _ref && actions && actions->callbacks().edits(*_ref);
   const bool shareButton = share && !_description.isEmpty();
   if (!edit && !shareButton) return;
   auto* buttons = new QWidget(this);
@@ -148,7 +148,7 @@ DescribedRow::DescribedRow(DescribedRowSpec spec, QWidget* parent) : QWidget(par
 
 bool DescribedRow::canExpand() const {
   return !_spec.description.isEmpty() || !_spec.description.notes.empty() ||
-         (_spec.ref && SheetRowActions::of(this) && SheetRowActions::of(this)->callbacks().edit);
+         (_spec.ref && SheetRowActions::of(this) && SheetRowActions::of(this)->callbacks().edits(*_spec.ref));
 }
 
 void DescribedRow::setExpanded(bool expanded) {

@@ -100,11 +100,16 @@ SheetDropTarget::SheetDropTarget(const QString& name, SheetDropRefusal refusal, 
                                  QWidget* parent)
     : QWidget(parent), _name(name), _decision(std::move(refusal), std::move(drop)) {
   setObjectName(QStringLiteral("sheet-drop-target"));
-  setAccessibleName(QStringLiteral("Drop here to give it to ") + sheetNameOr(name, QStringLiteral("this character")));
+  setName(name);
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(child);
+}
+
+void SheetDropTarget::setName(const QString& name) {
+  _name = name;
+  setAccessibleName(QStringLiteral("Drop here to give it to ") + sheetNameOr(name, QStringLiteral("this character")));
 }
 
 QString SheetDropTarget::giveLine(const QString& entry, const QString& name) {

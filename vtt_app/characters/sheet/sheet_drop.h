@@ -101,6 +101,9 @@ class SheetDropTarget : public QWidget {
   SheetDropTarget(const QString& name, SheetDropRefusal refusal, SheetDropAction drop, QWidget* child,
                   QWidget* parent = nullptr);
 
+  // The character's name as it is now (may be blank).
+  void setName(const QString& name);
+
   // "Give <entry> to <name>".
   static QString giveLine(const QString& entry, const QString& name);
   // Shown while an accepted payload hovers.

@@ -53,6 +53,12 @@ void SheetFlashScope::provide(QWidget& scope, std::shared_ptr<const SheetFlash> 
   emit held->changed();
 }
 
+void SheetFlashScope::clear() {
+  if (!_flash) return;
+  _flash.reset();
+  emit changed();
+}
+
 SheetFlashScope* SheetFlashScope::of(const QWidget* widget) { return nearest<SheetFlashScope>(widget); }
 
 SheetRowFlash::SheetRowFlash(QString rowId, QWidget* child, QWidget* parent)

@@ -34,6 +34,8 @@ class SheetFlashScope : public SheetScope {
   void shown() const {
     if (_onShown) _onShown();
   }
+  // The flash taken: rows hear it is gone, and nothing is rebuilt.
+  void clear();
 
  private:
   friend class SheetScope;

@@ -33,7 +33,7 @@ SheetRowMenu::SheetRowMenu(std::optional<SheetRowRef> ref, std::function<void()>
 std::vector<SheetRowMenu::Choice> SheetRowMenu::choices() const {
   std::vector<Choice> own;
   const SheetRowActions* actions = SheetRowActions::of(this);
-  if (_ref && actions && actions->callbacks().edit) {
+  if (_ref && actions && actions->callbacks().edits(*_ref)) {
     own.push_back({{.label = QStringLiteral("Edit…"), .icon = icons::edit, .key = QStringLiteral("sheet-row-menu-edit")},
                    [ref = *_ref, edit = actions->callbacks().edit] {
                      if (edit) edit(ref);

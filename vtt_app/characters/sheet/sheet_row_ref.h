@@ -40,6 +40,11 @@ struct SheetRowRef {
 struct SheetRowCallbacks {
   std::function<void(const SheetRowRef&)> edit;
   std::function<void(const SheetRowRef&)> remove;
+  // Whether `edit` opens anything for a row; none: it does for every row.
+  std::function<bool(const SheetRowRef&)> editable = {};
+
+  // "Edit…" is offered for this row.
+  bool edits(const SheetRowRef& ref) const { return edit && (!editable || editable(ref)); }
 };
 
 class SheetRowActions : public SheetScope {

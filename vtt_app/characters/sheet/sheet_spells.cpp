@@ -378,10 +378,12 @@ bool SheetSpells::open(const std::string& spellKey) {
   if (found == listed.end() || !found->data()) return false;
   SpellCastActions actions{.onPost = in.onPost, .onCast = in.onCast, .onUses = in.onUses, .share = SheetShareScope::of(this)};
   const SheetRowActions* rowActions = SheetRowActions::of(this);
-  if (rowActions && rowActions->callbacks().edit && !found->granted && found->known && found->known->entryId() && !found->known->entryId()->empty()) {
+  if (rowActions && !found->granted && found->known && found->known->entryId() && !found->known->entryId()->empty()) {
     const SheetRowRef ref{.rowKind = SheetRowKind::spell, .rowId = spellsText(*found->known->entryId()), .name = spellsText(found->name)};
-    actions.onEdit = [edit = rowActions->callbacks().edit, ref] { edit(ref); };
-    actions.editKey = QStringLiteral("sheet-row-edit-") + *ref.rowId;
+    if (rowActions->callbacks().edits(ref)) {
+      actions.onEdit = [edit = rowActions->callbacks().edit, ref] { edit(ref); };
+      actions.editKey = QStringLiteral("sheet-row-edit-") + *ref.rowId;
+    }
   }
   platform::detach(openSpellToCast(this, std::move(actions), in.sheet, *found, in.uses), "Opening a spell to cast",
                    AppLog::shared().failureSink("characters"));

@@ -65,8 +65,6 @@ SheetValueMenu::SheetValueMenu(QWidget& number) : QObject(&number), _number(&num
     if (run) run();
   });
   number.installEventFilter(this);
-  new SheetScopeWatch(&number, [this] { return std::vector<SheetScope*>{SheetValueEdits::of(_number)}; },
-                      [this] { refresh(); });
 }
 
 SheetValueMenu* SheetValueMenu::of(const QWidget& number) {
@@ -212,6 +210,18 @@ void SheetValueMenu::flash() {
 bool SheetValueMenu::eventFilter(QObject* watched, QEvent* event) {
   if (watched != _number) return QObject::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+      // A row made before it was placed finds the sheet's edits only now; the row menus inside hear of
+      // the actions once the placing is over.
+      if (!_refreshQueued) {
+        _refreshQueued = true;
+        QTimer::singleShot(0, this, [this] {
+          _refreshQueued = false;
+          refresh();
+        });
+      }
+      return false;
     case QEvent::ContextMenu:
       if (actions().empty()) return false;
       event->accept();

@@ -83,6 +83,7 @@ class SheetValueMenu : public QObject {
   std::vector<SheetValueAction> _open;
   QVariantAnimation* _flash = nullptr;
   double _flashAt = 1.0;
+  bool _refreshQueued = false;
 };
 
 }  // namespace app::characters

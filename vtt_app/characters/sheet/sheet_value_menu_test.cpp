@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QUrl>
 
 #include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
@@ -81,7 +82,8 @@ class ValueMenuOnLocalService : public testing_support::LocalServiceUsers {
   std::vector<base::Json> bodies(const char* method, const QString& ending) {
     std::vector<base::Json> found;
     for (const auto& request : local.service().requests()) {
-      if (request.method == method && request.path.endsWith(ending)) found.push_back(request.method == "DELETE" ? base::Json() : request.json());
+      const QString path = QUrl::fromPercentEncoding(request.path.toUtf8());
+      if (request.method == method && path.endsWith(ending)) found.push_back(request.method == "DELETE" ? base::Json() : request.json());
     }
     return found;
   }
@@ -110,7 +112,7 @@ TEST_F(ValueMenuOnLocalService, AnEditorChangesAScoreInThePopoverAndTheNumberLig
   ASSERT_NE(initiative, nullptr);
   EXPECT_EQ(valueActionLabels(*initiative), (QStringList{"Edit…", "Reset"})) << "the sample's stored bonus";
   // A right click opens the menu; the editor is made only when it is asked for.
-  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), strength->number()->mapToGlobal(QPoint(4, 4)));
   QApplication::sendEvent(strength->number(), &click);
   EXPECT_TRUE(strength->anchor()->isOpen());
   EXPECT_EQ(strength->popover(), nullptr);
@@ -188,7 +190,7 @@ TEST_F(ValueMenuOnLocalService, AReadOnlySheetOpensNothingOnARightClick) {
   SheetValueMenu* strength = menuOf(*sheet, "ability:STR");
   ASSERT_NE(strength, nullptr);
   const QString score = sheet->findChild<QLabel*>("score-STR")->text();
-  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), strength->number()->mapToGlobal(QPoint(4, 4)));
   QApplication::sendEvent(strength->number(), &click);
   EXPECT_FALSE(strength->anchor()->isOpen());
   EXPECT_TRUE(strength->actions().empty());
@@ -201,7 +203,7 @@ TEST_F(ValueMenuOnLocalService, AResetToastsWithUndoAndAFailedSaveKeepsTheEditor
   SheetValueMenu* initiative = menuOf(*sheet, "vital:initiative");
   ASSERT_NE(initiative, nullptr);
   const int shown = sheet->sheet()->fields().initiative;
-  initiative->reset(1);
+  initiative->reset(0);
   ASSERT_TRUE(waitUntil([&] { return !bodies("DELETE", "/adjustments/vital:initiative").empty(); }));
   EXPECT_EQ(sheet->sheet()->fields().initiative, shown - 1) << "shown at once";
   BrindleToast* toast = nullptr;
@@ -302,7 +304,7 @@ TEST(SheetChangesTexts, TheResetAllQuestionNamesTheCharacterAndWhereCopiesGoBack
   EXPECT_EQ(resetAllQuestion(3, "Ada", {}).title, "Reset all 3 changes to Ada?");
   EXPECT_EQ(resetAllQuestion(3, "Ada", {}).message, "Each goes back to what the rules work out.");
   const rules::ContentEntry copy = rules::ContentEntry::fromJson(
-      base::Json::parse(R"({"id":"c1","key":"fighter~1","name":"Fighter","kind":"CLASS","source":"CUSTOM","data":{}})"));
+      base::Json::parse(R"({"id":"c1","key":"drills~1","name":"Battle Drills","kind":"FEAT","source":"CUSTOM","data":{"category":"GENERAL"}})"));
   EXPECT_EQ(resetAllQuestion(2, "Ada", {rules::FeatureCopy(copy, std::nullopt, {"a"})}).message,
             "Each goes back to what the rules work out. Copies go back to the SRD's.");
   EXPECT_EQ(resetAllQuestion(2, "Ada", {rules::FeatureCopy(copy, copy, {"a"})}).message,

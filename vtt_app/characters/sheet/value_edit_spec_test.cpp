@@ -37,7 +37,13 @@ rules::CharacterSheet specSheet(rules::AdjustmentMap adjustments = {}) {
                                   .attackBonus = 5, .workedSaveDc = 13, .workedAttackBonus = 5};
   wizard.sourceId = "wizard";
   fields.spellcasting = {wizard};
-  fields.resources = {{.key = "surge", .name = "Action Surge", .max = 1, .workedMax = 1, .recharge = rules::Rest::shortRest}};
+  rules::SheetResource surge;
+  surge.key = "surge";
+  surge.name = "Action Surge";
+  surge.max = 1;
+  surge.workedMax = 1;
+  surge.recharge = rules::Rest::shortRest;
+  fields.resources = {surge};
   return rules::CharacterSheet(std::move(fields));
 }
 

@@ -299,6 +299,22 @@ TEST_F(ValueMenuOnLocalService, ResettingOneCopyAloneNamesTheCopy) {
   ASSERT_NE(toast->actionButton(), nullptr);
 }
 
+TEST_F(ValueMenuOnLocalService, AResetOfSeveralThatFailsPartWayTellsHowFarItGotAndUndoesOnlyThat) {
+  const Character hero = brannoc();
+  CharacterSheetSpread* sheet = shownSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = hero.id()});
+  // The second key is stored nowhere: its reset is refused, and the first stays reset.
+  platform::detach(SheetValueWrites::resetAll({.container = &signedIn("Gail"), .campaignId = std::nullopt, .characterId = hero.id()},
+                                              sheet, {"vital:initiative", "vital:speed"}, {}),
+                   "resetting", platform::defaultFailureSink());
+  BrindleToast* toast = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (toast = BrindleToast::current(sheet)) != nullptr; }));
+  EXPECT_THAT(toast->message().toStdString(), testing::StartsWith("Reset 1 change of 2: "));
+  ASSERT_NE(toast->actionButton(), nullptr);
+  toast->actionButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return bodies("PUT", "/adjustments/vital:initiative").size() == 1; }));
+  EXPECT_TRUE(bodies("PUT", "/adjustments/vital:speed").empty());
+}
+
 TEST(SheetChangesTexts, TheResetAllQuestionNamesTheCharacterAndWhereCopiesGoBack) {
   EXPECT_EQ(resetAllQuestion(1, "", {}).title, "Reset the change to this character?");
   EXPECT_EQ(resetAllQuestion(3, "Ada", {}).title, "Reset all 3 changes to Ada?");

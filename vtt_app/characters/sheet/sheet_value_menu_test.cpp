@@ -18,10 +18,12 @@
 #include "vtt_app/characters/sheet/sheet_header.h"
 #include "vtt_app/characters/sheet/sheet_value_menu.h"
 #include "vtt_app/characters/sheet/sheet_value_writes.h"
+#include "vtt_app/characters/sheet/sheet_vitals.h"
 #include "vtt_app/characters/sheet/value_editor.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -111,6 +113,15 @@ TEST_F(ValueMenuOnLocalService, AnEditorChangesAScoreInThePopoverAndTheNumberLig
   SheetValueMenu* initiative = menuOf(*sheet, "vital:initiative");
   ASSERT_NE(initiative, nullptr);
   EXPECT_EQ(valueActionLabels(*initiative), (QStringList{"Edit…", "Reset"})) << "the sample's stored bonus";
+  // The hit-point area passes its presses on: the menu is over it, the hit-point popover still opens.
+  SheetValueMenu* maxHp = menuOf(*sheet, "vital:maxHp");
+  ASSERT_NE(maxHp, nullptr);
+  EXPECT_EQ(valueActionLabels(*maxHp), QStringList{"Edit…"});
+  ASSERT_NE(sheet->findChild<SheetVitals*>()->hitPointPopover(), nullptr);
+  QTest::mouseClick(maxHp->number(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_TRUE(waitUntil([&] { return sheet->findChild<SheetVitals*>()->hitPointPopover()->isOpen(); }));
+  EXPECT_FALSE(maxHp->anchor()->isOpen());
+  sheet->findChild<SheetVitals*>()->hitPointPopover()->close();
   // A right click opens the menu; the editor is made only when it is asked for.
   QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(4, 4), strength->number()->mapToGlobal(QPoint(4, 4)));
   QApplication::sendEvent(strength->number(), &click);
@@ -163,6 +174,19 @@ TEST_F(ValueMenuOnLocalService, RowsAndSensesCarrySeveralTargetsAndAReadOnlyView
   EXPECT_EQ(offered[1].label, "Add Darkvision…");
   EXPECT_EQ(offered[1].icon, icons::add);
   EXPECT_EQ(offered[1].key, "sheet-value-menu-edit-sense:darkvision");
+  ValueEditor* toHit = openEditor(*row, 0);
+  ASSERT_NE(toHit, nullptr);
+  EXPECT_NE(toHit->findChild<QWidget*>("value-editor-ability-auto"), nullptr);
+  testing_support::saveSnapshot(*toHit, "value-editor-to-hit");
+  ValueEditor* damage = openEditor(*row, 1);
+  ASSERT_NE(damage, nullptr);
+  EXPECT_NE(damage->findChild<QLineEdit*>("value-editor-dice"), nullptr);
+  testing_support::saveSnapshot(*damage, "value-editor-damage");
+  row->popover()->close();
+  row->openMenu();
+  ASSERT_TRUE(waitUntil([&] { return row->anchor()->list() != nullptr; }));
+  testing_support::saveSnapshot(window(), "value-menu-several-targets");
+  row->anchor()->close();
   ValueEditor* chips = openEditor(*resistances);
   ASSERT_NE(chips, nullptr);
   EXPECT_NE(chips->findChild<QWidget*>("value-editor-resistance-FIRE"), nullptr);
@@ -171,6 +195,25 @@ TEST_F(ValueMenuOnLocalService, RowsAndSensesCarrySeveralTargetsAndAReadOnlyView
   CharacterSheetSpread* gm = shownSheet("Gail", {.home = CharacterHome::inCampaign(ashAs("Gail")), .characterId = wren.id()});
   EXPECT_FALSE(valueActionLabels(*menuOf(*gm, "ability:STR")).isEmpty()) << "the GM may change it";
 
+}
+
+TEST_F(ValueMenuOnLocalService, TheSpellsHeadingCarriesTheCastersDcAndAttack) {
+  const Character isolde = await(signedIn("Gail").read(characterRepositoryProvider)->list(std::nullopt)).at(1);
+  CharacterSheetSpread* sheet = shownSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = isolde.id()});
+  const auto& casters = sheet->sheet()->fields().spellcasting;
+  ASSERT_FALSE(casters.empty());
+  SheetValueMenu* heading =
+      menuOf(*sheet, QStringLiteral("spell:") + QString::fromStdString(casters.front().sourceId.value_or("other")) + ":dc");
+  ASSERT_NE(heading, nullptr);
+  // With several casters each entry names its caster.
+  const QString first = casters.size() > 1 ? QString::fromStdString(casters.front().name) + QLatin1Char(' ') : QString();
+  const QStringList labels = valueActionLabels(*heading);
+  ASSERT_EQ(labels.size(), static_cast<qsizetype>(2 * casters.size()));
+  EXPECT_EQ(labels.mid(0, 2), (QStringList{"Edit " + first + "save DC…", "Edit " + first + "spell attack…"}));
+  ValueEditor* dc = openEditor(*heading, 0);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_THAT(dc->findChild<QLabel*>("value-editor-breakdown")->text().toStdString(), testing::StartsWith("8 · Proficiency +"));
+  testing_support::saveSnapshot(*dc, "value-editor-spell-dc");
 }
 
 TEST_F(ValueMenuOnLocalService, AReadOnlySheetOpensNothingOnARightClick) {

@@ -149,6 +149,23 @@ TEST_F(ValueMenuOnLocalService, AnEditorChangesAScoreInThePopoverAndTheNumberLig
   EXPECT_TRUE(strength->isFlashing());
   EXPECT_EQ(sheet->findChild<QLabel*>("score-STR")->text(), QString::number(before + 2));
   EXPECT_EQ(valueActionLabels(*strength), (QStringList{"Edit…", "Reset"}));
+
+  // A skill offers its proficiency, a resource when it comes back.
+  SheetValueMenu* stealth = menuOf(*sheet, "skill:stealth");
+  ASSERT_NE(stealth, nullptr);
+  ValueEditor* skill = openEditor(*stealth);
+  ASSERT_NE(skill, nullptr);
+  EXPECT_NE(skill->findChild<QWidget*>("value-editor-proficiency-expertise"), nullptr);
+  testing_support::saveSnapshot(*skill, "value-editor-proficiency");
+  stealth->popover()->close();
+  ASSERT_FALSE(sheet->sheet()->fields().resources.empty());
+  const rules::SheetResource& resource = sheet->sheet()->fields().resources.front();
+  SheetValueMenu* uses = menuOf(*sheet, QStringLiteral("resource:") + QString::fromStdString(resource.key) + ":max");
+  ASSERT_NE(uses, nullptr);
+  ValueEditor* recharge = openEditor(*uses);
+  ASSERT_NE(recharge, nullptr);
+  EXPECT_NE(recharge->findChild<QWidget*>("value-editor-recharge"), nullptr);
+  testing_support::saveSnapshot(*recharge, "value-editor-recharge");
 }
 
 TEST_F(ValueMenuOnLocalService, RowsAndSensesCarrySeveralTargetsAndAReadOnlyViewerGetsNone) {

@@ -221,6 +221,12 @@ std::optional<Reply> LocalService::answerCharacterRows(const RecordedRequest& re
     for (base::Json& entry : ownContent(campaignId, ownerId)) {
       if (textAt(entry, "id", id) && textAt(entry, "characterId", characterId)) return &entry;
     }
+    // The sample characters' class copies are kept apart, in the owner's library.
+    if (const auto samples = _sampleCopies.find(ownerId); !campaignId && samples != _sampleCopies.end()) {
+      for (base::Json& entry : samples->second) {
+        if (textAt(entry, "id", id) && textAt(entry, "characterId", characterId)) return &entry;
+      }
+    }
     return nullptr;
   };
 

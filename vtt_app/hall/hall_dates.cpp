@@ -23,11 +23,6 @@ constexpr std::array<const char*, 12> shortMonths{"Jan", "Feb", "Mar", "Apr", "M
 constexpr std::int64_t hallMicrosPerMinute = 60'000'000;
 constexpr std::int64_t hallMicrosPerHour = 60 * hallMicrosPerMinute;
 
-// The wall-clock time of `time` in the zone, as microseconds on the UTC calendar.
-sys_time<microseconds> localWallTime(base::Timestamp time, const LocalZone& zone) {
-  return sys_time<microseconds>(microseconds(time.micros()) + duration_cast<microseconds>(zone.offsetAt(time)));
-}
-
 struct LocalParts {
   year_month_day date;
   unsigned weekdayFromMonday;  // 0 for Monday
@@ -52,37 +47,6 @@ QString monthName(const std::array<const char*, 12>& names, const year_month_day
 QString dayOfMonth(const year_month_day& date) { return QString::number(static_cast<unsigned>(date.day())); }
 
 }  // namespace
-
-LocalZone LocalZone::system() { return of(QTimeZone::systemTimeZone()); }
-
-LocalZone LocalZone::of(const QTimeZone& zone) {
-  const auto at = [](base::Timestamp time) { return QDateTime::fromMSecsSinceEpoch(time.millis(), Qt::UTC); };
-  return {[zone, at](base::Timestamp time) { return std::chrono::seconds(zone.offsetFromUtc(at(time))); },
-          [zone, at](base::Timestamp time) { return zone.abbreviation(at(time)); }};
-}
-
-LocalZone LocalZone::fixed(std::chrono::seconds offset, QString name) {
-  return {[offset](base::Timestamp) { return offset; }, [name = std::move(name)](base::Timestamp) { return name; }};
-}
-
-std::chrono::sys_days dayOnUtcCalendar(base::Timestamp time, const LocalZone& zone) {
-  return floor<days>(localWallTime(time, zone));
-}
-
-base::Timestamp localMidnight(base::Timestamp time, const LocalZone& zone) {
-  const sys_time<microseconds> midnight = dayOnUtcCalendar(time, zone);
-  // The offset at midnight may differ from the one at `time` (a change during the day): take the offset at
-  // the first guess, then once more at the moment that gives.
-  auto guess = base::Timestamp::fromMicros(
-      (midnight - duration_cast<microseconds>(zone.offsetAt(time))).time_since_epoch().count());
-  guess = base::Timestamp::fromMicros(
-      (midnight - duration_cast<microseconds>(zone.offsetAt(guess))).time_since_epoch().count());
-  return guess;
-}
-
-int daysBetween(base::Timestamp from, base::Timestamp to, const LocalZone& zone) {
-  return static_cast<int>((dayOnUtcCalendar(to, zone) - dayOnUtcCalendar(from, zone)).count());
-}
 
 QString clockLabel(base::Timestamp time, const LocalZone& zone) {
   const LocalParts local = localParts(time, zone);

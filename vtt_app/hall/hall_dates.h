@@ -1,7 +1,6 @@
 #pragma once
 // How the hall words when a campaign was last played or meets next: English, with fixed weekday and month
-// names, always in the computer's local time. The zone is passed in (`LocalZone`) so tests run in fixed
-// zones; the app passes `LocalZone::system()`.
+// names, always in the computer's local time (`LocalZone`, local_days.h).
 //
 //   const LocalZone zone = LocalZone::system();
 //   nextSessionLabel(session, clock.now(), zone);   // "Tonight 7:30 pm"
@@ -13,21 +12,9 @@
 #include <optional>
 
 #include "base/timestamp.h"
-
-class QTimeZone;
+#include "vtt_app/app/local_days.h"
 
 namespace app {
-
-// The local time zone as the labels need it: its offset from UTC and its name at a given moment.
-struct LocalZone {
-  std::function<std::chrono::seconds(base::Timestamp)> offsetAt;
-  std::function<QString(base::Timestamp)> nameAt;
-
-  // The computer's zone.
-  static LocalZone system();
-  static LocalZone of(const QTimeZone& zone);
-  static LocalZone fixed(std::chrono::seconds offset, QString name);
-};
 
 // What `parseClock` read: the half of the day the text named (none when it left it open) and the minutes
 // after midnight (0 to 1439).
@@ -36,15 +23,6 @@ struct ClockText {
   int minutes = 0;
   friend bool operator==(const ClockText&, const ClockText&) = default;
 };
-
-// The local date of `time`, as the midnight that starts that date on the UTC calendar. Day arithmetic on
-// these never meets a 23- or 25-hour day.
-std::chrono::sys_days dayOnUtcCalendar(base::Timestamp time, const LocalZone& zone);
-// The moment the local date of `time` began (its local midnight), for fields that edit a local date.
-base::Timestamp localMidnight(base::Timestamp time, const LocalZone& zone);
-
-// Whole calendar days from `from`'s local date to `to`'s; negative when `to`'s date is earlier.
-int daysBetween(base::Timestamp from, base::Timestamp to, const LocalZone& zone);
 
 // "12 am", "7 pm", "7:05 pm".
 QString clockLabel(base::Timestamp time, const LocalZone& zone);

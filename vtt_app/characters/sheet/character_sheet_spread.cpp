@@ -39,7 +39,10 @@
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_seams.h"
 #include "vtt_app/characters/sheet/share_description.h"
+#include "vtt_app/characters/sheet/sheet_changes_line.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
+#include "vtt_app/characters/sheet/sheet_value_menu.h"
+#include "vtt_app/characters/sheet/sheet_value_writes.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -468,6 +471,18 @@ void CharacterSheetSpread::showSpread() {
                                 return deriveCharacterSheet(
                                     character.build().copyWith({.adjustments = std::move(adjustments)}),
                                     character.uses(), library);
+                              },
+                          .save = [at = valueTarget(character)](const std::string& key,
+                                                                const rules::Adjustment& adjustment) -> QCoro::Task<> {
+                            co_await SheetValueWrites::save(at, key, adjustment);
+                          },
+                          .reset =
+                              [self, at = valueTarget(character)](const std::string& key, const QString& label) {
+                                if (self) self->play(SheetValueWrites::reset(at, self.data(), key, label), "Resetting a hand change");
+                              },
+                          .resetAll =
+                              [self, at = valueTarget(character)](const std::vector<std::string>& keys) {
+                                if (self) self->play(SheetValueWrites::resetAll(at, self.data(), keys, {}), "Resetting hand changes");
                               }})
                     : std::nullopt);
   // A campaign character's rows share in its campaign's chat; a roster character says why it cannot.
@@ -865,6 +880,16 @@ void CharacterSheetSpread::updateSpells(bool shown) {
     _spellsColumn->insertWidget(0, _spellsHeading);
   }
   _spellsHeading->setObjectName(QStringLiteral("heading-spells"));
+  // The heading carries each caster's save DC and spell attack.
+  const auto& casters = sheet.fields().spellcasting;
+  std::vector<SheetValueTarget> casting;
+  for (const rules::SheetSpellcasting& caster : casters) {
+    const std::string source = caster.sourceId.value_or("other");
+    const QString prefix = casters.size() > 1 ? QString::fromStdString(caster.name) + QLatin1Char(' ') : QString();
+    casting.push_back({.target = rules::AdjustmentTarget::spellDc(source), .label = prefix + QStringLiteral("save DC")});
+    casting.push_back({.target = rules::AdjustmentTarget::spellAttack(source), .label = prefix + QStringLiteral("spell attack")});
+  }
+  SheetValueMenu::attach(*_spellsHeading, sheet, std::move(casting));
   const bool form = sheet.fields().form.has_value();
   QString notice;
   QString noticeKey;
@@ -1011,6 +1036,7 @@ void CharacterSheetSpread::updateHeader() {
     if (self) self->close();
   };
   std::vector<std::string> warnings = sheet.fields().warnings;
+  updateChangesLine();
   _header->update({.name = character.name().isEmpty() ? QStringLiteral("This character") : character.name(),
                    .subtitle = sheetSubtitle(sheet, shown.playerName, mine),
                    .aiGenerated = character.aiGenerated(),
@@ -1021,6 +1047,36 @@ void CharacterSheetSpread::updateHeader() {
                    .folded = _config.folded(),
                    .titlePage = _config.titlePage,
                    .actions = std::move(actions)});
+}
+
+SheetValueTargetCharacter CharacterSheetSpread::valueTarget(const Character& character) const {
+  return {.container = &_container, .campaignId = home().campaignId(), .characterId = character.id()};
+}
+
+void CharacterSheetSpread::updateChangesLine() {
+  const Shown& shown = *_shown;
+  const Character& character = shown.character;
+  SheetChangesInput input{.sheet = *_sheet, .name = character.name()};
+  if (!_config.compact) input.copies = rules::featureCopies(*_sheet, shown.library);
+  if (_config.compact) input.sheet = rules::CharacterSheet({});
+  const QPointer<CharacterSheetSpread> self = this;
+  if (shown.canEdit) {
+    const SheetValueTargetCharacter at = valueTarget(character);
+    if (const SheetFeatureEditorOpener open = sheetFeatureEditorOpener()) {
+      input.compare = [self, open, character](const rules::FeatureCopy& copy) {
+        if (!self || copy.keys().empty()) return;
+        open(self, character.id(), self->home(), QString::fromStdString(copy.entry().id()),
+             QString::fromStdString(copy.keys().front()), true);
+      };
+    }
+    input.resetCopy = [self, at](const rules::FeatureCopy& copy) {
+      if (self) self->play(SheetValueWrites::resetAll(at, self.data(), {}, {copy}), "Resetting a copy");
+    };
+    input.resetAll = [self, at](const std::vector<std::string>& keys, const std::vector<rules::FeatureCopy>& copies) {
+      if (self) self->play(SheetValueWrites::resetAll(at, self.data(), keys, copies), "Resetting hand changes");
+    };
+  }
+  _header->changesLine()->update(std::move(input));
 }
 
 SheetRowCallbacks CharacterSheetSpread::rowCallbacks() {

@@ -62,6 +62,8 @@ class RollSettings;
 
 namespace app::characters {
 
+struct SheetValueTargetCharacter;
+
 class SheetChecksPage;
 class SheetHeader;
 class SheetVitals;
@@ -189,6 +191,8 @@ class CharacterSheetSpread : public QWidget {
   void escape();
   void close();
   void updateHeader();
+  void updateChangesLine();
+  SheetValueTargetCharacter valueTarget(const Character& character) const;
   void chooseMore(const QString& value);
   SheetRowCallbacks rowCallbacks();
   // Starts one play action of the sheet; its failures go to the log.

@@ -13,6 +13,7 @@
 #include "vtt_app/characters/sheet/sheet_flash.h"
 #include "vtt_app/characters/sheet/sheet_heading.h"
 #include "vtt_app/characters/sheet/sheet_marks.h"
+#include "vtt_app/characters/sheet/sheet_value_menu.h"
 #include "vtt_app/characters/sheet/sheet_row_keys.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
@@ -554,7 +555,11 @@ QWidget* SheetAttacks::attackRow(const rules::SheetAttack& attack, const QString
   QWidget* shown = row;
   if (ref) shown = new SheetRowFlash(ref->id(), row);
   shown->setObjectName(QStringLiteral("attack-row-") + key);
-  // The value menu of to-hit and damage wraps the row here once value edits come; the row carries them now.
+  if (!targets.empty()) {
+    std::vector<SheetValueTarget> values{{.target = targets.front(), .label = QStringLiteral("to hit")}};
+    if (targets.size() > 1) values.push_back({.target = targets[1], .label = QStringLiteral("damage")});
+    SheetValueMenu::attach(*shown, in.sheet, std::move(values));
+  }
   _targets.emplace_back(shown->objectName(), std::move(targets));
   return shown;
 }

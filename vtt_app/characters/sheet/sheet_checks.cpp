@@ -8,6 +8,7 @@
 
 #include "vtt_app/characters/sheet/sheet_heading.h"
 #include "vtt_app/characters/sheet/sheet_marks.h"
+#include "vtt_app/characters/sheet/sheet_value_menu.h"
 #include "vtt_app/tabletop/tokens/condition_reminders.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/palette.h"
@@ -179,6 +180,7 @@ void SheetAbilities::update(const rules::CharacterSheet& sheet, const std::funct
     const rules::Ability ability = checkAbilities()[i];
     Cell& cell = _cells[i];
     updateMark(cell.markSlot, cell.mark, sheet, {rules::AdjustmentTarget::ofAbility(ability)});
+    SheetValueMenu::attach(*cell.markSlot->parentWidget(), sheet, {{.target = rules::AdjustmentTarget::ofAbility(ability)}});
     updateChip(cell.chip, checksSigned(sheet.abilityModifier(ability)),
                QStringLiteral("Roll a %1 check").arg(checksText(rules::label(ability))),
                roll ? std::function<void()>([roll, ability] { roll(ability); }) : std::function<void()>());
@@ -233,6 +235,7 @@ void SheetSaves::update(const rules::CharacterSheet& sheet, const std::set<rules
     cell.dot->setProficiency(proficient ? rules::Proficiency::proficient : rules::Proficiency::none);
     setLabelColor(cell.name, proficient && !fails ? palette::onSurface : palette::secondary);
     updateMark(cell.markSlot, cell.mark, sheet, {rules::AdjustmentTarget::ofSave(ability)});
+    SheetValueMenu::attach(*cell.markSlot->parentWidget(), sheet, {{.target = rules::AdjustmentTarget::ofSave(ability)}});
     const QString name = checksText(rules::label(ability));
     updateChip(cell.chip, fails ? QStringLiteral("Fails") : checksSigned(sheet.savingThrow(ability)),
                fails ? QStringLiteral("Its conditions fail this save; roll it anyway")
@@ -302,6 +305,7 @@ void SheetSkills::update(const rules::CharacterSheet& sheet, const std::function
     row.dot->setProficiency(proficiency);
     setLabelColor(row.name, proficiency == rules::Proficiency::none ? palette::secondary : palette::onSurface);
     updateMark(row.markSlot, row.mark, sheet, {rules::AdjustmentTarget::ofSkill(skill)});
+    SheetValueMenu::attach(*row.markSlot->parentWidget(), sheet, {{.target = rules::AdjustmentTarget::ofSkill(skill)}});
     const bool armored = skill == rules::Skill::stealth && sheet.fields().stealthDisadvantage;
     row.armor->setVisible(armored);
     const QString name = checksText(word.label);
@@ -363,7 +367,26 @@ std::vector<SheetSenseLine> SheetSenses::linesOf(const rules::CharacterSheet& sh
 
 void SheetSenses::update(const rules::CharacterSheet& sheet, const rules::ConditionEffects& effects, bool editable) {
   std::vector<SheetSenseLine> lines = linesOf(sheet, effects, editable);
-  if (lines == _lines) return;
+  if (lines != _lines) rebuildLines(sheet, std::move(lines));
+  // A sense line edits its sense and the resistances line the resistances; both add the senses not there.
+  std::vector<SheetValueTarget> missing;
+  for (const auto& word : rules::kSenseKindWords) {
+    if (sheet.fields().senses.contains(word.value)) continue;
+    missing.push_back({.target = rules::AdjustmentTarget::ofSense(word.value), .label = checksText(word.label), .adds = true});
+  }
+  for (std::size_t i = 0; i < _views.size() && i < _lines.size(); ++i) {
+    const SheetSenseLine& line = _lines[i];
+    if (line.marked.empty()) continue;
+    const rules::AdjustmentTarget& target = line.marked.front();
+    std::vector<SheetValueTarget> targets{
+        {.target = target,
+         .label = target.kind() == rules::TargetKind::resistances ? QStringLiteral("resistances") : line.label}};
+    targets.insert(targets.end(), missing.begin(), missing.end());
+    SheetValueMenu::attach(*_views[i], sheet, std::move(targets));
+  }
+}
+
+void SheetSenses::rebuildLines(const rules::CharacterSheet& sheet, std::vector<SheetSenseLine> lines) {
   for (QWidget* view : _views) delete view;
   _views.clear();
   const TextTheme& text = appTheme().text;

@@ -155,6 +155,7 @@ class SheetSenses : public QWidget {
   void update(const rules::CharacterSheet& sheet, const rules::ConditionEffects& effects, bool editable);
 
  private:
+  void rebuildLines(const rules::CharacterSheet& sheet, std::vector<SheetSenseLine> lines);
   QVBoxLayout* _column;
   std::vector<SheetSenseLine> _lines;
   std::vector<QWidget*> _views;

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "vtt_app/characters/sheet/sheet_changes_line.h"
 #include "vtt_app/characters/sheet/sheet_marks.h"
 #include "vtt_app/tabletop/tokens/dead_banner.h"
 #include "vtt_app/ui/accessible_heading.h"
@@ -195,6 +196,8 @@ SheetHeader::SheetHeader(QWidget* parent) : QWidget(parent) {
   auto* warnings = new QVBoxLayout(_warningSlot);
   warnings->setContentsMargins(0, 4, 0, 0);
   _column->addWidget(_warningSlot);
+  _changes = new SheetChangesLine(this);
+  _column->addWidget(_changes);
   row->addLayout(_column, 1);
 
   auto* buttons = new QHBoxLayout;

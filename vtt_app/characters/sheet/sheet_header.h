@@ -34,6 +34,7 @@ class DeadBanner;
 
 namespace app::characters {
 
+class SheetChangesLine;
 class SheetWarningLine;
 
 // Species · class summary (or "No class yet") · background · "Played by <player>" (only for another's
@@ -122,6 +123,8 @@ class SheetHeader : public QWidget {
   SheetElidedLabel* nameLabel() const { return _name; }
   QLabel* subtitle() const { return _subtitle; }
   BrindleMenuButton* moreButton() const { return _more; }
+  // "<n> changed by hand", which the sheet fills; hidden while empty.
+  SheetChangesLine* changesLine() const { return _changes; }
 
  private:
   void updateWarnings(const SheetHeaderInput& input);
@@ -137,6 +140,7 @@ class SheetHeader : public QWidget {
   DeadBanner* _dead = nullptr;
   QWidget* _warningSlot = nullptr;
   SheetWarningLine* _warnings = nullptr;
+  SheetChangesLine* _changes = nullptr;
   std::vector<std::string> _shownWarnings;
   bool _warningFix = false;
   BrindleButton* _bring = nullptr;

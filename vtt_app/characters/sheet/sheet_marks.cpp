@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QStringList>
 
+#include "vtt_app/characters/sheet/adjustment_texts.h"
 #include "vtt_app/characters/sheet/sheet_heading.h"
+#include "vtt_app/characters/sheet/value_edit_spec.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/styled_label.h"
@@ -123,8 +125,19 @@ std::optional<QString> SheetAdjustedMark::describe(const rules::CharacterSheet& 
                                                    const rules::AdjustmentTarget& target) {
   const rules::Adjustment* adjustment = sheet.fields().adjustments.find(target.key());
   if (!adjustment) return std::nullopt;
-  // The worked-out wordings need the value edit texts; until they are here every target reads as rule 2.
-  QString line = QStringLiteral("Changed by hand: ") + proficiencyWording(*adjustment);
+  QString what;
+  const std::optional<ValueEditSpec> spec = ValueEditSpec::of(sheet, target);
+  if (target.kind() == rules::TargetKind::attackDamage) {
+    if (const auto change = damageChange(sheet, target)) {
+      what = QStringLiteral("worked out ") + change->first + QStringLiteral(", yours ") + change->second;
+    }
+  }
+  if (what.isEmpty() && spec && (adjustment->bonus() || adjustment->set())) {
+    what = QStringLiteral("worked out ") + QString::fromStdString(spec->format(spec->workedNow())) +
+           QStringLiteral(", yours ") + QString::fromStdString(spec->format(spec->base));
+  }
+  if (what.isEmpty()) what = proficiencyWording(*adjustment);
+  QString line = QStringLiteral("Changed by hand: ") + what;
   if (const std::optional<std::string>& by = adjustment->byName(); by && *by != kUnrecordedAuthor) {
     line += QStringLiteral(" · ") + QString::fromStdString(*by);
   }

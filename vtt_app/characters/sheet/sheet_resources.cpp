@@ -9,6 +9,7 @@
 #include "vtt_app/characters/sheet/sheet_flash.h"
 #include "vtt_app/characters/sheet/sheet_label_line.h"
 #include "vtt_app/characters/sheet/sheet_marks.h"
+#include "vtt_app/characters/sheet/sheet_value_menu.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_use_pips.h"
 #include "vtt_app/ui/palette.h"
@@ -151,7 +152,8 @@ void SheetResources::setInputs(const rules::CharacterSheet& sheet, const rules::
     QWidget* shown = row;
     if (resource.custom) shown = new SheetRowFlash(key, row);
     shown->setObjectName(QStringLiteral("described-resource-") + key);
-    // The value menu of a maximum wraps the row here once value edits come; a custom one has none.
+    // A custom resource's maximum is its own; only worked-out ones take hand changes.
+    if (!resource.custom) SheetValueMenu::attach(*shown, sheet, {{.target = rules::AdjustmentTarget::resourceMax(resource.key)}});
     _targets.emplace_back(shown->objectName(), resource.custom ? std::vector<rules::AdjustmentTarget>{}
                                                                : std::vector{rules::AdjustmentTarget::resourceMax(resource.key)});
     _column->addWidget(shown);

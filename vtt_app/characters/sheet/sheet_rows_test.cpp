@@ -320,9 +320,11 @@ TEST(SheetAdjustedMark, SaysWhatChangedAndWhoChangedIt) {
   adjustments.set(stealth.key(), rules::Adjustment({.proficiency = rules::Proficiency::expertise, .byName = "Before M8.36"}));
   adjustments.set(athletics.key(), rules::Adjustment({.proficiency = rules::Proficiency::proficient}));
   adjustments.set(insight.key(), rules::Adjustment({.proficiency = rules::Proficiency::none}));
-  const rules::CharacterSheet sheet({.adjustments = adjustments});
+  const rules::CharacterSheet sheet(
+      {.adjustments = adjustments, .worked = rules::OrderedMap<int>({{ac.key(), 10}}), .armorClass = 11});
 
-  EXPECT_EQ(SheetAdjustedMark::describe(sheet, ac), "Changed by hand: changed · Mira");
+  // A bonus or a total reads as the worked-out value against the shown one; a proficiency by its word.
+  EXPECT_EQ(SheetAdjustedMark::describe(sheet, ac), "Changed by hand: worked out 10, yours 11 · Mira");
   EXPECT_EQ(SheetAdjustedMark::describe(sheet, stealth), "Changed by hand: given expertise");
   EXPECT_EQ(SheetAdjustedMark::describe(sheet, athletics), "Changed by hand: made proficient");
   EXPECT_EQ(SheetAdjustedMark::describe(sheet, insight), "Changed by hand: not proficient");
@@ -330,7 +332,7 @@ TEST(SheetAdjustedMark, SaysWhatChangedAndWhoChangedIt) {
 
   const SheetAdjustedMark one(sheet, {ac});
   EXPECT_EQ(one.objectName(), "changed-mark-" + QString::fromStdString(ac.key()));
-  EXPECT_EQ(one.toolTip(), "Changed by hand: changed · Mira");
+  EXPECT_EQ(one.toolTip(), "Changed by hand: worked out 10, yours 11 · Mira");
   const std::string stealthName = stealth.describe(sheet).value_or(stealth.fallbackName());
   const SheetAdjustedMark two(sheet, {AdjustmentTarget::ofSkill(rules::Skill::arcana), stealth});
   EXPECT_EQ(two.toolTip(), "Changed by hand\n" + QString::fromStdString(stealthName) + ": given expertise");

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "vtt_app/characters/sheet/sheet_marks.h"
+#include "vtt_app/characters/sheet/sheet_value_menu.h"
 #include "vtt_app/tabletop/tokens/token_health.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -286,6 +287,7 @@ SheetVitals::Stat SheetVitals::stat(const QString& key, const QString& label, QW
 void SheetVitals::updateStat(Stat& stat, rules::Vital vital, bool formMarked) {
   const rules::CharacterSheet& sheet = *_input.sheet;
   std::vector<rules::AdjustmentTarget> targets{rules::AdjustmentTarget::ofVital(vital)};
+  SheetValueMenu::attach(*stat.box, sheet, {{.target = targets.front()}});
   const QString said = SheetAdjustedMark::tooltipFor(sheet, targets);
   if (!stat.mark || stat.mark->toolTip() != said) {
     delete stat.mark;
@@ -416,6 +418,8 @@ void SheetVitals::updateHitPoints() {
     }
   }
   if (withheld) return;
+  // Over the whole area: a right click changes the maximum, while a press still opens the hit-point popover.
+  SheetValueMenu::attach(*_hp, sheet, {{.target = rules::AdjustmentTarget::ofVital(rules::Vital::maxHp)}}, true);
   const rules::HitPoints& hp = _input.hitPoints;
   setText(_hp->findChild<QLabel*>(QStringLiteral("hit-points")), QStringLiteral("%1 / %2").arg(hp.current()).arg(hp.max()));
   QLabel* temp = _hp->findChild<QLabel*>(QStringLiteral("temp-hp"));

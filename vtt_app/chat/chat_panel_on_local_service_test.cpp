@@ -85,7 +85,7 @@ class ChatPanelOnLocalService : public testing_support::LocalServiceUsers {
 TEST_F(ChatPanelOnLocalService, WhispersAndGmRollsReachOnlyThoseWhoMaySeeThem) {
   for (auto* user : {&gm(), &pat(), &bo()}) sitDown(*user);
   say(pat(), "/w Bo see you");
-  ASSERT_TRUE(waitUntil([&] { return shows(pat(), "see you") == 1 && shows(bo(), "see you") == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return shows(pat(), "see you") == 1 && shows(bo(), "see you") == 1 && idle(pat()); }));
   EXPECT_EQ(panels.at(&pat())->box()->toPlainText(), QString());
   say(bo(), "/gmr 1d20");
   ASSERT_TRUE(waitUntil([&] { return idle(bo()); }));

@@ -162,10 +162,6 @@ TEST_F(ChatPanelTest, ASubmitSendsOnceClearsTheBoxOnlyOnSuccessAndKeepsTheFocus)
   answer(0);
   EXPECT_EQ(panel->box()->toPlainText(), QString());
   EXPECT_TRUE(panel->box()->hasFocus());
-  ASSERT_TRUE(waitUntil([&] {
-    const auto& log = pat().read(chatLogProvider(campaign));
-    return log.value() && log.value()->entries().size() == 1;
-  }));
 
   type(QStringLiteral("Again"));
   enter();

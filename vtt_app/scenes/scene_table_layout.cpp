@@ -7,6 +7,7 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/campaigns/presence_bar.h"
+#include "vtt_app/dice/dice_panel_state.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -137,6 +138,8 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
   _subscriptions.push_back(initiative().open().listen([this](bool) { refreshBody(); }));
   _subscriptions.push_back(link().listen(body));
   _subscriptions.push_back(characters().listenChanges(body));
+  // The dice panel's modifier, line and last roll last while the table is open, not only while it floats.
+  _subscriptions.push_back(_container.listen(dicePanelProvider(_campaign.id()), [](const DicePanelState&) {}));
   // The top bar follows the scene list, the players' scene and the members.
   _subscriptions.push_back(_container.listen(
       scenesProvider(_campaign.id()), [this](const auto&) { refreshTopBar(); },

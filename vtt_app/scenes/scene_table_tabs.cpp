@@ -1,9 +1,12 @@
 // The live table's sidebar tabs (SceneTableScreen): which tabs the GM and the players get, what shows,
-// presses and toggles them, and the dice panel's toggle. Panels that come with later parts (chat, party,
-// library, journal, book, the scene's sections) keep their tab's place, icon, label and badges and show an
-// empty panel until then.
+// presses and toggles them, and the dice panel with its toggle. Panels that come with later parts (party,
+// library, journal, book) keep their tab's place, icon, label and badges and show an empty panel until then.
 #include "tabletop_core/floating_kind.h"
+#include "vtt_app/chat/chat_panel.h"
+#include "vtt_app/dice/dice_panel.h"
+#include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
@@ -22,7 +25,15 @@ SidebarController& SceneTableScreen::sidebarController() {
 
 std::vector<SidebarTab> SceneTableScreen::tabs() {
   std::vector<SidebarTab> tabs{
-      {.label = QStringLiteral("Chat"), .icon = icons::chat, .unread = _unreadChat},
+      {.label = QStringLiteral("Chat"),
+       .icon = icons::chat,
+       .builder =
+           [this] {
+             return new ChatPanel(_container, {.campaignId = _campaign.id(),
+                                               .emptyText = QStringLiteral("No messages yet"),
+                                               .showRollVisibility = true});
+           },
+       .unread = _unreadChat},
       {.label = QStringLiteral("Party"), .icon = icons::players},
       {.label = QStringLiteral("Library"), .icon = icons::library},
       {.label = QStringLiteral("Journal"), .icon = icons::scroll},
@@ -60,6 +71,10 @@ void SceneTableScreen::toggleDice() {
   const bool floated = panels.floats(tabletop::FloatingKind::dice);
   panels.setFloats(tabletop::FloatingKind::dice, !floated);
   if (!floated) panels.raise(QStringLiteral("dice"));
+}
+
+QWidget* tableDicePanel(SceneTableScreen& screen) {
+  return new DicePanel(screen.container(), screen.campaign().id(), screen.session().status());
 }
 
 }  // namespace app

@@ -91,8 +91,11 @@ struct TableCharacterViews {
 // panel), and "Make your character" while there is neither and the characters page is offered.
 QWidget* plainCharactersRail(const MyCharactersRailInputs& inputs);
 
+// The floating dice panel: the campaign's `DicePanel` over the session's realtime status.
+QWidget* tableDicePanel(SceneTableScreen& screen);
+
 inline const platform::Provider<TableCharacterViews> tableCharacterViewsProvider{
-    [](platform::Ref&) { return TableCharacterViews{.rail = plainCharactersRail}; }};
+    [](platform::Ref&) { return TableCharacterViews{.dice = tableDicePanel, .rail = plainCharactersRail}; }};
 
 // The table's floating panels in their order: sheets, the stat block, initiative, dice.
 std::vector<FloatingSpec> tableFloatingSpecs(SceneTableScreen& screen);

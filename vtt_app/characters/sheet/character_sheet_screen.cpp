@@ -6,7 +6,11 @@
 #include <memory>
 
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/chat/chat_panel.h"
+#include "vtt_app/realtime/brindle_connection_badge.h"
+#include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
+#include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
 
@@ -47,7 +51,7 @@ CharacterSheetScreen::CharacterSheetScreen(platform::ProviderContainer& containe
                                      .describeError = std::move(describeError)});
   _panel = new TitleSpreadPanel(_sheet);
   _panel->setObjectName(QStringLiteral("sheet-panel"));
-  // The row of the sheet and, once the chat panel exists, the chat beside it.
+  // The row of the sheet and, where there is room, the campaign's chat beside it.
   _row = new QWidget;
   auto* row = new QHBoxLayout(_row);
   row->setContentsMargins(0, 0, 0, 0);
@@ -79,12 +83,32 @@ void CharacterSheetScreen::resizeEvent(QResizeEvent* event) {
 void CharacterSheetScreen::fit() {
   const SheetScreenLayout layout = SheetScreenLayout::of(size(), _home.campaignId().has_value());
   _panel->setFixedSize(layout.sheetWidth, layout.height);
+  if (layout.chat && !_chatPanel) buildChat();
+  if (_chatPanel) {
+    _chatPanel->setFixedSize(SheetScreenLayout::chatWidth, layout.height);
+    _chatPanel->setVisible(layout.chat);
+  }
   if (layout.narrow != _sheet->configuration().narrow) {
     CharacterSheetConfig config = _sheet->configuration();
     config.narrow = layout.narrow;
     _sheet->setConfiguration(std::move(config));
   }
   _layout = layout;
+}
+
+void CharacterSheetScreen::buildChat() {
+  const std::optional<QString> campaignId = _home.campaignId();
+  if (!campaignId) return;
+  const std::shared_ptr<CampaignSession> session = _container.read(campaignSessionProvider(*campaignId));
+  auto* badge = new BrindleConnectionBadge(session->status(), session->lastError());
+  _chat = new ChatPanel(_container, {.campaignId = *campaignId,
+                                     .trailing = badge,
+                                     .emptyText = QStringLiteral("Rolls and messages land here."),
+                                     .showRollVisibility = false});
+  _chatPanel = new TitleSpreadPanel(_chat);
+  _chatPanel->setObjectName(QStringLiteral("sheet-chat-panel"));
+  setFlatCards(_chatPanel);
+  _row->layout()->addWidget(_chatPanel);
 }
 
 }  // namespace app::characters

@@ -1,8 +1,8 @@
 #pragma once
 // The full sheet page: the character sheet in a title panel on the map backdrop, 900 wide with both pages
 // where there is room, else folded and at most 480 wide; 320 to 940 high. Beside it, for a campaign
-// character and from an available width of 1212, the campaign's chat (296 wide, 16 apart), which the chat
-// panel fills in once it exists.
+// character and from an available width of 1212, the campaign's chat (296 wide, 16 apart) with the
+// connection badge in its header.
 //
 //   Route* page = CharacterSheetScreen::open(this, container, home, characterId, describeError);
 //   co_await page->result();   // once the sheet closed
@@ -16,6 +16,7 @@
 #include "vtt_app/title/title_views.h"
 
 namespace app {
+class ChatPanel;
 class Route;
 }  // namespace app
 
@@ -54,18 +55,24 @@ class CharacterSheetScreen : public TitleBackdrop {
   const SheetScreenLayout& sheetLayout() const { return _layout; }
   // The panel around the sheet.
   QWidget* sheetPanel() const { return _panel; }
+  // The chat beside the sheet, once there was room for it.
+  ChatPanel* chat() const { return _chat; }
+  QWidget* chatPanel() const { return _chatPanel; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void fit();
+  void buildChat();
 
   platform::ProviderContainer& _container;
   CharacterHome _home;
   CharacterSheetSpread* _sheet;
   QWidget* _panel;
   QWidget* _row;
+  ChatPanel* _chat = nullptr;
+  QWidget* _chatPanel = nullptr;
   SheetScreenLayout _layout;
   std::vector<platform::Subscription> _watching;
 };

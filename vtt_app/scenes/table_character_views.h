@@ -47,6 +47,8 @@ struct TableStatBlock {
   std::function<void()> onPopOut = {};
   // Where a player's roll settings for it are kept; none for the GM's.
   std::optional<QString> rollsKey = std::nullopt;
+  // The table's container, which the block's rolls read.
+  platform::ProviderContainer* container = nullptr;
 };
 
 struct RailCompanions {
@@ -90,9 +92,11 @@ struct TableCharacterViews {
 // The rail's least form: a button per character (its sheet), per companion and given creature (its
 // panel), and "Make your character" while there is neither and the characters page is offered.
 QWidget* plainCharactersRail(const MyCharactersRailInputs& inputs);
+// The stat block dock (or floating body) of a table's stat block (table_stat_block.cpp).
+QWidget* tableStatBlockDock(const TableStatBlock& block);
 
 inline const platform::Provider<TableCharacterViews> tableCharacterViewsProvider{
-    [](platform::Ref&) { return TableCharacterViews{.rail = plainCharactersRail}; }};
+    [](platform::Ref&) { return TableCharacterViews{.statBlock = tableStatBlockDock, .rail = plainCharactersRail}; }};
 
 // The table's floating panels in their order: sheets, the stat block, initiative, dice.
 std::vector<FloatingSpec> tableFloatingSpecs(SceneTableScreen& screen);
@@ -113,6 +117,7 @@ class TableDockPanel final : public QWidget {
  private:
   QWidget* build(const DockPanelChoice& choice, int& width);
   void showGiven();
+  void showMonster();
 
   SceneTableScreen& _screen;
   DockPanelChoice _shown;
@@ -120,6 +125,7 @@ class TableDockPanel final : public QWidget {
   int _width = 0;
   int _room = 0;
   platform::Subscription _following;
+  std::optional<tabletop::TokenModel> _monsterToken;
 };
 
 // A player's rail, rebuilt whenever what it shows may have changed; none for the GM.

@@ -24,6 +24,8 @@ namespace app {
 class TabletopGame;
 
 class StatBlockHitPoints final : public QWidget {
+  Q_OBJECT
+
  public:
   // The rest the tooltip of the hit point line waits for.
   static constexpr int tooltipDelayMs = 600;

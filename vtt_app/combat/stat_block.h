@@ -46,6 +46,8 @@ struct StatBlockFields {
 };
 
 class StatBlockView final : public QWidget {
+  Q_OBJECT
+
  public:
   // Rollable when `fields.campaignId` is given; the container must outlive the view.
   StatBlockView(platform::ProviderContainer& container, StatBlockFields fields, QWidget* parent = nullptr);

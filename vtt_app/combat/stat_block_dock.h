@@ -58,6 +58,8 @@ struct StatBlockPick {
 using MonsterEntryLookup = std::function<const rules::ContentEntry*(const std::string& entryId)>;
 
 class StatBlockDock final : public QWidget {
+  Q_OBJECT
+
  public:
   static constexpr int dockWidth = 340;
 

@@ -42,6 +42,8 @@ struct BookBlockActions {
 };
 
 class StatBlockRow final : public QWidget {
+  Q_OBJECT
+
  public:
   StatBlockRow(platform::ProviderContainer& container, QString campaignId, BookBlock block, BrindleRichSize size,
                BookBlockActions actions, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTextDocument>
 
 #include "vtt_app/characters/sheet/sheet_vitals.h"
@@ -16,7 +17,9 @@
 #include "vtt_app/tabletop/tokens/dead_banner.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_popover.h"
+#include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_rules/sheet/derive/walk_fixtures.h"
 
@@ -202,8 +205,8 @@ TEST(StatBlockHitPoints, TheLineItsColourAndThePanelThatClosesBeforeItReports) {
   EXPECT_NE(line->palette().color(QPalette::WindowText), QColor(palette::onSurface)) << "light red at 0";
   EXPECT_EQ(down.findChild<QWidget*>(QStringLiteral("stat-block-hp-edit")), nullptr) << "read-only";
 
-  QWidget window;
-  window.resize(400, 300);
+  KitTestWindow kit({600, 400}, ReduceMotion::on);
+  auto* page = new QWidget;
   std::vector<std::pair<characters::HpChange, int>> reported;
   bool openWhenReported = true;
   StatBlockHitPoints* hp = nullptr;
@@ -212,10 +215,11 @@ TEST(StatBlockHitPoints, TheLineItsColourAndThePanelThatClosesBeforeItReports) {
                                       openWhenReported = hp->popover()->isOpen() && !hp->popover()->isClosing();
                                       reported.emplace_back(change, amount);
                                     },
-                                    &window);
-  window.show();
+                                    page);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
+  QTest::qWait(5);
   EXPECT_EQ(hp->lineText(), QStringLiteral("HP 5 / 12  +3 temp"));
-  EXPECT_EQ(plainOf(hp->findChild<QLabel*>(QStringLiteral("stat-block-hp"))), QStringLiteral("HP 5 / 12\u00A0\u00A0+3 temp"));
+  EXPECT_EQ(plainOf(hp->findChild<QLabel*>(QStringLiteral("stat-block-hp"))), QStringLiteral("HP 5 / 12  +3 temp"));
   EXPECT_EQ(hp->tooltip(), QStringLiteral("Damage or heal"));
   EXPECT_EQ(StatBlockHitPoints(true, {.current = 5, .max = 12}, [](characters::HpChange, int) {}).tooltip(),
             QStringLiteral("Damage, heal or give temporary hit points"));

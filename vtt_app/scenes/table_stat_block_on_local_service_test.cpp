@@ -143,6 +143,25 @@ TEST_F(StatBlockDockOnLocalService, APlayersGivenCreatureAndPlacingMonsters) {
   ASSERT_TRUE(waitUntil([&] { return names(player()) == std::vector<std::string>{"Goblin 2", "Snik"}; }));
   placeMonster(player().game(), entry, {900, 700});
   EXPECT_EQ(names(player()), (std::vector<std::string>{"Goblin 2", "Snik"}));
+
+  // The GM's Library tab places its monsters too: a large ogre takes 2 by 2 cells.
+  gm().showTab(QStringLiteral("Library"), false);
+  BrindleButton* place = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    place = gm().findChild<BrindleButton*>(QStringLiteral("library-place-monster-ogre"));
+    return place != nullptr;
+  }));
+  place->press();
+  const auto ogre = [&]() -> std::optional<tabletop::TokenModel> {
+    for (const tabletop::TokenModel& token : player().game().scene().value()->tokens()) {
+      if (token.monsterId() == "ogre") return token;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(waitUntil([&] { return ogre().has_value(); }));
+  EXPECT_EQ(ogre()->name(), "Ogre");
+  EXPECT_EQ(ogre()->width(), 2);
+  EXPECT_EQ(ogre()->maxHp(), 59);
 }
 
 }  // namespace

@@ -121,7 +121,6 @@ void StatBlockView::build() {
   slanted.setItalic(true);
   kind->setFont(slanted);
   kind->setObjectName(QStringLiteral("stat-description"));
-  kind->setWordWrap(true);
   description->addWidget(kind);
   if (_fields.aiGenerated) {
     QLabel* dot = styledLabel(QStringLiteral(" \u00B7 "), italic, this);
@@ -138,10 +137,14 @@ void StatBlockView::build() {
   auto* basics = new QWidget(this);
   auto* basicsRow = new WrapLayout(16, 4, basics);
   basicsRow->setContentsMargins(0, 0, 0, 0);
-  basicsRow->addWidget(statLine(QStringLiteral("AC"), QString::number(monster.armorClass()), basics));
+  const auto unwrapped = [](QLabel* line) {
+    line->setWordWrap(false);
+    return line;
+  };
+  basicsRow->addWidget(unwrapped(statLine(QStringLiteral("AC"), QString::number(monster.armorClass()), basics)));
   QString hp = QString::number(monster.hitPoints());
   if (!monster.hitDice().empty()) hp += QStringLiteral(" (") + statText(monster.hitDice()) + QLatin1Char(')');
-  basicsRow->addWidget(statLine(QStringLiteral("HP"), hp, basics));
+  basicsRow->addWidget(unwrapped(statLine(QStringLiteral("HP"), hp, basics)));
   auto* initiative = new QWidget(basics);
   auto* initiativeRow = new QHBoxLayout(initiative);
   initiativeRow->setContentsMargins(0, 0, 0, 0);
@@ -156,7 +159,9 @@ void StatBlockView::build() {
   initiativeRow->addWidget(statRoll(statSigned(monster.initiative()), QStringLiteral("Roll initiative"),
                                     QStringLiteral("stat-initiative"), rollInitiative, initiative));
   basicsRow->addWidget(initiative);
-  basicsRow->addWidget(speedItem());
+  QWidget* speed = speedItem();
+  if (auto* line = qobject_cast<QLabel*>(speed)) line->setWordWrap(false);
+  basicsRow->addWidget(speed);
   column->addWidget(basics);
 
   column->addWidget(brindleDivider(this));

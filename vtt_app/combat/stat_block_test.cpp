@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
+#include "testing/widget_snapshot.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
 #include "vtt_app/combat/monster_panels.h"
 #include "vtt_app/combat/stat_block_dock.h"
@@ -109,6 +111,8 @@ TEST(StatBlockView, AReadOnlyBlockShowsEveryLineAndNoRolls) {
                                 ->findChild<QLabel*>(QStringLiteral("stat-entry-text"));
   EXPECT_EQ(description->text(), QStringLiteral("Takes the Disengage action. <b>not bold</b>"));
   EXPECT_EQ(description->textFormat(), Qt::PlainText);
+  view.setFixedWidth(520);
+  testing_support::saveSnapshot(view, QStringLiteral("stat-block-read-only"));
 }
 
 TEST(StatBlockView, ASpeedChangedByAConditionShowsTheOldOneStruckThrough) {
@@ -341,6 +345,10 @@ TEST_F(StatBlockRowTest, DrawsTheCreatureItsCountAndItsPlaceButton) {
   EXPECT_EQ(placed, "b0");
   EXPECT_EQ(opened, "m-ogre");
   EXPECT_EQ(StatBlockRow::withArticle(QStringLiteral("Goblin")), QStringLiteral("a Goblin"));
+  auto* column = new QVBoxLayout(&window);
+  for (QWidget* each : window.findChildren<StatBlockRow*>(QString(), Qt::FindDirectChildrenOnly)) column->addWidget(each);
+  window.setFixedWidth(360);
+  testing_support::saveSnapshot(window, QStringLiteral("stat-block-book-rows"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
+#include "testing/widget_snapshot.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
 #include "vtt_app/combat/monster_panels.h"
@@ -92,6 +93,7 @@ TEST_F(StatBlockDockOnLocalService, TheGmsSelectedMonsterDocksWithItsConditionsA
   EXPECT_EQ(hp->tooltip(), QStringLiteral("Damage or heal")) << "a token has no temporary hit points";
   edit->press();
   ASSERT_TRUE(hp->popover()->isOpen());
+  testing_support::saveSnapshot(tables->gmWindow.window(), QStringLiteral("stat-block-hp-popover"));
   auto* panel = qobject_cast<characters::HpPanel*>(hp->popover()->content());
   panel->field()->setText(QStringLiteral("3"));
   panel->apply(characters::HpChange::damage);
@@ -101,6 +103,7 @@ TEST_F(StatBlockDockOnLocalService, TheGmsSelectedMonsterDocksWithItsConditionsA
     return line != nullptr && line->accessibleName() == QStringLiteral("HP 4 / 7");
   }));
   EXPECT_EQ(gm().dockPanel()->findChild<QWidget*>(QStringLiteral("stat-block-dock")), dock) << "the frame stays";
+  testing_support::saveSnapshot(*gm().dockPanel(), QStringLiteral("stat-block-gm-dock"));
 
   // Popped out, the block floats without the dock's frame and buttons, and still rolls.
   dock->findChild<BrindleIconButton*>(QStringLiteral("stat-block-pop-out"))->press();
@@ -128,6 +131,7 @@ TEST_F(StatBlockDockOnLocalService, APlayersGivenCreatureAndPlacingMonsters) {
   EXPECT_EQ(dock->findChild<StatBlockHitPoints*>()->tooltip(), QStringLiteral("Damage or heal"));
   EXPECT_EQ(dock->findChild<QWidget*>(QStringLiteral("stat-block-pop-out")), nullptr);
   EXPECT_EQ(dock->findChild<StatBlockView*>()->settingsKey(), QStringLiteral("player:") + QString::fromStdString(goblin));
+  testing_support::saveSnapshot(*player().dockPanel(), QStringLiteral("stat-block-given-creature"));
 
   // The GM's placed goblins are numbered on from the one there; a player's client creates none.
   const rules::ContentEntry entry = *gm().link().monsterEntry("goblin");

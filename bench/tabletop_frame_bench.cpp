@@ -728,7 +728,7 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 // The GM's live table over the stress scene, its tokens sent through the service, while the player's client
 // moves its token 50 times a second; with `quickBarTurns`, a monster's quick bar shown while turns change;
 // with `initiativePanel`, the floating initiative panel open over an order of twenty while turns change; with
-// `statBlockDock`, the selected monster's stat block docked beside the map and drawn every frame.
+// `statBlockDock`, the selected monster's stat block docked beside the map, following the table.
 void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
                       bool statBlockDock = false) {
   ensureBenchApplication();
@@ -845,8 +845,9 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
       state.SkipWithError("the stat block dock did not show");
       return;
     }
-    panel->resize(340, 1000);
   }
+  QWidget* dockView = statBlockDock ? table.findChild<QWidget*>(QStringLiteral("stat-block-view")) : nullptr;
+  int dockRebuilds = 0;
   if (initiativePanel) {
     std::vector<tabletop::TokenModel> fighters;
     for (int n = 1; n <= 20; ++n) fighters.push_back(*game.scene().value()->tokens().find("bench-" + std::to_string(n)));
@@ -888,7 +889,14 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
       hud->render(&hudFrame);
       benchmark::DoNotOptimize(hudFrame.constBits());
     }
-    if (panel) {
+    if (statBlockDock) {
+      // The dock listens as the table does and is drawn by the page only when it changes: count its rebuilds.
+      QWidget* now = table.findChild<QWidget*>(QStringLiteral("stat-block-view"));
+      if (now != dockView) {
+        ++dockRebuilds;
+        dockView = now;
+      }
+    } else if (panel) {
       // The whole panel drawn every frame: pessimistic, the app repaints it only when it changes.
       if (panelFrame.size() != panel->size()) panelFrame = QImage(panel->size(), QImage::Format_ARGB32_Premultiplied);
       panel->render(&panelFrame);
@@ -900,6 +908,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   mover.stop();
   turner.stop();
   if (quickBarTurns || initiativePanel) state.counters["turns_sent"] = turns;
+  if (statBlockDock) state.counters["dock_rebuilds"] = dockRebuilds;
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }

@@ -727,8 +727,10 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 
 // The GM's live table over the stress scene, its tokens sent through the service, while the player's client
 // moves its token 50 times a second; with `quickBarTurns`, a monster's quick bar shown while turns change;
-// with `initiativePanel`, the floating initiative panel open over an order of twenty while turns change.
-void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false) {
+// with `initiativePanel`, the floating initiative panel open over an order of twenty while turns change; with
+// `statBlockDock`, the selected monster's stat block docked beside the map, following the table.
+void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
+                      bool statBlockDock = false) {
   ensureBenchApplication();
   // The GM's table reads the local asset store in the support folder: point that at the stress map.
   static QTemporaryDir support;
@@ -753,7 +755,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
     base::Json records = base::Json::array();
     for (const tabletop::TokenModel& token : stress.tokens().values()) {
       tabletop::TokenModel sent = token.id() == "bench-0" ? token.copyWith({.ownerIds = std::vector<std::string>{"dev-player"}}) : token;
-      if (quickBarTurns && token.id() == "bench-1") sent = sent.copyWith({.monsterId = "bench-ogre"});
+      if ((quickBarTurns || statBlockDock) && token.id() == "bench-1") sent = sent.copyWith({.monsterId = "bench-ogre"});
       records.push_back(protocol::TokenWire::toDto(sent).toJson());
     }
     const app::CommandOutcome created =
@@ -832,6 +834,20 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   }
   QWidget* panel = nullptr;
   QImage panelFrame;
+  if (statBlockDock) {
+    table.link().useLibrary(rules::ContentLibrary({rules::walk_fixtures::entryOf(
+        rules::ContentKind::monster, "bench-ogre", "Ogre", R"({"sizes":["LARGE"],"type":"Giant","hitPoints":59,
+          "abilities":{"STR":19,"DEX":8,"CON":16,"INT":5,"WIS":7,"CHA":7},"skills":{"ATHLETICS":6},
+          "actions":[{"name":"Club","description":"**Melee** attack.","attack":{"kind":"MELEE","bonus":6,
+            "damage":[{"parts":[{"expression":"2d8+4"}]}]}}]})")}));
+    game.toolContext().selection.set(tabletop::Selection::only("bench-1"));
+    if (!benchSpinUntil([&] { return (panel = table.findChild<QWidget*>(QStringLiteral("stat-block-dock"))) != nullptr; })) {
+      state.SkipWithError("the stat block dock did not show");
+      return;
+    }
+  }
+  QWidget* dockView = statBlockDock ? table.findChild<QWidget*>(QStringLiteral("stat-block-view")) : nullptr;
+  int dockRebuilds = 0;
   if (initiativePanel) {
     std::vector<tabletop::TokenModel> fighters;
     for (int n = 1; n <= 20; ++n) fighters.push_back(*game.scene().value()->tokens().find("bench-" + std::to_string(n)));
@@ -873,7 +889,14 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
       hud->render(&hudFrame);
       benchmark::DoNotOptimize(hudFrame.constBits());
     }
-    if (panel) {
+    if (statBlockDock) {
+      // The dock listens as the table does and is drawn by the page only when it changes: count its rebuilds.
+      QWidget* now = table.findChild<QWidget*>(QStringLiteral("stat-block-view"));
+      if (now != dockView) {
+        ++dockRebuilds;
+        dockView = now;
+      }
+    } else if (panel) {
       // The whole panel drawn every frame: pessimistic, the app repaints it only when it changes.
       if (panelFrame.size() != panel->size()) panelFrame = QImage(panel->size(), QImage::Format_ARGB32_Premultiplied);
       panel->render(&panelFrame);
@@ -885,6 +908,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   mover.stop();
   turner.stop();
   if (quickBarTurns || initiativePanel) state.counters["turns_sent"] = turns;
+  if (statBlockDock) state.counters["dock_rebuilds"] = dockRebuilds;
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }
@@ -996,6 +1020,7 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
 void BM_LiveTableStressFrames(benchmark::State& state) { liveStressFrames(state, false); }
 void BM_LiveTableStressQuickBarTurns(benchmark::State& state) { liveStressFrames(state, true); }
 void BM_LiveTableStressInitiativePanel(benchmark::State& state) { liveStressFrames(state, false, true); }
+void BM_LiveTableStressStatBlockDock(benchmark::State& state) { liveStressFrames(state, false, false, true); }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
@@ -1099,6 +1124,7 @@ BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressQuickBarTurns)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressInitiativePanel)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTableStressStatBlockDock)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlayerTableCharactersStressFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -63,6 +63,12 @@ QString LocalService::addSample() {
       sampleToken("Fallen goblin", 1645, 1295, 4, {})};
   // The fallen goblin is marked dead: no candidate for the initiative order.
   tableOf(campaignId).scenes[sceneId].tokens.back()["dead"] = true;
+  // The goblins and the ambusher stand for library monsters, so the GM's stat block dock shows them; the
+  // first goblin is poisoned.
+  std::vector<base::Json>& placed = tableOf(campaignId).scenes[sceneId].tokens;
+  for (std::size_t index : {1U, 2U, 4U}) placed[index]["monsterId"] = "goblin";
+  placed[1]["conditions"] = base::Json::array({{{"key", "poisoned"}}});
+  placed[3]["monsterId"] = "ogre";
 
   Campaign campaign{campaignId, QStringLiteral("Sample campaign"), gm.id, sceneId, now, now, nullptr, nullptr, nullptr,
                     {Member{gm, QStringLiteral("GM"), now, false}, Member{player, QStringLiteral("PLAYER"), now, false}},

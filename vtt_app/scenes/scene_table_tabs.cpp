@@ -8,6 +8,7 @@
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table_library_monsters.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -35,7 +36,8 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
            },
        .unread = _unreadChat},
       {.label = QStringLiteral("Party"), .icon = icons::players},
-      {.label = QStringLiteral("Library"), .icon = icons::library},
+      {.label = QStringLiteral("Library"), .icon = icons::library,
+       .builder = isGm() ? std::function<QWidget*()>([this] { return tableLibraryMonsters(*this); }) : nullptr},
       {.label = QStringLiteral("Journal"), .icon = icons::scroll},
   };
   if (isGm()) {

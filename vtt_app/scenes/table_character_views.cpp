@@ -19,6 +19,7 @@
 #include "vtt_app/scenes/table_hooks.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_notices.h"
+#include "vtt_app/scenes/table_stat_block.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
@@ -106,6 +107,7 @@ class FloatingSheetBody final : public QWidget {
 TableStatBlock statBlockOf(SceneTableScreen& screen, const rules::ContentEntry& entry,
                            const std::optional<tabletop::TokenModel>& token) {
   TableStatBlock block{.key = {}, .entry = entry, .campaignId = screen.campaign().id(), .token = token};
+  block.container = &screen.container();
   if (token) {
     block.effects = conditionEffectsOf(token->conditions(), screen.link().conditionLibrary());
     block.dead = token->dead();
@@ -126,6 +128,12 @@ std::optional<TableStatBlock> selectedStatBlock(SceneTableScreen& screen, bool f
   block.onClose = [page, id = token->id()] {
     if (page) page->characters().dismissStatBlock(id);
   };
+  if (const std::optional<std::pair<int, int>> hp = screen.characters().givenHitPoints(*token)) {
+    block.hitPoints = LinkedHitPoints{.current = hp->first, .max = hp->second, .temp = 0};
+    block.onHpChange = [page, id = token->id(), maximum = hp->second](HpChange change, int amount) {
+      if (page) page->characters().changeGivenHp(id, maximum, change, amount);
+    };
+  }
   if (!floating) {
     block.onPopOut = [page] {
       if (page) page->floating().setFloats(tabletop::FloatingKind::statBlock, true);
@@ -309,10 +317,18 @@ QWidget* TableDockPanel::build(const DockPanelChoice& choice, int& width) {
       return views.statBlock(block);
     }
     case DockPanelKind::monster: {
-      std::optional<TableStatBlock> block = selectedStatBlock(_screen, false);
-      if (!views.statBlock || !block) return nullptr;
+      if (!views.statBlock || !selectedStatBlock(_screen, false)) return nullptr;
+      // Follows its token (hit points, conditions), not the rest of the scene.
+      auto* holder = new QWidget;
+      holder->setObjectName(QStringLiteral("monster-") + viewText(choice.id));
+      auto* layout = new QHBoxLayout(holder);
+      layout->setContentsMargins(0, 0, 0, 0);
       width = 340;
-      return views.statBlock(*block);
+      _panel = holder;
+      _monsterToken.reset();
+      showMonster();
+      _following = _screen.game().scene().listen([this](const std::optional<tabletop::SceneModel>&) { showMonster(); });
+      return holder;
     }
   }
   return nullptr;
@@ -350,6 +366,27 @@ void TableDockPanel::showGiven() {
     if (page) page->characters().closeGiven();
   };
   if (QWidget* view = views.statBlock(block)) layout->addWidget(view);
+}
+
+void TableDockPanel::showMonster() {
+  if (_panel == nullptr || _shown.kind != DockPanelKind::monster) return;
+  std::optional<TableStatBlock> block = selectedStatBlock(_screen, false);
+  if (!block || _monsterToken == block->token) return;
+  _monsterToken = block->token;
+  if (auto* dock = _panel->findChild<StatBlockDock*>(QString(), Qt::FindDirectChildrenOnly)) {
+    dock->setFields(statBlockDockFieldsOf(*block));  // in place: the dock does not grow in again
+    return;
+  }
+  QLayout* layout = _panel->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->deleteLater();
+    }
+    delete item;
+  }
+  const TableCharacterViews& views = _screen.container().read(tableCharacterViewsProvider);
+  if (QWidget* view = views.statBlock(*block)) layout->addWidget(view);
 }
 
 // The rail.

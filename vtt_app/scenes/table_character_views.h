@@ -47,6 +47,8 @@ struct TableStatBlock {
   std::function<void()> onPopOut = {};
   // Where a player's roll settings for it are kept; none for the GM's.
   std::optional<QString> rollsKey = std::nullopt;
+  // The table's container, which the block's rolls read.
+  platform::ProviderContainer* container = nullptr;
 };
 
 struct RailCompanions {
@@ -90,12 +92,16 @@ struct TableCharacterViews {
 // The rail's least form: a button per character (its sheet), per companion and given creature (its
 // panel), and "Make your character" while there is neither and the characters page is offered.
 QWidget* plainCharactersRail(const MyCharactersRailInputs& inputs);
+// The stat block dock (or floating body) of a table's stat block (table_stat_block.cpp).
+QWidget* tableStatBlockDock(const TableStatBlock& block);
 
 // The floating dice panel: the campaign's `DicePanel` over the session's realtime status.
 QWidget* tableDicePanel(SceneTableScreen& screen);
 
 inline const platform::Provider<TableCharacterViews> tableCharacterViewsProvider{
-    [](platform::Ref&) { return TableCharacterViews{.dice = tableDicePanel, .rail = plainCharactersRail}; }};
+    [](platform::Ref&) {
+      return TableCharacterViews{.statBlock = tableStatBlockDock, .dice = tableDicePanel, .rail = plainCharactersRail};
+    }};
 
 // The table's floating panels in their order: sheets, the stat block, initiative, dice.
 std::vector<FloatingSpec> tableFloatingSpecs(SceneTableScreen& screen);
@@ -116,6 +122,7 @@ class TableDockPanel final : public QWidget {
  private:
   QWidget* build(const DockPanelChoice& choice, int& width);
   void showGiven();
+  void showMonster();
 
   SceneTableScreen& _screen;
   DockPanelChoice _shown;
@@ -123,6 +130,7 @@ class TableDockPanel final : public QWidget {
   int _width = 0;
   int _room = 0;
   platform::Subscription _following;
+  std::optional<tabletop::TokenModel> _monsterToken;
 };
 
 // A player's rail, rebuilt whenever what it shows may have changed; none for the GM.

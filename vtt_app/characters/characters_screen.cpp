@@ -14,6 +14,7 @@
 
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/membership_providers.h"
+#include "vtt_app/characters/character_row_text.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/move_character.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
@@ -111,35 +112,14 @@ void CharacterListRow::resizeEvent(QResizeEvent* event) {
     _menu->setGeometry(width() - listPadding - listChevron - 4 - listMenuBox, (rowHeight - listMenuBox) / 2,
                        listMenuBox, listMenuBox);
   }
-  if (_aiMark) {
-    const QRectF text = textBox();
-    const QSize mark = _aiMark->sizeHint();
-    const double room = std::max(0.0, text.width() - mark.width() - 6);
-    const double nameWidth = std::min(
-        room, QFontMetricsF(appTheme().text.titleSmall.font()).horizontalAdvance(listedName(_character)));
-    _aiMark->setGeometry(static_cast<int>(text.left() + nameWidth + 6), static_cast<int>(text.top() + 1),
-                         mark.width(), mark.height());
-  }
+  if (_aiMark) placeCharacterRowMark(*_aiMark, textBox(), listedName(_character));
 }
 
 void CharacterListRow::paintPress(QPainter& painter, const BrindlePressState& state) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(state.wash());
   painter.drawRoundedRect(QRectF(rect()), 6, 6);
-  const QRectF text = textBox();
-  const TextStyle name = appTheme().text.titleSmall.withColor(palette::onSurface);
-  const double markRoom = _aiMark ? _aiMark->width() + 6 : 0;
-  painter.setFont(name.font());
-  painter.setPen(name.color);
-  const QRectF nameBox(text.left(), text.top(), std::max(0.0, text.width() - markRoom), text.height() / 2);
-  painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(name.font()).elidedText(listedName(_character), Qt::ElideRight, nameBox.width() + 0.5));
-  const TextStyle line = appTheme().text.bodySmall.withColor(palette::secondary);
-  painter.setFont(line.font());
-  painter.setPen(line.color);
-  const QRectF lineBox(text.left(), text.center().y(), text.width(), text.height() / 2);
-  painter.drawText(lineBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(line.font()).elidedText(_subtitle, Qt::ElideRight, lineBox.width() + 0.5));
+  paintCharacterRowText(painter, textBox(), listedName(_character), _subtitle, _aiMark ? _aiMark->width() + 6 : 0);
   paintIcon(painter, icons::chevronRight,
             QRectF(width() - listPadding - listChevron, (rowHeight - listChevron) / 2.0, listChevron, listChevron),
             palette::secondary);

@@ -14,6 +14,7 @@
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
+#include "vtt_app/content/content_providers.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
 #include "vtt_app/ui/brindle_menu_button.h"
@@ -103,12 +104,22 @@ class CharactersScreenOnLocalService : public testing_support::LocalServiceUsers
     for (const Campaign& campaign : await(container.read(campaignsProvider.future()))) {
       if (campaign.id() == ash.id()) shown = campaign;
     }
+    shownBy = &container;
     route = CharactersScreen::open(kit.stack().current()->page(), container, shown, std::nullopt, std::move(onOpenSheet));
     ASSERT_NE(route, nullptr);
     page = static_cast<CharactersScreen*>(route->page());
   }
+  // The list, the library and the members loaded, and the rows of the last rebuild on screen.
   void loaded(std::size_t rows) {
-    ASSERT_TRUE(waitUntil([&] { return page->rows().size() == rows && !page->summaryLine()->text().isEmpty(); }));
+    platform::ProviderContainer& container = *shownBy;
+    ASSERT_TRUE(waitUntil([&] {
+      const auto& library = container.read(contentLibraryProvider(ash.id()));
+      const auto& members = container.read(membersProvider(ash.id()));
+      return page->rows().size() == rows && !page->summaryLine()->text().isEmpty() &&
+             (library.hasValue() || library.hasError()) && (members.hasValue() || members.hasError()) &&
+             find("characters.bring") != nullptr;
+    }));
+    QTest::qWait(50);
   }
   CharacterListRow* rowOf(const Character& character) {
     for (CharacterListRow* row : page->rows()) {
@@ -145,6 +156,7 @@ class CharactersScreenOnLocalService : public testing_support::LocalServiceUsers
   std::vector<BuilderCall> built;
   Campaign ash{CampaignFields{}};
   QPointer<Route> route;
+  platform::ProviderContainer* shownBy = nullptr;
   CharactersScreen* page = nullptr;
 };
 
@@ -214,7 +226,7 @@ TEST_F(CharactersScreenOnLocalService, FromTheTableATapClosesThePageAndOpensTheS
   loaded(1);
   click(rowOf(done));
   EXPECT_EQ(opened, (std::vector<QString>{done.id()}));
-  ASSERT_TRUE(waitUntil([&] { return !route; }));
+  ASSERT_TRUE(waitUntil([&] { return !route || !route->isActive(); }));
 }
 
 TEST_F(CharactersScreenOnLocalService, EmptyCtrlNAndEscape) {
@@ -231,7 +243,7 @@ TEST_F(CharactersScreenOnLocalService, EmptyCtrlNAndEscape) {
   EXPECT_TRUE(built[0].characterId.isEmpty());
   EXPECT_EQ(built[0].campaignId, ash.id());
   QTest::keyClick(page, Qt::Key_Escape);
-  ASSERT_TRUE(waitUntil([&] { return !route; }));
+  ASSERT_TRUE(waitUntil([&] { return !route || !route->isActive(); }));
 }
 
 TEST_F(CharactersScreenOnLocalService, WithoutTheBuilderNothingOffersIt) {

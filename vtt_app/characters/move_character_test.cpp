@@ -139,6 +139,7 @@ TEST_F(MoveOnLocalService, AnEmptyPreviewMovesAtOnceAndTheToastOffersOpenOnlyWhe
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(homeOf("Pat", wren.id()), dusk);
     EXPECT_EQ(toast(), "Wren is in Dusk.");
+    ASSERT_NE(BrindleToast::current(page()), nullptr);
     BrindleButton* open = BrindleToast::current(page())->actionButton();
     EXPECT_EQ(open != nullptr && open->isVisible(), withOpen);
     if (withOpen) {
@@ -169,7 +170,7 @@ TEST_F(MoveOnLocalService, ThePickerMarksTheCurrentCampaignAndTableRulesAskBefor
     auto* here = inDialog<BrindleDialogOption>("move.to." + ash);
     ASSERT_NE(here, nullptr);
     EXPECT_EQ(here->label(), "Ash · here now");
-    EXPECT_FALSE(here->isEnabled());
+    EXPECT_FALSE(here->isEnabledPress());
     EXPECT_EQ(inDialog<BrindleDialogOption>("move.to." + dusk)->label(), "Dusk · Player");
     EXPECT_EQ(inDialog<BrindleDialogOption>("move.to." + own.id())->label(), "Pat's Keep · GM");
     if (!confirmed) snapshot("move-campaign-picker");

@@ -10,10 +10,10 @@
 // early-access request (required only after `setEarlyAccessRequired`). Every call answers as the user its bearer
 // token was issued to: "FORBIDDEN" for a player's GM-only request, "NOT_FOUND" for unknown ids and codes.
 // Characters live in memory per owner and per campaign (the four lists, get, create, full and state PUT,
-// delete), "updatedAt" stamped on every write; only the owner or a GM of the campaign may change one
-// ("FORBIDDEN"), and each developer user finds the two sample characters in their roster. The content
-// entries of the user's homebrew and of every campaign the user is in are the reference content of
-// testing/sample_content.h.
+// delete, the move preview and the move), "updatedAt" stamped on every write; only the owner or a GM of
+// the campaign may change one ("FORBIDDEN"), and each developer user finds the two sample characters in
+// their roster. The content entries of the user's homebrew and of every campaign the user is in are the
+// reference content of testing/sample_content.h.
 // The realtime side (local_service_realtime.cpp) keeps each campaign's table in memory: tickets for members
 // (one use, remembering the user and the campaign; "as" only for a test player whose GM asks), on connect
 // a snapshot, "synced" and the "SESSION" direct, presence to the others, an ack and its event for every
@@ -266,6 +266,19 @@ class LocalService {
   // The entries of "api/homebrew/content" and "api/campaigns/{campaign}/content": the reference content.
   Reply answerContent(const RecordedRequest& request, const User& user, const QString* campaignId,
                       const QStringList& rest);
+  // What moving a character to `to` (none: the roster) does (local_service_move.cpp): the campaign it
+  // leaves (empty from the roster), its tokens there, the homebrew entries it brings and the campaign
+  // entries copied into its owner's homebrew, and how it does not fit the target's table rules.
+  struct MovePlan {
+    QString from;
+    int tokens = 0;
+    std::vector<base::Json> brings, copies;
+    std::vector<std::string> ruleProblems;
+  };
+  MovePlan planMove(const base::Json& character, const QString* to);
+  // ".../move" below one character, previewed or done; none for any other path.
+  std::optional<Reply> answerCharacterMove(const RecordedRequest& request, const User& user, base::Json& character,
+                                           bool owner, const QStringList& rest, const base::Json& body);
   // The resources below one character (local_service_character_rows.cpp); none for any other path.
   std::optional<Reply> answerCharacterRows(const RecordedRequest& request, const User& user, base::Json& character,
                                            bool mayChange, const QStringList& rest, const base::Json& body);

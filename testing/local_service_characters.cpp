@@ -204,6 +204,7 @@ Reply LocalService::answerCharacters(const RecordedRequest& request, const User&
     character["updatedAt"] = characterStamp().toIso8601();
     return Reply::json(character);
   }
+  if (std::optional<Reply> moved = answerCharacterMove(request, user, character, owner, rest, body)) return *moved;
   if (std::optional<Reply> row = answerCharacterRows(request, user, character, mayChange, rest, body)) return *row;
   return characterServiceNotFound();
 }

@@ -126,10 +126,11 @@ TEST_F(CharactersOnLocalService, IdsCannotAimACallAtAnotherResource) {
                 .build().adjustments().find("a/b c"),
             nullptr);
   EXPECT_EQ(requestCount("PUT", "/api/characters/" + hero.id() + "/adjustments/a%2Fb%20c"), 1u);
-  EXPECT_EQ(problemCode(characters->movePreview(hero.id(), std::nullopt)), "NOT_FOUND");
+  // A roster character cannot move to the roster.
+  EXPECT_EQ(problemCode(characters->movePreview(hero.id(), std::nullopt)), "CONFLICT");
   EXPECT_EQ(local.service().requests().back().path, "/api/characters/" + hero.id() + "/move");
   EXPECT_EQ(local.service().requests().back().query, "to=roster");
-  EXPECT_EQ(problemCode(characters->move(hero.id(), std::nullopt)), "NOT_FOUND");
+  EXPECT_EQ(problemCode(characters->move(hero.id(), std::nullopt)), "CONFLICT");
   EXPECT_EQ(local.service().requests().back().json(), (base::Json{{"to", nullptr}}));
 }
 

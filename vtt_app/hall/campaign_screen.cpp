@@ -20,6 +20,7 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_problem.h"
+#include "vtt_app/characters/characters_screen.h"
 #include "vtt_app/campaigns/campaign_actions.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_providers.h"
@@ -322,6 +323,10 @@ CampaignPageLinks campaignPageLinks() {
       .members =
           [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
             MembersScreen::open(context, container, campaign.id(), campaign.name());
+          },
+      .characters =
+          [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
+            characters::CharactersScreen::open(context, container, campaign);
           }};
 }
 
@@ -520,6 +525,15 @@ void CampaignScreen::buildGm() {
     });
     return button;
   };
+  const auto charactersButton = [this, links](QWidget* parent) -> BrindleButton* {
+    if (!links.characters) return nullptr;
+    auto* button = new BrindleButton(QStringLiteral("Characters"), BrindleButtonKind::tonal, parent);
+    button->setObjectName(QStringLiteral("campaign.characters"));
+    button->setOnPressed([this, links] {
+      if (const std::optional<Campaign> listed = campaign()) links.characters(this, _container, *listed);
+    });
+    return button;
+  };
 
   _empty = new QWidget(box);
   {
@@ -533,10 +547,12 @@ void CampaignScreen::buildGm() {
     _bigNew->setObjectName(QStringLiteral("campaign.new-scene"));
     _bigNew->setOnPressed([this] { newScene(); });
     column->addWidget(_bigNew);
-    if ((_membersEmpty = membersButton(_empty))) {
-      column->addSpacing(12);
-      column->addWidget(_membersEmpty);
-    }
+    auto* linkRow = new QHBoxLayout;
+    linkRow->setSpacing(12);
+    if ((_membersEmpty = membersButton(_empty))) linkRow->addWidget(_membersEmpty, 1);
+    if (BrindleButton* charactersLink = charactersButton(_empty)) linkRow->addWidget(charactersLink, 1);
+    column->addSpacing(12);
+    column->addLayout(linkRow);
   }
   box->addWidget(_empty);
 
@@ -562,6 +578,13 @@ void CampaignScreen::buildGm() {
     buttons->addWidget(_smallNew, 1);
     if ((_members = membersButton(_list))) buttons->addWidget(_members, 1);
     column->addLayout(buttons);
+    if (BrindleButton* charactersLink = charactersButton(_list)) {
+      auto* more = new QHBoxLayout;
+      more->setSpacing(12);
+      more->addWidget(charactersLink, 1);
+      column->addSpacing(12);
+      column->addLayout(more);
+    }
   }
   box->addWidget(_list);
   _pages->addWidget(_gm);

@@ -46,8 +46,9 @@ class TitleScreen;
 struct CampaignPageLinks {
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> settings;
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> members;
+  std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> characters;
 };
-// The settings page and the members page.
+// The settings page, the members page and the characters page.
 CampaignPageLinks campaignPageLinks();
 inline const platform::Provider<CampaignPageLinks> campaignPageLinksProvider{
     [](platform::Ref&) { return campaignPageLinks(); }};

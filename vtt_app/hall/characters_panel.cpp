@@ -12,6 +12,7 @@
 
 #include "vtt_app/campaigns/member_avatar.h"
 #include "vtt_app/characters/character_providers.h"
+#include "vtt_app/characters/character_row_text.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
@@ -121,16 +122,7 @@ void CharacterRow::resizeEvent(QResizeEvent* event) {
   HallMenuPress::resizeEvent(event);
   _menu->setGeometry(width() - rowPadding - rowChevron - 4 - rowMenuBox, (rowHeight - rowMenuBox) / 2, rowMenuBox,
                      rowMenuBox);
-  if (_aiMark) {
-    // Right after the name, or at the end of the room the name may take.
-    const QRectF text = textBox();
-    const TextStyle name = appTheme().text.titleSmall;
-    const QSize mark = _aiMark->sizeHint();
-    const double room = std::max(0.0, text.width() - mark.width() - 6);
-    const double nameWidth = std::min(room, QFontMetricsF(name.font()).horizontalAdvance(shownName(_character)));
-    _aiMark->setGeometry(static_cast<int>(text.left() + nameWidth + 6), static_cast<int>(text.top() + 1),
-                         mark.width(), mark.height());
-  }
+  if (_aiMark) characters::placeCharacterRowMark(*_aiMark, textBox(), shownName(_character));
 }
 
 void CharacterRow::paintPress(QPainter& painter, const BrindlePressState& state) {
@@ -139,21 +131,8 @@ void CharacterRow::paintPress(QPainter& painter, const BrindlePressState& state)
   painter.drawRoundedRect(QRectF(rect()), 6, 6);
   paintPortrait(painter, QRectF(rowPadding, (rowHeight - portraitSide) / 2.0, portraitSide, portraitSide),
                 _character.name);
-  const QRectF text = textBox();
-  const TextStyle name = appTheme().text.titleSmall.withColor(palette::onSurface);
-  const double markRoom = _aiMark ? _aiMark->width() + 6 : 0;
-  painter.setFont(name.font());
-  painter.setPen(name.color);
-  const QRectF nameBox(text.left(), text.top(), std::max(0.0, text.width() - markRoom), text.height() / 2);
-  painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(name.font()).elidedText(shownName(_character), Qt::ElideRight, nameBox.width() + 0.5));
-  const TextStyle line = appTheme().text.bodySmall.withColor(palette::secondary);
-  painter.setFont(line.font());
-  painter.setPen(line.color);
-  const QRectF lineBox(text.left(), text.center().y(), text.width(), text.height() / 2);
-  painter.drawText(lineBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(line.font())
-                       .elidedText(CharactersPanel::subline(_character), Qt::ElideRight, lineBox.width() + 0.5));
+  characters::paintCharacterRowText(painter, textBox(), shownName(_character), CharactersPanel::subline(_character),
+                                    _aiMark ? _aiMark->width() + 6 : 0);
   paintIcon(painter, icons::chevronRight,
             QRectF(width() - rowPadding - rowChevron, (rowHeight - rowChevron) / 2.0, rowChevron, rowChevron),
             palette::secondary);

@@ -18,6 +18,8 @@
 #include "vtt_app/campaigns/last_campaign.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/characters/character_providers.h"
+#include "vtt_app/characters/character_repository.h"
+#include "vtt_app/characters/move_character.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_card.h"
@@ -237,6 +239,9 @@ void HallScreen::buildBody() {
   }
   _characters = new CharactersPanel(_container, CharactersPanelForm{.fill = false, .compact = false}, _panels);
   _characters->setOnOpen([this](const characters::MyCharacter& character) { openCharacter(character); });
+  _characters->setOnAction([this](const characters::MyCharacter& character, CharacterAction action) {
+    actOnCharacter(character, action);
+  });
   column->addWidget(new TitleSettleIn(_panels, 60, _column));
   column->addStretch(1);
   _bodies->addWidget(_scroll);
@@ -294,6 +299,9 @@ QWidget* HallScreen::buildEmptyHall() {
   panel->addSpace(16);
   auto* compactCharacters = new CharactersPanel(_container, CharactersPanelForm{.fill = false, .compact = true}, panel);
   compactCharacters->setOnOpen([this](const characters::MyCharacter& character) { openCharacter(character); });
+  compactCharacters->setOnAction([this](const characters::MyCharacter& character, CharacterAction action) {
+    actOnCharacter(character, action);
+  });
   panel->addWidget(compactCharacters);
   centring->addWidget(new TitleSettleIn(panel, 0, viewport), 0, Qt::AlignHCenter);
   centring->addStretch(1);
@@ -488,6 +496,41 @@ void HallScreen::openCharacter(const characters::MyCharacter& character) {
   if (!home) return;
   characters::CharacterSheetScreen::open(this, _container, *home, character.id,
                                          [](const std::exception_ptr& error) { return describeError(error); });
+}
+
+void HallScreen::actOnCharacter(characters::MyCharacter character, CharacterAction action) {
+  platform::detach(characterActionTask(std::move(character), action), "Acting on a character",
+                   AppLog::shared().failureSink("hall"));
+}
+
+QCoro::Task<> HallScreen::characterActionTask(characters::MyCharacter character, CharacterAction action) {
+  const QPointer<HallScreen> self = this;
+  platform::ProviderContainer& container = _container;
+  if (action == CharacterAction::remove) {
+    const QString name = character.name.isEmpty() ? QStringLiteral("Unnamed") : character.name;
+    QString message = name + QStringLiteral(" and everything on its sheet go for good.");
+    QString title = QStringLiteral("Delete ") + name + QLatin1Char('?');
+    const bool yes = co_await confirm(this, std::move(message), std::move(title));
+    if (!yes || !self) co_return;
+    const std::shared_ptr<characters::CharacterRepository> repository =
+        container.read(characters::characterRepositoryProvider);
+    std::function<QCoro::Task<>()> removal = [repository, id = character.id]() -> QCoro::Task<> {
+      const characters::Character whole = co_await repository->get(id);
+      co_await repository->remove(whole);
+    };
+    co_await guarded(this, std::move(removal));
+  } else {
+    characters::MoveOptions options{.toRoster = action == CharacterAction::backToRoster,
+                                    .onOpen = [self](const Campaign& campaign) {
+                                      if (self) self->open(campaign);
+                                    }};
+    std::optional<QString> from = character.campaignId;
+    QString id = character.id;
+    QString name = character.name;
+    co_await characters::moveCharacter(this, container, std::move(from), std::move(id), std::move(name),
+                                       std::move(options));
+  }
+  if (self) container.invalidate(characters::yourCharactersProvider);
 }
 
 void HallScreen::continueWith(Campaign campaign) {

@@ -76,6 +76,8 @@ class HallScreen : public QWidget {
   void create();
   void join();
   void act(Campaign campaign, CampaignAction action);
+  // A character row's menu choice: moved (picking the campaign) or back to the roster, or deleted.
+  void actOnCharacter(characters::MyCharacter character, CharacterAction action);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -96,6 +98,7 @@ class HallScreen : public QWidget {
 
   QCoro::Task<> openTask(Campaign campaign, bool toTable);
   QCoro::Task<> cameBack();
+  QCoro::Task<> characterActionTask(characters::MyCharacter character, CharacterAction action);
   QCoro::Task<std::optional<EarlyAccess>> freshAccess();
   QCoro::Task<> createTask();
   QCoro::Task<> joinTask();

@@ -1,7 +1,10 @@
 #include "vtt_app/root/table_links.h"
 
+#include <QPointer>
+
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/campaigns/membership.h"
+#include "vtt_app/characters/characters_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/root/game_menu.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -21,6 +24,15 @@ TableHooks appTableHooks() {
       .toggleMySheet = [](SceneTableScreen& table) { table.characters().toggleMySheet(); },
       .stepBook = [](SceneTableScreen& table, int step) { table.stepBook(step); },
       .openSheet = [](SceneTableScreen& table, const std::string& characterId) { table.characters().openSheet(characterId); },
+      // A character chosen there shows in the table's dock, as a sheet opened at the table does.
+      .openCharacters =
+          [](SceneTableScreen& table) {
+            const QPointer<SceneTableScreen> shown = &table;
+            characters::CharactersScreen::open(&table, table.container(), table.campaign(), QStringLiteral("The table"),
+                                               [shown](const QString& characterId) {
+                                                 if (shown) shown->characters().openSheet(characterId.toStdString());
+                                               });
+          },
       .playTestPlayer = [](SceneTableScreen& table, const CampaignMember& member) { table.playTestPlayer(member); },
       // Inside a test player's table the menu acts in the test player's container: its "Sign out" ends that
       // session, never the GM's.

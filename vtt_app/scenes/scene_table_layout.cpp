@@ -17,6 +17,7 @@
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/table_quick_bar.h"
 #include "vtt_app/scenes/table_character_views.h"
+#include "vtt_app/scenes/table_characters_button.h"
 #include "vtt_app/scenes/table_commands.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_sidebar.h"
@@ -199,7 +200,9 @@ QWidget* SceneTableScreen::buildTopBar() {
   auto* presence = new PresenceBar(_container, _campaign.id(), _session->online());
   auto* connection = new BrindleConnectionBadge(_session->status(), _session->lastError());
   connection->setObjectName(QStringLiteral("table-connection"));
-  auto* bar = new BrindleTopBar(title, {initiative().chip(), presence, connection, tableSearchButton(*this)});
+  std::vector<QWidget*> actions{initiative().chip(), presence, connection, tableSearchButton(*this)};
+  if (QWidget* charactersButton = tableCharactersButton(*this)) actions.push_back(charactersButton);
+  auto* bar = new BrindleTopBar(title, std::move(actions));
   bar->setObjectName(QStringLiteral("table-top-bar"));
   return bar;
 }

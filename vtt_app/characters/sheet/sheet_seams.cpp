@@ -1,11 +1,24 @@
 #include "vtt_app/characters/sheet/sheet_seams.h"
 
+#include "vtt_app/characters/move_character.h"
+#include "vtt_app/characters/sheet/character_sheet_spread.h"
+
 namespace app::characters {
 
 // None of these parts exists yet; each answers its opener once it does.
 SheetBuilderOpener sheetBuilderOpener() { return {}; }
 SheetLevelUpOpener sheetLevelUpOpener() { return {}; }
-SheetMover sheetMover() { return {}; }
+SheetMover sheetMover() {
+  return [](QWidget* context, std::optional<QString> campaignId, QString characterId, QString name,
+            bool toRoster) -> QCoro::Task<bool> {
+    // The sheet asks for its own character, with the sheet's container.
+    auto* sheet = qobject_cast<CharacterSheetSpread*>(context);
+    if (!sheet) co_return false;
+    MoveOptions options{.toRoster = toRoster};
+    co_return co_await moveCharacter(sheet, sheet->container(), std::move(campaignId), std::move(characterId),
+                                     std::move(name), std::move(options));
+  };
+}
 SheetEntryEditorOpener sheetEntryEditorOpener() { return {}; }
 SheetFeatureEditorOpener sheetFeatureEditorOpener() { return {}; }
 SheetRecentEntries sheetRecentEntries() { return {}; }

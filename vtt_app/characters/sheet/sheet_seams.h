@@ -16,7 +16,8 @@
 
 namespace app::characters {
 
-// The builder on a character; `featsStep` opens it on its feats step.
+// The builder on a character; `featsStep` opens it on its feats step. A character without an id
+// (`Character()`) starts a new one in that home.
 using SheetBuilderOpener =
     std::function<void(QWidget* context, const CharacterHome& home, const Character& character, bool featsStep)>;
 SheetBuilderOpener sheetBuilderOpener();

@@ -75,9 +75,10 @@ void ChatLogView::rebuildContext() {
     auto rollers = std::make_shared<std::optional<ChatSpellRolls::Roller>>();
     platform::ProviderContainer* container = &_container;
     const rules::ContentLibrary library = *context.library;
-    context.rollerFor = [rollers, hooks, container, id, library](const rules::ContentEntry& entry) -> std::function<void()> {
+    const QPointer<QWidget> self(this);
+    context.rollerFor = [rollers, hooks, container, id, library, self](const rules::ContentEntry& entry) -> std::function<void()> {
       if (entry.kind() != rules::ContentKind::spell) return {};
-      if (!*rollers) *rollers = hooks.rollers(*container, id, library);
+      if (!*rollers) *rollers = hooks.rollers(*container, id, library, self);
       return **rollers ? (**rollers)(entry) : std::function<void()>();
     };
   }

@@ -5,6 +5,7 @@
 // spell, what the spells' roll actions depend on (`chatSpellRollsProvider`).
 //
 //   auto* log = new ChatLogView(container, {.campaignId = id, .emptyText = QStringLiteral("No messages yet")});
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -28,8 +29,11 @@ struct ChatSpellRolls {
   std::function<platform::Subscription(platform::ProviderContainer&, const QString& campaignId,
                                        std::function<void()> changed)>
       watch;
-  // Called at most once per build of the list, when the first spell tile asks: derives the sheets once.
-  std::function<Roller(platform::ProviderContainer&, const QString& campaignId, const rules::ContentLibrary& library)> rollers;
+  // Called at most once per build of the list, when the first spell tile asks: derives the sheets once. The
+  // card opens over `context` (the log).
+  std::function<Roller(platform::ProviderContainer&, const QString& campaignId, const rules::ContentLibrary& library,
+                       QPointer<QWidget> context)>
+      rollers;
 };
 inline const platform::Provider<ChatSpellRolls> chatSpellRollsProvider{[](platform::Ref&) { return ChatSpellRolls{}; }};
 

@@ -16,6 +16,7 @@
 #include "vtt_app/app/window_mode.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/diagnostics/error_capture.h"
+#include "vtt_app/root/app_overrides.h"
 #include "vtt_app/root/table_links.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
@@ -116,6 +117,7 @@ QCoro::Task<> startUp(StartOptions options) {
   }
 
   overrides.push_back(platform::override(tableHooksProvider, appTableHooks()));
+  overrides.push_back(chatSpellRollsOverride());
   overrides.push_back(platform::override(
       appSettingsProvider, [stored, file] { return std::make_shared<AppSettingsNotifier>(stored, file); }));
   overrides.push_back(platform::override(

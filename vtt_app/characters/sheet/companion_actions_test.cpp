@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "platform/state/detached_task.h"
 #include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -13,6 +14,7 @@
 #include "vtt_app/characters/sheet/active_band.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
 #include "vtt_app/characters/sheet/companion_actions.h"
+#include "vtt_app/characters/sheet/companion_picker.h"
 #include "vtt_app/characters/sheet/companions_tab.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -167,6 +169,46 @@ TEST_F(CompanionsOnLocalService, HealingACompanionToItsMaximumSendsNoHitPoints) 
   EXPECT_EQ(puts[0].json()["hp"], 4);
   EXPECT_TRUE(puts[1].json()["hp"].is_null()) << "back to full";
   EXPECT_FALSE(row().hurt());
+}
+
+TEST_F(CompanionsOnLocalService, ThePickersAddACompanionAndOfferOnlyBeastsAsFormsWithTheirReasons) {
+  const Character isolde = gailsSample(1);
+  CharacterSheetSpread* sheet = shownSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = isolde.id()});
+  const QPointer<CharacterSheetSpread> guard = sheet;
+  platform::detach(SheetCompanionActions::add(guard, *sheet->character()), "adding", {});
+  CompanionPicker* picker = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (picker = _kit->window().findChild<CompanionPicker*>()) != nullptr; }));
+  QTest::keyClicks(picker->searchField(), "hawk");
+  QTest::keyClick(picker->searchField(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return companionIds(*sheet).size() == 2 && sheet->shownTab() == SheetTab::companions; }))
+      << "the new row is flashed on the Companions tab";
+  EXPECT_EQ(sheet->character()->build().companions()[1].monsterId(), "hawk");
+
+  // A druid of level 2 learns beasts up to CR 1/4 that do not fly; the wolf is known already.
+  platform::detach(SheetCompanionActions::learnForm(guard, *sheet->character(), sheet->sheet()->fields().formRules, false),
+                   "learning", {});
+  ASSERT_TRUE(waitUntil([&] {
+    for (CompanionPicker* each : _kit->window().findChildren<CompanionPicker*>()) {
+      if (each->isVisible() && each->shown().size() == 3) picker = each;
+    }
+    return picker && picker->shown().size() == 3;
+  }));
+  std::vector<std::string> reasons;
+  for (int row = 0; row < 3; ++row) reasons.push_back(picker->reasonOf(row).value_or(QString()).toStdString());
+  EXPECT_THAT(reasons, testing::ElementsAre("Over CR 1/4", "No flying forms", "Known"));
+  QWidget* dialog = picker;
+  while (dialog && dialog->objectName() != "companion-picker") dialog = dialog->parentWidget();
+  ASSERT_NE(dialog, nullptr);
+  testing_support::saveSnapshot(*dialog, "companion-picker-forms");
+  QTest::keyClick(picker->searchField(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(picker->isVisible()) << "a refused row is not picked";
+  dialog->findChild<BrindleButton*>("companion-picker-cancel")->press();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto pickers = _kit->window().findChildren<CompanionPicker*>();
+    return std::none_of(pickers.begin(), pickers.end(), [](CompanionPicker* each) { return each->isVisible(); });
+  }));
+  EXPECT_EQ(sheet->character()->build().knownForms().size(), 1u);
 }
 
 TEST_F(CompanionsOnLocalService, TheServiceHoldsACharacterToTenCompanions) {

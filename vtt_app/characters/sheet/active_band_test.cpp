@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
@@ -98,7 +99,8 @@ TEST(ActiveBandView, AFoldedBandShowsTwoRowsThenTheOverflowChip) {
   EXPECT_EQ(page.band->moreChip()->label(), QStringLiteral("+%1 more").arg(items.size() - shown));
   EXPECT_THAT(page.band->moreChip()->toolTip().toStdString(), testing::HasSubstr("State 11"));
   page.band->moreChip()->press();
-  QApplication::processEvents();
+  QTest::qWait(250);
+  testing_support::saveSnapshot(page.kit.window(), "active-band-folded-more");
   EXPECT_NE(page.kit.window().findChild<ActiveChip*>("active-more-state-State 11"), nullptr);
   // Unfolded, every chip shows.
   page.band->setSpec({.items = items, .onAddCondition = [] {}, .showWhenEmpty = true, .twoRows = false});

@@ -82,6 +82,7 @@ class CompanionsOnLocalService : public testing_support::LocalServiceUsers {
 TEST_F(CompanionsOnLocalService, TheSamplesShowTheirBandAndTheirCompanionsTab) {
   CharacterSheetSpread* brannoc = shownSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = gailsSample(0).id()});
   EXPECT_NE(brannoc->findChild<ActiveChip*>("active-state-heroic-stance"), nullptr);
+  QTest::qWait(300);  // laid out, and the chips faded in
   testing_support::saveSnapshot(*brannoc, "sheet-band-brannoc");
 
   CharacterSheetSpread* isolde = shownSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = gailsSample(1).id()});
@@ -92,9 +93,18 @@ TEST_F(CompanionsOnLocalService, TheSamplesShowTheirBandAndTheirCompanionsTab) {
   EXPECT_NE(isolde->findChild<QWidget*>("companion-row-familiar"), nullptr);
   EXPECT_NE(isolde->findChild<QWidget*>("known-form-row-wolf"), nullptr);
   EXPECT_EQ(isolde->findChild<QLabel*>("companion-familiar-subline")->text(), "CR 1/4 · Medium beast");
+  QTest::qWait(300);
   testing_support::saveSnapshot(*isolde, "sheet-companions-isolde");
+  CharacterSheetConfig folded = isolde->configuration();
+  folded.narrow = true;
+  isolde->setConfiguration(folded);
+  isolde->resize(480, 900);
+  QTest::qWait(300);
+  testing_support::saveSnapshot(*isolde, "sheet-companions-isolde-folded");
 
-  // Ending the rider from its chip saves the play state without it.
+  // Ending the rider from its chip (built again for the folded band) saves the play state without it.
+  hex = isolde->findChild<ActiveChip*>("active-rider-hex");
+  ASSERT_NE(hex, nullptr);
   hex->deleteMark()->press();
   ASSERT_TRUE(waitUntil([&] { return isolde->findChild<ActiveChip*>("active-rider-hex") == nullptr; }));
   const Character stored = await(signedIn("Gail").read(characterRepositoryProvider)->get(gailsSample(1).id()));

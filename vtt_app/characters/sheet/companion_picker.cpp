@@ -143,6 +143,7 @@ CompanionPicker::CompanionPicker(std::vector<rules::ContentEntry> entries, Compa
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _list = new CompanionPickerList(*this, _scroll);
   _scroll->setWidget(_list);
+  _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   column->addWidget(_scroll);
   _empty = new QLabel(this);
   _empty->setObjectName(QStringLiteral("companion-picker-empty"));

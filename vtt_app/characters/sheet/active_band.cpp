@@ -174,8 +174,19 @@ ActiveMoreChip::ActiveMoreChip(std::vector<ActiveItem> hidden, std::shared_ptr<c
   auto* wrap = new WrapLayout(6, 6, content);
   wrap->setContentsMargins(12, 12, 12, 12);
   for (ActiveItem& item : hidden) wrap->addWidget(new ActiveChip(std::move(item), actions, false, prefix + QStringLiteral("-more")));
+  // As wide as the chips need up to 320, and as tall as they wrap there.
+  double widest = 0;
+  double total = 0;
+  for (int i = 0; i < wrap->count(); ++i) {
+    const double chip = wrap->itemAt(i)->sizeHint().width();
+    widest = std::max(widest, chip);
+    total += chip + (i > 0 ? 6 : 0);
+  }
+  const int width = static_cast<int>(std::clamp(total + 24, widest + 24, 320.0));
+  content->setFixedWidth(width);
+  content->setMinimumHeight(wrap->heightForWidth(width));
   _popover = new BrindlePopover(this, content);
-  _popover->setScrollable(true);
+  _popover->setScrollable(content->minimumHeight() > 320);
   _popover->setPreferAbove(compact);
   setOnPressed([this] { _popover->toggle(); });
 }
@@ -233,6 +244,9 @@ std::size_t ActiveBand::fitted(int width) const {
 }
 
 void ActiveBand::rebuild() {
+  // Showing the band or fitting its height may resize it, which must not build it again meanwhile.
+  if (_rebuilding) return;
+  _rebuilding = true;
   _built = true;
   if (_more && _more->popover()->isOpen()) _more->popover()->close();
   // Later, not now: the press of a chip may be what rebuilds the band.
@@ -248,6 +262,7 @@ void ActiveBand::rebuild() {
   setVisible(_spec.shows());
   if (!_spec.shows()) {
     _shown = 0;
+    _rebuilding = false;
     return;
   }
   _shown = fitted(width() > 0 ? width() : sizeHint().width());
@@ -278,12 +293,30 @@ void ActiveBand::rebuild() {
     });
     _wrap->addWidget(add);
   }
+  fitHeight();
+  _rebuilding = false;
+  // A width that changed while building is fitted once more, after this turn.
+  if (_spec.twoRows && width() > 0 && fitted(width()) != _shown) {
+    QMetaObject::invokeMethod(this, [this] {
+      if (_spec.twoRows && _spec.shows() && fitted(width()) != _shown) rebuild();
+    }, Qt::QueuedConnection);
+  }
+}
+
+void ActiveBand::fitHeight() {
+  // The chips wrap: the band is as tall as they are at its width.
+  if (width() > 0) setMinimumHeight(heightForWidth(width()));
   updateGeometry();
 }
 
 void ActiveBand::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (_spec.twoRows && _spec.shows() && fitted(width()) != _shown) rebuild();
+  if (_rebuilding) return;
+  if (_spec.twoRows && _spec.shows() && fitted(width()) != _shown) {
+    rebuild();
+  } else if (event->size().width() != event->oldSize().width()) {
+    fitHeight();
+  }
 }
 
 int ActiveBand::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }

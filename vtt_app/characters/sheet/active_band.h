@@ -104,6 +104,7 @@ class ActiveBand : public QWidget {
  private:
   std::size_t fitted(int width) const;
   void rebuild();
+  void fitHeight();
 
   ActiveBandSpec _spec;
   std::shared_ptr<ActiveActions> _actions = std::make_shared<ActiveActions>();
@@ -112,6 +113,7 @@ class ActiveBand : public QWidget {
   std::size_t _shown = 0;
   ActiveMoreChip* _more = nullptr;
   bool _built = false;
+  bool _rebuilding = false;
 };
 
 class ActiveRow : public QWidget {

@@ -6,6 +6,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "testing/widget_snapshot.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -30,8 +31,11 @@ ActiveItem bandState(const std::string& name) {
 struct BandPage {
   explicit BandPage(ReduceMotion motion = ReduceMotion::on, int width = 900) : kit({1280, 720}, motion) {
     auto page = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(page.get());
     band = new ActiveBand(page.get());
     band->setFixedWidth(width);
+    column->addWidget(band, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addStretch(1);
     kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
   }
   KitTestWindow kit;
@@ -97,6 +101,8 @@ TEST(ActiveBandView, AFoldedBandShowsTwoRowsThenTheOverflowChip) {
   EXPECT_GT(shown, 0u);
   EXPECT_LT(shown, items.size());
   EXPECT_EQ(page.band->moreChip()->label(), QStringLiteral("+%1 more").arg(items.size() - shown));
+  EXPECT_EQ(page.band->findChildren<ActiveChip*>().size(), shown) << "each shown chip once";
+  EXPECT_EQ(page.band->findChildren<ActiveMoreChip*>().size(), 1u);
   EXPECT_THAT(page.band->moreChip()->toolTip().toStdString(), testing::HasSubstr("State 11"));
   page.band->moreChip()->press();
   QTest::qWait(250);

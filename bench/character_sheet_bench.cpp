@@ -3,7 +3,8 @@
 // 1400 × 900 sheet against the local service in its own process; one play-state change (its hit points) goes
 // into the roster list, and the time runs until the sheet has derived again, updated its parts in place and
 // painted once offscreen. Reports the median and the 95th percentile; the goal is p95 under one frame
-// (16.7 ms). Beside BM_DeriveSheetLevel20Multiclass (sheet_derive_bench.cpp), the derivation alone.
+// (16.7 ms). The argument picks the right page's tab: 0 Actions, 1 Companions (the active band is on in
+// both). Beside BM_DeriveSheetLevel20Multiclass (sheet_derive_bench.cpp), the derivation alone.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -71,6 +72,15 @@ void BM_SheetRebuildLevel20Multiclass(benchmark::State& state) {
     state.SkipWithError("the sheet did not settle");
     return;
   }
+  if (state.range(0) == 1) {
+    const auto& tabs = sheet.tabs();
+    const auto companions = std::find(tabs.begin(), tabs.end(), app::characters::SheetTab::companions);
+    if (companions == tabs.end()) {
+      state.SkipWithError("the sheet has no Companions tab");
+      return;
+    }
+    sheet.chooseTab(static_cast<int>(companions - tabs.begin()));
+  }
   QCoreApplication::processEvents();
   QImage frame(sheet.size(), QImage::Format_ARGB32_Premultiplied);
   auto& list = container.read(app::characters::charactersProvider(std::nullopt).notifier());
@@ -96,6 +106,6 @@ void BM_SheetRebuildLevel20Multiclass(benchmark::State& state) {
   state.counters["p50_ms"] = sheetPercentile(millis, 0.5);
   state.counters["p95_ms"] = sheetPercentile(millis, 0.95);
 }
-BENCHMARK(BM_SheetRebuildLevel20Multiclass)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SheetRebuildLevel20Multiclass)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -181,6 +181,9 @@ Reply LocalService::answerCharacters(const RecordedRequest& request, const User&
       return characterServiceInvalid(QStringLiteral("A character needs a name, an owner, a build and since."));
     }
     base::Json build = body["build"];
+    if (build.contains("companions") && build["companions"].is_array() && build["companions"].size() > 10) {
+      return characterServiceInvalid(QStringLiteral("A character has at most 10 companions."));
+    }
     keepMissing(build, character["build"], {"customAttacks", "customFeatures", "companions", "knownForms"});
     character["name"] = body["name"];
     character["ownerId"] = body["ownerId"];

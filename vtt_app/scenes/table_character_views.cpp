@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "base/errors.h"
 #include "platform/state/detached_task.h"
@@ -15,6 +16,7 @@
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/closed_eyes.h"
+#include "vtt_app/scenes/table/table_condition_marks.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/scenes/table_hooks.h"
 #include "vtt_app/scenes/table_initiative.h"
@@ -35,6 +37,30 @@ namespace app {
 namespace {
 
 QString viewText(const std::string& text) { return QString::fromStdString(text); }
+
+// The sheet's way to the table's marks on its character's tokens.
+std::shared_ptr<const characters::SheetConditionMarks> sheetMarksOf(SceneTableScreen& screen) {
+  QPointer<SceneTableScreen> page = &screen;
+  auto marks = std::make_shared<characters::SheetConditionMarks>();
+  marks->tokenOf = [page](const std::string& characterId) {
+    return page ? page->conditionMarks().tokenOf(characterId) : std::nullopt;
+  };
+  marks->conditions = [page] { return page ? page->link().conditionLibrary() : rules::ConditionLibrary(); };
+  marks->conditionsOf = [page](const std::string& tokenId) {
+    return page ? page->conditionMarks().conditionsOf(tokenId) : std::vector<tabletop::TokenCondition>();
+  };
+  marks->deadOf = [page](const std::string& tokenId) { return page && page->conditionMarks().deadOf(tokenId); };
+  marks->mark = [page](const std::string& tokenId, const std::vector<tabletop::TokenCondition>& conditions) {
+    if (page) page->conditionMarks().mark(tokenId, conditions);
+  };
+  marks->clear = [page](const std::string& characterId, const std::string& key) {
+    if (page) page->conditionMarks().clear(characterId, key);
+  };
+  marks->listen = [page](std::function<void()> onChange) {
+    return page ? page->conditionMarks().listen(std::move(onChange)) : platform::Subscription();
+  };
+  return marks;
+}
 
 characters::SheetDockFields sheetFieldsOf(SceneTableScreen& screen, const std::string& id, bool docked) {
   TableCharacters& table = screen.characters();
@@ -67,6 +93,7 @@ characters::SheetDockFields sheetFieldsOf(SceneTableScreen& screen, const std::s
     };
   }
   fields.placedCompanions = table.placedCompanions();
+  fields.conditionMarks = sheetMarksOf(screen);
   fields.onToggleCompanion = [page, id](const QString& companionId) {
     if (page) page->characters().toggleCompanion(id, companionId.toStdString());
   };

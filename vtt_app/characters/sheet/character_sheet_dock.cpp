@@ -88,6 +88,7 @@ CharacterSheetConfig CharacterSheetDock::configFor(const SheetDockFields& fields
           .initiative = std::move(initiative),
           .placedCompanions = fields.placedCompanions,
           .onToggleCompanion = fields.onToggleCompanion,
+          .conditionMarks = fields.conditionMarks,
           .describeError = fields.describeError};
 }
 

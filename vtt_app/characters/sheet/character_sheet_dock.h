@@ -44,6 +44,7 @@ struct SheetDockFields {
   std::optional<SheetDockInitiative> initiative = std::nullopt;
   std::set<QString> placedCompanions = {};
   std::function<void(const QString& companionId)> onToggleCompanion = {};
+  std::shared_ptr<const SheetConditionMarks> conditionMarks = {};
   std::function<void()> onPopOut = {};  // docked only
   std::function<void()> onExpand = {};  // floating only
   // Floating only: the floating panel's width; none when docked.

@@ -21,6 +21,10 @@
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/sheet/active_band.h"
+#include "vtt_app/characters/sheet/active_band_wiring.h"
+#include "vtt_app/characters/sheet/companions_tab.h"
+#include "vtt_app/characters/sheet/companions_wiring.h"
 #include "vtt_app/characters/sheet/sheet_about.h"
 #include "vtt_app/characters/sheet/character_rolls.h"
 #include "vtt_app/characters/sheet/sheet_checks.h"
@@ -54,7 +58,6 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/clear_scroll.h"
-#include "vtt_app/ui/sheet/active_row.h"
 #include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_app/ui/theme.h"
 #pragma push_macro("slots")
@@ -207,6 +210,7 @@ void CharacterSheetSpread::setConfiguration(CharacterSheetConfig config) {
   const bool otherHome = !(config.home == _config.home);
   const bool otherCharacter = config.characterId != _config.characterId;
   _config = std::move(config);
+  watchMarks();
   if (otherCharacter) {
     // The roll bar's extra damage text is the new character's.
     if (_rollBar) _rollBar->setExtraDamage(_container.read(rollSettingsProvider(_config.characterId)).extraDamage());
@@ -240,8 +244,19 @@ void CharacterSheetSpread::watch() {
   _watching.push_back(_container.listen(charactersProvider(campaignId), changed));
   _watching.push_back(_container.listen(authProvider, changed));
   watchRollSettings();
+  watchMarks();
   _quiet = false;
   rebuild();
+}
+
+void CharacterSheetSpread::watchMarks() {
+  _marksWatch = {};
+  const std::shared_ptr<const SheetConditionMarks> marks = _config.conditionMarks;
+  if (!marks || !marks->listen || !marks->tokenOf) return;
+  const QPointer<CharacterSheetSpread> self = this;
+  _marksWatch = marks->listen([self, marks] {
+    if (self && self->_shown && marks->tokenOf(self->_config.characterId.toStdString()) != self->_bandToken) self->rebuild();
+  });
 }
 
 void CharacterSheetSpread::rebuild() {
@@ -369,7 +384,9 @@ void CharacterSheetSpread::buildSpread() {
   _bandSlot = new QWidget(_pageColumn);
   _bandSlot->setObjectName(QStringLiteral("sheet-active-band"));
   auto* bandColumn = new QVBoxLayout(_bandSlot);
-  bandColumn->setContentsMargins(24, 8, 24, 8);
+  bandColumn->setContentsMargins(0, 0, 0, 0);
+  _band = new ActiveBand(_bandSlot);
+  bandColumn->addWidget(_band);
   column->addWidget(_bandSlot);
 
   _layoutArea = new QWidget(_pageColumn);
@@ -428,6 +445,8 @@ void CharacterSheetSpread::buildSpread() {
   bodyParts->addWidget(_gear);
   _about = new SheetAbout(bodyColumn);
   bodyParts->addWidget(_about);
+  _companions = new SheetCompanionsPage(bodyColumn);
+  bodyParts->addWidget(_companions);
   _body = new SheetLineList(bodyColumn);
   bodyParts->addWidget(_body);
   _bodyScroll = spreadScroll({}, bodyColumn, _rightPage);
@@ -559,26 +578,10 @@ void CharacterSheetSpread::showSpread() {
   _vitals->update(std::move(vitals));
 
   // The active band: what is active on the character; none when nothing is and the viewer may not edit.
-  std::vector<ActiveRowEntry> band;
-  for (const rules::AppliedCondition& applied : _effects.applied()) band.push_back({spreadText(applied.label())});
-  if (sheet.fields().form) band.push_back({spreadText(sheet.fields().form->entry.name())});
-  for (const rules::ActiveRider& rider : rules::activeRiders(sheet, character.uses())) {
-    if (rider.on) band.push_back({spreadText(rider.name)});
-  }
-  for (const rules::ActiveState& state : rules::activeStates(sheet, character.uses())) band.push_back({spreadText(state.name)});
-  const bool bandShown = !band.empty() || shown.canEdit;
-  std::vector<QString> labels;
-  for (const ActiveRowEntry& entry : band) labels.push_back(entry.label);
-  std::vector<QString> before;
-  if (_band) {
-    for (const ActiveRowEntry& entry : _band->entries()) before.push_back(entry.label);
-  }
-  if (!_band || labels != before) {
-    delete _band;
-    _band = new ActiveRow(std::move(band), _bandSlot);
-    _bandSlot->layout()->addWidget(_band);
-  }
-  _bandSlot->setVisible(bandShown && !labels.empty());
+  _band->setSpec(sheetActiveBand(this));
+  const std::shared_ptr<const SheetConditionMarks>& marks = _config.conditionMarks;
+  _bandToken = marks && marks->tokenOf ? marks->tokenOf(character.id().toStdString()) : std::nullopt;
+  _bandSlot->setVisible(_band->spec().shows());
 
   // Which tabs, and the layout.
   _tabs = sheetTabs(shown.canEdit || !build.companions().empty() || !build.knownForms().empty());
@@ -598,36 +601,9 @@ void CharacterSheetSpread::showSpread() {
   _rollDivider->setVisible(shown.canEdit);
 }
 
-std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab tab) const {
-  const Character& character = _shown->character;
-  std::vector<SheetLine> lines;
-  const auto none = [&lines](const QString& key) { lines.push_back(SheetLine::muted(key, QStringLiteral("None yet."))); };
-  switch (tab) {
-    case SheetTab::actions: {
-      break;
-    }
-    case SheetTab::features:
-    case SheetTab::gear:
-    case SheetTab::about:
-      break;
-    case SheetTab::companions:
-      lines.push_back(SheetLine::heading(QStringLiteral("Companions"), true));
-      for (const rules::Companion& companion : character.build().companions()) {
-        const rules::ContentEntry* monster = _shown->library.ofKindById(rules::ContentKind::monster, companion.monsterId());
-        lines.push_back(SheetLine::row(QStringLiteral("companion-") + spreadText(companion.id()),
-                                       monster ? spreadText(monster->name()) : QStringLiteral("A missing creature")));
-      }
-      if (character.build().companions().empty()) none(QStringLiteral("companions-none"));
-      lines.push_back(SheetLine::heading(QStringLiteral("Known forms")));
-      for (const std::string& id : character.build().knownForms()) {
-        const rules::ContentEntry* monster = _shown->library.ofKindById(rules::ContentKind::monster, id);
-        lines.push_back(SheetLine::row(QStringLiteral("form-") + spreadText(id),
-                                       monster ? spreadText(monster->name()) : QStringLiteral("A missing creature")));
-      }
-      if (character.build().knownForms().empty()) none(QStringLiteral("forms-none"));
-      break;
-  }
-  return lines;
+std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab) const {
+  // Every tab has a part of its own now.
+  return {};
 }
 
 std::optional<CharacterRolls> CharacterSheetSpread::rollsNow() {
@@ -793,6 +769,8 @@ void CharacterSheetSpread::updateBodyParts() {
   _gear->setVisible(tab == SheetTab::gear);
   if (tab == SheetTab::about) _about->setBuild(character.build());
   _about->setVisible(tab == SheetTab::about);
+  if (tab == SheetTab::companions) updateSheetCompanions(*_companions, this);
+  _companions->setVisible(tab == SheetTab::companions);
   _body->setLines(bodyLines(tab));
 }
 

@@ -51,7 +51,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
-class ActiveRow;
 class BrindleIconButton;
 class PanelProblem;
 }  // namespace app
@@ -64,7 +63,9 @@ namespace app::characters {
 
 struct SheetValueTargetCharacter;
 
+class ActiveBand;
 class SheetChecksPage;
+class SheetCompanionsPage;
 class SheetHeader;
 class SheetVitals;
 struct SheetCheckRolls;
@@ -172,6 +173,8 @@ class CharacterSheetSpread : public QWidget {
   };
 
   void watch();
+  // The band follows the id of the character's token on the scene.
+  void watchMarks();
   void rebuild();
   void showPlaceholder();
   void showSpread();
@@ -233,7 +236,10 @@ class CharacterSheetSpread : public QWidget {
   bool _rollingInitiative = false;
   SheetVitals* _vitals = nullptr;
   QWidget* _bandSlot = nullptr;
-  ActiveRow* _band = nullptr;
+  ActiveBand* _band = nullptr;
+  // The character's token on the scene when the band was built, and the table's marks watched for it.
+  std::optional<std::string> _bandToken;
+  platform::Subscription _marksWatch;
   QWidget* _layoutArea = nullptr;
   SheetTabs* _foldTabs = nullptr;
   QScrollArea* _leftPage = nullptr;
@@ -261,6 +267,7 @@ class CharacterSheetSpread : public QWidget {
   SheetFeatures* _features = nullptr;
   SheetGear* _gear = nullptr;
   SheetAbout* _about = nullptr;
+  SheetCompanionsPage* _companions = nullptr;
   platform::Subscription _rollWatch;
   QString _bodyKey;
 };

@@ -9,12 +9,19 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "platform/state/subscription.h"
 #include "tabletop_core/token_types.h"
 #include "vtt_app/characters/character.h"
+#pragma push_macro("slots")
+#undef slots
+#include "vtt_rules/condition_effects.h"
+#pragma pop_macro("slots")
 
 namespace app::characters {
 
@@ -23,6 +30,18 @@ namespace app::characters {
 struct SheetInitiative {
   std::function<void(const QString& characterId, int total, int bonus)> rolled;
   std::set<QString> awaited;
+};
+
+// The table's marks on the character's tokens: which token to act on, its conditions and dead flag, marking
+// and clearing them, the campaign's conditions, and listening to every change of the scene.
+struct SheetConditionMarks {
+  std::function<std::optional<std::string>(const std::string& characterId)> tokenOf;
+  std::function<rules::ConditionLibrary()> conditions;
+  std::function<std::vector<tabletop::TokenCondition>(const std::string& tokenId)> conditionsOf;
+  std::function<bool(const std::string& tokenId)> deadOf;
+  std::function<void(const std::string& tokenId, const std::vector<tabletop::TokenCondition>& conditions)> mark;
+  std::function<void(const std::string& characterId, const std::string& key)> clear;
+  std::function<platform::Subscription(std::function<void()>)> listen;
 };
 
 // The app's one sentence for a failure (`describeError`, which lives above the sheet's area).
@@ -48,6 +67,8 @@ struct CharacterSheetConfig {
   std::optional<SheetInitiative> initiative = std::nullopt;
   std::set<QString> placedCompanions = {};
   std::function<void(const QString& companionId)> onToggleCompanion = {};
+  // At the table only.
+  std::shared_ptr<const SheetConditionMarks> conditionMarks = {};
   // None: a fixed sentence for every failure.
   SheetErrorWording describeError = {};
 

@@ -1,0 +1,90 @@
+#include "vtt_app/characters/sheet/companions_wiring.h"
+
+#include <utility>
+
+#include "platform/state/detached_task.h"
+#include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/characters/companion_editing.h"
+#include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/characters/sheet/companion_actions.h"
+#include "vtt_app/characters/sheet/sheet_play.h"
+#include "vtt_app/diagnostics/app_log.h"
+
+namespace app::characters {
+
+namespace {
+
+// Starts one action of the tab on the character shown at the time.
+template <class Start>
+void companionsPlay(const QPointer<CharacterSheetSpread>& sheet, Start start, const char* what) {
+  if (!SheetPlay::stillShown(sheet)) return;
+  platform::detach(start(*sheet->character()), what, AppLog::shared().failureSink("characters"));
+}
+
+}  // namespace
+
+void updateSheetCompanions(SheetCompanionsPage& page, const QPointer<CharacterSheetSpread>& sheet) {
+  const Character& character = *sheet->character();
+  const rules::ContentLibrary& library = *sheet->library();
+  const CharacterSheetConfig& config = sheet->configuration();
+  const bool canEdit = sheet->canEdit();
+  const std::optional<QString> userId = signedInUserId(sheet->container());
+  const bool owns = userId && *userId == character.ownerId();
+  const std::optional<Campaign>& campaign = config.home.campaign();
+  const bool gm = campaign && campaign->role() == CampaignRole::gm;
+  const std::optional<rules::FormRules>& rules = sheet->sheet()->fields().formRules;
+
+  SheetCompanionsInputs companions{
+      .characterName = character.name(),
+      .rows = companionRows(character, library, config.placedCompanions, character.hpWithheld().has_value()),
+      .campaignId = config.home.campaignId(),
+      .onOpen = [sheet](const CompanionRow& row) { SheetCompanionActions::open(sheet, row); },
+      // Editing a monster needs the monster editor; without it nothing is offered.
+      .viewerOwns = owns && bool(sheet->container().read(monsterEditorProvider)),
+      .addRefusal = companionAddRefusal(character.name(), character.build().companions().size())};
+  if (canEdit) {
+    companions.onAdd = [sheet] {
+      companionsPlay(sheet, [sheet](const Character& now) { return SheetCompanionActions::add(sheet, now); }, "Adding a companion");
+    };
+    companions.onAction = [sheet](const CompanionRow& row, CompanionAction action) {
+      companionsPlay(sheet, [sheet, row, action](const Character& now) { return SheetCompanionActions::act(sheet, now, row, action); },
+                     "Acting on a companion");
+    };
+    if (config.home.campaignId()) companions.onHitPoints = [sheet](const CompanionRow& row, HpChange change, int amount) {
+      companionsPlay(sheet,
+                     [sheet, row, change, amount](const Character& now) {
+                       return SheetCompanionActions::changeHitPoints(sheet, now, row, change, amount);
+                     },
+                     "Changing a companion's hit points");
+    };
+  }
+  std::optional<SheetKnownFormsInputs> forms;
+  if (showsKnownForms(rules, character.build().knownForms().size())) {
+    forms = SheetKnownFormsInputs{
+        .characterName = character.name(),
+        .rows = knownFormRows(character, library),
+        .viewerIsGm = gm,
+        .rules = rules,
+        .onOpen =
+            [sheet](const KnownFormRow& row) {
+              if (!sheet || !row.data()) return;
+              platform::detach(SheetCompanionActions::showStatBlock(sheet.data(), sheet->container(), *row.monster,
+                                                                    QStringLiteral("known-form-stat-block-") +
+                                                                        QString::fromStdString(row.monsterId)),
+                               "Showing a stat block", AppLog::shared().failureSink("characters"));
+            }};
+    if (canEdit) {
+      forms->onAdd = [sheet, rules, gm] {
+        companionsPlay(sheet, [sheet, rules, gm](const Character& now) { return SheetCompanionActions::learnForm(sheet, now, rules, gm); },
+                       "Learning a form");
+      };
+      forms->onRemove = [sheet](const KnownFormRow& row) {
+        companionsPlay(sheet, [sheet, row](const Character& now) { return SheetCompanionActions::forgetForm(sheet, now, row); },
+                       "Forgetting a form");
+      };
+    }
+  }
+  page.setInputs(std::move(companions), std::move(forms));
+}
+
+}  // namespace app::characters

@@ -6,7 +6,7 @@
 
 #include "vtt_app/api/http_transfer.h"
 #include "vtt_app/assets/remote_asset_source.h"
-#include "vtt_app/tabletop/assets/file_too_big.h"
+#include "vtt_app/api/file_too_big.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
 namespace app {

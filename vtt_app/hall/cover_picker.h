@@ -18,8 +18,8 @@
 #include <stdexcept>
 
 #include "platform/state/state.h"
+#include "vtt_app/api/file_too_big.h"
 #include "vtt_app/campaigns/campaign.h"
-#include "vtt_app/tabletop/assets/file_too_big.h"
 
 class QLabel;
 class QProgressBar;

@@ -51,7 +51,7 @@ rules::ContentEntry maceEntry() {
 }
 
 rules::ContentEntry packagedFighter() {
-  return entryOf("CLASS", "fighter-id", "Fighter", R"({"hitDie":10,"startingPackages":[
+  return entryOf("CLASS", "fighter-id", "Fighter", R"({"hitDie":10,"primaryAbility":{"abilities":["STR"]},"savingThrows":["STR","CON"],"skills":{"choose":0},"subclassLevel":3,"startingPackages":[
       {"label":"A","items":[{"choose":["longsword","mace"]},{"item":"chain-mail"}],"gold":4},
       {"label":"B","gold":155}]})", "SRD_5_2");
 }

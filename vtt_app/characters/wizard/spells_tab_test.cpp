@@ -79,7 +79,7 @@ struct SpellsHarness {
   QStringList chipLabels() {
     QStringList labels;
     for (BrindleChip* chip : picker()->findChildren<BrindleChip*>()) {
-      if (chip->isVisible() && chip->objectName().startsWith(QStringLiteral("spell-level-"))) labels << chip->label();
+      if (chip->objectName().startsWith(QStringLiteral("spell-level-"))) labels << chip->label();
     }
     return labels;
   }
@@ -98,10 +98,10 @@ struct SpellsHarness {
 
 TEST(CasterCountLine, CountsCantripsAndPreparedAgainstTheClassTable) {
   using rules::sheet_test::spellOf;
-  rules::SheetSpell cantrip1 = spellOf("Fire Bolt", R"({"level":0})");
-  rules::SheetSpell cantrip2 = spellOf("Light", R"({"level":0})");
-  rules::SheetSpell first = spellOf("Magic Missile", R"({"level":1})");
-  rules::SheetSpell unprepared = spellOf("Sleep", R"({"level":1})");
+  rules::SheetSpell cantrip1 = spellOf("Fire Bolt", R"({"level":0,"school":"EVOCATION"})");
+  rules::SheetSpell cantrip2 = spellOf("Light", R"({"level":0,"school":"EVOCATION"})");
+  rules::SheetSpell first = spellOf("Magic Missile", R"({"level":1,"school":"EVOCATION"})");
+  rules::SheetSpell unprepared = spellOf("Sleep", R"({"level":1,"school":"ENCHANTMENT"})");
   unprepared.prepared = false;
   rules::SheetSpellcasting caster = rules::sheet_test::casterNamed("Wizard", "wizard-id");
   EXPECT_EQ(casterCountLine(caster, {cantrip1, cantrip2, unprepared}), QStringLiteral("Cantrips 2 · prepared 0"));

@@ -1,4 +1,4 @@
-#include "vtt_app/tabletop/assets/file_too_big.h"
+#include "vtt_app/api/file_too_big.h"
 
 #include <string>
 

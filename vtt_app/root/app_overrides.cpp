@@ -1,10 +1,19 @@
 #include "vtt_app/root/app_overrides.h"
 
 #include "vtt_app/characters/sheet/chat_spell_rolls.h"
+#include "vtt_app/characters/sheet/companion_actions.h"
 #include "vtt_app/chat/chat_log_view.h"
+#include "vtt_app/combat/stat_block.h"
 
 namespace app {
 
 platform::Override chatSpellRollsOverride() { return platform::override(chatSpellRollsProvider, characters::chatSpellRolls()); }
+
+platform::Override companionStatBlockOverride() {
+  return platform::override(characters::companionStatBlockProvider,
+                            characters::CompanionStatBlockView([](const rules::ContentEntry& monster) -> QWidget* {
+                              return StatBlockView::readOnly(monster);
+                            }));
+}
 
 }  // namespace app

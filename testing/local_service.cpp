@@ -144,6 +144,15 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   const bool homebrew = segments.size() >= 3 && segments[0] == "api" && segments[1] == "homebrew" && segments[2] == "content";
   const bool feedback = segments.size() >= 2 && segments[0] == "api" && (segments[1] == "feedback" || segments[1] == "admin");
   const bool rolls = segments.size() == 2 && segments[0] == "api" && segments[1] == "rolls";
+  if (std::optional<Reply> file = answerAssetFile(request, segments)) return *file;
+  const bool assets = segments.size() >= 3 && segments[0] == "api" &&
+                      ((segments[1] == "homebrew" && segments[2] == "assets") ||
+                       (segments[1] == "campaigns" && segments.size() >= 4 && segments[3] == "assets"));
+  if (assets) {
+    const std::optional<User> assetCaller = caller(request);
+    if (!assetCaller) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
+    if (std::optional<Reply> answered = answerAssets(request, *assetCaller, segments)) return *answered;
+  }
   if (!campaigns && !invites && !characters && !mine && !homebrew && !feedback && !rolls) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
   const std::optional<User> signedIn = caller(request);
   if (!signedIn) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");

@@ -281,6 +281,10 @@ class LocalService {
   base::Json affectedCharacters(const Campaign& campaign, const rules::TableRules& next) const;
   // "api/feedback" and "api/admin/feedback/..."; none for any other path.
   std::optional<Reply> answerFeedback(const RecordedRequest& request, const User& user, const QStringList& segments);
+  // "api/homebrew/assets..." and "api/campaigns/<id>/assets..."; none for any other path.
+  std::optional<Reply> answerAssets(const RecordedRequest& request, const User& user, const QStringList& segments);
+  // The signed file transfers "api/asset-files/<id>/<path>", which carry no sign-in; none for any other path.
+  std::optional<Reply> answerAssetFile(const RecordedRequest& request, const QStringList& segments);
   // "api/me" and "api/me/access-request"; none for any other path.
   std::optional<Reply> answerAccount(const RecordedRequest& request, const User& user, const QStringList& rest);
   base::Json earlyAccessJson(const QString& userId) const;
@@ -317,6 +321,16 @@ class LocalService {
   bool _loseTalkAck = false;
   std::int64_t _lastTalkMicros = 0;
   std::vector<base::Json> _feedback;  // oldest first
+  struct StoredAsset {
+    QString scope{};  // "user:<id>" or "campaign:<id>"
+    std::string kind{};
+    base::Json name{}, width{}, height{};
+    std::set<QString> declared{};  // file paths
+    std::map<QString, QByteArray> files{};
+    QString signature{};
+    bool complete = false;
+  };
+  std::vector<std::pair<QString, StoredAsset>> _assets;  // by asset id, in creation order
   std::set<QString> _administrators{QStringLiteral("dev-admin")};
   std::map<QString, std::vector<base::Timestamp>> _feedbackSent;  // user id → when they sent reports
   std::optional<int> _feedbackRefusal;

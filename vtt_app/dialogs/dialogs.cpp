@@ -11,6 +11,7 @@
 #include "vtt_app/api/api_unreachable.h"
 #include "vtt_app/auth/discord_sign_in.h"
 #include "vtt_app/diagnostics/redaction.h"
+#include "vtt_app/tabletop/assets/file_too_big.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
@@ -160,6 +161,8 @@ QString describeError(const std::exception_ptr& error, const DebugConsole& conso
       return failure.message();
     } catch (const UnsupportedImageException& unsupported) {
       return QString::fromStdString(unsupported.message());
+    } catch (const FileTooBig& tooBig) {
+      return QStringLiteral("That image is over %1 MB.").arg(tooBig.limitMb());
     } catch (...) {
       if (console) console(QStringLiteral("Unexpected error: ") + redact(unexpectedErrorText(error)));
       return kSomethingWentWrong;

@@ -60,9 +60,6 @@ QCoro::Task<> dropUnusedCoverAsset(std::shared_ptr<ApiClient> api, QString campa
 
 }  // namespace
 
-FileTooBig::FileTooBig(int limitMb)
-    : std::runtime_error("The file is bigger than " + std::to_string(limitMb) + " MB"), _limit(limitMb) {}
-
 const platform::Provider<PickCoverImage> pickCoverImageProvider{[](platform::Ref&) {
   return PickCoverImage([]() -> QCoro::Task<std::optional<QString>> {
     FileTypeGroup images{.label = QStringLiteral("Images"),

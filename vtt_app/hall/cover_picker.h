@@ -19,6 +19,7 @@
 
 #include "platform/state/state.h"
 #include "vtt_app/campaigns/campaign.h"
+#include "vtt_app/tabletop/assets/file_too_big.h"
 
 class QLabel;
 class QProgressBar;
@@ -27,16 +28,6 @@ namespace app {
 
 class BrindleButton;
 class CampaignCover;
-
-// A file over an upload limit, checked before it is read. `limitMb()` is the limit in MB (of 1,048,576 bytes).
-class FileTooBig : public std::runtime_error {
- public:
-  explicit FileTooBig(int limitMb);
-  int limitMb() const { return _limit; }
-
- private:
-  int _limit;
-};
 
 // Picks one picture file: its path, or none when the user cancels.
 using PickCoverImage = std::function<QCoro::Task<std::optional<QString>>()>;

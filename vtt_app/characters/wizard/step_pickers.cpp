@@ -23,6 +23,7 @@ void clearLayoutWidgets(QWidget* holder) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* child = item->widget()) {
       child->hide();
+      child->setObjectName(QString());  // no longer found by its key while it waits to be deleted
       child->deleteLater();
     }
     delete item;

@@ -1,0 +1,144 @@
+// The local service's pictures: the user's homebrew assets and each campaign's, listed by kind, declared
+// with their files, sent to and fetched from addresses the service signs on itself ("api/asset-files/<id>/
+// <path>?signature=..."), completed, and deleted. A campaign picture that a character of the campaign shows
+// on its tokens is refused.
+#include <QUrlQuery>
+#include <QUuid>
+
+#include "base/timestamp.h"
+#include "testing/local_service.h"
+
+namespace testing_support {
+
+namespace {
+
+Reply assetProblem(int status, const char* code, const QString& detail) {
+  return Reply::problem(status, QString::fromLatin1(code), detail);
+}
+
+std::string assetIsoIn(std::int64_t seconds) {
+  return base::Timestamp::now().plusMicros(seconds * 1000 * 1000).toIso8601();
+}
+
+}  // namespace
+
+std::optional<Reply> LocalService::answerAssetFile(const RecordedRequest& request, const QStringList& segments) {
+  if (segments.size() < 4 || segments[0] != "api" || segments[1] != "asset-files") return std::nullopt;
+  const QString id = segments[2];
+  const QString path = segments.mid(3).join(QLatin1Char('/'));
+  const auto found = std::find_if(_assets.begin(), _assets.end(), [&](const auto& asset) { return asset.first == id; });
+  if (found == _assets.end()) return assetProblem(404, "NOT_FOUND", QStringLiteral("No such asset."));
+  StoredAsset& asset = found->second;
+  if (QUrlQuery(request.query).queryItemValue(QStringLiteral("signature")) != asset.signature)
+    return assetProblem(403, "FORBIDDEN", QStringLiteral("The signature does not match."));
+  if (request.method == "PUT") {
+    if (asset.complete || !asset.declared.contains(path))
+      return assetProblem(403, "FORBIDDEN", QStringLiteral("That file was not declared."));
+    asset.files[path] = request.body;
+    return Reply::empty(200);
+  }
+  if (request.method == "GET") {
+    const auto file = asset.files.find(path);
+    if (!asset.complete || file == asset.files.end()) return assetProblem(404, "NOT_FOUND", QStringLiteral("No such file."));
+    return Reply::text(200, file->second, "application/octet-stream");
+  }
+  return assetProblem(405, "METHOD_NOT_ALLOWED", QStringLiteral("Not allowed."));
+}
+
+std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, const User& user,
+                                                const QStringList& segments) {
+  const bool homebrew = segments[1] == "homebrew";
+  QString scope = QStringLiteral("user:") + user.id;
+  QString campaignId;
+  QStringList rest = segments.mid(3);
+  if (!homebrew) {
+    campaignId = segments[2];
+    if (!findCampaign(campaignId)) return assetProblem(404, "NOT_FOUND", QStringLiteral("No such campaign."));
+    if (!memberOf(campaignId, user.id)) return assetProblem(403, "FORBIDDEN", QStringLiteral("Not a member."));
+    scope = QStringLiteral("campaign:") + campaignId;
+    rest = segments.mid(4);
+  }
+  const auto inScope = [&](const QString& id) {
+    return std::find_if(_assets.begin(), _assets.end(),
+                        [&](const auto& asset) { return asset.first == id && asset.second.scope == scope; });
+  };
+  const auto fileAddress = [&](const QString& id, const QString& path, const QString& signature) {
+    QUrl address = url().resolved(QUrl(QStringLiteral("api/asset-files/") + id + QLatin1Char('/') + path));
+    address.setQuery(QStringLiteral("signature=") + signature);
+    return address.toString().toStdString();
+  };
+  if (rest.isEmpty() && request.method == "GET") {
+    const QString kind = QUrlQuery(request.query).queryItemValue(QStringLiteral("kind"));
+    base::Json list = base::Json::array();
+    for (const auto& [id, asset] : _assets) {
+      if (asset.scope != scope || !asset.complete || (!kind.isEmpty() && asset.kind != kind.toStdString())) continue;
+      list.push_back({{"id", id.toStdString()}, {"name", asset.name}, {"width", asset.width}, {"height", asset.height}});
+    }
+    return Reply::json(list);
+  }
+  if (rest.isEmpty() && request.method == "POST") {
+    base::Json body;
+    try {
+      body = request.json();
+    } catch (...) {
+      return assetProblem(400, "BAD_REQUEST", QStringLiteral("The body is not JSON."));
+    }
+    if (!body.is_object() || !body.value("kind", base::Json()).is_string() || !body.value("files", base::Json()).is_array())
+      return assetProblem(400, "BAD_REQUEST", QStringLiteral("kind and files are required."));
+    StoredAsset asset{.scope = scope,
+                      .kind = body["kind"].get<std::string>(),
+                      .name = body.value("name", base::Json(nullptr)),
+                      .width = body.value("width", base::Json(nullptr)),
+                      .height = body.value("height", base::Json(nullptr))};
+    asset.signature = QUuid::createUuid().toString(QUuid::Id128);
+    const QString id = QStringLiteral("asset-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    base::Json uploads = base::Json::array();
+    for (const base::Json& file : body["files"]) {
+      if (!file.is_object() || !file.value("path", base::Json()).is_string())
+        return assetProblem(400, "BAD_REQUEST", QStringLiteral("Every file needs a path."));
+      const QString path = QString::fromStdString(file["path"].get<std::string>());
+      asset.declared.insert(path);
+      uploads.push_back({{"path", path.toStdString()},
+                         {"method", "PUT"},
+                         {"url", fileAddress(id, path, asset.signature)},
+                         {"headers", {{"Content-Type", file.value("contentType", std::string("application/octet-stream"))}}}});
+    }
+    _assets.emplace_back(id, std::move(asset));
+    return Reply::json({{"asset", {{"id", id.toStdString()}}}, {"expiresAt", assetIsoIn(900)}, {"uploads", uploads}}, 201);
+  }
+  if (rest.isEmpty()) return assetProblem(405, "METHOD_NOT_ALLOWED", QStringLiteral("Not allowed."));
+  const auto found = inScope(rest[0]);
+  if (found == _assets.end()) {
+    // A campaign's other pictures (covers) are the campaign routes' own.
+    if (!homebrew) return std::nullopt;
+    return assetProblem(404, "NOT_FOUND", QStringLiteral("No such asset."));
+  }
+  StoredAsset& asset = found->second;
+  if (rest.size() == 2 && rest[1] == "complete" && request.method == "POST") {
+    if (asset.files.size() != asset.declared.size())
+      return assetProblem(409, "CONFLICT", QStringLiteral("Not every file has arrived."));
+    asset.complete = true;
+    return Reply::empty();
+  }
+  if (rest.size() == 2 && rest[1] == "files" && request.method == "GET") {
+    base::Json files = base::Json::array();
+    for (const auto& [path, bytes] : asset.files) {
+      files.push_back({{"path", path.toStdString()}, {"url", fileAddress(found->first, path, asset.signature)}});
+    }
+    return Reply::json({{"expiresAt", assetIsoIn(900)}, {"files", files}});
+  }
+  if (rest.size() == 1 && request.method == "DELETE") {
+    if (!homebrew) {
+      for (const base::Json& character : _characters) {
+        if (character.value("campaignId", base::Json()) == base::Json(campaignId.toStdString()) &&
+            character.value("tokenImageId", base::Json()) == base::Json(found->first.toStdString()))
+          return assetProblem(409, "IN_USE", QStringLiteral("A character in this campaign shows that image."));
+      }
+    }
+    _assets.erase(found);
+    return Reply::empty();
+  }
+  return assetProblem(405, "METHOD_NOT_ALLOWED", QStringLiteral("Not allowed."));
+}
+
+}  // namespace testing_support

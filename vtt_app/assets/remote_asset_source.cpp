@@ -1,0 +1,113 @@
+#include "vtt_app/assets/remote_asset_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+#include <stdexcept>
+
+#include "base/timestamp.h"
+#include "vtt_app/api/http_transfer.h"
+#include "vtt_app/tabletop/assets/local_asset_library.h"
+
+namespace app {
+
+namespace {
+
+constexpr qint64 kMaxAssetFileBytes = qint64{64} * 1024 * 1024;
+
+// Writes beside the target and renames, so a reader never sees half a file.
+QString writeAssetFile(const QString& target, const QByteArray& bytes) {
+  if (!QDir().mkpath(QFileInfo(target).absolutePath())) return QStringLiteral("cannot make the folder");
+  const QString partial = target + QStringLiteral(".partial-") + QString::number(QRandomGenerator::system()->generate());
+  QFile file(partial);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    file.remove();
+    return file.errorString();
+  }
+  file.close();
+  QFile::remove(target);
+  if (!QFile::rename(partial, target)) {
+    QFile::remove(partial);
+    return QStringLiteral("cannot rename the file");
+  }
+  return {};
+}
+
+}  // namespace
+
+RemoteAssetSource::RemoteAssetSource(RootResolver resolver, QString campaignId,
+                                     std::shared_ptr<QNetworkAccessManager> http,
+                                     std::shared_ptr<const AssetRepository> repository)
+    : DirectoryAssetSource(std::move(resolver)),
+      _campaignId(std::move(campaignId)),
+      _http(std::move(http)),
+      _repository(std::move(repository)) {}
+
+QCoro::Task<QByteArray> RemoteAssetSource::read(tabletop::AssetKey key) {
+  bool missing = false;
+  try {
+    co_return co_await DirectoryAssetSource::read(key);
+  } catch (const AssetNotFoundException&) {
+    missing = true;
+  }
+  if (missing) co_return co_await download(std::move(key), false);
+  co_return QByteArray();
+}
+
+QCoro::Task<AssetDownloads> RemoteAssetSource::urlsFor(QString assetId) {
+  const auto found = _urls.find(assetId);
+  if (found != _urls.end() && found->second.expiresAt > base::Timestamp::now().plusMicros(60000000)) {
+    co_return found->second;
+  }
+  const std::shared_ptr<const AssetRepository> repository = _repository;
+  AssetDownloads fresh = co_await repository->downloads(_campaignId, assetId);
+  _urls.insert_or_assign(assetId, fresh);
+  co_return fresh;
+}
+
+QCoro::Task<QByteArray> RemoteAssetSource::download(tabletop::AssetKey key, bool retried) {
+  const QString assetId = QString::fromStdString(key.source());
+  const AssetDownloads urls = co_await urlsFor(assetId);
+  const auto file = urls.files.find(QString::fromStdString(key.path()));
+  if (file == urls.files.end()) throw AssetNotFoundException(key);
+  const std::shared_ptr<QNetworkAccessManager> http = _http;
+  QNetworkRequest request(file->second.url);
+  HttpTransferOptions options{.maxBytes = kMaxAssetFileBytes};
+  const HttpOutcome outcome = co_await runHttpTransfer(http->get(request), std::move(options));
+  const int status = outcome.status.isValid() ? outcome.status.toInt() : 0;
+  if (status == 403 && !retried) {
+    _urls.erase(assetId);
+    co_return co_await download(std::move(key), true);
+  }
+  if (status == 404) throw AssetNotFoundException(key);
+  if (outcome.end != HttpEnd::finished || status != 200) {
+    throw std::runtime_error("Downloading " + key.toString() + " failed (HTTP " + std::to_string(status) + ")");
+  }
+  co_await store(key, outcome.body);
+  co_return outcome.body;
+}
+
+QCoro::Task<> RemoteAssetSource::store(tabletop::AssetKey key, QByteArray bytes) {
+  checkKey(key);
+  const QString target = co_await folderOf(QString::fromStdString(key.source())) + QLatin1Char('/') +
+                         QString::fromStdString(key.path());
+  const QString failed = co_await QtConcurrent::run(&writeAssetFile, target, bytes);
+  if (!failed.isEmpty()) throw std::runtime_error(("Could not write " + target + ": " + failed).toStdString());
+}
+
+const platform::Provider<DirectoryAssetSource::RootResolver> assetCacheRootProvider{[](platform::Ref&) {
+  return LocalAssetLibrary::withoutLeftovers([]() -> QCoro::Task<QString> {
+    const QString root =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/asset-cache");
+    QDir().mkpath(root);
+    co_return root;
+  });
+}};
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#pragma once
+// The local cache of the service's asset files: a folder per asset id under one root. A file already there
+// is read from disk; a missing one is fetched through the asset's signed download addresses (asked once per
+// asset and reused until shortly before they expire) and written into the cache for next time. Asset ids
+// become folder names only after the segment rule, so a hostile id never leaves the root.
+//
+//   RemoteAssetSource cache(rootResolver, campaignId, http, repository);
+//   QByteArray picture = co_await cache.read({assetId.toStdString(), "image"});
+#include <qcoro/qcorotask.h>
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "platform/state/state.h"
+#include "vtt_app/assets/asset_repository.h"
+#include "vtt_app/tabletop/assets/directory_asset_source.h"
+
+namespace app {
+
+class RemoteAssetSource : public DirectoryAssetSource {
+ public:
+  RemoteAssetSource(RootResolver resolver, QString campaignId, std::shared_ptr<QNetworkAccessManager> http,
+                    std::shared_ptr<const AssetRepository> repository);
+
+  QCoro::Task<QByteArray> read(tabletop::AssetKey key) override;
+  // Writes a file of an asset into the cache (a finished upload's picture), complete or not at all.
+  QCoro::Task<> store(tabletop::AssetKey key, QByteArray bytes);
+
+ private:
+  QCoro::Task<AssetDownloads> urlsFor(QString assetId);
+  QCoro::Task<QByteArray> download(tabletop::AssetKey key, bool retried);
+
+  QString _campaignId;
+  std::shared_ptr<QNetworkAccessManager> _http;
+  std::shared_ptr<const AssetRepository> _repository;
+  std::map<QString, AssetDownloads> _urls;
+};
+
+// The cache root, "<application data>/asset-cache", made once per run with upload leftovers swept.
+extern const platform::Provider<DirectoryAssetSource::RootResolver> assetCacheRootProvider;
+
+}  // namespace app

@@ -24,6 +24,7 @@
 #include "vtt_app/characters/character.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/content_kind.h"
+#include "vtt_rules/item_category.h"
 #include "vtt_rules/sheet/build_steps.h"
 #include "vtt_rules/sheet/character_build.h"
 #include "vtt_rules/sheet/character_sheet.h"
@@ -45,9 +46,12 @@ class CharactersController;
 class AboutStep;
 class ChoiceStep;
 class ClassCard;
+class EquipmentStep;
 class FeatsStep;
 class SkillsStep;
+class SpellsTab;
 class StepPickers;
+class TokenImagePicker;
 class WizardFrame;
 
 struct WizardOpenOptions {
@@ -93,6 +97,10 @@ class CharacterWizardScreen : public QWidget {
   QCoro::Task<> finish();
   QCoro::Task<> close();
   QCoro::Task<> rollScores();
+  // Adds a carried item picked from the library (or made in the item editor).
+  QCoro::Task<> addItem();
+  QCoro::Task<std::optional<rules::ContentEntry>> createItem(std::optional<rules::ItemCategory> category);
+  QCoro::Task<std::optional<rules::ContentEntry>> createSpell(std::optional<std::string> classKey);
   // The one way a step changes the build.
   void update(rules::CharacterBuild build);
 
@@ -187,11 +195,13 @@ class CharacterWizardScreen : public QWidget {
   QPointer<AbilitiesStep> _abilities;
   QPointer<FeatsStep> _feats;
   QPointer<SkillsStep> _skills;
+  QPointer<SpellsTab> _spells;
+  QPointer<EquipmentStep> _equipment;
   QPointer<AboutStep> _about;
   QPointer<QWidget> _identity;
   QPointer<QLineEdit> _nameField;
   QPointer<BrindleSelect> _playedBy;
-  QPointer<QWidget> _tokenPicker;
+  QPointer<TokenImagePicker> _tokenPicker;
 };
 
 }  // namespace app::characters

@@ -11,6 +11,7 @@
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
+#include "vtt_app/characters/wizard/equipment_step.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
@@ -197,7 +198,7 @@ TEST_F(WizardOnLocalService, ADraftOpensAtItsFirstOpenStepOrTheStepThatStandsFor
   // A fighter has no spells: the spells step gives the equipment step.
   wizard = open("Gail", CharacterHome::inRoster(), {.character = draft, .step = BuildStep::spells});
   EXPECT_EQ(wizard->step(), BuildStep::equipment);
-  EXPECT_NE(find<QWidget>("wizard-equipment-plain"), nullptr);
+  EXPECT_NE(kit.stack().current()->page()->findChild<EquipmentStep*>(), nullptr);
 }
 
 TEST_F(WizardOnLocalService, RollingScoresNeedsAClassAndNoSaveUnderWay) {
@@ -301,8 +302,11 @@ TEST_F(WizardOnLocalService, AGmBuildsForAPlayerWithPlayedByWhichAPlayerNeverSee
     return select && select->isVisible();
   }));
   auto* playedBy = find<BrindleSelect>("wizard-played-by");
+  EXPECT_TRUE(find<QWidget>("wizard-token-image")->isVisible());
   ASSERT_TRUE(pickIn(*playedBy, playedBy->menu(), "Pat"));
   ASSERT_TRUE(wizard->ownerId());
+  // A GM building for a player leaves the token picture to them.
+  EXPECT_FALSE(find<QWidget>("wizard-token-image")->isVisible());
   wizard->update(wizard->build().copyWith({.classes = std::vector{rules::ClassLevel({.classId = "fighter"})}}));
   QTest::keyClicks(find<QLineEdit>("character-name"), "Wren");
   EXPECT_TRUE(await(wizard->saveDraft()));

@@ -14,10 +14,14 @@
 #include "vtt_app/characters/wizard/class_card.h"
 #include "vtt_app/characters/wizard/class_overview.h"
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
+#include "vtt_app/characters/wizard/equipment_step.h"
 #include "vtt_app/characters/wizard/feats_step.h"
+#include "vtt_app/characters/wizard/item_picker.h"
 #include "vtt_app/characters/wizard/option_overviews.h"
 #include "vtt_app/characters/wizard/skills_step.h"
+#include "vtt_app/characters/wizard/spells_tab.h"
 #include "vtt_app/characters/wizard/step_pickers.h"
+#include "vtt_app/characters/wizard/token_image_picker.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
@@ -71,15 +75,6 @@ void dropWizardWidget(QWidget* widget) {
   widget->deleteLater();
 }
 
-// A step whose page is not here yet: what the step is for.
-QWidget* wizardPlainStep(const QString& key, const QString& text) {
-  auto* label = styledLabel(text, appTheme().text.bodyMedium.withColor(palette::secondary));
-  label->setWordWrap(true);
-  auto* page = new StepPage({label});
-  page->setObjectName(key);
-  return page;
-}
-
 }  // namespace
 
 CharacterWizardScreen::~CharacterWizardScreen() = default;
@@ -104,6 +99,8 @@ QWidget* CharacterWizardScreen::body(const rules::ContentLibrary& lib, const rul
     _abilities = nullptr;
     _feats = nullptr;
     _skills = nullptr;
+    _spells = nullptr;
+    _equipment = nullptr;
     _about = nullptr;
     _classParts.reset();
   }
@@ -453,6 +450,18 @@ QCoro::Task<> wizardRollThrough(QPointer<CharacterWizardScreen> screen) {
   if (screen) co_await screen->rollScores();
 }
 
+QCoro::Task<std::optional<rules::ContentEntry>> wizardCreateSpell(QPointer<CharacterWizardScreen> screen,
+                                                                  std::optional<std::string> classKey) {
+  if (!screen) co_return std::nullopt;
+  co_return co_await screen->createSpell(std::move(classKey));
+}
+
+QCoro::Task<std::optional<rules::ContentEntry>> wizardCreateItem(QPointer<CharacterWizardScreen> screen,
+                                                                 std::optional<rules::ItemCategory> category) {
+  if (!screen) co_return std::nullopt;
+  co_return co_await screen->createItem(category);
+}
+
 }  // namespace
 
 QWidget* CharacterWizardScreen::abilitiesStep(const rules::ContentLibrary& lib, const rules::CharacterSheet& sheet) {
@@ -522,22 +531,95 @@ QWidget* CharacterWizardScreen::skillsStep(const rules::CharacterSheet& sheet) {
   return _skills;
 }
 
-QWidget* CharacterWizardScreen::spellsStep(const rules::ContentLibrary&, const rules::CharacterSheet&) {
-  if (!_body) {
-    _body = wizardPlainStep(QStringLiteral("wizard-spells-plain"),
-                            QStringLiteral("Your spells are picked here: the cantrips and prepared spells each of "
-                                           "your caster classes gets, as its class table says."));
+QWidget* CharacterWizardScreen::spellsStep(const rules::ContentLibrary& lib, const rules::CharacterSheet& sheet) {
+  const QPointer<CharacterWizardScreen> self = this;
+  SpellsTabOptions options{.build = _build,
+                           .sheet = sheet,
+                           .library = lib,
+                           .onChange =
+                               [self](rules::CharacterBuild build) {
+                                 if (self) self->update(std::move(build));
+                               },
+                           .createSpell = nullptr};
+  if (_container.read(contentEditorHooksProvider).createCustomSpell) {
+    options.createSpell = [self](std::optional<std::string> classKey) { return wizardCreateSpell(self, std::move(classKey)); };
   }
-  return _body;
+  if (_spells) {
+    _spells->rebuild(std::move(options));
+  } else {
+    _spells = new SpellsTab(std::move(options));
+  }
+  return _spells;
 }
 
-QWidget* CharacterWizardScreen::equipmentStep(const rules::ContentLibrary&, const rules::CharacterSheet&) {
-  if (!_body) {
-    _body = wizardPlainStep(QStringLiteral("wizard-equipment-plain"),
-                            QStringLiteral("Your equipment is chosen here: a starting package or gold from your "
-                                           "class and from your background, then anything else you carry."));
+QCoro::Task<std::optional<rules::ContentEntry>> CharacterWizardScreen::createSpell(std::optional<std::string> classKey) {
+  const ContentEditorHooks hooks = _container.read(contentEditorHooksProvider);
+  if (!hooks.createCustomSpell) co_return std::nullopt;
+  const std::optional<Campaign>& campaign = _home.campaign();
+  ContentScope scope = campaign ? ContentScope::ofCampaign(*campaign) : ContentScope::homebrew();
+  auto creating = hooks.createCustomSpell(this, _container, std::move(scope), std::move(classKey));
+  co_return co_await std::move(creating);
+}
+
+QWidget* CharacterWizardScreen::equipmentStep(const rules::ContentLibrary& lib, const rules::CharacterSheet& sheet) {
+  const QPointer<CharacterWizardScreen> self = this;
+  EquipmentStepOptions options{.build = _build,
+                               .sheet = sheet,
+                               .library = lib,
+                               .onUpdate =
+                                   [self](rules::CharacterBuild build) {
+                                     if (self) self->update(std::move(build));
+                                   },
+                               .onAddItem =
+                                   [self] {
+                                     if (self) self->runTask(self->addItem(), "Adding an item");
+                                   }};
+  if (_equipment) {
+    _equipment->rebuild(std::move(options));
+  } else {
+    _equipment = new EquipmentStep(std::move(options));
   }
-  return _body;
+  return _equipment;
+}
+
+QCoro::Task<> CharacterWizardScreen::addItem() {
+  const std::optional<rules::ContentLibrary> passed = forOwner();
+  if (!passed) co_return;
+  const QPointer<CharacterWizardScreen> self = this;
+  const ContentEditorHooks& hooks = _container.read(contentEditorHooksProvider);
+  ItemPickerOptions options{.items = wizardEntries(passed->ofKind(rules::ContentKind::item)), .onCreate = nullptr};
+  if (hooks.openEditor && hooks.newItemData) {
+    options.onCreate = [self](std::optional<rules::ItemCategory> category) { return wizardCreateItem(self, category); };
+  }
+  auto picking = showItemPicker(this, std::move(options));
+  const std::optional<rules::ContentEntry> entry = co_await std::move(picking);
+  if (!entry || !self) co_return;
+  // A custom item made from the picker is in the library as it stands now.
+  const std::optional<rules::ContentLibrary> now = homeLibraryNow();
+  const rules::ContentLibrary library =
+      now ? now->forOwner(_character ? std::optional<std::string>(_character->ownerId().toStdString()) : std::nullopt)
+          : *passed;
+  update(withNewItem(_build, library, *entry));
+}
+
+QCoro::Task<std::optional<rules::ContentEntry>> CharacterWizardScreen::createItem(std::optional<rules::ItemCategory> category) {
+  const ContentEditorHooks hooks = _container.read(contentEditorHooksProvider);
+  if (!hooks.openEditor || !hooks.newItemData) co_return std::nullopt;
+  const QPointer<CharacterWizardScreen> self = this;
+  const std::optional<Campaign>& campaign = _home.campaign();
+  ContentScope scope = campaign ? ContentScope::ofCampaign(*campaign) : ContentScope::homebrew();
+  std::optional<base::Json> data = hooks.newItemData(category.value_or(rules::ItemCategory::weapon));
+  auto editing = hooks.openEditor(this, std::move(scope), rules::ContentKind::item, std::nullopt, std::move(data));
+  std::optional<rules::ContentEntry> entry = co_await std::move(editing);
+  if (entry && self) {
+    try {
+      auto loading = freshLibrary(false);
+      co_await std::move(loading);
+    } catch (...) {
+      // The item is stored; the picker still gets it.
+    }
+  }
+  co_return entry;
 }
 
 QWidget* CharacterWizardScreen::aboutStep(const rules::CharacterSheet& sheet) {
@@ -601,6 +683,21 @@ QWidget* CharacterWizardScreen::identity() {
       if (self) self->refreshIdentity();
     });
   }
+  // The user's own homebrew pictures, in a campaign too.
+  _tokenPicker = new TokenImagePicker(_container,
+                                      {.campaignId = std::nullopt,
+                                       .label = QStringLiteral("Token image"),
+                                       .help = QStringLiteral("Shown on your tokens on the table."),
+                                       .imageId = _tokenImageId,
+                                       .onPicked =
+                                           [self](std::optional<QString> imageId) {
+                                             if (!self) return;
+                                             self->_tokenImageId = std::move(imageId);
+                                             self->rebuild();
+                                           }},
+                                      _identity);
+  _tokenPicker->setObjectName(QStringLiteral("wizard-token-image"));
+  column->addWidget(_tokenPicker);
   return _identity;
 }
 
@@ -625,6 +722,7 @@ void CharacterWizardScreen::refreshIdentity() {
     // A GM building for a player leaves the player's token picture to them.
     const std::optional<QString> me = signedInUserId(_container);
     _tokenPicker->setVisible(!_ownerId || _ownerId == me);
+    if (_tokenPicker->options().imageId != _tokenImageId) _tokenPicker->setImageId(_tokenImageId);
   }
 }
 

@@ -142,7 +142,6 @@ class CharacterWizardScreen : public QWidget {
   void refreshClassParts(const rules::ContentLibrary& lib, const rules::CharacterSheet& sheet, bool multi);
   QWidget* classStep(const rules::ContentLibrary& lib, const rules::CharacterSheet& sheet);
   QWidget* addClassMenu(const rules::ContentLibrary& lib);
-  QWidget* hitPointSwitch(const rules::ContentLibrary& lib);
   void pickClass(const std::string& id, const rules::ContentLibrary& library);
   QWidget* speciesStep(const rules::ContentLibrary& lib, const rules::CharacterSheet& sheet);
   void pickSpecies(const std::string& id);

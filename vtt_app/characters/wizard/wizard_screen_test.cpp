@@ -165,7 +165,12 @@ TEST_F(WizardOnLocalService, ANewRosterCharacterTakenFromClassToFinishLandsOnIts
   auto* anyway = kit.stack().current()->page()->findChild<BrindleButton*>("finish-anyway");
   ASSERT_NE(anyway, nullptr);
   EXPECT_FALSE(anyway->isEnabledPress());
-  QTest::keyClick(kit.stack().current()->page(), Qt::Key_Escape);
+  for (BrindleButton* button : kit.stack().current()->page()->findChildren<BrindleButton*>()) {
+    if (button->label() == "Go back") {
+      button->press();
+      break;
+    }
+  }
   ASSERT_TRUE(waitUntil([&] { return !kit.stack().current()->isDialog(); }));
 
   auto* name = find<QLineEdit>("character-name");
@@ -276,7 +281,10 @@ TEST_F(WizardOnLocalService, EditingSavesFromAnyStepAndAsksBeforeDroppingChanges
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->titleLabel()->text(), "Discard changes?");
   for (BrindleButton* button : dialog->findChildren<BrindleButton*>()) {
-    if (button->label() == "Cancel") button->press();
+    if (button->label() == "Cancel") {
+      button->press();
+      break;
+    }
   }
   ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->page() == wizard; }));
 

@@ -13,6 +13,8 @@
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
 #include "vtt_app/characters/wizard/equipment_step.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/hall/characters_panel.h"
+#include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_menu_button.h"
@@ -328,26 +330,42 @@ TEST_F(WizardOnLocalService, AGmBuildsForAPlayerWithPlayedByWhichAPlayerNeverSee
 }
 
 TEST_F(WizardOnLocalService, ARefusedOrUnreachableSaveKeepsTheBuilderOnItsStepWithEverythingTyped) {
-  CharacterWizardScreen* wizard = open("Pat", CharacterHome::inCampaign(campaignAs("Pat")));
-  pick(wizard, "option-fighter");
-  ASSERT_FALSE(wizard->build().classes().empty());
-  local.setCampaignWritesRefused(true);
+  const Character draft = rosterCharacter("Gail", R"({"classes":[{"classId":"fighter","level":1}]})", true);
+  CharacterWizardScreen* wizard = open("Gail", CharacterHome::inRoster(), {.character = draft});
+  ASSERT_EQ(wizard->step(), BuildStep::species);
+  // Gone from the service meanwhile: the save is refused.
+  await(signedIn("Gail").read(characterRepositoryProvider)->remove(draft));
+  pick(wizard, "option-elf");
   find("wizard-primary")->press();
   ASSERT_TRUE(waitUntil([&] { return !wizard->isSaving() && !toastText().isEmpty(); }));
-  EXPECT_EQ(wizard->step(), BuildStep::characterClass);
-  EXPECT_FALSE(wizard->saved());
-  EXPECT_EQ(wizard->build().classes().front().classId(), "fighter");
-  local.setCampaignWritesRefused(false);
-  pressTo(wizard, "wizard-primary", BuildStep::species);
-  ASSERT_TRUE(wizard->saved());
+  EXPECT_EQ(wizard->step(), BuildStep::species);
+  EXPECT_EQ(wizard->build().speciesId(), "elf");
+  EXPECT_TRUE(wizard->saved()->isSameAs(draft));
 
-  pick(wizard, "option-elf");
   local.service().stop();
   find("wizard-primary")->press();
   ASSERT_TRUE(waitUntil([&] { return !wizard->isSaving() && toastText().startsWith("Can't reach the server"); }));
   EXPECT_EQ(wizard->step(), BuildStep::species);
   EXPECT_EQ(wizard->build().speciesId(), "elf");
   EXPECT_TRUE(wizard->changed());
+}
+
+TEST_F(WizardOnLocalService, TheHallsNewCharacterAndADraftsRowOpenTheBuilder) {
+  const Character draft = rosterCharacter("Gail", R"({"classes":[{"classId":"fighter","level":1}]})", true);
+  auto* hall = new HallScreen(signedIn("Gail"));
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(hall)));
+  ASSERT_TRUE(waitUntil([&] { return hall->findChild<CharacterRow*>("hall.character." + draft.id()) != nullptr; }));
+  hall->findChild<BrindlePress*>("hall.characters.new")->press();
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<CharacterWizardScreen*>(kit.stack().current()->page()) != nullptr; }));
+  auto* fresh = qobject_cast<CharacterWizardScreen*>(kit.stack().current()->page());
+  EXPECT_FALSE(fresh->saved());
+  kit.stack().removeRoute(*kit.stack().current());
+
+  QTest::keyClick(hall->findChild<CharacterRow*>("hall.character." + draft.id()), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<CharacterWizardScreen*>(kit.stack().current()->page()) != nullptr; }));
+  auto* continued = qobject_cast<CharacterWizardScreen*>(kit.stack().current()->page());
+  ASSERT_TRUE(continued->saved());
+  EXPECT_EQ(continued->saved()->id(), draft.id());
 }
 
 // The editors' hook as a test fills it: "stores" the sample's elf.

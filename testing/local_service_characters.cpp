@@ -180,6 +180,10 @@ Reply LocalService::answerCharacters(const RecordedRequest& request, const User&
         !body.value("since", base::Json()).is_string()) {
       return characterServiceInvalid(QStringLiteral("A character needs a name, an owner, a build and since."));
     }
+    // Only the campaign's GM hands a character to someone else.
+    if (body["ownerId"] != character["ownerId"] && body["ownerId"] != base::Json(user.id.toStdString()) && role != "GM") {
+      return characterServiceForbidden();
+    }
     base::Json build = body["build"];
     if (build.contains("companions") && build["companions"].is_array() && build["companions"].size() > 10) {
       return characterServiceInvalid(QStringLiteral("A character has at most 10 companions."));

@@ -319,7 +319,7 @@ QWidget* CharactersScreen::buildRows(const std::vector<Character>& characters) {
     if (mayEdit && building) {
       actions.edit = [this, character] {
         if (const SheetBuilderOpener open = builder()) {
-          open(this, CharacterHome::inCampaign(_campaign), character, false);
+          open(this, _container, CharacterHome::inCampaign(_campaign), character, false);
         }
       };
     }
@@ -364,13 +364,13 @@ QWidget* CharactersScreen::buildButtons(QWidget* parent, bool full) {
 
 void CharactersScreen::newCharacter() {
   // A character without an id: the builder starts a new one in this campaign.
-  if (const SheetBuilderOpener open = builder()) open(this, CharacterHome::inCampaign(_campaign), Character(), false);
+  if (const SheetBuilderOpener open = builder()) open(this, _container, CharacterHome::inCampaign(_campaign), Character(), false);
 }
 
 void CharactersScreen::openCharacter(const Character& character, bool mayEdit) {
   if (character.draft() && mayEdit) {
     if (const SheetBuilderOpener open = builder()) {
-      open(this, CharacterHome::inCampaign(_campaign), character, false);
+      open(this, _container, CharacterHome::inCampaign(_campaign), character, false);
       return;
     }
   }

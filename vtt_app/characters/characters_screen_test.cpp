@@ -82,7 +82,7 @@ class CharactersScreenOnLocalService : public testing_support::LocalServiceUsers
   }
   std::vector<platform::Override> moreOverrides() override {
     if (!withBuilder) return {};
-    SheetBuilderOpener builder = [this](QWidget*, const CharacterHome& home, const Character& character, bool) {
+    SheetBuilderOpener builder = [this](QWidget*, platform::ProviderContainer&, const CharacterHome& home, const Character& character, bool) {
       built.push_back({character.id(), home.campaignId()});
     };
     return {platform::override(charactersBuilderProvider, builder)};

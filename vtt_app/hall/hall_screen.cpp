@@ -21,6 +21,8 @@
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/move_character.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
+#include "vtt_app/characters/wizard/wizard_open.h"
+#include "vtt_app/characters/wizard/wizard_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
@@ -242,6 +244,7 @@ void HallScreen::buildBody() {
   _characters->setOnAction([this](const characters::MyCharacter& character, CharacterAction action) {
     actOnCharacter(character, action);
   });
+  _characters->setOnNew([this] { newCharacter(); });
   column->addWidget(new TitleSettleIn(_panels, 60, _column));
   column->addStretch(1);
   _bodies->addWidget(_scroll);
@@ -302,6 +305,7 @@ QWidget* HallScreen::buildEmptyHall() {
   compactCharacters->setOnAction([this](const characters::MyCharacter& character, CharacterAction action) {
     actOnCharacter(character, action);
   });
+  compactCharacters->setOnNew([this] { newCharacter(); });
   panel->addWidget(compactCharacters);
   centring->addWidget(new TitleSettleIn(panel, 0, viewport), 0, Qt::AlignHCenter);
   centring->addStretch(1);
@@ -494,8 +498,14 @@ void HallScreen::openCharacter(const characters::MyCharacter& character) {
   }
   // A campaign not listed (yet) has no home to open the sheet in.
   if (!home) return;
-  characters::CharacterSheetScreen::open(this, _container, *home, character.id,
-                                         [](const std::exception_ptr& error) { return describeError(error); });
+  // A draft goes on in the builder; a finished character opens on its sheet.
+  platform::detach(characters::openListedCharacter(this, _container, *home, character.id,
+                                                   [](const std::exception_ptr& error) { return describeError(error); }),
+                   "Opening a character", AppLog::shared().failureSink("hall"));
+}
+
+void HallScreen::newCharacter() {
+  characters::CharacterWizardScreen::open(this, _container, characters::CharacterHome::inRoster());
 }
 
 void HallScreen::actOnCharacter(characters::MyCharacter character, CharacterAction action) {

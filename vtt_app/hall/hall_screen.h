@@ -73,6 +73,7 @@ class HallScreen : public QWidget {
   void continueWith(Campaign campaign);
   // The character's sheet page over the hall.
   void openCharacter(const characters::MyCharacter& character);
+  void newCharacter();
   void create();
   void join();
   void act(Campaign campaign, CampaignAction action);

@@ -996,7 +996,7 @@ void CharacterSheetSpread::updateHeader() {
       };
     }
     if (const SheetBuilderOpener builder = sheetBuilderOpener()) actions.editCharacter = [self, builder, character] {
-      if (self) builder(self, self->home(), character, false);
+      if (self) builder(self, self->_container, self->home(), character, false);
     };
     const std::optional<std::string> campaignId =
         character.campaignId() ? std::optional<std::string>(character.campaignId()->toStdString()) : std::nullopt;

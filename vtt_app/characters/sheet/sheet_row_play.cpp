@@ -160,7 +160,7 @@ QCoro::Task<> SheetRowPlay::edit(Sheet sheet, Character character, SheetRowRef r
     co_return;
   }
   if (!ref.rowId) {
-    if (const SheetBuilderOpener open = sheetBuilderOpener()) open(sheet, sheet->home(), character, true);
+    if (const SheetBuilderOpener open = sheetBuilderOpener()) open(sheet, sheet->container(), sheet->home(), character, true);
     co_return;
   }
   if (const SheetEntryEditorOpener open = sheetEntryEditorOpener(); open && ref.rowKind)

@@ -2,11 +2,23 @@
 
 #include "vtt_app/characters/move_character.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/characters/wizard/wizard_screen.h"
 
 namespace app::characters {
 
-// None of these parts exists yet; each answers its opener once it does.
-SheetBuilderOpener sheetBuilderOpener() { return {}; }
+SheetBuilderOpener sheetBuilderOpener() {
+  return [](QWidget* context, platform::ProviderContainer& container, const CharacterHome& home, const Character& character,
+            bool featsStep) {
+    // A character without an id is a new one.
+    std::optional<Character> shown;
+    if (!character.id().isEmpty()) shown = character;
+    CharacterWizardScreen::open(context, container, home,
+                                {.character = std::move(shown),
+                                 .step = featsStep ? std::optional(rules::BuildStep::feats) : std::nullopt});
+  };
+}
+
+// The parts not built yet answer none.
 SheetLevelUpOpener sheetLevelUpOpener() { return {}; }
 SheetMover sheetMover() {
   return [](QWidget* context, std::optional<QString> campaignId, QString characterId, QString name,

@@ -4,7 +4,7 @@
 // the campaign's recently used entries. Each is one function here that answers none until the part it
 // opens exists; the sheet offers nothing that leads to a none (no button, menu entry or fix).
 //
-//   if (const SheetBuilderOpener open = sheetBuilderOpener()) open(sheet, home, character, false);
+//   if (const SheetBuilderOpener open = sheetBuilderOpener()) open(sheet, container, home, character, false);
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -12,14 +12,15 @@
 #include <functional>
 #include <optional>
 
+#include "platform/state/state.h"
 #include "vtt_app/characters/character.h"
 
 namespace app::characters {
 
 // The builder on a character; `featsStep` opens it on its feats step. A character without an id
 // (`Character()`) starts a new one in that home.
-using SheetBuilderOpener =
-    std::function<void(QWidget* context, const CharacterHome& home, const Character& character, bool featsStep)>;
+using SheetBuilderOpener = std::function<void(QWidget* context, platform::ProviderContainer& container,
+                                              const CharacterHome& home, const Character& character, bool featsStep)>;
 SheetBuilderOpener sheetBuilderOpener();
 
 // Level-up of a character.

@@ -1,0 +1,101 @@
+// The builder derives the sheet, the steps and the gaps again on every change. One keystroke in the name
+// field of the about step, with the level-20 multiclass sample (Isolde Marrow) open in a 1400 × 900 builder
+// against the local service in its own process: the time runs until the builder has derived again, updated
+// its page in place and painted once offscreen. Reports the median and the 95th percentile; the goal is p95
+// under one frame (16.7 ms). Beside BM_DeriveSheetLevel20Multiclass (sheet_derive_bench.cpp), the derivation
+// alone.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "bench/bench_application.h"
+#include "bench/local_service_process.h"
+#include "platform/state/state.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/characters/wizard/wizard_screen.h"
+#include "vtt_app/content/content_providers.h"
+
+namespace {
+
+double wizardPercentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
+  ensureBenchApplication();
+  LocalServiceProcess service;
+  if (service.url().isEmpty()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  platform::ProviderContainer container(
+      {platform::override(app::serverUrlProvider, service.url()),
+       platform::override(app::refreshTokenStoreProvider,
+                          std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>()))});
+  std::vector<platform::Subscription> holding;
+  std::optional<app::characters::Character> isolde;
+  try {
+    benchAwait(container.read(app::authProvider.future()));
+    benchAwait(container.read(app::authProvider.notifier()).signInDev(QStringLiteral("Developer")));
+    holding.push_back(container.listen(app::characters::charactersProvider(std::nullopt), [](const auto&) {}));
+    const bool listed = benchSpinUntil([&] {
+      const auto& list = container.read(app::characters::charactersProvider(std::nullopt));
+      if (!list.value()) return false;
+      for (const app::characters::Character& character : *list.value()) {
+        if (character.name() == QStringLiteral("Isolde Marrow")) isolde = character;
+      }
+      return isolde.has_value();
+    });
+    if (!listed) throw std::runtime_error("");
+  } catch (...) {
+    state.SkipWithError("the sample character was not listed");
+    return;
+  }
+  app::characters::CharacterWizardScreen wizard(container, app::characters::CharacterHome::inRoster(),
+                                                {.character = isolde, .step = rules::BuildStep::about});
+  wizard.resize(1400, 900);
+  wizard.show();
+  QLineEdit* name = nullptr;
+  if (!benchSpinUntil([&] {
+        name = wizard.findChild<QLineEdit*>(QStringLiteral("character-name"));
+        return wizard.frame() && name;
+      })) {
+    state.SkipWithError("the builder did not settle");
+    return;
+  }
+  QCoreApplication::processEvents();
+  QImage frame(wizard.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const QString typed = QStringLiteral("Isolde Marrow") + QString(QChar(u'a' + step++ % 26));
+    const auto start = std::chrono::steady_clock::now();
+    name->setText(typed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    wizard.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (wizard.name() != typed) {
+      state.SkipWithError("the keystroke did not reach the builder");
+      return;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  state.counters["p50_ms"] = wizardPercentile(millis, 0.5);
+  state.counters["p95_ms"] = wizardPercentile(millis, 0.95);
+}
+BENCHMARK(BM_WizardKeystrokeLevel20Multiclass)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

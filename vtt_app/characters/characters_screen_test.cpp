@@ -81,7 +81,8 @@ class CharactersScreenOnLocalService : public testing_support::LocalServiceUsers
     while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
   }
   std::vector<platform::Override> moreOverrides() override {
-    if (!withBuilder) return {};
+    // Without the builder: an empty opener, as before the builder existed.
+    if (!withBuilder) return {platform::override(charactersBuilderProvider, SheetBuilderOpener())};
     SheetBuilderOpener builder = [this](QWidget*, platform::ProviderContainer&, const CharacterHome& home, const Character& character, bool) {
       built.push_back({character.id(), home.campaignId()});
     };

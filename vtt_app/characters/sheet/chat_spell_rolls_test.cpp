@@ -56,14 +56,18 @@ TEST_F(ChatSpellRollsOnLocalService, ASharedSpellRollsForTheOwnCharacterThatHasI
   kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
   const ChatSpellRolls::Roller roller = rolls.rollers(gail(), campaign, library, page);
   ASSERT_TRUE(roller);
-  if (unprepared) EXPECT_FALSE(roller(*unprepared)) << unprepared->key();
+  if (unprepared) {
+    EXPECT_FALSE(roller(*unprepared)) << unprepared->key();
+  }
   const std::function<void()> roll = roller(*fireball);
   ASSERT_TRUE(roll);
   roll();
   ASSERT_TRUE(waitUntil([&] { return kit.stack().findChild<SpellRollCard*>("spell-roll-card") != nullptr; }));
   // Another user's view of the same campaign has no character of its own there: no action.
   const ChatSpellRolls::Roller others = rolls.rollers(signedIn("Pat", QStringLiteral("player")), campaign, library, page);
-  if (others) EXPECT_FALSE(others(*fireball));
+  if (others) {
+    EXPECT_FALSE(others(*fireball));
+  }
 }
 
 }  // namespace

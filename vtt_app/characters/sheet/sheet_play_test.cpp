@@ -420,8 +420,8 @@ TEST_F(SheetPlayOnLocalService, TheHeaderNamesThePlayerForTheGmAndGivesAReadOnly
     QString subtitle;
     std::vector<QString> parts;
   };
-  for (const Viewer& viewer : {Viewer{"Pat", "Fighter 2", {"sheet-more", "sheet-close"}},
-                               Viewer{"Gail", "Fighter 2 · Played by Pat", {"sheet-more", "sheet-close"}},
+  for (const Viewer& viewer : {Viewer{"Pat", "Fighter 2", {"sheet-edit-character", "sheet-more", "sheet-close"}},
+                               Viewer{"Gail", "Fighter 2 · Played by Pat", {"sheet-edit-character", "sheet-more", "sheet-close"}},
                                Viewer{"Rue", "Fighter 2 · Played by Pat", {"sheet-close"}}}) {
     SCOPED_TRACE(viewer.name);
     CharacterSheetSpread* sheet = shownSheet(viewer.name, {.home = CharacterHome::inCampaign(campaignAs(viewer.name)),
@@ -429,7 +429,7 @@ TEST_F(SheetPlayOnLocalService, TheHeaderNamesThePlayerForTheGmAndGivesAReadOnly
                                                            .onPlaceToken = [] {}});
     ASSERT_TRUE(waitUntil([&] { return sheet->header()->subtitle()->text() == viewer.subtitle; }))
         << sheet->header()->subtitle()->text().toStdString();
-    // The open fighter choices warn everyone; only editors get a fix (none while the builder is missing).
+    // The open fighter choices warn everyone; only editors get the builder.
     std::vector<QString> expected{QStringLiteral("sheet-summary"), QStringLiteral("sheet-warnings")};
     if (sheet->canEdit()) expected.push_back(QStringLiteral("place-token"));
     expected.insert(expected.end(), viewer.parts.begin(), viewer.parts.end());

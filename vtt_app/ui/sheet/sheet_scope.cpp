@@ -1,11 +1,19 @@
 #include "vtt_app/ui/sheet/sheet_scope.h"
 
+#include <QPointer>
+#include <vector>
+
 #include <QEvent>
 
 namespace app {
 
 void SheetScope::announce(QWidget& widget) {
-  for (SheetScopeWatch* watch : widget.findChildren<SheetScopeWatch*>()) watch->recheck();
+  // A watch's change may rebuild views and take other watches of the list with them.
+  std::vector<QPointer<SheetScopeWatch>> watches;
+  for (SheetScopeWatch* watch : widget.findChildren<SheetScopeWatch*>()) watches.emplace_back(watch);
+  for (const QPointer<SheetScopeWatch>& watch : watches) {
+    if (watch) watch->recheck();
+  }
 }
 
 SheetScopeWatch::SheetScopeWatch(QWidget* view, Lookup lookup, std::function<void()> onChange)

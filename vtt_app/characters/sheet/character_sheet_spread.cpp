@@ -43,6 +43,7 @@
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_seams.h"
 #include "vtt_app/characters/sheet/share_description.h"
+#include "vtt_app/characters/sheet/sheet_derivation.h"
 #include "vtt_app/characters/sheet/sheet_changes_line.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
 #include "vtt_app/characters/sheet/sheet_value_menu.h"
@@ -134,14 +135,6 @@ BrindleIconButton* sheetCloseButton(QWidget* parent, std::function<void()> onClo
   close->setIconSize(20);
   close->setOnPressed(std::move(onClose));
   return close;
-}
-
-// The whole sheet: the build, the active states and the wild-shape form, against the owner's library.
-rules::CharacterSheet deriveCharacterSheet(const rules::CharacterBuild& build, const rules::CharacterUses& uses,
-                                           const rules::ContentLibrary& library) {
-  return rules::deriveSheet(build, library,
-                            {.states = {uses.states().begin(), uses.states().end()},
-                             .form = rules::wildShapeForm(uses.form(), library)});
 }
 
 }  // namespace

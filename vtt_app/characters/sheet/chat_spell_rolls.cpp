@@ -5,12 +5,11 @@
 
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/sheet/sheet_derivation.h"
 #include "vtt_app/characters/sheet/spell_roll_card.h"
 #include "vtt_app/diagnostics/app_log.h"
 #pragma push_macro("slots")
 #undef slots
-#include "vtt_rules/sheet/derive/derive_sheet.h"
-#include "vtt_rules/sheet/wild_shape.h"
 #include "vtt_rules/spell_data.h"
 #pragma pop_macro("slots")
 
@@ -29,12 +28,9 @@ std::vector<OwnSheet> ownSheets(const std::vector<Character>& listed, const QStr
   std::vector<OwnSheet> sheets;
   for (const Character& character : listed) {
     if (character.ownerId() != me) continue;
-    const rules::ContentLibrary owners = library.forOwner(character.ownerId().toStdString());
-    const rules::CharacterUses& uses = character.uses();
     try {
-      sheets.push_back({character, rules::deriveSheet(character.build(), owners,
-                                                      {.states = {uses.states().begin(), uses.states().end()},
-                                                       .form = rules::wildShapeForm(uses.form(), owners)})});
+      sheets.push_back(
+          {character, deriveCharacterSheet(character.build(), character.uses(), library.forOwner(character.ownerId().toStdString()))});
     } catch (const std::exception&) {
     }
   }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/characters/sheet/sheet_derivation.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/wild_shape_chip.h"
 #include "vtt_app/tabletop/tokens/quick_bar.h"
@@ -237,9 +238,7 @@ CharacterQuickBar* CharacterQuickBar::make(CharacterQuickBarOptions options, QWi
   std::optional<rules::CharacterSheet> derived;
   try {
     derived = options.sheets ? options.sheets->sheetOf(character.build, *library, owners, uses.states(), uses.form())
-                             : rules::deriveSheet(*character.build, owners,
-                                                  {.states = {uses.states().begin(), uses.states().end()},
-                                                   .form = rules::wildShapeForm(uses.form(), owners)});
+                             : characters::deriveCharacterSheet(*character.build, uses, owners);
   } catch (const std::exception&) {
     return nullptr;  // the link logs a build that cannot be derived
   }

@@ -813,17 +813,12 @@ void CharacterSheetSpread::castSpell(const rules::SheetSpell& spell, const rules
     _rollHooks.onCast(spell, roll);
     return;
   }
-  CharacterRolls rolls{.context = this,
-                       .container = &_container,
-                       .campaignId = _config.home.campaignId(),
-                       .character = _shown->character,
-                       .sheet = *_sheet,
-                       .effects = _effects,
-                       .describeError = _config.describeError};
+  std::optional<CharacterRolls> rolls = rollsNow();
+  if (!rolls) return;
   platform::detach(
       [](CharacterRolls made, rules::SheetSpell cast, rules::SheetSpellRoll rolled) -> QCoro::Task<> {
         co_await made.castSpell(std::move(cast), std::move(rolled));
-      }(std::move(rolls), spell, roll),
+      }(std::move(*rolls), spell, roll),
       "Casting from the sheet", AppLog::shared().failureSink("characters"));
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,10 +84,14 @@ class ScriptedTableTest : public ::testing::Test {
     return *table;
   }
 
-  // Takes the table off the stack and waits until it has gone.
+  // Takes the table off the stack (unless it left by itself and is only waiting to be deleted) and waits
+  // until it has gone.
   void close() {
     if (!table) return;
-    kit->stack().removeRoute(*Route::of(table));
+    Route* route = Route::of(table);
+    if (route && std::ranges::find(kit->stack().routes(), route) != kit->stack().routes().end()) {
+      kit->stack().removeRoute(*route);
+    }
     EXPECT_TRUE(testing_support::waitUntil([&] {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       return table.isNull();

@@ -23,6 +23,7 @@
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/characters/sheet/sheet_value_menu.h"
 #include "vtt_app/content/content_providers.h"
 
 namespace {
@@ -70,6 +71,12 @@ void BM_SheetRebuildLevel20Multiclass(benchmark::State& state) {
   sheet.show();
   if (!benchSpinUntil([&] { return !sheet.showsPlaceholder(); })) {
     state.SkipWithError("the sheet did not settle");
+    return;
+  }
+  // The owner's sheet: every number carries its value menu, and the rebuilds below keep them on.
+  const auto* menu = sheet.findChild<app::characters::SheetValueMenu*>(QStringLiteral("sheet-value-ability:STR"));
+  if (menu == nullptr || menu->actions().empty()) {
+    state.SkipWithError("the sheet's value menus are not on");
     return;
   }
   if (state.range(0) == 1) {

@@ -1,10 +1,15 @@
 #include "vtt_app/characters/sheet/sheet_value_menu.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
+#include <QTabletEvent>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QVariantAnimation>
 
 #include "vtt_app/characters/sheet/value_editor.h"
@@ -20,6 +25,19 @@ namespace {
 
 constexpr int kValueFlashMs = 600;
 constexpr QColor kValueFlashColor(0x3D, 0x32, 0x22);
+
+// Watches the whole app for the menu while a long press lasts.
+class SheetValueHoldWatch final : public QObject {
+ public:
+  SheetValueHoldWatch(QObject* parent, std::function<bool(QObject*, QEvent*)> follow)
+      : QObject(parent), _follow(std::move(follow)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override { return _follow(watched, event); }
+
+ private:
+  std::function<bool(QObject*, QEvent*)> _follow;
+};
 
 }  // namespace
 
@@ -64,7 +82,13 @@ SheetValueMenu::SheetValueMenu(QWidget& number) : QObject(&number), _number(&num
     const std::function<void()> run = _open[static_cast<std::size_t>(at)].run;
     if (run) run();
   });
+  // Touch presses reach the number's filter on their way up, past children that do not take them.
+  number.setAttribute(Qt::WA_AcceptTouchEvents);
   number.installEventFilter(this);
+  _hold = new QTimer(this);
+  _hold->setSingleShot(true);
+  connect(_hold, &QTimer::timeout, this, [this] { holdReached(); });
+  _holdWatch = new SheetValueHoldWatch(this, [this](QObject* watched, QEvent* event) { return followHold(watched, event); });
 }
 
 SheetValueMenu* SheetValueMenu::of(const QWidget& number) {
@@ -207,9 +231,98 @@ void SheetValueMenu::flash() {
   _flash->start();
 }
 
+void SheetValueMenu::startHold(QPointF from) {
+  _holdFrom = from;
+  _holdOpened = false;
+  _hold->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+  // The moves and the release go to whichever control took the press: they are followed for the whole app
+  // while the press lasts.
+  if (!_holding) qApp->installEventFilter(_holdWatch);
+  _holding = true;
+}
+
+void SheetValueMenu::stopHold() {
+  _hold->stop();
+  if (_holding) qApp->removeEventFilter(_holdWatch);
+  _holding = false;
+  _holdOpened = false;
+}
+
+void SheetValueMenu::holdReached() {
+  if (!_holding || actions().empty() || !_number->isVisible()) {
+    stopHold();
+    return;
+  }
+  _holdOpened = true;
+  openMenu();
+}
+
+bool SheetValueMenu::followHold(QObject* watched, QEvent* event) {
+  const auto moved = [this](QPointF at) {
+    return (at - _holdFrom).manhattanLength() > QGuiApplication::styleHints()->startDragDistance();
+  };
+  switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      // Only what a touch or stylus made of itself; a real mouse does not long-press.
+      if (mouse->pointingDevice() == nullptr || mouse->pointingDevice()->type() == QInputDevice::DeviceType::Mouse) {
+        return false;
+      }
+      if (event->type() == QEvent::MouseMove) {
+        if (!_holdOpened && moved(mouse->globalPosition())) stopHold();
+        return false;
+      }
+      if (!_holdOpened) {
+        stopHold();
+        return false;
+      }
+      // The menu is open: the control that took the press is let go away from itself, so it does not tap.
+      stopHold();
+      auto* receiver = qobject_cast<QWidget*>(watched);
+      if (receiver == nullptr) return true;
+      const QPointF away(-1e6, -1e6);
+      QMouseEvent release(QEvent::MouseButtonRelease, away, receiver->mapToGlobal(away), mouse->button(),
+                          mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+      QApplication::sendEvent(receiver, &release);
+      return true;
+    }
+    case QEvent::TouchUpdate: {
+      const auto* touch = static_cast<QTouchEvent*>(event);
+      if (!_holdOpened && !touch->points().isEmpty() && moved(touch->points().front().globalPosition())) stopHold();
+      return false;
+    }
+    case QEvent::TabletMove:
+      if (!_holdOpened && moved(static_cast<QTabletEvent*>(event)->globalPosition())) stopHold();
+      return false;
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletRelease:
+      if (!_holdOpened) {
+        stopHold();
+      } else {
+        // The release made of it follows at once; past that there is nothing left to let go.
+        QTimer::singleShot(0, this, [this] {
+          if (_holdOpened) stopHold();
+        });
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
 bool SheetValueMenu::eventFilter(QObject* watched, QEvent* event) {
   if (watched != _number) return QObject::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::TouchBegin: {
+      const auto* touch = static_cast<QTouchEvent*>(event);
+      if (touch->points().size() == 1 && !actions().empty()) startHold(touch->points().front().globalPosition());
+      return false;  // the press itself goes on to the number
+    }
+    case QEvent::TabletPress:
+      if (!actions().empty()) startHold(static_cast<QTabletEvent*>(event)->globalPosition());
+      return false;
     case QEvent::ParentChange:
     case QEvent::Show:
       // A row made before it was placed finds the sheet's edits only now; the row menus inside hear of

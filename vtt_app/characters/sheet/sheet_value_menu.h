@@ -1,6 +1,7 @@
 #pragma once
 // The menu of an editable sheet number. On a sheet whose viewer may change the character (one under a
-// `SheetValueEdits` scope) a right click, the Menu key or Shift+F10 on the number offers "Edit…" (or "Add
+// `SheetValueEdits` scope) a right click, a long press by touch or stylus, the Menu key or Shift+F10 on the
+// number offers "Edit…" (or "Add
 // <name>…") and "Reset" for each of its targets; Edit opens the value editor in a popover made only then,
 // and a save lights the number up for 600 ms. The same actions go to the row menus inside the number
 // through `SheetValueActions`. On a read-only sheet the number is bare.
@@ -9,7 +10,8 @@
 //   SheetValueMenu::attach(*hpArea, sheet, {{.target = maxHp}}, true);   // primary presses go on through
 //
 // The menu is a helper object of the number widget, found again by `attach` on every rebuild; primary
-// presses always reach the number.
+// presses always reach the number. A long press is one held for the platform's press-and-hold time without
+// moving past its drag distance; its release then lets the pressed control go without a tap.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,6 +23,7 @@
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #include "vtt_app/characters/sheet/sheet_value_edits.h"
 
+class QTimer;
 class QVariantAnimation;
 
 namespace app {
@@ -73,6 +76,11 @@ class SheetValueMenu : public QObject {
   void refresh();
   QString nameOf(const SheetValueTarget& target) const;
   void flash();
+  // The long press: follows the touch or stylus from its press until its release.
+  void startHold(QPointF from);
+  void stopHold();
+  void holdReached();
+  bool followHold(QObject* watched, QEvent* event);
 
   QWidget* _number;
   std::optional<rules::CharacterSheet> _sheet;
@@ -84,6 +92,11 @@ class SheetValueMenu : public QObject {
   QVariantAnimation* _flash = nullptr;
   double _flashAt = 1.0;
   bool _refreshQueued = false;
+  QTimer* _hold = nullptr;
+  QObject* _holdWatch = nullptr;
+  QPointF _holdFrom;
+  bool _holding = false;
+  bool _holdOpened = false;
 };
 
 }  // namespace app::characters

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleHints>
 #include <QTest>
 #include <QUrl>
 
@@ -25,6 +26,7 @@
 #include "vtt_app/ui/brindle_menu_anchor.h"
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_popover.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -168,6 +170,42 @@ TEST_F(ValueMenuOnLocalService, AnEditorChangesAScoreInThePopoverAndTheNumberLig
   testing_support::saveSnapshot(*recharge, "value-editor-recharge");
 }
 
+TEST_F(ValueMenuOnLocalService, ALongTouchPressOpensTheMenuWhileATapOrADragStaysTheNumbers) {
+  const Character hero = brannoc();
+  CharacterSheetSpread* sheet = shownSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = hero.id()});
+  SheetValueMenu* strength = menuOf(*sheet, "ability:STR");
+  ASSERT_NE(strength, nullptr);
+  // The check chip inside the score rolls on a tap: the press goes to it through the menu.
+  auto* chip = sheet->findChild<QWidget*>("check-STR");
+  ASSERT_NE(chip, nullptr);
+  QWidget* press = chip->findChild<BrindlePress*>();
+  ASSERT_NE(press, nullptr);
+  static QPointingDevice* touch = QTest::createTouchDevice();
+  const QPoint at = press->rect().center();
+  const int hold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+  const auto rolls = [&] { return bodies("POST", "/rolls").size(); };
+
+  QTest::touchEvent(press, touch).press(0, at, press);
+  QTest::touchEvent(press, touch).release(0, at, press);
+  ASSERT_TRUE(waitUntil([&] { return rolls() == 1; })) << "a tap rolls the check";
+  QTest::qWait(hold + 200);
+  EXPECT_FALSE(strength->anchor()->isOpen());
+
+  QTest::touchEvent(press, touch).press(0, at, press);
+  QTest::touchEvent(press, touch).move(0, at + QPoint(40, 0), press);
+  QTest::qWait(hold + 200);
+  EXPECT_FALSE(strength->anchor()->isOpen()) << "a finger that moves away is a drag";
+  QTest::touchEvent(press, touch).release(0, at + QPoint(40, 0), press);
+
+  QTest::touchEvent(press, touch).press(0, at, press);
+  ASSERT_TRUE(waitUntil([&] { return strength->anchor()->isOpen(); })) << "held still, the menu opens";
+  QTest::touchEvent(press, touch).release(0, at, press);
+  QTest::qWait(200);
+  EXPECT_TRUE(strength->anchor()->isOpen());
+  EXPECT_EQ(rolls(), 1u) << "the release after the menu opened does not tap the chip";
+  strength->anchor()->close();
+}
+
 TEST_F(ValueMenuOnLocalService, RowsAndSensesCarrySeveralTargetsAndAReadOnlyViewerGetsNone) {
   const Campaign ash = ashAs("Pat");
   const Character wren = await(signedIn("Pat").read(characterRepositoryProvider)->create(
@@ -199,6 +237,14 @@ TEST_F(ValueMenuOnLocalService, RowsAndSensesCarrySeveralTargetsAndAReadOnlyView
   ASSERT_NE(damage, nullptr);
   EXPECT_NE(damage->findChild<QLineEdit*>("value-editor-dice"), nullptr);
   testing_support::saveSnapshot(*damage, "value-editor-damage");
+  // Dice that are not dice keep the result on the base dice and stop the save.
+  const QString baseResult = damage->findChild<QLabel*>("value-editor-result")->text();
+  auto* dice = damage->findChild<QLineEdit*>("value-editor-dice");
+  dice->selectAll();
+  QTest::keyClicks(dice, "lots");
+  EXPECT_EQ(damage->findChild<QLabel*>("value-editor-problem")->text(), "Dice are such as 1d8 or 2d6+1d4");
+  EXPECT_EQ(damage->findChild<QLabel*>("value-editor-result")->text(), baseResult);
+  EXPECT_FALSE(damage->findChild<BrindleButton*>("value-editor-save")->isEnabledPress());
   row->popover()->close();
   row->openMenu();
   ASSERT_TRUE(waitUntil([&] { return row->anchor()->list() != nullptr; }));

@@ -24,6 +24,7 @@ TableHooks appTableHooks() {
       .toggleMySheet = [](SceneTableScreen& table) { table.characters().toggleMySheet(); },
       .stepBook = [](SceneTableScreen& table, int step) { table.stepBook(step); },
       .openSheet = [](SceneTableScreen& table, const std::string& characterId) { table.characters().openSheet(characterId); },
+      .showMonsterStatBlock = [](SceneTableScreen& table) { table.characters().showMonsterStatBlock(); },
       // A character chosen there shows in the table's dock, as a sheet opened at the table does.
       .openCharacters =
           [](SceneTableScreen& table) {

@@ -169,6 +169,51 @@ std::optional<TableStatBlock> selectedStatBlock(SceneTableScreen& screen, bool f
   return block;
 }
 
+// Puts the block into `holder`: in place when it already holds a stat block dock (which then does not grow
+// in again), else as a new view of `views`.
+void showStatBlockIn(QWidget& holder, const TableStatBlock& block, const TableCharacterViews& views) {
+  if (auto* dock = holder.findChild<StatBlockDock*>(QString(), Qt::FindDirectChildrenOnly)) {
+    dock->setFields(statBlockDockFieldsOf(block));
+    return;
+  }
+  QLayout* layout = holder.layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->deleteLater();
+    }
+    delete item;
+  }
+  if (QWidget* view = views.statBlock(block)) layout->addWidget(view);
+}
+
+// The floating stat block's body. The layer keeps a panel's body while its spec stays, so the body follows
+// the selected monster's token itself (hit points, conditions, the dead flag), and another selected monster.
+class FloatingStatBlockBody final : public QWidget {
+ public:
+  FloatingStatBlockBody(SceneTableScreen& screen, const TableStatBlock& block) : _screen(&screen), _token(block.token) {
+    setObjectName(QStringLiteral("floating-stat-block-body"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    showStatBlockIn(*this, block, screen.container().read(tableCharacterViewsProvider));
+    _following.push_back(screen.game().scene().listen([this](const std::optional<tabletop::SceneModel>&) { follow(); }));
+    _following.push_back(screen.characters().listenChanges([this] { follow(); }));
+  }
+
+ private:
+  void follow() {
+    if (!_screen) return;
+    std::optional<TableStatBlock> block = selectedStatBlock(*_screen, true);
+    if (!block || block->token == _token) return;
+    _token = block->token;
+    showStatBlockIn(*this, *block, _screen->container().read(tableCharacterViewsProvider));
+  }
+
+  QPointer<SceneTableScreen> _screen;
+  std::optional<tabletop::TokenModel> _token;
+  std::vector<platform::Subscription> _following;
+};
+
 std::unique_ptr<QWidget> zeroSized() {
   auto view = std::make_unique<QWidget>();
   view->setFixedSize(0, 0);
@@ -206,7 +251,10 @@ std::vector<FloatingSpec> tableFloatingSpecs(SceneTableScreen& screen) {
       specs.push_back({.id = QStringLiteral("statBlock"),
                        .kind = tabletop::FloatingKind::statBlock,
                        .title = title,
-                       .body = [make = views.statBlock, block = *block] { return std::unique_ptr<QWidget>(make(block)); },
+                       .body = [page, block = *block]() -> std::unique_ptr<QWidget> {
+                         if (!page) return zeroSized();
+                         return std::make_unique<FloatingStatBlockBody>(*page, block);
+                       },
                        .onClose = block->onClose,
                        .onDock = [page] {
                          if (page) page->floating().setFloats(tabletop::FloatingKind::statBlock, false);
@@ -400,20 +448,7 @@ void TableDockPanel::showMonster() {
   std::optional<TableStatBlock> block = selectedStatBlock(_screen, false);
   if (!block || _monsterToken == block->token) return;
   _monsterToken = block->token;
-  if (auto* dock = _panel->findChild<StatBlockDock*>(QString(), Qt::FindDirectChildrenOnly)) {
-    dock->setFields(statBlockDockFieldsOf(*block));  // in place: the dock does not grow in again
-    return;
-  }
-  QLayout* layout = _panel->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->deleteLater();
-    }
-    delete item;
-  }
-  const TableCharacterViews& views = _screen.container().read(tableCharacterViewsProvider);
-  if (QWidget* view = views.statBlock(*block)) layout->addWidget(view);
+  showStatBlockIn(*_panel, *block, _screen.container().read(tableCharacterViewsProvider));
 }
 
 // The rail.

@@ -229,6 +229,16 @@ void TableCharacters::dismissStatBlock(const std::string& tokenId) {
   dockChanged();
 }
 
+void TableCharacters::showMonsterStatBlock() {
+  if (!*_alive || !isGm()) return;
+  const bool hadSheet = _dockedSheet.has_value();
+  _dockedSheet.reset();
+  _bookCreature.reset();
+  _dismissedStatBlock.reset();
+  if (hadSheet) sheetConditionsChanged();
+  dockChanged();
+}
+
 std::optional<tabletop::TokenModel> TableCharacters::selectedMonster() const {
   const tabletop::SceneModel* shown = scene();
   if (shown == nullptr) return std::nullopt;

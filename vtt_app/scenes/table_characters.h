@@ -143,6 +143,10 @@ class TableCharacters {
   const std::optional<std::string>& bookCreature() const { return _bookCreature; }
   void dismissStatBlock(const std::string& tokenId);
   const std::optional<std::string>& dismissedStatBlock() const { return _dismissedStatBlock; }
+  // The GM's way back to the selected monster's stat block (the palette's Ctrl+Enter on a monster token): lets
+  // the docked sheet, the book's creature and a dismissal go in one change, so the dock (or, while the
+  // stat block floats, the floating panel) shows the selected monster.
+  void showMonsterStatBlock();
   // The single selected token of the shown scene when it stands for a known monster.
   std::optional<tabletop::TokenModel> selectedMonster() const;
 

@@ -319,5 +319,29 @@ TEST_F(GmTableCharactersTest, TheDockShowsTheSelectedMonsterUnlessASheetIsDocked
   EXPECT_EQ(characters.bookCreature(), std::nullopt) << "a selection lets the book's creature go";
 }
 
+TEST_F(GmTableCharactersTest, ShowingTheMonsterStatBlockLetsTheSheetTheBookAndADismissalGoInOneChange) {
+  show({tableGivenToken("m1", "Goblin", "wolf", {}), tableHeroToken("h1", "c-ada")});
+  game.toolContext().selection.set(tabletop::Selection::only("m1"));
+  characters.dismissStatBlock("m1");
+  characters.showBookCreature("rat");
+  characters.openSheet("c-ada");
+  ASSERT_EQ(characters.dockPanel(), (DockPanelChoice{DockPanelKind::sheet, "c-ada"}));
+  int changes = 0;
+  const platform::Subscription counting = characters.listenChanges([&] { ++changes; });
+  characters.showMonsterStatBlock();
+  EXPECT_EQ(characters.dockPanel(), (DockPanelChoice{DockPanelKind::monster, "m1"}));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(characters.dockedSheet(), std::nullopt);
+  EXPECT_EQ(characters.bookCreature(), std::nullopt);
+
+  // While the stat block floats, the floating panel shows it again instead.
+  floating.setFloats(FloatingKind::statBlock, true);
+  characters.dismissStatBlock("m1");
+  ASSERT_FALSE(characters.floatingStatBlockShown());
+  characters.showMonsterStatBlock();
+  EXPECT_TRUE(characters.floatingStatBlockShown());
+  EXPECT_EQ(characters.dockPanel(), DockPanelChoice{});
+}
+
 }  // namespace
 }  // namespace app

@@ -4,12 +4,15 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/chat/chat_providers.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/root/table_links.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
 #include "vtt_app/combat/monster_panels.h"
 #include "vtt_app/combat/stat_block.h"
@@ -17,7 +20,10 @@
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_characters.h"
+#include "vtt_app/scenes/table_hooks.h"
+#include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/panels/floating_layer.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_popover.h"
@@ -32,7 +38,10 @@ class StatBlockDockOnLocalService : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(local.start());
-    tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 720));
+    // The GM's table has start-up's hooks: the palette's Ctrl+Enter on a monster token shows its stat block.
+    tables = std::make_unique<testing_support::TwoTables>(
+        local.url(), QSize(1280, 720), std::vector<platform::Override>{},
+        std::vector<platform::Override>{platform::override(tableHooksProvider, appTableHooks())});
     await(tables->open(QStringLiteral("Crossroads")));
     await(tables->gmTable->movePlayersTo(*tables->scene));
     ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }));
@@ -60,6 +69,23 @@ class StatBlockDockOnLocalService : public ::testing::Test {
     return label ? label->text() : QString();
   }
 
+  static QString hpLine(const QWidget* root) {
+    const auto* line = root ? root->findChild<QLabel*>(QStringLiteral("stat-block-hp")) : nullptr;
+    return line ? line->accessibleName() : QString();
+  }
+
+  // The palette's Ctrl+Enter on the GM's token.
+  void paletteSecondActionOn(const std::string& tokenId) {
+    for (const PaletteItem& item : tablePaletteThings(gm())) {
+      if (item.id != "token:" + tokenId) continue;
+      ASSERT_TRUE(item.secondAction) << "a monster token offers its stat block";
+      EXPECT_TRUE(item.detail && item.detail->endsWith(QStringLiteral("Ctrl+Enter stat block")));
+      item.secondAction();
+      return;
+    }
+    ADD_FAILURE() << "no palette item for " << tokenId;
+  }
+
   std::optional<std::int64_t> hpOn(SceneTableScreen& table, const std::string& id) {
     const std::optional<tabletop::SceneModel>& scene = table.game().scene().value();
     const tabletop::TokenModel* token = scene ? scene->tokens().find(id) : nullptr;
@@ -84,6 +110,32 @@ TEST_F(StatBlockDockOnLocalService, TheGmsSelectedMonsterDocksWithItsConditionsA
   EXPECT_NE(dock->findChild<QWidget*>(QStringLiteral("condition-reminders")), nullptr);
   for (const char* key : {"stat-block-pop-out", "stat-block-close", "stat-roll-mode", "stat-attack-Scimitar"}) {
     EXPECT_NE(dock->findChild<QWidget*>(QString::fromLatin1(key)), nullptr) << key;
+  }
+
+  // Each skill rolls its own bonus as a skill roll.
+  const QString campaign = tables->campaign->id();
+  const auto skillRolled = [&](const std::string& expression, const std::string& title) {
+    const auto& log = gm().container().read(chatLogProvider(campaign)).value();
+    for (std::size_t i = 0; log && i < log->entries().size(); ++i) {
+      const protocol::DiceRoll* roll = log->entries()[i].roll();
+      if (roll && roll->expression() == expression && roll->label() &&
+          roll->label()->kind() == protocol::RollKind::skill && roll->label()->title().find(title) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  struct SkillCase {
+    const char* key;
+    std::string expression;
+    std::string title;
+  };
+  for (const SkillCase& skill : std::vector<SkillCase>{{"stat-skill-stealth", "1d20+6", "Stealth"},
+                                                       {"stat-skill-sleightOfHand", "1d20-1", "Sleight of Hand"}}) {
+    auto* button = dock->findChild<BrindleButton*>(QString::fromLatin1(skill.key));
+    ASSERT_NE(button, nullptr) << skill.key;
+    button->press();
+    EXPECT_TRUE(waitUntil([&] { return skillRolled(skill.expression, skill.title); })) << skill.key;
   }
 
   // Damage through the popover reaches the token on both tables, and the dock follows in place.
@@ -116,6 +168,37 @@ TEST_F(StatBlockDockOnLocalService, TheGmsSelectedMonsterDocksWithItsConditionsA
   EXPECT_EQ(floating->findChild<QWidget*>(QStringLiteral("stat-block-close")), nullptr);
   EXPECT_EQ(floating->findChild<QWidget*>(QStringLiteral("stat-block-dock")), nullptr);
   EXPECT_NE(floating->findChild<BrindleButton*>(QStringLiteral("stat-check-DEX")), nullptr);
+
+  // The floating block follows its token's hit points itself: the same frame and body show the change.
+  FloatingPanelFrame* frame = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    frame = gm().floatingLayer().frameOf(QStringLiteral("statBlock"));
+    return frame != nullptr && hpLine(frame->body()) == QStringLiteral("HP 4 / 7");
+  }));
+  QWidget* body = frame->body();
+  gm().game().tokenInteraction().setHp(goblin, 1);
+  ASSERT_TRUE(waitUntil([&] { return hpLine(body) == QStringLiteral("HP 1 / 7"); }));
+  EXPECT_EQ(gm().floatingLayer().frameOf(QStringLiteral("statBlock")), frame);
+  EXPECT_EQ(frame->body(), body);
+
+  // Closed, the floating block comes back through the palette's Ctrl+Enter on the goblin.
+  auto* close = frame->findChild<QWidget*>(QStringLiteral("floating-statBlock-close"));
+  ASSERT_NE(close, nullptr);
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return gm().floatingLayer().frameOf(QStringLiteral("statBlock")) == nullptr; }));
+  paletteSecondActionOn(goblin);
+  ASSERT_TRUE(waitUntil([&] { return gm().floatingLayer().frameOf(QStringLiteral("statBlock")) != nullptr; }));
+
+  // Docked again, a closed block and a docked sheet give way to it the same way.
+  gm().floating().setFloats(tabletop::FloatingKind::statBlock, false);
+  ASSERT_TRUE(waitUntil([&] { return gm().dockPanel()->room() == StatBlockDock::dockWidth; }));
+  gm().dockPanel()->findChild<BrindleIconButton*>(QStringLiteral("stat-block-close"))->press();
+  ASSERT_TRUE(waitUntil([&] { return gm().dockPanel()->room() == 0; }));
+  paletteSecondActionOn(goblin);
+  ASSERT_TRUE(waitUntil([&] {
+    const QWidget* shown = gm().dockPanel()->findChild<QWidget*>(QStringLiteral("stat-block-dock"));
+    return shown != nullptr && hpLine(shown) == QStringLiteral("HP 1 / 7");
+  }));
 }
 
 TEST_F(StatBlockDockOnLocalService, APlayersGivenCreatureAndPlacingMonsters) {

@@ -295,8 +295,8 @@ TEST_F(CompanionsOnLocalService, ACompanionsPortraitShowsItsMonstersPictureOnceR
                           {"data", {{"type", "Fey"}, {"challengeRating", "1/4"}, {"hitPoints", 9},
                                     {"imageId", assetId.toStdString()}}}});
   const Character isolde = gailsSample(1);
-  await(gail.read(charactersProvider(std::nullopt).notifier()).addCompanion(isolde.id(), rules::Companion("fox", "ember-fox")));
   CharacterSheetSpread* sheet = shownSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = isolde.id()});
+  await(gail.read(charactersProvider(std::nullopt).notifier()).addCompanion(isolde.id(), rules::Companion("fox", "ember-fox")));
   chooseCompanions(*sheet);
   Portrait* fox = nullptr;
   ASSERT_TRUE(waitUntil([&] {

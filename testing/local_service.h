@@ -12,8 +12,8 @@
 // Characters live in memory per owner and per campaign (the four lists, get, create, full and state PUT,
 // delete, the move preview and the move), "updatedAt" stamped on every write; only the owner or a GM of
 // the campaign may change one ("FORBIDDEN"), and each developer user finds the two sample characters in
-// their roster. The content entries of the user's homebrew and of every campaign the user is in are the
-// reference content of testing/sample_content.h.
+// their roster and a monster of their own ("Moss Sprite") in their homebrew. The content entries of the
+// user's homebrew and of every campaign the user is in are the reference content of testing/sample_content.h.
 // The realtime side (local_service_realtime.cpp) keeps each campaign's table in memory: tickets for members
 // (one use, remembering the user and the campaign; "as" only for a test player whose GM asks), on connect
 // a snapshot, "synced" and the "SESSION" direct, presence to the others, an ack and its event for every
@@ -317,7 +317,7 @@ class LocalService {
   int _testPlayers = 0;
   // Character records as the service writes them, in creation order.
   std::vector<base::Json> _characters;
-  std::set<QString> _seeded;  // users who got the sample characters
+  std::set<QString> _seeded;  // users who got the sample characters and homebrew monster
   std::map<QString, std::vector<base::Json>> _sampleCopies;  // owner id → the sample characters' class copies
   std::map<QString, std::vector<base::Json>> _ownContent;  // "user:<id>" or "campaign:<id>" → entries written there
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order

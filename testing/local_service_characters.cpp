@@ -78,6 +78,15 @@ void LocalService::addSampleCharacters(const User& user) {
     for (base::Json& copy : copies) _sampleCopies[user.id].push_back(std::move(copy));
     _characters.push_back(std::move(record));
   }
+  // A monster of the user's own homebrew (not a beast), for the companion picker's "Your homebrew".
+  base::Json sprite = sampleContentEntry("MONSTER", "moss-sprite", "Moss Sprite",
+                                         {{"type", "Fey"}, {"sizes", {"TINY"}}, {"challengeRating", "1/4"}, {"hitPoints", 5},
+                                          {"armorClass", 15}, {"speeds", {{"WALK", 10}, {"FLY", 40}}}});
+  sprite["id"] = "moss-sprite-" + user.id.toStdString();
+  sprite["source"] = "CUSTOM";
+  sprite["ownerId"] = user.id.toStdString();
+  sprite["ownerName"] = user.displayName.toStdString();
+  addHomebrewEntry(user.id, std::move(sprite));
 }
 
 base::Json LocalService::myCharacterJson(const base::Json& character) {

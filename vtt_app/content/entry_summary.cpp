@@ -70,6 +70,15 @@ QString spellSummary(const rules::SpellData& spell) {
   return QStringLiteral("Level %1 ").arg(spell.level()) + school;
 }
 
+QString sourceChipText(const rules::ContentSummary& entry) {
+  if (entry.source() == rules::ContentSource::srd) return QStringLiteral("SRD");
+  if (entry.ownerId()) {
+    if (entry.ownerName() && !entry.ownerName()->empty()) return QStringLiteral("Homebrew · ") + contentText(*entry.ownerName());
+    return QStringLiteral("Homebrew");
+  }
+  return QStringLiteral("Campaign");
+}
+
 QString lowerFirst(const QString& value) {
   if (value.isEmpty()) return value;
   return value.left(1).toLower() + value.mid(1);

@@ -24,6 +24,9 @@ QString entrySummary(const rules::ContentEntry& entry);
 // damage type, and with `properties` its property labels joined by ", ".
 QString itemSummary(const rules::ItemData& item, bool properties = false);
 QString spellSummary(const rules::SpellData& spell);
+// Where an entry comes from, as its source chip reads: "SRD", "Homebrew · <owner>" ("Homebrew" without an
+// owner's name) or "Campaign".
+QString sourceChipText(const rules::ContentSummary& entry);
 // The text with its first character in lower case ("Up to 1 minute" → "up to 1 minute").
 QString lowerFirst(const QString& text);
 

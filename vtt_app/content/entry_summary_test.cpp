@@ -56,6 +56,14 @@ TEST(EntrySummary, ItemPropertiesOnlyWhenAskedAndPresent) {
   EXPECT_EQ(lowerFirst(QStringLiteral("Up to 1 minute")), QStringLiteral("up to 1 minute"));
 }
 
+TEST(SourceChipText, NamesTheReferenceContentAHomebrewsOwnerOrTheCampaign) {
+  using rules::ContentSource;
+  EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .source = ContentSource::srd})), "SRD");
+  EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .ownerId = "u1", .ownerName = "Gail"})), "Homebrew · Gail");
+  EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .ownerId = "u1"})), "Homebrew");
+  EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .campaignId = "c1"})), "Campaign");
+}
+
 TEST(ContentCardTexts, SpellFactsAndItemFactsAndBodies) {
   const auto ward = summaryEntry(rules::ContentKind::spell, R"({"level": 1, "school": "ABJURATION", "castingTime": "Action",
       "range": "Self", "verbal": true, "somatic": true, "duration": "Up to 1 minute", "concentration": true, "ritual": true,

@@ -4,13 +4,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "base/uuid.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/companion_editing.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
 #include "vtt_app/characters/sheet/sheet_play.h"
+#include "vtt_app/content/content_providers.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
@@ -64,18 +67,34 @@ void flashCompanionRow(const SheetCompanionActions::Sheet& sheet, QString rowId)
 
 }  // namespace
 
-std::vector<rules::ContentEntry> offeredMonsters(const rules::ContentLibrary& library, bool beastsOnly) {
+std::vector<rules::ContentEntry> offeredMonsters(const rules::ContentLibrary& library, const rules::ContentLibrary* ownHomebrew,
+                                                 bool beastsOnly) {
   std::vector<rules::ContentEntry> offered;
-  for (const rules::ContentEntry* entry : library.inUse(rules::ContentKind::monster)) {
+  std::map<std::string, std::size_t> byId;
+  const auto offer = [&](const rules::ContentEntry& entry) {
     if (beastsOnly) {
-      const auto* data = entry->parsedAs<rules::MonsterData>();
-      if (!data || !rules::isBeast(*data)) continue;
+      const auto* data = entry.parsedAs<rules::MonsterData>();
+      if (!data || !rules::isBeast(*data)) return;
     }
-    offered.push_back(*entry);
+    if (const auto same = byId.find(entry.id()); same != byId.end()) {
+      offered[same->second] = entry;
+      return;
+    }
+    byId.emplace(entry.id(), offered.size());
+    offered.push_back(entry);
+  };
+  for (const rules::ContentEntry* entry : library.inUse(rules::ContentKind::monster)) offer(*entry);
+  if (ownHomebrew) {
+    for (const rules::ContentEntry* entry : ownHomebrew->inUse(rules::ContentKind::monster)) offer(*entry);
   }
   std::stable_sort(offered.begin(), offered.end(),
                    [](const rules::ContentEntry& a, const rules::ContentEntry& b) { return a.name() < b.name(); });
   return offered;
+}
+
+const rules::ContentLibrary* viewerHomebrewLibrary(platform::ProviderContainer& container) {
+  const platform::AsyncValue<rules::ContentLibrary>& homebrew = container.read(scopeLibraryProvider(ContentScope::homebrew()));
+  return homebrew.value() ? &*homebrew.value() : nullptr;
 }
 
 CompanionReason formReason(const Character& character, const std::optional<rules::FormRules>& rules) {
@@ -92,7 +111,8 @@ CompanionReason formReason(const Character& character, const std::optional<rules
 
 QCoro::Task<> SheetCompanionActions::add(Sheet sheet, Character character) {
   if (!SheetPlay::stillShown(sheet) || !sheet->library()) co_return;
-  std::vector<rules::ContentEntry> offered = offeredMonsters(*sheet->library(), false);
+  std::vector<rules::ContentEntry> offered =
+      offeredMonsters(*sheet->library(), viewerHomebrewLibrary(sheet->container()), false);
   QCoro::Task<std::optional<rules::ContentEntry>> picking = showCompanionPicker(sheet.data(), std::move(offered));
   const std::optional<rules::ContentEntry> picked = co_await std::move(picking);
   if (!picked || !SheetPlay::stillShown(sheet)) co_return;
@@ -192,7 +212,8 @@ QCoro::Task<> SheetCompanionActions::changeHitPoints(Sheet sheet, Character char
 QCoro::Task<> SheetCompanionActions::learnForm(Sheet sheet, Character character, std::optional<rules::FormRules> rules,
                                                bool viewerIsGm) {
   if (!SheetPlay::stillShown(sheet) || !sheet->library()) co_return;
-  std::vector<rules::ContentEntry> offered = offeredMonsters(*sheet->library(), true);
+  std::vector<rules::ContentEntry> offered =
+      offeredMonsters(*sheet->library(), viewerHomebrewLibrary(sheet->container()), true);
   CompanionPickerOptions options{.title = QStringLiteral("Learn a form"),
                                  .reason = formReason(character, rules),
                                  .reasonsRefuse = !viewerIsGm};

@@ -35,8 +35,12 @@ using CompanionStatBlockView = std::function<QWidget*(const rules::ContentEntry&
 inline const platform::Provider<CompanionStatBlockView> companionStatBlockProvider{
     [](platform::Ref&) { return CompanionStatBlockView(); }};
 
-// The library's monsters in use, sorted by name; with `beastsOnly` only stat blocks whose type names a beast.
-std::vector<rules::ContentEntry> offeredMonsters(const rules::ContentLibrary& library, bool beastsOnly);
+// The library's monsters in use and those of `ownHomebrew` (the viewer's homebrew, when loaded; one of the
+// same id replaces the library's), sorted by name; with `beastsOnly` only stat blocks whose type names a beast.
+std::vector<rules::ContentEntry> offeredMonsters(const rules::ContentLibrary& library, const rules::ContentLibrary* ownHomebrew,
+                                                 bool beastsOnly);
+// The signed-in user's homebrew library when it is loaded; null while it loads or after it failed.
+const rules::ContentLibrary* viewerHomebrewLibrary(platform::ProviderContainer& container);
 // Why a monster cannot be a new form of the character: "Known", else the rules' problem; none when it can.
 CompanionReason formReason(const Character& character, const std::optional<rules::FormRules>& rules);
 

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/state/detached_task.h"
 #include "testing/local_service_users.h"
+#include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/assets/remote_asset_source.h"
+#include "vtt_app/assets/scene_uploads.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/characters/character_repository.h"
@@ -16,11 +20,13 @@
 #include "vtt_app/characters/sheet/companion_actions.h"
 #include "vtt_app/characters/sheet/companion_picker.h"
 #include "vtt_app/characters/sheet/companions_tab.h"
+#include "vtt_app/content/entry_summary.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/portrait.h"
 
 namespace app::characters {
 namespace {
@@ -28,8 +34,16 @@ namespace {
 using testing_support::await;
 using testing_support::waitUntil;
 
+DirectoryAssetSource::RootResolver companionCacheAt(const QString& root) {
+  return [root]() -> QCoro::Task<QString> { co_return root; };
+}
+
 class CompanionsOnLocalService : public testing_support::LocalServiceUsers {
  protected:
+  // Each user's asset cache in a folder of the test's own.
+  std::vector<platform::Override> moreOverrides() override {
+    return {platform::override(assetCacheRootProvider, companionCacheAt(_cacheRoot.path()))};
+  }
   Campaign ashAs(const QString& user) {
     if (_campaignId.isEmpty()) {
       const Campaign ash = await(signedIn("Gail").read(campaignsProvider.notifier()).create("Ash"));
@@ -72,6 +86,19 @@ class CompanionsOnLocalService : public testing_support::LocalServiceUsers {
     return ids;
   }
 
+  // The picker the sheet opened last, once it shows.
+  CompanionPicker* openedPicker() {
+    CompanionPicker* picker = nullptr;
+    waitUntil([&] {
+      for (CompanionPicker* each : _kit->window().findChildren<CompanionPicker*>()) {
+        if (each->isVisible()) picker = each;
+      }
+      return picker != nullptr;
+    });
+    return picker;
+  }
+
+  QTemporaryDir _cacheRoot;
   std::unique_ptr<KitTestWindow> _kit;
   QWidget* _page = nullptr;
 
@@ -219,6 +246,65 @@ TEST_F(CompanionsOnLocalService, ThePickersAddACompanionAndOfferOnlyBeastsAsForm
     return std::none_of(pickers.begin(), pickers.end(), [](CompanionPicker* each) { return each->isVisible(); });
   }));
   EXPECT_EQ(sheet->character()->build().knownForms().size(), 1u);
+}
+
+TEST_F(CompanionsOnLocalService, TheCompanionPickerOffersTheViewersOwnHomebrewBesideTheCampaignsLibrary) {
+  const Character wren = await(signedIn("Pat").read(characterRepositoryProvider)
+                                   ->create(ashAs("Pat").id(), "Wren", rules::CharacterBuild::fromJson(base::Json::object())));
+  CharacterSheetSpread* sheet = shownSheet("Pat", {.home = CharacterHome::inCampaign(ashAs("Pat")), .characterId = wren.id()});
+  chooseCompanions(*sheet);
+  ASSERT_TRUE(waitUntil([&] { return viewerHomebrewLibrary(signedIn("Pat")) != nullptr; })) << "loaded with the tab";
+  platform::detach(SheetCompanionActions::add(sheet, *sheet->character()), "adding", {});
+  CompanionPicker* picker = openedPicker();
+  ASSERT_NE(picker, nullptr);
+  const auto shownNames = [picker] {
+    std::vector<std::string> names;
+    for (const std::size_t index : picker->shown()) names.push_back(picker->entryAt(index).name());
+    return names;
+  };
+  EXPECT_THAT(shownNames(), testing::Contains("Moss Sprite"));
+  picker->setSource(CompanionSource::srd);
+  EXPECT_THAT(shownNames(), testing::Not(testing::Contains("Moss Sprite")));
+  EXPECT_THAT(shownNames(), testing::Contains("Wolf"));
+  picker->setSource(CompanionSource::homebrew);
+  ASSERT_THAT(shownNames(), testing::ElementsAre("Moss Sprite"));
+  EXPECT_EQ(sourceChipText(picker->entryAt(picker->shown()[0])), "Homebrew · Pat");
+  QTest::keyClick(picker->searchField(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return sheet->character()->build().companions().size() == 1; }));
+  // The campaign's library lacks the owner's own monster: the row finds it in the owner's homebrew.
+  const std::string id = sheet->character()->build().companions()[0].id();
+  auto* name = sheet->findChild<QLabel*>(QString::fromStdString("companion-" + id + "-name"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), "Moss Sprite");
+}
+
+TEST_F(CompanionsOnLocalService, ACompanionsPortraitShowsItsMonstersPictureOnceRead) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  // Uploaded through a cache of its own, so that the sheet's portrait has to fetch the picture from the service.
+  QTemporaryDir uploadRoot;
+  const QString file = uploadRoot.filePath("fox.png");
+  ASSERT_TRUE(testing_support::writeTestFile(file, testing_support::encodedImage(testing_support::filledImage(40, 40, Qt::red), "PNG")));
+  const std::shared_ptr<const AssetRepository> assets = gail.read(homebrewAssetRepositoryProvider);
+  SceneUploads uploads(QString(), assets, gail.read(httpClientProvider),
+                       std::make_shared<RemoteAssetSource>(companionCacheAt(uploadRoot.filePath("cache")), QString(),
+                                                           gail.read(httpClientProvider), assets));
+  const QString assetId = await(uploads.uploadTokenImage(file));
+  local.addHomebrewEntry(*signedInUserId(gail),
+                         {{"id", "ember-fox"}, {"ownerId", signedInUserId(gail)->toStdString()}, {"source", "CUSTOM"},
+                          {"kind", "MONSTER"}, {"key", "ember-fox"}, {"name", "Ember Fox"},
+                          {"data", {{"type", "Fey"}, {"challengeRating", "1/4"}, {"hitPoints", 9},
+                                    {"imageId", assetId.toStdString()}}}});
+  const Character isolde = gailsSample(1);
+  CharacterSheetSpread* sheet = shownSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = isolde.id()});
+  await(gail.read(charactersProvider(std::nullopt).notifier()).addCompanion(isolde.id(), rules::Companion("fox", "ember-fox")));
+  chooseCompanions(*sheet);
+  Portrait* fox = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    fox = sheet->findChild<Portrait*>("companion-portrait-fox");
+    return fox && fox->hasPicture();
+  }));
+  EXPECT_GE(local.service().requests("GET", "/api/homebrew/assets/" + assetId + "/files").size(), 1u);
+  EXPECT_FALSE(sheet->findChild<Portrait*>("companion-portrait-familiar")->hasPicture()) << "no picture: the initials";
 }
 
 TEST_F(CompanionsOnLocalService, TheServiceHoldsACharacterToTenCompanions) {

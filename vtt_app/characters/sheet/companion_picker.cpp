@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "vtt_app/content/entry_summary.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_select.h"
@@ -60,19 +61,22 @@ class CompanionPickerList final : public QWidget {
         painter.fillPath(wash, argb(0x2EC9AA71));
       }
       const QRectF inner = box.adjusted(10, 0, -10, 0);
-      QString end;
+      // The reason, else the entry's source chip.
+      const QString end = reason ? *reason : sourceChipText(entry);
       QColor endColor = palette::secondary;
-      if (reason) {
-        end = *reason;
-        if (_picker._options.reasonsRefuse) endColor = argb(0xFFF6C9C4);
-      } else {
-        end = entry.source() == rules::ContentSource::srd ? QStringLiteral("SRD") : QStringLiteral("Homebrew");
-      }
+      if (reason && _picker._options.reasonsRefuse) endColor = argb(0xFFF6C9C4);
       painter.setFont(smallFont);
-      const double endWidth = QFontMetricsF(smallFont).horizontalAdvance(end);
+      const double textWidth = QFontMetricsF(smallFont).horizontalAdvance(end);
+      const double endWidth = reason ? textWidth : textWidth + 16;
+      const QRectF endBox(inner.right() - endWidth, inner.top(), endWidth, inner.height());
+      if (!reason) {
+        const QRectF chip(endBox.left(), endBox.center().y() - 10, endWidth, 20);
+        painter.setPen(QPen(palette::outlineVariant, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+      }
       painter.setPen(endColor);
-      painter.drawText(QRectF(inner.right() - endWidth, inner.top(), endWidth, inner.height()),
-                       Qt::AlignVCenter | Qt::AlignRight, end);
+      painter.drawText(endBox, Qt::AlignVCenter | (reason ? Qt::AlignRight : Qt::AlignHCenter), end);
       const double room = std::max(0.0, inner.width() - endWidth - 12);
       const QString summary = entry.parsedAs<rules::MonsterData>() ? CompanionPicker::summary(entry) : QString();
       painter.setFont(nameFont);

@@ -59,6 +59,7 @@ class CompanionPicker : public QWidget {
   void setSource(CompanionSource source);
   // The indexes (into the entries) shown, in order, and the highlighted row among them.
   const std::vector<std::size_t>& shown() const { return _shown; }
+  const rules::ContentEntry& entryAt(std::size_t index) const { return _entries.at(index); }
   int highlight() const { return _highlight; }
   void setHighlight(int row);
   // Down and Up: one row, kept in view.

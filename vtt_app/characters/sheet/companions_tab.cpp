@@ -80,6 +80,19 @@ QWidget* companionTexts(const QString& name, const QString& subline, bool missin
   return box;
 }
 
+const rules::ContentEntry* companionMonster(const rules::ContentLibrary& library, const rules::ContentLibrary* ownHomebrew,
+                                           const std::string& id) {
+  if (const rules::ContentEntry* entry = library.ofKindById(rules::ContentKind::monster, id)) return entry;
+  return ownHomebrew ? ownHomebrew->ofKindById(rules::ContentKind::monster, id) : nullptr;
+}
+
+// What a row shows of its monster's picture, for the page's signature.
+QString pictureOf(const std::optional<rules::ContentEntry>& monster) {
+  const auto* data = monster ? monster->parsedAs<rules::MonsterData>() : nullptr;
+  if (!data || !data->imageId()) return {};
+  return companionsText(*data->imageId()) + (monster->ownerId() ? QStringLiteral("@homebrew") : QString());
+}
+
 }  // namespace
 
 std::optional<int> CompanionRow::maxHp() const {
@@ -115,11 +128,12 @@ QString KnownFormRow::subline() const {
 QString KnownFormRow::name(const QString& fallback) const { return monster ? companionsText(monster->name()) : fallback; }
 
 std::vector<CompanionRow> companionRows(const Character& character, const rules::ContentLibrary& library,
-                                        const std::set<QString>& placed, bool hpWithheld) {
+                                        const std::set<QString>& placed, bool hpWithheld,
+                                        const rules::ContentLibrary* ownHomebrew) {
   std::vector<CompanionRow> rows;
   for (const rules::Companion& companion : character.build().companions()) {
     CompanionRow row{.companion = companion};
-    if (const rules::ContentEntry* entry = library.ofKindById(rules::ContentKind::monster, companion.monsterId())) {
+    if (const rules::ContentEntry* entry = companionMonster(library, ownHomebrew, companion.monsterId())) {
       row.monster = *entry;
       if (entry->source() == rules::ContentSource::custom) {
         const rules::ContentEntry* preferred = library.byKey(rules::ContentKind::monster, entry->key());
@@ -136,11 +150,12 @@ std::vector<CompanionRow> companionRows(const Character& character, const rules:
   return rows;
 }
 
-std::vector<KnownFormRow> knownFormRows(const Character& character, const rules::ContentLibrary& library) {
+std::vector<KnownFormRow> knownFormRows(const Character& character, const rules::ContentLibrary& library,
+                                        const rules::ContentLibrary* ownHomebrew) {
   std::vector<KnownFormRow> rows;
   for (const std::string& id : character.build().knownForms()) {
     KnownFormRow row{.monsterId = id};
-    if (const rules::ContentEntry* entry = library.ofKindById(rules::ContentKind::monster, id)) row.monster = *entry;
+    if (const rules::ContentEntry* entry = companionMonster(library, ownHomebrew, id)) row.monster = *entry;
     rows.push_back(std::move(row));
   }
   return rows;
@@ -181,13 +196,15 @@ void SheetCompanionsPage::setInputs(SheetCompanionsInputs companions, std::optio
                  QLatin1Char('/') + QString::number(row.hp().value_or(-1)) + QLatin1Char('/') +
                  QString::number(row.uses ? row.uses->tempHp : -1) + QLatin1Char('/') +
                  QString::number(row.withheld ? static_cast<int>(*row.withheld) : -1) + QLatin1Char('/') +
-                 QString::number(row.hurt() ? 1 : 0);
+                 QString::number(row.hurt() ? 1 : 0) + QLatin1Char('/') + pictureOf(row.monster);
   }
   if (forms) {
     parts << QStringLiteral("forms") << QString::number(forms->viewerIsGm ? 1 : 0) +
                                             QString::number(forms->onAdd ? 1 : 0) + QString::number(forms->onRemove ? 1 : 0)
           << QString::number(forms->rules ? forms->rules->known() : -1);
-    for (const KnownFormRow& row : forms->rows) parts << companionsText(row.monsterId) + QLatin1Char('/') + row.name() + row.subline();
+    for (const KnownFormRow& row : forms->rows)
+      parts << companionsText(row.monsterId) + QLatin1Char('/') + row.name() + row.subline() + QLatin1Char('/') +
+                   pictureOf(row.monster);
   }
   _companions = std::move(companions);
   _forms = std::move(forms);
@@ -302,7 +319,9 @@ QWidget* SheetCompanionsPage::companionRow(std::size_t index) {
   line->setContentsMargins(8, 0, 0, 0);
   line->setSpacing(10);
   auto* portrait = new Portrait(std::nullopt, row.name(QStringLiteral("?")), 32, press);
+  portrait->setObjectName(QStringLiteral("companion-portrait-") + id);
   portrait->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (row.monster && _companions.picture) _companions.picture(*portrait, *row.monster);
   line->addWidget(portrait);
   line->addWidget(companionTexts(row.name(), row.subline(), !row.monster, QStringLiteral("companion-") + id, press), 1);
   if (QWidget* figure = hitPoints(index, press)) line->addWidget(figure);
@@ -438,7 +457,9 @@ QWidget* SheetCompanionsPage::formRow(std::size_t index) {
   line->setContentsMargins(8, 0, 0, 0);
   line->setSpacing(10);
   auto* portrait = new Portrait(std::nullopt, row.name(QStringLiteral("?")), 24, press);
+  portrait->setObjectName(QStringLiteral("known-form-portrait-") + id);
   portrait->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (row.monster && _forms->picture) _forms->picture(*portrait, *row.monster);
   line->addWidget(portrait);
   line->addWidget(companionTexts(row.name(), row.subline(), !row.monster, QStringLiteral("known-form-") + id, press), 1);
   std::vector<BrindleMenuEntry> entries;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/state/subscription.h"
 #include "tabletop_core/token_types.h"
 #include "vtt_app/characters/character.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
@@ -25,6 +26,10 @@
 #pragma pop_macro("slots")
 
 class QVBoxLayout;
+
+namespace app {
+class Portrait;
+}
 
 namespace app::characters {
 
@@ -61,20 +66,27 @@ struct KnownFormRow {
   QString name(const QString& fallback = QStringLiteral("Stat block missing")) const;
 };
 
-// The character's companions as the sheet shows them: each monster looked up in the library by id.
+// The character's companions as the sheet shows them: each monster looked up in the library by id and, when
+// not there, in `ownHomebrew` (the viewer's homebrew, given when the viewer owns a campaign's character).
 std::vector<CompanionRow> companionRows(const Character& character, const rules::ContentLibrary& library,
-                                        const std::set<QString>& placed, bool hpWithheld);
-std::vector<KnownFormRow> knownFormRows(const Character& character, const rules::ContentLibrary& library);
+                                        const std::set<QString>& placed, bool hpWithheld,
+                                        const rules::ContentLibrary* ownHomebrew = nullptr);
+std::vector<KnownFormRow> knownFormRows(const Character& character, const rules::ContentLibrary& library,
+                                        const rules::ContentLibrary* ownHomebrew = nullptr);
 
 // "<name> has 10 companions, the most a character can have." once there are 10; none before.
 std::optional<QString> companionAddRefusal(const QString& characterName, std::size_t count);
 // "<name> knows <count> of <known> forms. Remove one to learn another." for a player at the limit; a GM may always add.
 std::optional<QString> formAddRefusal(const QString& characterName, int count, int known, bool viewerIsGm);
 
+// Fills a monster's portrait with its picture (imageId) once it is read; none: the initials stay.
+using CompanionPortraitPicture = std::function<void(Portrait&, const rules::ContentEntry& monster)>;
+
 struct SheetCompanionsInputs {
   QString characterName;
   std::vector<CompanionRow> rows;
   std::optional<QString> campaignId = std::nullopt;
+  CompanionPortraitPicture picture = {};
   std::function<void(const CompanionRow&)> onOpen = {};
   // Editors only.
   std::function<void()> onAdd = {};
@@ -90,6 +102,7 @@ struct SheetKnownFormsInputs {
   std::vector<KnownFormRow> rows;
   bool viewerIsGm = false;
   std::optional<rules::FormRules> rules = std::nullopt;
+  CompanionPortraitPicture picture = {};
   std::function<void(const KnownFormRow&)> onOpen = {};
   // Editors only.
   std::function<void()> onAdd = {};
@@ -107,6 +120,9 @@ class SheetCompanionsPage : public QWidget {
 
   void setInputs(SheetCompanionsInputs companions, std::optional<SheetKnownFormsInputs> forms);
   int builds() const { return _builds; }
+  // A watch kept as long as the page (its wiring's, of what the rows also look things up in).
+  void keepWatch(platform::Subscription watch) { _watch = std::move(watch); }
+  bool keepsWatch() const { return _watch.isActive(); }
 
  private:
   void rebuild();
@@ -120,6 +136,7 @@ class SheetCompanionsPage : public QWidget {
   QVBoxLayout* _column = nullptr;
   QWidget* _content = nullptr;
   int _builds = 0;
+  platform::Subscription _watch;
 };
 
 }  // namespace app::characters

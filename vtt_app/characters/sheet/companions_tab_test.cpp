@@ -149,9 +149,16 @@ TEST(CompanionOffers, FormsAreBeastsByWholeWordAndReasonsNameTheProblem) {
                                        tabMonster("thing", "Thing", "beastly"), tabMonster("imp", "Imp", "fiend"),
                                        tabMonster("bear", "Bear", "Beast")});
   std::vector<std::string> beasts;
-  for (const rules::ContentEntry& entry : offeredMonsters(library, true)) beasts.push_back(entry.name());
+  for (const rules::ContentEntry& entry : offeredMonsters(library, nullptr, true)) beasts.push_back(entry.name());
   EXPECT_THAT(beasts, testing::ElementsAre("Bear", "Swarm of Rats", "Wolf"));
-  EXPECT_EQ(offeredMonsters(library, false).size(), 5u);
+  EXPECT_EQ(offeredMonsters(library, nullptr, false).size(), 5u);
+
+  // The viewer's homebrew joins the list; its entry of an id the library has takes that entry's place.
+  rules::ContentEntry ownWolf = tabMonster("wolf", "Grey Wolf");
+  const rules::ContentLibrary homebrew({ownWolf, tabMonster("sprite", "Moss Sprite", "fey")});
+  std::vector<std::string> offered;
+  for (const rules::ContentEntry& entry : offeredMonsters(library, &homebrew, false)) offered.push_back(entry.name());
+  EXPECT_THAT(offered, testing::ElementsAre("Bear", "Grey Wolf", "Imp", "Moss Sprite", "Swarm of Rats", "Thing"));
 }
 
 }  // namespace

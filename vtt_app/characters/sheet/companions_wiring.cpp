@@ -3,11 +3,13 @@
 #include <utility>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/assets/portrait_pictures.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/characters/companion_editing.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
 #include "vtt_app/characters/sheet/companion_actions.h"
 #include "vtt_app/characters/sheet/sheet_play.h"
+#include "vtt_app/content/content_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
 
 namespace app::characters {
@@ -19,6 +21,17 @@ template <class Start>
 void companionsPlay(const QPointer<CharacterSheetSpread>& sheet, Start start, const char* what) {
   if (!SheetPlay::stillShown(sheet)) return;
   platform::detach(start(*sheet->character()), what, AppLog::shared().failureSink("characters"));
+}
+
+// A monster's picture through the campaign's assets, or the homebrew's for a user's own monster.
+CompanionPortraitPicture companionPicture(const QPointer<CharacterSheetSpread>& sheet) {
+  const std::shared_ptr<PortraitPictures> pictures = sheet->container().read(portraitPicturesProvider);
+  const std::optional<QString> campaignId = sheet->home().campaignId();
+  return [pictures, campaignId](Portrait& portrait, const rules::ContentEntry& monster) {
+    const auto* data = monster.parsedAs<rules::MonsterData>();
+    if (!data || !data->imageId()) return;
+    pictures->show(monster.ownerId() ? std::nullopt : campaignId, QString::fromStdString(*data->imageId()), &portrait);
+  };
 }
 
 }  // namespace
@@ -33,11 +46,21 @@ void updateSheetCompanions(SheetCompanionsPage& page, const QPointer<CharacterSh
   const std::optional<Campaign>& campaign = config.home.campaign();
   const bool gm = campaign && campaign->role() == CampaignRole::gm;
   const std::optional<rules::FormRules>& rules = sheet->sheet()->fields().formRules;
+  // A campaign character's monsters may be its owner's own homebrew, which the campaign's library lacks.
+  if (config.home.campaignId() && !page.keepsWatch()) {
+    const QPointer<SheetCompanionsPage> shown = &page;
+    page.keepWatch(sheet->container().listen(scopeLibraryProvider(ContentScope::homebrew()), [shown, sheet](const auto&) {
+      if (shown && SheetPlay::stillShown(sheet) && sheet->shownTab() == SheetTab::companions) updateSheetCompanions(*shown, sheet);
+    }));
+  }
+  const rules::ContentLibrary* ownHomebrew =
+      owns && config.home.campaignId() ? viewerHomebrewLibrary(sheet->container()) : nullptr;
 
   SheetCompanionsInputs companions{
       .characterName = character.name(),
-      .rows = companionRows(character, library, config.placedCompanions, character.hpWithheld().has_value()),
+      .rows = companionRows(character, library, config.placedCompanions, character.hpWithheld().has_value(), ownHomebrew),
       .campaignId = config.home.campaignId(),
+      .picture = companionPicture(sheet),
       .onOpen = [sheet](const CompanionRow& row) { SheetCompanionActions::open(sheet, row); },
       // Editing a monster needs the monster editor; without it nothing is offered.
       .viewerOwns = owns && bool(sheet->container().read(monsterEditorProvider)),
@@ -62,9 +85,10 @@ void updateSheetCompanions(SheetCompanionsPage& page, const QPointer<CharacterSh
   if (showsKnownForms(rules, character.build().knownForms().size())) {
     forms = SheetKnownFormsInputs{
         .characterName = character.name(),
-        .rows = knownFormRows(character, library),
+        .rows = knownFormRows(character, library, ownHomebrew),
         .viewerIsGm = gm,
         .rules = rules,
+        .picture = companionPicture(sheet),
         .onOpen =
             [sheet](const KnownFormRow& row) {
               if (!sheet || !row.data()) return;

@@ -500,4 +500,19 @@ QCoro::Task<> TableCharacters::changeCompanionHp(std::string characterId, std::s
   }
 }
 
+// Giving.
+
+QCoro::Task<> TableCharacters::giveItem(std::string characterId, rules::ContentEntry entry) {
+  if (!_host.give) co_return;
+  const std::shared_ptr<bool> alive = _alive;
+  std::optional<QString> told;
+  try {
+    told = co_await _host.give(std::move(characterId), std::move(entry));
+  } catch (...) {
+    if (*alive && _host.showError) _host.showError(std::current_exception());
+    co_return;
+  }
+  if (*alive && _host.notice) _host.notice(*told);
+}
+
 }  // namespace app

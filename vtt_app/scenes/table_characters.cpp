@@ -392,9 +392,11 @@ void TableCharacters::eyeCharactersChanged() {
   std::set<std::string> eyes;
   const tabletop::SceneModel* shown = scene();
   if (shown != nullptr && !isGm()) {
-    const std::set<std::string> own = myEyeIds();
-    for (const std::string& key : _host.game.vision().eyeCharacters(*shown)) {
-      if (own.contains(key)) eyes.insert(key);
+    eyes = _host.game.vision().eyeCharacters(*shown);
+    // Without eyes on the scene (no dynamic vision) the own ids are not gathered at all.
+    if (!eyes.empty()) {
+      const std::set<std::string> own = myEyeIds();
+      std::erase_if(eyes, [&own](const std::string& key) { return !own.contains(key); });
     }
   }
   _eyes->set(std::move(eyes));

@@ -10,6 +10,7 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
+#include "vtt_app/scenes/library_drops.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/sync/domain_sync.h"
 #include "vtt_app/scenes/sync/scene_sync.h"

@@ -60,6 +60,7 @@ class ClosedEyes;
 class DrawingSync;
 class FloatingPanels;
 class FogSync;
+struct LibraryDrops;
 class LightSync;
 class MapViewSync;
 class Route;
@@ -145,6 +146,8 @@ class SceneTableScreen final : public QWidget {
   ClosedEyes& closedEyes();
   TableConditionMarks& conditionMarks();
   FloatingPanels& floating();
+  // What library entries do when dropped on the table: a monster placed, an item given.
+  LibraryDrops& drops();
   // The sheets, the dock's panels, the marks, the rail's inputs; made with the page.
   TableCharacters& characters() const { return *_characters; }
   // The encounter, the initiative panel's state and the HUD's initiative and light actions.
@@ -306,6 +309,7 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<TableConditionMarks> _conditionMarks;
   std::unique_ptr<FloatingPanels> _floating;
   std::unique_ptr<TableCharacters> _characters;
+  std::unique_ptr<LibraryDrops> _drops;
   std::unique_ptr<TableNotices> _notices;
   std::unique_ptr<TableInitiative> _initiative;
 

@@ -12,7 +12,9 @@
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/sheet/character_sheet_dock.h"
+#include "vtt_app/characters/sheet/sheet_drop.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/scenes/library_drops.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/closed_eyes.h"
@@ -647,6 +649,15 @@ QCoro::Task<> storeCompanionHp(platform::ProviderContainer* container, QString c
   container->read(characters::charactersProvider(std::optional<QString>(campaignId)).notifier()).put(answer);
 }
 
+// Gives the entry through the campaign's characters, which show the gift at once, and words the answer.
+QCoro::Task<QString> giveEntry(platform::ProviderContainer* container, QString campaignId, QString characterId,
+                               rules::ContentEntry entry) {
+  characters::CharactersController& controller =
+      container->read(characters::charactersProvider(std::optional<QString>(campaignId)).notifier());
+  const characters::GivenRow given = co_await controller.give(characterId, entry);
+  co_return characters::givenNotice(given, entry);
+}
+
 // Saves a table character's spent uses over the record the campaign's list holds, so nothing else of it
 // changes. A character the list no longer holds is an error: the caller then spends and lights nothing.
 QCoro::Task<> storeCharacterUses(platform::ProviderContainer* container, QString campaignId, Character shown) {
@@ -703,6 +714,9 @@ void SceneTableScreen::makeCharacters() {
         return storeCompanionHp(container, campaignId, QString::fromStdString(characterId),
                                 QString::fromStdString(companionId), hp, tempHp);
       },
+      .give = [container = &container, campaignId](std::string characterId, rules::ContentEntry entry) {
+        return giveEntry(container, campaignId, QString::fromStdString(characterId), std::move(entry));
+      },
       .showError = [this](std::exception_ptr error) {
         if (*_alive) showError(error);
       }});
@@ -711,6 +725,19 @@ void SceneTableScreen::makeCharacters() {
   initiative().saveState = [container = &container, campaignId](Character character) {
     return storeCharacterUses(container, campaignId, std::move(character));
   };
+}
+
+LibraryDrops& SceneTableScreen::drops() {
+  if (!_drops) {
+    _drops = std::make_unique<LibraryDrops>(LibraryDrops{
+        .game = *_game,
+        .link = link(),
+        .giveItem = [this](std::string characterId, rules::ContentEntry entry) {
+          return _characters->giveItem(std::move(characterId), std::move(entry));
+        },
+        .notice = [this](const QString& text) { notice(text); }});
+  }
+  return *_drops;
 }
 
 }  // namespace app

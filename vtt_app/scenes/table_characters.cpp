@@ -402,9 +402,11 @@ void TableCharacters::eyeCharactersChanged() {
   std::set<std::string> eyes;
   const tabletop::SceneModel* shown = scene();
   if (shown != nullptr && !isGm()) {
-    const std::set<std::string> own = myEyeIds();
-    for (const std::string& key : _host.game.vision().eyeCharacters(*shown)) {
-      if (own.contains(key)) eyes.insert(key);
+    eyes = _host.game.vision().eyeCharacters(*shown);
+    // Without eyes on the scene (no dynamic vision) the own ids are not gathered at all.
+    if (!eyes.empty()) {
+      const std::set<std::string> own = myEyeIds();
+      std::erase_if(eyes, [&own](const std::string& key) { return !own.contains(key); });
     }
   }
   _eyes->set(std::move(eyes));
@@ -508,6 +510,21 @@ QCoro::Task<> TableCharacters::changeCompanionHp(std::string characterId, std::s
   } catch (...) {
     if (*alive && _host.showError) _host.showError(std::current_exception());
   }
+}
+
+// Giving.
+
+QCoro::Task<> TableCharacters::giveItem(std::string characterId, rules::ContentEntry entry) {
+  if (!_host.give) co_return;
+  const std::shared_ptr<bool> alive = _alive;
+  std::optional<QString> told;
+  try {
+    told = co_await _host.give(std::move(characterId), std::move(entry));
+  } catch (...) {
+    if (*alive && _host.showError) _host.showError(std::current_exception());
+    co_return;
+  }
+  if (*alive && _host.notice) _host.notice(*told);
 }
 
 }  // namespace app

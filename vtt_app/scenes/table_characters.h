@@ -91,6 +91,9 @@ struct TableCharactersHost {
   // Stores a companion's hit points (none: full) and temporary hit points; a failure is the caller's toast.
   std::function<QCoro::Task<>(std::string characterId, std::string companionId, std::optional<int> hp, int tempHp)>
       setCompanionHp = {};
+  // Gives a library entry (an item, spell or feat) to the character and words the answer: "<name> has
+  // <entry> now"; a failure is the caller's toast.
+  std::function<QCoro::Task<QString>(std::string characterId, rules::ContentEntry entry)> give = {};
   // A failure of a guarded action.
   std::function<void(std::exception_ptr)> showError = {};
 };
@@ -192,6 +195,9 @@ class TableCharacters {
   // Hit points.
   void changeGivenHp(const std::string& tokenId, int maximum, HpChange change, int amount);
   QCoro::Task<> changeCompanionHp(std::string characterId, std::string companionId, HpChange change, int amount);
+
+  // A library entry dropped on the character's token: given, and the answer's notice is a toast.
+  QCoro::Task<> giveItem(std::string characterId, rules::ContentEntry entry);
   // The given creature's (current, maximum): the token's maximum, else its monster's; the token's current
   // value, else the maximum. None while the token is missing, not given, or its monster unknown.
   std::optional<std::pair<int, int>> givenHitPoints(const tabletop::TokenModel& token) const;

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
 
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/characters/character_providers.h"
+#include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/library_drops.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/table_quick_bar.h"
 #include "vtt_app/scenes/table_character_views.h"
@@ -149,6 +153,30 @@ TEST_F(TableCharactersOnLocalService, TheGmGivesAndTakesBackACreatureAndThePlaye
   std::unique_ptr<QWidget> bar(tableQuickBars(gm.link(), gm.game())(&gm, goblin, false));
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->objectName(), QStringLiteral("quick-bar-") + QString::fromStdString(theirs));
+}
+
+TEST_F(TableCharactersOnLocalService, AnItemGivenAtTheTableReachesTheCharacterAndIsToldAndAMonsterIsRefused) {
+  SceneTableScreen& gm = *tables->gmTable;
+  auto& roster = gm.container().read(characters::charactersProvider(std::optional<QString>(tables->scene->campaignId())).notifier());
+  const characters::Character sage = await(roster.create(QStringLiteral("Sage"), rules::CharacterBuild()));
+  ASSERT_TRUE(waitUntil([&] { return roster.listed(sage.id()) && gm.link().library() && gm.link().monsterEntry("wolf"); }, givenBound));
+  const auto daggers = [&] {
+    return std::ranges::count_if(roster.listed(sage.id())->build().items(),
+                                 [](const rules::CarriedItem& item) { return item.itemId() == "dagger"; });
+  };
+  ASSERT_NE(gm.link().library()->byId("dagger"), nullptr);
+  const rules::ContentEntry dagger = *gm.link().library()->byId("dagger");
+
+  await(gm.drops().giveItem(sage.id().toStdString(), dagger));
+  EXPECT_EQ(daggers(), 1) << "the service's answer is in the campaign's list";
+  ASSERT_NE(BrindleToast::current(&gm), nullptr);
+  EXPECT_EQ(BrindleToast::current(&gm)->message(), QStringLiteral("Sage has Dagger now"));
+
+  const rules::ContentEntry wolf = *gm.link().monsterEntry("wolf");
+  await(gm.drops().giveItem(sage.id().toStdString(), wolf));
+  EXPECT_EQ(BrindleToast::current(&gm)->message(), QStringLiteral("Only items, spells and feats are given"))
+      << "the failure is the error toast";
+  EXPECT_EQ(daggers(), 1);
 }
 
 TEST_F(TableCharactersOnLocalService, TheGmsFloatingLayerShowsSheetsTheStatBlockInitiativeAndDiceInOrder) {

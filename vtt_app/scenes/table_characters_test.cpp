@@ -201,6 +201,11 @@ TEST_F(TableCharactersTest, GivenCreaturesAreNamedByTokenMonsterOrTheCreatureAnd
         tableGivenToken("g3", "", "unknown"), tableHeroToken("t1", "c-ada")});
   EXPECT_EQ(told, 1) << "a move changes no given creature";
   EXPECT_EQ(characters.myEyeIds(), (std::set<std::string>{"c-ada", "p1", "c-bram", "g1", "g2", "g3"}));
+  show({tableGivenToken("g1", "", "wolf"), tableGivenToken("g3", "", "unknown")});
+  EXPECT_EQ(characters.given()->value(),
+            (std::vector<GivenCreature>{{"g1", "wolf-art", "Wolf"}, {"g3", std::nullopt, "the creature"}}))
+      << "renamed to nothing: the monster's name";
+  EXPECT_EQ(told, 2);
 }
 
 TEST_F(TableCharactersTest, TakingBackAGivenCreatureClosesItsPanelWithANoticeAndDeletingItWithout) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/state/subscription.h"
-#include "vtt_app/combat/monster_panels.h"
 #include "vtt_app/combat/stat_block_row.h"
 #include "vtt_app/content/entry_summary.h"
+#include "vtt_app/scenes/library_drops.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_characters.h"
@@ -100,7 +100,7 @@ class LibraryMonsterList final : public QWidget {
         const rules::ContentEntry* now = page->link().monsterEntry(id);
         if (now == nullptr) return;
         const rules::ContentEntry held = *now;
-        placeMonster(page->game(), held, page->game().tabletopCamera().viewCentre());
+        page->drops().monster(held).place(page->game().tabletopCamera().viewCentre());
       });
       line->addWidget(place, 0, Qt::AlignTop);
       column->addWidget(row);

@@ -11,6 +11,8 @@
 #include "testing/two_tables.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/dice/dice_providers.h"
+#include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/sidebar_controller.h"
@@ -41,6 +43,7 @@ class TableInitiativeOnLocalService : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }, initiativeBound));
     ASSERT_TRUE(waitUntil([&] { return tables->gmTable->session().online()->value().contains("dev-player"); },
                           initiativeBound));
+    holding = gm().container().listen(rollHistoryProvider(gm().campaign().id()), [](const auto&) {});
   }
 
   SceneTableScreen& gm() { return *tables->gmTable; }
@@ -52,11 +55,11 @@ class TableInitiativeOnLocalService : public ::testing::Test {
   }
 
   // A token on the GM's table, seen by the player's, given to the player when `owned`.
-  tabletop::TokenModel placedToken(bool owned, std::optional<std::string> monsterId = std::nullopt) {
+  tabletop::TokenModel placedToken(bool owned, std::optional<std::string> monsterId = std::nullopt,
+                                   tabletop::TokenChanges changes = {}) {
     const std::optional<tabletop::TokenModel> added = gm().game().addToken();
     EXPECT_TRUE(added.has_value());
     const tabletop::TokenModel held = *gm().game().scene().value()->tokens().find(added->id());
-    tabletop::TokenChanges changes;
     if (owned) changes.ownerIds = std::vector<std::string>{"dev-player"};
     if (monsterId) changes.monsterId = monsterId;
     gm().game().commitTokens(
@@ -71,6 +74,20 @@ class TableInitiativeOnLocalService : public ::testing::Test {
     return *gm().game().scene().value()->tokens().find(added->id());
   }
 
+  // The campaign's newest "Initiative" roll of that roller on `table`.
+  std::optional<protocol::DiceRoll> initiativeRoll(SceneTableScreen& table, const std::string& roller) {
+    const auto& history = table.container().read(rollHistoryProvider(table.campaign().id()));
+    if (!history.value()) return std::nullopt;
+    for (const protocol::DiceRoll& roll : history.value()->rolls()) {
+      if (roll.label() && roll.label()->title() == "Initiative" && roll.label()->characterName() == roller) return roll;
+    }
+    return std::nullopt;
+  }
+  std::size_t rolls(SceneTableScreen& table) {
+    const auto& history = table.container().read(rollHistoryProvider(table.campaign().id()));
+    return history.value() ? history.value()->size() : 0;
+  }
+
   void startWith(const tabletop::TokenModel& token) {
     gm().game().toolContext().selection.set(tabletop::Selection::only(token.id()));
     gm().initiative().addSelectedToInitiative();
@@ -79,6 +96,7 @@ class TableInitiativeOnLocalService : public ::testing::Test {
   testing_support::EventDrain drain;
   testing_support::LocalService local;
   std::unique_ptr<testing_support::TwoTables> tables;
+  platform::Subscription holding;
 };
 
 TEST_F(TableInitiativeOnLocalService, AStartedEncounterOpensThePanelForBothAndATuckHoldsOnlyForThatEncounter) {
@@ -135,32 +153,68 @@ TEST_F(TableInitiativeOnLocalService, TheHudRollsAMonstersInitiativeWithItsModif
   const tabletop::TokenModel stray = placedToken(false, "unknown");
   startWith(stray);  // an encounter without the ogre
   ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) != nullptr; }, initiativeBound));
-  std::vector<int> modifiers;
-  gm().initiative().rollD20 = [&](int modifier, std::optional<std::string>, std::string name,
-                                  std::optional<QString> key) -> QCoro::Task<std::optional<std::int64_t>> {
-    modifiers.push_back(modifier);
-    EXPECT_EQ(name, ogre.name().empty() ? "Ogre" : ogre.name());
-    EXPECT_EQ(key, QString::fromStdString(ogre.id())) << "the GM's settings key is the token's id";
-    co_return 12;
-  };
+  const std::string name = ogre.name().empty() ? "Ogre" : ogre.name();
   gm().initiative().rollInitiativeFromHud(stray);  // no such monster in the library: nothing
-  EXPECT_TRUE(modifiers.empty());
   gm().initiative().rollInitiativeFromHud(ogre);
-  ASSERT_EQ(modifiers.size(), 1u);
-  EXPECT_EQ(modifiers[0], gm().link().monsterInitiative("ogre").value_or(0));
+  ASSERT_TRUE(waitUntil([&] { return initiativeRoll(gm(), name).has_value(); }, initiativeBound));
+  const protocol::DiceRoll roll = *initiativeRoll(gm(), name);
+  EXPECT_EQ(roll.expression(), "1d20") << "no initiative value: a modifier of 0";
+  EXPECT_EQ(roll.label()->kind(), protocol::RollKind::initiative);
+  EXPECT_EQ(rolls(gm()), 1u) << "the stray token rolled nothing";
   ASSERT_TRUE(waitUntil([&] { return encounterOf(gm())->entries().size() == 2u; }, initiativeBound));
   const auto joined = std::find_if(encounterOf(gm())->entries().begin(), encounterOf(gm())->entries().end(),
                                    [&](const protocol::EncounterEntryDto& e) { return e.tokenId() == ogre.id(); });
   ASSERT_NE(joined, encounterOf(gm())->entries().end());
-  EXPECT_EQ(joined->initiative(), 12);
+  EXPECT_EQ(joined->initiative(), roll.result().total());
 
-  gm().initiative().rollInitiativeFromHud(ogre);  // in the order at 12 already
+  gm().initiative().rollInitiativeFromHud(ogre);  // in the order at that total already
+  const QString already = QStringLiteral(" is already in the order at %1.").arg(roll.result().total());
   ASSERT_TRUE(waitUntil(
       [&] {
         const BrindleToast* toast = BrindleToast::current(&gm());
-        return toast && toast->message().endsWith(QStringLiteral(" is already in the order at 12."));
+        return toast && toast->message().endsWith(already);
       },
       initiativeBound));
+}
+
+TEST_F(TableInitiativeOnLocalService, TheHudsInitiativeRollTakesTheTokensConditionsAndItsRollSettings) {
+  ASSERT_TRUE(waitUntil([&] { return gm().link().monsterEntry("goblin") != nullptr; }, initiativeBound));
+  const std::optional<QString> home(tables->scene->campaignId());
+  auto& roster = gm().container().read(characters::charactersProvider(home).notifier());
+  const characters::Character sage = await(roster.create(QStringLiteral("Sage"), rules::CharacterBuild()));
+  ASSERT_TRUE(waitUntil([&] { return gm().link().sheetOf(sage.id().toStdString()).has_value(); }, initiativeBound));
+  const std::vector<tabletop::TokenCondition> poisoned{tabletop::TokenCondition("poisoned")};
+  const auto named = [&](std::string name, tabletop::TokenChanges changes) {
+    changes.name = std::move(name);
+    return placedToken(false, std::nullopt, std::move(changes));
+  };
+  const tabletop::TokenModel sick = named("Sick", {.conditions = poisoned, .monsterId = std::string("goblin")});
+  const tabletop::TokenModel keen = named("Keen", {.monsterId = std::string("goblin")});
+  const tabletop::TokenModel hero = named("Hero", {.characterId = sage.id().toStdString(), .conditions = poisoned});
+  startWith(sick);
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) != nullptr; }, initiativeBound));
+  // The GM's settings for a monster are kept under its token's id.
+  gm().container().read(statBlockRollSettingsProvider(QString::fromStdString(keen.id())).notifier())
+      .setMode(rules::RollMode::advantage);
+
+  struct Case {
+    tabletop::TokenModel token;
+    std::string roller;
+    std::string expression;
+  };
+  for (const Case& c : std::vector<Case>{{sick, "Sick", "2d20kl1+2"},  // poisoned: disadvantage on checks
+                                         {keen, "Keen", "2d20kh1+2"},  // the stat block's chosen advantage
+                                         {hero, "Sage", "2d20kl1"}}) {  // the sheet's initiative with its conditions
+    gm().initiative().rollInitiativeFromHud(c.token);
+    ASSERT_TRUE(waitUntil([&] { return initiativeRoll(gm(), c.roller).has_value(); }, initiativeBound)) << c.roller;
+    const protocol::DiceRoll roll = *initiativeRoll(gm(), c.roller);
+    EXPECT_TRUE(roll.expression().starts_with(c.expression)) << c.roller << ": " << roll.expression();
+    EXPECT_EQ(roll.label()->title(), "Initiative");
+  }
+  EXPECT_EQ(initiativeRoll(gm(), "Sage")->label()->characterId(), sage.id().toStdString());
+  EXPECT_EQ(gm().container().read(statBlockRollSettingsProvider(QString::fromStdString(keen.id()))).mode(),
+            rules::RollMode::normal)
+      << "a one-shot advantage goes back to normal";
 }
 
 TEST_F(TableInitiativeOnLocalService, TheInitiativePanelFirstPlaceKeepsTheRailAndTheOpenSidebarFree) {

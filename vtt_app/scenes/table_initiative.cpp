@@ -3,8 +3,10 @@
 #include <QPointer>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/sheet/character_rolls.h"
 #include "vtt_app/combat/initiative_panel.h"
-#include "vtt_app/dice/dice_providers.h"
+#include "vtt_app/dice/monster_rolls.h"
 #include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
@@ -15,6 +17,7 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/panels/floating_layer.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
+#include "vtt_app/tabletop/tokens/condition_badges.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_rules/sheet/sheet_text.h"
@@ -37,7 +40,6 @@ tabletop::LightAnimation tokenLightMotion(rules::ContentLightAnimation animation
   return tabletop::LightAnimation::none;
 }
 
-// "1d20", "2d20kh1" or "2d20kl1" by the mode, then the signed modifier unless 0.
 QString tableErrorText(platform::ProviderContainer& container, const std::exception_ptr& error) {
   if (const ErrorWording& wording = container.read(tableErrorWordingProvider)) return wording(error);
   try {
@@ -49,28 +51,28 @@ QString tableErrorText(platform::ProviderContainer& container, const std::except
   return QStringLiteral("Something went wrong.");
 }
 
-QString initiativeExpression(rules::RollMode mode, int modifier) {
-  QString dice = mode == rules::RollMode::advantage      ? QStringLiteral("2d20kh1")
-                 : mode == rules::RollMode::disadvantage ? QStringLiteral("2d20kl1")
-                                                         : QStringLiteral("1d20");
-  if (modifier != 0) dice += QString::fromStdString(rules::signedText(modifier));
-  return dice;
+// The campaign's own record of a character, as the sheet's rolls take it; none while the list lacks it.
+std::optional<characters::Character> campaignRecordOf(platform::ProviderContainer& container, const QString& campaignId,
+                                                      const std::string& id) {
+  const auto& list = container.read(characters::charactersProvider(std::optional<QString>(campaignId)));
+  if (!list.value()) return std::nullopt;
+  const QString wanted = QString::fromStdString(id);
+  for (const characters::Character& record : *list.value()) {
+    if (record.id() == wanted) return record;
+  }
+  return std::nullopt;
 }
 
-// The d20 "Initiative" roll (dexterity) under the roller's settings: the character's, else the stat block's.
-QCoro::Task<std::optional<std::int64_t>> tableInitiativeRoll(platform::ProviderContainer& container, QString campaignId,
-                                                             int modifier, std::optional<std::string> characterId,
-                                                             std::string name, std::optional<QString> rollsKey) {
-  const auto& family = characterId ? rollSettingsProvider : statBlockRollSettingsProvider;
-  const QString key = characterId ? QString::fromStdString(*characterId) : rollsKey.value_or(QString());
-  const RollSettings now = container.read(family(key));
-  const DiceRoller& roll = container.read(diceRollerProvider);
-  if (!roll) co_return std::nullopt;
-  protocol::RollLabel label(protocol::RollKind::initiative, "Initiative", characterId, std::move(name));
-  const protocol::DiceRoll made =
-      co_await roll(std::move(campaignId), initiativeExpression(now.mode(), modifier), now.visibility(), std::move(label));
-  container.read(family(key).notifier()).rolled();
-  co_return made.result().total();
+// The d20 "Initiative" roll (dexterity) of a character's or a monster's rolls: its total, none when nothing
+// was rolled. The rolls are held here for as long as the roll takes.
+template <class Rolls>
+QCoro::Task<std::optional<std::int64_t>> initiativeTotal(Rolls rolls, int modifier) {
+  QString title = QStringLiteral("Initiative");
+  QCoro::Task<std::optional<protocol::DiceRoll>> rolling =
+      rolls.d20(modifier, protocol::RollKind::initiative, std::move(title), rules::Ability::dexterity);
+  const std::optional<protocol::DiceRoll> made = co_await std::move(rolling);
+  if (!made) co_return std::nullopt;
+  co_return made->result().total();
 }
 
 }  // namespace
@@ -109,12 +111,20 @@ TableHooks withTableInitiativeHooks(TableHooks hooks, ShowToTableDialog dialog) 
 
 TableInitiative::TableInitiative(SceneTableScreen& screen)
     : _screen(screen), _alive(std::make_shared<bool>(true)) {
-  platform::ProviderContainer& container = screen.container();
-  const QString campaignId = screen.campaign().id();
-  rollD20 = [&container, campaignId](int modifier, std::optional<std::string> characterId, std::string name,
-                                     std::optional<QString> rollsKey) {
-    return tableInitiativeRoll(container, campaignId, modifier, std::move(characterId), std::move(name),
-                               std::move(rollsKey));
+  // A lit spell's cast goes to the chat through the character's rolls, without condition effects.
+  postCast = [this](const Character& character, const rules::SheetSpell& spell, const rules::CastSlot& slot) {
+    platform::ProviderContainer& container = _screen.container();
+    const QString campaignId = _screen.campaign().id();
+    std::optional<characters::Character> record = campaignRecordOf(container, campaignId, character.id);
+    const std::optional<rules::CharacterSheet> sheet = _screen.link().sheetOf(character.id);
+    if (!record || !sheet) return;
+    const characters::CharacterRolls rolls{.context = &_screen,
+                                           .container = &container,
+                                           .campaignId = campaignId,
+                                           .character = std::move(*record),
+                                           .sheet = *sheet,
+                                           .describeError = container.read(tableErrorWordingProvider)};
+    platform::detach(rolls.postCast(spell, slot), "Posting a cast", {});
   };
 }
 
@@ -146,7 +156,9 @@ void TableInitiative::addSelectedToInitiative() {
   if (!handle) return;
   platform::detach(
       [](EncounterCommands commands, std::vector<tabletop::TokenModel> tokens, CombatLinks links) -> QCoro::Task<> {
-        co_await commands.addTokens(std::move(tokens), std::move(links));
+        // Named, not temporaries of the co_await: GCC 12 destroys such aggregate temporaries twice.
+        auto adding = commands.addTokens(std::move(tokens), std::move(links));
+        co_await std::move(adding);
       }(std::move(handle->commands), std::move(tokens), tableCombatLinks(_screen.link())),
       "Adding to initiative", {});
 }
@@ -156,7 +168,8 @@ void TableInitiative::nextTurn(const protocol::EncounterDto& current) {
   if (!handle) return;
   platform::detach(
       [](EncounterCommands commands, Encounter from) -> QCoro::Task<> {
-        co_await commands.next(from);
+        auto moving = commands.next(from);
+        co_await std::move(moving);
       }(std::move(handle->commands), Encounter::fromDto(current)),
       "Next turn", {});
 }
@@ -250,31 +263,40 @@ std::optional<FloatingSpec> TableInitiative::floatingSpec() {
 
 void TableInitiative::rollInitiativeFromHud(const tabletop::TokenModel& token) {
   std::optional<Handle> handle = encounter();
-  if (!handle || !rollD20) return;
+  if (!handle) return;
   CampaignTokenLink& link = _screen.link();
+  platform::ProviderContainer& container = _screen.container();
+  const QString campaignId = _screen.campaign().id();
+  const ErrorWording& wording = container.read(tableErrorWordingProvider);
+  const rules::ConditionEffects effects = conditionEffectsOf(token.conditions(), link.conditionLibrary());
   int modifier = 0;
-  std::optional<std::string> characterId;
-  std::string name = token.name();
-  std::optional<QString> rollsKey;
+  std::optional<QCoro::Task<std::optional<std::int64_t>>> roll;
   if (!token.characterId()) {
     if (!token.monsterId()) return;
     const rules::ContentEntry* entry = link.monsterEntry(*token.monsterId());
     if (entry == nullptr) return;
     modifier = link.monsterInitiative(*token.monsterId()).value_or(0);
-    if (name.empty()) name = entry->name();
     const QString tokenId = QString::fromStdString(token.id());
-    rollsKey = _screen.isGm() ? tokenId : playerRollsKey(tokenId);
+    const QString name = QString::fromStdString(token.name().empty() ? entry->name() : token.name());
+    MonsterRolls rolls(&_screen, container, campaignId, _screen.isGm() ? tokenId : playerRollsKey(tokenId), name, effects,
+                       wording);
+    roll = initiativeTotal(std::move(rolls), modifier);
   } else {
-    const Character* character = link.character(*token.characterId());
+    std::optional<characters::Character> record = campaignRecordOf(container, campaignId, *token.characterId());
     const std::optional<rules::CharacterSheet> sheet = link.sheetOf(*token.characterId());
-    if (character == nullptr || !sheet) return;
+    if (link.character(*token.characterId()) == nullptr || !record || !sheet) return;
     modifier = sheet->fields().initiative;
-    characterId = character->id;
-    name = character->name;
+    characters::CharacterRolls rolls{.context = &_screen,
+                                     .container = &container,
+                                     .campaignId = campaignId,
+                                     .character = std::move(*record),
+                                     .sheet = *sheet,
+                                     .effects = effects,
+                                     .describeError = wording};
+    roll = initiativeTotal(std::move(rolls), modifier);
   }
-  const std::shared_ptr<bool> alive = _alive;
   QPointer<SceneTableScreen> page(&_screen);
-  auto notify = [page](const QString& text) {
+  std::function<void(const QString&)> notify = [page](const QString& text) {
     if (page && page->mounted()) page->notice(text);
   };
   InitiativeTarget target{.tokenId = token.id()};
@@ -283,11 +305,14 @@ void TableInitiative::rollInitiativeFromHud(const tabletop::TokenModel& token) {
       [](EncounterCommands commands, int modifier, std::function<void(const QString&)> notify,
          QCoro::Task<std::optional<std::int64_t>> roll, InitiativeTarget target) -> QCoro::Task<> {
         try {
-          co_await rollInitiativeFor(std::move(commands), modifier, notify, std::move(roll), std::move(target));
+          // Named, not temporaries of the co_await: GCC 12 destroys such aggregate temporaries twice.
+          QCoro::Task<InitiativeResult> putting =
+              rollInitiativeFor(std::move(commands), modifier, notify, std::move(roll), std::move(target));
+          co_await std::move(putting);
         } catch (const std::exception& failure) {
           notify(QString::fromUtf8(failure.what()));
         }
-      }(std::move(handle->commands), modifier, notify, rollD20(modifier, characterId, name, rollsKey), std::move(target)),
+      }(std::move(handle->commands), modifier, notify, std::move(*roll), std::move(target)),
       "Rolling initiative", {});
 }
 

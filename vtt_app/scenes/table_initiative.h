@@ -101,7 +101,8 @@ class TableInitiative {
   // The floating "initiative" panel while it is open, its body the order of the scene on the table.
   std::optional<FloatingSpec> floatingSpec();
 
-  // The token HUD's actions.
+  // The token HUD's actions. The initiative roll is the token's character's or monster's d20 roll with its
+  // conditions' effects.
   void rollInitiativeFromHud(const tabletop::TokenModel& token);
   QCoro::Task<> lightFromHud(tabletop::TokenModel token, LightSourceOffer offer);
   // The light of `option` on the token, for the character with that derived sheet: a spell spends its
@@ -113,13 +114,8 @@ class TableInitiative {
   // Saves a character's spent uses (the characters controller's save of the play state); none: spending is
   // not possible, and a light that spends a slot stays off.
   std::function<QCoro::Task<>(Character)> saveState = {};
-  // Posts a spell's cast to the chat (the character's rolls); none until they exist.
+  // Posts a spell's cast to the chat; the character's rolls unless a test puts its own here.
   std::function<void(const Character&, const rules::SheetSpell&, const rules::CastSlot&)> postCast = {};
-  // Makes and sends a d20 roll: (modifier, label, character id or none, the roller's name, the stat-block
-  // settings key or none); gives its total, none when no roll was made. Tests put a fake here.
-  std::function<QCoro::Task<std::optional<std::int64_t>>(int modifier, std::optional<std::string> characterId,
-                                                         std::string name, std::optional<QString> rollsKey)>
-      rollD20;
 
  private:
   SceneTableScreen& _screen;

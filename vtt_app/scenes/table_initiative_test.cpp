@@ -1,6 +1,7 @@
 // The table's initiative glue against the local service with two users: the encounter the GM starts opens
 // the panel on both tables, a tuck holds for that encounter only, turns move, and the HUD's initiative and
-// light actions.
+// light actions; and the quick bars over a selected token, whose attacks roll into the campaign's roll history
+// with the token's conditions and the roll settings kept under the right key.
 #include "vtt_app/scenes/table_initiative.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,21 @@
 #include "testing/two_tables.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/dice/dice_providers.h"
+#include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table/character_quick_bar.h"
+#include "vtt_app/scenes/table/table_quick_bar.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
+#include "vtt_app/tabletop/tokens/quick_bar.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_rules/sheet/sheet_test_content.h"
 
 namespace app {
@@ -41,6 +48,7 @@ class TableInitiativeOnLocalService : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }, initiativeBound));
     ASSERT_TRUE(waitUntil([&] { return tables->gmTable->session().online()->value().contains("dev-player"); },
                           initiativeBound));
+    holding = gm().container().listen(rollHistoryProvider(gm().campaign().id()), [](const auto&) {});
   }
 
   SceneTableScreen& gm() { return *tables->gmTable; }
@@ -52,11 +60,11 @@ class TableInitiativeOnLocalService : public ::testing::Test {
   }
 
   // A token on the GM's table, seen by the player's, given to the player when `owned`.
-  tabletop::TokenModel placedToken(bool owned, std::optional<std::string> monsterId = std::nullopt) {
+  tabletop::TokenModel placedToken(bool owned, std::optional<std::string> monsterId = std::nullopt,
+                                   tabletop::TokenChanges changes = {}) {
     const std::optional<tabletop::TokenModel> added = gm().game().addToken();
     EXPECT_TRUE(added.has_value());
     const tabletop::TokenModel held = *gm().game().scene().value()->tokens().find(added->id());
-    tabletop::TokenChanges changes;
     if (owned) changes.ownerIds = std::vector<std::string>{"dev-player"};
     if (monsterId) changes.monsterId = monsterId;
     gm().game().commitTokens(
@@ -71,6 +79,20 @@ class TableInitiativeOnLocalService : public ::testing::Test {
     return *gm().game().scene().value()->tokens().find(added->id());
   }
 
+  // The campaign's newest "Initiative" roll of that roller on `table`.
+  std::optional<protocol::DiceRoll> initiativeRoll(SceneTableScreen& table, const std::string& roller) {
+    const auto& history = table.container().read(rollHistoryProvider(table.campaign().id()));
+    if (!history.value()) return std::nullopt;
+    for (const protocol::DiceRoll& roll : history.value()->rolls()) {
+      if (roll.label() && roll.label()->title() == "Initiative" && roll.label()->characterName() == roller) return roll;
+    }
+    return std::nullopt;
+  }
+  std::size_t rolls(SceneTableScreen& table) {
+    const auto& history = table.container().read(rollHistoryProvider(table.campaign().id()));
+    return history.value() ? history.value()->size() : 0;
+  }
+
   void startWith(const tabletop::TokenModel& token) {
     gm().game().toolContext().selection.set(tabletop::Selection::only(token.id()));
     gm().initiative().addSelectedToInitiative();
@@ -79,6 +101,7 @@ class TableInitiativeOnLocalService : public ::testing::Test {
   testing_support::EventDrain drain;
   testing_support::LocalService local;
   std::unique_ptr<testing_support::TwoTables> tables;
+  platform::Subscription holding;
 };
 
 TEST_F(TableInitiativeOnLocalService, AStartedEncounterOpensThePanelForBothAndATuckHoldsOnlyForThatEncounter) {
@@ -135,32 +158,68 @@ TEST_F(TableInitiativeOnLocalService, TheHudRollsAMonstersInitiativeWithItsModif
   const tabletop::TokenModel stray = placedToken(false, "unknown");
   startWith(stray);  // an encounter without the ogre
   ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) != nullptr; }, initiativeBound));
-  std::vector<int> modifiers;
-  gm().initiative().rollD20 = [&](int modifier, std::optional<std::string>, std::string name,
-                                  std::optional<QString> key) -> QCoro::Task<std::optional<std::int64_t>> {
-    modifiers.push_back(modifier);
-    EXPECT_EQ(name, ogre.name().empty() ? "Ogre" : ogre.name());
-    EXPECT_EQ(key, QString::fromStdString(ogre.id())) << "the GM's settings key is the token's id";
-    co_return 12;
-  };
+  const std::string name = ogre.name().empty() ? "Ogre" : ogre.name();
   gm().initiative().rollInitiativeFromHud(stray);  // no such monster in the library: nothing
-  EXPECT_TRUE(modifiers.empty());
   gm().initiative().rollInitiativeFromHud(ogre);
-  ASSERT_EQ(modifiers.size(), 1u);
-  EXPECT_EQ(modifiers[0], gm().link().monsterInitiative("ogre").value_or(0));
+  ASSERT_TRUE(waitUntil([&] { return initiativeRoll(gm(), name).has_value(); }, initiativeBound));
+  const protocol::DiceRoll roll = *initiativeRoll(gm(), name);
+  EXPECT_EQ(roll.expression(), "1d20") << "no initiative value: a modifier of 0";
+  EXPECT_EQ(roll.label()->kind(), protocol::RollKind::initiative);
+  EXPECT_EQ(rolls(gm()), 1u) << "the stray token rolled nothing";
   ASSERT_TRUE(waitUntil([&] { return encounterOf(gm())->entries().size() == 2u; }, initiativeBound));
   const auto joined = std::find_if(encounterOf(gm())->entries().begin(), encounterOf(gm())->entries().end(),
                                    [&](const protocol::EncounterEntryDto& e) { return e.tokenId() == ogre.id(); });
   ASSERT_NE(joined, encounterOf(gm())->entries().end());
-  EXPECT_EQ(joined->initiative(), 12);
+  EXPECT_EQ(joined->initiative(), roll.result().total());
 
-  gm().initiative().rollInitiativeFromHud(ogre);  // in the order at 12 already
+  gm().initiative().rollInitiativeFromHud(ogre);  // in the order at that total already
+  const QString already = QStringLiteral(" is already in the order at %1.").arg(roll.result().total());
   ASSERT_TRUE(waitUntil(
       [&] {
         const BrindleToast* toast = BrindleToast::current(&gm());
-        return toast && toast->message().endsWith(QStringLiteral(" is already in the order at 12."));
+        return toast && toast->message().endsWith(already);
       },
       initiativeBound));
+}
+
+TEST_F(TableInitiativeOnLocalService, TheHudsInitiativeRollTakesTheTokensConditionsAndItsRollSettings) {
+  ASSERT_TRUE(waitUntil([&] { return gm().link().monsterEntry("goblin") != nullptr; }, initiativeBound));
+  const std::optional<QString> home(tables->scene->campaignId());
+  auto& roster = gm().container().read(characters::charactersProvider(home).notifier());
+  const characters::Character sage = await(roster.create(QStringLiteral("Sage"), rules::CharacterBuild()));
+  ASSERT_TRUE(waitUntil([&] { return gm().link().sheetOf(sage.id().toStdString()).has_value(); }, initiativeBound));
+  const std::vector<tabletop::TokenCondition> poisoned{tabletop::TokenCondition("poisoned")};
+  const auto named = [&](std::string name, tabletop::TokenChanges changes) {
+    changes.name = std::move(name);
+    return placedToken(false, std::nullopt, std::move(changes));
+  };
+  const tabletop::TokenModel sick = named("Sick", {.conditions = poisoned, .monsterId = std::string("goblin")});
+  const tabletop::TokenModel keen = named("Keen", {.monsterId = std::string("goblin")});
+  const tabletop::TokenModel hero = named("Hero", {.characterId = sage.id().toStdString(), .conditions = poisoned});
+  startWith(sick);
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) != nullptr; }, initiativeBound));
+  // The GM's settings for a monster are kept under its token's id.
+  gm().container().read(statBlockRollSettingsProvider(QString::fromStdString(keen.id())).notifier())
+      .setMode(rules::RollMode::advantage);
+
+  struct Case {
+    tabletop::TokenModel token;
+    std::string roller;
+    std::string expression;
+  };
+  for (const Case& c : std::vector<Case>{{sick, "Sick", "2d20kl1+2"},  // poisoned: disadvantage on checks
+                                         {keen, "Keen", "2d20kh1+2"},  // the stat block's chosen advantage
+                                         {hero, "Sage", "2d20kl1"}}) {  // the sheet's initiative with its conditions
+    gm().initiative().rollInitiativeFromHud(c.token);
+    ASSERT_TRUE(waitUntil([&] { return initiativeRoll(gm(), c.roller).has_value(); }, initiativeBound)) << c.roller;
+    const protocol::DiceRoll roll = *initiativeRoll(gm(), c.roller);
+    EXPECT_TRUE(roll.expression().starts_with(c.expression)) << c.roller << ": " << roll.expression();
+    EXPECT_EQ(roll.label()->title(), "Initiative");
+  }
+  EXPECT_EQ(initiativeRoll(gm(), "Sage")->label()->characterId(), sage.id().toStdString());
+  EXPECT_EQ(gm().container().read(statBlockRollSettingsProvider(QString::fromStdString(keen.id()))).mode(),
+            rules::RollMode::normal)
+      << "a one-shot advantage goes back to normal";
 }
 
 TEST_F(TableInitiativeOnLocalService, TheInitiativePanelFirstPlaceKeepsTheRailAndTheOpenSidebarFree) {
@@ -284,6 +343,151 @@ TEST(InitiativeRefusal, PlayersTextsAndTheGmsWithTheSubject) {
   EXPECT_EQ(initiativeRefusal(refused, true, std::string("  ")),
             QStringLiteral("Couldn't add the token to the initiative order: Not yours"));
   EXPECT_EQ(initiativeRefusal(std::nullopt, false, std::string("Ogre")), QStringLiteral("Couldn't set Ogre's initiative"));
+}
+
+constexpr auto rollBound = 10s;
+
+class QuickBarRollsOnLocalService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(local.start());
+    tables = std::make_unique<testing_support::TwoTables>(local.url());
+    await(tables->open(QStringLiteral("Crossroads")));
+    await(tables->gmTable->movePlayersTo(*tables->scene));
+    ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }, rollBound));
+    ASSERT_TRUE(waitUntil([&] { return tables->gmTable->session().online()->value().contains("dev-player"); }, rollBound));
+    ASSERT_TRUE(waitUntil([&] { return gm().link().monsterEntry("goblin") != nullptr; }, rollBound));
+    for (SceneTableScreen* table : {&gm(), &player()}) {
+      holding.push_back(table->container().listen(rollHistoryProvider(campaignId()), [](const auto&) {}));
+    }
+  }
+
+  SceneTableScreen& gm() { return *tables->gmTable; }
+  SceneTableScreen& player() { return *tables->playerTable; }
+  QString campaignId() const { return tables->campaign->id(); }
+
+  // A token the GM adds with these changes, once the player's table holds it too.
+  tabletop::TokenModel placed(tabletop::TokenChanges changes) {
+    const std::optional<tabletop::TokenModel> added = gm().game().addToken();
+    EXPECT_TRUE(added.has_value());
+    const tabletop::TokenModel held = *gm().game().scene().value()->tokens().find(added->id());
+    const tabletop::TokenModel changed = held.copyWith(changes);
+    gm().game().commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::edit, {tabletop::TokenChange(held, changed)}));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          const auto& shown = player().game().scene().value();
+          const tabletop::TokenModel* token = shown ? shown->tokens().find(added->id()) : nullptr;
+          return token && token->monsterId() == changed.monsterId() && token->characterId() == changed.characterId() &&
+                 token->ownerIds() == changed.ownerIds() && token->conditions().size() == changed.conditions().size();
+        },
+        rollBound));
+    return *gm().game().scene().value()->tokens().find(added->id());
+  }
+
+  // The bar the table's HUD would show for the token.
+  std::unique_ptr<QWidget> barOf(SceneTableScreen& table, const tabletop::TokenModel& token) {
+    return std::unique_ptr<QWidget>(tableQuickBars(table.link(), table.game(), tableQuickBarInputs(table))(&table, token, false));
+  }
+
+  static const QuickItem* itemOf(const std::vector<QuickItemGroup>& groups, const QString& label) {
+    for (const QuickItemGroup& group : groups) {
+      for (const QuickItemSection& section : group.sections()) {
+        for (const QuickItem& item : section.items) {
+          if (item.label == label) return &item;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  // The newest roll of the campaign's history on `table` titled `title`.
+  std::optional<protocol::DiceRoll> rolled(SceneTableScreen& table, const std::string& title) {
+    const auto& history = table.container().read(rollHistoryProvider(campaignId()));
+    if (!history.value()) return std::nullopt;
+    for (const protocol::DiceRoll& roll : history.value()->rolls()) {
+      if (roll.label() && roll.label()->title() == title) return roll;
+    }
+    return std::nullopt;
+  }
+
+  testing_support::EventDrain drain;
+  testing_support::LocalService local;
+  std::unique_ptr<testing_support::TwoTables> tables;
+  std::vector<platform::Subscription> holding;
+};
+
+TEST_F(QuickBarRollsOnLocalService, ACharactersAttackItemRollsTheSheetsAttackWithTheTokensConditions) {
+  auto& roster = gm().container().read(characters::charactersProvider(std::optional<QString>(campaignId())).notifier());
+  const characters::Character hero = await(roster.create(
+      QStringLiteral("Vell"), rules::CharacterBuild::fromJson(base::Json::parse(R"({"items":[{"itemId":"dagger","equipped":true}]})"))));
+  const std::string heroId = hero.id().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return gm().link().character(heroId) != nullptr; }, rollBound));
+  const tabletop::TokenModel token =
+      placed({.characterId = heroId, .conditions = std::vector<tabletop::TokenCondition>{tabletop::TokenCondition("poisoned")}});
+
+  std::unique_ptr<QWidget> bar = barOf(gm(), token);
+  auto* characterBar = qobject_cast<CharacterQuickBar*>(bar.get());
+  ASSERT_NE(characterBar, nullptr);
+  const QuickItem* dagger = itemOf(characterBar->groups(), QStringLiteral("Dagger"));
+  ASSERT_NE(dagger, nullptr);
+  EXPECT_EQ(dagger->hint, QStringLiteral("Roll a Dagger attack"));
+  ASSERT_TRUE(dagger->onUse) << "bound to the character's rolls";
+  const SheetShareScope* share = SheetShareScope::of(&characterBar->bar());
+  ASSERT_NE(share, nullptr);
+  EXPECT_TRUE(share->share().share) << "its rows share in the campaign's chat";
+
+  dagger->onUse();
+  ASSERT_TRUE(waitUntil([&] { return rolled(player(), "Dagger").has_value(); }, rollBound))
+      << "the roll reaches the roll history on both tables";
+  const protocol::DiceRoll roll = *rolled(gm(), "Dagger");
+  EXPECT_EQ(roll.label()->kind(), protocol::RollKind::attack);
+  EXPECT_EQ(roll.label()->characterId(), heroId);
+  EXPECT_EQ(roll.label()->characterName(), "Vell");
+  EXPECT_TRUE(roll.expression().starts_with("2d20kl1")) << "poisoned: " << roll.expression();
+  EXPECT_FALSE(roll.label()->damage().empty()) << "its damage options travel with it";
+}
+
+TEST_F(QuickBarRollsOnLocalService, AMonstersAttackItemRollsUnderTheTokensOrThePlayersOwnSettings) {
+  const tabletop::TokenModel snik = placed({.name = "Snik",
+                                            .conditions = std::vector<tabletop::TokenCondition>{tabletop::TokenCondition("poisoned")},
+                                            .monsterId = std::string("goblin")});
+  std::unique_ptr<QWidget> bar = barOf(gm(), snik);
+  auto* monsterBar = qobject_cast<MonsterQuickBar*>(bar.get());
+  ASSERT_NE(monsterBar, nullptr);
+  const QuickItem* scimitar = itemOf(monsterBar->groups(), QStringLiteral("Scimitar"));
+  ASSERT_NE(scimitar, nullptr);
+  EXPECT_EQ(scimitar->hint, QStringLiteral("Roll a Scimitar attack"));
+  ASSERT_TRUE(scimitar->onUse);
+  EXPECT_NE(SheetShareScope::of(&monsterBar->bar()), nullptr);
+  scimitar->onUse();
+  ASSERT_TRUE(waitUntil([&] { return rolled(gm(), "Scimitar").has_value(); }, rollBound));
+  const protocol::DiceRoll poisoned = *rolled(gm(), "Scimitar");
+  EXPECT_EQ(poisoned.expression(), "2d20kl1+4");
+  EXPECT_EQ(poisoned.label()->characterName(), "Snik");
+  EXPECT_EQ(poisoned.label()->damage().size(), 1u);
+
+  // A goblin the player runs: its rolls follow the player's own settings, kept under "player:<token id>".
+  const tabletop::TokenModel mine =
+      placed({.name = "Grub", .ownerIds = std::vector<std::string>{"dev-player"}, .monsterId = std::string("goblin")});
+  ASSERT_TRUE(waitUntil([&] { return player().link().runsStatBlock(*player().game().scene().value()->tokens().find(mine.id())); },
+                        rollBound));
+  player().container()
+      .read(statBlockRollSettingsProvider(playerRollsKey(QString::fromStdString(mine.id()))).notifier())
+      .setMode(rules::RollMode::advantage);
+  std::unique_ptr<QWidget> own = barOf(player(), *player().game().scene().value()->tokens().find(mine.id()));
+  auto* ownBar = qobject_cast<MonsterQuickBar*>(own.get());
+  ASSERT_NE(ownBar, nullptr);
+  itemOf(ownBar->groups(), QStringLiteral("Scimitar"))->onUse();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const std::optional<protocol::DiceRoll> roll = rolled(player(), "Scimitar");
+        return roll && roll->label()->characterName() == "Grub";
+      },
+      rollBound));
+  EXPECT_EQ(rolled(player(), "Scimitar")->expression(), "2d20kh1+4");
+  EXPECT_EQ(player().container().read(statBlockRollSettingsProvider(playerRollsKey(QString::fromStdString(mine.id())))).mode(),
+            rules::RollMode::normal)
+      << "a one-shot advantage goes back to normal";
 }
 
 }  // namespace

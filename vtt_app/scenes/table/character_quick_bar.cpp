@@ -3,11 +3,19 @@
 #include <QHBoxLayout>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/sheet/active_band.h"
+#include "vtt_app/characters/sheet/character_rolls.h"
+#include "vtt_app/characters/sheet/share_description.h"
+#include "vtt_app/characters/sheet/sheet_attacks.h"
+#include "vtt_app/characters/sheet/sheet_cast_dialog.h"
 #include "vtt_app/characters/sheet/sheet_derivation.h"
+#include "vtt_app/dice/monster_rolls.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/wild_shape_chip.h"
+#include "vtt_app/tabletop/tokens/condition_badges.h"
 #include "vtt_app/tabletop/tokens/quick_bar.h"
-#include "vtt_app/ui/sheet/active_row.h"
+#include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_protocol/dice_notation.h"
 #include "vtt_rules/sheet/rests.h"
 #include "vtt_rules/sheet/riders.h"
@@ -52,7 +60,8 @@ std::function<void(rules::CharacterUses)> barSaveUses(const CharacterBarActions&
   };
 }
 
-QuickItem attackItem(const rules::QuickAttack& quick, const std::string& id, const CharacterBarActions& actions) {
+QuickItem attackItem(const rules::QuickAttack& quick, const std::string& id, const std::vector<rules::ActiveRider>& riders,
+                     const CharacterBarActions& actions) {
   const rules::SheetAttack& attack = quick.attack;
   QuickItem item{.id = barText(id),
                  .label = barText(attack.name),
@@ -60,10 +69,8 @@ QuickItem attackItem(const rules::QuickAttack& quick, const std::string& id, con
                  .hint = QStringLiteral("Roll a ") + barText(attack.name) + QStringLiteral(" attack"),
                  .closesOnUse = true};
   if (actions.attack) item.onUse = [roll = actions.attack, attack] { roll(attack); };
-  QStringList lines;
   for (std::size_t i = 0; i < attack.damage.size(); ++i) {
     const rules::SheetDamage& line = attack.damage[i];
-    lines << barText(line.expression());
     QuickDamage damage;
     if (attack.damage.size() >= 2 && line.label) damage.label = barText(*line.label);
     if (actions.damage) {
@@ -71,7 +78,7 @@ QuickItem attackItem(const rules::QuickAttack& quick, const std::string& id, con
     }
     item.damages.push_back(std::move(damage));
   }
-  item.description = SheetDescription::text(barText(attack.name), QStringLiteral("Attack"), lines.join(QStringLiteral(", ")));
+  item.description = characters::attackDescription(attack, riders);
   return item;
 }
 
@@ -193,6 +200,7 @@ CharacterQuickItems characterQuickItems(const rules::CharacterSheet& sheet, cons
                                         const CharacterBarActions& actions) {
   const rules::CharacterUses& uses = *character.uses;
   const std::function<void(rules::CharacterUses)> saveUses = barSaveUses(actions, character);
+  const std::vector<rules::ActiveRider> riders = rules::activeRiders(sheet, uses);
   CharacterQuickItems items;
   for (const rules::QuickGroup& group : rules::QuickActions::of(sheet, uses).groups) {
     std::vector<QuickItemSection> sections;
@@ -207,7 +215,7 @@ CharacterQuickItems characterQuickItems(const rules::CharacterSheet& sheet, cons
       }
       for (const rules::QuickAction& action : section.actions) {
         const std::string id = action.id();
-        if (const auto* attack = action.as<rules::QuickAttack>()) shown.items.push_back(attackItem(*attack, id, actions));
+        if (const auto* attack = action.as<rules::QuickAttack>()) shown.items.push_back(attackItem(*attack, id, riders, actions));
         if (const auto* cantrip = action.as<rules::QuickCantrip>()) shown.items.push_back(cantripItem(*cantrip, id, actions));
         if (const auto* spell = action.as<rules::QuickSpell>())
           shown.items.push_back(spellItem(*spell, id, action.usable(), actions));
@@ -224,8 +232,69 @@ CharacterQuickItems characterQuickItems(const rules::CharacterSheet& sheet, cons
 struct CharacterQuickBar::Built {
   std::shared_ptr<const CharacterQuickItems> items;
   std::optional<WildShapeChipOptions> chip;
-  std::vector<ActiveRowEntry> active;
+  std::vector<characters::ActiveItem> active;
+  characters::ActiveActions activeActions;
+  std::optional<SheetShare> share;
+  // The bar once made: the share scope of a cast dialog, and the rolls' view where none is given.
+  std::shared_ptr<QPointer<QWidget>> self = std::make_shared<QPointer<QWidget>>();
 };
+
+namespace {
+
+// The campaign's own record of the character, as the sheet holds it; none while the list lacks it.
+std::optional<characters::Character> sheetRecordOf(platform::ProviderContainer& container, const QString& campaignId,
+                                                   const std::string& id) {
+  const auto& list = container.read(characters::charactersProvider(std::optional<QString>(campaignId)));
+  if (!list.value()) return std::nullopt;
+  const QString wanted = barText(id);
+  for (const characters::Character& record : *list.value()) {
+    if (record.id() == wanted) return record;
+  }
+  return std::nullopt;
+}
+
+QPointer<QWidget> rollsContext(const QuickBarRolls& rolls, const std::shared_ptr<QPointer<QWidget>>& self) {
+  return rolls.context ? rolls.context : *self;
+}
+
+// The items' rolls, casts and casting dialog through the character's rolls, made fresh at each press.
+void bindCharacterRolls(CharacterBarActions& actions, const QuickBarRolls& rolls, characters::CharacterRolls made,
+                        const std::shared_ptr<QPointer<QWidget>>& self,
+                        const std::function<void(rules::CharacterUses)>& saveUses) {
+  const auto now = [rolls, made = std::move(made), self] {
+    characters::CharacterRolls fresh = made;
+    fresh.context = rollsContext(rolls, self);
+    return fresh;
+  };
+  actions.attack = [now](const rules::SheetAttack& attack) {
+    platform::detach(now().attack(attack), "Rolling an attack", {});
+  };
+  actions.damage = [now](const rules::SheetAttack& attack, int index, bool critical) {
+    platform::detach(now().damage(attack, static_cast<std::size_t>(index), critical), "Rolling damage", {});
+  };
+  actions.castSpell = [now](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
+    platform::detach(now().castSpell(spell, roll), "Casting a spell", {});
+  };
+  actions.spellDamage = [now](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll, bool critical) {
+    platform::detach(now().spellDamage(spell, roll, critical), "Rolling spell damage", {});
+  };
+  actions.openSpellToCast = [now, self, saveUses](const rules::SheetSpell& spell) {
+    const characters::CharacterRolls fresh = now();
+    characters::SpellCastActions cast{
+        .onPost = [fresh](const rules::SheetSpell& cast, const rules::CastSlot& slot) {
+          platform::detach(fresh.postCast(cast, slot), "Posting a cast", {});
+        },
+        .onCast = [fresh](const rules::SheetSpell& cast, const rules::SheetSpellRoll& roll) {
+          platform::detach(fresh.castSpell(cast, roll), "Casting a spell", {});
+        },
+        .share = *self ? SheetShareScope::of(*self) : nullptr};
+    if (saveUses) cast.onUses = [saveUses](const rules::CharacterUses& uses) { saveUses(uses); };
+    platform::detach(characters::openSpellToCast(fresh.context, std::move(cast), fresh.sheet, spell, fresh.character.uses()),
+                     "Opening a spell to cast", {});
+  };
+}
+
+}  // namespace
 
 CharacterQuickBar* CharacterQuickBar::make(CharacterQuickBarOptions options, QWidget* parent) {
   CampaignTokenLink& link = options.link;
@@ -243,36 +312,52 @@ CharacterQuickBar* CharacterQuickBar::make(CharacterQuickBarOptions options, QWi
     return nullptr;  // the link logs a build that cannot be derived
   }
   const rules::CharacterSheet& sheet = *derived;
-  const CharacterBarActions& actions = options.actions;
+  CharacterBarActions actions = options.actions;
   const std::function<void(rules::CharacterUses)> saveUses = barSaveUses(actions, character);
+  const rules::ConditionEffects effects = conditionEffectsFrom(options.conditions, owners.entries());
 
   Built built;
+  // Rolls and shares go through the sheet's parts, with the campaign's record of the character.
+  if (options.rolls && options.rolls->container) {
+    const QuickBarRolls& rolls = *options.rolls;
+    if (std::optional<characters::Character> record = sheetRecordOf(*rolls.container, rolls.campaignId, character.id)) {
+      bindCharacterRolls(actions, rolls,
+                         characters::CharacterRolls{.context = {},
+                                                    .container = rolls.container,
+                                                    .campaignId = rolls.campaignId,
+                                                    .character = *record,
+                                                    .sheet = sheet,
+                                                    .effects = effects,
+                                                    .describeError = rolls.describeError},
+                         built.self, saveUses);
+    }
+    built.share = SheetShare{.share = [rolls, self = built.self, name = barText(character.name),
+                                       sheet](const SheetDescription& description) {
+      platform::detach(characters::shareDescription(rollsContext(rolls, self), *rolls.container, rolls.campaignId,
+                                                    description, name, sheet),
+                       "Sharing in the chat", {});
+    }};
+  }
+
   auto items = std::make_shared<const CharacterQuickItems>(characterQuickItems(sheet, character, actions));
   built.items = items;
 
-  // The active band: the form, the riders, the states and the marked conditions.
+  // What is active: the riders, the form, the states and the marked conditions.
   const std::optional<rules::ContentEntry> form = rules::wildShapeForm(uses.form(), owners);
-  if (form) {
-    std::function<void()> end;
-    if (actions.revert) end = [actions, id = character.id] { barRun(actions, actions.revert(id), "Reverting"); };
-    built.active.push_back({barText(form->name()), std::move(end)});
+  built.active = characters::activeItems(effects, form ? std::optional<QString>(barText(form->name())) : std::nullopt,
+                                         rules::activeRiders(sheet, uses), rules::activeStates(sheet, uses));
+  characters::ActiveActions& ends = built.activeActions;
+  if (actions.revert) ends.endForm = [actions, id = character.id] { barRun(actions, actions.revert(id), "Reverting"); };
+  if (saveUses) {
+    const std::shared_ptr<const rules::CharacterUses> held = character.uses;
+    ends.switchRider = [saveUses, held](const QString& key, bool on) { saveUses(held->withRiderOn(key.toStdString(), on)); };
+    ends.endRider = [saveUses, held](const QString& key) { saveUses(held->withoutRider(key.toStdString())); };
+    ends.endState = [saveUses, held](const QString& key) { saveUses(held->withoutState(key.toStdString())); };
   }
-  for (const rules::ActiveRider& rider : rules::activeRiders(sheet, uses)) {
-    std::function<void()> end;
-    if (saveUses) end = [saveUses, uses = character.uses, key = rider.key] { saveUses(uses->withoutRider(key)); };
-    built.active.push_back({barText(rider.name), std::move(end)});
-  }
-  for (const rules::ActiveState& state : rules::activeStates(sheet, uses)) {
-    std::function<void()> end;
-    if (saveUses) end = [saveUses, uses = character.uses, key = state.key] { saveUses(uses->withoutState(key)); };
-    built.active.push_back({barText(state.name), std::move(end)});
-  }
-  for (const std::string& key : options.conditions) {
-    const auto& catalogue = link.conditions();
-    const auto condition = catalogue.find(key);
-    std::function<void()> clear;
-    if (actions.clearCondition) clear = [clearCondition = actions.clearCondition, id = character.id, key] { clearCondition(id, key); };
-    built.active.push_back({condition == catalogue.end() ? barText(key) : barText(condition->second.name()), std::move(clear)});
+  if (actions.clearCondition && actions.tokenOf && actions.tokenOf(character.id)) {
+    ends.clearCondition = [clear = actions.clearCondition, id = character.id](const QString& key) {
+      clear(id, key.toStdString());
+    };
   }
 
   // The wild shape chip.
@@ -302,6 +387,8 @@ CharacterQuickBar* CharacterQuickBar::make(CharacterQuickBarOptions options, QWi
 CharacterQuickBar::CharacterQuickBar(CharacterQuickBarOptions options, Built built, QWidget* parent)
     : QWidget(parent), _options(std::move(options)), _items(std::move(built.items)) {
   setObjectName(QStringLiteral("quick-bar-") + barText(_options.characterId));
+  *built.self = this;
+  if (built.share) SheetShareScope::provide(*this, std::move(built.share));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   std::vector<QWidget*> extras;
@@ -310,9 +397,9 @@ CharacterQuickBar::CharacterQuickBar(CharacterQuickBarOptions options, Built bui
     _chip->setObjectName(QStringLiteral("wild-shape-") + barText(_options.characterId));
     extras.push_back(_chip);
   }
-  QWidget* active = built.active.empty() ? nullptr : new ActiveRow(std::move(built.active));
+  if (!built.active.empty()) _activeRow = new characters::ActiveRow(std::move(built.active), std::move(built.activeActions));
   _groups = groupsNow();
-  _bar = new QuickBar(_groups, std::move(extras), _options.standalone, active, this);
+  _bar = new QuickBar(_groups, std::move(extras), _options.standalone, _activeRow, this);
   layout->addWidget(_bar);
   if (_options.turnCharacter) {
     _turn = _options.turnCharacter->listen([this](const std::optional<std::string>&) {
@@ -333,17 +420,11 @@ std::vector<QuickItemGroup> CharacterQuickBar::groupsNow() {
 }
 
 std::vector<protocol::DamageOption> readableMonsterDamage(const rules::MonsterAttack& attack) {
-  std::vector<protocol::DamageOption> options;
   try {
-    for (const rules::MonsterDamage& damage : attack.damage()) {
-      std::optional<std::string> type;
-      if (const std::optional<rules::DamageType> shared = damage.damageType()) type = damage.typeLabel();
-      options.emplace_back(damage.condition(), protocol::DiceNotation::canonical(damage.expression()), type);
-    }
+    return monsterDamageOptions(attack);
   } catch (const protocol::DiceNotationException&) {
     return {};
   }
-  return options;
 }
 
 MonsterQuickBar* MonsterQuickBar::make(MonsterQuickBarOptions options, QWidget* parent) {
@@ -351,6 +432,21 @@ MonsterQuickBar* MonsterQuickBar::make(MonsterQuickBarOptions options, QWidget* 
   if (monster == nullptr) return nullptr;
   const rules::QuickActions actions = rules::QuickActions::ofStatBlock(*monster);
   if (actions.groups.empty()) return nullptr;
+  auto self = std::make_shared<QPointer<QWidget>>();
+  MonsterBarActions rolls = options.actions;
+  if (options.rolls && options.rolls->container) {
+    const QuickBarRolls& to = *options.rolls;
+    const QString tokenId = barText(options.token.id());
+    const QString name = barText(options.token.name().empty() ? options.entry.name() : options.token.name());
+    // Made at each press, for its view and the settings of that moment.
+    const auto now = [to, self, key = options.rollsKey.value_or(tokenId), name, effects = options.effects] {
+      return MonsterRolls(rollsContext(to, self), *to.container, to.campaignId, key, name, effects, to.describeError);
+    };
+    rolls.attack = [now](const rules::StatBlockEntry& entry) { platform::detach(now().attack(entry), "Rolling an attack", {}); };
+    rolls.damage = [now](const rules::StatBlockEntry& entry, int index, bool critical) {
+      platform::detach(now().damage(entry, static_cast<std::size_t>(index), critical), "Rolling damage", {});
+    };
+  }
   std::vector<std::pair<rules::QuickGroup, std::vector<QuickItem>>> items;
   for (const rules::QuickGroup& group : actions.groups) {
     std::vector<QuickItem> listed;
@@ -372,13 +468,13 @@ MonsterQuickBar* MonsterQuickBar::make(MonsterQuickBarOptions options, QWidget* 
           item.detail = barText(rules::signedText(entry.attack()->bonus()));
           item.hint = QStringLiteral("Roll a ") + name + QStringLiteral(" attack");
           item.closesOnUse = true;
-          if (options.actions.attack) item.onUse = [roll = options.actions.attack, entry] { roll(entry); };
+          if (rolls.attack) item.onUse = [roll = rolls.attack, entry] { roll(entry); };
           const std::vector<protocol::DamageOption> damage = readableMonsterDamage(*entry.attack());
           for (std::size_t i = 0; i < damage.size(); ++i) {
             QuickDamage option;
             if (damage.size() >= 2 && damage[i].name()) option.label = barText(*damage[i].name());
-            if (options.actions.damage) {
-              option.roll = [roll = options.actions.damage, entry, index = static_cast<int>(i)](bool critical) {
+            if (rolls.damage) {
+              option.roll = [roll = rolls.damage, entry, index = static_cast<int>(i)](bool critical) {
                 roll(entry, index, critical);
               };
             }
@@ -390,13 +486,24 @@ MonsterQuickBar* MonsterQuickBar::make(MonsterQuickBarOptions options, QWidget* 
     }
     items.emplace_back(group, std::move(listed));
   }
-  return new MonsterQuickBar(std::move(options), std::move(items), parent);
+  return new MonsterQuickBar(std::move(options), std::move(items), std::move(self), parent);
 }
 
 MonsterQuickBar::MonsterQuickBar(MonsterQuickBarOptions options,
-                                 std::vector<std::pair<rules::QuickGroup, std::vector<QuickItem>>> items, QWidget* parent)
+                                 std::vector<std::pair<rules::QuickGroup, std::vector<QuickItem>>> items,
+                                 std::shared_ptr<QPointer<QWidget>> self, QWidget* parent)
     : QWidget(parent), _options(std::move(options)), _items(std::move(items)) {
   setObjectName(QStringLiteral("quick-bar-") + barText(_options.token.id()));
+  *self = this;
+  if (_options.rolls && _options.rolls->container) {
+    const QString name = barText(_options.token.name().empty() ? _options.entry.name() : _options.token.name());
+    SheetShareScope::provide(
+        *this, SheetShare{.share = [to = *_options.rolls, self, name](const SheetDescription& description) {
+          platform::detach(characters::shareDescription(rollsContext(to, self), *to.container, to.campaignId, description,
+                                                        name, std::nullopt),
+                           "Sharing in the chat", {});
+        }});
+  }
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   _groups = groupsNow();

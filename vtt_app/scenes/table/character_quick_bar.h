@@ -10,9 +10,9 @@
 //                                           .sheets = &sheets, .actions = actions});   // none: nothing to show
 //
 // The items are built once per bar; a turn change only rebuilds the groups around the same items. Every
-// change of a character goes through `CharacterBarActions::saveState` (and the wild shape's own calls);
-// rolls, casts and shares go through the character's and the monster's roll parts once they exist: until
-// then an item without one has no press action.
+// change of a character goes through `CharacterBarActions::saveState` (and the wild shape's own calls). Given
+// `QuickBarRolls`, the items roll, cast and share through the character's `CharacterRolls`, the monster's
+// `MonsterRolls` and `shareDescription`; without them an item has no roll of its own.
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -24,17 +24,25 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QPointer>
+
 #include "platform/state/observable_value.h"
+#include "platform/state/state.h"
 #include "platform/state/subscription.h"
 #include "tabletop_core/token_model.h"
 #include "vtt_app/scenes/table/campaign_records.h"
 #include "vtt_app/tabletop/tokens/quick_items.h"
 #include "vtt_protocol/roll_label.h"
+#pragma push_macro("slots")
+#undef slots
+#include "vtt_rules/condition_effects.h"
+#pragma pop_macro("slots")
 
 namespace app {
 
 class CampaignTokenLink;
 class QuickBar;
+struct SheetShare;
 class WildShapeChip;
 
 // The last sheet derived for each character build, kept only while the build lives, with what it was
@@ -64,6 +72,8 @@ struct CharacterBarActions {
   std::function<QCoro::Task<>(std::string characterId, std::string monsterId)> wildShape = {};
   std::function<QCoro::Task<>(std::string characterId)> revert = {};
   std::function<void(std::string characterId, std::string conditionKey)> clearCondition = {};
+  // The character's token on the shown scene; a condition is cleared only while there is one.
+  std::function<std::optional<std::string>(const std::string& characterId)> tokenOf = {};
   std::function<void(const rules::SheetAttack&)> attack = {};
   std::function<void(const rules::SheetAttack&, int index, bool critical)> damage = {};
   std::function<void(const rules::SheetSpell&, const rules::SheetSpellRoll&)> castSpell = {};
@@ -82,15 +92,27 @@ using CharacterQuickItems = std::vector<std::pair<rules::QuickGroup, std::vector
 CharacterQuickItems characterQuickItems(const rules::CharacterSheet& sheet, const Character& character,
                                         const CharacterBarActions& actions);
 
+// Where the bars' rolls and shares go: the table's container and campaign. `context` is the view the rolls
+// and their toasts belong to (none: the bar itself); it should outlive the bar, which is made again on every
+// change of the characters.
+struct QuickBarRolls {
+  platform::ProviderContainer* container = nullptr;
+  QString campaignId = {};
+  QPointer<QWidget> context = {};
+  std::function<QString(const std::exception_ptr&)> describeError = {};
+};
+
 struct CharacterQuickBarOptions {
   CampaignTokenLink& link;
   std::string characterId;
   const platform::ObservableValue<std::optional<std::string>>* turnCharacter = nullptr;
-  // The condition keys marked on the character's token.
-  std::vector<std::string> conditions = {};
+  // The conditions marked on the character's token.
+  std::vector<tabletop::TokenCondition> conditions = {};
   bool standalone = false;
   QuickBarSheets* sheets = nullptr;
   CharacterBarActions actions = {};
+  // None: the items roll, cast and share only through `actions`.
+  std::optional<QuickBarRolls> rolls = std::nullopt;
 };
 
 class CharacterQuickBar final : public QWidget {
@@ -103,6 +125,8 @@ class CharacterQuickBar final : public QWidget {
 
   QuickBar& bar() const { return *_bar; }
   WildShapeChip* chip() const { return _chip; }
+  // The row of what is active on the character; none when nothing is.
+  QWidget* activeRow() const { return _activeRow; }
   const std::vector<QuickItemGroup>& groups() const { return _groups; }
   // How often the groups were put together around the items (the first build and each turn change).
   int groupBuilds() const { return _groupBuilds; }
@@ -117,11 +141,12 @@ class CharacterQuickBar final : public QWidget {
   std::vector<QuickItemGroup> _groups;
   QuickBar* _bar = nullptr;
   WildShapeChip* _chip = nullptr;
+  QWidget* _activeRow = nullptr;
   int _groupBuilds = 0;
   platform::Subscription _turn;
 };
 
-// A monster's rolls, from the stat block's roll part once it exists.
+// A monster's rolls in place of its `MonsterRolls`.
 struct MonsterBarActions {
   std::function<void(const rules::StatBlockEntry&)> attack = {};
   std::function<void(const rules::StatBlockEntry&, int index, bool critical)> damage = {};
@@ -130,8 +155,14 @@ struct MonsterBarActions {
 struct MonsterQuickBarOptions {
   tabletop::TokenModel token;
   rules::ContentEntry entry;  // its data reads as a stat block
+  // Where its rolls' settings are kept: "player:<token id>" for a player; none: the token's id.
+  std::optional<QString> rollsKey = std::nullopt;
   const platform::ObservableValue<std::optional<std::string>>* turnToken = nullptr;
+  // The conditions on the token.
+  rules::ConditionEffects effects = rules::ConditionEffects::none();
+  // Used where `rolls` is none.
   MonsterBarActions actions = {};
+  std::optional<QuickBarRolls> rolls = std::nullopt;
 };
 
 class MonsterQuickBar final : public QWidget {
@@ -147,7 +178,7 @@ class MonsterQuickBar final : public QWidget {
 
  private:
   MonsterQuickBar(MonsterQuickBarOptions options, std::vector<std::pair<rules::QuickGroup, std::vector<QuickItem>>> items,
-                  QWidget* parent);
+                  std::shared_ptr<QPointer<QWidget>> self, QWidget* parent);
   std::vector<QuickItemGroup> groupsNow() const;
 
   MonsterQuickBarOptions _options;
@@ -157,7 +188,7 @@ class MonsterQuickBar final : public QWidget {
   platform::Subscription _turn;
 };
 
-// The damage options of a monster attack, one per damage of the attack; none when its dice cannot be read.
+// The damage options of a monster attack (`monsterDamageOptions`); none when its dice cannot be read.
 std::vector<protocol::DamageOption> readableMonsterDamage(const rules::MonsterAttack& attack);
 
 // A spell level section's heading tag and spoken slots text: "Pact" and "1 of 2 pact slots left", "3rd" and

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "testing/await.h"
+#include "vtt_app/characters/sheet/active_band.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/wild_shape_chip.h"
 #include "vtt_app/tabletop/tokens/quick_bar.h"
@@ -273,6 +276,48 @@ TEST(CharacterQuickBar, NoBarWithoutTheCharacterOrTheLibraryAndTheSameItemsAcros
   EXPECT_EQ(bar->groupBuilds(), 3);
   EXPECT_EQ(sheets.derivations(), 1) << "turn changes never derive";
   EXPECT_EQ(bar->groups()[0].sections()[0].items[0].id, before[0].items[0].id);
+}
+
+TEST(CharacterQuickBar, TheActiveRowShowsTheMarkedConditionAndClearsItOnlyWithATokenOnTheScene) {
+  testing_support::EventDrain drain;
+  using namespace rules::walk_fixtures;
+  CampaignTokenLink link({.isGm = true, .ownUserId = "gm"});
+  link.useLibrary(rules::ContentLibrary(
+      {classOf("fig", "Fighter", R"("hitDie":10)"),
+       entryOf("CONDITION", "poisoned", "Poisoned",
+               R"({"effects":[{"type":"rollMode","mode":"DISADVANTAGE","rolls":["ATTACK","CHECK"]}]})")}));
+  link.showCharacters({Character{
+      .id = "c-hero", .ownerId = "u1", .name = "Hero",
+      .build = std::make_shared<const rules::CharacterBuild>(buildOf(R"({"classes":[{"classId":"fig","level":1}]})"))}});
+  std::vector<std::pair<std::string, std::string>> cleared;
+  std::optional<std::string> token;
+  const auto barWith = [&] {
+    return std::unique_ptr<CharacterQuickBar>(CharacterQuickBar::make(
+        {.link = link,
+         .characterId = "c-hero",
+         .conditions = {tabletop::TokenCondition("poisoned")},
+         .actions = {.clearCondition = [&](std::string id, std::string key) { cleared.emplace_back(id, key); },
+                     .tokenOf = [&](const std::string&) { return token; }}}));
+  };
+
+  // Without a token of the character on the scene the chip has no end mark: Delete does nothing.
+  std::unique_ptr<CharacterQuickBar> bar = barWith();
+  ASSERT_NE(bar, nullptr);
+  auto* row = qobject_cast<characters::ActiveRow*>(bar->activeRow());
+  ASSERT_NE(row, nullptr) << "the compact row of the sheet's active band";
+  EXPECT_EQ(row->objectName(), QStringLiteral("quick-active"));
+  auto* chip = row->findChild<characters::ActiveChip*>(QStringLiteral("quick-active-condition-poisoned"));
+  ASSERT_NE(chip, nullptr);
+  EXPECT_EQ(chip->item().kind, characters::ActiveKind::condition);
+  QTest::keyClick(chip, Qt::Key_Delete);
+  EXPECT_TRUE(cleared.empty());
+
+  token = "t-hero";
+  bar = barWith();
+  chip = bar->activeRow()->findChild<characters::ActiveChip*>(QStringLiteral("quick-active-condition-poisoned"));
+  ASSERT_NE(chip, nullptr);
+  QTest::keyClick(chip, Qt::Key_Delete);
+  EXPECT_EQ(cleared, (std::vector<std::pair<std::string, std::string>>{{"c-hero", "poisoned"}}));
 }
 
 }  // namespace

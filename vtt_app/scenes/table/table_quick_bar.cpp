@@ -6,26 +6,31 @@
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/table_condition_marks.h"
 #include "vtt_app/scenes/table_initiative.h"
+#include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tokens/condition_badges.h"
 
 namespace app {
 
 namespace {
 
-QWidget* tableCharacterBar(CampaignTokenLink& link, const TableQuickBarInputs& inputs, const std::string& id,
-                           const tabletop::TokenModel* token, bool standalone) {
-  std::vector<std::string> conditions;
-  if (token) {
-    for (const tabletop::TokenCondition& condition : token->conditions()) conditions.push_back(condition.key());
-  }
+std::optional<QuickBarRolls> rollsFor(const TableQuickBarInputs& inputs, QWidget* context) {
+  std::optional<QuickBarRolls> rolls = inputs.rolls;
+  if (rolls) rolls->context = context;
+  return rolls;
+}
+
+QWidget* tableCharacterBar(CampaignTokenLink& link, const TableQuickBarInputs& inputs, QWidget* context,
+                           const std::string& id, const tabletop::TokenModel* token, bool standalone) {
   return CharacterQuickBar::make({.link = link,
                                   .characterId = id,
                                   .turnCharacter = inputs.turnCharacter,
-                                  .conditions = std::move(conditions),
+                                  .conditions = token ? token->conditions() : std::vector<tabletop::TokenCondition>(),
                                   .standalone = standalone,
                                   .sheets = inputs.sheets.get(),
-                                  .actions = inputs.characterActions});
+                                  .actions = inputs.characterActions,
+                                  .rolls = rollsFor(inputs, context)});
 }
 
 }  // namespace
@@ -46,6 +51,12 @@ TableQuickBarInputs tableQuickBarInputs(SceneTableScreen& screen) {
   actions.clearCondition = [page](std::string id, std::string key) {
     if (page) page->conditionMarks().clear(id, key);
   };
+  actions.tokenOf = [page](const std::string& id) -> std::optional<std::string> {
+    return page ? page->conditionMarks().tokenOf(id) : std::nullopt;
+  };
+  inputs.rolls = QuickBarRolls{.container = &screen.container(),
+                               .campaignId = screen.campaign().id(),
+                               .describeError = screen.container().read(tableErrorWordingProvider)};
   actions.failed = [page](const std::exception_ptr& error) {
     if (!page || !page->mounted()) return;
     try {
@@ -60,16 +71,23 @@ TableQuickBarInputs tableQuickBarInputs(SceneTableScreen& screen) {
 }
 
 TokenHudQuickBar tableQuickBars(CampaignTokenLink& link, TabletopGame& game, TableQuickBarInputs inputs) {
-  return [&link, &game, inputs = std::move(inputs)](QWidget*, const std::optional<tabletop::TokenModel>& token,
+  return [&link, &game, inputs = std::move(inputs)](QWidget* context, const std::optional<tabletop::TokenModel>& token,
                                                     bool standalone) -> QWidget* {
     if (token) {
       if (token->characterId() && link.plays(*token->characterId()))
-        return tableCharacterBar(link, inputs, *token->characterId(), &*token, standalone);
+        return tableCharacterBar(link, inputs, context, *token->characterId(), &*token, standalone);
       if (!link.runsStatBlock(*token)) return nullptr;
       const rules::ContentEntry* entry = link.monsterEntry(*token->monsterId());
       if (entry == nullptr) return nullptr;
-      return MonsterQuickBar::make(
-          {.token = *token, .entry = *entry, .turnToken = &game.turnTokenId, .actions = inputs.monsterActions});
+      // A player's settings for a creature of their own are kept apart from the GM's.
+      const QString tokenId = QString::fromStdString(token->id());
+      return MonsterQuickBar::make({.token = *token,
+                                    .entry = *entry,
+                                    .rollsKey = link.isGm() ? std::nullopt : std::optional<QString>(playerRollsKey(tokenId)),
+                                    .turnToken = &game.turnTokenId,
+                                    .effects = conditionEffectsOf(token->conditions(), link.conditionLibrary()),
+                                    .actions = inputs.monsterActions,
+                                    .rolls = rollsFor(inputs, context)});
     }
     const auto& scene = game.scene().value();
     if (link.isGm() || !scene) return nullptr;
@@ -82,7 +100,7 @@ TokenHudQuickBar tableQuickBars(CampaignTokenLink& link, TabletopGame& game, Tab
       only = id;
       first = &each;
     }
-    return only ? tableCharacterBar(link, inputs, *only, first, standalone) : nullptr;
+    return only ? tableCharacterBar(link, inputs, context, *only, first, standalone) : nullptr;
   };
 }
 

@@ -22,9 +22,12 @@ struct TableQuickBarInputs {
   std::shared_ptr<QuickBarSheets> sheets = std::make_shared<QuickBarSheets>();
   CharacterBarActions characterActions = {};
   MonsterBarActions monsterActions = {};
+  // Where the bars roll and share; the HUD that asks for a bar becomes the rolls' view.
+  std::optional<QuickBarRolls> rolls = std::nullopt;
 };
 
-// The screen's turn, its characters' saves through the link, wild shapes and reverts, and failures as toasts.
+// The screen's turn, its characters' saves through the link, wild shapes, reverts and condition marks, the
+// rolls and shares in its campaign, and failures as toasts.
 TableQuickBarInputs tableQuickBarInputs(SceneTableScreen& screen);
 
 // `link` and `game` outlive what it gives.

@@ -84,14 +84,19 @@ void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
   QCoreApplication::processEvents();
   QImage frame(wizard.size(), QImage::Format_ARGB32_Premultiplied);
   std::vector<double> millis;
+  std::vector<double> updateMillis;  // derived, rebuilt and laid out, before the paint
   int step = 0;
   for (auto _ : state) {
     const QString typed = QStringLiteral("Isolde Marrow") + QString(QChar(u'a' + step++ % 26));
     const auto start = std::chrono::steady_clock::now();
-    field->setText(typed);
+    field->selectAll();
+    field->insert(typed);  // as typed: the about fields hear only edits
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto updated = std::chrono::steady_clock::now();
     wizard.render(&frame);
-    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const auto painted = std::chrono::steady_clock::now();
+    millis.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
+    updateMillis.push_back(std::chrono::duration<double, std::milli>(updated - start).count());
     const QString stored = named ? wizard.name() : QString::fromStdString(wizard.build().about().fields().faith);
     if (stored != typed) {
       state.SkipWithError("the keystroke did not reach the builder");
@@ -102,6 +107,8 @@ void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
   }
   state.counters["p50_ms"] = wizardPercentile(millis, 0.5);
   state.counters["p95_ms"] = wizardPercentile(millis, 0.95);
+  state.counters["update_p50_ms"] = wizardPercentile(updateMillis, 0.5);
+  state.counters["update_p95_ms"] = wizardPercentile(updateMillis, 0.95);
 }
 BENCHMARK(BM_WizardKeystrokeLevel20Multiclass)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

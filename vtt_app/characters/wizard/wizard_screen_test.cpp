@@ -442,8 +442,10 @@ TEST_F(WizardOnLocalService, AKeystrokeKeepsTheFocusedFieldItsCaretAndTheSummary
 // Without the settings page's hook, the table rules show without a link to them.
 TEST_F(WizardOnLocalService, TheTableRulesOfferNoLinkWhileTheSettingsPageIsUnbound) {
   open("Pat", CharacterHome::inCampaign(campaignWithRules("Pat")), {.step = BuildStep::abilities});
-  ASSERT_NE(find<QWidget>("ability-table-rules"), nullptr);
-  EXPECT_TRUE(find<QWidget>("ability-table-rules")->isVisible());
+  ASSERT_TRUE(waitUntil([&] {
+    auto* line = find<QWidget>("ability-table-rules");
+    return line && line->isVisible();
+  }));
   auto* link = find<QWidget>("see-table-rules");
   EXPECT_TRUE(link == nullptr || !link->isVisible());
 }

@@ -1,7 +1,8 @@
-// The builder derives the sheet, the steps and the gaps again on every change. One keystroke in the name
-// field of the about step, with the level-20 multiclass sample (Isolde Marrow) open in a 1400 × 900 builder
-// against the local service in its own process: the time runs until the builder has derived again, updated
-// its page in place and painted once offscreen. Reports the median and the 95th percentile; the goal is p95
+// The builder derives the sheet, the steps and the gaps again on every change. One keystroke in a field of
+// the about step (argument 0: the name, which the builder keeps; 1: "Faith", which goes into the build),
+// with the level-20 multiclass sample (Isolde Marrow) open in a 1400 × 900 builder against the local service
+// in its own process: the time runs until the builder has derived again, updated its page in place and
+// painted the whole builder once offscreen. Reports the median and the 95th percentile; the goal is p95
 // under one frame (16.7 ms). Beside BM_DeriveSheetLevel20Multiclass (sheet_derive_bench.cpp), the derivation
 // alone.
 #include <benchmark/benchmark.h>
@@ -67,10 +68,15 @@ void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
                                                 {.character = isolde, .step = rules::BuildStep::about});
   wizard.resize(1400, 900);
   wizard.show();
-  QLineEdit* name = nullptr;
+  const bool named = state.range(0) == 0;
+  QLineEdit* field = nullptr;
   if (!benchSpinUntil([&] {
-        name = wizard.findChild<QLineEdit*>(QStringLiteral("character-name"));
-        return wizard.frame() && name;
+        if (named) {
+          field = wizard.findChild<QLineEdit*>(QStringLiteral("character-name"));
+        } else if (auto* faith = wizard.findChild<QWidget*>(QStringLiteral("about-Faith"))) {
+          field = faith->findChild<QLineEdit*>();
+        }
+        return wizard.frame() && field;
       })) {
     state.SkipWithError("the builder did not settle");
     return;
@@ -78,15 +84,21 @@ void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
   QCoreApplication::processEvents();
   QImage frame(wizard.size(), QImage::Format_ARGB32_Premultiplied);
   std::vector<double> millis;
+  std::vector<double> updateMillis;  // derived, rebuilt and laid out, before the paint
   int step = 0;
   for (auto _ : state) {
     const QString typed = QStringLiteral("Isolde Marrow") + QString(QChar(u'a' + step++ % 26));
     const auto start = std::chrono::steady_clock::now();
-    name->setText(typed);
+    field->selectAll();
+    field->insert(typed);  // as typed: the about fields hear only edits
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto updated = std::chrono::steady_clock::now();
     wizard.render(&frame);
-    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    if (wizard.name() != typed) {
+    const auto painted = std::chrono::steady_clock::now();
+    millis.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
+    updateMillis.push_back(std::chrono::duration<double, std::milli>(updated - start).count());
+    const QString stored = named ? wizard.name() : QString::fromStdString(wizard.build().about().fields().faith);
+    if (stored != typed) {
       state.SkipWithError("the keystroke did not reach the builder");
       return;
     }
@@ -95,7 +107,9 @@ void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
   }
   state.counters["p50_ms"] = wizardPercentile(millis, 0.5);
   state.counters["p95_ms"] = wizardPercentile(millis, 0.95);
+  state.counters["update_p50_ms"] = wizardPercentile(updateMillis, 0.5);
+  state.counters["update_p95_ms"] = wizardPercentile(updateMillis, 0.95);
 }
-BENCHMARK(BM_WizardKeystrokeLevel20Multiclass)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WizardKeystrokeLevel20Multiclass)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "vtt_app/characters/sheet/chat_spell_rolls.h"
 #include "vtt_app/characters/sheet/companion_actions.h"
+#include "vtt_app/characters/wizard/campaign_settings_hook.h"
 #include "vtt_app/chat/chat_log_view.h"
 #include "vtt_app/combat/stat_block.h"
+#include "vtt_app/hall/campaign_settings_screen.h"
 
 namespace app {
 
@@ -13,6 +15,14 @@ platform::Override companionStatBlockOverride() {
   return platform::override(characters::companionStatBlockProvider,
                             characters::CompanionStatBlockView([](const rules::ContentEntry& monster) -> QWidget* {
                               return StatBlockView::readOnly(monster);
+                            }));
+}
+
+platform::Override campaignSettingsPageOverride() {
+  return platform::override(characters::campaignSettingsPageProvider,
+                            characters::OpenCampaignSettings([](QWidget* context, platform::ProviderContainer& container,
+                                                                const QString& campaignId, const QString& back) {
+                              CampaignSettingsScreen::open(context, container, campaignId, back);
                             }));
 }
 

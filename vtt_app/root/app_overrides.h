@@ -1,7 +1,7 @@
 #pragma once
 // Providers that areas below read and areas above fill: the chat log's roll action of a shared spell (chat,
-// filled by characters) and a companion's stat block (characters, filled by combat's view). Start-up puts
-// each over its provider.
+// filled by characters), a companion's stat block (characters, filled by combat's view) and the campaign's
+// settings page the builder links to (characters, filled by the hall). Start-up puts each over its provider.
 //
 //   overrides.push_back(app::chatSpellRollsOverride());
 #include "platform/state/state.h"
@@ -10,5 +10,6 @@ namespace app {
 
 platform::Override chatSpellRollsOverride();
 platform::Override companionStatBlockOverride();
+platform::Override campaignSettingsPageOverride();
 
 }  // namespace app

@@ -292,11 +292,15 @@ void AboutStep::rebuild(rules::CharacterBuild build, rules::CharacterSheet sheet
 void AboutStep::refresh() {
   for (const auto& refreshOne : _refreshers) refreshOne();
   const QString stored = aboutStepText(_options.build.about().fields().alignment);
-  std::vector<BrindleMenuItem> items{{.value = QString(), .label = QStringLiteral("None")}};
-  for (const QString& name : alignments()) items.push_back({.value = name, .label = name});
-  if (!stored.isEmpty() && !alignments().contains(stored)) items.push_back({.value = stored, .label = stored});
-  _alignment->setItems(std::move(items));
-  _alignment->setValue(stored);
+  // Set again only when it changed: the select lays the page out again on every set.
+  if (_alignmentShown != stored) {
+    _alignmentShown = stored;
+    std::vector<BrindleMenuItem> items{{.value = QString(), .label = QStringLiteral("None")}};
+    for (const QString& name : alignments()) items.push_back({.value = name, .label = name});
+    if (!stored.isEmpty() && !alignments().contains(stored)) items.push_back({.value = stored, .label = stored});
+    _alignment->setItems(std::move(items));
+    _alignment->setValue(stored);
+  }
   refreshLanguages();
   std::vector<rules::Decision> languages;
   for (const rules::Decision& decision : _options.sheet.fields().decisions) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ class AboutStep : public QWidget {
 
   AboutStepOptions _options;
   BrindleSelect* _alignment = nullptr;
+  std::optional<QString> _alignmentShown;
   QWidget* _languages = nullptr;
   StepPickers* _pickers = nullptr;
   std::vector<std::function<void()>> _refreshers;

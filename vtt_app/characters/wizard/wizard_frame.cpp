@@ -422,23 +422,41 @@ QString WizardFrame::bodyKey() const { return QStringLiteral("page-%1").arg(_opt
 
 bool WizardFrame::isSwitching() const { return _switcher->isSwitching(); }
 
+bool WizardFrame::same(const std::vector<QPointer<QWidget>>& placed, const std::vector<QWidget*>& now) {
+  return std::equal(placed.begin(), placed.end(), now.begin(), now.end(),
+                    [](const QPointer<QWidget>& a, QWidget* b) { return a && a.data() == b; });
+}
+
 void WizardFrame::refreshRail() {
-  while (_railColumn->count() > 0) delete _railColumn->takeAt(0);
+  // The same shape again changes only texts and rows in place: no layout pass, so typing stays cheap.
+  std::vector<bool> sectioned;
+  for (const WizardRailStep& step : _options.steps) sectioned.push_back(step.section.has_value());
+  const bool relayout = !_shape || _shape->sections != sectioned || _shape->aiMark != _options.aiMark ||
+                        _shape->railNote != _options.railNote.has_value() || _shape->summary != _options.summary;
+  const auto add = [this, relayout](QWidget* widget, Qt::Alignment alignment = {}) {
+    if (relayout) _railColumn->addWidget(widget, 0, alignment);
+  };
+  const auto space = [this, relayout](int size) {
+    if (relayout) _railColumn->addSpacing(size);
+  };
+  if (relayout) {
+    while (_railColumn->count() > 0) delete _railColumn->takeAt(0);
+  }
   QWidget* content = _railScroll->widget();
   _railTitle->setText(_options.railTitle);
-  _railColumn->addWidget(_railTitle);
+  add(_railTitle);
   if (_options.aiMark) {
     if (!_aiMark) {
       _aiMark = new BrindleAiMark(content);
       _aiMark->setObjectName(QStringLiteral("ai-mark"));
     }
-    _railColumn->addSpacing(6);
-    _railColumn->addWidget(_aiMark, 0, Qt::AlignLeft);
+    space(6);
+    add(_aiMark, Qt::AlignLeft);
     _aiMark->show();
   } else if (_aiMark) {
     _aiMark->hide();
   }
-  _railColumn->addSpacing(10);
+  space(10);
   const int count = static_cast<int>(_options.steps.size());
   std::size_t sections = 0;
   for (int i = 0; i < count; ++i) {
@@ -456,7 +474,7 @@ void WizardFrame::refreshRail() {
       QWidget* heading = _sections[sections++];
       heading->setObjectName(QStringLiteral("wizard-section-") + *step.section);
       heading->findChild<QLabel*>()->setText(*step.section);
-      _railColumn->addWidget(heading);
+      add(heading);
       heading->show();
     }
     if (static_cast<std::size_t>(i) == _rows.size()) _rows.push_back(new WizardRailRow(_style, content));
@@ -468,7 +486,7 @@ void WizardFrame::refreshRail() {
       };
     }
     row->set(i + 1, count, step, i == _options.current, std::move(onTap));
-    _railColumn->addWidget(row);
+    add(row);
     row->show();
   }
   while (_sections.size() > sections) {
@@ -481,27 +499,33 @@ void WizardFrame::refreshRail() {
   }
   if (_options.railNote) {
     _railNote->setText(*_options.railNote);
-    _railColumn->addSpacing(10);
-    _railColumn->addWidget(_railNote);
+    space(10);
+    add(_railNote);
     _railNote->show();
   } else {
     _railNote->hide();
   }
-  _railColumn->addStretch(1);
-  _railColumn->addSpacing(12);
-  _railColumn->addWidget(_summaryDivider);
+  if (relayout) _railColumn->addStretch(1);
+  space(12);
+  add(_summaryDivider);
   if (QWidget* summary = _options.summary) {
-    _railColumn->addSpacing(12);
-    summary->setParent(content);
-    _railColumn->addWidget(summary);
+    space(12);
+    if (summary->parentWidget() != content) summary->setParent(content);
+    add(summary);
     summary->show();
   }
+  if (!_shape) _shape = Shape{};
+  _shape->sections = std::move(sectioned);
+  _shape->aiMark = _options.aiMark;
+  _shape->railNote = _options.railNote.has_value();
+  _shape->summary = _options.summary;
 }
 
 void WizardFrame::refreshPage() {
   _title->setText(_options.title);
   _description->setText(_options.description);
   _description->setVisible(!_options.description.isEmpty());
+  if (_shape->pageActionsPlaced && same(_shape->pageActions, _options.pageActions)) return;
   // The page actions stand between the title block and the close button.
   while (_headerRow->count() > 2) {
     QLayoutItem* item = _headerRow->takeAt(1);
@@ -513,33 +537,43 @@ void WizardFrame::refreshPage() {
     _headerRow->insertWidget(at++, action, 0, Qt::AlignTop);
     action->show();
   }
+  _shape->pageActions.assign(_options.pageActions.begin(), _options.pageActions.end());
+  _shape->pageActionsPlaced = true;
 }
 
 void WizardFrame::refreshFoot() {
-  while (_footRow->count() > 0) delete _footRow->takeAt(0);
+  const bool relayout = !_shape->footPlaced || _shape->leading != _options.leading ||
+                        !same(_shape->footActions, _options.footActions) ||
+                        _shape->back != static_cast<bool>(_options.onBack) ||
+                        _shape->secondary != _options.secondaryLabel.has_value();
   QWidget* foot = _primary->parentWidget();
-  const bool busy = _options.busy;
-  if (QWidget* leading = _options.leading) {
-    leading->setParent(foot);
-    _footRow->addWidget(leading);
-    leading->show();
+  if (relayout) {
+    while (_footRow->count() > 0) delete _footRow->takeAt(0);
+    if (QWidget* leading = _options.leading) {
+      leading->setParent(foot);
+      _footRow->addWidget(leading);
+      leading->show();
+    }
   }
+  const bool busy = _options.busy;
   _back->setVisible(static_cast<bool>(_options.onBack));
   _back->setOnPressed(_options.onBack && !busy ? std::function<void()>([this] {
     if (const auto onBack = _options.onBack) onBack();
   })
                                                : std::function<void()>());
-  if (_options.onBack) _footRow->addWidget(_back);
-  _footRow->addStretch(1);
+  if (relayout) {
+    if (_options.onBack) _footRow->addWidget(_back);
+    _footRow->addStretch(1);
+    _footRow->addWidget(_stepCount);
+    _footRow->addStretch(1);
+    for (QWidget* action : _options.footActions) {
+      action->setParent(foot);
+      _footRow->addWidget(action);
+      action->show();
+    }
+  }
   _stepCount->setText(
       QStringLiteral("Step %1 of %2").arg(_options.current + 1).arg(static_cast<int>(_options.steps.size())));
-  _footRow->addWidget(_stepCount);
-  _footRow->addStretch(1);
-  for (QWidget* action : _options.footActions) {
-    action->setParent(foot);
-    _footRow->addWidget(action);
-    action->show();
-  }
   _secondary->setVisible(static_cast<bool>(_options.secondaryLabel));
   if (_options.secondaryLabel) {
     _secondary->setLabel(*_options.secondaryLabel);
@@ -547,14 +581,19 @@ void WizardFrame::refreshFoot() {
       if (const auto onSecondary = _options.onSecondary) onSecondary();
     })
                                    : std::function<void()>());
-    _footRow->addWidget(_secondary);
+    if (relayout) _footRow->addWidget(_secondary);
   }
   _primary->setLabel(busy ? QStringLiteral("Saving…") : _options.primaryLabel);
   _primary->setOnPressed(!busy && _options.onPrimary ? std::function<void()>([this] {
     if (const auto onPrimary = _options.onPrimary) onPrimary();
   })
                                                      : std::function<void()>());
-  _footRow->addWidget(_primary);
+  if (relayout) _footRow->addWidget(_primary);
+  _shape->leading = _options.leading;
+  _shape->footActions.assign(_options.footActions.begin(), _options.footActions.end());
+  _shape->back = static_cast<bool>(_options.onBack);
+  _shape->secondary = _options.secondaryLabel.has_value();
+  _shape->footPlaced = true;
 }
 
 void WizardFrame::resizeEvent(QResizeEvent* event) {

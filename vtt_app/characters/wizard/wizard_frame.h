@@ -156,6 +156,23 @@ class WizardFrame : public QWidget {
   StepAction action() const;
   bool holds(QObject* watched) const;
 
+  // What the rail, the header and the foot were last laid out with.
+  struct Shape {
+    std::vector<bool> sections;  // per step: a section heading above it
+    bool aiMark = false;
+    bool railNote = false;
+    // Guarded: a widget deleted since then never passes for a new one at the same address.
+    QPointer<QWidget> summary;
+    QPointer<QWidget> leading;
+    std::vector<QPointer<QWidget>> footActions;
+    std::vector<QPointer<QWidget>> pageActions;
+    bool back = false;
+    bool secondary = false;
+    bool pageActionsPlaced = false;
+    bool footPlaced = false;
+  };
+  static bool same(const std::vector<QPointer<QWidget>>& placed, const std::vector<QWidget*>& now);
+
   void buildPanel();
   void placePanel();
   void refreshRail();
@@ -190,6 +207,7 @@ class WizardFrame : public QWidget {
   BrindleButton* _secondary = nullptr;
   BrindleButton* _primary = nullptr;
   bool _focusPlaced = false;
+  std::optional<Shape> _shape;
 };
 
 }  // namespace app::characters

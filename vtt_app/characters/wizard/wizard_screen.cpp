@@ -251,6 +251,12 @@ void CharacterWizardScreen::rebuild() {
     });
   };
   const bool isEditing = editing();
+  // The summary is kept from one rebuild to the next, so a keystroke changes only its text.
+  if (_summary) {
+    _summary->set(_name, sheet);
+  } else {
+    _summary = builderSummary(_name, sheet);
+  }
   WizardFrameOptions options{
       .railTitle = isEditing ? QStringLiteral("Editing ") + _saved->name() : QStringLiteral("New character"),
       .aiMark = _saved && _saved->aiGenerated(),
@@ -262,7 +268,7 @@ void CharacterWizardScreen::rebuild() {
               self->runTask(self->go(steps[static_cast<std::size_t>(k)]), "Moving in the character builder");
             }
           },
-      .summary = builderSummary(_name, sheet),
+      .summary = _summary,
       .title = wizardStepTitle(_step),
       .description = wizardStepDescription(_step),
       .body = body(lib, sheet),

@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -42,6 +43,7 @@ class Route;
 namespace app::characters {
 
 class AbilitiesStep;
+class BuilderSummary;
 class CharactersController;
 class AboutStep;
 class ChoiceStep;
@@ -185,6 +187,7 @@ class CharacterWizardScreen : public QWidget {
   QVBoxLayout* _column;
   QPointer<QWidget> _alone;
   QPointer<WizardFrame> _frame;
+  QPointer<BuilderSummary> _summary;
 
   // The page on show, kept while its step and shape stay so its fields keep their text and focus.
   QString _bodyShape;
@@ -200,6 +203,7 @@ class CharacterWizardScreen : public QWidget {
   QPointer<QWidget> _identity;
   QPointer<QLineEdit> _nameField;
   QPointer<BrindleSelect> _playedBy;
+  QStringList _playedByShown;  // the owner, then each member's id and name, as last set
   QPointer<TokenImagePicker> _tokenPicker;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -10,6 +12,7 @@
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
+#include "vtt_app/characters/wizard/campaign_settings_hook.h"
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
 #include "vtt_app/characters/wizard/equipment_step.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
@@ -95,6 +98,13 @@ class WizardOnLocalService : public testing_support::LocalServiceUsers {
       if (campaign.id() == _campaignId) return campaign;
     }
     throw std::runtime_error("Ash is not listed");
+  }
+  // Ash with table rules that the abilities step states ("rolled in the app").
+  Campaign campaignWithRules(const QString& user) {
+    const Campaign ash = campaignAs("Gail");
+    await(signedIn("Gail").read(campaignsProvider.notifier())
+              .setTableRules(ash, ash.tableRules().withRolling(rules::RollingRule::inApp)));
+    return campaignAs(user);
   }
   static bool pickIn(BrindlePressable& anchor, BrindleMenuAnchor& menu, const QString& label) {
     anchor.press();
@@ -390,6 +400,81 @@ TEST_F(WizardWithEditors, CreateRowsShowOnceTheEditorHookIsFilledAndTheNewEntryI
   ASSERT_NE(create, nullptr);
   create->press();
   ASSERT_TRUE(waitUntil([&] { return wizard->build().speciesId() == "elf"; }));
+}
+
+// A keystroke derives the sheet again and updates the page in place: the same field keeps the focus and its
+// caret, and the rail's summary is the same view with the new name.
+TEST_F(WizardOnLocalService, AKeystrokeKeepsTheFocusedFieldItsCaretAndTheSummary) {
+  const Character hero =
+      rosterCharacter("Gail", R"({"classes":[{"classId":"fighter","level":3}],"about":{"faith":"Oghma"}})", false);
+  CharacterWizardScreen* wizard = open("Gail", CharacterHome::inRoster(), {.character = hero, .step = BuildStep::about});
+  ASSERT_EQ(wizard->step(), BuildStep::about);
+  QWidget* summary = find<QWidget>("builder-summary");
+  ASSERT_NE(summary, nullptr);
+  struct Case {
+    const char* field;
+    std::function<QString()> stored;
+  };
+  const Case cases[] = {
+      {"character-name", [&] { return wizard->name(); }},
+      {"about-Faith", [&] { return QString::fromStdString(wizard->build().about().fields().faith); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    QWidget* holder = find<QWidget>(c.field);
+    ASSERT_NE(holder, nullptr);
+    auto* field = qobject_cast<QLineEdit*>(holder) ? qobject_cast<QLineEdit*>(holder) : holder->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    field->setCursorPosition(2);
+    QTest::keyClicks(field, "xy");
+    QTest::qWait(1);
+    EXPECT_EQ(c.stored(), field->text());
+    EXPECT_EQ(find<QWidget>(c.field), holder);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->cursorPosition(), 4);
+  }
+  EXPECT_EQ(find<QWidget>("builder-summary"), summary);
+  EXPECT_EQ(find<QLabel>("summary-name")->text(), "Wrxyen");
+}
+
+// Without the settings page's hook, the table rules show without a link to them.
+TEST_F(WizardOnLocalService, TheTableRulesOfferNoLinkWhileTheSettingsPageIsUnbound) {
+  open("Pat", CharacterHome::inCampaign(campaignWithRules("Pat")), {.step = BuildStep::abilities});
+  ASSERT_TRUE(waitUntil([&] {
+    auto* line = find<QWidget>("ability-table-rules");
+    return line && line->isVisible();
+  }));
+  auto* link = find<QWidget>("see-table-rules");
+  EXPECT_TRUE(link == nullptr || !link->isVisible());
+}
+
+class WizardWithSettingsPage : public WizardOnLocalService {
+ protected:
+  std::vector<platform::Override> moreOverrides() override {
+    return {platform::override(campaignSettingsPageProvider,
+                               OpenCampaignSettings([this](QWidget*, platform::ProviderContainer&, const QString& id,
+                                                           const QString& back) { opened.emplace_back(id, back); }))};
+  }
+  std::vector<std::pair<QString, QString>> opened;
+};
+
+TEST_F(WizardWithSettingsPage, ACampaignCharactersTableRulesLinkToTheCampaignsSettingsPage) {
+  const Campaign ash = campaignWithRules("Pat");
+  open("Pat", CharacterHome::inCampaign(ash), {.step = BuildStep::abilities});
+  ASSERT_TRUE(waitUntil([&] {
+    auto* link = find<QWidget>("see-table-rules");
+    return link && link->isVisible();
+  }));
+  find("see-table-rules")->press();
+  EXPECT_EQ(opened, (std::vector<std::pair<QString, QString>>{{ash.id(), "Abilities"}}));
+  kit.stack().removeRoute(*kit.stack().current());
+
+  // A roster character has no campaign whose rules it could show.
+  open("Pat", CharacterHome::inRoster(), {.step = BuildStep::abilities});
+  auto* link = find<QWidget>("see-table-rules");
+  EXPECT_TRUE(link == nullptr || !link->isVisible());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/characters/wizard/about_step.h"
+#include "vtt_app/characters/wizard/campaign_settings_hook.h"
 #include "vtt_app/characters/wizard/choice_step.h"
 #include "vtt_app/characters/wizard/class_card.h"
 #include "vtt_app/characters/wizard/class_overview.h"
@@ -477,6 +478,13 @@ QWidget* CharacterWizardScreen::abilitiesStep(const rules::ContentLibrary& lib, 
                                .onSeeRules = nullptr,
                                .roll = [self] { return wizardRollThrough(self); },
                                .rollUnavailable = rollUnavailable()};
+  // A campaign character's table rules link to the campaign's settings page, once start-up has bound it.
+  const OpenCampaignSettings& openSettings = _container.read(campaignSettingsPageProvider);
+  if (const std::optional<QString> campaignId = _home.campaignId(); campaignId && openSettings) {
+    options.onSeeRules = [self, openSettings, id = *campaignId] {
+      if (self) openSettings(self, self->_container, id, QStringLiteral("Abilities"));
+    };
+  }
   if (_abilities) {
     _abilities->rebuild(std::move(options));
   } else {
@@ -669,6 +677,7 @@ QWidget* CharacterWizardScreen::identity() {
   const std::optional<Campaign>& campaign = _home.campaign();
   if (campaign && campaign->role() == CampaignRole::gm) {
     _playedBy = new BrindleSelect({}, _identity);
+    _playedByShown.clear();
     _playedBy->setObjectName(QStringLiteral("wizard-played-by"));
     _playedBy->setLook(BrindleSelectLook::filled);
     _playedBy->setDecoration(BrindleFieldDecoration{.label = QStringLiteral("Played by")});
@@ -707,12 +716,18 @@ void CharacterWizardScreen::refreshIdentity() {
   if (_playedBy && campaign) {
     const platform::AsyncValue<std::vector<CampaignMember>>& members = _container.read(membersProvider(campaign->id()));
     if (members.hasValue()) {
-      std::vector<BrindleMenuItem> items;
-      for (const CampaignMember& member : *members.value()) {
-        items.push_back({.value = member.userId(), .label = member.displayName()});
+      // Set again only when it changed: the select lays the page out again on every set.
+      QStringList shown{_ownerId.value_or(QString())};
+      for (const CampaignMember& member : *members.value()) shown << member.userId() << member.displayName();
+      if (shown != _playedByShown) {
+        _playedByShown = shown;
+        std::vector<BrindleMenuItem> items;
+        for (const CampaignMember& member : *members.value()) {
+          items.push_back({.value = member.userId(), .label = member.displayName()});
+        }
+        _playedBy->setItems(std::move(items));
+        _playedBy->setValue(_ownerId ? QVariant(*_ownerId) : QVariant());
       }
-      _playedBy->setItems(std::move(items));
-      _playedBy->setValue(_ownerId ? QVariant(*_ownerId) : QVariant());
       _playedBy->show();
     } else {
       _playedBy->hide();

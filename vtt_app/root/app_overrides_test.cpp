@@ -1,0 +1,59 @@
+#include "vtt_app/root/app_overrides.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "testing/local_service_users.h"
+#include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/characters/character.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/characters/wizard/wizard_screen.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
+
+namespace app {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+class AppOverridesOnLocalService : public testing_support::LocalServiceUsers {
+ protected:
+  AppOverridesOnLocalService() { kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>())); }
+  ~AppOverridesOnLocalService() override {
+    while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
+  }
+  std::vector<platform::Override> moreOverrides() override { return {campaignSettingsPageOverride()}; }
+  template <class W = QWidget>
+  W* find(const QString& key) {
+    return kit.stack().current() ? kit.stack().current()->page()->findChild<W*>(key) : nullptr;
+  }
+
+  KitTestWindow kit{{1280, 800}, ReduceMotion::on};
+};
+
+// The builder's link to a campaign's table rules opens the hall's settings page, backed by "Abilities".
+TEST_F(AppOverridesOnLocalService, TheBuildersTableRulesLinkOpensTheCampaignsSettingsPage) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  const Campaign ash = await(gail.read(campaignsProvider.notifier()).create("Ash"));
+  await(gail.read(campaignsProvider.notifier()).setTableRules(ash, ash.tableRules().withRolling(rules::RollingRule::inApp)));
+  Route* route = characters::CharacterWizardScreen::open(&kit.stack(), gail, characters::CharacterHome::inCampaign(ash),
+                                                         {.step = rules::BuildStep::abilities});
+  ASSERT_NE(route, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    auto* link = find<BrindleButton>("see-table-rules");
+    return link && link->isVisible() && !kit.stack().current()->animation();
+  }));
+  find<BrindleButton>("see-table-rules")->press();
+  ASSERT_TRUE(waitUntil([&] {
+    auto* back = find<BrindleButton>("campaign-settings.back");
+    return kit.stack().current()->settings().name == "campaign-settings" && back && back->label() == "Abilities";
+  }));
+}
+
+}  // namespace
+}  // namespace app

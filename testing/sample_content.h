@@ -127,7 +127,12 @@ inline std::vector<base::Json> sampleContent() {
   std::vector<Json> entries{
       sampleContentEntry("CLASS", "warlock", "Warlock", warlock),
       sampleContentEntry("CLASS", "druid", "Druid", druid),
-      sampleContentEntry("SUBCLASS", "champion", "Champion", champion),
+      [&] {
+        // Offered to a fighter reaching its subclass level.
+        Json entry = sampleContentEntry("SUBCLASS", "champion", "Champion", champion);
+        entry["parentId"] = "fighter";
+        return entry;
+      }(),
       sampleContentEntry("FEAT", "battle-drills", "Battle Drills", drills),
       sampleContentEntry("CONDITION", "grappled", "Grappled",
                          {{"description", "Your speed is 0."}, {"effects", {{{"type", "speed"}, {"set", 0}}}}}),

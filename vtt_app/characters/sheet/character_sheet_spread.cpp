@@ -980,7 +980,7 @@ void CharacterSheetSpread::updateHeader() {
     const SheetLevelUpOpener levelUp = sheetLevelUpOpener();
     if (levelUp && !character.draft() && !sheet.fields().classes.empty() && sheet.fields().level < 20) {
       actions.levelUp = [self, levelUp, character] {
-        if (self) levelUp(self, self->home(), character);
+        if (self) levelUp(self, self->_container, self->home(), character);
       };
     }
     if (const SheetBuilderOpener builder = sheetBuilderOpener()) actions.editCharacter = [self, builder, character] {

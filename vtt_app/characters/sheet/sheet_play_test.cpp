@@ -420,16 +420,17 @@ TEST_F(SheetPlayOnLocalService, TheHeaderNamesThePlayerForTheGmAndGivesAReadOnly
     QString subtitle;
     std::vector<QString> parts;
   };
-  for (const Viewer& viewer : {Viewer{"Pat", "Fighter 2", {"sheet-edit-character", "sheet-more", "sheet-close"}},
-                               Viewer{"Gail", "Fighter 2 · Played by Pat", {"sheet-edit-character", "sheet-more", "sheet-close"}},
-                               Viewer{"Rue", "Fighter 2 · Played by Pat", {"sheet-close"}}}) {
+  for (const Viewer& viewer :
+       {Viewer{"Pat", "Fighter 2", {"level-up", "sheet-edit-character", "sheet-more", "sheet-close"}},
+        Viewer{"Gail", "Fighter 2 · Played by Pat", {"level-up", "sheet-edit-character", "sheet-more", "sheet-close"}},
+        Viewer{"Rue", "Fighter 2 · Played by Pat", {"sheet-close"}}}) {
     SCOPED_TRACE(viewer.name);
     CharacterSheetSpread* sheet = shownSheet(viewer.name, {.home = CharacterHome::inCampaign(campaignAs(viewer.name)),
                                                            .characterId = wren.id(),
                                                            .onPlaceToken = [] {}});
     ASSERT_TRUE(waitUntil([&] { return sheet->header()->subtitle()->text() == viewer.subtitle; }))
         << sheet->header()->subtitle()->text().toStdString();
-    // The open fighter choices warn everyone; only editors get the builder.
+    // The open fighter choices warn everyone; only editors get level-up and the builder.
     std::vector<QString> expected{QStringLiteral("sheet-summary"), QStringLiteral("sheet-warnings")};
     if (sheet->canEdit()) expected.push_back(QStringLiteral("place-token"));
     expected.insert(expected.end(), viewer.parts.begin(), viewer.parts.end());

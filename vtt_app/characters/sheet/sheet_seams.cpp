@@ -2,6 +2,7 @@
 
 #include "vtt_app/characters/move_character.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/characters/wizard/level_up_screen.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
 
 namespace app::characters {
@@ -18,8 +19,13 @@ SheetBuilderOpener sheetBuilderOpener() {
   };
 }
 
+SheetLevelUpOpener sheetLevelUpOpener() {
+  return [](QWidget* context, platform::ProviderContainer& container, const CharacterHome& home, const Character& character) {
+    LevelUpScreen::open(context, container, home, character);
+  };
+}
+
 // The parts not built yet answer none.
-SheetLevelUpOpener sheetLevelUpOpener() { return {}; }
 SheetMover sheetMover() {
   return [](QWidget* context, std::optional<QString> campaignId, QString characterId, QString name,
             bool toRoster) -> QCoro::Task<bool> {

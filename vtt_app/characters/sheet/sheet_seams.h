@@ -24,7 +24,8 @@ using SheetBuilderOpener = std::function<void(QWidget* context, platform::Provid
 SheetBuilderOpener sheetBuilderOpener();
 
 // Level-up of a character.
-using SheetLevelUpOpener = std::function<void(QWidget* context, const CharacterHome& home, const Character& character)>;
+using SheetLevelUpOpener = std::function<void(QWidget* context, platform::ProviderContainer& container,
+                                              const CharacterHome& home, const Character& character)>;
 SheetLevelUpOpener sheetLevelUpOpener();
 
 // Chooses where a character goes (a campaign, or the roster), previews, confirms and moves it; true once it

@@ -1,0 +1,100 @@
+// The level-up screen derives the new sheet, the changes and the gaps again on every change (the before sheet
+// once per library). One change of the new build on the review page, with the multiclass sample (Isolde
+// Marrow) taken back to level 19 so that it can level (wizard 11, cleric 4, warlock 2, druid 2, levelling the
+// druid), open in a 1400 × 900 screen against the local service in its own process: the time runs until the
+// screen has derived again, remade its page and painted once offscreen. Reports the median and the 95th
+// percentile; the goal is p95 under one frame (16.7 ms). Beside BM_DeriveSheetLevel20Multiclass
+// (sheet_derive_bench.cpp), the derivation alone.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "bench/bench_application.h"
+#include "bench/local_service_process.h"
+#include "platform/state/state.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/wizard/level_up_screen.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
+
+namespace {
+
+double levelUpPercentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+void BM_LevelUpRebuildLevel19Multiclass(benchmark::State& state) {
+  ensureBenchApplication();
+  LocalServiceProcess service;
+  if (service.url().isEmpty()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  platform::ProviderContainer container(
+      {platform::override(app::serverUrlProvider, service.url()),
+       platform::override(app::refreshTokenStoreProvider,
+                          std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>()))});
+  std::vector<platform::Subscription> holding;
+  std::optional<app::characters::Character> isolde;
+  try {
+    benchAwait(container.read(app::authProvider.future()));
+    benchAwait(container.read(app::authProvider.notifier()).signInDev(QStringLiteral("Developer")));
+    holding.push_back(container.listen(app::characters::charactersProvider(std::nullopt), [](const auto&) {}));
+    const bool listed = benchSpinUntil([&] {
+      const auto& list = container.read(app::characters::charactersProvider(std::nullopt));
+      if (!list.value()) return false;
+      for (const app::characters::Character& character : *list.value()) {
+        if (character.name() == QStringLiteral("Isolde Marrow")) isolde = character;
+      }
+      return isolde.has_value();
+    });
+    if (!listed) throw std::runtime_error("");
+  } catch (...) {
+    state.SkipWithError("the sample character was not listed");
+    return;
+  }
+  // One wizard level less: level 19.
+  std::vector<rules::ClassLevel> classes = isolde->build().classes();
+  classes.front() = classes.front().copyWith({.level = classes.front().level() - 1});
+  const app::characters::Character nineteen = isolde->copyWith({.build = isolde->build().copyWith({.classes = classes})});
+  app::characters::LevelUpScreen screen(container, app::characters::CharacterHome::inRoster(), nineteen);
+  screen.resize(1400, 900);
+  screen.show();
+  if (!benchSpinUntil([&] { return screen.frame() && screen.newBuild(); })) {
+    state.SkipWithError("the screen did not settle");
+    return;
+  }
+  screen.go(rules::LevelUpStep::review);
+  QCoreApplication::processEvents();
+  QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  for (auto _ : state) {
+    const rules::CharacterBuild build = *screen.newBuild();
+    const auto start = std::chrono::steady_clock::now();
+    screen.update(build.copyWith({.gold = build.gold() + 1}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    screen.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (screen.newBuild()->level() != 20) {
+      state.SkipWithError("the screen lost the level");
+      return;
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  if (screen.beforeDerivations() != 1) state.SkipWithError("the before sheet was derived again");
+  state.counters["p50_ms"] = levelUpPercentile(millis, 0.5);
+  state.counters["p95_ms"] = levelUpPercentile(millis, 0.95);
+}
+BENCHMARK(BM_LevelUpRebuildLevel19Multiclass)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

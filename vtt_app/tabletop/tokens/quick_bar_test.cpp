@@ -15,7 +15,6 @@
 #include "platform/state/fake_clock.h"
 #include "testing/animation_clock.h"
 #include "testing/widget_snapshot.h"
-#include "vtt_app/ui/sheet/active_row.h"
 #include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_app/tabletop/tokens/quick_bar.h"
 #include "vtt_app/tabletop/tokens/quick_hover_card.h"
@@ -215,7 +214,8 @@ TEST(QuickBar, IsEmptyWithoutItemsAndShowsALoneExtraWithoutAGap) {
 
 TEST(QuickBar, StripHasALineBelowAndTheActiveRowAbove) {
   const QuickLog log = std::make_shared<std::vector<QString>>();
-  auto* active = new ActiveRow({{"Raging", [] {}}, {"Poisoned"}});
+  auto* active = new QWidget;
+  active->setFixedSize(160, 24);
   QuickBarPage page({fighterAttacksGroup(log), fighterResourcesGroup(log)}, false, {1000, 700}, {}, active);
   QWidget* buttons = page.bar->findChild<QWidget*>("quick-bar");
   ASSERT_NE(buttons, nullptr);

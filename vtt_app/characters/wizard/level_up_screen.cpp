@@ -145,17 +145,9 @@ Route* LevelUpScreen::open(QWidget* context, platform::ProviderContainer& contai
   Route* route = openTitlePage(context, std::move(page));
   if (!route) return nullptr;
   // Only the page's own leave pops it; every other pop asks `close` first.
-  route->setPopGuard([self] {
-    if (!self || self->_canLeave) return true;
-    // Asked from inside the stack's own pop: close once it has returned.
-    QMetaObject::invokeMethod(
-        self,
-        [self] {
-          if (self) self->runTask(self->close(), "Closing the level-up screen");
-        },
-        Qt::QueuedConnection);
-    return false;
-  });
+  popThroughClose(
+      *route, QPointer<QWidget>(self.data()), [self] { return self->_canLeave; },
+      [self] { self->runTask(self->close(), "Closing the level-up screen"); });
   return route;
 }
 

@@ -105,4 +105,17 @@ void AttentionDot::paintEvent(QPaintEvent*) {
   painter.drawEllipse(QRectF(rect()));
 }
 
+void popThroughClose(Route& route, QPointer<QWidget> page, std::function<bool()> mayLeave, std::function<void()> close) {
+  route.setPopGuard([page, mayLeave = std::move(mayLeave), close = std::move(close)] {
+    if (!page || mayLeave()) return true;
+    QMetaObject::invokeMethod(
+        page,
+        [page, close] {
+          if (page) close();
+        },
+        Qt::QueuedConnection);
+    return false;
+  });
+}
+
 }  // namespace app::characters

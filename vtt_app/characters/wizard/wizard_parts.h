@@ -7,12 +7,15 @@
 //
 //   auto* page = new StepPage({new SectionHeading(QStringLiteral("Skills")), skillList});
 #include <QColor>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <utility>
 #include <vector>
 
+#include "vtt_app/ui/route.h"
 #include "vtt_app/ui/text_style.h"
 
 namespace app::characters {
@@ -93,5 +96,9 @@ class AttentionDot : public QWidget {
  private:
   WizardPartsStyle _style;
 };
+
+// Sends every pop of a page's route but the page's own leave (`mayLeave`) to `close`, which runs once the
+// stack's own pop has returned (it may ask first, or save).
+void popThroughClose(Route& route, QPointer<QWidget> page, std::function<bool()> mayLeave, std::function<void()> close);
 
 }  // namespace app::characters

@@ -80,17 +80,9 @@ Route* CharacterWizardScreen::open(QWidget* context, platform::ProviderContainer
   Route* route = openTitlePage(context, std::move(page));
   if (!route) return nullptr;
   // Every pop but the page's own goes through `close`, which may save a draft or ask first.
-  route->setPopGuard([self] {
-    if (!self || self->_leaving) return true;
-    // Asked from inside the stack's own pop: close once it has returned.
-    QMetaObject::invokeMethod(
-        self,
-        [self] {
-          if (self) self->runTask(self->close(), "Closing the character builder");
-        },
-        Qt::QueuedConnection);
-    return false;
-  });
+  popThroughClose(
+      *route, QPointer<QWidget>(self.data()), [self] { return self->_leaving; },
+      [self] { self->runTask(self->close(), "Closing the character builder"); });
   return route;
 }
 

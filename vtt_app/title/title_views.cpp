@@ -123,21 +123,7 @@ std::vector<int> TitleMapBackdrop::gridLines(int length, int spacing) {
 }
 
 void TitleMapBackdrop::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  if (pixels.isEmpty()) return;
-  if (_painted.size() != pixels || _painted.devicePixelRatio() != ratio) {
-    _painted = QPixmap(pixels);
-    _painted.setDevicePixelRatio(ratio);
-    QPainter cache(&_painted);
-    paintBackdrop(cache);
-  }
-  // The paint event's region clips the copy to what needs painting.
   QPainter painter(this);
-  painter.drawPixmap(0, 0, _painted);
-}
-
-void TitleMapBackdrop::paintBackdrop(QPainter& painter) const {
   painter.fillRect(rect(), app::palette::dark);
   if (!_picture.isNull()) {
     // Cover the page, centred.

@@ -7,8 +7,6 @@
 //   openTitlePage(this, std::unique_ptr<QWidget>(page), QStringLiteral("profile"));
 #include <QColor>
 #include <QImage>
-#include <QPainter>
-#include <QPixmap>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -48,13 +46,7 @@ class TitleMapBackdrop : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Draws the whole backdrop at the widget's size.
-  void paintBackdrop(QPainter& painter) const;
-
   QImage _picture;
-  // The backdrop depends only on the size: a smooth scale of the map and a full-page vignette are too slow to
-  // run again for every small repaint above it (a keystroke in a page over it).
-  QPixmap _painted;
 };
 
 // The map backdrop behind `child`, as a whole page without a top bar or Esc handling of its own.

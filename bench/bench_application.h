@@ -4,6 +4,9 @@
 // It is never destroyed: destroyed among the exit handlers, after Qt's own statics, it crashed the binary
 // on its way out once a widget benchmark had registered the app's fonts.
 #include <QApplication>
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 inline void ensureBenchApplication() {
   [[maybe_unused]] static QApplication* app = [] {
@@ -13,4 +16,11 @@ inline void ensureBenchApplication() {
     static char* argv[] = {name, nullptr};
     return new QApplication(argc, argv);
   }();
+}
+
+// The value at fraction `p` of the sorted samples (the lower rank; 0 without samples).
+inline double benchPercentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }

@@ -18,12 +18,6 @@
 
 namespace {
 
-double pickerPercentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
 // The monsters of the local service's library.
 std::vector<rules::ContentEntry> pickerSampleMonsters() {
   std::vector<rules::ContentEntry> entries;
@@ -76,8 +70,8 @@ void BM_CompanionPickerKeystroke(benchmark::State& state) {
     benchmark::DoNotOptimize(picker.shown().size());
   }
   state.counters["monsters"] = static_cast<double>(monsters);
-  state.counters["p50_ms"] = pickerPercentile(millis, 0.5);
-  state.counters["p95_ms"] = pickerPercentile(millis, 0.95);
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
 }
 BENCHMARK(BM_CompanionPickerKeystroke)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 

@@ -15,22 +15,16 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_sample_character.h"
 #include "bench/local_service_process.h"
 #include "platform/state/state.h"
 #include "vtt_app/api/api_providers.h"
-#include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/level_up_screen.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 
 namespace {
-
-double levelUpPercentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
 
 void BM_LevelUpRebuildLevel19Multiclass(benchmark::State& state) {
   ensureBenchApplication();
@@ -44,21 +38,9 @@ void BM_LevelUpRebuildLevel19Multiclass(benchmark::State& state) {
        platform::override(app::refreshTokenStoreProvider,
                           std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>()))});
   std::vector<platform::Subscription> holding;
-  std::optional<app::characters::Character> isolde;
-  try {
-    benchAwait(container.read(app::authProvider.future()));
-    benchAwait(container.read(app::authProvider.notifier()).signInDev(QStringLiteral("Developer")));
-    holding.push_back(container.listen(app::characters::charactersProvider(std::nullopt), [](const auto&) {}));
-    const bool listed = benchSpinUntil([&] {
-      const auto& list = container.read(app::characters::charactersProvider(std::nullopt));
-      if (!list.value()) return false;
-      for (const app::characters::Character& character : *list.value()) {
-        if (character.name() == QStringLiteral("Isolde Marrow")) isolde = character;
-      }
-      return isolde.has_value();
-    });
-    if (!listed) throw std::runtime_error("");
-  } catch (...) {
+  const std::optional<app::characters::Character> isolde =
+      benchSampleCharacter(container, holding, QStringLiteral("Isolde Marrow"));
+  if (!isolde) {
     state.SkipWithError("the sample character was not listed");
     return;
   }
@@ -92,8 +74,8 @@ void BM_LevelUpRebuildLevel19Multiclass(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   if (screen.beforeDerivations() != 1) state.SkipWithError("the before sheet was derived again");
-  state.counters["p50_ms"] = levelUpPercentile(millis, 0.5);
-  state.counters["p95_ms"] = levelUpPercentile(millis, 0.95);
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
 }
 BENCHMARK(BM_LevelUpRebuildLevel19Multiclass)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -18,12 +18,6 @@
 
 namespace {
 
-double liveTablePercentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
 bool playerHoldsAt(const app::SceneTableScreen& player, const std::string& id, const tabletop::WorldPoint& at) {
   const auto& shown = player.game().scene().value();
   const tabletop::TokenModel* token = shown ? shown->tokens().find(id) : nullptr;
@@ -73,8 +67,8 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
     }
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  state.counters["p50_ms"] = liveTablePercentile(millis, 0.5);
-  state.counters["p95_ms"] = liveTablePercentile(millis, 0.95);
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
 }
 
 BENCHMARK(BM_LiveTableMoveRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(200);

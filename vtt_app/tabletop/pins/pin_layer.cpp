@@ -254,7 +254,7 @@ void PinLayer::paintDimmed(QPainter& painter, const Key& key, Title* title, doub
   }
   const double opacity = painter.opacity();
   painter.setOpacity(opacity * hiddenAlpha / 255.0);
-  painter.drawImage(bounds, _layer, QRectF(QPointF(0, 0), QSizeF(pixels)));
+  painter.drawImage(bounds, _layer, QRectF(QPointF(0, 0), bounds.size() * ratio));
   painter.setOpacity(opacity);
 }
 

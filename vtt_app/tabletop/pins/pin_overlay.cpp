@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
@@ -99,7 +100,7 @@ void PinOverlay::dispose() {
   _tooltipDelay = {};
   ++_requests;
   hideTooltip();
-  delete _menu.data();
+  delete std::exchange(_menu, nullptr);
   if (parentWidget() != nullptr) parentWidget()->removeEventFilter(this);
 }
 
@@ -152,7 +153,7 @@ void PinOverlay::menuRequested(const PinMenuRequest& request) {
 
 void PinOverlay::openMenu(const tabletop::MapPin& pin, QPoint at) {
   // A fresh menu each time: the entries follow the pin, and a closing menu must not open again where it was.
-  delete _menu.data();
+  delete std::exchange(_menu, nullptr);
   _anchor->move(at);
   _anchor->show();
   std::vector<BrindleMenuEntry> entries{

@@ -94,7 +94,7 @@ class PinOverlay final : public QWidget {
   QPointer<PinTooltip> _tooltip;
   // The invisible 1 × 1 box the menu opens from, and the menu of the last request.
   QWidget* _anchor = nullptr;
-  QPointer<BrindleMenuAnchor> _menu;
+  BrindleMenuAnchor* _menu = nullptr;  // a child of the box, deleted only here
   // Counts the requests, so that a menu waiting for its frame yields to a newer request or to dispose.
   int _requests = 0;
   bool _disposed = false;

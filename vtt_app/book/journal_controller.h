@@ -1,7 +1,7 @@
 #pragma once
 // The Journal's memory of what the players have been shown: which revealed blocks and shown handouts
 // arrived while the Journal tab was hidden (its icon then carries a dot, and they are marked new through
-// the next viewing), and which entry another part of the table asked to bring into view. The table screen
+// the next viewing), and which entry the table asked to bring into view (a book card in chat). The table screen
 // owns one for the life of the table; what was revealed before it opened is never new.
 //
 //   JournalController journal;

@@ -232,6 +232,18 @@ QString localBookHeaderProblem(const base::Json& body) {
 
 }  // namespace
 
+base::Json& LocalService::storedBook(const QString& campaignId) {
+  auto stored = _books.find(campaignId);
+  if (stored == _books.end()) stored = _books.emplace(campaignId, localBookFresh()).first;
+  return stored->second;
+}
+
+void LocalService::setBook(const QString& campaignId, const base::Json& book) {
+  base::Json& stored = storedBook(campaignId);
+  if (!book.is_object()) return;
+  for (auto each = book.begin(); each != book.end(); ++each) stored[each.key()] = each.value();
+}
+
 Reply LocalService::answerBook(const RecordedRequest& request, const User& user, const QString& campaignId,
                                const QStringList& rest) {
   const Member* member = memberOf(campaignId, user.id);
@@ -243,9 +255,7 @@ Reply LocalService::answerBook(const RecordedRequest& request, const User& user,
   } catch (...) {
     return localBookProblem(400, "BAD_REQUEST", QStringLiteral("The body is not JSON."));
   }
-  auto stored = _books.find(campaignId);
-  if (stored == _books.end()) stored = _books.emplace(campaignId, localBookFresh()).first;
-  base::Json& book = stored->second;
+  base::Json& book = storedBook(campaignId);
   base::Json& nodes = book["nodes"];
   base::Json& blocks = book["blocks"];
   base::Json& pins = book["pins"];

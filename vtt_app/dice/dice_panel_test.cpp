@@ -17,6 +17,7 @@
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
 #include "testing/test_service.h"
+#include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dice/dice_expression.h"
 #include "vtt_app/dice/dice_testing.h"

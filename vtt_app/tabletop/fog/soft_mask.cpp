@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vtt_app/tabletop/fog/row_bands.h"
 
 namespace app {
@@ -20,15 +24,26 @@ std::unique_ptr<QPainter> softMaskPainter(QImage& image, const QTransform& world
 }
 
 SoftMask::Row rowKindOf(const std::uint8_t* row, int width) {
-  // One pass for the least and the most, which the compiler turns into vector arithmetic: most rows are
-  // wholly covered and would otherwise be read byte by byte to the end.
-  std::uint8_t least = 255, most = 0;
-  for (int x = 0; x < width; ++x) {
-    least = std::min(least, row[x]);
-    most = std::max(most, row[x]);
+  // Sixteen bytes at a time, stopping as soon as the row has shown both a covered and an uncovered byte:
+  // most rows are wholly covered and would otherwise be read byte by byte to the end.
+  int x = 0;
+  bool anyCover = false, anyGap = false;  // some byte above 0; some byte below 255
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; x + 16 <= width; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    anyCover = anyCover || _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xFFFF;
+    anyGap = anyGap || _mm_movemask_epi8(_mm_cmpeq_epi8(v, full)) != 0xFFFF;
+    if (anyCover && anyGap) return SoftMask::Row::mixed;
   }
-  if (most == 0) return SoftMask::Row::empty;
-  if (least == 255) return SoftMask::Row::full;
+#endif
+  for (; x < width; ++x) {
+    anyCover = anyCover || row[x] != 0;
+    anyGap = anyGap || row[x] != 255;
+  }
+  if (!anyCover) return SoftMask::Row::empty;
+  if (!anyGap) return SoftMask::Row::full;
   return SoftMask::Row::mixed;
 }
 

@@ -10,6 +10,7 @@
 
 #include "tabletop_core/square_grid.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/row_bands.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 
 namespace app {
@@ -163,11 +164,14 @@ bool GridLayer::layUprightByRows(const QPainter& painter, QImage& frame, const Q
     auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
     for (const auto& [x, c] : row.dabs) line[x] = gridSourceOver(c, line[x]);
   }
-  for (int y = _innerFrom; y <= _innerTo; ++y) {
-    if (y == _middle) continue;
-    auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
-    for (const auto& [x, c] : _inner) line[x] = gridSourceOver(c, line[x]);
-  }
+  // The rows between are independent: a tall view lays them in bands at once, as the fog does its pixels.
+  inRowBands(_innerFrom, _innerTo, width, [&](int top, int bottom) {
+    for (int y = top; y <= bottom; ++y) {
+      if (y == _middle) continue;
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
+      for (const auto& [x, c] : _inner) line[x] = gridSourceOver(c, line[x]);
+    }
+  });
   return true;
 }
 

@@ -128,16 +128,29 @@ const SoftMask* FogLayer::coverOf(const QTransform& toDevice, QSize pixels,
       }
     }
   }
-  if (!eyes) return &_regionMask;
+  if (!eyes) {
+    // The product no longer matches the regions it was made from.
+    if (changed) _mask.forget();
+    return &_regionMask;
+  }
   const SoftMaskKey eyeKey = eyesKey(*eyes, lighting);
+  bool eyesMoved = false;
   if (!_eyeMask.holds(eyeKey, toDevice, pixels)) {
-    changed = true;
-    if (QPainter* mask = _eyeMask.begin(toDevice, pixels, 255, eyeKey)) {
+    eyesMoved = true;
+    // Every cut lies within its eye's ranged path: only where the eyes were and are is drawn again.
+    std::vector<QRectF> reach;
+    reach.reserve(eyes->size());
+    for (const VisionEye& eye : *eyes) reach.push_back(eye.rangedPath.boundingRect());
+    if (QPainter* mask = _eyeMask.beginWithin(toDevice, pixels, 255, eyeKey, reach)) {
       cutEyes(*mask, *eyes, lighting);
       _eyeMask.close();
     }
   }
-  if (changed || !_mask.drawn()) _mask.assignProduct(_regionMask, _eyeMask);
+  if (changed || !_mask.drawn()) {
+    _mask.assignProduct(_regionMask, _eyeMask);
+  } else if (eyesMoved) {
+    _mask.updateProduct(_regionMask, _eyeMask, _eyeMask.changedRegion());
+  }
   return &_mask;
 }
 

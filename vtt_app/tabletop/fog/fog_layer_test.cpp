@@ -221,6 +221,39 @@ TEST(FogLayerTest, AMovedEyeRedrawsTheCutAndAPassGivesTheSameFog) {
   }
 }
 
+// Eyes moving, overlapping, leaving the view's edge and going: a layer that redraws only where they were and
+// are lays the same pixels as a new layer drawing each state whole.
+TEST(FogLayerTest, EyesRedrawnWhereTheyMovedLayTheSameFogAsDrawnWhole) {
+  FogFixture f;
+  const auto round = [](double x, double y, double r) {
+    QPainterPath path;
+    path.addEllipse(QPointF(x, y), r, r);
+    return path;
+  };
+  const tabletop::FogModel fog(true, {FogRegion("a", FogOperation::reveal,
+                                                tabletop::FogRect(tabletop::WorldRect::fromLTWH(300, 0, 100, 120)))});
+  const std::vector<std::vector<VisionEye>> states{
+      {fogEye({100, 150}, round(100, 150, 40)), fogEye({200, 100}, round(200, 100, 30))},
+      {fogEye({130, 150}, round(130, 150, 40)), fogEye({160, 120}, round(160, 120, 30))},
+      {fogEye({390, 290}, round(390, 290, 50))},
+      {},
+      {fogEye({40, 40}, fogBox(10, 10, 90, 60)), fogEye({320, 60}, round(320, 60, 45))},
+  };
+  for (const tabletop::SceneLight light : {tabletop::SceneLight::bright, tabletop::SceneLight::dark}) {
+    f.lighting = SceneLighting{};
+    f.lighting->light = light;
+    const auto kept = f.layer(fog);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      f.eyes = states[i];
+      for (VisionEye& eye : *f.eyes) eye.darkSight = 60;
+      const QImage drawn = f.draw(*kept);
+      const auto fresh = f.layer(fog);
+      const QImage whole = f.draw(*fresh);
+      EXPECT_EQ(drawn, whole) << "state " << i;
+    }
+  }
+}
+
 TEST(FogLayerTest, AChangedChunkShowsItsOldImageUntilTheNewOneArrivesAndLateDecodesAreDropped) {
   ExploredTextures textures;
   const tabletop::ExploredMap first = fogExploredEverywhere(2);

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vtt_app/tabletop/fog/row_bands.h"
 
@@ -18,9 +24,26 @@ std::unique_ptr<QPainter> softMaskPainter(QImage& image, const QTransform& world
 }
 
 SoftMask::Row rowKindOf(const std::uint8_t* row, int width) {
-  const std::uint8_t* end = row + width;
-  if (std::all_of(row, end, [](std::uint8_t v) { return v == 0; })) return SoftMask::Row::empty;
-  if (std::all_of(row, end, [](std::uint8_t v) { return v == 255; })) return SoftMask::Row::full;
+  // Sixteen bytes at a time, stopping as soon as the row has shown both a covered and an uncovered byte:
+  // most rows are wholly covered and would otherwise be read byte by byte to the end.
+  int x = 0;
+  bool anyCover = false, anyGap = false;  // some byte above 0; some byte below 255
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; x + 16 <= width; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    anyCover = anyCover || _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xFFFF;
+    anyGap = anyGap || _mm_movemask_epi8(_mm_cmpeq_epi8(v, full)) != 0xFFFF;
+    if (anyCover && anyGap) return SoftMask::Row::mixed;
+  }
+#endif
+  for (; x < width; ++x) {
+    anyCover = anyCover || row[x] != 0;
+    anyGap = anyGap || row[x] != 255;
+  }
+  if (!anyCover) return SoftMask::Row::empty;
+  if (!anyGap) return SoftMask::Row::full;
   return SoftMask::Row::mixed;
 }
 
@@ -42,6 +65,43 @@ QPainter* SoftMask::begin(const QTransform& worldToDevice, QSize view, std::uint
   _view = view;
   _covered = fill > 0 ? QRegion(0, 0, view.width(), view.height()) : QRegion();
   _stale = QRegion(0, 0, view.width(), view.height());
+  _changed = _stale;
+  _within.reset();
+  _fill = fill;
+  _painter = softMaskPainter(_image, worldToDevice, _shrink);
+  return _painter.get();
+}
+
+QRect SoftMask::reachOf(const QTransform& worldToDevice, const QRectF& world) const {
+  // A mask pixel of anti-aliasing past the drawing and one more read by the smoothing, each side.
+  const int margin = 2 * _shrink;
+  return worldToDevice.mapRect(world).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+}
+
+QPainter* SoftMask::beginWithin(const QTransform& worldToDevice, QSize view, std::uint8_t fill, SoftMaskKey key,
+                                const std::vector<QRectF>& areas) {
+  QRegion within;
+  for (const QRectF& area : areas) {
+    within += reachOf(worldToDevice, area).intersected(QRect(QPoint(0, 0), view));
+  }
+  if (!_within || _image.isNull() || view != _view || worldToDevice != _transform || fill != _fill) {
+    QPainter* painter = begin(worldToDevice, view, fill, std::move(key));
+    if (painter != nullptr) {
+      _within = within;
+      if (fill == 0) _covered = within;
+    }
+    return painter;
+  }
+  _painter.reset();
+  _drawn = false;
+  // Outside the last drawing and this one every mask pixel holds the fill already.
+  const QRegion changed = *_within + within;
+  for (const QRect& area : changed) fillMaskPixels(maskPixels(area), fill);
+  _key = std::move(key);
+  if (fill == 0) _covered = within;
+  _stale += changed;
+  _changed = changed;
+  _within = within;
   _painter = softMaskPainter(_image, worldToDevice, _shrink);
   return _painter.get();
 }
@@ -51,6 +111,8 @@ QPainter* SoftMask::redraw(const QTransform& worldToDevice, QSize view) {
   _painter.reset();
   for (const QRect& area : _covered) clearMaskPixels(maskPixels(area));
   _stale += _covered;
+  _changed = QRegion(0, 0, view.width(), view.height());
+  _within.reset();
   _covered = QRegion();
   _painter = softMaskPainter(_image, worldToDevice, _shrink);
   return _painter.get();
@@ -71,6 +133,8 @@ void SoftMask::dispose() {
   _rows = {};
   _covered = QRegion();
   _stale = QRegion();
+  _changed = QRegion();
+  _within.reset();
 }
 
 QRect SoftMask::maskPixels(const QRect& area) const {
@@ -82,6 +146,13 @@ QRect SoftMask::maskPixels(const QRect& area) const {
 void SoftMask::clearMaskPixels(const QRect& area) {
   for (int y = area.top(); y <= area.bottom(); ++y) {
     std::memset(_image.scanLine(y) + std::size_t(area.left()) * 4, 0, std::size_t(area.width()) * 4);
+  }
+}
+
+void SoftMask::fillMaskPixels(const QRect& area, std::uint8_t fill) {
+  const QRgb value = qPremultiply(qRgba(255, 255, 255, fill));
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    std::fill_n(reinterpret_cast<QRgb*>(_image.scanLine(y)) + area.left(), area.width(), value);
   }
 }
 
@@ -108,6 +179,8 @@ void SoftMask::assign(const SoftMask& other) {
   _smooth = other._smooth;
   _rows = other._rows;
   _stale = QRegion();
+  _changed = QRegion(0, 0, _view.width(), _view.height());
+  _within.reset();
 }
 
 void SoftMask::restore(const SoftMask& other, const QRegion& region) {
@@ -117,6 +190,7 @@ void SoftMask::restore(const SoftMask& other, const QRegion& region) {
   }
   other.row(0);
   if (!_stale.isEmpty()) smooth();
+  _within.reset();
   const auto width = std::size_t(_view.width());
   for (const QRect& area : region) {
     const QRect pixels = maskPixels(area);
@@ -141,6 +215,8 @@ void SoftMask::assignProduct(const SoftMask& a, const SoftMask& b) {
   _view = a._view;
   _covered = a._covered.intersected(b._covered);
   _stale = QRegion();
+  _changed = QRegion(0, 0, _view.width(), _view.height());
+  _within.reset();
   _drawn = true;
   a.row(0);
   b.row(0);
@@ -152,22 +228,52 @@ void SoftMask::assignProduct(const SoftMask& a, const SoftMask& b) {
     _rows = a._rows;
     return;
   }
-  inRowBands(0, _view.height() - 1, _view.width(), [&](int top, int bottom) {
-    for (int y = top; y <= bottom; ++y) {
+  multiply(a, b, 0, _view.height() - 1, 0, _view.width() - 1);
+}
+
+void SoftMask::updateProduct(const SoftMask& a, const SoftMask& b, const QRegion& changed) {
+  const auto size = std::size_t(_view.width()) * std::size_t(_view.height());
+  if (!_drawn || !_image.isNull() || _view != a._view || b._view != _view || _transform != a._transform ||
+      _smooth.size() != size || _rows.size() != std::size_t(_view.height())) {
+    assignProduct(a, b);
+    return;
+  }
+  a.row(0);
+  b.row(0);
+  _covered = a._covered.intersected(b._covered);
+  const QRegion within = changed.intersected(QRect(QPoint(0, 0), _view));
+  _changed = within;
+  for (const QRect& area : within) multiply(a, b, area.top(), area.bottom(), area.left(), area.right());
+}
+
+void SoftMask::multiply(const SoftMask& a, const SoftMask& b, int top, int bottom, int left, int right) {
+  const auto width = std::size_t(_view.width());
+  const auto from = std::size_t(left), count = std::size_t(right - left + 1);
+  const bool whole = count == width;
+  inRowBands(top, bottom, int(count), [&](int first, int last) {
+    for (int y = first; y <= last; ++y) {
       const std::size_t at = std::size_t(y) * width;
       const Row ka = a._rows[std::size_t(y)], kb = b._rows[std::size_t(y)];
+      // A row wholly empty or full in one mask is the other's row, or empty: its kind is known.
       if (ka == Row::empty || kb == Row::full) {
-        std::copy_n(a._smooth.data() + at, width, _smooth.data() + at);
-        _rows[std::size_t(y)] = ka;
-      } else if (kb == Row::empty || ka == Row::full) {
-        std::copy_n(b._smooth.data() + at, width, _smooth.data() + at);
-        _rows[std::size_t(y)] = kb;
-      } else {
-        for (std::size_t x = 0; x < width; ++x) {
-          _smooth[at + x] = std::uint8_t((a._smooth[at + x] * b._smooth[at + x] + 127) / 255);
+        std::copy_n(a._smooth.data() + at + from, count, _smooth.data() + at + from);
+        if (whole) {
+          _rows[std::size_t(y)] = ka;
+          continue;
         }
-        _rows[std::size_t(y)] = rowKindOf(_smooth.data() + at, int(width));
+      } else if (kb == Row::empty || ka == Row::full) {
+        std::copy_n(b._smooth.data() + at + from, count, _smooth.data() + at + from);
+        if (whole) {
+          _rows[std::size_t(y)] = kb;
+          continue;
+        }
+      } else {
+        const std::uint8_t* pa = a._smooth.data() + at;
+        const std::uint8_t* pb = b._smooth.data() + at;
+        std::uint8_t* out = _smooth.data() + at;
+        for (std::size_t x = from; x < from + count; ++x) out[x] = std::uint8_t((pa[x] * pb[x] + 127) / 255);
       }
+      _rows[std::size_t(y)] = rowKindOf(_smooth.data() + at, int(width));
     }
   });
 }
@@ -189,6 +295,7 @@ void SoftMask::eraseWhere(const SoftMask& holes, const SoftMask& within) {
     }
   }
   _stale += holes._covered;
+  _within.reset();
 }
 
 const std::uint8_t* SoftMask::row(int y) const {
@@ -218,7 +325,6 @@ void SoftMask::smooth() const {
           const auto* a = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(y));
           std::uint8_t* out = _smooth.data() + std::size_t(y) * std::size_t(view);
           for (int x = from; x < to; ++x) out[x] = std::uint8_t(a[x] >> 24);
-          _rows[std::size_t(y)] = rowKindOf(out, view);
         }
       });
       continue;
@@ -251,7 +357,25 @@ void SoftMask::smooth() const {
           out[x + 1] = std::uint8_t((centre + c[i + 1] + 8) >> 4);
         }
         if (x < to) out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 - 1] + 8) >> 4);
-        _rows[std::size_t(y)] = rowKindOf(out, view);
+      }
+    });
+  }
+  // Each row's kind once, however many stale areas cross it.
+  std::vector<std::pair<int, int>> spans;
+  for (const QRect& area : stale) spans.emplace_back(area.top(), area.bottom());
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& span : spans) {
+    if (!merged.empty() && span.first <= merged.back().second + 1) {
+      merged.back().second = std::max(merged.back().second, span.second);
+    } else {
+      merged.push_back(span);
+    }
+  }
+  for (const auto& [top, bottom] : merged) {
+    inRowBands(top, bottom, view, [&](int first, int last) {
+      for (int y = first; y <= last; ++y) {
+        _rows[std::size_t(y)] = rowKindOf(_smooth.data() + std::size_t(y) * std::size_t(view), view);
       }
     });
   }

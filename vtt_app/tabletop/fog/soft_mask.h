@@ -19,6 +19,7 @@
 #include <QTransform>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -40,6 +41,11 @@ class SoftMask {
   // Opens the mask for a view of `view` device pixels drawn through `worldToDevice`, every pixel at coverage
   // `fill`, anti-aliased; the mask's painter draws in world coordinates. Null for an empty view.
   QPainter* begin(const QTransform& worldToDevice, QSize view, std::uint8_t fill, SoftMaskKey key);
+  // As `begin`, for a drawing that stays inside the world rectangles `areas`: when the mask was last opened
+  // this way for the same view and fill, only what the last drawing and this one touch is filled again and
+  // smoothed, so eyes that move over a large view cost what they cover rather than the whole view.
+  QPainter* beginWithin(const QTransform& worldToDevice, QSize view, std::uint8_t fill, SoftMaskKey key,
+                        const std::vector<QRectF>& areas);
   // Opens the mask again as last drawn for this view, with only what it covered cleared: for a mask drawn
   // anew every frame over a small part of the view. Drawn as by `begin` when the view changed.
   QPainter* redraw(const QTransform& worldToDevice, QSize view);
@@ -56,6 +62,9 @@ class SoftMask {
   // This mask becomes the product of two masks' coverage for the same view (one a device pixel across, the
   // other smooth), until it is drawn again.
   void assignProduct(const SoftMask& a, const SoftMask& b);
+  // The product made again only within `changed` (device pixels), where `b` changed since this product of
+  // the two was made; made whole when the views differ.
+  void updateProduct(const SoftMask& a, const SoftMask& b, const QRegion& changed);
   // Takes `holes` × `within` off the coverage (all three drawn for the same view), where `holes` covers.
   void eraseWhere(const SoftMask& holes, const SoftMask& within);
 
@@ -70,12 +79,19 @@ class SoftMask {
   // Marks a world rectangle drawn into a mask filled with 0 as covered.
   void setCoveredWorld(const QRectF& world);
   QSize view() const { return _view; }
+  // The device pixels whose coverage the last `begin`, `beginWithin` or product may have changed.
+  const QRegion& changedRegion() const { return _changed; }
   const QImage& image() const { return _image; }
 
  private:
   // Mask pixels that device pixels `area` read, clamped to the mask.
   QRect maskPixels(const QRect& area) const;
   void clearMaskPixels(const QRect& area);
+  void fillMaskPixels(const QRect& area, std::uint8_t fill);
+  // The device pixels a drawing inside the world rectangle may change, smoothing included.
+  QRect reachOf(const QTransform& worldToDevice, const QRectF& world) const;
+  // Rows top..bottom of the product, columns left..right.
+  void multiply(const SoftMask& a, const SoftMask& b, int top, int bottom, int left, int right);
   // The coverage smoothed up to device pixels, made when first read and remade only where it went stale.
   void smooth() const;
 
@@ -86,6 +102,10 @@ class SoftMask {
   QTransform _transform;
   QSize _view;
   QRegion _covered;
+  QRegion _changed;
+  // What the last `beginWithin` drew inside (device pixels) and over which fill; none after any other drawing.
+  std::optional<QRegion> _within;
+  std::uint8_t _fill = 0;
   bool _drawn = false;
   mutable std::vector<std::uint8_t> _smooth;
   mutable std::vector<Row> _rows;

@@ -10,6 +10,7 @@
 
 #include "tabletop_core/square_grid.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/row_bands.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 
 namespace app {
@@ -90,62 +91,87 @@ bool GridLayer::layUprightByRows(const QPainter& painter, QImage& frame, const Q
     return false;
   }
   const int width = frame.width(), height = frame.height();
-  const QRectF device = toDevice.mapRect(area);
-  const int top = std::clamp(static_cast<int>(std::floor(device.top())), 0, height - 1);
-  const int bottom = std::clamp(static_cast<int>(std::ceil(device.bottom())), 0, height - 1);
-  // Rows by either end, and one between them that stands for all the others.
-  constexpr int endRows = 4;
-  const int middle = (top + bottom) / 2;
-  const bool between = bottom - top > 4 * endRows;
-  std::vector<QRect> probed;
-  if (between) {
-    probed = {QRect(0, top - endRows, width, 2 * endRows + 1), QRect(0, middle, width, 1),
-              QRect(0, bottom - endRows, width, 2 * endRows + 1)};
-  } else {
-    probed = {QRect(0, top - endRows, width, bottom - top + 2 * endRows + 1)};
-  }
-  for (QRect& band : probed) band = band.intersected(QRect(0, 0, width, height));
-  if (_probe.size() != frame.size()) _probe = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
-  {
-    QPainter probe(&_probe);
-    probe.setRenderHints(painter.renderHints());
-    probe.setPen(pen);
-    for (const QRect& band : probed) {
-      for (int y = band.top(); y <= band.bottom(); ++y) std::fill_n(reinterpret_cast<QRgb*>(_probe.scanLine(y)), width, 0);
-      probe.resetTransform();
-      probe.setClipRect(band);
-      probe.setTransform(painter.transform());
-      probe.setClipRect(area, Qt::IntersectClip);
-      probe.drawLines(_strokes.data(), upright);
+  Probed probed{.transform = toDevice,
+                .area = area,
+                .colour = pen.color().rgba(),
+                .width = pen.widthF(),
+                .frame = frame.size(),
+                .hints = int(painter.renderHints()),
+                .xs = {}};
+  probed.xs.reserve(std::size_t(upright));
+  for (int i = 0; i < upright; ++i) probed.xs.push_back(_strokes[std::size_t(i)].x1());
+  if (_probed != probed) {
+    _probed.reset();
+    const QRectF device = toDevice.mapRect(area);
+    const int top = std::clamp(static_cast<int>(std::floor(device.top())), 0, height - 1);
+    const int bottom = std::clamp(static_cast<int>(std::ceil(device.bottom())), 0, height - 1);
+    // Rows by either end, and one between them that stands for all the others.
+    constexpr int endRows = 4;
+    const int middle = (top + bottom) / 2;
+    const bool between = bottom - top > 4 * endRows;
+    std::vector<QRect> bands;
+    if (between) {
+      bands = {QRect(0, top - endRows, width, 2 * endRows + 1), QRect(0, middle, width, 1),
+               QRect(0, bottom - endRows, width, 2 * endRows + 1)};
+    } else {
+      bands = {QRect(0, top - endRows, width, bottom - top + 2 * endRows + 1)};
     }
-  }
-  // Each probed row's coloured pixels, as (column, colour).
-  const auto dabsOf = [&](int y, std::vector<std::pair<int, QRgb>>& dabs) {
-    dabs.clear();
-    const auto* row = reinterpret_cast<const QRgb*>(_probe.constScanLine(y));
-    for (int x = 0; x < width; ++x) {
-      if (row[x] != 0) dabs.emplace_back(x, row[x]);
+    for (QRect& band : bands) band = band.intersected(QRect(0, 0, width, height));
+    if (_probe.size() != frame.size()) _probe = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+      QPainter probe(&_probe);
+      probe.setRenderHints(painter.renderHints());
+      probe.setPen(pen);
+      for (const QRect& band : bands) {
+        for (int y = band.top(); y <= band.bottom(); ++y) std::fill_n(reinterpret_cast<QRgb*>(_probe.scanLine(y)), width, 0);
+        probe.resetTransform();
+        probe.setClipRect(band);
+        probe.setTransform(painter.transform());
+        probe.setClipRect(area, Qt::IntersectClip);
+        probe.drawLines(_strokes.data(), upright);
+      }
     }
-  };
-  std::vector<std::pair<int, QRgb>> inner, dabs;
-  if (between) dabsOf(middle, inner);
+    // Each probed row's coloured pixels.
+    const auto dabsOf = [&](int y, std::vector<Dab>& dabs) {
+      dabs.clear();
+      const auto* row = reinterpret_cast<const QRgb*>(_probe.constScanLine(y));
+      for (int x = 0; x < width; ++x) {
+        if (row[x] != 0) dabs.push_back({x, row[x]});
+      }
+    };
+    _probedRows.clear();
+    _inner.clear();
+    _middle = -1;
+    _innerFrom = 0;
+    _innerTo = -1;
+    if (between) {
+      dabsOf(middle, _inner);
+      _middle = middle;
+      _innerFrom = bands[0].bottom() + 1;
+      _innerTo = bands[2].top() - 1;
+    }
+    for (const QRect& band : bands) {
+      for (int y = band.top(); y <= band.bottom(); ++y) {
+        _probedRows.push_back({y, {}});
+        dabsOf(y, _probedRows.back().dabs);
+      }
+    }
+    _probed = std::move(probed);
+  }
   uchar* bits = frame.bits();
   const qsizetype stride = frame.bytesPerLine();
-  for (const QRect& band : probed) {
-    for (int y = band.top(); y <= band.bottom(); ++y) {
-      dabsOf(y, dabs);
-      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
-      for (const auto& [x, c] : dabs) line[x] = gridSourceOver(c, line[x]);
-    }
+  for (const ProbedRow& row : _probedRows) {
+    auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
+    for (const auto& [x, c] : row.dabs) line[x] = gridSourceOver(c, line[x]);
   }
-  if (between) {
-    const int from = probed[0].bottom() + 1, to = probed[2].top() - 1;
-    for (int y = from; y <= to; ++y) {
-      if (y == middle) continue;
+  // The rows between are independent: a tall view lays them in bands at once, as the fog does its pixels.
+  inRowBands(_innerFrom, _innerTo, width, [&](int top, int bottom) {
+    for (int y = top; y <= bottom; ++y) {
+      if (y == _middle) continue;
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
-      for (const auto& [x, c] : inner) line[x] = gridSourceOver(c, line[x]);
+      for (const auto& [x, c] : _inner) line[x] = gridSourceOver(c, line[x]);
     }
-  }
+  });
   return true;
 }
 

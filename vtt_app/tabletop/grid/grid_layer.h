@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QLineF>
 #include <QPen>
+#include <QTransform>
+#include <optional>
 #include <vector>
 
 #include "platform/game/component.h"
@@ -44,6 +46,30 @@ class GridLayer final : public platform::Component {
   tabletop::GridConfiguration _grid;
   std::vector<QLineF> _strokes;  // kept between frames
   QImage _probe;  // the upright lines alone, in the rows read
+  // What the upright lines lay on the probed rows, kept while the view, the pen and the lines stand still:
+  // each probed row's coloured pixels, and the one that stands for the rows between the ends.
+  struct Dab {
+    int x;
+    QRgb colour;
+  };
+  struct ProbedRow {
+    int y;
+    std::vector<Dab> dabs;
+  };
+  struct Probed {
+    QTransform transform;
+    QRectF area;
+    QRgb colour = 0;
+    double width = 0;
+    QSize frame;
+    int hints = 0;
+    std::vector<double> xs;
+    friend bool operator==(const Probed&, const Probed&) = default;
+  };
+  std::optional<Probed> _probed;
+  std::vector<ProbedRow> _probedRows;
+  std::vector<Dab> _inner;
+  int _innerFrom = 0, _innerTo = -1, _middle = -1;
 };
 
 }  // namespace app

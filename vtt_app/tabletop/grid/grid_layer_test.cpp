@@ -123,6 +123,22 @@ TEST(GridLayer, UprightLinesLaidByHandMatchThePaintersOwnToTheBit) {
     EXPECT_NE(byHand, noise) << view.zoom;
     EXPECT_EQ(byHand, gridOver(noise, layer, camera, true, true)) << view.zoom << " at " << view.centre.x() << ", " << view.centre.y();
   }
+  // One layer kept through every view and back, each view drawn twice: what it kept of a view is laid
+  // again only while that view stands.
+  platform::GameCamera gameCamera;
+  TabletopCamera camera(gameCamera);
+  camera.setViewportSize({400, 300});
+  GridLayer kept(wide, camera, tabletop::GridConfiguration());
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const View& view : views) {
+      camera.centerOn({view.centre.x(), view.centre.y()});
+      camera.zoomTo(view.zoom);
+      kept.setRect(view.area);
+      const QImage painters = gridOver(noise, kept, camera, true, true);
+      EXPECT_EQ(gridOver(noise, kept, camera, true, false), painters) << view.zoom << ", pass " << pass;
+      EXPECT_EQ(gridOver(noise, kept, camera, true, false), painters) << view.zoom << " again, pass " << pass;
+    }
+  }
 }
 
 }  // namespace

@@ -8,46 +8,10 @@
 #include "table_state/campaign_state.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/show_outcome.h"
 #include "vtt_app/ui/brindle_toast.h"
-#include "vtt_app/ui/overlay.h"
-#include "vtt_app/ui/route.h"
 
 namespace app {
-
-namespace {
-
-// Not deleted, not on a popped page, and under an overlay that can hold a toast.
-bool revealContextShown(const QPointer<QWidget>& context) {
-  if (!context) return false;
-  if (const Route* route = Route::of(context); route && !route->isActive()) return false;
-  return Overlay::of(context) != nullptr;
-}
-
-// The service's detail as the end of "Couldn't reveal that: ...".
-QString revealRefusalReason(const std::string& detail) {
-  QString reason = QString::fromStdString(detail);
-  if (reason.isEmpty()) return QStringLiteral("try again.");
-  reason[0] = reason[0].toLower();
-  if (!reason.endsWith(QLatin1Char('.'))) reason += QLatin1Char('.');
-  return reason;
-}
-
-// The chat card the acknowledgement carries; a reply without one, or of another shape, posts nothing.
-std::optional<protocol::ChatMessage> revealReplyMessage(const CommandOutcome& outcome) {
-  const auto* acked = std::get_if<CommandAcked>(&outcome);
-  if (!acked || !acked->reply || !acked->reply->is_object()) return std::nullopt;
-  const auto message = acked->reply->find("message");
-  if (message == acked->reply->end() || !message->is_object()) return std::nullopt;
-  try {
-    return protocol::ChatMessage::fromJson(*message);
-  } catch (...) {
-    AppLog::shared().add(LogLevel::warn, QStringLiteral("ws"), QStringLiteral("A revealed block's chat card did not read"),
-                         std::current_exception());
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 BookRevealer::BookRevealer(std::shared_ptr<CampaignSession> session, MessageSink onMessage)
     : _session(std::move(session)), _onMessage(std::move(onMessage)) {}
@@ -83,17 +47,17 @@ QCoro::Task<> BookRevealer::set(QWidget* contextWidget, protocol::RevealTarget t
                            });
   });
   const CommandOutcome outcome = co_await std::move(sending);
-  if (!revealContextShown(context)) co_return;
+  if (!showContextShown(context)) co_return;
 
   const QString verb = reveal ? QStringLiteral("reveal") : QStringLiteral("hide");
   if (!std::holds_alternative<CommandAcked>(outcome)) {
     const auto* rejected = std::get_if<CommandRejected>(&outcome);
-    const QString reason = rejected ? revealRefusalReason(rejected->problem.detail()) : QStringLiteral("you're offline.");
+    const QString reason = rejected ? refusalReason(rejected->problem.detail()) : QStringLiteral("you're offline.");
     BrindleToast::show(context, QStringLiteral("Couldn't ") + verb + QStringLiteral(" that: ") + reason, std::nullopt,
                        -1, QStringLiteral("reveal-failed"));
     co_return;
   }
-  if (std::optional<protocol::ChatMessage> message = revealReplyMessage(outcome); message && self._onMessage)
+  if (std::optional<protocol::ChatMessage> message = replyMessage(outcome); message && self._onMessage)
     self._onMessage(*message);
   if (!reveal) {
     BrindleToast::show(context,

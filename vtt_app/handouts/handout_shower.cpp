@@ -7,7 +7,7 @@
 #include "platform/state/detached_task.h"
 #include "table_state/campaign_state.h"
 #include "vtt_app/diagnostics/app_log.h"
-#include "vtt_app/handouts/show_outcome.h"
+#include "vtt_app/realtime/show_outcome.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_protocol/handout_messages.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "vtt_app/handouts/show_outcome.h"
+#include "vtt_app/realtime/show_outcome.h"
 
 namespace app {
 namespace {

@@ -9,7 +9,7 @@
 #include "table_state/campaign_state.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
-#include "vtt_app/handouts/show_outcome.h"
+#include "vtt_app/realtime/show_outcome.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/ui/brindle_toast.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the handout and table showers share in telling an outcome: whether the asking view is still on
-// screen, the chat card an acknowledgement carries, and a refusal's detail made into the end of a sentence ("Couldn't show that: <reason>").
+// What the showers and the book revealer share in telling an outcome: whether the asking view is still on
+// screen, the chat card an acknowledgement carries, and a refusal's detail made into the end of a sentence
+// ("Couldn't show that: <reason>").
 #include <QPointer>
 #include <QString>
 #include <QWidget>

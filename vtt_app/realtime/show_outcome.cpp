@@ -1,4 +1,4 @@
-#include "vtt_app/handouts/show_outcome.h"
+#include "vtt_app/realtime/show_outcome.h"
 
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/ui/overlay.h"
@@ -28,7 +28,7 @@ std::optional<protocol::ChatMessage> replyMessage(const CommandOutcome& outcome)
   try {
     return protocol::ChatMessage::fromJson(*message);
   } catch (...) {
-    AppLog::shared().add(LogLevel::warn, QStringLiteral("ws"), QStringLiteral("The chat card of a show did not read"),
+    AppLog::shared().add(LogLevel::warn, QStringLiteral("ws"), QStringLiteral("The chat card of an acknowledgement did not read"),
                          std::current_exception());
     return std::nullopt;
   }

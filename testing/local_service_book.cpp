@@ -406,8 +406,9 @@ Reply LocalService::answerBook(const RecordedRequest& request, const User& user,
       return changed(Reply::json(*localBookFind(blocks, id), 201));
     }
     if (rest.size() == 3 && rest[2] == "pin" && method == "PUT") {
-      const base::Json& areaKey = (*node)["areaKey"];
-      if (!areaKey.is_string()) return localBookProblem(409, "CONFLICT", QStringLiteral("Only a section with an area key has a pin."));
+      if ((*node)["kind"] == "CHAPTER") return localBookProblem(409, "CONFLICT", QStringLiteral("Only a section has a pin."));
+      // A section not keyed yet is pinned with an empty key.
+      const base::Json areaKey = (*node)["areaKey"].is_string() ? (*node)["areaKey"] : base::Json("");
       const base::Json& sceneId = body.value("sceneId", base::Json());
       const std::vector<base::Json>& scenes = _scenes[campaignId];
       if (!sceneId.is_string() || std::none_of(scenes.begin(), scenes.end(), [&](const base::Json& s) { return s["id"] == sceneId; }))

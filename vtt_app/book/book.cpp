@@ -189,8 +189,6 @@ bool operator==(const BookNode& a, const BookNode& b) {
 
 // --- BookBlock ---
 
-inline namespace book_records {
-
 BookBlock::BookBlock(QString id, QString nodeId, BlockType type, base::Json body, int sortOrder)
     : _id(std::move(id)), _nodeId(std::move(nodeId)), _type(type), _sortOrder(sortOrder) {
   if (!body.is_object()) throw base::ArgumentError("body", "must be a JSON object", base::jsonTypeName(body));
@@ -285,8 +283,6 @@ bool operator==(const BookBlock& a, const BookBlock& b) {
   return a._id == b._id && a._nodeId == b._nodeId && a._type == b._type && a._sortOrder == b._sortOrder &&
          a._body == b._body;
 }
-
-}  // namespace book_records
 
 // --- AreaPin ---
 

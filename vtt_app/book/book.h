@@ -199,11 +199,6 @@ class BookNode {
   BookNodeFields _f;
 };
 
-// The stat-block row of the combat area keeps a small stand-in of its own under the name `app::BookBlock`;
-// the record lives in an inline namespace so the two never share a symbol in one program. Name it
-// `app::BookBlock` and include this header rather than declaring it ahead.
-inline namespace book_records {
-
 // One content block of a chapter or section. Its body's keys depend on the type:
 //   text, readAloud  {"markdown"}
 //   sidebar          {"variant", "title", "markdown"}
@@ -257,8 +252,6 @@ class BookBlock {
   base::Shared<base::Json> _body;
   int _sortOrder;
 };
-
-}  // namespace book_records
 
 // A section's pin on a scene map, at world units of that scene. The id is empty for a pin placed here and
 // not yet confirmed by the service.

@@ -306,12 +306,15 @@ TEST_F(BookOnLocalService, PlacingAPinShowsItAtOnceThenTheServicesPin) {
   EXPECT_EQ(shownBook().pins().back(), placed);
   EXPECT_EQ(shownBook().pins(), await(books(gm())->get(campaign)).pins());
 
-  // A section without an area key shows nothing, but the request still goes (and is refused).
+  // A section without an area key shows nothing at first, but the request still goes, and the service's pin
+  // (with an empty key) then shows.
   const BookNode plain = await(controller.addSection(areas.b3.parentId().value()));
   const Book unkeyed = shownBook();
-  QCoro::Task<AreaPin> refused = controller.placePin(plain, hall, 1, 1);
+  QCoro::Task<AreaPin> unkeyedPlacing = controller.placePin(plain, hall, 1, 1);
   EXPECT_EQ(shownBook(), unkeyed);
-  EXPECT_THROW(await(std::move(refused)), ApiProblem);
+  const AreaPin unkeyedPin = await(std::move(unkeyedPlacing));
+  EXPECT_EQ(unkeyedPin.areaKey(), QString());
+  EXPECT_EQ(shownBook().pinOf(plain.id()), unkeyedPin);
   EXPECT_EQ(local.service().requests("PUT", path + "/nodes/" + plain.id() + "/pin").size(), 1u);
 }
 

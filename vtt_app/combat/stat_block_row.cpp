@@ -37,21 +37,21 @@ class StatBlockRowPanel final : public QWidget {
   }
 };
 
-std::optional<std::string> rowMonsterKey(const BookBlock& block) {
+std::optional<std::string> rowMonsterKey(const StatBlockSource& block) {
   if (!block.body.is_object()) return std::nullopt;
   const auto key = block.body.find("monsterKey");
   if (key == block.body.end() || !key->is_string() || key->get<std::string>().empty()) return std::nullopt;
   return key->get<std::string>();
 }
 
-int rowCount(const BookBlock& block) {
+int rowCount(const StatBlockSource& block) {
   if (!block.body.is_object()) return 1;
   const auto count = block.body.find("count");
   if (count == block.body.end() || !count->is_number_integer()) return 1;
   return static_cast<int>(std::clamp<std::int64_t>(count->get<std::int64_t>(), 0, 9999));
 }
 
-QString rowNote(const BookBlock& block) {
+QString rowNote(const StatBlockSource& block) {
   if (!block.body.is_object()) return {};
   const auto note = block.body.find("note");
   if (note == block.body.end() || !note->is_string()) return {};
@@ -60,7 +60,7 @@ QString rowNote(const BookBlock& block) {
 
 }  // namespace
 
-std::optional<rules::ContentEntry> StatBlockRow::creatureOf(const BookBlock& block, const rules::ContentLibrary* library) {
+std::optional<rules::ContentEntry> StatBlockRow::creatureOf(const StatBlockSource& block, const rules::ContentLibrary* library) {
   const std::optional<std::string> key = rowMonsterKey(block);
   if (!key || library == nullptr) return std::nullopt;
   const rules::ContentEntry* entry = library->byKey(rules::ContentKind::monster, *key);
@@ -74,8 +74,8 @@ QString StatBlockRow::withArticle(const QString& name) {
   return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + name;
 }
 
-StatBlockRow::StatBlockRow(platform::ProviderContainer& container, QString campaignId, BookBlock block,
-                           BrindleRichSize size, BookBlockActions actions, QWidget* parent)
+StatBlockRow::StatBlockRow(platform::ProviderContainer& container, QString campaignId, StatBlockSource block,
+                           BrindleRichSize size, StatBlockRowActions actions, QWidget* parent)
     : QWidget(parent), _block(std::move(block)), _size(size), _actions(std::move(actions)) {
   setObjectName(_actions.tag + QStringLiteral("-stat-block-") + QString::fromStdString(_block.id));
   auto* layout = new QVBoxLayout(this);

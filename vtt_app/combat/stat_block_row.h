@@ -25,40 +25,41 @@ class ContentLibrary;
 
 namespace app {
 
-// A block of the adventure book; a stat-block block's body has "monsterKey", "count" (1 when absent) and "note".
-struct BookBlock {
+// What the row shows of a stat-block block of the adventure book: its body has "monsterKey", "count" (1 when
+// absent) and "note".
+struct StatBlockSource {
   std::string id;
   std::string type;
   base::Json body = base::Json::object();
 };
 
 // What a drawn block may do. `tag` goes into its control keys.
-struct BookBlockActions {
+struct StatBlockRowActions {
   QString tag;
   std::function<void(const rules::ContentEntry&)> open = {};
-  std::function<void(const BookBlock&, const rules::ContentEntry&)> place = {};
+  std::function<void(const StatBlockSource&, const rules::ContentEntry&)> place = {};
   // The place button's caption; none: "Place".
-  std::function<QString(const BookBlock&)> placeLabel = {};
+  std::function<QString(const StatBlockSource&)> placeLabel = {};
 };
 
 class StatBlockRow final : public QWidget {
   Q_OBJECT
 
  public:
-  StatBlockRow(platform::ProviderContainer& container, QString campaignId, BookBlock block, BrindleRichSize size,
-               BookBlockActions actions, QWidget* parent = nullptr);
+  StatBlockRow(platform::ProviderContainer& container, QString campaignId, StatBlockSource block, BrindleRichSize size,
+               StatBlockRowActions actions, QWidget* parent = nullptr);
 
   // The monster entry whose key is the body's "monsterKey"; none without a key or a library.
-  static std::optional<rules::ContentEntry> creatureOf(const BookBlock& block, const rules::ContentLibrary* library);
+  static std::optional<rules::ContentEntry> creatureOf(const StatBlockSource& block, const rules::ContentLibrary* library);
   // "a Goblin", "an Ogre".
   static QString withArticle(const QString& name);
 
  private:
   void rebuild(const rules::ContentLibrary* library, bool loading);
 
-  BookBlock _block;
+  StatBlockSource _block;
   BrindleRichSize _size;
-  BookBlockActions _actions;
+  StatBlockRowActions _actions;
   QWidget* _body = nullptr;
   platform::Subscription _library;
 };

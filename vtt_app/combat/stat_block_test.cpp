@@ -289,11 +289,11 @@ TEST(PlaceMonster, NumbersTheNextTokenAndSizesItByTheMonster) {
 class StatBlockRowTest : public ::testing::Test {
  protected:
   QWidget* row(const std::string& id, base::Json body) {
-    auto* made = new StatBlockRow(container, QStringLiteral("c1"), BookBlock{.id = id, .type = "statBlock", .body = std::move(body)},
+    auto* made = new StatBlockRow(container, QStringLiteral("c1"), StatBlockSource{.id = id, .type = "statBlock", .body = std::move(body)},
                                   BrindleRichSize::normal,
                                   {.tag = QStringLiteral("book"),
                                    .open = [this](const rules::ContentEntry& entry) { opened = entry.id(); },
-                                   .place = [this](const BookBlock& block, const rules::ContentEntry&) { placed = block.id; }},
+                                   .place = [this](const StatBlockSource& block, const rules::ContentEntry&) { placed = block.id; }},
                                   &window);
     return made;
   }

@@ -1,16 +1,93 @@
 #pragma once
-// What the live table draws of the adventure book for a player: the revealed pin copies of one scene, each
-// marked revealed, in id order.
+// The live table's side of the adventure book: the book's actions for the Book tab and the full book, the
+// GM's book shown full over the table, the revealer and the two showers it builds, the pins (drawing,
+// placing, the pin menu), the run guide's "Show me" actions, the reading place the full book shares with
+// the Book tab, the feed of revealed ids into the Journal, and the chat's book and handout cards. One per
+// table screen, made and released with it.
 //
+//   table.book().openInBook(sectionId);   // the Book tab (or the full book) on that section
 //   game.pins().pins.set(revealedPinsOn(state.book(), sceneId));
+//
+// Everything runs on the UI thread; work that waits checks afterwards that the table is still there.
+#include <QString>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/state/observable_value.h"
+#include "platform/state/subscription.h"
 #include "table_state/revealed_book.h"
 #include "tabletop_core/map_pin.h"
 
+class QWidget;
+
 namespace app {
 
+class SceneTableScreen;
+
+// What a player's table draws of the book: the revealed pin copies of one scene, each marked revealed, in
+// id order.
 std::vector<tabletop::MapPin> revealedPinsOn(const table_state::RevealedBook& book, std::string_view sceneId);
+
+class TableBook {
+ public:
+  explicit TableBook(SceneTableScreen& table);
+  TableBook(const TableBook&) = delete;
+  TableBook& operator=(const TableBook&) = delete;
+  ~TableBook();
+
+  // Listens to the session, the sidebar and the scene store; after the table's adapters.
+  void install();
+  // Ends the listeners; nothing runs afterwards.
+  void dispose();
+
+  // The scene whose pins are drawn; none without a scene.
+  const std::shared_ptr<platform::ObservableValue<std::optional<QString>>>& pinsScene() const { return _pinsScene; }
+  // The reveal state has been taken from the session at least once.
+  bool revealsSeen() const { return _revealsSeen; }
+
+  // The GM's book shown full over the table: opening it closes the sidebar's panel, and the strip then marks
+  // "Book"; a strip press while it is full closes it and shows the pressed tab unless that is "Book" (none:
+  // the panel button). A player's book never shows full.
+  bool bookFull() const { return _bookFull; }
+  void openBookFull();
+  void closeBookFull();
+  void pressedOverBook(const std::optional<QString>& label);
+  // Whether the GM reads the book full rather than in its panel.
+  bool readsFull() const;
+  // The full book's view while the book is full, none otherwise or while there is no reader.
+  QWidget* fullBook() const { return _fullBook; }
+  // Puts the full book's layer over the table, left of the sidebar's strip.
+  void placeFullBook();
+
+  // The pins of the scene on show: for the GM the book's, for a player the revealed copies.
+  void showPins();
+  // The Book tab's next (+1) or previous (-1) section, only while that tab shows and the book is loaded.
+  void stepBook(int delta);
+
+  // Mirrors the session's revealed book and shown handouts once a snapshot came.
+  void revealsChanged();
+  // A book card in chat: its entry in the Journal, when the block is revealed; a handout card: the handout's
+  // dialog, while it is shown. Anything else does nothing.
+  void openInJournal(const QString& id);
+  void openHandout(const QString& handoutId);
+  // Opens the sidebar on "Chat" when it was closed, unless a gesture holds the table; true when it opened.
+  bool reveal();
+
+ private:
+  void setBookFull(bool full);
+
+  SceneTableScreen& _table;
+  std::shared_ptr<bool> _alive;
+  std::shared_ptr<platform::ObservableValue<std::optional<QString>>> _pinsScene =
+      std::make_shared<platform::ObservableValue<std::optional<QString>>>(std::nullopt);
+  bool _revealsSeen = false;
+  bool _bookFull = false;
+  // The layer over the page, all but the sidebar's strip, that holds the full book while it is shown.
+  QWidget* _bookLayer = nullptr;
+  QWidget* _fullBook = nullptr;
+  std::vector<platform::Subscription> _subscriptions;
+};
 
 }  // namespace app

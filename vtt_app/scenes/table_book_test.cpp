@@ -1,8 +1,15 @@
-// What a player's table draws of the book: the revealed pins of the scene on show, each marked revealed.
+// The live table's side of the book: what a player's table draws of it (the revealed pins of the scene on
+// show, each marked revealed), the GM's book shown full over the table, the chat's book and handout cards,
+// and the names of other users.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "vtt_app/scenes/scripted_table_testing.h"
+#include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_book.h"
+#include "vtt_app/scenes/table_book_views.h"
+#include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/activity/activity_colors.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 
@@ -35,7 +42,24 @@ TEST(TableBookTest, APlayerSeesOnlyTheRevealedPinsOfTheSceneOnShowEachMarkedReve
   EXPECT_TRUE(revealedPinsOn(table_state::RevealedBook(), "s1").empty());
 }
 
-class TableBookOnScriptedTable : public ScriptedTableTest {};
+class TableBookOnScriptedTable : public ScriptedTableTest {
+ protected:
+  void click(SceneTableScreen& page, const char* label) {
+    QTest::mouseClick(page.sidebar().stripTab(QString::fromUtf8(label)), Qt::LeftButton);
+  }
+
+  // A fresh container whose tables open the given book views; the GM signs in again to a new campaign.
+  void useViews(TableBookViews views) {
+    holding.clear();
+    container.reset();
+    container = std::make_unique<platform::ProviderContainer>(tableTestOverrides(
+        local.url(), {platform::override(tableHooksProvider, [this](platform::Ref&) { return hooks; }),
+                      platform::override(tableBookViewsProvider, [views](platform::Ref&) { return views; })}));
+    GmTableCampaign made = signInTheGmWithScenes(*container, holding);
+    gmCampaign = made.campaign;
+    scene = std::move(made.scenes);
+  }
+};
 
 // The revealed pins come with the snapshot; a player's table draws those of the scene on show and, after a
 // switch, those of the next scene.
@@ -70,6 +94,77 @@ TEST_F(TableBookOnScriptedTable, OtherUsersAreNamedFromTheMembersAndAStrangerIsS
   EXPECT_EQ(gm.game().activity().nameOf(self), "Game Master") << "the activity asks the table";
   EXPECT_EQ(gm.nameOf("left-long-ago"), "Someone");
   EXPECT_EQ(gm.colorOf("left-long-ago"), ActivityColors::of("left-long-ago"));
+}
+
+// While the GM's book covers the table the strip marks "Book"; a press on another tab closes the book and
+// shows that tab, a press on "Book" (or Ctrl+\\) only closes the book. A player's table never covers itself.
+TEST_F(TableBookOnScriptedTable, AStripPressOverTheFullBookClosesItAndShowsThePressedTabUnlessItIsBook) {
+  sessionOnConnect = sessionOf("GM", std::nullopt);
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  SidebarController& sidebar = gm.sidebarController();
+  gm.showTab(QStringLiteral("Chat"), false);
+
+  gm.book().openBookFull();
+  EXPECT_TRUE(gm.book().bookFull());
+  EXPECT_FALSE(sidebar.open()) << "the book takes the panel's place";
+  EXPECT_TRUE(gm.sidebar().stripTab(QStringLiteral("Book"))->selected());
+  click(gm, "Journal");
+  EXPECT_FALSE(gm.book().bookFull());
+  EXPECT_TRUE(sidebar.open());
+  EXPECT_EQ(gm.shownTab(), QStringLiteral("Journal"));
+
+  gm.book().openBookFull();
+  click(gm, "Book");
+  EXPECT_FALSE(gm.book().bookFull());
+  EXPECT_FALSE(sidebar.open()) << "only the book closed";
+
+  gm.book().openBookFull();
+  gm.togglePanel();
+  EXPECT_FALSE(gm.book().bookFull());
+  EXPECT_FALSE(sidebar.open());
+  // The sidebar opening by itself also takes the book away.
+  gm.book().openBookFull();
+  EXPECT_TRUE(gm.book().reveal());
+  EXPECT_FALSE(gm.book().bookFull());
+  EXPECT_EQ(gm.shownTab(), QStringLiteral("Chat"));
+
+  close();
+  sessionOnConnect = sessionOf("PLAYER", scene[0].id());
+  SceneTableScreen& player = open(playerCampaign(scene[0].id()), scene[0]);
+  player.book().openBookFull();
+  EXPECT_FALSE(player.book().bookFull());
+}
+
+// A handout card opens the handout's dialog only while the GM shows it; a book card opens the Journal only
+// for a revealed block.
+TEST_F(TableBookOnScriptedTable, ChatCardsOpenOnlyWhatThePlayersAreShown) {
+  std::vector<std::string> dialogs;
+  useViews({.handoutDialog = [&dialogs](QWidget*, const QString&, const protocol::ShownHandoutDto& handout) {
+    dialogs.push_back(handout.id());
+  }});
+  snapshotPayload = {{"handouts", {{{"id", "h1"}, {"title", "The letter"}, {"body", "Meet me"}}}},
+                     {"book",
+                      {{"revealed", {"b1"}},
+                       {"blocks",
+                        {{{"id", "b1"}, {"nodeId", "n1"}, {"type", "READ_ALOUD"}, {"body", base::Json::object()},
+                          {"chapterTitle", "One"}, {"sectionTitle", "Gate"}, {"path", {0, 0}}}}},
+                       {"pins", base::Json::array()}}}};
+  sessionOnConnect = sessionOf("PLAYER", scene[0].id());
+  SceneTableScreen& player = open(playerCampaign(scene[0].id()), scene[0]);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return player.shownHandouts().value().size() == 1; }));
+  player.book().openHandout(QStringLiteral("h1"));
+  player.book().openHandout(QStringLiteral("h2"));
+  EXPECT_EQ(dialogs, std::vector<std::string>{"h1"});
+
+  player.book().openInJournal(QStringLiteral("b9"));
+  EXPECT_NE(player.shownTab(), QStringLiteral("Journal"));
+  player.book().openInJournal(QStringLiteral("b1"));
+  EXPECT_EQ(player.shownTab(), QStringLiteral("Journal"));
+
+  realtime.send(Realtime::event(2, "HANDOUT_HIDDEN", {{"id", "h1"}}));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return player.shownHandouts().value().empty(); }));
+  player.book().openHandout(QStringLiteral("h1"));
+  EXPECT_EQ(dialogs, std::vector<std::string>{"h1"}) << "the GM hid it since";
 }
 
 }  // namespace

@@ -19,7 +19,4 @@ class StandingComponent : public platform::Component {
 
 }  // namespace standing_detail
 
-// Overlay layer.
-class PinLayer final : public standing_detail::StandingComponent<5> {};
-
 }  // namespace app

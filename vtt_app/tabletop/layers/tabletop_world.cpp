@@ -4,6 +4,7 @@
 #include "vtt_app/tabletop/drawing/drawing_overlay.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
+#include "vtt_app/tabletop/pins/pin_layer.h"
 #include "vtt_app/tabletop/spawn/spawn_layer.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/vision/lighting_layer.h"
@@ -85,7 +86,7 @@ void TabletopWorld::onLoad() {
   overlay.insert(std::make_unique<TokenOverlay>(_game.toolContext(), _game.tokenInteraction()));
   overlay.insert(std::make_unique<DrawingOverlay>(_game.toolContext(), _game.drawingResizer()));
   overlay.insert(std::make_unique<TurnMarker>(_game.tabletopCamera(), _game.scene(), _game.turnTokenId));
-  overlay.insert(std::make_unique<PinLayer>());
+  overlay.insert(std::make_unique<PinLayer>(_game.tabletopCamera(), _game.pins()));
   overlay.insert(std::make_unique<ActivityLayer>(_game.activity(), _game.assetTextures(), _game.tokenImages,
                                                  _game.tabletopCamera(), _game.scene()));
 

@@ -1,27 +1,9 @@
 #include "vtt_app/tabletop/pins/table_pins.h"
 
-#include <cmath>
-
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/pins/pin_placement.h"
 
 namespace app {
-
-std::optional<tabletop::MapPin> TablePins::pinAt(const std::vector<tabletop::MapPin>& pins,
-                                                 tabletop::WorldPoint point, double zoom) {
-  std::optional<tabletop::MapPin> nearest;
-  double best = 0;
-  for (const tabletop::MapPin& pin : pins) {
-    const double dx = std::abs(point.x() - pin.position().x());
-    const double dy = std::abs(point.y() - pin.position().y());
-    if (dx + dy > reach / zoom) continue;
-    const double distance = std::hypot(dx, dy);
-    if (!nearest || distance < best) {
-      nearest = pin;
-      best = distance;
-    }
-  }
-  return nearest;
-}
 
 double TablePins::zoom() const { return _camera.state().zoom(); }
 
@@ -30,7 +12,8 @@ std::optional<Qt::CursorShape> TablePins::hover(tabletop::WorldPoint point, bool
     hovered.set(std::nullopt);
     return Qt::CrossCursor;
   }
-  const std::optional<tabletop::MapPin> pin = overToken ? std::nullopt : pinAt(pins.value(), point, zoom());
+  const std::optional<tabletop::MapPin> pin =
+      overToken ? std::nullopt : PinPlacement::pinAt(pins.value(), point, zoom());
   hovered.set(pin ? std::optional<std::string>(pin->id()) : std::nullopt);
   if (pin && _gm) return Qt::PointingHandCursor;
   return std::nullopt;
@@ -46,7 +29,7 @@ bool TablePins::drop(tabletop::WorldPoint point) {
 
 bool TablePins::press(tabletop::WorldPoint point, tabletop::ScreenPoint screen) {
   if (!_gm) return false;
-  const std::optional<tabletop::MapPin> pin = pinAt(pins.value(), point, zoom());
+  const std::optional<tabletop::MapPin> pin = PinPlacement::pinAt(pins.value(), point, zoom());
   if (!pin) return false;
   _press = Press{*pin, pin->position() - point, screen};
   return true;
@@ -54,7 +37,7 @@ bool TablePins::press(tabletop::WorldPoint point, tabletop::ScreenPoint screen) 
 
 bool TablePins::secondary(tabletop::WorldPoint point, tabletop::ScreenPoint screen) {
   if (!_gm) return false;
-  const std::optional<tabletop::MapPin> pin = pinAt(pins.value(), point, zoom());
+  const std::optional<tabletop::MapPin> pin = PinPlacement::pinAt(pins.value(), point, zoom());
   if (!pin) return false;
   menu.set(PinMenuRequest{screen, *pin});
   return true;
@@ -63,10 +46,7 @@ bool TablePins::secondary(tabletop::WorldPoint point, tabletop::ScreenPoint scre
 bool TablePins::move(tabletop::WorldPoint point, tabletop::ScreenPoint screen) {
   if (!_press) return false;
   // Once started, the drag follows the pointer even back inside the slop.
-  if (!dragTo.value() &&
-      std::hypot(screen.x() - _press->at.x(), screen.y() - _press->at.y()) <= dragSlop) {
-    return true;
-  }
+  if (!dragTo.value() && screen.distanceTo(_press->at) <= dragSlop) return true;
   dragTo.set(point + _press->grab);
   return true;
 }
@@ -84,8 +64,7 @@ bool TablePins::release(tabletop::WorldPoint point) {
   // It stays where it was dropped while the service answers.
   std::vector<tabletop::MapPin> moved = pins.value();
   for (tabletop::MapPin& pin : moved) {
-    if (pin.id() == press.pin.id())
-      pin = tabletop::MapPin(pin.id(), to, pin.areaKey(), pin.title(), pin.revealed());
+    if (pin.id() == press.pin.id()) pin = tabletop::MapPin(pin.id(), to, pin.areaKey(), pin.title(), pin.revealed());
   }
   pins.set(std::move(moved));
   if (onMove) onMove(press.pin.id(), to);
@@ -100,6 +79,13 @@ bool TablePins::escape() {
   if (!_press) return false;
   reset();
   return true;
+}
+
+void TablePins::dispose() {
+  reset();
+  onPlace = {};
+  onMove = {};
+  onOpen = {};
 }
 
 void TablePins::reset() {

@@ -44,8 +44,6 @@ class TablePins {
  public:
   // A press that moves no more than this (screen pixels) is a click.
   static constexpr double dragSlop = 4;
-  // The pin's diamond reaches this far (screen pixels) from its centre along either axis.
-  static constexpr double reach = 14;
 
   TablePins(TabletopCamera& camera, bool gm) : _camera(camera), _gm(gm) {}
   TablePins(const TablePins&) = delete;
@@ -64,10 +62,6 @@ class TablePins {
   std::function<void(const std::string& nodeId, tabletop::WorldPoint point)> onPlace;
   std::function<void(const std::string& id, tabletop::WorldPoint point)> onMove;
   std::function<void(const std::string& id)> onOpen;
-
-  // The pin whose diamond holds the point at this zoom, the nearest when several do (the first of equals).
-  static std::optional<tabletop::MapPin> pinAt(const std::vector<tabletop::MapPin>& pins, tabletop::WorldPoint point,
-                                               double zoom);
 
   // `areaKey` "" for a node without one.
   void arm(const std::string& nodeId, const std::string& areaKey) { armed.set(ArmedPin{areaKey, nodeId}); }
@@ -98,7 +92,9 @@ class TablePins {
   }
   // What to draw: the pins, with the pressed one where it is being dragged.
   std::vector<tabletop::MapPin> shown() const;
-  void dispose() {}
+  // With the game: forgets the press and the host's callbacks, so that nothing reaches a host that is
+  // going away.
+  void dispose();
 
  private:
   struct Press {

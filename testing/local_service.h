@@ -18,8 +18,9 @@
 // (one use, remembering the user and the campaign; "as" only for a test player whose GM asks), on connect
 // a snapshot, "synced" and the "SESSION" direct, presence to the others, an ack and its event for every
 // table command, transients relayed with the sender stamped, and notices after the REST changes
-// ("ACTIVE_SCENE_CHANGED", "SCENES_CHANGED", "MEMBERS_CHANGED"). Every frame to a connection passes that
-// member's filter, so players never receive the GM's hidden tokens and drawings.
+// ("ACTIVE_SCENE_CHANGED", "SCENES_CHANGED", "MEMBERS_CHANGED", and "BOOK_CHANGED" to the other users after
+// a change of the adventure book, local_service_book.cpp, which only the campaign's GMs read). Every frame
+// to a connection passes that member's filter, so players never receive the GM's hidden tokens and drawings.
 // Chat and rolls (local_service_chat.cpp): "CHAT_SEND" and "DICE_ROLL" stored, acked with the record and
 // pushed as "CHAT_MESSAGE" and "DICE_ROLLED" to whoever may see them, the dice rolled here; the chat pages
 // and the roll history over REST, filtered per reader the same way; and a join notice on a member's first
@@ -256,6 +257,8 @@ class LocalService {
   Reply signIn(const User& user);
   Reply answerOther(const RecordedRequest& request);
   Reply answerScenes(const RecordedRequest& request, const QString& campaignId, const QStringList& rest);
+  // The campaign's adventure book under "api/campaigns/{campaign}/book" (local_service_book.cpp), for its GMs.
+  Reply answerBook(const RecordedRequest& request, const User& user, const QString& campaignId, const QStringList& rest);
   Reply answerCampaigns(const RecordedRequest& request, const User& user, const QStringList& rest);
   Reply answerMembership(const RecordedRequest& request, const User& user, Campaign& campaign,
                          const QStringList& rest);
@@ -321,6 +324,7 @@ class LocalService {
   std::map<QString, std::vector<base::Json>> _sampleCopies;  // owner id → the sample characters' class copies
   std::map<QString, std::vector<base::Json>> _ownContent;  // "user:<id>" or "campaign:<id>" → entries written there
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
+  std::map<QString, base::Json> _books;  // campaign id → its adventure book as stored
   Fault _sceneFault = Fault::none;
   Fault _campaignListFault = Fault::none;
   bool _earlyAccessRequired = false;

@@ -220,6 +220,7 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
     const QString id = campaign->id;
     std::erase_if(_campaigns, [&](const Campaign& c) { return c.id == id; });
     _scenes.erase(id);
+    _books.erase(id);
     closeSeats(id);
     _tables.erase(id);
     return Reply::empty();

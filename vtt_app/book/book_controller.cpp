@@ -52,37 +52,47 @@ QCoro::Task<> BookController::thenReload(std::shared_ptr<BookRepository> reposit
 QCoro::Task<BookNode> BookController::addChapter(QString title) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books, books->addChapter(_campaignId, std::move(title)));
+  auto edit = books->addChapter(_campaignId, std::move(title));
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookNode> BookController::addSection(QString parentId, SectionKind kind) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books, books->addSection(_campaignId, kind, std::move(parentId)));
+  auto edit = books->addSection(_campaignId, kind, std::move(parentId));
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookNode> BookController::rename(BookNode node, QString title) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books, books->changeNode(_campaignId, node.id(), {.title = std::move(title)}));
+  const BookNodeChange change{.title = std::move(title)};
+  auto edit = books->changeNode(_campaignId, node.id(), change);
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookNode> BookController::setChapterKind(BookNode node, ChapterKind kind) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books, books->changeNode(_campaignId, node.id(), {.chapterKind = kind}));
+  const BookNodeChange change{.chapterKind = kind};
+  auto edit = books->changeNode(_campaignId, node.id(), change);
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookNode> BookController::setSectionKind(BookNode node, SectionKind kind) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books, books->changeNode(_campaignId, node.id(), {.sectionKind = kind}));
+  const BookNodeChange change{.sectionKind = kind};
+  auto edit = books->changeNode(_campaignId, node.id(), change);
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookNode> BookController::setAreaKey(BookNode node, QString key) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books, books->changeNode(_campaignId, node.id(), {.areaKey = std::move(key)}));
+  const BookNodeChange change{.areaKey = std::move(key)};
+  auto edit = books->changeNode(_campaignId, node.id(), change);
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookNode> BookController::setLevelUp(BookNode node, std::optional<LevelUp> levelUp) {
@@ -94,46 +104,54 @@ QCoro::Task<BookNode> BookController::setLevelUp(BookNode node, std::optional<Le
   } else {
     change.clearLevelUp = true;
   }
-  co_return co_await thenReload(books, books->changeNode(_campaignId, node.id(), std::move(change)));
+  auto edit = books->changeNode(_campaignId, node.id(), std::move(change));
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookNode> BookController::moveNode(BookNode node, std::optional<QString> parentId,
                                                std::optional<int> position) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books,
-                    books->changeNode(_campaignId, node.id(), {.parentId = std::move(parentId), .position = position}));
+  const BookNodeChange change{.parentId = std::move(parentId), .position = position};
+  auto edit = books->changeNode(_campaignId, node.id(), change);
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<> BookController::deleteNode(BookNode node) {
   auto alive = keepAlive();
   auto books = repository();
-  co_await thenReload(books, books->deleteNode(_campaignId, node.id()));
+  auto edit = books->deleteNode(_campaignId, node.id());
+  co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookBlock> BookController::addBlock(QString nodeId, BlockType type, std::optional<base::Json> body,
                                                 std::optional<int> position) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books, books->addBlock(_campaignId, std::move(nodeId), type, std::move(body), position));
+  auto edit = books->addBlock(_campaignId, std::move(nodeId), type, std::move(body), position);
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<BookBlock> BookController::moveBlock(BookBlock block, int position) {
   auto alive = keepAlive();
   auto books = repository();
-  co_return co_await thenReload(books, books->changeBlock(_campaignId, block.id(), {.position = position}));
+  const BookBlockChange change{.position = position};
+  auto edit = books->changeBlock(_campaignId, block.id(), change);
+  co_return co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<> BookController::deleteBlock(BookBlock block) {
   auto alive = keepAlive();
   auto books = repository();
-  co_await thenReload(books, books->deleteBlock(_campaignId, block.id()));
+  auto edit = books->deleteBlock(_campaignId, block.id());
+  co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<> BookController::removePin(BookNode node) {
   auto alive = keepAlive();
   auto books = repository();
-  co_await thenReload(books, books->unpin(_campaignId, node.id()));
+  auto edit = books->unpin(_campaignId, node.id());
+  co_await thenReload(books, std::move(edit));
 }
 
 QCoro::Task<Book> BookController::setHeader(BookHeader header) {
@@ -173,12 +191,16 @@ QCoro::Task<AreaPin> BookController::placePin(BookNode node, QString sceneId, do
   if (const Book* book = held(); book && node.areaKey()) {
     const std::optional<AreaPin> current = book->pinOf(node.id());
     AreaPin local(current ? current->id() : QString(), node.id(), sceneId, *node.areaKey(), x, y);
-    show(book->copyWith({.pins = pinsWith(book->pins(), node.id(), std::move(local))}));
+    BookChanges shown{.pins = pinsWith(book->pins(), node.id(), std::move(local))};
+    show(book->copyWith(std::move(shown)));
   }
   std::exception_ptr failure;
   try {
     AreaPin placed = co_await books->pin(_campaignId, node.id(), sceneId, x, y);
-    if (const Book* book = held()) show(book->copyWith({.pins = pinsWith(book->pins(), node.id(), placed)}));
+    if (const Book* book = held()) {
+      BookChanges answered{.pins = pinsWith(book->pins(), node.id(), placed)};
+      show(book->copyWith(std::move(answered)));
+    }
     co_return placed;
   } catch (...) {
     failure = std::current_exception();

@@ -23,6 +23,7 @@
 #include "vtt_app/characters/sheet/value_editor.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_popover.h"

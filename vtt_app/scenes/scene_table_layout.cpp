@@ -125,6 +125,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                                    .hudLink = &_hudLink,
                                                    .quickBar = tableQuickBars(link(), table, tableQuickBarInputs(*this))});
   _floatingLayer->setTableFocus(&_view->cameraControls());
+  _book->mountPinOverlay(*_view);
   installTableKeys(*this);
   _page = new BrindleScreen(_view, {.topBar = buildTopBar(), .corner = nullptr, .background = std::nullopt});
   auto* layout = new QVBoxLayout(this);

@@ -1,25 +1,36 @@
-// The live table's side of the adventure book (SceneTableScreen): the revealed book and the shown handouts
-// mirrored from the session, the pins of the scene on show, the GM's book shown full over the table, the
-// Book tab's steps, the chat's book and handout cards (TableBook), and the names and colours of other users
-// at the table.
+// The live table's side of the adventure book (TableBook), and the names and colours of other users at the
+// table (SceneTableScreen).
 #include "vtt_app/scenes/table_book.h"
 
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/state/detached_task.h"
+#include "vtt_app/book/book.h"
+#include "vtt_app/book/book_controller.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/sync/scene_sync.h"
 #include "vtt_app/scenes/table_book_views.h"
 #include "vtt_app/scenes/table_commands.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/activity/activity_colors.h"
 #include "vtt_app/tabletop/activity/table_activity.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/pins/pin_overlay.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/ui/brindle_toast.h"
 
 namespace app {
+
+namespace {
+
+QString areaKeyOf(const BookNode& node) { return node.areaKey().value_or(QString()); }
+
+}  // namespace
 
 std::vector<tabletop::MapPin> revealedPinsOn(const table_state::RevealedBook& book, std::string_view sceneId) {
   std::vector<tabletop::MapPin> pins;
@@ -30,13 +41,29 @@ std::vector<tabletop::MapPin> revealedPinsOn(const table_state::RevealedBook& bo
   return pins;
 }
 
-TableBook::TableBook(SceneTableScreen& table) : _table(table), _alive(table._alive) {}
+std::vector<tabletop::MapPin> bookPinsOn(const Book& book, const table_state::RevealedBook& revealed,
+                                         const QString& sceneId) {
+  std::vector<tabletop::MapPin> pins;
+  for (const AreaPin& pin : book.pins()) {
+    if (pin.sceneId() != sceneId) continue;
+    const std::optional<BookNode> section = book.node(pin.nodeId());
+    const QString title = section && !section->title().isEmpty() ? section->title() : QStringLiteral("Untitled section");
+    pins.emplace_back(pin.nodeId().toStdString(), tabletop::WorldPoint(pin.x(), pin.y()), pin.areaKey().toStdString(),
+                      title.toStdString(), revealed.isRevealed(pin.id().toStdString()));
+  }
+  return pins;
+}
+
+TableBook::TableBook(SceneTableScreen& table)
+    : _table(table),
+      _alive(table._alive) {}
 
 TableBook::~TableBook() { dispose(); }
 
 void TableBook::install() {
   SceneTableScreen& table = _table;
   TabletopGame& game = *table._game;
+  const QString campaignId = table._campaign.id();
   game.activity().nameOf = [&table](const std::string& userId) { return table.nameOf(userId); };
   game.activity().colourOf = [&table](const std::string& userId) { return table.colorOf(userId); };
   _subscriptions.push_back(
@@ -51,47 +78,112 @@ void TableBook::install() {
   _subscriptions.push_back(table.sidebarController().listen([this] {
     if (_bookFull && _table.sidebarController().open()) closeBookFull();
   }));
+  if (table.isGm()) {
+    _subscriptions.push_back(table._container.listen(
+        bookProvider(campaignId),
+        [this](const platform::AsyncValue<Book>&) { showPins(); },
+        platform::ListenOptions{.fireImmediately = true}));
+    TablePins& pins = game.pins();
+    pins.onPlace = [this](const std::string& id, tabletop::WorldPoint at) {
+      platform::detach(placePin(id, at, true), "Placing a pin", {});
+    };
+    pins.onMove = [this](const std::string& id, tabletop::WorldPoint at) {
+      platform::detach(placePin(id, at, false), "Moving a pin", {});
+    };
+    pins.onOpen = [this](const std::string& id) { openInBook(QString::fromStdString(id)); };
+    _connections.push_back(QObject::connect(table._session.get(), &CampaignSession::bookChanges, &table,
+                                            [this](const QString& userId) { bookChangedBy(userId); }));
+  }
   revealsChanged();
   showPins();
 }
 
 void TableBook::dispose() {
   _subscriptions.clear();
+  for (const QMetaObject::Connection& connection : _connections) QObject::disconnect(connection);
+  _connections.clear();
   // The layer's keys listen to the game's pins: it goes while the game is still there.
   delete _bookLayer;
   _bookLayer = nullptr;
   _fullBook = nullptr;
   if (!_table._game) return;
-  _table._game->activity().nameOf = nullptr;
-  _table._game->activity().colourOf = nullptr;
-}
-
-void TableBook::revealsChanged() {
-  if (!*_alive) return;
-  const table_state::CampaignState& state = _table._session->state().value();
-  if (!state.loaded()) return;
-  _table._revealed->set(state.book());
-  _table._shownHandouts->set(state.handouts());
-  // The journal takes its baseline from the first state it sees; it comes with its own part.
-  _revealsSeen = true;
-}
-
-void TableBook::showPins() {
-  if (!*_alive) return;
-  const std::optional<tabletop::SceneModel>& scene = _table._store->value();
-  _pinsScene->set(scene ? std::optional<QString>(QString::fromStdString(scene->id())) : std::nullopt);
-  TablePins& pins = _table._game->pins();
-  // The GM's pins are the book's own, which comes with the book; a player sees what was revealed.
-  if (!scene || _table.isGm()) {
-    pins.pins.set({});
-    return;
+  TabletopGame& game = *_table._game;
+  game.activity().nameOf = nullptr;
+  game.activity().colourOf = nullptr;
+  game.pins().onPlace = nullptr;
+  game.pins().onMove = nullptr;
+  game.pins().onOpen = nullptr;
+  if (_pinOverlay) {
+    _pinOverlay->dispose();
+    delete _pinOverlay;
+    _pinOverlay = nullptr;
   }
-  pins.pins.set(revealedPinsOn(_table._revealed->value(), scene->id()));
+}
+
+void TableBook::mountPinOverlay(QWidget& tableView) {
+  // A player's pins have only their tooltip: the menu is the GM's.
+  PinOverlay::OnAction action;
+  if (_table.isGm()) {
+    action = [this](const tabletop::MapPin& pin, PinAction chosen) {
+      platform::detach(pinAction(pin, chosen), "Acting on a pin", {});
+    };
+  } else {
+    action = [](const tabletop::MapPin&, PinAction) {};
+  }
+  _pinOverlay = new PinOverlay(_table._game->pins(), _table._game->tabletopCamera(), std::move(action), &tableView);
+}
+
+// The book and its views.
+
+const Book* TableBook::loadedBook() const {
+  if (!_table.isGm()) return nullptr;
+  const platform::AsyncValue<Book>& book = _table._container.read(bookProvider(_table._campaign.id()));
+  return book.value() ? &*book.value() : nullptr;
+}
+
+BookController& TableBook::bookController() const {
+  return _table._container.read(bookProvider(_table._campaign.id()).notifier());
+}
+
+void TableBook::bookChangedBy(const QString& userId) {
+  // The GM's own edits are in the book already; another GM's bring the handouts and the book again.
+  if (!*_alive || (_table._userId && userId.toStdString() == *_table._userId)) return;
+  platform::detach(
+      [](BookController& controller) -> QCoro::Task<> {
+        try {
+          co_await controller.reload();
+        } catch (...) {
+          // A failed reload keeps the book as it was.
+        }
+      }(bookController()),
+      "Reloading the book", {});
+}
+
+bool TableBook::readsFull() const {
+  // The reader's preferences come with the reader; until then the book reads in its panel.
+  return false;
+}
+
+void TableBook::openInBook(const QString&) {
+  if (!*_alive) return;
+  // The Book tab's own state (which section it shows) comes with the tab; until then it opens where it was.
+  if (readsFull()) {
+    openBookFull();
+  } else {
+    _table.showTab(QStringLiteral("Book"), true);
+  }
+}
+
+QCoro::Task<> TableBook::editFromBook(std::optional<QString> nodeId) {
+  const auto open = _table._container.read(tableBookViewsProvider).editor;
+  if (!open || !*_alive) co_return;
+  // The Book tab's own state comes with the tab; until then the section the editor closed on is not followed.
+  co_await open(_table, nodeId.value_or(QString()));
 }
 
 void TableBook::stepBook(int) {
-  // Only while the Book tab shows and the book is loaded; the book comes with its own part, so until then
-  // there is nothing to step through.
+  // Only while the Book tab shows and the book is loaded; the tab's own state comes with the tab, so until
+  // then there is nothing to step through.
   if (!*_alive || _table._tab != QStringLiteral("Book")) return;
 }
 
@@ -110,11 +202,6 @@ void TableBook::setBookFull(bool full) {
   if (_table._sidebar) _table._sidebar->setOverBook(full ? std::optional<QString>(QStringLiteral("Book")) : std::nullopt);
   placeFullBook();
   _table.refreshBody();
-}
-
-bool TableBook::readsFull() const {
-  // The reader's preferences come with the reader; until then the book reads in its panel.
-  return false;
 }
 
 void TableBook::pressedOverBook(const std::optional<QString>& label) {
@@ -150,6 +237,126 @@ void TableBook::placeFullBook() {
   _bookLayer->setGeometry(0, 0, std::max(0, _table.width() - TableSidebar::stripWidth), _table.height());
   _bookLayer->show();
   _bookLayer->raise();
+}
+
+// Pins.
+
+void TableBook::showPins() {
+  if (!*_alive) return;
+  const std::optional<tabletop::SceneModel>& scene = _table._store->value();
+  _pinsScene->set(scene ? std::optional<QString>(QString::fromStdString(scene->id())) : std::nullopt);
+  TablePins& pins = _table._game->pins();
+  if (!scene) {
+    pins.pins.set({});
+  } else if (!_table.isGm()) {
+    pins.pins.set(revealedPinsOn(_table._revealed->value(), scene->id()));
+  } else if (const Book* book = loadedBook()) {
+    pins.pins.set(bookPinsOn(*book, _table._revealed->value(), QString::fromStdString(scene->id())));
+  } else {
+    pins.pins.set({});
+  }
+}
+
+QCoro::Task<> TableBook::placePin(std::string sectionId, tabletop::WorldPoint point, bool announce) {
+  const Book* book = loadedBook();
+  if (!book) co_return;
+  const std::optional<BookNode> section = book->node(QString::fromStdString(sectionId));
+  const std::optional<SceneInfo> scene = _table._sync->baseline();
+  if (!section || !scene) co_return;
+  // What the players see of the section's pin is judged before it moves.
+  const std::optional<AreaPin> before = book->pinOf(section->id());
+  const bool seen = before && _table._revealed->value().isRevealed(before->id().toStdString());
+  const std::shared_ptr<bool> alive = _alive;
+  try {
+    co_await bookController().placePin(*section, scene->id(), point.x(), point.y());
+  } catch (...) {
+    if (*alive) {
+      showPins();
+      _table.showError(std::current_exception());
+    }
+    co_return;
+  }
+  if (!announce || !*alive) co_return;
+  const QString pinned = QStringLiteral("Pinned ") + areaKeyOf(*section) + QStringLiteral(" on ") + scene->name();
+  const QString key = QStringLiteral("pin-placed");
+  if (seen) {
+    BrindleToast::show(&_table, pinned + QStringLiteral(". Your players see this pin."), std::nullopt, -1, key);
+    co_return;
+  }
+  // Revealing comes with the revealer; until then the toast says so without its action.
+  BrindleToast::show(&_table, pinned + QStringLiteral(". Your players can't see it until you reveal it."), std::nullopt, -1,
+                     key);
+}
+
+QCoro::Task<> TableBook::pinAction(tabletop::MapPin pin, PinAction action) {
+  const QString sectionId = QString::fromStdString(pin.id());
+  const Book* book = loadedBook();
+  if (!book || !*_alive) co_return;
+  switch (action) {
+    case PinAction::reveal: {
+      // Revealing comes with the revealer.
+      co_return;
+    }
+    case PinAction::open:
+      openInBook(sectionId);
+      co_return;
+    case PinAction::remove: {
+      const std::optional<BookNode> section = book->node(sectionId);
+      if (!section) co_return;
+      const std::shared_ptr<bool> alive = _alive;
+      try {
+        co_await bookController().removePin(*section);
+      } catch (...) {
+        if (*alive) _table.showError(std::current_exception());
+      }
+      co_return;
+    }
+  }
+}
+
+QCoro::Task<> TableBook::showMePin() {
+  const std::shared_ptr<bool> alive = _alive;
+  if (!*alive || !_table.isGm()) co_return;
+  try {
+    BookController& controller = bookController();
+    const Book* loaded = loadedBook();
+    const Book book = loaded ? *loaded : co_await controller.reload();
+    if (!*alive) co_return;
+    std::optional<BookNode> section;
+    for (const BookNode& node : book.sections()) {
+      if (node.sectionKind() == SectionKind::area) {
+        section = node;
+        break;
+      }
+    }
+    if (!section) {
+      const std::vector<BookNode> chapters = book.chapters();
+      const BookNode chapter =
+          chapters.empty() ? co_await controller.addChapter(QStringLiteral("Chapter 1")) : chapters.front();
+      if (!*alive) co_return;
+      const BookNode added = co_await controller.addSection(chapter.id(), SectionKind::area);
+      if (!*alive) co_return;
+      const Book* reloaded = loadedBook();
+      const std::optional<BookNode> found = reloaded ? reloaded->node(added.id()) : std::nullopt;
+      section = found ? *found : added;
+    }
+    // The GM's next click on the map places the pin.
+    _table._game->armPin(section->id().toStdString(), areaKeyOf(*section).toStdString());
+  } catch (...) {
+    if (*alive) _table.showError(std::current_exception());
+  }
+}
+
+// The Journal.
+
+void TableBook::revealsChanged() {
+  if (!*_alive) return;
+  const table_state::CampaignState& state = _table._session->state().value();
+  if (!state.loaded()) return;
+  _table._revealed->set(state.book());
+  _table._shownHandouts->set(state.handouts());
+  // The Journal takes its baseline from the first state; it comes with its own part.
+  _revealsSeen = true;
 }
 
 void TableBook::openInJournal(const QString& id) {

@@ -9,9 +9,14 @@
 //   game.pins().pins.set(revealedPinsOn(state.book(), sceneId));
 //
 // Everything runs on the UI thread; work that waits checks afterwards that the table is still there.
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,16 +24,26 @@
 #include "platform/state/subscription.h"
 #include "table_state/revealed_book.h"
 #include "tabletop_core/map_pin.h"
+#include "tabletop_core/world_point.h"
 
 class QWidget;
 
 namespace app {
 
+class Book;
+class BookController;
+class PinOverlay;
 class SceneTableScreen;
+enum class PinAction;
 
 // What a player's table draws of the book: the revealed pin copies of one scene, each marked revealed, in
 // id order.
 std::vector<tabletop::MapPin> revealedPinsOn(const table_state::RevealedBook& book, std::string_view sceneId);
+// What the GM's table draws: the book's pins on the scene, in the book's order, each named after its
+// section ("Untitled section" when the section is missing or its title empty) and marked revealed when the
+// players see it; a pin's id on the table is its section's id.
+std::vector<tabletop::MapPin> bookPinsOn(const Book& book, const table_state::RevealedBook& revealed,
+                                         const QString& sceneId);
 
 class TableBook {
  public:
@@ -37,9 +52,10 @@ class TableBook {
   TableBook& operator=(const TableBook&) = delete;
   ~TableBook();
 
-  // Listens to the session, the sidebar and the scene store; after the table's adapters.
+  // Listens to the session, the sidebar, the scene store and, for the GM, the book and its pins; after the
+  // table's adapters.
   void install();
-  // Ends the listeners; nothing runs afterwards.
+  // Ends the listeners and the hooks; nothing runs afterwards.
   void dispose();
 
   // The scene whose pins are drawn; none without a scene.
@@ -56,6 +72,12 @@ class TableBook {
   void pressedOverBook(const std::optional<QString>& label);
   // Whether the GM reads the book full rather than in its panel.
   bool readsFull() const;
+  // The section in the Book tab, or in the full book when the GM reads it full.
+  void openInBook(const QString& nodeId);
+  // The book editor at the node; the section it closed on shows in the Book tab.
+  QCoro::Task<> editFromBook(std::optional<QString> nodeId);
+  // The Book tab's next (+1) or previous (-1) section, only while that tab shows and the book is loaded.
+  void stepBook(int delta);
   // The full book's view while the book is full, none otherwise or while there is no reader.
   QWidget* fullBook() const { return _fullBook; }
   // Puts the full book's layer over the table, left of the sidebar's strip.
@@ -63,8 +85,15 @@ class TableBook {
 
   // The pins of the scene on show: for the GM the book's, for a player the revealed copies.
   void showPins();
-  // The Book tab's next (+1) or previous (-1) section, only while that tab shows and the book is loaded.
-  void stepBook(int delta);
+  // The GM's pin placed (announce: a toast with what the players see of it) or dragged (no toast).
+  QCoro::Task<> placePin(std::string sectionId, tabletop::WorldPoint point, bool announce);
+  // The GM's pin menu: reveal or hide, open in the book, remove.
+  QCoro::Task<> pinAction(tabletop::MapPin pin, PinAction action);
+  // The run guide's "Show me" of the pin step: an area section, made when there is none, with its pin
+  // armed.
+  QCoro::Task<> showMePin();
+  // The pins' tooltip and, for the GM, their menu, over the table view.
+  void mountPinOverlay(QWidget& tableView);
 
   // Mirrors the session's revealed book and shown handouts once a snapshot came.
   void revealsChanged();
@@ -77,6 +106,10 @@ class TableBook {
 
  private:
   void setBookFull(bool full);
+  // The GM's book while it is loaded; none for a player.
+  const Book* loadedBook() const;
+  BookController& bookController() const;
+  void bookChangedBy(const QString& userId);
 
   SceneTableScreen& _table;
   std::shared_ptr<bool> _alive;
@@ -87,7 +120,9 @@ class TableBook {
   // The layer over the page, all but the sidebar's strip, that holds the full book while it is shown.
   QWidget* _bookLayer = nullptr;
   QWidget* _fullBook = nullptr;
+  PinOverlay* _pinOverlay = nullptr;
   std::vector<platform::Subscription> _subscriptions;
+  std::vector<QMetaObject::Connection> _connections;
 };
 
 }  // namespace app

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include "vtt_app/book/book.h"
+#include "vtt_app/book/book_controller.h"
 #include "vtt_app/scenes/scripted_table_testing.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_book.h"
@@ -12,6 +14,10 @@
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/activity/activity_colors.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/pins/pin_overlay.h"
+#include "vtt_app/tabletop/pins/table_pins.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_toast.h"
 
 namespace app {
 namespace {
@@ -46,6 +52,22 @@ class TableBookOnScriptedTable : public ScriptedTableTest {
  protected:
   void click(SceneTableScreen& page, const char* label) {
     QTest::mouseClick(page.sidebar().stripTab(QString::fromUtf8(label)), Qt::LeftButton);
+  }
+
+  const Book* loaded(SceneTableScreen& gm) const {
+    const platform::AsyncValue<Book>& book = container->read(bookProvider(gm.campaign().id()));
+    return book.value() ? &*book.value() : nullptr;
+  }
+  BookController& bookOf(SceneTableScreen& gm) const {
+    return container->read(bookProvider(gm.campaign().id()).notifier());
+  }
+  // An area section keyed "A1" in a new chapter of the GM's book.
+  BookNode areaIn(SceneTableScreen& gm) {
+    BookController& book = bookOf(gm);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return loaded(gm) != nullptr; }));
+    const BookNode chapter = testing_support::await(book.addChapter(QStringLiteral("One")));
+    const BookNode area = testing_support::await(book.addSection(chapter.id(), SectionKind::area));
+    return testing_support::await(book.setAreaKey(area, QStringLiteral("A1")));
   }
 
   // A fresh container whose tables open the given book views; the GM signs in again to a new campaign.
@@ -165,6 +187,98 @@ TEST_F(TableBookOnScriptedTable, ChatCardsOpenOnlyWhatThePlayersAreShown) {
   ASSERT_TRUE(testing_support::waitUntil([&] { return player.shownHandouts().value().empty(); }));
   player.book().openHandout(QStringLiteral("h1"));
   EXPECT_EQ(dialogs, std::vector<std::string>{"h1"}) << "the GM hid it since";
+}
+
+
+// The GM's pins on the local service's book: a drag says nothing; placing a pin from the book announces
+// it, and once the players see it, says so.
+TEST_F(TableBookOnScriptedTable, PlacingAPinAnnouncesWhatThePlayersSeeAndMovingItSaysNothing) {
+  sessionOnConnect = sessionOf("GM", std::nullopt);
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  const BookNode area = areaIn(gm);
+  const std::string id = area.id().toStdString();
+
+  testing_support::await(gm.book().placePin(id, {10, 20}, false));
+  EXPECT_EQ(toastText(), QString()) << "a drag says nothing";
+  ASSERT_EQ(gm.game().pins().pins.value().size(), 1u);
+  EXPECT_EQ(gm.game().pins().pins.value()[0],
+            tabletop::MapPin(id, tabletop::WorldPoint(10, 20), "A1", "Untitled section", false));
+
+  testing_support::await(gm.book().placePin(id, {30, 40}, true));
+  BrindleToast* toast = BrindleToast::current(&gm);
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->message(), QStringLiteral("Pinned A1 on ") + scene[0].name() +
+                                  QStringLiteral(". Your players can't see it until you reveal it."));
+  EXPECT_EQ(toast->objectName(), QStringLiteral("pin-placed"));
+
+  // The service's reveal: the pin is drawn revealed, and placing it again says the players see it.
+  const std::string pinId = loaded(gm)->pinOf(area.id())->id().toStdString();
+  realtime.send(Realtime::event(2, "BOOK_REVEALED",
+                                {{"target", "pin"},
+                                 {"id", pinId},
+                                 {"pin",
+                                  {{"id", pinId}, {"sceneId", scene[0].id().toStdString()}, {"x", 30}, {"y", 40},
+                                   {"areaKey", "A1"}, {"title", ""}}}}));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return gm.game().pins().pins.value().at(0).revealed(); }));
+  testing_support::await(gm.book().placePin(id, {50, 60}, true));
+  EXPECT_EQ(toastText(), QStringLiteral("Pinned A1 on ") + scene[0].name() + QStringLiteral(". Your players see this pin."));
+  EXPECT_EQ(BrindleToast::current(&gm)->objectName(), QStringLiteral("pin-placed"));
+
+  // A section the service refuses to pin: the pins are drawn again from the book and the error shows.
+  const BookNode plain = testing_support::await(bookOf(gm).addSection(loaded(gm)->chapters()[0].id(), SectionKind::area));
+  testing_support::await(gm.book().placePin(plain.id().toStdString(), {1, 2}, true));
+  EXPECT_EQ(gm.game().pins().pins.value().size(), 1u);
+  EXPECT_FALSE(toastText().startsWith(QStringLiteral("Pinned"))) << toastText().toStdString();
+}
+
+// The pin menu against the local service: open shows the Book tab, remove takes the pin away.
+TEST_F(TableBookOnScriptedTable, ThePinMenuOpensTheBookAndRemovesThePin) {
+  sessionOnConnect = sessionOf("GM", std::nullopt);
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  const BookNode area = areaIn(gm);
+  testing_support::await(gm.book().placePin(area.id().toStdString(), {10, 20}, false));
+  ASSERT_EQ(gm.game().pins().pins.value().size(), 1u);
+  const tabletop::MapPin pin = gm.game().pins().pins.value()[0];
+
+  gm.showTab(QStringLiteral("Chat"), false);
+  testing_support::await(gm.book().pinAction(pin, PinAction::open));
+  EXPECT_EQ(gm.sidebarController().tab(), QStringLiteral("Book"));
+  testing_support::await(gm.book().pinAction(pin, PinAction::remove));
+  EXPECT_FALSE(loaded(gm)->pinOf(area.id()).has_value());
+  EXPECT_TRUE(gm.game().pins().pins.value().empty());
+}
+
+// "Show me" of the pin step on a book without chapters makes "Chapter 1" with an area section and arms
+// its pin; a second one finds that section.
+TEST_F(TableBookOnScriptedTable, ShowMeOnABookWithoutChaptersMakesAnAreaAndArmsItsPin) {
+  sessionOnConnect = sessionOf("GM", std::nullopt);
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return loaded(gm) != nullptr; }));
+  testing_support::await(gm.book().showMePin());
+  const Book* book = loaded(gm);
+  ASSERT_EQ(book->chapters().size(), 1u);
+  EXPECT_EQ(book->chapters()[0].title(), QStringLiteral("Chapter 1"));
+  ASSERT_EQ(book->sections().size(), 1u);
+  const BookNode area = book->sections()[0];
+  EXPECT_EQ(area.sectionKind(), SectionKind::area);
+  EXPECT_EQ(gm.game().pins().armed.value(), (ArmedPin{"", area.id().toStdString()}));
+
+  gm.game().pins().disarm();
+  testing_support::await(gm.book().showMePin());
+  EXPECT_EQ(loaded(gm)->sections().size(), 1u);
+  EXPECT_EQ(gm.game().pins().armed.value(), (ArmedPin{"", area.id().toStdString()}));
+}
+
+// Another GM's change to the book brings it again; the table's own does not need to.
+TEST_F(TableBookOnScriptedTable, AnotherUsersBookChangeReloadsTheBook) {
+  sessionOnConnect = sessionOf("GM", std::nullopt);
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return loaded(gm) != nullptr; }));
+  // A chapter the table's book has not heard of.
+  testing_support::await(container->read(bookRepositoryProvider)->addChapter(gm.campaign().id(), QStringLiteral("Two")));
+  EXPECT_TRUE(loaded(gm)->chapters().empty());
+  realtime.send(Realtime::direct("BOOK_CHANGED", {{"userId", "another-gm"}}));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return loaded(gm) && loaded(gm)->chapters().size() == 1; }));
 }
 
 }  // namespace

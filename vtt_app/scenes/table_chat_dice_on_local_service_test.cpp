@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
@@ -14,6 +15,7 @@
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/panels/floating_layer.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 
 namespace app {
 namespace {

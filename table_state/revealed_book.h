@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 #include "base/shared.h"
@@ -26,9 +27,10 @@ class RevealedBook {
   // Nothing revealed.
   RevealedBook() = default;
 
-  // The book of the snapshot's "book" entry; the empty book when the value is not a JSON object. A reveal
-  // snapshot of the wrong shape throws the reader's TypeError or FormatError.
-  static RevealedBook fromSnapshot(const base::Json& value);  // a repeated copy: the first counts
+  // The book of the snapshot's "book" entry; the empty book when the value is not a JSON object. Every copy's
+  // id counts as revealed, listed or not. A reveal snapshot of the wrong shape throws the reader's TypeError
+  // or FormatError.
+  static RevealedBook fromSnapshot(const base::Json& value);  // a repeated copy: the last counts
 
   // The book after a reveal event: none when the envelope has no payload or its type is neither
   // "BOOK_REVEALED" nor "BOOK_HIDDEN"; this very book when the payload is no reveal event (no "target").
@@ -36,12 +38,20 @@ class RevealedBook {
   // and the copies under it. A reveal event of the wrong shape throws the reader's TypeError or FormatError.
   std::optional<RevealedBook> apply(const protocol::Envelope& envelope) const;
 
+  // The book without the id and any copy under it; this very book when it holds none of them.
+  RevealedBook without(std::string_view id) const;
+  // The GM's own change while a reveal or hide is on its way: revealing adds the id only (the copy comes
+  // with the service's event; this very book when it is already revealed), hiding is `without`.
+  RevealedBook mark(std::string_view id, bool reveal) const;
+
   // The revealed block and pin ids, in id order.
   const std::set<std::string, std::less<>>& revealed() const { return _data->revealed; }
   bool isRevealed(std::string_view id) const { return _data->revealed.contains(id); }
   // The copies the service sent, by their ids.
   const Blocks& blocks() const { return _data->blocks; }
   const Pins& pins() const { return _data->pins; }
+  // The block copies in the book's order (`RevealedBlockDto::inBookOrder`).
+  std::vector<protocol::RevealedBlockDto> inBookOrder() const;
 
   bool isSameAs(const RevealedBook& other) const { return _data.isSameAs(other._data); }
 

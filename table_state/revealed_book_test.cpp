@@ -33,11 +33,42 @@ TEST(RevealedBook, SnapshotKeepsIdsAndCopies) {
                                       {"pins", Json::array({pin("p1")})}});
   EXPECT_TRUE(book.isRevealed("b1"));
   EXPECT_TRUE(book.isRevealed("p1"));
-  EXPECT_EQ(book.blocks().at("b1").sectionTitle(), "Gate");
+  EXPECT_EQ(book.blocks().at("b1").sectionTitle(), "Other");  // a later copy replaces an earlier one
   EXPECT_EQ(book.pins().at("p1").title(), "Hall");
   for (const Json& value : {Json(), Json("x"), Json::array()})
     EXPECT_EQ(RevealedBook::fromSnapshot(value), RevealedBook());
   EXPECT_THROW(RevealedBook::fromSnapshot(Json{{"blocks", Json::array({Json{{"id", "b1"}}})}}), base::TypeError);
+
+  // A copy counts as revealed even when the id list leaves it out.
+  const RevealedBook unlisted = RevealedBook::fromSnapshot(
+      Json{{"revealed", Json::array({"a"})}, {"blocks", Json::array({block("b")})}, {"pins", Json::array({pin("p")})}});
+  EXPECT_EQ(unlisted.revealed(), (std::set<std::string, std::less<>>{"a", "b", "p"}));
+}
+
+TEST(RevealedBook, MarkAddsOnlyTheIdAndWithoutTakesTheCopiesToo) {
+  const RevealedBook book = RevealedBook::fromSnapshot(Json{{"blocks", Json::array({block("b1")})}});
+  const RevealedBook marked = book.mark("b2", true);
+  EXPECT_TRUE(marked.isRevealed("b2"));
+  EXPECT_FALSE(marked.blocks().contains("b2"));
+  EXPECT_TRUE(marked.mark("b2", true).isSameAs(marked));
+  EXPECT_TRUE(book.without("unknown").isSameAs(book));
+  const RevealedBook hidden = marked.mark("b1", false);
+  EXPECT_FALSE(hidden.isRevealed("b1"));
+  EXPECT_TRUE(hidden.blocks().empty());
+  EXPECT_TRUE(hidden.isRevealed("b2"));
+}
+
+TEST(RevealedBook, BlocksInBookOrder) {
+  const auto at = [](const std::string& id, Json path) {
+    Json copy = block(id);
+    copy["path"] = std::move(path);
+    return copy;
+  };
+  const RevealedBook book = RevealedBook::fromSnapshot(Json{
+      {"blocks", Json::array({at("c", Json::array({1, 3})), at("b", Json::array({1, 2, 0})), at("a", Json::array({1, 2}))})}});
+  std::vector<std::string> order;
+  for (const protocol::RevealedBlockDto& copy : book.inBookOrder()) order.push_back(copy.id());
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(RevealedBook, RevealAndHideEvents) {

@@ -32,6 +32,11 @@ class ShownHandouts {
   // shape throws the reader's TypeError.
   std::optional<ShownHandouts> apply(const protocol::Envelope& envelope) const;
 
+  // The handout in place of the one with its id, else last; this very list when that one is the same.
+  ShownHandouts put(protocol::ShownHandoutDto handout) const;
+  // The list without the handout of that id; this very list when none has it.
+  ShownHandouts without(std::string_view id) const;
+
   const std::vector<protocol::ShownHandoutDto>& list() const { return *_list; }
   std::size_t size() const { return _list->size(); }
   bool empty() const { return _list->empty(); }

@@ -158,6 +158,22 @@ class LocalService {
   void addHomebrewEntry(const QString& userId, base::Json entry);
   void addCampaignEntry(const QString& campaignId, base::Json entry);
 
+  // What the GM shows the players (local_service_handouts.cpp, local_service_book_reveals.cpp): a campaign's
+  // handouts over REST ("api/campaigns/{campaign}/handouts", GMs only), and the GM-only commands
+  // "HANDOUT_SHOW", "HANDOUT_HIDE", "TABLE_SHOW", "TABLE_TAKE_DOWN", "BOOK_REVEAL" and "BOOK_HIDE", each acked
+  // with its event ("HANDOUT_SHOWN", ...) and kept for the snapshot's "handouts", "table" and "book". Showing
+  // a handout, or putting its picture on the table, and revealing a block post their chat cards, which the
+  // ack carries as "message".
+  // A handout as if the GM had written it; its id.
+  QString addHandout(const QString& campaignId, const QString& title, const QString& body = {},
+                     std::optional<QString> imageAssetId = std::nullopt);
+  // The next of those commands is not taken: its connection is closed in its place, as when the connection
+  // drops before the service reads it.
+  void loseNextShowCommand() { _loseShowCommand = true; }
+  // The campaign's book as the service sends it ({"exists", "nodes", "blocks", "pins"}), from which reveals
+  // take their copies.
+  void setRevealableBook(const QString& campaignId, base::Json book) { _revealableBooks[campaignId] = std::move(book); }
+
  private:
   struct User {
     QString id;
@@ -234,6 +250,28 @@ class LocalService {
                   const std::string& type, const base::Json& payload);
   // The join notice of a member's first connection to the campaign's table.
   void talkJoined(const Seat& seat);
+  // The show commands above, answered; false for any other command.
+  bool answerShows(const RealtimeConnection& connection, const Seat& seat, const std::string& cmdId,
+                   const std::string& type, const base::Json& payload);
+  // "BOOK_REVEAL" and "BOOK_HIDE" for a GM; the refusal's code and detail otherwise.
+  struct ShowOutcome {
+    std::vector<std::pair<std::string, base::Json>> events;  // type and payload; the last is the command's
+    base::Json reply = base::Json::object();                 // the ack's, when not empty ("message": a card posted)
+    std::optional<std::pair<std::string, std::string>> refused = std::nullopt;
+  };
+  ShowOutcome bookRevealCommand(const Seat& seat, const std::string& type, const base::Json& payload);
+  // The players' copy of a block of the campaign's book ({"id", "type", "body", "chapterTitle",
+  // "sectionTitle", "areaKey", "path"}) or of a pin ({"id", "sceneId", "x", "y", "areaKey", "title"}); none
+  // when the book has no such block or pin.
+  std::optional<base::Json> revealedBlockCopy(const QString& campaignId, const std::string& blockId);
+  std::optional<base::Json> revealedPinCopy(const QString& campaignId, const std::string& pinId);
+  // The snapshot's "handouts", "table" and "book" of the campaign, put into `snapshot`.
+  void addShowsTo(const QString& campaignId, base::Json& snapshot);
+  Reply answerHandouts(const RecordedRequest& request, const User& user, const QString& campaignId,
+                       const QStringList& rest);
+  // A chat message with a card, stored and pushed as "CHAT_MESSAGE" to every member; the record.
+  base::Json postCard(const Seat& seat, base::Json card);
+
   // POST "api/rolls" {"expression"}: rolled here for the caller alone, answered {"terms", "total"}.
   Reply answerPrivateRoll(const RecordedRequest& request);
   // GET "api/campaigns/{campaign}/chat" and ".../rolls", newest first, as `user` may see them.
@@ -347,6 +385,18 @@ class LocalService {
     QString signature{};
     bool complete = false;
   };
+  // What a campaign's players are shown: the GM's handouts (records as answered, "shown" left out), the
+  // ids of those shown in the order shown, what is on the table (an object or null) and the revealed book.
+  struct Shows {
+    std::vector<base::Json> handouts;
+    std::vector<std::string> shown;
+    base::Json onTable;
+    std::vector<std::string> revealed;
+    std::map<std::string, base::Json> blocks, pins;  // the players' copies by id
+  };
+  std::map<QString, Shows> _shows;  // campaign id → what its players are shown
+  std::map<QString, base::Json> _revealableBooks;  // campaign id → its book
+  bool _loseShowCommand = false;
   std::vector<std::pair<QString, StoredAsset>> _assets;  // by asset id, in creation order
   std::set<QString> _administrators{QStringLiteral("dev-admin")};
   std::map<QString, std::vector<base::Timestamp>> _feedbackSent;  // user id → when they sent reports

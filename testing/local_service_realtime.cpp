@@ -690,7 +690,9 @@ void LocalService::seatOpened(const RealtimeConnection& connection) {
 
   Table& table = tableOf(seat.campaignId);
   const bool gm = memberOf(seat.campaignId, seat.user.id)->role == "GM";
-  _realtime->sendTo(connection, Realtime::snapshot(table.seq, tableSnapshot(table.scenes, gm)));
+  base::Json snapshot = tableSnapshot(table.scenes, gm);
+  addShowsTo(seat.campaignId, snapshot);
+  _realtime->sendTo(connection, Realtime::snapshot(table.seq, std::move(snapshot)));
   // The commands of this user whose events the connection may have missed, so it can settle them.
   std::optional<std::vector<std::string>> committed;
   std::optional<bool> complete;
@@ -744,6 +746,9 @@ void LocalService::answerCommand(const RealtimeConnection& connection, const bas
     return refuse("VALIDATION_FAILED", "A command's payload is an object.");
   if (answerTalk(connection, seat, cmdId, frame["type"].get<std::string>(),
                  frame.contains("payload") && frame["payload"].is_object() ? frame["payload"] : base::Json::object()))
+    return;
+  if (answerShows(connection, seat, cmdId, frame["type"].get<std::string>(),
+                  frame.contains("payload") && frame["payload"].is_object() ? frame["payload"] : base::Json::object()))
     return;
   if (!tableText(frame, "sceneId")) return refuse("VALIDATION_FAILED", "A table command needs a sceneId.");
   const std::string sceneId = frame["sceneId"].get<std::string>();

@@ -58,7 +58,8 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
       {.label = QStringLiteral("Party"), .icon = icons::players},
       {.label = QStringLiteral("Library"), .icon = icons::library,
        .builder = isGm() ? std::function<QWidget*()>([this] { return tableLibraryMonsters(*this); }) : nullptr},
-      {.label = QStringLiteral("Journal"), .icon = icons::scroll, .builder = bookPanel(views.journalTab)},
+      {.label = QStringLiteral("Journal"), .icon = icons::scroll, .builder = bookPanel(views.journalTab),
+       .attention = _book->journalAttention()},
   };
   if (isGm()) {
     tabs.push_back({.label = QStringLiteral("Book"), .icon = icons::book, .builder = bookPanel(views.bookTab)});
@@ -69,6 +70,7 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
 
 void SceneTableScreen::tabShown(const std::optional<QString>& label) {
   _tab = label;
+  _book->tabShown(label);
   if (label == QStringLiteral("Chat")) _unreadChat->set(0);
 }
 

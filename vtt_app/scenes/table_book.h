@@ -28,12 +28,26 @@
 
 class QWidget;
 
+namespace protocol {
+class ChatMessage;
+}
+
 namespace app {
 
 class Book;
 class BookController;
+class BookPlace;
+class BookRevealer;
+class HandoutShower;
+class TableShower;
+class BookTabController;
+class JournalController;
 class PinOverlay;
+class RunGuideController;
 class SceneTableScreen;
+struct BookTabActions;
+struct RunGuideActions;
+enum class BookView;
 enum class PinAction;
 
 // What a player's table draws of the book: the revealed pin copies of one scene, each marked revealed, in
@@ -58,10 +72,29 @@ class TableBook {
   // Ends the listeners and the hooks; nothing runs afterwards.
   void dispose();
 
+  // Made with the table: the Book tab's state (shared by the tab, the full book, the pins and the run
+  // guide) and the Journal's new-entry tracking.
+  BookTabController& bookTab() const { return *_bookTab; }
+  JournalController& journal() const { return *_journal; }
+  // The Journal's unseen-entries flag, for its tab.
+  std::shared_ptr<const platform::ObservableValue<bool>> journalAttention() const;
   // The scene whose pins are drawn; none without a scene.
   const std::shared_ptr<platform::ObservableValue<std::optional<QString>>>& pinsScene() const { return _pinsScene; }
   // The reveal state has been taken from the session at least once.
   bool revealsSeen() const { return _revealsSeen; }
+
+  // Built on first use and shared by the Book tab, the full book, the editor and the show-to-table dialog.
+  BookRevealer& revealer();
+  TableShower& tableShower();
+  HandoutShower& handoutShower();
+  // The full book's reading place: the Book tab's section; built on first use.
+  BookPlace& bookPlace();
+  // The GM's run guide, built on first use; none for a player.
+  RunGuideController* runGuide();
+  RunGuideActions runGuideActions();
+  // What the Book tab (closing false) and the full book (closing true: the actions that lead to the map
+  // close the book first) do at the table.
+  BookTabActions bookActions(bool closing = false);
 
   // The GM's book shown full over the table: opening it closes the sidebar's panel, and the strip then marks
   // "Book"; a strip press while it is full closes it and shows the pressed tab unless that is "Book" (none:
@@ -70,8 +103,11 @@ class TableBook {
   void openBookFull();
   void closeBookFull();
   void pressedOverBook(const std::optional<QString>& label);
-  // Whether the GM reads the book full rather than in its panel.
+  // How the GM reads the book (the panel until the preferences are loaded), and whether that is full.
+  BookView bookView() const;
   bool readsFull() const;
+  // Keeps the view for every campaign and shows the book that way.
+  void showBookAs(BookView view);
   // The section in the Book tab, or in the full book when the GM reads it full.
   void openInBook(const QString& nodeId);
   // The book editor at the node; the section it closed on shows in the Book tab.
@@ -89,14 +125,19 @@ class TableBook {
   QCoro::Task<> placePin(std::string sectionId, tabletop::WorldPoint point, bool announce);
   // The GM's pin menu: reveal or hide, open in the book, remove.
   QCoro::Task<> pinAction(tabletop::MapPin pin, PinAction action);
-  // The run guide's "Show me" of the pin step: an area section, made when there is none, with its pin
-  // armed.
+  // The run guide's "Show me" of the pin step (an area section, made when there is none, with its pin
+  // armed) and of the reveal step (the first read-aloud block marked, else the editor).
   QCoro::Task<> showMePin();
+  void showMeReveal();
   // The pins' tooltip and, for the GM, their menu, over the table view.
   void mountPinOverlay(QWidget& tableView);
 
   // Mirrors the session's revealed book and shown handouts once a snapshot came.
   void revealsChanged();
+  // The sidebar's shown tab: the Journal hears whether it is on screen.
+  void tabShown(const std::optional<QString>& label);
+  // Hands the Journal the revealed block ids and the shown handouts' ids.
+  void journalChanged();
   // A book card in chat: its entry in the Journal, when the block is revealed; a handout card: the handout's
   // dialog, while it is shown. Anything else does nothing.
   void openInJournal(const QString& id);
@@ -109,10 +150,19 @@ class TableBook {
   // The GM's book while it is loaded; none for a player.
   const Book* loadedBook() const;
   BookController& bookController() const;
+  std::function<void(const protocol::ChatMessage&)> chatPoster() const;
+  void markShown(const QString& handoutId, bool shown);
   void bookChangedBy(const QString& userId);
 
   SceneTableScreen& _table;
   std::shared_ptr<bool> _alive;
+  std::unique_ptr<BookTabController> _bookTab;
+  std::shared_ptr<JournalController> _journal;
+  std::unique_ptr<BookPlace> _bookPlace;
+  std::unique_ptr<BookRevealer> _revealer;
+  std::unique_ptr<TableShower> _tableShower;
+  std::unique_ptr<HandoutShower> _handoutShower;
+  std::unique_ptr<RunGuideController> _runGuide;
   std::shared_ptr<platform::ObservableValue<std::optional<QString>>> _pinsScene =
       std::make_shared<platform::ObservableValue<std::optional<QString>>>(std::nullopt);
   bool _revealsSeen = false;

@@ -16,6 +16,7 @@
 #include "vtt_app/scenes/sync/scene_sync.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/table_quick_bar.h"
+#include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_characters_button.h"
 #include "vtt_app/scenes/table_commands.h"
@@ -90,6 +91,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
   _sidebar = new TableSidebar({.controller = &sidebarController(),
                                .tabs = tabs(),
                                .onTabPressed = [this](const QString& label) { return tabPressed(label); },
+                               .onPressedOverBook = [this](const std::optional<QString>& label) { _book->pressedOverBook(label); },
                                .onShown = [this](const std::optional<QString>& label) { tabShown(label); }});
   // Its panels (sheets, stat block, initiative, dice) follow `tableFloatingSpecs` at every body refresh.
   _floatingLayer = new FloatingLayer(floating());
@@ -123,6 +125,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                                    .hudLink = &_hudLink,
                                                    .quickBar = tableQuickBars(link(), table, tableQuickBarInputs(*this))});
   _floatingLayer->setTableFocus(&_view->cameraControls());
+  _book->mountPinOverlay(*_view);
   installTableKeys(*this);
   _page = new BrindleScreen(_view, {.topBar = buildTopBar(), .corner = nullptr, .background = std::nullopt});
   auto* layout = new QVBoxLayout(this);
@@ -262,7 +265,7 @@ void SceneTableScreen::refreshBody() {
   const double dockWidth = refreshDock();
   const bool strip = refreshStrip();
   _floatingLayer->setSpecs(tableFloatingSpecs(*this));
-  const double panel = sidebarController().open() ? TableSidebar::panelWidth : 0;
+  const double panel = sidebarController().open() && !_book->bookFull() ? TableSidebar::panelWidth : 0;
   _view->setHostLayout(panel, dockWidth, strip);
 }
 

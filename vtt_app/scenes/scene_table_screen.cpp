@@ -21,6 +21,7 @@
 #include "vtt_app/scenes/table/table_condition_marks.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/scenes/table_character_views.h"
+#include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/scenes/table_notices.h"
@@ -191,7 +192,8 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   installGameHooks();
   // After the adapters' listeners: a new scene is judged once they filled it, so a reload closes no panel.
   makeCharacters();
-  installBook();
+  _book = std::make_unique<TableBook>(*this);
+  _book->install();
   if (gm) undo().watchGrid();
   // Only the campaign's GMs may pull other views with a ping.
   _transients = std::make_unique<TransientSync>(_game->activity(), *_session, *_store,
@@ -261,6 +263,7 @@ SceneTableScreen::~SceneTableScreen() {
   if (_testPlayerTables) _testPlayerTables->dispose();
   _characters->dispose();
   _notices->dispose();
+  _book->dispose();
   for (const QMetaObject::Connection& connection : _connections) disconnect(connection);
   _subscriptions.clear();
   if (_undo) _undo->dispose();

@@ -72,6 +72,7 @@ class TableSidebar;
 class TableUndoButtons;
 class TableCharacters;
 class TableConditionMarks;
+class TableBook;
 class TableDockPanel;
 class TableInitiative;
 class TableKeyBindings;
@@ -209,25 +210,30 @@ class SceneTableScreen final : public QWidget {
   // The scene the players are on, from the scene list as this table knows it.
   std::optional<SceneInfo> playersScene() const;
 
-  // Book, pins and names (table_book.cpp). What the players may see of the book and the shown handouts,
-  // mirrored from the session once a snapshot came; the pins of the scene on show (a player's: the revealed
-  // pin copies); the Book tab's step (Ctrl+[ and Ctrl+]) while that tab shows and the book is loaded; the
-  // name and colour of another user's pings, rulers and drags.
+  // Book, pins and names. What the players may see of the book and the shown handouts, mirrored from the
+  // session once a snapshot came; the pins of the scene on show; the Book tab's step (Ctrl+[ and Ctrl+])
+  // while that tab shows and the book is loaded; the name and colour of another user's pings, rulers and
+  // drags (table_book.cpp). The rest of the book at the table: `book()`.
   const platform::ObservableValue<table_state::RevealedBook>& revealed() const { return *_revealed; }
   const platform::ObservableValue<table_state::ShownHandouts>& shownHandouts() const { return *_shownHandouts; }
   void showPins();
   void stepBook(int delta);
   std::string nameOf(const std::string& userId) const;
   QColor colorOf(const std::string& userId) const;
+  TableBook& book() const { return *_book; }
 
   // What the table's own store listener saw, in order: whether the scene it was told had any tokens. Lets a
   // test see that the table hears a new scene bare, before the adapters fill it.
   std::vector<bool> storeHeardTokens;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // The book's operations read and change the table's parts as the table's own operations do.
+  friend class TableBook;
+
   void installGameHooks();
-  void installBook();
-  void revealsChanged();
   QWidget* sceneTabPanels();
   void showError(const std::exception_ptr& error);
   void rebuild();
@@ -326,8 +332,7 @@ class SceneTableScreen final : public QWidget {
       std::make_shared<platform::ObservableValue<table_state::RevealedBook>>(table_state::RevealedBook());
   std::shared_ptr<platform::ObservableValue<table_state::ShownHandouts>> _shownHandouts =
       std::make_shared<platform::ObservableValue<table_state::ShownHandouts>>(table_state::ShownHandouts());
-  bool _revealsSeen = false;
-  std::optional<QString> _pinsScene;
+  std::unique_ptr<TableBook> _book;
 
   std::vector<platform::Subscription> _subscriptions;
   std::vector<QMetaObject::Connection> _connections;

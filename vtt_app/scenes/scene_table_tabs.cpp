@@ -1,6 +1,9 @@
 // The live table's sidebar tabs (SceneTableScreen): which tabs the GM and the players get, what shows,
-// presses and toggles them, and the dice panel with its toggle. Panels that come with later parts (party,
-// library, journal, book) keep their tab's place, icon, label and badges and show an empty panel until then.
+// presses and toggles them, and the dice panel with its toggle. Panels that come with later parts (party, a
+// player's library, the Book and Journal panels) keep their tab's place, icon, label and badges and show an
+// empty panel until then.
+#include <QPointer>
+
 #include "tabletop_core/floating_kind.h"
 #include "vtt_app/chat/chat_panel.h"
 #include "vtt_app/dice/dice_panel.h"
@@ -8,6 +11,8 @@
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/sidebar_controller.h"
+#include "vtt_app/scenes/table_book.h"
+#include "vtt_app/scenes/table_book_views.h"
 #include "vtt_app/scenes/table_library_monsters.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
@@ -25,12 +30,27 @@ SidebarController& SceneTableScreen::sidebarController() {
 }
 
 std::vector<SidebarTab> SceneTableScreen::tabs() {
+  // The Book and Journal panels come with the book's own views; until then their tabs show an empty panel.
+  const TableBookViews& views = _container.read(tableBookViewsProvider);
+  const auto bookPanel = [this](const std::function<QWidget*(SceneTableScreen&)>& make) -> std::function<QWidget*()> {
+    if (!make) return nullptr;
+    return [this, make] { return make(*this); };
+  };
   std::vector<SidebarTab> tabs{
       {.label = QStringLiteral("Chat"),
        .icon = icons::chat,
        .builder =
            [this] {
+             const QPointer<SceneTableScreen> self = this;
              return new ChatPanel(_container, {.campaignId = _campaign.id(),
+                                               .openInJournal =
+                                                   [self](const QString& id) {
+                                                     if (self) self->book().openInJournal(id);
+                                                   },
+                                               .openHandout =
+                                                   [self](const QString& id) {
+                                                     if (self) self->book().openHandout(id);
+                                                   },
                                                .emptyText = QStringLiteral("No messages yet"),
                                                .showRollVisibility = true});
            },
@@ -38,10 +58,11 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
       {.label = QStringLiteral("Party"), .icon = icons::players},
       {.label = QStringLiteral("Library"), .icon = icons::library,
        .builder = isGm() ? std::function<QWidget*()>([this] { return tableLibraryMonsters(*this); }) : nullptr},
-      {.label = QStringLiteral("Journal"), .icon = icons::scroll},
+      {.label = QStringLiteral("Journal"), .icon = icons::scroll, .builder = bookPanel(views.journalTab),
+       .attention = _book->journalAttention()},
   };
   if (isGm()) {
-    tabs.push_back({.label = QStringLiteral("Book"), .icon = icons::book});
+    tabs.push_back({.label = QStringLiteral("Book"), .icon = icons::book, .builder = bookPanel(views.bookTab)});
     tabs.push_back({.label = QStringLiteral("Scene"), .icon = icons::scene, .builder = [this] { return sceneTabPanels(); }});
   }
   return tabs;
@@ -49,6 +70,7 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
 
 void SceneTableScreen::tabShown(const std::optional<QString>& label) {
   _tab = label;
+  _book->tabShown(label);
   if (label == QStringLiteral("Chat")) _unreadChat->set(0);
 }
 
@@ -57,16 +79,30 @@ void SceneTableScreen::showTab(const QString& label, bool remember) {
   sidebarController().show(label, remember);
 }
 
-bool SceneTableScreen::tabPressed(const QString&) {
-  // The GM's book shown full over the table comes with the book; until then every press toggles its tab.
-  return false;
+bool SceneTableScreen::tabPressed(const QString& label) {
+  // With the book read full, "Book" opens it over the table, unless the Book panel is open: then the press
+  // closes the panel as any other press on the open tab does.
+  if (label != QStringLiteral("Book") || !_book->readsFull()) return false;
+  if (_tab == label) return false;
+  _book->openBookFull();
+  return true;
 }
 
 void SceneTableScreen::pressTab(const QString& label) {
+  if (_book->bookFull()) {
+    _book->pressedOverBook(label);
+    return;
+  }
   if (!tabPressed(label)) sidebarController().toggle(label);
 }
 
-void SceneTableScreen::togglePanel() { sidebarController().togglePanel(); }
+void SceneTableScreen::togglePanel() {
+  if (_book->bookFull()) {
+    _book->closeBookFull();
+    return;
+  }
+  sidebarController().togglePanel();
+}
 
 void SceneTableScreen::toggleDice() {
   FloatingPanels& panels = floating();

@@ -216,8 +216,10 @@ TEST_F(TableBookOnScriptedTable, PlacingAPinAnnouncesWhatThePlayersSeeAndMovingI
                                   QStringLiteral(". Your players can't see it until you reveal it."));
   EXPECT_EQ(toast->objectName(), QStringLiteral("pin-placed"));
 
-  // A section the service refuses to pin: the pins are drawn again from the book and the error shows.
+  // A pin the service refuses: the pins are drawn again from the book and the error shows.
   const BookNode plain = testing_support::await(bookOf(gm).addSection(loaded(gm)->chapters()[0].id(), SectionKind::area));
+  local.service().on("PUT", "/api/campaigns/" + gm.campaign().id() + "/book/nodes/" + plain.id() + "/pin",
+                     testing_support::Reply::problem(409, "CONFLICT", "The scene is gone."));
   testing_support::await(gm.book().placePin(plain.id().toStdString(), {1, 2}, true));
   EXPECT_EQ(gm.game().pins().pins.value().size(), 1u);
   EXPECT_FALSE(toastText().startsWith(QStringLiteral("Pinned"))) << toastText().toStdString();
@@ -375,19 +377,6 @@ TEST(TableBookOnLocalService, ThePinMenuRevealsHidesAndRemovesAPinForThePlayersT
   testing_support::await(gm.book().placePin(area.id().toStdString(), {100, 200}, false));
   ASSERT_EQ(gm.game().pins().pins.value().size(), 1u);
   EXPECT_TRUE(player.game().pins().pins.value().empty()) << "not revealed yet";
-  // The local service reveals from a book of its own, apart from the one its book resource edits: it gets
-  // this one.
-  const AreaPin placed = *loaded()->pinOf(area.id());
-  local.setRevealableBook(
-      gm.campaign().id(),
-      base::Json{{"nodes",
-                  {{{"id", area.id().toStdString()}, {"parentId", chapter.id().toStdString()}, {"kind", "SECTION"},
-                    {"title", "The crypt"}}}},
-                 {"blocks", base::Json::array()},
-                 {"pins",
-                  {{{"id", placed.id().toStdString()}, {"nodeId", area.id().toStdString()},
-                    {"sceneId", placed.sceneId().toStdString()}, {"x", placed.x()}, {"y", placed.y()}, {"areaKey", "B3"}}}}});
-
   testing_support::await(gm.book().pinAction(gm.game().pins().pins.value()[0], PinAction::reveal));
   ASSERT_TRUE(testing_support::waitUntil([&] { return player.game().pins().pins.value().size() == 1; }, 10s))
       << (BrindleToast::current(&gm) ? BrindleToast::current(&gm)->message().toStdString() : "no toast")

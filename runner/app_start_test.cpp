@@ -39,6 +39,7 @@
 #include "vtt_app/startup/start_sequence.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/tabletop_screen/note_field.h"
@@ -368,6 +369,10 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
     return scene && scene->name() == "Village green" && scene->tokens().size() == 5;  // the hidden and the dead one too
   }));
   EXPECT_TRUE(table->isGm());
+  // The sample book's two areas are pinned on the scene, hidden from the players until revealed.
+  ASSERT_TRUE(testing_support::waitUntil([&] { return table->game().pins().pins.value().size() == 2; }));
+  for (const tabletop::MapPin& pin : table->game().pins().pins.value()) EXPECT_FALSE(pin.revealed()) << pin.areaKey();
+  EXPECT_EQ(table->game().pins().pins.value()[0].title(), "Mill yard");
   QTest::qWait(1500);  // the descending route's entrance settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("live-table"));
   saveWindowScreenshot(window, QStringLiteral("window-live-table"));

@@ -125,6 +125,9 @@ class LocalService {
   // "player"), one scene with a few tokens as the players' scene and an open invitation; gives its code as
   // shown ("ABCD-EFGH").
   QString addSample();
+  // Puts the sample chapter into the campaign's book: two areas pinned on its first scene (hidden from the
+  // players), a read-aloud and a monster.
+  void writeSampleBook(const QString& campaignId);
 
   // With early access required (`--early-access`), "api/me" carries each user's standing and creating a
   // campaign is refused with "EARLY_ACCESS" until it is granted.

@@ -232,6 +232,10 @@ QString localBookHeaderProblem(const base::Json& body) {
 
 }  // namespace
 
+void LocalService::writeSampleBook(const QString& campaignId) {
+  localBookAddSample(storedBook(campaignId), _scenes[campaignId]);
+}
+
 base::Json& LocalService::storedBook(const QString& campaignId) {
   auto stored = _books.find(campaignId);
   if (stored == _books.end()) stored = _books.emplace(campaignId, localBookFresh()).first;

@@ -17,10 +17,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/bench_sample_character.h"
-#include "bench/local_service_process.h"
 #include "platform/state/state.h"
-#include "vtt_app/api/api_providers.h"
-#include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
@@ -30,22 +27,10 @@ namespace {
 
 void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
   ensureBenchApplication();
-  LocalServiceProcess service;
-  if (service.url().isEmpty()) {
-    state.SkipWithError("the local service did not start");
-    return;
-  }
-  platform::ProviderContainer container(
-      {platform::override(app::serverUrlProvider, service.url()),
-       platform::override(app::refreshTokenStoreProvider,
-                          std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>()))});
-  std::vector<platform::Subscription> holding;
-  const std::optional<app::characters::Character> isolde =
-      benchSampleCharacter(container, holding, QStringLiteral("Isolde Marrow"));
-  if (!isolde) {
-    state.SkipWithError("the sample character was not listed");
-    return;
-  }
+  BenchSampleSession sample;
+  if (!sample.open(state, QStringLiteral("Isolde Marrow"))) return;
+  platform::ProviderContainer& container = *sample.container;
+  const std::optional<app::characters::Character>& isolde = sample.character;
   app::characters::CharacterWizardScreen wizard(container, app::characters::CharacterHome::inRoster(),
                                                 {.character = isolde, .step = rules::BuildStep::about});
   wizard.resize(1400, 900);

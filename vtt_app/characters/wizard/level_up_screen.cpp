@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -172,18 +171,7 @@ void LevelUpScreen::libraryChanged() {
     return;
   }
   if (_frame) return;  // a reload keeps the page on show
-  if (value.hasError()) {
-    auto* problem = new PanelProblem(describeError(value.exception()), true);
-    problem->setObjectName(QStringLiteral("level-up-load-problem"));
-    showAlone(problem);
-    return;
-  }
-  auto* bar = new QProgressBar;
-  bar->setObjectName(QStringLiteral("level-up-loading"));
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedSize(240, 4);
-  showAlone(bar);
+  showAlone(libraryWaitView(value.hasError() ? value.exception() : std::exception_ptr(), QStringLiteral("level-up")));
 }
 
 void LevelUpScreen::showAlone(QWidget* child) {

@@ -3,8 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/wrap_layout.h"
 #include "vtt_app/ui/accessible_heading.h"
@@ -116,6 +119,20 @@ void popThroughClose(Route& route, QPointer<QWidget> page, std::function<bool()>
         Qt::QueuedConnection);
     return false;
   });
+}
+
+QWidget* libraryWaitView(const std::exception_ptr& error, const QString& prefix) {
+  if (error) {
+    auto* problem = new PanelProblem(describeError(error), true);
+    problem->setObjectName(prefix + QStringLiteral("-load-problem"));
+    return problem;
+  }
+  auto* bar = new QProgressBar;
+  bar->setObjectName(prefix + QStringLiteral("-loading"));
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setFixedSize(240, 4);
+  return bar;
 }
 
 }  // namespace app::characters

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -100,5 +101,9 @@ class AttentionDot : public QWidget {
 // Sends every pop of a page's route but the page's own leave (`mayLeave`) to `close`, which runs once the
 // stack's own pop has returned (it may ask first, or save).
 void popThroughClose(Route& route, QPointer<QWidget> page, std::function<bool()> mayLeave, std::function<void()> close);
+
+// What an editor shows alone while its content library loads: a thin busy bar ("<prefix>-loading"), or, when
+// the load failed, its error with a retry ("<prefix>-load-problem").
+QWidget* libraryWaitView(const std::exception_ptr& error, const QString& prefix);
 
 }  // namespace app::characters

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QProgressBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -145,18 +144,7 @@ void CharacterWizardScreen::libraryChanged() {
     rebuild();
     return;
   }
-  if (value.hasError()) {
-    auto* problem = new PanelProblem(describeError(value.exception()), true);
-    problem->setObjectName(QStringLiteral("wizard-load-problem"));
-    showAlone(problem);
-    return;
-  }
-  auto* bar = new QProgressBar;
-  bar->setObjectName(QStringLiteral("wizard-loading"));
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedSize(240, 4);
-  showAlone(bar);
+  showAlone(libraryWaitView(value.hasError() ? value.exception() : std::exception_ptr(), QStringLiteral("wizard")));
 }
 
 void CharacterWizardScreen::showAlone(QWidget* child) {

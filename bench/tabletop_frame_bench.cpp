@@ -306,7 +306,8 @@ bool framesUntilLoaded(app::TabletopGame& game, const std::function<void()>& pai
 
 // One frame of the game over black, as the view paints it.
 void paintTableInto(QImage& frame, app::TabletopGame& game) {
-  frame.fill(Qt::black);
+  // As the table's widget paints.
+  if (!game.rendersWholeFrame()) frame.fill(Qt::black);
   QPainter painter(&frame);
   painter.setRenderHint(QPainter::Antialiasing);
   game.render(painter);
@@ -991,7 +992,7 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
     store->update([dx](const tabletop::SceneModel& s) {
       std::vector<tabletop::TokenModel> moved;
       moved.reserve(s.tokens().size());
-      for (const tabletop::TokenModel& token : s.tokens().values()) {
+      for (const tabletop::TokenModel& token : s.tokens()) {
         moved.push_back(token.copyWith({.position = tabletop::WorldPoint(token.position().x() + dx, token.position().y())}));
       }
       return s.withTokens(std::move(moved));

@@ -65,6 +65,9 @@ class Game {
   // The tree's update of one frame; subclasses add their own per-frame work after it.
   virtual void update(double dt);
   void render(QPainter& painter);
+  // Whether `render` lays every pixel of the frame itself, clearing what it does not draw over; otherwise the
+  // frame is cleared to black before each render.
+  virtual bool rendersWholeFrame() const { return false; }
   // The widget's size changed.
   void resize(QSizeF size);
 

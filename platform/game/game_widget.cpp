@@ -45,7 +45,7 @@ void GameWidget::paintEvent(QPaintEvent*) {
   }
   // Cleared before the painter opens: the painter's own fill of a whole frame is split over Qt's worker
   // threads and waits for them, which a busy machine makes slow.
-  _frame.fill(Qt::black);
+  if (!_game->rendersWholeFrame()) _frame.fill(Qt::black);
   {
     QPainter painter(&_frame);
     painter.setRenderHint(QPainter::Antialiasing);

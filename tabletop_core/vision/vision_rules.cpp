@@ -33,14 +33,18 @@ std::vector<TokenModel> VisionRules::sources(std::span<const TokenModel> tokens,
                                              std::string_view userId, const CharacterOwner& characterOwner) {
   std::vector<TokenModel> eyes;
   for (const TokenModel& token : tokens) {
-    if (!token.vision().enabled()) continue;
-    if (token.layer() == SceneLayer::map || token.layer() == SceneLayer::overhead) continue;
-    if (token.visibility() == TokenVisibility::gmOnly) continue;
-    const bool mine = partyVision ? !token.ownerIds().empty() || token.characterId().has_value()
-                                  : belongsTo(token, userId, characterOwner);
-    if (mine) eyes.push_back(token);
+    if (isSource(token, partyVision, userId, characterOwner)) eyes.push_back(token);
   }
   return eyes;
+}
+
+bool VisionRules::isSource(const TokenModel& token, bool partyVision, std::string_view userId,
+                           const CharacterOwner& characterOwner) {
+  if (!token.vision().enabled()) return false;
+  if (token.layer() == SceneLayer::map || token.layer() == SceneLayer::overhead) return false;
+  if (token.visibility() == TokenVisibility::gmOnly) return false;
+  return partyVision ? !token.ownerIds().empty() || token.characterId().has_value()
+                     : belongsTo(token, userId, characterOwner);
 }
 
 std::array<WorldPoint, 5> VisionRules::samplePoints(const TokenModel& token, double cellSize) {

@@ -35,6 +35,9 @@ struct VisionRules {
   // without it only the user's own tokens (owned, or linked to a character the user owns).
   static std::vector<TokenModel> sources(std::span<const TokenModel> tokens, bool partyVision, std::string_view userId,
                                          const CharacterOwner& characterOwner = {});
+  // Whether `sources` keeps the token.
+  static bool isSource(const TokenModel& token, bool partyVision, std::string_view userId,
+                       const CharacterOwner& characterOwner = {});
 
   // The token's centre, then the centres of its quarters (top-left, top-right, bottom-right, bottom-left
   // in its own rotated frame).

@@ -176,6 +176,12 @@ const SoftMask* FogLayer::hidingCover(const QTransform& toDevice, QSize pixels) 
   return coverOf(toDevice, pixels, eyes, lighting, exploredShown(eyes));
 }
 
+std::optional<QRect> FogLayer::shownBelow(const QTransform& toDevice, QSize pixels) {
+  const SoftMask* cover = hidingCover(toDevice, pixels);
+  if (cover == nullptr) return std::nullopt;
+  return cover->openPixels();
+}
+
 void FogLayer::render(QPainter& painter) {
   _drewSmoke = false;
   const std::optional<std::vector<VisionEye>> eyes = _inputs.visionEyes();

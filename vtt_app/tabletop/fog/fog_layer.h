@@ -65,6 +65,9 @@ class FogLayer final : public platform::Component {
   // size (255 is fully hidden), when it lays at full opacity straight onto what lies below; else null.
   // What is drawn before it may leave those pixels alone.
   const SoftMask* hidingCover(const QTransform& toDevice, QSize pixels);
+  // Where the fog, drawn straight onto a frame of `pixels` through `toDevice`, leaves anything of what lies
+  // below showing (device pixels); none when it hides nothing wholly. Outside it the fog replaces every pixel.
+  std::optional<QRect> shownBelow(const QTransform& toDevice, QSize pixels);
 
   void onLoad() override;
   void update(double dt) override;

@@ -298,6 +298,35 @@ void SoftMask::eraseWhere(const SoftMask& holes, const SoftMask& within) {
   _within.reset();
 }
 
+QRect SoftMask::openPixels() const {
+  const QRect view(QPoint(0, 0), _view);
+  if (view.isEmpty()) return {};
+  if (_covered != QRegion(view)) return view;
+  const int width = _view.width();
+  int top = -1, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < _view.height(); ++y) {
+    const Row kind = rowKind(y);
+    if (kind == Row::full) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    if (kind == Row::empty) {
+      left = 0;
+      right = width - 1;
+      continue;
+    }
+    // Only what would widen the bounds is read.
+    const std::uint8_t* coverage = row(y);
+    int x = 0;
+    while (x < left && coverage[x] == 255) ++x;
+    left = std::min(left, x);
+    x = width - 1;
+    while (x > right && coverage[x] == 255) --x;
+    right = std::max(right, x);
+  }
+  if (top < 0) return {};
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 const std::uint8_t* SoftMask::row(int y) const {
   if (!_stale.isEmpty()) smooth();
   return _smooth.data() + std::size_t(y) * std::size_t(_view.width());

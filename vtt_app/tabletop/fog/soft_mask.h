@@ -76,6 +76,9 @@ class SoftMask {
   // The device pixels that may hold coverage above 0 (all when the fill was above 0), and their bounds.
   const QRegion& coveredRegion() const { return _covered; }
   QRect coveredPixels() const { return _covered.boundingRect(); }
+  // The bounds of the device pixels whose coverage is below full (all of the view where the mask does not
+  // cover every pixel): outside them a layer laid opaquely through the mask hides whatever lies below.
+  QRect openPixels() const;
   // Marks a world rectangle drawn into a mask filled with 0 as covered.
   void setCoveredWorld(const QRectF& world);
   QSize view() const { return _view; }

@@ -157,6 +157,12 @@ class TabletopGame final : public platform::Game {
   double roofOpacity(const tabletop::TokenModel& token);
   // The viewers of dynamic vision; none without a scene or outside dynamic vision.
   std::optional<std::vector<VisionEye>> visionEyes();
+  // Between these the world is drawn and nothing the eyes depend on changes: the layers asking for them
+  // (fog, lighting, the tokens' felt test) share one answer.
+  void beginDrawing();
+  void endDrawing();
+  // The world clears the frame itself, only where what the fog hides wholly leaves anything to see.
+  bool rendersWholeFrame() const override;
   // The lit areas of the scene with its lights as `shownLights`; none without a scene.
   std::optional<SceneLighting> visionLighting();
   // The scene's placed lights, each one the light tool drags replaced by its dragged copy.
@@ -330,6 +336,14 @@ class TabletopGame final : public platform::Game {
   void recallSnap();
   void rememberSnap();
   ViewAnswers _viewAnswers;
+  // The eyes worked out during the drawing under way, for its scene.
+  struct DrawnEyes {
+    bool drawing = false;
+    std::optional<tabletop::SceneModel> scene;
+    std::optional<std::vector<VisionEye>> eyes;
+  };
+  DrawnEyes _drawnEyes;
+  const std::optional<std::vector<VisionEye>>& eyesOf(const tabletop::SceneModel& scene);
   const platform::ObservableValue<std::set<std::string>>* _closedEyes = nullptr;
   platform::Subscription _closedEyesListening;
   platform::Subscription _selectionDropsAnswers;

@@ -60,7 +60,7 @@ TabletopGame::ViewAnswers& TabletopGame::feltAnswers(const tabletop::SceneModel&
   ViewAnswers& answers = viewAnswers(scene);
   if (!answers.feltKnown) {
     answers.feltKnown = true;
-    if (const std::optional<std::vector<VisionEye>> eyes = vision().eyes(scene)) {
+    if (const std::optional<std::vector<VisionEye>>& eyes = eyesOf(scene)) {
       answers.felt = vision().felt(scene, *eyes);
       for (const tabletop::TokenModel& token : answers.felt) answers.feltIds.insert(token.id());
     }
@@ -104,7 +104,7 @@ double TabletopGame::roofOpacity(const tabletop::TokenModel& token) {
   ViewAnswers& answers = viewAnswers(*scene);
   if (!answers.moversKnown) {
     answers.moversKnown = true;
-    for (const tabletop::TokenModel& other : scene->tokens().values()) {
+    for (const tabletop::TokenModel& other : scene->tokens()) {
       if (isPropLayer(other.layer()) || !canMove(other)) continue;
       answers.movers.push_back(shownPose(other).position());
     }
@@ -129,7 +129,32 @@ double TabletopGame::roofOpacity(const tabletop::TokenModel& token) {
 std::optional<std::vector<VisionEye>> TabletopGame::visionEyes() {
   const std::optional<tabletop::SceneModel>& scene = _scene->value();
   if (!scene) return std::nullopt;
-  return vision().eyes(*scene);
+  return eyesOf(*scene);
+}
+
+const std::optional<std::vector<VisionEye>>& TabletopGame::eyesOf(const tabletop::SceneModel& scene) {
+  if (!_drawnEyes.drawing) {
+    _drawnEyes.scene.reset();
+    _drawnEyes.eyes = vision().eyes(scene);
+    return _drawnEyes.eyes;
+  }
+  if (!_drawnEyes.scene || !_drawnEyes.scene->isSameAs(scene)) {
+    _drawnEyes.eyes = vision().eyes(scene);
+    _drawnEyes.scene = scene;
+  }
+  return _drawnEyes.eyes;
+}
+
+void TabletopGame::beginDrawing() {
+  _drawnEyes = DrawnEyes{};
+  _drawnEyes.drawing = true;
+}
+
+void TabletopGame::endDrawing() { _drawnEyes = DrawnEyes{}; }
+
+bool TabletopGame::rendersWholeFrame() const {
+  return isAttached() && !isDisposed() && _tabletopWorld != nullptr && _tabletopWorld->isVisible() &&
+         _tabletopWorld->game() != nullptr;
 }
 
 std::optional<SceneLighting> TabletopGame::visionLighting() {

@@ -11,6 +11,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/debug/demo_scenes.h"
+#include "vtt_app/tabletop/fog/fog_layer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/map_component.h"
@@ -246,6 +247,47 @@ std::vector<std::string> tokenIds(const std::vector<TokenModel>& tokens) {
   std::vector<std::string> ids;
   for (const TokenModel& token : tokens) ids.push_back(token.id());
   return ids;
+}
+
+// The frame as the table's widget paints it, over pixels left by an earlier frame.
+QImage paintedOver(TabletopGame& game, QRgb left) {
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(left);
+  if (!game.rendersWholeFrame()) frame.fill(Qt::black);
+  QPainter painter(&frame);
+  painter.setRenderHint(QPainter::Antialiasing);
+  game.render(painter);
+  return frame;
+}
+
+TEST(TabletopViewRulesTest, WhatTheFogHidesWhollyIsNeitherDrawnNorClearedAndTheFrameIsTheSame) {
+  const tabletop::TokenVision near(tabletop::TokenVisionSettings{.enabled = true, .range = 30});
+  tabletop::SceneModel scene = feltVillage();
+  for (const char* eye : {"scout", "hero"}) scene = scene.withToken(scene.tokens().find(eye)->copyWith({.vision = near}));
+  for (const bool gm : {false, true}) {
+    auto game = viewGame(gm, scene);
+    game->frame(1.0 / 60, [] {});
+    ASSERT_TRUE(game->rendersWholeFrame());
+    FogLayer* fog = game->tabletopWorld().bridge()->fogLayer();
+    ASSERT_NE(fog, nullptr);
+    const std::optional<QRect> shown = fog->shownBelow(game->camera().transform(), QSize(1280, 720));
+    if (gm) {
+      EXPECT_EQ(shown, std::nullopt) << "the GM's fog is translucent: everything below shows";
+    } else {
+      ASSERT_TRUE(shown.has_value());
+      EXPECT_FALSE(shown->isEmpty());
+      EXPECT_LT(shown->width() * shown->height(), 1280 * 720 / 2) << "the eyes see a small part of the view";
+    }
+    for (const WorldPoint scout : {WorldPoint(200, 600), WorldPoint(420, 530)}) {
+      moveToken(*game, "scout", scout);
+      game->frame(1.0 / 60, [] {});
+      game->tabletopWorld().sparesHiddenPixels = false;
+      const QImage whole = paintedOver(*game, 0xFF00FF00);
+      game->tabletopWorld().sparesHiddenPixels = true;
+      const QImage spared = paintedOver(*game, 0xFFFF00FF);
+      EXPECT_TRUE(spared == whole) << (gm ? "gm" : "player") << " at " << scout.x();
+    }
+  }
 }
 
 TEST(TabletopViewRulesTest, FeltAndUnseenTokensAreHiddenFromThePlayerAndTheGmSeeingAsThem) {

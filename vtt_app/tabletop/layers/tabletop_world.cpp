@@ -1,7 +1,13 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 
+#include <QPainter>
+#include <algorithm>
+#include <optional>
+
 #include "vtt_app/tabletop/activity/activity_layer.h"
 #include "vtt_app/tabletop/drawing/drawing_overlay.h"
+#include "vtt_app/tabletop/fog/fog_layer.h"
+#include "vtt_app/tabletop/fog/view_pass.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
 #include "vtt_app/tabletop/pins/pin_layer.h"
@@ -34,6 +40,86 @@ void TabletopWorld::setLayerVisible(tabletop::SceneLayer layer, bool visible) {
 }
 
 bool TabletopWorld::isLayerVisible(tabletop::SceneLayer layer) const { return this->layer(layer).isVisible(); }
+
+namespace {
+
+// Device pixels `area` of the frame to opaque black.
+void clearFrame(QPainter& painter, const QRect& area) {
+  if (QImage* frame = ViewPass::directTarget(painter)) {
+    const QRect rows = area.intersected(frame->rect());
+    for (int y = rows.top(); y <= rows.bottom(); ++y) {
+      std::fill_n(reinterpret_cast<QRgb*>(frame->scanLine(y)) + rows.left(), rows.width(), QRgb(0xFF000000));
+    }
+    return;
+  }
+  painter.save();
+  painter.resetTransform();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const QPaintDevice* device = painter.device();
+  const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+  painter.fillRect(QRectF(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio), Qt::black);
+  painter.restore();
+}
+
+// The layers the painter draws (the grid and the lighting lay their pixels by hand and skip hidden parts
+// themselves), all below the fog.
+bool keptToShown(tabletop::SceneLayer layer) {
+  using tabletop::SceneLayer;
+  switch (layer) {
+    case SceneLayer::map:
+    case SceneLayer::drawing:
+    case SceneLayer::wall:
+    case SceneLayer::token:
+    case SceneLayer::overhead:
+    case SceneLayer::effect:
+    case SceneLayer::vision:
+      return true;
+    case SceneLayer::grid:
+    case SceneLayer::lighting:
+    case SceneLayer::fog:
+    case SceneLayer::overlay:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TabletopWorld::renderTree(QPainter& painter) {
+  if (!isVisible() || game() == nullptr) return;
+  _game.beginDrawing();
+  painter.save();
+  painter.setTransform(game()->camera().transform(), true);
+  const QPaintDevice* device = painter.device();
+  const QSize pixels = device != nullptr ? ViewPass::pixelSize(*device) : QSize();
+  // Only a frame the fog is laid straight onto is known to be replaced wherever the fog hides it wholly.
+  std::optional<QRect> shown;
+  FogLayer* fog = _bridge ? _bridge->fogLayer() : nullptr;
+  if (sparesHiddenPixels && fog != nullptr && ViewPass::directTarget(painter) != nullptr) {
+    shown = fog->shownBelow(painter.deviceTransform(), pixels);
+  }
+  clearFrame(painter, shown.value_or(QRect(QPoint(0, 0), pixels)));
+  render(painter);
+  for (const auto& child : children()) {
+    const auto at = std::find(_layers.begin(), _layers.end(), child.get());
+    if (!shown || at == _layers.end() || !keptToShown(tabletop::allSceneLayers[std::size_t(at - _layers.begin())])) {
+      child->renderTree(painter);
+      continue;
+    }
+    if (shown->isEmpty() || !child->isVisible()) continue;
+    painter.save();
+    const QTransform world = painter.transform();
+    painter.resetTransform();
+    const double ratio = device->devicePixelRatioF();
+    painter.setClipRect(QRectF(shown->x() / ratio, shown->y() / ratio, shown->width() / ratio, shown->height() / ratio),
+                        Qt::IntersectClip);
+    painter.setTransform(world);
+    child->renderTree(painter);
+    painter.restore();
+  }
+  painter.restore();
+  _game.endDrawing();
+}
 
 void TabletopWorld::onLoad() {
   for (auto& unplaced : _unplaced) add(std::move(unplaced));

@@ -34,6 +34,11 @@ class TabletopWorld final : public platform::World, public TablePicks {
 
   void onLoad() override;
   void onRemove() override;
+  // Clears the frame, then draws the layers; for a viewer the fog hides from, the layers below it that
+  // the painter draws are kept to what the fog leaves showing, and only that is cleared.
+  void renderTree(QPainter& painter) override;
+  // Off, every layer draws the whole view under the fog and the whole frame is cleared: for comparisons.
+  bool sparesHiddenPixels = true;
 
   // TablePicks.
   std::optional<tabletop::Wall> doorAt(tabletop::WorldPoint point, double zoom) const override;

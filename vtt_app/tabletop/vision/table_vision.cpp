@@ -72,8 +72,9 @@ bool TableVision::asPlayer() const { return !_gm || viewingAs.value().has_value(
 
 std::vector<tabletop::TokenModel> TableVision::posedTokens(const tabletop::SceneModel& scene) const {
   std::vector<tabletop::TokenModel> posed;
-  posed.reserve(scene.tokens().values().size());
-  for (const tabletop::TokenModel& token : scene.tokens().values()) {
+  // Walked in place: the map's list of values would copy every token once more.
+  posed.reserve(scene.tokens().size());
+  for (const tabletop::TokenModel& token : scene.tokens()) {
     tabletop::TokenModel shown = poseOf ? poseOf(token) : token;
     if (sensesOf) {
       tabletop::TokenVision senses = sensesOf(shown);
@@ -311,7 +312,7 @@ std::vector<tabletop::TokenModel> TableVision::felt(const tabletop::SceneModel& 
   std::unordered_set<std::string> eyeTokens;
   for (const VisionEye& e : eyes) eyeTokens.insert(e.tokenId);
   std::vector<tabletop::TokenModel> result;
-  for (const tabletop::TokenModel& token : scene.tokens().values()) {
+  for (const tabletop::TokenModel& token : scene.tokens()) {
     if (eyeTokens.contains(token.id())) continue;
     const bool inReachOfAFeeler = std::any_of(eyes.begin(), eyes.end(), [&token](const VisionEye& e) {
       return e.tremorsense > 0 && e.position.distanceTo(token.position()) <= e.tremorsense;
@@ -372,8 +373,8 @@ std::set<std::string> TableVision::hiddenTokens(const tabletop::SceneModel& scen
 std::set<std::string> TableVision::eyeCharacters(const tabletop::SceneModel& scene) {
   if (_gm || !_userId || !dynamicVision(scene)) return {};
   std::set<std::string> keys;
-  for (const tabletop::TokenModel& source : tabletop::VisionRules::sources(
-           scene.tokens().values(), scene.vision().partyVision(), *_userId, characterOwner)) {
+  for (const tabletop::TokenModel& source : scene.tokens()) {
+    if (!tabletop::VisionRules::isSource(source, scene.vision().partyVision(), *_userId, characterOwner)) continue;
     if (source.has("unconscious")) continue;
     if (std::optional<std::string> key = mine(source)) keys.insert(std::move(*key));
   }

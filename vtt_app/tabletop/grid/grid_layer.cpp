@@ -155,28 +155,39 @@ bool GridLayer::layByHand(const QPainter& painter, QImage& frame, const QPen& pe
   }
   uchar* bits = frame.bits();
   const qsizetype stride = frame.bytesPerLine();
-  for (const ProbedRow& row : _probedRows) {
-    auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
-    for (const auto& [x, c] : row.dabs) line[x] = gridSourceOver(c, line[x]);
-  }
-  // The rows between are independent: a tall view lays them in bands at once, as the fog does its pixels.
-  inRowBands(_innerFrom, _innerTo, width, [&](int top, int bottom) {
-    for (int y = top; y <= bottom; ++y) {
-      if (y == _middle) continue;
-      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
-      for (const auto& [x, c] : _inner) line[x] = gridSourceOver(c, line[x]);
-    }
-  });
-  // No two horizontal lines share a row: each row they touch is laid once, whole.
-  base::clearVectorUppers();
-  for (const AcrossRow& row : _acrossRows) {
+  // No two horizontal lines share a row: each row they touch is laid once, whole, after its upright dabs.
+  const auto layAcross = [&](const AcrossRow& row) {
     auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
     for (std::size_t i = row.dabsFrom; i < row.dabsTo; ++i) {
       const auto& [x, c] = _acrossDabs[i];
       line[x] = gridSourceOver(c, line[x]);
     }
     if (row.run != 0) gridSourceOverRun(row.run, line + _runFrom, _runTo - _runFrom + 1);
+  };
+  const auto inner = [this](int y) { return y >= _innerFrom && y <= _innerTo && y != _middle; };
+  for (const ProbedRow& row : _probedRows) {
+    auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
+    for (const auto& [x, c] : row.dabs) line[x] = gridSourceOver(c, line[x]);
   }
+  base::clearVectorUppers();
+  for (const AcrossRow& row : _acrossRows) {
+    if (!inner(row.y)) layAcross(row);
+  }
+  // The rows between are independent: a tall view lays them in bands at once, as the fog does its pixels,
+  // each row whole while it is in the cache.
+  inRowBands(_innerFrom, _innerTo, width, [&](int top, int bottom) {
+    base::clearVectorUppers();
+    auto next = std::lower_bound(_acrossRows.begin(), _acrossRows.end(), top,
+                                 [](const AcrossRow& row, int y) { return row.y < y; });
+    for (int y = top; y <= bottom; ++y) {
+      if (y == _middle) continue;
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
+      for (const auto& [x, c] : _inner) line[x] = gridSourceOver(c, line[x]);
+      for (; next != _acrossRows.end() && next->y <= y; ++next) {
+        if (next->y == y) layAcross(*next);
+      }
+    }
+  });
   return true;
 }
 

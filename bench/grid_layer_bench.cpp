@@ -1,6 +1,6 @@
 // The grid layer alone over a full-HD frame of the stress map's size, fitted (about 9 pixels a cell, 117
-// lines each way) and at zoom 1, as the layer draws it (fitted, the upright lines laid by hand row by row)
-// and ("Painted") all drawn by the painter, which a clip over the whole frame makes it do. The map under the
+// lines each way) and at zoom 1, as the layer draws it (fitted, the lines laid by hand, both ways) and
+// ("Painted") all drawn by the painter, which a clip over the whole frame makes it do. The map under the
 // grid is a flat colour.
 #include <benchmark/benchmark.h>
 

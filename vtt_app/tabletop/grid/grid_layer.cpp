@@ -1,5 +1,9 @@
 #include "vtt_app/tabletop/grid/grid_layer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -8,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/vector_uppers.h"
 #include "tabletop_core/square_grid.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/fog/row_bands.h"
@@ -53,16 +58,14 @@ void GridLayer::render(QPainter& painter) {
   QImage* frame = _grid.cellSize() * camera.zoom() < denseCellPixels ? ViewPass::directTarget(painter) : nullptr;
   painter.save();
   painter.setPen(pen);
-  if (frame != nullptr && layUprightByRows(painter, *frame, pen, area, upright)) {
-    painter.setClipRect(area, Qt::IntersectClip);
-    painter.drawLines(_strokes.data() + upright, static_cast<int>(_strokes.size()) - upright);
-  } else {
+  if (frame == nullptr || !layByHand(painter, *frame, pen, area, upright)) {
     painter.setClipRect(area, Qt::IntersectClip);
     // One call: the painter sets its line drawing up once, not once a line.
     painter.drawLines(_strokes.data(), static_cast<int>(_strokes.size()));
   }
   painter.restore();
 }
+
 
 namespace {
 
@@ -76,103 +79,225 @@ std::uint32_t gridSourceOver(std::uint32_t c, std::uint32_t d) {
   return c + (static_cast<std::uint32_t>(t) | static_cast<std::uint32_t>(t >> 24));
 }
 
+// `gridSourceOver(c, d)` over each of `count` pixels from `line`: the run along a horizontal line.
+void gridSourceOverRun(std::uint32_t c, std::uint32_t* line, int count) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Eight channels at once in 16-bit lanes: a channel times 255 − alpha fits, and so does the rounding.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - (c >> 24)));
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(c));
+  const auto scaled = [&](__m128i channels) {
+    const __m128i t = _mm_mullo_epi16(channels, keep);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+  };
+  for (; x + 4 <= count; x += 4) {
+    auto* at = reinterpret_cast<__m128i*>(line + x);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i kept = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(d, zero)), scaled(_mm_unpackhi_epi8(d, zero)));
+    _mm_storeu_si128(at, _mm_add_epi32(kept, colour));
+  }
+#endif
+  for (; x < count; ++x) line[x] = gridSourceOver(c, line[x]);
+}
+
+// Bands of the probe by either end of the lines' span `from`..`to` (rows or columns, `across` long), and one
+// between them that stands for all the others; one band over it all where the span is short.
+struct GridProbeBands {
+  int first, last;  // the end bands' extents are [first.., ..last]
+  bool between;
+  int middle;
+  static constexpr int ends = 4;
+};
+
+GridProbeBands gridProbeBands(int from, int to) {
+  return {.first = from - GridProbeBands::ends,
+          .last = to + GridProbeBands::ends,
+          .between = to - from > 4 * GridProbeBands::ends,
+          .middle = (from + to) / 2};
+}
+
 }  // namespace
 
-bool GridLayer::layUprightByRows(const QPainter& painter, QImage& frame, const QPen& pen, const QRectF& area,
-                                 int upright) {
+bool GridLayer::layByHand(const QPainter& painter, QImage& frame, const QPen& pen, const QRectF& area, int upright) {
   // The painter lays each pixel of an upright line as its own write, a row apart: a column of the frame
-  // misses the cache row after row. Cells are at least 6 pixels wide on screen, so no two upright lines
-  // share a pixel, and along its length an upright line covers each row alike but near its ends. The
-  // painter draws them once, alone, over nothing, in a few rows only (by each end and one between), and
-  // those colours are laid over the frame row by row.
+  // misses the cache row after row; and it rasterizes a horizontal line as a shape, slowly. Cells are at
+  // least 6 pixels on screen, so no two lines of a kind share a pixel, and along its length a line covers
+  // each row (each column) alike but near its ends. The painter draws the lines once, alone, over nothing,
+  // in a few bands only (by each end and one between), and those colours are laid over the frame: the
+  // upright lines row by row, then the horizontal ones over them, as the painter's one call draws them.
   const QTransform& toDevice = painter.deviceTransform();
-  if (upright == 0 || frame.devicePixelRatio() != 1 || toDevice != painter.transform() ||
+  if (_strokes.empty() || frame.devicePixelRatio() != 1 || toDevice != painter.transform() ||
       toDevice.type() > QTransform::TxScale || !painter.testRenderHint(QPainter::Antialiasing)) {
     return false;
   }
-  const int width = frame.width(), height = frame.height();
+  const int width = frame.width();
   Probed probed{.transform = toDevice,
                 .area = area,
                 .colour = pen.color().rgba(),
                 .width = pen.widthF(),
                 .frame = frame.size(),
                 .hints = int(painter.renderHints()),
-                .xs = {}};
+                .xs = {},
+                .ys = {}};
   probed.xs.reserve(std::size_t(upright));
+  probed.ys.reserve(_strokes.size() - std::size_t(upright));
   for (int i = 0; i < upright; ++i) probed.xs.push_back(_strokes[std::size_t(i)].x1());
+  for (std::size_t i = std::size_t(upright); i < _strokes.size(); ++i) probed.ys.push_back(_strokes[i].y1());
   if (_probed != probed) {
     _probed.reset();
-    const QRectF device = toDevice.mapRect(area);
-    const int top = std::clamp(static_cast<int>(std::floor(device.top())), 0, height - 1);
-    const int bottom = std::clamp(static_cast<int>(std::ceil(device.bottom())), 0, height - 1);
-    // Rows by either end, and one between them that stands for all the others.
-    constexpr int endRows = 4;
-    const int middle = (top + bottom) / 2;
-    const bool between = bottom - top > 4 * endRows;
-    std::vector<QRect> bands;
-    if (between) {
-      bands = {QRect(0, top - endRows, width, 2 * endRows + 1), QRect(0, middle, width, 1),
-               QRect(0, bottom - endRows, width, 2 * endRows + 1)};
-    } else {
-      bands = {QRect(0, top - endRows, width, bottom - top + 2 * endRows + 1)};
-    }
-    for (QRect& band : bands) band = band.intersected(QRect(0, 0, width, height));
     if (_probe.size() != frame.size()) _probe = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
-    {
-      QPainter probe(&_probe);
-      probe.setRenderHints(painter.renderHints());
-      probe.setPen(pen);
-      for (const QRect& band : bands) {
-        for (int y = band.top(); y <= band.bottom(); ++y) std::fill_n(reinterpret_cast<QRgb*>(_probe.scanLine(y)), width, 0);
-        probe.resetTransform();
-        probe.setClipRect(band);
-        probe.setTransform(painter.transform());
-        probe.setClipRect(area, Qt::IntersectClip);
-        probe.drawLines(_strokes.data(), upright);
-      }
-    }
-    // Each probed row's coloured pixels.
-    const auto dabsOf = [&](int y, std::vector<Dab>& dabs) {
-      dabs.clear();
-      const auto* row = reinterpret_cast<const QRgb*>(_probe.constScanLine(y));
-      for (int x = 0; x < width; ++x) {
-        if (row[x] != 0) dabs.push_back({x, row[x]});
-      }
-    };
-    _probedRows.clear();
-    _inner.clear();
-    _middle = -1;
-    _innerFrom = 0;
-    _innerTo = -1;
-    if (between) {
-      dabsOf(middle, _inner);
-      _middle = middle;
-      _innerFrom = bands[0].bottom() + 1;
-      _innerTo = bands[2].top() - 1;
-    }
-    for (const QRect& band : bands) {
-      for (int y = band.top(); y <= band.bottom(); ++y) {
-        _probedRows.push_back({y, {}});
-        dabsOf(y, _probedRows.back().dabs);
-      }
-    }
+    const QRectF device = toDevice.mapRect(area);
+    probeUpright(painter, pen, device, area, upright);
+    probeAcross(painter, pen, device, area, upright);
     _probed = std::move(probed);
   }
   uchar* bits = frame.bits();
   const qsizetype stride = frame.bytesPerLine();
+  // No two horizontal lines share a row: each row they touch is laid once, whole, after its upright dabs.
+  const auto layAcross = [&](const AcrossRow& row) {
+    auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
+    for (std::size_t i = row.dabsFrom; i < row.dabsTo; ++i) {
+      const auto& [x, c] = _acrossDabs[i];
+      line[x] = gridSourceOver(c, line[x]);
+    }
+    if (row.run != 0) gridSourceOverRun(row.run, line + _runFrom, _runTo - _runFrom + 1);
+  };
+  const auto inner = [this](int y) { return y >= _innerFrom && y <= _innerTo && y != _middle; };
   for (const ProbedRow& row : _probedRows) {
     auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
     for (const auto& [x, c] : row.dabs) line[x] = gridSourceOver(c, line[x]);
   }
-  // The rows between are independent: a tall view lays them in bands at once, as the fog does its pixels.
+  base::clearVectorUppers();
+  for (const AcrossRow& row : _acrossRows) {
+    if (!inner(row.y)) layAcross(row);
+  }
+  // The rows between are independent: a tall view lays them in bands at once, as the fog does its pixels,
+  // each row whole while it is in the cache.
   inRowBands(_innerFrom, _innerTo, width, [&](int top, int bottom) {
+    base::clearVectorUppers();
+    auto next = std::lower_bound(_acrossRows.begin(), _acrossRows.end(), top,
+                                 [](const AcrossRow& row, int y) { return row.y < y; });
     for (int y = top; y <= bottom; ++y) {
       if (y == _middle) continue;
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
       for (const auto& [x, c] : _inner) line[x] = gridSourceOver(c, line[x]);
+      for (; next != _acrossRows.end() && next->y <= y; ++next) {
+        if (next->y == y) layAcross(*next);
+      }
     }
   });
   return true;
+}
+
+void GridLayer::probeUpright(const QPainter& painter, const QPen& pen, const QRectF& device, const QRectF& area,
+                             int upright) {
+  const int width = _probe.width(), height = _probe.height();
+  const int top = std::clamp(static_cast<int>(std::floor(device.top())), 0, height - 1);
+  const int bottom = std::clamp(static_cast<int>(std::ceil(device.bottom())), 0, height - 1);
+  const GridProbeBands at = gridProbeBands(top, bottom);
+  constexpr int ends = GridProbeBands::ends;
+  std::vector<QRect> bands;
+  if (at.between) {
+    bands = {QRect(0, at.first, width, 2 * ends + 1), QRect(0, at.middle, width, 1),
+             QRect(0, at.last - 2 * ends, width, 2 * ends + 1)};
+  } else {
+    bands = {QRect(0, at.first, width, at.last - at.first + 1)};
+  }
+  for (QRect& band : bands) band = band.intersected(QRect(0, 0, width, height));
+  {
+    QPainter probe(&_probe);
+    probe.setRenderHints(painter.renderHints());
+    probe.setPen(pen);
+    for (const QRect& band : bands) {
+      for (int y = band.top(); y <= band.bottom(); ++y) std::fill_n(reinterpret_cast<QRgb*>(_probe.scanLine(y)), width, 0);
+      probe.resetTransform();
+      probe.setClipRect(band);
+      probe.setTransform(painter.transform());
+      probe.setClipRect(area, Qt::IntersectClip);
+      if (upright > 0) probe.drawLines(_strokes.data(), upright);
+    }
+  }
+  // Each probed row's coloured pixels.
+  const auto dabsOf = [&](int y, std::vector<Dab>& dabs) {
+    dabs.clear();
+    const auto* row = reinterpret_cast<const QRgb*>(_probe.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      if (row[x] != 0) dabs.push_back({x, row[x]});
+    }
+  };
+  _probedRows.clear();
+  _inner.clear();
+  _middle = -1;
+  _innerFrom = 0;
+  _innerTo = -1;
+  if (at.between) {
+    dabsOf(at.middle, _inner);
+    _middle = at.middle;
+    _innerFrom = bands[0].bottom() + 1;
+    _innerTo = bands[2].top() - 1;
+  }
+  for (const QRect& band : bands) {
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+      _probedRows.push_back({y, {}});
+      dabsOf(y, _probedRows.back().dabs);
+    }
+  }
+}
+
+void GridLayer::probeAcross(const QPainter& painter, const QPen& pen, const QRectF& device, const QRectF& area,
+                            int upright) {
+  // The upright probe transposed: columns by either end of the horizontal lines, and one between them that
+  // stands for every column of the run.
+  const int width = _probe.width(), height = _probe.height();
+  const int left = std::clamp(static_cast<int>(std::floor(device.left())), 0, width - 1);
+  const int right = std::clamp(static_cast<int>(std::ceil(device.right())), 0, width - 1);
+  const GridProbeBands at = gridProbeBands(left, right);
+  constexpr int ends = GridProbeBands::ends;
+  std::vector<QRect> bands;
+  if (at.between) {
+    bands = {QRect(at.first, 0, 2 * ends + 1, height), QRect(at.middle, 0, 1, height),
+             QRect(at.last - 2 * ends, 0, 2 * ends + 1, height)};
+  } else {
+    bands = {QRect(at.first, 0, at.last - at.first + 1, height)};
+  }
+  for (QRect& band : bands) band = band.intersected(QRect(0, 0, width, height));
+  const int across = static_cast<int>(_strokes.size()) - upright;
+  {
+    QPainter probe(&_probe);
+    probe.setRenderHints(painter.renderHints());
+    probe.setPen(pen);
+    for (const QRect& band : bands) {
+      for (int y = 0; y < height; ++y) {
+        std::fill_n(reinterpret_cast<QRgb*>(_probe.scanLine(y)) + band.left(), band.width(), 0);
+      }
+      probe.resetTransform();
+      probe.setClipRect(band);
+      probe.setTransform(painter.transform());
+      probe.setClipRect(area, Qt::IntersectClip);
+      if (across > 0) probe.drawLines(_strokes.data() + upright, across);
+    }
+  }
+  _acrossRows.clear();
+  _acrossDabs.clear();
+  _runFrom = 0;
+  _runTo = -1;
+  if (at.between) {
+    _runFrom = bands[0].right() + 1;
+    _runTo = bands[2].left() - 1;
+  }
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(_probe.constScanLine(y));
+    const std::size_t from = _acrossDabs.size();
+    for (std::size_t b = 0; b < bands.size(); b += 2) {  // the end bands, or the one over it all
+      for (int x = bands[b].left(); x <= bands[b].right(); ++x) {
+        if (row[x] != 0) _acrossDabs.push_back({x, row[x]});
+      }
+    }
+    const QRgb run = at.between ? row[at.middle] : 0;
+    if (run != 0 || _acrossDabs.size() != from) _acrossRows.push_back({y, run, from, _acrossDabs.size()});
+  }
 }
 
 }  // namespace app

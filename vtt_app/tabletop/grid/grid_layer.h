@@ -6,6 +6,7 @@
 #include <QLineF>
 #include <QPen>
 #include <QTransform>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -35,19 +36,22 @@ class GridLayer final : public platform::Component {
   void render(QPainter& painter) override;
 
  private:
-  // Cells smaller than this on screen have their upright lines laid row by row (below).
+  // Cells smaller than this on screen have their lines laid by hand (below).
   static constexpr double denseCellPixels = 24;
-  // Lays the first `upright` strokes onto the frame's own pixels row by row, as the painter would draw them
-  // through `area`; false (nothing laid) where the frame or painter is not one this is known to match.
-  bool layUprightByRows(const QPainter& painter, QImage& frame, const QPen& pen, const QRectF& area, int upright);
+  // Lays the strokes (the first `upright` upright, the rest horizontal) onto the frame's own pixels, as the
+  // painter would draw them through `area`; false (nothing laid) where the frame or painter is not one this
+  // is known to match.
+  bool layByHand(const QPainter& painter, QImage& frame, const QPen& pen, const QRectF& area, int upright);
+  // Draws the lines alone over nothing in a few bands of the probe and keeps what they lay there.
+  void probeUpright(const QPainter& painter, const QPen& pen, const QRectF& device, const QRectF& area, int upright);
+  void probeAcross(const QPainter& painter, const QPen& pen, const QRectF& device, const QRectF& area, int upright);
 
   tabletop::WorldRect _rect;
   const TabletopCamera& _camera;
   tabletop::GridConfiguration _grid;
   std::vector<QLineF> _strokes;  // kept between frames
-  QImage _probe;  // the upright lines alone, in the rows read
-  // What the upright lines lay on the probed rows, kept while the view, the pen and the lines stand still:
-  // each probed row's coloured pixels, and the one that stands for the rows between the ends.
+  QImage _probe;  // the lines alone, in the bands read
+  // What the lines lay on the probed bands, kept while the view, the pen and the lines stand still.
   struct Dab {
     int x;
     QRgb colour;
@@ -63,13 +67,25 @@ class GridLayer final : public platform::Component {
     double width = 0;
     QSize frame;
     int hints = 0;
-    std::vector<double> xs;
+    std::vector<double> xs, ys;
     friend bool operator==(const Probed&, const Probed&) = default;
   };
   std::optional<Probed> _probed;
+  // The upright lines: each probed row's coloured pixels, and the one that stands for the rows between the
+  // ends.
   std::vector<ProbedRow> _probedRows;
   std::vector<Dab> _inner;
   int _innerFrom = 0, _innerTo = -1, _middle = -1;
+  // The horizontal lines: each row they touch, its pixels by either end (`_acrossDabs[dabsFrom, dabsTo)`)
+  // and the one colour of its run between them, columns `_runFrom` to `_runTo`.
+  struct AcrossRow {
+    int y;
+    QRgb run;
+    std::size_t dabsFrom, dabsTo;
+  };
+  std::vector<AcrossRow> _acrossRows;
+  std::vector<Dab> _acrossDabs;
+  int _runFrom = 0, _runTo = -1;
 };
 
 }  // namespace app

@@ -85,40 +85,55 @@ TEST(GridLayer, DrawsNothingWhenHiddenGridlessOrOutOfView) {
   EXPECT_EQ(qAlpha(clipped.pixel(130, 250)), 0);
 }
 
-// The upright lines laid row by row match the painter's own lines to the bit: a frame drawn without a clip
-// (laid by hand where cells are small) against one whose clip covers it all (drawn by the painter), over a
-// noisy map, for views with the map's edges in and out of sight and lines at full strength and fading.
-TEST(GridLayer, UprightLinesLaidByHandMatchThePaintersOwnToTheBit) {
+// The lines laid by hand match the painter's own lines to the bit: a frame drawn without a clip (laid by
+// hand where cells are small) against one whose clip covers it all (drawn by the painter), over a noisy map,
+// for views with the map's edges in and out of sight, lines at full strength and fading, and views too short
+// or too narrow to have rows or columns between the lines' ends.
+TEST(GridLayer, LinesLaidByHandMatchThePaintersOwnToTheBit) {
   struct View {
     double zoom;
     QPointF centre;
     tabletop::WorldRect area;
+    QPointF origin = {0, 0};
   };
   const tabletop::WorldRect wide = tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100);
-  // Below zoom 24 / 70 the upright lines are laid by hand; the last views have short lines and the map's
-  // edges in sight.
-  const View views[] = {{1, {350, 350}, wide},
-                        {0.13, {1400, 1050}, wide},
-                        {0.1, {1400, 1050}, wide},
-                        {0.31, {1203.3, 977.7}, wide},
-                        {0.22, {17.4, 2090.1}, wide},
-                        {0.27, {700, 700}, tabletop::WorldRect::fromLTWH(210, 140.5, 700, 355)},
-                        {0.33, {333.3, 211.1}, tabletop::WorldRect::fromLTWH(300, 200, 400, 90)}};
+  // Below zoom 24 / 70 the lines are laid by hand.
+  const View views[] = {
+      {1, {350, 350}, wide},
+      {0.13, {1400, 1050}, wide},
+      {0.1, {1400, 1050}, wide},
+      {0.31, {1203.3, 977.7}, wide},
+      {0.22, {17.4, 2090.1}, wide},
+      {0.342, {2751.37, 1003.61}, wide},  // the map's right edge in sight, cells of 23.9 pixels
+      {0.1713, {1400.37, 1050.61}, wide, {13.3, 41.7}},
+      // Only the horizontal lines' positions differ from the one before.
+      {0.1713, {1400.37, 1050.61}, wide, {13.3, 7.2}},
+      {0.27, {700, 700}, tabletop::WorldRect::fromLTWH(210, 140.5, 700, 355)},
+      {0.2, {300, 300}, tabletop::WorldRect::fromLTWH(105.5, 35.25, 1400, 900)},
+      // Short: rows 30 pixels tall; narrow: columns 13.5 and 24 pixels wide; both.
+      {0.33, {333.3, 211.1}, tabletop::WorldRect::fromLTWH(300, 200, 400, 90)},
+      {0.3, {400, 300}, tabletop::WorldRect::fromLTWH(380.3, 100, 45, 700)},
+      {0.3, {400, 300}, tabletop::WorldRect::fromLTWH(380.3, 100, 80, 700)},
+      {0.12, {500, 500}, tabletop::WorldRect::fromLTWH(430.1, 470.2, 150, 60)},
+  };
   QImage noise(400, 300, QImage::Format_ARGB32_Premultiplied);
   base::SeededRandom random(7);
   for (int y = 0; y < noise.height(); ++y) {
     for (int x = 0; x < noise.width(); ++x) {
-      const int alpha = x % 5 == 0 ? random.nextInt(256) : 255;
+      const int alpha = x % 5 == 0 || y % 7 == 0 ? random.nextInt(256) : 255;
       noise.setPixel(x, y, qRgba(random.nextInt(alpha + 1), random.nextInt(alpha + 1), random.nextInt(alpha + 1), alpha));
     }
   }
+  const auto gridAt = [](QPointF origin) {
+    return tabletop::GridConfiguration({.origin = tabletop::WorldPoint(origin.x(), origin.y())});
+  };
   for (const View& view : views) {
     platform::GameCamera gameCamera;
     TabletopCamera camera(gameCamera);
     camera.setViewportSize({400, 300});
     camera.centerOn({view.centre.x(), view.centre.y()});
     camera.zoomTo(view.zoom);
-    GridLayer layer(view.area, camera, tabletop::GridConfiguration());
+    GridLayer layer(view.area, camera, gridAt(view.origin));
     const QImage byHand = gridOver(noise, layer, camera, true, false);
     EXPECT_NE(byHand, noise) << view.zoom;
     EXPECT_EQ(byHand, gridOver(noise, layer, camera, true, true)) << view.zoom << " at " << view.centre.x() << ", " << view.centre.y();
@@ -134,6 +149,7 @@ TEST(GridLayer, UprightLinesLaidByHandMatchThePaintersOwnToTheBit) {
       camera.centerOn({view.centre.x(), view.centre.y()});
       camera.zoomTo(view.zoom);
       kept.setRect(view.area);
+      kept.setGrid(gridAt(view.origin));
       const QImage painters = gridOver(noise, kept, camera, true, true);
       EXPECT_EQ(gridOver(noise, kept, camera, true, false), painters) << view.zoom << ", pass " << pass;
       EXPECT_EQ(gridOver(noise, kept, camera, true, false), painters) << view.zoom << " again, pass " << pass;

@@ -132,7 +132,6 @@ bool GridLayer::layByHand(const QPainter& painter, QImage& frame, const QPen& pe
       toDevice.type() > QTransform::TxScale || !painter.testRenderHint(QPainter::Antialiasing)) {
     return false;
   }
-  const int width = frame.width();
   Probed probed{.transform = toDevice,
                 .area = area,
                 .colour = pen.color().rgba(),
@@ -153,36 +152,50 @@ bool GridLayer::layByHand(const QPainter& painter, QImage& frame, const QPen& pe
     probeAcross(painter, pen, device, area, upright);
     _probed = std::move(probed);
   }
+  // Each pixel is laid on its own, so laying fewer of them changes none of the others.
+  const QRect within = layWithin ? layWithin->intersected(frame.rect()) : frame.rect();
+  if (within.isEmpty()) return true;
+  const int left = within.left(), right = within.right();
+  const auto inside = [&](int y) { return y >= within.top() && y <= within.bottom(); };
   uchar* bits = frame.bits();
   const qsizetype stride = frame.bytesPerLine();
+  const int runFrom = std::max(_runFrom, left), runTo = std::min(_runTo, right);
   // No two horizontal lines share a row: each row they touch is laid once, whole, after its upright dabs.
   const auto layAcross = [&](const AcrossRow& row) {
     auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
     for (std::size_t i = row.dabsFrom; i < row.dabsTo; ++i) {
       const auto& [x, c] = _acrossDabs[i];
-      line[x] = gridSourceOver(c, line[x]);
+      if (x >= left && x <= right) line[x] = gridSourceOver(c, line[x]);
     }
-    if (row.run != 0) gridSourceOverRun(row.run, line + _runFrom, _runTo - _runFrom + 1);
+    if (row.run != 0 && runFrom <= runTo) gridSourceOverRun(row.run, line + runFrom, runTo - runFrom + 1);
   };
   const auto inner = [this](int y) { return y >= _innerFrom && y <= _innerTo && y != _middle; };
   for (const ProbedRow& row : _probedRows) {
+    if (!inside(row.y)) continue;
     auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * row.y);
-    for (const auto& [x, c] : row.dabs) line[x] = gridSourceOver(c, line[x]);
+    for (const auto& [x, c] : row.dabs) {
+      if (x >= left && x <= right) line[x] = gridSourceOver(c, line[x]);
+    }
   }
   base::clearVectorUppers();
   for (const AcrossRow& row : _acrossRows) {
-    if (!inner(row.y)) layAcross(row);
+    if (!inner(row.y) && inside(row.y)) layAcross(row);
   }
+  // The inner dabs run left to right.
+  const auto dabAt = [](const Dab& dab, int x) { return dab.x < x; };
+  const auto innerFrom = std::lower_bound(_inner.begin(), _inner.end(), left, dabAt);
+  const auto innerTo = std::lower_bound(innerFrom, _inner.end(), right + 1, dabAt);
   // The rows between are independent: a tall view lays them in bands at once, as the fog does its pixels,
   // each row whole while it is in the cache.
-  inRowBands(_innerFrom, _innerTo, width, [&](int top, int bottom) {
+  const int innerTop = std::max(_innerFrom, within.top()), innerBottom = std::min(_innerTo, within.bottom());
+  inRowBands(innerTop, innerBottom, within.width(), [&](int top, int bottom) {
     base::clearVectorUppers();
     auto next = std::lower_bound(_acrossRows.begin(), _acrossRows.end(), top,
                                  [](const AcrossRow& row, int y) { return row.y < y; });
     for (int y = top; y <= bottom; ++y) {
       if (y == _middle) continue;
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
-      for (const auto& [x, c] : _inner) line[x] = gridSourceOver(c, line[x]);
+      for (auto dab = innerFrom; dab != innerTo; ++dab) line[dab->x] = gridSourceOver(dab->colour, line[dab->x]);
       for (; next != _acrossRows.end() && next->y <= y; ++next) {
         if (next->y == y) layAcross(*next);
       }

@@ -35,6 +35,10 @@ class GridLayer final : public platform::Component {
 
   void render(QPainter& painter) override;
 
+  // Device pixels outside which nothing drawn would show (what lies over the grid hides the rest wholly):
+  // lines laid by hand are laid only within them. None: everywhere.
+  std::optional<QRect> layWithin;
+
  private:
   // Cells smaller than this on screen have their lines laid by hand (below).
   static constexpr double denseCellPixels = 24;

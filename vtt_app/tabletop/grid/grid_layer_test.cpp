@@ -137,6 +137,23 @@ TEST(GridLayer, LinesLaidByHandMatchThePaintersOwnToTheBit) {
     const QImage byHand = gridOver(noise, layer, camera, true, false);
     EXPECT_NE(byHand, noise) << view.zoom;
     EXPECT_EQ(byHand, gridOver(noise, layer, camera, true, true)) << view.zoom << " at " << view.centre.x() << ", " << view.centre.y();
+    // Laid by hand within a part of the frame: that part as laid whole, the rest untouched.
+    if (view.zoom * 70 >= 24) continue;
+    for (const QRect within : {QRect(37, 21, 151, 203), QRect(0, 150, 400, 1), QRect(399, 0, 1, 300), QRect()}) {
+      layer.layWithin = within;
+      const QImage part = gridOver(noise, layer, camera, true, false);
+      layer.layWithin.reset();
+      for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+          const QRgb expected = within.contains(x, y) ? byHand.pixel(x, y) : noise.pixel(x, y);
+          if (part.pixel(x, y) != expected) {
+            ADD_FAILURE() << view.zoom << " within " << within.x() << "," << within.y() << " at " << x << ", " << y;
+            y = noise.height();
+            break;
+          }
+        }
+      }
+    }
   }
   // One layer kept through every view and back, each view drawn twice: what it kept of a view is laid
   // again only while that view stands.

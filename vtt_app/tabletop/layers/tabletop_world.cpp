@@ -8,6 +8,7 @@
 #include "vtt_app/tabletop/drawing/drawing_overlay.h"
 #include "vtt_app/tabletop/fog/fog_layer.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
+#include "vtt_app/tabletop/grid/grid_layer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
 #include "vtt_app/tabletop/pins/pin_layer.h"
@@ -61,8 +62,8 @@ void clearFrame(QPainter& painter, const QRect& area) {
   painter.restore();
 }
 
-// The layers the painter draws (the grid and the lighting lay their pixels by hand and skip hidden parts
-// themselves), all below the fog.
+// The layers the painter draws, all below the fog: the grid and the lighting lay their pixels by hand and
+// are told (the grid) or find out (the lighting) what is hidden themselves.
 bool keptToShown(tabletop::SceneLayer layer) {
   using tabletop::SceneLayer;
   switch (layer) {
@@ -99,6 +100,9 @@ void TabletopWorld::renderTree(QPainter& painter) {
     shown = fog->shownBelow(painter.deviceTransform(), pixels);
   }
   clearFrame(painter, shown.value_or(QRect(QPoint(0, 0), pixels)));
+  for (const auto& child : layer(tabletop::SceneLayer::grid).children()) {
+    if (auto* grid = dynamic_cast<GridLayer*>(child.get())) grid->layWithin = shown;
+  }
   render(painter);
   for (const auto& child : children()) {
     const auto at = std::find(_layers.begin(), _layers.end(), child.get());

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/fog/row_bands.h"
 #include "vtt_app/tabletop/fog/smoke_blend.h"
 #include "vtt_app/tabletop/layers/layer_component.h"
 
@@ -142,7 +143,7 @@ const SoftMask* FogLayer::coverOf(const QTransform& toDevice, QSize pixels,
     reach.reserve(eyes->size());
     for (const VisionEye& eye : *eyes) reach.push_back(eye.rangedPath.boundingRect());
     if (QPainter* mask = _eyeMask.beginWithin(toDevice, pixels, 255, eyeKey, reach)) {
-      cutEyes(*mask, *eyes, lighting);
+      onOnePoolThread([&] { cutEyes(*mask, *eyes, lighting); });
       _eyeMask.close();
     }
   }

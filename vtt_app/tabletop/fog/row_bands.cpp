@@ -1,5 +1,8 @@
 #include "vtt_app/tabletop/fog/row_bands.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <utility>
@@ -27,6 +30,25 @@ void inRowBands(int top, int bottom, int width, const std::function<void(int, in
     base::clearVectorUppers();
     band(part.first, part.second);
   });
+}
+
+void onOnePoolThread(const std::function<void()>& work) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (pool->contains(QThread::currentThread())) {
+    work();
+    return;
+  }
+  QSemaphore done;
+  const bool started = pool->tryStart([&work, &done] {
+    base::clearVectorUppers();
+    work();
+    done.release();
+  });
+  if (!started) {
+    work();
+    return;
+  }
+  done.acquire();
 }
 
 }  // namespace app

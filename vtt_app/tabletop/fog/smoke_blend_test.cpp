@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <cstdint>
+#include <vector>
 
 #include "base/seeded_random.h"
 
@@ -59,6 +60,40 @@ TEST(SmokeBlendTest, TheGreyPassMovesEachChannelTowardTheLuminosityByTheCoverCut
   EXPECT_GT(covered, 600);
   // The empty row is left as it was.
   EXPECT_EQ(frame.copy(0, 4, 203, 1), before.copy(0, 4, 203, 1));
+}
+
+// The bounds of what a full cover leaves showing, against every pixel read one by one: holes of every size
+// by the rows' ends and at odd columns, none, and a cover that is not full anywhere.
+TEST(SmokeBlendTest, WhatAFullCoverLeavesShowingIsBoundedExactly) {
+  const std::vector<std::vector<QRect>> cases = {
+      {},
+      {QRect(0, 0, 1, 1)},
+      {QRect(202, 5, 1, 1)},
+      {QRect(17, 2, 1, 1), QRect(33, 4, 2, 1)},
+      {QRect(15, 1, 170, 3)},
+      {QRect(0, 0, 203, 6)},
+      {QRect(186, 3, 17, 1), QRect(1, 1, 1, 1)},
+  };
+  for (const std::vector<QRect>& holes : cases) {
+    SoftMask mask(1);
+    QPainter* painter = mask.begin(QTransform(), QSize(203, 6), 255, SoftMaskKey{});
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& hole : holes) painter->fillRect(hole, QColor(255, 255, 255, 254));
+    mask.close();
+    QRect expected;
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 203; ++x) {
+        if (mask.row(y)[x] < 255) expected |= QRect(x, y, 1, 1);
+      }
+    }
+    EXPECT_EQ(mask.openPixels(), expected) << holes.size();
+  }
+  // A cover that leaves part of the view out leaves all of it showing.
+  SoftMask partial(1);
+  partial.begin(QTransform(), QSize(203, 6), 0, SoftMaskKey{});
+  partial.close();
+  partial.setCoveredWorld(QRectF(0, 0, 20, 6));
+  EXPECT_EQ(partial.openPixels(), QRect(0, 0, 203, 6));
 }
 
 }  // namespace

@@ -314,12 +314,27 @@ QRect SoftMask::openPixels() const {
       right = width - 1;
       continue;
     }
-    // Only what would widen the bounds is read.
+    // Only what would widen the bounds is read, sixteen bytes at a time while they are all full.
     const std::uint8_t* coverage = row(y);
     int x = 0;
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+    while (x + 16 <= left &&
+           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x)), full)) ==
+               0xFFFF) {
+      x += 16;
+    }
+#endif
     while (x < left && coverage[x] == 255) ++x;
     left = std::min(left, x);
     x = width - 1;
+#if defined(__SSE2__)
+    while (x - 15 > right &&
+           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x - 15)), full)) ==
+               0xFFFF) {
+      x -= 16;
+    }
+#endif
     while (x > right && coverage[x] == 255) --x;
     right = std::max(right, x);
   }

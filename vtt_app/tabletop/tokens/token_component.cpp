@@ -32,10 +32,13 @@ TokenComponent::TokenComponent(AssetTextures& textures, const TokenImages& image
 }
 
 void TokenComponent::apply(tabletop::TokenModel token, double cellSize) {
+  // Most changes move the token: its picture, chosen by these alone, stays.
+  const bool samePicture = token.imageAssetId() == _token.imageAssetId() &&
+                           token.characterId() == _token.characterId() && token.name() == _token.name();
   _token = std::move(token);
   _cellSize = cellSize;
   showPose();
-  if (isMounted()) syncTexture();
+  if (isMounted() && !samePicture) syncTexture();
   requestRender();
 }
 

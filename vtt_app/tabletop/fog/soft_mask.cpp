@@ -1,6 +1,8 @@
 #include "vtt_app/tabletop/fog/soft_mask.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -45,6 +47,20 @@ SoftMask::Row rowKindOf(const std::uint8_t* row, int width) {
   if (!anyCover) return SoftMask::Row::empty;
   if (!anyGap) return SoftMask::Row::full;
   return SoftMask::Row::mixed;
+}
+
+// The rows of a region's rectangles split into bands among the pool all at once, rather than rectangle by
+// rectangle (most too small to share): `band(top, bottom)` over rows of the region's bounds.
+void inAreaBands(const std::vector<QRect>& areas, const std::function<void(int, int)>& band) {
+  if (areas.empty()) return;
+  int top = areas.front().top(), bottom = areas.front().bottom();
+  std::int64_t pixels = 0;
+  for (const QRect& area : areas) {
+    top = std::min(top, area.top());
+    bottom = std::max(bottom, area.bottom());
+    pixels += std::int64_t(area.width()) * area.height();
+  }
+  inRowBands(top, bottom, int(std::max<std::int64_t>(1, pixels / (bottom - top + 1))), band);
 }
 
 }  // namespace
@@ -228,7 +244,7 @@ void SoftMask::assignProduct(const SoftMask& a, const SoftMask& b) {
     _rows = a._rows;
     return;
   }
-  multiply(a, b, 0, _view.height() - 1, 0, _view.width() - 1);
+  multiply(a, b, {QRect(QPoint(0, 0), _view)});
 }
 
 void SoftMask::updateProduct(const SoftMask& a, const SoftMask& b, const QRegion& changed) {
@@ -243,37 +259,42 @@ void SoftMask::updateProduct(const SoftMask& a, const SoftMask& b, const QRegion
   _covered = a._covered.intersected(b._covered);
   const QRegion within = changed.intersected(QRect(QPoint(0, 0), _view));
   _changed = within;
-  for (const QRect& area : within) multiply(a, b, area.top(), area.bottom(), area.left(), area.right());
+  multiply(a, b, std::vector<QRect>(within.begin(), within.end()));
 }
 
-void SoftMask::multiply(const SoftMask& a, const SoftMask& b, int top, int bottom, int left, int right) {
+void SoftMask::multiply(const SoftMask& a, const SoftMask& b, const std::vector<QRect>& areas) {
   const auto width = std::size_t(_view.width());
-  const auto from = std::size_t(left), count = std::size_t(right - left + 1);
-  const bool whole = count == width;
-  inRowBands(top, bottom, int(count), [&](int first, int last) {
+  inAreaBands(areas, [&](int first, int last) {
     for (int y = first; y <= last; ++y) {
       const std::size_t at = std::size_t(y) * width;
       const Row ka = a._rows[std::size_t(y)], kb = b._rows[std::size_t(y)];
-      // A row wholly empty or full in one mask is the other's row, or empty: its kind is known.
-      if (ka == Row::empty || kb == Row::full) {
-        std::copy_n(a._smooth.data() + at + from, count, _smooth.data() + at + from);
-        if (whole) {
-          _rows[std::size_t(y)] = ka;
-          continue;
+      bool crossed = false;
+      for (const QRect& area : areas) {
+        if (y < area.top() || y > area.bottom()) continue;
+        crossed = true;
+        const auto from = std::size_t(area.left()), count = std::size_t(area.width());
+        // A row wholly empty or full in one mask is the other's row, or empty.
+        if (ka == Row::empty || kb == Row::full) {
+          std::copy_n(a._smooth.data() + at + from, count, _smooth.data() + at + from);
+        } else if (kb == Row::empty || ka == Row::full) {
+          std::copy_n(b._smooth.data() + at + from, count, _smooth.data() + at + from);
+        } else {
+          const std::uint8_t* pa = a._smooth.data() + at;
+          const std::uint8_t* pb = b._smooth.data() + at;
+          std::uint8_t* out = _smooth.data() + at;
+          for (std::size_t x = from; x < from + count; ++x) out[x] = std::uint8_t((pa[x] * pb[x] + 127) / 255);
         }
-      } else if (kb == Row::empty || ka == Row::full) {
-        std::copy_n(b._smooth.data() + at + from, count, _smooth.data() + at + from);
-        if (whole) {
-          _rows[std::size_t(y)] = kb;
-          continue;
-        }
-      } else {
-        const std::uint8_t* pa = a._smooth.data() + at;
-        const std::uint8_t* pb = b._smooth.data() + at;
-        std::uint8_t* out = _smooth.data() + at;
-        for (std::size_t x = from; x < from + count; ++x) out[x] = std::uint8_t((pa[x] * pb[x] + 127) / 255);
       }
-      _rows[std::size_t(y)] = rowKindOf(_smooth.data() + at, int(width));
+      if (!crossed) continue;
+      // Made whole from one of them, the row is of that one's kind; else it is read, once.
+      const bool whole = areas.size() == 1 && std::size_t(areas.front().width()) == width;
+      if (whole && (ka == Row::empty || kb == Row::full)) {
+        _rows[std::size_t(y)] = ka;
+      } else if (whole && (kb == Row::empty || ka == Row::full)) {
+        _rows[std::size_t(y)] = kb;
+      } else {
+        _rows[std::size_t(y)] = rowKindOf(_smooth.data() + at, int(width));
+      }
     }
   });
 }
@@ -361,49 +382,52 @@ void SoftMask::smooth() const {
   const QRegion stale = _stale.intersected(QRect(QPoint(0, 0), _view));
   _stale = QRegion();
   if (width == 0 || height == 0) return;
-  for (const QRect& area : stale) {
-    const int from = area.left(), to = area.right() + 1;
-    if (_shrink == 1) {
-      inRowBands(area.top(), area.bottom(), area.width(), [&](int top, int bottom) {
+  const std::vector<QRect> areas(stale.begin(), stale.end());
+  inAreaBands(areas, [&](int bandTop, int bandBottom) {
+    std::vector<std::uint16_t> column(_shrink == 1 ? 0 : static_cast<std::size_t>(width) + 2);
+    for (const QRect& area : areas) {
+      const int top = std::max(bandTop, area.top()), bottom = std::min(bandBottom, area.bottom());
+      if (top > bottom) continue;
+      const int from = area.left(), to = area.right() + 1;
+      if (_shrink == 1) {
         for (int y = top; y <= bottom; ++y) {
           const auto* a = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(y));
           std::uint8_t* out = _smooth.data() + std::size_t(y) * std::size_t(view);
           for (int x = from; x < to; ++x) out[x] = std::uint8_t(a[x] >> 24);
         }
-      });
-      continue;
-    }
-    // A device pixel's centre lies a quarter of a mask pixel from the nearest mask pixel's centre: weights
-    // 3 and 1 in each direction, 16 in all. The two mask rows are blended by column first.
-    const int first = std::max(from / _shrink - 1, 0);
-    const int last = std::min((to - 1) / _shrink + 1, width - 1);
-    inRowBands(area.top(), area.bottom(), area.width(), [&](int top, int bottom) {
-      std::vector<std::uint16_t> column(static_cast<std::size_t>(width) + 2);
-      std::uint16_t* c = column.data() + 1;  // c[-1] and c[width] repeat the edges
-      for (int y = top; y <= bottom; ++y) {
-        const int near = std::clamp(y / _shrink, 0, height - 1);
-        const int other = std::clamp(y % 2 == 0 ? y / _shrink - 1 : y / _shrink + 1, 0, height - 1);
-        const auto* a = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(near));
-        const auto* b = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(other));
-        for (int i = first; i <= last; ++i) c[i] = std::uint16_t(3 * (a[i] >> 24) + (b[i] >> 24));
-        c[first - 1] = c[first];
-        c[last + 1] = c[last];
-        std::uint8_t* out = _smooth.data() + std::size_t(y) * std::size_t(view);
-        int x = from;
-        if (x % 2 != 0) {
-          out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 + 1] + 8) >> 4);
-          ++x;
-        }
-        for (; x + 1 < to; x += 2) {
-          const int i = x / 2;
-          const std::uint32_t centre = 3u * c[i];
-          out[x] = std::uint8_t((centre + c[i - 1] + 8) >> 4);
-          out[x + 1] = std::uint8_t((centre + c[i + 1] + 8) >> 4);
-        }
-        if (x < to) out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 - 1] + 8) >> 4);
+        continue;
       }
-    });
-  }
+      // A device pixel's centre lies a quarter of a mask pixel from the nearest mask pixel's centre: weights
+      // 3 and 1 in each direction, 16 in all. The two mask rows are blended by column first.
+      const int first = std::max(from / _shrink - 1, 0);
+      const int last = std::min((to - 1) / _shrink + 1, width - 1);
+      {
+        std::uint16_t* c = column.data() + 1;  // c[-1] and c[width] repeat the edges
+        for (int y = top; y <= bottom; ++y) {
+          const int near = std::clamp(y / _shrink, 0, height - 1);
+          const int other = std::clamp(y % 2 == 0 ? y / _shrink - 1 : y / _shrink + 1, 0, height - 1);
+          const auto* a = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(near));
+          const auto* b = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(other));
+          for (int i = first; i <= last; ++i) c[i] = std::uint16_t(3 * (a[i] >> 24) + (b[i] >> 24));
+          c[first - 1] = c[first];
+          c[last + 1] = c[last];
+          std::uint8_t* out = _smooth.data() + std::size_t(y) * std::size_t(view);
+          int x = from;
+          if (x % 2 != 0) {
+            out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 + 1] + 8) >> 4);
+            ++x;
+          }
+          for (; x + 1 < to; x += 2) {
+            const int i = x / 2;
+            const std::uint32_t centre = 3u * c[i];
+            out[x] = std::uint8_t((centre + c[i - 1] + 8) >> 4);
+            out[x + 1] = std::uint8_t((centre + c[i + 1] + 8) >> 4);
+          }
+          if (x < to) out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 - 1] + 8) >> 4);
+        }
+      }
+    }
+  });
   // Each row's kind once, however many stale areas cross it.
   std::vector<std::pair<int, int>> spans;
   for (const QRect& area : stale) spans.emplace_back(area.top(), area.bottom());

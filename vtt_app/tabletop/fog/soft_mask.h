@@ -93,8 +93,8 @@ class SoftMask {
   void fillMaskPixels(const QRect& area, std::uint8_t fill);
   // The device pixels a drawing inside the world rectangle may change, smoothing included.
   QRect reachOf(const QTransform& worldToDevice, const QRectF& world) const;
-  // Rows top..bottom of the product, columns left..right.
-  void multiply(const SoftMask& a, const SoftMask& b, int top, int bottom, int left, int right);
+  // The product within `areas` (a region's rectangles, apart from each other).
+  void multiply(const SoftMask& a, const SoftMask& b, const std::vector<QRect>& areas);
   // The coverage smoothed up to device pixels, made when first read and remade only where it went stale.
   void smooth() const;
 

@@ -10,6 +10,7 @@
 
 #include "vtt_app/tabletop/tokens/glyph_picture.h"
 #include "vtt_app/tabletop/tokens/token_paints.h"
+#include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 #include "vtt_app/ui/brindle_badge.h"
 #include "vtt_app/ui/brindle_icons.h"
 
@@ -116,6 +117,23 @@ void paintOneBadge(QPainter& painter, QPointF centre, double d, const GlyphPictu
   digits.paintAtHeight(painter, at, textHeight);
 }
 
+// The badge from a stamp at its device size, keyed by what it shows: the glyph's code point or its text,
+// and the level; false when it cannot be stamped.
+bool stampBadge(QPainter& painter, double scale, QPointF centre, double d, const GlyphPicture& glyph, char kind,
+                std::int64_t codePoint, std::string_view text, const std::optional<std::int64_t>& level) {
+  const double side = TokenStampCache::quantised(d * scale);
+  if (!(side > 0)) return false;
+  StampKey key('b');
+  key.add(TokenStampCache::steps(side)).add(std::string_view(&kind, 1)).add(codePoint).add(text);
+  if (level) key.add(*level);
+  // The level's bubble reaches 0.5475 d from the centre, the ring 0.53 d.
+  const double reach = 0.55 * side;
+  return TokenStampCache::shared().draw(painter, key.take(), painter.deviceTransform().map(centre),
+                                        QRectF(-reach, -reach, 2 * reach, 2 * reach), [&](QPainter& stamp) {
+                                          paintOneBadge(stamp, QPointF(0, 0), side, glyph, level);
+                                        });
+}
+
 }  // namespace
 
 const std::array<ConditionBadges::NamedIcon, 19>& ConditionBadges::namedIcons() { return conditionIconTable; }
@@ -168,15 +186,28 @@ void ConditionBadges::paint(QPainter& painter, QSizeF size, const std::vector<ta
   if (conditions.empty()) return;
   const double d = 0.28 * std::min(size.width(), size.height());
   if (!(d > 0)) return;
+  const std::optional<double> scale = TokenStampCache::deviceScale(painter);
   const bool overflows = conditions.size() > conditionBadgesShown;
   const std::size_t own = overflows ? conditionBadgesShown - 1 : conditions.size();
   for (std::size_t i = 0; i < own; ++i) {
     const tabletop::TokenCondition& condition = conditions[i];
     const ConditionKeyGlyph& glyph = keyGlyphOf(condition.key());
-    paintOneBadge(painter, badgeCentre(i, d), d,
-                  glyph.codePoint ? glyph.picture : textGlyphOf(lettersOfKey(condition.key())), condition.level());
+    if (glyph.codePoint) {
+      if (!scale || !stampBadge(painter, *scale, badgeCentre(i, d), d, glyph.picture, 'g',
+                                 static_cast<std::int64_t>(*glyph.codePoint), {}, condition.level()))
+        paintOneBadge(painter, badgeCentre(i, d), d, glyph.picture, condition.level());
+      continue;
+    }
+    const std::string& letters = lettersOfKey(condition.key());
+    const GlyphPicture& picture = textGlyphOf(letters);
+    if (!scale || !stampBadge(painter, *scale, badgeCentre(i, d), d, picture, 't', 0, letters, condition.level()))
+      paintOneBadge(painter, badgeCentre(i, d), d, picture, condition.level());
   }
-  if (overflows) paintOneBadge(painter, badgeCentre(own, d), d, textGlyphOf(overflowText(conditions.size())), std::nullopt);
+  if (!overflows) return;
+  const std::string text = overflowText(conditions.size());
+  const GlyphPicture& picture = textGlyphOf(text);
+  if (!scale || !stampBadge(painter, *scale, badgeCentre(own, d), d, picture, 't', 0, text, std::nullopt))
+    paintOneBadge(painter, badgeCentre(own, d), d, picture, std::nullopt);
 }
 
 void ConditionBadges::useIcons(const void* owner, const rules::ConditionLibrary& catalogue) {

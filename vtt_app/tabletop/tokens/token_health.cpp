@@ -3,10 +3,12 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "vtt_app/tabletop/tokens/glyph_picture.h"
 #include "vtt_app/tabletop/tokens/token_paints.h"
+#include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 #include "vtt_app/ui/brindle_icons.h"
 
 namespace app {
@@ -58,6 +60,54 @@ const GlyphPicture& markGlyphPicture(tabletop::HpMark mark) {
   return glyphs[static_cast<std::size_t>(mark)];
 }
 
+void paintExactBar(QPainter& painter, QSizeF size, const ExactHealth& exact) {
+  const double s = std::min(size.width(), size.height());
+  const TokenHealth::BarBoxes boxes = TokenHealth::barBoxes(size, exact.fraction);
+  paintTokenBar(painter, boxes.back, 0.06 * s, healthBarBack);
+  if (boxes.fill) paintTokenBar(painter, *boxes.fill, boxes.inner.height() / 2, TokenHealth::barColor(exact.status));
+}
+
+void paintMark(QPainter& painter, QPointF centre, double radius, tabletop::HpMark mark, bool glyphShows) {
+  paintTokenDisc(painter, centre, radius, markDiscFill);
+  paintTokenRing(painter, centre, radius, 0.12 * radius, TokenHealth::markColor(mark));
+  if (glyphShows) markGlyphPicture(mark).paintFitted(painter, centre, 0.7 * 2 * radius);
+}
+
+// The bar from a stamp drawn at the token box's device size, anchored at its back's top left; keyed by that
+// size, the fraction and the status. False when it cannot be stamped.
+bool stampExactBar(QPainter& painter, double scale, QSizeF size, const ExactHealth& exact) {
+  const QSizeF device(TokenStampCache::quantised(size.width() * scale),
+                      TokenStampCache::quantised(size.height() * scale));
+  if (device.isEmpty()) return false;
+  const QRectF back = TokenHealth::barBoxes(device, exact.fraction).back;
+  StampKey key('h');
+  key.add(TokenStampCache::steps(device.width()))
+      .add(TokenStampCache::steps(device.height()))
+      .add(static_cast<std::int64_t>(exact.status))
+      .add(static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(exact.fraction)));
+  const QPointF anchor = painter.deviceTransform().map(TokenHealth::barBoxes(size, exact.fraction).back.topLeft());
+  return TokenStampCache::shared().draw(painter, key.take(), anchor, QRectF(QPointF(0, 0), back.size()),
+                                        [&](QPainter& stamp) {
+                                          stamp.translate(-back.topLeft());
+                                          paintExactBar(stamp, device, exact);
+                                        });
+}
+
+// The mark from a stamp at its disc's device size, keyed by that size, the mark and whether its glyph shows.
+bool stampMark(QPainter& painter, double scale, const TokenHealth::Disc& disc, tabletop::HpMark mark,
+               bool glyphShows) {
+  const double diameter = TokenStampCache::quantised(2 * disc.radius * scale);
+  if (!(diameter > 0)) return false;
+  StampKey key('m');
+  key.add(TokenStampCache::steps(diameter)).add(static_cast<std::int64_t>(mark)).add(glyphShows ? 1 : 0);
+  // The ring reaches 1.06 radii from the centre.
+  const double reach = 0.53 * diameter;
+  return TokenStampCache::shared().draw(painter, key.take(), painter.deviceTransform().map(disc.centre),
+                                        QRectF(-reach, -reach, 2 * reach, 2 * reach), [&](QPainter& stamp) {
+                                          paintMark(stamp, QPointF(0, 0), diameter / 2, mark, glyphShows);
+                                        });
+}
+
 }  // namespace
 
 std::optional<HealthBar> TokenHealth::of(const tabletop::TokenModel& token) const {
@@ -98,19 +148,16 @@ bool TokenHealth::markGlyphShows(const QTransform& transform, double radius) {
 }
 
 void TokenHealth::paint(QPainter& painter, QSizeF size, const HealthBar& bar) {
+  const std::optional<double> scale = TokenStampCache::deviceScale(painter);
   if (const auto* exact = std::get_if<ExactHealth>(&bar)) {
-    const double s = std::min(size.width(), size.height());
-    const BarBoxes boxes = barBoxes(size, exact->fraction);
-    paintTokenBar(painter, boxes.back, 0.06 * s, healthBarBack);
-    if (boxes.fill) paintTokenBar(painter, *boxes.fill, boxes.inner.height() / 2, barColor(exact->status));
+    if (!scale || !stampExactBar(painter, *scale, size, *exact)) paintExactBar(painter, size, *exact);
     return;
   }
   const tabletop::HpMark mark = std::get<MarkedHealth>(bar).mark;
   const Disc disc = markDisc(size);
-  paintTokenDisc(painter, disc.centre, disc.radius, markDiscFill);
-  paintTokenRing(painter, disc.centre, disc.radius, 0.12 * disc.radius, markColor(mark));
-  if (markGlyphShows(painter.transform(), disc.radius))
-    markGlyphPicture(mark).paintFitted(painter, disc.centre, 0.7 * 2 * disc.radius);
+  const bool glyphShows = markGlyphShows(painter.transform(), disc.radius);
+  if (!scale || !stampMark(painter, *scale, disc, mark, glyphShows))
+    paintMark(painter, disc.centre, disc.radius, mark, glyphShows);
 }
 
 QRgb TokenHealth::barColor(tabletop::HpStatus status) {

@@ -1,0 +1,144 @@
+#include "vtt_app/tabletop/tokens/token_stamp_cache.h"
+
+#include <QPainter>
+#include <QTransform>
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+namespace app {
+
+namespace {
+
+int vectorOnlyHolders = 0;
+
+// What a stamp costs beyond its pixels: the image's header, the list node, the index entry, the key.
+constexpr qsizetype stampOverhead = 256;
+
+}  // namespace
+
+StampKey& StampKey::add(std::int64_t number) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, number);
+  _text.append(digits, written.ptr);
+  _text.push_back(';');
+  return *this;
+}
+
+StampKey& StampKey::add(std::string_view text) {
+  _text.append(text);
+  _text.push_back('\0');
+  return *this;
+}
+
+TokenStampCache::TokenStampCache(qsizetype budget) : _budget(budget) {}
+
+TokenStampCache& TokenStampCache::shared() {
+  static TokenStampCache cache;
+  return cache;
+}
+
+TokenStampCache::VectorOnly::VectorOnly() { ++vectorOnlyHolders; }
+TokenStampCache::VectorOnly::~VectorOnly() { --vectorOnlyHolders; }
+
+std::optional<double> TokenStampCache::deviceScale(const QPainter& painter) {
+  if (vectorOnlyHolders > 0 || !painter.isActive()) return std::nullopt;
+  if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
+  const QTransform& device = painter.deviceTransform();
+  if (device.type() > QTransform::TxScale) return std::nullopt;
+  const double sx = device.m11();
+  const double sy = device.m22();
+  if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || std::abs(sx - sy) > 1e-9 * sx) return std::nullopt;
+  if (!std::isfinite(device.dx()) || !std::isfinite(device.dy())) return std::nullopt;
+  return sx;
+}
+
+double TokenStampCache::quantised(double deviceLength) { return std::round(deviceLength * sizeSteps) / sizeSteps; }
+
+std::int64_t TokenStampCache::steps(double quantisedLength) {
+  return static_cast<std::int64_t>(std::lround(quantisedLength * sizeSteps));
+}
+
+std::size_t TokenStampCache::KeyHash::operator()(const Key& key) const {
+  const std::size_t h = std::hash<std::string>()(key.what);
+  const std::size_t rest = static_cast<std::size_t>(key.phaseX) | (static_cast<std::size_t>(key.phaseY) << 8) |
+                           (static_cast<std::size_t>(static_cast<unsigned>(key.hints)) << 16);
+  return h ^ (rest + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
+}
+
+qsizetype TokenStampCache::costOf(const Entry& entry) {
+  return entry.image.sizeInBytes() + static_cast<qsizetype>(entry.key.what.size()) + stampOverhead;
+}
+
+void TokenStampCache::clear() {
+  _index.clear();
+  _order.clear();
+  _bytes = 0;
+}
+
+bool TokenStampCache::drawStamp(QPainter& painter, std::string what, QPointF deviceAnchor, const QRectF& extent,
+                                PaintThunk paint, void* paintState) {
+  if (!(extent.width() <= maxSide && extent.height() <= maxSide) || !(extent.width() >= 0 && extent.height() >= 0))
+    return false;
+  if (!std::isfinite(deviceAnchor.x()) || !std::isfinite(deviceAnchor.y())) return false;
+  if (!std::isfinite(extent.left()) || !std::isfinite(extent.top())) return false;
+  // The anchor's whole pixel and its fraction in quarters; a fraction that rounds up to a whole pixel moves
+  // to the next pixel's phase 0.
+  const auto split = [](double at, int& whole, std::uint8_t& phase) {
+    const double floor = std::floor(at);
+    auto steps = static_cast<int>(std::lround((at - floor) * phaseSteps));
+    whole = static_cast<int>(floor);
+    if (steps == phaseSteps) {
+      ++whole;
+      steps = 0;
+    }
+    phase = static_cast<std::uint8_t>(steps);
+  };
+  if (std::abs(deviceAnchor.x()) > 1e8 || std::abs(deviceAnchor.y()) > 1e8) return false;
+  int wholeX = 0;
+  int wholeY = 0;
+  Key key{std::move(what), 0, 0, static_cast<int>(painter.renderHints())};
+  split(deviceAnchor.x(), wholeX, key.phaseX);
+  split(deviceAnchor.y(), wholeY, key.phaseY);
+
+  auto found = _index.find(key);
+  if (found != _index.end()) {
+    _order.splice(_order.begin(), _order, found->second);
+  } else {
+    const double phaseX = static_cast<double>(key.phaseX) / phaseSteps;
+    const double phaseY = static_cast<double>(key.phaseY) / phaseSteps;
+    // A pixel of margin on every side for the antialiased edges.
+    const int left = static_cast<int>(std::floor(extent.left() + phaseX)) - 1;
+    const int top = static_cast<int>(std::floor(extent.top() + phaseY)) - 1;
+    const int right = static_cast<int>(std::ceil(extent.right() + phaseX)) + 1;
+    const int bottom = static_cast<int>(std::ceil(extent.bottom() + phaseY)) + 1;
+    QImage image(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter stamp(&image);
+      stamp.setRenderHints(painter.renderHints());
+      stamp.translate(phaseX - left, phaseY - top);
+      paint(paintState, stamp);
+    }
+    _order.push_front(Entry{key, std::move(image), QPoint(left, top)});
+    _bytes += costOf(_order.front());
+    found = _index.emplace(std::move(key), _order.begin()).first;
+    while (_bytes > _budget && _order.size() > 1) {
+      _bytes -= costOf(_order.back());
+      _index.erase(_order.back().key);
+      _order.pop_back();
+    }
+  }
+  const Entry& entry = *found->second;
+
+  // Drawn with the device transform undone, so the copy lands on whole device pixels unscaled.
+  const QTransform world = painter.worldTransform();
+  const QTransform& device = painter.deviceTransform();
+  painter.setWorldTransform(device == world ? QTransform() : device.inverted() * world);
+  painter.drawImage(QPoint(wholeX + entry.offset.x(), wholeY + entry.offset.y()), entry.image);
+  painter.setWorldTransform(world);
+  if (_bytes > _budget) clear();  // a single stamp over the budget is not kept
+  return true;
+}
+
+}  // namespace app

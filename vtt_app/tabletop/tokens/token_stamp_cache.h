@@ -1,0 +1,130 @@
+#pragma once
+// Small token decorations (condition badges, health bars and marks, the wild-shape badge) drawn from
+// premultiplied pictures: each is rendered once, by the same painting code, at the device size and sub-pixel
+// phase it shows at, then copied unscaled with the world transform set aside, which the raster engine does
+// as a plain source-over copy (the painter's opacity still applies). Hundreds of tokens draw these every
+// frame, and Qt's rasteriser spends some 10 µs on each antialiased ellipse or rounded rectangle however
+// small it is on screen; copying a few dozen pixels costs well under one.
+//
+//   const std::optional<double> scale = TokenStampCache::deviceScale(painter);
+//   const double d = TokenStampCache::quantised(diameter * *scale);
+//   TokenStampCache::shared().draw(painter, StampKey('b').add(TokenStampCache::steps(d)).take(),
+//                                  painter.deviceTransform().map(centre), QRectF(-d / 2, -d / 2, d, d),
+//                                  [&](QPainter& stamp) { paintBadge(stamp, {0, 0}, d); });
+//
+// A stamp stands in only under a device transform that is one positive scale on both axes and a
+// translation, with source-over composition, and only up to `maxSide` device pixels; the caller draws by
+// vector otherwise (a turned token, a deep zoom). Positions are kept to a quarter pixel: the anchor's
+// fraction of a pixel, rounded to quarters, is part of the key, with the sizes (in eighths of a pixel) in
+// what the caller names and the render hints. Keys name what a stamp shows, never a token, so every token
+// shares them. One cache for the process, on the UI thread, dropping the least recently used stamps past
+// its budget in bytes.
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+class QPainter;
+
+namespace app {
+
+// What a stamp shows, as the text of its key: a kind letter, then numbers and texts, each closed by a
+// separator no number holds (texts are the caller's own short labels).
+class StampKey {
+ public:
+  explicit StampKey(char kind) { _text.push_back(kind); }
+  StampKey& add(std::int64_t number);
+  StampKey& add(std::string_view text);
+  // The key's text, leaving the builder empty.
+  std::string take() { return std::move(_text); }
+
+ private:
+  std::string _text;
+};
+
+class TokenStampCache {
+ public:
+  // Larger drawings keep the vector path: few tokens are on screen at such a zoom.
+  static constexpr double maxSide = 64;
+  // Some 2 000 stamps of 24 × 24 pixels; the stress scene at one zoom holds about a tenth of that.
+  static constexpr qsizetype defaultBudget = 8 * 1024 * 1024;
+  static constexpr int phaseSteps = 4;  // per device pixel, on each axis
+  static constexpr int sizeSteps = 8;   // per device pixel
+
+  explicit TokenStampCache(qsizetype budget = defaultBudget);
+  TokenStampCache(const TokenStampCache&) = delete;
+  TokenStampCache& operator=(const TokenStampCache&) = delete;
+
+  // The decorations' cache.
+  static TokenStampCache& shared();
+
+  // The painter's device scale when a stamp can stand in for its vector drawing; none: draw by vector.
+  static std::optional<double> deviceScale(const QPainter& painter);
+  // A device length rounded to the size step, as stamps are drawn at, and that length in steps.
+  static double quantised(double deviceLength);
+  static std::int64_t steps(double quantisedLength);
+
+  // Draws the stamp named `what` with its anchor at `deviceAnchor` (device pixels), rendering it first when
+  // the cache has none: `paint` draws it in device pixels with the anchor at the origin, inside `extent`
+  // (relative to the anchor). False, drawing nothing: the stamp would be larger than `maxSide` or the anchor
+  // is not finite.
+  template <typename Paint>
+  bool draw(QPainter& painter, std::string what, QPointF deviceAnchor, const QRectF& extent, Paint&& paint) {
+    return drawStamp(painter, std::move(what), deviceAnchor, extent,
+                     [](void* f, QPainter& stamp) { (*static_cast<std::remove_reference_t<Paint>*>(f))(stamp); },
+                     &paint);
+  }
+
+  std::size_t entries() const { return _order.size(); }
+  // The pixels held, with a small allowance for each stamp's bookkeeping.
+  qsizetype bytes() const { return _bytes; }
+  qsizetype budget() const { return _budget; }
+  void clear();
+
+  // While one lives, `deviceScale` answers none and everything draws by vector: the reference drawing that
+  // tests hold stamps to.
+  class VectorOnly {
+   public:
+    VectorOnly();
+    ~VectorOnly();
+    VectorOnly(const VectorOnly&) = delete;
+    VectorOnly& operator=(const VectorOnly&) = delete;
+  };
+
+ private:
+  struct Key {
+    std::string what;
+    std::uint8_t phaseX = 0;
+    std::uint8_t phaseY = 0;
+    int hints = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const;
+  };
+  struct Entry {
+    Key key;
+    QImage image;
+    QPoint offset;  // the image's top left from the anchor's whole pixel
+  };
+  using PaintThunk = void (*)(void*, QPainter&);
+
+  bool drawStamp(QPainter& painter, std::string what, QPointF deviceAnchor, const QRectF& extent, PaintThunk paint,
+                 void* paintState);
+  static qsizetype costOf(const Entry& entry);
+
+  qsizetype _budget;
+  qsizetype _bytes = 0;
+  std::list<Entry> _order;  // most recently used first
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> _index;
+};
+
+}  // namespace app

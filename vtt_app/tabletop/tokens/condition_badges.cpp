@@ -119,16 +119,16 @@ void paintOneBadge(QPainter& painter, QPointF centre, double d, const GlyphPictu
 
 // The badge from a stamp at its device size, keyed by what it shows: the glyph's code point or its text,
 // and the level; false when it cannot be stamped.
-bool stampBadge(QPainter& painter, double scale, QPointF centre, double d, const GlyphPicture& glyph, char kind,
+bool stampBadge(QPainter& painter, const StampFrame& frame, QPointF centre, double d, const GlyphPicture& glyph, char kind,
                 std::int64_t codePoint, std::string_view text, const std::optional<std::int64_t>& level) {
-  const double side = TokenStampCache::quantised(d * scale);
+  const double side = TokenStampCache::quantised(d * frame.scale);
   if (!(side > 0)) return false;
   StampKey key('b');
   key.add(TokenStampCache::steps(side)).add(std::string_view(&kind, 1)).add(codePoint).add(text);
   if (level) key.add(*level);
   // The level's bubble reaches 0.5475 d from the centre, the ring 0.53 d.
   const double reach = 0.55 * side;
-  return TokenStampCache::shared().draw(painter, key.take(), painter.deviceTransform().map(centre),
+  return TokenStampCache::shared().draw(painter, frame, key.take(), painter.deviceTransform().map(centre),
                                         QRectF(-reach, -reach, 2 * reach, 2 * reach), [&](QPainter& stamp) {
                                           paintOneBadge(stamp, QPointF(0, 0), side, glyph, level);
                                         });
@@ -186,27 +186,27 @@ void ConditionBadges::paint(QPainter& painter, QSizeF size, const std::vector<ta
   if (conditions.empty()) return;
   const double d = 0.28 * std::min(size.width(), size.height());
   if (!(d > 0)) return;
-  const std::optional<double> scale = TokenStampCache::deviceScale(painter);
+  const std::optional<StampFrame> frame = TokenStampCache::frameOf(painter);
   const bool overflows = conditions.size() > conditionBadgesShown;
   const std::size_t own = overflows ? conditionBadgesShown - 1 : conditions.size();
   for (std::size_t i = 0; i < own; ++i) {
     const tabletop::TokenCondition& condition = conditions[i];
     const ConditionKeyGlyph& glyph = keyGlyphOf(condition.key());
     if (glyph.codePoint) {
-      if (!scale || !stampBadge(painter, *scale, badgeCentre(i, d), d, glyph.picture, 'g',
+      if (!frame || !stampBadge(painter, *frame, badgeCentre(i, d), d, glyph.picture, 'g',
                                  static_cast<std::int64_t>(*glyph.codePoint), {}, condition.level()))
         paintOneBadge(painter, badgeCentre(i, d), d, glyph.picture, condition.level());
       continue;
     }
     const std::string& letters = lettersOfKey(condition.key());
     const GlyphPicture& picture = textGlyphOf(letters);
-    if (!scale || !stampBadge(painter, *scale, badgeCentre(i, d), d, picture, 't', 0, letters, condition.level()))
+    if (!frame || !stampBadge(painter, *frame, badgeCentre(i, d), d, picture, 't', 0, letters, condition.level()))
       paintOneBadge(painter, badgeCentre(i, d), d, picture, condition.level());
   }
   if (!overflows) return;
   const std::string text = overflowText(conditions.size());
   const GlyphPicture& picture = textGlyphOf(text);
-  if (!scale || !stampBadge(painter, *scale, badgeCentre(own, d), d, picture, 't', 0, text, std::nullopt))
+  if (!frame || !stampBadge(painter, *frame, badgeCentre(own, d), d, picture, 't', 0, text, std::nullopt))
     paintOneBadge(painter, badgeCentre(own, d), d, picture, std::nullopt);
 }
 

@@ -21,12 +21,12 @@ void paintFormBadge(QPainter& painter, QPointF centre, double d) {
 }
 
 // The badge from a stamp at its device size; false when it cannot be stamped.
-bool stampFormBadge(QPainter& painter, double scale, QPointF centre, double d) {
-  const double side = TokenStampCache::quantised(d * scale);
+bool stampFormBadge(QPainter& painter, const StampFrame& frame, QPointF centre, double d) {
+  const double side = TokenStampCache::quantised(d * frame.scale);
   if (!(side > 0)) return false;
   // The ring reaches 0.53 d from the centre.
   const double reach = 0.53 * side;
-  return TokenStampCache::shared().draw(painter, StampKey('f').add(TokenStampCache::steps(side)).take(),
+  return TokenStampCache::shared().draw(painter, frame, StampKey('f').add(TokenStampCache::steps(side)).take(),
                                         painter.deviceTransform().map(centre),
                                         QRectF(-reach, -reach, 2 * reach, 2 * reach),
                                         [&](QPainter& stamp) { paintFormBadge(stamp, QPointF(0, 0), side); });
@@ -39,8 +39,8 @@ void FormBadge::paint(QPainter& painter, QSizeF size, bool lifted) {
   const double d = 0.24 * m;
   const double r = d / 2;
   const QPointF centre(r, size.height() - r - (lifted ? 0.18 * m : 0));
-  const std::optional<double> scale = TokenStampCache::deviceScale(painter);
-  if (!scale || !stampFormBadge(painter, *scale, centre, d)) paintFormBadge(painter, centre, d);
+  const std::optional<StampFrame> frame = TokenStampCache::frameOf(painter);
+  if (!frame || !stampFormBadge(painter, *frame, centre, d)) paintFormBadge(painter, centre, d);
 }
 
 }  // namespace app

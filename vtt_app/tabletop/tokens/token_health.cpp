@@ -75,9 +75,9 @@ void paintMark(QPainter& painter, QPointF centre, double radius, tabletop::HpMar
 
 // The bar from a stamp drawn at the token box's device size, anchored at its back's top left; keyed by that
 // size, the fraction and the status. False when it cannot be stamped.
-bool stampExactBar(QPainter& painter, double scale, QSizeF size, const ExactHealth& exact) {
-  const QSizeF device(TokenStampCache::quantised(size.width() * scale),
-                      TokenStampCache::quantised(size.height() * scale));
+bool stampExactBar(QPainter& painter, const StampFrame& frame, QSizeF size, const ExactHealth& exact) {
+  const QSizeF device(TokenStampCache::quantised(size.width() * frame.scale),
+                      TokenStampCache::quantised(size.height() * frame.scale));
   if (device.isEmpty()) return false;
   const QRectF back = TokenHealth::barBoxes(device, exact.fraction).back;
   StampKey key('h');
@@ -86,7 +86,7 @@ bool stampExactBar(QPainter& painter, double scale, QSizeF size, const ExactHeal
       .add(static_cast<std::int64_t>(exact.status))
       .add(static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(exact.fraction)));
   const QPointF anchor = painter.deviceTransform().map(TokenHealth::barBoxes(size, exact.fraction).back.topLeft());
-  return TokenStampCache::shared().draw(painter, key.take(), anchor, QRectF(QPointF(0, 0), back.size()),
+  return TokenStampCache::shared().draw(painter, frame, key.take(), anchor, QRectF(QPointF(0, 0), back.size()),
                                         [&](QPainter& stamp) {
                                           stamp.translate(-back.topLeft());
                                           paintExactBar(stamp, device, exact);
@@ -94,15 +94,15 @@ bool stampExactBar(QPainter& painter, double scale, QSizeF size, const ExactHeal
 }
 
 // The mark from a stamp at its disc's device size, keyed by that size, the mark and whether its glyph shows.
-bool stampMark(QPainter& painter, double scale, const TokenHealth::Disc& disc, tabletop::HpMark mark,
+bool stampMark(QPainter& painter, const StampFrame& frame, const TokenHealth::Disc& disc, tabletop::HpMark mark,
                bool glyphShows) {
-  const double diameter = TokenStampCache::quantised(2 * disc.radius * scale);
+  const double diameter = TokenStampCache::quantised(2 * disc.radius * frame.scale);
   if (!(diameter > 0)) return false;
   StampKey key('m');
   key.add(TokenStampCache::steps(diameter)).add(static_cast<std::int64_t>(mark)).add(glyphShows ? 1 : 0);
   // The ring reaches 1.06 radii from the centre.
   const double reach = 0.53 * diameter;
-  return TokenStampCache::shared().draw(painter, key.take(), painter.deviceTransform().map(disc.centre),
+  return TokenStampCache::shared().draw(painter, frame, key.take(), painter.deviceTransform().map(disc.centre),
                                         QRectF(-reach, -reach, 2 * reach, 2 * reach), [&](QPainter& stamp) {
                                           paintMark(stamp, QPointF(0, 0), diameter / 2, mark, glyphShows);
                                         });
@@ -148,15 +148,15 @@ bool TokenHealth::markGlyphShows(const QTransform& transform, double radius) {
 }
 
 void TokenHealth::paint(QPainter& painter, QSizeF size, const HealthBar& bar) {
-  const std::optional<double> scale = TokenStampCache::deviceScale(painter);
+  const std::optional<StampFrame> frame = TokenStampCache::frameOf(painter);
   if (const auto* exact = std::get_if<ExactHealth>(&bar)) {
-    if (!scale || !stampExactBar(painter, *scale, size, *exact)) paintExactBar(painter, size, *exact);
+    if (!frame || !stampExactBar(painter, *frame, size, *exact)) paintExactBar(painter, size, *exact);
     return;
   }
   const tabletop::HpMark mark = std::get<MarkedHealth>(bar).mark;
   const Disc disc = markDisc(size);
   const bool glyphShows = markGlyphShows(painter.transform(), disc.radius);
-  if (!scale || !stampMark(painter, *scale, disc, mark, glyphShows))
+  if (!frame || !stampMark(painter, *frame, disc, mark, glyphShows))
     paintMark(painter, disc.centre, disc.radius, mark, glyphShows);
 }
 

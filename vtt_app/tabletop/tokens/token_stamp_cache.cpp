@@ -41,16 +41,27 @@ TokenStampCache& TokenStampCache::shared() {
 TokenStampCache::VectorOnly::VectorOnly() { ++vectorOnlyHolders; }
 TokenStampCache::VectorOnly::~VectorOnly() { --vectorOnlyHolders; }
 
-std::optional<double> TokenStampCache::deviceScale(const QPainter& painter) {
+std::optional<StampFrame> TokenStampCache::frameOf(const QPainter& painter) {
   if (vectorOnlyHolders > 0 || !painter.isActive()) return std::nullopt;
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
   const QTransform& device = painter.deviceTransform();
-  if (device.type() > QTransform::TxScale) return std::nullopt;
-  const double sx = device.m11();
-  const double sy = device.m22();
-  if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx) || std::abs(sx - sy) > 1e-9 * sx) return std::nullopt;
+  if (device.type() > QTransform::TxRotate) return std::nullopt;
   if (!std::isfinite(device.dx()) || !std::isfinite(device.dy())) return std::nullopt;
-  return sx;
+  // A turn by k quarter turns of scale s maps x to (c, s') and y to (-s', c) for (c, s') one of (s, 0),
+  // (0, s), (-s, 0), (0, -s); anything else is a mirror, a shear, another turn or a stretch.
+  const double c = device.m11();
+  const double t = device.m12();
+  const double scale = std::hypot(c, t);
+  if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+  const double tolerance = 1e-9 * scale;
+  if (std::abs(device.m22() - c) > tolerance || std::abs(device.m21() + t) > tolerance) return std::nullopt;
+  if (std::abs(t) <= tolerance) {
+    if (std::abs(c - scale) <= tolerance) return StampFrame{scale, 0};
+    if (std::abs(c + scale) <= tolerance) return StampFrame{scale, 2};
+  } else if (std::abs(c) <= tolerance) {
+    return StampFrame{scale, t > 0 ? 1 : 3};
+  }
+  return std::nullopt;
 }
 
 double TokenStampCache::quantised(double deviceLength) { return std::round(deviceLength * sizeSteps) / sizeSteps; }
@@ -62,7 +73,8 @@ std::int64_t TokenStampCache::steps(double quantisedLength) {
 std::size_t TokenStampCache::KeyHash::operator()(const Key& key) const {
   const std::size_t h = std::hash<std::string>()(key.what);
   const std::size_t rest = static_cast<std::size_t>(key.phaseX) | (static_cast<std::size_t>(key.phaseY) << 8) |
-                           (static_cast<std::size_t>(static_cast<unsigned>(key.hints)) << 16);
+                           (static_cast<std::size_t>(key.quarterTurns) << 16) |
+                           (static_cast<std::size_t>(static_cast<unsigned>(key.hints)) << 24);
   return h ^ (rest + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
 }
 
@@ -76,12 +88,16 @@ void TokenStampCache::clear() {
   _bytes = 0;
 }
 
-bool TokenStampCache::drawStamp(QPainter& painter, std::string what, QPointF deviceAnchor, const QRectF& extent,
-                                PaintThunk paint, void* paintState) {
-  if (!(extent.width() <= maxSide && extent.height() <= maxSide) || !(extent.width() >= 0 && extent.height() >= 0))
+bool TokenStampCache::drawStamp(QPainter& painter, const StampFrame& frame, std::string what, QPointF deviceAnchor,
+                                const QRectF& unturnedExtent, PaintThunk paint, void* paintState) {
+  if (!(unturnedExtent.width() <= maxSide && unturnedExtent.height() <= maxSide) ||
+      !(unturnedExtent.width() >= 0 && unturnedExtent.height() >= 0))
     return false;
   if (!std::isfinite(deviceAnchor.x()) || !std::isfinite(deviceAnchor.y())) return false;
-  if (!std::isfinite(extent.left()) || !std::isfinite(extent.top())) return false;
+  if (!std::isfinite(unturnedExtent.left()) || !std::isfinite(unturnedExtent.top())) return false;
+  const int turns = ((frame.quarterTurns % 4) + 4) % 4;
+  const QTransform turn = QTransform().rotate(90.0 * turns);
+  const QRectF extent = turn.mapRect(unturnedExtent);
   // The anchor's whole pixel and its fraction in quarters; a fraction that rounds up to a whole pixel moves
   // to the next pixel's phase 0.
   const auto split = [](double at, int& whole, std::uint8_t& phase) {
@@ -97,7 +113,7 @@ bool TokenStampCache::drawStamp(QPainter& painter, std::string what, QPointF dev
   if (std::abs(deviceAnchor.x()) > 1e8 || std::abs(deviceAnchor.y()) > 1e8) return false;
   int wholeX = 0;
   int wholeY = 0;
-  Key key{std::move(what), 0, 0, static_cast<int>(painter.renderHints())};
+  Key key{std::move(what), 0, 0, static_cast<std::uint8_t>(turns), static_cast<int>(painter.renderHints())};
   split(deviceAnchor.x(), wholeX, key.phaseX);
   split(deviceAnchor.y(), wholeY, key.phaseY);
 
@@ -118,6 +134,7 @@ bool TokenStampCache::drawStamp(QPainter& painter, std::string what, QPointF dev
       QPainter stamp(&image);
       stamp.setRenderHints(painter.renderHints());
       stamp.translate(phaseX - left, phaseY - top);
+      stamp.setWorldTransform(turn, true);
       paint(paintState, stamp);
     }
     _order.push_front(Entry{key, std::move(image), QPoint(left, top)});

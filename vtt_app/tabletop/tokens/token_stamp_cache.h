@@ -6,19 +6,20 @@
 // frame, and Qt's rasteriser spends some 10 µs on each antialiased ellipse or rounded rectangle however
 // small it is on screen; copying a few dozen pixels costs well under one.
 //
-//   const std::optional<double> scale = TokenStampCache::deviceScale(painter);
-//   const double d = TokenStampCache::quantised(diameter * *scale);
-//   TokenStampCache::shared().draw(painter, StampKey('b').add(TokenStampCache::steps(d)).take(),
+//   const std::optional<StampFrame> frame = TokenStampCache::frameOf(painter);
+//   const double d = TokenStampCache::quantised(diameter * frame->scale);
+//   TokenStampCache::shared().draw(painter, *frame, StampKey('b').add(TokenStampCache::steps(d)).take(),
 //                                  painter.deviceTransform().map(centre), QRectF(-d / 2, -d / 2, d, d),
 //                                  [&](QPainter& stamp) { paintBadge(stamp, {0, 0}, d); });
 //
-// A stamp stands in only under a device transform that is one positive scale on both axes and a
-// translation, with source-over composition, and only up to `maxSide` device pixels; the caller draws by
-// vector otherwise (a turned token, a deep zoom). Positions are kept to a quarter pixel: the anchor's
-// fraction of a pixel, rounded to quarters, is part of the key, with the sizes (in eighths of a pixel) in
-// what the caller names and the render hints. Keys name what a stamp shows, never a token, so every token
-// shares them. One cache for the process, on the UI thread, dropping the least recently used stamps past
-// its budget in bytes.
+// A stamp stands in only under a device transform that keeps the pixel grid: one positive scale on both
+// axes, a translation and a turn by a whole number of quarter turns (tokens stand turned by 90°, which
+// moves pixels without resampling them; any other turn, a shear or a mirror keeps the vector path), with
+// source-over composition, and only up to `maxSide` device pixels (a deep zoom keeps the vector path).
+// Positions are kept to a quarter pixel: the anchor's fraction of a pixel, rounded to quarters, is part of
+// the key, with the sizes (in eighths of a pixel) in what the caller names, the quarter turns and the render
+// hints. Keys name what a stamp shows, never a token, so every token shares them. One cache for the
+// process, on the UI thread, dropping the least recently used stamps past its budget in bytes.
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -50,6 +51,13 @@ class StampKey {
   std::string _text;
 };
 
+// How a painter's device transform places a stamp: its scale, and its turn in quarter turns clockwise.
+struct StampFrame {
+  double scale = 1;
+  int quarterTurns = 0;
+  friend bool operator==(const StampFrame&, const StampFrame&) = default;
+};
+
 class TokenStampCache {
  public:
   // Larger drawings keep the vector path: few tokens are on screen at such a zoom.
@@ -66,19 +74,20 @@ class TokenStampCache {
   // The decorations' cache.
   static TokenStampCache& shared();
 
-  // The painter's device scale when a stamp can stand in for its vector drawing; none: draw by vector.
-  static std::optional<double> deviceScale(const QPainter& painter);
+  // The painter's frame when a stamp can stand in for its vector drawing; none: draw by vector.
+  static std::optional<StampFrame> frameOf(const QPainter& painter);
   // A device length rounded to the size step, as stamps are drawn at, and that length in steps.
   static double quantised(double deviceLength);
   static std::int64_t steps(double quantisedLength);
 
   // Draws the stamp named `what` with its anchor at `deviceAnchor` (device pixels), rendering it first when
-  // the cache has none: `paint` draws it in device pixels with the anchor at the origin, inside `extent`
-  // (relative to the anchor). False, drawing nothing: the stamp would be larger than `maxSide` or the anchor
-  // is not finite.
+  // the cache has none: `paint` draws it unturned in device pixels with the anchor at the origin, inside
+  // `extent` (relative to the anchor), and the cache turns it by the frame's quarter turns. False, drawing
+  // nothing: the stamp would be larger than `maxSide` or the anchor is not finite.
   template <typename Paint>
-  bool draw(QPainter& painter, std::string what, QPointF deviceAnchor, const QRectF& extent, Paint&& paint) {
-    return drawStamp(painter, std::move(what), deviceAnchor, extent,
+  bool draw(QPainter& painter, const StampFrame& frame, std::string what, QPointF deviceAnchor, const QRectF& extent,
+            Paint&& paint) {
+    return drawStamp(painter, frame, std::move(what), deviceAnchor, extent,
                      [](void* f, QPainter& stamp) { (*static_cast<std::remove_reference_t<Paint>*>(f))(stamp); },
                      &paint);
   }
@@ -89,7 +98,7 @@ class TokenStampCache {
   qsizetype budget() const { return _budget; }
   void clear();
 
-  // While one lives, `deviceScale` answers none and everything draws by vector: the reference drawing that
+  // While one lives, `frameOf` answers none and everything draws by vector: the reference drawing that
   // tests hold stamps to.
   class VectorOnly {
    public:
@@ -104,6 +113,7 @@ class TokenStampCache {
     std::string what;
     std::uint8_t phaseX = 0;
     std::uint8_t phaseY = 0;
+    std::uint8_t quarterTurns = 0;
     int hints = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
@@ -117,7 +127,7 @@ class TokenStampCache {
   };
   using PaintThunk = void (*)(void*, QPainter&);
 
-  bool drawStamp(QPainter& painter, std::string what, QPointF deviceAnchor, const QRectF& extent, PaintThunk paint,
+  bool drawStamp(QPainter& painter, const StampFrame& frame, std::string what, QPointF deviceAnchor, const QRectF& extent, PaintThunk paint,
                  void* paintState);
   static qsizetype costOf(const Entry& entry);
 

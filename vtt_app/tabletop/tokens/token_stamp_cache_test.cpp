@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -39,6 +40,15 @@ std::vector<StampSubject> stampSubjects() {
   const auto health = [](HealthBar bar) {
     return [bar](QPainter& painter) { TokenHealth::paint(painter, {70, 70}, bar); };
   };
+  // Two that differ only in what they show, the second 28 units (a whole number of quarter pixels at every
+  // box zoom) higher: each must get its own stamp.
+  const auto two = [](HealthBar first, HealthBar second) {
+    return [first, second](QPainter& painter) {
+      TokenHealth::paint(painter, {70, 70}, first);
+      painter.translate(0, -28);
+      TokenHealth::paint(painter, {70, 70}, second);
+    };
+  };
   std::vector<TokenCondition> many;
   for (const char* key : {"blinded", "charmed", "deafened", "grappled", "prone", "stunned"}) many.emplace_back(key);
   // Badges of 2.5 n px (the box's 0.28) lie 2.25 n px apart; the other decorations scale with the box, which
@@ -51,36 +61,52 @@ std::vector<StampSubject> stampSubjects() {
   return {
       {"icon", badges({TokenCondition("poisoned")}), badge, badgeZooms},
       {"initials", badges({TokenCondition("frightened-by-fire")}), badge, badgeZooms},
-      {"levels", badges({TokenCondition("exhaustion", 3), TokenCondition("bleeding", 12)}), badge, badgeZooms},
+      {"levels",
+       badges({TokenCondition("exhaustion", 3), TokenCondition("exhaustion", 5), TokenCondition("bleeding", 12)}),
+       badge, badgeZooms},
       {"overflow", badges(many), badge, badgeZooms},
       {"bar full", health(ExactHealth{1, tabletop::HpStatus::unhurt}), bar, boxZooms},
       {"bar bloodied", health(ExactHealth{0.35, tabletop::HpStatus::bloodied}), bar, boxZooms},
       {"bar one hp", health(ExactHealth{0.01, tabletop::HpStatus::bloodied}), bar, boxZooms},
       {"bar empty", health(ExactHealth{0, tabletop::HpStatus::down}), bar, boxZooms},
-      {"mark nicked", health(MarkedHealth{tabletop::HpMark::nicked}), mark, boxZooms},
-      {"mark dead", health(MarkedHealth{tabletop::HpMark::dead}), mark, boxZooms},
+      {"bar statuses", two(ExactHealth{0.5, tabletop::HpStatus::wounded}, ExactHealth{0.5, tabletop::HpStatus::bloodied}),
+       bar, boxZooms},
+      {"marks", two(MarkedHealth{tabletop::HpMark::nicked}, MarkedHealth{tabletop::HpMark::dead}), mark, boxZooms},
       {"wild shape", [](QPainter& painter) { FormBadge::paint(painter, {70, 70}, true); }, QPointF(8.4, 49),
        boxZooms},
   };
 }
 
+// Where the 70-unit token box lands on the device: its top left at (6, 6) + `offset` device pixels
+// unturned, `zoom` device pixels a unit, turned about its centre by `turn` degrees, as the token component
+// turns a token.
+struct StampView {
+  double zoom;
+  QPointF offset;
+  double pixelRatio = 1;
+  double turn = 0;
+};
+
+QTransform deviceOf(const StampView& view) {
+  const QPointF centre = QPointF(6, 6) + view.offset + QPointF(35, 35) * view.zoom;
+  return QTransform::fromTranslate(-35, -35) * QTransform::fromScale(view.zoom, view.zoom) *
+         QTransform().rotate(view.turn) * QTransform::fromTranslate(centre.x(), centre.y());
+}
+
 // A 160 × 160 device-pixel picture on a ground of two tones (a hard edge under the decorations, so a
-// stamp's transparency and edges both show), with a token box at (6, 6) + `offset` device pixels drawn at
-// `zoom` device pixels per unit, through a painter set up as the table's (antialiased, smooth pictures).
-QImage stampScene(const StampSubject& subject, double zoom, QPointF offset, double pixelRatio = 1,
-                  double rotation = 0) {
+// stamp's transparency and edges both show) with the box drawn at `view` through a painter set up as the
+// table's (antialiased, smooth pictures), on a device of the view's pixel ratio.
+QImage stampScene(const StampSubject& subject, const StampView& view) {
   QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
   image.fill(QColor(0x55, 0x66, 0x77));
   {
     QPainter ground(&image);
     ground.fillRect(QRect(0, 0, 160, 13), QColor(0xE0, 0xD8, 0xC0));
   }
-  image.setDevicePixelRatio(pixelRatio);
+  image.setDevicePixelRatio(view.pixelRatio);
   QPainter painter(&image);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-  painter.translate((QPointF(6, 6) + offset) / pixelRatio);
-  painter.rotate(rotation);
-  painter.scale(zoom / pixelRatio, zoom / pixelRatio);
+  painter.setWorldTransform(deviceOf(view) * QTransform::fromScale(1 / view.pixelRatio, 1 / view.pixelRatio));
   subject.paint(painter);
   return image;
 }
@@ -109,42 +135,43 @@ PictureDifference differenceOf(const QImage& a, const QImage& b) {
   return difference;
 }
 
-std::string placeOf(const StampSubject& subject, double zoom, QPointF offset, double pixelRatio) {
-  return std::string(subject.name) + " at zoom " + std::to_string(zoom) + " offset " + std::to_string(offset.x()) +
-         "," + std::to_string(offset.y()) + " ratio " + std::to_string(pixelRatio);
+std::string placeOf(const StampSubject& subject, const StampView& view) {
+  return std::string(subject.name) + " at zoom " + std::to_string(view.zoom) + " offset " +
+         std::to_string(view.offset.x()) + "," + std::to_string(view.offset.y()) + " ratio " +
+         std::to_string(view.pixelRatio) + " turned " + std::to_string(view.turn);
 }
 
 // The vector drawing, and the drawing from stamps rendered for it.
-std::pair<QImage, QImage> vectorAndStamped(const StampSubject& subject, double zoom, QPointF offset,
-                                           double pixelRatio) {
+std::pair<QImage, QImage> vectorAndStamped(const StampSubject& subject, const StampView& view) {
   TokenStampCache::shared().clear();
   QImage byVector;
   {
     const TokenStampCache::VectorOnly vectorOnly;
-    byVector = stampScene(subject, zoom, offset, pixelRatio);
+    byVector = stampScene(subject, view);
   }
-  return {byVector, stampScene(subject, zoom, offset, pixelRatio)};
+  return {byVector, stampScene(subject, view)};
 }
 
 // Where every anchor falls on a quarter pixel and every size on an eighth, a stamp is the vector drawing
 // itself but for two roundings: compositing its parts into a premultiplied picture first (a level for each
 // part laid over another), and the raster engine's, which flattens a curve drawn under a scale a little
 // otherwise than the same curve drawn at device size: the round ends of a bar under two pixels high come
-// out up to 12 levels apart (so do they when the vector drawing alone changes that way).
+// out up to 12 levels apart.
 constexpr int gridLevels = 16;
 
 TEST(TokenStampCacheTest, OnTheStampGridStampsAreTheVectorDrawing) {
   for (const StampSubject& subject : stampSubjects()) {
     for (const double zoom : subject.exactZooms) {
       for (const double pixelRatio : {1.0, 2.0}) {
-        for (const QPointF quarter : {QPointF(0, 0), QPointF(0.25, 0.5), QPointF(0.75, 0.25)}) {
-          const QPointF anchor = QPointF(6, 6) + zoom * subject.anchor;
-          const QPointF offset =
+        for (const auto& [quarter, turn] : std::vector<std::pair<QPointF, double>>{
+                 {{0, 0}, 0}, {{0.25, 0.5}, 90}, {{0.75, 0.25}, 180}, {{0.5, 0.75}, 270}}) {
+          StampView view{zoom, {}, pixelRatio, turn};
+          const QPointF anchor = deviceOf(view).map(subject.anchor);
+          view.offset =
               quarter + QPointF(std::ceil(anchor.x() * 4) / 4 - anchor.x(), std::ceil(anchor.y() * 4) / 4 - anchor.y());
-          const auto [byVector, stamped] = vectorAndStamped(subject, zoom, offset, pixelRatio);
-          EXPECT_GT(TokenStampCache::shared().entries(), 0u) << placeOf(subject, zoom, offset, pixelRatio);
-          EXPECT_LE(differenceOf(byVector, stamped).largest, gridLevels)
-              << placeOf(subject, zoom, offset, pixelRatio);
+          const auto [byVector, stamped] = vectorAndStamped(subject, view);
+          EXPECT_GT(TokenStampCache::shared().entries(), 0u) << placeOf(subject, view);
+          EXPECT_LE(differenceOf(byVector, stamped).largest, gridLevels) << placeOf(subject, view);
         }
       }
     }
@@ -162,36 +189,30 @@ constexpr int sizeRoundingLevels = 16;
 constexpr double largestMean = 0.5;
 
 TEST(TokenStampCacheTest, OffTheGridStampsDifferFromTheVectorDrawingOnlyByTheirRounding) {
-  struct View {
-    double zoom;
-    QPointF offset;
-    double pixelRatio;
-  };
-  const std::vector<View> views{
-      {0.14, {0, 0}, 1},     {0.14, {0.37, 0.81}, 1}, {0.37, {0.13, 0.62}, 1}, {0.9, {0.44, 0.06}, 1},
-      {1.9, {0.3, 0.9}, 1},  {0.6, {0.2, 0.7}, 2},
+  const std::vector<StampView> views{
+      {0.14, {0, 0}},          {0.14, {0.37, 0.81}, 1, 90}, {0.37, {0.13, 0.62}}, {0.9, {0.44, 0.06}, 1, 270},
+      {1.9, {0.3, 0.9}, 1, 180}, {0.6, {0.2, 0.7}, 2},
   };
   for (const StampSubject& subject : stampSubjects()) {
-    for (const View& view : views) {
-      const auto [byVector, stamped] = vectorAndStamped(subject, view.zoom, view.offset, view.pixelRatio);
+    for (const StampView& view : views) {
+      const auto [byVector, stamped] = vectorAndStamped(subject, view);
       // The health bar of a 70-unit box is 59 units wide: at 1.9 it is too large for a stamp.
       const bool wideBar = std::string_view(subject.name).starts_with("bar") && view.zoom > 1;
-      EXPECT_EQ(TokenStampCache::shared().entries() > 0, !wideBar)
-          << placeOf(subject, view.zoom, view.offset, view.pixelRatio);
+      EXPECT_EQ(TokenStampCache::shared().entries() > 0, !wideBar) << placeOf(subject, view);
       int shimmer = 0;
       {
         const TokenStampCache::VectorOnly vectorOnly;
         for (const double dx : {-0.125, 0.0, 0.125}) {
           for (const double dy : {-0.125, 0.0, 0.125}) {
-            const QImage moved = stampScene(subject, view.zoom, view.offset + QPointF(dx, dy), view.pixelRatio);
-            shimmer = std::max(shimmer, differenceOf(byVector, moved).largest);
+            StampView moved = view;
+            moved.offset += QPointF(dx, dy);
+            shimmer = std::max(shimmer, differenceOf(byVector, stampScene(subject, moved)).largest);
           }
         }
       }
       const PictureDifference difference = differenceOf(byVector, stamped);
-      EXPECT_LE(difference.largest, shimmer + sizeRoundingLevels)
-          << placeOf(subject, view.zoom, view.offset, view.pixelRatio);
-      EXPECT_LE(difference.mean, largestMean) << placeOf(subject, view.zoom, view.offset, view.pixelRatio);
+      EXPECT_LE(difference.largest, shimmer + sizeRoundingLevels) << placeOf(subject, view);
+      EXPECT_LE(difference.mean, largestMean) << placeOf(subject, view);
     }
   }
 }
@@ -200,27 +221,33 @@ TEST(TokenStampCacheTest, TurnedAndLargeDecorationsDrawByVector) {
   const std::vector<StampSubject> subjects = stampSubjects();
   for (const StampSubject& subject : subjects) {
     TokenStampCache::shared().clear();
-    stampScene(subject, 0.5, {0.3, 0.3}, 1, 30);
-    EXPECT_EQ(TokenStampCache::shared().entries(), 0u) << subject.name << " turned";
+    for (const double turn : {30.0, 89.0, -45.0}) {
+      stampScene(subject, {0.5, {0.3, 0.3}, 1, turn});
+      EXPECT_EQ(TokenStampCache::shared().entries(), 0u) << subject.name << " turned " << turn;
+    }
     // At 4 px a unit a badge and a mark are 78 px across, the wild-shape badge 67, the bar 235 wide.
-    stampScene(subject, 4, {0.3, 0.3});
+    stampScene(subject, {4, {0.3, 0.3}});
     EXPECT_EQ(TokenStampCache::shared().entries(), 0u) << subject.name << " large";
   }
-  // A mirrored or stretched view draws by vector too.
+  // A mirrored, stretched or sheared view draws by vector too; quarter turns keep the pixel grid.
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);
-  painter.scale(-0.5, 0.5);
-  EXPECT_FALSE(TokenStampCache::deviceScale(painter));
-  painter.resetTransform();
-  painter.scale(0.5, 0.6);
-  EXPECT_FALSE(TokenStampCache::deviceScale(painter));
+  for (const QTransform& vector : {QTransform::fromScale(-0.5, 0.5), QTransform::fromScale(0.5, 0.6),
+                                   QTransform().shear(0.1, 0), QTransform().rotate(90).scale(1, -1)}) {
+    painter.setWorldTransform(vector);
+    EXPECT_FALSE(TokenStampCache::frameOf(painter));
+  }
   painter.resetTransform();
   painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-  EXPECT_FALSE(TokenStampCache::deviceScale(painter));
+  EXPECT_FALSE(TokenStampCache::frameOf(painter));
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter.translate(3.3, 1);
-  painter.scale(0.5, 0.5);
-  EXPECT_EQ(TokenStampCache::deviceScale(painter), 0.5);
+  for (const auto& [turn, quarters] : std::vector<std::pair<double, int>>{{0, 0}, {90, 1}, {180, 2}, {-90, 3}, {450, 1}}) {
+    painter.resetTransform();
+    painter.translate(3.3, 1);
+    painter.rotate(turn);
+    painter.scale(0.5, 0.5);
+    EXPECT_EQ(TokenStampCache::frameOf(painter), (StampFrame{0.5, quarters})) << turn;
+  }
 }
 
 TEST(TokenStampCacheTest, StampsAreSharedByPhaseAndTheLeastRecentlyUsedGoPastTheBudget) {
@@ -233,7 +260,7 @@ TEST(TokenStampCacheTest, StampsAreSharedByPhaseAndTheLeastRecentlyUsedGoPastThe
   painter.setRenderHint(QPainter::Antialiasing);
   int renders = 0;
   const auto square = [&](const char* what, QPointF at) {
-    return cache.draw(painter, what, at, QRectF(0, 0, 4, 4), [&](QPainter& stamp) {
+    return cache.draw(painter, StampFrame{}, what, at, QRectF(0, 0, 4, 4), [&](QPainter& stamp) {
       ++renders;
       stamp.fillRect(QRectF(0, 0, 4, 4), Qt::white);
     });
@@ -269,10 +296,10 @@ TEST(TokenStampCacheTest, StampsAreSharedByPhaseAndTheLeastRecentlyUsedGoPastThe
   EXPECT_NEAR(QColor(image.pixel(1, 1)).red(), 0x80, 1);
   painter.setOpacity(1);
 
-  EXPECT_FALSE(cache.draw(painter, "wide", {0, 0}, QRectF(0, 0, 65, 4), [](QPainter&) {}));
-  EXPECT_FALSE(cache.draw(painter, "lost", {std::nan(""), 0}, QRectF(0, 0, 4, 4), [](QPainter&) {}));
+  EXPECT_FALSE(cache.draw(painter, StampFrame{}, "wide", {0, 0}, QRectF(0, 0, 65, 4), [](QPainter&) {}));
+  EXPECT_FALSE(cache.draw(painter, StampFrame{}, "lost", {std::nan(""), 0}, QRectF(0, 0, 4, 4), [](QPainter&) {}));
   TokenStampCache tiny(10);
-  EXPECT_TRUE(tiny.draw(painter, "big", {0, 0}, QRectF(0, 0, 4, 4), [](QPainter&) {}));
+  EXPECT_TRUE(tiny.draw(painter, StampFrame{}, "big", {0, 0}, QRectF(0, 0, 4, 4), [](QPainter&) {}));
   EXPECT_EQ(tiny.entries(), 0u) << "a stamp over the whole budget is drawn and not kept";
 }
 

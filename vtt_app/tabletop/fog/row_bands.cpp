@@ -3,10 +3,8 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
-#include <utility>
-#include <vector>
+#include <atomic>
 
 #include "base/vector_uppers.h"
 
@@ -23,13 +21,31 @@ void inRowBands(int top, int bottom, int width, const std::function<void(int, in
     band(top, bottom);
     return;
   }
-  std::vector<std::pair<int, int>> parts;
-  for (int i = 0; i < bands; ++i) parts.emplace_back(top + rows * i / bands, top + rows * (i + 1) / bands - 1);
-  QtConcurrent::blockingMap(parts, [&band](const std::pair<int, int>& part) {
-    // Pool threads also run the painter's own wide fills (see base/vector_uppers.h).
-    base::clearVectorUppers();
-    band(part.first, part.second);
-  });
+  // The caller takes the first band and then any band no pool thread has taken yet; each other band is
+  // offered to an idle pool thread, one wake apiece (the pool's own map wakes threads in a cascade, and
+  // again to finish, which costs more than small bands on a virtual machine).
+  const auto bandAt = [&](int i) { band(top + rows * i / bands, top + rows * (i + 1) / bands - 1); };
+  std::atomic<int> next{1};
+  const auto takeBands = [&] {
+    for (int i = next.fetch_add(1); i < bands; i = next.fetch_add(1)) bandAt(i);
+  };
+  QThreadPool* pool = QThreadPool::globalInstance();
+  QSemaphore done;
+  int helpers = 0;
+  // Only a thread free now is asked, so no band ever waits behind other work.
+  for (int i = 1; i < bands; ++i) {
+    const bool started = pool->tryStart([&takeBands, &done] {
+      // Pool threads also run the painter's own wide fills (see base/vector_uppers.h).
+      base::clearVectorUppers();
+      takeBands();
+      done.release();
+    });
+    if (!started) break;
+    ++helpers;
+  }
+  bandAt(0);
+  takeBands();
+  done.acquire(helpers);
 }
 
 void onOnePoolThread(const std::function<void()>& work) {

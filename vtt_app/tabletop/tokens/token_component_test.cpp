@@ -122,7 +122,8 @@ TEST(TokenComponentTest, AnImageReplacesTheArtOnceLoadedAndAFailedOneLeavesTheAr
   // One cell wide and two high: the 2:1 picture is letterboxed.
   TokenComponent& tall =
       bench.mounted(tabletop::TokenModel("t", "Tall", {200, 150}, {.width = 1, .height = 2, .imageAssetId = "wide"}));
-  EXPECT_TRUE(tall.artKey()) << "art while the image loads";
+  // The image loads off the UI thread and may be in before the component first looks.
+  EXPECT_TRUE(tall.artKey() || bench.textures.imageFor({"wide", "image"})) << "art while the image loads";
   EXPECT_EQ(tall.imageKey(), tabletop::AssetKey("wide", "image"));
   ASSERT_TRUE(bench.settle(tall, [&] { return !tall.artKey().has_value(); }));
   EXPECT_EQ(tall.image()->size(), QSize(200, 100));

@@ -87,16 +87,17 @@ TokenModel TokenModel::copyWith(const TokenChanges& c) const {
   if (c.rotation) next._rotation = *c.rotation;
   if (c.layer) next._layer = *c.layer;
   if (c.z) next._z = *c.z;
-  next._imageAssetId = c.imageAssetId.applyTo(_imageAssetId);
-  next._characterId = c.characterId.applyTo(_characterId);
-  next._currentHp = c.currentHp.applyTo(_currentHp);
-  next._maxHp = c.maxHp.applyTo(_maxHp);
-  next._ac = c.ac.applyTo(_ac);
+  // Only the fields given are written: the copy above already holds the others.
+  if (c.imageAssetId.given()) next._imageAssetId = c.imageAssetId.applyTo(_imageAssetId);
+  if (c.characterId.given()) next._characterId = c.characterId.applyTo(_characterId);
+  if (c.currentHp.given()) next._currentHp = c.currentHp.applyTo(_currentHp);
+  if (c.maxHp.given()) next._maxHp = c.maxHp.applyTo(_maxHp);
+  if (c.ac.given()) next._ac = c.ac.applyTo(_ac);
   if (c.visibility) next._visibility = *c.visibility;
   if (c.ownerIds) next._ownerIds = base::Shared(distinct(*c.ownerIds));
   if (c.conditions) next._conditions = base::Shared(*c.conditions);
   if (c.hpVisibility) next._hpVisibility = *c.hpVisibility;
-  next._monsterId = c.monsterId.applyTo(_monsterId);
+  if (c.monsterId.given()) next._monsterId = c.monsterId.applyTo(_monsterId);
   if (c.vision) next._vision = *c.vision;
   if (c.light) next._light = *c.light;
   if (c.dead) next._dead = *c.dead;

@@ -140,6 +140,7 @@ class TableVision {
     friend bool operator==(const FeltKey&, const FeltKey&) = default;
   };
 
+  // The tokens as posed and sensed that may see or shed light.
   std::vector<tabletop::TokenModel> posedTokens(const tabletop::SceneModel& scene) const;
   std::vector<tabletop::TokenModel> openEyes(const std::vector<tabletop::TokenModel>& sources,
                                              const std::set<std::string>& closed) const;

@@ -264,6 +264,7 @@ void SoftMask::updateProduct(const SoftMask& a, const SoftMask& b, const QRegion
 
 void SoftMask::multiply(const SoftMask& a, const SoftMask& b, const std::vector<QRect>& areas) {
   const auto width = std::size_t(_view.width());
+  const bool whole = areas.size() == 1 && std::size_t(areas.front().width()) == width;
   inAreaBands(areas, [&](int first, int last) {
     for (int y = first; y <= last; ++y) {
       const std::size_t at = std::size_t(y) * width;
@@ -287,7 +288,6 @@ void SoftMask::multiply(const SoftMask& a, const SoftMask& b, const std::vector<
       }
       if (!crossed) continue;
       // Made whole from one of them, the row is of that one's kind; else it is read, once.
-      const bool whole = areas.size() == 1 && std::size_t(areas.front().width()) == width;
       if (whole && (ka == Row::empty || kb == Row::full)) {
         _rows[std::size_t(y)] = ka;
       } else if (whole && (kb == Row::empty || ka == Row::full)) {
@@ -385,6 +385,7 @@ void SoftMask::smooth() const {
   const std::vector<QRect> areas(stale.begin(), stale.end());
   inAreaBands(areas, [&](int bandTop, int bandBottom) {
     std::vector<std::uint16_t> column(_shrink == 1 ? 0 : static_cast<std::size_t>(width) + 2);
+    std::uint16_t* c = column.data() + 1;  // c[-1] and c[width] repeat the edges
     for (const QRect& area : areas) {
       const int top = std::max(bandTop, area.top()), bottom = std::min(bandBottom, area.bottom());
       if (top > bottom) continue;
@@ -401,52 +402,36 @@ void SoftMask::smooth() const {
       // 3 and 1 in each direction, 16 in all. The two mask rows are blended by column first.
       const int first = std::max(from / _shrink - 1, 0);
       const int last = std::min((to - 1) / _shrink + 1, width - 1);
-      {
-        std::uint16_t* c = column.data() + 1;  // c[-1] and c[width] repeat the edges
-        for (int y = top; y <= bottom; ++y) {
-          const int near = std::clamp(y / _shrink, 0, height - 1);
-          const int other = std::clamp(y % 2 == 0 ? y / _shrink - 1 : y / _shrink + 1, 0, height - 1);
-          const auto* a = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(near));
-          const auto* b = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(other));
-          for (int i = first; i <= last; ++i) c[i] = std::uint16_t(3 * (a[i] >> 24) + (b[i] >> 24));
-          c[first - 1] = c[first];
-          c[last + 1] = c[last];
-          std::uint8_t* out = _smooth.data() + std::size_t(y) * std::size_t(view);
-          int x = from;
-          if (x % 2 != 0) {
-            out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 + 1] + 8) >> 4);
-            ++x;
-          }
-          for (; x + 1 < to; x += 2) {
-            const int i = x / 2;
-            const std::uint32_t centre = 3u * c[i];
-            out[x] = std::uint8_t((centre + c[i - 1] + 8) >> 4);
-            out[x + 1] = std::uint8_t((centre + c[i + 1] + 8) >> 4);
-          }
-          if (x < to) out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 - 1] + 8) >> 4);
+      for (int y = top; y <= bottom; ++y) {
+        const int near = std::clamp(y / _shrink, 0, height - 1);
+        const int other = std::clamp(y % 2 == 0 ? y / _shrink - 1 : y / _shrink + 1, 0, height - 1);
+        const auto* a = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(near));
+        const auto* b = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(other));
+        for (int i = first; i <= last; ++i) c[i] = std::uint16_t(3 * (a[i] >> 24) + (b[i] >> 24));
+        c[first - 1] = c[first];
+        c[last + 1] = c[last];
+        std::uint8_t* out = _smooth.data() + std::size_t(y) * std::size_t(view);
+        int x = from;
+        if (x % 2 != 0) {
+          out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 + 1] + 8) >> 4);
+          ++x;
         }
+        for (; x + 1 < to; x += 2) {
+          const int i = x / 2;
+          const std::uint32_t centre = 3u * c[i];
+          out[x] = std::uint8_t((centre + c[i - 1] + 8) >> 4);
+          out[x + 1] = std::uint8_t((centre + c[i + 1] + 8) >> 4);
+        }
+        if (x < to) out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 - 1] + 8) >> 4);
       }
+    }
+    // Each of the band's rows a stale area crosses has its kind read once, however many areas cross it.
+    for (int y = bandTop; y <= bandBottom; ++y) {
+      const bool crossed = std::any_of(areas.begin(), areas.end(),
+                                       [y](const QRect& area) { return y >= area.top() && y <= area.bottom(); });
+      if (crossed) _rows[std::size_t(y)] = rowKindOf(_smooth.data() + std::size_t(y) * std::size_t(view), view);
     }
   });
-  // Each row's kind once, however many stale areas cross it.
-  std::vector<std::pair<int, int>> spans;
-  for (const QRect& area : stale) spans.emplace_back(area.top(), area.bottom());
-  std::sort(spans.begin(), spans.end());
-  std::vector<std::pair<int, int>> merged;
-  for (const auto& span : spans) {
-    if (!merged.empty() && span.first <= merged.back().second + 1) {
-      merged.back().second = std::max(merged.back().second, span.second);
-    } else {
-      merged.push_back(span);
-    }
-  }
-  for (const auto& [top, bottom] : merged) {
-    inRowBands(top, bottom, view, [&](int first, int last) {
-      for (int y = first; y <= last; ++y) {
-        _rows[std::size_t(y)] = rowKindOf(_smooth.data() + std::size_t(y) * std::size_t(view), view);
-      }
-    });
-  }
 }
 
 }  // namespace app

@@ -44,6 +44,12 @@ bool TabletopWorld::isLayerVisible(tabletop::SceneLayer layer) const { return th
 
 namespace {
 
+// Device pixels `area` in the painter's coordinates with its world transform reset.
+QRectF unscaled(const QRect& area, const QPaintDevice* device) {
+  const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+  return {area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio};
+}
+
 // Device pixels `area` of the frame to opaque black.
 void clearFrame(QPainter& painter, const QRect& area) {
   if (QImage* frame = ViewPass::directTarget(painter)) {
@@ -56,9 +62,7 @@ void clearFrame(QPainter& painter, const QRect& area) {
   painter.save();
   painter.resetTransform();
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  const QPaintDevice* device = painter.device();
-  const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
-  painter.fillRect(QRectF(area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio), Qt::black);
+  painter.fillRect(unscaled(area, painter.device()), Qt::black);
   painter.restore();
 }
 
@@ -114,9 +118,7 @@ void TabletopWorld::renderTree(QPainter& painter) {
     painter.save();
     const QTransform world = painter.transform();
     painter.resetTransform();
-    const double ratio = device->devicePixelRatioF();
-    painter.setClipRect(QRectF(shown->x() / ratio, shown->y() / ratio, shown->width() / ratio, shown->height() / ratio),
-                        Qt::IntersectClip);
+    painter.setClipRect(unscaled(*shown, device), Qt::IntersectClip);
     painter.setTransform(world);
     child->renderTree(painter);
     painter.restore();

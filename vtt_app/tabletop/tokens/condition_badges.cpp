@@ -121,17 +121,14 @@ void paintOneBadge(QPainter& painter, QPointF centre, double d, const GlyphPictu
 // and the level; false when it cannot be stamped.
 bool stampBadge(QPainter& painter, const StampFrame& frame, QPointF centre, double d, const GlyphPicture& glyph, char kind,
                 std::int64_t codePoint, std::string_view text, const std::optional<std::int64_t>& level) {
-  const double side = TokenStampCache::quantised(d * frame.scale);
-  if (!(side > 0)) return false;
   StampKey key('b');
-  key.add(TokenStampCache::steps(side)).add(std::string_view(&kind, 1)).add(codePoint).add(text);
+  key.add(std::string_view(&kind, 1)).add(codePoint).add(text);
   if (level) key.add(*level);
   // The level's bubble reaches 0.5475 d from the centre, the ring 0.53 d.
-  const double reach = 0.55 * side;
-  return TokenStampCache::shared().draw(painter, frame, key.take(), painter.deviceTransform().map(centre),
-                                        QRectF(-reach, -reach, 2 * reach, 2 * reach), [&](QPainter& stamp) {
-                                          paintOneBadge(stamp, QPointF(0, 0), side, glyph, level);
-                                        });
+  return TokenStampCache::shared().drawRound(painter, frame, std::move(key), centre, d, 0.55,
+                                             [&](QPainter& stamp, double side) {
+                                               paintOneBadge(stamp, QPointF(0, 0), side, glyph, level);
+                                             });
 }
 
 }  // namespace

@@ -22,14 +22,9 @@ void paintFormBadge(QPainter& painter, QPointF centre, double d) {
 
 // The badge from a stamp at its device size; false when it cannot be stamped.
 bool stampFormBadge(QPainter& painter, const StampFrame& frame, QPointF centre, double d) {
-  const double side = TokenStampCache::quantised(d * frame.scale);
-  if (!(side > 0)) return false;
   // The ring reaches 0.53 d from the centre.
-  const double reach = 0.53 * side;
-  return TokenStampCache::shared().draw(painter, frame, StampKey('f').add(TokenStampCache::steps(side)).take(),
-                                        painter.deviceTransform().map(centre),
-                                        QRectF(-reach, -reach, 2 * reach, 2 * reach),
-                                        [&](QPainter& stamp) { paintFormBadge(stamp, QPointF(0, 0), side); });
+  return TokenStampCache::shared().drawRound(painter, frame, StampKey('f'), centre, d, 0.53,
+                                             [&](QPainter& stamp, double side) { paintFormBadge(stamp, QPointF(0, 0), side); });
 }
 
 }  // namespace

@@ -96,16 +96,13 @@ bool stampExactBar(QPainter& painter, const StampFrame& frame, QSizeF size, cons
 // The mark from a stamp at its disc's device size, keyed by that size, the mark and whether its glyph shows.
 bool stampMark(QPainter& painter, const StampFrame& frame, const TokenHealth::Disc& disc, tabletop::HpMark mark,
                bool glyphShows) {
-  const double diameter = TokenStampCache::quantised(2 * disc.radius * frame.scale);
-  if (!(diameter > 0)) return false;
   StampKey key('m');
-  key.add(TokenStampCache::steps(diameter)).add(static_cast<std::int64_t>(mark)).add(glyphShows ? 1 : 0);
+  key.add(static_cast<std::int64_t>(mark)).add(glyphShows ? 1 : 0);
   // The ring reaches 1.06 radii from the centre.
-  const double reach = 0.53 * diameter;
-  return TokenStampCache::shared().draw(painter, frame, key.take(), painter.deviceTransform().map(disc.centre),
-                                        QRectF(-reach, -reach, 2 * reach, 2 * reach), [&](QPainter& stamp) {
-                                          paintMark(stamp, QPointF(0, 0), diameter / 2, mark, glyphShows);
-                                        });
+  return TokenStampCache::shared().drawRound(painter, frame, std::move(key), disc.centre, 2 * disc.radius, 0.53,
+                                             [&](QPainter& stamp, double diameter) {
+                                               paintMark(stamp, QPointF(0, 0), diameter / 2, mark, glyphShows);
+                                             });
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ TokenStampCache& TokenStampCache::shared() {
 TokenStampCache::VectorOnly::VectorOnly() { ++vectorOnlyHolders; }
 TokenStampCache::VectorOnly::~VectorOnly() { --vectorOnlyHolders; }
 
+QPointF TokenStampCache::deviceCentre(const QPainter& painter, QPointF at) { return painter.deviceTransform().map(at); }
+
 std::optional<StampFrame> TokenStampCache::frameOf(const QPainter& painter) {
   if (vectorOnlyHolders > 0 || !painter.isActive()) return std::nullopt;
   if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;

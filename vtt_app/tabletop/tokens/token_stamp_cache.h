@@ -79,6 +79,8 @@ class TokenStampCache {
   // A device length rounded to the size step, as stamps are drawn at, and that length in steps.
   static double quantised(double deviceLength);
   static std::int64_t steps(double quantisedLength);
+  // Where the painter puts `at`, in device pixels.
+  static QPointF deviceCentre(const QPainter& painter, QPointF at);
 
   // Draws the stamp named `what` with its anchor at `deviceAnchor` (device pixels), rendering it first when
   // the cache has none: `paint` draws it unturned in device pixels with the anchor at the origin, inside
@@ -90,6 +92,19 @@ class TokenStampCache {
     return drawStamp(painter, frame, std::move(what), deviceAnchor, extent,
                      [](void* f, QPainter& stamp) { (*static_cast<std::remove_reference_t<Paint>*>(f))(stamp); },
                      &paint);
+  }
+
+  // A round decoration `diameter` painter units across centred on `centre`, reaching `reach` diameters from
+  // it: drawn from a stamp named by `key` and its device diameter. `paint(stamp, side)` draws it centred on
+  // the origin at the device diameter `side`. False, drawing nothing, where `draw` would be.
+  template <typename Paint>
+  bool drawRound(QPainter& painter, const StampFrame& frame, StampKey key, QPointF centre, double diameter,
+                 double reach, Paint&& paint) {
+    const double side = quantised(diameter * frame.scale);
+    if (!(side > 0)) return false;
+    const double r = reach * side;
+    return draw(painter, frame, key.add(steps(side)).take(), deviceCentre(painter, centre), QRectF(-r, -r, 2 * r, 2 * r),
+                [&](QPainter& stamp) { paint(stamp, side); });
   }
 
   std::size_t entries() const { return _order.size(); }

@@ -11,6 +11,7 @@
 #include "vtt_app/chat/chat_panel.h"
 #include "vtt_app/chat/chat_providers.h"
 #include "vtt_app/dice/dice_panel.h"
+#include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/table_sidebar.h"
@@ -42,9 +43,12 @@ TEST(TableChatAndDice, TheDicePanelRollsIntoTheChatTab) {
   ASSERT_TRUE(waitUntil([&] { return gm.floatingLayer().frameOf(QStringLiteral("dice")) != nullptr; }));
   auto* dice = gm.floatingLayer().frameOf(QStringLiteral("dice"))->findChild<DicePanel*>();
   ASSERT_NE(dice, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return dice->canRoll(); }));
-  QTest::mouseClick(dice->findChild<QWidget*>(QStringLiteral("dice-d12")), Qt::LeftButton);
+  // The panel rolls while syncing too, but the service takes a roll only once the session is live.
   const QString campaign = tables.campaign->id();
+  ASSERT_TRUE(waitUntil([&] {
+    return dice->canRoll() && gm.container().read(campaignSessionProvider(campaign))->status()->value() == RealtimeStatus::live;
+  }));
+  QTest::mouseClick(dice->findChild<QWidget*>(QStringLiteral("dice-d12")), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] {
     const auto& log = player.container().read(chatLogProvider(campaign)).value();
     for (std::size_t i = 0; log && i < log->entries().size(); ++i) {

@@ -40,30 +40,30 @@ bool sameSet(const std::vector<std::string>& a, const std::vector<std::string>& 
 }  // namespace
 
 TokenModel::TokenModel(std::string id, std::string name, WorldPoint position, TokenFields f)
-    : _id(std::move(id)),
-      _name(std::move(name)),
+    : _text(Text{.id = std::move(id),
+                 .name = std::move(name),
+                 .imageAssetId = std::move(f.imageAssetId),
+                 .characterId = std::move(f.characterId),
+                 .monsterId = std::move(f.monsterId),
+                 .formMonsterId = std::move(f.formMonsterId),
+                 .companion = std::move(f.companion),
+                 .ownerIds = distinct(std::move(f.ownerIds)),
+                 .conditions = std::move(f.conditions),
+                 .light = std::move(f.light)}),
       _position(position),
       _width(f.width),
       _height(f.height),
       _rotation(f.rotation),
       _layer(f.layer),
       _z(f.z),
-      _imageAssetId(std::move(f.imageAssetId)),
-      _characterId(std::move(f.characterId)),
       _currentHp(f.currentHp),
       _maxHp(f.maxHp),
       _ac(f.ac),
       _visibility(f.visibility),
-      _ownerIds(distinct(std::move(f.ownerIds))),
-      _conditions(std::move(f.conditions)),
       _hpVisibility(f.hpVisibility),
       _hpStatus(f.hpStatus),
-      _monsterId(std::move(f.monsterId)),
       _vision(std::move(f.vision)),
-      _light(std::move(f.light)),
-      _dead(f.dead),
-      _companion(std::move(f.companion)),
-      _formMonsterId(std::move(f.formMonsterId)) {
+      _dead(f.dead) {
   normalizeAndCheck();
 }
 
@@ -80,7 +80,6 @@ void TokenModel::normalizeAndCheck() {
 
 TokenModel TokenModel::copyWith(const TokenChanges& c) const {
   TokenModel next = *this;
-  if (c.name) next._name = *c.name;
   if (c.position) next._position = *c.position;
   if (c.width) next._width = *c.width;
   if (c.height) next._height = *c.height;
@@ -88,47 +87,56 @@ TokenModel TokenModel::copyWith(const TokenChanges& c) const {
   if (c.layer) next._layer = *c.layer;
   if (c.z) next._z = *c.z;
   // Only the fields given are written: the copy above already holds the others.
-  if (c.imageAssetId.given()) next._imageAssetId = c.imageAssetId.applyTo(_imageAssetId);
-  if (c.characterId.given()) next._characterId = c.characterId.applyTo(_characterId);
   if (c.currentHp.given()) next._currentHp = c.currentHp.applyTo(_currentHp);
   if (c.maxHp.given()) next._maxHp = c.maxHp.applyTo(_maxHp);
   if (c.ac.given()) next._ac = c.ac.applyTo(_ac);
   if (c.visibility) next._visibility = *c.visibility;
-  if (c.ownerIds) next._ownerIds = base::Shared(distinct(*c.ownerIds));
-  if (c.conditions) next._conditions = base::Shared(*c.conditions);
   if (c.hpVisibility) next._hpVisibility = *c.hpVisibility;
-  if (c.monsterId.given()) next._monsterId = c.monsterId.applyTo(_monsterId);
   if (c.vision) next._vision = *c.vision;
-  if (c.light) next._light = *c.light;
   if (c.dead) next._dead = *c.dead;
+  if (c.name || c.imageAssetId.given() || c.characterId.given() || c.ownerIds || c.conditions ||
+      c.monsterId.given() || c.light) {
+    Text text = *_text;
+    if (c.name) text.name = *c.name;
+    if (c.imageAssetId.given()) text.imageAssetId = c.imageAssetId.applyTo(text.imageAssetId);
+    if (c.characterId.given()) text.characterId = c.characterId.applyTo(text.characterId);
+    if (c.ownerIds) text.ownerIds = distinct(*c.ownerIds);
+    if (c.conditions) text.conditions = *c.conditions;
+    if (c.monsterId.given()) text.monsterId = c.monsterId.applyTo(text.monsterId);
+    if (c.light) text.light = *c.light;
+    next._text = base::Shared(std::move(text));
+  }
   next.normalizeAndCheck();
   return next;
 }
 
 bool TokenModel::has(std::string_view key) const {
-  return std::ranges::any_of(*_conditions, [&](const TokenCondition& c) { return c.key() == key; });
+  return std::ranges::any_of(_text->conditions, [&](const TokenCondition& c) { return c.key() == key; });
 }
 
 bool TokenModel::isGivenTo(std::optional<std::string_view> userId) const {
-  return userId && _monsterId && !_characterId && !_companion &&
-         std::ranges::find(*_ownerIds, *userId) != _ownerIds->end();
+  return userId && _text->monsterId && !_text->characterId && !_text->companion &&
+         std::ranges::find(_text->ownerIds, *userId) != _text->ownerIds.end();
 }
 
 std::string TokenModel::toString() const {
-  return "TokenModel(" + _id + ", \"" + _name + "\", " + _position.toString() + ", " + base::formatNumber(_width) +
+  return "TokenModel(" + _text->id + ", \"" + _text->name + "\", " + _position.toString() + ", " + base::formatNumber(_width) +
          "x" + base::formatNumber(_height) + ", " + base::formatNumber(_rotation) + "°, " + tabletop::name(_layer) +
          ", z: " + std::to_string(_z) + ")";
 }
 
+bool TokenModel::sameText(const Text& a, const Text& b) {
+  return a.id == b.id && a.name == b.name && a.imageAssetId == b.imageAssetId && a.characterId == b.characterId &&
+         sameSet(a.ownerIds, b.ownerIds) && a.conditions == b.conditions && a.monsterId == b.monsterId &&
+         a.light == b.light && a.companion == b.companion && a.formMonsterId == b.formMonsterId;
+}
+
 bool operator==(const TokenModel& a, const TokenModel& b) {
-  return a._id == b._id && a._name == b._name && a._position == b._position && a._width == b._width &&
-         a._height == b._height && a._rotation == b._rotation && a._layer == b._layer && a._z == b._z &&
-         a._imageAssetId == b._imageAssetId && a._characterId == b._characterId && a._currentHp == b._currentHp &&
-         a._maxHp == b._maxHp && a._ac == b._ac && a._visibility == b._visibility &&
-         (a._ownerIds.isSameAs(b._ownerIds) || sameSet(*a._ownerIds, *b._ownerIds)) && a._conditions == b._conditions &&
-         a._hpVisibility == b._hpVisibility && a._hpStatus == b._hpStatus && a._monsterId == b._monsterId &&
-         a._vision == b._vision && a._light == b._light && a._dead == b._dead && a._companion == b._companion &&
-         a._formMonsterId == b._formMonsterId;
+  return a._position == b._position && a._width == b._width && a._height == b._height && a._rotation == b._rotation &&
+         a._layer == b._layer && a._z == b._z && a._currentHp == b._currentHp && a._maxHp == b._maxHp &&
+         a._ac == b._ac && a._visibility == b._visibility && a._hpVisibility == b._hpVisibility &&
+         a._hpStatus == b._hpStatus && a._vision == b._vision && a._dead == b._dead &&
+         (a._text.isSameAs(b._text) || TokenModel::sameText(*a._text, *b._text));
 }
 
 std::ostream& operator<<(std::ostream& out, const TokenModel& token) { return out << token.toString(); }

@@ -82,31 +82,31 @@ class TokenModel {
   // "layer" "cannot hold tokens".
   TokenModel(std::string id, std::string name, WorldPoint position, TokenFields fields = {});
 
-  const std::string& id() const { return _id; }
-  const std::string& name() const { return _name; }
+  const std::string& id() const { return _text->id; }
+  const std::string& name() const { return _text->name; }
   WorldPoint position() const { return _position; }
   double width() const { return _width; }
   double height() const { return _height; }
   double rotation() const { return _rotation; }
   SceneLayer layer() const { return _layer; }
   std::int64_t z() const { return _z; }
-  const std::optional<std::string>& imageAssetId() const { return _imageAssetId; }
-  const std::optional<std::string>& characterId() const { return _characterId; }
+  const std::optional<std::string>& imageAssetId() const { return _text->imageAssetId; }
+  const std::optional<std::string>& characterId() const { return _text->characterId; }
   const std::optional<std::int64_t>& currentHp() const { return _currentHp; }
   const std::optional<std::int64_t>& maxHp() const { return _maxHp; }
   const std::optional<std::int64_t>& ac() const { return _ac; }
   TokenVisibility visibility() const { return _visibility; }
   // In the order first given, each once; compared as a set.
-  const std::vector<std::string>& ownerIds() const { return *_ownerIds; }
-  const std::vector<TokenCondition>& conditions() const { return *_conditions; }
+  const std::vector<std::string>& ownerIds() const { return _text->ownerIds; }
+  const std::vector<TokenCondition>& conditions() const { return _text->conditions; }
   HpVisibility hpVisibility() const { return _hpVisibility; }
   const std::optional<HpStatus>& hpStatus() const { return _hpStatus; }
-  const std::optional<std::string>& monsterId() const { return _monsterId; }
+  const std::optional<std::string>& monsterId() const { return _text->monsterId; }
   const TokenVision& vision() const { return _vision; }
-  const TokenLight& light() const { return _light; }
+  const TokenLight& light() const { return _text->light; }
   bool dead() const { return _dead; }
-  const std::optional<TokenCompanion>& companion() const { return _companion; }
-  const std::optional<std::string>& formMonsterId() const { return _formMonsterId; }
+  const std::optional<TokenCompanion>& companion() const { return _text->companion; }
+  const std::optional<std::string>& formMonsterId() const { return _text->formMonsterId; }
 
   // A new token through the same checks, with the same id.
   TokenModel copyWith(const TokenChanges& changes) const;
@@ -123,32 +123,39 @@ class TokenModel {
   friend bool operator==(const TokenModel& a, const TokenModel& b);
 
  private:
+  // Everything that owns heap memory, shared between copies: a token moved, turned or hurt copies and
+  // frees no strings, which is most of what a busy table does to its tokens.
+  struct Text {
+    std::string id;
+    std::string name;
+    std::optional<std::string> imageAssetId;
+    std::optional<std::string> characterId;
+    std::optional<std::string> monsterId;
+    std::optional<std::string> formMonsterId;
+    std::optional<TokenCompanion> companion;
+    std::vector<std::string> ownerIds;
+    std::vector<TokenCondition> conditions;
+    TokenLight light;
+  };
+  static bool sameText(const Text& a, const Text& b);
+
   void normalizeAndCheck();
 
-  std::string _id;
-  std::string _name;
+  base::Shared<Text> _text;
   WorldPoint _position;
   double _width;
   double _height;
   double _rotation;
   SceneLayer _layer;
   std::int64_t _z;
-  std::optional<std::string> _imageAssetId;
-  std::optional<std::string> _characterId;
   std::optional<std::int64_t> _currentHp;
   std::optional<std::int64_t> _maxHp;
   std::optional<std::int64_t> _ac;
   TokenVisibility _visibility;
-  base::Shared<std::vector<std::string>> _ownerIds;
-  base::Shared<std::vector<TokenCondition>> _conditions;
   HpVisibility _hpVisibility;
   std::optional<HpStatus> _hpStatus;
-  std::optional<std::string> _monsterId;
   TokenVision _vision;
-  TokenLight _light;
   bool _dead;
-  std::optional<TokenCompanion> _companion;
-  std::optional<std::string> _formMonsterId;
 };
 
 std::ostream& operator<<(std::ostream& out, const TokenModel& token);

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/seeded_random.h"
@@ -94,6 +96,44 @@ TEST(SmokeBlendTest, WhatAFullCoverLeavesShowingIsBoundedExactly) {
   partial.close();
   partial.setCoveredWorld(QRectF(0, 0, 20, 6));
   EXPECT_EQ(partial.openPixels(), QRect(0, 0, 203, 6));
+}
+
+// Random coverage in a smooth mask: every device pixel weighs its nearest mask pixel 3 to 1 against the
+// next one over in each direction, the edges repeated; the product with a hard mask rounds a·b/255.
+TEST(SmokeBlendTest, SmoothedCoverageAndTheProductAreTheWeightedBlendsOfTheMaskPixels) {
+  for (const QSize view : {QSize(203, 7), QSize(64, 9), QSize(3, 2), QSize(1, 1)}) {
+    base::SeededRandom random(std::uint64_t(view.width()) * 31u + std::uint64_t(view.height()));
+    const auto scribbled = [&](int shrink) {
+      auto mask = std::make_unique<SoftMask>(shrink);
+      QPainter* painter = mask->begin(QTransform(), view, 0, SoftMaskKey{});
+      painter->setCompositionMode(QPainter::CompositionMode_Source);
+      for (int y = 0; y < view.height(); ++y) {
+        for (int x = 0; x < view.width(); ++x) {
+          painter->fillRect(QRectF(x, y, 1, 1), QColor(255, 255, 255, random.nextInt(256)));
+        }
+      }
+      mask->close();
+      mask->setCoveredWorld(QRectF(QPointF(0, 0), QSizeF(view)));
+      return mask;
+    };
+    const std::unique_ptr<SoftMask> smooth = scribbled(2);
+    const std::unique_ptr<SoftMask> hard = scribbled(1);
+    const QImage& image = smooth->image();
+    const auto at = [&](int x, int y) {
+      return int(qAlpha(image.pixel(std::clamp(x, 0, image.width() - 1), std::clamp(y, 0, image.height() - 1))));
+    };
+    SoftMask product;
+    product.assignProduct(*hard, *smooth);
+    for (int y = 0; y < view.height(); ++y) {
+      for (int x = 0; x < view.width(); ++x) {
+        const int other = y % 2 == 0 ? y / 2 - 1 : y / 2 + 1;
+        const auto column = [&](int i) { return 3 * at(i, y / 2) + at(i, other); };
+        const int expected = (3 * column(x / 2) + column(x % 2 == 0 ? x / 2 - 1 : x / 2 + 1) + 8) >> 4;
+        ASSERT_EQ(smooth->row(y)[x], expected) << view.width() << "x" << view.height() << " at " << x << "," << y;
+        ASSERT_EQ(product.row(y)[x], (hard->row(y)[x] * expected + 127) / 255) << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

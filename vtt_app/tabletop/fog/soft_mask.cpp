@@ -49,6 +49,72 @@ SoftMask::Row rowKindOf(const std::uint8_t* row, int width) {
   return SoftMask::Row::mixed;
 }
 
+// c[i] = 3 * a's coverage + b's, for i in [first, last]: the two mask rows blended by column.
+void blendColumns(const std::uint32_t* a, const std::uint32_t* b, std::uint16_t* c, int first, int last) {
+  int i = first;
+#if defined(__SSE2__)
+  const auto coverage = [](const std::uint32_t* p) {
+    const __m128i low = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 24);
+    const __m128i high = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), 24);
+    return _mm_packs_epi32(low, high);  // at most 255: no saturation
+  };
+  for (; i + 8 <= last + 1; i += 8) {
+    const __m128i near = coverage(a + i);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(near, _mm_slli_epi16(near, 1)), coverage(b + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), sum);
+  }
+#endif
+  for (; i <= last; ++i) c[i] = std::uint16_t(3 * (a[i] >> 24) + (b[i] >> 24));
+}
+
+// Device pixels [x, to) of a row from x even, each pair (2i, 2i + 1) weighted 3:1 towards column i and
+// its neighbour on that side; c[i - 1] and c[i + 1] must be readable for every pair.
+int spreadPairs(const std::uint16_t* c, std::uint8_t* out, int x, int to) {
+#if defined(__SSE2__)
+  const __m128i eight = _mm_set1_epi16(8);
+  for (; x + 16 <= to; x += 16) {
+    const int i = x / 2;
+    const __m128i middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i centre = _mm_add_epi16(_mm_add_epi16(middle, _mm_slli_epi16(middle, 1)), eight);
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i - 1));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 1));
+    const __m128i even = _mm_srli_epi16(_mm_add_epi16(centre, left), 4);
+    const __m128i odd = _mm_srli_epi16(_mm_add_epi16(centre, right), 4);
+    const __m128i evens = _mm_packus_epi16(even, even), odds = _mm_packus_epi16(odd, odd);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi8(evens, odds));
+  }
+#endif
+  for (; x + 1 < to; x += 2) {
+    const int i = x / 2;
+    const std::uint32_t centre = 3u * c[i];
+    out[x] = std::uint8_t((centre + c[i - 1] + 8) >> 4);
+    out[x + 1] = std::uint8_t((centre + c[i + 1] + 8) >> 4);
+  }
+  return x;
+}
+
+// out[x] = round(a[x] * b[x] / 255) as (a * b + 127) / 255, for `count` bytes.
+void multiplyBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t count) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(128);
+  // With t = a * b + 128, (t + (t >> 8)) >> 8 is (a * b + 127) / 255 for every pair of bytes.
+  const auto product = [&](__m128i pa, __m128i pb) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(pa, pb), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; x + 16 <= count; x += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    const __m128i low = product(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+    const __m128i high = product(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; x < count; ++x) out[x] = std::uint8_t((a[x] * b[x] + 127) / 255);
+}
+
 // The rows of a region's rectangles split into bands among the pool all at once, rather than rectangle by
 // rectangle (most too small to share): `band(top, bottom)` over rows of the region's bounds.
 void inAreaBands(const std::vector<QRect>& areas, const std::function<void(int, int)>& band) {
@@ -280,10 +346,7 @@ void SoftMask::multiply(const SoftMask& a, const SoftMask& b, const std::vector<
         } else if (kb == Row::empty || ka == Row::full) {
           std::copy_n(b._smooth.data() + at + from, count, _smooth.data() + at + from);
         } else {
-          const std::uint8_t* pa = a._smooth.data() + at;
-          const std::uint8_t* pb = b._smooth.data() + at;
-          std::uint8_t* out = _smooth.data() + at;
-          for (std::size_t x = from; x < from + count; ++x) out[x] = std::uint8_t((pa[x] * pb[x] + 127) / 255);
+          multiplyBytes(a._smooth.data() + at + from, b._smooth.data() + at + from, _smooth.data() + at + from, count);
         }
       }
       if (!crossed) continue;
@@ -407,7 +470,7 @@ void SoftMask::smooth() const {
         const int other = std::clamp(y % 2 == 0 ? y / _shrink - 1 : y / _shrink + 1, 0, height - 1);
         const auto* a = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(near));
         const auto* b = reinterpret_cast<const std::uint32_t*>(_image.constScanLine(other));
-        for (int i = first; i <= last; ++i) c[i] = std::uint16_t(3 * (a[i] >> 24) + (b[i] >> 24));
+        blendColumns(a, b, c, first, last);
         c[first - 1] = c[first];
         c[last + 1] = c[last];
         std::uint8_t* out = _smooth.data() + std::size_t(y) * std::size_t(view);
@@ -416,12 +479,7 @@ void SoftMask::smooth() const {
           out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 + 1] + 8) >> 4);
           ++x;
         }
-        for (; x + 1 < to; x += 2) {
-          const int i = x / 2;
-          const std::uint32_t centre = 3u * c[i];
-          out[x] = std::uint8_t((centre + c[i - 1] + 8) >> 4);
-          out[x + 1] = std::uint8_t((centre + c[i + 1] + 8) >> 4);
-        }
+        x = spreadPairs(c, out, x, to);
         if (x < to) out[x] = std::uint8_t((3 * c[x / 2] + c[x / 2 - 1] + 8) >> 4);
       }
     }

@@ -13,6 +13,7 @@
 #include "vtt_app/tabletop/tokens/token_art.h"
 #include "vtt_app/tabletop/tokens/token_health.h"
 #include "vtt_app/tabletop/tokens/token_images.h"
+#include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 
 namespace app {
 
@@ -79,6 +80,30 @@ QRectF TokenComponent::fitted(QSizeF picture, QSizeF box) {
   const double scale = std::min(box.width() / picture.width(), box.height() / picture.height());
   const QSizeF drawn = picture * scale;
   return {(box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(), drawn.height()};
+}
+
+void TokenComponent::paintPicture(QPainter& painter, const QImage& picture, QSizeF box) {
+  const QRectF at = fitted(picture.deviceIndependentSize(), box);
+  if (at.isEmpty()) return;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // Scaled and turned, the raster engine samples every device pixel of a picture through its slowest
+  // path: some 30 µs a token, most of a busy frame. One stamp per picture, size and phase serves them all.
+  if (const std::optional<StampFrame> frame = TokenStampCache::frameOf(painter)) {
+    const double width = TokenStampCache::quantised(at.width() * frame->scale);
+    const double height = TokenStampCache::quantised(at.height() * frame->scale);
+    const QRectF extent(-width / 2, -height / 2, width, height);
+    const std::string what = StampKey('p')
+                                 .add(picture.cacheKey())
+                                 .add(TokenStampCache::steps(width))
+                                 .add(TokenStampCache::steps(height))
+                                 .take();
+    if (width > 0 && height > 0 &&
+        TokenStampCache::shared().draw(painter, *frame, what, TokenStampCache::deviceCentre(painter, at.center()),
+                                       extent, [&](QPainter& stamp) { stamp.drawImage(extent, picture); })) {
+      return;
+    }
+  }
+  painter.drawImage(at, picture);
 }
 
 void TokenComponent::onMount() {
@@ -184,8 +209,7 @@ void TokenComponent::render(QPainter& painter) {
   if (pictureOpacity > 0) {
     const double outer = painter.opacity();
     painter.setOpacity(outer * pictureOpacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(fitted(picture.deviceIndependentSize(), _size), picture);
+    paintPicture(painter, picture, _size);
     painter.setOpacity(outer);
   }
   if (!_look.ghost && tokenIsDecorated(s)) {

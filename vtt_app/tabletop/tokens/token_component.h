@@ -83,6 +83,8 @@ class TokenComponent final : public platform::Component {
   std::optional<QImage> image() const;
   // Where the picture lies inside the box, keeping its aspect ratio, in the token's local box.
   static QRectF fitted(QSizeF picture, QSizeF box);
+  // The picture fitted in a token box of `box` painter units, smoothly scaled.
+  static void paintPicture(QPainter& painter, const QImage& picture, QSizeF box);
 
   void onMount() override;
   void onRemove() override;

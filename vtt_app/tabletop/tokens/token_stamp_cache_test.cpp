@@ -14,6 +14,7 @@
 
 #include "vtt_app/tabletop/tokens/condition_badges.h"
 #include "vtt_app/tabletop/tokens/form_badge.h"
+#include "vtt_app/tabletop/tokens/token_component.h"
 #include "vtt_app/tabletop/tokens/token_health.h"
 
 namespace app {
@@ -58,7 +59,21 @@ std::vector<StampSubject> stampSubjects() {
   const QPointF badge(9.8, 9.8);
   const QPointF bar(5.6, 58.8);
   const QPointF mark(35, 70 - 1.06 * 9.8);
+  // A token's picture, wider than tall so it is fitted with bands above and below, with hard edges and a
+  // transparent corner.
+  QImage picture(128, 96, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(QColor(0xC0, 0x40, 0x30));
+  {
+    QPainter squares(&picture);
+    for (int y = 0; y < 96; y += 8) {
+      for (int x = (y / 8) % 2 * 8; x < 128; x += 16) squares.fillRect(QRect(x, y, 8, 8), QColor(0x20, 0xE0, 0x90));
+    }
+    squares.setCompositionMode(QPainter::CompositionMode_Clear);
+    squares.fillRect(QRect(96, 0, 32, 24), Qt::transparent);
+  }
   return {
+      {"picture", [picture](QPainter& painter) { TokenComponent::paintPicture(painter, picture, {70, 70}); },
+       QPointF(35, 35), boxZooms},
       {"icon", badges({TokenCondition("poisoned")}), badge, badgeZooms},
       {"initials", badges({TokenCondition("frightened-by-fire")}), badge, badgeZooms},
       {"levels",
@@ -196,8 +211,10 @@ TEST(TokenStampCacheTest, OffTheGridStampsDifferFromTheVectorDrawingOnlyByTheirR
   for (const StampSubject& subject : stampSubjects()) {
     for (const StampView& view : views) {
       const auto [byVector, stamped] = vectorAndStamped(subject, view);
-      // The health bar of a 70-unit box is 59 units wide: at 1.9 it is too large for a stamp.
-      const bool wideBar = std::string_view(subject.name).starts_with("bar") && view.zoom > 1;
+      // The health bar of a 70-unit box is 59 units wide and the picture 70: at 1.9 each is too large for a
+      // stamp.
+      const std::string_view name(subject.name);
+      const bool wideBar = (name.starts_with("bar") || name == "picture") && view.zoom > 1;
       EXPECT_EQ(TokenStampCache::shared().entries() > 0, !wideBar) << placeOf(subject, view);
       int shimmer = 0;
       {

@@ -1,10 +1,11 @@
 #pragma once
-// Small token decorations (condition badges, health bars and marks, the wild-shape badge) drawn from
-// premultiplied pictures: each is rendered once, by the same painting code, at the device size and sub-pixel
-// phase it shows at, then copied unscaled with the world transform set aside, which the raster engine does
-// as a plain source-over copy (the painter's opacity still applies). Hundreds of tokens draw these every
-// frame, and Qt's rasteriser spends some 10 µs on each antialiased ellipse or rounded rectangle however
-// small it is on screen; copying a few dozen pixels costs well under one.
+// Token pictures and small token decorations (condition badges, health bars and marks, the wild-shape
+// badge) drawn from premultiplied pictures: each is rendered once, by the same painting code, at the device
+// size and sub-pixel phase it shows at, then copied unscaled with the world transform set aside, which the
+// raster engine does as a plain source-over copy (the painter's opacity still applies). Hundreds of tokens
+// draw these every frame, and Qt's rasteriser spends some 10 µs on each antialiased ellipse or rounded
+// rectangle however small it is on screen, and some 30 µs on a scaled, turned picture; copying a few dozen
+// pixels costs well under one.
 //
 //   const std::optional<StampFrame> frame = TokenStampCache::frameOf(painter);
 //   const double d = TokenStampCache::quantised(diameter * frame->scale);

@@ -63,7 +63,8 @@ class TokenStampCache {
  public:
   // Larger drawings keep the vector path: few tokens are on screen at such a zoom.
   static constexpr double maxSide = 64;
-  // Some 2 000 stamps of 24 × 24 pixels; the stress scene at one zoom holds about a tenth of that.
+  // Some 2 000 stamps of 24 × 24 pixels; the stress scene at one zoom holds some 2.4 MiB of badges, bars
+  // and pictures.
   static constexpr qsizetype defaultBudget = 8 * 1024 * 1024;
   static constexpr int phaseSteps = 4;  // per device pixel, on each axis
   static constexpr int sizeSteps = 8;   // per device pixel

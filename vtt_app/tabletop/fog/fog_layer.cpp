@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QPainterPathStroker>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <cmath>
 
+#include "base/vector_uppers.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/fog/row_bands.h"
 #include "vtt_app/tabletop/fog/smoke_blend.h"
@@ -88,7 +91,68 @@ const QPainterPath& FogLayer::cachedStroke(const tabletop::FogStroke& stroke) {
   return at->second.path;
 }
 
+struct FogLayer::SmokeAhead {
+  explicit SmokeAhead(SmokeInputs made) : inputs(std::move(made)) {}
+  SmokeInputs inputs;
+  QImage picture;  // null when making it failed
+  QSemaphore done;
+};
+
+FogLayer::~FogLayer() { finishSmoke(); }
+
 void FogLayer::onLoad() { FogSmoke::load(); }
+
+std::optional<FogLayer::SmokeInputs> FogLayer::smokeInputs() const {
+  SmokeProgramPtr program = _inputs.animatedFog() ? FogSmoke::program() : nullptr;
+  if (!program) return std::nullopt;
+  const tabletop::CameraState& camera = _camera.state();
+  const QSizeF viewport(camera.viewportSize().width(), camera.viewportSize().height());
+  if (viewport.width() <= 0 || viewport.height() <= 0) return std::nullopt;
+  const tabletop::WorldRect view = camera.visibleWorldBounds();
+  const double pixel = 1 / camera.zoom();
+  return SmokeInputs{.program = std::move(program),
+                     .rect = tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel,
+                                                           view.right() + pixel, view.bottom() + pixel),
+                     .cellSize = _inputs.cellSize(),
+                     .viewport = viewport,
+                     .time = _inputs.reducedMotion() ? stillTime : _time};
+}
+
+void FogLayer::startSmoke() {
+  finishSmoke();
+  if (!isVisible()) return;
+  std::optional<SmokeInputs> inputs = smokeInputs();
+  if (!inputs || (!_fog.enabled() && !_inputs.visionEyes())) return;
+  if (!_smoke) _smoke.emplace(inputs->program);
+  auto ahead = std::make_unique<SmokeAhead>(std::move(*inputs));
+  SmokeAhead* job = ahead.get();
+  SmokePicture* picture = &*_smoke;
+  const bool started = QThreadPool::globalInstance()->tryStart([job, picture] {
+    base::clearVectorUppers();
+    try {
+      const SmokeInputs& in = job->inputs;
+      job->picture = picture->render(in.rect, in.cellSize, in.viewport, in.time);
+    } catch (...) {
+      job->picture = QImage();  // made again on the frame's own thread, where a failure is reported
+    }
+    job->done.release();
+  });
+  if (started) _smokeAhead = std::move(ahead);
+}
+
+std::unique_ptr<FogLayer::SmokeAhead> FogLayer::finishSmoke() {
+  if (_smokeAhead) _smokeAhead->done.acquire();
+  return std::move(_smokeAhead);
+}
+
+QImage FogLayer::smokeFor(const SmokeInputs& inputs) {
+  if (const std::unique_ptr<SmokeAhead> ahead = finishSmoke();
+      ahead && !ahead->picture.isNull() && ahead->inputs.sameFrameAs(inputs)) {
+    return ahead->picture;
+  }
+  if (!_smoke) _smoke.emplace(inputs.program);
+  return _smoke->render(inputs.rect, inputs.cellSize, inputs.viewport, inputs.time);
+}
 
 void FogLayer::update(double dt) {
   _time += dt;
@@ -195,12 +259,7 @@ void FogLayer::render(QPainter& painter) {
   const QSize pixels = ViewPass::pixelSize(*device);
   if (pixels.isEmpty()) return;
   const std::optional<SceneLighting> lighting = eyes ? _inputs.visionLighting() : std::nullopt;
-  const tabletop::WorldRect view = camera.visibleWorldBounds();
-  const double pixel = 1 / camera.zoom();
-  const tabletop::WorldRect rect = tabletop::WorldRect::fromLTRB(view.left() - pixel, view.top() - pixel,
-                                                                 view.right() + pixel, view.bottom() + pixel);
-  const SmokeProgramPtr program = _inputs.animatedFog() ? FogSmoke::program() : nullptr;
-  const double time = _inputs.reducedMotion() ? stillTime : _time;
+  const std::optional<SmokeInputs> smokeMade = smokeInputs();
   const QTransform toDevice = painter.deviceTransform();
 
   const ExploredInView chunks = exploredShown(eyes);
@@ -209,17 +268,18 @@ void FogLayer::render(QPainter& painter) {
   LayerColour colour{.flat = fogColor};
   std::optional<SmokeLookup> lookup;
   QImage smoke, slow;
-  if (program) {
+  if (smokeMade) {
     _drewSmoke = true;
-    if (!_smoke) _smoke.emplace(program);
-    smoke = _smoke->render(rect, _inputs.cellSize(), viewport, time);
+    smoke = smokeFor(*smokeMade);
+    const tabletop::WorldRect& rect = smokeMade->rect;
     lookup = SmokeLookup::of(toDevice, rect, smoke.size(), pixels);
     if (lookup) {
       colour.smoke = &smoke;
       colour.lookup = &*lookup;
       if (!chunks.empty()) {
-        if (!_rememberedSmoke) _rememberedSmoke.emplace(program);
-        slow = _rememberedSmoke->render(rect, _inputs.cellSize(), viewport, time, {.speed = 0.5});
+        if (!_rememberedSmoke) _rememberedSmoke.emplace(smokeMade->program);
+        slow = _rememberedSmoke->render(rect, smokeMade->cellSize, smokeMade->viewport, smokeMade->time,
+                                        {.speed = 0.5});
         colour.slow = &slow;
         colour.mix = &_exploredMask;
       }
@@ -332,6 +392,7 @@ void FogLayer::drawExplored(QPainter& painter, const ExploredInView& chunks) {
 }
 
 void FogLayer::onRemove() {
+  finishSmoke();
   _textures.dispose();
   if (_smoke) _smoke->dispose();
   if (_rememberedSmoke) _rememberedSmoke->dispose();

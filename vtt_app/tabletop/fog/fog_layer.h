@@ -7,6 +7,7 @@
 // vision with exploration on); everything else it asks through its inputs as it draws.
 #include <QPainterPath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,11 @@ class FogLayer final : public platform::Component {
   // below showing (device pixels); none when it hides nothing wholly. Outside it the fog replaces every pixel.
   std::optional<QRect> shownBelow(const QTransform& toDevice, QSize pixels);
 
+  // Starts this frame's smoke on a pool thread, for `render` to take: what is drawn before the fog then
+  // runs alongside it. Nothing when the fog draws no smoke or no pool thread is free.
+  void startSmoke();
+
+  ~FogLayer() override;
   void onLoad() override;
   void update(double dt) override;
   void render(QPainter& painter) override;
@@ -88,6 +94,24 @@ class FogLayer final : public platform::Component {
   ExploredInView exploredIn(const tabletop::WorldRect& view);
   static void drawExplored(QPainter& painter, const ExploredInView& chunks);
   static SoftMaskKey eyesKey(const std::vector<VisionEye>& eyes, const std::optional<SceneLighting>& lighting);
+  // What a frame's smoke is made from; none when the fog draws none.
+  struct SmokeInputs {
+    SmokeProgramPtr program;
+    tabletop::WorldRect rect;
+    std::optional<double> cellSize;
+    QSizeF viewport;
+    double time = 0;
+    bool sameFrameAs(const SmokeInputs& other) const {
+      return program == other.program && rect == other.rect && cellSize == other.cellSize &&
+             viewport == other.viewport && time == other.time;
+    }
+  };
+  std::optional<SmokeInputs> smokeInputs() const;
+  // The smoke for `inputs`: the one started ahead when it was for these, else made now.
+  QImage smokeFor(const SmokeInputs& inputs);
+  // Waits for the smoke started ahead, if any, and hands it over.
+  struct SmokeAhead;
+  std::unique_ptr<SmokeAhead> finishSmoke();
   // The stroke's path swept by a round brush of twice its radius.
   const QPainterPath& cachedStroke(const tabletop::FogStroke& stroke);
 
@@ -107,6 +131,7 @@ class FogLayer final : public platform::Component {
   std::uint64_t _fogRevision = 0;  // counts changes of the fog and the explored map
   ViewPass _pass;                  // only when the fog cannot be laid onto the frame's pixels
   std::optional<SmokePicture> _smoke;
+  std::unique_ptr<SmokeAhead> _smokeAhead;  // at work on a pool thread with `_smoke` until finished
   std::optional<SmokePicture> _rememberedSmoke;
   ExploredTextures _textures;
   // Each stroke's swept area, built once while the stroke is in the fog; the copy keeps its points alive,

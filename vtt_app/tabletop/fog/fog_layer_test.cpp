@@ -299,5 +299,28 @@ TEST(FogLayerTest, SmokeReplacesTheFogColourWhereFogRemainsAndIsFlatWithoutThePr
   EXPECT_EQ(f.draw(*fog).pixel(300, 150), FogLayer::fogColor);
 }
 
+// The smoke started on a pool thread before the fog is drawn is the smoke the fog would make itself; one
+// started for another view is made again for the view drawn.
+TEST(FogLayerTest, SmokeStartedAheadIsTheSmokeDrawnAndAStaleOneIsMadeAgain) {
+  ASSERT_NE(FogSmoke::load().result(), nullptr);
+  FogFixture f;
+  f.animated = true;
+  const tabletop::FogModel fogModel(true, {FogRegion("a", FogOperation::reveal,
+                                                     tabletop::FogRect(tabletop::WorldRect::fromLTWH(0, 0, 100, 300)))});
+  auto fog = f.layer(fogModel);
+  const QImage made = f.draw(*fog);
+  fog->startSmoke();
+  EXPECT_EQ(f.draw(*fog), made);
+
+  fog->startSmoke();
+  f.camera.centerOn({260, 150});
+  const QImage moved = f.draw(*fog);
+  EXPECT_EQ(moved, f.draw(*f.layer(fogModel))) << "the smoke of the view drawn";
+  EXPECT_NE(moved, made);
+
+  fog->startSmoke();  // never taken: the layer waits for it as it goes
+  fog.reset();
+}
+
 }  // namespace
 }  // namespace app

@@ -100,6 +100,8 @@ void TabletopWorld::renderTree(QPainter& painter) {
   // Only a frame the fog is laid straight onto is known to be replaced wherever the fog hides it wholly.
   std::optional<QRect> shown;
   FogLayer* fog = _bridge ? _bridge->fogLayer() : nullptr;
+  // The smoke is made while the layers below the fog are drawn.
+  if (fog != nullptr) fog->startSmoke();
   if (sparesHiddenPixels && fog != nullptr && ViewPass::directTarget(painter) != nullptr) {
     shown = fog->shownBelow(painter.deviceTransform(), pixels);
   }

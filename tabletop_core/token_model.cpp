@@ -94,18 +94,20 @@ TokenModel TokenModel::copyWith(const TokenChanges& c) const {
   if (c.hpVisibility) next._hpVisibility = *c.hpVisibility;
   if (c.vision) next._vision = *c.vision;
   if (c.dead) next._dead = *c.dead;
-  if (c.name || c.imageAssetId.given() || c.characterId.given() || c.ownerIds || c.conditions ||
-      c.monsterId.given() || c.light) {
-    Text text = *_text;
-    if (c.name) text.name = *c.name;
-    if (c.imageAssetId.given()) text.imageAssetId = c.imageAssetId.applyTo(text.imageAssetId);
-    if (c.characterId.given()) text.characterId = c.characterId.applyTo(text.characterId);
-    if (c.ownerIds) text.ownerIds = distinct(*c.ownerIds);
-    if (c.conditions) text.conditions = *c.conditions;
-    if (c.monsterId.given()) text.monsterId = c.monsterId.applyTo(text.monsterId);
-    if (c.light) text.light = *c.light;
-    next._text = base::Shared(std::move(text));
-  }
+  // The shared text is copied only when one of its fields changes.
+  std::optional<Text> text;
+  const auto edit = [&]() -> Text& {
+    if (!text) text = *_text;
+    return *text;
+  };
+  if (c.name) edit().name = *c.name;
+  if (c.imageAssetId.given()) edit().imageAssetId = c.imageAssetId.applyTo(_text->imageAssetId);
+  if (c.characterId.given()) edit().characterId = c.characterId.applyTo(_text->characterId);
+  if (c.ownerIds) edit().ownerIds = distinct(*c.ownerIds);
+  if (c.conditions) edit().conditions = *c.conditions;
+  if (c.monsterId.given()) edit().monsterId = c.monsterId.applyTo(_text->monsterId);
+  if (c.light) edit().light = *c.light;
+  if (text) next._text = base::Shared(std::move(*text));
   next.normalizeAndCheck();
   return next;
 }

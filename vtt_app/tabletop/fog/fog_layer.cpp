@@ -3,10 +3,8 @@
 #include <QColor>
 #include <QPainterPathStroker>
 #include <QSemaphore>
-#include <QThreadPool>
 #include <cmath>
 
-#include "base/vector_uppers.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/fog/row_bands.h"
 #include "vtt_app/tabletop/fog/smoke_blend.h"
@@ -127,8 +125,7 @@ void FogLayer::startSmoke() {
   auto ahead = std::make_unique<SmokeAhead>(std::move(*inputs));
   SmokeAhead* job = ahead.get();
   SmokePicture* picture = &*_smoke;
-  const bool started = QThreadPool::globalInstance()->tryStart([job, picture] {
-    base::clearVectorUppers();
+  const bool started = startOnFreePoolThread([job, picture] {
     try {
       const SmokeInputs& in = job->inputs;
       job->picture = picture->render(in.rect, in.cellSize, in.viewport, in.time);
@@ -147,7 +144,7 @@ std::unique_ptr<FogLayer::SmokeAhead> FogLayer::finishSmoke() {
 
 QImage FogLayer::smokeFor(const SmokeInputs& inputs) {
   if (const std::unique_ptr<SmokeAhead> ahead = finishSmoke();
-      ahead && !ahead->picture.isNull() && ahead->inputs.sameFrameAs(inputs)) {
+      ahead && !ahead->picture.isNull() && ahead->inputs == inputs) {
     return ahead->picture;
   }
   if (!_smoke) _smoke.emplace(inputs.program);

@@ -101,10 +101,7 @@ class FogLayer final : public platform::Component {
     std::optional<double> cellSize;
     QSizeF viewport;
     double time = 0;
-    bool sameFrameAs(const SmokeInputs& other) const {
-      return program == other.program && rect == other.rect && cellSize == other.cellSize &&
-             viewport == other.viewport && time == other.time;
-    }
+    friend bool operator==(const SmokeInputs&, const SmokeInputs&) = default;
   };
   std::optional<SmokeInputs> smokeInputs() const;
   // The smoke for `inputs`: the one started ahead when it was for these, else made now.

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "base/vector_uppers.h"
 
@@ -29,18 +30,16 @@ void inRowBands(int top, int bottom, int width, const std::function<void(int, in
   const auto takeBands = [&] {
     for (int i = next.fetch_add(1); i < bands; i = next.fetch_add(1)) bandAt(i);
   };
-  QThreadPool* pool = QThreadPool::globalInstance();
   QSemaphore done;
   int helpers = 0;
   // Only a thread free now is asked, so no band ever waits behind other work.
   for (int i = 1; i < bands; ++i) {
-    const bool started = pool->tryStart([&takeBands, &done] {
-      // Pool threads also run the painter's own wide fills (see base/vector_uppers.h).
-      base::clearVectorUppers();
-      takeBands();
-      done.release();
-    });
-    if (!started) break;
+    if (!startOnFreePoolThread([&takeBands, &done] {
+          takeBands();
+          done.release();
+        })) {
+      break;
+    }
     ++helpers;
   }
   bandAt(0);
@@ -48,15 +47,21 @@ void inRowBands(int top, int bottom, int width, const std::function<void(int, in
   done.acquire(helpers);
 }
 
+bool startOnFreePoolThread(std::function<void()> work) {
+  return QThreadPool::globalInstance()->tryStart([work = std::move(work)] {
+    // Pool threads also run the painter's own wide fills (see base/vector_uppers.h).
+    base::clearVectorUppers();
+    work();
+  });
+}
+
 void onOnePoolThread(const std::function<void()>& work) {
-  QThreadPool* pool = QThreadPool::globalInstance();
-  if (pool->contains(QThread::currentThread())) {
+  if (QThreadPool::globalInstance()->contains(QThread::currentThread())) {
     work();
     return;
   }
   QSemaphore done;
-  const bool started = pool->tryStart([&work, &done] {
-    base::clearVectorUppers();
+  const bool started = startOnFreePoolThread([&work, &done] {
     work();
     done.release();
   });

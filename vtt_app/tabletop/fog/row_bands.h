@@ -10,6 +10,10 @@ namespace app {
 // the area is large. The rows must be independent of each other.
 void inRowBands(int top, int bottom, int width, const std::function<void(int, int)>& band);
 
+// Starts `work` on a pool thread that is free now, as the other helpers here do; false, running nothing,
+// when none is.
+bool startOnFreePoolThread(std::function<void()> work);
+
 // Runs `work` (painting into an image) on one pool thread while the caller waits, or on the caller when no
 // pool thread is free. The painter splits each large shape's fill among the pool's threads, waking them one
 // shape at a time, except on a pool thread: many shapes drawn there cost one wake instead of many.

@@ -112,6 +112,9 @@ class LocalService {
   void setCampaignWritesRefused(bool refused) { _campaignWritesRefused = refused; }
   // How the list of the caller's campaigns goes wrong (GET "api/campaigns"), the same ways.
   void setCampaignListFault(Fault fault) { _campaignListFault = fault; }
+  // A move that brings homebrew into a campaign refused with 403 "FORBIDDEN" while set, as when copying it
+  // there fails: nothing is copied and the character stays where it was.
+  void setMoveCopiesRefused(bool refused) { _moveCopiesRefused = refused; }
   // How many characters are stored, in every home.
   std::size_t characterCount() const { return _characters.size(); }
   // The scene records of a campaign as stored, in order.
@@ -336,6 +339,8 @@ class LocalService {
   std::vector<base::Json> contentOf(const QString* campaignId, const QString& userId);
   void addSampleCharacters(const User& user);
   base::Json myCharacterJson(const base::Json& character);
+  // The name of the character's class of that id in its home's content; null when the entry is gone.
+  base::Json classNameOf(const base::Json& character, const base::Json& classId);
   Reply answerInvites(const RecordedRequest& request, const User& user, const QStringList& rest);
   base::Json affectedCharacters(const Campaign& campaign, const rules::TableRules& next) const;
   // "api/feedback" and "api/admin/feedback/..."; none for any other path.
@@ -360,6 +365,7 @@ class LocalService {
   std::map<QString, User> _accessTokens;   // access token → the user it was issued to
   std::vector<Campaign> _campaigns;
   bool _campaignWritesRefused = false;
+  bool _moveCopiesRefused = false;
   int _testPlayers = 0;
   // Character records as the service writes them, in creation order.
   std::vector<base::Json> _characters;

@@ -89,6 +89,18 @@ void LocalService::addSampleCharacters(const User& user) {
   addHomebrewEntry(user.id, std::move(sprite));
 }
 
+base::Json LocalService::classNameOf(const base::Json& character, const base::Json& classId) {
+  const QString campaignId = characterServiceText(character, "campaignId");
+  const std::vector<base::Json> library =
+      contentOf(campaignId.isEmpty() ? nullptr : &campaignId, characterServiceText(character, "ownerId"));
+  for (const base::Json& entry : library) {
+    if (entry.value("id", base::Json()) == classId && entry.value("kind", base::Json()) == "CLASS") {
+      return entry.value("name", base::Json());
+    }
+  }
+  return nullptr;
+}
+
 base::Json LocalService::myCharacterJson(const base::Json& character) {
   base::Json row{{"id", character["id"]},           {"name", character["name"]},
                  {"campaignId", character["campaignId"]}, {"campaignName", nullptr},
@@ -105,7 +117,7 @@ base::Json LocalService::myCharacterJson(const base::Json& character) {
   for (const base::Json& entry : classes) {
     if (entry.is_object() && entry.value("level", base::Json(0)).is_number_integer()) level += entry["level"].get<int>();
   }
-  if (!classes.empty() && classes[0].is_object() && classes[0].contains("classId")) row["className"] = classes[0]["classId"];
+  if (!classes.empty() && classes[0].is_object() && classes[0].contains("classId")) row["className"] = classNameOf(character, classes[0]["classId"]);
   row["level"] = level;
   return row;
 }

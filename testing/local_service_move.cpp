@@ -2,7 +2,8 @@
 // preview (GET ".../move?to=<campaign id or roster>") and the move itself (POST ".../move" {"to"}). Only the
 // owner moves a character, only into a campaign the owner is in. Tokens of the character leave the scenes
 // of the campaign it leaves (each scene's table hears "TOKEN_DELETED"); homebrew the build names goes with
-// it into the target campaign, and entries of the campaign it leaves are copied into the owner's homebrew.
+// it into the target campaign (copied there, with their ids, before the character moves; the campaign's table
+// hears "CONTENT_CHANGED"), and entries of the campaign it leaves are copied into the owner's homebrew.
 #include <QUrlQuery>
 #include <algorithm>
 #include <set>
@@ -153,9 +154,17 @@ std::optional<Reply> LocalService::answerCharacterMove(const RecordedRequest& re
     return Reply::json({{"tokens", plan.tokens}, {"brings", brings}, {"copies", copies}, {"ruleProblems", plan.ruleProblems}});
   }
 
+  // The homebrew it brings is copied first: a copy refused leaves the character where it was.
+  if (to && !plan.brings.empty() && _moveCopiesRefused) {
+    const Campaign* target = findCampaign(*to);
+    return moveProblem(403, "FORBIDDEN",
+                       QStringLiteral("Your homebrew couldn't be copied into %1, so the character stays where it was.")
+                           .arg(target ? target->name : QStringLiteral("the campaign")));
+  }
   const QString ownerId = QString::fromStdString(character.value("ownerId", std::string()));
   for (const base::Json& entry : plan.copies) ownContent(nullptr, ownerId).push_back(entry);
   if (to) {
+    // Copied with their ids, which the build names.
     for (const base::Json& entry : plan.brings) ownContent(&*to, {}).push_back(entry);
   }
   if (!plan.from.isEmpty()) {
@@ -176,6 +185,7 @@ std::optional<Reply> LocalService::answerCharacterMove(const RecordedRequest& re
   character["updatedAt"] = localCharacterStamp().toIso8601();
   if (!plan.from.isEmpty()) notice(plan.from, "CHARACTERS_CHANGED");
   if (to) notice(*to, "CHARACTERS_CHANGED");
+  if (to && !plan.brings.empty()) notice(*to, "CONTENT_CHANGED");
   return Reply::json(character);
 }
 

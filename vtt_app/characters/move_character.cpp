@@ -11,6 +11,7 @@
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/content/content_providers.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -250,8 +251,10 @@ QCoro::Task<bool> moveCharacter(QWidget* context, platform::ProviderContainer& c
 
   const std::shared_ptr<CharacterRepository> repository = container.read(characterRepositoryProvider);
   bool moved = false;
+  bool copiedHome = false;
   std::function<QCoro::Task<>()> action = [&]() -> QCoro::Task<> {
     const MovePreview preview = co_await repository->movePreview(characterId, to);
+    copiedHome = !preview.copies.empty();
     if (!moveContextShown(page)) co_return;
     if (!preview.isEmpty()) {
       MoveConfirmation confirmation = moveConfirmation(preview, shown, target, from);
@@ -267,6 +270,10 @@ QCoro::Task<bool> moveCharacter(QWidget* context, platform::ProviderContainer& c
   container.invalidate(yourCharactersProvider);
   container.invalidate(charactersProvider(campaignId));
   container.invalidate(charactersProvider(to));
+  // The service copies the homebrew the character brings into the target's content, and a campaign's
+  // entries it leaves with into the user's homebrew: a library loaded before the move lacks them.
+  if (to) container.invalidate(campaignEntriesProvider(*to));
+  if (copiedHome) container.invalidate(scopeLibraryProvider(ContentScope::homebrew()));
   if (moveContextShown(page)) {
     if (!target) {
       BrindleToast::show(page.data(), shown + QStringLiteral(" is back in your roster."), std::nullopt, -1,

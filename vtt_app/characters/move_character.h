@@ -1,8 +1,9 @@
 #pragma once
 // Moving one character between its owner's roster and the user's campaigns: the target is picked (unless
 // given), the service says what the move would do, the user confirms only when that says something, the
-// service moves it, the lists of both homes and the user's own list reload and a toast tells where it went.
-// `bringCharacter` pulls one of the user's other characters into a campaign through the same flow.
+// service moves it, the lists of both homes, the user's own list and the content the move copied reload,
+// and a toast tells where it went. `bringCharacter` pulls one of the user's other characters into a campaign
+// through the same flow.
 //
 //   const bool moved = co_await moveCharacter(this, container, character.campaignId(), character.id(),
 //                                             character.name(), {.toRoster = true});

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <sstream>
 
 #include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
@@ -15,6 +16,9 @@
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/characters/sheet/sheet_derivation.h"
+#include "vtt_app/content/content_providers.h"
+#include "vtt_app/content/content_repository.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -231,6 +235,106 @@ TEST_F(MoveOnLocalService, BackToTheRosterAsksWhenThePreviewSaysSomething) {
   EXPECT_TRUE(await(moveCharacter(page(), signedIn("Pat"), ash, sample.id(), sample.name(), {.toRoster = true})));
   EXPECT_EQ(toast(), sample.name() + " is back in your roster.");
   EXPECT_EQ(homeOf("Pat", sample.id()), std::nullopt);
+}
+
+// What the sheet shows of a character against its home's library: the class line, level, hit points,
+// armour class, proficiencies, the states on and any warning.
+std::string movedSheetDigest(const Character& character, const rules::ContentLibrary& library) {
+  const rules::CharacterSheet sheet =
+      deriveCharacterSheet(character.build(), character.uses(), library.forOwner(character.ownerId().toStdString()));
+  const rules::CharacterSheet::Fields& fields = sheet.fields();
+  std::ostringstream out;
+  out << sheet.classSummary() << " · level " << fields.level << " · hp " << fields.maxHp << " · ac "
+      << fields.armorClass << " · +" << fields.proficiencyBonus;
+  for (const auto& [category, named] : fields.proficiencies) {
+    out << " · " << static_cast<int>(category) << ':';
+    for (const std::string& name : named) out << ' ' << name;
+  }
+  for (const auto& [skill, proficiency] : fields.skills) out << " skill" << static_cast<int>(skill) << '=' << static_cast<int>(proficiency);
+  for (const rules::Ability ability : fields.saves) out << " save" << static_cast<int>(ability);
+  for (const rules::SheetState& state : fields.states) out << " · state " << state.key;
+  for (const std::string& warning : fields.warnings) out << " · warning " << warning;
+  return out.str();
+}
+
+TEST_F(MoveOnLocalService, BothSampleCharactersBroughtIntoACampaignKeepTheirWholeSheet) {
+  const QString ash = campaignWithPat("Ash");
+  platform::ProviderContainer& pat = signedIn("Pat");
+  // The campaign's library is loaded before the move, as at its open table.
+  keepWatching(pat, contentLibraryProvider(ash));
+  await(pat.read(contentLibraryProvider(ash).future()));
+  keepWatching(pat, scopeLibraryProvider(ContentScope::homebrew()));
+  const rules::ContentLibrary homebrew = await(pat.read(scopeLibraryProvider(ContentScope::homebrew()).future()));
+  keepWatching(pat, yourCharactersProvider);
+  const auto rowOf = [&](const QString& id) {
+    for (const MyCharacter& row : await(pat.read(yourCharactersProvider.future()))) {
+      if (row.id == id) return row;
+    }
+    return MyCharacter{};
+  };
+
+  const std::vector<Character> roster = await(pat.read(characterRepositoryProvider)->list(std::nullopt));
+  ASSERT_EQ(roster.size(), 2u);
+  for (const Character& sample : roster) {
+    const std::string before = movedSheetDigest(sample, homebrew);
+    const bool fighter = sample.name() == "Brannoc Vell";
+    EXPECT_EQ(rowOf(sample.id()).className, fighter ? "Fighter" : "Wizard") << "named, not keyed";
+    if (fighter) {
+      EXPECT_NE(before.find("Fighter 5 (Champion) · level 5 · hp 49 · ac 18"), std::string::npos) << before;
+      EXPECT_NE(before.find("state heroic-stance"), std::string::npos) << before;
+    }
+
+    const bool asks = !await(pat.read(characterRepositoryProvider)->movePreview(sample.id(), ash)).isEmpty();
+    EXPECT_EQ(asks, fighter) << "the fighter brings its own copy of its class";
+    auto moving = moveCharacter(page(), pat, std::nullopt, sample.id(), sample.name(), {.to = listed("Pat", ash)});
+    if (asks) {
+      ASSERT_TRUE(waitUntil([&] { return inDialog("move.confirm") != nullptr; }));
+      click(inDialog("move.confirm"));
+    }
+    ASSERT_TRUE(await(std::move(moving)));
+
+    const Character moved = await(pat.read(characterRepositoryProvider)->get(sample.id()));
+    EXPECT_EQ(moved.campaignId(), ash);
+    EXPECT_EQ(moved.currentHp(), sample.currentHp());
+    // The library the table already held follows the move.
+    std::string after;
+    const bool same = waitUntil([&] {
+      const auto& library = pat.read(contentLibraryProvider(ash));
+      if (library.value() && !library.isLoading()) after = movedSheetDigest(moved, *library.value());
+      return after == before;
+    });
+    EXPECT_TRUE(same) << sample.name().toStdString() << "\nroster: " << before << "\nmoved:  " << after;
+    pat.invalidate(yourCharactersProvider);
+    const MyCharacter row = rowOf(sample.id());
+    EXPECT_EQ(row.className, fighter ? "Fighter" : "Wizard");
+    EXPECT_EQ(row.level, fighter ? 5 : 20);
+  }
+}
+
+TEST_F(MoveOnLocalService, AMoveWhoseHomebrewCannotBeCopiedLeavesTheCharacterInTheRoster) {
+  const QString ash = campaignWithPat("Ash");
+  platform::ProviderContainer& pat = signedIn("Pat");
+  const std::vector<Character> roster = await(pat.read(characterRepositoryProvider)->list(std::nullopt));
+  const auto fighter = std::find_if(roster.begin(), roster.end(), [](const Character& c) { return c.name() == "Brannoc Vell"; });
+  ASSERT_NE(fighter, roster.end());
+  const std::size_t entries = await(pat.read(contentRepositoryProvider)->library(ash)).entries().size();
+
+  local.setMoveCopiesRefused(true);
+  auto moving = moveCharacter(page(), pat, std::nullopt, fighter->id(), fighter->name(), {.to = listed("Pat", ash)});
+  ASSERT_TRUE(waitUntil([&] { return inDialog("move.confirm") != nullptr; }));
+  click(inDialog("move.confirm"));
+  EXPECT_FALSE(await(std::move(moving)));
+  EXPECT_EQ(toast(), "Your homebrew couldn't be copied into Ash, so the character stays where it was.");
+  EXPECT_EQ(homeOf("Pat", fighter->id()), std::nullopt);
+  EXPECT_EQ(await(pat.read(contentRepositoryProvider)->library(ash)).entries().size(), entries);
+
+  // Once copying works again the same move goes through.
+  local.setMoveCopiesRefused(false);
+  auto again = moveCharacter(page(), pat, std::nullopt, fighter->id(), fighter->name(), {.to = listed("Pat", ash)});
+  ASSERT_TRUE(waitUntil([&] { return inDialog("move.confirm") != nullptr; }));
+  click(inDialog("move.confirm"));
+  EXPECT_TRUE(await(std::move(again)));
+  EXPECT_EQ(homeOf("Pat", fighter->id()), ash);
 }
 
 TEST_F(MoveOnLocalService, TheConfirmationShowsEveryKindOfLine) {

@@ -12,8 +12,9 @@ namespace app {
 
 namespace {
 
-Route* openPlainHallPage(QWidget* context, const QString& name, const QString& heading, const QString& line) {
-  auto* back = new TitleBackLink(QStringLiteral("Your campaigns"));
+Route* openPlainHallPage(QWidget* context, const QString& name, const QString& heading, const QString& line,
+                         const QString& backLabel) {
+  auto* back = new TitleBackLink(backLabel);
   std::vector<QWidget*> children{back, new TitleHeading(heading, 30, palette::onSurface)};
   if (!line.isEmpty()) children.push_back(titleText(line, appTheme().text.bodyLarge));
   auto* page = new TitleScreen(children, 600);
@@ -23,15 +24,15 @@ Route* openPlainHallPage(QWidget* context, const QString& name, const QString& h
 
 }  // namespace
 
-Route* openSettingsPage(QWidget* context) {
-  return openPlainHallPage(context, QStringLiteral("settings"), QStringLiteral("Settings"), {});
+Route* openSettingsPage(QWidget* context, const QString& backLabel) {
+  return openPlainHallPage(context, QStringLiteral("settings"), QStringLiteral("Settings"), {}, backLabel);
 }
 
-Route* openProfilePage(QWidget* context, platform::ProviderContainer& container) {
+Route* openProfilePage(QWidget* context, platform::ProviderContainer& container, const QString& backLabel) {
   const auto& auth = container.read(authProvider);
   QString name;
   if (auth.value() && auth.value()->has_value()) name = (*auth.value())->user().displayName();
-  return openPlainHallPage(context, QStringLiteral("profile"), QStringLiteral("Your profile"), name);
+  return openPlainHallPage(context, QStringLiteral("profile"), QStringLiteral("Your profile"), name, backLabel);
 }
 
 }  // namespace app

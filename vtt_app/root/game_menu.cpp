@@ -330,12 +330,16 @@ void GameMenu::act(const QString& id) {
   close();
   if (!stack) return;
   const auto top = [&stack]() -> QWidget* { return stack->current() ? stack->current()->page() : stack.data(); };
+  // The page opened here returns to the place the menu was opened on.
+  const QString back = place.kind == GameMenuKind::table  ? QStringLiteral("The table")
+                       : place.kind == GameMenuKind::hall ? QStringLiteral("Your campaigns")
+                                                          : QStringLiteral("Back");
   if (id == QLatin1String("settings")) {
-    openSettingsPage(top());
+    openSettingsPage(top(), back);
   } else if (id == QLatin1String("campaignSettings")) {
     if (pages.campaignSettings && place.campaignId) pages.campaignSettings(*stack, container, *place.campaignId);
   } else if (id == QLatin1String("profile")) {
-    openProfilePage(top(), container);
+    openProfilePage(top(), container, back);
   } else if (id == QLatin1String("shortcuts")) {
     if (place.openShortcuts) {
       place.openShortcuts();
@@ -343,7 +347,7 @@ void GameMenu::act(const QString& id) {
       // The settings page has no sections yet; going back to it is what is left of "its shortcuts".
       stack->popUntil([](const Route& route) { return route.settings().name == QLatin1String("settings"); });
     } else {
-      openSettingsPage(top());
+      openSettingsPage(top(), back);
     }
   } else if (id == QLatin1String("leaveTable")) {
     if (campaignOpen) {

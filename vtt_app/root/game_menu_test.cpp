@@ -25,6 +25,7 @@
 #include "vtt_app/root/table_links.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_screen.h"
@@ -116,6 +117,40 @@ TEST(GameMenuEntries, FollowThePlaceAndTheRoleAndHideTheOpenPage) {
   EXPECT_EQ(opened, "c1");
   ASSERT_TRUE(waitUntil([&] { return !kit.stack().current()->isDialog(); }));
   kit.stack().removeObserver(&routes);
+}
+
+TEST(GameMenuEntries, SettingsAndProfileBackLinksNameThePlaceTheyReturnTo) {
+  testing_support::LocalService local;
+  ASSERT_TRUE(local.start());
+  platform::ProviderContainer container(std::vector<platform::Override>{
+      platform::override(serverUrlProvider, local.url()),
+      platform::override(refreshTokenStoreProvider,
+                         std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>()))});
+  await(container.read(authProvider.future()));
+  await(container.read(authProvider.notifier()).signInDev("Ada"));
+  KitTestWindow kit({1280, 720}, ReduceMotion::on);
+  Route* place = kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>(), RouteSettings{"place", {}}));
+
+  struct Case {
+    GameMenuPlace place;
+    const char* entry;
+    const char* back;
+  };
+  for (const Case& c : {Case{GameMenuPlace::hall(), "settings", "Your campaigns"}, Case{tablePlace(true), "settings", "The table"},
+                        Case{tablePlace(false), "profile", "The table"}, Case{GameMenuPlace::page(), "settings", "Back"}}) {
+    SCOPED_TRACE(std::string(c.entry) + " → " + c.back);
+    showGameMenu(kit.stack().current()->page(), container, nullptr, c.place, GameMenuPages{});
+    ASSERT_NE(gameMenuOn(kit.stack()), nullptr);
+    gameMenuOn(kit.stack())->entry(c.entry)->press();
+    ASSERT_TRUE(waitUntil([&] {
+      return kit.stack().current()->settings().name == c.entry && !kit.stack().current()->isDialog();
+    }));
+    auto* back = kit.stack().current()->page()->findChild<TitleBackLink*>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->label(), c.back);
+    back->press();
+    ASSERT_TRUE(waitUntil([&] { return kit.stack().current() == place; })) << "returns to where the menu was opened";
+  }
 }
 
 // The app's root against the local service, its update side and exit from the update rig.

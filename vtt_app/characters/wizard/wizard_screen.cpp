@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
 #include "vtt_app/characters/wizard/builder_summary.h"
@@ -31,6 +32,10 @@
 namespace app::characters {
 
 namespace {
+
+// The user's own list (the hall's "Your characters") shows what the builder stored, also after the
+// builder closed.
+void charactersStored(platform::ProviderContainer& container) { container.invalidate(yourCharactersProvider); }
 
 constexpr rules::BuildStep kEveryWizardStep[] = {
     rules::BuildStep::characterClass, rules::BuildStep::species, rules::BuildStep::background,
@@ -323,6 +328,7 @@ QCoro::Task<bool> CharacterWizardScreen::saveDraft() {
   const std::optional<rules::ContentLibrary> library = forOwner();
   if (!library) co_return true;
   const QPointer<CharacterWizardScreen> self = this;
+  platform::ProviderContainer& container = _container;
   _saving = true;
   rebuild();
   const rules::CharacterBuild start = _build;
@@ -342,6 +348,7 @@ QCoro::Task<bool> CharacterWizardScreen::saveDraft() {
       auto pending = list.save(std::move(changedCharacter));
       stored = co_await std::move(pending);
     }
+    charactersStored(container);
     if (!self) co_return false;
     _saved = stored;
     if (_build.isSameAs(start)) _build = stored.build();
@@ -392,6 +399,7 @@ QCoro::Task<> CharacterWizardScreen::finish() {
     BrindleToast::show(this, QStringLiteral("A character needs a name."));
     co_return;
   }
+  platform::ProviderContainer& container = _container;
   _saving = true;
   rebuild();
   CharactersController& list = controller();
@@ -411,6 +419,7 @@ QCoro::Task<> CharacterWizardScreen::finish() {
       auto pending = list.save(std::move(finished));
       stored = co_await std::move(pending);
     }
+    charactersStored(container);
     if (!self) co_return;
     _saved = stored;
     Route* route = Route::of(this);

@@ -369,6 +369,13 @@ TEST_F(WizardOnLocalService, TheHallsNewCharacterAndADraftsRowOpenTheBuilder) {
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<CharacterWizardScreen*>(kit.stack().current()->page()) != nullptr; }));
   auto* fresh = qobject_cast<CharacterWizardScreen*>(kit.stack().current()->page());
   EXPECT_FALSE(fresh->saved());
+  ASSERT_TRUE(waitUntil([&] { return fresh->frame() != nullptr; }));
+  // What the builder stores shows in the hall beneath it at once, not only once the hall is opened again.
+  pick(fresh, "option-fighter");
+  pressTo(fresh, "wizard-primary", BuildStep::species);
+  ASSERT_TRUE(fresh->saved());
+  const QString made = fresh->saved()->id();
+  EXPECT_TRUE(waitUntil([&] { return hall->findChild<CharacterRow*>("hall.character." + made) != nullptr; }));
   kit.stack().removeRoute(*kit.stack().current());
 
   QTest::keyClick(hall->findChild<CharacterRow*>("hall.character." + draft.id()), Qt::Key_Return);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "tabletop_core/token_geometry.h"
 #include "tabletop_core/token_transforms.h"
 #include "tabletop_core/vision/movement.h"
 #include "tabletop_core/vision/scene_walls.h"
@@ -45,6 +46,29 @@ std::vector<tabletop::WorldPoint> landingCandidates(tabletop::WorldPoint snapped
   }
   std::ranges::stable_sort(candidates, {}, [&](tabletop::WorldPoint p) { return p.distanceTo(rawTarget); });
   return candidates;
+}
+
+// Where a token stopped by a wall may rest when nothing around the drop is reachable: not where it
+// stopped, one unit short of the wall with its centre on the wall's line, but on its own side clear of
+// it. Snapping, the whole-cell positions around the stop point, nearest first; then the stop point
+// backed off toward where the drag began by the token's half size (no further than that start).
+std::vector<tabletop::WorldPoint> stoppedLandings(const tabletop::TokenModel& token, tabletop::WorldPoint stopped,
+                                                  const tabletop::GridConfiguration& grid, bool snap) {
+  std::vector<tabletop::WorldPoint> points;
+  if (snap && grid.snap()) {
+    const tabletop::WorldPoint snapped = tabletop::TokenTransforms::snapCenter(token, stopped, grid, snap);
+    points.push_back(snapped);
+    std::vector<tabletop::WorldPoint> around = landingCandidates(snapped, stopped, grid.cellSize());
+    points.insert(points.end(), around.begin(), around.end());
+  }
+  const tabletop::WorldOffset back = token.position() - stopped;
+  const double room = length(back);
+  if (room > 0) {
+    const tabletop::TokenGeometry geometry(token, grid.cellSize());
+    const double half = std::max(geometry.halfWidth(), geometry.halfHeight());
+    points.push_back(stopped + back * (std::min(half, room) / room));
+  }
+  return points;
 }
 
 }  // namespace
@@ -289,7 +313,11 @@ void TokenInteractionController::updateMove(TokenGesture& gesture, const tableto
     }
     gesture.live.push_back(tokenAt(token, reached));
     const tabletop::WorldPoint target = raw + correction;
-    const std::vector<tabletop::WorldPoint> candidates = landingCandidates(target, raw, cell);
+    std::vector<tabletop::WorldPoint> candidates = landingCandidates(target, raw, cell);
+    if (reached != raw) {
+      const std::vector<tabletop::WorldPoint> stopped = stoppedLandings(token, reached, scene.grid(), snap);
+      candidates.insert(candidates.end(), stopped.begin(), stopped.end());
+    }
     gesture.snapped.push_back(tokenAt(token, tabletop::Movement::landing(reached, target, candidates, walls)));
   }
   gesture.offset = gesture.live[*anchor].position() - anchorToken.position();

@@ -241,6 +241,22 @@ TEST(TokenGesturesTest, WallsStopAPlayerAndTheGmOnlyWhileTheyBlockTheGm) {
   }
 }
 
+TEST(TokenGesturesTest, ATokenDroppedFarBeyondAWallRestsOnItsOwnSideClearOfIt) {
+  struct Case {
+    const char* what;
+    bool alt;
+    WorldPoint landed;
+  };
+  // Every cell around the drop lies beyond the wall; the token stopped one unit short of it, at x = 199.
+  for (const Case& c : {Case{"snapped: the last cell before the wall", false, {175, 105}},
+                        Case{"Alt: backed off by half its size", true, {164, 105}}}) {
+    HandTable t(handScene({handToken("a", {105, 105}, {.ownerIds = {"u1"}})}, handWall()), false);
+    t.select({"a"});
+    ASSERT_TRUE(t.drag("a", {105, 105}, {595, 105}, c.alt)) << c.what;
+    EXPECT_EQ(t.positionOf("a"), c.landed) << c.what;
+  }
+}
+
 TEST(TokenGesturesTest, AWalledDragFollowsThePointerRoundAWallsEndAndLandsOnTheSnappedTarget) {
   HandTable t(handScene({handToken("a", {105, 105}, {.ownerIds = {"u1"}})}, handWall()), false);
   t.select({"a"});

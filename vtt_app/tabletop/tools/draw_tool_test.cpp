@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 
 #include "tabletop_core/spell_area.h"
@@ -63,6 +65,31 @@ TEST(DrawToolTest, AltPressedMidDragFreesBothCornersAtOnce) {
   t.down(Qt::Key_Alt, Qt::AltModifier);
   expectPoint(t.draw().preview()->start(), {75, 80});
   expectPoint(t.draw().preview()->end(), {200, 212});
+}
+
+TEST(DrawToolTest, EveryBoxShapeShowsWhileDraggedAndIsKeptOnRelease) {
+  for (const DrawingKind kind : {DrawingKind::rect, DrawingKind::ellipse, DrawingKind::triangle, DrawingKind::star,
+                                 DrawingKind::cross, DrawingKind::hexagon}) {
+    SCOPED_TRACE(tabletop::name(kind));
+    DrawTable t(kind);
+    t.press({100, 100});
+    t.drag({200, 180});
+    ASSERT_NE(t.draw().preview(), nullptr);
+    QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      const_cast<DrawingPreview*>(t.draw().preview())->render(painter);
+    }
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(painted, 100);
+    t.release({200, 180});
+    ASSERT_EQ(t.added().size(), 1U);
+    EXPECT_EQ(t.added()[0].kind(), kind);
+  }
 }
 
 TEST(DrawToolTest, ShiftHoldsEachKindsProportions) {

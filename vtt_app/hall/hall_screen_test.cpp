@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -324,13 +325,14 @@ TEST_F(HallOnLocalService, EarlyAccessIsAskedForBeforeCreatingAndAfterARefusal) 
   find<BrindleButton>("hall.empty.new")->press();
   ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
   QWidget* dialog = kit.stack().current()->page();
-  auto* request = dialog->findChild<BrindleButton*>("access-request");
+  // The dialog may rebuild its buttons once asked: held weakly across the wait.
+  QPointer<BrindleButton> request = dialog->findChild<BrindleButton*>("access-request");
   EXPECT_EQ(request->label(), "Request access");
   EXPECT_EQ(dialog->findChild<BrindleButton*>("access-close")->label(), "Cancel");
   snapshot("early-access-may-ask");
   dialog->findChild<QPlainTextEdit*>("access-note")->setPlainText("  Four friends, Thursdays.  ");
   request->press();
-  ASSERT_TRUE(waitUntil([&] { return !request->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] { return !request || !request->isVisible(); }));
   EXPECT_TRUE(dialog->findChild<QLabel*>("access-request-state")->text().startsWith("Requested on "));
   EXPECT_EQ(dialog->findChild<QLabel*>("access-request-note")->text(), "Four friends, Thursdays.");
   EXPECT_EQ(dialog->findChild<BrindleButton*>("access-close")->label(), "Close");

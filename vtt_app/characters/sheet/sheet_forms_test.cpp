@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <qcoro/qcorotimer.h>
 
@@ -126,7 +127,7 @@ TEST_F(SheetFormsOnPage, CtrlEnterSubmitsOnlyAValidFormAndTheSavedFormCloses) {
     co_return;
   };
   platform::detach(showCustomResourceDialog(_page, save, {}, std::nullopt), "test", {});
-  SheetFormDialog* dialog = form(QStringLiteral("custom-resource-dialog"));
+  QPointer<SheetFormDialog> dialog = form(QStringLiteral("custom-resource-dialog"));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Add a resource"));
   EXPECT_EQ(dialog->submitButton()->label(), QStringLiteral("Add"));
@@ -168,7 +169,7 @@ TEST_F(SheetFormsOnPage, AFailingSaveStaysOpenWithEveryFieldAsTypedAndCanBeSubmi
     saved.push_back(std::move(attack));
   };
   platform::detach(showCustomAttackDialog(_page, save, std::nullopt, {}), "test", {});
-  SheetFormDialog* dialog = form(QStringLiteral("custom-attack-dialog"));
+  QPointer<SheetFormDialog> dialog = form(QStringLiteral("custom-attack-dialog"));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Add an attack"));
   // A new attack: Strength, proficient, bludgeoning; the type waits for dice.
@@ -229,7 +230,7 @@ TEST_F(SheetFormsOnPage, AnEditedRowsRemoveClosesTheDialogBeforeTheRowIsRemoved)
                                             openWhenRemoved = isOpen(find<SheetFormDialog>(QStringLiteral("custom-attack-dialog")));
                                           }),
                    "test", {});
-  SheetFormDialog* dialog = form(QStringLiteral("custom-attack-dialog"));
+  QPointer<SheetFormDialog> dialog = form(QStringLiteral("custom-attack-dialog"));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Claw"));
   EXPECT_EQ(dialog->submitButton()->label(), QStringLiteral("Save"));
@@ -261,7 +262,7 @@ TEST_F(SheetFormsOnPage, AnEditedResourceStepsWithinItsOwnMostAndEsc) {
     };
     const rules::CustomResource charges({.key = "r1", .name = "Charges", .max = c.max, .recharge = rules::Rest::shortRest});
     platform::detach(showCustomResourceDialog(_page, save, [] {}, charges), "test", {});
-    SheetFormDialog* dialog = form(QStringLiteral("custom-resource-dialog"));
+    QPointer<SheetFormDialog> dialog = form(QStringLiteral("custom-resource-dialog"));
     ASSERT_NE(dialog, nullptr);
     auto* uses = dialog->findChild<NumberStepper*>(QStringLiteral("custom-resource-uses"));
     EXPECT_EQ(uses->options().max, c.most);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "testing/local_service_users.h"
@@ -162,7 +163,8 @@ TEST_F(SheetRowPlayOnLocalService, AttacksAreAddedEditedAndRemovedWithUndoFromTh
   EXPECT_NE(shown(QStringLiteral("add-spell")), nullptr);
   testing_support::saveSnapshot(*sheet, QStringLiteral("sheet-actions-with-add-buttons"));
   add->press();
-  SheetFormDialog* dialog = form(QStringLiteral("custom-attack-dialog"));
+  // Closing deletes a dialog, and a rebuild its row's menu: both are held weakly across every wait.
+  QPointer<SheetFormDialog> dialog = form(QStringLiteral("custom-attack-dialog"));
   ASSERT_NE(dialog, nullptr);
   dialog->findChild<QLineEdit*>(QStringLiteral("custom-attack-name"))->setText(QStringLiteral("Bite"));
   dialog->findChild<QLineEdit*>(QStringLiteral("custom-attack-dice"))->setText(QStringLiteral("2 d 6 + 3"));
@@ -177,7 +179,8 @@ TEST_F(SheetRowPlayOnLocalService, AttacksAreAddedEditedAndRemovedWithUndoFromTh
   const QString id = QString::fromStdString(sheet->character()->build().customAttacks()[0].id());
   EXPECT_EQ(sheet->shownTab(), SheetTab::actions);
   ASSERT_TRUE(waitUntil([&] { return !flashing().isEmpty(); }));
-  auto* menu = shown<SheetRowMenu>(QStringLiteral("sheet-row-menu-") + id);
+  const QString menuKey = QStringLiteral("sheet-row-menu-") + id;
+  QPointer<SheetRowMenu> menu = shown<SheetRowMenu>(menuKey);
   ASSERT_NE(menu, nullptr);
   std::vector<QString> labels;
   for (const BrindleMenuItem& item : menu->entries()) labels.push_back(item.label);
@@ -199,8 +202,11 @@ TEST_F(SheetRowPlayOnLocalService, AttacksAreAddedEditedAndRemovedWithUndoFromTh
   ASSERT_TRUE(waitUntil([&] { return !sheet->character()->build().customAttacks()[0].dice().has_value(); }));
 
   // Remove from the dialog: it closes, then the row goes with an Undo over the sheet.
+  menu = shown<SheetRowMenu>(menuKey);
+  ASSERT_NE(menu, nullptr);
   SheetRowActions::of(menu)->callbacks().edit(ref);
   dialog = form(QStringLiteral("custom-attack-dialog"));
+  ASSERT_NE(dialog, nullptr);
   ASSERT_NE(dialog->removeButton(), nullptr);
   dialog->removeButton()->press();
   EXPECT_FALSE(isOpen(dialog));
@@ -218,7 +224,7 @@ TEST_F(SheetRowPlayOnLocalService, ResourcesAreAddedAndARefusedSaveKeepsTheDialo
   BrindlePress* add = shown<BrindlePress>(QStringLiteral("add-resource"));
   ASSERT_NE(add, nullptr);
   add->press();
-  SheetFormDialog* dialog = form(QStringLiteral("custom-resource-dialog"));
+  QPointer<SheetFormDialog> dialog = form(QStringLiteral("custom-resource-dialog"));
   ASSERT_NE(dialog, nullptr);
   dialog->findChild<QLineEdit*>(QStringLiteral("custom-resource-name"))->setText(QStringLiteral("Luck"));
   dialog->findChild<BrindlePress*>(QStringLiteral("custom-resource-recharge-shortRest"))->press();
@@ -258,7 +264,7 @@ TEST_F(SheetRowPlayOnLocalService, AddSpellRefusesWhatTheCharacterHasAndGivesThe
   ASSERT_NE(add, nullptr);
   add->press();
   ASSERT_TRUE(waitUntil([&] { return find<AddSpellDialog>(QStringLiteral("add-spell-dialog")) != nullptr; }));
-  auto* dialog = find<AddSpellDialog>(QStringLiteral("add-spell-dialog"));
+  QPointer<AddSpellDialog> dialog = find<AddSpellDialog>(QStringLiteral("add-spell-dialog"));
   dialog->searchField()->setText(QStringLiteral("fire bolt"));
   QTest::keyClick(dialog->searchField(), Qt::Key_Return);
   EXPECT_EQ(dialog->problem(), QStringLiteral("Isolde Marrow already has Fire Bolt"));
@@ -306,7 +312,7 @@ TEST_F(SheetRowPlayOnLocalService, ADropShowsItsTabFirstAndACompactSheetExpandsU
 
   // A given row's menu removes it with Undo.
   const QString rowId = QString::fromStdString(*sheet->character()->build().items().back().entryId());
-  auto* row = shown<SheetRowMenu>(QStringLiteral("sheet-row-menu-") + rowId);
+  QPointer<SheetRowMenu> row = shown<SheetRowMenu>(QStringLiteral("sheet-row-menu-") + rowId);
   ASSERT_NE(row, nullptr);
   SheetRowActions::of(row)->callbacks().remove(
       SheetRowRef{.rowKind = SheetRowKind::item, .rowId = rowId, .name = QStringLiteral("Longsword")});

@@ -449,6 +449,14 @@ CampaignState CampaignState::withExplored(std::string_view sceneId,
   return putScene(&CampaignState::_explored, sceneId, explored);
 }
 
+CampaignState CampaignState::withoutHiddenEntries() const {
+  CampaignState next = *this;
+  for (const auto& [sceneId, encounter] : *_encounters) {
+    if (encounter.hasHiddenEntries()) next = next.withEncounter(sceneId, encounter.withoutHiddenEntries());
+  }
+  return next;
+}
+
 bool CampaignState::isSameAs(const CampaignState& other) const {
   return _loaded == other._loaded && _tokens.isSameAs(other._tokens) && _fog.isSameAs(other._fog) &&
          _drawings.isSameAs(other._drawings) && _encounters.isSameAs(other._encounters) &&

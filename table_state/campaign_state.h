@@ -128,6 +128,10 @@ class CampaignState {
   // Unless `OnTableDto::same`.
   CampaignState applyOnTable(const std::optional<protocol::OnTableDto>& onTable) const;
 
+  // A player's copy: every encounter without its hidden entries (`EncounterDto::withoutHiddenEntries`);
+  // this very state when none has any.
+  CampaignState withoutHiddenEntries() const;
+
   // Every collection shared and the same flag: what a change that changes nothing returns.
   bool isSameAs(const CampaignState& other) const;
 

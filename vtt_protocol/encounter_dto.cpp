@@ -1,5 +1,7 @@
 #include "vtt_protocol/encounter_dto.h"
 
+#include <algorithm>
+
 #include "base/json_list.h"
 #include "base/json_read.h"
 
@@ -52,6 +54,18 @@ EncounterDto EncounterDto::fromJson(const base::Json& json) {
   auto activeEntryId = base::readOptionalString(json, "activeEntryId");
   return EncounterDto(std::move(id), std::move(sceneId), round, started, std::move(activeEntryId),
                       base::readRequiredRecords(json, "entries", EncounterEntryDto::fromJson));
+}
+
+bool EncounterDto::hasHiddenEntries() const {
+  return std::any_of(_entries.begin(), _entries.end(), [](const EncounterEntryDto& entry) { return entry.hidden(); });
+}
+
+EncounterDto EncounterDto::withoutHiddenEntries() const {
+  std::vector<EncounterEntryDto> shown;
+  for (const EncounterEntryDto& entry : _entries) {
+    if (!entry.hidden()) shown.push_back(entry);
+  }
+  return EncounterDto(_id, _sceneId, _round, _started, _activeEntryId, std::move(shown));
 }
 
 base::Json EncounterDto::toJson() const {

@@ -63,6 +63,10 @@ class EncounterDto {
   const std::optional<std::string>& activeEntryId() const { return _activeEntryId; }
   // In the order the service keeps.
   const std::vector<EncounterEntryDto>& entries() const { return _entries; }
+  bool hasHiddenEntries() const;
+  // What a player may hold of it: the hidden entries left out, the rest as it is. The active entry id is
+  // kept, so a hidden entry's turn names no entry.
+  EncounterDto withoutHiddenEntries() const;
 
   friend bool operator==(const EncounterDto&, const EncounterDto&) = default;
 

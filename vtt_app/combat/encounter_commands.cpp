@@ -47,6 +47,8 @@ NewCombatant newCombatantOf(const tabletop::TokenModel& token, const CombatLinks
     if (links.monsterInitiative) modifier = links.monsterInitiative(*token.monsterId());
   }
   if (modifier) entry.modifier = *modifier;
+  // What the players cannot see on the map they do not learn of from the order either.
+  entry.hidden = token.visibility() == tabletop::TokenVisibility::gmOnly;
   return entry;
 }
 

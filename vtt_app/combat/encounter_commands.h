@@ -58,7 +58,7 @@ struct NewCombatant {
 };
 
 // The entry of one token: a blank name reads "Unnamed token"; the modifier is the character's initiative,
-// else the monster's, else none.
+// else the monster's, else none; hidden when the token is hidden from the players.
 NewCombatant newCombatantOf(const tabletop::TokenModel& token, const CombatLinks& links);
 
 class EncounterCommands {

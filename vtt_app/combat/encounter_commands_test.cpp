@@ -129,16 +129,19 @@ TEST_F(EncounterCommandsTest, EveryCommandGoesOutWithItsPayloadAndTheSceneAndCha
   EXPECT_EQ(commands().encounter(), before) << "no command changes the order before the service's event";
 }
 
-TEST_F(EncounterCommandsTest, AddingTokensStartsOnASceneWithoutOneAndSendsNothingForTokensAlreadyIn) {
+TEST_F(EncounterCommandsTest, AddingTokensSendsNothingForTokensAlreadyInAndHidesWhatPlayersCannotSee) {
   const tabletop::TokenModel hero("t-hero", "Wren", {0, 0}, {.characterId = "c1"});
   const tabletop::TokenModel newcomer("t-new", "", {0, 0});
+  const tabletop::TokenModel ambusher("t-amb", "Ambusher", {0, 0}, {.visibility = tabletop::TokenVisibility::gmOnly});
   open();
   EXPECT_EQ(commands().newTokens({hero, newcomer}).size(), 0u + 1u) << "Wren is in already";
   EXPECT_FALSE(await(commands().addTokens({hero}, {})).has_value()) << "only tokens in the order: nothing sent";
   EXPECT_TRUE(realtime.commands().empty());
-  ASSERT_TRUE(await(commands().addTokens({hero, newcomer}, {})).has_value());
+  ASSERT_TRUE(await(commands().addTokens({hero, newcomer, ambusher}, {})).has_value());
   EXPECT_EQ(lastCommand()["type"], "ENCOUNTER_ADD");
-  EXPECT_EQ(lastCommand()["payload"].dump(), R"({"entries":[{"tokenId":"t-new","name":"Unnamed token"}]})");
+  EXPECT_EQ(lastCommand()["payload"].dump(),
+            R"({"entries":[{"tokenId":"t-new","name":"Unnamed token"},{"tokenId":"t-amb","hidden":true}]})")
+      << "a token hidden from the players joins hidden from them";
 }
 
 TEST_F(EncounterCommandsTest, AddingTokensToASceneWithoutAnEncounterStartsOneEvenWithNoEntries) {

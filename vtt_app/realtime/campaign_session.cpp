@@ -86,6 +86,11 @@ struct CampaignSession::Parts {
   bool disposed = false;
 
   AppLog& appLog() const { return log ? *log : AppLog::shared(); }
+  // A player never holds what the GM hid, whatever the service sent; until the role is known nothing is
+  // dropped, as a GM's state could not get it back.
+  table_state::CampaignState asSeen(table_state::CampaignState state) const {
+    return role->value() == CampaignRole::player ? state.withoutHiddenEntries() : state;
+  }
 };
 
 CampaignSession::CampaignSession(QString campaignId, const ClientFactory& makeClient, AppLog* log, QObject* parent)
@@ -194,12 +199,14 @@ QCoro::Task<> CampaignSession::dispose() {
 
 void CampaignSession::snapshot(const base::Json& payload) {
   if (_parts->disposed) return;
-  _parts->state.reset(table_state::CampaignState::fromSnapshot(payload));
+  _parts->state.reset(_parts->asSeen(table_state::CampaignState::fromSnapshot(payload)));
 }
 
 void CampaignSession::event(const protocol::Envelope& envelope) {
   if (_parts->disposed) return;
-  _parts->state.confirm([&envelope](const table_state::CampaignState& state) { return state.apply(envelope); });
+  _parts->state.confirm([this, &envelope](const table_state::CampaignState& state) {
+    return _parts->asSeen(state.apply(envelope));
+  });
 }
 
 void CampaignSession::onStatus(RealtimeStatus status) {
@@ -242,6 +249,11 @@ void CampaignSession::onDirect(const protocol::Envelope& envelope) {
         for (const std::string& id : info.online()) online.insert(QString::fromStdString(id));
         core->role->set(role);
         if (!live()) return;
+        // The snapshot came before the role.
+        if (role == CampaignRole::player) {
+          core->state.confirm([&core](const table_state::CampaignState& state) { return core->asSeen(state); });
+          if (!live()) return;
+        }
         core->online->set(std::move(online));
         if (!live()) return;
         setActiveScene(toQString(info.activeSceneId()));

@@ -229,6 +229,50 @@ TEST_F(CampaignSessionTest, SessionAndSceneMessagesSetRoleOnlineAndTheActiveScen
   EXPECT_EQ(onlineSeen.size(), 3u);
 }
 
+// Scene "s1"'s order of a shown and a hidden entry in `round`, the hidden one's turn.
+base::Json sessionEncounter(int round) {
+  return {{"id", "enc-1"},
+          {"sceneId", "s1"},
+          {"round", round},
+          {"started", true},
+          {"activeEntryId", "e-amb"},
+          {"entries", base::Json::array({{{"id", "e-gob"}, {"tokenId", "t-gob"}, {"name", "Goblin"}, {"initiative", 12}},
+                                         {{"id", "e-amb"}, {"tokenId", "t-amb"}, {"name", "Ambusher"}, {"initiative", 15},
+                                          {"hidden", true}}})}};
+}
+
+TEST_F(CampaignSessionTest, APlayersStateDropsTheHiddenEntriesTheServiceSentAndAGmsKeepsThem) {
+  realtime.onConnect = [](Service& service, const RealtimeConnection&) {
+    service.send(Service::snapshot(4, {{"encounters", {{"s1", sessionEncounter(1)}}}}));
+    service.send(Service::synced(4, "e1"));
+  };
+  const auto names = [&] {
+    std::vector<std::string> held;
+    if (const protocol::EncounterDto* encounter = session->state().value().encounterOn("s1")) {
+      for (const protocol::EncounterEntryDto& entry : encounter->entries()) held.push_back(entry.name());
+    }
+    return held;
+  };
+  const std::vector<std::string> both{"Goblin", "Ambusher"};
+  for (const bool player : {false, true}) {
+    SCOPED_TRACE(player ? "player" : "GM");
+    if (player) {
+      await(session->dispose());
+      session = makeSession();
+    }
+    goLive();
+    EXPECT_EQ(names(), both) << "nothing is dropped before the role is known";
+    direct("SESSION", {{"role", player ? "PLAYER" : "GM"}, {"activeSceneId", "s1"}, {"online", base::Json::array()}});
+    const std::vector<std::string> seen = player ? std::vector<std::string>{"Goblin"} : both;
+    EXPECT_EQ(names(), seen) << "the snapshot came before the role";
+    realtime.send(Service::event(5, "TURN_CHANGED", {{"encounter", sessionEncounter(2)}}, std::nullopt, "s1"));
+    ASSERT_TRUE(waitUntil([&] { return session->state().value().encounterOn("s1")->round() == 2; }));
+    EXPECT_EQ(names(), seen);
+    EXPECT_EQ(session->state().value().encounterOn("s1")->activeEntryId(), "e-amb")
+        << "the round goes on; for a player the turn names no entry";
+  }
+}
+
 TEST_F(CampaignSessionTest, ChangeMessagesEmitTheirChangesAndTableRulesAddCharactersWhenPartyHitPointsChange) {
   goLive();
   direct("MEMBERS_CHANGED");

@@ -3,6 +3,7 @@
 // turn, and the hidden entry never reaches a player's state, panel or chip.
 #include "vtt_app/combat/initiative_panel.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -269,6 +270,72 @@ TEST_F(InitiativeAtTheTable, TheGmBuildsAndRunsTheOrderAndPlayersTakeTheirOwnTur
   EXPECT_EQ(initiativeChipLabel(seen), QStringLiteral("Round %1").arg(seen.round));
   EXPECT_EQ(initiativeChipLabel(*gm().initiative().initiativeTitle().state()),
             QStringLiteral("Round %1 \u00b7 Lair").arg(seen.round));
+}
+
+// Every text a window shows: labels, buttons' and chips' labels, tooltips and accessible names.
+std::vector<QString> initiativeTextsShown(QWidget& window) {
+  std::vector<QString> texts;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget)) texts.push_back(label->text());
+    if (auto* button = qobject_cast<BrindleButton*>(widget)) texts.push_back(button->label());
+    if (auto* chip = qobject_cast<BrindleChip*>(widget)) texts.push_back(chip->label());
+    texts.push_back(widget->toolTip());
+    texts.push_back(widget->accessibleName());
+  }
+  return texts;
+}
+
+TEST_F(InitiativeAtTheTable, ABoxSelectedHiddenTokenJoinsHiddenAndNoPlayerLearnsOfItsEntryOrItsTurn) {
+  const tabletop::TokenModel patToken = placed("Wren", {.characterId = std::string("c-wren"),
+                                                          .ownerIds = std::vector<std::string>{"dev-player"}});
+  const tabletop::TokenModel goblin = placed("Goblin", {});
+  const tabletop::TokenModel ambusher = placed("Ambusher", {.visibility = tabletop::TokenVisibility::gmOnly});
+  InitiativePanel* panel = panelOf(gm());
+  ASSERT_NE(panel, nullptr);
+  InitiativePanel* patPanel = panelOf(pat());
+  ASSERT_NE(patPanel, nullptr);
+
+  // The GM selects every token and adds them with "Add to initiative".
+  gm().game().toolContext().selection.set(tabletop::Selection::only(patToken.id()).add(goblin.id()).add(ambusher.id()));
+  gm().initiative().addSelectedToInitiative();
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) && encounterOf(gm())->entries().size() == 3; }, orderBound));
+  const Combatant hidden = *encounterOf(gm())->entryForToken(ambusher.id());
+  EXPECT_TRUE(hidden.hidden) << "a token the players cannot see starts hidden from them";
+  EXPECT_FALSE(encounterOf(gm())->entryForToken(goblin.id())->hidden);
+  ASSERT_TRUE(waitUntil([&] { return panel->row(hidden.id) != nullptr; }, orderBound)) << "the GM sees it";
+  EXPECT_NE(keyed<QWidget>(panel, QStringLiteral("combatant-hidden-") + QString::fromStdString(hidden.id)), nullptr);
+
+  // The NPCs roll, the round starts and the turn moves on to the hidden entry.
+  panel->rollNpcs();
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm())->entryById(hidden.id)->initiative.has_value(); }, orderBound));
+  panel->next();
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm())->started(); }, orderBound));
+  for (int step = 0; step < 4 && encounterOf(gm())->activeEntryId() != hidden.id; ++step) {
+    const Encounter before = *encounterOf(gm());
+    panel->next();
+    ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) != before; }, orderBound));
+  }
+  ASSERT_EQ(encounterOf(gm())->activeEntryId(), hidden.id);
+  const std::int64_t round = encounterOf(gm())->round();
+  EXPECT_EQ(initiativeChipLabel(*gm().initiative().initiativeTitle().state()),
+            QStringLiteral("Round %1 \u00b7 Ambusher").arg(round));
+
+  // The player: the round goes on with no name, and the entry is nowhere.
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(pat()) && encounterOf(pat())->activeEntryId() == hidden.id; }, orderBound));
+  EXPECT_EQ(encounterOf(pat())->entries().size(), 2u);
+  EXPECT_EQ(encounterOf(pat())->entryForToken(ambusher.id()), nullptr) << "the service sent no hidden entry";
+  EXPECT_EQ(patPanel->row(hidden.id), nullptr);
+  const InitiativeState seen = *pat().initiative().initiativeTitle().state();
+  EXPECT_EQ(seen.activeName, std::nullopt);
+  EXPECT_EQ(initiativeChipLabel(seen), QStringLiteral("Round %1").arg(round));
+  EXPECT_EQ(initiativeChipSpoken(seen), QStringLiteral("Initiative order, round %1").arg(round));
+  EXPECT_FALSE(keyed<QWidget>(patPanel, QStringLiteral("encounter-end-turn"))->isVisibleTo(patPanel)) << "no turn band";
+  QCoreApplication::processEvents();
+  testing_support::saveSnapshot(tables->playerWindow.window(), QStringLiteral("initiative-player-hidden-turn"));
+  for (const QString& text : initiativeTextsShown(tables->playerWindow.window())) {
+    EXPECT_FALSE(text.contains(QStringLiteral("Ambusher"))) << text.toStdString();
+  }
 }
 
 TEST_F(InitiativeAtTheTable, AnInitiativeOnlyEventLeavesTheChipAloneAndTheTypedFieldKeepsItsText) {

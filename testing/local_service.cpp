@@ -1,5 +1,6 @@
 #include "testing/local_service.h"
 
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 
@@ -108,6 +109,7 @@ LocalService::LocalService() {
   _realtime->onTransient = [this](TestRealtimeService& realtime, const base::Json& frame) {
     if (const RealtimeConnection* from = realtime.handling()) relayTransient(*from, frame);
   };
+  setHeartbeatInterval(heartbeatEvery);
 }
 
 LocalService::~LocalService() = default;

@@ -16,8 +16,9 @@
 // user's homebrew and of every campaign the user is in are the reference content of testing/sample_content.h.
 // The realtime side (local_service_realtime.cpp) keeps each campaign's table in memory: tickets for members
 // (one use, remembering the user and the campaign; "as" only for a test player whose GM asks), on connect
-// a snapshot, "synced" and the "SESSION" direct, presence to the others, an ack and its event for every
-// table command, transients relayed with the sender stamped, and notices after the REST changes
+// a snapshot, "synced" and the "SESSION" direct, presence to the others, a heartbeat to every open seat
+// every 15 s, an ack and its event for every table command, transients relayed with the sender stamped,
+// and notices after the REST changes
 // ("ACTIVE_SCENE_CHANGED", "SCENES_CHANGED", "MEMBERS_CHANGED", and "BOOK_CHANGED" to the other users after
 // a change of the adventure book, local_service_book.cpp, which only the campaign's GMs read). Every frame
 // to a connection passes that member's filter, so players never receive the GM's hidden tokens and drawings.
@@ -55,6 +56,8 @@
 
 #include "testing/test_realtime_service.h"
 #include "testing/test_service.h"
+
+class QTimer;
 
 namespace rules {
 class TableRules;
@@ -106,6 +109,11 @@ class LocalService {
   bool start() { return _service.start(); }
   QUrl url() const { return _service.url(); }
   TestService& service() { return _service; }
+
+  // Every open seat gets a heartbeat frame this often, as from the service, so that an idle client's
+  // watchdog never closes its connection. Tests shorten it, or turn it off with none.
+  static constexpr std::chrono::milliseconds heartbeatEvery{15'000};
+  void setHeartbeatInterval(std::optional<std::chrono::milliseconds> interval);
 
   void setSceneFault(Fault fault) { _sceneFault = fault; }
   // Every change under a campaign other than its scenes refused with 403 "FORBIDDEN" while set.
@@ -249,6 +257,7 @@ class LocalService {
   Reply answerTicket(const RecordedRequest& request);
   void seatOpened(const RealtimeConnection& connection);
   void seatClosed(const RealtimeConnection& connection);
+  void sendHeartbeats();
   void answerCommand(const RealtimeConnection& connection, const base::Json& frame);
   void relayTransient(const RealtimeConnection& connection, base::Json frame);
   // "CHAT_SEND" and "DICE_ROLL", answered; false for any other command.
@@ -415,6 +424,8 @@ class LocalService {
   int _feedbackIssued = 0;
   // After `_service`, whose WebSockets it takes.
   std::unique_ptr<TestRealtimeService> _realtime;
+  // Last, so it stops before the seats it writes to go.
+  std::unique_ptr<QTimer> _heartbeat;
 };
 
 }  // namespace testing_support

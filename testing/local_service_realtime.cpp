@@ -1,5 +1,6 @@
 // The local service's realtime side: each campaign's live table in memory, its tickets, connections,
 // commands and notices. Frames are written in the wire's shapes with TestRealtimeService's builders.
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 #include <cctype>
@@ -714,6 +715,22 @@ void LocalService::seatOpened(const RealtimeConnection& connection) {
     });
   }
   talkJoined(seat);
+}
+
+void LocalService::setHeartbeatInterval(std::optional<std::chrono::milliseconds> interval) {
+  if (!_heartbeat) {
+    _heartbeat = std::make_unique<QTimer>();
+    QObject::connect(_heartbeat.get(), &QTimer::timeout, [this] { sendHeartbeats(); });
+  }
+  _heartbeat->stop();
+  if (interval) _heartbeat->start(*interval);
+}
+
+void LocalService::sendHeartbeats() {
+  // A send can close a connection, so the seats are taken first.
+  std::vector<const RealtimeConnection*> seats;
+  for (const auto& [connection, seat] : _seats) seats.push_back(connection);
+  for (const RealtimeConnection* connection : seats) _realtime->sendTo(*connection, Realtime::heartbeat());
 }
 
 void LocalService::seatClosed(const RealtimeConnection& connection) {

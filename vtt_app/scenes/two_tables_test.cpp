@@ -1,12 +1,17 @@
 // A GM and a player at one live table through the local service, each with their own provider container.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/state/fake_clock.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
 #include "tabletop_core/token_commit.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
+#include "vtt_app/realtime/realtime_transport.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_hud.h"
@@ -128,6 +133,99 @@ TEST_F(TwoTablesOnLocalService, APlayersTokenHudReadsTheCampaignLinkForTheirToke
   EXPECT_EQ(hud.view()->objectName(), QStringLiteral("quick-bar-c-hero"));
   QCoreApplication::processEvents();
   testing_support::saveSnapshot(hud, QStringLiteral("table-hud-quick-bar"));
+}
+
+// A real WebSocket transport that counts the heartbeat frames reaching its client.
+class HeartbeatCountingTransport final : public RealtimeTransport {
+ public:
+  explicit HeartbeatCountingTransport(std::shared_ptr<platform::Clock> clock)
+      : _inner(std::make_shared<IoRealtimeTransport>(std::move(clock))) {}
+
+  QCoro::Task<std::shared_ptr<RealtimeSocket>> connect(QUrl address) override {
+    auto connecting = _inner->connect(std::move(address));
+    std::shared_ptr<RealtimeSocket> socket = co_await std::move(connecting);
+    co_return std::make_shared<Counted>(std::move(socket), _heartbeats);
+  }
+
+  int heartbeats() const { return *_heartbeats; }
+
+ private:
+  class Counted final : public RealtimeSocket {
+   public:
+    Counted(std::shared_ptr<RealtimeSocket> inner, std::shared_ptr<int> heartbeats)
+        : _inner(std::move(inner)), _heartbeats(std::move(heartbeats)) {}
+    void listen(RealtimeSocketHandlers handlers) override {
+      handlers.onMessage = [heartbeats = _heartbeats, next = std::move(handlers.onMessage)](const QString& text) {
+        const base::Json frame = base::Json::parse(text.toStdString(), nullptr, false);
+        if (frame.is_object() && frame.value("kind", std::string()) == "heartbeat") ++*heartbeats;
+        if (next) next(text);
+      };
+      _inner->listen(std::move(handlers));
+    }
+    void stopListening() override { _inner->stopListening(); }
+    void send(const QString& text) override { _inner->send(text); }
+    QCoro::Task<> close() override { return _inner->close(); }
+
+   private:
+    std::shared_ptr<RealtimeSocket> _inner;
+    std::shared_ptr<int> _heartbeats;
+  };
+
+  std::shared_ptr<IoRealtimeTransport> _inner;
+  std::shared_ptr<int> _heartbeats = std::make_shared<int>(0);
+};
+
+// Both tables idle for 100 s of their clock: with the service's heartbeats neither connection drops; without
+// them the 45 s watchdog closes both, which shows that the idle time really passes for the clients. The
+// clients' clock is advanced in 5 s steps; the service's heartbeats come every few milliseconds, and each
+// 15 s of the clients' time passes only once a new one has reached both tables.
+TEST(IdleTablesOnLocalService, HeartbeatsKeepTwoIdleTablesConnectedForAHundredSeconds) {
+  for (const bool heartbeats : {true, false}) {
+    SCOPED_TRACE(heartbeats ? "with heartbeats" : "without heartbeats");
+    testing_support::EventDrain drain;
+    testing_support::LocalService local;
+    local.setHeartbeatInterval(heartbeats ? std::optional(20ms) : std::nullopt);
+    ASSERT_TRUE(local.start());
+    auto clock = std::make_shared<platform::FakeClock>();
+    auto gmCounter = std::make_shared<HeartbeatCountingTransport>(clock);
+    auto playerCounter = std::make_shared<HeartbeatCountingTransport>(clock);
+    const auto overrides = [&](std::shared_ptr<HeartbeatCountingTransport> counter) {
+      return std::vector<platform::Override>{
+          platform::override(platform::clockProvider, std::shared_ptr<platform::Clock>(clock)),
+          platform::override(realtimeTransportProvider, std::shared_ptr<RealtimeTransport>(std::move(counter)))};
+    };
+    testing_support::TwoTables tables(local.url(), {1280, 720}, overrides(playerCounter), overrides(gmCounter));
+    await(tables.open(QStringLiteral("Crossroads")));
+    const std::vector<CampaignSession*> sessions{&tables.gmTable->session(), &tables.playerTable->session()};
+    for (CampaignSession* session : sessions) {
+      ASSERT_TRUE(waitUntil([&] { return session->status()->value() == RealtimeStatus::live; }, twoTablesBound));
+    }
+    std::vector<RealtimeStatus> left;  // every status either session took after going live
+    std::vector<platform::Subscription> watching;
+    for (CampaignSession* session : sessions) {
+      watching.push_back(session->status()->listen([&left](RealtimeStatus now) { left.push_back(now); }));
+    }
+
+    for (int second = 5; second <= 100; second += 5) {
+      if (heartbeats && second % 15 == 0) {
+        const int gmBefore = gmCounter->heartbeats();
+        const int playerBefore = playerCounter->heartbeats();
+        ASSERT_TRUE(waitUntil(
+            [&] { return gmCounter->heartbeats() > gmBefore && playerCounter->heartbeats() > playerBefore; },
+            twoTablesBound));
+      }
+      clock->advance(5s);
+      QCoreApplication::processEvents();
+    }
+    if (heartbeats) {
+      EXPECT_TRUE(left.empty()) << "no reconnect: " << left.size() << " status changes";
+      EXPECT_EQ(local.openTableConnections(), 2u);
+    } else {
+      EXPECT_NE(std::find(left.begin(), left.end(), RealtimeStatus::connecting), left.end())
+          << "the watchdog closed an idle connection";
+    }
+    watching.clear();
+  }
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ class SettingField : public QLineEdit {
   // Two decimals at most, without final zeros or a bare point: 2.5 → "2.5", 3.0 → "3", 0.004 → "0".
   static QString formatNumber(double value);
 
+  ~SettingField() override;
+
   // Commits or reverts the typed text, as losing the focus does.
   virtual void apply() = 0;
 
@@ -84,7 +86,6 @@ class SettingField : public QLineEdit {
  protected:
   SettingField(const QString& key, int width, const QString& hint, QWidget* parent,
                const SettingFieldStyle& style = SettingFieldStyle::standard());
-  ~SettingField() override;
 
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -212,6 +212,7 @@ QWidget* damageColumn(std::vector<DamageLine> lines, const std::vector<const rul
       if (small.horizontalAdvance(*line.label) + 4 + value + type > kDamageColumn) {
         QLabel* above = smallLabel(*line.label, column);
         above->setObjectName(QStringLiteral("damage-label"));
+        above->setToolTip(*line.label);
         above->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(above);
         line.label.reset();

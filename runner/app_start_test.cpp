@@ -17,8 +17,10 @@
 #include "platform/channel/method_channel.h"
 #include "runner/main_window.h"
 #include "runner/start_test_support.h"
+#include "runner/text_fit_check.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "testing/qt_warning_watch.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -55,6 +57,11 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/combat/initiative_panel.h"
+#include "vtt_app/combat/stat_block_dock.h"
+#include "vtt_app/scenes/table_initiative.h"
+#include "vtt_app/tabletop/panels/floating_panels.h"
+#include "vtt_app/ui/palette.h"
 
 namespace runner {
 namespace {
@@ -339,11 +346,21 @@ TEST_F(AppStartTest, TheTableDemosSpawnToolDrawsAndSelectsAreas) {
   saveWindowScreenshot(window, QStringLiteral("window-table-demo-spawn-areas"));
 }
 
+// The colour `window` shows at `point` of `widget`.
+QColor shownColourAt(QWidget& window, QWidget& widget, QPoint point) {
+  return window.grab().toImage().pixelColor(widget.mapTo(&window, point) * window.devicePixelRatioF());
+}
+
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
 // the hall's Continue: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
+// Then one goblin's stat block dock, solid and under the game menu's dimming ("window-live-table-stat-block",
+// "-stat-block-menu"), and the floating initiative panel and stat block at their default size
+// ("window-live-table-initiative", "-initiative-order", "-stat-block-floating"), each with its text whole at
+// both window sizes; no Qt warning is logged on the way.
 TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   local.addSample();
   ASSERT_NO_FATAL_FAILURE(start());
+  const testing_support::QtWarningWatch warnings;
   app::BrindleButton* signIn = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
@@ -393,6 +410,66 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   ASSERT_NE(table->tableView().tokenHud()->view(), nullptr);
   EXPECT_EQ(table->tableView().tokenHud()->view()->objectName(), QStringLiteral("one-token-hud"));
   saveWindowScreenshot(window, QStringLiteral("window-live-table-token-hud"));
+  expectTextFits(window, QStringLiteral("the live table with Wren's HUD"));
+
+  // One goblin: the GM's stat block dock, on its own surface.
+  for (const tabletop::TokenModel& token : table->game().scene().value()->tokens()) {
+    if (token.name() != "Goblin") continue;
+    table->game().toolContext().selection.set(tabletop::Selection().add(token.id()));
+    break;
+  }
+  app::StatBlockDock* dock = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    dock = table->findChild<app::StatBlockDock*>();
+    return dock && dock->isVisible();
+  }));
+  QTest::qWait(600);  // it slides in
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-stat-block"));
+  const QPoint bare(dock->width() / 2, 4);  // above the block's title
+  const QColor surface = shownColourAt(window, *dock, bare);
+  EXPECT_EQ(surface, app::palette::surfaceContainerLow) << surface.name().toStdString();
+  expectTextFits(window, QStringLiteral("the GM's stat block dock"));
+  // The game menu dims the whole table, the dock too.
+  app::PageStack* stack = app::PageStack::of(table);
+  ASSERT_TRUE(app::openGameMenuFrom(table));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->isDialog(); }));
+  QTest::qWait(500);
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-stat-block-menu"));
+  // Under the menu's layer the dock's surface no longer shows as it is (darker under Xvfb; offscreen the
+  // layer draws the page otherwise).
+  EXPECT_NE(shownColourAt(window, *dock, bare), surface);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stack->current()->page(), Qt::Key_Escape);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !stack->current()->isDialog(); }));
+
+  // The floating panels at their default size: the stat block, then the initiative panel before and after an
+  // encounter starts.
+  table->floating().setFloats(tabletop::FloatingKind::statBlock, true);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* body = table->findChild<QWidget*>(QStringLiteral("floating-stat-block-body"));
+    return body && body->isVisible();
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-stat-block-floating"));
+  expectTextFits(window, QStringLiteral("the floating stat block"));
+  table->initiative().showInitiative();
+  app::InitiativePanel* initiative = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    initiative = table->findChild<app::InitiativePanel*>(QStringLiteral("floating-initiative-body"));
+    return initiative && initiative->isVisible();
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-initiative"));
+  expectTextFits(window, QStringLiteral("the GM's initiative panel"));
+  initiative->findChild<app::BrindleButton*>(QStringLiteral("encounter-start"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* controls = initiative->findChild<QWidget*>(QStringLiteral("initiative-gm-controls"));
+    return controls && controls->isVisible();
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-initiative-order"));
+  expectTextFits(window, QStringLiteral("the GM's initiative order"));
+
+  EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and

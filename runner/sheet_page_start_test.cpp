@@ -14,12 +14,16 @@
 #include "platform/channel/method_channel.h"
 #include "runner/main_window.h"
 #include "runner/start_test_support.h"
+#include "runner/text_fit_check.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "testing/qt_warning_watch.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/characters/wizard/wizard_screen.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/startup/app_entry.h"
@@ -33,7 +37,8 @@ namespace {
 // Both sample characters' sheet pages in the program as started against the local service, kept under
 // Xvfb as "window-sheet-<name>.png" (1920 × 1080, both pages side by side) and, in a narrow window, folded:
 // "window-sheet-<name>-checks.png" and "window-sheet-<name>-actions.png"; the widget snapshots are saved
-// beside them under the same names without "window-".
+// beside them under the same names without "window-". Each page's text is whole at 1920 × 1080 and at
+// 1366 × 768, as is the builder's abilities step ("window-builder-abilities.png"), and no Qt warning is logged.
 void saveSheetScreenshot(QWidget& window, const QString& name) {
   testing_support::saveSnapshot(window, name);
   saveWindowScreenshot(window, QStringLiteral("window-") + name);
@@ -58,6 +63,7 @@ TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
   window.resize(1920, 1080);
   window.showAfterFirstFrame();
   ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
+  const testing_support::QtWarningWatch warnings;
   app::BrindleButton* signIn = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
@@ -96,6 +102,8 @@ TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
     QTest::qWait(700);  // the page settles in
     EXPECT_FALSE(screen->sheet()->configuration().narrow);
     saveSheetScreenshot(window, shot);
+    expectTextFits(window, QStringLiteral("the sheet of ") + character.name());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->sheet()->configuration().narrow; }));
 
     window.resize(860, 1000);
     ASSERT_TRUE(testing_support::waitUntil([&] { return screen->sheet()->configuration().narrow; }));
@@ -115,6 +123,22 @@ TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return !closing || !closing->isVisible(); }));
     QTest::qWait(300);
   }
+
+  // A new character's abilities step in the builder.
+  window.resize(1920, 1080);
+  QPointer<app::Route> builder = app::characters::CharacterWizardScreen::open(
+      hall, container, app::characters::CharacterHome::inRoster(), {.step = rules::BuildStep::abilities});
+  ASSERT_TRUE(builder);
+  app::characters::CharacterWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    wizard = root->findChild<app::characters::CharacterWizardScreen*>();
+    return wizard && wizard->isVisible() && wizard->frame() && wizard->step() == rules::BuildStep::abilities;
+  }));
+  QTest::qWait(700);  // the page settles in
+  saveSheetScreenshot(window, QStringLiteral("builder-abilities"));
+  expectTextFits(window, QStringLiteral("the builder's abilities step"));
+
+  EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -71,6 +71,11 @@ LocalService::LocalService() {
     if (name.isEmpty()) {
       return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), QStringLiteral("A display name is needed."));
     }
+    // As the profile's name field allows (the client's kDisplayNameMaxLength).
+    if (name.size() > 32) {
+      return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"),
+                            QStringLiteral("A display name is at most 32 characters."));
+    }
     const QString key = localServiceText(body, "user");
     return signIn({localServiceUserId(key.isEmpty() ? name : key), name});
   });

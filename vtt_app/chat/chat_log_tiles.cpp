@@ -12,6 +12,7 @@
 #include "vtt_app/content/content_card.h"
 #include "vtt_app/content/folded_text.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_icon_mark.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -54,24 +55,6 @@ class ElidedLine final : public QWidget {
   TextStyle _style;
 };
 
-// A small glyph in a fixed box.
-class GlyphMark final : public QWidget {
- public:
-  GlyphMark(char32_t glyph, QColor color, int size, QWidget* parent) : QWidget(parent), _glyph(glyph), _color(color) {
-    setFixedSize(size, size);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    paintIcon(painter, _glyph, QRectF(rect()), _color);
-  }
-
- private:
-  char32_t _glyph;
-  QColor _color;
-};
-
 QLabel* bodyLabel(const QString& body, const TextStyle& style, QWidget* parent) {
   QLabel* label = styledLabel(body, style, parent);
   label->setObjectName(QStringLiteral("message-body"));
@@ -93,7 +76,7 @@ QWidget* senderLine(const protocol::ChatMessage& message, const ChatLogContext& 
   author->setObjectName(QStringLiteral("sender-name"));
   row->addWidget(author);
   if (whisper) {
-    row->addWidget(new GlyphMark(icons::chat, whisperText, 14, line), 0, Qt::AlignVCenter);
+    row->addWidget(new BrindleIconMark(icons::chat, whisperText, 14, line), 0, Qt::AlignVCenter);
     auto* to = new ElidedLine(whisperToText(message, context), theme.bodySmall.withColor(whisperText), line);
     to->setObjectName(QStringLiteral("whisper-to"));
     row->addWidget(to, 1);
@@ -263,7 +246,7 @@ NoticeLine::NoticeLine(const protocol::ChatMessage& message, QWidget* parent) : 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
-  row->addWidget(new GlyphMark(icons::info, palette::secondary, 14, this), 0, Qt::AlignTop);
+  row->addWidget(new BrindleIconMark(icons::info, palette::secondary, 14, this), 0, Qt::AlignTop);
   const QString body = tileText(message.body());
   auto* line = new FoldedText(body, muted, 1000, FoldedText::Cut::ellipsis, this);
   line->setObjectName(QStringLiteral("notice-body"));

@@ -249,19 +249,19 @@ InitiativePanel::InitiativePanel(InitiativePanelInputs inputs, QWidget* parent)
   v.root->setContentsMargins(12, 8, 12, 12);
   v.root->setSpacing(8);
 
-  // The add row.
+  // The add row: both buttons at their own width, the second under the first where the panel is too narrow
+  // for both.
   v.addRow = new QWidget(this);
-  auto* addLayout = new QHBoxLayout(v.addRow);
+  auto* addLayout = new WrapLayout(8, 8, v.addRow);
   addLayout->setContentsMargins(0, 0, 0, 0);
-  addLayout->setSpacing(8);
   v.addPlayers = new BrindleButton(QStringLiteral("Add players"), BrindleButtonKind::tonal, v.addRow);
   v.addPlayers->setObjectName(QStringLiteral("initiative-add-players"));
   v.addPlayers->setOnPressed([this] { fill(true); });
   v.addOthers = new BrindleButton(QStringLiteral("Add monsters & NPCs"), BrindleButtonKind::tonal, v.addRow);
   v.addOthers->setObjectName(QStringLiteral("initiative-add-others"));
   v.addOthers->setOnPressed([this] { fill(false); });
-  addLayout->addWidget(v.addPlayers, 2);
-  addLayout->addWidget(v.addOthers, 3);
+  addLayout->addWidget(v.addPlayers);
+  addLayout->addWidget(v.addOthers);
 
   // Start controls.
   v.start = new QWidget(this);

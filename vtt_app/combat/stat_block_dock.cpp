@@ -14,6 +14,7 @@
 #include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -75,10 +76,7 @@ StatBlockDock::StatBlockDock(platform::ProviderContainer& container, StatBlockDo
   outer->setSpacing(0);
   _scroll = new QScrollArea;
   _scroll->setObjectName(QStringLiteral("stat-block-scroll"));
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setWidgetResizable(true);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
+  makeScrollClear(*_scroll);
   if (_floating) {
     outer->addWidget(_scroll);
   } else {
@@ -94,7 +92,6 @@ StatBlockDock::StatBlockDock(platform::ProviderContainer& container, StatBlockDo
 
 void StatBlockDock::setFields(StatBlockDockFields fields) {
   auto* padded = new QWidget;
-  padded->setAttribute(Qt::WA_TranslucentBackground);
   auto* paddedColumn = new QVBoxLayout(padded);
   paddedColumn->setContentsMargins(16, 12, 12, 16);
   _view = nullptr;
@@ -164,7 +161,9 @@ void StatBlockDock::replaceContent(QWidget* content) {
     old->hide();
     old->deleteLater();
   }
-  _scroll->setWidget(content);
+  // Its background fill stays off: the content is see-through, and a fill marked opaque would keep the frame
+  // under it from painting its surface.
+  setClearScrollWidget(*_scroll, content);
 }
 
 std::optional<StatBlockPick> StatBlockDock::selected(TabletopGame& game, const MonsterEntryLookup& monsterOf) {

@@ -225,8 +225,10 @@ TEST_F(InitiativeAtTheTable, TheGmBuildsAndRunsTheOrderAndPlayersTakeTheirOwnTur
   bramField->setText(QStringLiteral("101"));
   bramField->apply();
   EXPECT_FALSE(encounterOf(gm())->entryById(quinnEntry.id)->initiative) << "101 is not committed";
+  EXPECT_EQ(bramField->refusal(), QStringLiteral("Enter a whole number from -100 to 100.")) << "and the field says why";
   bramField->setText(QStringLiteral("-100"));
   bramField->apply();
+  EXPECT_EQ(bramField->refusal(), QString());
   ASSERT_TRUE(waitUntil([&] { return encounterOf(gm())->entryById(quinnEntry.id)->initiative == -100; }, orderBound));
 
   // The turn moves; Pat ends their own turn; Quinn is refused another's.

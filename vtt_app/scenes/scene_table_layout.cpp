@@ -36,6 +36,7 @@
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/theme.h"
+#include "vtt_app/ui/scaled_font.h"
 
 namespace app {
 
@@ -53,8 +54,7 @@ QWidget* waitingForTheGm() {
   auto* layout = new QVBoxLayout(view);
   auto* text = new QLabel(QStringLiteral("Waiting for the GM…"));
   text->setObjectName(QStringLiteral("waiting-for-the-gm.text"));
-  QFont font = text->font();
-  font.setPointSizeF(font.pointSizeF() * 1.6);
+  QFont font = scaledFont(text->font(), 1.6);
   font.setWeight(QFont::DemiBold);
   text->setFont(font);
   text->setAlignment(Qt::AlignCenter);

@@ -17,6 +17,7 @@
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/ui/app_fonts.h"
+#include "vtt_app/ui/scaled_font.h"
 #include "vtt_app/ui/brindle_badge.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -218,7 +219,7 @@ void SidebarStripTab::paintEvent(QPaintEvent*) {
   const QRectF line(2, 30, width() - 4, 16);
   // One line, scaled down to fit the width.
   const double wide = QFontMetricsF(font).horizontalAdvance(_label);
-  if (wide > line.width() && wide > 0) font.setPointSizeF(font.pointSizeF() * line.width() / wide);
+  if (wide > line.width() && wide > 0) font = scaledFont(font, line.width() / wide);
   painter.setFont(font);
   painter.setPen(text.color);
   painter.drawText(line, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, _label);

@@ -15,6 +15,7 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/discord_sign_in.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/ui/brindle_field_error.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
@@ -22,6 +23,9 @@
 namespace app {
 
 namespace {
+
+// The longest display name, in UTF-16 code units, as the profile's name field allows.
+constexpr int kDisplayNameMaxLength = 32;
 
 QProgressBar* signInProgress(QWidget* parent) {
   auto* bar = new QProgressBar(parent);
@@ -188,6 +192,10 @@ void SignInScreen::build() {
     _name->setAccessibleName(QStringLiteral("Your name"));
     connect(_name, &QLineEdit::returnPressed, this, &SignInScreen::startDevSignIn);
     column->addWidget(_name);
+    _nameError = new BrindleFieldError(_devSection);
+    _nameError->setObjectName(QStringLiteral("dev-name-error"));
+    connect(_name, &QLineEdit::textEdited, _nameError, [this] { _nameError->say({}); });
+    column->addWidget(_nameError);
     column->addSpacing(10);
     column->addWidget(titleText(QStringLiteral("Local user (optional)"), label, _devSection, false));
     column->addSpacing(4);
@@ -325,6 +333,12 @@ void SignInScreen::startDevSignIn() {
   _devLast = true;
   const QString key = _user->text().trimmed().toLower();
   const QString name = _name->text().trimmed();
+  // Everyone at the table reads this name in chat, on tokens and in members.
+  if (name.size() > kDisplayNameMaxLength) {
+    _nameError->say(QStringLiteral("A display name is at most %1 characters.").arg(kDisplayNameMaxLength));
+    return;
+  }
+  _nameError->say({});
   platform::detach(
       _container.read(authProvider.notifier()).signInDev(name, key.isEmpty() ? std::nullopt : std::optional(key)),
       "Signing in", AppLog::shared().failureSink(QStringLiteral("app")));

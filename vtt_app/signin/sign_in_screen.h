@@ -21,6 +21,8 @@ class QProgressBar;
 
 namespace app {
 
+class BrindleFieldError;
+
 class SignInScreen : public TitleScreen {
   Q_OBJECT
 
@@ -71,6 +73,7 @@ class SignInScreen : public TitleScreen {
   BrindleButton* _devToggle = nullptr;
   QWidget* _devSection = nullptr;
   QLineEdit* _name = nullptr;
+  BrindleFieldError* _nameError = nullptr;
   QLineEdit* _user = nullptr;
   BrindleButton* _devSignIn = nullptr;
   QWidget* _bottomProblem = nullptr;

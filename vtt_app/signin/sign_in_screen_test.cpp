@@ -157,6 +157,30 @@ TEST_F(SignInScreenTest, SendsTheDeveloperNameAndKeyTrimmed) {
   EXPECT_EQ(service.requests("POST", "/api/auth/dev-login")[1].json(), (base::Json{{"displayName", "Ada"}}));
 }
 
+TEST_F(SignInScreenTest, ADisplayNameLongerThan32CharactersIsRefusedWithTheReason) {
+  methods(false, true);
+  service.on("POST", "/api/auth/dev-login", Reply::json(signInSessionJson()));
+  open();
+  ASSERT_TRUE(settled());
+  screen->nameField()->setText(QString(275, QLatin1Char('a')));
+  QTest::keyClick(screen->nameField(), Qt::Key_Return);
+  QTest::qWait(50);
+  EXPECT_TRUE(service.requests("POST", "/api/auth/dev-login").empty());
+  auto* error = screen->findChild<QLabel*>(QStringLiteral("dev-name-error"));
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->isVisibleTo(screen));
+  EXPECT_EQ(error->text(), "A display name is at most 32 characters.");
+
+  // 32 characters, spaces round them trimmed, go through; typing clears the reason.
+  QTest::keyClick(screen->nameField(), Qt::Key_Backspace);
+  EXPECT_FALSE(error->isVisibleTo(screen));
+  screen->nameField()->setText(QStringLiteral(" ") + QString(32, QLatin1Char('b')) + QStringLiteral(" "));
+  QTest::keyClick(screen->nameField(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([this] { return service.requests("POST", "/api/auth/dev-login").size() == 1; }));
+  EXPECT_EQ(service.requests("POST", "/api/auth/dev-login")[0].json(),
+            (base::Json{{"displayName", QString(32, QLatin1Char('b')).toStdString()}}));
+}
+
 TEST_F(SignInScreenTest, AFailedDeveloperSignInShowsItsProblemBelowTheSection) {
   methods(true, true);
   service.on("POST", "/api/auth/dev-login", Reply::problem(403, "FORBIDDEN", "Developer sign-in is off."));

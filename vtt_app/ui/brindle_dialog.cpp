@@ -20,7 +20,8 @@ namespace app {
 
 namespace {
 
-// The actions of a dialog: one row at the end edge, or, when they do not fit, a column at the end edge.
+// The actions of a dialog: one row at the end edge, or, when they do not fit, a column at the end edge. Only
+// the shown actions take room, and a changed label or a shown or hidden action lays the row again.
 class DialogActionsRow : public QWidget {
  public:
   DialogActionsRow(std::vector<QWidget*> actions, const BrindleDialogStyle& style)
@@ -31,7 +32,7 @@ class DialogActionsRow : public QWidget {
 
   QSize sizeHint() const override {
     int width = 0;
-    for (QWidget* action : _actions) width += action->sizeHint().width();
+    for (QWidget* action : shown()) width += action->sizeHint().width();
     width += gaps() + 2 * _style.inset;
     return QSize(width, heightForWidth(width));
   }
@@ -40,23 +41,41 @@ class DialogActionsRow : public QWidget {
   int heightForWidth(int width) const override {
     if (fitsInRow(width)) {
       int tallest = 0;
-      for (QWidget* action : _actions) tallest = std::max(tallest, action->sizeHint().height());
+      for (QWidget* action : shown()) tallest = std::max(tallest, action->sizeHint().height());
       return tallest + _style.actionsBottom;
     }
     int total = gaps();
-    for (QWidget* action : _actions) total += action->sizeHint().height();
+    for (QWidget* action : shown()) total += action->sizeHint().height();
     return total + _style.actionsBottom;
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  std::vector<QWidget*> shown() const {
+    std::vector<QWidget*> visible;
+    for (QWidget* action : _actions) {
+      if (!action->isHidden()) visible.push_back(action);
+    }
+    return visible;
+  }
+  void place() {
+    const std::vector<QWidget*> actions = shown();
     const int end = width() - _style.inset;
     const int room = std::max(0, width() - 2 * _style.inset);
     if (fitsInRow(width())) {
       int tallest = 0;
-      for (QWidget* action : _actions) tallest = std::max(tallest, action->sizeHint().height());
+      for (QWidget* action : actions) tallest = std::max(tallest, action->sizeHint().height());
       int x = end;
-      for (auto it = _actions.rbegin(); it != _actions.rend(); ++it) {
+      for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
         const QSize hint = (*it)->sizeHint();
         x -= hint.width();
         (*it)->setGeometry(x, (tallest - hint.height()) / 2, hint.width(), hint.height());
@@ -65,19 +84,20 @@ class DialogActionsRow : public QWidget {
       return;
     }
     int y = 0;
-    for (QWidget* action : _actions) {
+    for (QWidget* action : actions) {
       const QSize hint = action->sizeHint();
       const int w = std::min(hint.width(), room);
       action->setGeometry(end - w, y, w, hint.height());
       y += hint.height() + _style.actionGap;
     }
   }
-
- private:
-  int gaps() const { return _actions.empty() ? 0 : _style.actionGap * static_cast<int>(_actions.size() - 1); }
+  int gaps() const {
+    const std::size_t count = shown().size();
+    return count == 0 ? 0 : _style.actionGap * static_cast<int>(count - 1);
+  }
   bool fitsInRow(int width) const {
     int needed = gaps();
-    for (QWidget* action : _actions) needed += action->sizeHint().width();
+    for (QWidget* action : shown()) needed += action->sizeHint().width();
     return needed <= width - 2 * _style.inset;
   }
 

@@ -89,6 +89,26 @@ TEST_F(DialogTest, InsetsItsContentByWhetherItHasATitleAndActions) {
   testing_support::saveSnapshot(kit.window(), "dialog");
 }
 
+TEST_F(DialogTest, ActionsLayAgainWhenALabelChangesOrAnActionIsShownOrHidden) {
+  BrindleButton* back = button(QStringLiteral("Back"));
+  BrindleButton* cancel = button(QStringLiteral("Cancel"));
+  BrindleButton* confirm = button(QStringLiteral("Join"));
+  back->hide();
+  auto* dialog = new BrindleDialog(QStringLiteral("Join a campaign"), text(QStringLiteral("Sample campaign")),
+                                   {cancel, back, confirm});
+  open(dialog);
+  const int right = confirm->geometry().right();
+  // As the join dialog does once the code names a campaign the user is already in.
+  cancel->hide();
+  back->show();
+  confirm->setLabel(QStringLiteral("Open the campaign"));
+  QTest::qWait(20);
+  EXPECT_GE(confirm->width(), confirm->sizeHint().width()) << "the longer label is not cut";
+  EXPECT_EQ(confirm->geometry().right(), right) << "still at the end edge";
+  EXPECT_LT(back->geometry().right(), confirm->geometry().left()) << "the shown action takes the hidden one's place";
+  EXPECT_GE(back->width(), back->sizeHint().width());
+}
+
 class NarrowDialogTest : public DialogTest {
  protected:
   NarrowDialogTest() : DialogTest({300, 600}) {}

@@ -1,5 +1,6 @@
 #include "vtt_app/ui/curves.h"
 
+#include <QPointF>
 #include <algorithm>
 
 namespace app::curves {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vtt_app/ui/brindle_field_error.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/theme.h"
@@ -83,6 +84,20 @@ std::optional<std::optional<int>> parseSettingInt(const QString& typed, int maxi
   return std::optional<int>(static_cast<int>(value));
 }
 
+QString refusedSettingText(const QString& typed, int maximumLength, bool allowEmpty) {
+  if (typed.trimmed().isEmpty() && !allowEmpty) return QStringLiteral("This can't be empty.");
+  return QStringLiteral("At most %1 characters.").arg(maximumLength);
+}
+
+QString refusedSettingNumber(double maximum, double minimum) {
+  return QStringLiteral("Enter a number from %1 to %2.")
+      .arg(SettingField::formatNumber(minimum), SettingField::formatNumber(maximum));
+}
+
+QString refusedSettingInt(int maximum, int minimum) {
+  return QStringLiteral("Enter a whole number from %1 to %2.").arg(minimum).arg(maximum);
+}
+
 }  // namespace
 
 const SettingFieldStyle& SettingFieldStyle::standard() {
@@ -104,6 +119,37 @@ SettingField::SettingField(const QString& key, int width, const QString& hint, Q
   setTextMargins(std::max(0, _style.horizontalPadding - 2), 0, std::max(0, _style.horizontalPadding - 2), 0);
   setFixedSize(width, static_cast<int>(std::ceil(_style.text.lineHeight())) + 2 * _style.verticalPadding);
   setPlaceholderText(hint);
+  connect(this, &QLineEdit::textEdited, this, [this] { showRefusal({}); });
+}
+
+SettingField::~SettingField() { delete _refusal; }
+
+QString SettingField::refusal() const { return _refusal && !_refusal->isHidden() ? _refusal->text() : QString(); }
+
+void SettingField::hideEvent(QHideEvent* event) {
+  QLineEdit::hideEvent(event);
+  showRefusal({});
+}
+
+void SettingField::showRefusal(const QString& why) {
+  if (why.isEmpty()) {
+    if (_refusal) _refusal->say({});
+    return;
+  }
+  QWidget* host = window();
+  if (host == this) return;
+  if (!_refusal) _refusal = new BrindleFieldError(host);
+  if (_refusal->parentWidget() != host) _refusal->setParent(host);
+  _refusal->setFloating(true);
+  _refusal->setFixedWidth(std::min(std::max(width(), 220), host->width()));
+  _refusal->say(why);
+  _refusal->adjustSize();
+  const QSize size = _refusal->size();
+  QPoint at = mapTo(host, QPoint(0, height() + 4));
+  if (at.y() + size.height() > host->height()) at = mapTo(host, QPoint(0, -size.height() - 4));
+  at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - size.width())));
+  _refusal->move(at);
+  _refusal->raise();
 }
 
 std::optional<double> SettingField::parseNumber(const QString& typed, double maximum, double minimum) {
@@ -152,7 +198,9 @@ SettingFieldOf<QString>* SettingField::text(QString key, int maximumLength, std:
        .format = [](const QString& text) { return text; },
        .parse = [maximumLength, allowEmpty = options.allowEmpty](
                     const QString& typed) { return parseSettingText(typed, maximumLength, allowEmpty); },
-       .width = options.width},
+       .width = options.width,
+       .refuse = [maximumLength, allowEmpty = options.allowEmpty](
+                     const QString& typed) { return refusedSettingText(typed, maximumLength, allowEmpty); }},
       parent);
 }
 
@@ -164,7 +212,8 @@ SettingFieldOf<double>* SettingField::number(QString key, std::function<void(con
        .commit = std::move(commit),
        .format = [](const double& number) { return formatNumber(number); },
        .parse = [maximum, minimum](const QString& typed) { return parseSettingNumber(typed, maximum, minimum); },
-       .width = 72},
+       .width = 72,
+       .refuse = [maximum, minimum](const QString&) { return refusedSettingNumber(maximum, minimum); }},
       parent);
 }
 
@@ -179,7 +228,8 @@ SettingFieldOf<std::optional<int>>* SettingField::optionalInt(QString key, int m
        .format = [](const std::optional<int>& number) { return number ? QString::number(*number) : QString(); },
        .parse = [maximum, minimum](const QString& typed) { return parseSettingInt(typed, maximum, minimum); },
        .width = options.width,
-       .hint = std::move(options.hint)},
+       .hint = std::move(options.hint),
+       .refuse = [maximum, minimum](const QString&) { return refusedSettingInt(maximum, minimum); }},
       parent);
 }
 

@@ -2,8 +2,9 @@
 // Small inline fields with which the table's panels edit one value in place: a token's name and hit
 // points, the grid's cell size, a sense's range. The field shows the current value, lets the user type
 // freely and commits only when it loses the focus or Enter is pressed, and only a valid value that differs
-// from the current one; anything invalid snaps back to the current value. Enter inside the table hands the
-// keyboard back to the table (tabletop_focus.h).
+// from the current one; anything invalid snaps back to the current value, and the field says why on a line
+// under it (the kit's field error, over the window, since the rows these fields sit in have no room for it)
+// until it is typed in again. Enter inside the table hands the keyboard back to the table (tabletop_focus.h).
 //
 //   auto* hp = SettingField::optionalInt("hud-hp", 1000000, 0, [this](std::optional<int> v) { setHp(v); },
 //                                        token.hp(), {.hint = QStringLiteral("–")});
@@ -12,6 +13,7 @@
 // The owner passes the committed value back with `setValue` once it has taken it.
 #include <QColor>
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -20,6 +22,8 @@
 #include "vtt_app/ui/text_style.h"
 
 namespace app {
+
+class BrindleFieldError;
 
 struct SettingFieldStyle {
   QColor fill, border, focusedBorder;
@@ -70,10 +74,14 @@ class SettingField : public QLineEdit {
   // Two decimals at most, without final zeros or a bare point: 2.5 → "2.5", 3.0 → "3", 0.004 → "0".
   static QString formatNumber(double value);
 
+  ~SettingField() override;
+
   // Commits or reverts the typed text, as losing the focus does.
   virtual void apply() = 0;
 
   const SettingFieldStyle& fieldStyle() const { return _style; }
+  // Why the text typed last was refused, while that is shown; empty otherwise.
+  QString refusal() const;
 
  protected:
   SettingField(const QString& key, int width, const QString& hint, QWidget* parent,
@@ -81,9 +89,13 @@ class SettingField : public QLineEdit {
 
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  // Shows `why` under the field; empty hides it.
+  void showRefusal(const QString& why);
 
  private:
   SettingFieldStyle _style;
+  QPointer<BrindleFieldError> _refusal;
 };
 
 // A field of one value type: format gives the text of a value, parse the value of a typed text or none
@@ -94,6 +106,8 @@ class SettingFieldOf final : public SettingField {
   using Commit = std::function<void(const T&)>;
   using Format = std::function<QString(const T&)>;
   using Parse = std::function<std::optional<T>(const QString&)>;
+  // Why a text that `parse` refuses is refused.
+  using Refuse = std::function<QString(const QString&)>;
 
   struct Spec {
     QString key;
@@ -103,6 +117,7 @@ class SettingFieldOf final : public SettingField {
     Parse parse;
     int width = 56;
     QString hint = {};
+    Refuse refuse = {};
   };
 
   explicit SettingFieldOf(Spec spec, QWidget* parent = nullptr)
@@ -110,7 +125,8 @@ class SettingFieldOf final : public SettingField {
         _value(std::move(spec.value)),
         _commit(std::move(spec.commit)),
         _format(std::move(spec.format)),
-        _parse(std::move(spec.parse)) {
+        _parse(std::move(spec.parse)),
+        _refuse(std::move(spec.refuse)) {
     setText(_format(_value));
   }
 
@@ -129,8 +145,10 @@ class SettingFieldOf final : public SettingField {
     const std::optional<T> parsed = _parse(typed);
     if (!parsed) {
       setText(_format(_value));
+      showRefusal(_refuse ? _refuse(typed) : QString());
       return;
     }
+    showRefusal({});
     setText(_format(*parsed));
     if (*parsed == _value) return;
     // Last: the owner may rebuild or remove the field when it takes the value.
@@ -143,6 +161,7 @@ class SettingFieldOf final : public SettingField {
   Commit _commit;
   Format _format;
   Parse _parse;
+  Refuse _refuse;
 };
 
 }  // namespace app

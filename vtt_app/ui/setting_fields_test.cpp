@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -148,6 +149,39 @@ TEST(SettingField, ATextFieldTrimsAndRefusesEmptyOrTooLongTextUnlessEmptyIsAllow
     EXPECT_EQ(commits, c.committed ? std::vector<QString>{*c.committed} : std::vector<QString>{})
         << c.typed.toStdString();
     delete field;
+  }
+}
+
+TEST(SettingField, ARefusedTextSaysWhyUnderTheFieldUntilItIsTypedInAgain) {
+  struct Case {
+    std::function<SettingField*()> make;
+    QString typed;
+    QString why;
+  };
+  const std::vector<Case> cases = {
+      {[] { return SettingField::optionalInt("combatant-initiative", 100, -100, {}, 12); }, "999",
+       "Enter a whole number from -100 to 100."},
+      {[] { return SettingField::optionalInt("token-hp", 1000000, 0, {}, 12); }, "123456789012",
+       "Enter a whole number from 0 to 1000000."},
+      {[] { return SettingField::number("grid-distance", {}, 100, 0.5, 5); }, "abc", "Enter a number from 0.5 to 100."},
+      {[] { return SettingField::text("token-name", 5, {}, "Bob"); }, "Robert", "At most 5 characters."},
+      {[] { return SettingField::text("token-name", 5, {}, "Bob"); }, "  ", "This can't be empty."},
+  };
+  FieldPage page;
+  for (const Case& c : cases) {
+    SettingField* field = page.add(c.make());
+    FieldPage::typeAndLeave(field, c.typed);
+    EXPECT_EQ(field->refusal(), c.why) << c.typed.toStdString();
+    auto* line = page.kit.window().findChild<QLabel*>(QStringLiteral("field-error"));
+    ASSERT_TRUE(line && line->isVisible()) << c.typed.toStdString();
+    EXPECT_GE(line->mapTo(line->window(), QPoint()).y(), field->mapTo(field->window(), QPoint(0, field->height())).y())
+        << "on its own line, under the field";
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral("1"));
+    EXPECT_EQ(field->refusal(), QString()) << "typing again clears it";
+    delete field;
+    EXPECT_FALSE(page.kit.window().findChild<QLabel*>(QStringLiteral("field-error"))) << "it goes with its field";
   }
 }
 

@@ -1,6 +1,7 @@
 #include "vtt_app/characters/sheet/sheet_attacks.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -202,6 +203,21 @@ QWidget* damageColumn(std::vector<DamageLine> lines, const std::vector<const rul
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch(1);
+    // A label that does not fit beside its value stands whole on a line of its own above it.
+    if (line.label) {
+      const QFontMetrics small(smallStyle().font());
+      const int value = line.chip ? line.chip->sizeHint().width()
+                                  : QFontMetrics(appTheme().text.bodyMedium.font()).horizontalAdvance(line.value);
+      const int type = line.type ? small.horizontalAdvance(QLatin1Char(' ') + *line.type) : 0;
+      if (small.horizontalAdvance(*line.label) + 4 + value + type > kDamageColumn) {
+        QLabel* above = smallLabel(*line.label, column);
+        above->setObjectName(QStringLiteral("damage-label"));
+        above->setToolTip(*line.label);
+        above->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(above);
+        line.label.reset();
+      }
+    }
     if (line.label) {
       // It gives way first when the column is short.
       auto* label = new ElidedText(*line.label, smallStyle(), QStringLiteral("damage-label"), column);

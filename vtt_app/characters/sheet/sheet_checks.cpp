@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "vtt_app/characters/sheet/sheet_heading.h"
@@ -13,6 +14,7 @@
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/roll_chip.h"
+#include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 #pragma push_macro("slots")
 #undef slots
@@ -45,11 +47,37 @@ QLabel* checksLabel(const TextStyle& style, QWidget* parent, bool centred = fals
   return label;
 }
 
-// A name that gives up room before the chips do (the page is narrow in a folded or docked sheet).
-QLabel* shrinkingName(const TextStyle& style, QWidget* parent) {
-  QLabel* label = checksLabel(style, parent);
+// A name that gives up room before the chips do (the page is narrow in a folded or docked sheet), cut with
+// an ellipsis rather than clipped.
+class ShrinkingName final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setName(const QString& name) {
+    _name = name;
+    setToolTip(name);
+    shorten();
+  }
+  QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(_name) + 1, QLabel::sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    shorten();
+  }
+
+ private:
+  void shorten() { setText(fontMetrics().elidedText(_name, Qt::ElideRight, width())); }
+  QString _name;
+};
+
+ShrinkingName* shrinkingName(const TextStyle& style, const QString& name, QWidget* parent) {
+  auto* label = new ShrinkingName(parent);
+  label->setTextFormat(Qt::PlainText);
+  applyTextStyle(*label, style);
+  label->setWordWrap(false);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setMinimumWidth(24);
+  label->setName(name);
   return label;
 }
 
@@ -205,8 +233,7 @@ SheetSaves::SheetSaves(QWidget* parent) : QWidget(parent) {
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(4);
     auto* dot = new ProficiencyDot(rules::Proficiency::none, cell);
-    QLabel* name = shrinkingName(text.bodyMedium, cell);
-    name->setText(checksText(rules::label(ability)));
+    QLabel* name = shrinkingName(text.bodyMedium, checksText(rules::label(ability)), cell);
     name->setAlignment(Qt::AlignCenter);
     QWidget* slot = markSlot(cell);
     nameRow->addWidget(dot);
@@ -268,9 +295,7 @@ SheetSkills::SheetSkills(QWidget* parent) : QWidget(parent) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
     auto* dot = new ProficiencyDot(rules::Proficiency::none, row);
-    QLabel* name = shrinkingName(text.bodyMedium, row);
-    name->setText(checksText(word.label));
-    name->setToolTip(checksText(word.label));
+    QLabel* name = shrinkingName(text.bodyMedium, checksText(word.label), row);
     QWidget* slot = markSlot(row);
     QLabel* armor = checksLabel(text.labelSmall.withColor(palette::warning), row);
     armor->setObjectName(QStringLiteral("stealth-armor-mark"));

@@ -109,9 +109,14 @@ TEST(SheetVitalsParts, TheHitPointPanelCapsTheAmountAndEnterIsDamage) {
   HpPanel panel([&reported](HpChange change, int amount) { reported.emplace_back(change, amount); }, true);
   panel.findChild<BrindleButton*>(QStringLiteral("hp-damage"))->press();
   EXPECT_TRUE(reported.empty()) << "an empty field reports nothing";
-  QTest::keyClicks(panel.field(), QStringLiteral("15-00"));
-  EXPECT_EQ(panel.field()->text(), "1500") << "digits only";
+  QTest::keyClicks(panel.field(), QStringLiteral("15-0"));
+  EXPECT_EQ(panel.field()->text(), "150") << "digits only";
+  EXPECT_EQ(panel.refusal(), "");
+  QTest::keyClicks(panel.field(), QStringLiteral("0"));
+  EXPECT_EQ(panel.field()->text(), "999") << "what it shows is what it applies";
+  EXPECT_EQ(panel.refusal(), "At most 999 at a time.");
   panel.findChild<BrindleButton*>(QStringLiteral("hp-heal"))->press();
+  EXPECT_EQ(panel.refusal(), "");
   QTest::keyClicks(panel.field(), QStringLiteral("4"));
   QTest::keyClick(panel.field(), Qt::Key_Return);
   panel.field()->setText(QStringLiteral("3"));

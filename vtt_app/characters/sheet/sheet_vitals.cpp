@@ -17,6 +17,8 @@
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_field_error.h"
+#include "vtt_app/ui/brindle_icon_mark.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/palette.h"
@@ -40,15 +42,8 @@ QLabel* vitalsLabel(const QString& text, const TextStyle& style, QWidget* parent
   return label;
 }
 
-QLabel* glyphLabel(char32_t glyph, int size, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(QString::fromUcs4(&glyph, 1), parent);
-  QFont font(QString::fromLatin1(iconFamily));
-  font.setPixelSize(size);
-  label->setFont(font);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, color);
-  label->setPalette(colours);
-  return label;
+QWidget* glyphLabel(char32_t glyph, int size, const QColor& color, QWidget* parent) {
+  return new BrindleIconMark(glyph, color, size, parent);
 }
 
 void setText(QLabel* label, const QString& text) {
@@ -167,7 +162,11 @@ HpPanel::HpPanel(std::function<void(HpChange, int)> onChange, bool allowTemp, QW
   _field->setInputMethodHints(Qt::ImhDigitsOnly);
   _field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _field));
   connect(_field, &QLineEdit::returnPressed, this, [this] { apply(HpChange::damage); });
+  connect(_field, &QLineEdit::textEdited, this, &HpPanel::edited);
   column->addWidget(_field);
+  _error = new BrindleFieldError(this);
+  _error->setObjectName(QStringLiteral("hp-amount-error"));
+  column->addWidget(_error);
   setFocusProxy(_field);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
@@ -189,7 +188,21 @@ void HpPanel::apply(HpChange change) {
   const std::optional<int> amount = hpPanelAmount(_field->text());
   if (!amount) return;
   _field->clear();
+  _error->say({});
   if (_onChange) _onChange(change, *amount);
+}
+
+QString HpPanel::refusal() const { return _error->isHidden() ? QString() : _error->text(); }
+
+void HpPanel::edited(const QString& text) {
+  // A longer number counts as 999: the field shows that, so what is applied is what it shows.
+  const std::optional<int> amount = hpPanelAmount(text);
+  if (amount && *amount == 999 && text.trimmed() != QStringLiteral("999") && text.trimmed().toInt() != 999) {
+    _field->setText(QStringLiteral("999"));
+    _error->say(QStringLiteral("At most 999 at a time."));
+  } else {
+    _error->say({});
+  }
 }
 
 HpStatusWord::HpStatusWord(std::optional<tabletop::HpStatus> status, int iconSize, QWidget* parent) : QWidget(parent) {

@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace app {
 class BrindleButton;
+class BrindleFieldError;
 class BrindleIconButton;
 class BrindlePopover;
 class RollChip;
@@ -66,10 +67,15 @@ class HpPanel : public QWidget {
   QLineEdit* field() const { return _field; }
   // As a press of that change's button: nothing while the field holds no number.
   void apply(HpChange change);
+  // Why the typed amount was changed, while that is shown; empty otherwise.
+  QString refusal() const;
 
  private:
+  void edited(const QString& text);
+
   std::function<void(HpChange, int)> _onChange;
   QLineEdit* _field;
+  BrindleFieldError* _error;
 };
 
 // A status glyph and word: "Nicked", "Bloodied", "Down", or "Unhurt" without a mark.
@@ -81,7 +87,7 @@ class HpStatusWord : public QWidget {
   QString word() const;
 
  private:
-  QLabel* _glyph;
+  QWidget* _glyph;
   QLabel* _word;
 };
 
@@ -116,7 +122,7 @@ class SheetVitals : public QWidget {
     QLabel* label;
     QWidget* markSlot;
     SheetAdjustedMark* mark = nullptr;
-    QLabel* formMark = nullptr;
+    QWidget* formMark = nullptr;
   };
   Stat stat(const QString& key, const QString& label, QWidget* value);
   void updateStat(Stat& stat, rules::Vital vital, bool formMarked);

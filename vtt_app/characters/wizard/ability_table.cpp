@@ -564,7 +564,8 @@ void AbilityRow::refresh() {
                                                       .max = 30,
                                                       .label = abilityName(_ability),
                                                       .onChanged = [this](int value) { setScore(value); },
-                                                      .canRaise = true});
+                                                      .canRaise = true,
+                                                      .typed = true});
       break;
   }
 

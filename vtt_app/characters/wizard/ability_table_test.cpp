@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 #include "testing/widget_snapshot.h"
@@ -265,16 +266,34 @@ TEST(AbilityTableWidget, PointBuyShowsCostsAndBlocksTheRaiseItCannotPay) {
   tableShot(*owner.table, "ability-table-point-buy-out-of-range");
 }
 
-TEST(AbilityTableWidget, TypedScoresUseAPlainStepper) {
+TEST(AbilityTableWidget, TypedScoresUseAStepperWhoseNumberCanBeTypedIn) {
   TableOwner owner(tableBuild(AbilityMethod::manual, {10, 10, 10, 10, 10, 30}));
   auto* stepper = owner.find<NumberStepper>("score-charisma");
   ASSERT_NE(stepper, nullptr);
   EXPECT_EQ(stepper->options().min, 1);
   EXPECT_EQ(stepper->options().max, 30);
   EXPECT_FALSE(stepper->raiseButton()->isEnabledPress());
-  owner.find<NumberStepper>("score-strength")->raiseButton()->press();
+  auto* strength = owner.find<NumberStepper>("score-strength");
+  strength->raiseButton()->press();
   EXPECT_EQ(owner.build.scores().at(kStr), 11);
   EXPECT_EQ(owner.find<QLabel>("final-strength")->text(), "11");
+
+  // The rolled score typed in, as the hint asks; one past the bounds keeps the score and says why.
+  QLineEdit* field = strength->valueField();
+  ASSERT_TRUE(field->isVisibleTo(owner.table));
+  EXPECT_EQ(field->text(), "11");
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("17"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(owner.build.scores().at(kStr), 17);
+  EXPECT_EQ(owner.find<QLabel>("final-strength")->text(), "17");
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("31"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(owner.build.scores().at(kStr), 17);
+  EXPECT_EQ(field->text(), "17");
+  EXPECT_EQ(strength->refusal(), "From 1 to 30.");
 }
 
 TEST(AbilityTableWidget, IncreasesPlaceThroughTheDecisionAndSayWhyASegmentIsOff) {

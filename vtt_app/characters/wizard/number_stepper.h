@@ -3,7 +3,8 @@
 // value between a lower and a raise button and never changes it itself: it asks its owner for value − 1 or
 // value + 1, and the owner may block raising while the raise button's tooltip says why. `NumberField` is a
 // text field of digits that hands its owner the parsed number, clamped to 0..max, on every edit, and shows
-// the owner's value whenever the owner passes one that its text does not already read as.
+// the owner's value whenever the owner passes one that its text does not already read as; a number above max
+// is shown as max, with the reason on the field's error line.
 //
 //   auto* uses = new NumberStepper({.value = 3, .min = 1, .max = 99, .label = QStringLiteral("uses"),
 //                                   .onChanged = [this](int v) { setUses(v); }});
@@ -23,6 +24,7 @@
 class QLabel;
 
 namespace app {
+class BrindleFieldError;
 class BrindleIconButton;
 }
 
@@ -53,6 +55,9 @@ struct NumberStepperOptions {
   std::optional<QString> hint = std::nullopt;
   // The raise button's object name, for owners that address it alone.
   QString raiseKey = {};
+  // The value can be typed too: digits between the buttons, taken on Enter or when the field is left; a
+  // number outside min..max keeps the value, and the stepper says why on its error line.
+  bool typed = false;
 };
 
 class NumberStepper : public QWidget {
@@ -68,16 +73,23 @@ class NumberStepper : public QWidget {
 
   BrindleIconButton* lowerButton() const { return _lower; }
   BrindleIconButton* raiseButton() const { return _raise; }
+  // The field of a typed stepper.
+  QLineEdit* valueField() const { return _field; }
   QString shownValue() const;
+  // Why the typed number was refused, while that is shown; empty otherwise.
+  QString refusal() const;
 
  private:
   void refresh();
+  void typedIn();
 
   NumberStepperStyle _style;
   NumberStepperOptions _options;
   BrindleIconButton* _lower;
   QLabel* _value;
+  QLineEdit* _field;
   BrindleIconButton* _raise;
+  BrindleFieldError* _error;
 };
 
 // The texts around a number field: a label above it, a hint while it is empty, a helper line below it and
@@ -116,12 +128,15 @@ class NumberField : public QWidget {
 
   QLineEdit* lineEdit() const { return _edit; }
   QString text() const { return _edit->text(); }
+  // Why the typed number was changed, while that is shown; empty otherwise.
+  QString refusal() const;
 
  private:
   void edited(const QString& text);
 
   NumberFieldOptions _options;
   QLineEdit* _edit;
+  BrindleFieldError* _error;
 };
 
 }  // namespace app::characters

@@ -136,9 +136,11 @@ TEST(NumberField, ShowsTheOwnersValueUnlessItsTextReadsAsIt) {
   QTest::keyClicks(edit, "25");
   EXPECT_EQ(quantity.handed.back(), 20);
   EXPECT_EQ(edit->text(), "20");
+  EXPECT_EQ(quantity.field->refusal(), "At most 20.") << "the field says why it shows another number";
 
   edit->clear();
   QTest::keyClicks(edit, "007");
+  EXPECT_EQ(quantity.field->refusal(), "");
   EXPECT_EQ(quantity.value, 7);
   EXPECT_EQ(edit->text(), "007");  // it reads as the stored 7, so the caret stays in the typing
   EXPECT_EQ(edit->cursorPosition(), 3);
@@ -165,6 +167,7 @@ TEST(NumberField, ShowsTheOwnersValueUnlessItsTextReadsAsIt) {
   QTest::keyClicks(gold.field->lineEdit(), "99999999999999999999999");
   EXPECT_EQ(gold.value, 10000000);
   EXPECT_EQ(gold.field->text(), "10000000");
+  EXPECT_EQ(gold.field->refusal(), "At most 10000000.");
 }
 
 }  // namespace

@@ -82,6 +82,19 @@ QLabel* wrappingLabel(const QString& text, const TextStyle& style, QWidget* pare
   return label;
 }
 
+// A wrapped label narrower than its column. A layout asks its height for the column's width, which would
+// count too few lines and cut the text at top and bottom; it counts them at the width it will have.
+class NarrowWrappedLabel final : public QLabel {
+ public:
+  NarrowWrappedLabel(const TextStyle& style, int maximumWidth, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    applyTextStyle(*this, style);
+    setWordWrap(true);
+    setMaximumWidth(maximumWidth);
+  }
+  int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 // Hides a widget the owner no longer passes and deletes it once the event that led here is over.
 void dropLater(QWidget* widget) {
   if (!widget) return;
@@ -351,8 +364,8 @@ void WizardFrame::buildPanel() {
     _rule = new BrindleNameRule(titleBlock);
     titleColumn->addWidget(_rule, 0, Qt::AlignLeft);
   }
-  _description = wrappingLabel(QString(), _style.description, titleBlock);
-  _description->setMaximumWidth(_style.descriptionWidth);
+  _description = new NarrowWrappedLabel(_style.description, _style.descriptionWidth, titleBlock);
+  _description->setObjectName(QStringLiteral("wizard-description"));
   titleColumn->addWidget(_description);
   _headerRow->addWidget(titleBlock, 1, Qt::AlignTop);
   _close = new BrindleIconButton(icons::close, page);

@@ -13,6 +13,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/characters/wizard/wizard_gaps_dialog.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
+#include "vtt_app/characters/wizard/wizard_texts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -132,6 +133,20 @@ TEST(WizardFrameLayout, LaysOutAPageAtTheWindowsSizeAndAPopupInItsPanel) {
   EXPECT_EQ(popup.frame->panel()->size(), QSize(1040, 672));
   EXPECT_EQ(popup.frame->findChild<BrindleNameRule*>(), nullptr);
   testing_support::saveSnapshot(popup.kit.window(), QStringLiteral("wizard-frame-popup-busy"));
+}
+
+TEST(WizardFrameLayout, ALongDescriptionGetsAllItsLines) {
+  for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(1000, 720)}) {
+    WizardFrameCalls calls;
+    WizardFrameOptions options = wizardFrameOptions(calls);
+    options.description = wizardStepDescription(rules::BuildStep::abilities);
+    WizardFrameHarness harness(std::move(options), size);
+    QTest::qWait(20);
+    auto* description = harness.keyed<QLabel>("wizard-description");
+    ASSERT_NE(description, nullptr);
+    EXPECT_GE(description->height(), description->heightForWidth(description->width())) << size.width();
+    EXPECT_GE(description->height(), 2 * description->fontMetrics().lineSpacing()) << "it wraps";
+  }
 }
 
 TEST(WizardFrameRail, ARowShowsItsStateSpeaksItAndIsTappableOnlyWhenReachableAndNotCurrent) {

@@ -28,6 +28,7 @@
 #include "vtt_app/ui/route.h"
 #include "vtt_rules/ability.h"
 #include "vtt_rules/sheet/derive/derive_sheet.h"
+#include "vtt_rules/sheet/starting_equipment.h"
 
 namespace app::characters {
 
@@ -255,7 +256,11 @@ void CharacterWizardScreen::rebuild() {
           },
       .summary = _summary,
       .title = wizardStepTitle(_step),
-      .description = wizardStepDescription(_step),
+      .description = _step == rules::BuildStep::equipment
+                         ? equipmentStepDescription(
+                               !rules::startingPackagesFor(_build, lib, rules::StartingSource::characterClass).empty(),
+                               !rules::startingPackagesFor(_build, lib, rules::StartingSource::background).empty())
+                         : wizardStepDescription(_step),
       .body = body(lib, sheet),
       .primaryLabel = isEditing ? QStringLiteral("Save")
                       : hasNext ? QStringLiteral("Next: ") + wizardStepLabel(next)

@@ -19,6 +19,15 @@ TEST(WizardTexts, TheAbilitiesDescriptionUsesTheMinusAndDivisionSignsAndEverySte
 
 rules::CharacterBuild wizardTextBuild(const char* json) { return rules::CharacterBuild::fromJson(base::Json::parse(json)); }
 
+TEST(WizardTexts, TheEquipmentTextPromisesOnlyTheStartingPackagesThereAre) {
+  EXPECT_EQ(equipmentStepDescription(true, true), wizardStepDescription(rules::BuildStep::equipment));
+  EXPECT_EQ(equipmentStepDescription(true, false),
+            "Your class offers a starting package, or gold to buy your own. Pick one, then add anything else your "
+            "character carries.");
+  EXPECT_TRUE(equipmentStepDescription(false, true).startsWith("Your background offers a starting package"));
+  EXPECT_EQ(equipmentStepDescription(false, false), "Add what your character carries and set their gold.");
+}
+
 TEST(WizardTexts, TheHitPointSwitchFollowsTheTableElseTheBuildsOwnRules) {
   struct Case {
     const char* name;

@@ -19,12 +19,6 @@ constexpr int markerGap = 2;
 constexpr int markerPadding = 6;
 constexpr double markerClearance = 8;
 
-QFont markerArrowFont() {
-  QFont font(QString::fromLatin1(iconFamily));
-  font.setPixelSize(markerArrowSize);
-  return font;
-}
-
 QFont markerNameFont() { return appTheme().text.labelSmall.font(); }
 
 }  // namespace
@@ -63,9 +57,7 @@ void PingMarker::paintEvent(QPaintEvent*) {
   painter.translate(arrow.center());
   painter.rotate(_angle * 180 / M_PI);
   painter.translate(-arrow.center());
-  painter.setFont(markerArrowFont());
-  painter.setPen(_colour);
-  painter.drawText(arrow, Qt::AlignCenter, QString::fromUcs4(&icons::chevronRight, 1));
+  paintIcon(painter, icons::chevronRight, arrow, _colour);
   painter.restore();
 
   painter.setFont(markerNameFont());

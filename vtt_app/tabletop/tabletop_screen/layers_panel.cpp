@@ -21,6 +21,7 @@
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/raised_shadow.h"
 #include "vtt_app/ui/tabletop_focus.h"
+#include "vtt_app/ui/scaled_font.h"
 
 namespace app {
 
@@ -40,9 +41,7 @@ BrindleSelect* layersDenseSelect(std::vector<BrindleMenuItem> items, const QStri
   select->setObjectName(name);
   select->setToolTip(tooltip);
   select->setLook(BrindleSelectLook::filled);
-  QFont font = select->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  select->setFont(font);
+  select->setFont(scaledFont(select->font(), 0.85));
   return select;
 }
 

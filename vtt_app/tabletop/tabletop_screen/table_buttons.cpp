@@ -4,6 +4,7 @@
 
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/scaled_font.h"
 
 namespace app {
 
@@ -19,9 +20,7 @@ QLabel* tableLabel(const QString& text, const QColor& colour, QWidget* parent, d
   auto* label = new QLabel(text, parent);
   setTableLabelColour(label, colour);
   if (scale != 1.0) {
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    label->setFont(font);
+    label->setFont(scaledFont(label->font(), scale));
   }
   return label;
 }

@@ -44,8 +44,8 @@ TableRules TableRules::fromJson(const Json& object) {
       if (!method.is_string()) continue;
       if (const auto value = findWord<AbilityMethod>(method.get_ref<const std::string&>())) read.insert(*value);
     }
-    // No method at all would leave players no way to set scores: a list that names none allows all three.
-    if (!read.empty()) rules._methods = std::move(read);
+    // A list that names none is an empty set: the checks then report every method as not used.
+    rules._methods = std::move(read);
   }
   if (const auto pointBuy = object.find("pointBuy"); pointBuy != object.end() && pointBuy->is_object()) {
     rules._pointBuy = PointBuyRules::fromJson(*pointBuy);

@@ -42,8 +42,9 @@ TEST(TableRules, ReadsAndWritesEveryRule) {
 }
 
 TEST(TableRules, MethodsAreASet) {
-  EXPECT_EQ(readTableRules(R"({"methods":[]})").methods(), defaultTableRules().methods());
-  EXPECT_EQ(readTableRules(R"({"methods":["ROLLED",3]})").methods(), defaultTableRules().methods());
+  EXPECT_EQ(readTableRules(R"({"methods":[]})").methods(), TableRules::Methods{});
+  EXPECT_EQ(readTableRules(R"({"methods":["ROLLED",3]})").methods(), TableRules::Methods{});
+  EXPECT_EQ(readTableRules(R"({"methods":[]})").toJson()["methods"].dump(), "[]");
   EXPECT_EQ(readTableRules(R"({"methods":["MANUAL","ROLLED",3,null]})").methods(), TableRules::Methods{AbilityMethod::manual});
   EXPECT_EQ(readTableRules(R"({"methods":"MANUAL"})").methods(), defaultTableRules().methods());
   const TableRules reversed = readTableRules(R"({"methods":["MANUAL","STANDARD_ARRAY"]})");

@@ -8,6 +8,7 @@
 #include "vtt_app/ui/brindle_chevron_turn.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -96,11 +97,9 @@ void TextChatCard::toggle() {
 }
 
 void TextChatCard::paintEvent(QPaintEvent*) {
+  // Full width where it stands: the card's box without its margin.
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(palette::outlineVariant, 1));
-  painter.setBrush(palette::surfaceContainerHigh);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  paintCard(painter, QRectF(rect()), appTheme().card);
 }
 
 }  // namespace app

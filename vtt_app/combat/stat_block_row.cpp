@@ -108,7 +108,7 @@ void StatBlockRow::rebuild(const rules::ContentLibrary* library, bool loading) {
       heading = QStringLiteral("\u2026");
     } else {
       heading = QStringLiteral("Missing creature");
-      second = QStringLiteral("It\u2019s no longer in this campaign\u2019s content.");
+      second = QStringLiteral("It's no longer in this campaign's content.");
     }
   } else {
     heading = QString::fromStdString(entry->name()) + QStringLiteral(" \u00D7") + QString::number(rowCount(_block));

@@ -317,7 +317,7 @@ TEST_F(StatBlockRowTest, DrawsTheCreatureItsCountAndItsPlaceButton) {
   const std::vector<Case> cases{
       {R"({"monsterKey":"ogre","count":2,"note":"By the **bridge**"})", "Ogre \u00D72", nullptr,
        "Place an Ogre on the map, as from the Library", true},
-      {R"({"monsterKey":"gone"})", "Missing creature", "It\u2019s no longer in this campaign\u2019s content.",
+      {R"({"monsterKey":"gone"})", "Missing creature", "It's no longer in this campaign's content.",
        "No creature to place", false},
       {R"({})", "No creature picked yet", nullptr, "No creature to place", false}};
   int index = 0;

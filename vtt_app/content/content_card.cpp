@@ -10,6 +10,7 @@
 #include "vtt_app/content/folded_text.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -166,11 +167,9 @@ void ContentCard::toggle() {
 int ContentCard::heightForWidth(int width) const { return layout() ? layout()->heightForWidth(width) : 0; }
 
 void ContentCard::paintEvent(QPaintEvent*) {
+  // Full width where it stands: the card's box without its margin.
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(palette::outlineVariant, 1));
-  painter.setBrush(palette::surfaceContainerHigh);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  paintCard(painter, QRectF(rect()), appTheme().card);
 }
 
 void ContentCard::mousePressEvent(QMouseEvent* event) {

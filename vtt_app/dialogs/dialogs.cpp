@@ -162,7 +162,7 @@ QString describeError(const std::exception_ptr& error, const DebugConsole& conso
     } catch (const UnsupportedImageException& unsupported) {
       return QString::fromStdString(unsupported.message());
     } catch (const FileTooBig& tooBig) {
-      return QStringLiteral("That image is over %1 MB.").arg(tooBig.limitMb());
+      return QString::fromStdString(tooBig.what());
     } catch (...) {
       if (console) console(QStringLiteral("Unexpected error: ") + redact(unexpectedErrorText(error)));
       return kSomethingWentWrong;

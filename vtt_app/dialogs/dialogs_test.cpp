@@ -14,6 +14,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/api/api_problem.h"
 #include "vtt_app/api/api_unreachable.h"
+#include "vtt_app/api/file_too_big.h"
 #include "vtt_app/auth/discord_sign_in.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -44,6 +45,7 @@ TEST(DescribeError, WordsEveryFailureInOneSentenceAndPrintsOnlyTheUnknownOnesRed
       {std::make_exception_ptr(DiscordSignInFailed::timedOut()), "Sign-in timed out. Try again.", false},
       {std::make_exception_ptr(UnsupportedImageException("Not a PNG, JPEG or WebP image")),
        "Not a PNG, JPEG or WebP image", false},
+      {std::make_exception_ptr(FileTooBig(50)), "The file is bigger than 50 MB", false},
       {std::make_exception_ptr(base::ArgumentError("width", "must be finite")), fallback, true},
       {std::make_exception_ptr(base::FormatError("bad record")), fallback, true},
       {std::make_exception_ptr(base::TypeError("wrong type")), fallback, true},

@@ -23,6 +23,7 @@
 #include "vtt_app/dice/dice_providers.h"
 #include "vtt_app/dice/roll_panel.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/live_region.h"
@@ -270,10 +271,7 @@ DiceGridView::DiceGridView(DicePanel& panel, QWidget* parent) : QWidget(parent),
     for (std::size_t c = 0; c < grid[r].size(); ++c) {
       const DiceCell& cell = grid[r][c];
       if (cell.mode == rules::RollMode::disadvantage) {
-        auto* divider = new QFrame(this);
-        divider->setFixedWidth(1);
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(palette::outlineVariant.name()));
-        line->addWidget(divider);
+        line->addWidget(brindleDivider(this, Qt::Vertical));
       }
       auto* button = new DiceCellButton(*this, cell, static_cast<int>(r), static_cast<int>(c), this);
       if (c == 0) {

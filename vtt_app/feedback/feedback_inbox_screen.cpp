@@ -19,6 +19,7 @@
 #include "vtt_app/feedback/feedback_api.h"
 #include "vtt_app/feedback/feedback_inbox_views.h"
 #include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -151,11 +152,7 @@ FeedbackInboxScreen::FeedbackInboxScreen(platform::ProviderContainer& container,
   _rows = _list->rows();
   QObject::connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadMore(); });
   panes->addWidget(_list);
-  auto* line = new QWidget(_panes);
-  line->setFixedWidth(1);
-  line->setAutoFillBackground(true);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(palette::outlineVariant.name()));
-  panes->addWidget(line);
+  panes->addWidget(brindleDivider(_panes, Qt::Vertical));
   _detail = new QScrollArea(_panes);
   _detail->setObjectName(QStringLiteral("inbox.detailPane"));
   makeScrollClear(*_detail);

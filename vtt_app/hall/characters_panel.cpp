@@ -20,6 +20,7 @@
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_ai_mark.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/clear_scroll.h"
@@ -229,12 +230,7 @@ QWidget* CharactersPanel::rowList(const std::vector<MyCharacter>& rows, std::siz
   column->setSpacing(0);
   for (std::size_t i = 0; i < std::min(count, rows.size()); ++i) {
     if (i > 0) {
-      auto* divider = new QWidget;
-      divider->setFixedHeight(1);
-      divider->setAutoFillBackground(true);
-      QPalette colours = divider->palette();
-      colours.setColor(QPalette::Window, palette::outlineVariant);
-      divider->setPalette(colours);
+      QWidget* divider = brindleDivider();
       auto* inset = new QHBoxLayout;
       inset->setContentsMargins(12, 0, 12, 0);
       inset->addWidget(divider);

@@ -252,8 +252,12 @@ void SceneTableScreen::installGameHooks() {
     if (WallTool* walls = game.wallTool()) walls->idSource = uuidSource();
     if (LightTool* lights = game.lightTool()) lights->newId = uuidSource();
     if (SpawnTool* spawn = game.spawnTool()) spawn->idSource = uuidSource();
-    // Until the library exists the GM's add-token button adds the engine's blank token.
     game.onAddToInitiative = [this] { initiative().addSelectedToInitiative(); };
+    // The GM's tokens come from the Library, by drag: the button shows it and says how.
+    game.onAddToken = [this] {
+      showTab(QStringLiteral("Library"), true);
+      _game->toolContext().refuse("Drag a monster onto the map");
+    };
   }
 }
 

@@ -51,6 +51,20 @@ TEST_F(SceneTableScreenTest, AGmTableInstallsTheGmHooksMakesUndoAtOnceAndSendsEd
   EXPECT_EQ(sent["payload"]["tokens"][0]["id"].get<std::string>().size(), 36u) << sent.dump();
 }
 
+TEST_F(SceneTableScreenTest, TheGmsAddTokenButtonShowsTheLibraryAndSaysToDragInsteadOfAddingABlankToken) {
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  ASSERT_TRUE(gm.game().onAddToken);
+  auto* add = gm.findChild<QWidget*>(QStringLiteral("rail-add-token"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->toolTip(), QStringLiteral("Add a token\nOpens the Library: drag one onto the map"));
+  const std::size_t tokens = gm.game().scene().value()->tokens().size();
+  gm.game().addTokenFromRail();
+  EXPECT_EQ(gm.sidebarController().tab().value_or(QString()), QStringLiteral("Library"));
+  EXPECT_TRUE(gm.sidebarController().open());
+  EXPECT_EQ(gm.game().toolContext().refusal.value(), "Drag a monster onto the map");
+  EXPECT_EQ(gm.game().scene().value()->tokens().size(), tokens);
+}
+
 TEST_F(SceneTableScreenTest, APlayerTableInstallsNoGmHookAndNeverMakesUndoUntilUsed) {
   sessionOnConnect = sessionOf("PLAYER", scene[0].id());
   SceneTableScreen& player = open(playerCampaign(scene[0].id()), scene[0]);

@@ -352,7 +352,7 @@ QWidget* TableDockPanel::build(const DockPanelChoice& choice, int& width) {
       }
       TableStatBlock block = statBlockOf(_screen, *entry, token);
       block.key = QStringLiteral("companion-") + viewText(found->second.id());
-      block.subtitle = viewText(found->first.name) + QStringLiteral("\u2019s companion");
+      block.subtitle = viewText(found->first.name) + QStringLiteral("'s companion");
       block.hitPoints = link.companionHitPoints(found->first, found->second);
       if (link.plays(found->first.id)) {
         block.onHpChange = [page, characterId = found->first.id, companionId = found->second.id()](HpChange change,

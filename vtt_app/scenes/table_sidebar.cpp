@@ -20,6 +20,7 @@
 #include "vtt_app/ui/scaled_font.h"
 #include "vtt_app/ui/brindle_badge.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/clear_scroll.h"
@@ -479,13 +480,7 @@ SidebarPanels::SidebarPanels(std::vector<QWidget*> panels, QWidget* reopen, QWid
       auto* divider = new QWidget(column);
       auto* line = new QVBoxLayout(divider);
       line->setContentsMargins(8, 6, 8, 6);
-      auto* rule = new QFrame(divider);
-      rule->setFixedHeight(1);
-      rule->setAutoFillBackground(true);
-      QPalette colour = rule->palette();
-      colour.setColor(QPalette::Window, palette::outlineVariant);
-      rule->setPalette(colour);
-      line->addWidget(rule);
+      line->addWidget(brindleDivider(divider));
       layout->addWidget(divider);
     }
     layout->addWidget(panels[i]);

@@ -165,13 +165,8 @@ QSize TestPlayersPanel::sizeHint() const { return {panelWidth, QWidget::sizeHint
 
 void TestPlayersPanel::paintEvent(QPaintEvent*) {
   const CardStyle card = cardStyleFor(this);
-  if (card.color.alpha() == 0 && card.border.alpha() == 0) return;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(card.margin, card.margin, -card.margin, -card.margin);
-  painter.setPen(card.border.alpha() ? QPen(card.border, 1) : Qt::NoPen);
-  painter.setBrush(card.color);
-  painter.drawRoundedRect(box, card.radius, card.radius);
+  paintCard(painter, QRectF(rect()).adjusted(card.margin, card.margin, -card.margin, -card.margin), card);
 }
 
 }  // namespace app

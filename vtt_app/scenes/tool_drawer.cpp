@@ -18,6 +18,7 @@
 #include "vtt_app/tabletop/tools/tabletop_tool.h"
 #include "vtt_app/tabletop/walls/wall_panel.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
@@ -81,13 +82,7 @@ ToolDrawer::ToolDrawer(ToolDrawerOptions options, QWidget* parent) : QWidget(par
   // Keyed by the tool: each tool's column starts afresh, scrolled to the top.
   _panels->setObjectName(QStringLiteral("tool-drawer-panels-") + toolId);
   column->addWidget(_panels, 1);
-  auto* divider = new QWidget(this);
-  divider->setFixedHeight(1);
-  divider->setAutoFillBackground(true);
-  QPalette line = divider->palette();
-  line.setColor(QPalette::Window, palette::outlineVariant);
-  divider->setPalette(line);
-  column->addWidget(divider);
+  column->addWidget(brindleDivider(this));
 
   auto* row = new QHBoxLayout;
   row->setContentsMargins(12, 6, 12, 8);

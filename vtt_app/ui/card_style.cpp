@@ -1,8 +1,8 @@
 #include "vtt_app/ui/card_style.h"
 
+#include <QPainter>
 #include <QWidget>
 
-#include "vtt_app/ui/palette.h"
 
 namespace app {
 
@@ -11,11 +11,6 @@ namespace {
 constexpr const char* flatCardsProperty = "brindleFlatCards";
 
 }  // namespace
-
-const CardStyle& CardStyle::standard() {
-  static const CardStyle style{.color = palette::canvas, .border = palette::outlineVariant};
-  return style;
-}
 
 CardStyle flatPanelTheme(CardStyle card) {
   card.color = Qt::transparent;
@@ -33,6 +28,18 @@ CardStyle cardStyleFor(const QWidget* view) {
     if (at->property(flatCardsProperty).toBool()) return flatPanelTheme(CardStyle::standard());
   }
   return CardStyle::standard();
+}
+
+void paintCard(QPainter& painter, const QRectF& box, const CardStyle& card) {
+  if (card.color.alpha() == 0 && card.border.alpha() == 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  const bool framed = card.border.alpha() > 0 && card.borderWidth > 0;
+  const double inset = framed ? card.borderWidth / 2 : 0;
+  painter.setPen(framed ? QPen(card.border, card.borderWidth) : QPen(Qt::NoPen));
+  painter.setBrush(card.color);
+  painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), card.radius, card.radius);
+  painter.restore();
 }
 
 }  // namespace app

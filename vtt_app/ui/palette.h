@@ -54,6 +54,7 @@ inline constexpr QColor canvas = argb(0xFF2E2724);           // menus, sheets, c
 inline constexpr QColor bar = argb(0xFF211D1A);              // app bar and top bar
 inline constexpr QColor hover = argb(0x0DFFFFFF);            // white at 5 %
 inline constexpr QColor pressed = argb(0x14FFFFFF);          // white at 8 %
+inline constexpr QColor tabOverlay = argb(0x0AFFFFFF);       // white at 4 %
 inline constexpr QColor focus = argb(0x2EC9AA71);            // gold at 18 %
 inline constexpr QColor selection = argb(0x59C9AA71);        // gold at 35 %
 inline constexpr QColor disabledContent = argb(0x61B3A893);  // muted at 38 %

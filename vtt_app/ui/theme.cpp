@@ -93,8 +93,15 @@ AppTheme buildAppTheme() {
   text.bodySmall.color = palette::secondary;  // the body family's figures are tabular already
   text.labelLarge.weight = 600;
 
+  theme.card = CardStyle{.color = palette::canvas, .border = palette::outlineVariant};
   theme.input = InputStyle{
       .fill = palette::surfaceContainerHighest, .hint = palette::secondary, .focusedBorder = palette::primary};
+  theme.tabBar = TabBarStyle{.indicator = palette::primary,
+                             .divider = palette::outlineVariant,
+                             .selectedLabel = text.labelLarge.withColor(palette::onSurface),
+                             .label = text.labelLarge.withWeight(500).withColor(palette::secondary),
+                             .overlay = palette::tabOverlay};
+  theme.divider = DividerStyle{.color = palette::outlineVariant};
   theme.tooltip = TooltipStyle{.background = palette::tooltip, .text = AppFonts::body(12)};
   theme.scrollbar = ScrollbarStyle{.thumb = palette::scrollThumb};
   theme.progress = ProgressStyle{.indicator = palette::secondary, .track = palette::secondaryContainer};
@@ -112,6 +119,8 @@ const AppTheme& appTheme() {
   static const AppTheme theme = buildAppTheme();
   return theme;
 }
+
+const CardStyle& CardStyle::standard() { return appTheme().card; }
 
 QPalette AppTheme::qtPalette() const {
   QPalette p;
@@ -191,7 +200,7 @@ int BrindleStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, co
       return 2 * appTheme().slider.overlayRadius;
     case PM_DefaultFrameWidth:
       // A line edit's frame is its inner padding: the panel draws the fill and the outline.
-      if (qobject_cast<const QLineEdit*>(widget)) return 6;
+      if (qobject_cast<const QLineEdit*>(widget)) return appTheme().input.padding;
       return QProxyStyle::pixelMetric(metric, option, widget);
     default:
       return QProxyStyle::pixelMetric(metric, option, widget);

@@ -1,7 +1,7 @@
 #pragma once
-// The app's one theme, in one place: the text styles, and the look of Qt's own widgets (text inputs,
-// tooltips, scroll bars, progress bars, sliders, text selection, the icons of their back and close
-// buttons), all built from the palette by role (palette.h). `applyAppTheme` gives Qt's widgets that look
+// The app's one theme, in one place: the text styles, the look of cards, tab bars and dividers, and the
+// look of Qt's own widgets (text inputs, tooltips, scroll bars, progress bars, sliders, text selection, the
+// icons of their back and close buttons), all built from the palette by role (palette.h). `applyAppTheme` gives Qt's widgets that look
 // through the Qt palette, the app font and `BrindleStyle`. The kit's own controls each take their look from
 // their own style struct (its `standard()` is filled from the palette and these text styles), never from
 // literals.
@@ -26,10 +26,40 @@ struct TextTheme {
   TextStyle labelLarge, labelMedium, labelSmall;
 };
 
+// The box of a card: panels and content cards draw it, inset by the margin where they stand among others.
+struct CardStyle {
+  QColor color;
+  int elevation = 0;
+  int margin = 4;
+  double radius = 6;
+  QColor border;  // transparent for none
+  double borderWidth = 1;
+
+  friend bool operator==(const CardStyle&, const CardStyle&) = default;
+
+  static const CardStyle& standard();  // the theme's
+};
+
+// Dense fields: a small inner padding round the text.
 struct InputStyle {
   QColor fill, hint, focusedBorder;
   double radius = 6;
   double focusedBorderWidth = 1.5;  // no line at all while unfocused
+  int padding = 6;
+};
+
+// A row of tabs over a divider line: the current tab's label lit over the indicator, as wide as the tab.
+struct TabBarStyle {
+  QColor indicator, divider;
+  TextStyle selectedLabel, label;
+  QColor overlay;  // while pressed or pointed at
+};
+
+// The thin line between rows and panes.
+struct DividerStyle {
+  QColor color;
+  int thickness = 1;
+  int space = 1;  // what it takes across its length, the line centred in it
 };
 
 struct TooltipStyle {
@@ -68,7 +98,10 @@ struct AppTheme {
   QColor pageBackground;
   SelectionStyle selection;
   TextTheme text;
+  CardStyle card;
   InputStyle input;
+  TabBarStyle tabBar;
+  DividerStyle divider;
   TooltipStyle tooltip;
   ScrollbarStyle scrollbar;
   ProgressStyle progress;

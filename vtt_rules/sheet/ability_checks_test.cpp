@@ -45,7 +45,8 @@ TEST(AbilityScoreProblems, EachMethodIsCheckedUnderTheRules) {
 }
 
 TEST(AbilityScoreProblems, AMethodTheRulesLeaveOutIsReportedAlone) {
-  const TableRules none = TableRules().withMethods({});
+  // As a stored record that lists no method reads.
+  const TableRules none = TableRules::fromJson(base::Json{{"methods", base::Json::array()}});
   const CharacterBuild build = scoresBuild("POINT_BUY", R"({"STR":18})");
   EXPECT_EQ(abilityScoreProblems(build, none, "c1"), Strings{"Point buy isn't used at this table."});
   EXPECT_EQ(abilityScoreProblems(build, none, std::nullopt), Strings{"Point buy isn't allowed."});

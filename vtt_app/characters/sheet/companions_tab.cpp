@@ -184,7 +184,7 @@ SheetCompanionsPage::SheetCompanionsPage(QWidget* parent) : QWidget(parent) {
   _column->setSpacing(0);
 }
 
-void SheetCompanionsPage::setInputs(SheetCompanionsInputs companions, std::optional<SheetKnownFormsInputs> forms) {
+void SheetCompanionsPage::setInputs(SheetCompanions companions, std::optional<SheetKnownForms> forms) {
   // Everything the rows show and which actions they offer; the actions themselves are read when used.
   QStringList parts{companions.characterName, companions.campaignId.value_or(QString()),
                     QString::number(companions.onAdd ? 1 : 0) + QString::number(companions.onAction ? 1 : 0) +

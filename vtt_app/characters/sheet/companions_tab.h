@@ -82,7 +82,8 @@ std::optional<QString> formAddRefusal(const QString& characterName, int count, i
 // Fills a monster's portrait with its picture (imageId) once it is read; none: the initials stay.
 using CompanionPortraitPicture = std::function<void(Portrait&, const rules::ContentEntry& monster)>;
 
-struct SheetCompanionsInputs {
+// The Companions section: what the page builds it from.
+struct SheetCompanions {
   QString characterName;
   std::vector<CompanionRow> rows;
   std::optional<QString> campaignId = std::nullopt;
@@ -97,7 +98,8 @@ struct SheetCompanionsInputs {
   std::optional<QString> addRefusal = std::nullopt;
 };
 
-struct SheetKnownFormsInputs {
+// The Known forms section: what the page builds it from.
+struct SheetKnownForms {
   QString characterName;
   std::vector<KnownFormRow> rows;
   bool viewerIsGm = false;
@@ -118,7 +120,7 @@ class SheetCompanionsPage : public QWidget {
  public:
   explicit SheetCompanionsPage(QWidget* parent = nullptr);
 
-  void setInputs(SheetCompanionsInputs companions, std::optional<SheetKnownFormsInputs> forms);
+  void setInputs(SheetCompanions companions, std::optional<SheetKnownForms> forms);
   int builds() const { return _builds; }
   // A watch kept as long as the page (its wiring's, of what the rows also look things up in).
   void keepWatch(platform::Subscription watch) { _watch = std::move(watch); }
@@ -130,8 +132,8 @@ class SheetCompanionsPage : public QWidget {
   QWidget* formRow(std::size_t index);
   QWidget* hitPoints(std::size_t index, QWidget* parent);
 
-  SheetCompanionsInputs _companions;
-  std::optional<SheetKnownFormsInputs> _forms;
+  SheetCompanions _companions;
+  std::optional<SheetKnownForms> _forms;
   QString _signature;
   QVBoxLayout* _column = nullptr;
   QWidget* _content = nullptr;

@@ -122,7 +122,7 @@ TEST(CompanionsPage, KnownFormsCountAgainstTheRulesAndOnlyTheGmPassesTheLimit) {
     SCOPED_TRACE(gm);
     SheetCompanionsPage page;
     page.setInputs({.characterName = "Wren", .rows = {}},
-                   SheetKnownFormsInputs{.characterName = "Wren",
+                   SheetKnownForms{.characterName = "Wren",
                                          .rows = {{.monsterId = "wolf", .monster = tabMonster("wolf", "Wolf")},
                                                   {.monsterId = "gone"}},
                                          .viewerIsGm = gm,

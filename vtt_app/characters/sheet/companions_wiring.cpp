@@ -56,7 +56,7 @@ void updateSheetCompanions(SheetCompanionsPage& page, const QPointer<CharacterSh
   const rules::ContentLibrary* ownHomebrew =
       owns && config.home.campaignId() ? viewerHomebrewLibrary(sheet->container()) : nullptr;
 
-  SheetCompanionsInputs companions{
+  SheetCompanions companions{
       .characterName = character.name(),
       .rows = companionRows(character, library, config.placedCompanions, character.hpWithheld().has_value(), ownHomebrew),
       .campaignId = config.home.campaignId(),
@@ -81,9 +81,9 @@ void updateSheetCompanions(SheetCompanionsPage& page, const QPointer<CharacterSh
                      "Changing a companion's hit points");
     };
   }
-  std::optional<SheetKnownFormsInputs> forms;
+  std::optional<SheetKnownForms> forms;
   if (showsKnownForms(rules, character.build().knownForms().size())) {
-    forms = SheetKnownFormsInputs{
+    forms = SheetKnownForms{
         .characterName = character.name(),
         .rows = knownFormRows(character, library, ownHomebrew),
         .viewerIsGm = gm,

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "vtt_app/characters/sheet/sheet_form_dialog.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_segmented.h"
@@ -97,8 +96,26 @@ base::Json customAttackPatch(const rules::CustomAttack& attack) {
   return patch;
 }
 
-QCoro::Task<> showCustomAttackDialog(QWidget* context, CustomAttackSave onSave, std::optional<rules::CustomAttack> attack,
-                                     std::function<void()> onRemove) {
+struct CustomAttackDialog::Made {
+  SheetFormSpec spec;
+  std::shared_ptr<QPointer<SheetFormDialog>> dialog;
+  std::function<void()> follow;
+  QWidget* first = nullptr;
+};
+
+CustomAttackDialog::CustomAttackDialog(std::optional<rules::CustomAttack> attack, CustomAttackSave onSave,
+                                       std::function<void()> onRemove)
+    : CustomAttackDialog(make(attack, std::move(onSave), std::move(onRemove)), attack) {}
+
+CustomAttackDialog::CustomAttackDialog(const std::shared_ptr<Made>& made, std::optional<rules::CustomAttack> attack)
+    : SheetFormDialog(std::move(made->spec)), _attack(std::move(attack)), _firstField(made->first) {
+  *made->dialog = this;
+  made->follow();
+}
+
+std::shared_ptr<CustomAttackDialog::Made> CustomAttackDialog::make(const std::optional<rules::CustomAttack>& attack,
+                                                                   CustomAttackSave onSave,
+                                                                   std::function<void()> onRemove) {
   const auto form = std::make_shared<CustomAttackForm>(attack ? CustomAttackForm::of(*attack) : CustomAttackForm{});
   const std::string id = attack ? attack->id() : std::string();
   const auto dialog = std::make_shared<QPointer<SheetFormDialog>>();
@@ -193,19 +210,24 @@ QCoro::Task<> showCustomAttackDialog(QWidget* context, CustomAttackSave onSave, 
                                     .key = QStringLiteral("custom-attack-notes"),
                                     .onChanged = [form](const QString& text) { form->notes = text; }});
 
-  auto* made = new SheetFormDialog(
-      {.key = QStringLiteral("custom-attack-dialog"),
-       .title = attack ? customRowText(attack->name()) : QStringLiteral("Add an attack"),
-       .width = 480,
-       .submitLabel = attack ? QStringLiteral("Save") : QStringLiteral("Add"),
-       .children = {name, customRowGap(12), ability, customRowGap(4), proficient, customRowGap(4), damage,
-                    customRowGap(12), range, customRowGap(12), notes},
-       .onSubmit = [form, onSave = std::move(onSave), id] { return saveCustomAttack(onSave, form->attack(id)); },
-       .onRemove = std::move(onRemove)});
-  *dialog = made;
-  follow();
-  QWidget* focus = name->editor();
-  co_await showSheetForm(context, made, focus);
+  return std::make_shared<Made>(Made{
+      .spec = {.key = QStringLiteral("custom-attack-dialog"),
+               .title = attack ? customRowText(attack->name()) : QStringLiteral("Add an attack"),
+               .width = 480,
+               .submitLabel = attack ? QStringLiteral("Save") : QStringLiteral("Add"),
+               .children = {name, customRowGap(12), ability, customRowGap(4), proficient, customRowGap(4), damage,
+                            customRowGap(12), range, customRowGap(12), notes},
+               .onSubmit = [form, onSave = std::move(onSave), id] { return saveCustomAttack(onSave, form->attack(id)); },
+               .onRemove = std::move(onRemove)},
+      .dialog = dialog,
+      .follow = follow,
+      .first = name->editor()});
+}
+
+QCoro::Task<> showCustomAttackDialog(QWidget* context, CustomAttackSave onSave, std::optional<rules::CustomAttack> attack,
+                                     std::function<void()> onRemove) {
+  auto* dialog = new CustomAttackDialog(std::move(attack), std::move(onSave), std::move(onRemove));
+  co_await showSheetForm(context, dialog, dialog->firstField());
 }
 
 int customResourceMost(const std::optional<rules::CustomResource>& resource) {
@@ -224,8 +246,26 @@ base::Json customResourcePatch(const CustomResourceValues& values) {
   return patch;
 }
 
-QCoro::Task<> showCustomResourceDialog(QWidget* context, CustomResourceSave onSave, std::function<void()> onRemove,
-                                       std::optional<rules::CustomResource> resource) {
+struct CustomResourceDialog::Made {
+  SheetFormSpec spec;
+  std::shared_ptr<QPointer<SheetFormDialog>> dialog;
+  bool canSubmit = false;
+  QWidget* first = nullptr;
+};
+
+CustomResourceDialog::CustomResourceDialog(std::optional<rules::CustomResource> resource, CustomResourceSave onSave,
+                                           std::function<void()> onRemove)
+    : CustomResourceDialog(make(resource, std::move(onSave), std::move(onRemove)), resource) {}
+
+CustomResourceDialog::CustomResourceDialog(const std::shared_ptr<Made>& made,
+                                           std::optional<rules::CustomResource> resource)
+    : SheetFormDialog(std::move(made->spec)), _resource(std::move(resource)), _firstField(made->first) {
+  *made->dialog = this;
+  setCanSubmit(made->canSubmit);
+}
+
+std::shared_ptr<CustomResourceDialog::Made> CustomResourceDialog::make(
+    const std::optional<rules::CustomResource>& resource, CustomResourceSave onSave, std::function<void()> onRemove) {
   struct State {
     QString name;
     int max = 1;
@@ -307,18 +347,23 @@ QCoro::Task<> showCustomResourceDialog(QWidget* context, CustomResourceSave onSa
                                             : state->recharge == CustomRecharge::longRest ? std::optional(rules::Rest::longRest)
                                                                                           : std::nullopt};
   };
-  auto* made = new SheetFormDialog(
-      {.key = QStringLiteral("custom-resource-dialog"),
-       .title = resource ? customRowText(resource->name()) : QStringLiteral("Add a resource"),
-       .width = 400,
-       .submitLabel = resource ? QStringLiteral("Save") : QStringLiteral("Add"),
-       .children = {name, customRowGap(12), uses, customRowGap(12), caption, customRowGap(6), rechargeRow},
-       .onSubmit = [values, onSave = std::move(onSave)] { return saveCustomResource(onSave, values()); },
-       .onRemove = std::move(onRemove)});
-  *dialog = made;
-  made->setCanSubmit(!state->name.trimmed().isEmpty());
-  QWidget* focus = name->editor();
-  co_await showSheetForm(context, made, focus);
+  return std::make_shared<Made>(Made{
+      .spec = {.key = QStringLiteral("custom-resource-dialog"),
+               .title = resource ? customRowText(resource->name()) : QStringLiteral("Add a resource"),
+               .width = 400,
+               .submitLabel = resource ? QStringLiteral("Save") : QStringLiteral("Add"),
+               .children = {name, customRowGap(12), uses, customRowGap(12), caption, customRowGap(6), rechargeRow},
+               .onSubmit = [values, onSave = std::move(onSave)] { return saveCustomResource(onSave, values()); },
+               .onRemove = std::move(onRemove)},
+      .dialog = dialog,
+      .canSubmit = !state->name.trimmed().isEmpty(),
+      .first = name->editor()});
+}
+
+QCoro::Task<> showCustomResourceDialog(QWidget* context, CustomResourceSave onSave, std::function<void()> onRemove,
+                                       std::optional<rules::CustomResource> resource) {
+  auto* dialog = new CustomResourceDialog(std::move(resource), std::move(onSave), std::move(onRemove));
+  co_await showSheetForm(context, dialog, dialog->firstField());
 }
 
 }  // namespace app::characters

@@ -18,9 +18,9 @@ namespace {
 
 constexpr int kUnderline = 2;
 
-TextStyle tabStyle(bool current) {
-  const TextStyle& base = appTheme().text.titleSmall;
-  return current ? base.withWeight(600).withColor(palette::onSurface) : base.withWeight(500).withColor(palette::secondary);
+const TextStyle& tabStyle(bool current) {
+  const TabBarStyle& bar = appTheme().tabBar;
+  return current ? bar.selectedLabel : bar.label;
 }
 
 // One tab: its label, and the gold underline while current.
@@ -45,13 +45,14 @@ class SheetTabPress : public BrindlePress {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor wash = pressState().wash();
+    const TabBarStyle& bar = appTheme().tabBar;
+    const QColor wash = pressState().wash({.focus = palette::focus, .pressed = bar.overlay, .hover = bar.overlay});
     if (wash.alpha() > 0) painter.fillRect(rect(), wash);
-    const TextStyle style = tabStyle(_current);
+    const TextStyle& style = tabStyle(_current);
     painter.setFont(style.font());
     painter.setPen(style.color);
     painter.drawText(QRectF(0, 0, width(), height() - kUnderline), Qt::AlignCenter, _label);
-    if (_current) painter.fillRect(QRectF(0, height() - kUnderline, width(), kUnderline), palette::primary);
+    if (_current) painter.fillRect(QRectF(0, height() - kUnderline, width(), kUnderline), bar.indicator);
   }
 
  private:
@@ -121,7 +122,7 @@ void SheetTabs::refresh() {
 
 void SheetTabs::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(QRectF(0, height() - 1, width(), 1), palette::outlineVariant);
+  painter.fillRect(QRectF(0, height() - 1, width(), 1), appTheme().tabBar.divider);
 }
 
 }  // namespace app::characters

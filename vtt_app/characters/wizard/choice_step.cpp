@@ -99,15 +99,7 @@ class ChoiceOptionRow final : public BrindlePress {
   double _highlight = 0;
 };
 
-QWidget* choiceVerticalDivider(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedWidth(1);
-  line->setAutoFillBackground(true);
-  QPalette colours = line->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  line->setPalette(colours);
-  return line;
-}
+QWidget* choiceVerticalDivider(QWidget* parent) { return brindleDivider(parent, Qt::Vertical); }
 
 QScrollArea* choiceScroll(QWidget* content, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -91,12 +92,7 @@ void LevelTable::open() {
       if (c == 2) cell->setMinimumWidth(160);
       cells->addWidget(cell, r * 2, c);
     }
-    auto* line = new QWidget(grid);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colours = line->palette();
-    colours.setColor(QPalette::Window, palette::outlineVariant);
-    line->setPalette(colours);
+    QWidget* line = brindleDivider(grid);
     cells->addWidget(line, r * 2 + 1, 0, 1, static_cast<int>(rows[r].size()));
   }
   auto* scroll = new QScrollArea(this);

@@ -150,7 +150,7 @@ TEST_F(TokenImagePickerOnLocalService, RefusesAFileOverTheLimitBeforeAnyRequest)
   picks.push_back(big);
   picker->findChild<BrindleButton*>(QStringLiteral("token-image-upload"))->press();
   ASSERT_TRUE(waitUntil([&] { return !toastText().isEmpty(); }));
-  EXPECT_EQ(toastText(), QStringLiteral("That image is over 20 MB."));
+  EXPECT_EQ(toastText(), QStringLiteral("The file is bigger than 20 MB"));
   EXPECT_EQ(assetRequests(), 1u);  // the listing only
   EXPECT_TRUE(picked.empty());
   // Cancelling the chooser changes nothing.

@@ -20,6 +20,7 @@
 #include "vtt_app/tabletop/settings/table_settings.h"
 #include "vtt_app/tabletop/settings/table_settings_keys.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/dialog_route.h"
@@ -53,15 +54,7 @@ const TextStyle& paletteDimStyle() {
   return style;
 }
 
-QWidget* paletteDivider(QWidget* parent) {
-  auto* divider = new QFrame(parent);
-  divider->setFixedHeight(1);
-  divider->setAutoFillBackground(true);
-  QPalette colours = divider->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  divider->setPalette(colours);
-  return divider;
-}
+QWidget* paletteDivider(QWidget* parent) { return brindleDivider(parent); }
 
 // The search glyph before the query.
 class PaletteSearchMark final : public QWidget {

@@ -2,39 +2,12 @@
 
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/table_layers.h"
-#include "vtt_app/tabletop/tools/selection_owner.h"
+#include "vtt_app/tabletop/tools/select_tool.h"
 #include "vtt_app/ui/brindle_icons.h"
 
 namespace app {
 
 namespace {
-
-// The active tool when it keeps a selection of its own, else none: the select tool's selection, which
-// lives in the tool context and is deleted through the token edits.
-SelectionOwner* activeSelectionOwner(TabletopGame& game) {
-  return dynamic_cast<SelectionOwner*>(&game.tools().active());
-}
-
-bool ownerHasSelection(TabletopGame& game) {
-  if (SelectionOwner* owner = activeSelectionOwner(game)) return owner->hasSelection();
-  return !game.toolContext().selection.value().isEmpty();
-}
-
-void ownerClearsSelection(TabletopGame& game) {
-  if (SelectionOwner* owner = activeSelectionOwner(game)) {
-    owner->clearSelection();
-  } else {
-    game.toolContext().selection.set(tabletop::Selection::empty);
-  }
-}
-
-void ownerDeletesSelection(TabletopGame& game) {
-  if (SelectionOwner* owner = activeSelectionOwner(game)) {
-    owner->deleteSelection();
-  } else {
-    game.tokenInteraction().deleteSelection();
-  }
-}
 
 // A shortcut row of the table, the same on every system.
 AppShortcut shortcutRow(const QString& label, QStringList keys, bool gmOnly = false) {
@@ -56,6 +29,11 @@ const QString shiftKey = QStringLiteral("Shift");
 
 }  // namespace
 
+SelectionOwner& selectionOwner(TabletopGame& game) {
+  if (auto* owner = dynamic_cast<SelectionOwner*>(&game.tools().active())) return *owner;
+  return game.selectTool();
+}
+
 std::vector<TableCommand> gameCommands(TabletopGame& game) {
   TabletopGame* g = &game;
   std::vector<TableCommand> commands = game.tools().commands();
@@ -66,8 +44,8 @@ std::vector<TableCommand> gameCommands(TabletopGame& game) {
                       .label = clear,
                       .group = CommandGroup::selection,
                       .shortcut = shortcutRow(clear, {QStringLiteral("Esc")}),
-                      .run = [g] { ownerClearsSelection(*g); },
-                      .enabledWhen = [g] { return ownerHasSelection(*g); }});
+                      .run = [g] { selectionOwner(*g).clearSelection(); },
+                      .enabledWhen = [g] { return selectionOwner(*g).hasSelection(); }});
   const QString add = QStringLiteral("Add to or take from the selection");
   commands.push_back(documented("selection.add", add, CommandGroup::selection,
                                 shortcutRow(add, {shiftMac, QStringLiteral("Click")}, {shiftKey, QStringLiteral("Click")})));
@@ -78,7 +56,7 @@ std::vector<TableCommand> gameCommands(TabletopGame& game) {
   const QString step = QStringLiteral("Move the selected tokens a square");
   commands.push_back(documented("selection.step", step, CommandGroup::selection,
                                 shortcutRow(step, {QStringLiteral("\u2191 \u2193 \u2190 \u2192")})));
-  const QString turn = QStringLiteral("Add a turn to the move\u2019s ruler");
+  const QString turn = QStringLiteral("Add a turn to the move's ruler");
   commands.push_back(documented("selection.moveTurn", turn, CommandGroup::selection,
                                 shortcutRow(turn, {QStringLiteral("Drag"), QStringLiteral("W")})));
   commands.push_back({.id = "selection.delete",
@@ -86,8 +64,8 @@ std::vector<TableCommand> gameCommands(TabletopGame& game) {
                       .group = CommandGroup::selection,
                       .shortcut = shortcutRow(QStringLiteral("Delete the selection"), {QStringLiteral("\u232B")},
                                               {QStringLiteral("Delete")}),
-                      .run = [g] { ownerDeletesSelection(*g); },
-                      .enabledWhen = [g] { return ownerHasSelection(*g); }});
+                      .run = [g] { selectionOwner(*g).deleteSelection(); },
+                      .enabledWhen = [g] { return selectionOwner(*g).hasSelection(); }});
   if (game.gm()) {
     commands.push_back({.id = "selection.duplicate",
                         .label = QStringLiteral("Duplicate selected"),

@@ -16,7 +16,12 @@
 
 namespace app {
 
+class SelectionOwner;
 class TabletopGame;
+
+// What the selection commands and the delete button act on: the active tool when it owns a selection,
+// else the select tool.
+SelectionOwner& selectionOwner(TabletopGame& game);
 
 std::vector<TableCommand> gameCommands(TabletopGame& game);
 

@@ -91,6 +91,7 @@ TEST(GameCommandsTest, TheGmsCatalogueIsTheToolsTheLayersThenTheTablesBlocksInOr
   EXPECT_EQ(remove.label, QStringLiteral("Delete selected"));
   EXPECT_EQ(remove.shortcut->label, QStringLiteral("Delete the selection"));
   EXPECT_EQ(remove.caps(), QStringList{QStringLiteral("Delete")});
+  EXPECT_EQ(catalogueCommand(t.commands, "selection.moveTurn").label, QStringLiteral("Add a turn to the move's ruler"));
   EXPECT_EQ(catalogueCommand(t.commands, "selection.step").caps(), QStringList{QStringLiteral("↑ ↓ ← →")});
   EXPECT_EQ(catalogueCommand(t.commands, "camera.pan").caps(), (QStringList{QStringLiteral("Space"), QStringLiteral("Drag")}));
   EXPECT_FALSE(t.canRun("camera.pan")) << "documentation only";

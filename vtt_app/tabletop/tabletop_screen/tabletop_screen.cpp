@@ -34,6 +34,7 @@
 #include "vtt_app/tabletop/tabletop_screen/tool_strips.h"
 #include "vtt_app/tabletop/tools/draw_tool.h"
 #include "vtt_app/tabletop/tools/drawer_strip.h"
+#include "vtt_app/tabletop/tools/selection_owner.h"
 #include "vtt_app/tabletop/tools/tool_bar.h"
 #include "vtt_app/tabletop/vision/vision_panel.h"
 #include "vtt_app/tabletop/walls/wall_panel.h"
@@ -123,6 +124,9 @@ void TabletopScreen::dropTokenHud() {
 
 TabletopScreen::~TabletopScreen() {
   _noteListening = {};
+  _deleteToolListening = {};
+  _deleteOwnerListening = {};
+  _deleteSceneListening = {};
   _cursorListening = {};
   _refusalListening = {};
   _statusLineListening = {};
@@ -149,6 +153,8 @@ void TabletopScreen::buildCommands() {
                       .label = QStringLiteral("Shortcuts"),
                       .group = CommandGroup::table,
                       .activators = {CharacterActivator{.character = QStringLiteral("?")}},
+                      .shortcut = AppShortcut{.label = QStringLiteral("All shortcuts"), .macKeys = {QStringLiteral("?")}},
+                      .keywords = {QStringLiteral("keys"), QStringLiteral("keyboard"), QStringLiteral("help")},
                       .run =
                           [this, game, &tools] {
                             if (!onShowShortcuts) return;
@@ -184,6 +190,24 @@ void TabletopScreen::buildCommands() {
   tools.extraCommands = std::move(commands);
 }
 
+void TabletopScreen::watchDeleteOwner() {
+  SelectionOwner& owner = selectionOwner(*_game);
+  if (&owner != _deleteOwner) {
+    _deleteOwner = &owner;
+    _deleteOwnerListening = owner.selectionChanges([this] { refreshDeleteButton(); });
+  }
+  refreshDeleteButton();
+}
+
+void TabletopScreen::refreshDeleteButton() {
+  if (!_deleteButton || !_deleteOwner) return;
+  const bool selected = _deleteOwner->hasSelection();
+  _deleteButton->setToolTip(selected ? QStringLiteral("Delete ") + QString::fromStdString(_deleteOwner->selectionLabel()) +
+                                           QStringLiteral(" (Delete)")
+                                     : QStringLiteral("Delete selected (Delete)"));
+  _deleteButton->setEnabled(selected);
+}
+
 bool TabletopScreen::toolLit(const std::string& toolId, const std::string& activeId, bool noteMode) {
   if (toolId == "draw") return (activeId == "draw" && !noteMode) || activeId == "erase";
   return toolId == activeId;
@@ -204,12 +228,16 @@ void TabletopScreen::buildToolBar() {
                                  nullptr);
     note->setOnPressed([game] { game->startNote(); });
     trailing.push_back(note);
-    // The tools' own delete actions and selection labels come with the selection's HUD; until then the
-    // button only says what it will do.
-    auto* remove = tableIconButton(icons::trash, QStringLiteral("Delete selected (Delete)"), QStringLiteral("rail-delete"),
-                                   nullptr);
-    remove->setEnabled(false);
-    trailing.push_back(remove);
+    _deleteButton = tableIconButton(icons::trash, QStringLiteral("Delete selected (Delete)"),
+                                    QStringLiteral("rail-delete"), nullptr);
+    _deleteButton->setOnPressed([game] {
+      SelectionOwner& owner = selectionOwner(*game);
+      if (owner.hasSelection()) owner.deleteSelection();
+    });
+    trailing.push_back(_deleteButton);
+    _deleteToolListening = _game->tools().listen([this] { watchDeleteOwner(); });
+    _deleteSceneListening = _game->scene().listen([this](const auto&) { refreshDeleteButton(); });
+    watchDeleteOwner();
     trailing.insert(trailing.end(), _options.railExtras.begin(), _options.railExtras.end());
     note->setSelected(_game->drawTool().noteMode.value());
     _noteListening = _game->drawTool().noteMode.listen([note](bool on) { note->setSelected(on); });

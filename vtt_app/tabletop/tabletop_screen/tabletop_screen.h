@@ -36,8 +36,10 @@ class GameWidget;
 
 namespace app {
 
+class BrindleIconButton;
 class CameraDebugOverlay;
 class CameraToolbar;
+class SelectionOwner;
 class TokenHud;
 class PingMarkers;
 class StatusLine;
@@ -176,6 +178,9 @@ class TabletopScreen final : public QWidget {
   void showToolStrip();
   void placeHud(bool animated);
   void refused(const std::optional<std::string>& refusal);
+  // The delete button follows the selection owner of the moment.
+  void watchDeleteOwner();
+  void refreshDeleteButton();
 
   TabletopScreenOptions _options;
   TabletopGame* _game = nullptr;
@@ -204,6 +209,11 @@ class TabletopScreen final : public QWidget {
   platform::Subscription _refusalListening;
   platform::Subscription _statusLineListening;
   platform::Subscription _toolListening;
+  BrindleIconButton* _deleteButton = nullptr;
+  SelectionOwner* _deleteOwner = nullptr;
+  platform::Subscription _deleteToolListening;
+  platform::Subscription _deleteOwnerListening;
+  platform::Subscription _deleteSceneListening;
   // How the further commands begin: the view's own, then the GM's layer commands, then the host's.
   std::ptrdiff_t _ownCommandCount = 0;
   std::ptrdiff_t _layerCommandCount = 0;

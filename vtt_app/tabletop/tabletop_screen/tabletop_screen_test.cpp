@@ -81,6 +81,50 @@ TEST(TabletopScreenTest, StandAloneIsAGmGameOnTheVillageWithTheDeveloperPanelsAn
   testing_support::saveSnapshot(view.kit.window(), QStringLiteral("table-view-gm"));
 }
 
+TEST(TabletopScreenTest, TheDeleteButtonNamesTheSelectionOfTheActiveToolOrElseTheSelectToolsAndDeletesIt) {
+  auto store = std::make_shared<SceneStore>(
+      tabletop::SceneModel("s1", "Crypt", tabletop::WorldRect::fromLTRB(0, 0, 1400, 1400), tabletop::GridConfiguration(),
+                           {.tokens = {tabletop::TokenModel("t1", "Wolf", {105, 105})},
+                            .walls = tabletop::WallList({tabletop::Wall("w1", {0, 400}, {700, 400}),
+                                                         tabletop::Wall("w2", {0, 600}, {700, 600})})})
+          .copyWith({.lights = tabletop::LightList({tabletop::PlacedLight("a", {100, 100}, 20, 20)})}));
+  ScreenFixture view(true, {.game = std::make_unique<TabletopGame>(
+                                TabletopGameOptions{.gm = true, .scene = store, .userId = "gm"})});
+  auto* remove = view.find<BrindleIconButton>(QStringLiteral("rail-delete"));
+  ASSERT_TRUE(remove);
+  view.game().toolContext().selection.set(tabletop::Selection::only("t1"));
+  EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete 1 token (Delete)"));
+  EXPECT_TRUE(remove->isEnabled());
+
+  // The light tool owns a selection of its own: none yet, so the token's does not count.
+  view.game().tools().activate("light");
+  EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete selected (Delete)"));
+  EXPECT_FALSE(remove->isEnabled());
+  view.game().lightTool()->selected.set({"a"});
+  EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete light (Delete)"));
+  remove->press();
+  EXPECT_TRUE(store->value()->lights()->empty());
+  EXPECT_EQ(store->value()->tokens().size(), 1u);
+  EXPECT_FALSE(remove->isEnabled());
+
+  // With the wall tool the selected walls go, not the tokens.
+  view.game().tools().activate("wall");
+  view.game().wallTool()->selected.set({"w1"});
+  EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete 1 wall (Delete)"));
+  remove->press();
+  ASSERT_EQ(store->value()->walls()->size(), 1u);
+  EXPECT_EQ(store->value()->walls()->front().id(), "w2");
+  EXPECT_EQ(store->value()->tokens().size(), 1u);
+
+  // A tool without a selection of its own leaves it to the select tool's.
+  view.game().tools().activate("pan");
+  EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete 1 token (Delete)"));
+  remove->press();
+  EXPECT_TRUE(store->value()->tokens().empty());
+  EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete selected (Delete)"));
+  EXPECT_FALSE(remove->isEnabled());
+}
+
 TEST(TabletopScreenTest, APlayerSeesNoGmButtonsNoLayersNoPillNoLightHintButTheHealthMarkHint) {
   ScreenFixture view(false);
   for (const char* name : {"rail-add-token", "rail-note", "rail-delete", "camera-layers", "working-pill", "light-hint"})
@@ -253,6 +297,14 @@ TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) 
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed.front(), "tool.select");
   EXPECT_NE(std::ranges::find(listed, "shortcuts"), listed.end());
+  // The palette finds it by its words; the sheet and the palette show its key.
+  const TableCommand& shortcuts = view.game().tools().extraCommands.front();
+  ASSERT_EQ(shortcuts.id, "shortcuts");
+  ASSERT_TRUE(shortcuts.shortcut.has_value());
+  EXPECT_EQ(shortcuts.shortcut->label, QStringLiteral("All shortcuts"));
+  EXPECT_EQ(shortcuts.shortcut->place, ShortcutPlace::table);
+  EXPECT_EQ(shortcuts.caps(), QStringList{QStringLiteral("?")});
+  EXPECT_EQ(shortcuts.keywords, (QStringList{QStringLiteral("keys"), QStringLiteral("keyboard"), QStringLiteral("help")}));
   EXPECT_EQ(view.game().tools().keyEvent(screenKey(Qt::Key_3, QStringLiteral("3"), Qt::AltModifier)),
             KeyResult::handled);
   EXPECT_FALSE(view.game().layers()->shows(LayerRow::drawings));

@@ -3,6 +3,7 @@
 #include <QLayoutItem>
 #include <QVBoxLayout>
 
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/palette.h"
 
 namespace app {
@@ -18,15 +19,7 @@ QLabel* toolPanelText(const QString& text, const TextStyle& style, QWidget* pare
   return label;
 }
 
-QWidget* toolPanelDivider(QWidget* parent) {
-  auto* rule = new QWidget(parent);
-  rule->setFixedHeight(1);
-  rule->setAutoFillBackground(true);
-  QPalette colours = rule->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  rule->setPalette(colours);
-  return rule;
-}
+QWidget* toolPanelDivider(QWidget* parent) { return brindleDivider(parent); }
 
 QWidget* toolPanelBox(QWidget* parent) {
   auto* box = new QWidget(parent);

@@ -8,11 +8,17 @@
 // `paintDrawing` is the one painter of a single drawing; the draw tool's preview and the eraser's highlight
 // use it too. Paths, note texts, squares and labels are worked out once per drawing (labels and squares
 // also per grid) and kept while that drawing exists, so painting unchanged drawings makes nothing new.
+// Once the view's scale and sub-pixel phase hold for a second frame, each drawing in view is drawn from its
+// picture at that scale (`DrawingPictures`), made once; while the view zooms or glides by fractions of a
+// pixel, and for drawings being moved or resized, the vector drawing is painted as before.
 #include <QColor>
 #include <QPen>
+#include <QRectF>
 #include <QSizeF>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +26,7 @@
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/grid_configuration.h"
 #include "tabletop_core/world_rect.h"
+#include "vtt_app/tabletop/drawing/drawing_pictures.h"
 #include "vtt_app/tabletop/drawing/outlined_text.h"
 
 namespace app {
@@ -83,6 +90,9 @@ class DrawingLayer final : public platform::Component {
   static tabletop::WorldPoint labelAnchor(const tabletop::Drawing& drawing, QSizeF size);
   // The number of entries each cache holds now: paths, notes, labels, squares.
   static std::vector<std::size_t> cacheSizes();
+  // Everything `paintDrawing` may cover of `drawing` in the layer, in world units.
+  static QRectF paintedExtent(const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid);
+  const DrawingPictures& pictures() const { return _pictures; }
 
  private:
   static void paintLabel(QPainter& painter, const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid,
@@ -95,6 +105,9 @@ class DrawingLayer final : public platform::Component {
   std::unordered_map<std::string, tabletop::Drawing> _replacements;
   QPen _paint;
   int _painted = 0;
+  DrawingPictures _pictures;
+  // The last frame's device scale and quarter-pixel phase: pictures are drawn only while they hold.
+  std::optional<std::tuple<double, std::uint8_t, std::uint8_t>> _lastView;
 };
 
 }  // namespace app

@@ -138,22 +138,25 @@ void DrawingLayer::setReplacements(std::unordered_map<std::string, tabletop::Dra
   requestRender();
 }
 
+void DrawingLayer::update(double) {
+  // Pictures only once the zoom and phase held since the last frame: a zoom or a glide by fractions of a
+  // pixel would make every picture again each frame. Held between updates, so every paint of one frame draws
+  // the same way.
+  const tabletop::CameraState& camera = _camera.state();
+  const std::tuple view{camera.zoom(), TokenStampCache::pixelPhase(camera.position().x() * camera.zoom()).phase,
+                        TokenStampCache::pixelPhase(camera.position().y() * camera.zoom()).phase};
+  _viewHeld = _lastView == view;
+  _lastView = view;
+}
+
 void DrawingLayer::render(QPainter& painter) {
   _painted = 0;
   const tabletop::CameraState& camera = _camera.state();
   if (_drawings->empty() || camera.viewportSize().width() == 0 || camera.viewportSize().height() == 0) return;
   const tabletop::WorldRect visible = camera.visibleWorldBounds();
   const double spellAreaMargin = 2 * _grid.cellSize();
-  // Pictures only once the view's scale and phase held since the last frame: a zoom or a glide by fractions
-  // of a pixel would make every picture again each frame.
-  std::optional<std::tuple<double, std::uint8_t, std::uint8_t>> view;
-  if (const std::optional<StampFrame> frame = TokenStampCache::frameOf(painter)) {
-    const QPointF origin = painter.deviceTransform().map(QPointF(0, 0));
-    view.emplace(frame->scale, TokenStampCache::pixelPhase(origin.x()).phase,
-                 TokenStampCache::pixelPhase(origin.y()).phase);
-  }
-  const bool pictured = view && view == _lastView;
-  _lastView = view;
+  const bool pictured = _viewHeld;
+  _pictures.nextFrame();
   painter.save();
   for (const tabletop::Drawing& listed : *_drawings) {
     const tabletop::Drawing* drawing = &listed;

@@ -8,7 +8,7 @@
 // `paintDrawing` is the one painter of a single drawing; the draw tool's preview and the eraser's highlight
 // use it too. Paths, note texts, squares and labels are worked out once per drawing (labels and squares
 // also per grid) and kept while that drawing exists, so painting unchanged drawings makes nothing new.
-// Once the view's scale and sub-pixel phase hold for a second frame, each drawing in view is drawn from its
+// Once the camera's zoom and sub-pixel phase hold from one frame's update to the next, each drawing in view is drawn from its
 // picture at that scale (`DrawingPictures`), made once; while the view zooms or glides by fractions of a
 // pixel, and for drawings being moved or resized, the vector drawing is painted as before.
 #include <QColor>
@@ -75,6 +75,7 @@ class DrawingLayer final : public platform::Component {
   // How many drawings the last frame painted.
   int painted() const { return _painted; }
 
+  void update(double dt) override;
   void render(QPainter& painter) override;
 
   // One drawing with the caller's pen, whose colour, width and style are overwritten.
@@ -106,8 +107,9 @@ class DrawingLayer final : public platform::Component {
   QPen _paint;
   int _painted = 0;
   DrawingPictures _pictures;
-  // The last frame's device scale and quarter-pixel phase: pictures are drawn only while they hold.
+  // The camera's zoom and quarter-pixel phase at the last update: pictures are drawn only while they hold.
   std::optional<std::tuple<double, std::uint8_t, std::uint8_t>> _lastView;
+  bool _viewHeld = false;
 };
 
 }  // namespace app

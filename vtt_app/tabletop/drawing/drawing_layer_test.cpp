@@ -265,8 +265,10 @@ TEST(DrawingLayerTest, OnceTheViewHoldsDrawingsComeFromPicturesThatDifferFromThe
            {{200, 150}, 1}, {{200.3, 149.6}, 1}, {{190.55, 140.2}, 1.37}, {{210, 160}, 0.45}}) {
     LayerCanvas canvas({400, 300}, centre, zoom);
     DrawingLayer layer(canvas.camera, tabletop::DrawingList(everyKindForPictures()), grid);
+    layer.update(1.0 / 60);
     const QImage byVector = canvas.paint(layer);
     EXPECT_EQ(layer.pictures().made(), 0u) << "the first frame at a view draws by vector";
+    layer.update(1.0 / 60);
     const QImage pictured = canvas.paint(layer);
     ASSERT_GT(layer.painted(), 5) << "zoom " << zoom;
     EXPECT_EQ(layer.pictures().made(), static_cast<std::size_t>(layer.painted())) << "zoom " << zoom;
@@ -291,8 +293,13 @@ TEST(DrawingLayerTest, AChangedDrawingOrAnotherViewMakesOnlyThePicturesItChanges
   LayerCanvas canvas;
   std::vector<Drawing> drawings = everyKindForPictures();
   DrawingLayer layer(canvas.camera, tabletop::DrawingList(drawings), grid);
-  canvas.paint(layer);
-  canvas.paint(layer);
+  // A frame of the game: its update, then its paint.
+  const auto frame = [&] {
+    layer.update(1.0 / 60);
+    return canvas.paint(layer);
+  };
+  frame();
+  frame();
   const std::size_t all = drawings.size();
   ASSERT_EQ(layer.pictures().made(), all);
 
@@ -301,28 +308,28 @@ TEST(DrawingLayerTest, AChangedDrawingOrAnotherViewMakesOnlyThePicturesItChanges
   drawings.erase(drawings.begin() + 5);
   layer.setDrawings(tabletop::DrawingList(drawings));
   EXPECT_EQ(layer.pictures().entries(), all - 2);
-  const QImage changed = canvas.paint(layer);
+  const QImage changed = frame();
   EXPECT_EQ(layer.pictures().made(), all + 1);
   EXPECT_EQ(layer.pictures().entries(), all - 1);
   EXPECT_EQ(qRed(changed.pixel(255, 35)), 255) << "the new colour shows";
 
   // Moved drawings and a zooming view draw by vector; the pictures come once the view holds again.
   layer.setOffsets({{drawings[0].id(), tabletop::WorldOffset(5, 5)}});
-  canvas.paint(layer);
+  frame();
   EXPECT_EQ(layer.pictures().made(), all + 1);
   layer.setOffsets({});
   canvas.camera.zoomTo(1.5);
-  canvas.paint(layer);
+  frame();
   EXPECT_EQ(layer.pictures().made(), all + 1);
-  canvas.paint(layer);
+  frame();
   EXPECT_GT(layer.pictures().made(), all + 1);
 
   // Another grid makes the templates' pictures again, as their squares and labels follow it.
   const std::size_t made = layer.pictures().made();
   layer.setGrid(tabletop::GridConfiguration({.cellSize = 35}));
   EXPECT_EQ(layer.pictures().entries(), 0u);
-  canvas.paint(layer);
-  canvas.paint(layer);
+  frame();
+  frame();
   EXPECT_GT(layer.pictures().made(), made);
   EXPECT_LE(layer.pictures().bytes(), layer.pictures().budget());
 }
@@ -334,14 +341,18 @@ TEST(DrawingPicturesTest, PastTheBudgetTheLeastRecentlyDrawnGoAndLargePicturesAr
   QPainter painter(&image);
   // Each picture is some 35 × 35 pixels, 5 KB: a budget of 8 KB holds one.
   DrawingPictures pictures(8 * 1024);
+  pictures.nextFrame();
   const auto draw = [&](const Drawing& drawing, double zoom = 1) {
     painter.setWorldTransform(QTransform::fromScale(zoom, zoom));
     const QRectF extent = DrawingLayer::paintedExtent(drawing, tabletop::GridConfiguration());
     return pictures.draw(painter, drawing, extent, [](QPainter&) {});
   };
   EXPECT_TRUE(draw(small));
+  EXPECT_FALSE(draw(other)) << "within one frame a picture is drawn by vector rather than drop another";
+  pictures.nextFrame();
   EXPECT_TRUE(draw(other));
   EXPECT_EQ(pictures.entries(), 1u);
+  pictures.nextFrame();
   EXPECT_TRUE(draw(small));
   EXPECT_EQ(pictures.made(), 3u) << "the first was dropped for the second";
   EXPECT_FALSE(draw(small, 100)) << "3 000 px across is drawn by vector";

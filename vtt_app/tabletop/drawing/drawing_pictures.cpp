@@ -65,6 +65,7 @@ bool DrawingPictures::drawPicture(QPainter& painter, const tabletop::Drawing& dr
       drop(found->second);
       found = _index.end();
     } else {
+      found->second->frame = _frame;
       _order.splice(_order.begin(), _order, found->second);
     }
   }
@@ -73,6 +74,11 @@ bool DrawingPictures::drawPicture(QPainter& painter, const tabletop::Drawing& dr
     const double fractionY = static_cast<double>(y.phase) / TokenStampCache::phaseSteps;
     const QSize pixels(static_cast<int>(std::ceil(fractionX + width)) + 2 * margin,
                        static_cast<int>(std::ceil(fractionY + height)) + 2 * margin);
+    const qsizetype cost = static_cast<qsizetype>(pixels.width()) * pixels.height() * 4 + pictureOverhead;
+    while (_bytes + cost > _budget) {
+      if (_order.empty() || _order.back().frame == _frame) return false;
+      drop(std::prev(_order.end()));
+    }
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -84,15 +90,14 @@ bool DrawingPictures::drawPicture(QPainter& painter, const tabletop::Drawing& dr
       paint(paintState, picture);
     }
     ++_made;
-    _order.push_front(Entry{identity, drawing.weak(), frame->scale, x.phase, y.phase, hints, std::move(image)});
+    _order.push_front(
+        Entry{identity, drawing.weak(), frame->scale, x.phase, y.phase, hints, _frame, std::move(image)});
     _bytes += pictureCost(_order.front().image);
     found = _index.emplace(identity, _order.begin()).first;
-    while (_bytes > _budget && _order.size() > 1) drop(std::prev(_order.end()));
   }
   const Entry& entry = *found->second;
 
   TokenStampCache::drawUnscaled(painter, QPoint(x.whole - margin, y.whole - margin), entry.image);
-  if (_bytes > _budget) clear();  // a single picture over the budget is not kept
   return true;
 }
 

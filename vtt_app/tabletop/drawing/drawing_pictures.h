@@ -13,8 +13,9 @@
 // and `maxPixels` in all (a drawing larger on screen keeps the vector path). A drawing keeps one picture,
 // made again when its scale or phase changes; entries are keyed by the drawing's shared storage with a weak
 // reference beside it, so a changed drawing (new storage) never finds another's picture. The least recently
-// drawn pictures are dropped past the budget in bytes. One set per drawing layer, on the UI thread: it goes
-// with the layer when the scene is switched.
+// drawn pictures are dropped past the budget in bytes, but never one drawn in the same frame: when a frame's
+// pictures do not fit, the rest of that frame draws by vector rather than making every picture again each
+// frame. One set per drawing layer, on the UI thread: it goes with the layer when the scene is switched.
 #include <QImage>
 #include <QRectF>
 #include <cstddef>
@@ -52,6 +53,8 @@ class DrawingPictures {
                        &paint);
   }
 
+  // Starts a frame: pictures drawn from now on are not dropped to make room for others until the next.
+  void nextFrame() { ++_frame; }
   // Drops the pictures of drawings not in `kept`.
   void keepOnly(const std::unordered_set<const void*>& kept);
   void clear();
@@ -70,6 +73,7 @@ class DrawingPictures {
     std::uint8_t phaseX = 0;
     std::uint8_t phaseY = 0;
     int hints = 0;
+    std::uint64_t frame = 0;  // when last drawn
     QImage image;
   };
   using PaintThunk = void (*)(void*, QPainter&);
@@ -81,6 +85,7 @@ class DrawingPictures {
   qsizetype _budget;
   qsizetype _bytes = 0;
   std::size_t _made = 0;
+  std::uint64_t _frame = 0;
   std::list<Entry> _order;  // most recently drawn first
   std::unordered_map<const void*, std::list<Entry>::iterator> _index;
 };

@@ -36,8 +36,9 @@ class DrawingPictures {
  public:
   static constexpr int maxSide = 2048;
   static constexpr qsizetype maxPixels = 1024 * 1024;
-  // Some 250 pictures of 180 × 180 pixels: every drawing of a busy scene in view at zoom 1 on a 4K screen.
-  static constexpr qsizetype defaultBudget = 32 * 1024 * 1024;
+  // A busy scene's drawings in view at zoom 1 on a 4K screen, its large templates of up to 3 MiB each among
+  // them: at 32 MiB most of those were drawn by vector there, at four times the cost.
+  static constexpr qsizetype defaultBudget = 128 * 1024 * 1024;
 
   explicit DrawingPictures(qsizetype budget = defaultBudget);
   DrawingPictures(const DrawingPictures&) = delete;

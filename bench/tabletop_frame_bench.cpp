@@ -1,31 +1,31 @@
-// Frames of the table game rendered offscreen into a full-HD picture, on the scene panel's benchmark scenes: the stress
-// scene (250 tokens of 1 to 3 cells with the test token pictures, a third with condition badges and health bars, in the
-// middle of the 8192 × 8192 test map), seen whole (fitted) and at zoom 1, and with one token moved by the scene store
-// every frame; and the dungeon scene (the benchmark dungeon's walls, 30 lights, 8 viewers and 40 goblins on the same
-// map). The map is the real tile pyramid of the painted test map read from a folder, drawn with its grid; frames are
-// measured once the tiles in view have loaded. Every token asks the game's view rules whether it is hidden or dimmed as
-// it draws, and roofs how far they fade: two runs move a token of a player's party in dynamic vision with roofs on the
-// map, on that player's table and on the GM's seeing as that player, so the felt, unseen and roofed tokens are worked
-// out again every frame. Reports the median and 95th percentile frame time; the goal is p95 under 16.7 ms. The fog runs
-// show the stress scene's own twelve fog regions, flat and with smoke that moves every frame (the other stress runs
-// leave its fog out); the dark runs are a player's table of the dungeon in the dark with its viewers, their darkvision
-// and torches, its lights and explored ground; the walls-and-lights runs show the GM's walls and lights rows over the
-// dungeon. The others-active run adds eight other users dragging five tokens each with move rulers and sixteen live
-// pings. The drag runs select all 250 tokens and drag them, one update of the token controller per frame with its
-// previews streamed, once by the GM (free) and once by a player against the benchmark dungeon's walls laid over the
-// stress scene; the release runs time the release's commit of such a drag on its own. The drawings runs put 400
-// drawings of every kind (notes and spell-area templates among them, some filled, some for the GM only) over the map,
-// one selected with its handles and size label and one hovered. The wall-tool run has the GM's wall tool active over
-// the dungeon's walls laid over the stress scene, with a few dozen walls selected and the pointer hovering. The last
-// run draws the whole table view (tool bar, camera toolbar, layers button, developer panels, status line over the game)
-// through its widget tree while the camera pans, as the screen shows it. The live page run draws the live table's whole
-// page the same way: the top bar with the scene picker, undo buttons and connection badge, the sidebar open on its
-// panel beside its six tabs, and the grid alignment tool's drawer docked at the map's left edge. The live run is the
-// stress scene on a GM's live table (the table screen with its sync adapters and listeners, its tokens from the
-// campaign state) against the local service in its own process, while a player's client moves one token 50 times a
-// second; each measured step takes the events that arrived and draws a frame. Its quick-bar run selects a
-// monster token of an encounter of ten, so the token HUD shows the monster's quick bar, while the GM moves the
-// turn every 100 ms; each step also draws the HUD with its bar.
+// Frames of the table game rendered offscreen into a full-HD picture (another size with BRINDLE_FRAME_SIZE=WxH,
+// `frame_size.h`), on the scene panel's benchmark scenes: the stress scene (250 tokens of 1 to 3 cells with the test
+// token pictures, a third with condition badges and health bars, in the middle of the 8192 × 8192 test map), seen whole
+// (fitted) and at zoom 1, and with one token moved by the scene store every frame; and the dungeon scene (the benchmark
+// dungeon's walls, 30 lights, 8 viewers and 40 goblins on the same map). The map is the real tile pyramid of the
+// painted test map read from a folder, drawn with its grid; frames are measured once the tiles in view have loaded.
+// Every token asks the game's view rules whether it is hidden or dimmed as it draws, and roofs how far they fade: two
+// runs move a token of a player's party in dynamic vision with roofs on the map, on that player's table and on the GM's
+// seeing as that player, so the felt, unseen and roofed tokens are worked out again every frame. Reports the median and
+// 95th percentile frame time; the goal is p95 under 16.7 ms. The fog runs show the stress scene's own twelve fog
+// regions, flat and with smoke that moves every frame (the other stress runs leave its fog out); the dark runs are a
+// player's table of the dungeon in the dark with its viewers, their darkvision and torches, its lights and explored
+// ground; the walls-and-lights runs show the GM's walls and lights rows over the dungeon. The others-active run adds
+// eight other users dragging five tokens each with move rulers and sixteen live pings. The drag runs select all 250
+// tokens and drag them, one update of the token controller per frame with its previews streamed, once by the GM (free)
+// and once by a player against the benchmark dungeon's walls laid over the stress scene; the release runs time the
+// release's commit of such a drag on its own. The drawings runs put 400 drawings of every kind (notes and spell-area
+// templates among them, some filled, some for the GM only) over the map, one selected with its handles and size label
+// and one hovered. The wall-tool run has the GM's wall tool active over the dungeon's walls laid over the stress scene,
+// with a few dozen walls selected and the pointer hovering. The last run draws the whole table view (tool bar, camera
+// toolbar, layers button, developer panels, status line over the game) through its widget tree while the camera pans,
+// as the screen shows it. The live page run draws the live table's whole page the same way: the top bar with the scene
+// picker, undo buttons and connection badge, the sidebar open on its panel beside its six tabs, and the grid alignment
+// tool's drawer docked at the map's left edge. The live run is the stress scene on a GM's live table (the table screen
+// with its sync adapters and listeners, its tokens from the campaign state) against the local service in its own
+// process, while a player's client moves one token 50 times a second; each measured step takes the events that arrived
+// and draws a frame. Its quick-bar run selects a monster token of an encounter of ten, so the token HUD shows the
+// monster's quick bar, while the GM moves the turn every 100 ms; each step also draws the HUD with its bar.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -51,6 +51,7 @@
 
 #include "base/seeded_random.h"
 #include "bench/bench_application.h"
+#include "bench/frame_size.h"
 #include "bench/local_service_process.h"
 #include "platform/game/large_image.h"
 #include "platform/state/detached_task.h"
@@ -360,7 +361,8 @@ void wallToolAtWork(app::TabletopGame& game) {
 // The pointer hovers across the view, so every frame hit tests, snaps and joins over the whole wall list.
 void hoverTheWalls(app::TabletopGame& game, int step) {
   const tabletop::CameraState& camera = game.tabletopCamera().state();
-  const tabletop::ScreenPoint at(40.0 + (step * 37) % 1840, 40.0 + (step * 23) % 1000);
+  const QSize size = benchFrameSize();
+  const tabletop::ScreenPoint at(40.0 + (step * 37) % (size.width() - 80), 40.0 + (step * 23) % (size.height() - 80));
   game.wallTool()->onHover(app::ToolPointerEvent{.screenPoint = at, .worldPoint = camera.screenToWorld(at)});
 }
 
@@ -382,7 +384,8 @@ void spawnToolAtWork(app::TabletopGame& game) {
 // The pointer hovers across the view, so every frame looks for the area and corner under it.
 void hoverTheSpawns(app::TabletopGame& game, int step) {
   const tabletop::CameraState& camera = game.tabletopCamera().state();
-  const tabletop::ScreenPoint at(40.0 + (step * 37) % 1840, 40.0 + (step * 23) % 1000);
+  const QSize size = benchFrameSize();
+  const tabletop::ScreenPoint at(40.0 + (step * 37) % (size.width() - 80), 40.0 + (step * 23) % (size.height() - 80));
   game.spawnTool()->onHover(app::ToolPointerEvent{.screenPoint = at, .worldPoint = camera.screenToWorld(at)});
 }
 
@@ -421,7 +424,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     game.toolContext().selection.set(tabletop::Selection::empty.add("drawing-2"));
     game.toolContext().hovered.set("drawing-4");
   }
-  const QSize size(1920, 1080);
+  const QSize size = benchFrameSize();
   game.resize(QSizeF(size));
   game.attach();
   if (view == View::zoomOne) {
@@ -509,7 +512,7 @@ struct DragTable {
   explicit DragTable(bool player)
       : store(std::make_shared<app::SceneStore>(player ? stressOwned() : stressScene())),
         game({.gm = !player, .scene = store, .userId = player ? "u1" : "gm", .assets = benchAssets()}) {
-    game.resize(QSizeF(1920, 1080));
+    game.resize(QSizeF(benchFrameSize()));
     game.attach();
     game.transients = &transients;
     tabletop::Selection all = tabletop::Selection::empty;
@@ -555,7 +558,7 @@ void runDragFrames(benchmark::State& state, bool player, bool tagged = false) {
       return scene.withTokens(std::move(tokens));
     });
   }
-  QImage frame = platform::largeImage(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+  QImage frame = platform::largeImage(benchFrameSize(), QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
@@ -664,7 +667,7 @@ void BM_TableScreenPanning(benchmark::State& state) {
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
   app::TabletopScreen screen(
       {.game = std::make_unique<app::TabletopGame>(app::TabletopGameOptions{.scene = store, .assets = assets})});
-  screen.resize(1920, 1080);
+  screen.resize(benchFrameSize());
   screen.setAttribute(Qt::WA_DontShowOnScreen);
   screen.show();
   panWidgetFrames(state, screen.game(), screen, "table_screen_panning");
@@ -720,7 +723,7 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
   app::BrindleScreen page(view, {.topBar = new app::BrindleTopBar(title, {new app::BrindleConnectionBadge(status, error)}),
                                  .corner = nullptr,
                                  .background = std::nullopt});
-  page.resize(1920, 1080);
+  page.resize(benchFrameSize());
   page.setAttribute(Qt::WA_DontShowOnScreen);
   page.show();
   panWidgetFrames(state, game, page, "live_table_page_panning");
@@ -744,7 +747,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
     state.SkipWithError("the local service did not start");
     return;
   }
-  testing_support::TwoTables tables(service.url(), QSize(1920, 1080));
+  testing_support::TwoTables tables(service.url(), benchFrameSize());
   const tabletop::SceneModel stress = stressScene();
   try {
     benchAwait(tables.prepare(QStringLiteral("Stress")));
@@ -778,7 +781,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   // table, full HD, as the other runs do.
   tables.gmWindow.window().hide();
   tables.playerWindow.window().hide();
-  const QSize size(1920, 1080);
+  const QSize size = benchFrameSize();
   game.resize(QSizeF(size));
   game.tabletopCamera().setInsets({});
   game.tabletopCamera().fitScene();  // the whole scene, as the fitted runs see it
@@ -973,7 +976,7 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
   listening.push_back(characters.given()->listen([&](const auto&) { makeRail(); }));
   listening.push_back(characters.eyes()->listen([&](const auto&) { makeRail(); }));
   listening.push_back(eyes.value().listen([&](const auto&) { makeRail(); }));
-  const QSize size(1920, 1080);
+  const QSize size = benchFrameSize();
   game.resize(QSizeF(size));
   game.attach();
   QImage frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -1069,7 +1072,7 @@ void BM_TableFrameSpawnTool(benchmark::State& state) {
 void BM_SpawnLayerAlone(benchmark::State& state) {
   ensureBenchApplication();
   app::TabletopGame game({.gm = true, .scene = std::make_shared<app::SceneStore>(stressScene()), .userId = "gm"});
-  const QSize size(1920, 1080);
+  const QSize size = benchFrameSize();
   game.resize(QSizeF(size));
   game.attach();
   // The whole map in view, as the fitted frame shows it.

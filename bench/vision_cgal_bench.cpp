@@ -6,6 +6,10 @@
 // eyes the walk through the walls' triangulation answered (the rest are swept). Both build their triangulation once per walls list,
 // as the table caches its wall index; only queries are timed.
 // CGAL stays in this one file: it is a measuring stick, never part of the app or the libraries.
+// Its start-up check of the rounding modes fails under valgrind, which does not emulate them, and would stop
+// every benchmark of the binary from being profiled there; the exact kernel's results do not depend on it
+// outside valgrind.
+#define CGAL_DISABLE_ROUNDING_MATH_CHECK
 #include <CGAL/Arr_naive_point_location.h>
 #include <CGAL/Arr_segment_traits_2.h>
 #include <CGAL/Arrangement_2.h>

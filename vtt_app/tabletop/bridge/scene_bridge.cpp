@@ -10,6 +10,7 @@
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/drawing/drawing_layer.h"
+#include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 #include "vtt_app/tabletop/walls/wall_layer.h"
 
 namespace app {
@@ -108,6 +109,9 @@ void SceneBridge::unload() {
   _walls = nullptr;
   _shown.reset();
   _camera.setSceneBounds(std::nullopt);
+  // The token stamps are made again for the next scene's pictures; the drawings' pictures went with their
+  // layer.
+  TokenStampCache::shared().clear();
 }
 
 void SceneBridge::setMap(const tabletop::SceneModel& scene) {

@@ -5,12 +5,14 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "tabletop_core/covered_cells.h"
 #include "tabletop_core/shape_outline.h"
 #include "tabletop_core/spell_area.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/drawing/drawing_cache.h"
+#include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 
 namespace app {
 
@@ -88,6 +90,17 @@ GridSquares& squaresFor(const tabletop::Drawing& drawing, const tabletop::GridCo
   return entry;
 }
 
+const OutlinedText& labelFor(const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid) {
+  const auto layOut = [&] {
+    return GridLabel{grid, OutlinedText::layOut(QString::fromStdString(tabletop::SpellArea::label(drawing, grid).value_or(
+                                                    std::string())),
+                                                QFont::DemiBold)};
+  };
+  GridLabel& label = spellAreaLabels().get(drawing, layOut);
+  if (!(label.grid == grid)) label = layOut();
+  return label.text;
+}
+
 bool outsideView(const tabletop::WorldRect& bounds, double margin, const tabletop::WorldRect& visible) {
   return bounds.left() - margin > visible.right() || bounds.right() + margin < visible.left() ||
          bounds.top() - margin > visible.bottom() || bounds.bottom() + margin < visible.top();
@@ -101,11 +114,17 @@ DrawingLayer::DrawingLayer(const TabletopCamera& camera, tabletop::DrawingList d
 
 void DrawingLayer::setDrawings(tabletop::DrawingList drawings) {
   _drawings = std::move(drawings);
+  std::unordered_set<const void*> kept;
+  kept.reserve(_drawings->size());
+  for (const tabletop::Drawing& drawing : *_drawings) kept.insert(drawing.identity());
+  _pictures.keepOnly(kept);
   requestRender();
 }
 
 void DrawingLayer::setGrid(tabletop::GridConfiguration grid) {
   _grid = std::move(grid);
+  // Templates' squares and labels follow the grid.
+  _pictures.clear();
   requestRender();
 }
 
@@ -119,12 +138,25 @@ void DrawingLayer::setReplacements(std::unordered_map<std::string, tabletop::Dra
   requestRender();
 }
 
+void DrawingLayer::update(double) {
+  // Pictures only once the zoom and phase held since the last frame: a zoom or a glide by fractions of a
+  // pixel would make every picture again each frame. Held between updates, so every paint of one frame draws
+  // the same way.
+  const tabletop::CameraState& camera = _camera.state();
+  const std::tuple view{camera.zoom(), TokenStampCache::pixelPhase(camera.position().x() * camera.zoom()).phase,
+                        TokenStampCache::pixelPhase(camera.position().y() * camera.zoom()).phase};
+  _viewHeld = _lastView == view;
+  _lastView = view;
+}
+
 void DrawingLayer::render(QPainter& painter) {
   _painted = 0;
   const tabletop::CameraState& camera = _camera.state();
   if (_drawings->empty() || camera.viewportSize().width() == 0 || camera.viewportSize().height() == 0) return;
   const tabletop::WorldRect visible = camera.visibleWorldBounds();
   const double spellAreaMargin = 2 * _grid.cellSize();
+  const bool pictured = _viewHeld;
+  _pictures.nextFrame();
   painter.save();
   for (const tabletop::Drawing& listed : *_drawings) {
     const tabletop::Drawing* drawing = &listed;
@@ -138,7 +170,10 @@ void DrawingLayer::render(QPainter& painter) {
     if (offset == nullptr) {
       const double margin = tabletop::isSpellArea(drawing->kind()) ? spellAreaMargin : 0;
       if (outsideView(drawing->bounds(), margin, visible)) continue;
-      paintDrawing(painter, *drawing, _paint, {.grid = &_grid});
+      auto paint = [&](QPainter& onto) { paintDrawing(onto, *drawing, _paint, {.grid = &_grid}); };
+      if (!(pictured && drawing == &listed && _pictures.draw(painter, listed, paintedExtent(listed, _grid), paint))) {
+        paint(painter);
+      }
     } else {
       painter.translate(offset->dx(), offset->dy());
       paintDrawing(painter, *drawing, _paint, {.grid = &_grid});
@@ -269,17 +304,28 @@ tabletop::WorldPoint DrawingLayer::labelAnchor(const tabletop::Drawing& drawing,
 
 void DrawingLayer::paintLabel(QPainter& painter, const tabletop::Drawing& drawing,
                               const tabletop::GridConfiguration& grid, double opacity) {
-  const auto layOut = [&] {
-    return GridLabel{grid, OutlinedText::layOut(QString::fromStdString(tabletop::SpellArea::label(drawing, grid).value_or(
-                                                    std::string())),
-                                                QFont::DemiBold)};
-  };
-  GridLabel& label = spellAreaLabels().get(drawing, layOut);
-  if (!(label.grid == grid)) label = layOut();
-  if (label.text.isEmpty()) return;
+  const OutlinedText& label = labelFor(drawing, grid);
+  if (label.isEmpty()) return;
   const double fontSize = grid.cellSize() * labelFontPerCell;
-  const tabletop::WorldPoint at = labelAnchor(drawing, label.text.sizeAt(fontSize));
-  label.text.paint(painter, drawingPoint(at), fontSize, textOutlineColour, labelFillColour, opacity);
+  const tabletop::WorldPoint at = labelAnchor(drawing, label.sizeAt(fontSize));
+  label.paint(painter, drawingPoint(at), fontSize, textOutlineColour, labelFillColour, opacity);
+}
+
+QRectF DrawingLayer::paintedExtent(const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid) {
+  if (drawing.kind() == tabletop::DrawingKind::text) {
+    const NoteText& note = noteText(drawing);
+    return note.text.isEmpty() ? QRectF() : note.text.boundsAt(drawingPoint(drawing.points().front()), note.fontSize);
+  }
+  QRectF extent = drawingRect(drawing.bounds());
+  if (tabletop::isSpellArea(drawing.kind())) {
+    for (const QRectF& square : squaresFor(drawing, grid).painted) extent |= square;
+    const OutlinedText& label = labelFor(drawing, grid);
+    if (!label.isEmpty()) {
+      const double fontSize = grid.cellSize() * labelFontPerCell;
+      extent |= label.boundsAt(drawingPoint(labelAnchor(drawing, label.sizeAt(fontSize))), fontSize);
+    }
+  }
+  return extent;
 }
 
 std::vector<std::size_t> DrawingLayer::cacheSizes() {

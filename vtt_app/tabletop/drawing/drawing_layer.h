@@ -8,11 +8,17 @@
 // `paintDrawing` is the one painter of a single drawing; the draw tool's preview and the eraser's highlight
 // use it too. Paths, note texts, squares and labels are worked out once per drawing (labels and squares
 // also per grid) and kept while that drawing exists, so painting unchanged drawings makes nothing new.
+// Once the camera's zoom and sub-pixel phase hold from one frame's update to the next, each drawing in view is drawn from its
+// picture at that scale (`DrawingPictures`), made once; while the view zooms or glides by fractions of a
+// pixel, and for drawings being moved or resized, the vector drawing is painted as before.
 #include <QColor>
 #include <QPen>
+#include <QRectF>
 #include <QSizeF>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +26,7 @@
 #include "tabletop_core/drawing.h"
 #include "tabletop_core/grid_configuration.h"
 #include "tabletop_core/world_rect.h"
+#include "vtt_app/tabletop/drawing/drawing_pictures.h"
 #include "vtt_app/tabletop/drawing/outlined_text.h"
 
 namespace app {
@@ -68,6 +75,7 @@ class DrawingLayer final : public platform::Component {
   // How many drawings the last frame painted.
   int painted() const { return _painted; }
 
+  void update(double dt) override;
   void render(QPainter& painter) override;
 
   // One drawing with the caller's pen, whose colour, width and style are overwritten.
@@ -83,6 +91,9 @@ class DrawingLayer final : public platform::Component {
   static tabletop::WorldPoint labelAnchor(const tabletop::Drawing& drawing, QSizeF size);
   // The number of entries each cache holds now: paths, notes, labels, squares.
   static std::vector<std::size_t> cacheSizes();
+  // Everything `paintDrawing` may cover of `drawing` in the layer, in world units.
+  static QRectF paintedExtent(const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid);
+  const DrawingPictures& pictures() const { return _pictures; }
 
  private:
   static void paintLabel(QPainter& painter, const tabletop::Drawing& drawing, const tabletop::GridConfiguration& grid,
@@ -95,6 +106,10 @@ class DrawingLayer final : public platform::Component {
   std::unordered_map<std::string, tabletop::Drawing> _replacements;
   QPen _paint;
   int _painted = 0;
+  DrawingPictures _pictures;
+  // The camera's zoom and quarter-pixel phase at the last update: pictures are drawn only while they hold.
+  std::optional<std::tuple<double, std::uint8_t, std::uint8_t>> _lastView;
+  bool _viewHeld = false;
 };
 
 }  // namespace app

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "vtt_app/tabletop/drawing/drawing_cache.h"
 #include "vtt_app/tabletop/layers/layer_canvas_testing.h"
@@ -205,6 +212,153 @@ TEST(DrawingLayerTest, EveryKindPaintedInItsLookForReview) {
   EXPECT_EQ(areas.painted(), 5);
   // A covered square of the cone, away from its outline, is shaded.
   EXPECT_GT(qAlpha(shaded.pixel(245, 105)), 0);
+}
+
+// The largest difference of one channel between two pictures of one size, and the mean over every channel,
+// premultiplied as they are composited (unpremultiplied, a faint pixel's rounding is magnified many times).
+std::pair<int, double> channelDifference(const QImage& first, const QImage& second) {
+  const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int largest = 0;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p0 = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* q0 = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = p0[x];
+      const QRgb q = q0[x];
+      for (const int d : {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                          std::abs(qAlpha(p) - qAlpha(q))}) {
+        largest = std::max(largest, d);
+        sum += d;
+      }
+    }
+  }
+  return {largest, sum / (4.0 * a.width() * a.height())};
+}
+
+// Every kind, notes and templates among them, some for the GM only, over a 400 × 300 view.
+std::vector<Drawing> everyKindForPictures() {
+  const tabletop::DrawingOptions filled{.fill = true};
+  return {
+      sketch("a", DrawingKind::freehand, {{20, 30}, {40, 10}, {60, 40}, {90, 20}}, 4),
+      sketch("d", DrawingKind::rect, {{220, 10}, {290, 60}}, 3, DrawingVisibility::everyone, filled, 0xFF1976D2),
+      sketch("e", DrawingKind::ellipse, {{310, 10}, {390, 60}}, 3, DrawingVisibility::gms, filled, 0xFF388E3C),
+      sketch("f", DrawingKind::arrow, {{20, 90}, {100, 120}}, 3, DrawingVisibility::everyone, {}, 0xFFFBC02D),
+      sketch("i", DrawingKind::star, {{290, 80}, {350, 140}}, 2, DrawingVisibility::everyone, filled, 0xFFFBC02D),
+      sketch("l", DrawingKind::text, {{100, 160}}, 3, DrawingVisibility::everyone, {.text = std::string("Camp\nhere")},
+             0xFFFAFAFA),
+      sketch("m", DrawingKind::text, {{20, 230}}, 3, DrawingVisibility::gms, {.text = std::string("Trap!")}, 0xFFFAFAFA),
+      sketch("t1", DrawingKind::cone, {{190, 175}, {330, 175}}, 2, DrawingVisibility::everyone, {}, 0xFFD32F2F),
+      sketch("t3", DrawingKind::cube, {{120, 80}, {190, 80}}, 2, DrawingVisibility::gms, {}, 0xFF388E3C),
+  };
+}
+
+// A picture is the vector drawing laid at a quarter pixel: it lands up to 1/8 px from where the vector
+// drawing puts it on each axis, and its parts are composited into a premultiplied picture first (a level or
+// two where they overlap). So a frame drawn from pictures may differ from the vector frame by as much as the
+// vector frame differs from itself moved by 1/8 px (either way, on either axis or both), plus 4 levels, and
+// by no more than half a level on average (premultiplied, as the frame composites them).
+TEST(DrawingLayerTest, OnceTheViewHoldsDrawingsComeFromPicturesThatDifferFromTheVectorDrawingOnlyByRounding) {
+  const tabletop::GridConfiguration grid;
+  for (const auto& [centre, zoom] : std::vector<std::pair<WorldPoint, double>>{
+           {{200, 150}, 1}, {{200.3, 149.6}, 1}, {{190.55, 140.2}, 1.37}, {{210, 160}, 0.45}}) {
+    LayerCanvas canvas({400, 300}, centre, zoom);
+    DrawingLayer layer(canvas.camera, tabletop::DrawingList(everyKindForPictures()), grid);
+    layer.update(1.0 / 60);
+    const QImage byVector = canvas.paint(layer);
+    EXPECT_EQ(layer.pictures().made(), 0u) << "the first frame at a view draws by vector";
+    layer.update(1.0 / 60);
+    const QImage pictured = canvas.paint(layer);
+    ASSERT_GT(layer.painted(), 5) << "zoom " << zoom;
+    EXPECT_EQ(layer.pictures().made(), static_cast<std::size_t>(layer.painted())) << "zoom " << zoom;
+    int shimmer = 0;
+    for (const double dx : {-0.125, 0.0, 0.125}) {
+      for (const double dy : {-0.125, 0.0, 0.125}) {
+        LayerCanvas moved({400, 300}, {centre.x() - dx / zoom, centre.y() - dy / zoom}, zoom);
+        DrawingLayer again(moved.camera, tabletop::DrawingList(everyKindForPictures()), grid);
+        shimmer = std::max(shimmer, channelDifference(byVector, moved.paint(again)).first);
+      }
+    }
+    const auto [largest, mean] = channelDifference(byVector, pictured);
+    EXPECT_LE(largest, shimmer + 4) << "zoom " << zoom << " at " << centre.x() << "," << centre.y();
+    EXPECT_LE(mean, 0.5) << "zoom " << zoom;
+    EXPECT_EQ(channelDifference(pictured, canvas.paint(layer)).first, 0) << "the same pictures again";
+    EXPECT_EQ(layer.pictures().made(), static_cast<std::size_t>(layer.painted())) << "nothing made again";
+  }
+}
+
+TEST(DrawingLayerTest, AChangedDrawingOrAnotherViewMakesOnlyThePicturesItChanges) {
+  const tabletop::GridConfiguration grid;
+  LayerCanvas canvas;
+  std::vector<Drawing> drawings = everyKindForPictures();
+  DrawingLayer layer(canvas.camera, tabletop::DrawingList(drawings), grid);
+  // A frame of the game: its update, then its paint.
+  const auto frame = [&] {
+    layer.update(1.0 / 60);
+    return canvas.paint(layer);
+  };
+  frame();
+  frame();
+  const std::size_t all = drawings.size();
+  ASSERT_EQ(layer.pictures().made(), all);
+
+  // A restyled rectangle and a removed note: one picture made, the note's dropped, the others kept.
+  drawings[1] = drawings[1].copyWith({.color = 0xFFFF0000});
+  drawings.erase(drawings.begin() + 5);
+  layer.setDrawings(tabletop::DrawingList(drawings));
+  EXPECT_EQ(layer.pictures().entries(), all - 2);
+  const QImage changed = frame();
+  EXPECT_EQ(layer.pictures().made(), all + 1);
+  EXPECT_EQ(layer.pictures().entries(), all - 1);
+  EXPECT_EQ(qRed(changed.pixel(255, 35)), 255) << "the new colour shows";
+
+  // Moved drawings and a zooming view draw by vector; the pictures come once the view holds again.
+  layer.setOffsets({{drawings[0].id(), tabletop::WorldOffset(5, 5)}});
+  frame();
+  EXPECT_EQ(layer.pictures().made(), all + 1);
+  layer.setOffsets({});
+  canvas.camera.zoomTo(1.5);
+  frame();
+  EXPECT_EQ(layer.pictures().made(), all + 1);
+  frame();
+  EXPECT_GT(layer.pictures().made(), all + 1);
+
+  // Another grid makes the templates' pictures again, as their squares and labels follow it.
+  const std::size_t made = layer.pictures().made();
+  layer.setGrid(tabletop::GridConfiguration({.cellSize = 35}));
+  EXPECT_EQ(layer.pictures().entries(), 0u);
+  frame();
+  frame();
+  EXPECT_GT(layer.pictures().made(), made);
+  EXPECT_LE(layer.pictures().bytes(), layer.pictures().budget());
+}
+
+TEST(DrawingPicturesTest, PastTheBudgetTheLeastRecentlyDrawnGoAndLargePicturesAreNotMade) {
+  const Drawing small = sketch("s", DrawingKind::rect, {{10, 10}, {40, 40}}, 2);
+  const Drawing other = sketch("o", DrawingKind::rect, {{60, 10}, {90, 40}}, 2);
+  QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  // Each picture is some 35 × 35 pixels, 5 KB: a budget of 8 KB holds one.
+  DrawingPictures pictures(8 * 1024);
+  pictures.nextFrame();
+  const auto draw = [&](const Drawing& drawing, double zoom = 1) {
+    painter.setWorldTransform(QTransform::fromScale(zoom, zoom));
+    const QRectF extent = DrawingLayer::paintedExtent(drawing, tabletop::GridConfiguration());
+    return pictures.draw(painter, drawing, extent, [](QPainter&) {});
+  };
+  EXPECT_TRUE(draw(small));
+  EXPECT_FALSE(draw(other)) << "within one frame a picture is drawn by vector rather than drop another";
+  pictures.nextFrame();
+  EXPECT_TRUE(draw(other));
+  EXPECT_EQ(pictures.entries(), 1u);
+  pictures.nextFrame();
+  EXPECT_TRUE(draw(small));
+  EXPECT_EQ(pictures.made(), 3u) << "the first was dropped for the second";
+  EXPECT_FALSE(draw(small, 100)) << "3 000 px across is drawn by vector";
+  painter.setWorldTransform(QTransform().rotate(30));
+  EXPECT_FALSE(pictures.draw(painter, small, QRectF(10, 10, 30, 30), [](QPainter&) {}));
+  painter.end();
 }
 
 }  // namespace

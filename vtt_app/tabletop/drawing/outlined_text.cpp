@@ -32,6 +32,13 @@ OutlinedText OutlinedText::layOut(const QString& text, QFont::Weight weight, dou
   return laid;
 }
 
+QRectF OutlinedText::boundsAt(QPointF topLeft, double fontSize) const {
+  const double scale = fontSize / layoutSize;
+  const QRectF outline = _outline.boundingRect();
+  return {topLeft.x() + outline.left() * scale, topLeft.y() + outline.top() * scale, outline.width() * scale,
+          outline.height() * scale};
+}
+
 void OutlinedText::paint(QPainter& painter, QPointF topLeft, double fontSize, QColor outline, QColor fill,
                          double opacity) const {
   if (_glyphs.isEmpty() || !(fontSize > 0) || !(opacity > 0)) return;

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -34,6 +35,8 @@ class OutlinedText {
 
   // The laid-out size for a font size of `fontSize` world units.
   QSizeF sizeAt(double fontSize) const { return _size * (fontSize / layoutSize); }
+  // Everything `paint` may cover with the text's top-left at `topLeft`, outline included.
+  QRectF boundsAt(QPointF topLeft, double fontSize) const;
   bool isEmpty() const { return _glyphs.isEmpty(); }
 
   // The text's top-left at `topLeft`; below opacity 1 both outline and glyphs are composited as one layer,

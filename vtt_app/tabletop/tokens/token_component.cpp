@@ -87,7 +87,8 @@ void TokenComponent::paintPicture(QPainter& painter, const QImage& picture, QSiz
   if (at.isEmpty()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   // Scaled and turned, the raster engine samples every device pixel of a picture through its slowest
-  // path: some 30 µs a token, most of a busy frame. One stamp per picture, size and phase serves them all.
+  // path: some 30 µs a token at the whole map's zoom and several times that at zoom 1, most of a busy frame.
+  // One stamp per picture, size and phase serves them all.
   if (const std::optional<StampFrame> frame = TokenStampCache::frameOf(painter)) {
     const double width = TokenStampCache::quantised(at.width() * frame->scale);
     const double height = TokenStampCache::quantised(at.height() * frame->scale);
@@ -99,7 +100,8 @@ void TokenComponent::paintPicture(QPainter& painter, const QImage& picture, QSiz
                                  .take();
     if (width > 0 && height > 0 &&
         TokenStampCache::shared().draw(painter, *frame, what, TokenStampCache::deviceCentre(painter, at.center()),
-                                       extent, [&](QPainter& stamp) { stamp.drawImage(extent, picture); })) {
+                                       extent, [&](QPainter& stamp) { stamp.drawImage(extent, picture); },
+                                       TokenStampCache::maxPictureSide)) {
       return;
     }
   }

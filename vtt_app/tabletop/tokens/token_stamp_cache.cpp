@@ -66,6 +66,26 @@ std::optional<StampFrame> TokenStampCache::frameOf(const QPainter& painter) {
   return std::nullopt;
 }
 
+TokenStampCache::PixelPhase TokenStampCache::pixelPhase(double at) {
+  const double floor = std::floor(at);
+  auto steps = static_cast<int>(std::lround((at - floor) * phaseSteps));
+  PixelPhase split{static_cast<int>(floor), 0};
+  if (steps == phaseSteps) {
+    ++split.whole;
+    steps = 0;
+  }
+  split.phase = static_cast<std::uint8_t>(steps);
+  return split;
+}
+
+void TokenStampCache::drawUnscaled(QPainter& painter, QPoint at, const QImage& image) {
+  const QTransform world = painter.worldTransform();
+  const QTransform& device = painter.deviceTransform();
+  painter.setWorldTransform(device == world ? QTransform() : device.inverted() * world);
+  painter.drawImage(at, image);
+  painter.setWorldTransform(world);
+}
+
 double TokenStampCache::quantised(double deviceLength) { return std::round(deviceLength * sizeSteps) / sizeSteps; }
 
 std::int64_t TokenStampCache::steps(double quantisedLength) {
@@ -91,8 +111,8 @@ void TokenStampCache::clear() {
 }
 
 bool TokenStampCache::drawStamp(QPainter& painter, const StampFrame& frame, std::string what, QPointF deviceAnchor,
-                                const QRectF& unturnedExtent, PaintThunk paint, void* paintState) {
-  if (!(unturnedExtent.width() <= maxSide && unturnedExtent.height() <= maxSide) ||
+                                const QRectF& unturnedExtent, double largest, PaintThunk paint, void* paintState) {
+  if (!(unturnedExtent.width() <= largest && unturnedExtent.height() <= largest) ||
       !(unturnedExtent.width() >= 0 && unturnedExtent.height() >= 0))
     return false;
   if (!std::isfinite(deviceAnchor.x()) || !std::isfinite(deviceAnchor.y())) return false;
@@ -100,24 +120,10 @@ bool TokenStampCache::drawStamp(QPainter& painter, const StampFrame& frame, std:
   const int turns = ((frame.quarterTurns % 4) + 4) % 4;
   const QTransform turn = QTransform().rotate(90.0 * turns);
   const QRectF extent = turn.mapRect(unturnedExtent);
-  // The anchor's whole pixel and its fraction in quarters; a fraction that rounds up to a whole pixel moves
-  // to the next pixel's phase 0.
-  const auto split = [](double at, int& whole, std::uint8_t& phase) {
-    const double floor = std::floor(at);
-    auto steps = static_cast<int>(std::lround((at - floor) * phaseSteps));
-    whole = static_cast<int>(floor);
-    if (steps == phaseSteps) {
-      ++whole;
-      steps = 0;
-    }
-    phase = static_cast<std::uint8_t>(steps);
-  };
   if (std::abs(deviceAnchor.x()) > 1e8 || std::abs(deviceAnchor.y()) > 1e8) return false;
-  int wholeX = 0;
-  int wholeY = 0;
-  Key key{std::move(what), 0, 0, static_cast<std::uint8_t>(turns), static_cast<int>(painter.renderHints())};
-  split(deviceAnchor.x(), wholeX, key.phaseX);
-  split(deviceAnchor.y(), wholeY, key.phaseY);
+  const PixelPhase x = pixelPhase(deviceAnchor.x());
+  const PixelPhase y = pixelPhase(deviceAnchor.y());
+  Key key{std::move(what), x.phase, y.phase, static_cast<std::uint8_t>(turns), static_cast<int>(painter.renderHints())};
 
   auto found = _index.find(key);
   if (found != _index.end()) {
@@ -149,13 +155,7 @@ bool TokenStampCache::drawStamp(QPainter& painter, const StampFrame& frame, std:
     }
   }
   const Entry& entry = *found->second;
-
-  // Drawn with the device transform undone, so the copy lands on whole device pixels unscaled.
-  const QTransform world = painter.worldTransform();
-  const QTransform& device = painter.deviceTransform();
-  painter.setWorldTransform(device == world ? QTransform() : device.inverted() * world);
-  painter.drawImage(QPoint(wholeX + entry.offset.x(), wholeY + entry.offset.y()), entry.image);
-  painter.setWorldTransform(world);
+  drawUnscaled(painter, QPoint(x.whole + entry.offset.x(), y.whole + entry.offset.y()), entry.image);
   if (_bytes > _budget) clear();  // a single stamp over the budget is not kept
   return true;
 }

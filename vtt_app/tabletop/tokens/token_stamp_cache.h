@@ -16,12 +16,14 @@
 // A stamp stands in only under a device transform that keeps the pixel grid: one positive scale on both
 // axes, a translation and a turn by a whole number of quarter turns (tokens stand turned by 90°, which
 // moves pixels without resampling them; any other turn, a shear or a mirror keeps the vector path), with
-// source-over composition, and only up to `maxSide` device pixels (a deep zoom keeps the vector path).
+// source-over composition, and only up to `maxSide` device pixels, or `maxPictureSide` for a token's picture
+// (a deep zoom keeps the vector path).
 // Positions are kept to a quarter pixel: the anchor's fraction of a pixel, rounded to quarters, is part of
 // the key, with the sizes (in eighths of a pixel) in what the caller names, the quarter turns and the render
 // hints. Keys name what a stamp shows, never a token, so every token shares them. One cache for the
 // process, on the UI thread, dropping the least recently used stamps past its budget in bytes.
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <cstddef>
@@ -61,11 +63,14 @@ struct StampFrame {
 
 class TokenStampCache {
  public:
-  // Larger drawings keep the vector path: few tokens are on screen at such a zoom.
+  // Larger decorations keep the vector path: few tokens are on screen at such a zoom.
   static constexpr double maxSide = 64;
-  // Some 2 000 stamps of 24 × 24 pixels; the stress scene at one zoom holds some 2.4 MiB of badges, bars
-  // and pictures.
-  static constexpr qsizetype defaultBudget = 8 * 1024 * 1024;
+  // A token's picture is stamped up to a three-cell token at zoom 1.2 (70-unit cells): at the zoom a table
+  // is played at, scaling every picture anew was most of the frame.
+  static constexpr double maxPictureSide = 256;
+  // Some 2 000 stamps of 24 × 24 pixels, or a hundred of the largest pictures; the stress scene at one zoom
+  // holds some 2.4 MiB of badges, bars and pictures when whole and some 5 MiB at zoom 1.
+  static constexpr qsizetype defaultBudget = 24 * 1024 * 1024;
   static constexpr int phaseSteps = 4;  // per device pixel, on each axis
   static constexpr int sizeSteps = 8;   // per device pixel
 
@@ -83,15 +88,25 @@ class TokenStampCache {
   static std::int64_t steps(double quantisedLength);
   // Where the painter puts `at`, in device pixels.
   static QPointF deviceCentre(const QPainter& painter, QPointF at);
+  // A device coordinate as its whole pixel and its fraction of a pixel in `phaseSteps`; a fraction that
+  // rounds up to a whole pixel moves to the next pixel's phase 0.
+  struct PixelPhase {
+    int whole = 0;
+    std::uint8_t phase = 0;
+  };
+  static PixelPhase pixelPhase(double at);
+  // `image` with its top left at the device pixel `at`, the world transform set aside for the copy, so the
+  // raster engine copies it unscaled (the painter's opacity still applies).
+  static void drawUnscaled(QPainter& painter, QPoint at, const QImage& image);
 
   // Draws the stamp named `what` with its anchor at `deviceAnchor` (device pixels), rendering it first when
   // the cache has none: `paint` draws it unturned in device pixels with the anchor at the origin, inside
   // `extent` (relative to the anchor), and the cache turns it by the frame's quarter turns. False, drawing
-  // nothing: the stamp would be larger than `maxSide` or the anchor is not finite.
+  // nothing: the stamp would be larger than `largest` on a side or the anchor is not finite.
   template <typename Paint>
   bool draw(QPainter& painter, const StampFrame& frame, std::string what, QPointF deviceAnchor, const QRectF& extent,
-            Paint&& paint) {
-    return drawStamp(painter, frame, std::move(what), deviceAnchor, extent,
+            Paint&& paint, double largest = maxSide) {
+    return drawStamp(painter, frame, std::move(what), deviceAnchor, extent, largest,
                      [](void* f, QPainter& stamp) { (*static_cast<std::remove_reference_t<Paint>*>(f))(stamp); },
                      &paint);
   }
@@ -144,8 +159,8 @@ class TokenStampCache {
   };
   using PaintThunk = void (*)(void*, QPainter&);
 
-  bool drawStamp(QPainter& painter, const StampFrame& frame, std::string what, QPointF deviceAnchor, const QRectF& extent, PaintThunk paint,
-                 void* paintState);
+  bool drawStamp(QPainter& painter, const StampFrame& frame, std::string what, QPointF deviceAnchor,
+                 const QRectF& extent, double largest, PaintThunk paint, void* paintState);
   static qsizetype costOf(const Entry& entry);
 
   qsizetype _budget;

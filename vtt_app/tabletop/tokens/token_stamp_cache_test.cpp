@@ -199,7 +199,8 @@ TEST(TokenStampCacheTest, OnTheStampGridStampsAreTheVectorDrawing) {
 // bilinear sampling, which a move of a fraction of a pixel changes far more: the vector drawing moved by
 // 1/8 px differs from itself by up to 200 levels there. So a stamped drawing may differ from the vector one
 // by as much as the vector one differs from itself moved by 1/8 px (either way, on either axis or both),
-// plus 16 levels for the size, and by no more than half a level on average over the picture.
+// plus 16 levels for the size, and by no more than half a level on average over the picture, or than the
+// vector one moved so differs from itself on average where that is more (a large picture of hard edges).
 constexpr int sizeRoundingLevels = 16;
 constexpr double largestMean = 0.5;
 
@@ -211,25 +212,28 @@ TEST(TokenStampCacheTest, OffTheGridStampsDifferFromTheVectorDrawingOnlyByTheirR
   for (const StampSubject& subject : stampSubjects()) {
     for (const StampView& view : views) {
       const auto [byVector, stamped] = vectorAndStamped(subject, view);
-      // The health bar of a 70-unit box is 59 units wide and the picture 70: at 1.9 each is too large for a
-      // stamp.
+      // The health bar of a 70-unit box is 59 units wide: at 1.9 it is too large for a stamp, while the
+      // picture (133 px there) is stamped up to its own larger bound.
       const std::string_view name(subject.name);
-      const bool wideBar = (name.starts_with("bar") || name == "picture") && view.zoom > 1;
+      const bool wideBar = name.starts_with("bar") && view.zoom > 1;
       EXPECT_EQ(TokenStampCache::shared().entries() > 0, !wideBar) << placeOf(subject, view);
       int shimmer = 0;
+      double shimmerMean = 0;
       {
         const TokenStampCache::VectorOnly vectorOnly;
         for (const double dx : {-0.125, 0.0, 0.125}) {
           for (const double dy : {-0.125, 0.0, 0.125}) {
             StampView moved = view;
             moved.offset += QPointF(dx, dy);
-            shimmer = std::max(shimmer, differenceOf(byVector, stampScene(subject, moved)).largest);
+            const PictureDifference self = differenceOf(byVector, stampScene(subject, moved));
+            shimmer = std::max(shimmer, self.largest);
+            shimmerMean = std::max(shimmerMean, self.mean);
           }
         }
       }
       const PictureDifference difference = differenceOf(byVector, stamped);
       EXPECT_LE(difference.largest, shimmer + sizeRoundingLevels) << placeOf(subject, view);
-      EXPECT_LE(difference.mean, largestMean) << placeOf(subject, view);
+      EXPECT_LE(difference.mean, std::max(largestMean, shimmerMean)) << placeOf(subject, view);
     }
   }
 }
@@ -242,7 +246,8 @@ TEST(TokenStampCacheTest, TurnedAndLargeDecorationsDrawByVector) {
       stampScene(subject, {0.5, {0.3, 0.3}, 1, turn});
       EXPECT_EQ(TokenStampCache::shared().entries(), 0u) << subject.name << " turned " << turn;
     }
-    // At 4 px a unit a badge and a mark are 78 px across, the wild-shape badge 67, the bar 235 wide.
+    // At 4 px a unit a badge and a mark are 78 px across, the wild-shape badge 67, the bar 235 wide and the
+    // picture 280.
     stampScene(subject, {4, {0.3, 0.3}});
     EXPECT_EQ(TokenStampCache::shared().entries(), 0u) << subject.name << " large";
   }
@@ -314,10 +319,45 @@ TEST(TokenStampCacheTest, StampsAreSharedByPhaseAndTheLeastRecentlyUsedGoPastThe
   painter.setOpacity(1);
 
   EXPECT_FALSE(cache.draw(painter, StampFrame{}, "wide", {0, 0}, QRectF(0, 0, 65, 4), [](QPainter&) {}));
+  EXPECT_FALSE(cache.draw(painter, StampFrame{}, "wider", {0, 0}, QRectF(0, 0, 257, 4), [](QPainter&) {},
+                          TokenStampCache::maxPictureSide));
   EXPECT_FALSE(cache.draw(painter, StampFrame{}, "lost", {std::nan(""), 0}, QRectF(0, 0, 4, 4), [](QPainter&) {}));
   TokenStampCache tiny(10);
   EXPECT_TRUE(tiny.draw(painter, StampFrame{}, "big", {0, 0}, QRectF(0, 0, 4, 4), [](QPainter&) {}));
   EXPECT_EQ(tiny.entries(), 0u) << "a stamp over the whole budget is drawn and not kept";
+}
+
+// Two tokens' pictures at zoom 1, as the table is played, each 70 px across: stamped, and a token whose
+// picture changes gets a stamp of its own while the other token's stays as it was.
+TEST(TokenStampCacheTest, AChangedTokenPictureMakesOnlyItsOwnStamp) {
+  TokenStampCache::shared().clear();
+  const auto pictureOf = [](QColor colour) {
+    QImage picture(128, 128, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(colour);
+    return picture;
+  };
+  const QImage first = pictureOf(QColor(0xC0, 0x40, 0x30));
+  const QImage second = pictureOf(QColor(0x20, 0xE0, 0x90));
+  QImage frame(160, 80, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&](const QImage& left) {
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.translate(5, 5);
+    TokenComponent::paintPicture(painter, left, {70, 70});
+    painter.translate(80, 0);
+    TokenComponent::paintPicture(painter, second, {70, 70});
+  };
+  paint(first);
+  EXPECT_EQ(TokenStampCache::shared().entries(), 2u);
+  paint(first);
+  EXPECT_EQ(TokenStampCache::shared().entries(), 2u) << "both drawn from their stamps";
+  const QImage changed = pictureOf(QColor(0x30, 0x40, 0xC0));
+  paint(changed);
+  EXPECT_EQ(TokenStampCache::shared().entries(), 3u) << "one stamp made, for the changed picture";
+  EXPECT_EQ(QColor(frame.pixel(40, 40)), QColor(0x30, 0x40, 0xC0));
+  EXPECT_EQ(QColor(frame.pixel(120, 40)), QColor(0x20, 0xE0, 0x90));
+  TokenStampCache::shared().clear();
 }
 
 }  // namespace

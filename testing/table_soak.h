@@ -234,6 +234,7 @@ class TableSoak {
                                     [&user](const protocol::Problem&) { ++user.notices; });
     user.cameLive = QObject::connect(user.session.get(), &app::CampaignSession::wentLive, [this, &user] {
       if (++user.lives > 1) ++_result.figures.resyncs;
+      if (_spoilVictim == &user) _spoilVictim = nullptr;
       if (user.cutAt) {
         _result.figures.resyncMillis.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - *user.cutAt).count());
@@ -381,26 +382,32 @@ class TableSoak {
         nextGm = now + between(std::chrono::milliseconds(150), std::chrono::milliseconds(350));
         gmActs(_users[0]);
       }
+      // The user sent a spoiled event is spared the other faults until it is live again, so that going
+      // live again shows it resynced for that event.
       if (now >= nextDrop) {
         nextDrop = now + between(_options.dropEvery, _options.dropEvery + _options.dropSpread);
-        SoakUser& user = _users[static_cast<std::size_t>(pick(static_cast<int>(_users.size())))];
+        SoakUser& user = anyUserBut(_spoilVictim);
         user.cutAt = now;
         _local.dropTablesOf(user.userId);
         ++_result.figures.drops;
       }
-      if (now >= nextSpoil) {
-        nextSpoil = now + _options.spoilEvery;
-        SoakUser& user = _users[static_cast<std::size_t>(pick(static_cast<int>(_users.size())))];
-        if (!user.cutAt) user.cutAt = now;
-        _local.spoilNextEventOf(user.userId);
-        ++_result.figures.spoiled;
+      if (now >= nextSpoil && !_spoilVictim) {
+        SoakUser& user = anyUserBut(nullptr);
+        if (live(user) && !user.cutAt) {
+          nextSpoil = now + _options.spoilEvery;
+          user.cutAt = now;
+          _spoilVictim = &user;
+          _local.spoilNextEventOf(user.userId);
+          ++_result.figures.spoiled;
+        }
       }
       if (now >= nextLoss) {
         nextLoss = now + _options.loseAckEvery;
-        // Table commands and chat take turns.
-        if (++losses % 2 == 1) {
-          SoakUser& user = _users[1 + static_cast<std::size_t>(pick(static_cast<int>(_users.size()) - 1))];
-          _local.loseNextTableAckOf(user.userId);
+        // Table commands and chat take turns; the chat's loss strikes whoever speaks next.
+        if (++losses % 2 == 1 || _spoilVictim) {
+          SoakUser* user = &anyUserBut(_spoilVictim);
+          if (user->gm) user = (&_users[1] == _spoilVictim) ? &_users[2] : &_users[1];
+          _local.loseNextTableAckOf(user->userId);
         } else {
           _local.loseNextTalkAck();
         }
@@ -413,6 +420,13 @@ class TableSoak {
       }
     }
     _result.figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+  SoakUser& anyUserBut(const SoakUser* spared) {
+    for (;;) {
+      SoakUser& user = _users[static_cast<std::size_t>(pick(static_cast<int>(_users.size())))];
+      if (&user != spared) return user;
+    }
   }
 
   struct Tracked {
@@ -649,6 +663,7 @@ class TableSoak {
 
   void check() {
     if (const std::size_t twice = _local.commandsAppliedTwice()) problem(std::to_string(twice) + " commands applied twice");
+    if (_spoilVictim) problem(_spoilVictim->name.toStdString() + " was sent a spoiled event and never resynced");
     for (SoakUser& user : _users) {
       const std::string who = user.name.toStdString();
       const table_state::CampaignState& confirmed = user.session->state().confirmed();
@@ -729,6 +744,7 @@ class TableSoak {
   int _talkInFlight = 0;
   std::map<std::string, Tracked> _playerMoves, _monsterMoves;  // token id → its newest move not yet seen
   std::map<const SoakUser*, std::size_t> _expectedNotices;
+  const SoakUser* _spoilVictim = nullptr;  // sent a spoiled event, not live again since
   TableSoakResult _result;
   // Last, so the users' sessions go before what their commands' endings write to.
   std::deque<SoakUser> _users;  // the GM first, then the sample's player; a deque keeps their places

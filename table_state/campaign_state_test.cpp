@@ -530,6 +530,7 @@ TEST(CampaignState, BadRecordsThrowAndLeaveNothingHalfApplied) {
                                  Json{{"tokens", Json::array({Json{{"layer", "TOKEN"}, {"visibility", "VISIBLE"}}})}})),
                base::TypeError);
   EXPECT_THROW(state.apply(event("TOKEN_DELETED", Json{{"ids", "t1"}})), base::TypeError);
+  EXPECT_THROW(state.apply(event("TOKEN_MOVED", Json{{"tokens", 17}})), base::TypeError);
   EXPECT_THROW(state.apply(event("ENCOUNTER_STARTED", Json{{"encounter", {{"id", "e1"}}}})), base::TypeError);
   Json tiny = tokenJson(token("t1"));
   tiny["width"] = 0;

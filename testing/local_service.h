@@ -154,6 +154,24 @@ class LocalService {
   // Aborts every open realtime connection of the user, in every campaign; their clients reconnect.
   void dropTablesOf(const QString& userId);
 
+  // Faults for a long run of a live table (local_service_faults.cpp). The user's next table command is
+  // applied and its event sent to the others, but the user's connection is closed in place of the ack.
+  void loseNextTableAckOf(const QString& userId) { _loseTableAckOf = userId; }
+  // What is sent to the user's open connections waits for `pause`, then goes at once: a reader that stopped
+  // reading for a while.
+  void stallReadingOf(const QString& userId, std::chrono::milliseconds pause);
+  // The user's copy of the next event that carries a list has every list of its payload spoiled (a number
+  // in its place), as a frame damaged on its way.
+  void spoilNextEventOf(const QString& userId) { _spoilEventOf = userId; }
+  // From now on how often each command (table, chat and rolls) is applied, by id and by user.
+  void countAppliedCommands() { _countingApplied = true; }
+  // The commands applied more than once, and how many of one user's were applied, since counting began.
+  std::size_t commandsAppliedTwice() const;
+  std::size_t commandsAppliedOf(const QString& userId) const;
+  // The campaign's table as the user's next snapshot would hold it, and its sequence number.
+  base::Json tableSnapshotOf(const QString& campaignId, const QString& userId);
+  std::int64_t tableSeqOf(const QString& campaignId) { return tableOf(campaignId).seq; }
+
   // Feedback (local_service_feedback.cpp): reports sent to "api/feedback" and the administrators' inbox
   // under "api/admin/feedback". The developer user of the local user key "admin" is an administrator.
   void setAdministrator(const QString& userId, bool admin);
@@ -422,6 +440,17 @@ class LocalService {
   std::optional<int> _feedbackRefusal;
   std::optional<int> _inboxRefusal;
   int _feedbackIssued = 0;
+  // The faults above and the counts they are checked with.
+  std::optional<QString> _loseTableAckOf;
+  std::optional<QString> _spoilEventOf;
+  bool _countingApplied = false;
+  std::map<std::string, int> _appliedTimes;     // command id → how often applied
+  std::map<QString, std::size_t> _appliedOfUser;  // user id → commands applied
+  // The ack lost in its place (the connection closed): true when the fault was set for this user.
+  bool tableAckLost(const RealtimeConnection& connection, const Seat& seat);
+  // The copy of an event one seat receives, spoiled when the fault is set for its user.
+  std::optional<base::Json> eventCopyFor(const Seat& seat, std::optional<base::Json> copy);
+  void countApplied(const std::string& cmdId, const QString& userId);
   // After `_service`, whose WebSockets it takes.
   std::unique_ptr<TestRealtimeService> _realtime;
   // Last, so it stops before the seats it writes to go.

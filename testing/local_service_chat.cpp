@@ -172,6 +172,7 @@ bool LocalService::answerTalk(const RealtimeConnection& connection, const Seat& 
       return seesRoll(record, other.user.id.toStdString(), gm) ? std::optional(envelope) : std::nullopt;
     };
   }
+  countApplied(cmdId, seat.user.id);
   if (std::exchange(_loseTalkAck, false)) {
     // Stored and announced to the others, but the author's connection drops before the ack.
     _realtime->close(connection);

@@ -797,9 +797,12 @@ void LocalService::answerCommand(const RealtimeConnection& connection, const bas
   const std::int64_t seq = ++table.seq;
   table.applied.push_back({seq, cmdId, seat.user.id});
   if (table.applied.size() > kAppliedKept) table.applied.pop_front();
-  _realtime->sendTo(connection, Realtime::ack(cmdId, seq));
+  countApplied(cmdId, seat.user.id);
+  if (!tableAckLost(connection, seat)) _realtime->sendTo(connection, Realtime::ack(cmdId, seq));
   broadcast(campaignId, Realtime::event(seq, outcome.type, outcome.payload, cmdId, sceneId),
-            [](const Seat&, bool gm, const base::Json& envelope) { return gm ? std::optional(envelope) : forPlayers(envelope); });
+            [this](const Seat& to, bool gm, const base::Json& envelope) {
+              return eventCopyFor(to, gm ? std::optional(envelope) : forPlayers(envelope));
+            });
 }
 
 void LocalService::relayTransient(const RealtimeConnection& connection, base::Json frame) {
@@ -908,5 +911,12 @@ const LocalService::Member* LocalService::memberOf(const QString& campaignId, co
 }
 
 std::size_t LocalService::openTableConnections() const { return _seats.size(); }
+
+base::Json LocalService::tableSnapshotOf(const QString& campaignId, const QString& userId) {
+  const Member* member = memberOf(campaignId, userId);
+  base::Json snapshot = tableSnapshot(tableOf(campaignId).scenes, member && member->role == "GM");
+  addShowsTo(campaignId, snapshot);
+  return snapshot;
+}
 
 }  // namespace testing_support

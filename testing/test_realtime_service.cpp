@@ -21,6 +21,8 @@ std::vector<base::Json> RealtimeConnection::framesOf(const std::string& kind) co
 struct TestRealtimeService::Link {
   std::unique_ptr<QWebSocket> socket;
   RealtimeConnection* connection;
+  bool held = false;
+  std::vector<QString> queued{};  // what `sendTo` gave while held, in order
 };
 
 TestRealtimeService::TestRealtimeService(TestService& rest) : _rest(rest) {
@@ -51,7 +53,7 @@ void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
   _connections.push_back(std::move(connection));
 
   QWebSocket* raw = socket.get();
-  _links.push_back(std::make_unique<Link>(Link{std::move(socket), record}));
+  _links.push_back(std::make_unique<Link>(Link{std::move(socket), record, false, {}}));
   Link* link = _links.back().get();
   QObject::connect(raw, &QWebSocket::textMessageReceived, this, [this, record, link](const QString& text) {
     const std::string bytes = text.toStdString();
@@ -113,8 +115,23 @@ TestRealtimeService::Link* TestRealtimeService::linkOf(const RealtimeConnection&
 bool TestRealtimeService::sendTo(const RealtimeConnection& connection, const base::Json& envelope) {
   Link* link = linkOf(connection);
   if (!link || !isOpen(*link)) return false;
+  if (link->held) {
+    link->queued.push_back(QString::fromStdString(envelope.dump()));
+    return true;
+  }
   link->socket->sendTextMessage(QString::fromStdString(envelope.dump()));
   return true;
+}
+
+void TestRealtimeService::hold(const RealtimeConnection& connection, bool held) {
+  Link* link = linkOf(connection);
+  if (!link) return;
+  link->held = held;
+  if (held) return;
+  // A connection closed meanwhile loses what waited, as a socket that was never read does.
+  std::vector<QString> queued = std::exchange(link->queued, {});
+  if (!isOpen(*link)) return;
+  for (const QString& text : queued) link->socket->sendTextMessage(text);
 }
 
 void TestRealtimeService::close(const RealtimeConnection& connection) {

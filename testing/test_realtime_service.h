@@ -86,6 +86,9 @@ class TestRealtimeService : public QObject {
   bool sendTo(const RealtimeConnection& connection, const base::Json& envelope);
   // Closes one connection properly.
   void close(const RealtimeConnection& connection);
+  // While held, what `sendTo` gives the connection waits; let go, it all goes at once, in order: a reader
+  // that stopped reading for a while and then catches up.
+  void hold(const RealtimeConnection& connection, bool held);
   // The connection whose command or transient a script is handling, else null.
   const RealtimeConnection* handling() const;
   bool sendText(const QString& text);

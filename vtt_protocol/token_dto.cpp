@@ -369,8 +369,10 @@ TokenDto TokenDto::fromJson(const Json& json) {
 
 std::vector<TokenDto> TokenDto::listIn(const Json* payload) {
   if (!payload || !payload->is_object()) return {};
-  const auto list = payload->find("tokens");
-  if (list == payload->end() || !list->is_array()) return {};
+  // "tokens" there but not a list is a broken event, not one of no tokens: read as none, its change would be
+  // lost without a word while the event counted as applied.
+  const Json* list = base::readOptionalArray(*payload, "tokens");
+  if (!list) return {};
   std::vector<TokenDto> tokens;
   tokens.reserve(list->size());
   std::size_t index = 0;

@@ -213,8 +213,10 @@ TEST(TokenDto, ListInReadsTheTokensOfAPayload) {
   const auto tokens = TokenDto::listIn(&two);
   ASSERT_EQ(tokens.size(), 2u);
   EXPECT_EQ(tokens[1].id(), "t2");
-  const Json numbers = Json::parse(R"({"tokens":[1]})");
-  EXPECT_THROW(TokenDto::listIn(&numbers), base::TypeError);
+  for (const char* broken : {R"({"tokens":[1]})", R"({"tokens":17})", R"({"tokens":{"id":"t1"}})"}) {
+    const Json payload = Json::parse(broken);
+    EXPECT_THROW(TokenDto::listIn(&payload), base::TypeError) << broken;
+  }
 }
 
 }  // namespace

@@ -294,6 +294,8 @@ TEST_F(LevelUpOnLocalService, RolledHitPointsAreTypedOrRolledHereAndTheSubclassS
 TEST_F(LevelUpOnLocalService, ACampaignThatFixesHitPointsShowsTheAverageAndItsRule) {
   platform::ProviderContainer& gail = signedIn("Gail");
   keepWatching(gail, campaignsProvider);
+  // The list must be held before the changes below: a change made while it first loads is not patched in.
+  await(gail.read(campaignsProvider.future()));
   const Campaign ash = await(gail.read(campaignsProvider.notifier()).create("Ash"));
   await(gail.read(campaignsProvider.notifier()).setTableRules(ash, ash.tableRules().withHitPoints(rules::HitPointRule::fixed)));
   Campaign fixed = ash;

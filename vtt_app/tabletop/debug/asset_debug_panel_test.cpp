@@ -165,7 +165,8 @@ TEST(AssetDebugPanelTest, ATokenImageGoesOnTheSelectionElseOnANewTokenAndASecond
   table.dialog.held.reset();
   ASSERT_TRUE(table.waitForJob());
   EXPECT_TRUE(table.panel.result()->startsWith(QStringLiteral("Imported dire.wolf.png in ")));
-  const tabletop::SceneModel& withNew = *table.game.scene().value();
+  // Copies: the game replaces its scene on the next import, which would leave a reference dangling.
+  const tabletop::SceneModel withNew = *table.game.scene().value();
   ASSERT_EQ(withNew.tokens().size(), 9u);
   const tabletop::TokenModel& added = withNew.tokens().values().back();
   EXPECT_EQ(added.name(), "dire") << "named up to the first dot";
@@ -175,7 +176,7 @@ TEST(AssetDebugPanelTest, ATokenImageGoesOnTheSelectionElseOnANewTokenAndASecond
   table.game.toolContext().selection.set(tabletop::Selection::only("ogre").add("cart"));
   table.panel.importTokenImage();
   ASSERT_TRUE(table.waitForJob());
-  const tabletop::SceneModel& dressed = *table.game.scene().value();
+  const tabletop::SceneModel dressed = *table.game.scene().value();
   EXPECT_EQ(dressed.tokens().size(), 9u);
   const std::optional<std::string> second = dressed.tokens().find("ogre")->imageAssetId();
   ASSERT_TRUE(second);

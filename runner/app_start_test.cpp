@@ -57,7 +57,9 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/game_menu_here.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/combat/encounter.h"
 #include "vtt_app/combat/initiative_panel.h"
+#include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/combat/stat_block_dock.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
@@ -115,6 +117,79 @@ void playATestPlayer(QWidget& root, QWidget& window, platform::ProviderContainer
   saveWindowScreenshot(window, QStringLiteral("window-test-player"));
   shown->findChild<app::BrindleButton*>(QStringLiteral("back-to-gm"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return app::PageStack::of(table)->current() == app::Route::of(table); }));
+}
+
+// At the GM's table the whole scene joins the order, the GM-only Ambusher hidden from the players; the NPCs
+// roll and the turn moves on to the Ambusher. A test player's table then shows the player's initiative panel,
+// kept as "window-live-table-player-initiative", with its texts whole and no hidden entry named anywhere on it.
+void showThePlayersInitiative(QWidget& root, QWidget& window, app::SceneTableScreen& table, app::InitiativePanel& panel) {
+  tabletop::Selection everyone;
+  std::string ambusherId;
+  for (const tabletop::TokenModel& token : table.game().scene().value()->tokens()) {
+    everyone = everyone.add(token.id());
+    if (token.name() == "Ambusher") ambusherId = token.id();
+  }
+  ASSERT_FALSE(ambusherId.empty());
+  const std::string sceneId = table.game().scene().value()->id();
+  const auto encounterOn = [sceneId](app::SceneTableScreen& screen) -> std::optional<app::Encounter> {
+    const protocol::EncounterDto* dto = screen.session().state().value().encounterOn(sceneId);
+    return dto ? std::optional(app::Encounter::fromDto(*dto)) : std::nullopt;
+  };
+  table.game().toolContext().selection.set(everyone);
+  table.initiative().addSelectedToInitiative();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    const auto now = encounterOn(table);
+    return now && now->entryForToken(ambusherId);
+  }));
+  const app::Combatant hidden = *encounterOn(table)->entryForToken(ambusherId);
+  EXPECT_TRUE(hidden.hidden);
+  panel.rollNpcs();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return encounterOn(table)->entryById(hidden.id)->initiative.has_value(); }));
+  for (int step = 0; step < 8 && encounterOn(table)->activeEntryId() != hidden.id; ++step) {
+    const app::Encounter before = *encounterOn(table);
+    panel.next();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return *encounterOn(table) != before; }));
+  }
+  ASSERT_EQ(encounterOn(table)->activeEntryId(), hidden.id);
+  table.game().toolContext().selection.set(tabletop::Selection::empty);
+
+  auto* started = qobject_cast<app::StartedApp*>(&root);
+  ASSERT_TRUE(started);
+  platform::ProviderContainer& container = started->container();
+  if (table.shownScene()) testing_support::await(table.movePlayersTo(*table.shownScene()));
+  const app::CampaignMember ada =
+      testing_support::await(container.read(app::membersProvider(table.campaign().id()).notifier()).addTestPlayer());
+  table.playTestPlayer(ada);
+  app::TestPlayerTable* shown = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    shown = dynamic_cast<app::TestPlayerTable*>(root.findChild<QWidget*>(QStringLiteral("test-player-table")));
+    return shown && shown->isVisible() && shown->table() && shown->table()->session().role()->value();
+  }));
+  app::SceneTableScreen& player = *shown->table();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    const auto seen = encounterOn(player);
+    return seen && seen->activeEntryId() == hidden.id;
+  }));
+  EXPECT_EQ(encounterOn(player)->entryById(hidden.id), nullptr);
+  player.initiative().showInitiative();
+  app::InitiativePanel* seen = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    seen = player.findChild<app::InitiativePanel*>(QStringLiteral("floating-initiative-body"));
+    return seen && seen->isVisible();
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-player-initiative"));
+  expectTextFits(window, QStringLiteral("the player's initiative panel"));
+  for (QWidget* widget : shown->findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    QStringList texts{widget->toolTip(), widget->accessibleName()};
+    if (auto* label = qobject_cast<QLabel*>(widget)) texts << label->text();
+    if (auto* button = qobject_cast<app::BrindleButton*>(widget)) texts << button->label();
+    if (auto* chip = qobject_cast<app::BrindleChip*>(widget)) texts << chip->label();
+    for (const QString& text : texts) EXPECT_FALSE(text.contains(QStringLiteral("Ambusher"))) << text.toStdString();
+  }
+  shown->findChild<app::BrindleButton*>(QStringLiteral("back-to-gm"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return app::PageStack::of(&table)->current() == app::Route::of(&table); }));
 }
 
 // From the hall: Moonfall's card opens its GM's campaign page, here with two scenes, kept as "campaign-page.png"
@@ -468,6 +543,7 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-live-table-initiative-order"));
   expectTextFits(window, QStringLiteral("the GM's initiative order"));
+  ASSERT_NO_FATAL_FAILURE(showThePlayersInitiative(*root, window, *table, *initiative));
 
   EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
 }

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -103,6 +105,15 @@ TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
     EXPECT_FALSE(screen->sheet()->configuration().narrow);
     saveSheetScreenshot(window, shot);
     expectTextFits(window, QStringLiteral("the sheet of ") + character.name());
+    // At 1366 x 768 the skills stand below the fold of the left page.
+    window.resize(1366, 768);
+    QTest::qWait(300);
+    auto* left = screen->findChild<QScrollArea*>(QStringLiteral("sheet-left-page"));
+    ASSERT_TRUE(left);
+    left->verticalScrollBar()->setValue(left->verticalScrollBar()->maximum());
+    QTest::qWait(100);
+    expectShownTextFits(window, QStringLiteral("the sheet of ") + character.name() + QStringLiteral(", scrolled"));
+    window.resize(1920, 1080);
     ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->sheet()->configuration().narrow; }));
 
     window.resize(860, 1000);

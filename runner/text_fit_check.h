@@ -93,12 +93,10 @@ class TextRunDevice final : public QPaintDevice {
   mutable TextRunEngine _engine;
 };
 
-// Object names of what may give way to the room it has: the sheet's skill and save names, which are cut with
-// an ellipsis on one line; and, not mended yet, the one-token HUD's speed beside a docked panel at 1366 wide
-// and the status line's hint, a few pixels short.
+// Object names of what may give way to the room it has: only names of users and tokens may (none of the
+// walked screens cuts one today).
 inline const QStringList& namesMayElide() {
-  static const QStringList names{QStringLiteral("sheet-skills"), QStringLiteral("sheet-saves"),
-                                 QStringLiteral("token-stat-speed"), QStringLiteral("status-line-message")};
+  static const QStringList names;
   return names;
 }
 
@@ -167,16 +165,21 @@ inline QStringList cutTexts(QWidget& root) {
   return cut;
 }
 
+// Checks `window` as it is shown now, at its present size.
+inline void expectShownTextFits(QWidget& window, const QString& screen) {
+  for (const QString& line : cutTexts(window)) {
+    ADD_FAILURE() << screen.toStdString() << " at " << window.width() << " x " << window.height() << ": "
+                  << line.toStdString();
+  }
+}
+
 // Checks `window` at both sizes, then gives it back its own.
 inline void expectTextFits(QWidget& window, const QString& screen) {
   const QSize before = window.size();
   for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
     window.resize(size);
     QTest::qWait(300);  // laid out again and settled
-    for (const QString& line : cutTexts(window)) {
-      ADD_FAILURE() << screen.toStdString() << " at " << size.width() << " x " << size.height() << ": "
-                    << line.toStdString();
-    }
+    expectShownTextFits(window, screen);
   }
   window.resize(before);
   QTest::qWait(300);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace app {
 
@@ -58,26 +60,34 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
   int x = area.x();
   int y = area.y();
   int rowHeight = 0;
-  bool rowEmpty = true;
+  std::vector<std::pair<QLayoutItem*, QRect>> row;
+  const auto placeRow = [&] {
+    if (!apply) return;
+    for (auto& [item, place] : row) {
+      if (_centred) place.moveTop(y + (rowHeight - place.height()) / 2);
+      item->setGeometry(place);
+    }
+  };
   for (QLayoutItem* item : _items) {
     if (item->isEmpty()) continue;
     // A widget wider than the row is cut to it, and one whose height follows its width is asked again.
     QSize size = item->sizeHint();
     size.setWidth(std::min(size.width(), std::max(area.width(), 0)));
     if (item->hasHeightForWidth()) size.setHeight(item->heightForWidth(size.width()));
-    if (!rowEmpty && x + size.width() > area.right() + 1) {
+    if (!row.empty() && x + size.width() > area.right() + 1) {
+      placeRow();
+      row.clear();
       x = area.x();
       y += rowHeight + _rowGap;
       rowHeight = 0;
-      rowEmpty = true;
     }
-    if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+    row.emplace_back(item, QRect(QPoint(x, y), size));
     x += size.width() + _gap;
     rowHeight = std::max(rowHeight, size.height());
-    rowEmpty = false;
   }
+  placeRow();
   const QMargins margins = contentsMargins();
-  return (rowEmpty ? 0 : y + rowHeight - area.y()) + margins.top() + margins.bottom();
+  return (row.empty() ? 0 : y + rowHeight - area.y()) + margins.top() + margins.bottom();
 }
 
 }  // namespace app

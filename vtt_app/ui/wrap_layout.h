@@ -1,6 +1,7 @@
 #pragma once
 // A layout that sets its widgets side by side in their preferred sizes and wraps onto a further row when
-// the next one would pass the right edge; rows are `rowGap` apart, widgets in a row `gap` apart.
+// the next one would pass the right edge; rows are `rowGap` apart, widgets in a row `gap` apart. Widgets stand
+// at the top of their row unless the rows are centred.
 //
 //   auto* swatches = new WrapLayout(6, 6, picker);
 //   swatches->addWidget(swatch);
@@ -24,6 +25,8 @@ class WrapLayout final : public QLayout {
   QSize sizeHint() const override;
   QSize minimumSize() const override;
   void setGeometry(const QRect& rect) override;
+  // Each widget centred on its row's height (a row of controls of several heights).
+  void setRowsCentred(bool centred) { _centred = centred; }
 
  private:
   // Places the items in `rect` (only measures unless `apply`); the height used.
@@ -32,6 +35,7 @@ class WrapLayout final : public QLayout {
   QList<QLayoutItem*> _items;
   int _gap;
   int _rowGap;
+  bool _centred = false;
 };
 
 }  // namespace app

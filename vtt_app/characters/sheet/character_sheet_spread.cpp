@@ -394,6 +394,9 @@ void CharacterSheetSpread::buildSpread() {
   row->setSpacing(0);
   _left = new SheetChecksPage;
   _leftPage = spreadScroll(QStringLiteral("sheet-left-page"), _left, _layoutArea);
+  // Less inset beside the scroll bar, which is a gap of its own: the two skill columns need the room to show
+  // every name whole.
+  _leftPage->widget()->layout()->setContentsMargins(24, 16, 16, 24);
   row->addWidget(_leftPage, 13);
   _divider = spreadDivider(Qt::Vertical, _layoutArea);
   row->addWidget(_divider);

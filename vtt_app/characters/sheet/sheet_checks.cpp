@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "vtt_app/characters/sheet/sheet_heading.h"
 #include "vtt_app/characters/sheet/sheet_marks.h"
@@ -101,6 +102,8 @@ void updateMark(QWidget* slot, SheetAdjustedMark*& mark, const rules::CharacterS
   mark = new SheetAdjustedMark(sheet, std::move(targets), slot);
   mark->setToolTip(said);
   slot->layout()->addWidget(mark);
+  // An empty slot takes no spacing from the name beside it.
+  slot->setVisible(!mark->isHidden());
 }
 
 QWidget* markSlot(QWidget* parent) {
@@ -277,10 +280,24 @@ SheetSkills::SheetSkills(QWidget* parent) : QWidget(parent) {
   columns->setContentsMargins(0, 0, 0, 0);
   columns->setSpacing(16);
   const TextTheme& text = appTheme().text;
+  // The dot's slot and the ability's slot carry their own blank after what they show, so the row adds no
+  // spacing after them and the names keep that room.
+  constexpr int dotSlot = 14;
+  constexpr int abilitySlot = 30;
+  constexpr int chipWidth = 40;
+  constexpr int nameGap = 6;
+  constexpr int chipGap = 2;
   QVBoxLayout* column = nullptr;
   int index = 0;
+  int longest = 0;
+  const auto closeColumn = [&] {
+    // Each column takes the share of the width that its longest name needs.
+    if (column) columns->setStretchFactor(column, dotSlot + longest + nameGap + abilitySlot + chipGap + chipWidth);
+    longest = 0;
+  };
   for (const auto& word : rules::kSkillWords) {
     if (index % 9 == 0) {
+      closeColumn();
       column = new QVBoxLayout;
       column->setSpacing(0);
       columns->addLayout(column, 1);
@@ -293,31 +310,36 @@ SheetSkills::SheetSkills(QWidget* parent) : QWidget(parent) {
     row->setStyleSheet(QStringLiteral("#%1 { border-bottom: 1px solid rgba(255, 255, 255, 20); }").arg(row->objectName()));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
+    line->setSpacing(0);
     auto* dot = new ProficiencyDot(rules::Proficiency::none, row);
     QLabel* name = shrinkingName(text.bodyMedium, checksText(word.label), row);
+    longest = std::max(longest, name->sizeHint().width());
     QWidget* slot = markSlot(row);
     QLabel* armor = checksLabel(text.labelSmall.withColor(palette::warning), row);
     armor->setObjectName(QStringLiteral("stealth-armor-mark"));
     armor->setText(QStringLiteral("▼"));
     armor->setToolTip(QStringLiteral("Disadvantage, for the armor"));
+    armor->setContentsMargins(0, 0, 4, 0);
     armor->hide();
     QLabel* ability = checksLabel(text.labelSmall.withColor(palette::secondary), row);
-    ability->setFixedWidth(30);
+    ability->setFixedWidth(abilitySlot);
     ability->setText(shortName(rules::skillAbility(word.value)));
     auto* chip = new RollChip({}, row);
     chip->setObjectName(QStringLiteral("skill-") + checksText(word.name));
     chip->setSmall(true);
-    chip->setMinWidth(40);
+    chip->setMinWidth(chipWidth);
     line->addWidget(dot);
     line->addWidget(name, 1);
     line->addWidget(slot);
+    line->addSpacing(nameGap);
     line->addWidget(armor);
     line->addWidget(ability);
+    line->addSpacing(chipGap);
     line->addWidget(chip);
     column->addWidget(row);
     _rows.push_back({dot, name, slot, nullptr, armor, chip});
   }
+  closeColumn();
 }
 
 void SheetSkills::update(const rules::CharacterSheet& sheet, const std::function<void(rules::Skill)>& roll) {

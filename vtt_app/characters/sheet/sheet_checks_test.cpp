@@ -332,6 +332,37 @@ TEST_F(SheetRollsOnLocalService, TheLeftPageShowsTheSheetAndRollsPrivatelyForARo
   testing_support::saveSnapshot(kit.window(), "sheet-left-page-brannoc");
 }
 
+TEST_F(SheetRollsOnLocalService, EverySkillAndSaveNameStandsWholeOnTheWideAndTheFoldedSheet) {
+  const Character brannoc = rosterCharacter("Gail", 0);
+  KitTestWindow kit({1400, 1000});
+  CharacterSheetSpread* sheet = shownSheet(kit, new QWidget, brannoc);
+  const auto cutNames = [&] {
+    QStringList cut;
+    for (const QString& block : {QStringLiteral("sheet-skills"), QStringLiteral("sheet-saves")}) {
+      for (const QLabel* label : sheet->findChild<QWidget*>(block)->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().contains(QChar(0x2026))) cut << label->text();
+      }
+    }
+    return cut;
+  };
+  // The sheet page's two widths: both pages side by side, and folded into tabs with the checks first.
+  sheet->setGeometry(0, 0, 900, 940);
+  QTest::qWait(100);
+  ASSERT_FALSE(sheet->configuration().folded());
+  EXPECT_EQ(cutNames(), QStringList());
+  const QLabel* animalHandling =
+      sheet->findChild<QWidget*>(QStringLiteral("skill-row-animalHandling"))->findChild<QLabel*>();
+  EXPECT_EQ(animalHandling->text(), "Animal Handling");
+
+  CharacterSheetConfig folded = sheet->configuration();
+  folded.narrow = true;
+  sheet->setConfiguration(folded);
+  sheet->setGeometry(0, 0, 480, 940);
+  QTest::qWait(100);
+  ASSERT_FALSE(sheet->showsRight());
+  EXPECT_EQ(cutNames(), QStringList());
+}
+
 TEST_F(SheetRollsOnLocalService, AnAttackChipRollsTheCharactersAttack) {
   KitTestWindow kit({1400, 900});
   auto* home = new QWidget;

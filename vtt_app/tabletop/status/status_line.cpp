@@ -1,6 +1,5 @@
 #include "vtt_app/tabletop/status/status_line.h"
 
-#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -18,15 +17,6 @@
 #include "vtt_app/ui/view_settings.h"
 
 namespace app {
-
-namespace {
-
-// The label's own width in one line, with its font.
-double statusWidthOf(const QLabel& label, const QString& text) {
-  return QFontMetricsF(label.font()).horizontalAdvance(text);
-}
-
-}  // namespace
 
 StatusLine::StatusLine(ToolController& tools, const Refusal& refusal, std::function<void()> onHide, QWidget* parent)
     : QWidget(parent), _tools(tools), _refusalSource(refusal), _onHide(std::move(onHide)) {
@@ -66,6 +56,8 @@ StatusLine::StatusLine(ToolController& tools, const Refusal& refusal, std::funct
   _message->setGraphicsEffect(_fade);
   row->addWidget(_message, 1);
   _keys = new QWidget(this);
+  // The keys take their own width; all the rest is the message's.
+  _keys->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   _keysLayout = new QHBoxLayout(_keys);
   _keysLayout->setContentsMargins(0, 0, 0, 0);
   _keysLayout->setSpacing(0);
@@ -202,11 +194,16 @@ int StatusLine::keysThatFit(double available, double labelWidth, double messageW
 
 void StatusLine::fitKeys() {
   if (!_hint) return;
+  // Measured as laid out, so that a key shows only while the message keeps its whole text: a key cap's frame,
+  // the bar's own margins and a hide button wider than 24 take room that the bare texts do not.
   std::vector<std::pair<double, double>> widths;
-  const QLabel* sample = _keyWidgets.empty() ? _label : _keyWidgets.front()->findChild<QLabel*>();
-  for (const StatusKey& key : _hint->keys) widths.emplace_back(statusWidthOf(*sample, key.key), statusWidthOf(*sample, key.action));
-  const int fit = keysThatFit(width(), statusWidthOf(*_label, _label->text()), statusWidthOf(*_message, _message->text()),
-                              widths);
+  for (const QWidget* key : _keyWidgets) {
+    const QList<QLabel*> parts = key->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    widths.emplace_back(parts.at(0)->sizeHint().width() - 8, parts.at(1)->sizeHint().width());
+  }
+  const QMargins margins = layout()->contentsMargins();
+  const double available = width() - margins.left() - margins.right() - (_hide->sizeHint().width() - 24);
+  const int fit = keysThatFit(available, _label->sizeHint().width(), _message->sizeHint().width(), widths);
   for (int i = 0; i < static_cast<int>(_keyWidgets.size()); ++i) _keyWidgets[i]->setVisible(i < fit);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <algorithm>
 #include <QTest>
 
 #include "testing/await.h"
@@ -91,6 +92,17 @@ TEST(StatusLineTest, KeyHintsGoFromTheRightBeforeTheMessageIsCut) {
   EXPECT_EQ(StatusLine::keysThatFit(315 + 12 + 18 + 4 + 10, 40, 200, {{2, 10}}), 1);
   StatusLineFixture narrow(420);
   EXPECT_LT(narrow.line->shownKeys(), 2);
+  // As laid out: at every width the message stands whole while any key shows.
+  const QLabel* message = narrow.line->findChild<QLabel*>(QStringLiteral("status-line-message"));
+  int widest = 0;
+  for (int width = 900; width >= 300; --width) {
+    narrow.line->resize(width, StatusLine::barHeight);
+    QTest::qWait(1);  // the keys' own row, then the line, lay out again
+    if (narrow.line->shownKeys() == 0) continue;
+    widest = std::max(widest, width);
+    ASSERT_GE(message->width(), message->sizeHint().width()) << "at " << width << " with " << narrow.line->shownKeys();
+  }
+  EXPECT_EQ(widest, 900) << "the keys show where there is room";
 }
 
 TEST(StatusLineTest, HidingCallsTheHostAndNothingElse) {

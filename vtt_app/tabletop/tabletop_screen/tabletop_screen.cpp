@@ -502,10 +502,12 @@ void TabletopScreen::placeHud(bool animated) {
   const int room = std::max(0, static_cast<int>(_layout.mapWidth - insets.left() - insets.right()) - 16);
   const QSize size = _hud->sizeHint();
   const int width = std::min(size.width(), room);
+  // Narrower than its one line, the HUD's rows go on over further lines.
+  const int height = width < size.width() && _hud->hasHeightForWidth() ? _hud->heightForWidth(width) : size.height();
   const int left = static_cast<int>(insets.left()) + 8 + (room - width) / 2;
-  const int top = _map->height() - static_cast<int>(insets.bottom()) - 12 - size.height();
+  const int top = _map->height() - static_cast<int>(insets.bottom()) - 12 - height;
   // A new view takes its place at once; new insets glide it there.
-  place(_hud, QRect(left, top, width, size.height()), animated);
+  place(_hud, QRect(left, top, width, height), animated);
   _hud->raise();
 }
 

@@ -25,6 +25,7 @@
 #include "vtt_app/ui/roll_chip.h"
 #include "vtt_app/ui/setting_fields.h"
 #include "vtt_app/ui/theme.h"
+#include "vtt_app/ui/wrap_layout.h"
 #include "vtt_rules/enum_label.h"
 #include "vtt_rules/sheet/sheet_text.h"
 
@@ -216,11 +217,13 @@ OneTokenHud::OneTokenHud(TabletopGame& game, const tabletop::TokenModel& token, 
   _column = new QVBoxLayout(this);
   _column->setContentsMargins(0, 4, 0, 4);
   _column->setSpacing(2);
-  const auto rowBox = [this](QWidget*& box, QHBoxLayout*& row) {
+  // A row narrower than its controls (the room between docked panels) goes on over a further line rather
+  // than squeezing their texts.
+  const auto rowBox = [this](QWidget*& box, WrapLayout*& row) {
     box = new QWidget(this);
-    row = new QHBoxLayout(box);
+    row = new WrapLayout(6, 4, box);
     row->setContentsMargins(12, 0, 4, 0);
-    row->setSpacing(6);
+    row->setRowsCentred(true);
     _column->addWidget(box);
   };
   rowBox(_main, _mainRow);
@@ -314,7 +317,7 @@ void OneTokenHud::rebuild() {
   updateGeometry();
 }
 
-void OneTokenHud::fill(QHBoxLayout* row, const std::vector<QWidget*>& widgets) {
+void OneTokenHud::fill(WrapLayout* row, const std::vector<QWidget*>& widgets) {
   const auto isKept = [this](QWidget* widget) {
     return std::ranges::any_of(_kept, [widget](const Kept& held) { return held.widget == widget; });
   };
@@ -333,7 +336,6 @@ void OneTokenHud::fill(QHBoxLayout* row, const std::vector<QWidget*>& widgets) {
     row->addWidget(widget);
     widget->show();
   }
-  row->addStretch(0);
 }
 
 void OneTokenHud::mainRow(const Build& build, std::vector<QWidget*>& out) {

@@ -25,7 +25,6 @@
 #include "vtt_app/tabletop/tokens/token_hud_link.h"
 #include "vtt_app/tabletop/tokens/token_hud_views.h"
 
-class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -33,6 +32,7 @@ namespace app {
 
 class RollChip;
 class TabletopGame;
+class WrapLayout;
 
 namespace hud {
 
@@ -103,7 +103,7 @@ class OneTokenHud final : public HudCard {
   QWidget* hpVisibilityMenu();
   QWidget* characterPicker(const Build& build);
   QWidget* ownersPicker();
-  void fill(QHBoxLayout* row, const std::vector<QWidget*>& widgets);
+  void fill(WrapLayout* row, const std::vector<QWidget*>& widgets);
   void edit(const tabletop::TokenModel& changed);
   // The kept control of this key, made by `make` the first time (or when `shape` changed).
   template <class Widget, class Make>
@@ -119,9 +119,9 @@ class OneTokenHud final : public HudCard {
   QWidget* _main = nullptr;
   QWidget* _dead = nullptr;
   QWidget* _extras = nullptr;
-  QHBoxLayout* _mainRow = nullptr;
-  QHBoxLayout* _deadRow = nullptr;
-  QHBoxLayout* _extrasRow = nullptr;
+  WrapLayout* _mainRow = nullptr;
+  WrapLayout* _deadRow = nullptr;
+  WrapLayout* _extrasRow = nullptr;
   struct Kept {
     QString key, shape;
     QPointer<QWidget> widget;

@@ -273,6 +273,25 @@ TEST(OneTokenHudTest, APlayerOnTheirCharacterSeesItsSheetsNumbersAndRollsInitiat
   QTest::qWait(1);
 }
 
+TEST(OneTokenHudTest, AHudNarrowerThanItsLineGoesOnOverAFurtherLineAndCutsNoText) {
+  OneHudTable table(false);
+  table.select("hero");
+  const QSize line = table.hud->sizeHint();
+  ASSERT_TRUE(table.hud->hasHeightForWidth());
+  const int width = line.width() * 3 / 5;
+  const int height = table.hud->heightForWidth(width);
+  EXPECT_GT(height, line.height()) << "a further line";
+  table.hud->setFixedSize(width, height);
+  QTest::qWait(20);
+  const QRect inside = table.hud->rect();
+  for (const QLabel* label : table.hud->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->text().isEmpty()) continue;
+    EXPECT_GE(label->width() + 1, label->sizeHint().width()) << label->text().toStdString();
+    const QRect place(label->mapTo(table.hud, QPoint()), label->size());
+    EXPECT_TRUE(inside.contains(place)) << label->text().toStdString();
+  }
+}
+
 TEST(OneTokenHudTest, APlayersLightAndWildShapeControls) {
   OneHudTable table(false);
   table.select("hero");

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -504,6 +505,24 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   const QColor surface = shownColourAt(window, *dock, bare);
   EXPECT_EQ(surface, app::palette::surfaceContainerLow) << surface.name().toStdString();
   expectTextFits(window, QStringLiteral("the GM's stat block dock"));
+  // Rolls land in the chat as roll tiles: the goblin's attack from the dock, then one typed in the chat.
+  auto* scimitar = dock->findChild<app::BrindleButton*>(QStringLiteral("stat-attack-Scimitar"));
+  ASSERT_TRUE(scimitar);
+  scimitar->press();
+  const auto tilesShown = [&] {
+    int shown = 0;
+    for (const QWidget* tile : table->findChildren<QWidget*>(QStringLiteral("roll-tile"))) shown += tile->isVisible() ? 1 : 0;
+    return shown;
+  };
+  ASSERT_TRUE(testing_support::waitUntil([&] { return tilesShown() == 1; }));
+  auto* message = table->findChild<QPlainTextEdit*>(QStringLiteral("chat-input"));
+  ASSERT_TRUE(message);
+  message->setPlainText(QStringLiteral("/r 1d20+5"));
+  QTest::keyClick(message, Qt::Key_Return);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return tilesShown() == 2; }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-rolls"));
+  expectTextFits(window, QStringLiteral("the GM's rolls in the chat"));
   // The game menu dims the whole table, the dock too.
   app::PageStack* stack = app::PageStack::of(table);
   ASSERT_TRUE(app::openGameMenuFrom(table));

@@ -93,7 +93,9 @@ class RollLinesLabel final : public QLabel {
         shown << metrics.elidedText(_text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
         break;
       }
-      shown << _text.mid(line.textStart(), line.textLength()).trimmed();
+      // A word longer than the line would run past its end, cut off mid-letter.
+      const QString text = _text.mid(line.textStart(), line.textLength()).trimmed();
+      shown << (metrics.horizontalAdvance(text) > width ? metrics.elidedText(text, Qt::ElideRight, width) : text);
     }
     layout.endLayout();
     return shown;
@@ -155,6 +157,8 @@ RollVisibilityTag::RollVisibilityTag(protocol::RollVisibility visibility, bool c
   row->setSpacing(0);
   row->addWidget(_word);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // The icon is painted, not laid out: without the word the tag would shrink to its margins, a sliver of a chip.
+  setMinimumHeight(tagIconSize + 4);
   setCompact(compact);
 }
 

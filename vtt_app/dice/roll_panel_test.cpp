@@ -257,6 +257,15 @@ TEST(RollVisibilityTagTest, WordsTooltipsAndTheCompactTagUnder180) {
   showTile(narrow, 200, QStringLiteral("roll-tile-compact-tag"));
   auto* tag = narrow.findChild<RollVisibilityTag*>();
   EXPECT_TRUE(tag->isCompact());
+  // The compact chip still holds its icon, beside a heading that ends in an ellipsis where it is cut.
+  EXPECT_GE(tag->height(), 18);
+  EXPECT_GE(tag->width(), 26);
+  auto* heading = narrow.findChild<QLabel*>(QStringLiteral("roll-heading"));
+  EXPECT_FALSE(QRect(heading->mapTo(&narrow, QPoint()), heading->size())
+                   .intersects(QRect(tag->mapTo(&narrow, QPoint()), tag->size())));
+  for (const QString& line : heading->text().split(QLatin1Char('\n'))) {
+    EXPECT_LE(heading->fontMetrics().horizontalAdvance(line), heading->width()) << line.toStdString();
+  }
   EXPECT_FALSE(tag->findChild<QLabel*>(QStringLiteral("roll-visibility-word"))->isVisible());
   EXPECT_EQ(tag->toolTip(), QStringLiteral("Seen only by you"));
   narrow.resize(480, narrow.height());

@@ -1,5 +1,6 @@
 #include "vtt_app/tabletop/status/status_line.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 #include "vtt_app/tabletop/tabletop_screen/table_buttons.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
@@ -17,6 +19,39 @@
 #include "vtt_app/ui/view_settings.h"
 
 namespace app {
+
+namespace {
+
+// The hint or refusal: cut with an ellipsis where the bar is too narrow for it (its whole text then in the
+// tooltip), and as wide as its whole text for the keys' fitting.
+class StatusLineMessage final : public QLabel {
+ public:
+  explicit StatusLineMessage(QWidget* parent) : QLabel(parent) {}
+  void setMessage(const QString& text) {
+    _text = text;
+    shorten();
+    updateGeometry();
+  }
+  QSize sizeHint() const override {
+    return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(_text))) + 1, QLabel::sizeHint().height()};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    shorten();
+  }
+
+ private:
+  void shorten() {
+    const bool fits = width() >= sizeHint().width();
+    setText(fits ? _text : fontMetrics().elidedText(_text, Qt::ElideRight, width()));
+    setToolTip(fits ? QString() : _text);
+  }
+  QString _text;
+};
+
+}  // namespace
 
 StatusLine::StatusLine(ToolController& tools, const Refusal& refusal, std::function<void()> onHide, QWidget* parent)
     : QWidget(parent), _tools(tools), _refusalSource(refusal), _onHide(std::move(onHide)) {
@@ -47,7 +82,8 @@ StatusLine::StatusLine(ToolController& tools, const Refusal& refusal, std::funct
   dot->setPalette(dotColours);
   row->addWidget(dot, 0, Qt::AlignVCenter);
   row->addSpacing(8);
-  _message = tableLabel(QString(), palette::onSurfaceVariant, this);
+  _message = new StatusLineMessage(this);
+  setTableLabelColour(_message, palette::onSurfaceVariant);
   _message->setObjectName(QStringLiteral("status-line-message"));
   _message->setMinimumWidth(0);
   _message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -147,7 +183,7 @@ void StatusLine::build() {
   const char32_t icon = _tool->icon();
   _icon->setPixmap(brindleIcon(icon, palette::onSurfaceVariant).pixmap(16, 16));
   _label->setText(QString::fromStdString(_tool->label()));
-  _message->setText(shown);
+  static_cast<StatusLineMessage*>(_message)->setMessage(shown);
   setTableLabelColour(_message, _refusal ? palette::onSurface : palette::onSurfaceVariant);
 
   // Only a new hint gets here, never a frame: the old key hints go at once so the layout forgets them.

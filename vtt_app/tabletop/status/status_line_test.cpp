@@ -103,6 +103,13 @@ TEST(StatusLineTest, KeyHintsGoFromTheRightBeforeTheMessageIsCut) {
     ASSERT_GE(message->width(), message->sizeHint().width()) << "at " << width << " with " << narrow.line->shownKeys();
   }
   EXPECT_EQ(widest, 900) << "the keys show where there is room";
+  // With every key gone, a message still too long ends in an ellipsis and keeps its whole text in the tooltip.
+  narrow.line->resize(180, StatusLine::barHeight);
+  QTest::qWait(1);
+  EXPECT_EQ(narrow.line->shownKeys(), 0);
+  EXPECT_TRUE(message->text().endsWith(QChar(0x2026))) << message->text().toStdString();
+  EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->width());
+  EXPECT_EQ(message->toolTip(), QStringLiteral("Click a token to select it"));
 }
 
 TEST(StatusLineTest, HidingCallsTheHostAndNothingElse) {

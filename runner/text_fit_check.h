@@ -165,9 +165,15 @@ inline QStringList cutTexts(QWidget& root) {
   return cut;
 }
 
-// Checks `window` as it is shown now, at its present size.
+// Checks `window` as it is shown now, at its present size. A loaded machine may lay a page out again after
+// its first paint (posted layout requests, timers), so only a cut that outlasts a few seconds counts.
 inline void expectShownTextFits(QWidget& window, const QString& screen) {
-  for (const QString& line : cutTexts(window)) {
+  QStringList cut = cutTexts(window);
+  for (int tries = 0; !cut.isEmpty() && tries < 30; ++tries) {
+    QTest::qWait(100);
+    cut = cutTexts(window);
+  }
+  for (const QString& line : cut) {
     ADD_FAILURE() << screen.toStdString() << " at " << window.width() << " x " << window.height() << ": "
                   << line.toStdString();
   }

@@ -600,10 +600,12 @@ class TableSoak {
     const std::string body = user.name.toStdString() + " says " + std::to_string(++user.talked);
     try {
       if (kind < 6) {
-        std::vector<QString> to;
-        if (kind == 0 && !user.gm) to.push_back(_users[0].userId);  // a whisper to the GM
-        const protocol::ChatMessage message = co_await container.read(app::chatSenderProvider)(
-            _campaign, QString::fromStdString(body), {.card = {}, .contentId = {}, .whisperTo = std::move(to)});
+        app::ChatSendOptions options;
+        if (kind == 0 && !user.gm) options.whisperTo.push_back(_users[0].userId);  // a whisper to the GM
+        // Named: GCC 12 destroys the members of an aggregate built inside a co_await's expression twice, so
+        // braced options there freed the whisper's recipients under the message still being sent.
+        const protocol::ChatMessage message =
+            co_await container.read(app::chatSenderProvider)(_campaign, QString::fromStdString(body), std::move(options));
         container.read(app::chatLogProvider(_campaign).notifier()).add(protocol::ChatFeedEntry(message));
       } else {
         const protocol::RollVisibility visibility =

@@ -18,10 +18,8 @@ bool isShortPage(const std::vector<protocol::ChatFeedEntry>& page) {
 QCoro::Task<protocol::ChatMessage> sendThrough(std::shared_ptr<CampaignSession> session, QString body,
                                                ChatSendOptions options) {
   SessionChat chat(std::move(session));
-  // Named, as in SessionChat::send: a failure thrown out of a co_await on a temporary task destroyed it twice.
-  QCoro::Task<protocol::ChatMessage> sending =
-      chat.send(std::move(body), std::move(options.card), std::move(options.contentId), std::move(options.whisperTo));
-  co_return co_await std::move(sending);
+  co_return co_await chat.send(std::move(body), std::move(options.card), std::move(options.contentId),
+                               std::move(options.whisperTo));
 }
 
 }  // namespace

@@ -27,12 +27,9 @@ QCoro::Task<protocol::ChatMessage> SessionChat::send(QString body, std::optional
   recipients.reserve(whisperTo.size());
   for (const QString& id : whisperTo) recipients.push_back(id.toStdString());
   const std::optional<std::string> content = contentId ? std::optional(contentId->toStdString()) : std::nullopt;
-  // The task is named, not a temporary of the co_await: a failure thrown out of that co_await destroyed the
-  // temporary task twice (GCC 12) and crashed the app when a message failed.
-  QCoro::Task<base::Json> sending = sendForRecord(
+  const base::Json reply = co_await sendForRecord(
       _session, QStringLiteral("CHAT_SEND"), protocol::ChatMessages::sendPayload(body.toStdString(), card, content, recipients),
       unknownDetail);
-  const base::Json reply = co_await std::move(sending);
   co_return protocol::ChatMessage::fromJson(reply);
 }
 

@@ -22,11 +22,10 @@ SessionDice::SessionDice(std::shared_ptr<CampaignSession> session) : _session(st
 
 QCoro::Task<protocol::DiceRoll> SessionDice::roll(QString expression, protocol::RollVisibility visibility,
                                                   std::optional<protocol::RollLabel> label) {
-  // Named, as in SessionChat::send: a failure out of a co_await on a temporary task destroyed it twice.
-  QCoro::Task<base::Json> sending = sendForRecord(
-      _session, QStringLiteral("DICE_ROLL"), protocol::DiceMessages::rollPayload(expression.toStdString(), visibility, label),
-      unknownDetail);
-  const base::Json reply = co_await std::move(sending);
+  const base::Json reply =
+      co_await sendForRecord(_session, QStringLiteral("DICE_ROLL"),
+                             protocol::DiceMessages::rollPayload(expression.toStdString(), visibility, label),
+                             unknownDetail);
   co_return protocol::DiceRoll::fromJson(reply);
 }
 

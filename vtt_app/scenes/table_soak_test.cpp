@@ -12,10 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Off until the crash it finds is mended: a chat message in flight when its connection drops is resumed
-// after its coroutine frame is gone (SessionChat::send), in about one run in six. Run it by hand with
-// --gtest_also_run_disabled_tests --gtest_filter='TableSoak.*'.
-TEST(TableSoak, DISABLED_AShortEveningWithFaultsLeavesEveryTableAsTheServiceHoldsIt) {
+TEST(TableSoak, AShortEveningWithFaultsLeavesEveryTableAsTheServiceHoldsIt) {
   testing_support::LocalService local;
   testing_support::EventDrain drain;
   ASSERT_TRUE(local.start());

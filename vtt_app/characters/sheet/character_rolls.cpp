@@ -149,12 +149,15 @@ QCoro::Task<> CharacterRolls::castSpell(rules::SheetSpell spell, rules::SheetSpe
   const RollSettings& settings = ref.read(rollSettingsProvider(characterId));
   const rules::RollMode mode = rollModeNow(settings.mode(), heldModifiers());
   const rules::SheetEdges edges = sheet.edgesFor(rules::D20Test::attack);
-  co_await showSpellRoll(page, ref, campaignId, character, std::move(roll), sheet, std::move(spell),
-                         {.conditions = effects.roll(rules::D20Test::attack, std::nullopt).withEdges({edges.advantages, edges.disadvantages}),
-                          .damageBonuses = effects.damageBonuses(false),
-                          .mode = mode,
-                          .visibility = settings.visibility(),
-                          .describeError = describeError});
+  // Named, never braced inside the co_await: GCC 12 destroys the members of an aggregate built in a co_await's
+  // expression twice.
+  SpellRollOptions options{
+      .conditions = effects.roll(rules::D20Test::attack, std::nullopt).withEdges({edges.advantages, edges.disadvantages}),
+      .damageBonuses = effects.damageBonuses(false),
+      .mode = mode,
+      .visibility = settings.visibility(),
+      .describeError = describeError};
+  co_await showSpellRoll(page, ref, campaignId, character, std::move(roll), sheet, std::move(spell), std::move(options));
   if (page) ref.read(rollSettingsProvider(characterId).notifier()).rolled();
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "testing/widget_snapshot.h"
+#include "vtt_app/characters/sheet/character_rolls.h"
 #include "vtt_app/characters/sheet/sheet_about.h"
 #include "vtt_app/characters/sheet/sheet_cast_dialog.h"
 #include "vtt_app/characters/sheet/sheet_features.h"
@@ -680,6 +681,33 @@ TEST(SpellRollCardTest, ARiderOverTheLimitToastsAndOpensWithoutTheActiveLine) {
   EXPECT_EQ(keys, std::vector<QString>{"spell-roll-done"});
   card->findChild<BrindleButton*>("spell-roll-done")->press();
   QTest::qWait(30);
+}
+
+// A cast from the sheet hands the card copies of the sheet's wording and extras; each copy ends once with the
+// card (a copy ended twice crashed the app as the card closed).
+TEST(SpellRollCardTest, ACastFromTheSheetEndsWhatItHandedTheCardOnceTheCardCloses) {
+  platform::ProviderContainer container;
+  CardPage page;
+  rules::CharacterUses uses;
+  for (int i = 0; i < 10; ++i) uses = uses.withRider("rider-" + std::to_string(i));
+  Character::Fields stored;
+  stored.id = "c1";
+  stored.name = "Ada";
+  stored.uses = uses;
+  const auto witness = std::make_shared<int>(0);
+  const CharacterRolls rolls{.context = page.host, .container = &container, .campaignId = std::nullopt,
+                             .character = Character(stored), .sheet = rules::CharacterSheet({}), .effects = rules::ConditionEffects::none(),
+                             .describeError = [witness](const std::exception_ptr&) { return QStringLiteral("Try again."); }};
+  rules::SheetSpell hex = spellOf("Hex", castingData(1, R"(,"roll":{"kind":"RIDER","damage":[{"expression":"1d6"}]})"));
+  const rules::SheetSpellRoll roll{.kind = rules::SpellRollKind::rider, .slotLevel = 1, .damage = {rules::DamagePart("1d6")}};
+  QCoro::Task<> casting = rolls.castSpell(hex, roll);
+  QTest::qWait(30);
+  auto* card = page.kit.stack().findChild<SpellRollCard*>("spell-roll-card");
+  ASSERT_NE(card, nullptr);
+  card->findChild<BrindleButton*>("spell-roll-done")->press();
+  QTest::qWait(60);
+  EXPECT_TRUE(casting.isReady());
+  EXPECT_EQ(witness.use_count(), 2);
 }
 
 TEST(SpellRollCardTest, SelfTempHpOffersTheHigherAndSaysWhenNothingChanges) {

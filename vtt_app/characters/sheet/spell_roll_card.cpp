@@ -522,7 +522,9 @@ QCoro::Task<> showSpellRoll(QPointer<QWidget> context, platform::ProviderContain
     const rules::CharacterUses uses = latest.uses().withRider(key);
     if (uses.riders().contains(key)) {
       try {
-        co_await container.read(charactersProvider(campaignId).notifier()).saveState(latest.copyWith({.uses = uses}));
+        // Built before the co_await: GCC 12 destroys the members of an aggregate built in its expression twice.
+        const Character marking = latest.copyWith({.uses = uses});
+        co_await container.read(charactersProvider(campaignId).notifier()).saveState(marking);
         marked = true;
       } catch (...) {
         if (context) BrindleToast::show(context, QStringLiteral("Couldn’t mark %1 active: %2").arg(spellName, describeWith(options.describeError, std::current_exception())));
@@ -641,7 +643,8 @@ QCoro::Task<> showSpellRoll(QPointer<QWidget> context, platform::ProviderContain
       co_return true;
     }
     try {
-      co_await ref->read(charactersProvider(campaignId).notifier()).saveState(latest.copyWith({.tempHp = n}));
+      const Character taking = latest.copyWith({.tempHp = n});  // before the co_await, as in the rider's mark
+      co_await ref->read(charactersProvider(campaignId).notifier()).saveState(taking);
     } catch (...) {
       if (context) BrindleToast::show(context, QStringLiteral("Couldn’t set temp HP: ") + describeWith(options.describeError, std::current_exception()));
       co_return false;

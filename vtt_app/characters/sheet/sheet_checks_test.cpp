@@ -12,6 +12,7 @@
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
 #include "vtt_app/characters/sheet/sheet_checks.h"
 #include "vtt_app/characters/sheet/sheet_vitals.h"
+#include "vtt_app/characters/sheet/spell_roll_card.h"
 #include "vtt_app/dice/roll_settings.h"
 #include "vtt_app/dice/sheet_rolls.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -24,6 +25,7 @@
 #include "vtt_app/ui/roll_chip.h"
 #include "vtt_app/characters/sheet/character_rolls.h"
 #include "vtt_protocol/dice_notation.h"
+#include "vtt_rules/sheet/sheet_test_content.h"
 
 namespace app::characters {
 namespace {
@@ -454,6 +456,23 @@ TEST_F(SheetRollsOnLocalService, ASaveItsConditionsFailAsksFirstAndDecliningRoll
   ask(QStringLiteral("roll-anyway"));
   ASSERT_TRUE(waitUntil([&] { return rolled().size() == 1; }));
   EXPECT_THAT(rolled()[0], testing::StartsWith("2d20kh1"));
+}
+
+// A rider cast from the sheet is marked active on the stored character before its card opens.
+TEST_F(SheetRollsOnLocalService, ARiderCastFromTheSheetIsMarkedOnTheStoredCharacter) {
+  const Character brannoc = rosterCharacter("Gail", 0);
+  KitTestWindow kit({1400, 900});
+  auto* home = new QWidget;
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(home)));
+  const rules::SheetSpell hex = rules::sheet_test::spellOf(
+      "Hex", R"({"school":"ENCHANTMENT","level":1,"castingTime":"Bonus Action","range":"90 feet",)"
+             R"("duration":"1 hour","description":"A curse.","roll":{"kind":"RIDER","damage":[{"expression":"1d6"}]}})");
+  const rules::SheetSpellRoll roll{.kind = rules::SpellRollKind::rider, .slotLevel = 1, .damage = {rules::DamagePart("1d6")}};
+  QCoro::Task<> shown = showSpellRoll(home, signedIn("Gail"), std::nullopt, brannoc, roll, std::nullopt, hex);
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().findChild<QWidget*>(QStringLiteral("spell-rider-active")) != nullptr; }));
+  EXPECT_TRUE(rosterCharacter("Gail", 0).uses().riders().contains(hex.entry->id()));
+  kit.stack().findChild<BrindleButton*>(QStringLiteral("spell-roll-done"))->press();
+  EXPECT_TRUE(waitUntil([&] { return shown.isReady(); }));
 }
 
 TEST_F(SheetRollsOnLocalService, AViewerSeesPlainChips) {

@@ -5,7 +5,8 @@
 // function every producer of a message uses.
 //
 //   const app::ChatSender& send = container.read(app::chatSenderProvider);
-//   protocol::ChatMessage stored = co_await send(campaignId, body, {.whisperTo = {gmId}});
+//   app::ChatSendOptions options{.whisperTo = {gmId}};   // never braced inside the co_await (ARCHITECTURE.md)
+//   protocol::ChatMessage stored = co_await send(campaignId, body, std::move(options));
 //   container.read(app::chatLogProvider(campaignId).notifier()).add(protocol::ChatFeedEntry(stored));
 //   const auto& log = container.read(app::chatLogProvider(campaignId));   // AsyncValue<ChatLogState>
 //   co_await container.read(app::chatLogProvider(campaignId).notifier()).loadOlder();

@@ -40,8 +40,9 @@ void BM_TableSoak(benchmark::State& state) {
     std::printf("soak: cut to live again p50 %.0f ms, max %.0f ms; %zu resyncs (%zu drops, %zu lost acks, %zu spoiled, %zu stalls)\n",
                 benchPercentile(figures.resyncMillis, 0.5), benchPercentile(figures.resyncMillis, 1.0), figures.resyncs,
                 figures.drops, figures.lostAcks, figures.spoiled, figures.stalls);
-    std::printf("soak: resident memory %lld kB at the start, %lld kB at the end (%+.1f %%)\n",
-                static_cast<long long>(figures.rssStartKb), static_cast<long long>(figures.rssEndKb), 100 * climb);
+    std::printf("soak: resident memory %lld kB at the start, %lld kB at the end (%+.1f %%); anonymous %lld kB, %lld kB\n",
+                static_cast<long long>(figures.rssStartKb), static_cast<long long>(figures.rssEndKb), 100 * climb,
+                static_cast<long long>(figures.anonStartKb), static_cast<long long>(figures.anonEndKb));
     state.counters["commands_per_s"] = static_cast<double>(figures.commands) / figures.seconds;
     state.counters["move_p50_ms"] = benchPercentile(figures.moveMillis, 0.5);
     state.counters["move_p99_ms"] = benchPercentile(figures.moveMillis, 0.99);
@@ -50,6 +51,8 @@ void BM_TableSoak(benchmark::State& state) {
     state.counters["resyncs"] = static_cast<double>(figures.resyncs);
     state.counters["rss_start_kb"] = static_cast<double>(figures.rssStartKb);
     state.counters["rss_end_kb"] = static_cast<double>(figures.rssEndKb);
+    state.counters["anon_start_kb"] = static_cast<double>(figures.anonStartKb);
+    state.counters["anon_end_kb"] = static_cast<double>(figures.anonEndKb);
     if (!soak.problems.empty()) {
       state.SkipWithError("a table ended apart from the service's (see the lines above)");
       return;

@@ -85,6 +85,8 @@ struct TableSoakFigures {
   std::size_t drops = 0, lostAcks = 0, spoiled = 0, stalls = 0;
   // The resident memory of this process, which holds every user and the service, once all are seated and at the end.
   std::int64_t rssStartKb = 0, rssEndKb = 0;
+  // The anonymous share of it (heap and stacks); the rest is pages of code and files mapped in.
+  std::int64_t anonStartKb = 0, anonEndKb = 0;
 };
 
 struct TableSoakResult {
@@ -98,11 +100,13 @@ constexpr double kCell = 70.0;
 constexpr double kSceneWidth = 2800.0;
 constexpr double kSceneHeight = 2100.0;
 
-inline std::int64_t residentKb() {
+// A line of /proc/self/status in kB ("VmRSS", "RssAnon"); 0 where there is none.
+inline std::int64_t residentKb(const QByteArray& key = "VmRSS") {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray prefix = key + ':';
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').front().toLongLong();
   }
   return 0;
 }
@@ -319,6 +323,7 @@ class TableSoak {
     if (!soakSpinUntil([&] { return quiet(); }, std::chrono::seconds(20))) throw std::runtime_error("setting the table never ended");
     _local.countAppliedCommands();
     _result.figures.rssStartKb = residentKb();
+    _result.figures.anonStartKb = residentKb("RssAnon");
   }
 
   void expectAcked(const app::CommandOutcome& outcome, const char* what) {
@@ -661,6 +666,7 @@ class TableSoak {
     // A last page of chat that is still on its way.
     soakSpinUntil([] { return false; }, std::chrono::milliseconds(300));
     _result.figures.rssEndKb = residentKb();
+    _result.figures.anonEndKb = residentKb("RssAnon");
   }
 
   void check() {

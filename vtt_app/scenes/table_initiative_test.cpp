@@ -186,6 +186,8 @@ TEST_F(TableInitiativeOnLocalService, TheHudsInitiativeRollTakesTheTokensConditi
   ASSERT_TRUE(waitUntil([&] { return gm().link().monsterEntry("goblin") != nullptr; }, initiativeBound));
   const std::optional<QString> home(tables->scene->campaignId());
   auto& roster = gm().container().read(characters::charactersProvider(home).notifier());
+  // The roster must be held before the character is made: a change made while it first loads is not patched in.
+  await(gm().container().read(characters::charactersProvider(home).future()));
   const characters::Character sage = await(roster.create(QStringLiteral("Sage"), rules::CharacterBuild()));
   ASSERT_TRUE(waitUntil([&] { return gm().link().sheetOf(sage.id().toStdString()).has_value(); }, initiativeBound));
   const std::vector<tabletop::TokenCondition> poisoned{tabletop::TokenCondition("poisoned")};
@@ -298,6 +300,7 @@ TEST_F(TableInitiativeOnLocalService, ACantripLightSpendsNothingAndALevelledSpel
 TEST_F(TableInitiativeOnLocalService, TheLiveTableSavesSpentUsesOverTheCampaignsRecordAndRefusesAGoneCharacter) {
   const std::optional<QString> home(tables->scene->campaignId());
   auto& roster = gm().container().read(characters::charactersProvider(home).notifier());
+  await(gm().container().read(characters::charactersProvider(home).future()));
   const characters::Character sage = await(roster.create(QStringLiteral("Sage"), rules::CharacterBuild()));
   const auto listedUses = [&]() -> std::optional<rules::CharacterUses> {
     const std::optional<characters::Character> now = roster.listed(sage.id());

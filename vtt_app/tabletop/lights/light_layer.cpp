@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/lights/light_layer.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,8 @@ LightLayer::LightLayer(const TabletopCamera& camera, LightLayerInputs inputs)
   _stroke.setCapStyle(Qt::RoundCap);
 }
 
+void LightLayer::update(double) { _tiles.update(_camera.state()); }
+
 void LightLayer::render(QPainter& painter) {
   const tabletop::CameraState& state = _camera.state();
   if (state.viewportSize().width() <= 0 || state.viewportSize().height() <= 0 || !_inputs.shown()) return;
@@ -58,8 +61,40 @@ void LightLayer::render(QPainter& painter) {
   const tabletop::LightList lights = _inputs.lights();
   if (lights->empty()) return;
   const std::set<std::string> selected = _inputs.selectedIds();
-  for (const tabletop::PlacedLight& light : *lights) paintLight(painter, light, selected.contains(light.id()), unit);
+  const double foot = _inputs.feetToWorld(1);
+  if (!(lights == _tiledLights) || selected != _tiledSelected || foot != _tiledFoot) {
+    _tiles.invalidate();
+    _tiledLights = lights;
+    _tiledSelected = selected;
+    _tiledFoot = foot;
+  }
+  // The antialiased edge of a ring or handle.
+  constexpr double edge = 4;
+  const bool tiled = _tiles.draw(painter, edge, [&](QPainter& tile, const tabletop::WorldRect& area) {
+    return paintIn(tile, area, lights, selected, unit);
+  });
+  if (!tiled) {
+    for (const tabletop::PlacedLight& light : *lights) paintLight(painter, light, selected.contains(light.id()), unit);
+  }
   painter.setBrush(Qt::NoBrush);
+}
+
+bool LightLayer::paintIn(QPainter& painter, const tabletop::WorldRect& area, const tabletop::LightList& lights,
+                         const std::set<std::string>& selected, double unit) {
+  bool any = false;
+  for (const tabletop::PlacedLight& light : *lights) {
+    const double rings = std::max(_inputs.feetToWorld(light.bright()), _inputs.feetToWorld(light.bright() + light.dim()));
+    const double reach = std::max(rings + unit, (lightSelectionRadius + lightSelectionUnderStroke) * unit);
+    const tabletop::WorldPoint at = light.position();
+    if (!(at.x() + reach >= area.left() && at.x() - reach <= area.right() && at.y() + reach >= area.top() &&
+          at.y() - reach <= area.bottom())) {
+      continue;
+    }
+    paintLight(painter, light, selected.contains(light.id()), unit);
+    any = true;
+  }
+  painter.setBrush(Qt::NoBrush);
+  return any;
 }
 
 void LightLayer::paintLight(QPainter& painter, const tabletop::PlacedLight& light, bool selected, double unit) {

@@ -565,5 +565,43 @@ TEST(TabletopScreenTest, ANarrowStandAloneTableDropsStripControlsAndLightsTheUnf
   EXPECT_EQ(strip->unfoldButton().toolTip(), QStringLiteral("Unfold the drawer"));
 }
 
+// An opaque panel over the map that counts its paints, as the sidebar's strip and open panel are.
+class CountedPanel final : public QWidget {
+ public:
+  explicit CountedPanel(QSize hint) : _hint(hint) { setAttribute(Qt::WA_OpaquePaintEvent); }
+  QSize sizeHint() const override { return _hint; }
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), QColor(0x20, 0x22, 0x26));
+  }
+
+ private:
+  QSize _hint;
+};
+
+TEST(TabletopScreenTest, PanningRepaintsTheMapViewButNotTheSidebarOrTheDockOverIt) {
+  auto* sidebar = new CountedPanel({396, 100});
+  auto* dock = new CountedPanel({240, 100});
+  ScreenFixture view(true, {.sidebar = sidebar, .sidebarPanelWidth = 340, .dock = dock, .dockWidth = 240});
+  QTest::qWait(50);
+  platform::GameWidget& map = view.screen->gameView();
+  ASSERT_GT(sidebar->paints, 0) << "the panels are shown";
+  const int sidebarPaints = sidebar->paints;
+  const int dockPaints = dock->paints;
+  const int mapPaints = map.paintCount();
+  TabletopCamera& camera = view.game().tabletopCamera();
+  for (int step = 1; step <= 5; ++step) {
+    camera.panBy(tabletop::ScreenOffset(12, 7));
+    map.runFrame(1.0 / 60);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_GE(map.paintCount(), mapPaints + 5);
+  EXPECT_EQ(sidebar->paints, sidebarPaints);
+  EXPECT_EQ(dock->paints, dockPaints);
+}
+
 }  // namespace
 }  // namespace app

@@ -176,6 +176,7 @@ WallLayer::WallLayer(const TabletopCamera& camera, std::function<bool()> shown, 
 }
 
 void WallLayer::setWalls(tabletop::WallList walls) {
+  if (!(walls == _walls)) _tiles.invalidate();
   _walls = std::move(walls);
   requestRender();
 }
@@ -212,27 +213,54 @@ void WallLayer::dashedLine(QPainter& painter, tabletop::WorldPoint a, tabletop::
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
+void WallLayer::update(double) { _tiles.update(_camera.state()); }
+
 void WallLayer::render(QPainter& painter) {
   const tabletop::CameraState& state = _camera.state();
   if (_walls->empty() || state.viewportSize().width() <= 0 || state.viewportSize().height() <= 0 || !_shown()) {
     return;
   }
-  const tabletop::WorldRect view = state.visibleWorldBounds();
   const double width = _toolActive() ? 3 : 2;
-  const double unitsPerPixel = 1 / state.zoom();
   const std::set<std::string> skipped = _toolDrawnIds();
+  if (width != _tiledWidth || skipped != _tiledSkipped) {
+    _tiles.invalidate();
+    _tiledWidth = width;
+    _tiledSkipped = skipped;
+  }
+  // Past a wall's end its edge, square end, door square and arrow reach at most this far in screen pixels.
+  const double reach = wallDoorSquare + wallArrowLength + width + 2;
+  const bool tiled = _tiles.draw(painter, reach, [&](QPainter& tile, const tabletop::WorldRect& area) {
+    return paintIn(tile, area, width, skipped);
+  });
+  if (!tiled) {
+    // Grown like a tile's area, so that a wall just outside the view whose stroke reaches in is drawn alike.
+    const tabletop::WorldRect view = state.visibleWorldBounds();
+    const double grow = reach / state.zoom();
+    paintIn(painter,
+            tabletop::WorldRect::fromLTRB(view.left() - grow, view.top() - grow, view.right() + grow, view.bottom() + grow),
+            width, skipped);
+  }
+}
+
+bool WallLayer::paintIn(QPainter& painter, const tabletop::WorldRect& area, double width,
+                        const std::set<std::string>& skipped) {
+  const double unitsPerPixel = 1 / _camera.state().zoom();
   WallStrokes strokes;
+  bool any = false;
   for (const tabletop::Wall& wall : *_walls) {
     if (!skipped.empty() && skipped.contains(wall.id())) continue;
-    // Edges that only touch the view count as meeting it.
-    if (std::max(wall.a().x(), wall.b().x()) < view.left() || std::min(wall.a().x(), wall.b().x()) > view.right() ||
-        std::max(wall.a().y(), wall.b().y()) < view.top() || std::min(wall.a().y(), wall.b().y()) > view.bottom()) {
+    // Edges that only touch the area count as meeting it.
+    if (std::max(wall.a().x(), wall.b().x()) < area.left() || std::min(wall.a().x(), wall.b().x()) > area.right() ||
+        std::max(wall.a().y(), wall.b().y()) < area.top() || std::min(wall.a().y(), wall.b().y()) > area.bottom()) {
       continue;
     }
-    strokes.add(wall, unitsPerPixel, {.view = view});
+    strokes.add(wall, unitsPerPixel, {.view = area});
+    any = true;
   }
+  if (!any) return false;
   painter.setBrush(Qt::NoBrush);
   strokes.paint(painter, _paint, unitsPerPixel, width);
+  return true;
 }
 
 }  // namespace app

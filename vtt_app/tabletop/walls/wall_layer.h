@@ -2,8 +2,10 @@
 // The GM's building view of the scene's walls: every wall in the colour and dash pattern of its kind over
 // a dark edge, a small square on doors and an arrow on one-sided walls. It draws only while walls are
 // shown; the scene bridge hands it the walls list again whenever the scene's list changes. Whether the
-// wall tool is active and which walls that tool draws itself are read at every frame. The static painters
-// are shared with the wall tool's overlay, so a wall looks the same in both.
+// wall tool is active and which walls that tool draws itself are read at every frame. While the view holds
+// the walls are copied from tiles, made again when the list, the tool's width or its walls change (see
+// `LayerTiles`). The static painters are shared with the wall tool's overlay, so a wall looks the same in
+// both.
 //
 //   WallLayer::paintWall(painter, wall, pen, 1 / zoom, 3, {.edge = false});
 //
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "platform/game/component.h"
+#include "vtt_app/tabletop/layers/layer_tiles.h"
 #include "tabletop_core/vision/wall.h"
 #include "tabletop_core/world_rect.h"
 
@@ -50,7 +53,9 @@ class WallLayer final : public platform::Component {
   const tabletop::WallList& walls() const { return _walls; }
   void setWalls(tabletop::WallList walls);
 
+  void update(double dt) override;
   void render(QPainter& painter) override;
+  const LayerTiles& tiles() const { return _tiles; }
 
   static WallStyle styleOf(const tabletop::Wall& wall);
   // Paints with `paint`, whose colour and width are set for each stroke.
@@ -65,8 +70,15 @@ class WallLayer final : public platform::Component {
   std::function<bool()> _shown;
   std::function<bool()> _toolActive;
   std::function<std::set<std::string>()> _toolDrawnIds;
+  // Strokes the walls meeting `area`; false: none does.
+  bool paintIn(QPainter& painter, const tabletop::WorldRect& area, double width, const std::set<std::string>& skipped);
+
   tabletop::WallList _walls;
   QPen _paint;
+  LayerTiles _tiles;
+  // What the tiles were made with.
+  double _tiledWidth = 0;
+  std::set<std::string> _tiledSkipped;
 };
 
 }  // namespace app

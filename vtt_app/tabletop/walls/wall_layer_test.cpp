@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
+#include <cstdlib>
 
 #include "testing/widget_snapshot.h"
 #include "vtt_app/tabletop/layers/layer_canvas_testing.h"
+#include "vtt_app/tabletop/layers/layer_tiles.h"
+#include "vtt_app/tabletop/lights/light_layer.h"
+#include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 #include "vtt_app/tabletop/walls/door_layer.h"
 
 namespace app {
@@ -14,6 +19,7 @@ namespace {
 
 using tabletop::DoorState;
 using tabletop::DoorType;
+using tabletop::PlacedLight;
 using tabletop::Wall;
 using tabletop::WallDirection;
 using tabletop::WallMove;
@@ -252,6 +258,178 @@ TEST(WallLayerTest, FramesOfEveryKindAndDoorState) {
   painter.drawImage(0, 0, canvas.paint(walling, {480, 320}));
   painter.end();
   EXPECT_TRUE(frame.save(QDir(folder).filePath("walls_and_doors.png"), "PNG"));
+}
+
+// Walls of every look and lights of every kind over a 640 × 480 view, which spans six tiles at zoom 1,
+// their strokes crossing the tiles' edges.
+struct TiledLayers {
+  TiledLayers()
+      : walls(canvas.camera, [] { return true; }, [this] { return toolActive; }, [this] { return toolDrawn; },
+              tabletop::WallList(std::vector<Wall>{
+                  Wall("plain", {-100, 0}, {700, 500}),
+                  Wall("glass", {0, 256.3}, {640, 255.7}, {.sight = WallSight::none}),
+                  Wall("terrain", {250, -50}, {262, 600}, {.sight = WallSight::limited, .move = WallMove::none}),
+                  Wall("door", {380, 120}, {520, 140}, {.direction = WallDirection::left, .door = DoorType::door}),
+                  Wall("secret", {100, 400}, {256, 380}, {.direction = WallDirection::right, .door = DoorType::secret}),
+                  Wall("ethereal", {600, 20}, {20, 470}, {.move = WallMove::none}),
+              })),
+        lights(canvas.camera, lightInputs()) {}
+
+  LightLayerInputs lightInputs() {
+    return {.shown = [] { return true; },
+            .lights = [this] { return placed; },
+            .selectedIds = [this] { return selected; },
+            .feetToWorld = [](double feet) { return feet * 70 / 5; }};
+  }
+
+  // One frame: the layers' updates, then their paint into one premultiplied picture.
+  QImage frame() {
+    walls.update(1.0 / 60);
+    lights.update(1.0 / 60);
+    QImage image(640, 480, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const tabletop::CameraState& state = canvas.camera.state();
+    painter.translate(320, 240);
+    painter.scale(state.zoom(), state.zoom());
+    painter.translate(-state.position().x(), -state.position().y());
+    walls.render(painter);
+    lights.render(painter);
+    return image;
+  }
+
+  LayerCanvas canvas{{640, 480}, {320, 240}};
+  bool toolActive = false;
+  std::set<std::string> toolDrawn;
+  tabletop::LightList placed{std::vector<PlacedLight>{
+      PlacedLight("torch", {250, 250}, 5, 5, {.color = 0xFFFF9329}),
+      PlacedLight("cone", {500, 100}, 10, 10, {.angle = 90, .rotation = 30}),
+      PlacedLight("dark", {120, 380}, 5, 0, {.darkness = true}),
+      PlacedLight("off", {600, 420}, 5, 5, {.enabled = false}),
+  }};
+  std::set<std::string> selected{"cone"};
+  WallLayer walls;
+  LightLayer lights;
+};
+
+// The largest difference in any channel, and the mean over every channel of every pixel, of `b` against `a`
+// moved by (shift, shift) pixels, where both have pixels.
+std::pair<int, double> tileDifference(const QImage& a, const QImage& b, int shift = 0) {
+  int largest = 0;
+  double sum = 0;
+  for (int y = 0; y + shift < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y + shift)) + shift;
+    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x + shift < a.width(); ++x) {
+      for (const int d : {std::abs(qAlpha(p[x]) - qAlpha(q[x])), std::abs(qRed(p[x]) - qRed(q[x])),
+                          std::abs(qGreen(p[x]) - qGreen(q[x])), std::abs(qBlue(p[x]) - qBlue(q[x]))}) {
+        largest = std::max(largest, d);
+        sum += d;
+      }
+    }
+  }
+  return {largest, sum / (4.0 * (a.width() - shift) * (a.height() - shift))};
+}
+
+TEST(LayerTilesTest, OnceTheViewHoldsWallsAndLightsComeFromTilesThatDifferFromTheVectorDrawingOnlyByRounding) {
+  struct View {
+    double zoom;
+    tabletop::WorldPoint centre;
+  };
+  // On quarter pixels and between them, where the tiles lie up to 1/8 px from the strokes.
+  const View views[] = {{1, {320, 240}}, {1.5, {303.5, 251.5}}, {0.5, {321, 239.5}}, {1.37, {318.1, 242.3}}};
+  for (const View& view : views) {
+    const auto vectorAt = [&](double dx) {
+      const TokenStampCache::VectorOnly vectorOnly;
+      TiledLayers layers;
+      layers.canvas.camera.zoomTo(view.zoom);
+      layers.canvas.camera.centerOn({view.centre.x() + dx / view.zoom, view.centre.y() + dx / view.zoom});
+      return layers.frame();
+    };
+    // The raster engine does not draw the same strokes alike moved by a whole pixel (where long lines are cut
+    // at the edges differs) nor by an eighth: the tiles may differ by as much, and a little more.
+    const QImage vector = vectorAt(0);
+    const int allowed =
+        std::max(tileDifference(vector, vectorAt(1), 1).first, tileDifference(vector, vectorAt(0.125)).first) + 4;
+    TiledLayers layers;
+    layers.canvas.camera.zoomTo(view.zoom);
+    layers.canvas.camera.centerOn(view.centre);
+    layers.frame();
+    EXPECT_EQ(layers.walls.tiles().made() + layers.lights.tiles().made(), 0u) << "the view has not held yet";
+    const QImage tiled = layers.frame();
+    EXPECT_GT(layers.walls.tiles().made(), 0u);
+    EXPECT_GT(layers.lights.tiles().made(), 0u);
+    const auto [largest, mean] = tileDifference(vector, tiled);
+    EXPECT_LE(largest, allowed) << "zoom " << view.zoom;
+    EXPECT_LE(mean, 0.5) << "zoom " << view.zoom;
+    const std::size_t made = layers.walls.tiles().made() + layers.lights.tiles().made();
+    EXPECT_EQ(layers.frame(), tiled) << "the next frame is the same and makes nothing";
+    EXPECT_EQ(layers.walls.tiles().made() + layers.lights.tiles().made(), made);
+  }
+}
+
+TEST(LayerTilesTest, AChangedWallOrLightRemakesOnlyItsOwnLayersTiles) {
+  TiledLayers layers;
+  layers.frame();
+  layers.frame();
+  const std::size_t wallTiles = layers.walls.tiles().made();
+  const std::size_t lightTiles = layers.lights.tiles().made();
+  EXPECT_EQ(wallTiles, 6u);
+
+  // The same walls in new storage change nothing.
+  layers.walls.setWalls(tabletop::WallList(*layers.walls.walls()));
+  layers.frame();
+  EXPECT_EQ(layers.walls.tiles().made(), wallTiles);
+
+  std::vector<Wall> moved = *layers.walls.walls();
+  moved[0] = Wall("plain", {-100, 10}, {700, 510});
+  layers.walls.setWalls(tabletop::WallList(std::move(moved)));
+  const QImage afterWall = layers.frame();
+  EXPECT_EQ(layers.walls.tiles().made(), 2 * wallTiles);
+  EXPECT_EQ(layers.lights.tiles().made(), lightTiles) << "the lights' tiles stay";
+  EXPECT_GT(qAlpha(afterWall.pixel(100, 135)), 200) << "the moved wall shows where it went";
+
+  layers.selected = {};
+  layers.frame();
+  EXPECT_EQ(layers.lights.tiles().made(), 2 * lightTiles) << "the selection is on the lights' tiles";
+  std::vector<PlacedLight> lights = *layers.placed;
+  lights[0] = lights[0].copyWith({.position = tabletop::WorldPoint(260, 250)});
+  layers.placed = tabletop::LightList(std::move(lights));
+  layers.frame();
+  EXPECT_EQ(layers.lights.tiles().made(), 3 * lightTiles);
+  EXPECT_EQ(layers.walls.tiles().made(), 2 * wallTiles) << "the walls' tiles stay";
+
+  layers.toolActive = true;
+  layers.frame();
+  EXPECT_EQ(layers.walls.tiles().made(), 3 * wallTiles) << "the tool widens every wall";
+  layers.toolDrawn = {"glass"};
+  layers.frame();
+  EXPECT_EQ(layers.walls.tiles().made(), 4 * wallTiles) << "the tool draws that wall itself";
+}
+
+TEST(LayerTilesTest, APanByWholePixelsMakesOnlyTheTilesNewlyInViewAndAZoomDrawsByVectorUntilItHolds) {
+  TiledLayers layers;
+  layers.frame();
+  layers.frame();
+  EXPECT_EQ(layers.walls.tiles().made(), 6u);
+  // A tile's width to the right: one column of two comes into view, one goes.
+  const tabletop::WorldPoint right(320 + LayerTiles::side, 240);
+  layers.canvas.camera.centerOn(right);
+  const QImage panned = layers.frame();
+  EXPECT_EQ(layers.walls.tiles().made(), 8u);
+  EXPECT_EQ(layers.walls.tiles().tiles(), 6u) << "only the tiles meeting the view are kept";
+  TiledLayers there;
+  there.canvas.camera.centerOn(right);
+  there.frame();
+  EXPECT_EQ(tileDifference(panned, there.frame()).first, 0) << "the kept tiles are those made there";
+
+  layers.canvas.camera.zoomTo(1.2);
+  const std::size_t made = layers.walls.tiles().made();
+  layers.frame();
+  EXPECT_EQ(layers.walls.tiles().made(), made) << "the zooming frame draws by vector";
+  layers.frame();
+  EXPECT_GT(layers.walls.tiles().made(), made) << "the held zoom makes its tiles";
 }
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
 #include "bench/local_service_process.h"
+#include "platform/game/game_widget.h"
 #include "platform/game/large_image.h"
 #include "platform/state/detached_task.h"
 #include "testing/two_tables.h"
@@ -629,11 +630,13 @@ void BM_TableFrameDragAllTagged(benchmark::State& state) { runDragFrames(state, 
 void BM_TokenDragReleaseAll(benchmark::State& state) { runDragRelease(state, false); }
 void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(state, true); }
 
-// Frames of a shown widget around the game, drawn whole offscreen every frame while the camera pans, once
-// the map in view has loaded; the last one is saved as <shot>.png with BRINDLE_SNAPSHOT_DIR set.
-void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, QWidget& widget, const QString& shot) {
-  QImage frame = platform::largeImage(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  const auto paint = [&] { widget.render(&frame); };
+// Frames of a shown widget around the game while the camera pans, once the map in view has loaded, run as the
+// map view runs them: the game's frame, then a repaint of the map view through the window's backing store,
+// which paints again what lies over the map unless it is opaque (the sidebar and a dock are). The last frame
+// is saved as <shot>.png with BRINDLE_SNAPSHOT_DIR set.
+void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform::GameWidget& view, QWidget& widget,
+                     const QString& shot) {
+  const auto paint = [&] { view.repaint(); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
@@ -642,6 +645,7 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, QWidget& 
   camera.zoomTo(0.5);
   std::vector<double> millis;
   int step = 0;
+  const int paintsBefore = view.paintCount();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     camera.centerOn({2048 + 8.0 * (step % 400), 2048 + 4.0 * (step % 400)});
@@ -649,10 +653,13 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, QWidget& 
     game.requestRender();
     game.frame(1.0 / 60, paint);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    benchmark::DoNotOptimize(frame.constBits());
+  }
+  if (view.paintCount() - paintsBefore < step) {
+    state.SkipWithError("the map view did not paint every frame");
+    return;
   }
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
-    frame.save(QString::fromUtf8(dir) + "/" + shot + ".png");
+    widget.grab().save(QString::fromUtf8(dir) + "/" + shot + ".png");
   }
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
@@ -670,7 +677,7 @@ void BM_TableScreenPanning(benchmark::State& state) {
   screen.resize(benchFrameSize());
   screen.setAttribute(Qt::WA_DontShowOnScreen);
   screen.show();
-  panWidgetFrames(state, screen.game(), screen, "table_screen_panning");
+  panWidgetFrames(state, screen.game(), screen.gameView(), screen, "table_screen_panning");
 }
 
 // The live table's page around the GM's game, drawn whole every frame while the camera pans.
@@ -726,7 +733,7 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
   page.resize(benchFrameSize());
   page.setAttribute(Qt::WA_DontShowOnScreen);
   page.show();
-  panWidgetFrames(state, game, page, "live_table_page_panning");
+  panWidgetFrames(state, game, view->gameView(), page, "live_table_page_panning");
 }
 
 // The GM's live table over the stress scene, its tokens sent through the service, while the player's client

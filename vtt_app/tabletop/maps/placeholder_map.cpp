@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vtt_app/tabletop/fog/view_pass.h"
+
 namespace app {
 
 namespace {
@@ -23,21 +25,21 @@ PlaceholderMap::PlaceholderMap(const tabletop::WorldRect& sceneBounds)
       _rect(tabletop::WorldRect::fromLTWH(sceneBounds.left(), sceneBounds.top(), _columns * cellSide,
                                           _rows * cellSide)) {}
 
-void PlaceholderMap::onLoad() { record(); }
-
-void PlaceholderMap::onRemove() { _picture.reset(); }
-
-// In the map's own coordinates, origin at its top-left; the shapes sit at fixed offsets and a small map
-// cuts them off.
-void PlaceholderMap::record() {
-  QPicture picture;
-  QPainter painter(&picture);
+// The shapes sit at fixed offsets and a small map cuts them off.
+void PlaceholderMap::paintIn(QPainter& painter, const QRectF& shown) const {
   const double width = _columns * cellSide;
   const double height = _rows * cellSide;
-  painter.setClipRect(QRectF(0, 0, width, height));
+  const QRectF drawn = shown & QRectF(0, 0, width, height);
+  if (drawn.isEmpty()) return;
+  // The cells and lines meeting what is shown, one more on each side for the antialiased edges.
+  const int firstColumn = std::clamp(static_cast<int>(std::floor(drawn.left() / cellSide)) - 1, 0, _columns);
+  const int lastColumn = std::clamp(static_cast<int>(std::ceil(drawn.right() / cellSide)) + 1, 0, _columns);
+  const int firstRow = std::clamp(static_cast<int>(std::floor(drawn.top() / cellSide)) - 1, 0, _rows);
+  const int lastRow = std::clamp(static_cast<int>(std::ceil(drawn.bottom() / cellSide)) + 1, 0, _rows);
+  painter.setClipRect(QRectF(0, 0, width, height), Qt::IntersectClip);
   painter.setPen(Qt::NoPen);
-  for (int row = 0; row < _rows; ++row) {
-    for (int column = 0; column < _columns; ++column) {
+  for (int row = firstRow; row < lastRow; ++row) {
+    for (int column = firstColumn; column < lastColumn; ++column) {
       painter.fillRect(QRectF(column * cellSide, row * cellSide, cellSide, cellSide),
                        QColor::fromRgba((column + row) % 2 == 0 ? 0xFF6B8E4E : 0xFF5E7F43));
     }
@@ -54,29 +56,34 @@ void PlaceholderMap::record() {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(QColor::fromRgba(0x55000000), 1));
-  for (int i = 0; i <= _columns; ++i) painter.drawLine(QPointF(i * cellSide, 0), QPointF(i * cellSide, height));
-  for (int j = 0; j <= _rows; ++j) painter.drawLine(QPointF(0, j * cellSide), QPointF(width, j * cellSide));
+  for (int i = firstColumn; i <= lastColumn; ++i) {
+    painter.drawLine(QPointF(i * cellSide, 0), QPointF(i * cellSide, height));
+  }
+  for (int j = firstRow; j <= lastRow; ++j) painter.drawLine(QPointF(0, j * cellSide), QPointF(width, j * cellSide));
   painter.setPen(QPen(Qt::red, 4));
   painter.drawRect(QRectF(0, 0, width, height));
   QFont font;
   font.setPixelSize(14);
   painter.setFont(font);
   painter.setPen(QColor(255, 255, 255, 178));
-  for (int c = 0; c < _columns; c += 5) {
-    for (int r = 0; r < _rows; r += 5) {
+  // A label reaches five cells to the right of its cell and 24 units down.
+  const int firstLabelColumn = std::max(0, (firstColumn - 5) / 5 * 5);
+  const int firstLabelRow = std::max(0, firstRow / 5 * 5);
+  for (int c = firstLabelColumn; c < std::min(_columns, lastColumn + 1); c += 5) {
+    for (int r = firstLabelRow; r < std::min(_rows, lastRow + 1); r += 5) {
       painter.drawText(QRectF(c * cellSide + 4, r * cellSide + 4, 5 * cellSide, 20), Qt::AlignLeft | Qt::AlignTop,
                        QString::number(c) + "," + QString::number(r));
     }
   }
-  painter.end();
-  _picture = std::move(picture);
 }
 
 void PlaceholderMap::render(QPainter& painter) {
-  if (!_picture) record();
+  if (painter.device() == nullptr) return;
   painter.save();
   painter.translate(_rect.left(), _rect.top());
-  painter.drawPicture(0, 0, *_picture);
+  QRectF shown = painter.deviceTransform().inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(ViewPass::pixelSize(*painter.device()))));
+  if (painter.hasClipping()) shown &= painter.clipBoundingRect();
+  paintIn(painter, shown);
   painter.restore();
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 // The map of a scene without a map picture: whole cells of 70 units from the scene's top-left corner, the
 // scene's width and height in cells rounded (at least 1 and at most 1000 each way), so it may differ from
-// the scene's bounds. It draws green cells with a few fixed shapes and a label every fifth cell, recorded
-// once when it loads and replayed every frame.
-#include <QPicture>
-#include <optional>
+// the scene's bounds. It draws green cells with a few fixed shapes and a label every fifth cell, only the
+// cells, lines and labels that meet what the frame shows: a large scene has a million cells.
+#include <QRectF>
 
 #include "vtt_app/tabletop/maps/map_component.h"
 
@@ -21,17 +20,15 @@ class PlaceholderMap final : public MapComponent {
   int columns() const { return _columns; }
   int rows() const { return _rows; }
   tabletop::WorldRect rect() const override { return _rect; }
-  void onLoad() override;
-  void onRemove() override;
   void render(QPainter& painter) override;
 
  private:
-  void record();
+  // What meets `shown`, in the map's own coordinates with its origin at the top left.
+  void paintIn(QPainter& painter, const QRectF& shown) const;
 
   int _columns;
   int _rows;
   tabletop::WorldRect _rect;
-  std::optional<QPicture> _picture;
 };
 
 }  // namespace app

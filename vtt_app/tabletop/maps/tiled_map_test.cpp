@@ -270,6 +270,30 @@ TEST(PlaceholderMap, CoversTheSceneInWholeCellsAndDrawsThem) {
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) drawn.save(dir + "/placeholder_map.png");
 }
 
+// Only what the frame shows is drawn, and it is drawn as it is in a frame that shows more: a view's edges
+// keep the cells, lines, shapes and labels that reach into it.
+TEST(PlaceholderMap, DrawsWhatTheViewShowsAsAWiderViewDoes) {
+  PlaceholderMap map(tabletop::WorldRect::fromLTWH(-35, 20, 2800, 2100));
+  struct View {
+    double zoom;
+    QPointF origin;  // the world point at the view's top left
+  };
+  for (const View& view : {View{1, {2000, 400}}, View{1.37, {-60.3, 2.7}}, View{0.6, {330, 900.5}}, View{2, {2610, 2000}}}) {
+    const auto drawn = [&](QSize size) {
+      QImage image(size, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.scale(view.zoom, view.zoom);
+      painter.translate(-view.origin);
+      map.render(painter);
+      return image;
+    };
+    const QImage shown = drawn({400, 300});
+    EXPECT_EQ(shown, drawn({1600, 1200}).copy(0, 0, 400, 300)) << "zoom " << view.zoom;
+  }
+}
+
 // A real pyramid of a painted 2800 × 2100 map (a flat field with a disc in the middle), drawn by a game with
 // its default grid of 70 at three zooms: faint lines at 7 screen pixels a cell, stronger at 10.5, full ones
 // at 70. With BRINDLE_SNAPSHOT_DIR set the three frames are saved.

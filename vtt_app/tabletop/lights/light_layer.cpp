@@ -47,7 +47,11 @@ void LightLayer::update(double) { _tiles.update(_camera.state()); }
 
 void LightLayer::render(QPainter& painter) {
   const tabletop::CameraState& state = _camera.state();
-  if (state.viewportSize().width() <= 0 || state.viewportSize().height() <= 0 || !_inputs.shown()) return;
+  if (state.viewportSize().width() <= 0 || state.viewportSize().height() <= 0 || !_inputs.shown()) {
+    // Hidden handles hold no pixels.
+    _tiles.invalidate();
+    return;
+  }
   const double unit = 1 / state.zoom();
   if (const std::optional<tabletop::WorldRect> box = _inputs.box()) {
     QColor fill = QColor::fromRgba(lightGold);
@@ -59,7 +63,10 @@ void LightLayer::render(QPainter& painter) {
     painter.drawRect(QRectF(box->left(), box->top(), box->width(), box->height()));
   }
   const tabletop::LightList lights = _inputs.lights();
-  if (lights->empty()) return;
+  if (lights->empty()) {
+    _tiles.invalidate();
+    return;
+  }
   const std::set<std::string> selected = _inputs.selectedIds();
   const double foot = _inputs.feetToWorld(1);
   if (!(lights == _tiledLights) || selected != _tiledSelected || foot != _tiledFoot) {

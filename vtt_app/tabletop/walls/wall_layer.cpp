@@ -218,6 +218,8 @@ void WallLayer::update(double) { _tiles.update(_camera.state()); }
 void WallLayer::render(QPainter& painter) {
   const tabletop::CameraState& state = _camera.state();
   if (_walls->empty() || state.viewportSize().width() <= 0 || state.viewportSize().height() <= 0 || !_shown()) {
+    // Hidden walls hold no pixels.
+    _tiles.invalidate();
     return;
   }
   const double width = _toolActive() ? 3 : 2;

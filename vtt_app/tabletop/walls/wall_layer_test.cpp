@@ -264,7 +264,7 @@ TEST(WallLayerTest, FramesOfEveryKindAndDoorState) {
 // their strokes crossing the tiles' edges.
 struct TiledLayers {
   TiledLayers()
-      : walls(canvas.camera, [] { return true; }, [this] { return toolActive; }, [this] { return toolDrawn; },
+      : walls(canvas.camera, [this] { return wallsShown; }, [this] { return toolActive; }, [this] { return toolDrawn; },
               tabletop::WallList(std::vector<Wall>{
                   Wall("plain", {-100, 0}, {700, 500}),
                   Wall("glass", {0, 256.3}, {640, 255.7}, {.sight = WallSight::none}),
@@ -300,6 +300,7 @@ struct TiledLayers {
   }
 
   LayerCanvas canvas{{640, 480}, {320, 240}};
+  bool wallsShown = true;
   bool toolActive = false;
   std::set<std::string> toolDrawn;
   tabletop::LightList placed{std::vector<PlacedLight>{
@@ -406,6 +407,11 @@ TEST(LayerTilesTest, AChangedWallOrLightRemakesOnlyItsOwnLayersTiles) {
   layers.toolDrawn = {"glass"};
   layers.frame();
   EXPECT_EQ(layers.walls.tiles().made(), 4 * wallTiles) << "the tool draws that wall itself";
+
+  layers.wallsShown = false;
+  layers.placed = tabletop::LightList();
+  layers.frame();
+  EXPECT_EQ(layers.walls.tiles().tiles() + layers.lights.tiles().tiles(), 0u) << "what is not drawn holds no pixels";
 }
 
 TEST(LayerTilesTest, APanByWholePixelsMakesOnlyTheTilesNewlyInViewAndAZoomDrawsByVectorUntilItHolds) {

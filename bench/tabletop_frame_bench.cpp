@@ -641,6 +641,10 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
     state.SkipWithError("the stress map did not load");
     return;
   }
+  // The page's own animations end first (a docked panel slides in, casting its shadow only meanwhile), as
+  // they have long before a table is panned.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * app::DockSlideIn::slideMs);
+  while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   app::TabletopCamera& camera = game.tabletopCamera();
   camera.zoomTo(0.5);
   std::vector<double> millis;

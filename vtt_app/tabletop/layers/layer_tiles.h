@@ -7,8 +7,8 @@
 //
 //   void update(double) override { _tiles.update(_camera.state()); }
 //   ...
-//   if (!_tiles.draw(painter, margin, [&](QPainter& tile, const tabletop::WorldRect& area) { return paintIn(tile, area); }))
-//     paintIn(painter, view);
+//   const auto paint = [&](QPainter& tile, const tabletop::WorldRect& area) { return paintIn(tile, area); };
+//   if (!_tiles.draw(painter, margin, paint)) paintIn(painter, view);
 //
 // Tiles stand in only once the camera's zoom and phase held since the previous frame's update: a zoom or a
 // glide by fractions of a pixel would make every tile again each frame (and being held between updates,
@@ -47,11 +47,12 @@ class LayerTiles {
   // stand in here.
   template <typename Paint>
   bool draw(QPainter& painter, double margin, Paint&& paint) {
-    return drawTiles(painter, margin,
-                     [](void* f, QPainter& tile, const tabletop::WorldRect& area) {
-                       return (*static_cast<std::remove_reference_t<Paint>*>(f))(tile, area);
-                     },
-                     &paint);
+    return drawTiles(
+        painter, margin,
+        [](void* f, QPainter& tile, const tabletop::WorldRect& area) {
+          return (*static_cast<std::remove_reference_t<Paint>*>(f))(tile, area);
+        },
+        &paint);
   }
 
   // What the layer draws changed.
@@ -81,10 +82,11 @@ class LayerTiles {
   std::size_t _made = 0;
 };
 
-
 namespace layer_tiles_detail {
 
-inline int tileOf(int pixel) { return pixel >= 0 ? pixel / LayerTiles::side : -((-pixel + LayerTiles::side - 1) / LayerTiles::side); }
+inline int tileOf(int pixel) {
+  return pixel >= 0 ? pixel / LayerTiles::side : -((-pixel + LayerTiles::side - 1) / LayerTiles::side);
+}
 
 }  // namespace layer_tiles_detail
 
@@ -140,9 +142,9 @@ inline bool LayerTiles::drawTiles(QPainter& painter, double margin, PaintThunk p
           QPainter tile(&image);
           tile.setRenderHints(painter.renderHints());
           tile.setTransform(QTransform(scale, 0, 0, scale, -originX, -originY));
-          const tabletop::WorldRect area = tabletop::WorldRect::fromLTRB(
-              (originX - margin) / scale, (originY - margin) / scale, (originX + side + margin) / scale,
-              (originY + side + margin) / scale);
+          const tabletop::WorldRect area =
+              tabletop::WorldRect::fromLTRB((originX - margin) / scale, (originY - margin) / scale,
+                                            (originX + side + margin) / scale, (originY + side + margin) / scale);
           drew = paint(paintState, tile, area);
         }
         ++_made;
@@ -155,6 +157,5 @@ inline bool LayerTiles::drawTiles(QPainter& painter, double margin, PaintThunk p
   }
   return true;
 }
-
 
 }  // namespace app

@@ -90,7 +90,8 @@ bool LightLayer::paintIn(QPainter& painter, const tabletop::WorldRect& area, con
                          const std::set<std::string>& selected, double unit) {
   bool any = false;
   for (const tabletop::PlacedLight& light : *lights) {
-    const double rings = std::max(_inputs.feetToWorld(light.bright()), _inputs.feetToWorld(light.bright() + light.dim()));
+    const double rings =
+        std::max(_inputs.feetToWorld(light.bright()), _inputs.feetToWorld(light.bright() + light.dim()));
     const double reach = std::max(rings + unit, (lightSelectionRadius + lightSelectionUnderStroke) * unit);
     const tabletop::WorldPoint at = light.position();
     if (!(at.x() + reach >= area.left() && at.x() - reach <= area.right() && at.y() + reach >= area.top() &&

@@ -81,7 +81,8 @@ void PlaceholderMap::render(QPainter& painter) {
   if (painter.device() == nullptr) return;
   painter.save();
   painter.translate(_rect.left(), _rect.top());
-  QRectF shown = painter.deviceTransform().inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(ViewPass::pixelSize(*painter.device()))));
+  QRectF shown = painter.deviceTransform().inverted().mapRect(
+      QRectF(QPointF(0, 0), QSizeF(ViewPass::pixelSize(*painter.device()))));
   if (painter.hasClipping()) shown &= painter.clipBoundingRect();
   paintIn(painter, shown);
   painter.restore();

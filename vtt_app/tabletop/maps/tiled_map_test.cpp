@@ -278,7 +278,8 @@ TEST(PlaceholderMap, DrawsWhatTheViewShowsAsAWiderViewDoes) {
     double zoom;
     QPointF origin;  // the world point at the view's top left
   };
-  for (const View& view : {View{1, {2000, 400}}, View{1.37, {-60.3, 2.7}}, View{0.6, {330, 900.5}}, View{2, {2610, 2000}}}) {
+  for (const View& view :
+       {View{1, {2000, 400}}, View{1.37, {-60.3, 2.7}}, View{0.6, {330, 900.5}}, View{2, {2610, 2000}}}) {
     const auto drawn = [&](QSize size) {
       QImage image(size, QImage::Format_ARGB32_Premultiplied);
       image.fill(Qt::transparent);

@@ -238,9 +238,10 @@ void WallLayer::render(QPainter& painter) {
     // Grown like a tile's area, so that a wall just outside the view whose stroke reaches in is drawn alike.
     const tabletop::WorldRect view = state.visibleWorldBounds();
     const double grow = reach / state.zoom();
-    paintIn(painter,
-            tabletop::WorldRect::fromLTRB(view.left() - grow, view.top() - grow, view.right() + grow, view.bottom() + grow),
-            width, skipped);
+    paintIn(
+        painter,
+        tabletop::WorldRect::fromLTRB(view.left() - grow, view.top() - grow, view.right() + grow, view.bottom() + grow),
+        width, skipped);
   }
 }
 

@@ -264,15 +264,16 @@ TEST(WallLayerTest, FramesOfEveryKindAndDoorState) {
 // their strokes crossing the tiles' edges.
 struct TiledLayers {
   TiledLayers()
-      : walls(canvas.camera, [this] { return wallsShown; }, [this] { return toolActive; }, [this] { return toolDrawn; },
-              tabletop::WallList(std::vector<Wall>{
-                  Wall("plain", {-100, 0}, {700, 500}),
-                  Wall("glass", {0, 256.3}, {640, 255.7}, {.sight = WallSight::none}),
-                  Wall("terrain", {250, -50}, {262, 600}, {.sight = WallSight::limited, .move = WallMove::none}),
-                  Wall("door", {380, 120}, {520, 140}, {.direction = WallDirection::left, .door = DoorType::door}),
-                  Wall("secret", {100, 400}, {256, 380}, {.direction = WallDirection::right, .door = DoorType::secret}),
-                  Wall("ethereal", {600, 20}, {20, 470}, {.move = WallMove::none}),
-              })),
+      : walls(
+            canvas.camera, [this] { return wallsShown; }, [this] { return toolActive; }, [this] { return toolDrawn; },
+            tabletop::WallList(std::vector<Wall>{
+                Wall("plain", {-100, 0}, {700, 500}),
+                Wall("glass", {0, 256.3}, {640, 255.7}, {.sight = WallSight::none}),
+                Wall("terrain", {250, -50}, {262, 600}, {.sight = WallSight::limited, .move = WallMove::none}),
+                Wall("door", {380, 120}, {520, 140}, {.direction = WallDirection::left, .door = DoorType::door}),
+                Wall("secret", {100, 400}, {256, 380}, {.direction = WallDirection::right, .door = DoorType::secret}),
+                Wall("ethereal", {600, 20}, {20, 470}, {.move = WallMove::none}),
+            })),
         lights(canvas.camera, lightInputs()) {}
 
   LightLayerInputs lightInputs() {

@@ -57,6 +57,8 @@
 #include "platform/game/large_image.h"
 #include "platform/state/detached_task.h"
 #include "testing/two_tables.h"
+#include "vtt_app/assets/remote_asset_source.h"
+#include "vtt_app/assets/seen_map_source.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
@@ -949,7 +951,11 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
   }
   auto store = std::make_shared<app::SceneStore>(scene);
   const QString root = stressAssetRoot();
-  auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
+  // As at the live table: the map comes from the players' seen copies through the seen map source, the cache
+  // warm, so nothing is fetched.
+  auto assets = std::make_shared<app::RemoteAssetSource>(
+      [root]() -> QCoro::Task<QString> { co_return root; }, QStringLiteral("bench"), nullptr, nullptr,
+      std::make_shared<app::SeenMapSource>(nullptr, QStringLiteral("bench")));
   app::TabletopGame game({.gm = false, .scene = store, .userId = "u1", .assets = assets});
   app::CampaignTokenLink link({.isGm = false, .ownUserId = "u1"});
   link.showCharacters({app::Character{.id = "c-hero", .ownerId = "u1", .name = "Hero"},

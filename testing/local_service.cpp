@@ -160,6 +160,11 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
     if (!assetCaller) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
     if (std::optional<Reply> answered = answerAssets(request, *assetCaller, segments)) return *answered;
   }
+  if (campaigns && segments.size() >= 7 && segments[3] == "scenes" && segments[5] == "map") {
+    const std::optional<User> seenCaller = caller(request);
+    if (!seenCaller) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
+    if (std::optional<Reply> answered = answerSeenMap(request, *seenCaller, segments)) return *answered;
+  }
   if (!campaigns && !invites && !characters && !mine && !homebrew && !feedback && !rolls) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
   const std::optional<User> signedIn = caller(request);
   if (!signedIn) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");

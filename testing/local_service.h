@@ -72,6 +72,8 @@ struct LocalTableScene {
   base::Json vision;  // a scene vision record, or null
   base::Json encounter;  // the scene's encounter record, or null
   bool encounterReordered = false;  // the GM set the order by hand: it is no longer kept by initiative
+  base::Json mapView;  // what the players have seen of the map ({"assetId", "all", "rev", "tiles"}), or null
+  int seenPreparing = 0;  // seen-map requests still answered "map.preparing"
 };
 
 // What an encounter command did to a scene: the event it folds into, or a refusal (code, detail).
@@ -376,6 +378,12 @@ class LocalService {
   std::optional<Reply> answerAssets(const RecordedRequest& request, const User& user, const QStringList& segments);
   // The signed file transfers "api/asset-files/<id>/<path>", which carry no sign-in; none for any other path.
   std::optional<Reply> answerAssetFile(const RecordedRequest& request, const QStringList& segments);
+  // The players' seen copies "api/campaigns/<id>/scenes/<id>/map/..."; none for any other path.
+  std::optional<Reply> answerSeenMap(const RecordedRequest& request, const User& user, const QStringList& segments);
+  // The sample scene's map: the village picture as a MAP asset of the campaign, with a seen part; its id.
+  QString addSampleMap(const QString& campaignId, const std::string& sceneId);
+  // The village map's files: "manifest.json" and its PNG tiles.
+  static std::map<QString, QByteArray> villageMapFiles();
   // "api/me" and "api/me/access-request"; none for any other path.
   std::optional<Reply> answerAccount(const RecordedRequest& request, const User& user, const QStringList& rest);
   base::Json earlyAccessJson(const QString& userId) const;
@@ -418,9 +426,9 @@ class LocalService {
     QString scope{};  // "user:<id>" or "campaign:<id>"
     std::string kind{};
     base::Json name{}, width{}, height{};
-    std::set<QString> declared{};  // file paths
+    std::map<QString, std::pair<std::string, qint64>> declared{};  // file path → content type and length
     std::map<QString, QByteArray> files{};
-    QString signature{};
+    QString signature{};  // the secret the asset's addresses are signed with
     bool complete = false;
   };
   // What a campaign's players are shown: the GM's handouts (records as answered, "shown" left out), the

@@ -1,7 +1,13 @@
 // The local service's pictures: the user's homebrew assets and each campaign's, listed by kind, declared
-// with their files, sent to and fetched from addresses the service signs on itself ("api/asset-files/<id>/
-// <path>?signature=..."), completed, and deleted. A campaign picture that a character of the campaign shows
-// on its tokens is refused.
+// with their files (a picture, or a map's manifest and tiles), sent to and fetched from addresses the
+// service signs on itself ("api/asset-files/<id>/<path>?expires=...&signature=..."), completed once every
+// declared file has arrived, and deleted. A campaign picture that a character of the campaign shows on its
+// tokens is refused.
+//
+// A signed address is good for one method, one file and, for an upload, its declared length and content
+// type, until it expires; it refuses a request that carries an Authorization header, as a storage service
+// that signs its addresses would.
+#include <QCryptographicHash>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -16,8 +22,21 @@ Reply assetProblem(int status, const char* code, const QString& detail) {
   return Reply::problem(status, QString::fromLatin1(code), detail);
 }
 
+constexpr std::int64_t kAssetAddressSeconds = 900;
+
 std::string assetIsoIn(std::int64_t seconds) {
   return base::Timestamp::now().plusMicros(seconds * 1000 * 1000).toIso8601();
+}
+
+QString assetAddressSignature(const QString& secret, const QByteArray& method, const QString& id, const QString& path,
+                              const QString& expires) {
+  const QByteArray text = (secret + '\n' + QString::fromLatin1(method) + '\n' + id + '\n' + path + '\n' + expires).toUtf8();
+  return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+const std::set<std::string>& assetKinds() {
+  static const std::set<std::string> kinds{"MAP", "TOKEN", "HANDOUT", "COVER"};
+  return kinds;
 }
 
 }  // namespace
@@ -29,20 +48,27 @@ std::optional<Reply> LocalService::answerAssetFile(const RecordedRequest& reques
   const auto found = std::find_if(_assets.begin(), _assets.end(), [&](const auto& asset) { return asset.first == id; });
   if (found == _assets.end()) return assetProblem(404, "NOT_FOUND", QStringLiteral("No such asset."));
   StoredAsset& asset = found->second;
-  if (QUrlQuery(request.query).queryItemValue(QStringLiteral("signature")) != asset.signature)
-    return assetProblem(403, "FORBIDDEN", QStringLiteral("The signature does not match."));
+  const QUrlQuery query(request.query);
+  const QString expires = query.queryItemValue(QStringLiteral("expires"));
+  const auto refused = [](const char* why) { return assetProblem(403, "FORBIDDEN", QString::fromLatin1(why)); };
+  if (request.header("Authorization")) return refused("A signed address takes no Authorization header.");
+  if (query.queryItemValue(QStringLiteral("signature")) != assetAddressSignature(asset.signature, request.method, id, path, expires))
+    return refused("The signature does not match.");
+  bool number = false;
+  const qint64 until = expires.toLongLong(&number);
+  if (!number || until * 1000 < base::Timestamp::now().millis()) return refused("The address has expired.");
   if (request.method == "PUT") {
-    if (asset.complete || !asset.declared.contains(path))
-      return assetProblem(403, "FORBIDDEN", QStringLiteral("That file was not declared."));
+    const auto declared = asset.declared.find(path);
+    if (asset.complete || declared == asset.declared.end()) return refused("That file was not declared.");
+    if (request.header("Content-Type") != QByteArray::fromStdString(declared->second.first))
+      return refused("The signed headers were not sent.");
+    if (request.body.size() != declared->second.second) return refused("The file's length is not the declared one.");
     asset.files[path] = request.body;
     return Reply::empty(200);
   }
-  if (request.method == "GET") {
-    const auto file = asset.files.find(path);
-    if (!asset.complete || file == asset.files.end()) return assetProblem(404, "NOT_FOUND", QStringLiteral("No such file."));
-    return Reply::text(200, file->second, "application/octet-stream");
-  }
-  return assetProblem(405, "METHOD_NOT_ALLOWED", QStringLiteral("Not allowed."));
+  const auto file = asset.files.find(path);
+  if (!asset.complete || file == asset.files.end()) return assetProblem(404, "NOT_FOUND", QStringLiteral("No such file."));
+  return Reply::text(200, file->second, "application/octet-stream");
 }
 
 std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, const User& user,
@@ -62,9 +88,11 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
     return std::find_if(_assets.begin(), _assets.end(),
                         [&](const auto& asset) { return asset.first == id && asset.second.scope == scope; });
   };
-  const auto fileAddress = [&](const QString& id, const QString& path, const QString& signature) {
+  const auto fileAddress = [&](const QString& id, const QString& path, const QString& secret, const QByteArray& method) {
     QUrl address = url().resolved(QUrl(QStringLiteral("api/asset-files/") + id + QLatin1Char('/') + path));
-    address.setQuery(QStringLiteral("signature=") + signature);
+    const QString expires = QString::number(base::Timestamp::now().millis() / 1000 + kAssetAddressSeconds);
+    address.setQuery(QStringLiteral("expires=") + expires + QStringLiteral("&signature=") +
+                     assetAddressSignature(secret, method, id, path, expires));
     return address.toString().toStdString();
   };
   if (rest.isEmpty() && request.method == "GET") {
@@ -85,6 +113,8 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
     }
     if (!body.is_object() || !body.value("kind", base::Json()).is_string() || !body.value("files", base::Json()).is_array())
       return assetProblem(400, "BAD_REQUEST", QStringLiteral("kind and files are required."));
+    if (!assetKinds().contains(body["kind"].get<std::string>()))
+      return assetProblem(400, "BAD_REQUEST", QStringLiteral("kind must be MAP, TOKEN, HANDOUT or COVER."));
     StoredAsset asset{.scope = scope,
                       .kind = body["kind"].get<std::string>(),
                       .name = body.value("name", base::Json(nullptr)),
@@ -94,14 +124,16 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
     const QString id = QStringLiteral("asset-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     base::Json uploads = base::Json::array();
     for (const base::Json& file : body["files"]) {
-      if (!file.is_object() || !file.value("path", base::Json()).is_string())
-        return assetProblem(400, "BAD_REQUEST", QStringLiteral("Every file needs a path."));
+      if (!file.is_object() || !file.value("path", base::Json()).is_string() ||
+          !file.value("contentType", base::Json()).is_string() || !file.value("bytes", base::Json()).is_number_integer())
+        return assetProblem(400, "BAD_REQUEST", QStringLiteral("Every file needs a path, a content type and a length."));
       const QString path = QString::fromStdString(file["path"].get<std::string>());
-      asset.declared.insert(path);
+      const std::string type = file["contentType"].get<std::string>();
+      asset.declared[path] = {type, file["bytes"].get<qint64>()};
       uploads.push_back({{"path", path.toStdString()},
                          {"method", "PUT"},
-                         {"url", fileAddress(id, path, asset.signature)},
-                         {"headers", {{"Content-Type", file.value("contentType", std::string("application/octet-stream"))}}}});
+                         {"url", fileAddress(id, path, asset.signature, "PUT")},
+                         {"headers", {{"Content-Type", type}}}});
     }
     _assets.emplace_back(id, std::move(asset));
     return Reply::json({{"asset", {{"id", id.toStdString()}}}, {"expiresAt", assetIsoIn(900)}, {"uploads", uploads}}, 201);
@@ -123,7 +155,7 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
   if (rest.size() == 2 && rest[1] == "files" && request.method == "GET") {
     base::Json files = base::Json::array();
     for (const auto& [path, bytes] : asset.files) {
-      files.push_back({{"path", path.toStdString()}, {"url", fileAddress(found->first, path, asset.signature)}});
+      files.push_back({{"path", path.toStdString()}, {"url", fileAddress(found->first, path, asset.signature, "GET")}});
     }
     return Reply::json({{"expiresAt", assetIsoIn(900)}, {"files", files}});
   }

@@ -347,7 +347,8 @@ base::Json tableSnapshot(const std::map<std::string, LocalTableScene>& scenes, b
   base::Json payload = {{"tokens", base::Json::object()},     {"walls", base::Json::object()},
                         {"lights", base::Json::object()},     {"drawings", base::Json::object()},
                         {"spawnAreas", base::Json::object()}, {"fog", base::Json::object()},
-                        {"sceneVision", base::Json::object()}, {"encounters", base::Json::object()}};
+                        {"sceneVision", base::Json::object()}, {"encounters", base::Json::object()},
+                        {"mapView", base::Json::object()}};
   for (const auto& [id, scene] : scenes) {
     payload["tokens"][id] = gm ? base::Json(scene.tokens) : tableShown(base::Json(scene.tokens), hiddenToken);
     payload["walls"][id] = scene.walls;
@@ -356,6 +357,7 @@ base::Json tableSnapshot(const std::map<std::string, LocalTableScene>& scenes, b
     payload["spawnAreas"][id] = scene.spawnAreas;
     payload["fog"][id] = {{"enabled", scene.fogEnabled}, {"regions", scene.fogRegions}};
     if (!scene.vision.is_null()) payload["sceneVision"][id] = scene.vision;
+    if (scene.mapView.is_object()) payload["mapView"][id] = scene.mapView;
     if (scene.encounter.is_object()) payload["encounters"][id] = gm ? scene.encounter : localEncounterForPlayers(scene.encounter);
   }
   return payload;

@@ -77,6 +77,7 @@ QString LocalService::addSample() {
   campaign.invites.push_back(Invite{QUuid::createUuid().toString(QUuid::WithoutBraces), code, now, std::nullopt,
                                     std::nullopt, 0});
   _campaigns.push_back(std::move(campaign));
+  addSampleMap(campaignId, sceneId);
   writeSampleBook(campaignId);
   // Two reports for the administrators' inbox (sign in with the local user key "admin").
   addFeedback(QStringLiteral("IDEA"), QStringLiteral("A way to pin a handout to the table for everyone."),

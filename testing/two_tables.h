@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/game/game_widget.h"
@@ -66,12 +67,7 @@ class TwoTables {
   }
 
   QCoro::Task<> prepare(QString sceneName) {
-    co_await gm.read(app::authProvider.future());
-    co_await gm.read(app::authProvider.notifier()).signInDev(QStringLiteral("Game Master"));
-    co_await player.read(app::authProvider.future());
-    co_await player.read(app::authProvider.notifier()).signInDev(QStringLiteral("Pat"), QStringLiteral("player"));
-    _holding.push_back(gm.listen(app::campaignsProvider, [](const auto&) {}));
-    _holding.push_back(player.listen(app::campaignsProvider, [](const auto&) {}));
+    co_await signInBoth(QStringLiteral("Pat"));
 
     campaign = co_await gm.read(app::campaignsProvider.notifier()).create(QStringLiteral("Ash"));
     _holding.push_back(gm.listen(app::scenesProvider(campaign->id()), [](const auto&) {}));
@@ -79,6 +75,24 @@ class TwoTables {
     const app::CampaignInvite invite =
         co_await gm.read(app::membershipRepositoryProvider)->createInvite(campaign->id(), std::nullopt, 1);
     playerCampaign = co_await player.read(app::membershipRepositoryProvider)->accept(invite.code());
+  }
+
+  // The sample campaign of `LocalService::addSample` instead of a new one: its GM and its player ("player"),
+  // at its first scene.
+  QCoro::Task<> openSample() {
+    co_await signInBoth(QStringLiteral("Player"));
+    const auto sampleOf = [](const std::vector<app::Campaign>& campaigns) -> std::optional<app::Campaign> {
+      for (const app::Campaign& each : campaigns)
+        if (each.name() == QStringLiteral("Sample campaign")) return each;
+      return std::nullopt;
+    };
+    campaign = sampleOf(co_await gm.read(app::campaignsProvider.future()));
+    playerCampaign = sampleOf(co_await player.read(app::campaignsProvider.future()));
+    if (!campaign || !playerCampaign) throw std::runtime_error("No sample campaign on the service");
+    _holding.push_back(gm.listen(app::scenesProvider(campaign->id()), [](const auto&) {}));
+    const std::vector<app::SceneInfo> scenes = co_await gm.read(app::scenesProvider(campaign->id()).future());
+    if (!scenes.empty()) scene = scenes.front();
+    co_await openTables();
   }
 
   QCoro::Task<> openTables() {
@@ -104,6 +118,16 @@ class TwoTables {
 
  private:
   using KitTestWindow = app::KitTestWindow;
+
+  // The developer "Game Master" and the local user "player" under `playerName`, their campaign lists held.
+  QCoro::Task<> signInBoth(QString playerName) {
+    co_await gm.read(app::authProvider.future());
+    co_await gm.read(app::authProvider.notifier()).signInDev(QStringLiteral("Game Master"));
+    co_await player.read(app::authProvider.future());
+    co_await player.read(app::authProvider.notifier()).signInDev(playerName, QStringLiteral("player"));
+    _holding.push_back(gm.listen(app::campaignsProvider, [](const auto&) {}));
+    _holding.push_back(player.listen(app::campaignsProvider, [](const auto&) {}));
+  }
 
   static std::vector<platform::Override> containerFor(const QUrl& service, std::vector<platform::Override> more = {}) {
     std::vector<platform::Override> overrides{

@@ -136,7 +136,8 @@ QCoro::Task<Answer> attempt(std::shared_ptr<const Connection> core, QByteArray m
 // One call: an attempt, one retry with a renewed token after a 401, and the error model. A JSON call ends at
 // its deadline whatever its answer is doing; a file keeps the transfer time-out only.
 QCoro::Task<Answer> call(std::shared_ptr<const Connection> core, QByteArray method, QString path,
-                         std::optional<base::Json> body, QByteArray accept, ApiProgress progress = {}) {
+                         std::optional<base::Json> body, QByteArray accept, ApiProgress progress = {},
+                         ApiQuietProblem quiet = {}) {
   const QUrl url = resolveIn(core->address, path);
   const QString pathTemplate = app::pathTemplate(path);
   const std::optional<QByteArray> bytes = body ? std::optional(encodeBody(*body)) : std::nullopt;
@@ -156,9 +157,11 @@ QCoro::Task<Answer> call(std::shared_ptr<const Connection> core, QByteArray meth
   }
   if (answer.status >= 400) {
     ApiProblem problem = ApiProblem::fromResponse(answer.status, answer.contentType, answer.body);
-    core->log->add(LogLevel::warn, apiTag,
-                   QString::fromLatin1(method) + QLatin1Char(' ') + pathTemplate + QStringLiteral(" → ") +
-                       QString::number(problem.status()) + QLatin1Char(' ') + problem.code());
+    if (!quiet || !quiet(problem)) {
+      core->log->add(LogLevel::warn, apiTag,
+                     QString::fromLatin1(method) + QLatin1Char(' ') + pathTemplate + QStringLiteral(" → ") +
+                         QString::number(problem.status()) + QLatin1Char(' ') + problem.code());
+    }
     if (problem.unsupportedVersion() && core->onOutdated) core->onOutdated(problem);
     throw problem;
   }
@@ -182,8 +185,9 @@ QCoro::Task<base::Json> callJson(std::shared_ptr<const Connection> core, QByteAr
   }
 }
 
-QCoro::Task<QByteArray> callBytes(std::shared_ptr<const Connection> core, QString path, ApiProgress progress) {
-  const Answer answer = co_await call(core, "GET", path, std::nullopt, anyAccept, std::move(progress));
+QCoro::Task<QByteArray> callBytes(std::shared_ptr<const Connection> core, QString path, ApiProgress progress,
+                                  ApiQuietProblem quiet) {
+  const Answer answer = co_await call(core, "GET", path, std::nullopt, anyAccept, std::move(progress), std::move(quiet));
   co_return answer.body;
 }
 
@@ -232,8 +236,8 @@ QCoro::Task<base::Json> ApiClient::send(const QByteArray& method, const QString&
   return callJson(_connection, method, path, std::move(body));
 }
 
-QCoro::Task<QByteArray> ApiClient::getBytes(const QString& path, ApiProgress onProgress) const {
-  return callBytes(_connection, path, std::move(onProgress));
+QCoro::Task<QByteArray> ApiClient::getBytes(const QString& path, ApiProgress onProgress, ApiQuietProblem quiet) const {
+  return callBytes(_connection, path, std::move(onProgress), std::move(quiet));
 }
 
 QUrl ApiClient::resolve(const QString& path) const { return resolveIn(_connection->address, path); }

@@ -52,6 +52,8 @@ using AccessTokenSource = std::function<QCoro::Task<QString>(bool renew, QString
 
 // Bytes received so far, and the whole length, or -1 when the answer does not say.
 using ApiProgress = std::function<void(qint64 received, qint64 total)>;
+// Says whether a problem answer is left out of the log: a caller that asks again on purpose logs the first.
+using ApiQuietProblem = std::function<bool(const ApiProblem& problem)>;
 
 struct ApiClientOptions {
   QUrl serviceAddress{};                   // http or https with a host; a trailing "/" is added when missing
@@ -89,8 +91,9 @@ class ApiClient {
   // `method` in upper case; no body sends neither a body nor "Content-Type".
   QCoro::Task<base::Json> send(const QByteArray& method, const QString& path,
                                std::optional<base::Json> body = std::nullopt) const;
-  // GET with "Accept: */*": the raw body (pictures, tiles, files), with `onProgress` told as it arrives.
-  QCoro::Task<QByteArray> getBytes(const QString& path, ApiProgress onProgress = {}) const;
+  // GET with "Accept: */*": the raw body (pictures, tiles, files), with `onProgress` told as it arrives;
+  // a problem for which `quiet` holds is thrown without a log line.
+  QCoro::Task<QByteArray> getBytes(const QString& path, ApiProgress onProgress = {}, ApiQuietProblem quiet = {}) const;
 
   // The service address resolved with `path` by the rules for relative references. Throws
   // base::ArgumentError when the result would leave the service address.

@@ -12,9 +12,9 @@ namespace {
 
 QString assetText(const std::string& text) { return QString::fromStdString(text); }
 
-std::vector<FileTransfer> transfersIn(const base::Json& object, std::string_view key) {
+std::vector<FileTransfer> transfersIn(const base::Json& object, std::string_view key, const QByteArray& method) {
   std::vector<FileTransfer> out;
-  for (const base::Json& each : base::readArray(object, key)) out.push_back(FileTransfer::fromJson(each));
+  for (const base::Json& each : base::readArray(object, key)) out.push_back(FileTransfer::fromJson(each, method));
   return out;
 }
 
@@ -26,6 +26,28 @@ QCoro::Task<std::vector<AssetSummary>> listedTokenImages(std::shared_ptr<const A
 
 }  // namespace
 
+QString assetKindWire(AssetKind kind) {
+  switch (kind) {
+    case AssetKind::map:
+      return QStringLiteral("MAP");
+    case AssetKind::token:
+      return QStringLiteral("TOKEN");
+    case AssetKind::handout:
+      return QStringLiteral("HANDOUT");
+    case AssetKind::cover:
+      return QStringLiteral("COVER");
+  }
+  return QStringLiteral("TOKEN");
+}
+
+base::Json AssetFileSpec::toJson() const {
+  base::Json entry = base::Json::object();
+  entry["path"] = path.toStdString();
+  entry["contentType"] = contentType.toStdString();
+  entry["bytes"] = bytes;
+  return entry;
+}
+
 AssetSummary AssetSummary::fromJson(const base::Json& object) {
   base::requireObject(object, "asset");
   AssetSummary summary;
@@ -36,9 +58,10 @@ AssetSummary AssetSummary::fromJson(const base::Json& object) {
   return summary;
 }
 
-FileTransfer FileTransfer::fromJson(const base::Json& object) {
+FileTransfer FileTransfer::fromJson(const base::Json& object, const QByteArray& defaultMethod) {
   base::requireObject(object, "transfer");
   FileTransfer transfer;
+  transfer.method = defaultMethod;
   transfer.path = assetText(base::readString(object, "path"));
   if (const auto method = base::readOptionalString(object, "method")) transfer.method = QByteArray::fromStdString(*method);
   const QString url = assetText(base::readString(object, "url"));
@@ -60,14 +83,14 @@ UploadSession UploadSession::fromJson(const base::Json& object) {
   base::readTimestamp(object, "expiresAt");
   UploadSession session;
   session.assetId = assetText(base::readString(base::readObject(object, "asset"), "id"));
-  session.uploads = transfersIn(object, "uploads");
+  session.uploads = transfersIn(object, "uploads", "PUT");
   return session;
 }
 
 AssetDownloads AssetDownloads::fromJson(const base::Json& object) {
   base::requireObject(object, "downloads");
   AssetDownloads downloads{.files = {}, .expiresAt = base::readTimestamp(object, "expiresAt")};
-  for (FileTransfer& transfer : transfersIn(object, "files")) {
+  for (FileTransfer& transfer : transfersIn(object, "files", "GET")) {
     const QString path = transfer.path;
     downloads.files.insert_or_assign(path, std::move(transfer));
   }
@@ -79,20 +102,14 @@ QString AssetRepository::base(const QString& campaignId) const {
                    : QStringLiteral("api/campaigns/") + pathSegment(campaignId) + QStringLiteral("/assets");
 }
 
-base::Json AssetRepository::declaration(const std::vector<DeclaredFile>& files, const QString& kind, int width,
+base::Json AssetRepository::declaration(const std::vector<AssetFileSpec>& files, AssetKind kind, int width,
                                         int height, const std::optional<QString>& name) {
   base::Json body = base::Json::object();
-  body["kind"] = kind.toStdString();
+  body["kind"] = assetKindWire(kind).toStdString();
   body["width"] = width;
   body["height"] = height;
   base::Json list = base::Json::array();
-  for (const DeclaredFile& file : files) {
-    base::Json entry = base::Json::object();
-    entry["path"] = file.path.toStdString();
-    entry["contentType"] = file.contentType.toStdString();
-    entry["bytes"] = file.bytes;
-    list.push_back(std::move(entry));
-  }
+  for (const AssetFileSpec& file : files) list.push_back(file.toJson());
   body["files"] = std::move(list);
   if (name) body["name"] = name->toStdString();
   return body;
@@ -107,7 +124,7 @@ QCoro::Task<std::vector<AssetSummary>> AssetRepository::list(QString campaignId)
   co_return out;
 }
 
-QCoro::Task<UploadSession> AssetRepository::create(QString campaignId, std::vector<DeclaredFile> files, QString kind,
+QCoro::Task<UploadSession> AssetRepository::create(QString campaignId, std::vector<AssetFileSpec> files, AssetKind kind,
                                                    int width, int height, std::optional<QString> name) const {
   const QString path = base(campaignId);
   std::optional<base::Json> body = declaration(files, kind, width, height, name);

@@ -37,6 +37,12 @@ struct AssetSummary {
   friend bool operator==(const AssetSummary&, const AssetSummary&) = default;
 };
 
+// What an asset holds, in its wire order.
+enum class AssetKind { map, token, handout, cover };
+
+// "MAP", "TOKEN", "HANDOUT", "COVER".
+QString assetKindWire(AssetKind kind);
+
 // One signed address for one file of an asset.
 struct FileTransfer {
   QString path;
@@ -44,15 +50,16 @@ struct FileTransfer {
   QUrl url;
   std::vector<std::pair<QByteArray, QByteArray>> headers;
 
-  // "path" and "url" required; "method" default "GET"; "headers" an object of texts.
-  static FileTransfer fromJson(const base::Json& object);
+  // "path" and "url" required; "method" defaults to `defaultMethod`; "headers" an object of texts.
+  static FileTransfer fromJson(const base::Json& object, const QByteArray& defaultMethod = "GET");
 };
 
 struct UploadSession {
   QString assetId;
   std::vector<FileTransfer> uploads;
 
-  // {"asset": {"id"}, "expiresAt", "uploads": [...]}; "expiresAt" must be a date and time.
+  // {"asset": {"id"}, "expiresAt", "uploads": [...]}; "expiresAt" must be a date and time. A transfer
+  // without "method" is a PUT: an upload's bytes must never go out as a GET.
   static UploadSession fromJson(const base::Json& object);
 };
 
@@ -65,10 +72,14 @@ struct AssetDownloads {
 };
 
 // One file of a declaration.
-struct DeclaredFile {
+struct AssetFileSpec {
   QString path;
   QString contentType;
   std::int64_t bytes = 0;
+
+  // {"path", "contentType", "bytes"}
+  base::Json toJson() const;
+  friend bool operator==(const AssetFileSpec&, const AssetFileSpec&) = default;
 };
 
 class AssetRepository {
@@ -81,8 +92,8 @@ class AssetRepository {
 
   // The token pictures of the scope, in the service's order.
   QCoro::Task<std::vector<AssetSummary>> list(QString campaignId) const;
-  // Declares an asset of `kind` ("TOKEN", ...); a name only when given.
-  QCoro::Task<UploadSession> create(QString campaignId, std::vector<DeclaredFile> files, QString kind, int width,
+  // Declares an asset; a name only when given.
+  QCoro::Task<UploadSession> create(QString campaignId, std::vector<AssetFileSpec> files, AssetKind kind, int width,
                                     int height, std::optional<QString> name) const;
   QCoro::Task<> complete(QString campaignId, QString assetId) const;
   QCoro::Task<AssetDownloads> downloads(QString campaignId, QString assetId) const;
@@ -90,7 +101,7 @@ class AssetRepository {
   QCoro::Task<> remove(QString campaignId, QString assetId) const;
 
   // The declaration body, keys in order: "kind", "width", "height", "files", then "name" when given.
-  static base::Json declaration(const std::vector<DeclaredFile>& files, const QString& kind, int width, int height,
+  static base::Json declaration(const std::vector<AssetFileSpec>& files, AssetKind kind, int width, int height,
                                 const std::optional<QString>& name);
 
  private:

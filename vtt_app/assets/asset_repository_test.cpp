@@ -18,6 +18,10 @@ TEST(AssetRecords, ReadTheServicesAnswers) {
   const FileTransfer plain = FileTransfer::fromJson(assetJson(R"({"path":"image","url":"http://h/x"})"));
   EXPECT_EQ(plain.method, QByteArray("GET"));
   EXPECT_TRUE(plain.headers.empty());
+  // An upload's bytes never go out as a GET.
+  const UploadSession session = UploadSession::fromJson(assetJson(
+      R"({"asset":{"id":"a"},"expiresAt":"2030-01-01T00:00:00Z","uploads":[{"path":"image","url":"https://h/x"}]})"));
+  EXPECT_EQ(session.uploads.at(0).method, QByteArray("PUT"));
 
   const AssetDownloads downloads = AssetDownloads::fromJson(assetJson(R"({"expiresAt":"2030-01-01T00:00:00Z","files":[
     {"path":"image","url":"http://h/old"},{"path":"image","url":"http://h/new"}]})"));
@@ -35,10 +39,10 @@ TEST(AssetRecords, RefuseMalformedAnswers) {
 }
 
 TEST(AssetRepository, DeclaresInOrderAndLeavesOutAMissingName) {
-  const std::vector<DeclaredFile> files{{.path = "image", .contentType = "image/png", .bytes = 12}};
-  EXPECT_EQ(AssetRepository::declaration(files, QStringLiteral("TOKEN"), 4, 3, std::nullopt).dump(),
+  const std::vector<AssetFileSpec> files{{.path = "image", .contentType = "image/png", .bytes = 12}};
+  EXPECT_EQ(AssetRepository::declaration(files, AssetKind::token, 4, 3, std::nullopt).dump(),
             R"({"kind":"TOKEN","width":4,"height":3,"files":[{"path":"image","contentType":"image/png","bytes":12}]})");
-  EXPECT_TRUE(AssetRepository::declaration(files, QStringLiteral("TOKEN"), 4, 3, QStringLiteral("Wolf")).contains("name"));
+  EXPECT_TRUE(AssetRepository::declaration(files, AssetKind::token, 4, 3, QStringLiteral("Wolf")).contains("name"));
   const AssetRepository homebrew(nullptr, true);
   const AssetRepository campaign(nullptr, false);
   EXPECT_EQ(homebrew.base(QStringLiteral("c1")), QStringLiteral("api/homebrew/assets"));

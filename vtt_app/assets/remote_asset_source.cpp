@@ -5,14 +5,15 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
 #include "base/timestamp.h"
+#include "tabletop_core/maps/seen_tiles.h"
 #include "vtt_app/api/http_transfer.h"
+#include "vtt_app/assets/seen_map_source.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 
 namespace app {
@@ -21,35 +22,24 @@ namespace {
 
 constexpr qint64 kMaxAssetFileBytes = qint64{64} * 1024 * 1024;
 
-// Writes beside the target and renames, so a reader never sees half a file.
-QString writeAssetFile(const QString& target, const QByteArray& bytes) {
-  if (!QDir().mkpath(QFileInfo(target).absolutePath())) return QStringLiteral("cannot make the folder");
-  const QString partial = target + QStringLiteral(".partial-") + QString::number(QRandomGenerator::system()->generate());
-  QFile file(partial);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-    file.remove();
-    return file.errorString();
-  }
-  file.close();
-  QFile::remove(target);
-  if (!QFile::rename(partial, target)) {
-    QFile::remove(partial);
-    return QStringLiteral("cannot rename the file");
-  }
-  return {};
-}
-
 }  // namespace
 
 RemoteAssetSource::RemoteAssetSource(RootResolver resolver, QString campaignId,
                                      std::shared_ptr<QNetworkAccessManager> http,
-                                     std::shared_ptr<const AssetRepository> repository)
+                                     std::shared_ptr<const AssetRepository> repository,
+                                     std::shared_ptr<SeenMapSource> seenMaps)
     : DirectoryAssetSource(std::move(resolver)),
       _campaignId(std::move(campaignId)),
       _http(std::move(http)),
-      _repository(std::move(repository)) {}
+      _repository(std::move(repository)),
+      _seenMaps(std::move(seenMaps)) {}
 
 QCoro::Task<QByteArray> RemoteAssetSource::read(tabletop::AssetKey key) {
+  if (_seenMaps && tabletop::SeenMapKeys::owns(key)) {
+    const std::shared_ptr<SeenMapSource> seen = _seenMaps;
+    const QString folder = co_await folderOf(QString::fromStdString(key.source()));
+    co_return co_await seen->read(std::move(key), folder);
+  }
   bool missing = false;
   try {
     co_return co_await DirectoryAssetSource::read(key);
@@ -97,7 +87,7 @@ QCoro::Task<> RemoteAssetSource::store(tabletop::AssetKey key, QByteArray bytes)
   checkKey(key);
   const QString target = co_await folderOf(QString::fromStdString(key.source())) + QLatin1Char('/') +
                          QString::fromStdString(key.path());
-  const QString failed = co_await QtConcurrent::run(&writeAssetFile, target, bytes);
+  const QString failed = co_await QtConcurrent::run(&writeAssetCacheFile, target, bytes);
   if (!failed.isEmpty()) throw std::runtime_error(("Could not write " + target + ": " + failed).toStdString());
 }
 

@@ -2,7 +2,8 @@
 // The local cache of the service's asset files: a folder per asset id under one root. A file already there
 // is read from disk; a missing one is fetched through the asset's signed download addresses (asked once per
 // asset and reused until shortly before they expire) and written into the cache for next time. Asset ids
-// become folder names only after the segment rule, so a hostile id never leaves the root.
+// become folder names only after the segment rule, so a hostile id never leaves the root. With a seen map
+// source (a player's live table) every "seen/" key is that source's.
 //
 //   RemoteAssetSource cache(rootResolver, campaignId, http, repository);
 //   QByteArray picture = co_await cache.read({assetId.toStdString(), "image"});
@@ -20,10 +21,12 @@
 
 namespace app {
 
+class SeenMapSource;
+
 class RemoteAssetSource : public DirectoryAssetSource {
  public:
   RemoteAssetSource(RootResolver resolver, QString campaignId, std::shared_ptr<QNetworkAccessManager> http,
-                    std::shared_ptr<const AssetRepository> repository);
+                    std::shared_ptr<const AssetRepository> repository, std::shared_ptr<SeenMapSource> seenMaps = nullptr);
 
   QCoro::Task<QByteArray> read(tabletop::AssetKey key) override;
   // Writes a file of an asset into the cache (a finished upload's picture), complete or not at all.
@@ -36,6 +39,7 @@ class RemoteAssetSource : public DirectoryAssetSource {
   QString _campaignId;
   std::shared_ptr<QNetworkAccessManager> _http;
   std::shared_ptr<const AssetRepository> _repository;
+  std::shared_ptr<SeenMapSource> _seenMaps;  // a player's live table only
   std::map<QString, AssetDownloads> _urls;
 };
 

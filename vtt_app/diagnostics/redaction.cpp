@@ -30,8 +30,10 @@ QString withSecretKeys(const char* text) { return QString::fromLatin1(text).repl
 
 // Applied in this order, each to the whole text; "<s>" stands for the white-space characters above. PKCE
 // verifiers and passwords are masked with the tokens: a log line must never carry one.
-std::array<Rule, 7> makeRules() {
+std::array<Rule, 8> makeRules() {
   return {{
+      // An absolute address's query may be its credential (a signed transfer address): all of it goes.
+      {pattern(R"(\b([a-z][a-z0-9+.-]*://[^?#"'<>\\<s>]*\?)[^#"'<>\\<s>]+)", ignoreCase), R"(\1[redacted])"},
       {pattern(R"(\b(bearer)[<s>]+[A-Za-z0-9\-._~+/]+=*)", ignoreCase), R"(\1 [redacted])"},
       // Basic credentials only in an Authorization header: "basic" alone is an ordinary word.
       {pattern(R"(\b(authorization["']?[<s>]*[:=][<s>]*["']?basic)[<s>]+[A-Za-z0-9\-._~+/]+=*)", ignoreCase),
@@ -52,7 +54,7 @@ std::array<Rule, 7> makeRules() {
 
 QString redact(const QString& text) {
   // One compiled set per thread: a QRegularExpression is reentrant, not shared across threads.
-  thread_local const std::array<Rule, 7> rules = makeRules();
+  thread_local const std::array<Rule, 8> rules = makeRules();
   QString result = text;
   for (const Rule& rule : rules) result.replace(rule.pattern, rule.replacement);
   return result;

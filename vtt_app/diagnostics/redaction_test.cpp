@@ -31,6 +31,10 @@ TEST(Redaction, MasksCredentialsAndAddresses) {
       {"from ada.l+x@mail.example.org now", "from [email] now"},
       {"ApiProblem(401 UNAUTHORIZED: Sign in again)", "ApiProblem(401 UNAUTHORIZED: Sign in again)"},
       {"the state of the code", "the state of the code"},
+      // A signed address's query is its credential, whatever its keys are called.
+      {"PUT https://files.example/a/b.png?X-Sig=abc&exp=9 failed", "PUT https://files.example/a/b.png?[redacted] failed"},
+      {R"(url "http://127.0.0.1:81/f/image?signature=s1#top")", R"(url "http://127.0.0.1:81/f/image?[redacted]#top")"},
+      {"see https://example.org/help then", "see https://example.org/help then"},
       // White space is Unicode white space, as in ECMAScript patterns.
       {"Bearer\u00a0abc.def rest", "Bearer [redacted] rest"},
       {"?token=a\u2003b refreshToken:\u00a0r1", "?token=[redacted]\u2003b refreshToken:\u00a0[redacted]"},

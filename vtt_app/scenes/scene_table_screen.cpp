@@ -3,7 +3,11 @@
 
 #include "base/uuid.h"
 #include "platform/state/detached_task.h"
+#include "vtt_app/api/api_providers.h"
 #include "vtt_app/app/app_settings_notifier.h"
+#include "vtt_app/assets/asset_repository.h"
+#include "vtt_app/assets/remote_asset_source.h"
+#include "vtt_app/assets/seen_map_source.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_providers.h"
@@ -123,13 +127,12 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   // A test player's table shares the GM's support folder: it keeps its table settings in memory.
   auto settings = std::make_shared<TableSettings>(
       TableSettingsOptions{.remember = container.read(tableFilesRememberedProvider) && !testPlayer()});
-  // A player's game never reads the local asset store: until seen map tiles come from the service, the
-  // player's table shows the placeholder map.
-  std::shared_ptr<DirectoryAssetSource> assets =
-      gm ? nullptr : std::make_shared<DirectoryAssetSource>([]() -> QCoro::Task<QString> {
-        throw std::runtime_error("A player's table reads no stored map pictures");
-        co_return QString();
-      });
+  // Every map picture comes from the campaign's asset cache; a player's reads only the seen copies of the
+  // map, which the service gives per scene.
+  if (!gm) _seenMaps = std::make_shared<SeenMapSource>(container.read(apiClientProvider), campaignId);
+  std::shared_ptr<DirectoryAssetSource> assets = std::make_shared<RemoteAssetSource>(
+      container.read(assetCacheRootProvider), campaignId, container.read(httpClientProvider),
+      container.read(assetRepositoryProvider), _seenMaps);
   auto game = std::make_unique<TabletopGame>(
       TabletopGameOptions{.gm = gm, .scene = _store, .userId = _userId, .assets = assets, .settings = settings});
   _game = game.get();
@@ -263,6 +266,8 @@ void SceneTableScreen::installGameHooks() {
 
 SceneTableScreen::~SceneTableScreen() {
   *_alive = false;
+  // No seen map request outlives the table.
+  if (_seenMaps) _seenMaps->dispose();
   // The test players' tables and their sessions go first: they only ever show over this table.
   if (_testPlayerTables) _testPlayerTables->dispose();
   _characters->dispose();

@@ -54,6 +54,7 @@ class BrindleSelect;
 class BrindleTopBarTitle;
 class CampaignSession;
 class CampaignTokenLink;
+class SeenMapSource;
 class DrawerStrip;
 class FloatingLayer;
 class ClosedEyes;
@@ -269,6 +270,7 @@ class SceneTableScreen final : public QWidget {
 
   std::shared_ptr<CampaignSession> _session;
   std::shared_ptr<SceneStore> _store;
+  std::shared_ptr<SeenMapSource> _seenMaps;  // a player's only
   TabletopGame* _game = nullptr;  // owned by `_view`
   TabletopScreen* _view = nullptr;
   BrindleScreen* _page = nullptr;

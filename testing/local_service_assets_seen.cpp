@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 
 #include "testing/local_service.h"
@@ -94,6 +95,28 @@ std::vector<VillageLevel> villageLevels() {
   return levels;
 }
 
+// One tile of the village's pyramid as PNG; a pixel over a level-0 tile that `shown` refuses is black, as in
+// the players' seen copy.
+QByteArray villageTilePng(int level, int tileX, int tileY, const std::function<bool(int, int)>& shown) {
+  const VillageLevel size = villageLevels()[static_cast<std::size_t>(level)];
+  const int width = std::min(kVillageTile, size.width - tileX * kVillageTile);
+  const int height = std::min(kVillageTile, size.height - tileY * kVillageTile);
+  QByteArray rgb(static_cast<qsizetype>(width) * height * 3, '\0');
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int levelX = tileX * kVillageTile + x;
+      const int levelY = tileY * kVillageTile + y;
+      if (shown && !shown((levelX << level) / kVillageTile, (levelY << level) / kVillageTile)) continue;
+      const auto colour = villageColour((levelX + 0.5) / size.width, (levelY + 0.5) / size.height);
+      const qsizetype at = (static_cast<qsizetype>(y) * width + x) * 3;
+      rgb[at] = static_cast<char>(colour[0]);
+      rgb[at + 1] = static_cast<char>(colour[1]);
+      rgb[at + 2] = static_cast<char>(colour[2]);
+    }
+  }
+  return villagePng(width, height, rgb);
+}
+
 }  // namespace
 
 std::map<QString, QByteArray> LocalService::villageMapFiles() {
@@ -105,20 +128,8 @@ std::map<QString, QByteArray> LocalService::villageMapFiles() {
     manifestLevels.push_back({{"width", size.width}, {"height", size.height}});
     for (int tileY = 0; tileY * kVillageTile < size.height; ++tileY) {
       for (int tileX = 0; tileX * kVillageTile < size.width; ++tileX) {
-        const int width = std::min(kVillageTile, size.width - tileX * kVillageTile);
-        const int height = std::min(kVillageTile, size.height - tileY * kVillageTile);
-        QByteArray rgb(static_cast<qsizetype>(width) * height * 3, '\0');
-        for (int y = 0; y < height; ++y) {
-          for (int x = 0; x < width; ++x) {
-            const auto colour = villageColour((tileX * kVillageTile + x + 0.5) / size.width,
-                                              (tileY * kVillageTile + y + 0.5) / size.height);
-            const qsizetype at = (static_cast<qsizetype>(y) * width + x) * 3;
-            rgb[at] = static_cast<char>(colour[0]);
-            rgb[at + 1] = static_cast<char>(colour[1]);
-            rgb[at + 2] = static_cast<char>(colour[2]);
-          }
-        }
-        files[QStringLiteral("tiles/%1/%2_%3.png").arg(level).arg(tileX).arg(tileY)] = villagePng(width, height, rgb);
+        files[QStringLiteral("tiles/%1/%2_%3.png").arg(level).arg(tileX).arg(tileY)] =
+            villageTilePng(static_cast<int>(level), tileX, tileY, {});
       }
     }
   }
@@ -199,7 +210,13 @@ std::optional<Reply> LocalService::answerSeenMap(const RecordedRequest& request,
   }
   if (rev < 0 || query.queryItemValue(QStringLiteral("rev")) != QString::number(rev))
     return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("The players have not seen that tile."));
-  return fileOf(QStringLiteral("tiles/%1/%2").arg(level).arg(segments[8]));
+  if (!asset->second.files.contains(QStringLiteral("tiles/%1/%2").arg(level).arg(segments[8])))
+    return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such tile."));
+  if (table.mapView.value("all", false) || asset->second.kind != "MAP" || asset->second.width != kVillageWidth)
+    return fileOf(QStringLiteral("tiles/%1/%2").arg(level).arg(segments[8]));
+  // The players' copy of the village shows only what they have seen.
+  const auto seen = [&tiles](int column, int row) { return tiles.contains(std::to_string(column) + "_" + std::to_string(row)); };
+  return Reply::text(200, villageTilePng(level, x, y, seen), "image/png");
 }
 
 }  // namespace testing_support

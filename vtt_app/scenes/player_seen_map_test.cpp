@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
@@ -16,6 +18,27 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::await;
 using testing_support::waitUntil;
+
+// The share of the player's frame, between the fractions `from` and `to` of its width, that shows the
+// village's grass, as the table paints it.
+double seenGrassShare(TabletopGame& game, double from = 0, double to = 1) {
+  QImage frame(game.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+  if (frame.isNull()) return 0;
+  if (!game.rendersWholeFrame()) frame.fill(Qt::black);
+  QPainter painter(&frame);
+  game.render(painter);
+  painter.end();
+  int grass = 0;
+  int looked = 0;
+  for (int y = 0; y < frame.height(); y += 4) {
+    for (int x = static_cast<int>(from * frame.width()); x < static_cast<int>(to * frame.width()); x += 4) {
+      ++looked;
+      const QColor pixel = frame.pixelColor(x, y);
+      grass += pixel.green() > 90 && pixel.green() > pixel.red() + 20 && pixel.green() > pixel.blue() + 20 ? 1 : 0;
+    }
+  }
+  return looked == 0 ? 0 : grass / double(looked);
+}
 
 const TiledMap* seenTiledMapOf(SceneTableScreen* table) {
   if (!table) return nullptr;
@@ -51,6 +74,9 @@ TEST(PlayerSeenMapOnLocalService, ThePlayersTableDrawsTheSeenTilesAndNeverAsksFo
   ASSERT_TRUE(playerMap->sceneId().has_value());
   ASSERT_TRUE(playerMap->image().has_value());
   EXPECT_EQ(playerMap->image()->width(), 1400);
+  // The seen tiles are drawn: the grass of the west part shows, once they have faded in.
+  EXPECT_TRUE(waitUntil([&] { return seenGrassShare(tables.playerTable->game()) > 0.15; }, 10s));
+  EXPECT_EQ(seenGrassShare(tables.playerTable->game(), 0.85, 0.95), 0) << "the east has not been seen";
 
   // Who asked for what: the player only for seen copies, the GM only for the map's own files.
   std::optional<QByteArray> playerSignIn;

@@ -100,6 +100,14 @@ QString ChatLogBlock::revision() const {
   return key();
 }
 
+bool ChatLogBlock::sameAs(const ChatLogBlock& other) const {
+  if (_kind.index() != other._kind.index()) return false;
+  if (const TalkBlock* t = talk()) return t->messages == other.talk()->messages;
+  if (const RollBlock* r = roll()) return r->roll == other.roll()->roll && r->attached == other.roll()->attached;
+  if (const SharedBlock* s = shared()) return s->message == other.shared()->message;
+  return notice()->message == other.notice()->message;
+}
+
 const std::string& ChatLogBlock::newestId() const {
   if (const TalkBlock* t = talk()) return t->messages.back()->id();
   if (const RollBlock* r = roll()) return r->roll->id();

@@ -67,6 +67,9 @@ class ChatLogBlock {
   QString revision() const;
   // The id of the block's newest entry.
   const std::string& newestId() const;
+  // The same entries grouped the same way, by the entries' identity: what holds for two groupings of lists
+  // that share their entries, and then key and revision are the same too.
+  bool sameAs(const ChatLogBlock& other) const;
 
  private:
   Kind _kind;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <optional>
 
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/palette.h"
@@ -81,6 +82,7 @@ void ChatLogList::setContext(ChatLogContext context) {
   _context = std::move(context);
   dropLive();
   _measured.clear();
+  ++_measureGeneration;
   place();
 }
 
@@ -92,35 +94,63 @@ void ChatLogList::setOnLoadOlder(std::function<void()> onLoadOlder) {
 
 void ChatLogList::setFeed(ChatFeedList feed, bool reachedStart, bool loadingOlder) {
   // Where the view stands, by the newest block in view, so it stays there whatever joins above or below.
-  QString anchorKey;
+  std::optional<std::size_t> anchorAt;
   int anchorOffset = 0;
   if (!atNewest() && !_blocks.empty()) {
     const auto first = std::lower_bound(_bottoms.begin(), _bottoms.end(), _scrolledUp);
     std::size_t index = static_cast<std::size_t>(first - _bottoms.begin());
     if (index > 0 && _bottoms[index - 1] + _heights[index - 1] > _scrolledUp) --index;
     if (index < _blocks.size()) {
-      anchorKey = _blocks[index].key();
+      anchorAt = index;
       anchorOffset = _scrolledUp - _bottoms[index];
     }
   }
+  const QString anchorKey = anchorAt ? _blocks[*anchorAt].key() : QString();
+  ChatFeedList before = std::move(_feed);  // holds the old blocks' entries until they are compared
   _feed = std::move(feed);
   _reachedStart = reachedStart;
   _loadingOlder = loadingOlder;
-  _blocks = ChatLogBlock::group(_feed);
-  _heights.resize(_blocks.size());
-  for (std::size_t i = 0; i < _blocks.size(); ++i) {
-    const auto found = _measured.constFind(_blocks[i].revision());
-    _heights[i] = found != _measured.constEnd() ? *found : estimate(_blocks[i]);
+  std::vector<ChatLogBlock> blocks = ChatLogBlock::group(_feed);
+  // A page or a message joins at one end: the blocks the old list shows at either end are the same ones and
+  // keep their heights and places, so only the joined ones are looked up (a long feed's keys cost the most).
+  const bool reusable = _heightsGeneration == _measureGeneration;
+  const std::size_t oldCount = _blocks.size();
+  std::size_t front = 0;
+  while (reusable && front < blocks.size() && front < oldCount && blocks[front].sameAs(_blocks[front])) ++front;
+  std::size_t back = 0;
+  while (reusable && back < blocks.size() - front && back < oldCount - front &&
+         blocks[blocks.size() - 1 - back].sameAs(_blocks[oldCount - 1 - back])) {
+    ++back;
   }
-  recomputeBottoms();
-  if (!anchorKey.isEmpty()) {
-    for (std::size_t i = 0; i < _blocks.size(); ++i) {
-      if (_blocks[i].key() == anchorKey) {
-        _scrolledUp = _bottoms[i] + anchorOffset;
+  std::vector<int> heights(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i < front) {
+      heights[i] = _heights[i];
+    } else if (i >= blocks.size() - back) {
+      heights[i] = _heights[i + oldCount - blocks.size()];
+    } else {
+      const auto found = _measured.constFind(blocks[i].revision());
+      heights[i] = found != _measured.constEnd() ? *found : estimate(blocks[i]);
+    }
+  }
+  std::optional<std::size_t> anchorNow;
+  if (anchorAt && *anchorAt < front) {
+    anchorNow = *anchorAt;
+  } else if (anchorAt && *anchorAt >= oldCount - back) {
+    anchorNow = *anchorAt + blocks.size() - oldCount;
+  } else if (anchorAt) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (blocks[i].key() == anchorKey) {
+        anchorNow = i;
         break;
       }
     }
   }
+  _blocks = std::move(blocks);
+  _heights = std::move(heights);
+  _heightsGeneration = _measureGeneration;
+  recomputeBottoms();
+  if (anchorNow) _scrolledUp = _bottoms[*anchorNow] + anchorOffset;
   rebuildTop();
   place();
 }
@@ -218,6 +248,7 @@ void ChatLogList::place() {
   if (_measuredWidth != viewWidth()) {
     _measuredWidth = viewWidth();
     _measured.clear();
+    ++_measureGeneration;
   }
   const int view = height();
   const int left = edgePadding;

@@ -85,6 +85,8 @@ class ChatLogList : public QWidget {
   std::vector<int> _bottoms;          // each block's bottom edge, up from the content's bottom
   QHash<QString, int> _measured;      // block revision → height at `_measuredWidth`
   int _measuredWidth = -1;
+  int _measureGeneration = 0;         // counts the times `_measured` was emptied
+  int _heightsGeneration = 0;         // `_measureGeneration` when `_heights` were last set from it
   QHash<QString, Live> _live;         // block key → its widget
   QWidget* _top = nullptr;
   int _topKind = -1;

@@ -1,7 +1,7 @@
 #include "vtt_app/title/title_views.h"
 
 #include <QAccessible>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <optional>
 
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
@@ -27,6 +28,9 @@
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
+
+// Qt's own blur, exported by Qt Widgets but not in its public headers: the one its drop-shadow filter uses.
+void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly, int transposed = 0);
 
 namespace app {
 
@@ -67,13 +71,64 @@ bool isShownInside(const QWidget* widget, const QWidget* page) {
   return widget && page && (widget == page || page->isAncestorOf(widget)) && widget->isVisibleTo(page->window());
 }
 
-void addTitlePanelShadow(QWidget* widget) {
-  auto* shadow = new QGraphicsDropShadowEffect(widget);
-  shadow->setColor(kTitlePanelShadow);
-  shadow->setOffset(0, 20);
-  shadow->setBlurRadius(60);
-  widget->setGraphicsEffect(shadow);
-}
+// The panel's soft shadow, as Qt's drop-shadow effect draws it (offset 20 down, blur radius 60), but made once
+// per size: the panel is opaque within its outline, so its shadow depends on its size alone. The drop-shadow
+// effect blurs the whole panel again on every paint inside it, a keystroke's caret included, which cost most
+// of a frame of the builder.
+class TitlePanelShadow final : public QGraphicsEffect {
+ public:
+  explicit TitlePanelShadow(QObject* parent) : QGraphicsEffect(parent) {}
+
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    return rect.united(rect.translated(0, kOffset).adjusted(-kBlur, -kBlur, kBlur, kBlur));
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, PadToEffectiveBoundingRect);
+    if (pixmap.isNull()) return;
+    if (!_shadow || _shadow->size() != pixmap.size() || _shadow->devicePixelRatio() != pixmap.devicePixelRatio()) {
+      _shadow = shadowOf(pixmap);
+    }
+    const QTransform restore = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(offset, *_shadow);
+    painter->drawPixmap(offset, pixmap);
+    painter->setWorldTransform(restore);
+  }
+
+ private:
+  static constexpr int kOffset = 20;
+  static constexpr int kBlur = 60;
+
+  // The steps of Qt's drop-shadow filter: the picture moved by the offset, its alpha blurred, then filled
+  // with the shadow colour.
+  static QImage shadowOf(const QPixmap& pixmap) {
+    QImage moved(pixmap.size(), QImage::Format_ARGB32_Premultiplied);
+    moved.setDevicePixelRatio(pixmap.devicePixelRatio());
+    moved.fill(0);
+    QPainter mover(&moved);
+    mover.setCompositionMode(QPainter::CompositionMode_Source);
+    mover.drawPixmap(QPointF(0, kOffset), pixmap);
+    mover.end();
+    QImage blurred(moved.size(), QImage::Format_ARGB32_Premultiplied);
+    blurred.setDevicePixelRatio(pixmap.devicePixelRatio());
+    blurred.fill(0);
+    QPainter blurrer(&blurred);
+    qt_blurImage(&blurrer, moved, kBlur, false, true);
+    blurrer.end();
+    QPainter tint(&blurred);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(blurred.rect(), kTitlePanelShadow);
+    tint.end();
+    return blurred;
+  }
+
+  std::optional<QImage> _shadow;
+};
+
+void addTitlePanelShadow(QWidget* widget) { widget->setGraphicsEffect(new TitlePanelShadow(widget)); }
 
 // What the page's panel lies on: it draws the panel's shadow, which would be cut off at the edges of the
 // settle-in around the panel if the panel drew it itself; the shadow fades in with the panel.
@@ -122,30 +177,59 @@ std::vector<int> TitleMapBackdrop::gridLines(int length, int spacing) {
   return lines;
 }
 
-void TitleMapBackdrop::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), app::palette::dark);
-  if (!_picture.isNull()) {
+namespace {
+
+// The backdrop as last drawn, held by the backdrop it belongs to.
+class TitleMapDrawing final : public QObject {
+ public:
+  explicit TitleMapDrawing(QObject* parent) : QObject(parent) {}
+  QImage image;
+};
+
+void paintTitleMap(QPainter& painter, const QWidget& map, const QImage& picture) {
+  const QRect whole = map.rect();
+  const int width = map.width();
+  const int height = map.height();
+  painter.fillRect(whole, app::palette::dark);
+  if (!picture.isNull()) {
     // Cover the page, centred.
-    const QSizeF scaled = QSizeF(_picture.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                        scaled.height());
+    const QSizeF scaled = QSizeF(picture.size()).scaled(map.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target((width - scaled.width()) / 2, (height - scaled.height()) / 2, scaled.width(), scaled.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, _picture);
+    painter.drawImage(target, picture);
     painter.setCompositionMode(QPainter::CompositionMode_Darken);
-    painter.fillRect(rect(), argb(0x73000000));  // black at 45 %
+    painter.fillRect(whole, argb(0x73000000));  // black at 45 %
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   } else {
-    for (int x : gridLines(width())) painter.fillRect(QRect(x, 0, 1, height()), kTitleGridLine);
-    for (int y : gridLines(height())) painter.fillRect(QRect(0, y, width(), 1), kTitleGridLine);
+    for (int x : TitleMapBackdrop::gridLines(width)) painter.fillRect(QRect(x, 0, 1, height), kTitleGridLine);
+    for (int y : TitleMapBackdrop::gridLines(height)) painter.fillRect(QRect(0, y, width, 1), kTitleGridLine);
   }
-  const double radius = 0.95 * std::min(width(), height());
+  const double radius = 0.95 * std::min(width, height);
   if (radius <= 0) return;
-  QRadialGradient vignette(QPointF(width() / 2.0, height() / 2.0), radius);
+  QRadialGradient vignette(QPointF(width / 2.0, height / 2.0), radius);
   vignette.setColorAt(0, Qt::transparent);
   vignette.setColorAt(0.45, Qt::transparent);
   vignette.setColorAt(1, kTitleVignetteRim);
-  painter.fillRect(rect(), vignette);
+  painter.fillRect(whole, vignette);
+}
+
+}  // namespace
+
+void TitleMapBackdrop::paintEvent(QPaintEvent*) {
+  // Drawn once per size and kept: scaling the map smoothly cost most of a frame of every page on it, and a
+  // page repaints its backdrop behind any change it makes.
+  auto* kept = findChild<TitleMapDrawing*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!kept) kept = new TitleMapDrawing(this);
+  const qreal ratio = devicePixelRatioF();
+  QImage& drawn = kept->image;
+  if (drawn.isNull() || drawn.size() != size() * ratio || drawn.devicePixelRatio() != ratio) {
+    drawn = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(ratio);
+    QPainter cache(&drawn);
+    paintTitleMap(cache, *this, _picture);
+  }
+  QPainter painter(this);
+  painter.drawImage(QPointF(0, 0), drawn);
 }
 
 TitleBackdrop::TitleBackdrop(QWidget* child, QWidget* parent)

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "vtt_app/characters/sheet/value_edit_spec.h"
@@ -19,6 +20,7 @@
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_divider.h"
+#include "vtt_app/ui/keyed_rows.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -67,18 +69,18 @@ QCoro::Task<std::optional<rules::ContentEntry>> levelUpNoSpell() { co_return std
 
 }  // namespace
 
-QVBoxLayout* LevelUpScreen::freshColumn(const QString& key) {
+KeyedRows& LevelUpScreen::keyedColumn(const QString& key, int spacing) {
   if (!_body) {
     _rows = new QWidget;
     auto* column = new QVBoxLayout(_rows);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(spacing);
     _body = new StepPage({_rows.data()});
     _body->setObjectName(key);
-  } else {
-    clearLayoutWidgets(_rows);
+    _keyed = std::make_unique<KeyedRows>(*column);
   }
-  return static_cast<QVBoxLayout*>(_rows->layout());
+  _keyed->begin();
+  return *_keyed;
 }
 
 QWidget* LevelUpScreen::body(const Derived& derived) {
@@ -92,6 +94,7 @@ QWidget* LevelUpScreen::body(const Derived& derived) {
     _bodyShape = shape;
     _body = nullptr;
     _rows = nullptr;
+    _keyed.reset();
     _rollField = nullptr;
     _hpLead = nullptr;
     _hpRule = nullptr;
@@ -125,8 +128,7 @@ QWidget* LevelUpScreen::body(const Derived& derived) {
 }
 
 QWidget* LevelUpScreen::classPage(const Derived& derived) {
-  QVBoxLayout* column = freshColumn(QStringLiteral("level-up-classes"));
-  column->setSpacing(0);
+  KeyedRows& rows = keyedColumn(QStringLiteral("level-up-classes"), 0);
   const QPointer<LevelUpScreen> self = this;
   auto pick = [self](std::string id) {
     return std::function<void()>([self, id = std::move(id)] {
@@ -136,31 +138,43 @@ QWidget* LevelUpScreen::classPage(const Derived& derived) {
   const std::vector<rules::SheetClass>& have = derived.before.fields().classes;
   for (const rules::SheetClass& sheetClass : have) {
     const std::string& id = sheetClass.entry.id();
-    QWidget* row = classRow({.label = QString::fromStdString(sheetClass.entry.name()) + QLatin1Char(' ') +
-                                      levelUpArrow(sheetClass.level, sheetClass.level + 1),
-                             .selected = _classId == id,
-                             .onTap = sheetClass.level < 20 ? pick(id) : nullptr});
-    row->setObjectName(QStringLiteral("level-in-") + QString::fromStdString(sheetClass.entry.key()));
-    column->addWidget(row);
+    const QString key = QStringLiteral("level-in-") + QString::fromStdString(sheetClass.entry.key());
+    const QString label = QString::fromStdString(sheetClass.entry.name()) + QLatin1Char(' ') +
+                          levelUpArrow(sheetClass.level, sheetClass.level + 1);
+    const bool selected = _classId == id;
+    const bool open = sheetClass.level < 20;
+    rows.add(key, std::tuple(id, label, selected, open), [&] {
+      QWidget* row = classRow({.label = label, .selected = selected, .onTap = open ? pick(id) : nullptr});
+      row->setObjectName(key);
+      return row;
+    });
   }
-  auto* heading = new SectionHeading(QStringLiteral("Or start a new class"));
-  heading->setContentsMargins(0, 16, 0, 8);
-  column->addWidget(heading);
+  rows.add(QStringLiteral("new-class-heading"), 0, [] {
+    auto* heading = new SectionHeading(QStringLiteral("Or start a new class"));
+    heading->setContentsMargins(0, 16, 0, 8);
+    return heading;
+  });
   std::vector<std::string> ids;
   for (const rules::ClassLevel& level : _character.build().classes()) ids.push_back(level.classId());
   for (const rules::ContentEntry* entry : derived.library.ofKindFor(rules::ContentKind::characterClass, ids)) {
     const bool had = std::ranges::any_of(have, [&](const rules::SheetClass& c) { return c.entry.id() == entry->id(); });
     if (had) continue;
     const std::optional<std::string> blocker = rules::multiclassBlocker(derived.before, *entry);
-    // The multiclassing rule only informs: a blocked class can still be picked.
-    QWidget* row = classRow({.label = QString::fromStdString(entry->name()) + QStringLiteral(" 1"),
-                             .note = blocker ? std::optional(QString::fromStdString(*blocker)) : std::nullopt,
-                             .selected = _classId == entry->id(),
-                             .onTap = pick(entry->id())});
-    row->setObjectName(QStringLiteral("level-in-") + QString::fromStdString(entry->key()));
-    if (blocker) row->setToolTip(QString::fromStdString(*blocker));
-    column->addWidget(row);
+    const QString key = QStringLiteral("level-in-") + QString::fromStdString(entry->key());
+    const QString label = QString::fromStdString(entry->name()) + QStringLiteral(" 1");
+    const bool selected = _classId == entry->id();
+    rows.add(key, std::tuple(entry->id(), label, blocker, selected), [&] {
+      // The multiclassing rule only informs: a blocked class can still be picked.
+      QWidget* row = classRow({.label = label,
+                               .note = blocker ? std::optional(QString::fromStdString(*blocker)) : std::nullopt,
+                               .selected = selected,
+                               .onTap = pick(entry->id())});
+      row->setObjectName(key);
+      if (blocker) row->setToolTip(QString::fromStdString(*blocker));
+      return row;
+    });
   }
+  rows.end();
   return _body;
 }
 
@@ -174,28 +188,36 @@ QWidget* LevelUpScreen::hitPointsPage(const Derived& derived) {
   const int to = derived.after.fields().maxHp;
 
   if (!(_newBuild && rollsHitPoints(*_newBuild))) {
-    QVBoxLayout* column = freshColumn(QStringLiteral("level-up-hit-points"));
-    QLabel* lead = levelUpLarge(QStringLiteral("%1 takes the average of the d%2: %3, plus %4 for Constitution. Hit points go "
-                                               "from %5 to %6.")
-                                    .arg(_character.name())
-                                    .arg(die)
-                                    .arg(die / 2 + 1)
-                                    .arg(con)
-                                    .arg(from)
-                                    .arg(to));
-    lead->setObjectName(QStringLiteral("hp-lead"));
-    column->addWidget(lead);
-    QLabel* note = levelUpMuted(
+    KeyedRows& rows = keyedColumn(QStringLiteral("level-up-hit-points"), 12);
+    const QString lead = QStringLiteral("%1 takes the average of the d%2: %3, plus %4 for Constitution. Hit points go "
+                                        "from %5 to %6.")
+                             .arg(_character.name())
+                             .arg(die)
+                             .arg(die / 2 + 1)
+                             .arg(con)
+                             .arg(from)
+                             .arg(to);
+    rows.add(QStringLiteral("hp-lead"), lead, [&] {
+      QLabel* label = levelUpLarge(lead);
+      label->setObjectName(QStringLiteral("hp-lead"));
+      return label;
+    });
+    const QString note =
         rule == rules::HitPointRule::fixed
             ? whose + QStringLiteral(" fixed hit points.")
-            : QStringLiteral("To roll instead, turn on Roll hit points on the Class step when editing the character."));
-    note->setObjectName(QStringLiteral("hp-rule"));
-    column->addWidget(note);
+            : QStringLiteral("To roll instead, turn on Roll hit points on the Class step when editing the character.");
+    rows.add(QStringLiteral("hp-rule"), note, [&] {
+      QLabel* label = levelUpMuted(note);
+      label->setObjectName(QStringLiteral("hp-rule"));
+      return label;
+    });
+    rows.end();
     return _body;
   }
 
   if (!_body) {
-    QVBoxLayout* column = freshColumn(QStringLiteral("level-up-hit-points"));
+    keyedColumn(QStringLiteral("level-up-hit-points"), 12);
+    auto* column = static_cast<QVBoxLayout*>(_rows->layout());
     _hpLead = levelUpLarge(QStringLiteral("Roll a d%1 and type it in, or roll it here.").arg(die));
     _hpLead->setObjectName(QStringLiteral("hp-lead"));
     column->addWidget(_hpLead);
@@ -242,15 +264,20 @@ QWidget* LevelUpScreen::hitPointsPage(const Derived& derived) {
 }
 
 QWidget* LevelUpScreen::whatsNewPage(const Derived& derived) {
-  QVBoxLayout* column = freshColumn(QStringLiteral("level-up-whats-new"));
-  column->setSpacing(0);
-  if (derived.changes.features.empty()) column->addWidget(levelUpMuted(QStringLiteral("No new features at this level.")));
-  for (const rules::SheetFeature& feature : derived.changes.features) {
-    column->addWidget(new FeatureRow({.name = QString::fromStdString(feature.name),
-                                      .description = feature.description,
-                                      .tag = QString::fromStdString(feature.source),
-                                      .open = true}));
+  KeyedRows& rows = keyedColumn(QStringLiteral("level-up-whats-new"), 0);
+  if (derived.changes.features.empty()) {
+    rows.add(QStringLiteral("no-features"), 0, [] { return levelUpMuted(QStringLiteral("No new features at this level.")); });
   }
+  for (std::size_t i = 0; i < derived.changes.features.size(); ++i) {
+    const rules::SheetFeature& feature = derived.changes.features[i];
+    rows.add(QStringLiteral("feature-%1").arg(i), feature, [&] {
+      return new FeatureRow({.name = QString::fromStdString(feature.name),
+                             .description = feature.description,
+                             .tag = QString::fromStdString(feature.source),
+                             .open = true});
+    });
+  }
+  rows.end();
   return _body;
 }
 
@@ -365,7 +392,7 @@ QWidget* LevelUpScreen::spellsPage(const Derived& derived) {
 }
 
 QWidget* LevelUpScreen::reviewPage(const Derived& derived) {
-  QVBoxLayout* column = freshColumn(QStringLiteral("level-up-review"));
+  KeyedRows& rows = keyedColumn(QStringLiteral("level-up-review"), 12);
   const auto& before = derived.before.fields();
   const auto& after = derived.after.fields();
   std::vector<std::pair<QString, QString>> facts{
@@ -378,85 +405,100 @@ QWidget* LevelUpScreen::reviewPage(const Derived& derived) {
   for (const auto& [level, counts] : levelUpSlots(derived.changes)) {
     facts.emplace_back(QStringLiteral("Level %1 slots").arg(level), levelUpArrow(counts.first, counts.second));
   }
-  auto* factsRow = new FactsRow(facts);
-  factsRow->setObjectName(QStringLiteral("level-up-facts"));
-  column->addWidget(factsRow);
-  if (!derived.changes.features.empty()) {
-    auto* features = new QWidget;
-    features->setObjectName(QStringLiteral("level-up-new-features"));
-    auto* rows = new QVBoxLayout(features);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    rows->addWidget(new SectionHeading(QStringLiteral("New features")));
-    for (const rules::SheetFeature& feature : derived.changes.features) {
-      rows->addWidget(new FeatureRow({.name = QString::fromStdString(feature.name), .description = feature.description}));
-    }
-    column->addWidget(features);
+  rows.add(QStringLiteral("level-up-facts"), facts, [&] {
+    auto* factsRow = new FactsRow(facts);
+    factsRow->setObjectName(QStringLiteral("level-up-facts"));
+    return factsRow;
+  });
+  const std::vector<rules::SheetFeature>& newFeatures = derived.changes.features;
+  if (!newFeatures.empty()) {
+    rows.add(QStringLiteral("level-up-new-features"), newFeatures, [&] {
+      auto* features = new QWidget;
+      features->setObjectName(QStringLiteral("level-up-new-features"));
+      auto* lines = new QVBoxLayout(features);
+      lines->setContentsMargins(0, 0, 0, 0);
+      lines->setSpacing(0);
+      lines->addWidget(new SectionHeading(QStringLiteral("New features")));
+      for (const rules::SheetFeature& feature : newFeatures) {
+        lines->addWidget(new FeatureRow({.name = QString::fromStdString(feature.name), .description = feature.description}));
+      }
+      return features;
+    });
   }
-  addSetByHand(column, derived.after);
+  addSetByHand(rows, derived.after);
+  rows.end();
   return _body;
 }
 
-void LevelUpScreen::addSetByHand(QVBoxLayout* column, const rules::CharacterSheet& sheet) {
+void LevelUpScreen::addSetByHand(KeyedRows& rows, const rules::CharacterSheet& sheet) {
+  // What one row shows, worded.
   struct SetByHand {
     std::string key;
-    int value = 0;
-    ValueEditSpec spec;
+    QString label;
+    QString set;
+    QString worked;
+    bool reset = false;
+    bool operator==(const SetByHand&) const = default;
   };
-  std::vector<SetByHand> rows;
+  std::vector<SetByHand> shown;
   for (const auto& [key, adjustment] : sheet.fields().adjustments) {
     if (!adjustment.set()) continue;
     const std::optional<rules::AdjustmentTarget> target = rules::AdjustmentTarget::parse(key);
     if (!target) continue;
     std::optional<ValueEditSpec> spec = ValueEditSpec::of(sheet, *target);
     if (!spec) continue;
-    rows.push_back({key, *adjustment.set(), std::move(*spec)});
+    shown.push_back({.key = key,
+                     .label = QString::fromStdString(spec->label),
+                     .set = QString::fromStdString(spec->format(*adjustment.set())),
+                     .worked = QString::fromStdString(spec->format(spec->workedNow())),
+                     .reset = _resets.contains(key)});
   }
-  if (rows.empty()) return;
-  std::ranges::stable_sort(rows, [](const SetByHand& a, const SetByHand& b) { return a.spec.label < b.spec.label; });
-  const TextTheme& text = appTheme().text;
-  auto* list = new QWidget;
-  list->setObjectName(QStringLiteral("level-up-set-by-hand"));
-  auto* lines = new QVBoxLayout(list);
-  lines->setContentsMargins(0, 0, 0, 0);
-  lines->setSpacing(0);
-  lines->addWidget(new SectionHeading(QStringLiteral("Values you set by hand")));
+  if (shown.empty()) return;
+  std::ranges::stable_sort(shown, [](const SetByHand& a, const SetByHand& b) { return a.label < b.label; });
   const QPointer<LevelUpScreen> self = this;
-  for (const SetByHand& entry : rows) {
-    const QString key = QString::fromStdString(entry.key);
-    const bool reset = _resets.contains(entry.key);
-    const QString worked = QString::fromStdString(entry.spec.format(entry.spec.workedNow()));
-    auto* row = new QWidget(list);
-    row->setObjectName(QStringLiteral("level-up-set-") + key);
-    row->setMinimumHeight(40);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 4);
-    line->setSpacing(12);
-    line->addWidget(styledLabel(QString::fromStdString(entry.spec.label), text.bodyMedium, row), 1);
-    if (!reset) {
-      // The body font's figures are tabular.
-      QLabel* set = styledLabel(QStringLiteral("set ") + QString::fromStdString(entry.spec.format(entry.value)),
-                                text.bodyMedium, row);
-      set->setObjectName(QStringLiteral("level-up-set-value"));
-      line->addWidget(set);
-      QLabel* now = styledLabel(QStringLiteral("worked out now ") + worked, text.bodySmall, row);
-      now->setObjectName(QStringLiteral("level-up-set-worked"));
-      line->addWidget(now);
-    } else {
-      QLabel* back = styledLabel(QStringLiteral("back to ") + worked + QStringLiteral(" when you finish"), text.bodySmall, row);
-      back->setObjectName(QStringLiteral("level-up-set-worked"));
-      line->addWidget(back);
+  rows.add(QStringLiteral("level-up-set-by-hand"), shown, [&] {
+    const TextTheme& text = appTheme().text;
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("level-up-set-by-hand"));
+    auto* lines = new QVBoxLayout(list);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->addWidget(new SectionHeading(QStringLiteral("Values you set by hand")));
+    for (const SetByHand& entry : shown) {
+      const QString key = QString::fromStdString(entry.key);
+      auto* row = new QWidget(list);
+      row->setObjectName(QStringLiteral("level-up-set-") + key);
+      row->setMinimumHeight(40);
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(0, 4, 0, 4);
+      line->setSpacing(12);
+      line->addWidget(styledLabel(entry.label, text.bodyMedium, row), 1);
+      if (!entry.reset) {
+        // The body font's figures are tabular.
+        QLabel* set = styledLabel(QStringLiteral("set ") + entry.set, text.bodyMedium, row);
+        set->setObjectName(QStringLiteral("level-up-set-value"));
+        line->addWidget(set);
+        QLabel* now = styledLabel(QStringLiteral("worked out now ") + entry.worked, text.bodySmall, row);
+        now->setObjectName(QStringLiteral("level-up-set-worked"));
+        line->addWidget(now);
+      } else {
+        QLabel* back =
+            styledLabel(QStringLiteral("back to ") + entry.worked + QStringLiteral(" when you finish"), text.bodySmall, row);
+        back->setObjectName(QStringLiteral("level-up-set-worked"));
+        line->addWidget(back);
+      }
+      auto* toggle =
+          new BrindleButton(entry.reset ? QStringLiteral("Keep") : QStringLiteral("Reset"), BrindleButtonKind::text, row);
+      toggle->setObjectName(QStringLiteral("level-up-reset-") + key);
+      toggle->setOnPressed([self, key = entry.key] {
+        if (self) self->toggleReset(key);
+      });
+      line->addWidget(toggle);
+      lines->addWidget(row);
+      lines->addWidget(brindleDivider(list));
     }
-    auto* toggle = new BrindleButton(reset ? QStringLiteral("Keep") : QStringLiteral("Reset"), BrindleButtonKind::text, row);
-    toggle->setObjectName(QStringLiteral("level-up-reset-") + key);
-    toggle->setOnPressed([self, key = entry.key] {
-      if (self) self->toggleReset(key);
-    });
-    line->addWidget(toggle);
-    lines->addWidget(row);
-    lines->addWidget(brindleDivider(list));
-  }
-  column->addWidget(list);
+    return list;
+  });
 }
 
 }  // namespace app::characters

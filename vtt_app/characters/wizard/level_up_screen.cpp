@@ -19,6 +19,7 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
+#include "vtt_app/ui/keyed_rows.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route.h"
@@ -282,21 +283,29 @@ bool LevelUpScreen::missing(LevelUpStep step, const Derived& derived) const {
   return false;
 }
 
-QWidget* LevelUpScreen::summary(const Derived& derived) const {
-  const TextTheme& text = appTheme().text;
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("level-up-summary"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  QLabel* name = styledLabel(_character.name(), text.titleSmall, box);
-  name->setWordWrap(true);
-  column->addWidget(name);
+QWidget* LevelUpScreen::summary(const Derived& derived) {
+  // Kept from one rebuild to the next, so a change moves only its texts and the rail keeps its layout.
+  if (!_summary) {
+    const TextTheme& text = appTheme().text;
+    _summary = new QWidget;
+    _summary->setObjectName(QStringLiteral("level-up-summary"));
+    auto* column = new QVBoxLayout(_summary);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    _summaryName = styledLabel(QString(), text.titleSmall, _summary);
+    _summaryName->setWordWrap(true);
+    column->addWidget(_summaryName);
+    _summaryLevel = styledLabel(QString(), text.bodySmall, _summary);
+    column->addWidget(_summaryLevel);
+    _summaryHp = styledLabel(QString(), text.bodySmall, _summary);
+    column->addWidget(_summaryHp);
+  }
   const auto& before = derived.before.fields();
   const auto& after = derived.after.fields();
-  column->addWidget(styledLabel(QStringLiteral("Level %1 \u2192 %2").arg(before.level).arg(after.level), text.bodySmall, box));
-  column->addWidget(styledLabel(QStringLiteral("HP %1 \u2192 %2").arg(before.maxHp).arg(after.maxHp), text.bodySmall, box));
-  return box;
+  _summaryName->setText(_character.name());
+  _summaryLevel->setText(QStringLiteral("Level %1 \u2192 %2").arg(before.level).arg(after.level));
+  _summaryHp->setText(QStringLiteral("HP %1 \u2192 %2").arg(before.maxHp).arg(after.maxHp));
+  return _summary;
 }
 
 void LevelUpScreen::rebuild() {

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,6 +48,7 @@ class QVBoxLayout;
 
 namespace app {
 class BrindleButton;
+class KeyedRows;
 class Route;
 }  // namespace app
 
@@ -128,7 +130,7 @@ class LevelUpScreen : public QWidget {
   std::optional<int> hitDie(const std::string& classId) const;
   std::vector<rules::LevelUpStep> stepsFor(const Derived& derived) const;
   bool missing(rules::LevelUpStep step, const Derived& derived) const;
-  QWidget* summary(const Derived& derived) const;
+  QWidget* summary(const Derived& derived);
   void leave();
   void runTask(QCoro::Task<> task, const char* what);
   QCoro::Task<std::optional<rules::ContentLibrary>> freshLibrary();
@@ -148,9 +150,9 @@ class LevelUpScreen : public QWidget {
   QWidget* choicesPage(const Derived& derived);
   QWidget* spellsPage(const Derived& derived);
   QWidget* reviewPage(const Derived& derived);
-  void addSetByHand(QVBoxLayout* column, const rules::CharacterSheet& sheet);
-  // A page of rows made again on every rebuild: a step page around a column that is emptied first.
-  QVBoxLayout* freshColumn(const QString& key);
+  void addSetByHand(KeyedRows& rows, const rules::CharacterSheet& sheet);
+  // A page of keyed rows: a step page around a column whose rows stay while what they show stays.
+  KeyedRows& keyedColumn(const QString& key, int spacing);
 
   platform::ProviderContainer& _container;
   CharacterHome _home;
@@ -174,11 +176,16 @@ class LevelUpScreen : public QWidget {
   QVBoxLayout* _column;
   QPointer<QWidget> _alone;
   QPointer<WizardFrame> _frame;
+  QPointer<QWidget> _summary;
+  QPointer<QLabel> _summaryName;
+  QPointer<QLabel> _summaryLevel;
+  QPointer<QLabel> _summaryHp;
 
   // The page on show, kept while its step and shape stay so its fields keep their text and focus.
   QString _bodyShape;
   QPointer<QWidget> _body;
   QPointer<QWidget> _rows;
+  std::unique_ptr<KeyedRows> _keyed;
   QPointer<NumberField> _rollField;
   QPointer<QLabel> _hpLead;
   QPointer<QLabel> _hpRule;

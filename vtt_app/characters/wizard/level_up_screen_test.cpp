@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -347,6 +348,30 @@ TEST_F(LevelUpOnLocalService, ValuesSetByHandAreKeptOrResetOnFinish) {
   EXPECT_TRUE(stored.build().adjustments().contains("vital:initiative"));
   EXPECT_FALSE(stored.build().choices().contains("class:fighter/gone")) << "a pick the level no longer offers";
   EXPECT_EQ(stored.build().level(), 2);
+}
+
+// A rebuild keeps the review's rows and the rail's summary while what they show stays, and makes again only
+// the row whose data changed.
+TEST_F(LevelUpOnLocalService, TheReviewKeepsItsRowsAcrossRebuildsAndRemakesOnlyAChangedOne) {
+  const Character ana = rosterCharacter(
+      "Ana", R"({"speciesId":"human","classes":[{"classId":"fighter","level":1}],"adjustments":{"vital:speed":{"set":35}}})");
+  LevelUpScreen* screen = open("Gail", CharacterHome::inRoster(), ana);
+  screen->go(LevelUpStep::review);
+  const QPointer<QWidget> facts = find<QWidget>("level-up-facts");
+  const QPointer<QWidget> setByHand = find<QWidget>("level-up-set-by-hand");
+  const QPointer<QWidget> summary = find<QWidget>("level-up-summary");
+  ASSERT_TRUE(facts && setByHand && summary);
+
+  screen->update(screen->newBuild()->copyWith({.gold = screen->newBuild()->gold() + 1}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(facts && setByHand && summary) << "nothing they show changed";
+  EXPECT_EQ(find<QWidget>("level-up-set-by-hand"), setByHand.data());
+
+  press("level-up-reset-vital:speed");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(facts && summary);
+  EXPECT_TRUE(setByHand.isNull()) << "the reset changed its row";
+  EXPECT_EQ(find<BrindleButton>("level-up-reset-vital:speed")->label(), "Keep");
 }
 
 TEST_F(LevelUpOnLocalService, TheSheetHeaderOffersLevelUpBelowLevelTwentyAndOpensTheScreen) {

@@ -441,6 +441,23 @@ TEST_F(WizardOnLocalService, AKeystrokeKeepsTheFocusedFieldItsCaretAndTheSummary
     EXPECT_EQ(find<QWidget>(c.field), holder);
     EXPECT_EQ(QApplication::focusWidget(), field);
     EXPECT_EQ(field->cursorPosition(), 4);
+    // A rebuild from elsewhere while a part is selected keeps the selection, the caret and the text; typing
+    // over the selection then goes on from there.
+    field->setSelection(1, 2);
+    const QString selected = field->selectedText();
+    wizard->update(wizard->build().copyWith({.gold = wizard->build().gold() + 1}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(field->selectionStart(), 1);
+    EXPECT_EQ(field->selectedText(), selected);
+    EXPECT_EQ(field->cursorPosition(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, "z");
+    EXPECT_EQ(c.stored(), field->text());
+    EXPECT_EQ(field->cursorPosition(), 2);
+    EXPECT_FALSE(field->hasSelectedText());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, "rx");
+    EXPECT_EQ(c.stored(), field->text());
   }
   EXPECT_EQ(find<QWidget>("builder-summary"), summary);
   EXPECT_EQ(find<QLabel>("summary-name")->text(), "Wrxyen");

@@ -228,5 +228,51 @@ TEST_F(ChatLogListTest, MakesWidgetsNearTheViewAndKeepsItsPlace) {
   EXPECT_NE(list->blockWidget(QStringLiteral("talk-new2")), nullptr);
 }
 
+// Merged lists share their entries: what joins at either end is placed, and the blocks already shown keep
+// their widgets and their places on screen.
+TEST_F(ChatLogListTest, AMergedPageOrMessageKeepsTheShownBlocksWhereTheyWere) {
+  struct Case {
+    const char* name;
+    bool olderPage;
+  };
+  for (const Case& c : {Case{"an older page at the top", true}, Case{"a new message at the bottom", false}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<protocol::ChatFeedEntry> newestFirst;
+    for (int i = 399; i >= 0; --i) {
+      newestFirst.push_back(said("m" + std::to_string(1000 + i), i % 2 ? "bo" : "me", i % 2 ? "Bo" : "Ada",
+                                 i % 7 ? "A line of talk" : "A longer line of talk that wraps in a list this narrow", i * 400));
+    }
+    ChatFeedList entries(newestFirst);
+    list->scrollToNewest();
+    list->setFeed(entries, false, false);
+    QApplication::processEvents();
+    list->scrollBy(list->maxScroll() - 100);  // near the top, where an older page is asked for
+    QApplication::processEvents();
+    std::vector<std::pair<QWidget*, int>> shown;
+    std::vector<QString> keys;
+    for (const ChatLogBlock& block : list->blocks()) {
+      if (QWidget* widget = list->blockWidget(block.key()); widget && widget->isVisible()) {
+        shown.emplace_back(widget, widget->y());
+        keys.push_back(block.key());
+      }
+    }
+    ASSERT_GT(shown.size(), 5u);
+
+    std::vector<protocol::ChatFeedEntry> joining;
+    if (c.olderPage) {
+      for (int i = 0; i < 50; ++i) joining.push_back(said("o" + std::to_string(100 + i), "bo", "Bo", "Older talk", -100000 - i * 400));
+    } else {
+      joining.push_back(said("new1", "bo", "Bo", "Newest talk", 400 * 400));
+    }
+    // As the app merges: a page asked for is taken whole, a pushed message only when newer.
+    list->setFeed(ChatFeedList::merge(entries, joining, c.olderPage), false, false);
+    QApplication::processEvents();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(list->blockWidget(keys[i]), shown[i].first) << keys[i].toStdString();
+      EXPECT_EQ(shown[i].first->y(), shown[i].second) << keys[i].toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -1,7 +1,9 @@
 #include "vtt_app/title/title_views.h"
 
 #include <QAccessible>
-#include <QGraphicsEffect>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,9 +30,6 @@
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_app/ui/view_settings.h"
-
-// Qt's own blur, exported by Qt Widgets but not in its public headers: the one its drop-shadow filter uses.
-void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly, int transposed = 0);
 
 namespace app {
 
@@ -72,7 +71,8 @@ bool isShownInside(const QWidget* widget, const QWidget* page) {
 }
 
 // The panel's soft shadow, as Qt's drop-shadow effect draws it (offset 20 down, blur radius 60), but made once
-// per size: the panel is opaque within its outline, so its shadow depends on its size alone. The drop-shadow
+// per size: the panel is all but opaque within its outline (its fill at 96 %), so what its content adds to its
+// alpha changes the shadow by less than one colour step and the shadow depends on its size alone. The drop-shadow
 // effect blurs the whole panel again on every paint inside it, a keystroke's caret included, which cost most
 // of a frame of the builder.
 class TitlePanelShadow final : public QGraphicsEffect {
@@ -102,26 +102,34 @@ class TitlePanelShadow final : public QGraphicsEffect {
   static constexpr int kOffset = 20;
   static constexpr int kBlur = 60;
 
-  // The steps of Qt's drop-shadow filter: the picture moved by the offset, its alpha blurred, then filled
-  // with the shadow colour.
+  // The steps of Qt's drop-shadow filter: the picture moved by the offset, blurred, then filled with the
+  // shadow colour through its alpha. The blur effect scales its radius by 2.5 where the drop shadow's filter
+  // does not, and works in the pixels of the picture it is given.
   static QImage shadowOf(const QPixmap& pixmap) {
+    const qreal ratio = pixmap.devicePixelRatio();
     QImage moved(pixmap.size(), QImage::Format_ARGB32_Premultiplied);
-    moved.setDevicePixelRatio(pixmap.devicePixelRatio());
+    moved.setDevicePixelRatio(ratio);
     moved.fill(0);
     QPainter mover(&moved);
     mover.setCompositionMode(QPainter::CompositionMode_Source);
     mover.drawPixmap(QPointF(0, kOffset), pixmap);
     mover.end();
+    moved.setDevicePixelRatio(1);
+    QGraphicsScene scene;
+    auto* item = scene.addPixmap(QPixmap::fromImage(moved));
+    auto* blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(kBlur / 2.5);
+    blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    item->setGraphicsEffect(blur);
     QImage blurred(moved.size(), QImage::Format_ARGB32_Premultiplied);
-    blurred.setDevicePixelRatio(pixmap.devicePixelRatio());
     blurred.fill(0);
+    const QRectF whole(QPointF(0, 0), QSizeF(moved.size()));
     QPainter blurrer(&blurred);
-    qt_blurImage(&blurrer, moved, kBlur, false, true);
+    scene.render(&blurrer, whole, whole);
+    blurrer.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    blurrer.fillRect(blurred.rect(), kTitlePanelShadow);
     blurrer.end();
-    QPainter tint(&blurred);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(blurred.rect(), kTitlePanelShadow);
-    tint.end();
+    blurred.setDevicePixelRatio(ratio);
     return blurred;
   }
 
@@ -179,13 +187,6 @@ std::vector<int> TitleMapBackdrop::gridLines(int length, int spacing) {
 
 namespace {
 
-// The backdrop as last drawn, held by the backdrop it belongs to.
-class TitleMapDrawing final : public QObject {
- public:
-  explicit TitleMapDrawing(QObject* parent) : QObject(parent) {}
-  QImage image;
-};
-
 void paintTitleMap(QPainter& painter, const QWidget& map, const QImage& picture) {
   const QRect whole = map.rect();
   const int width = map.width();
@@ -218,18 +219,20 @@ void paintTitleMap(QPainter& painter, const QWidget& map, const QImage& picture)
 void TitleMapBackdrop::paintEvent(QPaintEvent*) {
   // Drawn once per size and kept: scaling the map smoothly cost most of a frame of every page on it, and a
   // page repaints its backdrop behind any change it makes.
-  auto* kept = findChild<TitleMapDrawing*>(QString(), Qt::FindDirectChildrenOnly);
-  if (!kept) kept = new TitleMapDrawing(this);
+  QPainter painter(this);
   const qreal ratio = devicePixelRatioF();
-  QImage& drawn = kept->image;
-  if (drawn.isNull() || drawn.size() != size() * ratio || drawn.devicePixelRatio() != ratio) {
-    drawn = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    drawn.setDevicePixelRatio(ratio);
-    QPainter cache(&drawn);
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (pixels.isEmpty()) {
+    paintTitleMap(painter, *this, _picture);
+    return;
+  }
+  if (_drawn.size() != pixels || _drawn.devicePixelRatio() != ratio) {
+    _drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _drawn.setDevicePixelRatio(ratio);
+    QPainter cache(&_drawn);
     paintTitleMap(cache, *this, _picture);
   }
-  QPainter painter(this);
-  painter.drawImage(QPointF(0, 0), drawn);
+  painter.drawImage(QPointF(0, 0), _drawn);
 }
 
 TitleBackdrop::TitleBackdrop(QWidget* child, QWidget* parent)

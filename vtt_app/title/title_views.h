@@ -47,6 +47,7 @@ class TitleMapBackdrop : public QWidget {
 
  private:
   QImage _picture;
+  QImage _drawn;  // the backdrop as last painted, kept while the size and pixel ratio stay
 };
 
 // The map backdrop behind `child`, as a whole page without a top bar or Esc handling of its own.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "testing/await.h"
 #include "testing/widget_snapshot.h"
@@ -138,6 +139,34 @@ TEST(TitleClippedPanels, CutTheChildsCornersAndDrawTheEdgeOverIt) {
   EXPECT_FALSE(spreadChild->autoFillBackground());  // the spread's child draws on the panel's fill
   EXPECT_TRUE(surfaceChild->autoFillBackground());
   testing_support::saveSnapshot(kit.window(), "title-clipped-panels");
+}
+
+// The backdrop and the panel's shadow are drawn once per size: after a resize the page shows what a page
+// made at that size shows, not the drawing of the old size.
+TEST(TitleBackdropPicture, AfterAResizeIsThatOfAPageMadeAtTheNewSize) {
+  const auto page = [](QSize size) {
+    auto* panel = new TitleSpreadPanel(new QLabel(QStringLiteral("On the panel")));
+    panel->setFixedSize(320, 200);
+    auto* holder = new QWidget;
+    (new QVBoxLayout(holder))->addWidget(panel, 0, Qt::AlignCenter);
+    auto backdrop = std::make_unique<TitleBackdrop>(holder);
+    backdrop->resize(size);
+    backdrop->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return backdrop;
+  };
+  const auto picture = [](QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+  };
+  const std::unique_ptr<TitleBackdrop> resized = page({900, 600});
+  (void)picture(*resized);
+  resized->resize(640, 700);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const std::unique_ptr<TitleBackdrop> fresh = page({640, 700});
+  EXPECT_EQ(picture(*resized), picture(*fresh));
 }
 
 TEST(MissingCampaignPage, SaysWhatIsLeftOfTheCampaignOnEachPage) {

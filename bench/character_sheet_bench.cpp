@@ -1,6 +1,6 @@
 // The character sheet derives in full on every rebuild. The level-20 multiclass sample (wizard, cleric,
 // warlock and druid, with spells of many levels, pact slots, a rider on and a companion) is shown in a
-// 1400 × 900 sheet against the local service in its own process; one play-state change (its hit points) goes
+// 1920 × 1080 sheet against the local service in its own process; one play-state change (its hit points) goes
 // into the roster list, and the time runs until the sheet has derived again, updated its parts in place and
 // painted once offscreen. Reports the median and the 95th percentile; the goal is p95 under one frame
 // (16.7 ms). The argument picks the right page's tab: 0 Actions, 1 Companions (the active band is on in
@@ -16,6 +16,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/bench_sample_character.h"
+#include "bench/frame_size.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
@@ -35,7 +36,7 @@ void BM_SheetRebuildLevel20Multiclass(benchmark::State& state) {
   holding.push_back(container.listen(app::scopeLibraryProvider(app::ContentScope::homebrew()), [](const auto&) {}));
   app::characters::CharacterSheetSpread sheet(
       container, {.home = app::characters::CharacterHome::inRoster(), .characterId = isolde->id()});
-  sheet.resize(1400, 900);
+  sheet.resize(benchFrameSize());
   sheet.show();
   if (!benchSpinUntil([&] { return !sheet.showsPlaceholder(); })) {
     state.SkipWithError("the sheet did not settle");

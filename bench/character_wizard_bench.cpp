@@ -1,6 +1,6 @@
 // The builder derives the sheet, the steps and the gaps again on every change. One keystroke in a field of
 // the about step (argument 0: the name, which the builder keeps; 1: "Faith", which goes into the build),
-// with the level-20 multiclass sample (Isolde Marrow) open in a 1400 × 900 builder against the local service
+// with the level-20 multiclass sample (Isolde Marrow) open in a 1920 × 1080 builder against the local service
 // in its own process: the time runs until the builder has derived again, updated its page in place and
 // painted the whole builder once offscreen. Reports the median and the 95th percentile; the goal is p95
 // under one frame (16.7 ms). Beside BM_DeriveSheetLevel20Multiclass (sheet_derive_bench.cpp), the derivation
@@ -17,6 +17,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/bench_sample_character.h"
+#include "bench/frame_size.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
@@ -33,7 +34,7 @@ void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
   const std::optional<app::characters::Character>& isolde = sample.character;
   app::characters::CharacterWizardScreen wizard(container, app::characters::CharacterHome::inRoster(),
                                                 {.character = isolde, .step = rules::BuildStep::about});
-  wizard.resize(1400, 900);
+  wizard.resize(benchFrameSize());
   wizard.show();
   const bool named = state.range(0) == 0;
   QLineEdit* field = nullptr;

@@ -1,7 +1,7 @@
 // The level-up screen derives the new sheet, the changes and the gaps again on every change (the before sheet
 // once per library). One change of the new build on the review page, with the multiclass sample (Isolde
 // Marrow) taken back to level 19 so that it can level (wizard 11, cleric 4, warlock 2, druid 2, levelling the
-// druid), open in a 1400 × 900 screen against the local service in its own process: the time runs until the
+// druid), open in a 1920 × 1080 screen against the local service in its own process: the time runs until the
 // screen has derived again, remade its page and painted once offscreen. Reports the median and the 95th
 // percentile; the goal is p95 under one frame (16.7 ms). Beside BM_DeriveSheetLevel20Multiclass
 // (sheet_derive_bench.cpp), the derivation alone.
@@ -16,6 +16,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/bench_sample_character.h"
+#include "bench/frame_size.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/level_up_screen.h"
@@ -34,7 +35,7 @@ void BM_LevelUpRebuildLevel19Multiclass(benchmark::State& state) {
   classes.front() = classes.front().copyWith({.level = classes.front().level() - 1});
   const app::characters::Character nineteen = isolde->copyWith({.build = isolde->build().copyWith({.classes = classes})});
   app::characters::LevelUpScreen screen(container, app::characters::CharacterHome::inRoster(), nineteen);
-  screen.resize(1400, 900);
+  screen.resize(benchFrameSize());
   screen.show();
   if (!benchSpinUntil([&] { return screen.frame() && screen.newBuild(); })) {
     state.SkipWithError("the screen did not settle");

@@ -70,55 +70,79 @@ bool isShownInside(const QWidget* widget, const QWidget* page) {
   return widget && page && (widget == page || page->isAncestorOf(widget)) && widget->isVisibleTo(page->window());
 }
 
-// The panel's soft shadow, as Qt's drop-shadow effect draws it (offset 20 down, blur radius 60), but made once
-// per size: the panel is all but opaque within its outline (its fill at 96 %), so what its content adds to its
-// alpha changes the shadow by less than one colour step and the shadow depends on its size alone. The drop-shadow
-// effect blurs the whole panel again on every paint inside it, a keystroke's caret included, which cost most
-// of a frame of the builder.
-class TitlePanelShadow final : public QGraphicsEffect {
+// The panel's soft shadow, as Qt's drop-shadow effect draws it (offset 20 down, blur radius 60), painted by a
+// sibling stacked just under the panel. As an effect it made Qt paint the whole panel into a picture on every
+// paint inside it, a keystroke's caret included, and blur it again, which cost most of a frame of the builder.
+// The shadow is made once per size: the panel is all but opaque within its outline (its fill at 96 %), so what
+// its content adds to its alpha changes the shadow by less than one colour step.
+class TitlePanelShadow final : public QWidget {
  public:
-  explicit TitlePanelShadow(QObject* parent) : QGraphicsEffect(parent) {}
-
-  QRectF boundingRectFor(const QRectF& rect) const override {
-    return rect.united(rect.translated(0, kOffset).adjusted(-kBlur, -kBlur, kBlur, kBlur));
+  explicit TitlePanelShadow(QWidget* panel) : _panel(panel) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    panel->installEventFilter(this);
+    connect(panel, &QObject::destroyed, this, &QObject::deleteLater);
+    follow();
   }
 
  protected:
-  void draw(QPainter* painter) override {
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, PadToEffectiveBoundingRect);
-    if (pixmap.isNull()) return;
-    if (!_shadow || _shadow->size() != pixmap.size() || _shadow->devicePixelRatio() != pixmap.devicePixelRatio()) {
-      _shadow = shadowOf(pixmap);
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == _panel) {
+      switch (event->type()) {
+        case QEvent::ParentChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: follow(); break;
+        default: break;
+      }
     }
-    const QTransform restore = painter->worldTransform();
-    painter->setWorldTransform(QTransform());
-    painter->drawImage(offset, *_shadow);
-    painter->drawPixmap(offset, pixmap);
-    painter->setWorldTransform(restore);
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    if (!_panel) return;
+    const qreal ratio = devicePixelRatioF();
+    if (_shadow.isNull() || _shadowFor != _panel->size() || _shadow.devicePixelRatio() != ratio) {
+      _shadowFor = _panel->size();
+      _shadow = shadowOf(*_panel, size(), ratio);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), _shadow);
   }
 
  private:
   static constexpr int kOffset = 20;
   static constexpr int kBlur = 60;
+  // The blur around the panel moved down by the offset: what Qt's drop shadow drew within.
+  static constexpr QMargins kAround{kBlur, kBlur - kOffset, kBlur, kBlur + kOffset};
 
-  // The steps of Qt's drop-shadow filter: the picture moved by the offset, blurred, then filled with the
-  // shadow colour through its alpha. The blur effect scales its radius by 2.5 where the drop shadow's filter
-  // does not, and works in the pixels of the picture it is given.
-  static QImage shadowOf(const QPixmap& pixmap) {
-    const qreal ratio = pixmap.devicePixelRatio();
-    QImage moved(pixmap.size(), QImage::Format_ARGB32_Premultiplied);
+  void follow() {
+    QWidget* parent = _panel->parentWidget();
+    if (!parent) {
+      hide();
+      return;
+    }
+    if (parentWidget() != parent) setParent(parent);
+    setGeometry(_panel->geometry().marginsAdded(kAround));
+    stackUnder(_panel);
+    setVisible(_panel->isVisibleTo(parent));
+  }
+
+  // The steps of Qt's drop-shadow filter on the panel's picture: moved by the offset, blurred, then filled
+  // with the shadow colour through its alpha. The blur effect scales its radius by 2.5 where the drop
+  // shadow's filter does not.
+  static QImage shadowOf(QWidget& panel, QSize size, qreal ratio) {
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    QImage moved(pixels, QImage::Format_ARGB32_Premultiplied);
     moved.setDevicePixelRatio(ratio);
     moved.fill(0);
-    QPainter mover(&moved);
-    mover.setCompositionMode(QPainter::CompositionMode_Source);
-    mover.drawPixmap(QPointF(0, kOffset), pixmap);
-    mover.end();
+    panel.render(&moved, QPoint(kAround.left(), kAround.top() + kOffset), QRegion(), QWidget::DrawChildren);
     moved.setDevicePixelRatio(1);
     QGraphicsScene scene;
     auto* item = scene.addPixmap(QPixmap::fromImage(moved));
     auto* blur = new QGraphicsBlurEffect;
-    blur->setBlurRadius(kBlur / 2.5);
+    blur->setBlurRadius(kBlur * ratio / 2.5);
     blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
     item->setGraphicsEffect(blur);
     QImage blurred(moved.size(), QImage::Format_ARGB32_Premultiplied);
@@ -133,10 +157,12 @@ class TitlePanelShadow final : public QGraphicsEffect {
     return blurred;
   }
 
-  std::optional<QImage> _shadow;
+  QPointer<QWidget> _panel;
+  QImage _shadow;
+  QSize _shadowFor;
 };
 
-void addTitlePanelShadow(QWidget* widget) { widget->setGraphicsEffect(new TitlePanelShadow(widget)); }
+void addTitlePanelShadow(QWidget* widget) { new TitlePanelShadow(widget); }
 
 // What the page's panel lies on: it draws the panel's shadow, which would be cut off at the edges of the
 // settle-in around the panel if the panel drew it itself; the shadow fades in with the panel.

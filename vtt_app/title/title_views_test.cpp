@@ -141,14 +141,15 @@ TEST(TitleClippedPanels, CutTheChildsCornersAndDrawTheEdgeOverIt) {
   testing_support::saveSnapshot(kit.window(), "title-clipped-panels");
 }
 
-// The backdrop and the panel's shadow are drawn once per size: after a resize the page shows what a page
-// made at that size shows, not the drawing of the old size.
+// The backdrop and the panel's shadow are drawn once per size: after a resize (the panel's too) the page shows
+// what a page made at that size shows, not the drawing of the old size or place.
 TEST(TitleBackdropPicture, AfterAResizeIsThatOfAPageMadeAtTheNewSize) {
   const auto page = [](QSize size) {
     auto* panel = new TitleSpreadPanel(new QLabel(QStringLiteral("On the panel")));
-    panel->setFixedSize(320, 200);
     auto* holder = new QWidget;
-    (new QVBoxLayout(holder))->addWidget(panel, 0, Qt::AlignCenter);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(120, 100, 120, 100);
+    column->addWidget(panel);
     auto backdrop = std::make_unique<TitleBackdrop>(holder);
     backdrop->resize(size);
     backdrop->show();

@@ -15,6 +15,9 @@ set(BRINDLE_TEST_OPTIONS -O0)
 set(BRINDLE_TEST_PCH_BATCHES 4)
 set(BRINDLE_TEST_PCH <string> <vector> <optional> <memory> <nlohmann/json.hpp> <gtest/gtest.h> <gmock/gmock.h>)
 set(BRINDLE_QT_TEST_PCH ${BRINDLE_TEST_PCH} <QString> <QObject> <QWidget>)
+# What nearly every batch of the app's areas includes, compiled once for all of them (see brindle_app_area).
+set(BRINDLE_APP_PCH <algorithm> <functional> <memory> <optional> <string> <vector> <QString> <QWidget> <QLabel>
+  <QPainter> <QPointer> <QVBoxLayout> <QHBoxLayout> <qcoro/qcorotask.h>)
 
 # The sources and the tests below `folder` of the checkout: every .cpp and .h except *_test.cpp (the tests)
 # and fuzz targets, which the fuzz build makes with clang.
@@ -169,6 +172,18 @@ function(brindle_app_area area)
     list(APPEND links vtt_app_${used})
   endforeach()
   brindle_add_library(vtt_app_${area} ON "${sources}" "${links}")
+  # One precompiled header for every area: its host has only what every area has (BRINDLE_APP_COMMON), and
+  # g++ takes a header made with a subset of a compile's macros, never with one the compile lacks.
+  if(NOT TARGET brindle_app_pch)
+    file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/brindle_app_pch.cpp" CONTENT "// The host of the areas' precompiled header.\n")
+    add_library(brindle_app_pch OBJECT "${CMAKE_BINARY_DIR}/brindle_app_pch.cpp")
+    target_link_libraries(brindle_app_pch PRIVATE ${BRINDLE_APP_COMMON})
+    target_precompile_headers(brindle_app_pch PRIVATE ${BRINDLE_APP_PCH})
+  endif()
+  get_target_property(kind vtt_app_${area} TYPE)
+  if(kind STREQUAL "STATIC_LIBRARY")
+    target_precompile_headers(vtt_app_${area} REUSE_FROM brindle_app_pch)
+  endif()
   set_property(GLOBAL APPEND PROPERTY BRINDLE_APP_AREAS ${area})
   set_property(GLOBAL APPEND PROPERTY BRINDLE_APP_TESTS ${tests})
 endfunction()

@@ -8,13 +8,13 @@
 namespace base {
 namespace {
 
-struct Item {
+struct NumberedItem {
   std::string value;
   const std::string& id() const { return value; }
 };
 
 std::string nextOf(const std::vector<std::string>& ids) {
-  std::vector<Item> items;
+  std::vector<NumberedItem> items;
   for (const auto& id : ids) items.push_back({id});
   return nextNumberedId("drawing-", items);
 }

@@ -9,10 +9,13 @@
 # Test code is compiled far more often than it runs, and the code it calls is compiled optimised in the
 # libraries, so test sources build unoptimised.
 set(BRINDLE_TEST_OPTIONS -O0)
+# Test files come in batches twice the libraries' size: a batch parses its headers and emits the inline code its
+# files share once where two batches did it twice, about a fifth less compile time at some 2.6 GB a batch.
+set(BRINDLE_TEST_BATCH_SIZE 20)
 # Test binaries share nothing with the libraries' flags, so a big one gets its own precompiled header of what
-# nearly every test file includes. The header costs about three batches' worth of parsing it saves, so only
-# binaries of at least BRINDLE_TEST_PCH_BATCHES batches get one.
-set(BRINDLE_TEST_PCH_BATCHES 4)
+# nearly every test file includes. The header costs about three small batches' worth of parsing it saves, so
+# only binaries of at least BRINDLE_TEST_PCH_FILES test files get one.
+set(BRINDLE_TEST_PCH_FILES 40)
 set(BRINDLE_TEST_PCH <string> <vector> <optional> <memory> <nlohmann/json.hpp> <gtest/gtest.h> <gmock/gmock.h>)
 set(BRINDLE_QT_TEST_PCH ${BRINDLE_TEST_PCH} <QString> <QObject> <QWidget>)
 # What nearly every batch of the app's areas includes, compiled once for all of them (see brindle_app_area).
@@ -64,8 +67,8 @@ function(brindle_add_tests name qt tests libraries)
   endif()
   add_executable(${name}_tests ${tests})
   target_compile_options(${name}_tests PRIVATE ${BRINDLE_TEST_OPTIONS})
+  set_target_properties(${name}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE ${BRINDLE_TEST_BATCH_SIZE})
   list(LENGTH tests test_count)
-  math(EXPR pch_files "${BRINDLE_TEST_PCH_BATCHES} * ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
   if(qt)
     set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
     target_link_libraries(${name}_tests PRIVATE ${libraries} brindle_testing brindle_qt_test_main GTest::gmock)
@@ -74,7 +77,7 @@ function(brindle_add_tests name qt tests libraries)
     target_link_libraries(${name}_tests PRIVATE ${libraries} GTest::gmock GTest::gtest_main)
     set(pch ${BRINDLE_TEST_PCH})
   endif()
-  if(test_count GREATER_EQUAL pch_files OR NOT BRINDLE_UNITY)
+  if(test_count GREATER_EQUAL BRINDLE_TEST_PCH_FILES OR NOT BRINDLE_UNITY)
     target_precompile_headers(${name}_tests PRIVATE ${pch})
   endif()
   gtest_discover_tests(${name}_tests

@@ -15,8 +15,8 @@ namespace tabletop {
 namespace {
 
 using testing_support::throwsArgumentError;
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double fogInf = std::numeric_limits<double>::infinity();
+constexpr double fogNan = std::numeric_limits<double>::quiet_NaN();
 
 FogRegion reveal(const std::string& id, FogShape shape) { return {id, FogOperation::reveal, std::move(shape)}; }
 FogRegion hide(const std::string& id, FogShape shape) { return {id, FogOperation::hide, std::move(shape)}; }
@@ -44,7 +44,7 @@ TEST(FogShape, ContainsPointsOnItsEdge) {
   const FogStroke bend({{0, 0}, {10, 0}, {10, 10}}, 1);
   EXPECT_TRUE(bend.contains({10.5, 8}));
   EXPECT_FALSE(bend.contains({5, 5}));
-  EXPECT_FALSE(FogShape(capsule).contains({nan, 0}));
+  EXPECT_FALSE(FogShape(capsule).contains({fogNan, 0}));
 }
 
 TEST(FogShape, BoundsAndTextForms) {
@@ -64,18 +64,18 @@ TEST(FogShape, RefusesBadArgumentsInOrder) {
   EXPECT_THAT([] { rect(0, 5, 10, 5); }, throwsArgumentError("rect", "is empty"));
   EXPECT_THAT(
       [] {
-        FogCircle({inf, 0}, -1);
+        FogCircle({fogInf, 0}, -1);
       },
       throwsArgumentError("center", "must be finite", "WorldPoint(Infinity, 0.0)"));
   EXPECT_THAT([] { FogCircle({0, 0}, 0); }, throwsArgumentError("radius", "must be finite and > 0", "0.0"));
-  EXPECT_THAT([] { FogCircle({0, 0}, nan); }, throwsArgumentError("radius", "must be finite and > 0"));
+  EXPECT_THAT([] { FogCircle({0, 0}, fogNan); }, throwsArgumentError("radius", "must be finite and > 0"));
   EXPECT_THAT([] { FogStroke({}, -1); }, throwsArgumentError("points", "is empty"));
   EXPECT_THAT(
       [] {
-        FogStroke({{0, 0}, {1, nan}, {inf, 0}}, -1);
+        FogStroke({{0, 0}, {1, fogNan}, {fogInf, 0}}, -1);
       },
       throwsArgumentError("points", "must be finite", "WorldPoint(1.0, NaN)"));
-  EXPECT_THAT([] { FogStroke({{0, 0}}, inf); }, throwsArgumentError("radius", "must be finite and > 0"));
+  EXPECT_THAT([] { FogStroke({{0, 0}}, fogInf); }, throwsArgumentError("radius", "must be finite and > 0"));
 }
 
 TEST(FogShape, EqualityComparesKindAndFields) {

@@ -16,7 +16,7 @@ TokenModel token(std::string id, TokenFields fields = {}) {
   return TokenModel(std::move(id), "Goblin", {350, 210}, std::move(fields));
 }
 
-SceneModel scene(std::vector<TokenModel> tokens) {
+SceneModel commitScene(std::vector<TokenModel> tokens) {
   return SceneModel("s1", "Crypt", WorldRect::fromLTRB(0, 0, 1000, 1000), GridConfiguration(),
                     {.tokens = std::move(tokens)});
 }
@@ -108,7 +108,7 @@ TEST(TokenCommit, EqualityIgnoresPathsSourcesAndStep) {
 TEST(TokenCommit, ApplyToWritesWholeTokens) {
   const TokenModel a = token("a");
   const TokenModel b = token("b");
-  const SceneModel before = scene({a, b});
+  const SceneModel before = commitScene({a, b});
 
   const SceneModel same = TokenCommit::delete_({token("ghost")}).applyTo(before);
   EXPECT_TRUE(same.isSameAs(before));

@@ -29,12 +29,12 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using testing_support::throwsArgumentError;
 
-Wall wall(WorldPoint a, WorldPoint b, WallTraits traits = {}) { return Wall("w", a, b, traits); }
+Wall polygonWall(WorldPoint a, WorldPoint b, WallTraits traits = {}) { return Wall("w", a, b, traits); }
 
 // A closed square room of half-size r round the origin, walls listed clockwise from the top.
 std::vector<Wall> room(double r, WallTraits traits = {}) {
-  return {wall({-r, -r}, {r, -r}, traits), wall({r, -r}, {r, r}, traits), wall({r, r}, {-r, r}, traits),
-          wall({-r, r}, {-r, -r}, traits)};
+  return {polygonWall({-r, -r}, {r, -r}, traits), polygonWall({r, -r}, {r, r}, traits),
+          polygonWall({r, r}, {-r, r}, traits), polygonWall({-r, r}, {-r, -r}, traits)};
 }
 
 VisibilityPolygon sweep(const std::vector<Wall>& walls, WorldPoint eye, double radius) {
@@ -342,8 +342,8 @@ TEST(VisibilityPolygon, AClosedRoomIsItsFourCorners) {
   std::vector<Wall> pieces;
   for (const Wall& side : room(100)) {
     const WorldPoint middle = side.midpoint();
-    pieces.push_back(wall(side.a(), middle));
-    pieces.push_back(wall(middle, side.b()));
+    pieces.push_back(polygonWall(side.a(), middle));
+    pieces.push_back(polygonWall(middle, side.b()));
   }
   EXPECT_THAT(sweep(pieces, {30, -40}, 5000).points(),
               ElementsAre(-100, -100, 0, -100, 100, -100, 100, 0, 100, 100, 0, 100, -100, 100, -100, 0));
@@ -353,9 +353,9 @@ TEST(VisibilityPolygon, SeesThroughOpenDoorsOnly) {
   // A room whose right side has a door from (100, -20) to (100, 20).
   for (DoorState state : {DoorState::open, DoorState::closed, DoorState::locked}) {
     std::vector<Wall> walls = room(100);
-    walls[1] = wall({100, -100}, {100, -20});
-    walls.push_back(wall({100, -20}, {100, 20}, {.door = DoorType::door, .doorState = state}));
-    walls.push_back(wall({100, 20}, {100, 100}));
+    walls[1] = polygonWall({100, -100}, {100, -20});
+    walls.push_back(polygonWall({100, -20}, {100, 20}, {.door = DoorType::door, .doorState = state}));
+    walls.push_back(polygonWall({100, 20}, {100, 100}));
     WallIndex index(walls, 280);
     const VisibilityPolygon sight = VisibilityPolygon::compute({0, 0}, index, 1000);
     const bool open = state == DoorState::open;
@@ -367,9 +367,9 @@ TEST(VisibilityPolygon, SeesThroughOpenDoorsOnly) {
 }
 
 TEST(VisibilityPolygon, SightPassesOneLimitedWallButNotTwo) {
-  const Wall brush = wall({50, -100}, {50, 100}, {.sight = WallSight::limited, .move = WallMove::none});
-  const Wall thicket = wall({80, -100}, {80, 100}, {.sight = WallSight::limited, .move = WallMove::none});
-  const Wall stone = wall({200, -100}, {200, 100});
+  const Wall brush = polygonWall({50, -100}, {50, 100}, {.sight = WallSight::limited, .move = WallMove::none});
+  const Wall thicket = polygonWall({80, -100}, {80, 100}, {.sight = WallSight::limited, .move = WallMove::none});
+  const Wall stone = polygonWall({200, -100}, {200, 100});
   {
     WallIndex index(std::vector<Wall>{brush, stone}, 280);
     const VisibilityPolygon sight = VisibilityPolygon::compute({0, 0}, index, 1000);
@@ -390,7 +390,7 @@ TEST(VisibilityPolygon, SightPassesOneLimitedWallButNotTwo) {
 
 TEST(VisibilityPolygon, OneSidedWallsStopSightFromOneSideOnly) {
   // A left wall stops viewers with a negative cross product: above it, at smaller y.
-  const Wall oneSided = wall({-100, 0}, {100, 0}, {.direction = WallDirection::left});
+  const Wall oneSided = polygonWall({-100, 0}, {100, 0}, {.direction = WallDirection::left});
   WallIndex index(std::vector<Wall>{oneSided}, 280);
   EXPECT_FALSE(VisibilityPolygon::compute({0, -50}, index, 500).contains({0, 50}));
   EXPECT_FALSE(canSee({0, -50}, {0, 50}, index));
@@ -399,7 +399,7 @@ TEST(VisibilityPolygon, OneSidedWallsStopSightFromOneSideOnly) {
 }
 
 TEST(VisibilityPolygon, AWallThroughTheEyeHidesNothing) {
-  const VisibilityPolygon sight = sweep({wall({-100, 0}, {100, 0})}, {0, 0}, 100);
+  const VisibilityPolygon sight = sweep({polygonWall({-100, 0}, {100, 0})}, {0, 0}, 100);
   EXPECT_THAT(sight.points(), ElementsAre(-100, -100, 100, -100, 100, 100, -100, 100));
   EXPECT_TRUE(sight.contains({0, 50}));
   EXPECT_TRUE(sight.contains({0, -50}));
@@ -436,7 +436,7 @@ TEST(VisibilityPolygon, WithinRadiusRoundsTheEdgesThatLeaveTheCircle) {
 // answers with the polygon the plain sweep finds over the walls the gap can show; an eye whose square
 // reaches past the triangulation's frame is swept, and that alone still fails.
 TEST(VisibilityPolygon, WalksSquaresTooDenseToSweep) {
-  std::vector<Wall> walls = {wall({-600, 100}, {-10, 100}), wall({10, 100}, {600, 100})};
+  std::vector<Wall> walls = {polygonWall({-600, 100}, {-10, 100}), polygonWall({10, 100}, {600, 100})};
   std::vector<Wall> throughTheGap = walls;
   for (int i = 0; i < 40000; ++i) {
     const double x = -500 + (i % 400) * 2.5;
@@ -471,9 +471,9 @@ TEST(VisibilityPolygon, WalksSquaresTooDenseToSweep) {
 TEST(VisibilityPolygon, DoorStatesGiveTheirExactCorners) {
   auto roomWithDoor = [](WallTraits door) {
     std::vector<Wall> walls = room(100);
-    walls[1] = wall({100, -100}, {100, -20});
-    walls.push_back(wall({100, -20}, {100, 20}, door));
-    walls.push_back(wall({100, 20}, {100, 100}));
+    walls[1] = polygonWall({100, -100}, {100, -20});
+    walls.push_back(polygonWall({100, -20}, {100, 20}, door));
+    walls.push_back(polygonWall({100, 20}, {100, 100}));
     return walls;
   };
   const std::vector<double> shut = {-100, -100, 100, -100, 100, -20, 100, 20, 100, 100, -100, 100};
@@ -660,9 +660,9 @@ TEST(VisibilityPolygon, WalksTheTriangulationWhereItHoldsTheSquare) {
 // square's side on a wall's end, just inside and just outside it, with a gap that lets windows run on to
 // the frame's border, all give the plain sweep's polygon.
 TEST(VisibilityPolygon, WalksTheSameWhetherOrNotTheSquareHoldsEveryWallEnd) {
-  const std::vector<Wall> walls = {wall({-100, -100}, {100, -100}), wall({-100, -100}, {-100, 100}),
-                                   wall({-100, 100}, {100, 100}),   wall({100, -100}, {100, -20}),
-                                   wall({100, 20}, {100, 100}),     wall({300, -50}, {300, 50})};
+  const std::vector<Wall> walls = {polygonWall({-100, -100}, {100, -100}), polygonWall({-100, -100}, {-100, 100}),
+                                   polygonWall({-100, 100}, {100, 100}),   polygonWall({100, -100}, {100, -20}),
+                                   polygonWall({100, 20}, {100, 100}),     polygonWall({300, -50}, {300, 50})};
   WallIndex index(walls, 280);
   const WallTriangulation* mesh = index.triangulation();
   ASSERT_NE(mesh, nullptr);
@@ -687,9 +687,9 @@ TEST(VisibilityPolygon, AnEyeOnACutSlantedWallSeesFromTheWallsOwnSide) {
   std::vector<Wall> walls = room(400);
   const WorldPoint a(-390, -250.3);
   const WorldPoint b(380.7, 310.9);
-  for (int i = 0; i < 7; ++i) walls.push_back(wall({-300 + 101.3 * i, -390}, {-250 + 93.7 * i, 390}));
+  for (int i = 0; i < 7; ++i) walls.push_back(polygonWall({-300 + 101.3 * i, -390}, {-250 + 93.7 * i, 390}));
   WallIndex without(walls, 280);
-  walls.push_back(wall(a, b));
+  walls.push_back(polygonWall(a, b));
   WallIndex index(walls, 280);
   const WorldOffset d = b - a;
   const WorldOffset normal = WorldOffset(-d.dy(), d.dx()) * (1e-9 / std::hypot(d.dx(), d.dy()));
@@ -710,14 +710,14 @@ TEST(VisibilityPolygon, AnEyeOnACutSlantedWallSeesFromTheWallsOwnSide) {
 }
 
 TEST(CanSee, StopsAtWallsStrictlyBetweenEyeAndTarget) {
-  WallIndex index(std::vector<Wall>{wall({50, -10}, {50, 10})}, 280);
+  WallIndex index(std::vector<Wall>{polygonWall({50, -10}, {50, 10})}, 280);
   EXPECT_FALSE(canSee({0, 0}, {100, 0}, index));
   EXPECT_TRUE(canSee({0, 0}, {50, 0}, index));    // the target on the wall
   EXPECT_TRUE(canSee({50, 0}, {100, 0}, index));  // the eye on the wall
   EXPECT_TRUE(canSee({0, 0}, {0, 0}, index));
   EXPECT_FALSE(canSee({0, 0}, {100, 20}, index));  // through the wall's end
   EXPECT_TRUE(canSee({0, 0}, {100, 21}, index));
-  WallIndex glass(std::vector<Wall>{wall({50, -10}, {50, 10}, {.sight = WallSight::none})}, 280);
+  WallIndex glass(std::vector<Wall>{polygonWall({50, -10}, {50, 10}, {.sight = WallSight::none})}, 280);
   EXPECT_TRUE(canSee({0, 0}, {100, 0}, glass));
 }
 

@@ -18,8 +18,8 @@ namespace app {
 namespace {
 
 // The GM's layers button and the working pill in a shown window, with one player to see as.
-struct LayersFixture {
-  LayersFixture() : kit({900, 760}, ReduceMotion::on) {
+struct LayersPanelFixture {
+  LayersPanelFixture() : kit({900, 760}, ReduceMotion::on) {
     auto page = std::make_unique<QWidget>();
     button = new LayersButton(game, {{"p1", QStringLiteral("Ada")}}, page.get());
     button->move(560, 16);
@@ -43,7 +43,7 @@ struct LayersFixture {
 };
 
 TEST(LayersButtonTest, TheDotShowsWhileLayersAreOffOrTheGmSeesAsAPlayer) {
-  LayersFixture fixture;
+  LayersPanelFixture fixture;
   EXPECT_EQ(fixture.button->button().toolTip(), QStringLiteral("Layers (Alt+1–9)"));
   EXPECT_FALSE(fixture.button->dotShown());
   EXPECT_TRUE(fixture.button->button().accessibleDescription().isEmpty());
@@ -58,7 +58,7 @@ TEST(LayersButtonTest, TheDotShowsWhileLayersAreOffOrTheGmSeesAsAPlayer) {
 }
 
 TEST(LayersPanelTest, RowsSeeAsAndShowAllEditTheLayerView) {
-  LayersFixture fixture;
+  LayersPanelFixture fixture;
   LayersPanel* panel = fixture.open();
   ASSERT_TRUE(panel);
   for (const char* row : {"map", "grid", "fog"}) {
@@ -94,7 +94,7 @@ TEST(LayersPanelTest, RowsSeeAsAndShowAllEditTheLayerView) {
 }
 
 TEST(WorkingPillTest, NamesTheWorkingLayerAndClickingTheLabelAgainOrThePillLeavesIt) {
-  LayersFixture fixture;
+  LayersPanelFixture fixture;
   EXPECT_TRUE(fixture.pill->isHidden());
   LayersPanel* panel = fixture.open();
   auto* name = panel->findChild<QWidget*>(QStringLiteral("layer-name-props"));

@@ -139,14 +139,8 @@ void DrawingLayer::setReplacements(std::unordered_map<std::string, tabletop::Dra
 }
 
 void DrawingLayer::update(double) {
-  // Pictures only once the zoom and phase held since the last frame: a zoom or a glide by fractions of a
-  // pixel would make every picture again each frame. Held between updates, so every paint of one frame draws
-  // the same way.
-  const tabletop::CameraState& camera = _camera.state();
-  const std::tuple view{camera.zoom(), TokenStampCache::pixelPhase(camera.position().x() * camera.zoom()).phase,
-                        TokenStampCache::pixelPhase(camera.position().y() * camera.zoom()).phase};
-  _viewHeld = _lastView == view;
-  _lastView = view;
+  // Pictures only once the zoom and phase held since the last frame.
+  _view.update(_camera.state());
 }
 
 void DrawingLayer::render(QPainter& painter) {
@@ -155,7 +149,7 @@ void DrawingLayer::render(QPainter& painter) {
   if (_drawings->empty() || camera.viewportSize().width() == 0 || camera.viewportSize().height() == 0) return;
   const tabletop::WorldRect visible = camera.visibleWorldBounds();
   const double spellAreaMargin = 2 * _grid.cellSize();
-  const bool pictured = _viewHeld;
+  const bool pictured = _view.held();
   _pictures.nextFrame();
   painter.save();
   for (const tabletop::Drawing& listed : *_drawings) {

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +27,7 @@
 #include "tabletop_core/world_rect.h"
 #include "vtt_app/tabletop/drawing/drawing_pictures.h"
 #include "vtt_app/tabletop/drawing/outlined_text.h"
+#include "vtt_app/tabletop/layers/camera_hold.h"
 
 namespace app {
 
@@ -108,8 +108,7 @@ class DrawingLayer final : public platform::Component {
   int _painted = 0;
   DrawingPictures _pictures;
   // The camera's zoom and quarter-pixel phase at the last update: pictures are drawn only while they hold.
-  std::optional<std::tuple<double, std::uint8_t, std::uint8_t>> _lastView;
-  bool _viewHeld = false;
+  CameraHold _view;
 };
 
 }  // namespace app

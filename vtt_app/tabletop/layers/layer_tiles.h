@@ -22,13 +22,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "tabletop_core/camera_state.h"
 #include "tabletop_core/world_rect.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
+#include "vtt_app/tabletop/layers/camera_hold.h"
 #include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 
 namespace app {
@@ -38,8 +38,8 @@ class LayerTiles {
   static constexpr int side = 256;
 
   // Once a frame, before it paints: whether the view held since the last update.
-  void update(const tabletop::CameraState& camera);
-  bool held() const { return _held; }
+  void update(const tabletop::CameraState& camera) { _hold.update(camera); }
+  bool held() const { return _hold.held(); }
 
   // Draws the layer from its tiles, making the missing ones first: `paint(tile, area)` draws in world units
   // what meets `area` (the tile grown by `margin` device pixels on every side, so that strokes of things
@@ -75,8 +75,7 @@ class LayerTiles {
 
   bool drawTiles(QPainter& painter, double margin, PaintThunk paint, void* paintState);
 
-  std::optional<std::tuple<double, std::uint8_t, std::uint8_t>> _lastView;
-  bool _held = false;
+  CameraHold _hold;
   std::optional<Frame> _frame;
   std::map<std::pair<int, int>, QImage> _tiles;  // a null image: nothing on that tile
   std::size_t _made = 0;
@@ -90,13 +89,6 @@ inline int tileOf(int pixel) {
 
 }  // namespace layer_tiles_detail
 
-inline void LayerTiles::update(const tabletop::CameraState& camera) {
-  const std::tuple view{camera.zoom(), TokenStampCache::pixelPhase(camera.position().x() * camera.zoom()).phase,
-                        TokenStampCache::pixelPhase(camera.position().y() * camera.zoom()).phase};
-  _held = _lastView == view;
-  _lastView = view;
-}
-
 inline qsizetype LayerTiles::bytes() const {
   qsizetype total = 0;
   for (const auto& [at, image] : _tiles) total += image.sizeInBytes();
@@ -104,7 +96,7 @@ inline qsizetype LayerTiles::bytes() const {
 }
 
 inline bool LayerTiles::drawTiles(QPainter& painter, double margin, PaintThunk paint, void* paintState) {
-  if (!_held) return false;
+  if (!held()) return false;
   const std::optional<StampFrame> stamp = TokenStampCache::frameOf(painter);
   if (!stamp || stamp->quarterTurns != 0 || painter.device() == nullptr) return false;
   const QSize pixels = ViewPass::pixelSize(*painter.device());

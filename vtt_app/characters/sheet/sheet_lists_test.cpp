@@ -657,18 +657,24 @@ TEST(SpellRollCardTest, HealingRollsHealingAndARiderMarkedActiveSaysSo) {
   testing_support::saveSnapshot(rider.kit.window(), "spell-roll-card-rider-active");
 }
 
-TEST(SpellRollCardTest, ARiderOverTheLimitToastsAndOpensWithoutTheActiveLine) {
-  platform::ProviderContainer container;
-  CardPage page;
+// Ada with ten riders marked.
+Character adaWithTenRiders() {
   rules::CharacterUses uses;
   for (int i = 0; i < 10; ++i) uses = uses.withRider("rider-" + std::to_string(i));
   Character::Fields stored;
   stored.id = "c1";
   stored.name = "Ada";
   stored.uses = uses;
+  return Character(stored);
+}
+
+TEST(SpellRollCardTest, ARiderOverTheLimitToastsAndOpensWithoutTheActiveLine) {
+  platform::ProviderContainer container;
+  CardPage page;
+  const Character stored = adaWithTenRiders();
   rules::SheetSpell hex = spellOf("Hex", castingData(1, R"(,"roll":{"kind":"RIDER","damage":[{"expression":"1d6"}]})"));
   const rules::SheetSpellRoll roll{.kind = rules::SpellRollKind::rider, .slotLevel = 1, .damage = {rules::DamagePart("1d6")}};
-  auto shown = showSpellRoll(page.host, container, std::nullopt, Character(stored), roll, std::nullopt, hex);
+  auto shown = showSpellRoll(page.host, container, std::nullopt, stored, roll, std::nullopt, hex);
   QTest::qWait(30);
   const BrindleToast* toast = BrindleToast::current(page.host);
   ASSERT_NE(toast, nullptr);
@@ -688,15 +694,10 @@ TEST(SpellRollCardTest, ARiderOverTheLimitToastsAndOpensWithoutTheActiveLine) {
 TEST(SpellRollCardTest, ACastFromTheSheetEndsWhatItHandedTheCardOnceTheCardCloses) {
   platform::ProviderContainer container;
   CardPage page;
-  rules::CharacterUses uses;
-  for (int i = 0; i < 10; ++i) uses = uses.withRider("rider-" + std::to_string(i));
-  Character::Fields stored;
-  stored.id = "c1";
-  stored.name = "Ada";
-  stored.uses = uses;
+  const Character stored = adaWithTenRiders();
   const auto witness = std::make_shared<int>(0);
   const CharacterRolls rolls{.context = page.host, .container = &container, .campaignId = std::nullopt,
-                             .character = Character(stored), .sheet = rules::CharacterSheet({}), .effects = rules::ConditionEffects::none(),
+                             .character = stored, .sheet = rules::CharacterSheet({}), .effects = rules::ConditionEffects::none(),
                              .describeError = [witness](const std::exception_ptr&) { return QStringLiteral("Try again."); }};
   rules::SheetSpell hex = spellOf("Hex", castingData(1, R"(,"roll":{"kind":"RIDER","damage":[{"expression":"1d6"}]})"));
   const rules::SheetSpellRoll roll{.kind = rules::SpellRollKind::rider, .slotLevel = 1, .damage = {rules::DamagePart("1d6")}};

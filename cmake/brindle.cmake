@@ -9,6 +9,27 @@
 # Test code is compiled far more often than it runs, and the code it calls is compiled optimised in the
 # libraries, so test sources build unoptimised.
 set(BRINDLE_TEST_OPTIONS -O0)
+# Unoptimised, clang compiles the test and benchmark sources in about 40 % less time and half the memory of g++
+# 12 (a batch of 20 app tests: 53 against 87 CPU-s, 1.4 against 2.8 GB). The libraries, the program and the
+# benchmarks' own build stay g++'s, so what ships and what the tests call is g++'s code; both compilers share
+# the platform's C++ ABI and libstdc++.
+find_program(BRINDLE_TEST_CLANG clang++)
+option(BRINDLE_CLANG_TESTS "Compile the test build's test and benchmark sources with clang" ON)
+
+# Compiles `target`'s own sources with clang where the test build can (see above).
+function(brindle_test_compiler target)
+  if(NOT (BRINDLE_CLANG_TESTS AND BRINDLE_TEST_CLANG AND BRINDLE_ASSERTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"))
+    return()
+  endif()
+  set(launcher ${CMAKE_COMMAND} -E env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 bash "${CMAKE_SOURCE_DIR}/cmake/test-compiler"
+    "${BRINDLE_TEST_CLANG}")
+  if(CCACHE_PROGRAM)
+    list(APPEND launcher "${CCACHE_PROGRAM}")
+  endif()
+  list(APPEND launcher --)
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+endfunction()
 # Test files come in batches twice the libraries' size: a batch parses its headers and emits the inline code its
 # files share once where two batches did it twice, about a fifth less compile time at some 2.6 GB a batch.
 set(BRINDLE_TEST_BATCH_SIZE 20)
@@ -67,6 +88,7 @@ function(brindle_add_tests name qt tests libraries)
   endif()
   add_executable(${name}_tests ${tests})
   target_compile_options(${name}_tests PRIVATE ${BRINDLE_TEST_OPTIONS})
+  brindle_test_compiler(${name}_tests)
   set_target_properties(${name}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE ${BRINDLE_TEST_BATCH_SIZE})
   list(LENGTH tests test_count)
   if(qt)

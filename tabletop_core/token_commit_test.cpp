@@ -54,7 +54,9 @@ TEST(TokenCommit, ChecksInOrder) {
     if (kind == TokenCommitKind::delete_) return TokenChange(b, std::nullopt);
     return TokenChange(b, b);
   };
-  for (const auto& [kind, change] : misfits) {
+  for (const auto& misfit : misfits) {
+    const TokenCommitKind kind = misfit.first;
+    const TokenChange& change = misfit.second;
     // The first change fits; the second is named.
     EXPECT_THAT(
         [&] {

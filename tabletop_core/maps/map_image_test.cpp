@@ -49,7 +49,7 @@ TEST(TileId, SortsCoarseLevelsFirstThenRowsThenColumns) {
   std::vector<TileId> tiles{{0, 1, 0}, {2, 0, 0}, {0, 0, 1}, {0, 0, 0}};
   std::sort(tiles.begin(), tiles.end());
   EXPECT_EQ(tiles, (std::vector<TileId>{{2, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
-  EXPECT_EQ(TileId(2, 1, 0).toString(), "TileId(2, 1, 0)");
+  EXPECT_EQ((TileId{2, 1, 0}.toString()), "TileId(2, 1, 0)");
 }
 
 TEST(MapImage, PlansTileSizeAndLevels) {
@@ -77,7 +77,7 @@ TEST(MapImage, PlansTileSizeAndLevels) {
   }
   const MapImage big = MapImage::plan("png", 10000, 8000);
   EXPECT_EQ(big.toString(), "MapImage(10000x8000, tile 2048, png, 5 levels)");
-  EXPECT_EQ(big.previewTile(), TileId(4, 0, 0));
+  EXPECT_EQ(big.previewTile(), (TileId{4, 0, 0}));
   std::vector<int> columns;
   for (const TileLevel& level : big.levels()) columns.push_back(level.columns() * 10 + level.rows());
   EXPECT_EQ(columns, (std::vector<int>{54, 32, 21, 11, 11}));
@@ -278,14 +278,14 @@ TEST(MapImage, NamesTilePathsAndListsEveryTile) {
   const std::vector<TileId> tiles = collect(all);
   EXPECT_EQ(all.size(), 30);
   ASSERT_EQ(tiles.size(), 30u);
-  EXPECT_EQ(tiles[0], TileId(0, 0, 0));
-  EXPECT_EQ(tiles[4], TileId(0, 4, 0));
-  EXPECT_EQ(tiles[5], TileId(0, 0, 1));
-  EXPECT_EQ(tiles[20], TileId(1, 0, 0));
-  EXPECT_EQ(tiles.back(), TileId(4, 0, 0));
+  EXPECT_EQ(tiles[0], (TileId{0, 0, 0}));
+  EXPECT_EQ(tiles[4], (TileId{0, 4, 0}));
+  EXPECT_EQ(tiles[5], (TileId{0, 0, 1}));
+  EXPECT_EQ(tiles[20], (TileId{1, 0, 0}));
+  EXPECT_EQ(tiles.back(), (TileId{4, 0, 0}));
   // An iterator outlives the sequence it came from.
   auto it = image.allTiles().begin();
-  EXPECT_EQ(*++it, TileId(0, 1, 0));
+  EXPECT_EQ(*++it, (TileId{0, 1, 0}));
 }
 
 }  // namespace

@@ -85,7 +85,9 @@ TEST(UniversalVtt, RefusesWhatAnImportCannotDoWithout) {
       {with("image", "not base64!"), UniversalVtt::unreadableImage},
       {with("image", "data:image/png;base64,AB"), UniversalVtt::unreadableImage},
   };
-  for (const auto& [text, message] : cases) {
+  for (const auto& refused : cases) {
+    const auto& text = std::get<0>(refused);
+    const auto& message = std::get<1>(refused);
     EXPECT_THAT([&] { UniversalVtt::parse(text); }, refusedWith(message)) << text;
   }
   // Overflowing numbers in the text itself never get through as sizes.
@@ -243,7 +245,8 @@ std::vector<std::pair<WorldPoint, WorldPoint>> cutEverySegment(std::vector<std::
   constexpr double tolerance = 5;
   auto rounded = [](WorldPoint p) { return WorldPoint(std::round(p.x() * 100) / 100, std::round(p.y() * 100) / 100); };
   for (std::size_t k = walls.size(); k-- > 0;) {
-    const auto [a, b] = walls[k];
+    const WorldPoint a = walls[k].first;
+    const WorldPoint b = walls[k].second;
     const WorldOffset along = b - a;
     const double span = std::hypot(along.dx(), along.dy());
     auto off = [&](WorldPoint d) {

@@ -19,7 +19,9 @@ struct KeyedLabels {
 
   void set(const std::vector<std::pair<QString, int>>& shown) {
     rows.begin();
-    for (const auto& [key, value] : shown) {
+    for (const auto& row : shown) {
+      const QString& key = row.first;
+      const int value = row.second;
       rows.add(key, value, [&] {
         auto* label = new QLabel(QStringLiteral("%1=%2").arg(key).arg(value));
         label->setObjectName(key);

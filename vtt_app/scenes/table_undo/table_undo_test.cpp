@@ -162,7 +162,9 @@ TEST(TableUndoEntryOf, TrimmedSnapshotsGiveTheWholeKindsEntry) {
       {"reorder", [&](const CampaignState&) { return CampaignState().applyEdit("s1", tabletop::WallAdd(swapped)); }},
       {"nothing", [](const CampaignState& s) { return s; }},
   };
-  for (const auto& [name, change] : cases) {
+  for (const auto& changeCase : cases) {
+    const std::string& name = changeCase.first;
+    const auto& change = changeCase.second;
     const auto apply = [&change](const CampaignState& s, const std::string&) { return change(s); };
     const UndoEntry trimmed = TableUndo::entryOf(state, "s1", apply, {.walls = true}, "Change walls", {});
     const UndoEntry whole = UndoEntry::between(TableThings({.walls = *state.wallsOn("s1")}),
@@ -382,7 +384,9 @@ TEST_F(TableUndoTest, EditsAreLabelledByWhatTheyChange) {
        },
        "Rename spawn area"},
   };
-  for (const auto& [edit, label] : cases) {
+  for (const auto& labelCase : cases) {
+    const auto& edit = std::get<0>(labelCase);
+    const auto& label = std::get<1>(labelCase);
     edit();
     EXPECT_TRUE(waitUntil([&] { return gm.label() == label; })) << label << ", got " << gm.label();
   }

@@ -40,8 +40,9 @@ set(BRINDLE_TEST_PCH_FILES 40)
 set(BRINDLE_TEST_PCH <string> <vector> <optional> <memory> <nlohmann/json.hpp> <gtest/gtest.h> <gmock/gmock.h>)
 set(BRINDLE_QT_TEST_PCH ${BRINDLE_TEST_PCH} <QString> <QObject> <QWidget>)
 # What nearly every batch of the app's areas includes, compiled once for all of them (see brindle_app_area).
+# nlohmann's JSON is the costliest header of the build and reaches most batches through the records.
 set(BRINDLE_APP_PCH <algorithm> <functional> <memory> <optional> <string> <vector> <QString> <QWidget> <QLabel>
-  <QPainter> <QPointer> <QVBoxLayout> <QHBoxLayout> <qcoro/qcorotask.h>)
+  <QPainter> <QPointer> <QVBoxLayout> <QHBoxLayout> <qcoro/qcorotask.h> <nlohmann/json.hpp>)
 
 # The sources and the tests below `folder` of the checkout: every .cpp and .h except *_test.cpp (the tests)
 # and fuzz targets, which the fuzz build makes with clang.

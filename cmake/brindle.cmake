@@ -30,8 +30,8 @@ function(brindle_test_compiler target)
   list(APPEND launcher --)
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
 endfunction()
-# Test files come in batches twice the libraries' size: a batch parses its headers and emits the inline code its
-# files share once where two batches did it twice, about a fifth less compile time at some 2.6 GB a batch.
+# Test files come in batches of their own size: a batch parses its headers and emits the inline code its files
+# share once where two batches did it twice.
 set(BRINDLE_TEST_BATCH_SIZE 20)
 # Test binaries share nothing with the libraries' flags, so a big one gets its own precompiled header of what
 # nearly every test file includes. The header costs about three small batches' worth of parsing it saves, so

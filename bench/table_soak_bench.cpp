@@ -45,13 +45,13 @@ void BM_TableSoak(benchmark::State& state) {
                 benchPercentile(figures.resyncMillis, 0.5), benchPercentile(figures.resyncMillis, 1.0), figures.resyncs,
                 figures.drops, figures.lostAcks, figures.spoiled, figures.stalls);
     double maxClimb = 0;
-    std::string climber;
+    std::string climber = "nobody";
     for (const testing_support::SoakUserMemory& user : figures.users) {
       const double climb = climbOf(user.rssStartKb, user.rssEndKb);
       std::printf("soak: %-12s resident %6lld kB -> %6lld kB (%+.1f %%), anonymous %6lld kB -> %6lld kB\n",
                   user.name.c_str(), static_cast<long long>(user.rssStartKb), static_cast<long long>(user.rssEndKb),
                   100 * climb, static_cast<long long>(user.anonStartKb), static_cast<long long>(user.anonEndKb));
-      if (climber.empty() || climb > maxClimb) {
+      if (&user == &figures.users.front() || climb > maxClimb) {
         maxClimb = climb;
         climber = user.name;
       }

@@ -325,7 +325,7 @@ class TableSoak {
                               .measureMemory = _seats.ownProcesses()};
       users.push_back(std::move(options));
       Seat& seat = _users.emplace_back();
-      seat.name = users.back().name.toStdString();
+      seat.name = seat.memory.name = users.back().name.toStdString();
       seat.gm = gm;
     };
     user(QStringLiteral("Game Master"), QString(), true, QString(), SoakUserOptions::Watch::players);

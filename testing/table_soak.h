@@ -218,8 +218,13 @@ class TableSoak {
       return std::move(_result);
     }
     play();
-    settle();
-    check();
+    if (const auto lost = _seats.lost()) {
+      // Its table can no longer be compared, nor its commands counted.
+      problem(*lost);
+    } else {
+      settle();
+      check();
+    }
     _seats.leave();
     return std::move(_result);
   }

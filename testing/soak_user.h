@@ -327,9 +327,7 @@ class SoakUser {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
-  void note(base::Json note) { _sink(note); }
+  void note(const base::Json& told) { _sink(told); }
   void problem(const std::string& text) { note({{"k", "problem"}, {"text", _options.name.toStdString() + " " + text}}); }
 
   std::int64_t between(std::int64_t low, std::int64_t high) {

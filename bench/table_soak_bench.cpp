@@ -70,7 +70,7 @@ void BM_TableSoak(benchmark::State& state) {
     state.counters["service_rss_start_kb"] = static_cast<double>(figures.rssStartKb);
     state.counters["service_rss_end_kb"] = static_cast<double>(figures.rssEndKb);
     if (!soak.problems.empty()) {
-      state.SkipWithError("a table ended apart from the service's (see the lines above)");
+      state.SkipWithError("the soak found problems (see the lines above)");
       return;
     }
     const bool measured = !figures.users.empty() &&

@@ -1,11 +1,13 @@
-// A full table for a long while against the local service in this process (its faults are switched from
-// here): the GM and twelve players, 120 s by default (BRINDLE_SOAK_SECONDS changes it), with connections
-// closed every 15 to 20 s, acks lost, one reader stalled for 2 s and one spoiled event a minute. Fails when
-// any table ends apart from the service's; reports commands per second, the move latency to another user's
-// table, the time from a cut to live again, the resyncs and the process's resident memory at the start and
-// the end, which must stay within 10 %.
+// A full table for a long while: the GM and twelve players, each a process of its own (brindle_soak_user),
+// against the local service in this process (its faults are switched from here), 120 s by default
+// (BRINDLE_SOAK_SECONDS changes it), with connections closed every 15 to 20 s, acks lost, one reader stalled
+// for 2 s and one spoiled event a minute. Fails when any table ends apart from the service's or any user's
+// resident memory climbs more than 10 % from once seated to the end; reports commands per second, the move
+// latency to another user's table, the time from a cut to live again, the resyncs, each user's resident
+// memory and, for information, this process's (the service and the harness).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,10 @@
 #include "testing/table_soak.h"
 
 namespace {
+
+double climbOf(std::int64_t start, std::int64_t end) {
+  return start > 0 ? static_cast<double>(end - start) / static_cast<double>(start) : 0;
+}
 
 void BM_TableSoak(benchmark::State& state) {
   ensureBenchApplication();
@@ -26,12 +32,10 @@ void BM_TableSoak(benchmark::State& state) {
       state.SkipWithError("the local service did not start");
       return;
     }
-    const testing_support::TableSoakResult soak = testing_support::runTableSoak(local, options);
+    const testing_support::TableSoakResult soak =
+        testing_support::runTableSoakInProcesses(local, options, QStringLiteral(BRINDLE_SOAK_USER));
     const testing_support::TableSoakFigures& figures = soak.figures;
     for (const std::string& problem : soak.problems) std::fprintf(stderr, "soak: %s\n", problem.c_str());
-    const double climb = figures.rssStartKb > 0
-                             ? static_cast<double>(figures.rssEndKb - figures.rssStartKb) / static_cast<double>(figures.rssStartKb)
-                             : 0;
     std::printf("soak: %.0f s, %zu commands (%.1f/s), %zu moves stopped by walls\n", figures.seconds, figures.commands,
                 static_cast<double>(figures.commands) / figures.seconds, figures.blockedMoves);
     std::printf("soak: move to another table p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu moves)\n",
@@ -40,8 +44,21 @@ void BM_TableSoak(benchmark::State& state) {
     std::printf("soak: cut to live again p50 %.0f ms, max %.0f ms; %zu resyncs (%zu drops, %zu lost acks, %zu spoiled, %zu stalls)\n",
                 benchPercentile(figures.resyncMillis, 0.5), benchPercentile(figures.resyncMillis, 1.0), figures.resyncs,
                 figures.drops, figures.lostAcks, figures.spoiled, figures.stalls);
-    std::printf("soak: resident memory %lld kB at the start, %lld kB at the end (%+.1f %%); anonymous %lld kB, %lld kB\n",
-                static_cast<long long>(figures.rssStartKb), static_cast<long long>(figures.rssEndKb), 100 * climb,
+    double maxClimb = 0;
+    std::string climber = "nobody";
+    for (const testing_support::SoakUserMemory& user : figures.users) {
+      const double climb = climbOf(user.rssStartKb, user.rssEndKb);
+      std::printf("soak: %-12s resident %6lld kB -> %6lld kB (%+.1f %%), anonymous %6lld kB -> %6lld kB\n",
+                  user.name.c_str(), static_cast<long long>(user.rssStartKb), static_cast<long long>(user.rssEndKb),
+                  100 * climb, static_cast<long long>(user.anonStartKb), static_cast<long long>(user.anonEndKb));
+      if (&user == &figures.users.front() || climb > maxClimb) {
+        maxClimb = climb;
+        climber = user.name;
+      }
+    }
+    std::printf("soak: the largest climb %+.1f %% (%s); the service's process %lld kB -> %lld kB (%+.1f %%), anonymous %lld kB -> %lld kB\n",
+                100 * maxClimb, climber.c_str(), static_cast<long long>(figures.rssStartKb),
+                static_cast<long long>(figures.rssEndKb), 100 * climbOf(figures.rssStartKb, figures.rssEndKb),
                 static_cast<long long>(figures.anonStartKb), static_cast<long long>(figures.anonEndKb));
     state.counters["commands_per_s"] = static_cast<double>(figures.commands) / figures.seconds;
     state.counters["move_p50_ms"] = benchPercentile(figures.moveMillis, 0.5);
@@ -49,16 +66,23 @@ void BM_TableSoak(benchmark::State& state) {
     state.counters["move_max_ms"] = benchPercentile(figures.moveMillis, 1.0);
     state.counters["resync_max_ms"] = benchPercentile(figures.resyncMillis, 1.0);
     state.counters["resyncs"] = static_cast<double>(figures.resyncs);
-    state.counters["rss_start_kb"] = static_cast<double>(figures.rssStartKb);
-    state.counters["rss_end_kb"] = static_cast<double>(figures.rssEndKb);
-    state.counters["anon_start_kb"] = static_cast<double>(figures.anonStartKb);
-    state.counters["anon_end_kb"] = static_cast<double>(figures.anonEndKb);
+    state.counters["user_rss_max_climb_pct"] = 100 * maxClimb;
+    state.counters["service_rss_start_kb"] = static_cast<double>(figures.rssStartKb);
+    state.counters["service_rss_end_kb"] = static_cast<double>(figures.rssEndKb);
     if (!soak.problems.empty()) {
-      state.SkipWithError("a table ended apart from the service's (see the lines above)");
+      state.SkipWithError("the soak found problems (see the lines above)");
       return;
     }
-    if (climb > 0.10) {
-      state.SkipWithError("the resident memory climbed more than 10 %");
+    const bool measured = !figures.users.empty() &&
+                          std::all_of(figures.users.begin(), figures.users.end(), [](const auto& user) {
+                            return user.rssStartKb > 0 && user.rssEndKb > 0;
+                          });
+    if (!measured) {
+      state.SkipWithError("a user's resident memory was not read");
+      return;
+    }
+    if (maxClimb > 0.10) {
+      state.SkipWithError("a user's resident memory climbed more than 10 %");
       return;
     }
   }

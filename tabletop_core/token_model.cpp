@@ -14,6 +14,20 @@ namespace tabletop {
 namespace {
 
 std::vector<std::string> distinct(std::vector<std::string> ids) {
+  // Tokens have an owner or two: a look back is cheaper than a set.
+  constexpr std::size_t fewIds = 8;
+  if (ids.size() <= fewIds) {
+    // The ids kept so far are the front `kept`; those behind them may have been moved from.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const auto keptEnd = ids.begin() + static_cast<std::ptrdiff_t>(kept);
+      if (std::find(ids.begin(), keptEnd, ids[i]) != keptEnd) continue;
+      if (kept != i) ids[kept] = std::move(ids[i]);
+      ++kept;
+    }
+    ids.resize(kept);
+    return ids;
+  }
   std::unordered_set<std::string> seen;
   std::vector<std::string> kept;
   kept.reserve(ids.size());
@@ -65,6 +79,26 @@ TokenModel::TokenModel(std::string id, std::string name, WorldPoint position, To
       _vision(std::move(f.vision)),
       _dead(f.dead) {
   normalizeAndCheck();
+}
+
+TokenModel TokenModel::withTextOf(const TokenModel& textOf, WorldPoint position, const TokenFields& f) {
+  TokenModel token = textOf;
+  token._position = position;
+  token._width = f.width;
+  token._height = f.height;
+  token._rotation = f.rotation;
+  token._layer = f.layer;
+  token._z = f.z;
+  token._currentHp = f.currentHp;
+  token._maxHp = f.maxHp;
+  token._ac = f.ac;
+  token._visibility = f.visibility;
+  token._hpVisibility = f.hpVisibility;
+  token._hpStatus = f.hpStatus;
+  token._vision = f.vision;
+  token._dead = f.dead;
+  token.normalizeAndCheck();
+  return token;
 }
 
 void TokenModel::normalizeAndCheck() {

@@ -106,9 +106,10 @@ void TokenModel::normalizeAndCheck() {
   if (!std::isfinite(_position.x()) || !std::isfinite(_position.y())) {
     throw base::ArgumentError("position", "must be finite", _position.toString());
   }
-  base::requireFinite("rotation", _rotation);
-  base::requirePositive("width", _width);
-  base::requirePositive("height", _height);
+  // Checked before the checks are called: their names would be made as texts for every token read.
+  if (!std::isfinite(_rotation)) base::requireFinite("rotation", _rotation);
+  if (!(std::isfinite(_width) && _width > 0)) base::requirePositive("width", _width);
+  if (!(std::isfinite(_height) && _height > 0)) base::requirePositive("height", _height);
   if (!canHoldTokens(_layer)) throw base::ArgumentError("layer", "cannot hold tokens", tabletop::toString(_layer));
 }
 

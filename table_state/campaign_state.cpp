@@ -108,9 +108,7 @@ const base::Json& emptyObject() {
   return empty;
 }
 
-tabletop::TokenModel tokenOf(const base::Json& record) {
-  return protocol::TokenWire::toModel(protocol::TokenDto::fromJson(record));
-}
+tabletop::TokenModel tokenOf(const base::Json& record) { return protocol::TokenWire::toModel(record); }
 
 bool anyPresent(const tabletop::TokenMap& tokens, const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
@@ -199,14 +197,16 @@ CampaignState CampaignState::apply(const protocol::Envelope& envelope) const {
   if (!envelope.sceneId()) return *this;
   const std::string& sceneId = *envelope.sceneId();
   const base::Json& payload = envelope.payload() ? *envelope.payload() : emptyObject();
-  return foldScene(sceneId, type, payload, envelope).foldView(sceneId, envelope.view());
+  CampaignState folded = foldScene(sceneId, type, payload, envelope);
+  if (const base::Json* view = envelope.view()) return folded.foldView(sceneId, *view);
+  return folded;
 }
 
 CampaignState CampaignState::foldScene(const std::string& sceneId, std::string_view type, const base::Json& payload,
                                        const protocol::Envelope& envelope) const {
   if (type == "TOKEN_CREATED" || type == "TOKEN_MOVED" || type == "TOKEN_UPDATED") {
-    const std::vector<tabletop::TokenModel> tokens = protocol::TokenWire::listIn(&payload);
     const tabletop::TokenMap& before = tokensOn(sceneId);
+    const std::vector<tabletop::TokenModel> tokens = protocol::TokenWire::listIn(&payload, before);
     if (tokens.empty() || allAsTheyAre(before, tokens)) return *this;
     return withTokenMap(sceneId, before.withAll(tokens));
   }
@@ -282,10 +282,9 @@ CampaignState CampaignState::foldScene(const std::string& sceneId, std::string_v
   return *this;
 }
 
-CampaignState CampaignState::foldView(const std::string& sceneId, const base::Json* view) const {
-  if (!view) return *this;
-  const protocol::ViewChange tokenChange = protocol::ViewChange::of(view, "tokens");
-  const protocol::ViewChange encounterChange = protocol::ViewChange::of(view, "encounters");
+CampaignState CampaignState::foldView(const std::string& sceneId, const base::Json& view) const {
+  const protocol::ViewChange tokenChange = protocol::ViewChange::of(&view, "tokens");
+  const protocol::ViewChange encounterChange = protocol::ViewChange::of(&view, "encounters");
   // Everything is read before anything is folded.
   std::vector<tabletop::TokenModel> put;
   put.reserve(tokenChange.put().size());

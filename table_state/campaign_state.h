@@ -151,7 +151,7 @@ class CampaignState {
   // The scene's entry of `field` replaced with `after` unless it equals `before`.
   template <class V>
   CampaignState replaceScene(Scenes<V> CampaignState::*field, std::string_view sceneId, const V& before, V after) const;
-  CampaignState foldView(const std::string& sceneId, const base::Json* view) const;
+  CampaignState foldView(const std::string& sceneId, const base::Json& view) const;
   CampaignState withTokenMap(std::string_view sceneId, tabletop::TokenMap tokens) const;
   CampaignState withSpawnAreas(std::string_view sceneId, std::vector<protocol::SpawnAreaDto> areas) const;
   CampaignState withEncounter(std::string_view sceneId, const std::optional<protocol::EncounterDto>& encounter) const;

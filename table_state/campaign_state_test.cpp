@@ -463,6 +463,28 @@ TEST(CampaignState, TokenEventsPutWholeTokensAndRemoveByIds) {
   EXPECT_TRUE(state.apply(event("TOKEN_DELETED", std::nullopt)).isSameAs(state));
 }
 
+TEST(CampaignState, AMovedTokenIsPutWholeAndKeepsOnlyTheTextsItsRecordRepeats) {
+  const tabletop::TokenModel owned("t1", "Goblin", {0, 0}, {.ownerIds = {"u1"}, .monsterId = "goblin"});
+  const CampaignState state =
+      CampaignState::fromSnapshot(Json{{"tokens", {{"s1", Json::array({tokenJson(owned), tokenJson(token("t2"))})}}}});
+  const tabletop::TokenModel& before = *state.tokensOn("s1").find("t1");
+
+  const CampaignState moved = state.apply(
+      event("TOKEN_MOVED", Json{{"tokens", Json::array({tokenJson(owned.copyWith({.position = WorldPoint(70, 0)}))})}}));
+  const tabletop::TokenModel& after = *moved.tokensOn("s1").find("t1");
+  EXPECT_EQ(after, owned.copyWith({.position = WorldPoint(70, 0)}));
+  EXPECT_EQ(&after.ownerIds(), &before.ownerIds());
+
+  // A record without the owners and the monster clears them: the record is the whole token.
+  Json partial = tokenJson(owned.copyWith({.position = WorldPoint(140, 0)}));
+  partial.erase("ownerIds");
+  partial.erase("monsterId");
+  const CampaignState cleared = moved.apply(event("TOKEN_MOVED", Json{{"tokens", Json::array({partial})}}));
+  const tabletop::TokenModel& bare = *cleared.tokensOn("s1").find("t1");
+  EXPECT_EQ(bare, tabletop::TokenModel("t1", "Goblin", {140, 0}));
+  EXPECT_NE(&bare.name(), &before.name());
+}
+
 TEST(CampaignState, EncounterEventsReplaceOrEndTheScenesEncounter) {
   const CampaignState state = campaign();
   const CampaignState turned = state.apply(event("TURN_CHANGED", Json{{"encounter", encounterJson("e1", 2)}}));

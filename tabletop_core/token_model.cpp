@@ -14,6 +14,20 @@ namespace tabletop {
 namespace {
 
 std::vector<std::string> distinct(std::vector<std::string> ids) {
+  // Tokens have an owner or two: a look back is cheaper than a set.
+  constexpr std::size_t fewIds = 8;
+  if (ids.size() <= fewIds) {
+    // The ids kept so far are the front `kept`; those behind them may have been moved from.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const auto keptEnd = ids.begin() + static_cast<std::ptrdiff_t>(kept);
+      if (std::find(ids.begin(), keptEnd, ids[i]) != keptEnd) continue;
+      if (kept != i) ids[kept] = std::move(ids[i]);
+      ++kept;
+    }
+    ids.resize(kept);
+    return ids;
+  }
   std::unordered_set<std::string> seen;
   std::vector<std::string> kept;
   kept.reserve(ids.size());
@@ -67,14 +81,35 @@ TokenModel::TokenModel(std::string id, std::string name, WorldPoint position, To
   normalizeAndCheck();
 }
 
+TokenModel TokenModel::withTextOf(const TokenModel& textOf, WorldPoint position, const TokenFields& f) {
+  TokenModel token = textOf;
+  token._position = position;
+  token._width = f.width;
+  token._height = f.height;
+  token._rotation = f.rotation;
+  token._layer = f.layer;
+  token._z = f.z;
+  token._currentHp = f.currentHp;
+  token._maxHp = f.maxHp;
+  token._ac = f.ac;
+  token._visibility = f.visibility;
+  token._hpVisibility = f.hpVisibility;
+  token._hpStatus = f.hpStatus;
+  token._vision = f.vision;
+  token._dead = f.dead;
+  token.normalizeAndCheck();
+  return token;
+}
+
 void TokenModel::normalizeAndCheck() {
   _rotation = normalizedRotation(_rotation);
   if (!std::isfinite(_position.x()) || !std::isfinite(_position.y())) {
     throw base::ArgumentError("position", "must be finite", _position.toString());
   }
-  base::requireFinite("rotation", _rotation);
-  base::requirePositive("width", _width);
-  base::requirePositive("height", _height);
+  // Checked before the checks are called: their names would be made as texts for every token read.
+  if (!std::isfinite(_rotation)) base::requireFinite("rotation", _rotation);
+  if (!(std::isfinite(_width) && _width > 0)) base::requirePositive("width", _width);
+  if (!(std::isfinite(_height) && _height > 0)) base::requirePositive("height", _height);
   if (!canHoldTokens(_layer)) throw base::ArgumentError("layer", "cannot hold tokens", tabletop::toString(_layer));
 }
 

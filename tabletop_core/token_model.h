@@ -81,6 +81,11 @@ class TokenModel {
   // "must be finite", "rotation" "must be finite", "width" and "height" "must be finite and > 0",
   // "layer" "cannot hold tokens".
   TokenModel(std::string id, std::string name, WorldPoint position, TokenFields fields = {});
+  // The token of `position` and `fields` but with the id, name, image, character, monster, form, companion,
+  // owners, conditions and light of `textOf`, in the storage `textOf` holds them in; those fields of `fields`
+  // are not read. The constructor's checks. For readers that found a record's texts unchanged from those of
+  // the token it replaces: the new token copies and frees no strings and compares to the old one quickly.
+  static TokenModel withTextOf(const TokenModel& textOf, WorldPoint position, const TokenFields& fields);
 
   const std::string& id() const { return _text->id; }
   const std::string& name() const { return _text->name; }

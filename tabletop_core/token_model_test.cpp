@@ -77,6 +77,11 @@ TEST(TokenModel, OwnersAreASetAndConditionsAList) {
   EXPECT_EQ(t, modelToken({.ownerIds = {"u1", "u2"}}));
   EXPECT_EQ(std::hash<TokenModel>{}(t), std::hash<TokenModel>{}(modelToken({.ownerIds = {"u1", "u2"}})));
   EXPECT_NE(t, modelToken({.ownerIds = {"u1", "u3"}}));
+  // Few owners and many are kept alike: first sightings in order, an empty id among them.
+  EXPECT_EQ(modelToken({.ownerIds = {"x", "x", "y", ""}}).ownerIds(), (std::vector<std::string>{"x", "y", ""}));
+  std::vector<std::string> many{"", "a", "b", "a", "c", "d", "e", "f", "g", "h", "", "i"};
+  EXPECT_EQ(modelToken({.ownerIds = many}).ownerIds(),
+            (std::vector<std::string>{"", "a", "b", "c", "d", "e", "f", "g", "h", "i"}));
   const TokenCondition prone("prone");
   const TokenCondition tired("exhaustion", 2, "worn out");
   EXPECT_NE(modelToken({.conditions = {prone, tired}}), modelToken({.conditions = {tired, prone}}));

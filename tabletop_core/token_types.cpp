@@ -43,9 +43,10 @@ HpVisibility hpVisibilityFromJson(const base::Json& value) {
   return value.is_string() ? hpVisibilityFromWire(value.get_ref<const std::string&>()) : HpVisibility::descriptive;
 }
 
+// Every token record read names these: the texts are compared where they are, not copied first.
 HpVisibility hpVisibilityFromWire(std::string_view text) {
   for (HpVisibility v : {HpVisibility::exact, HpVisibility::descriptive, HpVisibility::hidden}) {
-    if (wireName(v) == text) return v;
+    if (text == hpVisibilityWireNames[static_cast<std::size_t>(v)]) return v;
   }
   return HpVisibility::descriptive;
 }
@@ -53,7 +54,7 @@ HpVisibility hpVisibilityFromWire(std::string_view text) {
 std::optional<HpStatus> tryParseHpStatus(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   for (HpStatus s : {HpStatus::unhurt, HpStatus::wounded, HpStatus::bloodied, HpStatus::down}) {
-    if (wireName(s) == *text) return s;
+    if (*text == hpStatusWireNames[static_cast<std::size_t>(s)]) return s;
   }
   return std::nullopt;
 }

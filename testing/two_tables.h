@@ -100,10 +100,10 @@ class TwoTables {
     playerTable = openTable(player, _playerHome, *playerCampaign, co_await app::playersSceneOf(player, *playerCampaign));
   }
 
-  // The frames the player's table has painted so far.
+  // The frames the player's table has painted so far. Polled in tight loops: the map view is looked up once.
   int playerPaints() const {
-    const auto* view = playerTable ? playerTable->findChild<platform::GameWidget*>() : nullptr;
-    return view ? view->paintCount() : 0;
+    if (!_playerView && playerTable) _playerView = playerTable->findChild<platform::GameWidget*>();
+    return _playerView ? _playerView->paintCount() : 0;
   }
 
   app::KitTestWindow gmWindow;
@@ -147,6 +147,7 @@ class TwoTables {
 
   QWidget* _gmHome = nullptr;
   QWidget* _playerHome = nullptr;
+  mutable QPointer<platform::GameWidget> _playerView;
   std::vector<platform::Subscription> _holding;
 };
 

@@ -74,9 +74,14 @@ const Json& tokenDtoRequired(const Json* value, std::string_view key) {
   return *value;
 }
 
-std::string tokenDtoString(const Json* value, std::string_view key) {
-  const Json& found = tokenDtoRequired(value, key);
-  return found.is_string() ? found.get<std::string>() : base::asString(found, tokenDtoQuoted(key));
+// A JSON text in place; anything else is refused with base::asString's error.
+std::string_view tokenDtoTextOf(const Json& value, std::string_view key) {
+  if (!value.is_string()) base::asString(value, tokenDtoQuoted(key));
+  return value.get_ref<const std::string&>();
+}
+
+std::string_view tokenDtoString(const Json* value, std::string_view key) {
+  return tokenDtoTextOf(tokenDtoRequired(value, key), key);
 }
 
 double tokenDtoDouble(const Json* value, std::string_view key) {
@@ -93,9 +98,13 @@ bool tokenDtoBool(const Json& value, std::string_view key) {
   return value.is_boolean() ? value.get<bool>() : base::asBool(value, tokenDtoQuoted(key));
 }
 
-std::optional<std::string> tokenDtoOptionalString(const Json* value, std::string_view key) {
+std::optional<std::string_view> tokenDtoOptionalString(const Json* value, std::string_view key) {
   if (!value) return std::nullopt;
-  return value->is_string() ? value->get<std::string>() : base::asString(*value, tokenDtoQuoted(key));
+  return tokenDtoTextOf(*value, key);
+}
+
+std::optional<std::string> tokenDtoOwned(const std::optional<std::string_view>& text) {
+  return text ? std::optional<std::string>(std::in_place, *text) : std::nullopt;
 }
 
 std::optional<double> tokenDtoOptionalDouble(const Json* value, std::string_view key) {
@@ -125,24 +134,19 @@ auto tokenDtoList(const Json* value, std::string_view key, Read read)
   return out;
 }
 
-// As base::readStrings, naming an element only when it is refused.
-std::vector<std::string> tokenDtoStrings(const Json* value, std::string_view key) {
-  std::vector<std::string> out;
-  if (!value) return out;
+// As base::readStrings, in place, naming an element only when it is refused.
+std::span<const Json> tokenDtoStrings(const Json* value, std::string_view key) {
+  if (!value) return {};
   if (!value->is_array()) base::requireArray(*value, tokenDtoQuoted(key));
-  out.reserve(value->size());
-  std::size_t index = 0;
-  for (const Json& element : *value) {
-    if (element.is_string()) {
-      out.push_back(element.get<std::string>());
-    } else {
-      const std::string what = tokenDtoQuoted(key) + "[" + std::to_string(index) + "]";
-      if (element.is_null()) throw base::TypeError(what + " must not be null");
-      out.push_back(base::asString(element, what));
-    }
-    ++index;
+  const auto& elements = value->get_ref<const Json::array_t&>();
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Json& element = elements[index];
+    if (element.is_string()) continue;
+    const std::string what = tokenDtoQuoted(key) + "[" + std::to_string(index) + "]";
+    if (element.is_null()) throw base::TypeError(what + " must not be null");
+    base::asString(element, what);
   }
-  return out;
+  return elements;
 }
 
 // In the order TokenDto::toJson writes them.
@@ -282,7 +286,7 @@ TokenLightDto TokenLightDto::fromJson(const Json& json) {
   Fields fields;
   fields.bright = tokenDtoDouble(members.present(Field::bright), "bright");
   fields.dim = tokenDtoDouble(members.present(Field::dim), "dim");
-  fields.color = tokenDtoOptionalString(members.present(Field::color), "color");
+  fields.color = tokenDtoOwned(tokenDtoOptionalString(members.present(Field::color), "color"));
   fields.animation = tokenDtoOptionalString(members.present(Field::animation), "animation").value_or("NONE");
   const Json* lit = members.present(Field::lit);
   fields.lit = lit ? tokenDtoBool(*lit, "lit") : true;
@@ -322,7 +326,7 @@ double tokenCellsIn(double cells, std::string_view key) {
 
 double readTokenCells(const Json& json, std::string_view key) { return tokenCellsIn(base::readDouble(json, key), key); }
 
-TokenDto TokenDto::fromJson(const Json& json) {
+TokenDto::View TokenDto::viewOf(const Json& json) {
   const auto notAToken = [&json] {
     return base::FormatError("Not a token: " + json.dump(-1, ' ', false, Json::error_handler_t::replace));
   };
@@ -332,56 +336,100 @@ TokenDto TokenDto::fromJson(const Json& json) {
   const Json* layer = members[Field::layer];
   const Json* visibility = members[Field::visibility];
   if (!layer || !layer->is_string() || !visibility || !visibility->is_string()) throw notAToken();
-  Fields fields;
-  fields.id = tokenDtoString(members.present(Field::id), "id");
-  fields.name = tokenDtoString(members.present(Field::name), "name");
-  fields.x = tokenDtoDouble(members.present(Field::x), "x");
-  fields.y = tokenDtoDouble(members.present(Field::y), "y");
-  fields.width = tokenCellsIn(tokenDtoDouble(members.present(Field::width), "width"), "width");
-  fields.height = tokenCellsIn(tokenDtoDouble(members.present(Field::height), "height"), "height");
-  fields.rotation = tokenDtoDouble(members.present(Field::rotation), "rotation");
-  fields.layer = layer->get<std::string>();
-  fields.z = tokenDtoInt(tokenDtoRequired(members.present(Field::z), "z"), "z");
-  fields.imageAssetId = tokenDtoOptionalString(members.present(Field::imageAssetId), "imageAssetId");
-  fields.characterId = tokenDtoOptionalString(members.present(Field::characterId), "characterId");
-  fields.currentHp = tokenDtoOptionalInt(members.present(Field::currentHp), "currentHp");
-  fields.maxHp = tokenDtoOptionalInt(members.present(Field::maxHp), "maxHp");
-  fields.ac = tokenDtoOptionalInt(members.present(Field::ac), "ac");
-  fields.visibility = visibility->get<std::string>();
-  fields.ownerIds = tokenDtoStrings(members.present(Field::ownerIds), "ownerIds");
-  fields.conditions = tokenDtoList(members.present(Field::conditions), "conditions", conditionFromJson);
-  fields.hpVisibility =
+  View view;
+  view.id = tokenDtoString(members.present(Field::id), "id");
+  view.name = tokenDtoString(members.present(Field::name), "name");
+  view.x = tokenDtoDouble(members.present(Field::x), "x");
+  view.y = tokenDtoDouble(members.present(Field::y), "y");
+  view.width = tokenCellsIn(tokenDtoDouble(members.present(Field::width), "width"), "width");
+  view.height = tokenCellsIn(tokenDtoDouble(members.present(Field::height), "height"), "height");
+  view.rotation = tokenDtoDouble(members.present(Field::rotation), "rotation");
+  view.layer = layer->get_ref<const std::string&>();
+  view.z = tokenDtoInt(tokenDtoRequired(members.present(Field::z), "z"), "z");
+  view.imageAssetId = tokenDtoOptionalString(members.present(Field::imageAssetId), "imageAssetId");
+  view.characterId = tokenDtoOptionalString(members.present(Field::characterId), "characterId");
+  view.currentHp = tokenDtoOptionalInt(members.present(Field::currentHp), "currentHp");
+  view.maxHp = tokenDtoOptionalInt(members.present(Field::maxHp), "maxHp");
+  view.ac = tokenDtoOptionalInt(members.present(Field::ac), "ac");
+  view.visibility = visibility->get_ref<const std::string&>();
+  view.ownerIds = tokenDtoStrings(members.present(Field::ownerIds), "ownerIds");
+  view.conditions = tokenDtoList(members.present(Field::conditions), "conditions", conditionFromJson);
+  view.hpVisibility =
       tokenDtoOptionalString(members.present(Field::hpVisibility), "hpVisibility").value_or("DESCRIPTIVE");
-  fields.hpStatus = tokenDtoOptionalString(members.present(Field::hpStatus), "hpStatus");
-  fields.monsterId = tokenDtoOptionalString(members.present(Field::monsterId), "monsterId");
-  if (const Json* vision = tokenDtoObjectOrNone(members[Field::vision])) {
-    fields.vision = TokenVisionDto::fromJson(*vision);
-  }
-  if (const Json* light = tokenDtoObjectOrNone(members[Field::light])) fields.light = TokenLightDto::fromJson(*light);
+  view.hpStatus = tokenDtoOptionalString(members.present(Field::hpStatus), "hpStatus");
+  view.monsterId = tokenDtoOptionalString(members.present(Field::monsterId), "monsterId");
+  if (const Json* vision = tokenDtoObjectOrNone(members[Field::vision])) view.vision = TokenVisionDto::fromJson(*vision);
+  if (const Json* light = tokenDtoObjectOrNone(members[Field::light])) view.light = TokenLightDto::fromJson(*light);
   const Json* dead = members[Field::dead];
-  fields.dead = dead && dead->is_boolean() && dead->get<bool>();
+  view.dead = dead && dead->is_boolean() && dead->get<bool>();
   if (const Json* companion = tokenDtoObjectOrNone(members[Field::companion])) {
-    fields.companion = TokenCompanionDto::fromJson(*companion);
+    view.companion = TokenCompanionDto::fromJson(*companion);
   }
-  fields.formMonsterId = tokenDtoOptionalString(members.present(Field::formMonsterId), "formMonsterId");
+  view.formMonsterId = tokenDtoOptionalString(members.present(Field::formMonsterId), "formMonsterId");
+  return view;
+}
+
+namespace {
+
+// The record with its texts and owner ids copied out of the JSON.
+TokenDto tokenDtoOwning(TokenDto::View&& view) {
+  TokenDto::Fields fields{.id = std::string(view.id),
+                .name = std::string(view.name),
+                .x = view.x,
+                .y = view.y,
+                .width = view.width,
+                .height = view.height,
+                .rotation = view.rotation,
+                .layer = std::string(view.layer),
+                .z = view.z,
+                .imageAssetId = tokenDtoOwned(view.imageAssetId),
+                .characterId = tokenDtoOwned(view.characterId),
+                .currentHp = view.currentHp,
+                .maxHp = view.maxHp,
+                .ac = view.ac,
+                .visibility = std::string(view.visibility),
+                .ownerIds = {},
+                .conditions = std::move(view.conditions),
+                .hpVisibility = std::string(view.hpVisibility),
+                .hpStatus = tokenDtoOwned(view.hpStatus),
+                .monsterId = tokenDtoOwned(view.monsterId),
+                .vision = view.vision,
+                .light = std::move(view.light),
+                .dead = view.dead,
+                .companion = std::move(view.companion),
+                .formMonsterId = tokenDtoOwned(view.formMonsterId)};
+  fields.ownerIds.reserve(view.ownerIds.size());
+  for (const Json& id : view.ownerIds) fields.ownerIds.push_back(id.get<std::string>());
   return TokenDto(std::move(fields));
 }
 
-std::vector<TokenDto> TokenDto::listIn(const Json* payload) {
+}  // namespace
+
+TokenDto TokenDto::fromJson(const Json& json) { return tokenDtoOwning(viewOf(json)); }
+
+std::vector<TokenDto::View> TokenDto::viewsIn(const Json* payload) {
   if (!payload || !payload->is_object()) return {};
   // "tokens" there but not a list is a broken event, not one of no tokens: read as none, its change would be
   // lost without a word while the event counted as applied.
   const Json* list = base::readOptionalArray(*payload, "tokens");
   if (!list) return {};
-  std::vector<TokenDto> tokens;
-  tokens.reserve(list->size());
+  std::vector<View> views;
+  views.reserve(list->size());
   std::size_t index = 0;
   for (const Json& element : *list) {
     // The element's name is made only for the error.
     if (!element.is_object()) base::requireObject(element, "\"tokens\"[" + std::to_string(index) + "]");
-    tokens.push_back(fromJson(element));
+    views.push_back(viewOf(element));
     ++index;
   }
+  return views;
+}
+
+std::vector<TokenDto> TokenDto::listIn(const Json* payload) {
+  std::vector<View> views = viewsIn(payload);
+  std::vector<TokenDto> tokens;
+  tokens.reserve(views.size());
+  for (View& view : views) tokens.push_back(tokenDtoOwning(std::move(view)));
   return tokens;
 }
 

@@ -7,6 +7,7 @@
 //   const std::vector<TokenDto> tokens = TokenDto::listIn(envelope.payload());
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,37 @@ class TokenDto {
     std::optional<std::string> formMonsterId = std::nullopt;
   };
 
+  // A record read in place: every check of `fromJson`, in its order, with its results, but the texts and the
+  // owner ids left in the JSON value, which must outlive the view. For readers that turn a record into
+  // something else and copy only what they keep.
+  struct View {
+    std::string_view id = {};
+    std::string_view name = {};
+    double x = 0;
+    double y = 0;
+    double width = 1;
+    double height = 1;
+    double rotation = 0;
+    std::string_view layer = {};
+    std::int64_t z = 0;
+    std::optional<std::string_view> imageAssetId = std::nullopt;
+    std::optional<std::string_view> characterId = std::nullopt;
+    std::optional<std::int64_t> currentHp = std::nullopt;
+    std::optional<std::int64_t> maxHp = std::nullopt;
+    std::optional<std::int64_t> ac = std::nullopt;
+    std::string_view visibility = {};
+    std::span<const base::Json> ownerIds = {};  // each a JSON text
+    std::vector<TokenConditionDto> conditions = {};
+    std::string_view hpVisibility = "DESCRIPTIVE";
+    std::optional<std::string_view> hpStatus = std::nullopt;
+    std::optional<std::string_view> monsterId = std::nullopt;
+    std::optional<TokenVisionDto> vision = std::nullopt;
+    std::optional<TokenLightDto> light = std::nullopt;
+    bool dead = false;
+    std::optional<TokenCompanionDto> companion = std::nullopt;
+    std::optional<std::string_view> formMonsterId = std::nullopt;
+  };
+
   explicit TokenDto(Fields fields) : _fields(std::move(fields)) {}
 
   // Fails with the base::FormatError "Not a token: " and the record's text when "layer" or "visibility" is
@@ -175,6 +207,9 @@ class TokenDto {
   // The token records under "tokens" of a payload, in order; none for no payload or no list there. Every
   // element must be an object (base::TypeError).
   static std::vector<TokenDto> listIn(const base::Json* payload);
+  // `fromJson` and `listIn` read in place, with the same errors.
+  static View viewOf(const base::Json& json);
+  static std::vector<View> viewsIn(const base::Json* payload);
 
   // The keys in wire order: id to ownerIds, conditions and hpVisibility always (null for an unset optional),
   // then hpStatus, monsterId, vision, light, dead (only when true), companion and formMonsterId only when set.

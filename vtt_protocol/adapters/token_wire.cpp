@@ -1,7 +1,9 @@
 #include "vtt_protocol/adapters/token_wire.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "base/errors.h"
@@ -18,7 +20,7 @@ using tabletop::TokenModel;
 
 namespace {
 
-tabletop::SceneLayer layerFrom(const std::string& text) {
+tabletop::SceneLayer layerFrom(std::string_view text) {
   if (text == "MAP") return tabletop::SceneLayer::map;
   if (text == "OVERHEAD") return tabletop::SceneLayer::overhead;
   return tabletop::SceneLayer::token;
@@ -108,13 +110,51 @@ std::optional<WireCommand> changeCommand(const tabletop::TokenCommit& commit) {
 
 TokenModel TokenWire::toModel(const TokenDto& record) { return toModel(TokenDto(record)); }
 
-TokenModel TokenWire::toModel(TokenDto&& record) {
-  TokenDto::Fields fields = std::move(record).release();
-  std::vector<tabletop::TokenCondition> conditions;
-  conditions.reserve(fields.conditions.size());
-  for (const auto& condition : fields.conditions) {
-    conditions.emplace_back(condition.key(), condition.level(), condition.note());
-  }
+namespace {
+
+// What a token keeps of a record's texts and owner ids: moved out of an owned record, copied out of a view.
+std::string keptText(std::string& text) { return std::move(text); }
+std::string keptText(std::string_view text) { return std::string(text); }
+std::optional<std::string> keptText(std::optional<std::string>& text) { return std::move(text); }
+std::optional<std::string> keptText(const std::optional<std::string_view>& text) {
+  return text ? std::optional<std::string>(std::in_place, *text) : std::nullopt;
+}
+std::vector<std::string> keptIds(std::vector<std::string>& ids) { return std::move(ids); }
+std::vector<std::string> keptIds(std::span<const Json> ids) {
+  std::vector<std::string> kept;
+  kept.reserve(ids.size());
+  for (const Json& id : ids) kept.push_back(id.get<std::string>());
+  return kept;
+}
+
+bool sameConditions(const std::vector<TokenConditionDto>& records, const std::vector<tabletop::TokenCondition>& kept) {
+  return std::equal(records.begin(), records.end(), kept.begin(), kept.end(),
+                    [](const TokenConditionDto& record, const tabletop::TokenCondition& condition) {
+                      return record.key() == condition.key() && record.level() == condition.level() &&
+                             record.note() == condition.note();
+                    });
+}
+
+// Whether a token made of the view would hold exactly `earlier`'s texts: the owner ids in the same order, so
+// that their distinct list is `earlier`'s.
+bool sameTexts(const TokenDto::View& view, const tabletop::TokenLight& light, const TokenModel& earlier) {
+  const std::optional<TokenCompanionDto>& companion = view.companion;
+  const std::optional<tabletop::TokenCompanion>& keptCompanion = earlier.companion();
+  return view.id == earlier.id() && view.name == earlier.name() && view.imageAssetId == earlier.imageAssetId() &&
+         view.characterId == earlier.characterId() && view.monsterId == earlier.monsterId() &&
+         view.formMonsterId == earlier.formMonsterId() &&
+         std::equal(view.ownerIds.begin(), view.ownerIds.end(), earlier.ownerIds().begin(), earlier.ownerIds().end(),
+                    [](const Json& id, const std::string& kept) { return id.get_ref<const std::string&>() == kept; }) &&
+         sameConditions(view.conditions, earlier.conditions()) && light == earlier.light() &&
+         companion.has_value() == keptCompanion.has_value() &&
+         (!companion || (companion->characterId() == keptCompanion->characterId() &&
+                         companion->companionId() == keptCompanion->companionId()));
+}
+
+// A record's fields (TokenDto::Fields or TokenDto::View) as a token; with `earlier`, a view whose texts are
+// unchanged keeps `earlier`'s.
+template <class Record>
+TokenModel modelOf(Record& fields, const TokenModel* earlier) {
   tabletop::TokenVision vision;
   if (const auto& senses = fields.vision) {
     vision = tabletop::TokenVision({.enabled = senses->enabled(),
@@ -125,31 +165,49 @@ TokenModel TokenWire::toModel(TokenDto&& record) {
                                     .tremorsense = senses->tremorsense(),
                                     .devilsSight = senses->devilsSight()});
   }
-  std::optional<tabletop::TokenCompanion> companion;
-  if (fields.companion) companion.emplace(fields.companion->characterId(), fields.companion->companionId());
-  return TokenModel(std::move(fields.id), std::move(fields.name), tabletop::WorldPoint(fields.x, fields.y),
-                    {.width = fields.width,
-                     .height = fields.height,
-                     .rotation = fields.rotation,
-                     .layer = layerFrom(fields.layer),
-                     .z = fields.z,
-                     .imageAssetId = std::move(fields.imageAssetId),
-                     .characterId = std::move(fields.characterId),
-                     .currentHp = fields.currentHp,
-                     .maxHp = fields.maxHp,
-                     .ac = fields.ac,
-                     .visibility = fields.visibility == "GM_ONLY" ? tabletop::TokenVisibility::gmOnly
-                                                                  : tabletop::TokenVisibility::visible,
-                     .ownerIds = std::move(fields.ownerIds),
-                     .conditions = std::move(conditions),
-                     .hpVisibility = tabletop::hpVisibilityFromWire(fields.hpVisibility),
-                     .hpStatus = tabletop::tryParseHpStatus(fields.hpStatus),
-                     .monsterId = std::move(fields.monsterId),
-                     .vision = vision,
-                     .light = lightFrom(fields.light),
-                     .dead = fields.dead,
-                     .companion = std::move(companion),
-                     .formMonsterId = std::move(fields.formMonsterId)});
+  tabletop::TokenFields kept{.width = fields.width,
+                             .height = fields.height,
+                             .rotation = fields.rotation,
+                             .layer = layerFrom(fields.layer),
+                             .z = fields.z,
+                             .currentHp = fields.currentHp,
+                             .maxHp = fields.maxHp,
+                             .ac = fields.ac,
+                             .visibility = fields.visibility == "GM_ONLY" ? tabletop::TokenVisibility::gmOnly
+                                                                          : tabletop::TokenVisibility::visible,
+                             .hpVisibility = tabletop::hpVisibilityFromWire(fields.hpVisibility),
+                             .hpStatus = tabletop::tryParseHpStatus(fields.hpStatus),
+                             .vision = vision,
+                             .dead = fields.dead};
+  const tabletop::WorldPoint position(fields.x, fields.y);
+  tabletop::TokenLight light = lightFrom(fields.light);
+  if constexpr (std::is_same_v<Record, TokenDto::View>) {
+    if (earlier && sameTexts(fields, light, *earlier)) return TokenModel::withTextOf(*earlier, position, kept);
+  }
+  kept.conditions.reserve(fields.conditions.size());
+  for (const auto& condition : fields.conditions) {
+    kept.conditions.emplace_back(condition.key(), condition.level(), condition.note());
+  }
+  if (fields.companion) kept.companion.emplace(fields.companion->characterId(), fields.companion->companionId());
+  kept.imageAssetId = keptText(fields.imageAssetId);
+  kept.characterId = keptText(fields.characterId);
+  kept.ownerIds = keptIds(fields.ownerIds);
+  kept.monsterId = keptText(fields.monsterId);
+  kept.light = std::move(light);
+  kept.formMonsterId = keptText(fields.formMonsterId);
+  return TokenModel(keptText(fields.id), keptText(fields.name), position, std::move(kept));
+}
+
+}  // namespace
+
+TokenModel TokenWire::toModel(TokenDto&& record) {
+  TokenDto::Fields fields = std::move(record).release();
+  return modelOf(fields, nullptr);
+}
+
+TokenModel TokenWire::toModel(const Json& record, const TokenModel* earlier) {
+  TokenDto::View view = TokenDto::viewOf(record);
+  return modelOf(view, earlier);
 }
 
 TokenDto TokenWire::toDto(const TokenModel& token) {
@@ -191,11 +249,14 @@ TokenDto TokenWire::toDto(const TokenModel& token) {
   return TokenDto(std::move(fields));
 }
 
-std::vector<TokenModel> TokenWire::listIn(const Json* payload) {
-  std::vector<TokenDto> records = TokenDto::listIn(payload);
+std::vector<TokenModel> TokenWire::listIn(const Json* payload) { return listIn(payload, tabletop::TokenMap()); }
+
+std::vector<TokenModel> TokenWire::listIn(const Json* payload, const tabletop::TokenMap& current) {
+  // Every record is read before any is converted, as `TokenDto::listIn` reads them.
+  std::vector<TokenDto::View> views = TokenDto::viewsIn(payload);
   std::vector<TokenModel> tokens;
-  tokens.reserve(records.size());
-  for (TokenDto& record : records) tokens.push_back(toModel(std::move(record)));
+  tokens.reserve(views.size());
+  for (TokenDto::View& view : views) tokens.push_back(modelOf(view, current.find(view.id)));
   return tokens;
 }
 

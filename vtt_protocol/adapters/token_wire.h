@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "tabletop_core/token_commit.h"
+#include "tabletop_core/token_map.h"
 #include "tabletop_core/token_model.h"
 #include "vtt_protocol/envelope.h"
 #include "vtt_protocol/token_dto.h"
@@ -30,9 +31,15 @@ class TokenWire final {
   static tabletop::TokenModel toModel(TokenDto&& record);
   // Owner ids sorted; vision and light always written; hpStatus never, as the service sets it.
   static TokenDto toDto(const tabletop::TokenModel& token);
+  // The token of a record as `toModel(TokenDto::fromJson(record))`, with the same errors, read in place. When
+  // `earlier` (the token it replaces) has the same texts, lists, light and companion, the token shares their
+  // storage with it.
+  static tabletop::TokenModel toModel(const base::Json& record, const tabletop::TokenModel* earlier = nullptr);
   // The tokens under "tokens" of an event payload (TOKEN_CREATED, TOKEN_MOVED, TOKEN_UPDATED), in order.
   // Reader errors are those of `TokenDto::fromJson`.
   static std::vector<tabletop::TokenModel> listIn(const base::Json* payload);
+  // The same tokens, each sharing storage as `toModel` does with the token of its id in `current`.
+  static std::vector<tabletop::TokenModel> listIn(const base::Json* payload, const tabletop::TokenMap& current);
 
   // The command of a commit: TOKEN_CREATE {"tokens"}, TOKEN_DELETE {"ids"}, TOKEN_DUPLICATE {"copies"}, and for
   // a move, resize, rotate or edit TOKEN_MOVE {"moves"} when every changed token changed its position only,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <exception>
+#include <typeinfo>
 
 #include "base/errors.h"
 
@@ -126,6 +128,113 @@ TEST(TokenWire, ListInConvertsThePayloadTokens) {
   const auto tokens = TokenWire::listIn(&payload);
   ASSERT_EQ(tokens.size(), 1u);
   EXPECT_EQ(tokens[0].position(), WorldPoint(70, 35.5));
+}
+
+const char* const fullRecord =
+    R"({"id":"t2","name":"Wolf","x":1.5,"y":-2.0,"width":2.0,"height":2.0,"rotation":450.0,"layer":"OVERHEAD",)"
+    R"("z":-1,"imageAssetId":"a1","characterId":"c1","currentHp":3,"maxHp":11,"ac":13,"visibility":"GM_ONLY",)"
+    R"("ownerIds":["u2","u1"],"conditions":[{"key":"exhaustion","level":2,"note":"worn"},{"key":"prone"}],)"
+    R"("hpVisibility":"HIDDEN","hpStatus":"BLOODIED","monsterId":"wolf",)"
+    R"("vision":{"enabled":true,"range":60.0,"darkvision":60.0},)"
+    R"("light":{"bright":20.0,"dim":20.0,"color":"#FF9329","animation":"TORCH","lit":false,)"
+    R"("source":{"kind":"ITEM","id":"torch-1"}},"dead":true,"companion":{"characterId":"c1","companionId":"w1"},)"
+    R"("formMonsterId":"bear"})";
+
+Json edited(const char* text, const char* key, const Json& value) {
+  Json json = Json::parse(text);
+  if (value.is_discarded()) {
+    json.erase(key);
+  } else {
+    json[key] = value;
+  }
+  return json;
+}
+
+// Read in place and read through the record type, a record gives one token, owners in one order.
+void expectSameToken(const TokenModel& token, const Json& record) {
+  const TokenModel expected = TokenWire::toModel(TokenDto::fromJson(record));
+  EXPECT_EQ(token, expected) << record.dump();
+  EXPECT_EQ(token.ownerIds(), expected.ownerIds()) << record.dump();
+}
+
+TEST(TokenWire, ARecordReadInPlaceGivesTheTokenAndTheErrorsOfTheRecordReader) {
+  const Json gone = Json(Json::value_t::discarded);
+  for (const Json& record :
+       {Json::parse(bareRecord), Json::parse(fullRecord), edited(fullRecord, "ownerIds", Json::array({"u1", "u2", "u1"})),
+        edited(fullRecord, "hpVisibility", nullptr), edited(fullRecord, "light", "bright"),
+        edited(fullRecord, "companion", gone), edited(fullRecord, "imageAssetId", nullptr)}) {
+    expectSameToken(TokenWire::toModel(record), record);
+  }
+  for (const Json& record :
+       {Json::array(), edited(bareRecord, "layer", gone), edited(bareRecord, "id", 5), edited(bareRecord, "name", gone),
+        edited(bareRecord, "x", "70"), edited(bareRecord, "width", 0), edited(bareRecord, "z", 1.5),
+        edited(bareRecord, "imageAssetId", 3), edited(bareRecord, "ownerIds", Json::array({"u1", nullptr})),
+        edited(bareRecord, "ownerIds", Json::array({"u1", 7})), edited(bareRecord, "ownerIds", "u1"),
+        edited(bareRecord, "conditions", Json::array({Json::object()})), edited(bareRecord, "hpStatus", 1),
+        edited(fullRecord, "vision", Json::object()), edited(fullRecord, "formMonsterId", false)}) {
+    std::string expected = "no error";
+    try {
+      TokenDto::fromJson(record);
+    } catch (const std::exception& error) {
+      expected = typeid(error).name() + std::string(": ") + error.what();
+    }
+    std::string got = "no error";
+    try {
+      TokenWire::toModel(record);
+    } catch (const std::exception& error) {
+      got = typeid(error).name() + std::string(": ") + error.what();
+    }
+    EXPECT_NE(expected, "no error") << record.dump();
+    EXPECT_EQ(got, expected) << record.dump();
+  }
+}
+
+TEST(TokenWire, ATokenReadOverTheOneItReplacesSharesItsTextsOnlyWhileTheyAreUnchanged) {
+  const TokenModel earlier = TokenWire::toModel(Json::parse(fullRecord));
+  const Json gone = Json(Json::value_t::discarded);
+  const struct {
+    Json record;
+    bool shared;
+  } cases[] = {
+      {Json::parse(fullRecord), true},
+      {edited(fullRecord, "x", 700), true},
+      {edited(fullRecord, "hpStatus", "DOWN"), true},
+      {edited(fullRecord, "vision", gone), true},
+      {edited(fullRecord, "currentHp", nullptr), true},
+      {edited(fullRecord, "name", "Dire wolf"), false},
+      {edited(fullRecord, "ownerIds", Json::array({"u1", "u2"})), false},
+      {edited(fullRecord, "ownerIds", Json::array({"u2", "u1", "u1"})), false},
+      {edited(fullRecord, "ownerIds", gone), false},
+      {edited(fullRecord, "conditions", Json::array({{{"key", "exhaustion"}, {"level", 2}}, {{"key", "prone"}}})),
+       false},
+      {edited(fullRecord, "light", Json::parse(R"({"bright":20.0,"dim":20.0,"color":"#FF9329","animation":"TORCH",)"
+                                               R"("lit":false,"source":{"kind":"ITEM","id":"torch-2"}})")),
+       false},
+      {edited(fullRecord, "companion", Json{{"characterId", "c1"}, {"companionId", "w2"}}), false},
+      {edited(fullRecord, "companion", gone), false},
+      {edited(fullRecord, "imageAssetId", nullptr), false},
+      {edited(fullRecord, "characterId", "c2"), false},
+      {edited(fullRecord, "monsterId", gone), false},
+      {edited(fullRecord, "formMonsterId", "wolf"), false},
+  };
+  for (const auto& each : cases) {
+    const TokenModel token = TokenWire::toModel(each.record, &earlier);
+    expectSameToken(token, each.record);
+    EXPECT_EQ(&token.name() == &earlier.name(), each.shared) << each.record.dump();
+  }
+  // Another token's texts are never taken, and a bad record fails as it does alone.
+  const Json other = edited(fullRecord, "id", "t3");
+  EXPECT_NE(&TokenWire::toModel(other, &earlier).name(), &earlier.name());
+  EXPECT_THROW(TokenWire::toModel(edited(fullRecord, "width", -1), &earlier), base::FormatError);
+
+  Json payload = Json::object();
+  payload["tokens"] = Json::array({edited(fullRecord, "x", 900), other});
+  const tabletop::TokenMap current({earlier});
+  const auto tokens = TokenWire::listIn(&payload, current);
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(&tokens[0].name(), &current.find("t2")->name());
+  EXPECT_EQ(tokens[0].position(), WorldPoint(900, -2));
+  EXPECT_EQ(tokens[1].id(), "t3");
 }
 
 TEST(TokenWireCommand, CreateDeleteAndDuplicate) {

@@ -162,6 +162,30 @@ TEST_F(SheetOnLocalService, APlayChangeInTheListDerivesAgainAndUpdatesThePartsIn
   EXPECT_EQ(sheetLineText(*sheet, "temp-hp"), "+3 temp");
 }
 
+TEST_F(SheetOnLocalService, APlayChangeKeepsTheActionRowsItLeavesAsTheyWereWithTheirRowMenus) {
+  const Character brannoc = rosterCharacter("Gail");
+  keepWatching(signedIn("Gail"), charactersProvider(std::nullopt));
+  auto sheet = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = brannoc.id()});
+  const auto rows = [&] {
+    std::vector<QWidget*> found;
+    for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+      const QString key = widget->objectName();
+      // The rows, and the pressable areas and menus their descriptions are built of.
+      if (key.startsWith(QStringLiteral("attack-row-")) || key.startsWith(QStringLiteral("described-resource-")) ||
+          key.startsWith(QStringLiteral("sheet-row-")))
+        found.push_back(widget);
+    }
+    return found;
+  };
+  const std::vector<QWidget*> before = rows();
+  ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("attack-row-Longsword")), nullptr);
+  ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("sheet-row-attack-Longsword")), nullptr);
+
+  signedIn("Gail").read(charactersProvider(std::nullopt).notifier()).put(brannoc.copyWith({.tempHp = 4}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(rows(), before) << "the rows, their presses and menus are the same widgets";
+}
+
 TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone) {
   signedIn("Gail");
   {

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 #include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
@@ -178,12 +180,16 @@ TEST_F(SheetOnLocalService, APlayChangeKeepsTheActionRowsItLeavesAsTheyWereWithT
     return found;
   };
   const std::vector<QWidget*> before = rows();
+  const std::vector<QPointer<QWidget>> held(before.begin(), before.end());
   ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("attack-row-Longsword")), nullptr);
   ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("sheet-row-attack-Longsword")), nullptr);
 
   signedIn("Gail").read(charactersProvider(std::nullopt).notifier()).put(brannoc.copyWith({.tempHp = 4}));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(rows(), before) << "the rows, their presses and menus are the same widgets";
+  // Held by pointers that know of deletion: a widget made again may take the freed one's address.
+  EXPECT_EQ(std::ranges::count_if(held, [](const QPointer<QWidget>& widget) { return widget.isNull(); }), 0)
+      << "the rows, their presses and menus are the same widgets";
+  EXPECT_EQ(rows(), before);
 }
 
 TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone) {

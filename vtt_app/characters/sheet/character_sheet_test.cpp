@@ -41,6 +41,7 @@
 #undef slots
 #include "vtt_rules/feature_copies.h"
 #include "vtt_rules/sheet/riders.h"
+#include "vtt_rules/sheet/rests.h"
 #pragma pop_macro("slots")
 
 namespace app::characters {
@@ -190,6 +191,34 @@ TEST_F(SheetOnLocalService, APlayChangeKeepsTheActionRowsItLeavesAsTheyWereWithT
   EXPECT_EQ(std::ranges::count_if(held, [](const QPointer<QWidget>& widget) { return widget.isNull(); }), 0)
       << "the rows, their presses and menus are the same widgets";
   EXPECT_EQ(rows(), before);
+}
+
+TEST_F(SheetOnLocalService, ASheetRebuiltInPlacePicturesLikeOneMadeFresh) {
+  const Character brannoc = rosterCharacter("Gail");
+  keepWatching(signedIn("Gail"), charactersProvider(std::nullopt));
+  const CharacterSheetConfig config{.home = CharacterHome::inRoster(), .characterId = brannoc.id()};
+  const auto picture = [](CharacterSheetSpread& sheet) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return sheet.grab().toImage();
+  };
+  auto kept = settledSheet("Gail", config);
+  kept->resize(1400, 2400);
+  kept->show();
+  QTest::qWait(20);
+  // A spent use makes its row again and leaves the rest.
+  ASSERT_FALSE(kept->sheet()->fields().resources.empty());
+  const std::string used = kept->sheet()->fields().resources.front().key;
+  signedIn("Gail").read(charactersProvider(std::nullopt).notifier()).put(
+      brannoc.copyWith({.tempHp = 4, .uses = rules::withResourceSpent(*kept->sheet(), brannoc.uses(), used, 1)}));
+  ASSERT_EQ(kept->character()->uses().resource(used), 1);
+  const QImage rebuilt = picture(*kept);
+  kept->hide();
+  auto fresh = settledSheet("Gail", config);
+  fresh->resize(1400, 2400);
+  fresh->show();
+  QTest::qWait(20);
+  EXPECT_TRUE(rebuilt == picture(*fresh));
 }
 
 TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone) {

@@ -500,31 +500,40 @@ void CharacterSheetSpread::showSpread() {
                                 if (self) self->play(SheetValueWrites::resetAll(at, self.data(), keys, {}), "Resetting hand changes");
                               }})
                     : std::nullopt);
-  // A campaign character's rows share in its campaign's chat; a roster character says why it cannot.
-  std::function<void(const SheetDescription&)> share;
-  if (const std::optional<QString> campaignId = character.campaignId()) {
-    share = [self, campaignId = *campaignId, characterName = character.name(), sheet](const SheetDescription& description) {
-      if (!self) return;
-      platform::detach(shareDescription(self.data(), self->_container, campaignId, description, characterName, sheet),
-                       "Sharing in the chat", {});
-    };
+  // A campaign character's rows share in its campaign's chat; a roster character says why it cannot. The
+  // share reads the character and sheet shown at the press, so the scope changes (and the rows under it are
+  // rebuilt) only when the campaign or the reason does.
+  const std::optional<QString> shareReason =
+      character.campaignId() ? std::nullopt
+                             : std::optional<QString>(QStringLiteral("Bring %1 to a campaign to share")
+                                                          .arg(character.name().isEmpty() ? QStringLiteral("the character")
+                                                                                          : character.name()));
+  const ProvidedShare providedShare{.campaignId = character.campaignId(), .reason = shareReason};
+  if (_providedShare != providedShare) {
+    _providedShare = providedShare;
+    std::function<void(const SheetDescription&)> share;
+    if (const std::optional<QString> campaignId = character.campaignId()) {
+      share = [self, campaignId = *campaignId](const SheetDescription& description) {
+        if (!self || !self->_shown || !self->_sheet) return;
+        platform::detach(shareDescription(self.data(), self->_container, campaignId, description,
+                                          self->_shown->character.name(), *self->_sheet),
+                         "Sharing in the chat", {});
+      };
+    }
+    SheetShareScope::provide(*_pageColumn, SheetShare{.share = std::move(share), .reason = shareReason});
   }
-  SheetShareScope::provide(
-      *_pageColumn,
-      SheetShare{.share = std::move(share),
-                 .reason = character.campaignId()
-                               ? std::nullopt
-                               : std::optional<QString>(QStringLiteral("Bring %1 to a campaign to share")
-                                                            .arg(character.name().isEmpty() ? QStringLiteral("the character")
-                                                                                            : character.name()))});
   // Once a row took the flash it is cleared without a rebuild: rebuilt rows would drop the one flashing.
   SheetFlashScope::provide(*_layoutArea, _flash, [self] {
     if (!self) return;
     self->_flash.reset();
     if (SheetFlashScope* scope = SheetFlashScope::of(self->_layoutArea)) scope->clear();
   });
-  // The rows' edit and remove; each is offered only once what it opens or calls exists.
-  SheetRowActions::provide(*_layoutArea, shown.canEdit ? std::optional<SheetRowCallbacks>(rowCallbacks()) : std::nullopt);
+  // The rows' edit and remove; each is offered only once what it opens or calls exists. They act on the
+  // character shown at the press, so the scope changes only with the right to edit.
+  if (_providedRowActions != shown.canEdit) {
+    _providedRowActions = shown.canEdit;
+    SheetRowActions::provide(*_layoutArea, shown.canEdit ? std::optional<SheetRowCallbacks>(rowCallbacks()) : std::nullopt);
+  }
 
   updateHeader();
 

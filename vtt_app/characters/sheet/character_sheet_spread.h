@@ -270,6 +270,14 @@ class CharacterSheetSpread : public QWidget {
   SheetCompanionsPage* _companions = nullptr;
   platform::Subscription _rollWatch;
   QString _bodyKey;
+  // What the share and row-action scopes were last given.
+  struct ProvidedShare {
+    std::optional<QString> campaignId;
+    std::optional<QString> reason;
+    friend bool operator==(const ProvidedShare&, const ProvidedShare&) = default;
+  };
+  std::optional<ProvidedShare> _providedShare;
+  std::optional<bool> _providedRowActions;
 };
 
 }  // namespace app::characters

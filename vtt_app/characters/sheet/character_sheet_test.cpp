@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 #include "testing/local_service_users.h"
 #include "testing/widget_snapshot.h"
@@ -39,6 +41,7 @@
 #undef slots
 #include "vtt_rules/feature_copies.h"
 #include "vtt_rules/sheet/riders.h"
+#include "vtt_rules/sheet/rests.h"
 #pragma pop_macro("slots")
 
 namespace app::characters {
@@ -160,6 +163,62 @@ TEST_F(SheetOnLocalService, APlayChangeInTheListDerivesAgainAndUpdatesThePartsIn
   EXPECT_NE(hitPoints->text(), full);
   EXPECT_THAT(hitPoints->text().toStdString(), testing::StartsWith("7 / "));
   EXPECT_EQ(sheetLineText(*sheet, "temp-hp"), "+3 temp");
+}
+
+TEST_F(SheetOnLocalService, APlayChangeKeepsTheActionRowsItLeavesAsTheyWereWithTheirRowMenus) {
+  const Character brannoc = rosterCharacter("Gail");
+  keepWatching(signedIn("Gail"), charactersProvider(std::nullopt));
+  auto sheet = settledSheet("Gail", {.home = CharacterHome::inRoster(), .characterId = brannoc.id()});
+  const auto rows = [&] {
+    std::vector<QWidget*> found;
+    for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+      const QString key = widget->objectName();
+      // The rows, and the pressable areas and menus their descriptions are built of.
+      if (key.startsWith(QStringLiteral("attack-row-")) || key.startsWith(QStringLiteral("described-resource-")) ||
+          key.startsWith(QStringLiteral("sheet-row-")))
+        found.push_back(widget);
+    }
+    return found;
+  };
+  const std::vector<QWidget*> before = rows();
+  const std::vector<QPointer<QWidget>> held(before.begin(), before.end());
+  ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("attack-row-Longsword")), nullptr);
+  ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("sheet-row-attack-Longsword")), nullptr);
+
+  signedIn("Gail").read(charactersProvider(std::nullopt).notifier()).put(brannoc.copyWith({.tempHp = 4}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Held by pointers that know of deletion: a widget made again may take the freed one's address.
+  EXPECT_EQ(std::ranges::count_if(held, [](const QPointer<QWidget>& widget) { return widget.isNull(); }), 0)
+      << "the rows, their presses and menus are the same widgets";
+  EXPECT_EQ(rows(), before);
+}
+
+TEST_F(SheetOnLocalService, ASheetRebuiltInPlacePicturesLikeOneMadeFresh) {
+  const Character brannoc = rosterCharacter("Gail");
+  keepWatching(signedIn("Gail"), charactersProvider(std::nullopt));
+  const CharacterSheetConfig config{.home = CharacterHome::inRoster(), .characterId = brannoc.id()};
+  const auto picture = [](CharacterSheetSpread& sheet) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return sheet.grab().toImage();
+  };
+  auto kept = settledSheet("Gail", config);
+  kept->resize(1400, 2400);
+  kept->show();
+  QTest::qWait(20);
+  // A spent use makes its row again and leaves the rest.
+  ASSERT_FALSE(kept->sheet()->fields().resources.empty());
+  const std::string used = kept->sheet()->fields().resources.front().key;
+  signedIn("Gail").read(charactersProvider(std::nullopt).notifier()).put(
+      brannoc.copyWith({.tempHp = 4, .uses = rules::withResourceSpent(*kept->sheet(), brannoc.uses(), used, 1)}));
+  ASSERT_EQ(kept->character()->uses().resource(used), 1);
+  const QImage rebuilt = picture(*kept);
+  kept->hide();
+  auto fresh = settledSheet("Gail", config);
+  fresh->resize(1400, 2400);
+  fresh->show();
+  QTest::qWait(20);
+  EXPECT_TRUE(rebuilt == picture(*fresh));
 }
 
 TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone) {

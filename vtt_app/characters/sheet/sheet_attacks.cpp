@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "vtt_app/characters/sheet/described_row.h"
 #include "vtt_app/characters/sheet/sheet_flash.h"
@@ -272,15 +275,51 @@ class AttackRowFrame : public QWidget {
   }
 };
 
-void dropLater(QLayout& layout) {
-  while (QLayoutItem* item = layout.takeAt(0)) {
-    // A chip's own press may be what rebuilt the list: it goes once that press is over.
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
+// A rider as far as a row shows it.
+struct RidingRider {
+  rules::ActiveRider rider;
+  friend bool operator==(const RidingRider& a, const RidingRider& b) {
+    return std::tie(a.rider.key, a.rider.name, a.rider.on, a.rider.roll, a.rider.applies) ==
+           std::tie(b.rider.key, b.rider.name, b.rider.on, b.rider.roll, b.rider.applies);
   }
+};
+
+// What an attack row shows; one that stays is kept across rebuilds.
+struct AttackRowShows {
+  rules::SheetAttack attack;
+  std::vector<RidingRider> riders = {};  // those that ride on it
+  QString mark = {};
+  bool narrow = false;
+  bool highlighted = false;
+  bool attacks = false;
+  bool damages = false;
+  friend bool operator==(const AttackRowShows&, const AttackRowShows&) = default;
+};
+
+struct CantripRowShows {
+  rules::SheetSpellRoll roll;
+  rules::SheetSpell spell;
+  std::vector<RidingRider> riders = {};
+  bool narrow = false;
+  bool highlighted = false;
+  bool casts = false;
+  bool damages = false;
+  friend bool operator==(const CantripRowShows&, const CantripRowShows&) = default;
+};
+
+std::vector<rules::AdjustmentTarget> attackTargets(const rules::SheetAttack& attack) {
+  std::vector<rules::AdjustmentTarget> targets;
+  if (!attack.id.empty()) {
+    targets.push_back(rules::AdjustmentTarget::attackToHit(attack.id));
+    if (!attack.damage.empty()) targets.push_back(rules::AdjustmentTarget::attackDamage(attack.id));
+  }
+  return targets;
+}
+
+std::vector<const rules::ActiveRider*> ridersPointed(const std::vector<RidingRider>& riders) {
+  std::vector<const rules::ActiveRider*> pointed;
+  for (const RidingRider& riding : riders) pointed.push_back(&riding.rider);
+  return pointed;
 }
 
 }  // namespace
@@ -386,7 +425,7 @@ bool DamageChip::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-SheetAttacks::SheetAttacks(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)) {
+SheetAttacks::SheetAttacks(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)), _rows(*_column) {
   setObjectName(QStringLiteral("sheet-attacks"));
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
@@ -395,6 +434,30 @@ SheetAttacks::SheetAttacks(QWidget* parent) : QWidget(parent), _column(new QVBox
 void SheetAttacks::setInputs(SheetAttacksInputs inputs) {
   _inputs = std::move(inputs);
   build();
+}
+
+const rules::SheetAttack* SheetAttacks::attackOf(const QString& key) const {
+  if (!_inputs) return nullptr;
+  const auto at = std::ranges::find(_keys, key);
+  const auto index = static_cast<std::size_t>(at - _keys.begin());
+  const std::vector<rules::SheetAttack>& attacks = _inputs->sheet.fields().attacks;
+  return at != _keys.end() && index < attacks.size() ? &attacks[index] : nullptr;
+}
+
+const std::pair<rules::SheetSpellRoll, rules::SheetSpell>* SheetAttacks::cantripOf(const QString& key) const {
+  if (!_inputs) return nullptr;
+  const auto at = std::ranges::find(_keys, key);
+  const auto index = static_cast<std::size_t>(at - _keys.begin());
+  const std::size_t attacks = _inputs->sheet.fields().attacks.size();
+  return at != _keys.end() && index >= attacks && index - attacks < _inputs->cantrips.size()
+             ? &_inputs->cantrips[index - attacks]
+             : nullptr;
+}
+
+std::function<const rules::CharacterSheet*()> SheetAttacks::currentSheet() const {
+  return [self = QPointer<const SheetAttacks>(this)]() -> const rules::CharacterSheet* {
+    return self && self->_inputs ? &self->_inputs->sheet : nullptr;
+  };
 }
 
 std::vector<rules::AdjustmentTarget> SheetAttacks::targetsOf(const QString& rowKey) const {
@@ -422,26 +485,67 @@ void SheetAttacks::build() {
       _expanded.erase(id);
     }
   }
-  dropLater(*_column);
   _targets.clear();
-  if (!_inputs) return;
+  _keys.clear();
+  // Rows that go are deleted later: a chip's own press may be what rebuilt the list.
+  _rows.begin();
+  if (!_inputs) {
+    _rows.end();
+    return;
+  }
   const SheetAttacksInputs& in = *_inputs;
   const std::vector<rules::SheetAttack>& attacks = in.sheet.fields().attacks;
   if (attacks.empty() && in.cantrips.empty()) {
-    QLabel* none = styledLabel(QStringLiteral("No attacks. Weapons carried show here."),
-                               appTheme().text.bodyMedium.withColor(palette::secondary), this);
-    none->setObjectName(QStringLiteral("attacks-none"));
-    _column->addWidget(none);
+    _rows.add(QStringLiteral("attacks-none"), 0, [this] {
+      QLabel* none = styledLabel(QStringLiteral("No attacks. Weapons carried show here."),
+                                 appTheme().text.bodyMedium.withColor(palette::secondary), this);
+      none->setObjectName(QStringLiteral("attacks-none"));
+      return none;
+    });
+    _rows.end();
     return;
   }
   std::vector<QString> ids;
   for (const rules::SheetAttack& attack : attacks) ids.push_back(attackText(attack.name));
   for (const auto& cantrip : in.cantrips) ids.push_back(attackText(cantrip.second.key));
-  const std::vector<QString> keys = sheetRowKeys(ids);
-  _column->addWidget(header());
-  for (std::size_t i = 0; i < attacks.size(); ++i) _column->addWidget(attackRow(attacks[i], keys[i]));
-  for (std::size_t i = 0; i < in.cantrips.size(); ++i)
-    _column->addWidget(cantripRow(in.cantrips[i].first, in.cantrips[i].second, keys[attacks.size() + i]));
+  _keys = sheetRowKeys(ids);
+  _rows.add(QStringLiteral("attacks-header"), _narrow, [this] { return header(); });
+  for (std::size_t i = 0; i < attacks.size(); ++i) {
+    const rules::SheetAttack& attack = attacks[i];
+    const QString& key = _keys[i];
+    const bool weapon = attack.kind == rules::AttackKind::weapon;
+    AttackRowShows shows{.attack = attack,
+                         .narrow = _narrow,
+                         .highlighted = in.onTurnNow,
+                         .attacks = static_cast<bool>(in.rolls.onAttack),
+                         .damages = static_cast<bool>(in.rolls.onDamage)};
+    for (const rules::ActiveRider& rider : in.riders) {
+      if (ridesOn(rider, weapon)) shows.riders.push_back({rider});
+    }
+    std::vector<rules::AdjustmentTarget> targets = attackTargets(attack);
+    shows.mark = SheetAdjustedMark::shownText(in.sheet, targets);
+    _rows.add(QStringLiteral("attack-") + key, shows,
+              [&] { return attackRow(attack, key, targets, ridersPointed(shows.riders)); });
+    _targets.emplace_back(QStringLiteral("attack-row-") + key, std::move(targets));
+  }
+  for (std::size_t i = 0; i < in.cantrips.size(); ++i) {
+    const auto& [roll, spell] = in.cantrips[i];
+    const QString& key = _keys[attacks.size() + i];
+    CantripRowShows shows{.roll = roll,
+                          .spell = spell,
+                          .narrow = _narrow,
+                          .highlighted = in.onTurnNow,
+                          .casts = static_cast<bool>(in.rolls.onCast),
+                          .damages = static_cast<bool>(in.rolls.onSpellDamage)};
+    if (roll.kind != rules::SpellRollKind::save) {
+      for (const rules::ActiveRider& rider : in.riders) {
+        if (ridesOn(rider, false)) shows.riders.push_back({rider});
+      }
+    }
+    _rows.add(QStringLiteral("cantrip-") + key, shows,
+              [&] { return cantripRow(roll, spell, key, ridersPointed(shows.riders)); });
+  }
+  _rows.end();
 }
 
 QWidget* SheetAttacks::header() {
@@ -522,12 +626,22 @@ QWidget* SheetAttacks::rowLine(const QString& name, const std::vector<rules::Adj
   return frame;
 }
 
-QWidget* SheetAttacks::attackRow(const rules::SheetAttack& attack, const QString& key) {
+QWidget* SheetAttacks::attackRow(const rules::SheetAttack& attack, const QString& key,
+                                 const std::vector<rules::AdjustmentTarget>& targets,
+                                 const std::vector<const rules::ActiveRider*>& riders) {
   const SheetAttacksInputs& in = *_inputs;
   const QString name = attackText(attack.name);
   const SheetAttackRolls& rolls = in.rolls;
+  // The chips roll the row's attack as the current inputs have it, through their callbacks: a kept row
+  // outlives the inputs it was made from. Both are copied first, as a roll may rebuild the list.
   std::function<void()> onAttack;
-  if (rolls.onAttack) onAttack = [run = rolls.onAttack, attack] { run(attack); };
+  if (rolls.onAttack) onAttack = [this, key] {
+    const rules::SheetAttack* now = attackOf(key);
+    if (!now || !_inputs->rolls.onAttack) return;
+    const auto run = _inputs->rolls.onAttack;
+    const rules::SheetAttack rolled = *now;
+    run(rolled);
+  };
   RollChip* chip = rowChip(attackSigned(attack.toHit), QStringLiteral("attack-") + key,
                            QStringLiteral("Roll a %1 attack").arg(name), std::move(onAttack), in.onTurnNow);
 
@@ -540,23 +654,19 @@ QWidget* SheetAttacks::attackRow(const rules::SheetAttack& attack, const QString
     if (rolls.onDamage) {
       const QString subject = line.label ? name + QLatin1Char(' ') + *line.label : name;
       auto* damage = new DamageChip(line.value, subject,
-                                    [run = rolls.onDamage, attack, i](bool critical) { run(attack, i, critical); }, true);
+                                    [this, key, i](bool critical) {
+                                      const rules::SheetAttack* now = attackOf(key);
+                                      if (!now || !_inputs->rolls.onDamage) return;
+                                      const auto run = _inputs->rolls.onDamage;
+                                      const rules::SheetAttack rolled = *now;
+                                      run(rolled, i, critical);
+                                    },
+                                    true);
       damage->chip()->setObjectName(i == 0 ? QStringLiteral("sheet-damage-") + key
                                            : QStringLiteral("sheet-damage-%1-%2").arg(key).arg(i));
       line.chip = damage;
     }
     lines.push_back(std::move(line));
-  }
-  const bool weapon = attack.kind == rules::AttackKind::weapon;
-  std::vector<const rules::ActiveRider*> riders;
-  for (const rules::ActiveRider& rider : in.riders) {
-    if (ridesOn(rider, weapon)) riders.push_back(&rider);
-  }
-
-  std::vector<rules::AdjustmentTarget> targets;
-  if (!attack.id.empty()) {
-    targets.push_back(rules::AdjustmentTarget::attackToHit(attack.id));
-    if (!attack.damage.empty()) targets.push_back(rules::AdjustmentTarget::attackDamage(attack.id));
   }
   std::optional<SheetRowRef> ref;
   if (attack.kind == rules::AttackKind::custom && !attack.id.empty()) {
@@ -574,20 +684,26 @@ QWidget* SheetAttacks::attackRow(const rules::SheetAttack& attack, const QString
   if (!targets.empty()) {
     std::vector<SheetValueTarget> values{{.target = targets.front(), .label = QStringLiteral("to hit")}};
     if (targets.size() > 1) values.push_back({.target = targets[1], .label = QStringLiteral("damage")});
-    SheetValueMenu::attach(*shown, in.sheet, std::move(values));
+    SheetValueMenu::attach(*shown, currentSheet(), std::move(values));
   }
-  _targets.emplace_back(shown->objectName(), std::move(targets));
   return shown;
 }
 
-QWidget* SheetAttacks::cantripRow(const rules::SheetSpellRoll& roll, const rules::SheetSpell& spell, const QString& key) {
+QWidget* SheetAttacks::cantripRow(const rules::SheetSpellRoll& roll, const rules::SheetSpell& spell, const QString& key,
+                                  const std::vector<const rules::ActiveRider*>& riders) {
   const SheetAttacksInputs& in = *_inputs;
   const QString name = attackText(spell.name);
   const bool save = roll.kind == rules::SpellRollKind::save;
   const QString label = save ? QStringLiteral("DC ") + (roll.saveDc ? QString::number(*roll.saveDc) : QStringLiteral("—"))
                              : (roll.attackBonus ? attackSigned(*roll.attackBonus) : QStringLiteral("—"));
   std::function<void()> onCast;
-  if (in.rolls.onCast) onCast = [run = in.rolls.onCast, spell, roll] { run(spell, roll); };
+  if (in.rolls.onCast) onCast = [this, key] {
+    const auto* now = cantripOf(key);
+    if (!now || !_inputs->rolls.onCast) return;
+    const auto run = _inputs->rolls.onCast;
+    const auto [castRoll, castSpell] = *now;
+    run(castSpell, castRoll);
+  };
   RollChip* chip = rowChip(label, QStringLiteral("cast-attack-") + attackText(spell.key), QStringLiteral("Cast ") + name,
                            std::move(onCast), in.onTurnNow);
 
@@ -598,20 +714,20 @@ QWidget* SheetAttacks::cantripRow(const rules::SheetSpellRoll& roll, const rules
                     .type = part.damageType() ? std::optional<QString>(lowerWord(*part.damageType())) : std::nullopt};
     if (j == 0 && in.rolls.onSpellDamage) {
       auto* damage = new DamageChip(
-          line.value, name, [run = in.rolls.onSpellDamage, spell, roll](bool critical) { run(spell, roll, critical); },
+          line.value, name,
+          [this, key](bool critical) {
+            const auto* now = cantripOf(key);
+            if (!now || !_inputs->rolls.onSpellDamage) return;
+            const auto run = _inputs->rolls.onSpellDamage;
+            const auto [damageRoll, damageSpell] = *now;
+            run(damageSpell, damageRoll, critical);
+          },
           !save);
       damage->chip()->setObjectName(QStringLiteral("sheet-damage-") + attackText(spell.key));
       line.chip = damage;
     }
     lines.push_back(std::move(line));
   }
-  std::vector<const rules::ActiveRider*> riders;
-  if (!save) {
-    for (const rules::ActiveRider& rider : in.riders) {
-      if (ridesOn(rider, false)) riders.push_back(&rider);
-    }
-  }
-
   QStringList details{QStringLiteral("Cantrip")};
   if (const std::optional<std::string> range = spell.range(); range && !range->empty()) details << attackText(*range);
   if (save) {

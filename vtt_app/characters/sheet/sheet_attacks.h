@@ -10,7 +10,9 @@
 //                       .cantrips = rules::attackCantrips(sheet), .rolls = rolls, .onTurnNow = turn});
 //
 // A roll callback left empty makes its chips plain text, as a viewer who may not edit sees them. Rows are
-// keyed by the attack's name (a cantrip's by its spell id), with a running suffix for a name met twice.
+// keyed by the attack's name (a cantrip's by its spell id), with a running suffix for a name met twice; a
+// row whose attack, riders, mark and actions stay is kept across rebuilds, and its chips and value menu act
+// on the inputs of the last `setInputs`.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "vtt_app/ui/keyed_rows.h"
 #include "vtt_app/ui/sheet/sheet_description.h"
 #pragma push_macro("slots")
 #undef slots
@@ -106,8 +109,16 @@ class SheetAttacks : public QWidget {
 
  private:
   void build();
-  QWidget* attackRow(const rules::SheetAttack& attack, const QString& key);
-  QWidget* cantripRow(const rules::SheetSpellRoll& roll, const rules::SheetSpell& spell, const QString& key);
+  QWidget* attackRow(const rules::SheetAttack& attack, const QString& key,
+                     const std::vector<rules::AdjustmentTarget>& targets,
+                     const std::vector<const rules::ActiveRider*>& riders);
+  QWidget* cantripRow(const rules::SheetSpellRoll& roll, const rules::SheetSpell& spell, const QString& key,
+                      const std::vector<const rules::ActiveRider*>& riders);
+  // The attack or cantrip of the current inputs under a row key, or null.
+  const rules::SheetAttack* attackOf(const QString& key) const;
+  const std::pair<rules::SheetSpellRoll, rules::SheetSpell>* cantripOf(const QString& key) const;
+  // The sheet of the current inputs, as the rows' value menus read it.
+  std::function<const rules::CharacterSheet*()> currentSheet() const;
   QWidget* rowLine(const QString& name, const std::vector<rules::AdjustmentTarget>& targets, QWidget* chip,
                    QWidget* damage, const QString& details);
   QWidget* header();
@@ -115,6 +126,8 @@ class SheetAttacks : public QWidget {
   std::optional<SheetAttacksInputs> _inputs;
   bool _narrow = false;
   QVBoxLayout* _column;
+  KeyedRows _rows;
+  std::vector<QString> _keys;  // the row keys of the current inputs: the attacks', then the cantrips'
   std::set<QString> _expanded;  // row ids whose description is open
   std::vector<std::pair<QString, std::vector<rules::AdjustmentTarget>>> _targets;
 };

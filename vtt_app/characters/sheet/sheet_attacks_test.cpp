@@ -7,14 +7,18 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "testing/widget_snapshot.h"
 #include "vtt_app/characters/sheet/described_row.h"
 #include "vtt_app/characters/sheet/sheet_row_keys.h"
+#include "vtt_app/characters/sheet/sheet_value_menu.h"
+#include "vtt_app/characters/sheet/value_editor.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
 #include "vtt_app/ui/brindle_menu_list.h"
+#include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/roll_chip.h"
@@ -287,6 +291,55 @@ TEST(SheetAttacksList, ANameMetTwiceKeysItsRowsChipsAndDescriptionsApart) {
     if (row->isExpanded()) open.push_back(row->property("rowId").toString());
   }
   EXPECT_EQ(open, (std::vector<QString>{"attack-Dagger-0"}));
+}
+
+TEST(SheetAttacksList, ARebuildKeepsTheRowsThatStayWhoseChipsAndMenuThenActOnTheNewInputs) {
+  AttacksPage page;
+  SheetValueEdits::provide(*page.page, SheetValueEditing{});
+  rules::SheetAttack sword = longswordAttack();
+  sword.ability = rules::Ability::strength;
+  rules::CharacterSheet::Fields fields;
+  fields.attacks = {sword, plainAttack("Club", 0)};
+  std::vector<RolledAttack> first;
+  page.show({.sheet = rules::CharacterSheet(fields),
+             .rolls = {.onAttack = [&first](const rules::SheetAttack& a) { first.push_back({"attack", a.name}); },
+                       .onDamage = [&first](const rules::SheetAttack& a, std::size_t i, bool c) {
+                         first.push_back({"damage", a.name, i, c});
+                       }}});
+  const QPointer<QWidget> swordRow = page.attacks->findChild<QWidget*>("attack-row-Longsword");
+  const QPointer<QWidget> clubRow = page.attacks->findChild<QWidget*>("attack-row-Club");
+  const QPointer<QWidget> header = page.attacks->findChild<QWidget*>("attacks-header");
+  ASSERT_TRUE(swordRow && clubRow && header);
+
+  // New callbacks, a higher DEX and another to-hit for the club: only the club's row shows a change.
+  fields.scores[rules::Ability::dexterity] = 18;
+  fields.attacks[1].toHit = 3;
+  page.show({.sheet = rules::CharacterSheet(fields), .rolls = page.rolls()});
+  EXPECT_EQ(page.attacks->findChild<QWidget*>("attack-row-Longsword"), swordRow.data());
+  EXPECT_EQ(page.attacks->findChild<QWidget*>("attacks-header"), header.data());
+  EXPECT_TRUE(clubRow.isNull()) << "its to-hit changed";
+  EXPECT_EQ(page.chip("attack-Club")->label(), "+3");
+
+  page.chip("attack-Longsword")->press()->press();
+  page.chip("sheet-damage-Longsword-1")->press()->press();
+  EXPECT_TRUE(first.empty()) << "the kept row rolled through the callbacks it was made with";
+  EXPECT_EQ(page.rolled, (std::vector<RolledAttack>{{"attack", "Longsword"}, {"damage", "Longsword", 1, false}}));
+
+  // Its value editor works the to-hit out from the sheet of now: picking DEX counts the new score.
+  SheetValueMenu* menu = SheetValueMenu::of(*swordRow);
+  ASSERT_NE(menu, nullptr);
+  menu->openEditor(0);
+  ASSERT_NE(menu->popover(), nullptr);
+  const auto* editor = qobject_cast<ValueEditor*>(menu->popover()->content());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->draft().spec.calculator(std::nullopt, rules::Ability::dexterity).second, 4);
+
+  // Narrow, every row is made again for its other layout.
+  page.attacks->setFixedWidth(320);
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(swordRow.isNull());
+  EXPECT_TRUE(header.isNull());
 }
 
 TEST(SheetAttacksList, CantripsShowTheirBonusOrDcAFirstPartChipAndOnlyTheRidersThatRide) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -126,6 +127,33 @@ TEST(SheetResourcesTest, APipSpendsThroughTheUsesAndAViewerOnlySeesThem) {
   page.list->setInputs(sheetOf({}), rules::CharacterUses(), {});
   page.settle();
   EXPECT_EQ(page.text("resources-none"), "None yet.");
+}
+
+TEST(SheetResourcesTest, ARebuildKeepsTheRowsThatStayAndAKeptRowSpendsFromTheUsesOfNow) {
+  ListPage<SheetResources> page;
+  rules::CharacterSheet::Fields fields;
+  fields.resources = {rules::sheet_test::resourceOf("rage", "Rage", 3), rules::sheet_test::resourceOf("luck", "Luck", 3)};
+  const rules::CharacterSheet sheet = sheetOf(fields);
+  std::vector<rules::CharacterUses> saved;
+  const auto save = [&saved](const rules::CharacterUses& uses) { saved.push_back(uses); };
+  page.list->setInputs(sheet, rules::CharacterUses(), save);
+  page.settle();
+  const QPointer<QWidget> rage = page.list->findChild<QWidget*>("described-resource-rage");
+  const QPointer<QWidget> luck = page.list->findChild<QWidget*>("described-resource-luck");
+  ASSERT_TRUE(rage && luck);
+  page.list->findChild<BrindlePress*>("resource-luck-pip-0")->press();
+  ASSERT_EQ(saved.size(), 1u);
+
+  page.list->setInputs(sheet, saved[0], save);
+  page.settle();
+  EXPECT_EQ(page.list->findChild<QWidget*>("described-resource-rage"), rage.data());
+  EXPECT_TRUE(luck.isNull()) << "a use of it was spent";
+  EXPECT_EQ(page.text("resource-luck-count"), "2 / 3");
+  // The kept row spends on top of the luck spent since it was made.
+  page.list->findChild<BrindlePress*>("resource-rage-pip-0")->press();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[1].resource("rage"), 1);
+  EXPECT_EQ(saved[1].resource("luck"), 1);
 }
 
 TEST(SheetFeaturesTest, GroupsBySourceFirstMetWithFeatsInPlaceAndCustomLast) {

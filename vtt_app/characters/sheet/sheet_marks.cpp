@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStringList>
+#include <algorithm>
 
 #include "vtt_app/characters/sheet/adjustment_texts.h"
 #include "vtt_app/characters/sheet/sheet_heading.h"
@@ -156,6 +157,13 @@ QString SheetAdjustedMark::tooltipFor(const rules::CharacterSheet& sheet,
     lines.push_back(QString::fromStdString(name) + QStringLiteral(": ") + line->mid(prefix));
   }
   return lines.join(u'\n');
+}
+
+QString SheetAdjustedMark::shownText(const rules::CharacterSheet& sheet,
+                                     const std::vector<rules::AdjustmentTarget>& targets) {
+  const bool shown = std::ranges::any_of(
+      targets, [&](const rules::AdjustmentTarget& target) { return sheet.fields().adjustments.contains(target.key()); });
+  return shown ? tooltipFor(sheet, targets) : QString();
 }
 
 QSize SheetAdjustedMark::sizeHint() const { return _shown ? QSize(4 + kMarkGlyph, kMarkGlyph) : QSize(0, 0); }

@@ -48,6 +48,8 @@ class SheetAdjustedMark : public QWidget {
   // "Changed by hand: made proficient · Mira" for the adjustment stored under the target; none without.
   static std::optional<QString> describe(const rules::CharacterSheet& sheet, const rules::AdjustmentTarget& target);
   static QString tooltipFor(const rules::CharacterSheet& sheet, const std::vector<rules::AdjustmentTarget>& targets);
+  // What the mark shows: its tooltip while one of its targets is adjusted, else nothing.
+  static QString shownText(const rules::CharacterSheet& sheet, const std::vector<rules::AdjustmentTarget>& targets);
 
   QSize sizeHint() const override;
 

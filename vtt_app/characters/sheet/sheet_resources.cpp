@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "vtt_app/characters/sheet/described_row.h"
 #include "vtt_app/characters/sheet/sheet_flash.h"
@@ -60,6 +62,22 @@ class ResourceRowFrame : public QWidget {
   }
 };
 
+// What a resource row shows; one that stays is kept across rebuilds.
+struct ResourceRowShows {
+  rules::SheetResource resource;
+  int used = 0;
+  QString mark;
+  bool spends = false;
+  friend bool operator==(const ResourceRowShows& a, const ResourceRowShows& b) {
+    const auto shown = [](const ResourceRowShows& row) {
+      const rules::SheetResource& r = row.resource;
+      return std::tie(r.key, r.name, r.max, r.workedMax, r.recharge, r.custom, r.shortRestRegain, r.source,
+                      r.description, row.used, row.mark, row.spends);
+    };
+    return shown(a) == shown(b);
+  }
+};
+
 }  // namespace
 
 QString resourceRecharge(const rules::SheetResource& resource) {
@@ -99,7 +117,7 @@ UseRow::UseRow(const rules::CharacterSheet& sheet, const rules::SheetResource& r
                  Qt::AlignVCenter);
 }
 
-SheetResources::SheetResources(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)) {
+SheetResources::SheetResources(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)), _rows(*_column) {
   setObjectName(QStringLiteral("sheet-resources"));
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
@@ -114,50 +132,66 @@ std::vector<rules::AdjustmentTarget> SheetResources::targetsOf(const QString& ke
 
 void SheetResources::setInputs(const rules::CharacterSheet& sheet, const rules::CharacterUses& uses,
                                std::function<void(const rules::CharacterUses&)> onUses) {
-  while (QLayoutItem* item = _column->takeAt(0)) {
-    // A pip's own press may be what rebuilt the list.
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
+  _sheet = sheet;
+  _uses = uses;
+  _onUses = std::move(onUses);
   _targets.clear();
-  const std::vector<rules::SheetResource>& resources = sheet.fields().resources;
+  // Rows that go are deleted later: a pip's own press may be what rebuilt the list.
+  _rows.begin();
+  const std::vector<rules::SheetResource>& resources = _sheet->fields().resources;
   if (resources.empty()) {
-    _column->addWidget(sheetMutedLine(QStringLiteral("None yet."), QStringLiteral("resources-none"), this));
-    return;
+    _rows.add(QStringLiteral("resources-none"), 0,
+              [this] { return sheetMutedLine(QStringLiteral("None yet."), QStringLiteral("resources-none"), this); });
   }
   for (const rules::SheetResource& resource : resources) {
-    const QString key = resourceText(resource.key);
-    std::function<void(int)> onChanged;
-    if (onUses) {
-      onChanged = [onUses, sheet, uses, key = resource.key](int used) {
-        onUses(rules::withResourceSpent(sheet, uses, key, used));
-      };
-    }
-    auto* frame = new ResourceRowFrame;
-    auto* lines = new QVBoxLayout(frame);
-    lines->setContentsMargins(0, 0, 0, 1);
-    lines->addWidget(new UseRow(sheet, resource, uses.resource(resource.key), std::move(onChanged), frame));
-    std::optional<SheetRowRef> ref;
-    if (resource.custom) ref = SheetRowRef{.editKind = SheetEditKind::resource, .rowId = key, .name = resourceText(resource.name)};
-    auto* row = new DescribedRow({.id = QStringLiteral("resource-") + key,
-                                  .description = SheetDescription::text(resourceText(resource.name),
-                                                                        resourceText(resource.source),
-                                                                        resourceText(resource.description)),
-                                  .row = frame,
-                                  .ref = ref,
-                                  .endSpace = true});
-    QWidget* shown = row;
-    if (resource.custom) shown = new SheetRowFlash(key, row);
-    shown->setObjectName(QStringLiteral("described-resource-") + key);
     // A custom resource's maximum is its own; only worked-out ones take hand changes.
-    if (!resource.custom) SheetValueMenu::attach(*shown, sheet, {{.target = rules::AdjustmentTarget::resourceMax(resource.key)}});
-    _targets.emplace_back(shown->objectName(), resource.custom ? std::vector<rules::AdjustmentTarget>{}
-                                                               : std::vector{rules::AdjustmentTarget::resourceMax(resource.key)});
-    _column->addWidget(shown);
+    std::vector<rules::AdjustmentTarget> targets;
+    if (!resource.custom) targets.push_back(rules::AdjustmentTarget::resourceMax(resource.key));
+    const ResourceRowShows shows{.resource = resource,
+                                 .used = _uses.resource(resource.key),
+                                 .mark = SheetAdjustedMark::shownText(*_sheet, {rules::AdjustmentTarget::resourceMax(resource.key)}),
+                                 .spends = static_cast<bool>(_onUses)};
+    const QString key = QStringLiteral("described-resource-") + resourceText(resource.key);
+    _rows.add(key, shows, [&] { return resourceRow(resource, shows.used, shows.spends); });
+    _targets.emplace_back(key, std::move(targets));
   }
+  _rows.end();
+}
+
+void SheetResources::spend(const std::string& key, int used) {
+  if (!_sheet || !_onUses) return;
+  // Copied first: saving may rebuild the list.
+  const auto run = _onUses;
+  run(rules::withResourceSpent(*_sheet, _uses, key, used));
+}
+
+QWidget* SheetResources::resourceRow(const rules::SheetResource& resource, int used, bool spends) {
+  const QString key = resourceText(resource.key);
+  std::function<void(int)> onChanged;
+  if (spends) onChanged = [this, id = resource.key](int spent) { spend(id, spent); };
+  auto* frame = new ResourceRowFrame;
+  auto* lines = new QVBoxLayout(frame);
+  lines->setContentsMargins(0, 0, 0, 1);
+  lines->addWidget(new UseRow(*_sheet, resource, used, std::move(onChanged), frame));
+  std::optional<SheetRowRef> ref;
+  if (resource.custom) ref = SheetRowRef{.editKind = SheetEditKind::resource, .rowId = key, .name = resourceText(resource.name)};
+  auto* row = new DescribedRow({.id = QStringLiteral("resource-") + key,
+                                .description = SheetDescription::text(resourceText(resource.name),
+                                                                      resourceText(resource.source),
+                                                                      resourceText(resource.description)),
+                                .row = frame,
+                                .ref = ref,
+                                .endSpace = true});
+  QWidget* shown = row;
+  if (resource.custom) shown = new SheetRowFlash(key, row);
+  shown->setObjectName(QStringLiteral("described-resource-") + key);
+  if (!resource.custom) {
+    const QPointer<const SheetResources> self = this;
+    SheetValueMenu::attach(
+        *shown, [self]() -> const rules::CharacterSheet* { return self && self->_sheet ? &*self->_sheet : nullptr; },
+        {{.target = rules::AdjustmentTarget::resourceMax(resource.key)}});
+  }
+  return shown;
 }
 
 }  // namespace app::characters

@@ -1,7 +1,8 @@
 #pragma once
 // The Actions tab's resources: one `UseRow` per resource ("resource-<key>": its name, the mark of a maximum
 // changed by hand, its recharge and its use pips), spending through `withResourceSpent`, which also switches
-// on what spending starts; or "None yet.".
+// on what spending starts; or "None yet.". A row whose resource, spent uses and mark stay is kept across
+// rebuilds; its pips and value menu act on the sheet and uses of the last `setInputs`.
 //
 //   auto* resources = new SheetResources;
 //   resources->setInputs(sheet, character.uses(), canEdit ? onUses : nullptr);
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "vtt_app/ui/keyed_rows.h"
 #pragma push_macro("slots")
 #undef slots
 #include "vtt_rules/adjustment_target.h"
@@ -47,7 +49,15 @@ class SheetResources : public QWidget {
   std::vector<rules::AdjustmentTarget> targetsOf(const QString& key) const;
 
  private:
+  QWidget* resourceRow(const rules::SheetResource& resource, int used, bool spends);
+  // A pip's spend, on the sheet and uses of now.
+  void spend(const std::string& key, int used);
+
   QVBoxLayout* _column;
+  KeyedRows _rows;
+  std::optional<rules::CharacterSheet> _sheet;
+  rules::CharacterUses _uses;
+  std::function<void(const rules::CharacterUses&)> _onUses;
   std::vector<std::pair<QString, std::vector<rules::AdjustmentTarget>>> _targets;
 };
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTouchEvent>
 #include <QVariantAnimation>
+#include <memory>
 
 #include "vtt_app/characters/sheet/value_editor.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -100,9 +101,15 @@ SheetValueMenu* SheetValueMenu::of(const QWidget& number) {
 
 SheetValueMenu* SheetValueMenu::attach(QWidget& number, const rules::CharacterSheet& sheet,
                                        std::vector<SheetValueTarget> targets, bool passThrough) {
+  auto held = std::make_shared<const rules::CharacterSheet>(sheet);
+  return attach(number, [held] { return held.get(); }, std::move(targets), passThrough);
+}
+
+SheetValueMenu* SheetValueMenu::attach(QWidget& number, SheetValueSheet sheet, std::vector<SheetValueTarget> targets,
+                                       bool passThrough) {
   SheetValueMenu* menu = of(number);
   if (!menu) menu = new SheetValueMenu(number);
-  menu->_sheet = sheet;
+  menu->_sheet = std::move(sheet);
   menu->_targets = std::move(targets);
   menu->_passThrough = passThrough;
   menu->setObjectName(menu->_targets.empty() ? QString()
@@ -112,13 +119,14 @@ SheetValueMenu* SheetValueMenu::attach(QWidget& number, const rules::CharacterSh
   return menu;
 }
 
-QString SheetValueMenu::nameOf(const SheetValueTarget& target) const {
+QString SheetValueMenu::nameOf(const rules::CharacterSheet& sheet, const SheetValueTarget& target) const {
   if (target.label) return *target.label;
-  return QString::fromStdString(target.target.describe(*_sheet).value_or(target.target.fallbackName()));
+  return QString::fromStdString(target.target.describe(sheet).value_or(target.target.fallbackName()));
 }
 
 std::vector<SheetValueAction> SheetValueMenu::actions() const {
-  if (!_sheet || _targets.empty() || !SheetValueEdits::of(_number)) return {};
+  const rules::CharacterSheet* sheet = this->sheet();
+  if (!sheet || _targets.empty() || !SheetValueEdits::of(_number)) return {};
   const bool many = _targets.size() > 1;
   std::vector<SheetValueAction> actions;
   QPointer<const SheetValueMenu> self = this;
@@ -126,7 +134,7 @@ std::vector<SheetValueAction> SheetValueMenu::actions() const {
     const SheetValueTarget& target = _targets[i];
     const QString verb = target.adds ? QStringLiteral("Add") : QStringLiteral("Edit");
     const QString key = QString::fromStdString(target.target.key());
-    actions.push_back({.label = many || target.adds ? verb + QLatin1Char(' ') + nameOf(target) + QStringLiteral("…")
+    actions.push_back({.label = many || target.adds ? verb + QLatin1Char(' ') + nameOf(*sheet, target) + QStringLiteral("…")
                                                     : verb + QStringLiteral("…"),
                        .icon = target.adds ? icons::add : icons::edit,
                        .key = many ? QStringLiteral("sheet-value-menu-edit-") + key : QStringLiteral("sheet-value-menu-edit"),
@@ -136,9 +144,9 @@ std::vector<SheetValueAction> SheetValueMenu::actions() const {
   }
   for (std::size_t i = 0; i < _targets.size(); ++i) {
     const SheetValueTarget& target = _targets[i];
-    if (!_sheet->fields().adjustments.contains(target.target.key())) continue;
+    if (!sheet->fields().adjustments.contains(target.target.key())) continue;
     const QString key = QString::fromStdString(target.target.key());
-    actions.push_back({.label = many ? QStringLiteral("Reset ") + nameOf(target) : QStringLiteral("Reset"),
+    actions.push_back({.label = many ? QStringLiteral("Reset ") + nameOf(*sheet, target) : QStringLiteral("Reset"),
                        .icon = icons::undo,
                        .key = many ? QStringLiteral("sheet-value-menu-reset-") + key : QStringLiteral("sheet-value-menu-reset"),
                        .run = [self, i] {
@@ -168,7 +176,8 @@ void SheetValueMenu::openMenu() {
 
 void SheetValueMenu::openEditor(std::size_t index) {
   const SheetValueEdits* edits = SheetValueEdits::of(_number);
-  if (!edits || !_sheet || index >= _targets.size()) return;
+  const rules::CharacterSheet* sheet = this->sheet();
+  if (!edits || !sheet || index >= _targets.size()) return;
   if (_popover) delete _popover.data();
   QPointer<SheetValueMenu> self = this;
   const rules::AdjustmentTarget target = _targets[index].target;
@@ -180,7 +189,7 @@ void SheetValueMenu::openEditor(std::size_t index) {
       [self, index](const rules::AdjustmentTarget&) {
         if (self) self->reset(index);
       },
-      *_sheet, target,
+      *sheet, target,
       [self] {
         if (self) self->flash();
       });
@@ -200,10 +209,11 @@ void SheetValueMenu::openEditor(std::size_t index) {
 void SheetValueMenu::reset(std::size_t index) {
   if (_popover) _popover->close();
   const SheetValueEdits* edits = SheetValueEdits::of(_number);
-  if (!edits || !_sheet || index >= _targets.size() || !edits->editing().reset) return;
+  const rules::CharacterSheet* sheet = this->sheet();
+  if (!edits || !sheet || index >= _targets.size() || !edits->editing().reset) return;
   const rules::AdjustmentTarget& target = _targets[index].target;
   edits->editing().reset(target.key(),
-                         QString::fromStdString(target.describe(*_sheet).value_or(target.fallbackName())));
+                         QString::fromStdString(target.describe(*sheet).value_or(target.fallbackName())));
 }
 
 BrindlePopover* SheetValueMenu::popover() const { return _popover.data(); }

@@ -47,12 +47,18 @@ QWidget* valueEditorFor(const SheetValueEdits& edits, std::function<void()> clos
                         std::function<void(const rules::AdjustmentTarget&)> reset, const rules::CharacterSheet& sheet,
                         const rules::AdjustmentTarget& target, std::function<void()> onSaved = {});
 
+// Where a menu reads the sheet when it acts: a row kept across rebuilds reads its list's sheet of now.
+using SheetValueSheet = std::function<const rules::CharacterSheet*()>;
+
 class SheetValueMenu : public QObject {
   Q_OBJECT
 
  public:
   // The menu of `number` with this rebuild's sheet and targets (made on the first call).
   static SheetValueMenu* attach(QWidget& number, const rules::CharacterSheet& sheet, std::vector<SheetValueTarget> targets,
+                                bool passThrough = false);
+  // The same, reading the sheet from `sheet` whenever the menu lists, edits or resets.
+  static SheetValueMenu* attach(QWidget& number, SheetValueSheet sheet, std::vector<SheetValueTarget> targets,
                                 bool passThrough = false);
   static SheetValueMenu* of(const QWidget& number);
 
@@ -74,7 +80,8 @@ class SheetValueMenu : public QObject {
  private:
   explicit SheetValueMenu(QWidget& number);
   void refresh();
-  QString nameOf(const SheetValueTarget& target) const;
+  const rules::CharacterSheet* sheet() const { return _sheet ? _sheet() : nullptr; }
+  QString nameOf(const rules::CharacterSheet& sheet, const SheetValueTarget& target) const;
   void flash();
   // The long press: follows the touch or stylus from its press until its release.
   void startHold(QPointF from);
@@ -83,7 +90,7 @@ class SheetValueMenu : public QObject {
   bool followHold(QObject* watched, QEvent* event);
 
   QWidget* _number;
-  std::optional<rules::CharacterSheet> _sheet;
+  SheetValueSheet _sheet;
   std::vector<SheetValueTarget> _targets;
   bool _passThrough = false;
   BrindleMenuAnchor* _anchor = nullptr;

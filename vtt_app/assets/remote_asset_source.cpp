@@ -10,9 +10,11 @@
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
+#include "base/errors.h"
 #include "base/timestamp.h"
 #include "tabletop_core/maps/seen_tiles.h"
 #include "vtt_app/api/http_transfer.h"
+#include "vtt_app/assets/asset_uploader.h"
 #include "vtt_app/assets/seen_map_source.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 
@@ -51,14 +53,40 @@ QCoro::Task<QByteArray> RemoteAssetSource::read(tabletop::AssetKey key) {
 }
 
 QCoro::Task<AssetDownloads> RemoteAssetSource::urlsFor(QString assetId) {
-  const auto found = _urls.find(assetId);
-  if (found != _urls.end() && found->second.expiresAt > base::Timestamp::now().plusMicros(60000000)) {
-    co_return found->second;
+  for (;;) {
+    const auto found = _urls.find(assetId);
+    if (found == _urls.end()) {
+      // Stored before the request goes out, so readers arriving meanwhile wait for this one.
+      auto request = std::make_shared<platform::Completion<AssetDownloads>>();
+      _urls.emplace(assetId, request);
+      const std::shared_ptr<const AssetRepository> repository = _repository;
+      try {
+        AssetDownloads fresh = co_await repository->downloads(_campaignId, assetId);
+        request->settle(fresh);
+        co_return fresh;
+      } catch (...) {
+        forgetUrls(assetId, request);
+        request->fail(std::current_exception());
+        throw;
+      }
+    }
+    const PendingUrls request = found->second;
+    bool usable = false;
+    AssetDownloads known;
+    try {
+      known = co_await request->wait();
+      usable = known.expiresAt > base::Timestamp::now().plusMicros(60000000);
+    } catch (...) {
+      // The reader that made the request reports its failure; this one asks again.
+    }
+    if (usable) co_return known;
+    forgetUrls(assetId, request);
   }
-  const std::shared_ptr<const AssetRepository> repository = _repository;
-  AssetDownloads fresh = co_await repository->downloads(_campaignId, assetId);
-  _urls.insert_or_assign(assetId, fresh);
-  co_return fresh;
+}
+
+void RemoteAssetSource::forgetUrls(const QString& assetId, const PendingUrls& request) {
+  const auto found = _urls.find(assetId);
+  if (found != _urls.end() && found->second == request) _urls.erase(found);
 }
 
 QCoro::Task<QByteArray> RemoteAssetSource::download(tabletop::AssetKey key, bool retried) {
@@ -66,8 +94,16 @@ QCoro::Task<QByteArray> RemoteAssetSource::download(tabletop::AssetKey key, bool
   const AssetDownloads urls = co_await urlsFor(assetId);
   const auto file = urls.files.find(QString::fromStdString(key.path()));
   if (file == urls.files.end()) throw AssetNotFoundException(key);
+  const QUrl address = file->second.url;
+  // A signed address carries its secret in the query: only the scheme is told.
+  if (!AssetUploader::isTransferAddress(address)) {
+    throw base::ArgumentError("download address", "is not allowed", address.scheme().toStdString());
+  }
   const std::shared_ptr<QNetworkAccessManager> http = _http;
-  QNetworkRequest request(file->second.url);
+  // A plain GET: the transfer's method and headers are for uploads, and a redirect would take the signed
+  // request somewhere the service did not sign.
+  QNetworkRequest request(address);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   HttpTransferOptions options{.maxBytes = kMaxAssetFileBytes};
   const HttpOutcome outcome = co_await runHttpTransfer(http->get(request), std::move(options));
   const int status = outcome.status.isValid() ? outcome.status.toInt() : 0;

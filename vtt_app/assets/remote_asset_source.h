@@ -1,7 +1,8 @@
 #pragma once
 // The local cache of the service's asset files: a folder per asset id under one root. A file already there
-// is read from disk; a missing one is fetched through the asset's signed download addresses (asked once per
-// asset and reused until shortly before they expire) and written into the cache for next time. Asset ids
+// is read from disk; a missing one is fetched through the asset's signed download addresses and written into
+// the cache for next time. The addresses are asked once per asset, by one request that every reader of the
+// asset waits for, and reused until 60 s before they expire; a 403 asks once more. Asset ids
 // become folder names only after the segment rule, so a hostile id never leaves the root. With a seen map
 // source (a player's live table) every "seen/" key is that source's.
 //
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/state/completion.h"
 #include "platform/state/state.h"
 #include "vtt_app/assets/asset_repository.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
@@ -33,14 +35,17 @@ class RemoteAssetSource : public DirectoryAssetSource {
   QCoro::Task<> store(tabletop::AssetKey key, QByteArray bytes);
 
  private:
+  using PendingUrls = std::shared_ptr<platform::Completion<AssetDownloads>>;
+
   QCoro::Task<AssetDownloads> urlsFor(QString assetId);
   QCoro::Task<QByteArray> download(tabletop::AssetKey key, bool retried);
+  void forgetUrls(const QString& assetId, const PendingUrls& request);
 
   QString _campaignId;
   std::shared_ptr<QNetworkAccessManager> _http;
   std::shared_ptr<const AssetRepository> _repository;
   std::shared_ptr<SeenMapSource> _seenMaps;  // a player's live table only
-  std::map<QString, AssetDownloads> _urls;
+  std::map<QString, PendingUrls> _urls;  // per asset: the pending or finished address request
 };
 
 // The cache root, "<application data>/asset-cache", made once per run with upload leftovers swept.

@@ -1,0 +1,168 @@
+#include "vtt_app/assets/remote_asset_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include "base/errors.h"
+#include "base/timestamp.h"
+#include "testing/await.h"
+#include "testing/test_images.h"
+#include "testing/test_service.h"
+#include "vtt_app/api/api_client.h"
+#include "vtt_app/diagnostics/app_log.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using tabletop::AssetKey;
+using testing_support::await;
+using testing_support::RecordedRequest;
+using testing_support::Reply;
+
+constexpr char kFilesPath[] = "/api/campaigns/c1/assets/a1/files";
+
+QByteArray cachedBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class RemoteAssetSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(root.isValid());
+    api = std::make_shared<ApiClient>(*http, ApiClientOptions{.serviceAddress = service.url(), .log = &log});
+    cache = std::make_unique<RemoteAssetSource>([path = root.path()]() -> QCoro::Task<QString> { co_return path; },
+                                                "c1", http, std::make_shared<const AssetRepository>(api, false));
+  }
+
+  // The address list of asset a1: each path to "/signed/<path>" (or the given address), expiring in `seconds`.
+  Reply addresses(const std::vector<std::pair<std::string, QString>>& files, std::int64_t seconds = 900) const {
+    base::Json list = base::Json::array();
+    for (const auto& [path, url] : files) {
+      const QString address = url.isEmpty() ? service.url().resolved(QUrl(QString::fromStdString("signed/" + path + "?sig=s3cret"))).toString() : url;
+      list.push_back({{"path", path}, {"url", address.toStdString()}, {"headers", {{"x-upload-check", "for uploads"}}}});
+    }
+    const base::Timestamp expiry = base::Timestamp::now().plusMicros(seconds * 1000000);
+    return Reply::json({{"expiresAt", expiry.toIso8601()}, {"files", list}});
+  }
+  std::size_t addressRequests() const { return service.requests("GET", kFilesPath).size(); }
+  std::size_t downloads(const std::string& path = "image") const {
+    return service.requests("GET", QString::fromStdString("/signed/" + path)).size();
+  }
+
+  AppLog log;
+  testing_support::EventDrain drain;
+  std::shared_ptr<QNetworkAccessManager> http = std::make_shared<QNetworkAccessManager>();
+  testing_support::TestService service;
+  QTemporaryDir root;
+  std::shared_ptr<ApiClient> api;
+  std::unique_ptr<RemoteAssetSource> cache;
+};
+
+TEST_F(RemoteAssetSourceTest, DownloadsAMissingFileWithAPlainGetOnceAndThenReadsItFromDisk) {
+  service.on("GET", kFilesPath, addresses({{"image", {}}}));
+  service.on("GET", "/signed/image", Reply::text(200, "picture", "image/png"));
+  EXPECT_EQ(await(cache->read(AssetKey("a1", "image"))), "picture");
+  EXPECT_EQ(cachedBytes(root.filePath("a1/image")), "picture");
+  EXPECT_TRUE(QDir(root.filePath("a1")).entryList({"*.partial-*"}, QDir::Files).isEmpty());
+  const std::vector<RecordedRequest> gets = service.requests("GET", "/signed/image");
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_EQ(gets[0].query, "sig=s3cret");
+  EXPECT_FALSE(gets[0].header("x-upload-check")) << "the transfer's headers are for uploads";
+  EXPECT_FALSE(gets[0].header("authorization"));
+
+  EXPECT_EQ(await(cache->read(AssetKey("a1", "image"))), "picture");
+  EXPECT_EQ(service.requests().size(), 2u) << "a cached file costs no request";
+}
+
+TEST_F(RemoteAssetSourceTest, TilesOfOneMapReadAtOnceShareOneAddressRequest) {
+  service.on("GET", kFilesPath, addresses({{"0/0_0.png", {}}, {"0/1_0.png", {}}, {"manifest.json", {}}}).after(100ms));
+  service.on("GET", "/signed/0/0_0.png", Reply::text(200, "left", "image/png"));
+  service.on("GET", "/signed/0/1_0.png", Reply::text(200, "right", "image/png"));
+  QCoro::Task<QByteArray> left = cache->read(AssetKey("a1", "0/0_0.png"));
+  QCoro::Task<QByteArray> right = cache->read(AssetKey("a1", "0/1_0.png"));
+  EXPECT_EQ(await(std::move(left)), "left");
+  EXPECT_EQ(await(std::move(right)), "right");
+  EXPECT_EQ(addressRequests(), 1u);
+  // A path the list lacks is missing without a download.
+  EXPECT_THROW(await(cache->read(AssetKey("a1", "0/2_0.png"))), AssetNotFoundException);
+  EXPECT_EQ(addressRequests(), 1u);
+  EXPECT_EQ(service.requests().size(), 3u);
+}
+
+TEST_F(RemoteAssetSourceTest, AddressesAreReusedUntilAMinuteBeforeTheyExpire) {
+  struct Case {
+    std::int64_t expiresIn;
+    std::size_t addressRequests;
+  };
+  for (const Case& test : {Case{59, 2}, Case{61, 1}}) {
+    QDir(root.filePath("a1")).removeRecursively();
+    cache = std::make_unique<RemoteAssetSource>([path = root.path()]() -> QCoro::Task<QString> { co_return path; },
+                                                "c1", http, std::make_shared<const AssetRepository>(api, false));
+    service.on("GET", kFilesPath, addresses({{"image", {}}, {"thumb", {}}}, test.expiresIn));
+    service.on("GET", "/signed/image", Reply::text(200, "picture", "image/png"));
+    service.on("GET", "/signed/thumb", Reply::text(200, "small", "image/png"));
+    const std::size_t before = addressRequests();
+    EXPECT_EQ(await(cache->read(AssetKey("a1", "image"))), "picture");
+    EXPECT_EQ(await(cache->read(AssetKey("a1", "thumb"))), "small");
+    EXPECT_EQ(addressRequests() - before, test.addressRequests) << "expiring in " << test.expiresIn << " s";
+  }
+}
+
+TEST_F(RemoteAssetSourceTest, A403AsksForFreshAddressesOnceAndASecondOneFails) {
+  service.on("GET", kFilesPath, addresses({{"image", {}}}));
+  service.on("GET", "/signed/image", {Reply::problem(403, "EXPIRED"), Reply::text(200, "picture", "image/png")});
+  EXPECT_EQ(await(cache->read(AssetKey("a1", "image"))), "picture");
+  EXPECT_EQ(addressRequests(), 2u);
+  EXPECT_EQ(downloads(), 2u);
+
+  service.on("GET", "/signed/image", Reply::problem(403, "EXPIRED"));
+  QDir(root.filePath("a1")).removeRecursively();
+  try {
+    await(cache->read(AssetKey("a1", "image")));
+    ADD_FAILURE() << "a second 403 fails";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Downloading a1/image failed (HTTP 403)");
+  }
+  EXPECT_EQ(addressRequests(), 3u) << "the addresses of the first read, then one fresh request";
+  EXPECT_EQ(downloads(), 4u);
+  EXPECT_FALSE(QFile::exists(root.filePath("a1/image")));
+}
+
+TEST_F(RemoteAssetSourceTest, RefusesUnsafeAddressesRedirectsAndKeysAndForgetsAFailedAddressRequest) {
+  service.on("GET", kFilesPath,
+             addresses({{"plain", "http://files.example/a1/plain?sig=1"}, {"gone", {}}, {"moved", {}}}));
+  EXPECT_THROW(await(cache->read(AssetKey("a1", "plain"))), base::ArgumentError) << "http only to a loopback host";
+  service.on("GET", "/signed/gone", Reply::problem(404, "NOT_FOUND"));
+  EXPECT_THROW(await(cache->read(AssetKey("a1", "gone"))), AssetNotFoundException);
+  Reply moved = Reply::empty(302);
+  moved.headers.append({"Location", service.url().resolved(QUrl("elsewhere")).toString().toUtf8()});
+  service.on("GET", "/signed/moved", moved);
+  try {
+    await(cache->read(AssetKey("a1", "moved")));
+    ADD_FAILURE() << "a redirect is not followed";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Downloading a1/moved failed (HTTP 302)");
+  }
+  EXPECT_TRUE(service.requests("GET", "/elsewhere").empty());
+
+  const std::size_t before = service.requests().size();
+  for (const AssetKey& key : {AssetKey("a1", "../secret"), AssetKey("con", "image")}) {
+    EXPECT_THROW(await(cache->read(key)), base::ArgumentError) << key;
+  }
+  EXPECT_EQ(service.requests().size(), before);
+
+  service.on("GET", "/api/campaigns/c1/assets/a2/files", {Reply::problem(500, "BROKEN"), addresses({{"image", {}}})});
+  service.on("GET", "/signed/image", Reply::text(200, "picture", "image/png"));
+  EXPECT_THROW(await(cache->read(AssetKey("a2", "image"))), ApiProblem);
+  EXPECT_EQ(await(cache->read(AssetKey("a2", "image"))), "picture") << "a failed request is not kept";
+}
+
+}  // namespace
+}  // namespace app

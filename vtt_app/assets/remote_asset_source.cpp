@@ -14,6 +14,8 @@
 #include "base/timestamp.h"
 #include "tabletop_core/maps/seen_tiles.h"
 #include "vtt_app/api/http_transfer.h"
+#include "platform/state/detached_task.h"
+#include "vtt_app/assets/asset_cache_index.h"
 #include "vtt_app/assets/asset_uploader.h"
 #include "vtt_app/assets/seen_map_source.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
@@ -23,6 +25,22 @@ namespace app {
 namespace {
 
 constexpr qint64 kMaxAssetFileBytes = qint64{64} * 1024 * 1024;
+
+// Keeps an asset's folder from being trimmed while a read of it runs.
+class CacheFolderHold {
+ public:
+  CacheFolderHold(std::shared_ptr<AssetCacheIndex> index, QString assetId)
+      : _index(std::move(index)), _assetId(std::move(assetId)) {
+    _index->hold(_assetId);
+  }
+  ~CacheFolderHold() { _index->release(_assetId); }
+  CacheFolderHold(const CacheFolderHold&) = delete;
+  CacheFolderHold& operator=(const CacheFolderHold&) = delete;
+
+ private:
+  std::shared_ptr<AssetCacheIndex> _index;
+  QString _assetId;
+};
 
 }  // namespace
 
@@ -42,14 +60,28 @@ QCoro::Task<QByteArray> RemoteAssetSource::read(tabletop::AssetKey key) {
     const QString folder = co_await folderOf(QString::fromStdString(key.source()));
     co_return co_await seen->read(std::move(key), folder);
   }
+  checkKey(key);
+  const QString assetId = QString::fromStdString(key.source());
+  const std::shared_ptr<AssetCacheIndex> index = co_await cacheIndex();
+  const CacheFolderHold hold(index, assetId);
   bool missing = false;
   try {
-    co_return co_await DirectoryAssetSource::read(key);
+    QByteArray bytes = co_await DirectoryAssetSource::read(key);
+    index->used(assetId);
+    co_return bytes;
   } catch (const AssetNotFoundException&) {
     missing = true;
   }
   if (missing) co_return co_await download(std::move(key), false);
   co_return QByteArray();
+}
+
+QCoro::Task<std::shared_ptr<AssetCacheIndex>> RemoteAssetSource::cacheIndex() {
+  if (!_index) {
+    const QString folder = co_await root();
+    if (!_index) _index = AssetCacheIndex::of(folder);
+  }
+  co_return _index;
 }
 
 QCoro::Task<AssetDownloads> RemoteAssetSource::urlsFor(QString assetId) {
@@ -125,6 +157,9 @@ QCoro::Task<> RemoteAssetSource::store(tabletop::AssetKey key, QByteArray bytes)
                          QString::fromStdString(key.path());
   const QString failed = co_await QtConcurrent::run(&writeAssetCacheFile, target, bytes);
   if (!failed.isEmpty()) throw std::runtime_error(("Could not write " + target + ": " + failed).toStdString());
+  const std::shared_ptr<AssetCacheIndex> index = co_await cacheIndex();
+  // The download does not wait for a trim its bytes set off.
+  platform::detach(index->grew(QString::fromStdString(key.source()), bytes.size()), "Trimming the asset cache", {});
 }
 
 const platform::Provider<DirectoryAssetSource::RootResolver> assetCacheRootProvider{[](platform::Ref&) {

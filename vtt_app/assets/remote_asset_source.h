@@ -23,6 +23,7 @@
 
 namespace app {
 
+class AssetCacheIndex;
 class SeenMapSource;
 
 class RemoteAssetSource : public DirectoryAssetSource {
@@ -40,12 +41,14 @@ class RemoteAssetSource : public DirectoryAssetSource {
   QCoro::Task<AssetDownloads> urlsFor(QString assetId);
   QCoro::Task<QByteArray> download(tabletop::AssetKey key, bool retried);
   void forgetUrls(const QString& assetId, const PendingUrls& request);
+  QCoro::Task<std::shared_ptr<AssetCacheIndex>> cacheIndex();
 
   QString _campaignId;
   std::shared_ptr<QNetworkAccessManager> _http;
   std::shared_ptr<const AssetRepository> _repository;
   std::shared_ptr<SeenMapSource> _seenMaps;  // a player's live table only
-  std::map<QString, PendingUrls> _urls;  // per asset: the pending or finished address request
+  std::map<QString, PendingUrls> _urls;
+  std::shared_ptr<AssetCacheIndex> _index;  // once the root is known  // per asset: the pending or finished address request
 };
 
 // The cache root, "<application data>/asset-cache", made once per run with upload leftovers swept.

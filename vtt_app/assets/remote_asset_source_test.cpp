@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -13,6 +14,7 @@
 #include "testing/test_images.h"
 #include "testing/test_service.h"
 #include "vtt_app/api/api_client.h"
+#include "vtt_app/assets/asset_cache_index.h"
 #include "vtt_app/diagnostics/app_log.h"
 
 namespace app {
@@ -29,6 +31,20 @@ constexpr char kFilesPath[] = "/api/campaigns/c1/assets/a1/files";
 QByteArray cachedBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A cached file whose last change was `minutesAgo`.
+void writeAgedCacheFile(const QString& path, const QByteArray& bytes, int minutesAgo) {
+  ASSERT_TRUE(testing_support::writeTestFile(path, bytes));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime));
+}
+
+base::Json cacheIndexFileOf(const QString& root) {
+  QFile file(root + "/" + AssetCacheIndex::fileName);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  return base::Json::parse(file.readAll().toStdString(), nullptr, false);
 }
 
 class RemoteAssetSourceTest : public ::testing::Test {
@@ -50,6 +66,10 @@ class RemoteAssetSourceTest : public ::testing::Test {
     }
     const base::Timestamp expiry = base::Timestamp::now().plusMicros(seconds * 1000000);
     return Reply::json({{"expiresAt", expiry.toIso8601()}, {"files", list}});
+  }
+  // An asset's address list, for assets other than a1.
+  void listOf(const QString& assetId, const std::string& path) {
+    service.on("GET", "/api/campaigns/c1/assets/" + assetId + "/files", addresses({{path, {}}}));
   }
   std::size_t addressRequests() const { return service.requests("GET", kFilesPath).size(); }
   std::size_t downloads(const std::string& path = "image") const {
@@ -162,6 +182,76 @@ TEST_F(RemoteAssetSourceTest, RefusesUnsafeAddressesRedirectsAndKeysAndForgetsAF
   service.on("GET", "/signed/image", Reply::text(200, "picture", "image/png"));
   EXPECT_THROW(await(cache->read(AssetKey("a2", "image"))), ApiProblem);
   EXPECT_EQ(await(cache->read(AssetKey("a2", "image"))), "picture") << "a failed request is not kept";
+}
+
+TEST_F(RemoteAssetSourceTest, PastItsBoundTheCacheDropsTheLeastRecentlyUsedFolderThatNoReadHolds) {
+  const std::int64_t now = base::Timestamp::now().millis();
+  base::Json assets = base::Json::object();
+  for (const auto& [id, minutesAgo] : std::vector<std::pair<std::string, int>>{{"held", 240}, {"stale", 180}, {"recent", 5}}) {
+    writeAgedCacheFile(root.filePath(QString::fromStdString(id) + "/image"), QByteArray(600, 'x'), minutesAgo);
+    assets[id] = {{"bytes", 600}, {"lastUse", now - std::int64_t{minutesAgo} * 60000}};
+  }
+  ASSERT_TRUE(testing_support::writeTestFile(root.filePath(AssetCacheIndex::fileName),
+                                             QByteArray::fromStdString(base::Json{{"assets", assets}}.dump())));
+  const std::shared_ptr<AssetCacheIndex> index = AssetCacheIndex::of(root.path());
+  index->setLimit(2000);
+  await(index->save());
+  EXPECT_EQ(index->total(), 1800);
+
+  // The oldest folder is being read while a download takes the cache past its bound: 2,300 bytes, to be
+  // brought down to 1,800.
+  listOf("held", "thumb");
+  service.on("GET", "/signed/thumb", Reply::text(200, "small", "image/png").after(500ms));
+  QCoro::Task<QByteArray> pending = cache->read(AssetKey("held", "thumb"));
+  service.on("GET", kFilesPath, addresses({{"image", {}}}));
+  service.on("GET", "/signed/image", Reply::text(200, QByteArray(500, 'p'), "image/png"));
+  EXPECT_EQ(await(cache->read(AssetKey("a1", "image"))).size(), 500);
+  await(index->save());
+  EXPECT_FALSE(QFile::exists(root.filePath("stale")));
+  for (const char* kept : {"held/image", "recent/image", "a1/image"}) EXPECT_TRUE(QFile::exists(root.filePath(kept))) << kept;
+  EXPECT_EQ(await(std::move(pending)), "small");
+  await(index->save());
+  EXPECT_EQ(index->total(), 1700 + 5);
+  const base::Json written = cacheIndexFileOf(root.path());
+  ASSERT_TRUE(written.is_object());
+  EXPECT_FALSE(written["assets"].contains("stale"));
+  EXPECT_EQ(written["assets"]["a1"]["bytes"], 500);
+
+  // A dropped file is simply downloaded again.
+  listOf("stale", "image");
+  EXPECT_EQ(await(cache->read(AssetKey("stale", "image"))).size(), 500);
+  EXPECT_EQ(service.requests("GET", "/api/campaigns/c1/assets/stale/files").size(), 1u);
+  EXPECT_TRUE(QFile::exists(root.filePath("stale/image")));
+}
+
+TEST_F(RemoteAssetSourceTest, AnUnreadableIndexIsRebuiltFromTheFoldersAndOldPartialFilesGo) {
+  writeAgedCacheFile(root.filePath("old/image"), QByteArray(700, 'o'), 120);
+  writeAgedCacheFile(root.filePath("old/image.partial-7"), "cut short", 60 * 48);
+  writeAgedCacheFile(root.filePath("new/0/0_0.png"), QByteArray(300, 'n'), 0);
+  writeAgedCacheFile(root.filePath("new/0/0_0.png.partial-8"), "being written", 0);
+  ASSERT_TRUE(testing_support::writeTestFile(root.filePath(".partial-upload-0123456789abcdef/image"), "upload"));
+  ASSERT_TRUE(testing_support::writeTestFile(root.filePath(AssetCacheIndex::fileName), "{not json"));
+  const std::shared_ptr<AssetCacheIndex> index = AssetCacheIndex::of(root.path());
+  index->setLimit(1200);
+  await(index->save());
+  const base::Json rebuilt = cacheIndexFileOf(root.path());
+  ASSERT_TRUE(rebuilt.is_object());
+  EXPECT_EQ(rebuilt["assets"].size(), 2u) << rebuilt.dump();
+  EXPECT_EQ(rebuilt["assets"]["old"]["bytes"], 700);
+  EXPECT_EQ(rebuilt["assets"]["new"]["bytes"], 300);
+  EXPECT_FALSE(QFile::exists(root.filePath("old/image.partial-7")));
+  EXPECT_TRUE(QFile::exists(root.filePath("new/0/0_0.png.partial-8"))) << "a write in progress";
+
+  // Reading from disk sends nothing and writes nothing at once; a download past the bound drops "old".
+  EXPECT_EQ(await(cache->read(AssetKey("new", "0/0_0.png"))).size(), 300);
+  EXPECT_TRUE(service.requests().empty());
+  service.on("GET", kFilesPath, addresses({{"image", {}}}));
+  service.on("GET", "/signed/image", Reply::text(200, QByteArray(500, 'p'), "image/png"));
+  EXPECT_EQ(await(cache->read(AssetKey("a1", "image"))).size(), 500);
+  await(index->save());
+  EXPECT_FALSE(QFile::exists(root.filePath("old")));
+  EXPECT_TRUE(QFile::exists(root.filePath("new/0/0_0.png")));
+  EXPECT_EQ(index->total(), 800);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
+#include <functional>
 #include <stdexcept>
 
 #include "base/errors.h"
@@ -19,12 +21,14 @@
 #include "vtt_app/assets/asset_uploader.h"
 #include "vtt_app/assets/seen_map_source.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
+#include "vtt_app/tabletop/assets/worker_task.h"
 
 namespace app {
 
 namespace {
 
 constexpr qint64 kMaxAssetFileBytes = qint64{64} * 1024 * 1024;
+constexpr char kWorkFolderPrefix[] = ".partial-upload-";
 
 // Keeps an asset's folder from being trimmed while a read of it runs.
 class CacheFolderHold {
@@ -57,8 +61,15 @@ RemoteAssetSource::RemoteAssetSource(RootResolver resolver, QString campaignId,
 QCoro::Task<QByteArray> RemoteAssetSource::read(tabletop::AssetKey key) {
   if (_seenMaps && tabletop::SeenMapKeys::owns(key)) {
     const std::shared_ptr<SeenMapSource> seen = _seenMaps;
-    const QString folder = co_await folderOf(QString::fromStdString(key.source()));
-    co_return co_await seen->read(std::move(key), folder);
+    const QString assetId = QString::fromStdString(key.source());
+    const QString folder = co_await folderOf(assetId);
+    // The seen copies live in the map's folder: their use keeps it, though their bytes are counted only
+    // when a walk rebuilds the index.
+    const std::shared_ptr<AssetCacheIndex> index = co_await cacheIndex();
+    const CacheFolderHold hold(index, assetId);
+    QByteArray bytes = co_await seen->read(std::move(key), folder);
+    index->used(assetId);
+    co_return bytes;
   }
   checkKey(key);
   const QString assetId = QString::fromStdString(key.source());
@@ -160,6 +171,39 @@ QCoro::Task<> RemoteAssetSource::store(tabletop::AssetKey key, QByteArray bytes)
   const std::shared_ptr<AssetCacheIndex> index = co_await cacheIndex();
   // The download does not wait for a trim its bytes set off.
   platform::detach(index->grew(QString::fromStdString(key.source()), bytes.size()), "Trimming the asset cache", {});
+}
+
+QCoro::Task<QString> RemoteAssetSource::newWorkFolder() {
+  const QString base = co_await root();
+  QString digits;
+  for (int i = 0; i < 2; ++i) digits += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+  const QString folder = base + QStringLiteral("/") + QLatin1String(kWorkFolderPrefix) + digits;
+  if (!QDir().mkdir(folder)) throw std::runtime_error(("Could not make the folder " + folder).toStdString());
+  co_return folder;
+}
+
+QCoro::Task<> RemoteAssetSource::adopt(QString folder, QString assetId) {
+  const QString target = co_await folderOf(assetId);
+  const QFileInfo work(folder);
+  // Whatever is not one of our work folders is never deleted or moved.
+  if (!work.fileName().startsWith(QLatin1String(kWorkFolderPrefix)) ||
+      QDir::cleanPath(work.absolutePath()) != QDir::cleanPath(QDir(co_await root()).absolutePath()) || !work.isDir()) {
+    throw base::ArgumentError("work folder", "is not allowed", folder.toStdString());
+  }
+  const std::function<bool()> move = [folder, target] {
+    if (QFileInfo::exists(target)) {
+      QDir(folder).removeRecursively();
+      return false;
+    }
+    if (!QDir().rename(folder, target)) {
+      throw std::runtime_error(("Could not move " + folder + " to " + target).toStdString());
+    }
+    return true;
+  };
+  const bool moved = co_await inWorker(move);
+  if (!moved) co_return;
+  const std::shared_ptr<AssetCacheIndex> index = co_await cacheIndex();
+  platform::detach(index->filled(assetId), "Trimming the asset cache", {});
 }
 
 const platform::Provider<DirectoryAssetSource::RootResolver> assetCacheRootProvider{[](platform::Ref&) {

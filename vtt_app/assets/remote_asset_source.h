@@ -34,6 +34,13 @@ class RemoteAssetSource : public DirectoryAssetSource {
   QCoro::Task<QByteArray> read(tabletop::AssetKey key) override;
   // Writes a file of an asset into the cache (a finished upload's picture), complete or not at all.
   QCoro::Task<> store(tabletop::AssetKey key, QByteArray bytes);
+  // A new, empty upload work folder in the root: ".partial-upload-" and 16 random hexadecimal digits, which
+  // the next run's first use of the cache sweeps if this one ends first.
+  QCoro::Task<QString> newWorkFolder();
+  // Makes a finished work folder the asset's folder; when that folder exists already, the work folder is
+  // deleted and the existing one kept. Throws base::ArgumentError ("asset path") for an id that breaks the
+  // segment rule, and ("work folder") for a folder that is no work folder of this root, touching nothing.
+  QCoro::Task<> adopt(QString folder, QString assetId);
 
  private:
   using PendingUrls = std::shared_ptr<platform::Completion<AssetDownloads>>;

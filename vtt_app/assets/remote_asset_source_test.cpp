@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "base/errors.h"
@@ -252,6 +254,39 @@ TEST_F(RemoteAssetSourceTest, AnUnreadableIndexIsRebuiltFromTheFoldersAndOldPart
   EXPECT_FALSE(QFile::exists(root.filePath("old")));
   EXPECT_TRUE(QFile::exists(root.filePath("new/0/0_0.png")));
   EXPECT_EQ(index->total(), 800);
+}
+
+TEST_F(RemoteAssetSourceTest, AnAdoptedWorkFolderBecomesTheAssetsFolderUnlessThatExists) {
+  const QString work = await(cache->newWorkFolder());
+  const QString other = await(cache->newWorkFolder());
+  EXPECT_NE(work, other);
+  EXPECT_TRUE(QRegularExpression(R"(^\.partial-upload-[0-9a-f]{16}$)").match(QFileInfo(work).fileName()).hasMatch()) << work.toStdString();
+  EXPECT_EQ(QFileInfo(work).absolutePath(), QDir(root.path()).absolutePath());
+  EXPECT_TRUE(QDir(work).isEmpty());
+
+  ASSERT_TRUE(testing_support::writeTestFile(work + "/0/0_0.png", "tile"));
+  await(cache->adopt(work, "a1"));
+  EXPECT_FALSE(QFileInfo::exists(work));
+  EXPECT_EQ(await(cache->read(AssetKey("a1", "0/0_0.png"))), "tile");
+  EXPECT_TRUE(service.requests().empty()) << "the uploading device never downloads its own upload";
+
+  ASSERT_TRUE(testing_support::writeTestFile(other + "/0/0_0.png", "second"));
+  await(cache->adopt(other, "a1"));
+  EXPECT_FALSE(QFileInfo::exists(other));
+  EXPECT_EQ(cachedBytes(root.filePath("a1/0/0_0.png")), "tile");
+
+  // Neither a bad id nor a folder that is no work folder is touched.
+  const QString kept = await(cache->newWorkFolder());
+  ASSERT_TRUE(testing_support::writeTestFile(root.filePath("a2/image"), "picture"));
+  for (const QString& id : {QString("con"), QString(".."), QString("a/b")}) {
+    EXPECT_THROW(await(cache->adopt(kept, id)), base::ArgumentError) << id.toStdString();
+  }
+  for (const QString& folder : {root.filePath("a2"), root.filePath("a2/.partial-upload-0000000000000000")}) {
+    EXPECT_THROW(await(cache->adopt(folder, "a3")), base::ArgumentError) << folder.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(kept).isDir());
+  EXPECT_EQ(cachedBytes(root.filePath("a2/image")), "picture");
+  EXPECT_FALSE(QFileInfo::exists(root.filePath("a3")));
 }
 
 }  // namespace

@@ -749,12 +749,12 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
                       bool statBlockDock = false) {
   ensureBenchApplication();
-  // The GM's table reads the local asset store in the support folder: point that at the stress map.
+  // The GM's table reads the asset cache in the support folder: point that at the stress map.
   static QTemporaryDir support;
   qputenv("XDG_DATA_HOME", support.path().toUtf8());
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   QDir().mkpath(folder);
-  QFile::link(stressAssetRoot(), folder + "/assets");
+  QFile::link(stressAssetRoot(), folder + "/asset-cache");
   LocalServiceProcess service;
   if (service.url().isEmpty()) {
     state.SkipWithError("the local service did not start");

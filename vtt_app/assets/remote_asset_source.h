@@ -1,7 +1,8 @@
 #pragma once
 // The local cache of the service's asset files: a folder per asset id under one root. A file already there
-// is read from disk; a missing one is fetched through the asset's signed download addresses (asked once per
-// asset and reused until shortly before they expire) and written into the cache for next time. Asset ids
+// is read from disk; a missing one is fetched through the asset's signed download addresses and written into
+// the cache for next time. The addresses are asked once per asset, by one request that every reader of the
+// asset waits for, and reused until 60 s before they expire; a 403 asks once more. Asset ids
 // become folder names only after the segment rule, so a hostile id never leaves the root. With a seen map
 // source (a player's live table) every "seen/" key is that source's.
 //
@@ -15,12 +16,14 @@
 #include <map>
 #include <memory>
 
+#include "platform/state/completion.h"
 #include "platform/state/state.h"
 #include "vtt_app/assets/asset_repository.h"
 #include "vtt_app/tabletop/assets/directory_asset_source.h"
 
 namespace app {
 
+class AssetCacheIndex;
 class SeenMapSource;
 
 class RemoteAssetSource : public DirectoryAssetSource {
@@ -31,16 +34,28 @@ class RemoteAssetSource : public DirectoryAssetSource {
   QCoro::Task<QByteArray> read(tabletop::AssetKey key) override;
   // Writes a file of an asset into the cache (a finished upload's picture), complete or not at all.
   QCoro::Task<> store(tabletop::AssetKey key, QByteArray bytes);
+  // A new, empty upload work folder in the root: ".partial-upload-" and 16 random hexadecimal digits, which
+  // the next run's first use of the cache sweeps if this one ends first.
+  QCoro::Task<QString> newWorkFolder();
+  // Makes a finished work folder the asset's folder; when that folder exists already, the work folder is
+  // deleted and the existing one kept. Throws base::ArgumentError ("asset path") for an id that breaks the
+  // segment rule, and ("work folder") for a folder that is no work folder of this root, touching nothing.
+  QCoro::Task<> adopt(QString folder, QString assetId);
 
  private:
+  using PendingUrls = std::shared_ptr<platform::Completion<AssetDownloads>>;
+
   QCoro::Task<AssetDownloads> urlsFor(QString assetId);
   QCoro::Task<QByteArray> download(tabletop::AssetKey key, bool retried);
+  void forgetUrls(const QString& assetId, const PendingUrls& request);
+  QCoro::Task<std::shared_ptr<AssetCacheIndex>> cacheIndex();
 
   QString _campaignId;
   std::shared_ptr<QNetworkAccessManager> _http;
   std::shared_ptr<const AssetRepository> _repository;
   std::shared_ptr<SeenMapSource> _seenMaps;  // a player's live table only
-  std::map<QString, AssetDownloads> _urls;
+  std::map<QString, PendingUrls> _urls;
+  std::shared_ptr<AssetCacheIndex> _index;  // once the root is known  // per asset: the pending or finished address request
 };
 
 // The cache root, "<application data>/asset-cache", made once per run with upload leftovers swept.

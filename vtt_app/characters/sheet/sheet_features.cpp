@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -99,6 +100,28 @@ void appendFeatureParts(const rules::SheetFeature& feature, std::vector<SheetDes
 
 }  // namespace
 
+// What a row or group heading shows; one that stays is kept across rebuilds.
+struct SheetFeatures::FeatureRowShows {
+  rules::SheetFeature feature;
+  QString owner;
+  std::optional<QString> copyLabel = std::nullopt;
+  bool mayCopy = false;
+  friend bool operator==(const FeatureRowShows&, const FeatureRowShows&) = default;
+};
+
+struct SheetFeatures::FeatRowShows {
+  rules::SheetFeat feat;
+  QString owner;
+  friend bool operator==(const FeatRowShows&, const FeatRowShows&) = default;
+};
+
+struct SheetFeatures::HeadingShows {
+  QString title;
+  bool first = false;
+  bool adds = false;
+  friend bool operator==(const HeadingShows&, const HeadingShows&) = default;
+};
+
 QString sheetFeatureTitle(const rules::SheetFeature& feature) {
   QString title = featureText(feature.name);
   if (!feature.choices.empty()) {
@@ -141,7 +164,7 @@ std::vector<SheetFeatureGroup> sheetFeatureGroups(const rules::CharacterSheet& s
   return groups;
 }
 
-SheetFeatures::SheetFeatures(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)) {
+SheetFeatures::SheetFeatures(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)), _rows(*_column) {
   setObjectName(QStringLiteral("sheet-features"));
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
@@ -149,46 +172,52 @@ SheetFeatures::SheetFeatures(QWidget* parent) : QWidget(parent), _column(new QVB
 
 void SheetFeatures::setInputs(SheetFeaturesInputs inputs) {
   _inputs = std::move(inputs);
-  while (QLayoutItem* item = _column->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
+  _rows.begin();
   const rules::CharacterSheet& sheet = _inputs->sheet;
   const std::vector<SheetFeatureGroup> groups = sheetFeatureGroups(sheet, static_cast<bool>(_inputs->onAddFeature));
   SheetRowKeyMaker keys(QStringLiteral("described"));
-  if (groups.empty()) _column->addWidget(sheetMutedLine(QStringLiteral("No features yet."), QStringLiteral("features-none"), this));
+  if (groups.empty()) {
+    _rows.add(QStringLiteral("features-none"), 0, [this] {
+      return sheetMutedLine(QStringLiteral("No features yet."), QStringLiteral("features-none"), this);
+    });
+  }
   bool first = true;
   for (const SheetFeatureGroup& group : groups) {
-    SheetHeadingSpec spec{.title = group.title, .first = first};
-    if (group.title == kCustom && _inputs->onAddFeature) {
-      spec.add = SheetAddButtonSpec{.label = QStringLiteral("Add feature"), .onPressed = _inputs->onAddFeature,
-                                    .key = QStringLiteral("add-feature")};
-    }
+    const HeadingShows heading{
+        .title = group.title, .first = first, .adds = group.title == kCustom && static_cast<bool>(_inputs->onAddFeature)};
     first = false;
-    auto* heading = new SheetHeading(spec, this);
-    heading->setObjectName(QStringLiteral("heading-") + group.title.toLower());
-    _column->addWidget(heading);
+    _rows.add(QStringLiteral("features-group-") + group.title, heading, [&] { return groupHeading(heading); });
     if (group.feats) {
       for (const rules::SheetFeat& feat : sheet.fields().feats) {
-        _column->addWidget(featTile(feat, keys.of(featureText(feat.entry.id()))));
+        const QString key = keys.of(featureText(feat.entry.id()));
+        const FeatRowShows shows{.feat = feat, .owner = _inputs->name};
+        _rows.add(key, shows, [&] { return featTile(shows, key); });
       }
       continue;
     }
     if (group.features.empty()) {
-      _column->addWidget(sheetMutedLine(QStringLiteral("None yet."), QStringLiteral("features-custom-none"), this));
+      _rows.add(QStringLiteral("features-custom-none"), 0, [this] {
+        return sheetMutedLine(QStringLiteral("None yet."), QStringLiteral("features-custom-none"), this);
+      });
       continue;
     }
     for (const rules::SheetFeature* feature : group.features) {
       const QString id = feature->customId ? featureText(*feature->customId)
                                            : featureText(feature->source) + QLatin1Char('-') + featureText(feature->name);
-      _column->addWidget(featureTile(*feature, keys.of(id)));
+      const QString key = keys.of(id);
+      FeatureRowShows shows{.feature = *feature,
+                            .owner = _inputs->name,
+                            .mayCopy = _inputs->canCopyFeature && _inputs->canCopyFeature(*feature)};
+      if (feature->entry && feature->key) {
+        const auto label = _inputs->copyLabels.find(featureText(feature->entry->id()) + QLatin1Char('/') + featureText(*feature->key));
+        if (label != _inputs->copyLabels.end()) shows.copyLabel = label->second;
+      }
+      _rows.add(key, shows, [&] { return featureTile(shows, key); });
     }
   }
 
-  _column->addWidget(new SheetHeading({.title = QStringLiteral("Proficiencies")}, this));
+  _rows.add(QStringLiteral("features-proficiencies"), 0,
+            [this] { return new SheetHeading({.title = QStringLiteral("Proficiencies")}, this); });
   bool any = false;
   const std::vector<std::pair<rules::ProficiencyCategory, QString>> categories{
       {rules::ProficiencyCategory::armor, QStringLiteral("Armor")},
@@ -200,33 +229,58 @@ void SheetFeatures::setInputs(SheetFeaturesInputs inputs) {
     if (names == sheet.fields().proficiencies.end() || names->second.empty()) continue;
     QStringList joined;
     for (const std::string& name : names->second) joined << featureText(name);
-    _column->addWidget(new SheetLabelLine(label, joined.join(QStringLiteral(", ")),
-                                          QStringLiteral("proficiency-") + label.toLower(), this));
+    const QString key = QStringLiteral("proficiency-") + label.toLower();
+    const QString value = joined.join(QStringLiteral(", "));
+    const QString& title = label;
+    _rows.add(key, value, [&] { return new SheetLabelLine(title, value, key, this); });
     any = true;
   }
   for (std::size_t i = 0; i < sheet.fields().multiclassProficiencies.size(); ++i) {
-    QLabel* note = styledLabel(QStringLiteral("Multiclassing: ") + featureText(sheet.fields().multiclassProficiencies[i]),
-                               appTheme().text.bodySmall, this);
-    note->setObjectName(QStringLiteral("multiclassing-%1").arg(i));
-    note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(true);
-    note->setContentsMargins(0, 6, 0, 0);
-    _column->addWidget(note);
+    const QString key = QStringLiteral("multiclassing-%1").arg(i);
+    const QString text = QStringLiteral("Multiclassing: ") + featureText(sheet.fields().multiclassProficiencies[i]);
+    _rows.add(key, text, [&] {
+      QLabel* note = styledLabel(text, appTheme().text.bodySmall, this);
+      note->setObjectName(key);
+      note->setTextFormat(Qt::PlainText);
+      note->setWordWrap(true);
+      note->setContentsMargins(0, 6, 0, 0);
+      return note;
+    });
     any = true;
   }
-  if (!any) _column->addWidget(sheetMutedLine(QStringLiteral("None yet."), QStringLiteral("proficiencies-none"), this));
+  if (!any) {
+    _rows.add(QStringLiteral("proficiencies-none"), 0, [this] {
+      return sheetMutedLine(QStringLiteral("None yet."), QStringLiteral("proficiencies-none"), this);
+    });
+  }
+  _rows.end();
 }
 
-QWidget* SheetFeatures::featureTile(const rules::SheetFeature& feature, const QString& key) {
-  const QString name = featureText(feature.name);
-  std::optional<QString> copyLabel;
-  if (feature.entry && feature.key) {
-    const auto label = _inputs->copyLabels.find(featureText(feature.entry->id()) + QLatin1Char('/') + featureText(*feature.key));
-    if (label != _inputs->copyLabels.end()) copyLabel = label->second;
+QWidget* SheetFeatures::groupHeading(const HeadingShows& shows) {
+  SheetHeadingSpec spec{.title = shows.title, .first = shows.first};
+  if (shows.adds) {
+    // Through the inputs of the press: a kept heading outlives the callback it was made with.
+    const QPointer<SheetFeatures> self = this;
+    spec.add = SheetAddButtonSpec{.label = QStringLiteral("Add feature"),
+                                  .onPressed =
+                                      [self] {
+                                        if (!self || !self->_inputs || !self->_inputs->onAddFeature) return;
+                                        const auto run = self->_inputs->onAddFeature;
+                                        run();
+                                      },
+                                  .key = QStringLiteral("add-feature")};
   }
+  auto* heading = new SheetHeading(spec, this);
+  heading->setObjectName(QStringLiteral("heading-") + shows.title.toLower());
+  return heading;
+}
+
+QWidget* SheetFeatures::featureTile(const FeatureRowShows& shows, const QString& key) {
+  const rules::SheetFeature& feature = shows.feature;
+  const QString name = featureText(feature.name);
   SheetChangedMark* mark = nullptr;
-  if (copyLabel) {
-    mark = new SheetChangedMark(_inputs->name, name, *copyLabel);
+  if (shows.copyLabel) {
+    mark = new SheetChangedMark(shows.owner, name, *shows.copyLabel);
     mark->setObjectName(QStringLiteral("changed-feature-") + featureText(*feature.key));
   }
   const std::optional<QString> subtitle =
@@ -234,7 +288,7 @@ QWidget* SheetFeatures::featureTile(const rules::SheetFeature& feature, const QS
   auto* frame = new FeatureTileFrame(sheetFeatureTitle(feature), mark, subtitle, false, std::nullopt);
 
   std::optional<SheetRowRef> ref;
-  const bool mayCopy = _inputs->canCopyFeature && _inputs->canCopyFeature(feature);
+  const bool mayCopy = shows.mayCopy;
   if (feature.customId) {
     ref = SheetRowRef{.editKind = SheetEditKind::feature, .rowId = featureText(*feature.customId), .name = name};
   } else if (feature.entry && feature.key && mayCopy) {
@@ -251,7 +305,8 @@ QWidget* SheetFeatures::featureTile(const rules::SheetFeature& feature, const QS
   return shown;
 }
 
-QWidget* SheetFeatures::featTile(const rules::SheetFeat& feat, const QString& key) {
+QWidget* SheetFeatures::featTile(const FeatRowShows& shows, const QString& key) {
+  const rules::SheetFeat& feat = shows.feat;
   const QString name = featureText(feat.entry.name());
   const QString featId = featureText(feat.entry.id());
   const std::optional<QString> givenId =
@@ -269,7 +324,7 @@ QWidget* SheetFeatures::featTile(const rules::SheetFeat& feat, const QString& ke
   }
   SheetChangedMark* mark = nullptr;
   if (feat.copied()) {
-    mark = new SheetChangedMark(_inputs->name, name, QStringLiteral("the library's"));
+    mark = new SheetChangedMark(shows.owner, name, QStringLiteral("the library's"));
     // A chosen feat has no given-row id: its mark is keyed by its own row id.
     mark->setObjectName(QStringLiteral("changed-") + givenId.value_or(QStringLiteral("feat-") + featId));
   }

@@ -2,7 +2,8 @@
 // The Features tab: the features grouped by where they come from in the order first met, the feats as one
 // "Feats" group, "Custom" last (with "Add feature" for editors), then "Proficiencies": one line per
 // category with names and the multiclassing notes. Rows open to their descriptions; a repeated id keys its
-// rows "<prefix>-<id>-0", "-1" and so on.
+// rows "<prefix>-<id>-0", "-1" and so on. A row or heading whose data stays is kept across rebuilds; "Add
+// feature" calls the `onAddFeature` of the last `setInputs`.
 //
 //   auto* features = new SheetFeatures;
 //   features->setInputs({.sheet = sheet, .name = character.name(), .onAddFeature = [this] { add(); }});
@@ -12,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+#include "vtt_app/ui/keyed_rows.h"
 
 #pragma push_macro("slots")
 #undef slots
@@ -51,11 +54,16 @@ class SheetFeatures : public QWidget {
   void setInputs(SheetFeaturesInputs inputs);
 
  private:
-  QWidget* featureTile(const rules::SheetFeature& feature, const QString& key);
-  QWidget* featTile(const rules::SheetFeat& feat, const QString& key);
+  struct FeatureRowShows;
+  struct FeatRowShows;
+  struct HeadingShows;
+  QWidget* groupHeading(const HeadingShows& shows);
+  QWidget* featureTile(const FeatureRowShows& shows, const QString& key);
+  QWidget* featTile(const FeatRowShows& shows, const QString& key);
 
   std::optional<SheetFeaturesInputs> _inputs;
   QVBoxLayout* _column;
+  KeyedRows _rows;
 };
 
 }  // namespace app::characters

@@ -115,39 +115,55 @@ std::optional<QString> gearWearing(const rules::CharacterSheet& sheet) {
   return worn.join(QStringLiteral(", "));
 }
 
-SheetGear::SheetGear(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)) {
+SheetGear::SheetGear(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)), _rows(*_column) {
   setObjectName(QStringLiteral("sheet-gear"));
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(0);
 }
 
+// What an item row shows; one that stays is kept across rebuilds.
+struct SheetGear::ItemRowShows {
+  QString name;
+  QString title = {};
+  QString subtitle = {};
+  QString itemId;
+  std::optional<QString> entryId;
+  std::optional<QString> markOwner;  // with the changed mark
+  QString kind;
+  QString description;
+  std::optional<std::string> descriptionEntry;
+  friend bool operator==(const ItemRowShows&, const ItemRowShows&) = default;
+};
+
 void SheetGear::setInputs(const rules::CharacterSheet& sheet, const QString& name, int gold) {
-  while (QLayoutItem* item = _column->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-  _column->addWidget(new SheetHeading({.title = QStringLiteral("Wearing"), .first = true}, this));
-  if (const std::optional<QString> worn = gearWearing(sheet)) {
+  _rows.begin();
+  _rows.add(QStringLiteral("gear-wearing-heading"), 0,
+            [this] { return new SheetHeading({.title = QStringLiteral("Wearing"), .first = true}, this); });
+  const std::optional<QString> worn = gearWearing(sheet);
+  _rows.add(QStringLiteral("gear-wearing"), worn, [&]() -> QWidget* {
+    if (!worn) return sheetMutedLine(QStringLiteral("No armor"), QStringLiteral("gear-wearing"), this);
     QLabel* line = styledLabel(*worn, appTheme().text.bodyMedium.withColor(palette::onSurface), this);
     line->setObjectName(QStringLiteral("gear-wearing"));
     line->setTextFormat(Qt::PlainText);
-    _column->addWidget(line);
-  } else {
-    _column->addWidget(sheetMutedLine(QStringLiteral("No armor"), QStringLiteral("gear-wearing"), this));
+    return line;
+  });
+  if (gold > 0) {
+    _rows.add(QStringLiteral("gear-gold"), gold, [&] {
+      return new SheetLabelLine(QStringLiteral("Gold"), QStringLiteral("%1 GP").arg(gold), QStringLiteral("gear-gold"), this);
+    });
   }
-  if (gold > 0) _column->addWidget(new SheetLabelLine(QStringLiteral("Gold"), QStringLiteral("%1 GP").arg(gold), QStringLiteral("gear-gold"), this));
 
   const std::vector<rules::SheetItem>& items = sheet.fields().items;
   if (items.empty()) {
-    _column->addWidget(new SheetHeading({.title = QStringLiteral("Carried")}, this));
-    _column->addWidget(sheetMutedLine(QStringLiteral("Nothing carried yet. Items are added on the Equipment step."),
-                                      QStringLiteral("gear-none"), this));
+    _rows.add(QStringLiteral("gear-carried-heading"), 0,
+              [this] { return new SheetHeading({.title = QStringLiteral("Carried")}, this); });
+    _rows.add(QStringLiteral("gear-none"), 0, [this] {
+      return sheetMutedLine(QStringLiteral("Nothing carried yet. Items are added on the Equipment step."),
+                            QStringLiteral("gear-none"), this);
+    });
+    _rows.end();
     return;
   }
-  const QString owner = name;
   SheetRowKeyMaker keys(QStringLiteral("described-item"));
   const auto group = [&](std::optional<rules::ItemCategory> category) {
     std::vector<const rules::SheetItem*> members;
@@ -156,63 +172,73 @@ void SheetGear::setInputs(const rules::CharacterSheet& sheet, const QString& nam
       if (category ? (data && data->category() == *category) : !data) members.push_back(&item);
     }
     if (members.empty()) return;
-    auto* heading = new SheetHeading({.title = category ? gearText(rules::pluralLabel(*category)) : QStringLiteral("Missing"),
-                                      .note = QString::number(members.size()),
-                                      .glyph = category ? std::optional<char32_t>(categoryIcon(*category)) : std::nullopt},
-                                     this);
-    heading->setObjectName(QStringLiteral("inventory-") +
-                           (category ? gearText(rules::jsonText(*category)) : QStringLiteral("MISSING")));
-    _column->addWidget(heading);
+    const QString headingKey =
+        QStringLiteral("inventory-") + (category ? gearText(rules::jsonText(*category)) : QStringLiteral("MISSING"));
+    _rows.add(headingKey, members.size(), [&] {
+      auto* heading = new SheetHeading({.title = category ? gearText(rules::pluralLabel(*category)) : QStringLiteral("Missing"),
+                                        .note = QString::number(members.size()),
+                                        .glyph = category ? std::optional<char32_t>(categoryIcon(*category)) : std::nullopt},
+                                       this);
+      heading->setObjectName(headingKey);
+      return heading;
+    });
     for (const rules::SheetItem* item : members) {
       const rules::ItemData* data = itemDataOf(*item);
-      const QString itemName = gearText(item->name);
-      const QString itemId = gearText(item->carried.itemId());
-      const std::optional<QString> entryId =
-          item->carried.entryId() ? std::optional<QString>(gearText(*item->carried.entryId())) : std::nullopt;
-
-      auto* frame = new GearRowFrame;
-      auto* column = new QVBoxLayout(frame);
-      column->setContentsMargins(0, 6, 0, 6);
-      column->setSpacing(2);
-      auto* titleLine = new QHBoxLayout;
-      titleLine->setContentsMargins(0, 0, 0, 0);
-      titleLine->setSpacing(0);
-      QString title = itemName;
-      if (item->carried.quantity() >= 2) title += QStringLiteral(" ×%1").arg(item->carried.quantity());
-      QLabel* titleLabel = styledLabel(title, appTheme().text.bodyMedium.withColor(palette::onSurface), frame);
-      titleLabel->setObjectName(QStringLiteral("item-title"));
-      titleLabel->setTextFormat(Qt::PlainText);
-      titleLine->addWidget(titleLabel);
-      if (item->copied()) {
-        auto* mark = new SheetChangedMark(owner, itemName, QStringLiteral("the library's"), frame);
-        // A row without a given-row id keys its mark by its own id.
-        mark->setObjectName(QStringLiteral("changed-") + entryId.value_or(QStringLiteral("item-") + itemId));
-        titleLine->addWidget(mark, 0, Qt::AlignVCenter);
-      }
-      titleLine->addStretch(1);
-      column->addLayout(titleLine);
-      QLabel* subtitle = styledLabel(gearItemSubtitle(*item), appTheme().text.bodySmall, frame);
-      subtitle->setObjectName(QStringLiteral("item-subtitle"));
-      subtitle->setTextFormat(Qt::PlainText);
-      subtitle->setWordWrap(true);
-      column->addWidget(subtitle);
-
-      SheetDescription description = SheetDescription::text(
-          itemName, data ? gearText(rules::label(data->category())) : QStringLiteral("Item"),
-          data ? gearText(data->description()) : QString(),
-          item->entry ? std::optional<std::string>(item->entry->id()) : std::nullopt);
-      std::optional<SheetRowRef> ref;
-      if (entryId) ref = SheetRowRef{.rowKind = SheetRowKind::item, .rowId = *entryId, .name = itemName};
-      auto* row = new DescribedRow({.id = QStringLiteral("item-") + itemId, .description = std::move(description),
-                                    .row = frame, .ref = ref});
-      QWidget* shown = row;
-      if (entryId) shown = new SheetRowFlash(*entryId, row);
-      shown->setObjectName(keys.of(itemId + QLatin1Char('-') + itemName));
-      _column->addWidget(shown);
+      ItemRowShows shows{.name = gearText(item->name),
+                         .itemId = gearText(item->carried.itemId()),
+                         .entryId = item->carried.entryId() ? std::optional<QString>(gearText(*item->carried.entryId()))
+                                                            : std::nullopt,
+                         .markOwner = item->copied() ? std::optional<QString>(name) : std::nullopt,
+                         .kind = data ? gearText(rules::label(data->category())) : QStringLiteral("Item"),
+                         .description = data ? gearText(data->description()) : QString(),
+                         .descriptionEntry = item->entry ? std::optional<std::string>(item->entry->id()) : std::nullopt};
+      shows.title = shows.name;
+      if (item->carried.quantity() >= 2) shows.title += QStringLiteral(" ×%1").arg(item->carried.quantity());
+      shows.subtitle = gearItemSubtitle(*item);
+      const QString key = keys.of(shows.itemId + QLatin1Char('-') + shows.name);
+      _rows.add(key, shows, [&] { return itemRow(shows, key); });
     }
   };
   for (rules::ItemCategory category : kGearOrder) group(category);
   group(std::nullopt);
+  _rows.end();
+}
+
+QWidget* SheetGear::itemRow(const ItemRowShows& shows, const QString& key) {
+  auto* frame = new GearRowFrame;
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(0, 6, 0, 6);
+  column->setSpacing(2);
+  auto* titleLine = new QHBoxLayout;
+  titleLine->setContentsMargins(0, 0, 0, 0);
+  titleLine->setSpacing(0);
+  QLabel* titleLabel = styledLabel(shows.title, appTheme().text.bodyMedium.withColor(palette::onSurface), frame);
+  titleLabel->setObjectName(QStringLiteral("item-title"));
+  titleLabel->setTextFormat(Qt::PlainText);
+  titleLine->addWidget(titleLabel);
+  if (shows.markOwner) {
+    auto* mark = new SheetChangedMark(*shows.markOwner, shows.name, QStringLiteral("the library's"), frame);
+    // A row without a given-row id keys its mark by its own id.
+    mark->setObjectName(QStringLiteral("changed-") + shows.entryId.value_or(QStringLiteral("item-") + shows.itemId));
+    titleLine->addWidget(mark, 0, Qt::AlignVCenter);
+  }
+  titleLine->addStretch(1);
+  column->addLayout(titleLine);
+  QLabel* subtitle = styledLabel(shows.subtitle, appTheme().text.bodySmall, frame);
+  subtitle->setObjectName(QStringLiteral("item-subtitle"));
+  subtitle->setTextFormat(Qt::PlainText);
+  subtitle->setWordWrap(true);
+  column->addWidget(subtitle);
+
+  SheetDescription description = SheetDescription::text(shows.name, shows.kind, shows.description, shows.descriptionEntry);
+  std::optional<SheetRowRef> ref;
+  if (shows.entryId) ref = SheetRowRef{.rowKind = SheetRowKind::item, .rowId = *shows.entryId, .name = shows.name};
+  auto* row = new DescribedRow({.id = QStringLiteral("item-") + shows.itemId, .description = std::move(description),
+                                .row = frame, .ref = ref});
+  QWidget* shown = row;
+  if (shows.entryId) shown = new SheetRowFlash(*shows.entryId, row);
+  shown->setObjectName(key);
+  return shown;
 }
 
 }  // namespace app::characters

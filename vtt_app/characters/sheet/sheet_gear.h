@@ -2,13 +2,16 @@
 // The Gear tab: what the character wears ("Wearing": armor and shield, or "No armor"), its gold, and every
 // carried item grouped by category in a fixed order ("inventory-<CATEGORY>"), the items whose library
 // entry or data is gone last under "Missing". Each item row shows its quantity, its summary line and
-// whether it is attuned, equipped or worn, and opens to its description.
+// whether it is attuned, equipped or worn, and opens to its description. A row or heading whose data stays is
+// kept across rebuilds.
 //
 //   auto* gear = new SheetGear;
 //   gear->setInputs(sheet, character.name(), character.build().gold());
 #include <QString>
 #include <QWidget>
 #include <optional>
+
+#include "vtt_app/ui/keyed_rows.h"
 
 #pragma push_macro("slots")
 #undef slots
@@ -38,7 +41,11 @@ class SheetGear : public QWidget {
   void setInputs(const rules::CharacterSheet& sheet, const QString& name, int gold);
 
  private:
+  struct ItemRowShows;
+  QWidget* itemRow(const ItemRowShows& shows, const QString& key);
+
   QVBoxLayout* _column;
+  KeyedRows _rows;
 };
 
 }  // namespace app::characters

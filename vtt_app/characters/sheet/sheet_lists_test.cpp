@@ -213,6 +213,29 @@ TEST(SheetFeaturesTest, AnEditorGetsAnEmptyCustomGroupToAddToAndProficienciesLis
   EXPECT_EQ(page.list->findChild<QWidget*>("heading-custom"), nullptr);
 }
 
+TEST(SheetFeaturesTest, ARebuildKeepsTheRowsThatStayAndTheKeptAddButtonCallsTheInputsOfNow) {
+  rules::CharacterSheet::Fields fields;
+  fields.features = {featureOf("Second Wind", "Fighter"), featureOf("Darkvision", "Elf")};
+  ListPage<SheetFeatures> page;
+  std::vector<QString> added;
+  page.list->setInputs({.sheet = sheetOf(fields), .name = "Wren", .onAddFeature = [&added] { added.push_back("first"); }});
+  page.settle();
+  const QPointer<QWidget> wind = page.list->findChild<QWidget*>("described-Fighter-Second Wind-0");
+  const QPointer<QWidget> darkvision = page.list->findChild<QWidget*>("described-Elf-Darkvision-0");
+  const QPointer<SheetHeading> custom = page.list->findChild<SheetHeading*>("heading-custom");
+  ASSERT_TRUE(wind && darkvision && custom && custom->addButton());
+
+  fields.features[1].description = "Sees in the dark.";
+  page.list->setInputs({.sheet = sheetOf(fields), .name = "Wren", .onAddFeature = [&added] { added.push_back("second"); }});
+  page.settle();
+  EXPECT_EQ(page.list->findChild<QWidget*>("described-Fighter-Second Wind-0"), wind.data());
+  EXPECT_EQ(page.list->findChild<SheetHeading*>("heading-custom"), custom.data());
+  EXPECT_TRUE(darkvision.isNull()) << "its description changed";
+  ASSERT_NE(page.list->findChild<QWidget*>("described-Elf-Darkvision-0"), nullptr);
+  static_cast<BrindlePress*>(custom->addButton()->button())->press();
+  EXPECT_EQ(added, (std::vector<QString>{"second"}));
+}
+
 rules::SheetItem itemOf(const std::string& id, const std::string& name, const char* data, int quantity = 1,
                         bool equipped = false, bool attuned = false) {
   rules::SheetItem item{
@@ -259,6 +282,26 @@ TEST(SheetGearTest, WearingGoldAndTheItemsByCategoryWithTheMissingLast) {
   EXPECT_EQ(page.list->findChild<SheetLabelLine*>("gear-gold")->value(), "40 GP");
   EXPECT_EQ(page.text("gear-wearing"), "No armor");
   EXPECT_EQ(page.text("gear-none"), "Nothing carried yet. Items are added on the Equipment step.");
+}
+
+TEST(SheetGearTest, ARebuildKeepsTheItemRowsThatStayAndRemakesOneWhoseQuantityChanged) {
+  rules::CharacterSheet::Fields fields;
+  fields.items = {itemOf("torch", "Torch", R"({"category": "GEAR"})", 3), itemOf("rope", "Rope", R"({"category": "GEAR"})")};
+  ListPage<SheetGear> page;
+  page.list->setInputs(sheetOf(fields), "Wren", 10);
+  page.settle();
+  const QPointer<QWidget> torch = page.list->findChild<QWidget*>("described-item-torch-Torch-0");
+  const QPointer<QWidget> rope = page.list->findChild<QWidget*>("described-item-rope-Rope-0");
+  const QPointer<QWidget> gear = page.list->findChild<QWidget*>("inventory-GEAR");
+  ASSERT_TRUE(torch && rope && gear);
+
+  fields.items[0] = itemOf("torch", "Torch", R"({"category": "GEAR"})", 2);
+  page.list->setInputs(sheetOf(fields), "Wren", 10);
+  page.settle();
+  EXPECT_EQ(page.list->findChild<QWidget*>("described-item-rope-Rope-0"), rope.data());
+  EXPECT_EQ(page.list->findChild<QWidget*>("inventory-GEAR"), gear.data());
+  EXPECT_TRUE(torch.isNull()) << "its quantity changed";
+  EXPECT_EQ(page.list->findChild<QWidget*>("described-item-torch-Torch-0")->findChild<QLabel*>("item-title")->text(), "Torch ×2");
 }
 
 rules::CharacterBuild buildWith(base::Json about, std::string notes = {}) {

@@ -170,10 +170,13 @@ TEST_F(AssetUploaderTest, FourWorkersTakeTransfersFromTheEnd) {
   const std::vector<QString> paths{"f0", "f1", "f2", "f3", "f4", "f5"};
   for (const QString& path : paths) writeUploadFile(path, path.toUtf8());
   declareWith(paths);
-  // The last transfer's worker finishes first and goes on with the second, then the first.
+  // The last transfer's worker finishes first and goes on with the second, then the first. It finishes only
+  // after a while, so that the other three workers' transfers have reached the service before its next one.
   for (const QString& path : paths) {
-    const bool quick = path == "f5" || path == "f1" || path == "f0";
-    service.on("PUT", "/files/" + path, quick ? Reply::empty(200) : Reply::empty(200).after(400ms));
+    const Reply reply = path == "f5"                   ? Reply::empty(200).after(150ms)
+                        : path == "f1" || path == "f0" ? Reply::empty(200)
+                                                       : Reply::empty(200).after(800ms);
+    service.on("PUT", "/files/" + path, reply);
   }
   await(upload());
   const std::vector<QString> order = putOrder();

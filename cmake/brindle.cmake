@@ -21,9 +21,7 @@ function(brindle_test_compiler target)
   if(NOT (BRINDLE_CLANG_TESTS AND BRINDLE_TEST_CLANG AND BRINDLE_ASSERTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"))
     return()
   endif()
-  set(launcher ${CMAKE_COMMAND} -E env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-    "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 bash "${CMAKE_SOURCE_DIR}/cmake/test-compiler"
-    "${BRINDLE_TEST_CLANG}")
+  set(launcher ${BRINDLE_CCACHE_ENV} bash "${CMAKE_SOURCE_DIR}/cmake/test-compiler" "${BRINDLE_TEST_CLANG}")
   if(CCACHE_PROGRAM)
     list(APPEND launcher "${CCACHE_PROGRAM}")
   endif()

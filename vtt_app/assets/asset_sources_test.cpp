@@ -108,5 +108,37 @@ TEST_F(AssetSourcesOnLocalService, ASourceNobodyWatchesIsDisposed) {
   EXPECT_TRUE(waitUntil([&] { return homebrew.expired(); }));
 }
 
+TEST_F(AssetSourcesOnLocalService, ShortLivedAddressesAreAskedForAgainAndExpiredOnesRefused) {
+  const QByteArray red = testing_support::encodedImage(testing_support::filledImage(4, 4, Qt::red), "PNG");
+  const QByteArray blue = testing_support::encodedImage(testing_support::filledImage(4, 4, Qt::blue), "PNG");
+  const QString first = uploadedPicture(false, red);
+  uploadedPicture(true, blue);
+  uploadedPicture(true, blue);
+  // What the service counts of each user's uploads, by scope.
+  EXPECT_EQ(local.uploadedBytesOf(*signedInUserId(*container)),
+            (std::map<QString, std::int64_t>{{QString(), 2 * blue.size()}, {campaignId, red.size()}}));
+  EXPECT_TRUE(local.uploadedBytesOf(QStringLiteral("nobody")).empty());
+
+  // Addresses good for 30 s are used at once but not kept: each read asks again.
+  local.setAssetAddressSeconds(30);
+  const std::shared_ptr<RemoteAssetSource> source = container->read(campaignAssetsProvider(campaignId));
+  tabletop::AssetKey image(first.toStdString(), "image");
+  EXPECT_EQ(await(source->read(image)), red);
+  ASSERT_TRUE(QDir(folder.path() + QStringLiteral("/cache/") + first).removeRecursively());
+  EXPECT_EQ(await(source->read(image)), red);
+  EXPECT_EQ(fileListRequests(first), 2u);
+
+  // Addresses that have expired already are refused by the storage, also the fresh ones after the 403.
+  local.setAssetAddressSeconds(-5);
+  ASSERT_TRUE(QDir(folder.path() + QStringLiteral("/cache/") + first).removeRecursively());
+  try {
+    await(source->read(image));
+    ADD_FAILURE() << "an expired address was taken";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(std::string(error.what()), "Downloading " + first.toStdString() + "/image failed (HTTP 403)");
+  }
+  EXPECT_EQ(fileListRequests(first), 4u);
+}
+
 }  // namespace
 }  // namespace app

@@ -32,7 +32,7 @@ using testing_support::waitUntil;
 
 constexpr qint64 kUploadMb = 1048576;
 
-QByteArray fileBytes(const QString& path) {
+QByteArray uploadedFileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -213,7 +213,7 @@ TEST_F(SceneUploadsOnLocalService, AMapIsTiledThenUploadedAndItsWorkFolderBecome
   tabletop::AssetKey manifest(map.assetId.toStdString(), "manifest.json");
   EXPECT_FALSE(await(cache->read(manifest)).isEmpty());
   EXPECT_EQ(assetRequests().size(), before);
-  EXPECT_EQ(fileBytes(path), testing_support::encodedImage(testing_support::filledImage(900, 600, Qt::darkGreen), "PNG"));
+  EXPECT_EQ(uploadedFileBytes(path), testing_support::encodedImage(testing_support::filledImage(900, 600, Qt::darkGreen), "PNG"));
 }
 
 TEST_F(SceneUploadsOnLocalService, AFailedUploadLeavesNeitherAWorkFolderNorAnAssetFolder) {
@@ -262,7 +262,7 @@ TEST_F(SceneUploadsOnLocalService, PicturesAreDeclaredAsTheirKindAndNamedAfterTh
   EXPECT_EQ(declared["width"], 2000);
   EXPECT_EQ(declared["height"], 1000);
   EXPECT_EQ(declared["name"], "red dragon lair");
-  EXPECT_EQ(MapTiler::sizeOf(fileBytes(root() + QLatin1Char('/') + token + QStringLiteral("/image"))), QSize(512, 256));
+  EXPECT_EQ(MapTiler::sizeOf(uploadedFileBytes(root() + QLatin1Char('/') + token + QStringLiteral("/image"))), QSize(512, 256));
 
   // A handout picture is sent unchanged, with progress.
   const QString handoutPath = picture("Old Letter.jpg", 300, 500, "JPG");
@@ -274,7 +274,7 @@ TEST_F(SceneUploadsOnLocalService, PicturesAreDeclaredAsTheirKindAndNamedAfterTh
   EXPECT_EQ(declared["width"], 300);
   EXPECT_EQ(declared["height"], 500);
   EXPECT_EQ(declared["name"], "Old Letter");
-  EXPECT_EQ(fileBytes(root() + QLatin1Char('/') + handout + QStringLiteral("/image")), fileBytes(handoutPath));
+  EXPECT_EQ(uploadedFileBytes(root() + QLatin1Char('/') + handout + QStringLiteral("/image")), uploadedFileBytes(handoutPath));
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.back().bytesDone, QFileInfo(handoutPath).size());
 
@@ -286,7 +286,7 @@ TEST_F(SceneUploadsOnLocalService, PicturesAreDeclaredAsTheirKindAndNamedAfterTh
   EXPECT_EQ(declared["kind"], "COVER");
   EXPECT_EQ(declared["width"], 1280);
   EXPECT_EQ(declared["height"], 720);
-  const QByteArray coverBytes = fileBytes(root() + QLatin1Char('/') + cover + QStringLiteral("/image"));
+  const QByteArray coverBytes = uploadedFileBytes(root() + QLatin1Char('/') + cover + QStringLiteral("/image"));
   EXPECT_TRUE(coverBytes.startsWith("\xFF\xD8\xFF"));
   EXPECT_EQ(MapTiler::sizeOf(coverBytes), QSize(1280, 720));
   EXPECT_FALSE(reports.empty());

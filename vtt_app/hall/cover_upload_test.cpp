@@ -61,6 +61,7 @@ TEST(CoverUploadOnLocalService, ChoosingAPictureUploadsItsCoverAndShowsIt) {
   CoverPicker* picker = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (picker = kit.window().findChild<CoverPicker*>()) != nullptr; }));
   ASSERT_TRUE(picker->chooseButton()->isVisible());
+  QTest::qWait(200);  // the dialog's entrance
   picker->chooseButton()->press();
   ASSERT_TRUE(picker->isBusy());
   EXPECT_EQ(picker->chooseButton()->label(), QStringLiteral("Uploading…"));

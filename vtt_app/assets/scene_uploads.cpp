@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <variant>
@@ -61,13 +62,15 @@ std::optional<QString> tokenNameOf(const QString& path) {
   if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) name.truncate(dot);
   QString spaced;
   spaced.reserve(name.size());
+  bool inRun = false;
   for (const QChar c : name) {
     const bool joiner = c == QLatin1Char('_') || c == QLatin1Char('-');
     if (!joiner) {
       spaced += c;
-    } else if (!spaced.endsWith(QLatin1Char(' ')) || spaced.isEmpty()) {
+    } else if (!inRun) {
       spaced += QLatin1Char(' ');
     }
+    inRun = joiner;
   }
   QString result = trimmedOfSpaces(spaced);
   if (result.isEmpty()) return std::nullopt;

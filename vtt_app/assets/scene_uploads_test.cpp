@@ -70,6 +70,7 @@ TEST(TokenNames, ComeFromTheFileNameWithoutItsExtension) {
       {QStringLiteral("/pictures/___.png"), std::nullopt},
       {QStringLiteral("/pictures/.hidden"), QStringLiteral(".hidden")},
       {QStringLiteral("/pictures/wolf.pack.jpg"), QStringLiteral("wolf.pack")},
+      {QStringLiteral("/pictures/old _letter.png"), QStringLiteral("old  letter")},  // only the run becomes one space
       {QStringLiteral("/pictures/"), std::nullopt},
       {QStringLiteral("/pictures/") + longName + QStringLiteral(".png"), longName.left(100)},
       // Cut at 100, then trimmed at the end.

@@ -102,7 +102,8 @@ void MapPanel::refresh() {
   updateGeometry();
 }
 
-QSize MapPanel::sizeHint() const { return {panelWidth, QWidget::sizeHint().height()}; }
+// The buttons and lines wrap, so the height is the layout's at the card's fixed width.
+QSize MapPanel::sizeHint() const { return {panelWidth, layout()->totalHeightForWidth(panelWidth)}; }
 
 void MapPanel::paintEvent(QPaintEvent*) {
   const CardStyle card = cardStyleFor(this);

@@ -57,9 +57,12 @@ class UvttPreview final : public QWidget {
  public:
   static constexpr int maxHeight = 420;
 
+  // Room kept at the right for the scroll bar of a tall dialog.
+  static constexpr int width = UvttImportDialog::contentWidth - 14;
+
   UvttPreview(double aspect, QWidget* parent) : QWidget(parent), _aspect(aspect > 0 ? aspect : 1) {
     setObjectName(QStringLiteral("uvtt-preview"));
-    setFixedSize(UvttImportDialog::contentWidth, boxHeight());
+    setFixedSize(width, boxHeight());
   }
 
   void show(const tabletop::UvttScene& scene, double feetPerCell) {
@@ -82,9 +85,9 @@ class UvttPreview final : public QWidget {
     painter.fillPath(clip, QColor::fromRgba(0xFF1C1917));
     painter.setClipPath(clip);
     // The map's own aspect inside the box, centred when the box caps its height.
-    const double height = std::min<double>(this->height(), width() / _aspect);
+    const double height = std::min<double>(this->height(), QWidget::width() / _aspect);
     const double mapWidth = height * _aspect;
-    const QRectF map((width() - mapWidth) / 2, (this->height() - height) / 2, mapWidth, height);
+    const QRectF map((QWidget::width() - mapWidth) / 2, (this->height() - height) / 2, mapWidth, height);
     if (!_picture.isNull()) {
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawImage(map, _picture);
@@ -130,7 +133,7 @@ class UvttPreview final : public QWidget {
 
  private:
   int boxHeight() const {
-    return std::max(1, std::min(maxHeight, static_cast<int>(std::lround(UvttImportDialog::contentWidth / _aspect))));
+    return std::max(1, std::min(maxHeight, static_cast<int>(std::lround(width / _aspect))));
   }
 
   double _aspect;
@@ -185,7 +188,7 @@ UvttImportDialog::UvttImportDialog(UvttImportInputs inputs, QWidget* parent)
   makeScrollClear(*scroll);
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
+  column->setContentsMargins(0, 0, 14, 0);
   column->setSpacing(6);
   const tabletop::UniversalVtt& file = _inputs.file;
   _preview = new UvttPreview(static_cast<double>(file.width()) / static_cast<double>(std::max<std::int64_t>(1, file.height())), body);
@@ -259,7 +262,7 @@ UvttImportDialog::UvttImportDialog(UvttImportInputs inputs, QWidget* parent)
   rebuildScene();
   // As tall as the content up to what a small window leaves, then it scrolls.
   body->adjustSize();
-  scroll->setMinimumHeight(std::min(body->sizeHint().height(), 460));
+  scroll->setMinimumHeight(std::min(body->sizeHint().height(), 480));
 }
 
 UvttImportDialog::~UvttImportDialog() = default;

@@ -46,6 +46,27 @@ app::UvttImportInputs inputsOf(const UvttFileSpec& spec, std::size_t walls, std:
                                .feetPerCell = 5};
 }
 
+// The dialog in its kit box on a page, as the GM sees it.
+struct ImportDialogPage {
+  explicit ImportDialogPage(app::UvttImportInputs inputs) {
+    auto* home = new QWidget;
+    kit.stack().push(std::make_unique<app::BrindleRoute>(std::unique_ptr<QWidget>(home)));
+    dialog = new app::UvttImportDialog(std::move(inputs));
+    box = new app::BrindleDialog(QStringLiteral("Import keep.uvtt"), dialog, {&dialog->cancelButton(), &dialog->importButton()},
+                                 std::nullopt, home);
+    box->resize(box->sizeHint());
+    box->move(20, 20);
+    box->show();
+  }
+  void snapshot(const QString& name) {
+    box->resize(box->sizeHint());
+    testing_support::saveSnapshot(*box, name);
+  }
+  app::KitTestWindow kit{QSize(760, 760)};
+  app::UvttImportDialog* dialog = nullptr;
+  app::BrindleDialog* box = nullptr;
+};
+
 QString factOf(const app::UvttImportDialog& dialog, const char* name) {
   return dialog.findChild<QLabel*>(QString::fromLatin1(name))->text();
 }
@@ -71,7 +92,8 @@ TEST(UvttImportFacts, WriteSquaresPixelsAndCountsAsTheFileHasThem) {
 }
 
 TEST(UvttImportDialogTest, TooManyWallsDisableImportUntilReplaceIsOn) {
-  app::UvttImportDialog dialog(inputsOf(twentyWalls(), 4990, 0));
+  ImportDialogPage page(inputsOf(twentyWalls(), 4990, 0));
+  app::UvttImportDialog& dialog = *page.dialog;
   ASSERT_NE(dialog.replaceRow(), nullptr);
   EXPECT_EQ(dialog.replaceRow()->subtitle(), QStringLiteral("Off: add these to them"));
   EXPECT_EQ(factOf(dialog, "uvtt-walls"), QStringLiteral("20 (from 20 in the file)"));
@@ -82,7 +104,7 @@ TEST(UvttImportDialogTest, TooManyWallsDisableImportUntilReplaceIsOn) {
   EXPECT_EQ(static_cast<QLabel&>(dialog.problemLine()).text(),
             QStringLiteral("That's 5,010 walls after simplifying; a scene holds 5,000."));
   EXPECT_FALSE(dialog.choice().replace);
-  testing_support::saveSnapshot(dialog, QStringLiteral("uvtt-import-problem"));
+  page.snapshot(QStringLiteral("uvtt-import-problem"));
 
   dialog.replaceRow()->press();
   EXPECT_TRUE(dialog.importButton().isEnabledPress());
@@ -107,7 +129,9 @@ TEST(UvttImportDialogTest, AnEmptySceneGetsNoReplaceSwitchAndReplaces) {
 TEST(UvttImportDialogTest, ObjectOutlinesCanBeTerrain) {
   UvttFileSpec spec;
   spec.objects = {{QPointF(2, 1), QPointF(3, 1), QPointF(3, 2)}};
-  app::UvttImportDialog dialog(inputsOf(spec, 3, 1));
+  ImportDialogPage page(inputsOf(spec, 3, 1));
+  app::UvttImportDialog& dialog = *page.dialog;
+  page.dialog->setPicture(app::decodeUvttPreview(uvttOf(spec)));
   ASSERT_NE(dialog.outlines(), nullptr);
   const auto limited = [&dialog] {
     int n = 0;
@@ -118,7 +142,7 @@ TEST(UvttImportDialogTest, ObjectOutlinesCanBeTerrain) {
   dialog.findChild<app::BrindlePress*>(QStringLiteral("uvtt-outlines-terrain"))->press();
   EXPECT_GT(limited(), 0);
   EXPECT_EQ(dialog.outlines()->selected(), QVariant(true));
-  testing_support::saveSnapshot(dialog, QStringLiteral("uvtt-import-terrain"));
+  page.snapshot(QStringLiteral("uvtt-import-terrain"));
 }
 
 TEST(UvttImportDialogTest, ShowsTheDecodedPictureAndClosesWithTheChoiceOrNone) {

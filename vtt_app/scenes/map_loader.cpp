@@ -8,7 +8,10 @@
 
 #include "base/number_text.h"
 #include "platform/state/detached_task.h"
+#include "vtt_app/api/api_providers.h"
 #include "vtt_app/api/file_too_big.h"
+#include "vtt_app/assets/asset_repository.h"
+#include "vtt_app/assets/remote_asset_source.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/scenes/uvtt_import_dialog.h"
 #include "vtt_app/tabletop/assets/worker_task.h"
@@ -65,9 +68,25 @@ QCoro::Task<std::string> readUvttFile(QString path) {
 
 }  // namespace
 
-const platform::Provider<TableMapUploads> tableMapUploadsProvider{[](platform::Ref&) {
-  return TableMapUploads([](const QString&, std::shared_ptr<RemoteAssetSource>) -> std::optional<MapUploadWork> {
-    return std::nullopt;
+MapUploadWork mapUploadsOf(std::shared_ptr<SceneUploads> uploads) {
+  MapUploadWork work;
+  work.uploadMap = [uploads](QString path, MapUploadWork::OnProgress onProgress,
+                             MapUploadWork::OnStage onStage) -> QCoro::Task<MapUpload> {
+    co_return co_await uploads->uploadMap(std::move(path), std::move(onProgress), std::move(onStage));
+  };
+  work.uploadMapBytes = [uploads](QByteArray bytes, MapUploadWork::OnProgress onProgress,
+                                  MapUploadWork::OnStage onStage) -> QCoro::Task<MapUpload> {
+    co_return co_await uploads->uploadMapBytes(std::move(bytes), std::move(onProgress), std::move(onStage));
+  };
+  return work;
+}
+
+const platform::Provider<TableMapUploads> tableMapUploadsProvider{[](platform::Ref& ref) {
+  std::shared_ptr<const AssetRepository> repository = ref.watch(assetRepositoryProvider);
+  std::shared_ptr<QNetworkAccessManager> http = ref.watch(httpClientProvider);
+  return TableMapUploads([repository, http](const QString& campaignId,
+                                            std::shared_ptr<RemoteAssetSource> cache) -> std::optional<MapUploadWork> {
+    return mapUploadsOf(std::make_shared<SceneUploads>(campaignId, repository, http, std::move(cache)));
   });
 }};
 
@@ -195,18 +214,18 @@ QCoro::Task<> MapLoader::upload(QString name, UploadWork work) {
   const Work uploadAndShow = [this, work](MapUploadWork::OnStage onStage,
                                           MapUploadWork::OnProgress onProgress) -> QCoro::Task<QString> {
     const std::optional<std::string> startedOn = sceneId();
-    const UploadedMap map = co_await work(onStage, onProgress);
+    const MapUpload map = co_await work(onStage, onProgress);
     checkScene(startedOn);
-    const tabletop::WorldRect bounds = tabletop::WorldRect::fromLTRB(0, 0, map.image.width(), map.image.height());
+    const tabletop::WorldRect bounds = tabletop::WorldRect::fromLTRB(0, 0, map.map.width(), map.map.height());
     const std::string assetId = map.assetId.toStdString();
     _game.scene().update([&](const tabletop::SceneModel& scene) {
       return scene.copyWith({.bounds = bounds, .mapAssetId = assetId});
     });
     _game.tabletopCamera().fitScene();
     co_return QStringLiteral("Uploaded %1×%2 (%3 tiles)")
-        .arg(map.image.width())
-        .arg(map.image.height())
-        .arg(map.image.allTiles().size());
+        .arg(map.map.width())
+        .arg(map.map.height())
+        .arg(map.map.allTiles().size());
   };
   const QString label = QStringLiteral("Tiling ") + name + QStringLiteral("…");
   co_await run(label, uploadAndShow);
@@ -225,7 +244,7 @@ QCoro::Task<> MapLoader::runUploadMap() {
   const MapUploadWork uploads = _options.uploads;
   const QString chosen = *path;
   const UploadWork work = [uploads, chosen](MapUploadWork::OnStage onStage,
-                                            MapUploadWork::OnProgress onProgress) -> QCoro::Task<UploadedMap> {
+                                            MapUploadWork::OnProgress onProgress) -> QCoro::Task<MapUpload> {
     co_return co_await uploads.uploadMap(chosen, onProgress, onStage);
   };
   co_await upload(QFileInfo(chosen).fileName(), work);
@@ -259,7 +278,7 @@ QCoro::Task<> MapLoader::runUseSample(QPointer<QWidget> context) {
   }
   const MapUploadWork uploads = _options.uploads;
   const UploadWork work = [uploads, asset](MapUploadWork::OnStage onStage,
-                                           MapUploadWork::OnProgress onProgress) -> QCoro::Task<UploadedMap> {
+                                           MapUploadWork::OnProgress onProgress) -> QCoro::Task<MapUpload> {
     QFile file(asset);
     if (!file.open(QIODevice::ReadOnly)) throw MapLoaderProblem("The sample map can't be read.");
     QByteArray bytes = file.readAll();
@@ -330,9 +349,9 @@ QCoro::Task<> MapLoader::runImportFrom(QPointer<QWidget> context, QString name, 
   const MapUploadWork uploads = _options.uploads;
   const Work importWork = [this, chosen, picture, name, startedOn, uploads](
                               MapUploadWork::OnStage onStage, MapUploadWork::OnProgress onProgress) -> QCoro::Task<QString> {
-    const UploadedMap map = co_await uploads.uploadMapBytes(picture, onProgress, onStage);
+    const MapUpload map = co_await uploads.uploadMapBytes(picture, onProgress, onStage);
     checkScene(startedOn);
-    applyUvttImport(_game, chosen, map.assetId, map.image.width(), map.image.height());
+    applyUvttImport(_game, chosen, map.assetId, map.map.width(), map.map.height());
     _game.tabletopCamera().fitScene();
     if (onImported) onImported(chosen);
     const tabletop::UvttScene& imported = chosen.scene;

@@ -28,7 +28,7 @@
 #include "platform/state/state.h"
 #include "platform/state/subscription.h"
 #include "tabletop_core/maps/map_image.h"
-#include "vtt_app/assets/asset_uploader.h"
+#include "vtt_app/assets/scene_uploads.h"
 #include "vtt_app/scenes/uvtt_import.h"
 #include "vtt_app/ui/file_chooser.h"
 
@@ -48,21 +48,16 @@ struct SampleMap {
 // The first of "<folder>/sample_map." + dd2vtt, uvtt, webp, jpg, jpeg, png that `exists`; none otherwise.
 std::optional<SampleMap> findSampleMap(const QString& folder, const std::function<bool(const QString&)>& exists);
 
-// An uploaded map: the new asset's id and its tile pyramid.
-struct UploadedMap {
-  QString assetId;
-  tabletop::MapImage image;
-};
-
 // The map uploads of the campaign (its `SceneUploads`), as the loader calls them.
 struct MapUploadWork {
   using OnProgress = std::function<void(const UploadProgress&)>;
   using OnStage = std::function<void(UploadStage)>;
-  std::function<QCoro::Task<UploadedMap>(QString path, OnProgress, OnStage)> uploadMap;
-  std::function<QCoro::Task<UploadedMap>(QByteArray bytes, OnProgress, OnStage)> uploadMapBytes;
+  std::function<QCoro::Task<MapUpload>(QString path, OnProgress, OnStage)> uploadMap;
+  std::function<QCoro::Task<MapUpload>(QByteArray bytes, OnProgress, OnStage)> uploadMapBytes;
 };
 
-class RemoteAssetSource;
+// The loader's uploads through the campaign's `SceneUploads`.
+MapUploadWork mapUploadsOf(std::shared_ptr<SceneUploads> uploads);
 
 // The map uploads of one campaign's table, reading and writing through the table's asset cache; none while
 // the campaign has no uploads (the table then offers no map card).
@@ -146,7 +141,7 @@ class MapLoader : public std::enable_shared_from_this<MapLoader> {
   using Work = std::function<QCoro::Task<QString>(MapUploadWork::OnStage, MapUploadWork::OnProgress)>;
 
   QCoro::Task<> run(QString label, Work work);
-  using UploadWork = std::function<QCoro::Task<UploadedMap>(MapUploadWork::OnStage, MapUploadWork::OnProgress)>;
+  using UploadWork = std::function<QCoro::Task<MapUpload>(MapUploadWork::OnStage, MapUploadWork::OnProgress)>;
   QCoro::Task<> upload(QString name, UploadWork work);
   QCoro::Task<std::optional<QString>> choose(FileTypeGroup types);
   void fail(const std::exception_ptr& error, std::function<void()> again);

@@ -35,14 +35,14 @@ struct HeldUploads {
     QString what;
     app::MapUploadWork::OnProgress onProgress;
     app::MapUploadWork::OnStage onStage;
-    std::shared_ptr<platform::Completion<app::UploadedMap>> done = std::make_shared<platform::Completion<app::UploadedMap>>();
+    std::shared_ptr<platform::Completion<app::MapUpload>> done = std::make_shared<platform::Completion<app::MapUpload>>();
   };
   std::deque<std::shared_ptr<Held>> held;
 
   app::MapUploadWork work() {
     app::MapUploadWork uploads;
     uploads.uploadMap = [this](QString path, app::MapUploadWork::OnProgress p,
-                               app::MapUploadWork::OnStage s) -> QCoro::Task<app::UploadedMap> {
+                               app::MapUploadWork::OnStage s) -> QCoro::Task<app::MapUpload> {
       auto one = std::make_shared<Held>();
       one->what = path;
       one->onProgress = std::move(p);
@@ -51,7 +51,7 @@ struct HeldUploads {
       co_return co_await one->done->wait();
     };
     uploads.uploadMapBytes = [this](QByteArray bytes, app::MapUploadWork::OnProgress p,
-                                    app::MapUploadWork::OnStage s) -> QCoro::Task<app::UploadedMap> {
+                                    app::MapUploadWork::OnStage s) -> QCoro::Task<app::MapUpload> {
       auto one = std::make_shared<Held>();
       one->what = QStringLiteral("%1 bytes").arg(bytes.size());
       one->onProgress = std::move(p);
@@ -63,8 +63,8 @@ struct HeldUploads {
   }
 };
 
-app::UploadedMap uploadedMap(QString id, int width, int height) {
-  return app::UploadedMap{.assetId = std::move(id), .image = tabletop::MapImage::plan("jpg", width, height)};
+app::MapUpload uploadedMap(QString id, int width, int height) {
+  return app::MapUpload{.assetId = std::move(id), .map = tabletop::MapImage::plan("jpg", width, height)};
 }
 
 struct LoaderTable {

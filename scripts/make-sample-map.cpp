@@ -15,6 +15,8 @@
 #include <cmath>
 #include <vector>
 
+#include "map_noise.h"
+
 namespace {
 
 constexpr int cols = 18, rows = 13, cell = 48;
@@ -45,20 +47,6 @@ const std::vector<Door> doors = {
     {12, 5, false},  // hall's south door
     {9, 9, true},    // shrine's west door
 };
-
-double noise(double x, double y, int seed) {
-  auto h = [seed](int i, int j) {
-    quint32 n = static_cast<quint32>(i * 374761393 + j * 668265263 + seed * 982451653);
-    n = (n ^ (n >> 13)) * 1274126177u;
-    return ((n ^ (n >> 16)) & 0xffff) / 65535.0;
-  };
-  const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
-  const double fx = x - i, fy = y - j;
-  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-  const double a = h(i, j) + (h(i + 1, j) - h(i, j)) * sx;
-  const double b = h(i, j + 1) + (h(i + 1, j + 1) - h(i, j + 1)) * sx;
-  return a + (b - a) * sy;
-}
 
 QJsonObject point(double x, double y) { return QJsonObject{{"x", x}, {"y", y}}; }
 

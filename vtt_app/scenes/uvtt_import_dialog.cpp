@@ -55,7 +55,7 @@ QLabel* uvttFactRow(QWidget* parent, QVBoxLayout* column, const QString& label, 
 // The map as the file draws it, scaled into the box: the picture under a veil, then walls, doors and lights.
 class UvttPreview final : public QWidget {
  public:
-  static constexpr int maxHeight = 420;
+  static constexpr int maxHeight = 280;
 
   // Room kept at the right for the scroll bar of a tall dialog.
   static constexpr int width = UvttImportDialog::contentWidth - 14;
@@ -262,7 +262,7 @@ UvttImportDialog::UvttImportDialog(UvttImportInputs inputs, QWidget* parent)
   rebuildScene();
   // As tall as the content up to what a small window leaves, then it scrolls.
   body->adjustSize();
-  scroll->setMinimumHeight(std::min(body->sizeHint().height(), 480));
+  scroll->setMinimumHeight(std::min(body->sizeHint().height(), 490));
 }
 
 UvttImportDialog::~UvttImportDialog() = default;

@@ -12,6 +12,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
+#include "bench/large_uvtt_import.h"
 #include "platform/game/large_image.h"
 #include "vtt_app/scenes/uvtt_import.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -19,32 +20,6 @@
 namespace {
 
 constexpr int importSide = 8000;
-constexpr double importCell = 160;
-
-// Room walls on a lattice of 160-pixel cells, the first 5,000 of them, and 500 torches between them.
-tabletop::UvttScene largeImport() {
-  std::vector<tabletop::Wall> walls;
-  const int cells = static_cast<int>(importSide / importCell);
-  for (int row = 0; row <= cells && walls.size() < app::maxSceneWalls; ++row) {
-    for (int col = 0; col < cells && walls.size() < app::maxSceneWalls; ++col) {
-      const double y = row * importCell, x = col * importCell;
-      walls.emplace_back("h-" + std::to_string(row) + "-" + std::to_string(col), tabletop::WorldPoint(x, y),
-                         tabletop::WorldPoint(x + importCell * 0.8, y));
-      if (walls.size() < app::maxSceneWalls) {
-        walls.emplace_back("v-" + std::to_string(row) + "-" + std::to_string(col), tabletop::WorldPoint(y, x),
-                           tabletop::WorldPoint(y, x + importCell * 0.8));
-      }
-    }
-  }
-  std::vector<tabletop::PlacedLight> lights;
-  for (std::size_t i = 0; i < app::maxSceneLights; ++i) {
-    const double x = importCell * (0.5 + static_cast<double>(i % 25) * 2);
-    const double y = importCell * (0.5 + static_cast<double>(i / 25) * 2.5);
-    lights.emplace_back("light-" + std::to_string(i), tabletop::WorldPoint(x, y), 20, 20);
-  }
-  return tabletop::UvttScene(importSide, importSide, importCell, std::move(walls), 0, app::maxSceneWalls,
-                             std::move(lights), tabletop::SceneLight::dim);
-}
 
 void BM_UvttImportToNextFrame(benchmark::State& state) {
   ensureBenchApplication();
@@ -62,7 +37,7 @@ void BM_UvttImportToNextFrame(benchmark::State& state) {
     painter.setRenderHint(QPainter::Antialiasing);
     game.render(painter);
   };
-  const tabletop::UvttScene imported = largeImport();
+  const tabletop::UvttScene imported = largeUvttImport(importSide);
   const app::UvttImportChoice choice{.replace = true, .scene = imported, .setVision = true};
   std::vector<double> millis;
   for (auto _ : state) {

@@ -795,10 +795,10 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
     // The largest Universal VTT import on the stress map, through the table's undo and sync like the GM's own.
     const app::UvttImportChoice choice{.replace = false, .scene = largeUvttImport(stressMapSide), .setVision = true};
     app::applyUvttImport(game, choice, QString::fromLatin1(stressMapId), stressMapSide, stressMapSide);
-    if (!benchSpinUntil([&] { return tables.playerTable->game().scene().value() &&
-                                     tables.playerTable->game().scene().value()->lights()->size() >= app::maxSceneLights; },
+    if (!benchSpinUntil([&] { return game.scene().value()->lights()->size() >= app::maxSceneLights &&
+                                     game.scene().value()->walls()->size() >= app::maxSceneWalls; },
                         20000)) {
-      state.SkipWithError("the imported walls and lights did not reach the player's table");
+      state.SkipWithError("the imported walls and lights did not reach the table");
       return;
     }
   }

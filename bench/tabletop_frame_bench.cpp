@@ -52,6 +52,7 @@
 #include "base/seeded_random.h"
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
+#include "bench/large_uvtt_import.h"
 #include "bench/local_service_process.h"
 #include "platform/game/game_widget.h"
 #include "platform/game/large_image.h"
@@ -747,7 +748,7 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 // with `initiativePanel`, the floating initiative panel open over an order of twenty while turns change; with
 // `statBlockDock`, the selected monster's stat block docked beside the map, following the table.
 void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
-                      bool statBlockDock = false) {
+                      bool statBlockDock = false, bool imported = false) {
   ensureBenchApplication();
   // The GM's table reads the asset cache in the support folder: point that at the stress map.
   static QTemporaryDir support;
@@ -789,6 +790,17 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   if (!benchSpinUntil([&] { return game.scene().value()->tokens().size() == stress.tokens().size(); }, 20000)) {
     state.SkipWithError("the stress tokens did not reach the table");
     return;
+  }
+  if (imported) {
+    // The largest Universal VTT import on the stress map, through the table's undo and sync like the GM's own.
+    const app::UvttImportChoice choice{.replace = false, .scene = largeUvttImport(stressMapSide), .setVision = true};
+    app::applyUvttImport(game, choice, QString::fromLatin1(stressMapId), stressMapSide, stressMapSide);
+    if (!benchSpinUntil([&] { return game.scene().value()->lights()->size() >= app::maxSceneLights &&
+                                     game.scene().value()->walls()->size() >= app::maxSceneWalls; },
+                        20000)) {
+      state.SkipWithError("the imported walls and lights did not reach the table");
+      return;
+    }
   }
   // The windows' own frames stop (the player's client only sends); each step below draws one frame of the GM's
   // table, full HD, as the other runs do.
@@ -1042,6 +1054,8 @@ void BM_LiveTableStressFrames(benchmark::State& state) { liveStressFrames(state,
 void BM_LiveTableStressQuickBarTurns(benchmark::State& state) { liveStressFrames(state, true); }
 void BM_LiveTableStressInitiativePanel(benchmark::State& state) { liveStressFrames(state, false, true); }
 void BM_LiveTableStressStatBlockDock(benchmark::State& state) { liveStressFrames(state, false, false, true); }
+// The stress frames with the largest Universal VTT import on the scene: 5,000 walls and 500 lights.
+void BM_LiveTableStressFramesImported(benchmark::State& state) { liveStressFrames(state, false, false, false, true); }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
@@ -1143,6 +1157,7 @@ BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTableStressFramesImported)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressQuickBarTurns)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressInitiativePanel)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressStatBlockDock)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
 #include "platform/channel/method_channel.h"
+#include "platform/state/detached_task.h"
 #include "runner/main_window.h"
 #include "runner/start_test_support.h"
 #include "runner/text_fit_check.h"
@@ -35,13 +37,20 @@
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scene_repository.h"
+#include "testing/uvtt_files.h"
+#include "vtt_app/scenes/map_loader.h"
+#include "vtt_app/scenes/map_panel.h"
 #include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/scenes/uvtt_import_dialog.h"
 #include "vtt_app/scenes/test_player_table.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/startup/start_sequence.h"
+#include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/spawn/table_spawns.h"
@@ -427,6 +436,30 @@ QColor shownColourAt(QWidget& window, QWidget& widget, QPoint point) {
   return window.grab().toImage().pixelColor(widget.mapTo(&window, point) * window.devicePixelRatioF());
 }
 
+// "Game Master" (the sign-in's default name) signs in on the local service with its sample campaign and opens
+// the table from the hall's Continue; `table` is the live table once its session is live.
+void continueToTheSampleTable(QWidget& root, app::SceneTableScreen*& table) {
+  app::BrindleButton* signIn = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    signIn = root.findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    return signIn && signIn->isVisible() && signIn->isEnabledPress();
+  }));
+  QTest::keyClick(root.findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
+  app::BrindleButton* resume = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    resume = root.findChild<app::BrindleButton*>(QStringLiteral("hall.continue"));
+    return resume != nullptr && resume->isVisible();
+  }));
+  QTest::qWait(300);  // the page transition settles
+  QTest::mouseClick(resume, Qt::LeftButton);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QWidget* page : root.findChildren<QWidget*>()) {  // the page has no meta-object of its own
+      if (auto* found = dynamic_cast<app::SceneTableScreen*>(page)) table = found;
+    }
+    return table && table->isVisible() && table->session().status()->value() == app::RealtimeStatus::live;
+  }));
+}
+
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
 // the hall's Continue: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
 // Then one goblin's stat block dock, solid and under the game menu's dimming ("window-live-table-stat-block",
@@ -437,26 +470,8 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   local.addSample();
   ASSERT_NO_FATAL_FAILURE(start());
   const testing_support::QtWarningWatch warnings;
-  app::BrindleButton* signIn = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
-    return signIn && signIn->isVisible() && signIn->isEnabledPress();
-  }));
-  QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
-  app::BrindleButton* resume = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    resume = root->findChild<app::BrindleButton*>(QStringLiteral("hall.continue"));
-    return resume != nullptr && resume->isVisible();
-  }));
-  QTest::qWait(300);  // the page transition settles
-  QTest::mouseClick(resume, Qt::LeftButton);
   app::SceneTableScreen* table = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    for (QWidget* page : root->findChildren<QWidget*>()) {  // the page has no meta-object of its own
-      if (auto* found = dynamic_cast<app::SceneTableScreen*>(page)) table = found;
-    }
-    return table && table->isVisible() && table->session().status()->value() == app::RealtimeStatus::live;
-  }));
+  ASSERT_NO_FATAL_FAILURE(continueToTheSampleTable(*root, table));
   ASSERT_TRUE(testing_support::waitUntil([&] {
     const auto& scene = table->game().scene().value();
     return scene && scene->name() == "Village green" && scene->tokens().size() == 5;  // the hidden and the dead one too
@@ -565,6 +580,72 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   ASSERT_NO_FATAL_FAILURE(showThePlayersInitiative(*root, window, *table, *initiative));
 
   EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// On the sample campaign's live table the GM opens the Scene tab and imports a Universal VTT file through the
+// map card's loader (the file the test wrote, read as the card's file dialog would give it): the import dialog
+// ("window-uvtt-import") and the table with the imported map, walls and lights and the card's outcome line
+// ("window-scene-map"), each with its text whole.
+TEST_F(AppStartTest, TheGmImportsAUniversalVttMapIntoTheScene) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::SceneTableScreen* table = nullptr;
+  ASSERT_NO_FATAL_FAILURE(continueToTheSampleTable(*root, table));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return table->game().scene().value().has_value(); }));
+  ASSERT_TRUE(table->mapLoader());
+  QTest::qWait(1200);
+  auto* sceneTab = table->findChild<app::SidebarStripTab*>(QStringLiteral("sidebar-tab-Scene"));
+  ASSERT_TRUE(sceneTab);
+  QTest::mouseClick(sceneTab, Qt::LeftButton);
+  app::MapPanel* card = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    card = table->findChild<app::MapPanel*>();
+    return card && card->isVisible();
+  }));
+
+  testing_support::UvttFileSpec spec;
+  spec.squaresX = 20;
+  spec.squaresY = 12;
+  spec.pixelsPerGrid = 100;
+  spec.walls = {{{1, 1}, {19, 1}, {19, 11}, {1, 11}, {1, 1}}, {{8, 1}, {8, 5}}, {{8, 7}, {8, 11}}, {{8, 6}, {19, 6}}};
+  spec.doors = {{{8, 5}, {8, 7}}};
+  spec.lights = {{4, 6, 5, QStringLiteral("ffffb060")}, {13, 3.5, 4, QStringLiteral("ff9fb8ff")}, {13, 8.5, 4, QStringLiteral("ffffb060")}};
+  spec.ambientLight = QStringLiteral("ff606060");
+  QTemporaryDir files;
+  const QString path = files.filePath(QStringLiteral("Old keep.uvtt"));
+  ASSERT_TRUE(testing_support::writeTestFile(path, QByteArray::fromStdString(testing_support::uvttFileText(spec))));
+  const app::MapLoader::Reader reader = [path]() -> QCoro::Task<std::string> {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    co_return file.readAll().toStdString();
+  };
+  platform::detach(table->mapLoader()->runImportFrom(card, QStringLiteral("Old keep.uvtt"), reader), "Importing", {});
+  app::UvttImportDialog* dialog = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    dialog = root->findChild<app::UvttImportDialog*>();
+    return dialog && dialog->isVisible() && !dialog->picture().isNull();
+  }));
+  QTest::qWait(600);  // the dialog settles in
+  saveWindowScreenshot(window, QStringLiteral("window-uvtt-import"));
+  expectTextFits(window, QStringLiteral("the Universal VTT import dialog"));
+  dialog->importButton().press();
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return table->mapLoader()->outcome().has_value(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(table->mapLoader()->outcome()->startsWith(QStringLiteral("Imported Old keep.uvtt: ")))
+      << table->mapLoader()->outcome()->toStdString();
+  const tabletop::SceneModel& scene = *table->game().scene().value();
+  EXPECT_TRUE(scene.mapAssetId());
+  EXPECT_EQ(scene.lights()->size(), 3u);
+  EXPECT_EQ(scene.grid().cellSize(), 100);
+  // The uploaded picture is the table's map once its tiles are in.
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    const app::SceneBridge* bridge = table->game().tabletopWorld().bridge();
+    const auto* map = bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
+    return map && map->image() && !map->wantedTiles().empty() && table->game().textureCache.loading() == 0;
+  }));
+  QTest::qWait(600);  // the game draws
+  saveWindowScreenshot(window, QStringLiteral("window-scene-map"));
+  expectTextFits(window, QStringLiteral("the table with its imported map"));
 }
 
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and

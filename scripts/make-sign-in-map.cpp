@@ -9,19 +9,8 @@
 #include <QRandomGenerator>
 #include <cmath>
 
-static double noise(double x, double y, int seed) {
-  auto h = [seed](int i, int j) {
-    quint32 n = static_cast<quint32>(i * 374761393 + j * 668265263 + seed * 982451653);
-    n = (n ^ (n >> 13)) * 1274126177u;
-    return ((n ^ (n >> 16)) & 0xffff) / 65535.0;
-  };
-  const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
-  const double fx = x - i, fy = y - j;
-  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-  const double a = h(i, j) + (h(i + 1, j) - h(i, j)) * sx;
-  const double b = h(i, j + 1) + (h(i + 1, j + 1) - h(i, j + 1)) * sx;
-  return a + (b - a) * sy;
-}
+#include "map_noise.h"
+
 static double fbm(double x, double y) {
   double v = 0, amp = 0.5, f = 1;
   for (int o = 0; o < 6; ++o, amp *= 0.5, f *= 2) v += amp * noise(x * f, y * f, o + 3);

@@ -221,6 +221,7 @@ CampaignCard::CampaignCard(HallServices services, Campaign campaign, QWidget* pa
   setObjectName(QStringLiteral("hall.card.") + campaign.id());
   _cover = new CampaignCover(_services.covers, campaign, letterSize, this);
   _cover->setTopCornerRadius(cardRadius - cardInset);
+  _cover->setMapPreviews(_services.previews);
   _menu = new BrindleMenuButton(icons::more, menuEntries(campaign.role()), this);
   _menu->setObjectName(QStringLiteral("hall.card.") + campaign.id() + QStringLiteral(".menu"));
   _menu->setIconSize(20);

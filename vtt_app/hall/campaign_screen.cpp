@@ -112,10 +112,32 @@ class SceneDragHandle : public QWidget {
 
 // ---- the thumbnail ----
 
-MapThumb::MapThumb(QString campaignId, std::optional<QString> mapAssetId, QWidget* parent)
-    : QWidget(parent), _campaignId(std::move(campaignId)), _mapAssetId(std::move(mapAssetId)) {
+MapThumb::MapThumb(QString campaignId, std::optional<QString> mapAssetId, MapPreviewWatch previews, QWidget* parent)
+    : QWidget(parent), _campaignId(std::move(campaignId)), _previews(std::move(previews)) {
   setFixedSize(side, side);
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  setMapAssetId(std::move(mapAssetId));
+}
+
+void MapThumb::setMapAssetId(std::optional<QString> mapAssetId) {
+  if (mapAssetId == _mapAssetId && (_watch.isActive() || !_previews)) return;
+  _mapAssetId = std::move(mapAssetId);
+  _watch = {};
+  _preview = {};
+  update();
+  if (!_mapAssetId || !_previews) return;
+  _watch = _previews(MapPreviewKey{.assetId = *_mapAssetId, .campaignId = _campaignId}, [this](const QByteArray& bytes) {
+    QImage picture;
+    if (!picture.loadFromData(bytes)) return;  // not a picture: the placeholder stays
+    // Cut to a centred square once, at the screen's pixels.
+    const int edge = std::min(picture.width(), picture.height());
+    const double ratio = devicePixelRatioF();
+    const int pixels = static_cast<int>(std::lround(side * ratio));
+    _preview = picture.copy((picture.width() - edge) / 2, (picture.height() - edge) / 2, edge, edge)
+                   .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    _preview.setDevicePixelRatio(ratio);
+    update();
+  });
 }
 
 const QImage& MapThumb::placeholder(double devicePixelRatio) {
@@ -145,9 +167,17 @@ const QImage& MapThumb::placeholder(double devicePixelRatio) {
 
 void MapThumb::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  // Map previews come with the map panel's assets; until then every map shows the grid.
-  painter.drawImage(QPointF(0, 0), placeholder(devicePixelRatioF()));
   painter.setRenderHint(QPainter::Antialiasing);
+  if (_preview.isNull()) {
+    painter.drawImage(QPointF(0, 0), placeholder(devicePixelRatioF()));
+  } else {
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), 6, 6);
+    painter.save();
+    painter.setClipPath(clip);
+    painter.drawImage(QPointF(0, 0), _preview);
+    painter.restore();
+  }
   painter.setPen(QPen(palette::outlineVariant, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -160,7 +190,7 @@ SceneRow::SceneRow(Facts facts, Actions actions, QWidget* parent)
   setObjectName(_facts.scene.id());
   setMinimumHeight(44);
   _handle = new SceneDragHandle(_actions.dragStart, _actions.dragMove, _actions.dragEnd, this);
-  _thumb = new MapThumb(_facts.scene.campaignId(), _facts.scene.mapAssetId(), this);
+  _thumb = new MapThumb(_facts.scene.campaignId(), _facts.scene.mapAssetId(), _actions.previews, this);
   _menu = new BrindleMenuButton(icons::more, {}, this);
   _menu->setObjectName(_facts.scene.id() + QStringLiteral(".menu"));
   _menu->setTooltip(QStringLiteral("Scene actions"));
@@ -687,7 +717,8 @@ void CampaignScreen::placeRows(const std::vector<SceneInfo>& shown, const Campai
           },
           .dragStart = [this, id](int y) { dragStart(id, y); },
           .dragMove = [this](int y) { dragMove(y); },
-          .dragEnd = [this] { dragEnd(); }};
+          .dragEnd = [this] { dragEnd(); },
+          .previews = mapPreviewWatchOf(_container)};
       row = new SceneRow(facts, std::move(actions), _rowsBox);
     }
     kept[scene.id()] = row;

@@ -25,6 +25,7 @@
 #include "platform/state/state.h"
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/hall/menu_press.h"
+#include "vtt_app/scenes/map_preview.h"
 #include "vtt_app/scenes/scene_info.h"
 
 class QLabel;
@@ -53,17 +54,19 @@ CampaignPageLinks campaignPageLinks();
 inline const platform::Provider<CampaignPageLinks> campaignPageLinksProvider{
     [](platform::Ref&) { return campaignPageLinks(); }};
 
-// A scene's map as a 40 × 40 thumbnail; the placeholder grid until previews of maps exist.
+// A scene's map as a 40 × 40 thumbnail: its preview once loaded, else (no map, still loading, failed) the
+// placeholder grid.
 class MapThumb : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int side = 40;
 
-  MapThumb(QString campaignId, std::optional<QString> mapAssetId, QWidget* parent = nullptr);
+  MapThumb(QString campaignId, std::optional<QString> mapAssetId, MapPreviewWatch previews = {}, QWidget* parent = nullptr);
 
-  void setMapAssetId(std::optional<QString> mapAssetId) { _mapAssetId = std::move(mapAssetId); }
+  void setMapAssetId(std::optional<QString> mapAssetId);
   const std::optional<QString>& mapAssetId() const { return _mapAssetId; }
+  bool hasPreview() const { return !_preview.isNull(); }
   // The placeholder: a dark square with faint lines every 10 px, painted once for every thumbnail.
   static const QImage& placeholder(double devicePixelRatio);
 
@@ -73,6 +76,9 @@ class MapThumb : public QWidget {
  private:
   QString _campaignId;
   std::optional<QString> _mapAssetId;
+  MapPreviewWatch _previews;
+  platform::Subscription _watch;
+  QImage _preview;
 };
 
 // One scene of the list: open on a click or Enter, the menu on a right click or the menu keys, Alt+Up and
@@ -94,6 +100,8 @@ class SceneRow : public HallMenuPress {
     // The handle's drag: started, moved to a y in the row's parent, ended.
     std::function<void(int y)> dragStart, dragMove;
     std::function<void()> dragEnd;
+    // The map previews of the campaign; none: the placeholder only.
+    MapPreviewWatch previews;
   };
 
   SceneRow(Facts facts, Actions actions, QWidget* parent = nullptr);

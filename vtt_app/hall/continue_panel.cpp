@@ -127,6 +127,7 @@ ContinuePanel::ContinuePanel(HallServices services, Campaign campaign, QString l
     : QWidget(parent), _campaign(std::move(campaign)) {
   _where = whereLine(_campaign, services.now(), services.zone);
   _cover = new CampaignCover(services.covers, _campaign, continueLetterSize);
+  _cover->setMapPreviews(services.previews);
 
   auto* text = new QWidget;
   auto* row = new QHBoxLayout(text);

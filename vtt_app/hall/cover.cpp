@@ -76,23 +76,48 @@ void CampaignCover::setCampaign(Campaign campaign) {
   _campaign = std::move(campaign);
   std::optional<QString> key;
   std::optional<QString> url;
-  // A cover address without the campaign's asset id is no cover; the fallback map preview comes from the
-  // map previews, which give no bytes yet, so such a campaign keeps its letter cover.
+  // A cover address without the campaign's asset id is no cover; such a campaign shows its fallback map's
+  // preview when it has one.
   if (const auto& summary = _campaign.summary(); summary && summary->coverUrl() && _campaign.coverAssetId()) {
     key = _campaign.coverAssetId();
     url = summary->coverUrl();
   }
-  if (key == _key) {
+  std::optional<QString> fallback;
+  if (const auto& summary = _campaign.summary(); !key && summary) fallback = summary->coverFallbackAssetId();
+  if (key == _key && fallback == _fallback) {
     update();  // the name may have changed
     return;
   }
   _key = key;
+  _fallback = fallback;
   ++_generation;
   _picture = {};
   _opacity = 1;
+  _fallbackWatch = {};
   if (_fade) _fade->stop();
   update();
-  if (key && _covers) show(_covers->read(*key, *url));
+  if (key && _covers) {
+    show(_covers->read(*key, *url));
+  } else {
+    watchFallback();
+  }
+}
+
+void CampaignCover::setMapPreviews(MapPreviewWatch previews) {
+  _previews = std::move(previews);
+  if (!_key && !_fallbackWatch.isActive()) watchFallback();
+}
+
+void CampaignCover::watchFallback() {
+  if (!_fallback || !_previews) return;
+  const int generation = _generation;
+  // Cached previews call back at once and show without a fade.
+  const auto atOnce = std::make_shared<bool>(true);
+  _fallbackWatch = _previews(MapPreviewKey{.assetId = *_fallback, .campaignId = _campaign.id()},
+                             [this, generation, atOnce](const QByteArray& bytes) {
+                               if (_generation == generation) reveal(bytes, *atOnce);
+                             });
+  *atOnce = false;
 }
 
 void CampaignCover::show(std::shared_ptr<const CoverDownload> download) {

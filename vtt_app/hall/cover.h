@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/state/subscription.h"
 #include "vtt_app/campaigns/campaign.h"
+#include "vtt_app/scenes/map_preview.h"
 
 class QPainter;
 class QVariantAnimation;
@@ -50,6 +52,11 @@ class CampaignCover : public QWidget {
   ~CampaignCover() override;
 
   void setCampaign(Campaign campaign);
+  // Where a campaign without a cover picture of its own finds its fallback map's preview; none: such a
+  // campaign keeps its letter cover.
+  void setMapPreviews(MapPreviewWatch previews);
+  // The fallback map whose preview is shown or awaited.
+  const std::optional<QString>& fallbackMap() const { return _fallback; }
   // Rounds the top corners (a card's cover).
   void setTopCornerRadius(double radius);
 
@@ -64,6 +71,7 @@ class CampaignCover : public QWidget {
 
  private:
   void show(std::shared_ptr<const CoverDownload> download);
+  void watchFallback();
   void reveal(const QByteArray& bytes, bool atOnce);
 
   std::shared_ptr<CoverImages> _covers;
@@ -71,6 +79,9 @@ class CampaignCover : public QWidget {
   int _letterSize;
   double _topRadius = 0;
   std::optional<QString> _key;
+  std::optional<QString> _fallback;
+  MapPreviewWatch _previews;
+  platform::Subscription _fallbackWatch;
   int _generation = 0;
   QImage _picture;
   double _opacity = 1;

@@ -8,6 +8,7 @@ HallServices HallServices::of(platform::ProviderContainer& container) {
   return HallServices{.http = container.read(httpClientProvider),
                       .covers = container.read(coverImagesProvider),
                       .clock = container.read(platform::clockProvider),
+                      .previews = mapPreviewWatchOf(container),
                       .zone = LocalZone::system()};
 }
 

@@ -11,6 +11,7 @@
 #include "platform/state/state.h"
 #include "vtt_app/api/cover_images.h"
 #include "vtt_app/hall/hall_dates.h"
+#include "vtt_app/scenes/map_preview.h"
 
 namespace app {
 
@@ -18,6 +19,7 @@ struct HallServices {
   std::shared_ptr<QNetworkAccessManager> http = nullptr;  // none: no faces are loaded
   std::shared_ptr<CoverImages> covers = nullptr;          // none: every cover is the letter cover
   std::shared_ptr<platform::Clock> clock = nullptr;
+  MapPreviewWatch previews = nullptr;  // none: a fallback map shows no preview
   LocalZone zone = LocalZone::system();
 
   base::Timestamp now() const { return clock->now(); }

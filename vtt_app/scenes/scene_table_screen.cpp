@@ -8,6 +8,7 @@
 #include "vtt_app/assets/asset_repository.h"
 #include "vtt_app/assets/remote_asset_source.h"
 #include "vtt_app/assets/seen_map_source.h"
+#include "vtt_app/scenes/map_loader.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_providers.h"
@@ -130,12 +131,19 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   // Every map picture comes from the campaign's asset cache; a player's reads only the seen copies of the
   // map, which the service gives per scene.
   if (!gm) _seenMaps = std::make_shared<SeenMapSource>(container.read(apiClientProvider), campaignId);
-  std::shared_ptr<DirectoryAssetSource> assets = std::make_shared<RemoteAssetSource>(
-      container.read(assetCacheRootProvider), campaignId, container.read(httpClientProvider),
-      container.read(assetRepositoryProvider), _seenMaps);
+  auto cache = std::make_shared<RemoteAssetSource>(container.read(assetCacheRootProvider), campaignId,
+                                                   container.read(httpClientProvider),
+                                                   container.read(assetRepositoryProvider), _seenMaps);
+  std::shared_ptr<DirectoryAssetSource> assets = cache;
   auto game = std::make_unique<TabletopGame>(
       TabletopGameOptions{.gm = gm, .scene = _store, .userId = _userId, .assets = assets, .settings = settings});
   _game = game.get();
+  if (gm) {
+    if (std::optional<MapUploadWork> uploads = container.read(tableMapUploadsProvider)(campaignId, cache)) {
+      MapLoaderOptions options{.uploads = std::move(*uploads), .chooseFile = container.read(mapFileChooserProvider)};
+      _mapLoader = std::make_shared<MapLoader>(*_game, std::move(options));
+    }
+  }
   const AppSettings& app = container.read(appSettingsProvider);
   _game->statusLine.set(app.statusLine());
   _game->animatedFog.set(app.animatedFog());
@@ -266,6 +274,8 @@ void SceneTableScreen::installGameHooks() {
 
 SceneTableScreen::~SceneTableScreen() {
   *_alive = false;
+  // A map operation still running applies nothing to a table that is going.
+  if (_mapLoader) _mapLoader->dispose();
   // No seen map request outlives the table.
   if (_seenMaps) _seenMaps->dispose();
   // The test players' tables and their sessions go first: they only ever show over this table.

@@ -55,6 +55,7 @@ class BrindleTopBarTitle;
 class CampaignSession;
 class CampaignTokenLink;
 class SeenMapSource;
+class MapLoader;
 class DrawerStrip;
 class FloatingLayer;
 class ClosedEyes;
@@ -123,6 +124,8 @@ class SceneTableScreen final : public QWidget {
   bool mounted() const { return *_alive; }
   bool isGm() const;
   TabletopGame& game() const { return *_game; }
+  // The one object that changes the scene's map; none for a player and while the campaign has no uploads.
+  MapLoader* mapLoader() const { return _mapLoader.get(); }
   CampaignSession& session() const { return *_session; }
   // The scene the table shows (the autosave's baseline), or none.
   const std::optional<SceneInfo>& shownScene() const;
@@ -271,6 +274,7 @@ class SceneTableScreen final : public QWidget {
   std::shared_ptr<CampaignSession> _session;
   std::shared_ptr<SceneStore> _store;
   std::shared_ptr<SeenMapSource> _seenMaps;  // a player's only
+  std::shared_ptr<MapLoader> _mapLoader;     // the GM's, while the campaign has uploads
   TabletopGame* _game = nullptr;  // owned by `_view`
   TabletopScreen* _view = nullptr;
   BrindleScreen* _page = nullptr;

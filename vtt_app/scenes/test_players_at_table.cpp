@@ -7,6 +7,7 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/realtime/realtime_providers.h"
+#include "vtt_app/scenes/map_panel.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/table_hooks.h"
@@ -100,7 +101,10 @@ QWidget* SceneTableScreen::sceneTabPanels() {
         if (shown && members.value()) shown->setTestPlayers(testPlayersAmong(*members.value()));
       },
       platform::ListenOptions{.fireImmediately = false}));
-  return new SidebarPanels({panel});
+  std::vector<QWidget*> panels;
+  if (_mapLoader) panels.push_back(new MapPanel(_mapLoader, _store));
+  panels.push_back(panel);
+  return new SidebarPanels(std::move(panels));
 }
 
 }  // namespace app

@@ -3,16 +3,22 @@
 
 #include <algorithm>
 
+#include "platform/state/detached_task.h"
 #include "platform/state/fake_clock.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
+#include "testing/uvtt_files.h"
 #include "testing/widget_snapshot.h"
 #include "tabletop_core/token_commit.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/realtime/realtime_transport.h"
+#include "vtt_app/scenes/map_loader.h"
+#include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/scenes/table_undo/table_undo.h"
+#include "vtt_app/scenes/uvtt_import_dialog.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_hud.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
@@ -78,6 +84,72 @@ TEST_F(TwoTablesOnLocalService, TheGmMovesThePlayersThereAndTheirTokenEditsReach
                                                {tabletop::TokenChange(held, held.copyWith({.position = to}))}));
   ASSERT_TRUE(waitUntil([&] { return playerHolds(to); }, twoTablesBound));
   EXPECT_EQ(player.session().state().value().tokensOn(tables->scene->id().toStdString()).find(added->id())->position(), to);
+}
+
+// A Universal VTT file imported through the GM's map loader, its picture at the file's width and then at half
+// of it: the tiles go up, the scene's map, bounds and grid reach the service, the player's table gets the
+// walls, doors, lights and dynamic vision through the sync adapters, and undo takes the last import's lights
+// away.
+TEST_F(TwoTablesOnLocalService, AnImportedMapReachesTheServiceAndThePlayersTable) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
+  await(gm.movePlayersTo(*tables->scene));
+  ASSERT_TRUE(waitUntil([&] { return player.shownScene() && player.shownScene()->id() == tables->scene->id(); },
+                        twoTablesBound));
+  MapLoader* loader = gm.mapLoader();
+  ASSERT_NE(loader, nullptr);
+  struct Case {
+    int pictureWidth;
+    double cellSize;
+  };
+  for (const Case& c : {Case{1000, 100}, Case{500, 50}}) {
+    SCOPED_TRACE(c.pictureWidth);
+    testing_support::UvttFileSpec spec;
+    spec.pictureWidth = c.pictureWidth;
+    const std::string text = testing_support::uvttFileText(spec);
+    const MapLoader::Reader reader = [text]() -> QCoro::Task<std::string> { co_return text; };
+    platform::detach(loader->runImportFrom(&gm, QStringLiteral("keep.uvtt"), reader), "Importing", {});
+    UvttImportDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      dialog = gm.window()->findChild<UvttImportDialog*>();
+      return dialog && dialog->isVisible();
+    }, twoTablesBound));
+    dialog->importButton().press();
+    ASSERT_TRUE(waitUntil([&] { return loader->outcome().has_value() && !loader->busy(); }, twoTablesBound));
+    ASSERT_FALSE(loader->error()) << loader->error()->toStdString();
+    const tabletop::SceneModel shown = *gm.game().scene().value();
+    EXPECT_EQ(shown.grid().cellSize(), c.cellSize);
+    EXPECT_EQ(shown.bounds().width(), c.pictureWidth);
+    ASSERT_TRUE(shown.mapAssetId());
+
+    ASSERT_TRUE(waitUntil([&] {
+      const auto& seen = player.game().scene().value();
+      return seen && seen->walls() == shown.walls() && seen->lights() == shown.lights() &&
+             seen->vision().mode() == tabletop::VisionMode::dynamic;
+    }, twoTablesBound));
+    const auto doors = std::count_if(shown.walls()->begin(), shown.walls()->end(),
+                                     [](const tabletop::Wall& w) { return w.door() != tabletop::DoorType::none; });
+    EXPECT_EQ(doors, 1);
+    // The settings save carries map, bounds and grid to the service.
+    const std::shared_ptr<const SceneRepository> scenes = tables->gm.read(sceneRepositoryProvider);
+    ASSERT_TRUE(waitUntil([&] {
+      const std::vector<SceneInfo> listed = await(scenes->list(tables->campaign->id()));
+      for (const SceneInfo& info : listed) {
+        if (info.id() != tables->scene->id()) continue;
+        const tabletop::SceneModel stored = info.toModel();
+        return stored.mapAssetId() == shown.mapAssetId() && stored.grid().cellSize() == c.cellSize &&
+               stored.bounds().width() == c.pictureWidth;
+      }
+      return false;
+    }, twoTablesBound));
+  }
+
+  // Undo takes the last edit away (the last import's lights), also on the player's table.
+  await(gm.undo().undo());
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& seen = player.game().scene().value();
+    return gm.game().scene().value()->lights()->empty() && seen && seen->lights()->empty();
+  }, twoTablesBound));
 }
 
 // The player's token HUD on the live table reads the campaign link: their own token gets the one-token HUD,

@@ -32,16 +32,26 @@ QString idOf(const rules::ContentSummary& summary) { return QString::fromStdStri
 
 }  // namespace
 
+namespace {
+
+QString sortName(const rules::ContentSummary& summary) { return QString::fromStdString(summary.name()).toLower(); }
+
+// The list's order: the lower-cased name, then the source.
+bool sortsBefore(const QString& name, rules::ContentSource source, const QString& otherName,
+                 rules::ContentSource otherSource) {
+  if (name != otherName) return name < otherName;
+  return source < otherSource;
+}
+
+}  // namespace
+
 void ContentController::sortSummaries(List& list) {
   // Each name is lower-cased once, not in every comparison.
   std::vector<std::pair<QString, std::size_t>> keys;
   keys.reserve(list.size());
-  for (std::size_t index = 0; index < list.size(); ++index) {
-    keys.emplace_back(QString::fromStdString(list[index].name()).toLower(), index);
-  }
+  for (std::size_t index = 0; index < list.size(); ++index) keys.emplace_back(sortName(list[index]), index);
   std::sort(keys.begin(), keys.end(), [&list](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return list[a.second].source() < list[b.second].source();
+    return sortsBefore(a.first, list[a.second].source(), b.first, list[b.second].source());
   });
   List sorted;
   sorted.reserve(list.size());
@@ -50,9 +60,13 @@ void ContentController::sortSummaries(List& list) {
 }
 
 ContentController::List ContentController::withEntry(const List& list, const rules::ContentSummary& entry) {
+  // The rest of a sorted list stays sorted: the entry goes in where the sort would put it.
   List next = withoutId(list, entry.id());
-  next.push_back(entry);
-  sortSummaries(next);
+  const QString name = sortName(entry);
+  const auto at = std::upper_bound(next.begin(), next.end(), entry, [&name](const rules::ContentSummary& added, const rules::ContentSummary& listed) {
+    return sortsBefore(name, added.source(), sortName(listed), listed.source());
+  });
+  next.insert(at, entry);
   return next;
 }
 

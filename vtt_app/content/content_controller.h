@@ -54,7 +54,7 @@ class ContentController final : public platform::AsyncNotifier<std::vector<rules
 
   // By name lower-cased (UTF-16 code units), reference content before custom on a tie.
   static void sortSummaries(List& list);
-  // The list with the entry in place of every listed summary of its id (or added), sorted.
+  // The sorted list with the entry in place of every listed summary of its id (or added), still sorted.
   static List withEntry(const List& list, const rules::ContentSummary& entry);
 
  private:

@@ -104,15 +104,17 @@ bool ContentController::replace(const platform::Ref& caches, const std::function
   return homebrewChanged;
 }
 
-QCoro::Task<rules::ContentEntry> ContentController::create(base::Json data, rules::ContentKind kind, QString name,
-                                                           std::optional<QString> parentId) {
+QCoro::Task<rules::ContentEntry> ContentController::stored(QCoro::Task<rules::ContentEntry> call) {
   auto alive = keepAlive();
   const platform::Ref reach = caches();
-  QCoro::Task<rules::ContentEntry> creating =
-      repository()->create(_scope, std::move(data), kind, std::move(name), std::move(parentId));
-  rules::ContentEntry made = co_await std::move(creating);
+  rules::ContentEntry made = co_await std::move(call);
   put(reach, made);
   co_return made;
+}
+
+QCoro::Task<rules::ContentEntry> ContentController::create(base::Json data, rules::ContentKind kind, QString name,
+                                                           std::optional<QString> parentId) {
+  return stored(repository()->create(_scope, std::move(data), kind, std::move(name), std::move(parentId)));
 }
 
 QCoro::Task<rules::ContentEntry> ContentController::save(rules::ContentSummary entry, base::Json data, QString name,
@@ -139,12 +141,7 @@ QCoro::Task<> ContentController::remove(rules::ContentSummary summary) {
 }
 
 QCoro::Task<rules::ContentEntry> ContentController::copy(rules::ContentSummary summary) {
-  auto alive = keepAlive();
-  const platform::Ref reach = caches();
-  QCoro::Task<rules::ContentEntry> copying = repository()->copy(_scope, idOf(summary), std::nullopt);
-  rules::ContentEntry made = co_await std::move(copying);
-  put(reach, made);
-  co_return made;
+  return stored(repository()->copy(_scope, idOf(summary), std::nullopt));
 }
 
 QCoro::Task<rules::ContentEntry> ContentController::copyTo(rules::ContentSummary summary, Campaign campaign) {
@@ -175,12 +172,7 @@ QCoro::Task<rules::ContentEntry> ContentController::copyToHomebrew(rules::Conten
 QCoro::Task<rules::ContentEntry> ContentController::moveToHomebrew(rules::ContentSummary summary) {
   const std::optional<QString> campaignId = _scope.campaignId();
   if (!campaignId) throw base::TypeError("Only a campaign's entry moves to the homebrew");
-  auto alive = keepAlive();
-  const platform::Ref reach = caches();
-  QCoro::Task<rules::ContentEntry> moving = repository()->moveToHomebrew(*campaignId, idOf(summary));
-  rules::ContentEntry moved = co_await std::move(moving);
-  put(reach, moved);
-  co_return moved;
+  co_return co_await stored(repository()->moveToHomebrew(*campaignId, idOf(summary)));
 }
 
 }  // namespace app

@@ -60,6 +60,8 @@ class ContentController final : public platform::AsyncNotifier<std::vector<rules
  private:
   QCoro::Task<List> build(platform::Ref& ref) override;
   std::shared_ptr<ContentRepository> repository() const;
+  // The service's answer to `call`, put into the list once it came.
+  QCoro::Task<rules::ContentEntry> stored(QCoro::Task<rules::ContentEntry> call);
   // The container's caches, reachable after this controller is disposed (and not after the container).
   platform::Ref caches() const;
   // The entry replaces the listed one of its id, or joins the list; then `replace`'s caches reload.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "testing/local_service_users.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -121,6 +122,52 @@ TEST_F(ContentOnLocalService, AnotherUsersLinkedHomebrewIsListedButTheServiceKee
   // Unlinking: the GM may for any row.
   await(gail.read(contentRepositoryProvider)->unlink(ash.id(), patId));
   EXPECT_TRUE(await(gail.read(contentRepositoryProvider)->links(ash.id())).empty());
+}
+
+TEST_F(ContentOnLocalService, ACampaignsOwnEntryIsItsGmsOrItsAuthorsToChange) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  keepWatching(gail, campaignsProvider);
+  const Campaign ash = await(gail.read(campaignsProvider.notifier()).create("Ash"));
+  const CampaignInvite invite = await(gail.read(membershipRepositoryProvider)->createInvite(ash.id(), {}, {}));
+  std::map<QString, Campaign> scopes;
+  for (const char* player : {"Pat", "Rue"}) {
+    platform::ProviderContainer& user = signedIn(player);
+    await(user.read(membershipRepositoryProvider)->accept(invite.code()));
+    keepWatching(user, campaignsProvider);
+    for (const Campaign& campaign : await(user.read(campaignsProvider.future()))) {
+      if (campaign.id() == ash.id()) scopes.emplace(player, campaign);
+    }
+  }
+  ASSERT_EQ(scopes.size(), 2u);
+  const auto repository = [&](const char* name) { return signedIn(name).read(contentRepositoryProvider); };
+  const auto idOf = [&](const char* name) { return (*signedIn(name).read(authProvider).value())->user().id(); };
+  const base::Json item = {{"category", "GEAR"}};
+  const ContentScope asPat = ContentScope::ofCampaign(scopes.at("Pat"));
+  const rules::ContentEntry rope = await(repository("Pat")->create(asPat, item, rules::ContentKind::item, "Rope", std::nullopt));
+  EXPECT_EQ(rope.authorId(), idOf("Pat").toStdString());
+
+  const ContentScope asRue = ContentScope::ofCampaign(scopes.at("Rue"));
+  EXPECT_FALSE(asRue.canEdit(rope, idOf("Rue")));
+  EXPECT_EQ(problemCode(repository("Rue")->update(asRue, QString::fromStdString(rope.id()), item, "Mine", std::nullopt)), "FORBIDDEN");
+  EXPECT_EQ(problemCode(repository("Rue")->remove(asRue, QString::fromStdString(rope.id()))), "FORBIDDEN");
+  EXPECT_TRUE(ContentScope::ofCampaign(ash).canEdit(rope, idOf("Gail")));
+  EXPECT_EQ(await(repository("Gail")->update(ContentScope::ofCampaign(ash), QString::fromStdString(rope.id()), item,
+                                             "Long rope", std::nullopt)).name(),
+            "Long rope");
+  EXPECT_TRUE(asPat.canEdit(rope, idOf("Pat")));
+  await(repository("Pat")->remove(asPat, QString::fromStdString(rope.id())));
+  EXPECT_EQ(problemCode(repository("Pat")->get(asPat, QString::fromStdString(rope.id()))), "NOT_FOUND");
+
+  // A member unlinks their own homebrew alone; the GM any.
+  await(repository("Gail")->link(ash.id(), idOf("Gail")));
+  EXPECT_EQ(problemCode(repository("Rue")->unlink(ash.id(), idOf("Gail"))), "FORBIDDEN");
+  EXPECT_EQ(await(repository("Rue")->links(ash.id())).size(), 1u);
+
+  local.setContentFault(testing_support::LocalService::Fault::refused);
+  EXPECT_EQ(problemCode(repository("Gail")->unlink(ash.id(), idOf("Gail"))), "FORBIDDEN") << "the fault switch";
+  local.setContentFault(testing_support::LocalService::Fault::none);
+  await(repository("Gail")->unlink(ash.id(), idOf("Gail")));
+  EXPECT_TRUE(await(repository("Rue")->links(ash.id())).empty());
 }
 
 }  // namespace

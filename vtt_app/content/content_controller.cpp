@@ -30,10 +30,6 @@ ContentController::List withoutId(const ContentController::List& list, const std
 
 QString idOf(const rules::ContentSummary& summary) { return QString::fromStdString(summary.id()); }
 
-}  // namespace
-
-namespace {
-
 QString sortName(const rules::ContentSummary& summary) { return QString::fromStdString(summary.name()).toLower(); }
 
 // The list's order: the lower-cased name, then the source.
@@ -63,9 +59,10 @@ ContentController::List ContentController::withEntry(const List& list, const rul
   // The rest of a sorted list stays sorted: the entry goes in where the sort would put it.
   List next = withoutId(list, entry.id());
   const QString name = sortName(entry);
-  const auto at = std::upper_bound(next.begin(), next.end(), entry, [&name](const rules::ContentSummary& added, const rules::ContentSummary& listed) {
-    return sortsBefore(name, added.source(), sortName(listed), listed.source());
-  });
+  const auto at = std::upper_bound(next.begin(), next.end(), entry,
+                                   [&name](const rules::ContentSummary& added, const rules::ContentSummary& listed) {
+                                     return sortsBefore(name, added.source(), sortName(listed), listed.source());
+                                   });
   next.insert(at, entry);
   return next;
 }

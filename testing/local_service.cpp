@@ -190,6 +190,8 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   if (segments.size() == 4 && (segments[3] == "chat" || segments[3] == "rolls"))
     return answerTalkHistory(request, user, segments[2], segments[3]);
   if (segments.size() >= 4 && segments[3] == "content") return answerContent(request, user, &segments[2], segments.mid(4));
+  if (segments.size() >= 4 && segments[3] == "homebrew")
+    return answerHomebrewLinks(request, user, segments[2], segments.mid(4));
   if (segments.size() >= 4 && segments[3] == "scenes") {
     switch (_sceneFault) {
       case Fault::refused:

@@ -12,8 +12,11 @@
 // Characters live in memory per owner and per campaign (the four lists, get, create, full and state PUT,
 // delete, the move preview and the move), "updatedAt" stamped on every write; only the owner or a GM of
 // the campaign may change one ("FORBIDDEN"), and each developer user finds the two sample characters in
-// their roster and a monster of their own ("Moss Sprite") in their homebrew. The content entries of the
-// user's homebrew and of every campaign the user is in are the reference content of testing/sample_content.h.
+// their roster and a monster of their own ("Moss Sprite") in their homebrew. The content of the user's
+// homebrew and of every campaign the user is in (local_service_content.cpp) is the reference content of
+// testing/sample_content.h and what was written there, a campaign's also every homebrew linked into it;
+// entries are read, written, copied and moved, and homebrew linked, with owner checks and a
+// "CONTENT_CHANGED" notice to each campaign a change reaches.
 // The realtime side (local_service_realtime.cpp) keeps each campaign's table in memory: tickets for members
 // (one use, remembering the user and the campaign; "as" only for a test player whose GM asks), on connect
 // a snapshot, "synced" and the "SESSION" direct, presence to the others, a heartbeat to every open seat
@@ -118,6 +121,8 @@ class LocalService {
   void setHeartbeatInterval(std::optional<std::chrono::milliseconds> interval);
 
   void setSceneFault(Fault fault) { _sceneFault = fault; }
+  // How every content call goes wrong (entries, copies, moves and homebrew links), the same ways.
+  void setContentFault(Fault fault) { _contentFault = fault; }
   // Every change under a campaign other than its scenes refused with 403 "FORBIDDEN" while set.
   void setCampaignWritesRefused(bool refused) { _campaignWritesRefused = refused; }
   // How the list of the caller's campaigns goes wrong (GET "api/campaigns"), the same ways.
@@ -347,9 +352,36 @@ class LocalService {
   Reply answerCharacters(const RecordedRequest& request, const User& user, const QString* campaignId,
                          const QStringList& rest);
   Reply answerMyCharacters(const User& user, bool roster, bool records);
-  // The entries of "api/homebrew/content" and "api/campaigns/{campaign}/content": the reference content.
+  // The entries of "api/homebrew/content" and "api/campaigns/{campaign}/content" (local_service_content.cpp):
+  // the reference content and what was written there, a campaign's with every linked homebrew's ("ownerId",
+  // "ownerName"); get, create, update, delete, copy and move, each change a "CONTENT_CHANGED" to the
+  // campaigns it reaches. A homebrew entry is changed only by its owner, a campaign's own by a GM or its
+  // author ("FORBIDDEN").
   Reply answerContent(const RecordedRequest& request, const User& user, const QString* campaignId,
                       const QStringList& rest);
+  Reply answerContentNow(const RecordedRequest& request, const User& user, const QString* campaignId,
+                         const QStringList& rest);
+  // "api/campaigns/{campaign}/homebrew[/{owner}]": the links (GET), a GM's own homebrew linked (PUT),
+  // unlinked by a GM or by its owner (DELETE).
+  Reply answerHomebrewLinks(const RecordedRequest& request, const User& user, const QString& campaignId,
+                            const QStringList& rest);
+  // Where an entry that may be written lives: a user's homebrew or a campaign's own entries.
+  struct StoredContent {
+    std::vector<base::Json>* home;
+    std::size_t index;
+    QString ownerId;  // the homebrew's owner; empty for a campaign's own entry
+    base::Json& entry() const { return (*home)[index]; }
+  };
+  std::optional<StoredContent> storedContent(const QString* campaignId, const User& user, const std::string& id);
+  bool mayChangeContent(const QString* campaignId, const User& user, const StoredContent& at);
+  // "CONTENT_CHANGED" to the campaign, or for a change of the owner's homebrew (no campaign) to every
+  // campaign that links it.
+  void contentChanged(const QString* campaignId, const QString& ownerId);
+  // The homebrew of each owner linked into a campaign, with when and by whom.
+  struct HomebrewLinkRecord {
+    User owner;
+    base::Timestamp linkedAt;
+  };
   // What moving a character to `to` (none: the roster) does (local_service_move.cpp): the campaign it
   // leaves (empty from the roster), its tokens there, the homebrew entries it brings and the campaign
   // entries copied into its owner's homebrew, and how it does not fit the target's table rules.
@@ -418,6 +450,8 @@ class LocalService {
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   std::map<QString, base::Json> _books;  // campaign id → its adventure book as stored
   Fault _sceneFault = Fault::none;
+  Fault _contentFault = Fault::none;
+  std::map<QString, std::vector<HomebrewLinkRecord>> _homebrewLinks;  // campaign id → its links in order
   Fault _campaignListFault = Fault::none;
   bool _earlyAccessRequired = false;
   std::map<QString, base::Json> _accessRequests;  // user id → the request object as answered

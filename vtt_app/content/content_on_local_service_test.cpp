@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "testing/local_service_users.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/campaign_repository.h"
+#include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/characters/character_repository.h"
+#include "vtt_app/content/content_controller.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content/content_repository.h"
 #include "vtt_rules/sheet/derive/derive_sheet.h"
@@ -71,6 +76,98 @@ TEST_F(ContentOnLocalService, ACampaignLibraryCarriesItsRulesButNotItsCriticalHi
       << "the entries are kept";
 
   EXPECT_EQ(problemCode(signedIn("Pat").read(contentRepositoryProvider)->library(id)), "NOT_FOUND");
+}
+
+TEST_F(ContentOnLocalService, AnotherUsersLinkedHomebrewIsListedButTheServiceKeepsItTheirs) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  platform::ProviderContainer& pat = signedIn("Pat");
+  const QString gailId = (*gail.read(authProvider).value())->user().id();
+  const QString patId = (*pat.read(authProvider).value())->user().id();
+  keepWatching(gail, campaignsProvider);
+  const Campaign ash = await(gail.read(campaignsProvider.notifier()).create("Ash"));
+  const CampaignInvite invite = await(gail.read(membershipRepositoryProvider)->createInvite(ash.id(), {}, {}));
+  await(pat.read(membershipRepositoryProvider)->accept(invite.code()));
+
+  // A GM links their own homebrew alone.
+  EXPECT_EQ(problemCode(pat.read(contentRepositoryProvider)->link(ash.id(), patId)), "FORBIDDEN") << "a player";
+  EXPECT_EQ(problemCode(gail.read(contentRepositoryProvider)->link(ash.id(), patId)), "FORBIDDEN") << "another's";
+  await(gail.read(membershipRepositoryProvider)->changeRole(ash.id(), patId, CampaignRole::gm));
+  await(pat.read(contentRepositoryProvider)->link(ash.id(), patId));
+  EXPECT_EQ(await(gail.read(contentRepositoryProvider)->links(ash.id())), (std::vector<HomebrewLink>{{patId, "Pat", 1}}));
+
+  const ContentScope scope = ContentScope::ofCampaign(ash);
+  keepWatching(gail, contentProvider(scope));
+  keepWatching(gail, campaignEntriesProvider(ash.id()));
+  const ContentController::List listed = await(gail.read(contentProvider(scope).future()));
+  await(gail.read(campaignEntriesProvider(ash.id()).future()));
+  const auto patSprite = std::find_if(listed.begin(), listed.end(), [&](const rules::ContentSummary& summary) {
+    return summary.id() == "moss-sprite-" + patId.toStdString();
+  });
+  ASSERT_NE(patSprite, listed.end());
+  EXPECT_EQ(patSprite->ownerId(), patId.toStdString());
+  EXPECT_EQ(patSprite->ownerName(), "Pat");
+  EXPECT_FALSE(scope.canEdit(*patSprite, gailId));
+
+  // The GM's save and delete of it are refused; the refusal reaches the caller and nothing changes.
+  const std::size_t requests = local.service().requests().size();
+  const rules::ContentEntry entry = await(gail.read(contentRepositoryProvider)->get(scope, QString::fromStdString(patSprite->id())));
+  ContentController& content = gail.read(contentProvider(scope).notifier());
+  EXPECT_EQ(problemCode(content.save(entry, entry.data(), "Mine now", std::nullopt)), "FORBIDDEN");
+  EXPECT_EQ(problemCode(content.remove(entry)), "FORBIDDEN");
+  EXPECT_EQ(local.service().requests().size(), requests + 3) << "the get, the save and the delete; nothing fetched again";
+  EXPECT_EQ(*gail.read(contentProvider(scope)).value(), listed);
+  EXPECT_EQ(await(pat.read(contentRepositoryProvider)->get(ContentScope::homebrew(), QString::fromStdString(patSprite->id()))).name(),
+            "Moss Sprite");
+
+  // Unlinking: the GM may for any row.
+  await(gail.read(contentRepositoryProvider)->unlink(ash.id(), patId));
+  EXPECT_TRUE(await(gail.read(contentRepositoryProvider)->links(ash.id())).empty());
+}
+
+TEST_F(ContentOnLocalService, ACampaignsOwnEntryIsItsGmsOrItsAuthorsToChange) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  keepWatching(gail, campaignsProvider);
+  const Campaign ash = await(gail.read(campaignsProvider.notifier()).create("Ash"));
+  const CampaignInvite invite = await(gail.read(membershipRepositoryProvider)->createInvite(ash.id(), {}, {}));
+  std::map<QString, Campaign> scopes;
+  for (const char* player : {"Pat", "Rue"}) {
+    platform::ProviderContainer& user = signedIn(player);
+    await(user.read(membershipRepositoryProvider)->accept(invite.code()));
+    keepWatching(user, campaignsProvider);
+    for (const Campaign& campaign : await(user.read(campaignsProvider.future()))) {
+      if (campaign.id() == ash.id()) scopes.emplace(player, campaign);
+    }
+  }
+  ASSERT_EQ(scopes.size(), 2u);
+  const auto repository = [&](const char* name) { return signedIn(name).read(contentRepositoryProvider); };
+  const auto idOf = [&](const char* name) { return (*signedIn(name).read(authProvider).value())->user().id(); };
+  const base::Json item = {{"category", "GEAR"}};
+  const ContentScope asPat = ContentScope::ofCampaign(scopes.at("Pat"));
+  const rules::ContentEntry rope = await(repository("Pat")->create(asPat, item, rules::ContentKind::item, "Rope", std::nullopt));
+  EXPECT_EQ(rope.authorId(), idOf("Pat").toStdString());
+
+  const ContentScope asRue = ContentScope::ofCampaign(scopes.at("Rue"));
+  EXPECT_FALSE(asRue.canEdit(rope, idOf("Rue")));
+  EXPECT_EQ(problemCode(repository("Rue")->update(asRue, QString::fromStdString(rope.id()), item, "Mine", std::nullopt)), "FORBIDDEN");
+  EXPECT_EQ(problemCode(repository("Rue")->remove(asRue, QString::fromStdString(rope.id()))), "FORBIDDEN");
+  EXPECT_TRUE(ContentScope::ofCampaign(ash).canEdit(rope, idOf("Gail")));
+  EXPECT_EQ(await(repository("Gail")->update(ContentScope::ofCampaign(ash), QString::fromStdString(rope.id()), item,
+                                             "Long rope", std::nullopt)).name(),
+            "Long rope");
+  EXPECT_TRUE(asPat.canEdit(rope, idOf("Pat")));
+  await(repository("Pat")->remove(asPat, QString::fromStdString(rope.id())));
+  EXPECT_EQ(problemCode(repository("Pat")->get(asPat, QString::fromStdString(rope.id()))), "NOT_FOUND");
+
+  // A member unlinks their own homebrew alone; the GM any.
+  await(repository("Gail")->link(ash.id(), idOf("Gail")));
+  EXPECT_EQ(problemCode(repository("Rue")->unlink(ash.id(), idOf("Gail"))), "FORBIDDEN");
+  EXPECT_EQ(await(repository("Rue")->links(ash.id())).size(), 1u);
+
+  local.setContentFault(testing_support::LocalService::Fault::refused);
+  EXPECT_EQ(problemCode(repository("Gail")->unlink(ash.id(), idOf("Gail"))), "FORBIDDEN") << "the fault switch";
+  local.setContentFault(testing_support::LocalService::Fault::none);
+  await(repository("Gail")->unlink(ash.id(), idOf("Gail")));
+  EXPECT_TRUE(await(repository("Rue")->links(ash.id())).empty());
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ QCoro::Task<rules::ContentLibrary> campaignLibrary(QCoro::Task<rules::ContentLib
 
 const platform::AsyncFamily<rules::ContentLibrary, QString> campaignEntriesProvider{
     platform::autoDispose, [](platform::Ref& ref, const QString& id) -> QCoro::Task<rules::ContentLibrary> {
+      ref.watch(homebrewRevisionProvider);
       return ref.watch(contentRepositoryProvider)->library(id);
     }};
 
@@ -53,10 +54,22 @@ const platform::AsyncFamily<rules::ContentLibrary, QString> contentLibraryProvid
 
 const platform::AsyncFamily<rules::ContentLibrary, ContentScope> scopeLibraryProvider{
     platform::autoDispose, [](platform::Ref& ref, const ContentScope& scope) -> QCoro::Task<rules::ContentLibrary> {
+      ref.watch(homebrewRevisionProvider);
       if (const std::optional<QString> campaignId = scope.campaignId()) {
         return ref.watch(contentLibraryProvider(*campaignId).future());
       }
       return ref.watch(contentRepositoryProvider)->entries();
+    }};
+
+const platform::AsyncFamily<rules::ContentEntry, ContentEntryId> contentEntryProvider{
+    platform::autoDispose, [](platform::Ref& ref, const ContentEntryId& entry) -> QCoro::Task<rules::ContentEntry> {
+      ref.watch(homebrewRevisionProvider);
+      return ref.watch(contentRepositoryProvider)->get(entry.scope, entry.id);
+    }};
+
+const platform::AsyncFamily<std::vector<HomebrewLink>, QString> homebrewLinksProvider{
+    platform::autoDispose, [](platform::Ref& ref, const QString& campaignId) -> QCoro::Task<std::vector<HomebrewLink>> {
+      return ref.watch(contentRepositoryProvider)->links(campaignId);
     }};
 
 }  // namespace app

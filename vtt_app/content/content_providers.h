@@ -1,16 +1,57 @@
 #pragma once
-// The content libraries the app reads: a campaign's (with its table rules) for the sheets, builders and
-// the table, and either scope's through `scopeLibraryProvider` (the homebrew one is the roster's library).
+// The content the app reads: a campaign's library (with its table rules) for the sheets, builders and the
+// table, either scope's through `scopeLibraryProvider` (the homebrew one is the roster's library), one
+// entry, and the homebrew a campaign links. Whatever holds homebrew follows `homebrewRevisionProvider`,
+// which every homebrew change bumps; the links do not.
 //
 //   const auto& library = container.read(app::contentLibraryProvider(campaignId));   // AsyncValue<ContentLibrary>
 //   const auto& mine = container.read(app::scopeLibraryProvider(app::ContentScope::homebrew()));
+//   const auto& wolf = container.read(app::contentEntryProvider({scope, wolfId}));
 #include <QString>
+#include <cstddef>
+#include <functional>
+#include <vector>
 
 #include "platform/state/state.h"
+#include "vtt_app/content/content_repository.h"
 #include "vtt_app/content/content_scope.h"
 #include "vtt_rules/sheet/content_library.h"
 
 namespace app {
+
+// Counts the changes of the user's homebrew; its value means nothing else.
+class HomebrewRevision final : public platform::Notifier<int> {
+ public:
+  void bump() { setState(state() + 1); }
+
+ private:
+  int build(platform::Ref&) override { return 0; }
+};
+
+inline const platform::NotifierProvider<HomebrewRevision> homebrewRevisionProvider;
+
+// One entry of a scope.
+struct ContentEntryId {
+  ContentScope scope;
+  QString id;
+  friend bool operator==(const ContentEntryId&, const ContentEntryId&) = default;
+};
+
+}  // namespace app
+
+template <>
+struct std::hash<app::ContentEntryId> {
+  std::size_t operator()(const app::ContentEntryId& entry) const noexcept {
+    return std::hash<app::ContentScope>()(entry.scope) ^ (std::hash<QString>()(entry.id) << 1);
+  }
+};
+
+namespace app {
+
+extern const platform::AsyncFamily<rules::ContentEntry, ContentEntryId> contentEntryProvider;
+
+// The homebrew linked into the campaign (by campaign id), in the service's order.
+extern const platform::AsyncFamily<std::vector<HomebrewLink>, QString> homebrewLinksProvider;
 
 // The campaign's entries as the service sends them: the default table rules and the campaign's id.
 extern const platform::AsyncFamily<rules::ContentLibrary, QString> campaignEntriesProvider;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "vtt_app/campaigns/campaign.h"
+#include "vtt_rules/content_summary.h"
 
 namespace app {
 
@@ -22,6 +23,17 @@ class ContentScope {
   const std::optional<Campaign>& campaign() const { return _campaign; }
   std::optional<QString> campaignId() const {
     return _campaign ? std::optional<QString>(_campaign->id()) : std::nullopt;
+  }
+
+  // Whether the pages offer to edit (save over, delete, move) the entry; the service decides. Homebrew: its
+  // owner alone. A campaign: an entry of someone's homebrew by that owner alone (not even the GM), never an
+  // entry of another campaign or of none, any other entry by the GM, and a player's by its author.
+  bool canEdit(const rules::ContentSummary& summary, const QString& userId) const {
+    const std::string user = userId.toStdString();
+    if (summary.ownerId()) return *summary.ownerId() == user;
+    if (!_campaign || summary.campaignId() != _campaign->id().toStdString()) return false;
+    if (_campaign->role() == CampaignRole::gm) return true;
+    return summary.authorId() == user;
   }
 
   friend bool operator==(const ContentScope& a, const ContentScope& b) { return a.campaignId() == b.campaignId(); }

@@ -12,6 +12,8 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_providers.h"
+#include "vtt_app/content/content_controller.h"
+#include "vtt_app/content/content_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
@@ -585,6 +587,13 @@ void SceneTableScreen::changed(int change) {
   if (what == CampaignChange::members) _container.invalidate(membersProvider(_campaign.id()));
   if (what == CampaignChange::scenes) platform::detach(scenesChanged(), "Reloading the scene", {});
   if (what == CampaignChange::tableRules) _notices->tableRulesChanged();
+  if (what == CampaignChange::content) {
+    // Another user changed the campaign's content or its links: what shows it reads the service again.
+    _container.invalidate(campaignEntriesProvider(_campaign.id()));
+    _container.invalidate(contentProvider(ContentScope::ofCampaign(_campaign)));
+    _container.invalidate(contentEntryProvider);
+    _container.invalidate(homebrewLinksProvider(_campaign.id()));
+  }
 }
 
 QCoro::Task<> SceneTableScreen::scenesChanged() {

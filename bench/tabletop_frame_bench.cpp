@@ -73,6 +73,7 @@
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/explored_map.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
+#include "vtt_app/scenes/my_characters_rail.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/closed_eyes.h"
@@ -970,10 +971,11 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
   auto [bramMarks, bramDead] = characters.marksFor("c-bram");
   int marksTold = 0;
   int railMade = 0;
-  std::unique_ptr<QWidget> rail;
+  // The table keeps one rail and hands it its inputs again after every change.
+  auto rail = std::make_unique<app::MyCharactersRail>(nullptr);
   const auto makeRail = [&] {
     ++railMade;
-    rail.reset(app::plainCharactersRail({.campaignId = QStringLiteral("bench"),
+    rail->setInputs({.campaignId = QStringLiteral("bench"),
                                          .characters = characters.mine(),
                                          .shown = characters.myShown(),
                                          .sheetOpen = [&](const std::string& id) { return characters.sheetOpen(id); },
@@ -984,7 +986,7 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
                                          .companions = {},
                                          .given = {.given = characters.given()->value(),
                                                    .isOpen = [](const std::string&) { return false; },
-                                                   .toggle = [](const std::string&) {}}}));
+                                                   .toggle = [](const std::string&) {}}});
   };
   makeRail();
   std::vector<platform::Subscription> listening;

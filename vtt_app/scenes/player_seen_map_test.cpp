@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"

@@ -363,9 +363,11 @@ void MyCharactersRail::setInputs(const MyCharactersRailInputs& inputs) {
     widget->deleteLater();
   }
   std::map<QString, QPointer<Entry>> kept;
+  // Made after the rail was shown, so shown by hand.
   const auto place = [&](QWidget* widget) {
     column->addWidget(widget, 0, Qt::AlignHCenter);
     column->addSpacing(2);
+    widget->show();
   };
   const auto eyeOf = [&](const std::string& id) -> std::optional<RailEye> {
     return inputs.eyes ? railEyeOf(*inputs.eyes, id) : std::nullopt;
@@ -490,6 +492,7 @@ void MyCharactersRail::setInputs(const MyCharactersRailInputs& inputs) {
     divider->setFixedWidth(28);
     column->addWidget(divider, 0, Qt::AlignHCenter);
     column->addSpacing(6);
+    divider->show();
   }
   for (auto& [key, entry] : _entries) {
     if (entry && !kept.contains(key)) {

@@ -115,6 +115,7 @@ TEST(MyCharactersRailTest, ShowsNothingBeforeTheCharactersArriveOrWithNothingToS
   page.rail->setInputs(offered);
   auto* make = page.find<BrindleIconButton>(QStringLiteral("rail-make-character"));
   ASSERT_TRUE(make);
+  EXPECT_TRUE(make->isVisibleTo(page.rail));
   make->press();
   EXPECT_EQ(bench.toggled, std::vector<std::string>{"make"});
 }
@@ -128,6 +129,7 @@ TEST(MyCharactersRailTest, PastFourCompanionsThreeShowAndTheRestAreInTheMoreMenu
   EXPECT_FALSE(page.find(QStringLiteral("rail-companion-c-mira-pet3")));
   auto* more = page.find<BrindleMenuButton>(QStringLiteral("rail-companions-more-c-mira"));
   ASSERT_TRUE(more);
+  EXPECT_TRUE(more->isVisibleTo(page.rail));
   ASSERT_TRUE(more->semantics());
   EXPECT_EQ(more->semantics()->label, QStringLiteral("2 more of Mira's companions"));
   for (int n = 0; n < 4; ++n) EXPECT_TRUE(page.find(QStringLiteral("rail-companion-c-bram-pet%1").arg(n))) << n;

@@ -188,6 +188,12 @@ class LocalService {
   const std::vector<base::Json>& feedbackReports() const { return _feedback; }
   static constexpr int feedbackPageSize = 50;
 
+  // Pictures (local_service_assets.cpp): how long the addresses that "/files" and the declarations hand out
+  // stay good, 900 s unless set (a signed transfer past it is refused with 403); and the bytes of the
+  // completed uploads of a user, by campaign id ("" for the user's homebrew).
+  void setAssetAddressSeconds(std::int64_t seconds) { _assetAddressSeconds = seconds; }
+  std::map<QString, std::int64_t> uploadedBytesOf(const QString& userId) const;
+
   // An entry of a user's homebrew, or of a campaign's own content, as if written there (tests).
   void addHomebrewEntry(const QString& userId, base::Json entry);
   void addCampaignEntry(const QString& campaignId, base::Json entry);
@@ -378,6 +384,8 @@ class LocalService {
   std::optional<Reply> answerAssets(const RecordedRequest& request, const User& user, const QStringList& segments);
   // The signed file transfers "api/asset-files/<id>/<path>", which carry no sign-in; none for any other path.
   std::optional<Reply> answerAssetFile(const RecordedRequest& request, const QStringList& segments);
+  // A signed address of one file of a stored asset for one method, good for `_assetAddressSeconds`.
+  std::string signedAssetAddress(const QString& assetId, const QString& path, const QByteArray& method);
   // The players' seen copies "api/campaigns/<id>/scenes/<id>/map/..."; none for any other path.
   std::optional<Reply> answerSeenMap(const RecordedRequest& request, const User& user, const QStringList& segments);
   // The sample scene's map: the village picture as a MAP asset of the campaign, with a seen part; its id.
@@ -430,6 +438,7 @@ class LocalService {
     std::map<QString, QByteArray> files{};
     QString signature{};  // the secret the asset's addresses are signed with
     bool complete = false;
+    QString uploader{};  // the user who declared it
   };
   // What a campaign's players are shown: the GM's handouts (records as answered, "shown" left out), the
   // ids of those shown in the order shown, what is on the table (an object or null) and the revealed book.
@@ -443,6 +452,7 @@ class LocalService {
   std::map<QString, Shows> _shows;  // campaign id → what its players are shown
   bool _loseShowCommand = false;
   std::vector<std::pair<QString, StoredAsset>> _assets;  // by asset id, in creation order
+  std::int64_t _assetAddressSeconds = 900;
   std::set<QString> _administrators{QStringLiteral("dev-admin")};
   std::map<QString, std::vector<base::Timestamp>> _feedbackSent;  // user id → when they sent reports
   std::optional<int> _feedbackRefusal;

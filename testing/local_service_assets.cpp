@@ -5,7 +5,7 @@
 // tokens is refused.
 //
 // A signed address is good for one method, one file and, for an upload, its declared length and content
-// type, until it expires; it refuses a request that carries an Authorization header, as a storage service
+// type, until it expires (after 900 s, or what a test sets); it refuses a request that carries an Authorization header, as a storage service
 // that signs its addresses would.
 #include <QCryptographicHash>
 #include <QUrlQuery>
@@ -21,8 +21,6 @@ namespace {
 Reply assetProblem(int status, const char* code, const QString& detail) {
   return Reply::problem(status, QString::fromLatin1(code), detail);
 }
-
-constexpr std::int64_t kAssetAddressSeconds = 900;
 
 std::string assetIsoIn(std::int64_t seconds) {
   return base::Timestamp::now().plusMicros(seconds * 1000 * 1000).toIso8601();
@@ -40,6 +38,27 @@ const std::set<std::string>& assetKinds() {
 }
 
 }  // namespace
+
+std::string LocalService::signedAssetAddress(const QString& assetId, const QString& path, const QByteArray& method) {
+  const auto found = std::find_if(_assets.begin(), _assets.end(), [&](const auto& asset) { return asset.first == assetId; });
+  if (found == _assets.end()) return {};
+  QUrl address = url().resolved(QUrl(QStringLiteral("api/asset-files/") + assetId + QLatin1Char('/') + path));
+  const QString expires = QString::number(base::Timestamp::now().millis() / 1000 + _assetAddressSeconds);
+  address.setQuery(QStringLiteral("expires=") + expires + QStringLiteral("&signature=") +
+                   assetAddressSignature(found->second.signature, method, assetId, path, expires));
+  return address.toString().toStdString();
+}
+
+std::map<QString, std::int64_t> LocalService::uploadedBytesOf(const QString& userId) const {
+  std::map<QString, std::int64_t> bytes;
+  for (const auto& [id, asset] : _assets) {
+    if (!asset.complete || asset.uploader != userId) continue;
+    const QString campaign = asset.scope.startsWith(QStringLiteral("campaign:")) ? asset.scope.mid(9) : QString();
+    std::int64_t& total = bytes[campaign];
+    for (const auto& [path, file] : asset.files) total += file.size();
+  }
+  return bytes;
+}
 
 std::optional<Reply> LocalService::answerAssetFile(const RecordedRequest& request, const QStringList& segments) {
   if (segments.size() < 4 || segments[0] != "api" || segments[1] != "asset-files") return std::nullopt;
@@ -88,13 +107,6 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
     return std::find_if(_assets.begin(), _assets.end(),
                         [&](const auto& asset) { return asset.first == id && asset.second.scope == scope; });
   };
-  const auto fileAddress = [&](const QString& id, const QString& path, const QString& secret, const QByteArray& method) {
-    QUrl address = url().resolved(QUrl(QStringLiteral("api/asset-files/") + id + QLatin1Char('/') + path));
-    const QString expires = QString::number(base::Timestamp::now().millis() / 1000 + kAssetAddressSeconds);
-    address.setQuery(QStringLiteral("expires=") + expires + QStringLiteral("&signature=") +
-                     assetAddressSignature(secret, method, id, path, expires));
-    return address.toString().toStdString();
-  };
   if (rest.isEmpty() && request.method == "GET") {
     const QString kind = QUrlQuery(request.query).queryItemValue(QStringLiteral("kind"));
     base::Json list = base::Json::array();
@@ -119,24 +131,30 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
                       .kind = body["kind"].get<std::string>(),
                       .name = body.value("name", base::Json(nullptr)),
                       .width = body.value("width", base::Json(nullptr)),
-                      .height = body.value("height", base::Json(nullptr))};
+                      .height = body.value("height", base::Json(nullptr)),
+                      .uploader = user.id};
     asset.signature = QUuid::createUuid().toString(QUuid::Id128);
     const QString id = QStringLiteral("asset-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     base::Json uploads = base::Json::array();
+    _assets.emplace_back(id, std::move(asset));
+    StoredAsset& stored = _assets.back().second;
     for (const base::Json& file : body["files"]) {
       if (!file.is_object() || !file.value("path", base::Json()).is_string() ||
-          !file.value("contentType", base::Json()).is_string() || !file.value("bytes", base::Json()).is_number_integer())
+          !file.value("contentType", base::Json()).is_string() || !file.value("bytes", base::Json()).is_number_integer()) {
+        _assets.pop_back();
         return assetProblem(400, "BAD_REQUEST", QStringLiteral("Every file needs a path, a content type and a length."));
+      }
       const QString path = QString::fromStdString(file["path"].get<std::string>());
       const std::string type = file["contentType"].get<std::string>();
-      asset.declared[path] = {type, file["bytes"].get<qint64>()};
+      stored.declared[path] = {type, file["bytes"].get<qint64>()};
       uploads.push_back({{"path", path.toStdString()},
                          {"method", "PUT"},
-                         {"url", fileAddress(id, path, asset.signature, "PUT")},
+                         {"url", signedAssetAddress(id, path, "PUT")},
                          {"headers", {{"Content-Type", type}}}});
     }
-    _assets.emplace_back(id, std::move(asset));
-    return Reply::json({{"asset", {{"id", id.toStdString()}}}, {"expiresAt", assetIsoIn(900)}, {"uploads", uploads}}, 201);
+    return Reply::json(
+        {{"asset", {{"id", id.toStdString()}}}, {"expiresAt", assetIsoIn(_assetAddressSeconds)}, {"uploads", uploads}},
+        201);
   }
   if (rest.isEmpty()) return assetProblem(405, "METHOD_NOT_ALLOWED", QStringLiteral("Not allowed."));
   const auto found = inScope(rest[0]);
@@ -155,9 +173,9 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
   if (rest.size() == 2 && rest[1] == "files" && request.method == "GET") {
     base::Json files = base::Json::array();
     for (const auto& [path, bytes] : asset.files) {
-      files.push_back({{"path", path.toStdString()}, {"url", fileAddress(found->first, path, asset.signature, "GET")}});
+      files.push_back({{"path", path.toStdString()}, {"url", signedAssetAddress(found->first, path, "GET")}});
     }
-    return Reply::json({{"expiresAt", assetIsoIn(900)}, {"files", files}});
+    return Reply::json({{"expiresAt", assetIsoIn(_assetAddressSeconds)}, {"files", files}});
   }
   if (rest.size() == 1 && request.method == "DELETE") {
     if (!homebrew) {

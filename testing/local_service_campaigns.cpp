@@ -133,13 +133,15 @@ base::Json LocalService::campaignJson(const Campaign& campaign, const QString& u
   json["playerCount"] = static_cast<std::int64_t>(
       std::count_if(campaign.members.begin(), campaign.members.end(), [](const Member& m) { return m.role == "PLAYER"; }));
   json["members"] = std::move(faces);
-  json["coverUrl"] = campaign.coverAssetId.is_string()
-                         ? base::Json(url().resolved(QUrl(QStringLiteral("api/assets/") +
-                                                          QString::fromStdString(campaign.coverAssetId.get<std::string>()) +
-                                                          QStringLiteral("/download")))
-                                          .toString()
-                                          .toStdString())
-                         : base::Json(nullptr);
+  // An uploaded cover is fetched from its signed address, as the service's storage hands it out.
+  const QString cover = campaign.coverAssetId.is_string() ? QString::fromStdString(campaign.coverAssetId.get<std::string>()) : QString();
+  const std::string signedCover = cover.isEmpty() ? std::string() : signedAssetAddress(cover, QStringLiteral("image"), "GET");
+  json["coverUrl"] = !signedCover.empty() ? base::Json(signedCover)
+                     : cover.isEmpty()    ? base::Json(nullptr)
+                                          : base::Json(url().resolved(QUrl(QStringLiteral("api/assets/") + cover +
+                                                                           QStringLiteral("/download")))
+                                                           .toString()
+                                                           .toStdString());
   json["coverFallbackAssetId"] = nullptr;
   return json;
 }

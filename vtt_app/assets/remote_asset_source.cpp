@@ -178,7 +178,8 @@ QCoro::Task<QString> RemoteAssetSource::newWorkFolder() {
   QString digits;
   for (int i = 0; i < 2; ++i) digits += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
   const QString folder = base + QStringLiteral("/") + QLatin1String(kWorkFolderPrefix) + digits;
-  if (!QDir().mkdir(folder)) throw std::runtime_error(("Could not make the folder " + folder).toStdString());
+  // mkdir, not mkpath, for the folder itself: a name that exists already is never shared.
+  if (!QDir().mkpath(base) || !QDir().mkdir(folder)) throw std::runtime_error(("Could not make the folder " + folder).toStdString());
   co_return folder;
 }
 

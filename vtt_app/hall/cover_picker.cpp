@@ -10,6 +10,10 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_path.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/assets/asset_repository.h"
+#include "vtt_app/assets/asset_sources.h"
+#include "vtt_app/assets/scene_uploads.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -58,6 +62,14 @@ QCoro::Task<> dropUnusedCoverAsset(std::shared_ptr<ApiClient> api, QString campa
   }
 }
 
+QCoro::Task<QString> uploadCampaignCover(std::shared_ptr<SceneUploads> uploads, QString path,
+                                         std::function<void(double)> progress) {
+  SceneUploads::OnProgress report = [progress](const UploadProgress& sent) {
+    if (progress) progress(sent.bytes == 0 ? 1.0 : static_cast<double>(sent.bytesDone) / static_cast<double>(sent.bytes));
+  };
+  co_return co_await uploads->uploadCoverImage(std::move(path), std::move(report));
+}
+
 }  // namespace
 
 const platform::Provider<PickCoverImage> pickCoverImageProvider{[](platform::Ref&) {
@@ -70,7 +82,14 @@ const platform::Provider<PickCoverImage> pickCoverImageProvider{[](platform::Ref
 }};
 
 const platform::Family<CoverUpload, QString> coverUploadProvider{
-    platform::autoDispose, [](platform::Ref&, const QString&) { return CoverUpload(); }};
+    platform::autoDispose, [](platform::Ref& ref, const QString& campaignId) {
+      auto uploads = std::make_shared<SceneUploads>(campaignId, ref.watch(assetRepositoryProvider),
+                                                    ref.watch(httpClientProvider),
+                                                    ref.watch(campaignAssetsProvider(campaignId)));
+      return CoverUpload([uploads](QString path, std::function<void(double)> progress) {
+        return uploadCampaignCover(uploads, std::move(path), std::move(progress));
+      });
+    }};
 
 QString CoverPicker::problemText(const std::exception_ptr& error) {
   try {

@@ -6,8 +6,7 @@
 //   co_await showCoverPicker(this, container, campaign);
 //
 // The file comes from `pickCoverImageProvider` and goes up through `coverUploadProvider`, both providers so
-// that tests can stand in for them. Until the app uploads assets the upload is unset, and the dialog then
-// offers only to remove the cover.
+// that tests can stand in for them. An unset upload leaves the dialog offering only to remove the cover.
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -36,7 +35,7 @@ extern const platform::Provider<PickCoverImage> pickCoverImageProvider;
 
 // Uploads a cover picture of the campaign and gives the new asset's id; reports the fraction sent (0 to 1).
 using CoverUpload = std::function<QCoro::Task<QString>(QString path, std::function<void(double)> progress)>;
-// One per campaign id; unset (no upload) until the app uploads assets.
+// One per campaign id: the campaign's cover upload (the 16:9 JPEG, through the campaign's asset cache).
 extern const platform::Family<CoverUpload, QString> coverUploadProvider;
 
 class CoverPicker : public QWidget {

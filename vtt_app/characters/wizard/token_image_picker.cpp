@@ -7,6 +7,7 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_providers.h"
+#include "vtt_app/assets/asset_sources.h"
 #include "vtt_app/assets/remote_asset_source.h"
 #include "vtt_app/assets/scene_uploads.h"
 #include "vtt_app/assets/token_image_tile.h"
@@ -69,6 +70,12 @@ TokenImagePicker::TokenImagePicker(platform::ProviderContainer& container, Token
   _tiles = new QWidget(this);
   new WrapLayout(8, 8, _tiles);
   column->addWidget(_tiles);
+  // Keeps the scope's shared source for the picker's life: its reads and uploads share one address list.
+  if (homebrew()) {
+    _source = container.listen(homebrewAssetsProvider, [](const std::shared_ptr<RemoteAssetSource>&) {});
+  } else {
+    _source = container.listen(campaignAssetsProvider(campaignId()), [](const std::shared_ptr<RemoteAssetSource>&) {});
+  }
   const auto onList = [this](const platform::AsyncValue<std::vector<AssetSummary>>& value) { listChanged(value); };
   if (homebrew()) {
     _list = container.listen(homebrewImagesProvider, onList, {.fireImmediately = true});
@@ -105,22 +112,15 @@ void TokenImagePicker::invalidate() {
   }
 }
 
-RemoteAssetSource& TokenImagePicker::cache() {
-  if (!_cache) {
-    const std::shared_ptr<const AssetRepository> repository =
-        homebrew() ? _container.read(homebrewAssetRepositoryProvider) : _container.read(assetRepositoryProvider);
-    _cache = std::make_shared<RemoteAssetSource>(_container.read(assetCacheRootProvider), campaignId(),
-                                                 _container.read(httpClientProvider), repository);
-  }
-  return *_cache;
+std::shared_ptr<RemoteAssetSource> TokenImagePicker::cache() {
+  return homebrew() ? _container.read(homebrewAssetsProvider) : _container.read(campaignAssetsProvider(campaignId()));
 }
 
 SceneUploads& TokenImagePicker::uploads() {
   if (!_uploads) {
     const std::shared_ptr<const AssetRepository> repository =
         homebrew() ? _container.read(homebrewAssetRepositoryProvider) : _container.read(assetRepositoryProvider);
-    cache();
-    _uploads = std::make_shared<SceneUploads>(campaignId(), repository, _container.read(httpClientProvider), _cache);
+    _uploads = std::make_shared<SceneUploads>(campaignId(), repository, _container.read(httpClientProvider), cache());
   }
   return *_uploads;
 }
@@ -136,24 +136,25 @@ void TokenImagePicker::load(const QString& assetId, TokenImageTile* tile) {
   }
   if (_loading[assetId]) return;
   _loading[assetId] = true;
-  cache();
-  const std::shared_ptr<RemoteAssetSource> source = _cache;
+  const TokenImageKey key{.assetId = assetId, .campaignId = _options.campaignId};
+  QCoro::Task<QByteArray> reading = _container.read(tokenImageBytesProvider(key).future());
   const std::shared_ptr<bool> alive = _alive;
   platform::detach(
-      [](TokenImagePicker* self, std::shared_ptr<bool> alive, std::shared_ptr<RemoteAssetSource> source,
-         QString id) -> QCoro::Task<> {
+      [](TokenImagePicker* self, std::shared_ptr<bool> alive, QCoro::Task<QByteArray> reading,
+         TokenImageKey key) -> QCoro::Task<> {
         std::optional<QByteArray> bytes;
         try {
-          tabletop::AssetKey key(id.toStdString(), "image");
-          bytes = co_await source->read(std::move(key));
+          bytes = co_await std::move(reading);
         } catch (...) {
           bytes.reset();
         }
         if (!*alive) co_return;
-        self->_loading[id] = false;
-        self->_loaded[id] = bytes;
+        // A failed read is not kept for the next picker.
+        if (!bytes) self->_container.invalidate(tokenImageBytesProvider(key));
+        self->_loading[key.assetId] = false;
+        self->_loaded[key.assetId] = bytes;
         self->refresh();
-      }(this, alive, source, assetId),
+      }(this, alive, std::move(reading), key),
       "Reading a token picture", {});
 }
 

@@ -7,7 +7,7 @@
 //                                                   .help = QStringLiteral("Shown on your tokens on the table."),
 //                                                   .imageId = current, .onPicked = [this](auto id) { keep(id); }});
 //
-// Each picture is read once for the life of the picker, through the local asset cache.
+// Each picture is read once for the life of the picker, through the scope's shared asset source.
 #include <qcoro/qcorotask.h>
 
 #include <QByteArray>
@@ -70,14 +70,13 @@ class TokenImagePicker : public QWidget {
   void invalidate();
   void refresh();
   void load(const QString& assetId, TokenImageTile* tile);
-  RemoteAssetSource& cache();
+  std::shared_ptr<RemoteAssetSource> cache();
   SceneUploads& uploads();
 
   platform::ProviderContainer& _container;
   TokenImagePickerOptions _options;
   std::vector<QString> _listed;
   bool _uploading = false;
-  std::shared_ptr<RemoteAssetSource> _cache;
   std::shared_ptr<SceneUploads> _uploads;
   // The bytes read of each picture, or none once a read failed; a read under way has an entry of its own.
   std::map<QString, std::optional<QByteArray>> _loaded;
@@ -85,6 +84,7 @@ class TokenImagePicker : public QWidget {
   QWidget* _tiles;
   BrindleButton* _upload = nullptr;
   platform::Subscription _list;
+  platform::Subscription _source;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -286,6 +286,17 @@ QWidget* PartyPanel::characterRow(const PartyFacts::Member& member, QWidget* par
   return drag;
 }
 
+QWidget* PartyPanel::creaturePortrait(const std::optional<std::string>& image, QWidget* row) const {
+  auto* portrait = new Portrait({.campaignId = _host.campaignId,
+                                 .imageAssetId = image ? std::optional<QString>(partyText(*image)) : std::nullopt,
+                                 .size = 20,
+                                 .fallbackIcon = icons::wildShape},
+                                row);
+  portrait->setAttribute(Qt::WA_TransparentForMouseEvents);
+  portrait->setSource(_host.container);
+  return portrait;
+}
+
 QWidget* PartyPanel::companionRow(const PartyFacts::Member& member, const PartyFacts::Companion& companion, QWidget* parent) {
   const bool missing = !companion.name;
   const bool placeable = _facts->scene && !missing;
@@ -293,14 +304,7 @@ QWidget* PartyPanel::companionRow(const PartyFacts::Member& member, const PartyF
   const QString name = missing ? QStringLiteral("Companion") : partyText(*companion.name);
   auto* row = new PartyRow(36, 28, parent);
   row->setObjectName(QStringLiteral("party-companion-") + id);
-  auto* portrait = new Portrait({.campaignId = _host.campaignId,
-                                 .imageAssetId = companion.image ? std::optional<QString>(partyText(*companion.image)) : std::nullopt,
-                                 .size = 20,
-                                 .fallbackIcon = icons::wildShape},
-                                row);
-  portrait->setAttribute(Qt::WA_TransparentForMouseEvents);
-  portrait->setSource(_host.container);
-  row->line().addWidget(portrait);
+  row->line().addWidget(creaturePortrait(companion.image, row));
   const QString status = missing            ? QStringLiteral("Stat block missing")
                          : companion.onTable ? QStringLiteral("On the table")
                                              : QStringLiteral("Not placed yet");
@@ -331,14 +335,7 @@ QWidget* PartyPanel::givenRow(const PartyFacts::Given& given, QWidget* parent) {
   const QString name = partyText(given.name);
   auto* row = new PartyRow(52, 0, parent);
   row->setObjectName(QStringLiteral("party-given-") + id);
-  auto* portrait = new Portrait({.campaignId = _host.campaignId,
-                                 .imageAssetId = given.image ? std::optional<QString>(partyText(*given.image)) : std::nullopt,
-                                 .size = 20,
-                                 .fallbackIcon = icons::wildShape},
-                                row);
-  portrait->setAttribute(Qt::WA_TransparentForMouseEvents);
-  portrait->setSource(_host.container);
-  row->line().addWidget(portrait);
+  row->line().addWidget(creaturePortrait(given.image, row));
   row->line().addWidget(texts(name, QStringLiteral("From the GM"), palette::secondary, row));
   PartyPanelHost& host = _host;
   // The token as the scene holds it now.

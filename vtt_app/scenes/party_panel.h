@@ -92,6 +92,8 @@ class PartyPanel final : public QWidget {
   QWidget* characterRow(const PartyFacts::Member& member, QWidget* parent);
   QWidget* companionRow(const PartyFacts::Member& member, const PartyFacts::Companion& companion, QWidget* parent);
   QWidget* givenRow(const PartyFacts::Given& given, QWidget* parent);
+  // A creature's 20 px portrait: its picture, else the creature glyph.
+  QWidget* creaturePortrait(const std::optional<std::string>& image, QWidget* row) const;
 
   PartyPanelHost _host;
   std::optional<PartyFacts> _facts;

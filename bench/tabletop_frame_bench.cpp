@@ -74,6 +74,8 @@
 #include "tabletop_core/fog_model.h"
 #include "tabletop_core/vision/explored_map.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
+#include "vtt_app/scenes/my_characters_rail.h"
+#include "vtt_app/scenes/party_panel.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/closed_eyes.h"
@@ -904,6 +906,18 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
     });
     turner.start(100);
   }
+  // The plain run keeps the GM's Party tab open: it follows the scene store through every move.
+  app::PartyPanel* party = nullptr;
+  if (!quickBarTurns && !initiativePanel && !statBlockDock) {
+    table.showTab(QStringLiteral("Party"), false);
+    QCoreApplication::processEvents();
+    party = table.findChild<app::PartyPanel*>(QStringLiteral("party-panel"));
+    if (!party) {
+      state.SkipWithError("the Party tab did not open");
+      return;
+    }
+  }
+  const int partyBefore = party ? party->builds() : 0;
   std::vector<double> millis;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -938,6 +952,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   turner.stop();
   if (quickBarTurns || initiativePanel) state.counters["turns_sent"] = turns;
   if (statBlockDock) state.counters["dock_rebuilds"] = dockRebuilds;
+  if (party) state.counters["party_builds"] = party->builds() - partyBefore;
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }
@@ -982,10 +997,11 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
   auto [bramMarks, bramDead] = characters.marksFor("c-bram");
   int marksTold = 0;
   int railMade = 0;
-  std::unique_ptr<QWidget> rail;
+  // The table keeps one rail and hands it its inputs again after every change.
+  auto rail = std::make_unique<app::MyCharactersRail>(nullptr);
   const auto makeRail = [&] {
     ++railMade;
-    rail.reset(app::plainCharactersRail({.campaignId = QStringLiteral("bench"),
+    rail->setInputs({.campaignId = QStringLiteral("bench"),
                                          .characters = characters.mine(),
                                          .shown = characters.myShown(),
                                          .sheetOpen = [&](const std::string& id) { return characters.sheetOpen(id); },
@@ -996,9 +1012,14 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
                                          .companions = {},
                                          .given = {.given = characters.given()->value(),
                                                    .isOpen = [](const std::string&) { return false; },
-                                                   .toggle = [](const std::string&) {}}}));
+                                                   .toggle = [](const std::string&) {}}});
   };
   makeRail();
+  // The Party tab beside it, following the same store; nothing is placed from it here.
+  auto party = std::make_unique<app::PartyPanel>(app::PartyPanelHost{
+      .game = game, .link = link, .placement = []() -> app::TokenPlacement& { std::abort(); }, .campaignId = QStringLiteral("bench"),
+      .userId = std::string("u1")});
+  const int partyBefore = party->builds();
   std::vector<platform::Subscription> listening;
   listening.push_back(characters.dockedMarks()->listen([&](const auto&) { ++marksTold; }));
   listening.push_back(bramMarks->listen([&](const auto&) { ++marksTold; }));
@@ -1043,6 +1064,7 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["marks_told"] = marksTold;
   state.counters["rails_made"] = railMade - railBefore;
+  state.counters["party_builds"] = party->builds() - partyBefore;
   state.counters["eyes"] = static_cast<double>(characters.eyes()->value().size());
   state.counters["given"] = static_cast<double>(characters.given()->value().size());
   characters.dispose();

@@ -27,6 +27,9 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/characters/character_providers.h"
+#include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
 #include "vtt_app/hall/campaign_screen.h"
@@ -460,6 +463,31 @@ void continueToTheSampleTable(QWidget& root, app::SceneTableScreen*& table) {
   }));
 }
 
+// The GM's Party tab with two characters of the campaign, one placed, and a companion ("window-party").
+void showTheGmsParty(QWidget& window, app::SceneTableScreen& table) {
+  const std::optional<QString> campaignId = table.campaign().id();
+  auto& roster = table.container().read(app::characters::charactersProvider(campaignId).notifier());
+  const rules::CharacterBuild withWolf =
+      rules::CharacterBuild::fromJson(base::Json::parse(R"({"companions":[{"id":"mira-wolf","monsterId":"wolf"}]})"));
+  const std::string mira = testing_support::await(roster.create(QStringLiteral("Mira Thornwood"), withWolf)).id().toStdString();
+  testing_support::await(roster.create(QStringLiteral("Tamsin"), rules::CharacterBuild()));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return table.link().character(mira) != nullptr; }));
+  if (app::PendingOutcome sent = table.placement().placeInView(mira)) testing_support::await(std::move(*sent));
+  const std::optional<QString> before = table.shownTab();
+  table.showTab(QStringLiteral("Party"), false);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* row = table.findChild<QWidget*>(QStringLiteral("party-character-") + QString::fromStdString(mira));
+    auto* placed = table.findChild<QWidget*>(QStringLiteral("place-") + QString::fromStdString(mira));
+    return row && row->isVisible() && placed && placed->toolTip().startsWith(QStringLiteral("Move"));
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-party"));
+  expectTextFits(window, QStringLiteral("the GM's Party tab"));
+  if (before) table.showTab(*before, false);
+  else table.togglePanel();
+  QTest::qWait(300);
+}
+
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
 // the hall's Continue: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
 // Then one goblin's stat block dock, solid and under the game menu's dimming ("window-live-table-stat-block",
@@ -484,6 +512,8 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   QTest::qWait(1500);  // the descending route's entrance settles and the game draws
   testing_support::saveSnapshot(window, QStringLiteral("live-table"));
   saveWindowScreenshot(window, QStringLiteral("window-live-table"));
+
+  ASSERT_NO_FATAL_FAILURE(showTheGmsParty(window, *table));
 
   // The token HUD at the bottom of the view: the two goblins' selection HUD, then Wren's one-token HUD.
   const auto select = [&](const std::vector<std::string>& names) {

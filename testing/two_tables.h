@@ -23,6 +23,7 @@
 #include "platform/game/game_widget.h"
 #include "platform/state/state.h"
 #include "vtt_app/api/api_providers.h"
+#include "vtt_app/assets/portrait_pictures.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -134,7 +135,9 @@ class TwoTables {
         platform::override(app::serverUrlProvider, service),
         platform::override(app::refreshTokenStoreProvider,
                            std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>())),
-        platform::override(app::tableFilesRememberedProvider, false)};
+        platform::override(app::tableFilesRememberedProvider, false),
+        // Portraits read their pictures as the app's do.
+        platform::override(app::portraitBytesProvider, app::portraitBytesFromAssets())};
     for (platform::Override& override : more) overrides.push_back(std::move(override));
     return overrides;
   }

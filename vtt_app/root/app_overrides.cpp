@@ -1,5 +1,6 @@
 #include "vtt_app/root/app_overrides.h"
 
+#include "vtt_app/assets/portrait_pictures.h"
 #include "vtt_app/characters/sheet/chat_spell_rolls.h"
 #include "vtt_app/characters/sheet/companion_actions.h"
 #include "vtt_app/characters/wizard/campaign_settings_hook.h"
@@ -25,5 +26,7 @@ platform::Override campaignSettingsPageOverride() {
                               CampaignSettingsScreen::open(context, container, campaignId, back);
                             }));
 }
+
+platform::Override portraitBytesOverride() { return platform::override(portraitBytesProvider, portraitBytesFromAssets()); }
 
 }  // namespace app

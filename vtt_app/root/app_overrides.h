@@ -1,7 +1,8 @@
 #pragma once
 // Providers that areas below read and areas above fill: the chat log's roll action of a shared spell (chat,
 // filled by characters), a companion's stat block (characters, filled by combat's view) and the campaign's
-// settings page the builder links to (characters, filled by the hall). Start-up puts each over its provider.
+// settings page the builder links to (characters, filled by the hall) and the pictures of portraits (the kit,
+// filled by the asset cache). Start-up puts each over its provider.
 //
 //   overrides.push_back(app::chatSpellRollsOverride());
 #include "platform/state/state.h"
@@ -11,5 +12,6 @@ namespace app {
 platform::Override chatSpellRollsOverride();
 platform::Override companionStatBlockOverride();
 platform::Override campaignSettingsPageOverride();
+platform::Override portraitBytesOverride();
 
 }  // namespace app

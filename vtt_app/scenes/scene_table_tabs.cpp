@@ -1,5 +1,5 @@
 // The live table's sidebar tabs (SceneTableScreen): which tabs the GM and the players get, what shows,
-// presses and toggles them, and the dice panel with its toggle. Panels that come with later parts (party, a
+// presses and toggles them, and the dice panel with its toggle. Panels that come with later parts (a
 // player's library, the Book and Journal panels) keep their tab's place, icon, label and badges and show an
 // empty panel until then.
 #include <QPointer>
@@ -10,15 +10,41 @@
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_character_views.h"
+#include "vtt_app/scenes/party_panel.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_book_views.h"
 #include "vtt_app/scenes/table_library_monsters.h"
+#include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/ui/brindle_icons.h"
 
 namespace app {
+
+namespace {
+
+// The Party tab's panel; it goes with the page's sidebar, before the table.
+QWidget* tablePartyPanel(SceneTableScreen& screen) {
+  const QPointer<SceneTableScreen> self = &screen;
+  return new PartyPanel({.game = screen.game(),
+                         .link = screen.link(),
+                         .placement = [&screen]() -> TokenPlacement& { return screen.placement(); },
+                         .campaignId = screen.campaign().id(),
+                         .userId = screen.userId(),
+                         .gm = screen.isGm(),
+                         .container = &screen.container(),
+                         .showToken =
+                             [self](const tabletop::TokenModel& token) {
+                               if (self) showTableToken(*self, token);
+                             },
+                         .toggleGiven =
+                             [self](const tabletop::TokenModel& token) {
+                               if (self) self->characters().toggleGiven(token.id());
+                             }});
+}
+
+}  // namespace
 
 SidebarController& SceneTableScreen::sidebarController() {
   if (!_sidebarController) {
@@ -55,7 +81,7 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
                                                .showRollVisibility = true});
            },
        .unread = _unreadChat},
-      {.label = QStringLiteral("Party"), .icon = icons::players},
+      {.label = QStringLiteral("Party"), .icon = icons::players, .builder = [this] { return tablePartyPanel(*this); }},
       {.label = QStringLiteral("Library"), .icon = icons::library,
        .builder = isGm() ? std::function<QWidget*()>([this] { return tableLibraryMonsters(*this); }) : nullptr},
       {.label = QStringLiteral("Journal"), .icon = icons::scroll, .builder = bookPanel(views.journalTab),

@@ -15,6 +15,7 @@
 #include "vtt_app/characters/sheet/sheet_drop.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/scenes/library_drops.h"
+#include "vtt_app/scenes/my_characters_rail.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/closed_eyes.h"
@@ -455,42 +456,6 @@ void TableDockPanel::showMonster() {
 
 // The rail.
 
-QWidget* plainCharactersRail(const MyCharactersRailInputs& inputs) {
-  auto* rail = new QWidget;
-  rail->setObjectName(QStringLiteral("my-characters-rail"));
-  auto* column = new QVBoxLayout(rail);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  if (!inputs.loaded) return rail;
-  const auto button = [column, rail](char32_t icon, const QString& tip, const QString& name, bool selected,
-                                     std::function<void()> press) {
-    BrindleIconButton* made = tableIconButton(icon, tip, name, rail);
-    made->setSelected(selected);
-    made->setOnPressed(std::move(press));
-    column->addWidget(made);
-  };
-  for (const Character& character : inputs.characters) {
-    const QString name = character.name.empty() ? QStringLiteral("Unnamed character") : viewText(character.name);
-    button(icons::person, name, QStringLiteral("rail-character-") + viewText(character.id),
-           inputs.sheetOpen(character.id), [toggle = inputs.toggleSheet, id = character.id] { toggle(id); });
-    for (const rules::Companion& companion : character.build->companions()) {
-      button(icons::person, viewText(inputs.companions.name(companion)),
-             QStringLiteral("rail-companion-") + viewText(companion.id()), inputs.companions.isOpen(companion.id()),
-             [toggle = inputs.companions.toggle, character, companion] { toggle(character, companion); });
-    }
-  }
-  for (const GivenCreature& creature : inputs.given.given) {
-    button(icons::person, viewText(creature.name) + QStringLiteral(" (given to you)"),
-           QStringLiteral("rail-given-") + viewText(creature.id), inputs.given.isOpen(creature.id),
-           [toggle = inputs.given.toggle, id = creature.id] { toggle(id); });
-  }
-  if (inputs.characters.empty() && inputs.given.given.empty() && inputs.openCharacters) {
-    button(icons::add, QStringLiteral("Make your character"), QStringLiteral("rail-make-character"), false,
-           inputs.openCharacters);
-  }
-  return rail;
-}
-
 namespace {
 
 MyCharactersRailInputs railInputsOf(SceneTableScreen& screen) {
@@ -535,10 +500,12 @@ MyCharactersRailInputs railInputsOf(SceneTableScreen& screen) {
 // Holds the rail's view and makes it again whenever what it shows may have changed.
 class TableRailHolder final : public QWidget {
  public:
-  explicit TableRailHolder(SceneTableScreen& screen) : _screen(&screen) {
+  explicit TableRailHolder(SceneTableScreen& screen)
+      : _screen(&screen), _rail(new MyCharactersRail(&screen.container(), this)) {
     setObjectName(QStringLiteral("table-characters-rail"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_rail);
     const auto again = [this] { rebuild(); };
     TableCharacters& table = screen.characters();
     _following.push_back(screen.link().listen(again));
@@ -554,20 +521,11 @@ class TableRailHolder final : public QWidget {
  private:
   void rebuild() {
     if (!_screen || !_screen->mounted()) return;
-    const TableCharacterViews& views = _screen->container().read(tableCharacterViewsProvider);
-    if (!views.rail) return;
-    QWidget* next = views.rail(railInputsOf(*_screen));
-    if (_view) {
-      _view->hide();
-      _view->setParent(nullptr);
-      _view->deleteLater();
-    }
-    _view = next;
-    if (_view) layout()->addWidget(_view);
+    _rail->setInputs(railInputsOf(*_screen));
   }
 
   QPointer<SceneTableScreen> _screen;
-  QWidget* _view = nullptr;
+  MyCharactersRail* _rail;
   std::vector<platform::Subscription> _following;
 };
 

@@ -2,8 +2,9 @@
 // What the live table shows of its characters: the floating panels' specs (sheets, the GM's stat block,
 // initiative, dice), the dock's panel beside the tool drawer (the docked sheet, or a companion's, a given
 // creature's, a book creature's or the selected monster's stat block) and a player's character rail. The
-// character sheet is this table's own `CharacterSheetDock`; the stat block, initiative and dice panels and
-// the rail's view come from `tableCharacterViewsProvider`, and a panel whose view is none is not shown.
+// character sheet is this table's own `CharacterSheetDock` and the rail its `MyCharactersRail`; the stat
+// block, initiative and dice panels come from `tableCharacterViewsProvider`, and a panel whose view is none
+// is not shown.
 //
 //   std::vector<FloatingSpec> specs = tableFloatingSpecs(screen);
 //   auto* dock = new TableDockPanel(screen);   // refresh() after every change; width() is its room
@@ -85,13 +86,8 @@ struct TableCharacterViews {
   // The floating initiative panel's whole spec while it floats, in place of the table's own; none: the table's own.
   std::function<std::optional<FloatingSpec>(SceneTableScreen&)> initiative = {};
   std::function<QWidget*(SceneTableScreen&)> dice = {};
-  // The rail; the default shows a button per own character and given creature.
-  std::function<QWidget*(const MyCharactersRailInputs&)> rail;
 };
 
-// The rail's least form: a button per character (its sheet), per companion and given creature (its
-// panel), and "Make your character" while there is neither and the characters page is offered.
-QWidget* plainCharactersRail(const MyCharactersRailInputs& inputs);
 // The stat block dock (or floating body) of a table's stat block (table_stat_block.cpp).
 QWidget* tableStatBlockDock(const TableStatBlock& block);
 
@@ -100,7 +96,7 @@ QWidget* tableDicePanel(SceneTableScreen& screen);
 
 inline const platform::Provider<TableCharacterViews> tableCharacterViewsProvider{
     [](platform::Ref&) {
-      return TableCharacterViews{.statBlock = tableStatBlockDock, .dice = tableDicePanel, .rail = plainCharactersRail};
+      return TableCharacterViews{.statBlock = tableStatBlockDock, .dice = tableDicePanel};
     }};
 
 // The table's floating panels in their order: sheets, the stat block, initiative, dice.

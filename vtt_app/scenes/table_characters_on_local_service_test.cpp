@@ -63,8 +63,7 @@ std::vector<platform::Override> standInViews() {
                                 .body = [] { return std::unique_ptr<QWidget>(standInView(QStringLiteral("floating-initiative-body"), QStringLiteral("Initiative order"))); },
                                 .onClose = [] {}};
           },
-          .dice = [](SceneTableScreen&) { return standInView(QStringLiteral("dice-panel"), QStringLiteral("Dice")); },
-          .rail = plainCharactersRail})};
+          .dice = [](SceneTableScreen&) { return standInView(QStringLiteral("dice-panel"), QStringLiteral("Dice")); }})};
 }
 
 class TableCharactersOnLocalService : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "testing/local_service_users.h"
 #include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/assets/portrait_pictures.h"
 #include "vtt_app/assets/remote_asset_source.h"
 #include "vtt_app/assets/scene_uploads.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -43,7 +44,8 @@ class CompanionsOnLocalService : public testing_support::LocalServiceUsers {
  protected:
   // Each user's asset cache in a folder of the test's own.
   std::vector<platform::Override> moreOverrides() override {
-    return {platform::override(assetCacheRootProvider, companionCacheAt(_cacheRoot.path()))};
+    return {platform::override(assetCacheRootProvider, companionCacheAt(_cacheRoot.path())),
+            platform::override(portraitBytesProvider, portraitBytesFromAssets())};
   }
   Campaign ashAs(const QString& user) {
     if (_campaignId.isEmpty()) {

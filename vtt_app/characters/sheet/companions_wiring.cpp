@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "platform/state/detached_task.h"
-#include "vtt_app/assets/portrait_pictures.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/characters/companion_editing.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
@@ -11,6 +10,7 @@
 #include "vtt_app/characters/sheet/sheet_play.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/ui/portrait.h"
 
 namespace app::characters {
 
@@ -25,12 +25,16 @@ void companionsPlay(const QPointer<CharacterSheetSpread>& sheet, Start start, co
 
 // A monster's picture through the campaign's assets, or the homebrew's for a user's own monster.
 CompanionPortraitPicture companionPicture(const QPointer<CharacterSheetSpread>& sheet) {
-  const std::shared_ptr<PortraitPictures> pictures = sheet->container().read(portraitPicturesProvider);
+  platform::ProviderContainer* container = &sheet->container();
   const std::optional<QString> campaignId = sheet->home().campaignId();
-  return [pictures, campaignId](Portrait& portrait, const rules::ContentEntry& monster) {
+  return [container, campaignId](Portrait& portrait, const rules::ContentEntry& monster) {
     const auto* data = monster.parsedAs<rules::MonsterData>();
     if (!data || !data->imageId()) return;
-    pictures->show(monster.ownerId() ? std::nullopt : campaignId, QString::fromStdString(*data->imageId()), &portrait);
+    PortraitSpec spec = portrait.spec();
+    spec.campaignId = monster.ownerId() ? std::nullopt : campaignId;
+    spec.imageAssetId = QString::fromStdString(*data->imageId());
+    portrait.setSpec(std::move(spec));
+    portrait.setSource(container);
   };
 }
 

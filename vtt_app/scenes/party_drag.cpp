@@ -1,0 +1,163 @@
+#include "vtt_app/scenes/party_drag.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "vtt_app/tabletop/spawn/table_spawns.h"
+#include "vtt_app/ui/app_fonts.h"
+#include "vtt_app/ui/palette.h"
+
+namespace app {
+
+namespace {
+
+constexpr int chipHeight = 32;
+constexpr int chipPadding = 14;
+constexpr int chipShadow = 4;
+// The chip sits just below and right of the pointer, so the point it judges stays visible.
+constexpr QPoint chipOffset(12, 10);
+
+TextStyle chipText() { return AppFonts::body(13, 600); }
+
+}  // namespace
+
+PlaceDragChip::PlaceDragChip(QString label, QWidget* window) : QWidget(window), _label(std::move(label)) {
+  setObjectName(QStringLiteral("party-drag-chip"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  fit();
+}
+
+void PlaceDragChip::setHint(std::optional<bool> allowed) {
+  if (allowed == _hint) return;
+  _hint = allowed;
+  fit();
+  update();
+}
+
+QColor PlaceDragChip::fill() const {
+  if (!_hint) return palette::canvas;
+  return *_hint ? palette::success : palette::danger;
+}
+
+QString PlaceDragChip::text() const {
+  return _hint == false ? _label + QStringLiteral(": can't go here") : _label;
+}
+
+void PlaceDragChip::follow(QPoint global) {
+  if (QWidget* window = parentWidget()) move(window->mapFromGlobal(global) + chipOffset);
+  raise();
+}
+
+void PlaceDragChip::fit() {
+  const double width = QFontMetricsF(chipText().font()).horizontalAdvance(text());
+  setFixedSize(static_cast<int>(std::ceil(width)) + 2 * chipPadding, chipHeight + chipShadow);
+}
+
+void PlaceDragChip::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF pill(0, 0, width(), chipHeight);
+  QPainterPath shadow;
+  shadow.addRoundedRect(pill.translated(0, chipShadow / 2.0), 16, 16);
+  painter.fillPath(shadow, palette::raisedShadow);
+  QPainterPath shape;
+  shape.addRoundedRect(pill, 16, 16);
+  painter.fillPath(shape, fill());
+  if (!_hint) {
+    painter.setPen(QPen(palette::outlineVariant, 1));
+    painter.drawPath(shape);
+  }
+  painter.setFont(chipText().font());
+  painter.setPen(!_hint ? palette::onSurface : *_hint ? palette::onPrimary : palette::onDanger);
+  painter.drawText(pill, Qt::AlignCenter, text());
+}
+
+PlaceDragRun::PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global)
+    : _spawns(spawns), _alive(spawns.alive()), _chip(new PlaceDragChip(std::move(label), window)) {
+  _spawns.placing().set(true);
+  _chip->setHint(_spawns.dropAllowed().value());
+  _chip->follow(global);
+  _chip->show();
+  _hint = _spawns.dropAllowed().listen([chip = _chip](const std::optional<bool>& allowed) {
+    if (chip) chip->setHint(allowed);
+  });
+  // Qt's drag loop keeps the pointer's moves to itself: the chip reads the cursor each frame.
+  _following.setInterval(16);
+  QObject::connect(&_following, &QTimer::timeout, [chip = _chip] {
+    if (chip) chip->follow(QCursor::pos());
+  });
+  _following.start();
+}
+
+PlaceDragRun::~PlaceDragRun() {
+  _following.stop();
+  _hint = {};
+  if (const std::shared_ptr<const bool> alive = _alive.lock(); alive && *alive) {
+    _spawns.placing().set(false);
+    _spawns.dropAllowed().set(std::nullopt);
+  }
+  delete _chip.data();
+}
+
+PlaceDrag::PlaceDrag(QWidget* row, PlaceDragSpec spec, QWidget* parent)
+    : QWidget(parent), _row(row), _spec(std::move(spec)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(row);
+  row->installEventFilter(this);
+}
+
+std::unique_ptr<PlaceDragRun> PlaceDrag::start(QPoint global) {
+  if (!_spec.spawns) return nullptr;
+  return std::make_unique<PlaceDragRun>(*_spec.spawns, _spec.label, window(), global);
+}
+
+TokenDropMime* PlaceDrag::mime() const { return new TokenDropMime(_spec.drop ? _spec.drop() : TokenDrop{}); }
+
+bool PlaceDrag::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _row) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      const auto* press = static_cast<QMouseEvent*>(event);
+      if (press->button() == Qt::LeftButton) _pressedAt = press->globalPosition().toPoint();
+      return false;
+    }
+    case QEvent::MouseButtonRelease:
+      _pressedAt.reset();
+      return false;
+    case QEvent::MouseMove: {
+      const auto* move = static_cast<QMouseEvent*>(event);
+      if (!_pressedAt || !(move->buttons() & Qt::LeftButton)) return false;
+      const QPoint at = move->globalPosition().toPoint();
+      if ((at - *_pressedAt).manhattanLength() < QApplication::startDragDistance()) return false;
+      _pressedAt.reset();
+      drag(at);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void PlaceDrag::drag(QPoint global) {
+  // The panel may rebuild while Qt's drag loop runs: nothing of this object is touched after it.
+  std::unique_ptr<PlaceDragRun> run = start(global);
+  if (!run) return;
+  // Qt deletes the drag once it is over; it hangs off the application, not the row that may go meanwhile.
+  auto* drag = new QDrag(QApplication::instance());
+  drag->setMimeData(mime());
+  QPixmap nothing(1, 1);
+  nothing.fill(Qt::transparent);
+  drag->setPixmap(nothing);
+  drag->exec(Qt::CopyAction);
+}
+
+}  // namespace app

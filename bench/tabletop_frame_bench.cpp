@@ -199,6 +199,17 @@ double processCpuMillis() {
   return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// How often the measuring thread has waited so far (its voluntary context switches): the raster engine's
+// waits for its thread pool show here, whatever the machine's load does to the frame times.
+double waitsOfThisThread() {
+  QFile status(QStringLiteral("/proc/thread-self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toDouble();
+  }
+  return 0;
+}
+
 double percentile(std::vector<double> samples, double p) {
   if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());
@@ -448,6 +459,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   std::vector<double> millis;
   int step = 0;
   const double cpuStart = processCpuMillis();
+  const double waitsStart = waitsOfThisThread();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (moveToken) {
@@ -470,6 +482,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
     frame.save(QString::fromUtf8(dir) + "/" + "table_frame_" + shot + ".png");
   }
   state.counters["all_threads_cpu_ms"] = cpuPerFrame;
+  state.counters["ui_waits"] = (waitsOfThisThread() - waitsStart) / double(std::max<std::size_t>(millis.size(), 1));
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
@@ -655,6 +668,7 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
   std::vector<double> millis;
   int step = 0;
   const int paintsBefore = view.paintCount();
+  const double waitsStart = waitsOfThisThread();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     camera.centerOn({2048 + 8.0 * (step % 400), 2048 + 4.0 * (step % 400)});
@@ -670,6 +684,7 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     widget.grab().save(QString::fromUtf8(dir) + "/" + shot + ".png");
   }
+  state.counters["ui_waits"] = (waitsOfThisThread() - waitsStart) / double(std::max<std::size_t>(millis.size(), 1));
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["widgets"] = static_cast<double>(widget.findChildren<QWidget*>().size());

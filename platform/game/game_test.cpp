@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QTest>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -304,6 +307,50 @@ TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChangeButAlwaysTheWhol
   widget.runFrame(0.016);
   EXPECT_EQ(widget.paintCount(), shown + 2);
   widget.hide();
+}
+
+// Widgets stacked over the view leave it a paint region of several rectangles: each is copied from the frame
+// as it is, and the covered part is left to the widget over it.
+TEST(GameWidgetTest, AViewPartlyCoveredShowsTheFrameAroundWhatCoversIt) {
+  QImage pattern(120, 80, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < pattern.height(); ++y) {
+    for (int x = 0; x < pattern.width(); ++x) pattern.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) % 256));
+  }
+  class Pattern final : public platform::Component {
+   public:
+    explicit Pattern(const QImage& image) : _image(image) {}
+    void render(QPainter& painter) override {
+      painter.save();
+      painter.resetTransform();
+      painter.drawImage(QPoint(0, 0), _image);
+      painter.restore();
+    }
+
+   private:
+    const QImage& _image;
+  };
+  auto owned = std::make_unique<TestGame>();
+  owned->world()->add(std::make_unique<Pattern>(pattern));
+  platform::GameWidget widget(std::move(owned));
+  widget.resize(120, 80);
+  auto* cover = new QWidget(&widget);
+  cover->setGeometry(30, 20, 40, 30);
+  cover->setAutoFillBackground(true);
+  QPalette palette = cover->palette();
+  palette.setColor(QPalette::Window, QColor(0, 0, 255));
+  cover->setPalette(palette);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), pattern.size());
+  int wrong = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb expected = cover->geometry().contains(x, y) ? qRgb(0, 0, 255) : pattern.pixel(x, y);
+      wrong += shown.pixel(x, y) == expected ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

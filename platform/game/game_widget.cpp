@@ -35,7 +35,7 @@ void GameWidget::runFrame(double dt) {
   _game->frame(dt, [this] { repaint(); });
 }
 
-void GameWidget::paintEvent(QPaintEvent*) {
+void GameWidget::paintEvent(QPaintEvent* event) {
   ++_paints;
   const qreal ratio = devicePixelRatioF();
   const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
@@ -51,8 +51,15 @@ void GameWidget::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     _game->render(painter);
   }
+  // Copied rectangle by rectangle: where widgets over the view leave a clip of several rectangles, the raster
+  // engine blends a whole image through its general path, split over its thread pool and waited for; within
+  // one rectangle it is a plain copy.
   QPainter painter(this);
-  painter.drawImage(QPointF(0, 0), _frame);
+  const QRegion region = event->region();
+  for (const QRect& rect : region) {
+    if (region.rectCount() > 1) painter.setClipRect(rect);
+    painter.drawImage(rect.topLeft(), _frame, QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio));
+  }
 }
 
 void GameWidget::resizeEvent(QResizeEvent*) { _game->resize(QSizeF(size())); }

@@ -16,6 +16,7 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/tabletop/assets/asset_textures.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/tokens/token_stamp_cache.h"
 
 namespace app {
 
@@ -26,6 +27,12 @@ const QColor kPlayerBackdrop = QColor::fromRgba(0xFF0E1116);
 
 QRectF tiledMapRect(const tabletop::WorldRect& rect) {
   return QRectF(rect.left(), rect.top(), rect.width(), rect.height());
+}
+
+// Whether a device rectangle's edges lie on whole pixels, within what the camera's arithmetic leaves.
+bool onPixelGrid(const QRectF& device) {
+  const auto whole = [](double at) { return std::abs(at - std::round(at)) < 1e-6; };
+  return whole(device.left()) && whole(device.top()) && whole(device.right()) && whole(device.bottom());
 }
 
 // Reads the map's manifest: the GM's through the shared read of the textures, a player's seen copy as its own.
@@ -313,6 +320,22 @@ bool TiledMap::wantedCoverTheView(const tabletop::WorldRect& visible) const {
   return true;
 }
 
+void TiledMap::drawTile(QPainter& painter, const QImage& picture, const QRectF& target) {
+  const QTransform& transform = painter.deviceTransform();
+  if (transform.type() <= QTransform::TxScale && picture.devicePixelRatio() == 1) {
+    // A tile meeting the pixel grid at its own size (zoom 1, or a coarser level at its zoom) is copied
+    // unscaled: under a scale the raster engine resamples it, splitting the rows over its thread pool and
+    // waiting for them, for the very same pixels.
+    const QRectF device = transform.mapRect(target);
+    if (onPixelGrid(device) && qRound(device.width()) == picture.width() &&
+        qRound(device.height()) == picture.height()) {
+      TokenStampCache::drawUnscaled(painter, QPoint(qRound(device.left()), qRound(device.top())), picture);
+      return;
+    }
+  }
+  painter.drawImage(target, picture);
+}
+
 void TiledMap::render(QPainter& painter) {
   const tabletop::WorldRect visible = _context.camera->state().visibleWorldBounds();
   const std::optional<tabletop::WorldRect> shown = _bounds.intersection(visible);
@@ -364,7 +387,7 @@ void TiledMap::render(QPainter& painter) {
         return;
       }
     }
-    painter.drawImage(target, *picture);
+    drawTile(painter, *picture, target);
   };
   for (const Held* held : order) {
     const tabletop::WorldRect rect = _image->tileBounds(held->tile, _bounds);

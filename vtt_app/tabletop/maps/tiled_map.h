@@ -72,6 +72,9 @@ class TiledMap final : public MapComponent {
   void update(double dt) override;
   void render(QPainter& painter) override;
 
+  // Draws a tile's picture over `target` (painter units), smoothly scaled, as `QPainter::drawImage` does.
+  static void drawTile(QPainter& painter, const QImage& picture, const QRectF& target);
+
  private:
   struct Held {
     tabletop::TileId tile;

@@ -254,6 +254,43 @@ TEST_F(TiledMapFixture, APlayersMissingManifestIsTriedAgainAtALaterViewChange) {
   EXPECT_FALSE(map.loadError());
 }
 
+// A tile is drawn as the painter's smooth scaling draws it, whether it is copied unscaled (on the pixel grid
+// at its own size: zoom 1, or a level drawn at its own zoom) or resampled (off the grid, or at another size),
+// at full opacity or fading in, over an opaque frame or a clear one.
+TEST(TiledMap, DrawsATileAsThePaintersSmoothScalingDoes) {
+  QImage tile(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < tile.height(); ++y) {
+    for (int x = 0; x < tile.width(); ++x) tile.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 4));
+  }
+  struct Case {
+    double scale;
+    QPointF at;  // the tile's top left, in painter units
+    double opacity;
+  };
+  for (const Case& c : {Case{1, {37, 11}, 1}, Case{0.5, {20, 40}, 1}, Case{2, {5, 3.5}, 1}, Case{1, {37, 11}, 0.6},
+                        Case{1, {10.25, 4}, 1}, Case{0.75, {8, 8}, 1}, Case{0.5, {21, 40}, 0.3}}) {
+    for (const QRgb under : {qRgb(20, 30, 40), qRgba(0, 0, 0, 0)}) {
+      const QRectF target(c.at, QSizeF(tile.size()) / c.scale);
+      const auto drawn = [&](bool direct) {
+        QImage frame(160, 120, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(under);
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(c.opacity);
+        painter.scale(c.scale, c.scale);
+        if (direct) {
+          painter.drawImage(target, tile);
+        } else {
+          TiledMap::drawTile(painter, tile, target);
+        }
+        return frame;
+      };
+      EXPECT_EQ(drawn(false), drawn(true)) << "scale " << c.scale << " at " << c.at.x() << ", " << c.at.y()
+                                           << " opacity " << c.opacity << " under " << qAlpha(under);
+    }
+  }
+}
+
 TEST(PlaceholderMap, CoversTheSceneInWholeCellsAndDrawsThem) {
   for (const auto& [width, height, columns, rows] :
        {std::tuple{2800.0, 2100.0, 40, 30}, {10.0, 10.0, 1, 1}, {100000.0, 10.0, 1000, 1}}) {

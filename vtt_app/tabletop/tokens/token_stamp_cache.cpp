@@ -82,7 +82,14 @@ void TokenStampCache::drawUnscaled(QPainter& painter, QPoint at, const QImage& i
   const QTransform world = painter.worldTransform();
   const QTransform& device = painter.deviceTransform();
   painter.setWorldTransform(device == world ? QTransform() : device.inverted() * world);
+  // A whole-pixel copy resamples nothing, but with smooth scaling asked for the raster engine blends a
+  // picture with alpha through its general path, which splits one of more than some 96 rows over its thread
+  // pool and waits for it; without, it blends the same pixels on this thread. (An opaque picture is copied
+  // plainly either way, and faded it is blended with other rounding without the hint: it keeps it.)
+  const bool smooth = image.hasAlphaChannel() && painter.testRenderHint(QPainter::SmoothPixmapTransform);
+  if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(at, image);
+  if (smooth) painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.setWorldTransform(world);
 }
 

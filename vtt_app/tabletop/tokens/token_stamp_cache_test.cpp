@@ -238,6 +238,41 @@ TEST(TokenStampCacheTest, OffTheGridStampsDifferFromTheVectorDrawingOnlyByTheirR
   }
 }
 
+// A stamp tall enough for the raster engine to split its copy is copied as the painter copies it with smooth
+// scaling asked for, at full opacity or faded, over an opaque, a clear or a half-covered frame.
+TEST(TokenStampCacheTest, AnUnscaledCopyIsThePaintersOwnWholePixelCopy) {
+  QImage stamp(120, 200, QImage::Format_ARGB32_Premultiplied);
+  stamp.fill(Qt::transparent);
+  {
+    QPainter painter(&stamp);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(200, 100, 50, 180));
+    painter.setPen(QPen(QColor(10, 200, 90), 5));
+    painter.drawEllipse(QRectF(3, 3, 110, 190));
+  }
+  for (const double opacity : {1.0, 0.6}) {
+    for (const QRgb under : {qRgb(20, 30, 40), qRgba(0, 0, 0, 0), qRgba(50, 20, 10, 128)}) {
+      const auto drawn = [&](bool byTheCache) {
+        QImage frame(300, 300, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(under);
+        QPainter painter(&frame);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setOpacity(opacity);
+        painter.scale(1.5, 1.5);
+        if (byTheCache) {
+          TokenStampCache::drawUnscaled(painter, QPoint(37, 41), stamp);
+          EXPECT_TRUE(painter.testRenderHint(QPainter::SmoothPixmapTransform));
+        } else {
+          painter.resetTransform();
+          painter.drawImage(QPoint(37, 41), stamp);
+        }
+        return frame;
+      };
+      EXPECT_EQ(drawn(true), drawn(false)) << "opacity " << opacity << " under " << qAlpha(under);
+    }
+  }
+}
+
 TEST(TokenStampCacheTest, TurnedAndLargeDecorationsDrawByVector) {
   const std::vector<StampSubject> subjects = stampSubjects();
   for (const StampSubject& subject : subjects) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace app {
 namespace {
 
@@ -100,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "healing dice at their maximum, the caster regains 2 + the slot level, +30 ft range, \"once a turn\", "
                      "on 2 picked Dark One or Warlock Evocation spells that deal damage with a range of 30 ft or more"},
         SentenceCase{R"({"type":"spellBonus","note":"  "})", "Nothing yet, on every spell"},
-        SentenceCase{R"({"type":"glowing","strength":3})", "Unknown effect: glowing"}));
+        SentenceCase{R"({"type":"glowing","strength":3})", "Unknown effect: glowing"}),
+    // Named by position: the default name prints the case's bytes.
+    [](const ::testing::TestParamInfo<SentenceCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(EffectSentenceBuilders, WordTheSharedPieces) {
   EXPECT_EQ(beastShapeRow(rules::WildShapeRow(2, 1, "1/4", false)), "level 2, 1 form up to CR 1/4, no fly");

@@ -490,12 +490,7 @@ void InitiativePanel::refreshOrder(const Encounter& encounter) {
                               .hasTurn = active && active->id == combatant.id,
                               .rolling = _rolling.contains(combatant.id),
                               .conditions = token ? token->conditions().size() : 0,
-                              .picture = std::nullopt};
-    if (token) {
-      if (const std::optional<std::string> image = _inputs.game->tokenImages.of(*token)) {
-        facts.picture = _inputs.game->assetTextures().imageFor(tabletop::AssetKey(*image, "image"));
-      }
-    }
+                              .imageAssetId = token ? _inputs.game->tokenImages.of(*token) : std::nullopt};
     CombatantRow* shown = row(combatant.id);
     if (shown == nullptr) {
       shown = new CombatantRow(*this, std::move(facts), v.list);
@@ -818,7 +813,7 @@ void CombatantRow::rebuild() {
   const bool keepField = field && _built && _built->controlled == _facts.controlled && _facts.controlled;
   if (_built && _built->combatant == _facts.combatant && _built->gm == _facts.gm &&
       _built->controlled == _facts.controlled && _built->hasTurn == _facts.hasTurn && _built->rolling == _facts.rolling &&
-      _built->conditions == _facts.conditions && _built->picture.has_value() == _facts.picture.has_value())
+      _built->conditions == _facts.conditions && _built->imageAssetId == _facts.imageAssetId)
     return;
   _built = _facts;
   delete layout();
@@ -856,7 +851,12 @@ void CombatantRow::rebuild() {
     marker->setFixedWidth(12);
   }
   row->addWidget(marker);
-  auto* portrait = new Portrait(_facts.picture, panelText(c.name), 24, this);
+  auto* portrait = new Portrait({.campaignId = _panel.campaignId(),
+                                 .imageAssetId = _facts.imageAssetId ? std::optional<QString>(panelText(*_facts.imageAssetId)) : std::nullopt,
+                                 .size = 24,
+                                 .name = panelText(c.name)},
+                                this);
+  portrait->setSource(_panel.container());
   portrait->setObjectName(QStringLiteral("combatant-portrait-") + panelText(c.id));
   if (c.hidden) {
     auto* half = new QGraphicsOpacityEffect(portrait);

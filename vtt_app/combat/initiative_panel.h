@@ -80,6 +80,9 @@ class InitiativePanel final : public QWidget {
   CombatantRow* row(const std::string& entryId) const;
   const std::set<std::string>& rolling() const { return _rolling; }
   bool controlsScrollWithOrder() const { return _controlsInBody; }
+  // Where the rows' portraits read their pictures.
+  const QString& campaignId() const { return _inputs.campaignId; }
+  platform::ProviderContainer* container() const { return _inputs.container; }
 
   // The panel's actions, as its buttons run them.
   void fill(bool players);
@@ -141,7 +144,8 @@ class CombatantRow final : public QWidget {
     bool hasTurn = false;
     bool rolling = false;
     std::size_t conditions = 0;  // of its token on the scene
-    std::optional<QImage> picture;
+    // Its token's picture asset, read by the portrait through the campaign's assets.
+    std::optional<std::string> imageAssetId;
   };
 
   CombatantRow(InitiativePanel& panel, Facts facts, QWidget* parent = nullptr);

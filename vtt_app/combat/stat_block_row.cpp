@@ -76,12 +76,17 @@ QString StatBlockRow::withArticle(const QString& name) {
 
 StatBlockRow::StatBlockRow(platform::ProviderContainer& container, QString campaignId, StatBlockSource block,
                            BrindleRichSize size, StatBlockRowActions actions, QWidget* parent)
-    : QWidget(parent), _block(std::move(block)), _size(size), _actions(std::move(actions)) {
+    : QWidget(parent),
+      _container(container),
+      _campaignId(std::move(campaignId)),
+      _block(std::move(block)),
+      _size(size),
+      _actions(std::move(actions)) {
   setObjectName(_actions.tag + QStringLiteral("-stat-block-") + QString::fromStdString(_block.id));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   _library = container.listen(
-      contentLibraryProvider(campaignId),
+      contentLibraryProvider(_campaignId),
       [this](const platform::AsyncValue<rules::ContentLibrary>& library) {
         rebuild(library.value() ? &*library.value() : nullptr, library.isLoading() && !library.value());
       },
@@ -121,7 +126,13 @@ void StatBlockRow::rebuild(const rules::ContentLibrary* library, bool loading) {
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(12);
   if (monster && monster->imageId()) {
-    auto* portrait = new Portrait(std::nullopt, QString::fromStdString(entry->name()), large ? 48 : 36, panel);
+    // A user's own monster keeps its picture with the user's homebrew assets, not the campaign's.
+    auto* portrait = new Portrait({.campaignId = entry->ownerId() ? std::nullopt : std::optional<QString>(_campaignId),
+                                   .imageAssetId = QString::fromStdString(*monster->imageId()),
+                                   .size = large ? 48 : 36,
+                                   .name = QString::fromStdString(entry->name())},
+                                  panel);
+    portrait->setSource(&_container);
     portrait->setObjectName(QStringLiteral("stat-block-row-portrait"));
     row->addWidget(portrait, 0, Qt::AlignTop);
   }

@@ -57,6 +57,8 @@ class StatBlockRow final : public QWidget {
  private:
   void rebuild(const rules::ContentLibrary* library, bool loading);
 
+  platform::ProviderContainer& _container;
+  QString _campaignId;
   StatBlockSource _block;
   BrindleRichSize _size;
   StatBlockRowActions _actions;

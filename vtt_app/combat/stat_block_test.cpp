@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/portrait.h"
 #include "vtt_rules/sheet/derive/walk_fixtures.h"
 
 namespace app {
@@ -298,10 +300,30 @@ class StatBlockRowTest : public ::testing::Test {
     return made;
   }
 
-  platform::ProviderContainer container{{platform::override(
-      contentLibraryProvider(QStringLiteral("c1")),
-      rules::ContentLibrary({entryOf(ContentKind::monster, "m-ogre", "Ogre", R"({"sizes":["LARGE"],"type":"Giant","hitPoints":59})",
-                                     "ogre")}))}};
+  // The ogre's picture, as the campaign's assets hold it; the asked keys are kept.
+  static PortraitBytes ogreArt() {
+    QImage image(QSize(8, 8), QImage::Format_ARGB32);
+    image.fill(QColor(0x6a, 0x8f, 0x3c));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {.state = PortraitBytes::State::loaded, .bytes = bytes};
+  }
+
+  std::vector<std::pair<QString, std::optional<QString>>> asked;
+  platform::ProviderContainer container{
+      {platform::override(contentLibraryProvider(QStringLiteral("c1")),
+                          rules::ContentLibrary({entryOf(ContentKind::monster, "m-ogre", "Ogre",
+                                                         R"({"sizes":["LARGE"],"type":"Giant","hitPoints":59,"imageId":"ogre-art"})",
+                                                         "ogre")})),
+       platform::override(portraitBytesProvider,
+                          PortraitBytesSource([this](platform::ProviderContainer&, const QString& id, const std::optional<QString>& campaign,
+                                                     std::function<void(const PortraitBytes&)> told) {
+                            asked.emplace_back(id, campaign);
+                            told(id == QStringLiteral("ogre-art") ? ogreArt() : PortraitBytes{.state = PortraitBytes::State::failed});
+                            return platform::Subscription();
+                          }))}};
   QWidget window;
   std::string opened, placed;
 };
@@ -340,6 +362,10 @@ TEST_F(StatBlockRowTest, DrawsTheCreatureItsCountAndItsPlaceButton) {
   }
   QWidget* ogre = window.findChild<QWidget*>(QStringLiteral("book-stat-block-b0"));
   EXPECT_EQ(textOf(*ogre, QStringLiteral("stat-block-row-note")), QStringLiteral("By the bridge"));
+  auto* portrait = ogre->findChild<Portrait*>(QStringLiteral("stat-block-row-portrait"));
+  ASSERT_NE(portrait, nullptr);
+  EXPECT_TRUE(portrait->hasPicture()) << "the monster's picture read by asset id";
+  EXPECT_EQ(asked.front(), std::make_pair(QStringLiteral("ogre-art"), std::optional<QString>(QStringLiteral("c1"))));
   ogre->findChild<BrindleButton*>(QStringLiteral("book-place-monster-b0"))->press();
   ogre->findChild<BrindleButton*>(QStringLiteral("book-open-monster-b0"))->press();
   EXPECT_EQ(placed, "b0");

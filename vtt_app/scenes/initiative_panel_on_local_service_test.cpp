@@ -5,14 +5,18 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "tabletop_core/token_commit.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "testing/test_images.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/assets/asset_sources.h"
+#include "vtt_app/assets/scene_uploads.h"
 #include "vtt_app/combat/initiative_float.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
@@ -23,6 +27,7 @@
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/brindle_toggle.h"
+#include "vtt_app/ui/portrait.h"
 #include "vtt_app/ui/setting_fields.h"
 
 namespace app {
@@ -34,11 +39,20 @@ using testing_support::waitUntil;
 
 constexpr auto orderBound = 10s;
 
+// Each table's asset cache in the test's own folder.
+platform::Override initiativeCacheAt(const QString& root) {
+  return platform::override(assetCacheRootProvider, DirectoryAssetSource::RootResolver([root]() -> QCoro::Task<QString> {
+                              co_return root;
+                            }));
+}
+
 class InitiativeAtTheTable : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(local.start());
-    tables = std::make_unique<testing_support::TwoTables>(local.url());
+    tables = std::make_unique<testing_support::TwoTables>(
+        local.url(), QSize(1280, 720), std::vector<platform::Override>{initiativeCacheAt(caches.filePath(QStringLiteral("player")))},
+        std::vector<platform::Override>{initiativeCacheAt(caches.filePath(QStringLiteral("gm")))});
     await(tables->open(QStringLiteral("Crossroads")));
     await(tables->gmTable->movePlayersTo(*tables->scene));
     // The second player, in a container of their own.
@@ -124,6 +138,7 @@ class InitiativeAtTheTable : public ::testing::Test {
     return shown ? shown->message() : QString();
   }
 
+  QTemporaryDir caches;
   testing_support::LocalService local;
   std::unique_ptr<testing_support::TwoTables> tables;
   KitTestWindow secondWindow{QSize(1280, 720)};
@@ -272,6 +287,44 @@ TEST_F(InitiativeAtTheTable, TheGmBuildsAndRunsTheOrderAndPlayersTakeTheirOwnTur
   EXPECT_EQ(initiativeChipLabel(seen), QStringLiteral("Round %1").arg(seen.round));
   EXPECT_EQ(initiativeChipLabel(*gm().initiative().initiativeTitle().state()),
             QStringLiteral("Round %1 \u00b7 Lair").arg(seen.round));
+}
+
+TEST_F(InitiativeAtTheTable, ARowsPortraitReadsItsTokensPictureFromTheCampaignsAssets) {
+  const QString file = caches.filePath(QStringLiteral("goblin.png"));
+  ASSERT_TRUE(testing_support::writeTestFile(
+      file, testing_support::encodedImage(testing_support::filledImage(96, 96, QColor(90, 140, 60)), "PNG")));
+  const QString campaignId = tables->campaign->id();
+  SceneUploads uploads(campaignId, tables->gm.read(assetRepositoryProvider), tables->gm.read(httpClientProvider),
+                       tables->gm.read(campaignAssetsProvider(campaignId)));
+  const QString picture = await(uploads.uploadTokenImage(file));
+  const tabletop::TokenModel goblin = placed("Goblin", {.imageAssetId = picture.toStdString()});
+  const tabletop::TokenModel ogre = placed("Ogre", {});
+
+  InitiativePanel* panel = panelOf(gm());
+  ASSERT_NE(panel, nullptr);
+  panel->fill(false);
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(gm()) && encounterOf(gm())->entries().size() == 2; }, orderBound));
+  const Encounter encounter = *encounterOf(gm());
+  const std::string goblinEntry = encounter.entryForToken(goblin.id())->id;
+  const std::string ogreEntry = encounter.entryForToken(ogre.id())->id;
+  Portrait* goblinFace = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    goblinFace = panel->findChild<Portrait*>(QStringLiteral("combatant-portrait-") + QString::fromStdString(goblinEntry));
+    return goblinFace && goblinFace->hasPicture();
+  }, orderBound)) << "the picture arrives through the campaign's assets";
+  EXPECT_EQ(goblinFace->spec().campaignId, std::optional<QString>(campaignId));
+  auto* ogreFace = panel->findChild<Portrait*>(QStringLiteral("combatant-portrait-") + QString::fromStdString(ogreEntry));
+  ASSERT_NE(ogreFace, nullptr);
+  EXPECT_EQ(ogreFace->shows(), Portrait::Shows::letter) << "no picture: the name's letter";
+
+  // The player's table reads the same picture into its own cache.
+  InitiativePanel* patPanel = panelOf(pat());
+  ASSERT_NE(patPanel, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    auto* face = patPanel->findChild<Portrait*>(QStringLiteral("combatant-portrait-") + QString::fromStdString(goblinEntry));
+    return face && face->hasPicture();
+  }, orderBound));
+  testing_support::saveSnapshot(*panel, QStringLiteral("initiative-row-pictures"));
 }
 
 // Every text a window shows: labels, buttons' and chips' labels, tooltips and accessible names.

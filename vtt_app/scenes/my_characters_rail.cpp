@@ -378,6 +378,7 @@ void MyCharactersRail::setInputs(const MyCharactersRailInputs& inputs) {
     return [set = std::move(set), open] { set(open); };
   };
   const bool anything = inputs.loaded && (!inputs.characters.empty() || inputs.openCharacters || !inputs.given.given.empty());
+  _showsAnything = anything;
   if (anything) {
     if (inputs.characters.empty() && inputs.openCharacters) {
       auto* make = new BrindleIconButton(icons::makeCharacter, this);

@@ -95,6 +95,9 @@ class MyCharactersRail final : public QWidget {
  public:
   explicit MyCharactersRail(platform::ProviderContainer* container, QWidget* parent = nullptr);
   void setInputs(const MyCharactersRailInputs& inputs);
+  // Whether the last inputs gave it anything to show: before the characters load, or a test player with
+  // neither a character nor a given creature, it shows nothing.
+  bool showsAnything() const { return _showsAnything; }
 
   class Entry;
 
@@ -102,6 +105,7 @@ class MyCharactersRail final : public QWidget {
   Entry* entryFor(const QString& key, int box, int portrait, int badge);
 
   platform::ProviderContainer* _container;
+  bool _showsAnything = false;
   std::map<QString, QPointer<Entry>> _entries;
 };
 

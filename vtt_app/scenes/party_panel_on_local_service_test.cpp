@@ -1,5 +1,6 @@
 // The Party tab and the rail at two live tables through the local service: a player drags their character
-// into a spawn area and out of one, places it by its button, and sees what the GM gives them.
+// into a spawn area and out of one, places it by its button, sees what the GM gives them, and chooses
+// whose eyes they see through.
 #include <gtest/gtest.h>
 
 #include <QDragMoveEvent>
@@ -15,7 +16,9 @@
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/party_drag.h"
+#include "vtt_app/scenes/my_characters_rail.h"
 #include "vtt_app/scenes/party_panel.h"
+#include "vtt_app/scenes/table/closed_eyes.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_sidebar.h"
@@ -221,6 +224,52 @@ TEST_F(PartyOnLocalService, TheGmListsEveryCharacterAndThePlayerSeesWhatIsGivenT
     return there && there->position() == WorldPoint(900, 900);
   }, partyBound));
   EXPECT_EQ(playerParty->builds(), builds);
+}
+
+TEST_F(PartyOnLocalService, TwoOwnSightedTokensOnADynamicVisionSceneGiveTheRailsEyeBadges) {
+  gm().game().setVision(gm().game().scene().value()->vision().copyWith({.mode = tabletop::VisionMode::dynamic}));
+  const tabletop::TokenVision sighted({.enabled = true});
+  const std::optional<tabletop::TokenModel> hero = gm().game().addToken();
+  const std::optional<tabletop::TokenModel> wolf = gm().game().addToken();
+  ASSERT_TRUE(hero && wolf);
+  const tabletop::TokenModel heroHeld = *gm().game().scene().value()->tokens().find(hero->id());
+  const tabletop::TokenModel wolfHeld = *gm().game().scene().value()->tokens().find(wolf->id());
+  gm().game().commitTokens(tabletop::TokenCommit(
+      tabletop::TokenCommitKind::edit,
+      {tabletop::TokenChange(heroHeld, heroHeld.copyWith({.name = std::string("Mira"), .characterId = mira, .vision = sighted})),
+       tabletop::TokenChange(wolfHeld, wolfHeld.copyWith({.name = std::string(), .ownerIds = std::vector<std::string>{"dev-player"},
+                                                          .monsterId = std::string("wolf"), .vision = sighted}))}));
+
+  const QString miraEye = QStringLiteral("rail-eye-") + QString::fromStdString(mira);
+  const QString wolfEye = QStringLiteral("rail-eye-") + QString::fromStdString(wolf->id());
+  ASSERT_TRUE(waitUntil([&] { return player().findChild<RailEyeBadge*>(miraEye) && player().findChild<RailEyeBadge*>(wolfEye); },
+                        partyBound))
+      << "the table's own eyes reach the rail";
+  auto* miraBadge = player().findChild<RailEyeBadge*>(miraEye);
+  auto* wolfBadge = player().findChild<RailEyeBadge*>(wolfEye);
+  EXPECT_EQ(miraBadge->text(), QStringLiteral("Stop seeing through Mira"));
+  EXPECT_EQ(wolfBadge->text(), QStringLiteral("Stop seeing through Wolf"));
+  EXPECT_FALSE(gm().findChild<QWidget*>(miraEye) || gm().findChild<QWidget*>(wolfEye)) << "the GM has no eyes";
+
+  // Closing the wolf's eye leaves Mira's the only one open and greys the wolf's portrait.
+  wolfBadge->press();
+  EXPECT_EQ(player().closedEyes().value().value(), ClosedEyes::Ids{wolf->id()});
+  ASSERT_TRUE(waitUntil([&] { return miraBadge->eye() == RailEye::last && wolfBadge->eye() == RailEye::closed; }, partyBound));
+  EXPECT_EQ(miraBadge->toolTip(), QStringLiteral("Only Mira's eyes are open\nOpen another character's eye first"));
+  EXPECT_FALSE(miraBadge->isEnabledPress()) << "the last open eye stays open";
+  EXPECT_EQ(wolfBadge->text(), QStringLiteral("See through Wolf"));
+  auto* wolfButton = player().findChild<QWidget*>(QStringLiteral("rail-given-") + QString::fromStdString(wolf->id()));
+  auto* miraButton = player().findChild<QWidget*>(QStringLiteral("rail-character-") + QString::fromStdString(mira));
+  ASSERT_TRUE(wolfButton && miraButton);
+  ASSERT_TRUE(wolfButton->findChild<RailGreyed*>() && miraButton->findChild<RailGreyed*>());
+  EXPECT_TRUE(wolfButton->findChild<RailGreyed*>()->greyed());
+  EXPECT_FALSE(miraButton->findChild<RailGreyed*>()->greyed());
+
+  // Seeing through the wolf again opens both.
+  wolfBadge->press();
+  EXPECT_TRUE(player().closedEyes().value().value().empty());
+  ASSERT_TRUE(waitUntil([&] { return miraBadge->eye() == RailEye::open && wolfBadge->eye() == RailEye::open; }, partyBound));
+  EXPECT_FALSE(wolfButton->findChild<RailGreyed*>()->greyed());
 }
 
 TEST(PartyPanelTest, TheHintFollowsTheSceneTheRoleAndTheSpawnAreas) {

@@ -522,6 +522,8 @@ class TableRailHolder final : public QWidget {
   void rebuild() {
     if (!_screen || !_screen->mounted()) return;
     _rail->setInputs(railInputsOf(*_screen));
+    // Nothing to show takes no room in the tool bar.
+    setVisible(_rail->showsAnything());
   }
 
   QPointer<SceneTableScreen> _screen;

@@ -20,6 +20,7 @@
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scenes_controller.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/test_player_table.h"
 #include "vtt_app/scenes/test_player_tables.h"
@@ -163,6 +164,21 @@ TEST_F(TestPlayersOnLocalService, TheGmPlaysATestPlayerWhoSeesTheGmsMovesAlsoWhi
   ASSERT_TRUE(waitUntil([&] { return tableHolds(theirs, added->id(), to); }, testPlayersBound));
   QCoreApplication::processEvents();
   testing_support::saveSnapshot(kit.window(), QStringLiteral("test-player-table"));
+
+  // Without a character or a given creature the test player's table has no rail; a given creature brings it.
+  auto* rail = theirs->findChild<QWidget*>(QStringLiteral("table-characters-rail"));
+  ASSERT_NE(rail, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return theirs->link().charactersLoaded(); }, testPlayersBound));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(rail->isVisible());
+  EXPECT_EQ(theirs->findChild<QWidget*>(QStringLiteral("rail-make-character")), nullptr) << "a test player makes no character";
+  const tabletop::TokenModel before = *table->game().scene().value()->tokens().find(added->id());
+  table->game().commitTokens(tabletop::TokenCommit(
+      tabletop::TokenCommitKind::edit,
+      {tabletop::TokenChange(before, before.copyWith({.ownerIds = std::vector<std::string>{ada.userId().toStdString()},
+                                                      .monsterId = std::string("wolf")}))}));
+  const QString given = QStringLiteral("rail-given-") + QString::fromStdString(added->id());
+  ASSERT_TRUE(waitUntil([&] { return rail->isVisible() && theirs->findChild<QWidget*>(given); }, testPlayersBound));
 
   // Back at the GM's table the test player stays connected and keeps hearing the table.
   std::shared_ptr<CampaignSession> kept = acting.read(campaignSessionProvider(campaign->id()));

@@ -137,6 +137,14 @@ void DiscoveryTile::paintPress(QPainter& painter, const BrindlePressState& state
   painter.drawRoundedRect(box, discoveryTileRadius, discoveryTileRadius);
 }
 
+void DiscoveryTile::resizeEvent(QResizeEvent* event) {
+  BrindlePress::resizeEvent(event);
+  // The labels' wrapped heights were measured at the width the tile had before.
+  layout()->invalidate();
+  const int needed = layout()->totalHeightForWidth(width());
+  if (needed != minimumHeight()) setMinimumHeight(needed);
+}
+
 DiscoveryChoices::DiscoveryChoices(std::optional<PrepDiscovery> current, DiscoveryAction onChoose,
                                    const QString& keyPrefix, QWidget* parent)
     : QWidget(parent) {
@@ -197,6 +205,8 @@ void DiscoveryPanel::refresh() {
     _below->setFixedHeight(0);
   }
   _column->addWidget(_below);
+  // Shown now rather than on the layout's next turn, so this card's height already counts it.
+  _below->show();
   updateGeometry();
 }
 
@@ -208,8 +218,8 @@ GridForPlayersPanel::GridForPlayersPanel(TabletopGame& game, QWidget* parent) : 
   setObjectName(QStringLiteral("grid-for-players-panel"));
   setFixedWidth(panelWidth);
   QVBoxLayout* column = sceneCardColumn(this, QStringLiteral("Grid for players"));
-  _switch = new BrindleToggleRow(BrindleToggleLook::switchTrack, QStringLiteral("Show grid to players"), false, {},
-                                 this);
+  _switch =
+      new BrindleToggleRow(BrindleToggleLook::switchTrack, QStringLiteral("Show grid to players"), false, {}, this);
   _switch->setObjectName(QStringLiteral("grid-for-players"));
   _switch->setPadding(QMargins());
   column->addWidget(_switch);

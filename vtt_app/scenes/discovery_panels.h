@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/state/subscription.h"
-#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_store.h"
+#include "vtt_app/ui/brindle_press.h"
 
 class QLabel;
 class QVariantAnimation;
@@ -51,13 +51,15 @@ using DiscoveryAction = std::function<void(PrepDiscovery)>;
 // One full-width tile of a way of discovery, filled while it is the current one.
 class DiscoveryTile final : public BrindlePress {
  public:
-  DiscoveryTile(const DiscoveryChoice& choice, QWidget* parent = nullptr);
+  explicit DiscoveryTile(const DiscoveryChoice& choice, QWidget* parent = nullptr);
 
   void setSelected(bool selected);
   bool selected() const { return _selected; }
 
  protected:
   void paintPress(QPainter& painter, const BrindlePressState& state) override;
+  // Keeps the tile as tall as its wrapped description at its width: a column short of room must not cut it.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool _selected = false;
@@ -92,6 +94,8 @@ class DiscoveryPanel final : public QWidget {
   QWidget* below() const { return _below; }
 
   QSize sizeHint() const override;
+  // The wrapped descriptions need their full height: a scrolling column must not squeeze the card.
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -13,8 +13,8 @@ namespace {
 
 using tabletop::SceneVision;
 using tabletop::VisionMode;
-using testing_panels::PanelTable;
 using testing_panels::panelScene;
+using testing_panels::PanelTable;
 
 tabletop::SceneModel discoveryScene(VisionMode mode, bool fog) {
   return panelScene({.fog = tabletop::FogModel(fog), .vision = SceneVision({.mode = mode})});
@@ -46,12 +46,24 @@ TEST(ChooseDiscovery, SendsOnlyWhatTheSceneDoesNotMatchYet) {
     PrepDiscovery after;
   };
   const std::vector<Case> cases = {
-      {"vision keeps the fog on", VisionMode::manual, true, PrepDiscovery::vision, {"vision dynamic"},
+      {"vision keeps the fog on",
+       VisionMode::manual,
+       true,
+       PrepDiscovery::vision,
+       {"vision dynamic"},
        PrepDiscovery::vision},
-      {"fog over vision", VisionMode::dynamic, false, PrepDiscovery::fog, {"vision manual", "FogEnable(true)"},
+      {"fog over vision",
+       VisionMode::dynamic,
+       false,
+       PrepDiscovery::fog,
+       {"vision manual", "FogEnable(true)"},
        PrepDiscovery::fog},
-      {"everything turns both off", VisionMode::dynamic, true, PrepDiscovery::everything,
-       {"vision manual", "FogEnable(false)"}, PrepDiscovery::everything},
+      {"everything turns both off",
+       VisionMode::dynamic,
+       true,
+       PrepDiscovery::everything,
+       {"vision manual", "FogEnable(false)"},
+       PrepDiscovery::everything},
       {"vision again", VisionMode::dynamic, false, PrepDiscovery::vision, {}, PrepDiscovery::vision},
       {"fog again", VisionMode::manual, true, PrepDiscovery::fog, {}, PrepDiscovery::fog},
       {"everything again", VisionMode::manual, false, PrepDiscovery::everything, {}, PrepDiscovery::everything},
@@ -99,7 +111,8 @@ TEST(DiscoveryPanelTest, FollowsTheSceneAndShowsWhatBelongsUnderTheChoice) {
   EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("discovery-fog-hint")), nullptr);
 
   // A token move changes the store but keeps the vision panel.
-  table.store->update([](const tabletop::SceneModel& s) { return s.copyWith({.grid = s.grid().copyWith({.visible = false})}); });
+  table.store->update(
+      [](const tabletop::SceneModel& s) { return s.copyWith({.grid = s.grid().copyWith({.visible = false})}); });
   EXPECT_EQ(panel->findChild<VisionPanel*>(), vision);
 
   // The current choice still runs the action, and changes nothing on the table.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
+#include "testing/widget_snapshot.h"
 #include "vtt_app/scenes/discovery_panels.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -32,6 +35,7 @@ TEST(DiscoveryAtTwoTables, TheGmsChoicesInTheSceneTabReachThePlayersTable) {
   ASSERT_TRUE(waitUntil([&] { return playerScene().has_value(); }, 10s));
   const bool fogBefore = playerScene()->fog().enabled();
 
+  ASSERT_TRUE(waitUntil([&] { return tables.gmTable->game().scene().value().has_value(); }, 10s));
   tables.gmTable->showTab(QStringLiteral("Scene"), false);
   DiscoveryPanel* discovery = nullptr;
   // The cards have no meta-object of their own: found by their key.
@@ -41,9 +45,11 @@ TEST(DiscoveryAtTwoTables, TheGmsChoicesInTheSceneTabReachThePlayersTable) {
   }));
   discovery->choices().tile(PrepDiscovery::vision).press();
   EXPECT_TRUE(discovery->choices().tile(PrepDiscovery::vision).selected());
-  ASSERT_TRUE(waitUntil(
-      [&] { return playerScene() && playerScene()->vision().mode() == tabletop::VisionMode::dynamic; }, 10s));
+  ASSERT_TRUE(
+      waitUntil([&] { return playerScene() && playerScene()->vision().mode() == tabletop::VisionMode::dynamic; }, 10s));
   EXPECT_EQ(playerScene()->fog().enabled(), fogBefore);
+  QTest::qWait(300);  // the tiles' fill has settled
+  testing_support::saveSnapshot(tables.gmTable->sidebar(), QStringLiteral("scene-tab-discovery-vision"));
 
   auto* grid =
       dynamic_cast<GridForPlayersPanel*>(tables.gmTable->findChild<QWidget*>(QStringLiteral("grid-for-players-panel")));

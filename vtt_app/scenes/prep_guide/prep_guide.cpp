@@ -86,8 +86,8 @@ PrepGuide PrepGuide::of(bool hasPlayers, bool hasSpawnAreas, bool playersHere, c
   add(PrepStepId::discovery, discovery.has_value());
   if (discovery == PrepDiscovery::vision) {
     add(PrepStepId::walls, !scene.walls()->empty());
-    add(PrepStepId::light, record.lightConfirmed() || scene.vision().light() != tabletop::SceneLight::bright ||
-                               !scene.lights()->empty());
+    add(PrepStepId::light,
+        record.lightConfirmed() || scene.vision().light() != tabletop::SceneLight::bright || !scene.lights()->empty());
     add(PrepStepId::start, hasSpawnAreas || playerToken);
   }
   if (discovery == PrepDiscovery::fog) {

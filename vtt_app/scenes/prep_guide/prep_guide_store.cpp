@@ -101,8 +101,8 @@ QCoro::Task<> FilePrepGuideStore::write(QString campaignId, std::map<QString, Pr
     entry[sceneId.toStdString()] = record.toJson();
   }
   const std::string key = campaignId.toStdString();
-  SupportJsonFile::Edit edit = [key, entry = std::move(entry)](std::optional<base::Json> json) mutable
-      -> std::optional<base::Json> {
+  SupportJsonFile::Edit edit =
+      [key, entry = std::move(entry)](std::optional<base::Json> json) mutable -> std::optional<base::Json> {
     base::Json content = json && json->is_object() ? std::move(*json) : base::Json::object();
     content[key] = std::move(entry);
     return content;

@@ -52,10 +52,9 @@ TEST_F(PrepGuideFileTest, RecordsRoundTripInTheFilesKeyOrderPerCampaign) {
   EXPECT_TRUE(read("c1").empty());  // no file yet
   const PrepRecord vision = PrepRecord::defaults().copyWith({.done = true, .discovery = PrepDiscovery::vision});
   write("c1", {{"s1", PrepRecord::defaults()}, {"s2", vision}});
-  EXPECT_EQ(fileText(),
-            R"({"c1":{"s1":{"closed":false,"done":false,"gridConfirmed":false,"lightConfirmed":false,)"
-            R"("viewedAsPlayer":false},"s2":{"closed":false,"done":true,"gridConfirmed":false,)"
-            R"("lightConfirmed":false,"discovery":"vision","viewedAsPlayer":false}}})");
+  EXPECT_EQ(fileText(), R"({"c1":{"s1":{"closed":false,"done":false,"gridConfirmed":false,"lightConfirmed":false,)"
+                        R"("viewedAsPlayer":false},"s2":{"closed":false,"done":true,"gridConfirmed":false,)"
+                        R"("lightConfirmed":false,"discovery":"vision","viewedAsPlayer":false}}})");
   const std::map<QString, PrepRecord> expected = {{"s1", PrepRecord::defaults()}, {"s2", vision}};
   EXPECT_EQ(read("c1"), expected);
 
@@ -89,8 +88,8 @@ TEST_F(PrepGuideFileTest, OddValuesReadAsDefaultsAndBrokenFilesAsEmpty) {
   EXPECT_EQ(read("c1"), expected);
   EXPECT_TRUE(read("c2").empty());  // a list, not an object
 
-  for (const QByteArray& text : {QByteArray(R"({"c1":{"s1":{"closed":true}})"), QByteArray("[1]"),
-                                 QByteArray("\xff\xfe"), QByteArray()}) {
+  for (const QByteArray& text :
+       {QByteArray(R"({"c1":{"s1":{"closed":true}})"), QByteArray("[1]"), QByteArray("\xff\xfe"), QByteArray()}) {
     writeFile(text);
     EXPECT_TRUE(read("c1").empty()) << text.toStdString();
   }
@@ -99,6 +98,17 @@ TEST_F(PrepGuideFileTest, OddValuesReadAsDefaultsAndBrokenFilesAsEmpty) {
   write("c1", {{"s1", PrepRecord::defaults().copyWith({.closed = true})}});
   EXPECT_EQ(fileText(), R"({"c1":{"s1":{"closed":true,"done":false,"gridConfirmed":false,"lightConfirmed":false,)"
                         R"("viewedAsPlayer":false}}})");
+}
+
+// A folder that cannot hold the file (it is a file itself): writes fail quietly and the queue goes on.
+TEST_F(PrepGuideFileTest, AFailedWriteIsSwallowedAndLaterWritesStillRun) {
+  writeFile("not a folder");
+  FilePrepGuideStore blocked([path = filePath()] { return path; });
+  const std::map<QString, PrepRecord> records = {{"s1", PrepRecord::defaults().copyWith({.closed = true})}};
+  testing_support::await(blocked.write("c1", records, std::nullopt));
+  testing_support::await(blocked.write("c1", records, std::nullopt));
+  EXPECT_TRUE(testing_support::await(blocked.read("c1")).empty());
+  EXPECT_EQ(fileText(), QByteArray("not a folder"));
 }
 
 }  // namespace

@@ -34,14 +34,21 @@ TEST(PrepGuide, TheStepsFollowTheWayOfDiscovery) {
     std::vector<PrepStepId> ids;
   };
   const std::vector<Case> cases = {
-      {"a plain new scene has no discovery yet", {}, none, std::nullopt,
-       {map, grid, discovery, monsters, view, move}},
-      {"everything once the record chose it", {}, none.copyWith({.discovery = PrepDiscovery::everything}),
-       PrepDiscovery::everything, {map, grid, discovery, startOptional, monsters, view, move}},
-      {"fog on the scene", {.fog = tabletop::FogModel(true)}, none, PrepDiscovery::fog,
+      {"a plain new scene has no discovery yet", {}, none, std::nullopt, {map, grid, discovery, monsters, view, move}},
+      {"everything once the record chose it",
+       {},
+       none.copyWith({.discovery = PrepDiscovery::everything}),
+       PrepDiscovery::everything,
+       {map, grid, discovery, startOptional, monsters, view, move}},
+      {"fog on the scene",
+       {.fog = tabletop::FogModel(true)},
+       none,
+       PrepDiscovery::fog,
        {map, grid, discovery, reveal, startOptional, monsters, view, move}},
-      {"dynamic vision over the fog", {.fog = tabletop::FogModel(true), .vision = SceneVision({.mode = VisionMode::dynamic})},
-       none.copyWith({.discovery = PrepDiscovery::fog}), PrepDiscovery::vision,
+      {"dynamic vision over the fog",
+       {.fog = tabletop::FogModel(true), .vision = SceneVision({.mode = VisionMode::dynamic})},
+       none.copyWith({.discovery = PrepDiscovery::fog}),
+       PrepDiscovery::vision,
        {map, grid, discovery, walls, light, start, monsters, view, move}},
   };
   for (const Case& c : cases) {
@@ -62,10 +69,9 @@ TEST(PrepGuide, TheStepsFollowTheWayOfDiscovery) {
 TEST(PrepGuide, VisionStepsTickFromTheSceneAndTheRecord) {
   const tabletop::TokenModel hero("t1", "Hero", {100, 100}, {.ownerIds = {"dev-player"}});
   const tabletop::TokenModel wolf("t2", "Wolf", {200, 100}, {.monsterId = std::string("wolf")});
-  const tabletop::SceneModel bright = prepScene({.mapAssetId = std::string("a1"),
-                                                 .tokens = {hero},
-                                                 .vision = SceneVision({.mode = VisionMode::dynamic})},
-                                                tabletop::GridConfiguration({.cellSize = 50}));
+  const tabletop::SceneModel bright = prepScene(
+      {.mapAssetId = std::string("a1"), .tokens = {hero}, .vision = SceneVision({.mode = VisionMode::dynamic})},
+      tabletop::GridConfiguration({.cellSize = 50}));
   const PrepGuide first = PrepGuide::of(true, false, true, PrepRecord::defaults(), bright);
   EXPECT_TRUE(first.step(PrepStepId::start)->done) << "a token owned by a player";
   EXPECT_TRUE(first.step(PrepStepId::grid)->done) << "the cell size was set";
@@ -78,15 +84,16 @@ TEST(PrepGuide, VisionStepsTickFromTheSceneAndTheRecord) {
   const tabletop::SceneModel dim = bright.copyWith({.vision = bright.vision().copyWith({.light = SceneLight::dim})});
   EXPECT_TRUE(PrepGuide::of(true, false, true, PrepRecord::defaults(), dim).step(PrepStepId::light)->done);
   const PrepRecord kept = PrepRecord::defaults().copyWith({.lightConfirmed = true, .viewedAsPlayer = true});
-  const tabletop::SceneModel ready = bright.withToken(wolf).copyWith(
-      {.walls = tabletop::WallList({tabletop::Wall("w1", {0, 0}, {100, 0})})});
+  const tabletop::SceneModel ready =
+      bright.withToken(wolf).copyWith({.walls = tabletop::WallList({tabletop::Wall("w1", {0, 0}, {100, 0})})});
   const PrepGuide done = PrepGuide::of(true, false, true, kept, ready);
   EXPECT_TRUE(done.finished());
   EXPECT_TRUE(done.step(PrepStepId::monsters)->done);
   EXPECT_EQ(done.countDone(), 8);
   EXPECT_FALSE(PrepGuide::of(true, false, false, kept, ready).finished()) << "the players are elsewhere";
   // Without players the look through their eyes is optional.
-  const PrepGuide alone = PrepGuide::of(false, false, true, PrepRecord::defaults().copyWith({.lightConfirmed = true}), ready);
+  const PrepGuide alone =
+      PrepGuide::of(false, false, true, PrepRecord::defaults().copyWith({.lightConfirmed = true}), ready);
   EXPECT_TRUE(alone.step(PrepStepId::view)->optional);
   EXPECT_TRUE(alone.finished());
 }

@@ -6,6 +6,7 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/campaigns/membership_providers.h"
+#include "vtt_app/scenes/discovery_panels.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/map_panel.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -103,6 +104,9 @@ QWidget* SceneTableScreen::sceneTabPanels() {
       platform::ListenOptions{.fireImmediately = false}));
   std::vector<QWidget*> panels;
   if (_mapLoader) panels.push_back(new MapPanel(_mapLoader, _store));
+  TabletopGame& game = *_game;
+  panels.push_back(new DiscoveryPanel(game, [&game](PrepDiscovery discovery) { chooseDiscovery(game, discovery); }));
+  panels.push_back(new GridForPlayersPanel(game));
   panels.push_back(panel);
   return new SidebarPanels(std::move(panels));
 }

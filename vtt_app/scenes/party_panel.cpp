@@ -129,12 +129,9 @@ void sendPlacement(PendingOutcome sent) {
   if (sent) platform::detach(std::move(*sent), "Placing a token", {});
 }
 
-// A drop where the token may not go places nothing.
+// The placement's drop sends nothing where the token may not go.
 TokenDrop tokenDropOf(PlacementDrop drop) {
-  return {.allowedAt = drop.allows, .place = [drop](tabletop::WorldPoint point) {
-            if (drop.allows && !drop.allows(point)) return;
-            sendPlacement(drop.place(point));
-          }};
+  return {.allowedAt = drop.allows, .place = [place = drop.place](tabletop::WorldPoint point) { sendPlacement(place(point)); }};
 }
 
 }  // namespace

@@ -85,23 +85,29 @@ bool TokenPlacement::allows(tabletop::WorldPoint point) {
   return scene->fog().isRevealed(point);
 }
 
+// The drop's own place sends nothing where its `allows` refuses, whoever calls it.
 PlacementDrop TokenPlacement::drop(const std::string& characterId) {
-  return {.place = [this, characterId](tabletop::WorldPoint at) { return place(characterId, at); },
-          .allows =
-              [this, characterId](tabletop::WorldPoint at) {
-                const std::optional<tabletop::WorldPoint> point = snapped(characterId, at);
-                return point && allows(*point);
-              }};
+  std::function<bool(tabletop::WorldPoint)> allowed = [this, characterId](tabletop::WorldPoint at) {
+    const std::optional<tabletop::WorldPoint> point = snapped(characterId, at);
+    return point && allows(*point);
+  };
+  return {.place = [this, characterId, allowed](tabletop::WorldPoint at) -> PendingOutcome {
+            if (!allowed(at)) return std::nullopt;
+            return place(characterId, at);
+          },
+          .allows = allowed};
 }
 
 PlacementDrop TokenPlacement::dropCompanion(const std::string& characterId, const rules::Companion& companion) {
-  return {.place = [this, characterId,
-                    companion](tabletop::WorldPoint at) { return placeCompanion(characterId, companion, at); },
-          .allows =
-              [this, companion](tabletop::WorldPoint at) {
-                const std::optional<tabletop::WorldPoint> point = snappedCompanion(companion, at);
-                return point && allows(*point);
-              }};
+  std::function<bool(tabletop::WorldPoint)> allowed = [this, companion](tabletop::WorldPoint at) {
+    const std::optional<tabletop::WorldPoint> point = snappedCompanion(companion, at);
+    return point && allows(*point);
+  };
+  return {.place = [this, characterId, companion, allowed](tabletop::WorldPoint at) -> PendingOutcome {
+            if (!allowed(at)) return std::nullopt;
+            return placeCompanion(characterId, companion, at);
+          },
+          .allows = allowed};
 }
 
 }  // namespace app

@@ -20,7 +20,8 @@
 
 namespace app {
 
-// What a drag onto the map carries: the place action for the dropped point, and the hover test.
+// What a drag onto the map carries: the place action for the dropped point (nothing where the hover test
+// refuses), and the hover test.
 struct PlacementDrop {
   std::function<PendingOutcome(tabletop::WorldPoint)> place;
   std::function<bool(tabletop::WorldPoint)> allows;

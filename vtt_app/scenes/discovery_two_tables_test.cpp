@@ -6,6 +6,7 @@
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/discovery_panels.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -36,6 +37,9 @@ TEST(DiscoveryAtTwoTables, TheGmsChoicesInTheSceneTabReachThePlayersTable) {
   const bool fogBefore = playerScene()->fog().enabled();
 
   ASSERT_TRUE(waitUntil([&] { return tables.gmTable->game().scene().value().has_value(); }, 10s));
+  // A choice made before the GM's session is live is refused as not connected.
+  ASSERT_TRUE(
+      waitUntil([&] { return tables.gmTable->session().status()->value() == RealtimeStatus::live; }, 10s));
   tables.gmTable->showTab(QStringLiteral("Scene"), false);
   DiscoveryPanel* discovery = nullptr;
   // The cards have no meta-object of their own: found by their key.

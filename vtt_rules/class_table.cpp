@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/number_text.h"
+#include "vtt_rules/edited_json.h"
 
 namespace rules {
 
@@ -10,23 +11,7 @@ using base::Json;
 
 namespace {
 
-std::string columnTextOf(const Json& map, std::string_view key) {
-  if (!map.is_object()) return "";
-  const auto it = map.find(key);
-  return it != map.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool textEquals(const Json& map, std::string_view key, std::string_view text) {
-  if (!map.is_object()) return false;
-  const auto it = map.find(key);
-  return it != map.end() && it->is_string() && it->get_ref<const std::string&>() == text;
-}
-
-const Json* tableOf(const Json& data) {
-  if (!data.is_object()) return nullptr;
-  const auto it = data.find("table");
-  return it != data.end() && it->is_array() ? &*it : nullptr;
-}
+const Json* tableOf(const Json& data) { return editedList(data, "table"); }
 
 // A cell as text: numbers as figures, anything but text or a number as an empty text.
 std::string cellText(const Json& value) {
@@ -72,7 +57,7 @@ const Json* column(const Json& data, std::string_view name) {
   const Json* list = tableOf(data);
   if (!list) return nullptr;
   for (const Json& entry : *list) {
-    if (textEquals(entry, "name", name)) return &entry;
+    if (editedTextIs(entry, "name", name)) return &entry;
   }
   return nullptr;
 }
@@ -93,7 +78,7 @@ void removeColumn(Json& data, std::string_view name) {
   Json& list = data["table"];
   Json kept = Json::array();
   for (Json& entry : list) {
-    if (!textEquals(entry, "name", name)) kept.push_back(std::move(entry));
+    if (!editedTextIs(entry, "name", name)) kept.push_back(std::move(entry));
   }
   list = std::move(kept);
 }
@@ -102,8 +87,8 @@ void renameColumn(Json& data, std::string_view from, std::string_view to) {
   if (Json* found = column(data, from)) (*found)["name"] = to;
   if (!data.is_object() || !data.contains("features")) return;
   eachMapInside(data["features"], [&](Json& map) {
-    if (textEquals(map, "type", "column") && textEquals(map, "column", from)) map["column"] = to;
-    if (textEquals(map, "diceColumn", from)) map["diceColumn"] = to;
+    if (editedTextIs(map, "type", "column") && editedTextIs(map, "column", from)) map["column"] = to;
+    if (editedTextIs(map, "diceColumn", from)) map["diceColumn"] = to;
   });
 }
 
@@ -135,7 +120,7 @@ std::vector<const Json*> counters(const Json& data) {
   std::vector<const Json*> found;
   if (const Json* list = tableOf(data)) {
     for (const Json& entry : *list) {
-      if (entry.is_object() && !isWizardColumn(columnTextOf(entry, "name"))) found.push_back(&entry);
+      if (entry.is_object() && !isWizardColumn(editedText(entry, "name"))) found.push_back(&entry);
     }
   }
   return found;
@@ -155,9 +140,9 @@ std::map<std::string, std::string> columnsInUse(const Json& data) {
   const auto features = data.find("features");
   if (features == data.end() || !features->is_array()) return used;
   for (const Json& feature : *features) {
-    const std::string name = columnTextOf(feature, "name");
+    const std::string name = editedText(feature, "name");
     eachMapInside(feature, [&](const Json& map) {
-      if (textEquals(map, "type", "column")) {
+      if (editedTextIs(map, "type", "column")) {
         if (const auto it = map.find("column"); it != map.end() && it->is_string()) {
           used.emplace(it->get<std::string>(), name);
         }

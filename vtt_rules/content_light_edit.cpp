@@ -3,22 +3,11 @@
 #include <string>
 
 #include "base/json_read.h"
+#include "vtt_rules/edited_json.h"
 
 namespace rules {
 
 using base::Json;
-
-namespace {
-
-const Json* lightIn(const Json& data) {
-  if (!data.is_object()) return nullptr;
-  const auto it = data.find("light");
-  return it != data.end() && it->is_object() ? &*it : nullptr;
-}
-
-Json* lightIn(Json& data) { return const_cast<Json*>(lightIn(static_cast<const Json&>(data))); }
-
-}  // namespace
 
 Json newContentLight() {
   Json light = Json::object();
@@ -33,7 +22,7 @@ int contentLightRadius(const Json& light, std::string_view key) {
   return it != light.end() && it->is_number() ? base::asTruncatedInt(*it, key) : 0;
 }
 
-bool hasContentLight(const Json& data) { return lightIn(data) != nullptr; }
+bool hasContentLight(const Json& data) { return editedObject(data, "light") != nullptr; }
 
 std::optional<std::string> contentLightProblem(const Json& data) {
   if (!hasContentLight(data)) return std::nullopt;
@@ -58,7 +47,7 @@ void switchContentLight(Json& data, bool on, KeptLight& kept) {
 }
 
 bool setContentLightValue(Json& data, std::string_view key, std::optional<Json> value) {
-  Json* light = lightIn(data);
+  Json* light = editedObject(data, "light");
   if (!light) return false;
   if (value) {
     (*light)[std::string(key)] = std::move(*value);

@@ -6,6 +6,7 @@
 
 #include "base/ascii_space.h"
 #include "base/json_read.h"
+#include "vtt_rules/edited_json.h"
 
 namespace rules {
 
@@ -13,26 +14,9 @@ using base::Json;
 
 namespace {
 
-std::string keyText(const Json& map, std::string_view key) {
-  if (!map.is_object()) return "";
-  const auto it = map.find(key);
-  return it != map.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-const Json* keyedList(const Json& map, std::string_view key) {
-  if (!map.is_object()) return nullptr;
-  const auto it = map.find(key);
-  return it != map.end() && it->is_array() ? &*it : nullptr;
-}
-
-Json* keyedList(Json& map, std::string_view key) {
-  return const_cast<Json*>(keyedList(static_cast<const Json&>(map), key));
-}
-
 const Json* featureChoiceOptions(const Json& feature) {
-  if (!feature.is_object()) return nullptr;
-  const auto choice = feature.find("choice");
-  return choice != feature.end() ? keyedList(*choice, "options") : nullptr;
+  const Json* choice = editedObject(feature, "choice");
+  return choice ? editedList(*choice, "options") : nullptr;
 }
 
 Json* featureChoiceOptions(Json& feature) { return const_cast<Json*>(featureChoiceOptions(static_cast<const Json&>(feature))); }
@@ -42,13 +26,13 @@ void keyNewEntries(Json& list, const std::function<bool(std::size_t)>& isNew) {
   if (!list.is_array()) return;
   std::set<std::string> taken;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!isNew(i) && list[i].is_object()) {
-      if (const auto it = list[i].find("key"); it != list[i].end() && it->is_string()) taken.insert(it->get<std::string>());
+    if (!isNew(i) && list[i].is_object() && list[i].contains("key") && list[i]["key"].is_string()) {
+      taken.insert(editedText(list[i], "key"));
     }
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!isNew(i) || !list[i].is_object()) continue;
-    const std::string base = slug(keyText(list[i], "name"));
+    const std::string base = slug(editedText(list[i], "name"));
     std::string key = base;
     for (int n = 2; taken.contains(key); ++n) key = base + "-" + std::to_string(n);
     list[i]["key"] = key;
@@ -97,8 +81,8 @@ void assignKeys(Json& list, const JsonIdentitySet& added) {
 }
 
 void assignFeatureKeys(const Json& data, Json& saved, const JsonIdentitySet& added, std::string_view property) {
-  const Json* live = keyedList(data, property);
-  Json* copy = keyedList(saved, property);
+  const Json* live = editedList(data, property);
+  Json* copy = editedList(saved, property);
   if (live && copy) {
     std::set<std::size_t> newFeatures;
     for (std::size_t i = 0; i < live->size() && i < copy->size(); ++i) {
@@ -134,14 +118,14 @@ bool unnamedOption(const Json& feature) {
   const Json* options = featureChoiceOptions(feature);
   if (!options) return false;
   for (const Json& option : *options) {
-    if (base::trimAsciiSpace(keyText(option, "name")).empty()) return true;
+    if (base::trimAsciiSpace(editedText(option, "name")).empty()) return true;
   }
   return false;
 }
 
 std::vector<int> featureLevels(const Json& feature) {
   std::vector<int> levels;
-  if (const Json* list = keyedList(feature, "levels")) {
+  if (const Json* list = editedList(feature, "levels")) {
     for (const Json& level : *list) {
       if (level.is_number()) levels.push_back(base::asTruncatedInt(level, "level"));
     }

@@ -2,18 +2,11 @@
 
 #include <map>
 
+#include "vtt_rules/edited_json.h"
+
 namespace rules {
 
 using base::Json;
-
-namespace {
-
-std::string stateTextOf(const Json& map, std::string_view key) {
-  const auto it = map.find(key);
-  return it != map.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
 
 std::vector<KeyedName> libraryStates(const ContentLibrary& library, const std::vector<KeyedName>& own) {
   std::vector<KeyedName> states;
@@ -28,19 +21,17 @@ std::vector<KeyedName> libraryStates(const ContentLibrary& library, const std::v
   }
   for (const ContentKind kind : {ContentKind::characterClass, ContentKind::subclass}) {
     for (const ContentEntry* entry : library.ofKind(kind)) {
-      const Json& data = entry->data();
-      const auto features = data.is_object() ? data.find("features") : data.end();
-      if (!data.is_object() || features == data.end() || !features->is_array()) continue;
+      const Json* features = editedList(entry->data(), "features");
+      if (!features) continue;
       for (const Json& feature : *features) {
-        const auto effects = feature.is_object() ? feature.find("effects") : feature.end();
-        if (!feature.is_object() || effects == feature.end() || !effects->is_array()) continue;
+        const Json* effects = editedList(feature, "effects");
+        if (!effects) continue;
         for (const Json& effect : *effects) {
-          if (!effect.is_object() || stateTextOf(effect, "type") != "state") continue;
-          const auto key = effect.find("key");
-          if (key == effect.end() || !key->is_string()) continue;
-          if (placeOf.emplace(key->get<std::string>(), states.size()).second) {
-            states.push_back({key->get<std::string>(), stateTextOf(effect, "name")});
+          if (!editedTextIs(effect, "type", "state") || !effect.contains("key") || !effect["key"].is_string()) {
+            continue;
           }
+          std::string key = editedText(effect, "key");
+          if (placeOf.emplace(key, states.size()).second) states.push_back({std::move(key), editedText(effect, "name")});
         }
       }
     }

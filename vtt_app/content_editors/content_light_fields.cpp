@@ -15,6 +15,7 @@
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 #include "vtt_protocol/adapters/light_wire.h"
+#include "vtt_rules/edited_json.h"
 
 namespace app::content_editors {
 
@@ -24,21 +25,9 @@ namespace {
 
 constexpr int kMostFeet = 1000;
 
-const Json* shownLight(const Json& data) {
-  return rules::hasContentLight(data) ? &data.at("light") : nullptr;
-}
-
-std::optional<std::string> lightText(const Json* light, std::string_view key) {
-  if (!light) return std::nullopt;
-  const auto it = light->find(key);
-  if (it == light->end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-QString storedMotion(const Json* light) {
-  const auto animation = lightText(light, "animation");
-  return animation && (*animation == "TORCH" || *animation == "PULSE") ? QString::fromStdString(*animation)
-                                                                       : QStringLiteral("NONE");
+QString storedMotion(const Json& light) {
+  const std::string animation = rules::editedText(light, "animation");
+  return animation == "TORCH" || animation == "PULSE" ? QString::fromStdString(animation) : QStringLiteral("NONE");
 }
 
 }  // namespace
@@ -119,7 +108,7 @@ ContentLightFields::ContentLightFields(ContentLightFieldsOptions options, QWidge
 }
 
 void ContentLightFields::refresh() {
-  const Json* light = shownLight(*_options.data);
+  const Json* light = rules::editedObject(*_options.data, "light");
   _sheds->setValue(light != nullptr);
   _body->setVisible(light != nullptr);
   if (!light) return;
@@ -136,11 +125,9 @@ void ContentLightFields::refresh() {
   const auto problem = rules::contentLightProblem(*_options.data);
   _problemText->setText(problem ? QString::fromStdString(*problem) : QString());
   _problem->setVisible(problem.has_value());
-  const auto colour = lightText(light, "color");
-  _colour->setValue(::protocol::LightWire::colorFrom(colour ? std::optional<std::string_view>(*colour)
-                                                               : std::nullopt),
-                    false);
-  _motion->setSelected(storedMotion(light));
+  const std::string colour = rules::editedText(*light, "color");  // anything unreadable shows as white
+  _colour->setValue(::protocol::LightWire::colorFrom(std::optional<std::string_view>(colour)), false);
+  _motion->setSelected(storedMotion(*light));
 }
 
 void ContentLightFields::store(std::string_view key, std::optional<Json> value) {

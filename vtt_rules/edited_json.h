@@ -15,6 +15,15 @@ inline std::string editedText(const base::Json& map, std::string_view key) {
   return it != map.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The value under `key` read as text: text as it is, absent or null as empty, anything else as its JSON
+// ("3" for a number), so that a number in a text field counts as filled.
+inline std::string editedValueText(const base::Json& map, std::string_view key) {
+  if (!map.is_object()) return "";
+  const auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return "";
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
 // Whether the value under `key` is exactly that text.
 inline bool editedTextIs(const base::Json& map, std::string_view key, std::string_view text) {
   if (!map.is_object()) return false;

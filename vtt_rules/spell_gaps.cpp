@@ -110,38 +110,6 @@ bool emptyEffect(const Json& effect) {
 
 }  // namespace
 
-std::string_view spellStepName(SpellStep step) {
-  switch (step) {
-    case SpellStep::basics:
-      return "basics";
-    case SpellStep::casting:
-      return "casting";
-    case SpellStep::effect:
-      return "effect";
-    case SpellStep::lists:
-      return "lists";
-    case SpellStep::review:
-      return "review";
-  }
-  return "basics";
-}
-
-std::string_view spellStepLabel(SpellStep step) {
-  switch (step) {
-    case SpellStep::basics:
-      return "Basics";
-    case SpellStep::casting:
-      return "Casting";
-    case SpellStep::effect:
-      return "Effect";
-    case SpellStep::lists:
-      return "Lists";
-    case SpellStep::review:
-      return "Review";
-  }
-  return "Basics";
-}
-
 bool validDice(std::string_view text) {
   const std::string dice = compactDice(text);
   const std::string_view view = dice;

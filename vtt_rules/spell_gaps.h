@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "base/json.h"
+#include "vtt_rules/rules_steps.h"
 
 namespace rules {
-
-// The spell editor's steps, in rail order.
-enum class SpellStep { basics, casting, effect, lists, review };
-// "basics", for keys.
-std::string_view spellStepName(SpellStep step);
-// "Basics", for the rail.
-std::string_view spellStepLabel(SpellStep step);
 
 struct SpellGap {
   SpellStep step = SpellStep::basics;

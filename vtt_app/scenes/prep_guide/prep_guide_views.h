@@ -59,6 +59,9 @@ class PrepGuideSection final : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
+  // The height at the card's own width whatever width the column offers, as its labels wrap at that width:
+  // a layout asks a widget with a layout of its own for that layout's height at the offered width.
+  bool hasHeightForWidth() const override { return false; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

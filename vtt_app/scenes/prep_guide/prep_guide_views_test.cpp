@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 #include "platform/state/completion.h"
@@ -61,7 +63,7 @@ struct GuideViews : PanelTable {
     options.chooseFile = [](FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
       co_return QStringLiteral("/maps/cave.png");
     };
-    options.samplesFolder = QStringLiteral("/nowhere");
+    options.samplesFolder = samples.path();
     options.describeError = [](const std::exception_ptr&) { return QStringLiteral("The upload failed: no room left."); };
     loader = std::make_shared<MapLoader>(game, std::move(options));
     EXPECT_TRUE(QTest::qWaitFor([this] { return guide->recordsLoaded(); }, 1000));
@@ -85,6 +87,7 @@ struct GuideViews : PanelTable {
   bool enabled(const QString& key) const { return button(key) && button(key)->isEnabledPress(); }
   PrepStepRow* row(PrepStepId id) const { return find<PrepStepRow>(QStringLiteral("prep-step-") + prepStepName(id)); }
 
+  QTemporaryDir samples;
   std::shared_ptr<PrepGuideController> guide;
   std::shared_ptr<MapLoader> loader;
   std::shared_ptr<platform::Completion<MapUpload>> upload = std::make_shared<platform::Completion<MapUpload>>();
@@ -111,7 +114,7 @@ TEST(PrepGuideSection, ANewScenesMapStepUploadsAndShowsTheLoadersProblem) {
   EXPECT_EQ(t.find<QLabel>(QStringLiteral("prep-guide-count")), nullptr);
   EXPECT_EQ(t.button(QStringLiteral("prep-upload-map"))->label(), QStringLiteral("Upload map…"));
   EXPECT_EQ(t.button(QStringLiteral("prep-upload-map"))->kind(), BrindleButtonKind::primary);
-  EXPECT_EQ(t.button(QStringLiteral("prep-sample-map")), nullptr);  // no sample in this build's folder
+  EXPECT_EQ(t.button(QStringLiteral("prep-sample-map")), nullptr);  // no sample in the folder
 
   // While the upload runs the buttons wait and the text is the loader's progress.
   t.button(QStringLiteral("prep-upload-map"))->press();
@@ -138,6 +141,20 @@ TEST(PrepGuideSection, ANewScenesMapStepUploadsAndShowsTheLoadersProblem) {
   }
   QTest::qWait(1);
   testing_support::saveSnapshot(*t.section(), "prep-guide-upload-failed");
+
+  // With a sample, its button too; the section is tall enough for every button.
+  GuideViews u(panelScene(), std::nullopt);
+  QFile sample(u.samples.filePath(QStringLiteral("sample_map.png")));
+  ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
+  sample.close();
+  u.section();
+  QTest::qWait(1);
+  BrindleButton* use = u.button(QStringLiteral("prep-sample-map"));
+  ASSERT_NE(use, nullptr);
+  const QRect inSection(use->mapTo(u.section(), QPoint(0, 0)), use->size());
+  EXPECT_TRUE(u.section()->rect().contains(inSection)) << inSection.bottom() << " in " << u.section()->height();
+  EXPECT_TRUE(use->visibleRegion().boundingRect().height() == use->height());
+  testing_support::saveSnapshot(*u.section(), "prep-guide-map-step");
 }
 
 TEST(PrepGuideSection, LightAndViewStepsFollowTheSceneAndThePlayers) {

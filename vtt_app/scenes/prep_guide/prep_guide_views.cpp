@@ -142,6 +142,7 @@ void PrepGuideSection::refresh() {
     _content->deleteLater();
   }
   _content = build();
+  ++_builds;
   layout()->addWidget(_content);
   // Made after the section was shown, the content shows only when told.
   _content->show();

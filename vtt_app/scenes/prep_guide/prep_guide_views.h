@@ -55,6 +55,8 @@ class PrepGuideSection final : public QWidget {
 
   // Whether the finished guide's steps show again.
   bool expanded() const { return _expanded; }
+  // How often the content was made, the first time included.
+  int builds() const { return _builds; }
   void refresh();
 
   QSize sizeHint() const override;
@@ -77,6 +79,7 @@ class PrepGuideSection final : public QWidget {
   std::function<void()> _movePlayers;
   std::shared_ptr<MapLoader> _loader;
   bool _expanded = false;
+  int _builds = 0;
   QWidget* _content = nullptr;
   platform::Subscription _guideWatch;
   platform::Subscription _loaderWatch;

@@ -6,6 +6,7 @@
 
 #include "tabletop_core/fog_edit.h"
 #include "tabletop_core/spawn_area.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_testing.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/tabletop/tools/fog_tool.h"
@@ -19,20 +20,7 @@ using enum PrepStepId;
 using tabletop::SceneLight;
 using tabletop::SceneVision;
 using tabletop::VisionMode;
-
-// Records held in memory; each write is kept as the campaign's records it carried.
-class MemoryPrepStore final : public PrepGuideStore {
- public:
-  std::map<QString, PrepRecord> held;
-  std::vector<std::map<QString, PrepRecord>> writes;
-
-  QCoro::Task<std::map<QString, PrepRecord>> read(QString) override { co_return held; }
-  QCoro::Task<> write(QString, std::map<QString, PrepRecord> records, std::optional<std::set<QString>>) override {
-    held = records;
-    writes.push_back(std::move(records));
-    co_return;
-  }
-};
+using testing_prep::MemoryPrepStore;
 
 tabletop::SceneModel prepTableScene(const std::string& id, tabletop::SceneContents contents = {}) {
   return tabletop::SceneModel(id, "Crypt", tabletop::WorldRect::fromLTRB(0, 0, 1400, 1400),

@@ -12,6 +12,7 @@
 #include "vtt_app/scenes/discovery_panels.h"
 #include "vtt_app/scenes/map_loader.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_testing.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/tabletop/tools/tool_panel_testing.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
@@ -29,16 +30,6 @@ using tabletop::VisionMode;
 using testing_panels::panelScene;
 using testing_panels::PanelTable;
 
-class HeldPrepStore final : public PrepGuideStore {
- public:
-  std::map<QString, PrepRecord> held;
-  QCoro::Task<std::map<QString, PrepRecord>> read(QString) override { co_return held; }
-  QCoro::Task<> write(QString, std::map<QString, PrepRecord> records, std::optional<std::set<QString>>) override {
-    held = std::move(records);
-    co_return;
-  }
-};
-
 // A GM's table in the kit's window with a guide over it, and a map loader whose uploads wait for the test.
 struct GuideViews : PanelTable {
   explicit GuideViews(tabletop::SceneModel scene, std::optional<PrepRecord> record = PrepRecord::defaults())
@@ -46,7 +37,7 @@ struct GuideViews : PanelTable {
     game.onSetVision = [this](const SceneVision& vision) {
       store->update([&vision](const tabletop::SceneModel& s) { return s.copyWith({.vision = vision}); });
     };
-    auto records = std::make_shared<HeldPrepStore>();
+    auto records = std::make_shared<testing_prep::MemoryPrepStore>();
     if (record) records->held.insert_or_assign(QStringLiteral("s1"), *record);
     guide = std::make_shared<PrepGuideController>(PrepGuideControllerOptions{
         .activeSceneId = [this] { return active; },

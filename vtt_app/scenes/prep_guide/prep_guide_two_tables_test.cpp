@@ -19,7 +19,9 @@
 #include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_views.h"
 #include "vtt_app/scenes/uvtt_import_dialog.h"
+#include "vtt_app/scenes/tool_drawer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -99,7 +101,22 @@ TEST(PrepGuideAtTwoTables, TheGmPreparesANewSceneThroughTheGuide) {
   EXPECT_GE(section->height(), section->sizeHint().height());
   testing_support::saveSnapshot(gm.sidebar(), QStringLiteral("scene-tab-prep-guide"));
 
+  // "Show me" on the grid step: the align tool, whose drawer shows the step's line; "Back to guide" there.
+  press(QStringLiteral("prep-step-grid"));
+  press(QStringLiteral("prep-show-me-grid"));
+  EXPECT_EQ(gm.game().tools().activeId(), "align");
+  ASSERT_TRUE(waitUntil([&] { return gm.toolDrawer() && find(QStringLiteral("prep-guide-line")); }, 5s));
+  auto* line = dynamic_cast<PrepGuideLine*>(gm.toolDrawer()->findChild<QWidget*>(QStringLiteral("prep-guide-line")));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text().text(), QStringLiteral("Step 2 · Drag a box over one square printed on the map. A bigger "
+                                                "box over several squares is more exact."));
+  gm.showTab(QStringLiteral("Party"), false);
+  press(QStringLiteral("prep-back-to-guide"));
+  EXPECT_EQ(gm.game().tools().activeId(), "select");
+  ASSERT_TRUE(waitUntil([&] { return gm.shownTab() == QStringLiteral("Scene"); }, 5s));
+
   // Upload a map, then import the sample over it.
+  press(QStringLiteral("prep-step-map"));
   press(QStringLiteral("prep-upload-map"));
   ASSERT_TRUE(waitUntil([&] { return gm.game().scene().value()->mapAssetId().has_value() && !gm.mapLoader()->busy(); },
                         20s));

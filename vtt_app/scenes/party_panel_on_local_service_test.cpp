@@ -82,7 +82,7 @@ class PartyOnLocalService : public ::testing::Test {
   }
 
   // A synthesised drag over the player's map at a world point, as Qt's drag loop sends it.
-  void dragOver(TokenDropMime* mime, WorldPoint at, bool drop) {
+  void dragOver(QMimeData* mime, WorldPoint at, bool drop) {
     QWidget& map = player().tableView().mapBox();
     const tabletop::ScreenPoint screen = player().game().tabletopCamera().state().worldToScreen(at);
     const QPointF local(screen.x(), screen.y());
@@ -122,7 +122,7 @@ TEST_F(PartyOnLocalService, APlayerDragsTheirCharacterIntoASpawnAreaGreenAndOutO
   auto* drag = party->findChild<PlaceDrag*>(QStringLiteral("drag-") + QString::fromStdString(mira));
   ASSERT_TRUE(drag);
   TableSpawns& spawns = player().game().spawns();
-  std::unique_ptr<TokenDropMime> mime(drag->mime());
+  std::unique_ptr<QMimeData> mime(drag->mime());
   {
     std::unique_ptr<PlaceDragRun> run = drag->start(QPoint(10, 10));
     ASSERT_TRUE(run);

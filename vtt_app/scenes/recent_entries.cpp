@@ -36,8 +36,9 @@ QCoro::Task<> RecentEntries::use(std::string entryId) {
   const auto alive = keepAlive();
   if (!mounted()) co_return;
   std::vector<std::string> current;
-  if (const std::vector<std::string>* loaded = state().value()) current = *loaded;
-  std::vector<std::string> next{entryId};
+  if (const std::optional<std::vector<std::string>>& loaded = state().value()) current = *loaded;
+  std::vector<std::string> next;
+  next.push_back(entryId);
   current.erase(std::remove(current.begin(), current.end(), entryId), current.end());
   next = merged(std::move(next), current);
   setData(next);
@@ -45,7 +46,7 @@ QCoro::Task<> RecentEntries::use(std::string entryId) {
   const std::string campaignId = _campaignId.toStdString();
   // The merge runs on the file's disk thread, so two uses in a row each see the other's write.
   auto written = std::make_shared<std::vector<std::string>>();
-  co_await file->change([next, campaignId, written](std::optional<base::Json> json) -> std::optional<base::Json> {
+  SupportJsonFile::Edit edit = [next, campaignId, written](std::optional<base::Json> json) -> std::optional<base::Json> {
     base::Json object = json && json->is_object() ? std::move(*json) : base::Json::object();
     std::vector<std::string> list = merged(next, listIn(object, campaignId));
     base::Json array = base::Json::array();
@@ -53,7 +54,8 @@ QCoro::Task<> RecentEntries::use(std::string entryId) {
     object[campaignId] = std::move(array);
     *written = std::move(list);
     return object;
-  });
+  };
+  co_await file->change(std::move(edit));
   if (!mounted() || written->empty()) co_return;
   setData(*written);
 }

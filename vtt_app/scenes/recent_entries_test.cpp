@@ -14,10 +14,16 @@ using Ids = std::vector<std::string>;
 
 struct RecentEntriesTest : ::testing::Test {
   QTemporaryDir folder;
-  platform::ProviderContainer container{{platform::override(
-      recentEntriesFileProvider,
-      std::make_shared<SupportJsonFile>(QStringLiteral("library_recent.json"), [path = folder.path()] { return path; }))}};
+  std::unique_ptr<platform::ProviderContainer> held = fresh();
+  platform::ProviderContainer& container = *held;
   platform::Subscription watching;
+
+  // A container of its own, as a new start of the app.
+  std::unique_ptr<platform::ProviderContainer> fresh() const {
+    return std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{platform::override(
+        recentEntriesFileProvider,
+        std::make_shared<SupportJsonFile>(QStringLiteral("library_recent.json"), [path = folder.path()] { return path; }))});
+  }
 
   QString filePath() const { return folder.filePath(QStringLiteral("library_recent.json")); }
   void writeFile(const QByteArray& text) {
@@ -32,7 +38,7 @@ struct RecentEntriesTest : ::testing::Test {
   // The campaign's list once loaded; it stays watched so it is not disposed between steps.
   Ids loaded(const QString& campaignId) {
     watching = container.listen(recentEntriesProvider(campaignId), [](const platform::AsyncValue<Ids>&) {});
-    EXPECT_TRUE(testing_support::waitUntil([&] { return container.read(recentEntriesProvider(campaignId)).value() != nullptr; }));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return container.read(recentEntriesProvider(campaignId)).value().has_value(); }));
     return *container.read(recentEntriesProvider(campaignId)).value();
   }
   RecentEntries& notifier(const QString& campaignId) { return container.read(recentEntriesProvider(campaignId).notifier()); }
@@ -41,7 +47,7 @@ struct RecentEntriesTest : ::testing::Test {
 
 TEST_F(RecentEntriesTest, AUseGoesFirstAtOnceWithoutDuplicatesAndTheListKeepsTheTwelveNewest) {
   EXPECT_TRUE(loaded("c1").empty());
-  for (int i = 1; i <= 6; ++i) notifier("c1").use("e" + std::to_string(i));
+  for (int i = 1; i <= 6; ++i) testing_support::await(notifier("c1").use("e" + std::to_string(i)));
   EXPECT_EQ(now("c1"), (Ids{"e6", "e5", "e4", "e3", "e2", "e1"}));
   // e2 is at position 5: published before any file access, moved to the front.
   RecentEntries& entries = notifier("c1");
@@ -59,7 +65,7 @@ TEST_F(RecentEntriesTest, UsesMergeWithTheFileAndKeepOtherCampaigns) {
   writeFile(R"({"c2":["x1",7,"x2"],"c1":["a","b"]})");
   EXPECT_EQ(loaded("c1"), (Ids{"a", "b"}));
   writeFile(R"({"c2":["x1",7,"x2"],"c1":["z","a","b"]})");
-  notifier("c1").use("b");
+  testing_support::await(notifier("c1").use("b"));
   testing_support::await(notifier("c1").use("n"));
   EXPECT_EQ(now("c1"), (Ids{"n", "b", "a", "z"}));
   EXPECT_EQ(fileText(), R"({"c2":["x1",7,"x2"],"c1":["n","b","a","z"]})");
@@ -71,10 +77,13 @@ TEST_F(RecentEntriesTest, ABrokenFileOrValueReadsAsEmptyAndIsReplacedByTheFirstU
   for (const QByteArray& text : files) {
     SCOPED_TRACE(text.toStdString());
     writeFile(text);
-    container.invalidate(recentEntriesProvider);
-    EXPECT_TRUE(loaded("c1").empty());
-    testing_support::await(notifier("c1").use("e1"));
-    EXPECT_EQ(now("c1"), (Ids{"e1"}));
+    watching = {};
+    std::unique_ptr<platform::ProviderContainer> start = fresh();
+    platform::Subscription loading = start->listen(recentEntriesProvider("c1"), [](const platform::AsyncValue<Ids>&) {});
+    ASSERT_TRUE(testing_support::waitUntil([&] { return start->read(recentEntriesProvider("c1")).value().has_value(); }));
+    EXPECT_TRUE(start->read(recentEntriesProvider("c1")).value()->empty());
+    testing_support::await(start->read(recentEntriesProvider("c1").notifier()).use("e1"));
+    EXPECT_EQ(*start->read(recentEntriesProvider("c1")).value(), (Ids{"e1"}));
     EXPECT_EQ(fileText(), text.startsWith(R"({"c1")") ? QByteArray(R"({"c1":["e1"],"c2":["k"]})") : QByteArray(R"({"c1":["e1"]})"));
   }
 }

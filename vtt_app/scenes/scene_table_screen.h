@@ -63,6 +63,7 @@ class DrawingSync;
 class FloatingPanels;
 class FogSync;
 struct LibraryDrops;
+class LibraryRequest;
 class LightSync;
 class MapViewSync;
 class Route;
@@ -153,6 +154,8 @@ class SceneTableScreen final : public QWidget {
   FloatingPanels& floating();
   // What library entries do when dropped on the table: a monster placed, an item given.
   LibraryDrops& drops();
+  // Asks the Library tab to show a section; opening the tab on the user's behalf asks for the monsters.
+  LibraryRequest& libraryRequest() { return *_libraryRequest; }
   // The sheets, the dock's panels, the marks, the rail's inputs; made with the page.
   TableCharacters& characters() const { return *_characters; }
   // The encounter, the initiative panel's state and the HUD's initiative and light actions.
@@ -322,6 +325,7 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<FloatingPanels> _floating;
   std::unique_ptr<TableCharacters> _characters;
   std::unique_ptr<LibraryDrops> _drops;
+  std::unique_ptr<LibraryRequest> _libraryRequest;
   std::unique_ptr<TableNotices> _notices;
   std::unique_ptr<TableInitiative> _initiative;
 

@@ -14,7 +14,7 @@
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_book_views.h"
-#include "vtt_app/scenes/table_library_monsters.h"
+#include "vtt_app/scenes/library_panel.h"
 #include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
@@ -82,8 +82,20 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
            },
        .unread = _unreadChat},
       {.label = QStringLiteral("Party"), .icon = icons::players, .builder = [this] { return tablePartyPanel(*this); }},
-      {.label = QStringLiteral("Library"), .icon = icons::library,
-       .builder = isGm() ? std::function<QWidget*()>([this] { return tableLibraryMonsters(*this); }) : nullptr},
+      {.label = QStringLiteral("Library"), .icon = icons::library, .builder =
+           [this] {
+             const QPointer<SceneTableScreen> self = this;
+             return new LibraryPanel({.campaignId = _campaign.id(),
+                                      .game = game(),
+                                      .request = libraryRequest(),
+                                      .drops = drops(),
+                                      .container = _container,
+                                      .header = nullptr,
+                                      .images = {},
+                                      .showError = [self](std::exception_ptr error) {
+                                        if (self) self->showError(error);
+                                      }});
+           }},
       {.label = QStringLiteral("Journal"), .icon = icons::scroll, .builder = bookPanel(views.journalTab),
        .attention = _book->journalAttention()},
   };
@@ -102,6 +114,7 @@ void SceneTableScreen::tabShown(const std::optional<QString>& label) {
 
 void SceneTableScreen::showTab(const QString& label, bool remember) {
   if (!*_alive) return;
+  if (label == QStringLiteral("Library")) _libraryRequest->show();
   sidebarController().show(label, remember);
 }
 

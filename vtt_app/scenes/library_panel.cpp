@@ -316,6 +316,7 @@ LibraryPanel::LibraryPanel(LibraryPanelHost host, QWidget* parent) : QWidget(par
   _selection = _host.game.toolContext().selection.listen([this](const tabletop::Selection&) { markTargetsChanged(); });
   _scene = _host.game.scene().listen([this](const std::optional<tabletop::SceneModel>&) { markTargetsChanged(); });
   libraryChanged();
+  relist();
 }
 
 LibraryPanel::~LibraryPanel() {

@@ -138,6 +138,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   auto cache = std::make_shared<RemoteAssetSource>(container.read(assetCacheRootProvider), campaignId,
                                                    container.read(httpClientProvider),
                                                    container.read(assetRepositoryProvider), _seenMaps);
+  _pictures = cache;
   std::shared_ptr<DirectoryAssetSource> assets = cache;
   auto game = std::make_unique<TabletopGame>(
       TabletopGameOptions{.gm = gm, .scene = _store, .userId = _userId, .assets = assets, .settings = settings});

@@ -64,6 +64,7 @@ class FloatingPanels;
 class FogSync;
 struct LibraryDrops;
 class LibraryRequest;
+class RemoteAssetSource;
 class LightSync;
 class MapViewSync;
 class Route;
@@ -242,6 +243,8 @@ class SceneTableScreen final : public QWidget {
 
   void installGameHooks();
   QWidget* sceneTabPanels();
+  // The GM's token pictures, for the Library's "Images".
+  QWidget* tokenLibrary();
   void showError(const std::exception_ptr& error);
   void rebuild();
   void buildPage(std::unique_ptr<TabletopGame> game);
@@ -326,6 +329,7 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<TableCharacters> _characters;
   std::unique_ptr<LibraryDrops> _drops;
   std::unique_ptr<LibraryRequest> _libraryRequest;
+  std::shared_ptr<RemoteAssetSource> _pictures;
   std::unique_ptr<TableNotices> _notices;
   std::unique_ptr<TableInitiative> _initiative;
 

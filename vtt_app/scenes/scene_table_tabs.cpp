@@ -14,7 +14,11 @@
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_book_views.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/assets/asset_repository.h"
+#include "vtt_app/assets/scene_uploads.h"
 #include "vtt_app/scenes/library_panel.h"
+#include "vtt_app/scenes/token_library_panel.h"
 #include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
@@ -91,7 +95,7 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
                                       .drops = drops(),
                                       .container = _container,
                                       .header = nullptr,
-                                      .images = {},
+                                      .images = isGm() ? std::function<QWidget*()>([this] { return tokenLibrary(); }) : nullptr,
                                       .showError = [self](std::exception_ptr error) {
                                         if (self) self->showError(error);
                                       }});
@@ -104,6 +108,12 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
     tabs.push_back({.label = QStringLiteral("Scene"), .icon = icons::scene, .builder = [this] { return sceneTabPanels(); }});
   }
   return tabs;
+}
+
+QWidget* SceneTableScreen::tokenLibrary() {
+  auto uploads = std::make_shared<SceneUploads>(_campaign.id(), _container.read(assetRepositoryProvider),
+                                                _container.read(httpClientProvider), _pictures);
+  return new TokenLibraryPanel({.game = game(), .uploads = std::move(uploads), .container = _container});
 }
 
 void SceneTableScreen::tabShown(const std::optional<QString>& label) {

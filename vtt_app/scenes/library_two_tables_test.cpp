@@ -11,7 +11,11 @@
 
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "testing/test_images.h"
 #include "testing/two_tables.h"
+#include "vtt_app/assets/asset_sources.h"
+#include "vtt_app/assets/scene_uploads.h"
+#include "vtt_app/assets/token_image_tile.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/chat/chat_panel.h"
@@ -23,6 +27,10 @@
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_sidebar.h"
+#include "vtt_app/scenes/token_library_panel.h"
+#include "vtt_app/tabletop/settings/table_settings.h"
+#include "vtt_app/tabletop/settings/table_settings_keys.h"
+#include "tabletop_core/token_transforms.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
@@ -40,6 +48,12 @@ using tabletop::WorldPoint;
 
 constexpr auto libraryBound = 10s;
 
+platform::Override libraryCacheAt(const QString& root) {
+  return platform::override(assetCacheRootProvider, DirectoryAssetSource::RootResolver([root]() -> QCoro::Task<QString> {
+                              co_return root;
+                            }));
+}
+
 class LibraryOnLocalService : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,8 +62,10 @@ class LibraryOnLocalService : public ::testing::Test {
     const std::shared_ptr<SupportJsonFile> recent =
         std::make_shared<SupportJsonFile>(QStringLiteral("library_recent.json"), [path = support.path()] { return path; });
     tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 720),
-                                                          std::vector{platform::override(recentEntriesFileProvider, recent)},
-                                                          std::vector{platform::override(recentEntriesFileProvider, recent)});
+                                                          std::vector{platform::override(recentEntriesFileProvider, recent),
+                                                                      libraryCacheAt(support.filePath(QStringLiteral("player-cache")))},
+                                                          std::vector{platform::override(recentEntriesFileProvider, recent),
+                                                                      libraryCacheAt(support.filePath(QStringLiteral("gm-cache")))});
     await(tables->open(QStringLiteral("Crossroads")));
     await(tables->gmTable->movePlayersTo(*tables->scene));
     ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }, libraryBound));
@@ -253,6 +269,74 @@ TEST_F(LibraryOnLocalService, APlayerIsRefusedOnTokensNotTheirsAndTheServiceRefu
   await(player().drops().giveItem(sage, entryOf(player(), "dagger")));
   await(tables->gm.read(characters::charactersProvider(std::optional<QString>(tables->campaign->id())).notifier()).refresh());
   EXPECT_EQ(carried(gm(), sage, "dagger"), 0u);
+}
+
+TEST_F(LibraryOnLocalService, ATokenPictureIsUploadedPlacedAsABackgroundPropMarkedWhenSharedAndDeleted) {
+  const QString campaignId = tables->campaign->id();
+  const QString file = support.filePath(QStringLiteral("tall_tree.png"));
+  ASSERT_TRUE(testing_support::writeTestFile(
+      file, testing_support::encodedImage(testing_support::filledImage(700, 1400, QColor(40, 90, 50)), "PNG")));
+  auto uploads = std::make_shared<SceneUploads>(campaignId, tables->gm.read(assetRepositoryProvider), tables->gm.read(httpClientProvider),
+                                                tables->gm.read(campaignAssetsProvider(campaignId)));
+  bool asked = false;
+  TokenLibraryPanel images({.game = gm().game(),
+                            .uploads = uploads,
+                            .container = tables->gm,
+                            .chooseFile = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+                            .confirmDelete = [&asked](QWidget*, QString title) -> QCoro::Task<bool> {
+                              asked = title == QStringLiteral("Delete tall tree?");
+                              co_return true;
+                            }});
+  const auto pictures = [&] {
+    const auto& list = tables->gm.read(tokenImagesProvider(campaignId));
+    return list.value() ? *list.value() : std::vector<AssetSummary>();
+  };
+  ASSERT_TRUE(waitUntil([&] { return images.findChild<QWidget*>(QStringLiteral("token-library-upload")) != nullptr; }, libraryBound));
+  EXPECT_TRUE(pictures().empty());
+  await(images.upload());
+  EXPECT_TRUE(pictures().empty()) << "no file chosen: nothing sent";
+
+  const QString id = await(uploads->uploadTokenImage(file));
+  images.refresh();
+  ASSERT_TRUE(waitUntil([&] { return images.findChild<TokenImageTile*>(QStringLiteral("token-image-") + id) != nullptr; }, libraryBound));
+  const AssetSummary tree = pictures().front();
+
+  // As background on the scene's grid: 700 x 1400 pixels are 10 x 20 cells of 70.
+  gm().game().settings().set(table_keys::libraryPlaceAs, QStringLiteral("map"));
+  images.place(tree, WorldPoint(1000, 1000));
+  const auto propOn = [&](SceneTableScreen& table) -> const tabletop::TokenModel* {
+    for (const tabletop::TokenModel& token : table.game().scene().value()->tokens()) {
+      if (token.imageAssetId() == id.toStdString() && token.layer() == tabletop::SceneLayer::map) return &token;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return propOn(player()) != nullptr; }, libraryBound)) << "the prop reaches the player";
+  const double cell = gm().game().scene().value()->grid().cellSize();
+  EXPECT_EQ(propOn(player())->width(), tabletop::TokenTransforms::cellsFor(700, cell));
+  EXPECT_EQ(propOn(player())->height(), tabletop::TokenTransforms::cellsFor(1400, cell));
+  EXPECT_EQ(propOn(player())->name(), "tall tree") << "named after the picture";
+  EXPECT_EQ(TokenLibraryPanel::placeAs(QStringLiteral("grid")), tabletop::SceneLayer::token);
+
+  // Mira's and Sage's tokens both get the picture by Shift-click: its tile is marked; one without it, none.
+  const auto marked = [&] {
+    // The card is made afresh when what it shows changes; the old one goes later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* tile = images.findChild<TokenImageTile*>(QStringLiteral("token-image-") + id);
+    return tile && tile->isSelected();
+  };
+  const std::optional<tabletop::TokenModel> plain = gm().game().addToken(WorldPoint(150, 900));
+  ASSERT_TRUE(plain);
+  gm().game().toolContext().selection.set(tabletop::Selection::only(miraToken).add(sageToken));
+  EXPECT_FALSE(marked());
+  images.pick(tree, true);
+  ASSERT_TRUE(waitUntil(marked, libraryBound));
+  EXPECT_TRUE(waitUntil([&] { return tokenOf(player(), sageToken)->imageAssetId() == id.toStdString(); }, libraryBound));
+  gm().game().toolContext().selection.set(tabletop::Selection::only(miraToken).add(plain->id()));
+  EXPECT_FALSE(marked()) << "one of them shows no picture";
+
+  await(images.remove(tree));
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(waitUntil([&] { return pictures().empty(); }, libraryBound));
 }
 
 }  // namespace

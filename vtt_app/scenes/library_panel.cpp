@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -183,6 +184,89 @@ class LibraryMark final : public QWidget {
   std::optional<std::pair<std::optional<std::string>, QString>> _shown;
 };
 
+// The list of a section: its items stand one under another at fixed heights, and only those in the scroll
+// area's view exist as widgets, made on first need and kept by key, so a keystroke over thousands of
+// entries lays out a screenful.
+class LibraryList final : public QWidget {
+ public:
+  using Item = LibraryPanel::ListItem;
+
+  explicit LibraryList(QScrollArea& scroll) : _scroll(scroll) {
+    connect(scroll.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+  }
+
+  // True when the keys differ from those shown.
+  bool setItems(std::vector<Item> items) {
+    const bool same = std::equal(items.begin(), items.end(), _items.begin(), _items.end(),
+                                 [](const Item& a, const Item& b) { return a.key == b.key; });
+    if (same) return false;
+    _items = std::move(items);
+    _tops.clear();
+    int top = 0;
+    for (const Item& item : _items) {
+      _tops.push_back(top);
+      top += item.height;
+    }
+    setMinimumHeight(top + 12);
+    place();
+    return true;
+  }
+
+  // The old widgets go later: a drag from one of them may still be running.
+  void forget() {
+    for (auto& [key, widget] : _made) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    _made.clear();
+    _placed.clear();
+  }
+
+  const std::vector<Item>& items() const { return _items; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    place();
+  }
+
+ private:
+  void place() {
+    const int viewHeight = _scroll.viewport()->height();
+    const int first = _scroll.verticalScrollBar()->value();
+    std::vector<QWidget*> placed;
+    if (isVisible() && viewHeight > 0 && !_items.empty()) {
+      const auto from = std::upper_bound(_tops.begin(), _tops.end(), first);
+      std::size_t index = from == _tops.begin() ? 0 : static_cast<std::size_t>(from - _tops.begin() - 1);
+      for (; index < _items.size() && _tops[index] < first + viewHeight; ++index) {
+        const Item& item = _items[index];
+        QWidget*& widget = _made[item.key];
+        if (!widget) {
+          widget = item.make();
+          widget->setParent(this);
+        }
+        widget->setGeometry(0, _tops[index], width(), item.height);
+        widget->show();
+        placed.push_back(widget);
+      }
+    }
+    for (QWidget* old : _placed) {
+      if (std::find(placed.begin(), placed.end(), old) == placed.end()) old->hide();
+    }
+    _placed = std::move(placed);
+  }
+
+  QScrollArea& _scroll;
+  std::vector<Item> _items;
+  std::vector<int> _tops;
+  std::map<QString, QWidget*> _made;
+  std::vector<QWidget*> _placed;
+};
+
 QString labelOf(LibrarySection section) {
   switch (section) {
     case LibrarySection::monsters:
@@ -253,7 +337,8 @@ bool sourceAdmits(LibrarySource source, const rules::ContentEntry& entry) {
   return true;
 }
 
-std::vector<const rules::ContentEntry*> libraryEntries(const rules::ContentLibrary& library, const LibraryFilter& filter) {
+std::vector<const rules::ContentEntry*> libraryEntries(const rules::ContentLibrary& library, const LibraryFilter& filter,
+                                                      LibrarySearchTexts* texts) {
   std::vector<const rules::ContentEntry*> kept;
   const std::optional<rules::ContentKind> kind = kindOf(filter.section);
   if (!kind) return kept;
@@ -268,21 +353,21 @@ std::vector<const rules::ContentEntry*> libraryEntries(const rules::ContentLibra
       if (item == nullptr || item->category() != *filter.kind) continue;
     }
     if (!words.isEmpty()) {
-      const QString name = libraryText(entry->name()).toLower();
-      bool all = true;
-      QString summary;
-      bool summarised = false;
-      for (const QString& word : words) {
-        if (name.contains(word)) continue;
-        if (!summarised) {
-          summary = entrySummary(*entry).toLower();
-          summarised = true;
+      std::pair<QString, QString> made;
+      const std::pair<QString, QString>* searched = nullptr;
+      if (texts) {
+        auto found = texts->find(entry);
+        if (found == texts->end()) {
+          found = texts->emplace(entry, std::make_pair(libraryText(entry->name()).toLower(), entrySummary(*entry).toLower())).first;
         }
-        if (!summary.contains(word)) {
-          all = false;
-          break;
-        }
+        searched = &found->second;
+      } else {
+        made = {libraryText(entry->name()).toLower(), entrySummary(*entry).toLower()};
+        searched = &made;
       }
+      const bool all = std::all_of(words.begin(), words.end(), [searched](const QString& word) {
+        return searched->first.contains(word) || searched->second.contains(word);
+      });
       if (!all) continue;
     }
     kept.push_back(entry);
@@ -414,13 +499,18 @@ void LibraryPanel::buildFrame() {
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setFocusPolicy(Qt::NoFocus);
   makeScrollClear(*_scroll);
-  _list = new QWidget;
-  _listColumn = new QVBoxLayout(_list);
-  _listColumn->setContentsMargins(0, 0, 0, 12);
-  _listColumn->setSpacing(0);
-  _listColumn->addStretch(1);
+  _list = new LibraryList(*_scroll);
   setClearScrollWidget(*_scroll, _list);
   _column->addWidget(_scroll, 1);
+  _imagesScroll = new QScrollArea(this);
+  _imagesScroll->setObjectName(QStringLiteral("library-images"));
+  _imagesScroll->setFrameShape(QFrame::NoFrame);
+  _imagesScroll->setWidgetResizable(true);
+  _imagesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _imagesScroll->setFocusPolicy(Qt::NoFocus);
+  makeScrollClear(*_imagesScroll);
+  _imagesScroll->hide();
+  _column->addWidget(_imagesScroll, 1);
 }
 
 void LibraryPanel::showSection(LibrarySection section) {
@@ -450,39 +540,31 @@ void LibraryPanel::libraryChanged() {
   _loaded = library.has_value();
   _libraryMark = mark;
   _librarySize = size;
-  // The old rows go later: a drag from one of them may still be running.
-  for (auto* rows : {&_rows, &_recentRows}) {
-    for (auto& [id, row] : *rows) {
-      row->hide();
-      row->deleteLater();
-    }
-    rows->clear();
-  }
-  _shown.clear();
+  _list->forget();
+  _summaries.clear();
   relist();
 }
 
-QLabel* LibraryPanel::heading(const QString& text) {
-  QLabel*& label = _headings[text];
-  if (!label) {
-    label = styledLabel(text, appTheme().text.labelSmall.withColor(palette::secondary), _list);
-    label->setObjectName(QStringLiteral("library-heading"));
-    label->setContentsMargins(0, 10, 0, 4);
-    label->setWordWrap(true);
-  }
-  return label;
+LibraryPanel::ListItem LibraryPanel::heading(const QString& text) {
+  const bool note = !text.endsWith(QLatin1Char(':')) && (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)));
+  return ListItem{.key = QStringLiteral("h:") + text, .line = text, .height = note ? 44 : 32, .make = [text] {
+                    QLabel* label = styledLabel(text, appTheme().text.labelSmall.withColor(palette::secondary));
+                    label->setObjectName(QStringLiteral("library-heading"));
+                    label->setContentsMargins(4, 10, 0, 4);
+                    label->setWordWrap(true);
+                    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                    return static_cast<QWidget*>(label);
+                  }};
 }
 
 void LibraryPanel::relist() {
   const bool images = _filter.section == LibrarySection::images;
   _filters->setVisible(!images);
-  if (images) {
-    if (!_images && _host.images) {
-      _images = _host.images();
-      if (_images) {
-        _images->setParent(_list);
-      }
-    }
+  _scroll->setVisible(!images);
+  _imagesScroll->setVisible(images);
+  if (images && !_images && _host.images) {
+    _images = _host.images();
+    if (_images) setClearScrollWidget(*_imagesScroll, _images);
   }
   _hint->setText(hintOf(_filter.section, _host.game.gm()));
   const QString noun = nounOf(_filter.section);
@@ -490,15 +572,15 @@ void LibraryPanel::relist() {
   _search->setAccessibleName(QStringLiteral("Search ") + noun);
   _kind->setVisible(_filter.section == LibrarySection::items);
 
-  std::vector<QWidget*> shown;
+  std::vector<ListItem> shown;
   const std::optional<rules::ContentLibrary>& library = _host.drops.link.library();
   const bool searching = !_filter.search.trimmed().isEmpty();
   if (images) {
-    if (_images) shown.push_back(_images);
+    // The card scrolls on its own.
   } else if (!library) {
     shown.push_back(heading(QStringLiteral("Loading\u2026")));
   } else {
-    const std::vector<const rules::ContentEntry*> entries = libraryEntries(*library, _filter);
+    const std::vector<const rules::ContentEntry*> entries = libraryEntries(*library, _filter, &_summaries);
     if (_filter.section == LibrarySection::monsters && !searching) shown.push_back(blankRow());
     if (entries.empty()) {
       const bool filtered = searching || _filter.source != LibrarySource::all ||
@@ -533,30 +615,19 @@ void LibraryPanel::relist() {
       }
     }
   }
-  if (shown == _shown) return;
-  ++_layouts;
-  // The widgets stay; only their order and which of them show change.
-  setUpdatesEnabled(false);
-  for (QWidget* old : _shown) {
-    if (std::find(shown.begin(), shown.end(), old) == shown.end()) old->hide();
-  }
-  while (_listColumn->count() > 0) delete _listColumn->takeAt(0);
-  for (QWidget* widget : shown) {
-    _listColumn->addWidget(widget);
-    widget->show();
-  }
-  _listColumn->addStretch(1);
-  _shown = std::move(shown);
+  if (_list->setItems(std::move(shown))) ++_layouts;
   _marks.erase(std::remove_if(_marks.begin(), _marks.end(), [](const QPointer<LibraryMark>& mark) { return mark.isNull(); }),
                _marks.end());
-  setUpdatesEnabled(true);
 }
 
-QWidget* LibraryPanel::rowFor(const rules::ContentEntry& entry, bool recent) {
-  std::map<std::string, QWidget*>& rows = recent ? _recentRows : _rows;
-  QWidget*& row = rows[entry.id()];
-  if (!row) row = makeRow(entry);
-  return row;
+LibraryPanel::ListItem LibraryPanel::rowFor(const rules::ContentEntry& entry, bool recent) {
+  const QString id = libraryText(entry.id());
+  // The entry is copied when its row is made: the library may be replaced before it is scrolled into view.
+  const rules::ContentEntry* shown = &entry;
+  return ListItem{.key = (recent ? QStringLiteral("r:") : QStringLiteral("a:")) + id,
+                  .line = QStringLiteral("row:") + id,
+                  .height = rowHeight,
+                  .make = [this, shown] { return makeRow(*shown); }};
 }
 
 QWidget* LibraryPanel::makeRow(const rules::ContentEntry& entry) {
@@ -611,13 +682,14 @@ QWidget* LibraryPanel::makeRow(const rules::ContentEntry& entry) {
   drag->setObjectName(QStringLiteral("library-drag-") + id);
   drag->setProperty("libraryLine", QStringLiteral("row:") + id);
   drag->setProperty("libraryTested", tested);
-  drag->setParent(_list);
-  drag->hide();
   return drag;
 }
 
-QWidget* LibraryPanel::blankRow() {
-  if (_blank) return _blank;
+LibraryPanel::ListItem LibraryPanel::blankRow() {
+  return ListItem{.key = QStringLiteral("blank"), .line = QStringLiteral("row:blank"), .height = rowHeight, .make = [this] { return makeBlankRow(); }};
+}
+
+QWidget* LibraryPanel::makeBlankRow() {
   const TextTheme& text = appTheme().text;
   auto* row = new QWidget;
   row->setObjectName(QStringLiteral("library-row-blank"));
@@ -641,11 +713,7 @@ QWidget* LibraryPanel::blankRow() {
                                      return TokenDrop{.allowedAt = {}, .place = [&game](tabletop::WorldPoint point) { game.addToken(point); }};
                                    }});
   drag->setObjectName(QStringLiteral("library-drag-blank"));
-  drag->setProperty("libraryLine", QStringLiteral("row:blank"));
-  drag->setParent(_list);
-  drag->hide();
-  _blank = drag;
-  return _blank;
+  return drag;
 }
 
 void LibraryPanel::share(const rules::ContentEntry& entry) {
@@ -677,15 +745,7 @@ void LibraryPanel::markTargetsChanged() {
 
 std::vector<QString> LibraryPanel::lines() const {
   std::vector<QString> lines;
-  for (QWidget* widget : _shown) {
-    if (const auto* label = qobject_cast<QLabel*>(widget)) {
-      lines.push_back(label->text());
-    } else if (const QVariant line = widget->property("libraryLine"); line.isValid()) {
-      lines.push_back(line.toString());
-    } else {
-      lines.push_back(widget->objectName());
-    }
-  }
+  for (const LibraryList::Item& item : _list->items()) lines.push_back(item.line);
   return lines;
 }
 

@@ -19,6 +19,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/state/change_notice.h"
@@ -40,6 +42,7 @@ namespace app {
 
 class BrindleChip;
 class BrindleSelect;
+class LibraryList;
 class LibraryMark;
 class TabletopGame;
 struct LibraryDrops;
@@ -79,9 +82,13 @@ struct LibraryFilter {
   QString search = {};
 };
 
+// The lower-case name and one-line summary of entries searched before, by entry.
+using LibrarySearchTexts = std::unordered_map<const rules::ContentEntry*, std::pair<QString, QString>>;
+
 // The section's entries the filter keeps, by name: every word of the search (split at spaces) in the
-// name or the one-line summary, case aside.
-std::vector<const rules::ContentEntry*> libraryEntries(const rules::ContentLibrary& library, const LibraryFilter& filter);
+// name or the one-line summary, case aside. `texts`, given, keeps what a search worked out for the next.
+std::vector<const rules::ContentEntry*> libraryEntries(const rules::ContentLibrary& library, const LibraryFilter& filter,
+                                                      LibrarySearchTexts* texts = nullptr);
 
 struct LibraryPanelHost {
   QString campaignId;
@@ -98,6 +105,15 @@ struct LibraryPanelHost {
 
 class LibraryPanel final : public QWidget {
  public:
+  // One line of the list: a heading, a note or a row, made when it first comes into view.
+  struct ListItem {
+    QString key;
+    QString line;
+    int height = 0;
+    std::function<QWidget*()> make;
+  };
+  static constexpr int rowHeight = 48;
+
   explicit LibraryPanel(LibraryPanelHost host, QWidget* parent = nullptr);
   ~LibraryPanel() override;
 
@@ -117,10 +133,11 @@ class LibraryPanel final : public QWidget {
   void buildFrame();
   void libraryChanged();
   void relist();
-  QWidget* rowFor(const rules::ContentEntry& entry, bool recent);
+  ListItem rowFor(const rules::ContentEntry& entry, bool recent);
   QWidget* makeRow(const rules::ContentEntry& entry);
-  QWidget* blankRow();
-  QLabel* heading(const QString& text);
+  ListItem blankRow();
+  QWidget* makeBlankRow();
+  static ListItem heading(const QString& text);
   void share(const rules::ContentEntry& entry);
   void markTargetsChanged();
   bool sectionOffered(LibrarySection section) const;
@@ -138,19 +155,15 @@ class LibraryPanel final : public QWidget {
   BrindleSelect* _kind = nullptr;
   QLabel* _hint = nullptr;
   QScrollArea* _scroll = nullptr;
-  QWidget* _list = nullptr;
-  QVBoxLayout* _listColumn = nullptr;
+  LibraryList* _list = nullptr;
+  QScrollArea* _imagesScroll = nullptr;
   QPointer<QWidget> _images;
 
   // What the library was when the rows were made; a new one makes them afresh.
   const void* _libraryMark = nullptr;
   std::size_t _librarySize = 0;
   bool _loaded = false;
-  std::map<std::string, QWidget*> _rows;
-  std::map<std::string, QWidget*> _recentRows;
-  std::map<QString, QLabel*> _headings;
-  QWidget* _blank = nullptr;
-  std::vector<QWidget*> _shown;
+  LibrarySearchTexts _summaries;
   std::vector<QPointer<LibraryMark>> _marks;
   int _layouts = 0;
 

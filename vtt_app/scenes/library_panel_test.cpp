@@ -48,6 +48,9 @@ struct LibraryPanelTest : ::testing::Test {
     if (!_panel) {
       _panel = std::make_unique<LibraryPanel>(
           LibraryPanelHost{.campaignId = QStringLiteral("c1"), .game = game, .request = request, .drops = drops, .container = container});
+      // Rows exist only in view.
+      _panel->resize(320, 1400);
+      _panel->show();
     }
     return *_panel;
   }

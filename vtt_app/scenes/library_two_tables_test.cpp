@@ -13,6 +13,7 @@
 #include "testing/local_service.h"
 #include "testing/test_images.h"
 #include "testing/two_tables.h"
+#include "testing/widget_snapshot.h"
 #include "vtt_app/assets/asset_sources.h"
 #include "vtt_app/assets/scene_uploads.h"
 #include "vtt_app/assets/token_image_tile.h"
@@ -245,17 +246,23 @@ TEST_F(LibraryOnLocalService, APlayerIsRefusedOnTokensNotTheirsAndTheServiceRefu
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->section(), LibrarySection::items) << "a player's Library has no monsters";
   panel->showSection(LibrarySection::items);
+  QCoreApplication::processEvents();
+  testing_support::saveSnapshot(*panel, QStringLiteral("library-player-items"));
   auto* daggerRow = panel->findChild<PlaceDrag*>(QStringLiteral("library-drag-dagger"));
   ASSERT_TRUE(daggerRow);
   {
     std::unique_ptr<QMimeData> mime(daggerRow->mime());
     std::unique_ptr<PlaceDragRun> run = daggerRow->start(QPoint(10, 10), characters::SheetDrop::of(mime.get()));
+    testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-undecided"));
     dragOver(player(), mime.get(), tokenOf(player(), miraToken)->position(), false);
     EXPECT_EQ(run->chip()->fill(), palette::success) << "over their own character's token";
+    testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-allowed"));
     dragOver(player(), mime.get(), tokenOf(player(), sageToken)->position(), false);
     EXPECT_EQ(run->chip()->text(), QStringLiteral("Dagger: can't go here"));
+    testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-refused"));
     characters::SheetDrop::of(mime.get())->setVerdict(characters::SheetDropVerdict{QStringLiteral("Sage is not yours")});
     EXPECT_EQ(run->chip()->text(), QStringLiteral("Sage is not yours")) << "a sheet's verdict wins over the map's";
+    testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-sheet-refusal"));
     dragOver(player(), mime.get(), tokenOf(player(), sageToken)->position(), true);
   }
   EXPECT_EQ(toast(player()), QStringLiteral("Drop Dagger on your character's token"));
@@ -331,6 +338,9 @@ TEST_F(LibraryOnLocalService, ATokenPictureIsUploadedPlacedAsABackgroundPropMark
   images.pick(tree, true);
   ASSERT_TRUE(waitUntil(marked, libraryBound));
   EXPECT_TRUE(waitUntil([&] { return tokenOf(player(), sageToken)->imageAssetId() == id.toStdString(); }, libraryBound));
+  images.resize(TokenLibraryPanel::cardWidth, 260);
+  QTest::qWait(50);
+  testing_support::saveSnapshot(images, QStringLiteral("token-images-background-marked"));
   gm().game().toolContext().selection.set(tabletop::Selection::only(miraToken).add(plain->id()));
   EXPECT_FALSE(marked()) << "one of them shows no picture";
 

@@ -122,20 +122,8 @@ class LibraryOnLocalService : public ::testing::Test {
     return *entry;
   }
 
-  // A synthesised drag over a table's map at a world point, as Qt's drag loop sends it.
   static void dragOver(SceneTableScreen& table, QMimeData* mime, WorldPoint at, bool drop) {
-    QWidget& map = table.tableView().mapBox();
-    const tabletop::ScreenPoint screen = table.game().tabletopCamera().state().worldToScreen(at);
-    const QPointF local(screen.x(), screen.y());
-    if (drop) {
-      QDropEvent event(local, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(&map, &event);
-    } else {
-      QDragEnterEvent enter(local.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(&map, &enter);
-      QDragMoveEvent event(local.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(&map, &event);
-    }
+    testing_support::dragOverMap(table, mime, at, drop);
   }
 
   static QString toast(SceneTableScreen& table) {

@@ -93,6 +93,27 @@ bool isNpc(const rules::ContentEntry& entry) {
   return monster != nullptr && monster->npc();
 }
 
+// One line of a row, cut with an ellipsis at the row's end.
+class LibraryLineLabel final : public QLabel {
+ public:
+  LibraryLineLabel(QString text, const TextStyle& style, QWidget* parent) : QLabel(parent), _full(std::move(text)) {
+    applyTextStyle(*this, style);
+    setTextFormat(Qt::PlainText);
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setText(_full);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+  }
+
+ private:
+  QString _full;
+};
+
 QWidget* rowTexts(const rules::ContentEntry& entry, QWidget* parent) {
   const TextTheme& text = appTheme().text;
   auto* box = new QWidget(parent);
@@ -102,10 +123,7 @@ QWidget* rowTexts(const rules::ContentEntry& entry, QWidget* parent) {
   column->setSpacing(0);
   auto* titleLine = new QHBoxLayout;
   titleLine->setSpacing(4);
-  QLabel* title = styledLabel(libraryText(entry.name()), text.bodyMedium.withWeight(600), box);
-  title->setMinimumWidth(0);
-  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  titleLine->addWidget(title, 1);
+  titleLine->addWidget(new LibraryLineLabel(libraryText(entry.name()), text.bodyMedium.withWeight(600), box), 1);
   if (entry.aiGenerated()) titleLine->addWidget(new BrindleAiGlyph(false, std::nullopt, box));
   column->addLayout(titleLine);
   QString summary = entrySummary(entry);
@@ -114,16 +132,7 @@ QWidget* rowTexts(const rules::ContentEntry& entry, QWidget* parent) {
   } else if (entry.source() == rules::ContentSource::custom) {
     summary += QStringLiteral(" \u00b7 Campaign");
   }
-  QLabel* line = styledLabel(summary, text.bodySmall.withColor(palette::secondary), box);
-  line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  column->addWidget(line);
-  // Names and summaries are cut at the row's end.
-  const auto elide = [](QLabel* label) {
-    label->setToolTip(label->text());
-    label->setTextFormat(Qt::PlainText);
-  };
-  elide(title);
-  elide(line);
+  column->addWidget(new LibraryLineLabel(summary, text.bodySmall.withColor(palette::secondary), box));
   return box;
 }
 

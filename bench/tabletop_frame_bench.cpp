@@ -75,6 +75,7 @@
 #include "tabletop_core/vision/explored_map.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/scenes/my_characters_rail.h"
+#include "vtt_app/scenes/library_panel.h"
 #include "vtt_app/scenes/party_panel.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_views.h"
@@ -767,7 +768,8 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 // with `initiativePanel`, the floating initiative panel open over an order of twenty while turns change; with
 // `statBlockDock`, the selected monster's stat block docked beside the map, following the table.
 void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
-                      bool statBlockDock = false, bool imported = false, bool prepGuide = false) {
+                      bool statBlockDock = false, bool imported = false, bool prepGuide = false,
+                      bool libraryTab = false) {
   ensureBenchApplication();
   // The GM's table reads the asset cache in the support folder: point that at the stress map.
   static QTemporaryDir support;
@@ -945,7 +947,15 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   const int guideBefore = guide ? guide->builds() : 0;
   // The plain run keeps the GM's Party tab open: it follows the scene store through every move.
   app::PartyPanel* party = nullptr;
-  if (!quickBarTurns && !initiativePanel && !statBlockDock && !prepGuide) {
+  if (libraryTab) {
+    // The Library follows the selection and the scene through every move, for its conditions' mark buttons.
+    table.showTab(QStringLiteral("Library"), false);
+    QCoreApplication::processEvents();
+    if (!table.findChild<app::LibraryPanel*>(QStringLiteral("library-panel"))) {
+      state.SkipWithError("the Library tab did not open");
+      return;
+    }
+  } else if (!quickBarTurns && !initiativePanel && !statBlockDock && !prepGuide) {
     table.showTab(QStringLiteral("Party"), false);
     QCoreApplication::processEvents();
     party = table.findChild<app::PartyPanel*>(QStringLiteral("party-panel"));
@@ -1118,6 +1128,10 @@ void BM_LiveTableStressStatBlockDock(benchmark::State& state) { liveStressFrames
 void BM_LiveTableStressFramesImported(benchmark::State& state) { liveStressFrames(state, false, false, false, true); }
 // The stress frames with the Scene tab open on the scene's preparation guide.
 void BM_LiveTableStressPrepGuide(benchmark::State& state) { liveStressFrames(state, false, false, false, false, true); }
+// The stress frames with the GM's Library tab open in place of the Party tab.
+void BM_LiveTableStressLibraryTab(benchmark::State& state) {
+  liveStressFrames(state, false, false, false, false, false, true);
+}
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
@@ -1221,6 +1235,7 @@ BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressFramesImported)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressPrepGuide)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTableStressLibraryTab)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressQuickBarTurns)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressInitiativePanel)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressStatBlockDock)->Unit(benchmark::kMillisecond)->MinTime(3.0);

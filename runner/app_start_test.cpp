@@ -38,6 +38,8 @@
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/root/vtt_app.h"
+#include "vtt_app/scenes/library_panel.h"
+#include "vtt_app/scenes/recent_entries.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "testing/uvtt_files.h"
@@ -464,6 +466,29 @@ void continueToTheSampleTable(QWidget& root, app::SceneTableScreen*& table) {
 }
 
 // The GM's Party tab with two characters of the campaign, one placed, and a companion ("window-party").
+// The GM's Library on the monsters, with two of them used lately ("window-library").
+void showTheGmsLibrary(QWidget& window, app::SceneTableScreen& table) {
+  ASSERT_TRUE(testing_support::waitUntil([&] { return table.link().library().has_value(); }));
+  const std::vector<const rules::ContentEntry*> monsters = table.link().library()->ofKind(rules::ContentKind::monster);
+  ASSERT_GE(monsters.size(), 2u);
+  auto& recent = table.container().read(app::recentEntriesProvider(table.campaign().id()).notifier());
+  for (std::size_t i = 0; i < 2; ++i) testing_support::await(recent.use(monsters[i]->id()));
+  const std::optional<QString> before = table.shownTab();
+  table.showTab(QStringLiteral("Library"), false);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* panel = table.findChild<app::LibraryPanel*>(QStringLiteral("library-panel"));
+    if (!panel || !panel->isVisible()) return false;
+    const std::vector<QString> lines = panel->lines();
+    return std::find(lines.begin(), lines.end(), QStringLiteral("Recently used")) != lines.end();
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-library"));
+  expectTextFits(window, QStringLiteral("the GM's Library"));
+  if (before) table.showTab(*before, false);
+  else table.togglePanel();
+  QTest::qWait(300);
+}
+
 void showTheGmsParty(QWidget& window, app::SceneTableScreen& table) {
   const std::optional<QString> campaignId = table.campaign().id();
   auto& roster = table.container().read(app::characters::charactersProvider(campaignId).notifier());
@@ -514,6 +539,7 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   saveWindowScreenshot(window, QStringLiteral("window-live-table"));
 
   ASSERT_NO_FATAL_FAILURE(showTheGmsParty(window, *table));
+  ASSERT_NO_FATAL_FAILURE(showTheGmsLibrary(window, *table));
 
   // The token HUD at the bottom of the view: the two goblins' selection HUD, then Wren's one-token HUD.
   const auto select = [&](const std::vector<std::string>& names) {

@@ -11,6 +11,8 @@
 //   co_await tables.gmTable->movePlayersTo(tables.scene);
 #include <qcoro/qcorotask.h>
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -30,6 +32,9 @@
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scenes_controller.h"
+#include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
@@ -153,5 +158,23 @@ class TwoTables {
   mutable QPointer<platform::GameWidget> _playerView;
   std::vector<platform::Subscription> _holding;
 };
+
+// A synthesised drag over a table's map at a world point, as Qt's drag loop sends it: an entry and a move,
+// or the drop.
+inline void dragOverMap(app::SceneTableScreen& table, QMimeData* mime, tabletop::WorldPoint at, bool drop) {
+  QWidget& map = table.tableView().mapBox();
+  const tabletop::ScreenPoint screen = table.game().tabletopCamera().state().worldToScreen(at);
+  const QPointF local(screen.x(), screen.y());
+  if (drop) {
+    QDropEvent event(local, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&map, &event);
+  } else {
+    // Qt hands a widget moves only after it entered.
+    QDragEnterEvent enter(local.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&map, &enter);
+    QDragMoveEvent event(local.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&map, &event);
+  }
+}
 
 }  // namespace testing_support

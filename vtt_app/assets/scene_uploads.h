@@ -71,6 +71,11 @@ class SceneUploads {
   // Throws FileTooBig when the file is longer than `limitMb`.
   static void checkSize(const QString& path, int limitMb);
 
+  const QString& campaignId() const { return _campaignId; }
+  const std::shared_ptr<const AssetRepository>& repository() const { return _repository; }
+  // Where the campaign's pictures are read.
+  const std::shared_ptr<RemoteAssetSource>& cache() const { return _cache; }
+
  private:
   // What an upload's preparation and transfer give: the new asset's id and the operation's result.
   template <class T>

@@ -1,12 +1,15 @@
 #include "vtt_app/root/app_overrides.h"
 
+#include "platform/state/detached_task.h"
 #include "vtt_app/assets/portrait_pictures.h"
 #include "vtt_app/characters/sheet/chat_spell_rolls.h"
 #include "vtt_app/characters/sheet/companion_actions.h"
+#include "vtt_app/characters/sheet/sheet_seams.h"
 #include "vtt_app/characters/wizard/campaign_settings_hook.h"
 #include "vtt_app/chat/chat_log_view.h"
 #include "vtt_app/combat/stat_block.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
+#include "vtt_app/scenes/recent_entries.h"
 
 namespace app {
 
@@ -28,5 +31,14 @@ platform::Override campaignSettingsPageOverride() {
 }
 
 platform::Override portraitBytesOverride() { return platform::override(portraitBytesProvider, portraitBytesFromAssets()); }
+
+platform::Override sheetRecentEntriesOverride() {
+  return platform::override(characters::sheetRecentEntriesProvider,
+                            characters::SheetRecentEntries([](platform::ProviderContainer& container, const QString& campaignId,
+                                                              const QString& entryId) {
+                              RecentEntries& recent = container.read(recentEntriesProvider(campaignId).notifier());
+                              platform::detach(recent.use(entryId.toStdString()), "Remembering a library entry", {});
+                            }));
+}
 
 }  // namespace app

@@ -13,5 +13,7 @@ platform::Override chatSpellRollsOverride();
 platform::Override companionStatBlockOverride();
 platform::Override campaignSettingsPageOverride();
 platform::Override portraitBytesOverride();
+// The sheet's given entries among the campaign's recent library entries (characters, filled by scenes).
+platform::Override sheetRecentEntriesOverride();
 
 }  // namespace app

@@ -42,13 +42,27 @@ void PlaceDragChip::setHint(std::optional<bool> allowed) {
   update();
 }
 
+void PlaceDragChip::setVerdict(std::optional<characters::SheetDropVerdict> verdict) {
+  if (verdict == _verdict) return;
+  _verdict = std::move(verdict);
+  fit();
+  update();
+}
+
+std::optional<bool> PlaceDragChip::allowed() const {
+  if (_verdict) return !_verdict->refusal.has_value();
+  return _hint;
+}
+
 QColor PlaceDragChip::fill() const {
-  if (!_hint) return palette::canvas;
-  return *_hint ? palette::success : palette::danger;
+  const std::optional<bool> state = allowed();
+  if (!state) return palette::canvas;
+  return *state ? palette::success : palette::danger;
 }
 
 QString PlaceDragChip::text() const {
-  return _hint == false ? _label + QStringLiteral(": can't go here") : _label;
+  if (_verdict && _verdict->refusal) return *_verdict->refusal;
+  return allowed() == false ? _label + QStringLiteral(": can't go here") : _label;
 }
 
 void PlaceDragChip::follow(QPoint global) {
@@ -71,17 +85,24 @@ void PlaceDragChip::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(pill, 16, 16);
   painter.fillPath(shape, fill());
-  if (!_hint) {
+  const std::optional<bool> state = allowed();
+  if (!state) {
     painter.setPen(QPen(palette::outlineVariant, 1));
     painter.drawPath(shape);
   }
   painter.setFont(chipText().font());
-  painter.setPen(!_hint ? palette::onSurface : *_hint ? palette::onPrimary : palette::onDanger);
+  painter.setPen(!state ? palette::onSurface : *state ? palette::onPrimary : palette::onDanger);
   painter.drawText(pill, Qt::AlignCenter, text());
 }
 
-PlaceDragRun::PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global)
-    : _spawns(spawns), _alive(spawns.alive()), _chip(new PlaceDragChip(std::move(label), window)) {
+PlaceDragRun::PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global, characters::SheetDrop* sheet)
+    : _spawns(spawns), _alive(spawns.alive()), _chip(new PlaceDragChip(std::move(label), window)), _sheet(sheet) {
+  if (sheet) {
+    _chip->setVerdict(sheet->verdict());
+    _verdict = QObject::connect(sheet, &characters::SheetDrop::verdictChanged, _chip, [chip = _chip, sheet] {
+      if (chip) chip->setVerdict(sheet->verdict());
+    });
+  }
   _spawns.placing().set(true);
   _chip->setHint(_spawns.dropAllowed().value());
   _chip->follow(global);
@@ -100,6 +121,8 @@ PlaceDragRun::PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, 
 PlaceDragRun::~PlaceDragRun() {
   _following.stop();
   _hint = {};
+  QObject::disconnect(_verdict);
+  if (_sheet) _sheet->setVerdict(std::nullopt);
   if (const std::shared_ptr<const bool> alive = _alive.lock(); alive && *alive) {
     _spawns.placing().set(false);
     _spawns.dropAllowed().set(std::nullopt);
@@ -115,12 +138,15 @@ PlaceDrag::PlaceDrag(QWidget* row, PlaceDragSpec spec, QWidget* parent)
   row->installEventFilter(this);
 }
 
-std::unique_ptr<PlaceDragRun> PlaceDrag::start(QPoint global) {
+std::unique_ptr<PlaceDragRun> PlaceDrag::start(QPoint global, characters::SheetDrop* sheet) {
   if (!_spec.spawns) return nullptr;
-  return std::make_unique<PlaceDragRun>(*_spec.spawns, _spec.label, window(), global);
+  return std::make_unique<PlaceDragRun>(*_spec.spawns, _spec.label, window(), global, sheet);
 }
 
-TokenDropMime* PlaceDrag::mime() const { return new TokenDropMime(_spec.drop ? _spec.drop() : TokenDrop{}); }
+QMimeData* PlaceDrag::mime() const {
+  if (_spec.mime) return _spec.mime();
+  return new TokenDropMime(_spec.drop ? _spec.drop() : TokenDrop{});
+}
 
 bool PlaceDrag::eventFilter(QObject* watched, QEvent* event) {
   if (watched != _row) return QWidget::eventFilter(watched, event);
@@ -149,11 +175,15 @@ bool PlaceDrag::eventFilter(QObject* watched, QEvent* event) {
 
 void PlaceDrag::drag(QPoint global) {
   // The panel may rebuild while Qt's drag loop runs: nothing of this object is touched after it.
-  std::unique_ptr<PlaceDragRun> run = start(global);
-  if (!run) return;
+  QMimeData* data = mime();
+  std::unique_ptr<PlaceDragRun> run = start(global, characters::SheetDrop::of(data));
+  if (!run) {
+    delete data;
+    return;
+  }
   // Qt deletes the drag once it is over; it hangs off the application, not the row that may go meanwhile.
   auto* drag = new QDrag(QApplication::instance());
-  drag->setMimeData(mime());
+  drag->setMimeData(data);
   QPixmap nothing(1, 1);
   nothing.fill(Qt::transparent);
   drag->setPixmap(nothing);

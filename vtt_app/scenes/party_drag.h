@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "platform/state/subscription.h"
+#include "vtt_app/characters/sheet/sheet_drop.h"
 #include "vtt_app/tabletop/tabletop_screen/token_drop.h"
 
 namespace app {
@@ -31,6 +32,10 @@ class PlaceDragChip final : public QWidget {
 
   void setHint(std::optional<bool> allowed);
   const std::optional<bool>& hint() const { return _hint; }
+  // A sheet's verdict wins over the table's hint: its refusal shows in red in place of the label.
+  void setVerdict(std::optional<characters::SheetDropVerdict> verdict);
+  // True allowed, false refused, none undecided.
+  std::optional<bool> allowed() const;
   QColor fill() const;
   QString text() const;
   // Anchors the chip at the pointer (global coordinates).
@@ -44,6 +49,7 @@ class PlaceDragChip final : public QWidget {
 
   QString _label;
   std::optional<bool> _hint;
+  std::optional<characters::SheetDropVerdict> _verdict;
 };
 
 struct PlaceDragSpec {
@@ -51,12 +57,15 @@ struct PlaceDragSpec {
   QString label;
   // The drop a drag carries, made when it starts.
   std::function<TokenDrop()> drop;
+  // Given, the mime data a drag carries in place of `drop`'s (a library row's: for sheets and the chat too).
+  std::function<QMimeData*()> mime = {};
 };
 
 // One drag in progress: it holds the flag and the chip, and clears both when it goes.
 class PlaceDragRun {
  public:
-  PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global);
+  // `sheet`: the payload whose verdict the chip shows and the end clears; may be null.
+  PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global, characters::SheetDrop* sheet = nullptr);
   PlaceDragRun(const PlaceDragRun&) = delete;
   PlaceDragRun& operator=(const PlaceDragRun&) = delete;
   ~PlaceDragRun();
@@ -69,6 +78,8 @@ class PlaceDragRun {
   QPointer<PlaceDragChip> _chip;
   QTimer _following;
   platform::Subscription _hint;
+  QPointer<characters::SheetDrop> _sheet;
+  QMetaObject::Connection _verdict;
 };
 
 // Holds a row and starts a drag from it once a press has moved past the drag distance.
@@ -77,9 +88,9 @@ class PlaceDrag final : public QWidget {
   PlaceDrag(QWidget* row, PlaceDragSpec spec, QWidget* parent = nullptr);
 
   // Starts a drag at the pointer's global position; it ends with the returned run.
-  std::unique_ptr<PlaceDragRun> start(QPoint global);
+  std::unique_ptr<PlaceDragRun> start(QPoint global, characters::SheetDrop* sheet = nullptr);
   // What the drag carries.
-  TokenDropMime* mime() const;
+  QMimeData* mime() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

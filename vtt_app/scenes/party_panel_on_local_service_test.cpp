@@ -81,22 +81,7 @@ class PartyOnLocalService : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return player().game().spawns().areas().value()->size() == 1; }, partyBound));
   }
 
-  // A synthesised drag over the player's map at a world point, as Qt's drag loop sends it.
-  void dragOver(TokenDropMime* mime, WorldPoint at, bool drop) {
-    QWidget& map = player().tableView().mapBox();
-    const tabletop::ScreenPoint screen = player().game().tabletopCamera().state().worldToScreen(at);
-    const QPointF local(screen.x(), screen.y());
-    if (drop) {
-      QDropEvent event(local, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(&map, &event);
-    } else {
-      // Qt hands a widget moves only after it entered.
-      QDragEnterEvent enter(local.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(&map, &enter);
-      QDragMoveEvent event(local.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(&map, &event);
-    }
-  }
+  void dragOver(QMimeData* mime, WorldPoint at, bool drop) { testing_support::dragOverMap(player(), mime, at, drop); }
 
   std::vector<tabletop::TokenModel> miraTokens(SceneTableScreen& table) const {
     std::vector<tabletop::TokenModel> found;
@@ -122,7 +107,7 @@ TEST_F(PartyOnLocalService, APlayerDragsTheirCharacterIntoASpawnAreaGreenAndOutO
   auto* drag = party->findChild<PlaceDrag*>(QStringLiteral("drag-") + QString::fromStdString(mira));
   ASSERT_TRUE(drag);
   TableSpawns& spawns = player().game().spawns();
-  std::unique_ptr<TokenDropMime> mime(drag->mime());
+  std::unique_ptr<QMimeData> mime(drag->mime());
   {
     std::unique_ptr<PlaceDragRun> run = drag->start(QPoint(10, 10));
     ASSERT_TRUE(run);

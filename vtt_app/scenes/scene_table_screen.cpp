@@ -18,6 +18,7 @@
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/library_drops.h"
+#include "vtt_app/scenes/library_panel.h"
 #include "vtt_app/scenes/new_scenes.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
 #include "vtt_app/scenes/scenes_controller.h"
@@ -134,6 +135,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
                                             [](const std::shared_ptr<CampaignSession>&) {}));
   _session = container.read(campaignSessionProvider(campaignId));
   _notices = std::make_unique<TableNotices>(*this);
+  _libraryRequest = std::make_unique<LibraryRequest>();
 
   // The game.
   _store = std::make_shared<SceneStore>();
@@ -147,6 +149,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   auto cache = std::make_shared<RemoteAssetSource>(container.read(assetCacheRootProvider), campaignId,
                                                    container.read(httpClientProvider),
                                                    container.read(assetRepositoryProvider), _seenMaps);
+  _pictures = cache;
   std::shared_ptr<DirectoryAssetSource> assets = cache;
   auto game = std::make_unique<TabletopGame>(
       TabletopGameOptions{.gm = gm, .scene = _store, .userId = _userId, .assets = assets, .settings = settings});
@@ -309,12 +312,12 @@ void SceneTableScreen::installGameHooks() {
     if (LightTool* lights = game.lightTool()) lights->newId = uuidSource();
     if (SpawnTool* spawn = game.spawnTool()) spawn->idSource = uuidSource();
     game.onAddToInitiative = [this] { initiative().addSelectedToInitiative(); };
-    // The GM's tokens come from the Library, by drag: the button shows it and says how.
-    game.onAddToken = [this] {
-      showTab(QStringLiteral("Library"), true);
-      _game->toolContext().refuse("Drag a monster onto the map");
-    };
   }
+  // Tokens come from the Library, by drag: the button shows it, and the GM hears how.
+  game.onAddToken = [this, gm] {
+    showTab(QStringLiteral("Library"), true);
+    if (gm) _game->toolContext().refuse("Drag a monster onto the map");
+  };
 }
 
 SceneTableScreen::~SceneTableScreen() {

@@ -64,6 +64,8 @@ class DrawingSync;
 class FloatingPanels;
 class FogSync;
 struct LibraryDrops;
+class LibraryRequest;
+class RemoteAssetSource;
 class LightSync;
 class MapViewSync;
 class Route;
@@ -158,6 +160,8 @@ class SceneTableScreen final : public QWidget {
   FloatingPanels& floating();
   // What library entries do when dropped on the table: a monster placed, an item given.
   LibraryDrops& drops();
+  // Asks the Library tab to show a section; opening the tab on the user's behalf asks for the monsters.
+  LibraryRequest& libraryRequest() { return *_libraryRequest; }
   // The sheets, the dock's panels, the marks, the rail's inputs; made with the page.
   TableCharacters& characters() const { return *_characters; }
   // The encounter, the initiative panel's state and the HUD's initiative and light actions.
@@ -247,6 +251,8 @@ class SceneTableScreen final : public QWidget {
   QWidget* sceneTabPanels();
   // The Scene tab's panels; what they listen to goes into `held`, which lives as long as they do.
   SidebarPanels* sceneTabColumn(std::vector<platform::Subscription>& held);
+  // The GM's token pictures, for the Library's "Images".
+  QWidget* tokenLibrary();
   void showError(const std::exception_ptr& error);
   void rebuild();
   void buildPage(std::unique_ptr<TabletopGame> game);
@@ -331,6 +337,8 @@ class SceneTableScreen final : public QWidget {
   std::unique_ptr<FloatingPanels> _floating;
   std::unique_ptr<TableCharacters> _characters;
   std::unique_ptr<LibraryDrops> _drops;
+  std::unique_ptr<LibraryRequest> _libraryRequest;
+  std::shared_ptr<RemoteAssetSource> _pictures;
   std::unique_ptr<TableNotices> _notices;
   std::unique_ptr<TableInitiative> _initiative;
 

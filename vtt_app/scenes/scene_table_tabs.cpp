@@ -1,7 +1,6 @@
 // The live table's sidebar tabs (SceneTableScreen): which tabs the GM and the players get, what shows,
-// presses and toggles them, and the dice panel with its toggle. Panels that come with later parts (a
-// player's library, the Book and Journal panels) keep their tab's place, icon, label and badges and show an
-// empty panel until then.
+// presses and toggles them, and the dice panel with its toggle. Panels that come with later parts (the Book
+// and Journal panels) keep their tab's place, icon, label and badges and show an empty panel until then.
 #include <QPointer>
 
 #include "tabletop_core/floating_kind.h"
@@ -12,10 +11,15 @@
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/party_panel.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_views.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_book_views.h"
-#include "vtt_app/scenes/table_library_monsters.h"
+#include "vtt_app/api/api_providers.h"
+#include "vtt_app/assets/asset_repository.h"
+#include "vtt_app/assets/scene_uploads.h"
+#include "vtt_app/scenes/library_panel.h"
+#include "vtt_app/scenes/token_library_panel.h"
 #include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
@@ -83,8 +87,22 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
            },
        .unread = _unreadChat},
       {.label = QStringLiteral("Party"), .icon = icons::players, .builder = [this] { return tablePartyPanel(*this); }},
-      {.label = QStringLiteral("Library"), .icon = icons::library,
-       .builder = isGm() ? std::function<QWidget*()>([this] { return tableLibraryMonsters(*this); }) : nullptr},
+      {.label = QStringLiteral("Library"), .icon = icons::library, .builder =
+           [this] {
+             const QPointer<SceneTableScreen> self = this;
+             return new LibraryPanel({.campaignId = _campaign.id(),
+                                      .game = game(),
+                                      .request = libraryRequest(),
+                                      .drops = drops(),
+                                      .container = _container,
+                                      // The GM's guide reminds of its monsters step above the list.
+                                      .header = prepGuide() ? new PrepGuideLine(prepGuide(), std::nullopt, true)
+                                                            : nullptr,
+                                      .images = isGm() ? std::function<QWidget*()>([this] { return tokenLibrary(); }) : nullptr,
+                                      .showError = [self](std::exception_ptr error) {
+                                        if (self) self->showError(error);
+                                      }});
+           }},
       {.label = QStringLiteral("Journal"), .icon = icons::scroll, .builder = bookPanel(views.journalTab),
        .attention = _book->journalAttention()},
   };
@@ -93,6 +111,12 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
     tabs.push_back({.label = QStringLiteral("Scene"), .icon = icons::scene, .builder = [this] { return sceneTabPanels(); }});
   }
   return tabs;
+}
+
+QWidget* SceneTableScreen::tokenLibrary() {
+  auto uploads = std::make_shared<SceneUploads>(_campaign.id(), _container.read(assetRepositoryProvider),
+                                                _container.read(httpClientProvider), _pictures);
+  return new TokenLibraryPanel({.game = game(), .uploads = std::move(uploads), .container = _container});
 }
 
 void SceneTableScreen::tabShown(const std::optional<QString>& label) {
@@ -104,6 +128,7 @@ void SceneTableScreen::tabShown(const std::optional<QString>& label) {
 
 void SceneTableScreen::showTab(const QString& label, bool remember) {
   if (!*_alive) return;
+  if (label == QStringLiteral("Library")) _libraryRequest->show();
   sidebarController().show(label, remember);
 }
 

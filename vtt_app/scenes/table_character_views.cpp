@@ -15,6 +15,7 @@
 #include "vtt_app/characters/sheet/sheet_drop.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/scenes/library_drops.h"
+#include "vtt_app/scenes/recent_entries.h"
 #include "vtt_app/scenes/my_characters_rail.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
@@ -695,7 +696,11 @@ LibraryDrops& SceneTableScreen::drops() {
         .giveItem = [this](std::string characterId, rules::ContentEntry entry) {
           return _characters->giveItem(std::move(characterId), std::move(entry));
         },
-        .notice = [this](const QString& text) { notice(text); }});
+        .notice = [this](const QString& text) { notice(text); },
+        .used = [this](const std::string& entryId) {
+          RecentEntries& recent = _container.read(recentEntriesProvider(_campaign.id()).notifier());
+          platform::detach(recent.use(entryId), "Remembering a library entry", {});
+        }});
   }
   return *_drops;
 }

@@ -233,9 +233,9 @@ TEST_F(StatBlockDockOnLocalService, APlayersGivenCreatureAndPlacingMonsters) {
 
   // The GM's Library tab places its monsters too: a large ogre takes 2 by 2 cells.
   gm().showTab(QStringLiteral("Library"), false);
-  BrindleButton* place = nullptr;
+  BrindleIconButton* place = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    place = gm().findChild<BrindleButton*>(QStringLiteral("library-place-monster-ogre"));
+    place = gm().findChild<BrindleIconButton*>(QStringLiteral("library-place-ogre"));
     return place != nullptr;
   }));
   place->press();

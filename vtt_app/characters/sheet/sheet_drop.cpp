@@ -67,8 +67,8 @@ void SheetDrop::setVerdict(std::optional<SheetDropVerdict> verdict) {
 }
 
 SheetDrop* SheetDrop::of(const QMimeData* mime) {
-  const auto* own = qobject_cast<const SheetDropMime*>(mime);
-  return own ? own->drop() : nullptr;
+  const auto* source = dynamic_cast<const SheetDropSource*>(mime);
+  return source ? source->sheetDrop() : nullptr;
 }
 
 SheetDropMime::SheetDropMime(SheetDrop* drop) : _drop(drop) { setData(format(), QByteArray()); }

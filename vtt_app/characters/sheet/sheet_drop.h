@@ -55,13 +55,22 @@ class SheetDrop : public QObject {
   std::optional<SheetDropVerdict> _verdict;
 };
 
+// What a sheet takes of a drag's mime data, whatever else the data is to other drop targets.
+class SheetDropSource {
+ public:
+  virtual ~SheetDropSource() = default;
+  // None: the payload is not for a sheet.
+  virtual SheetDrop* sheetDrop() const = 0;
+};
+
 // The mime data of an in-process sheet drop.
-class SheetDropMime : public QMimeData {
+class SheetDropMime : public QMimeData, public SheetDropSource {
   Q_OBJECT
 
  public:
   explicit SheetDropMime(SheetDrop* drop);
   SheetDrop* drop() const { return _drop; }
+  SheetDrop* sheetDrop() const override { return _drop; }
   static QString format() { return QStringLiteral("application/x-brindlemoor-sheet-drop"); }
 
  private:

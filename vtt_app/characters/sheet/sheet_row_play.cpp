@@ -130,7 +130,9 @@ QCoro::Task<> SheetRowPlay::give(Sheet sheet, Character character, rules::Conten
   if (!given || !SheetPlay::stillShown(sheet)) co_return;
   BrindleToast::show(sheet, givenNotice(*given, entry));
   if (const std::optional<QString> campaignId = sheet->home().campaignId()) {
-    if (const SheetRecentEntries recent = sheetRecentEntries()) recent(*campaignId, rowPlayText(entry.id()));
+    if (const SheetRecentEntries recent = sheet->container().read(sheetRecentEntriesProvider)) {
+      recent(sheet->container(), *campaignId, rowPlayText(entry.id()));
+    }
   }
   sheet->flash(given->entryId);
   if (entry.kind() != rules::ContentKind::feat || !sheet->library()) co_return;

@@ -39,6 +39,5 @@ SheetMover sheetMover() {
 }
 SheetEntryEditorOpener sheetEntryEditorOpener() { return {}; }
 SheetFeatureEditorOpener sheetFeatureEditorOpener() { return {}; }
-SheetRecentEntries sheetRecentEntries() { return {}; }
 
 }  // namespace app::characters

@@ -1,7 +1,7 @@
 #pragma once
 // What the sheet opens that other parts of the app build: the character builder, level-up, moving a
 // character, the entry and feature editors, the custom row and add-spell dialogs, the hand changes line and
-// the campaign's recently used entries. Each is one function here that answers none until the part it
+// the campaign's recently used entries. Each is one function (or provider) here that answers none until the part it
 // opens exists; the sheet offers nothing that leads to a none (no button, menu entry or fix).
 //
 //   if (const SheetBuilderOpener open = sheetBuilderOpener()) open(sheet, container, home, character, false);
@@ -45,8 +45,11 @@ using SheetFeatureEditorOpener =
                        const QString& featureKey, bool review)>;
 SheetFeatureEditorOpener sheetFeatureEditorOpener();
 
-// Marks a library entry as recently used in a campaign.
-using SheetRecentEntries = std::function<void(const QString& campaignId, const QString& entryId)>;
-SheetRecentEntries sheetRecentEntries();
+// Marks a library entry as recently used in a campaign. The table's library keeps the list, above this
+// area: start-up fills the provider; none records nothing.
+using SheetRecentEntries =
+    std::function<void(platform::ProviderContainer& container, const QString& campaignId, const QString& entryId)>;
+inline const platform::Provider<SheetRecentEntries> sheetRecentEntriesProvider{
+    [](platform::Ref&) { return SheetRecentEntries{}; }};
 
 }  // namespace app::characters

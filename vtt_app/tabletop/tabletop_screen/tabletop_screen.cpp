@@ -582,10 +582,10 @@ bool TabletopScreen::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      const auto* mime = qobject_cast<const TokenDropMime*>(drag->mimeData());
-      if (!mime) return false;
+      const TokenDrop* payload = TokenDropSource::of(drag->mimeData());
+      if (!payload) return false;
       drag->acceptProposedAction();
-      tokenDragMoved(mime->drop(), _map->mapToGlobal(drag->position().toPoint()));
+      tokenDragMoved(*payload, _map->mapToGlobal(drag->position().toPoint()));
       return true;
     }
     case QEvent::DragLeave:
@@ -593,10 +593,10 @@ bool TabletopScreen::eventFilter(QObject* watched, QEvent* event) {
       return true;
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const auto* mime = qobject_cast<const TokenDropMime*>(drop->mimeData());
-      if (!mime) return false;
+      const TokenDrop* payload = TokenDropSource::of(drop->mimeData());
+      if (!payload) return false;
       drop->acceptProposedAction();
-      tokenDropped(mime->drop(), _map->mapToGlobal(drop->position().toPoint()));
+      tokenDropped(*payload, _map->mapToGlobal(drop->position().toPoint()));
       return true;
     }
     default:

@@ -18,12 +18,26 @@ struct TokenDrop {
   std::function<void(tabletop::WorldPoint)> place;
 };
 
-class TokenDropMime final : public QMimeData {
+// What the table takes of a drag's mime data, whatever else the data is to other drop targets.
+class TokenDropSource {
+ public:
+  virtual ~TokenDropSource() = default;
+  // None: the payload is not for the table.
+  virtual const TokenDrop* tokenDrop() const = 0;
+
+  static const TokenDrop* of(const QMimeData* mime) {
+    const auto* source = dynamic_cast<const TokenDropSource*>(mime);
+    return source ? source->tokenDrop() : nullptr;
+  }
+};
+
+class TokenDropMime final : public QMimeData, public TokenDropSource {
   Q_OBJECT
 
  public:
   explicit TokenDropMime(TokenDrop drop) : _drop(std::move(drop)) {}
   const TokenDrop& drop() const { return _drop; }
+  const TokenDrop* tokenDrop() const override { return &_drop; }
 
  private:
   TokenDrop _drop;

@@ -94,8 +94,11 @@ Json objectItems(const Json* stored) {
 
 characters::SheetFormField* textField(const QString& label, const QString& text, int lines,
                                       std::function<void(const QString&)> onChanged, QWidget* parent) {
-  return new characters::SheetFormField(
+  auto* field = new characters::SheetFormField(
       {.label = label, .lines = lines, .text = text, .onChanged = std::move(onChanged)}, parent);
+  // A box keeps its few lines; the page's spare height belongs to the page.
+  if (field->box()) field->box()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return field;
 }
 
 BrindleButton* addButton(const QString& label, QWidget* parent) {
@@ -109,6 +112,21 @@ BrindleIconButton* removeButton(const QString& tooltip, QWidget* parent) {
   button->setTooltip(tooltip);
   button->setAccessibleName(tooltip);
   return button;
+}
+
+// The frame filling `owner`, its hint under the label and `rows`, a column of rows, below.
+SchemaFieldFrame* framedRows(QWidget* owner, const QString& label, const std::optional<QString>& hint, QWidget*& rows) {
+  auto* outer = new QVBoxLayout(owner);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* frame = new SchemaFieldFrame(label, owner);
+  outer->addWidget(frame);
+  if (hint) frame->column()->addWidget(helpLine(*hint, frame));
+  rows = new QWidget(frame);
+  auto* column = new QVBoxLayout(rows);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  frame->column()->addWidget(rows);
+  return frame;
 }
 
 // Replaces the rows box's content; the old rows go once the press that removed them has returned.
@@ -356,16 +374,7 @@ void AmountEditor::buildFields() {
 SpellGrantsEditor::SpellGrantsEditor(Json grants, std::optional<QString> hint,
                                      std::function<void(const Json&)> onChanged, QWidget* parent)
     : QWidget(parent), _grants(std::move(grants)), _onChanged(std::move(onChanged)) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new SchemaFieldFrame(QStringLiteral("Spells"), this);
-  outer->addWidget(frame);
-  if (hint) frame->column()->addWidget(helpLine(*hint, frame));
-  _rows = new QWidget(frame);
-  auto* rows = new QVBoxLayout(_rows);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(8);
-  frame->column()->addWidget(_rows);
+  SchemaFieldFrame* frame = framedRows(this, QStringLiteral("Spells"), hint, _rows);
   auto* add = addButton(QStringLiteral("Add spell"), frame);
   add->setObjectName(QStringLiteral("add-spell"));
   add->setOnPressed([this] {
@@ -426,16 +435,7 @@ const QStringList& BeastShapesEditor::challengeRatings() {
 BeastShapesEditor::BeastShapesEditor(Json rows, std::optional<QString> hint, std::function<void(const Json&)> onChanged,
                                      QWidget* parent)
     : QWidget(parent), _rows(std::move(rows)), _onChanged(std::move(onChanged)) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new SchemaFieldFrame(QStringLiteral("Beast Shapes"), this);
-  outer->addWidget(frame);
-  if (hint) frame->column()->addWidget(helpLine(*hint, frame));
-  _rowsBox = new QWidget(frame);
-  auto* rowsColumn = new QVBoxLayout(_rowsBox);
-  rowsColumn->setContentsMargins(0, 0, 0, 0);
-  rowsColumn->setSpacing(8);
-  frame->column()->addWidget(_rowsBox);
+  SchemaFieldFrame* frame = framedRows(this, QStringLiteral("Beast Shapes"), hint, _rowsBox);
   _order = styledLabel(QStringLiteral("Each row needs a higher level than the row before it."),
                        appTheme().text.bodySmall.withColor(palette::error), frame);
   _order->setObjectName(QStringLiteral("beast-shapes-order"));
@@ -515,12 +515,21 @@ void BeastShapesEditor::buildRows() {
       buildRows();
       changed();
     });
-    line->addWidget(level, 2);
-    line->addWidget(known, 2);
+    // The switch and the remove button sit centred on the number boxes.
+    auto* tail = new QWidget(row);
+    tail->setFixedHeight(level->lineEdit()->sizeHint().height());
+    auto* tailLine = new QHBoxLayout(tail);
+    tailLine->setContentsMargins(0, 0, 0, 0);
+    tailLine->setSpacing(8);
+    fly->setParent(tail);
+    remove->setParent(tail);
+    tailLine->addWidget(styledLabel(QStringLiteral("Fly"), appTheme().text.bodyMedium, tail), 0, Qt::AlignVCenter);
+    tailLine->addWidget(fly, 0, Qt::AlignVCenter);
+    tailLine->addWidget(remove, 0, Qt::AlignVCenter);
+    line->addWidget(level, 2, Qt::AlignBottom);
+    line->addWidget(known, 2, Qt::AlignBottom);
     line->addWidget(maxCr, 2, Qt::AlignBottom);
-    line->addWidget(styledLabel(QStringLiteral("Fly"), appTheme().text.bodyMedium, row), 0, Qt::AlignBottom);
-    line->addWidget(fly, 0, Qt::AlignBottom);
-    line->addWidget(remove, 0, Qt::AlignBottom);
+    line->addWidget(tail, 0, Qt::AlignBottom);
     _rowsBox->layout()->addWidget(row);
   }
 }

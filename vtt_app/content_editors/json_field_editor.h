@@ -3,6 +3,8 @@
 // suits the field's kind, showing the object's current value and writing every change straight back into
 // it, then calling the owner's change callback. A cleared optional field loses its key. A stored value of
 // another JSON type than the field's shows as unset and stays stored until the author changes the field.
+// The callback runs inside the control's own signal: an owner that lays its fields out afresh then removes
+// the old ones with deleteLater.
 //
 //   auto* field = new JsonFieldEditor(&modifier, schema->fields()[0], [&] { cardChanged(); });
 //

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "base/json.h"
+#include "vtt_app/content/modifier_sentences.h"
 #include "vtt_rules/content_entry.h"
+#include "vtt_rules/effect_schema.h"
 #include "vtt_rules/spell_edit.h"
 #include "vtt_rules/spell_gaps.h"
 
@@ -66,5 +68,20 @@ void BM_SpellEditorKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SpellEditorKeystroke)->Unit(benchmark::kMicrosecond);
+
+// The sentence of every modifier card of a feature editor at its fullest, on each keystroke: 40 modifiers
+// going through every type as a new one starts, one of a type the app doesn't know and one half filled.
+void BM_ModifierSentences(benchmark::State& state) {
+  const auto& schemas = rules::effectSchemas();
+  std::vector<base::Json> modifiers;
+  for (std::size_t i = 0; i < 38; ++i) modifiers.push_back(schemas[i % schemas.size()].defaults());
+  modifiers.push_back({{"type", "glowing"}, {"strength", 3}});
+  modifiers.push_back({{"type", "resource"}, {"key", "ki"}});
+  const app::SpellNames names{{"hunters-mark", "Hunter's Mark"}};
+  for (auto _ : state) {
+    for (const base::Json& modifier : modifiers) benchmark::DoNotOptimize(app::describeModifier(modifier, names));
+  }
+}
+BENCHMARK(BM_ModifierSentences)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

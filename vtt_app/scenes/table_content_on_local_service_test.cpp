@@ -8,6 +8,7 @@
 #include "testing/two_tables.h"
 #include "vtt_app/content/content_controller.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/realtime/campaign_session.h"
 
 namespace app {
 namespace {

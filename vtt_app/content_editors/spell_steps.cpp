@@ -96,6 +96,7 @@ SpellBasicsStep::SpellBasicsStep(SpellBasicsOptions options, QWidget* parent)
   column->addWidget(_level);
   _cantripNote =
       spellNote(QStringLiteral("A cantrip is cast at will, and grows with the caster’s level rather than a slot."), this);
+  _cantripNote->setObjectName(QStringLiteral("cantrip-note"));
   column->addWidget(_cantripNote);
   column->addWidget(new characters::SectionHeading(QStringLiteral("School"), nullptr, this));
   auto* schools = plainRow();
@@ -367,6 +368,8 @@ rules::ParsedMaterial SpellCastingStep::material() {
 
 void SpellCastingStep::storeMaterial(const rules::ParsedMaterial& material) {
   _keptMaterial = material;
+  // Without a cost nothing is used up, and a cost typed again starts unticked.
+  if (base::trimAsciiSpace(material.cost).empty()) _keptMaterial->consumed = false;
   set("material", Json(rules::writeMaterial(material)));
 }
 

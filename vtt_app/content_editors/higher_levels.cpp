@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kRowLabelWidth = 96;
 constexpr int kCellWidth = 64;
-constexpr int kWideCellWidth = 96;
+constexpr int kWideCellWidth = 80;
 constexpr std::size_t kNarrowText = 5;
 
 int gridLevel(const Json& data) {

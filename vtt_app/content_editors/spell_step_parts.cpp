@@ -12,6 +12,7 @@
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
+#include "vtt_app/ui/wrap_layout.h"
 #pragma push_macro("slots")
 #undef slots
 #include "vtt_rules/sheet/content_library.h"
@@ -71,26 +72,24 @@ ChipsOrOther::ChipsOrOther(ChipsOrOtherOptions options, const QString& current, 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  auto* chips = new QHBoxLayout;
-  chips->setContentsMargins(0, 0, 0, 0);
-  chips->setSpacing(8);
+  auto* chipRow = new QWidget(this);
+  auto* chips = new WrapLayout(8, 8, chipRow);
   for (const QString& preset : _options.presets) {
     const auto label = _options.labels.find(preset);
-    auto* chip = new BrindleChip(label != _options.labels.end() ? label->second : preset, this);
+    auto* chip = new BrindleChip(label != _options.labels.end() ? label->second : preset, chipRow);
     chip->setObjectName(_options.prefix + QLatin1Char('-') + preset);
     chip->setOnSelected([this, preset](bool) { chosen(preset); });
     chips->addWidget(chip);
     _chips.push_back(chip);
   }
-  _otherChip = new BrindleChip(QStringLiteral("Other"), this);
+  _otherChip = new BrindleChip(QStringLiteral("Other"), chipRow);
   _otherChip->setObjectName(_options.prefix + QStringLiteral("-other"));
   _otherChip->setOnSelected([this](bool) {
     _other = true;
     refresh(_current, _selected);
   });
   chips->addWidget(_otherChip);
-  chips->addStretch();
-  column->addLayout(chips);
+  column->addWidget(chipRow);
   _text = new SpellField({.value = {},
                           .onChanged = [this](const QString& typed) {
                             const auto onChanged = _options.onChanged;

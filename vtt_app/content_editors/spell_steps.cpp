@@ -17,6 +17,7 @@
 #include "vtt_app/ui/brindle_toggle.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
+#include "vtt_app/ui/wrap_layout.h"
 #include "base/ascii_space.h"
 #include "vtt_rules/edited_json.h"
 #include "vtt_rules/enum_label.h"
@@ -61,6 +62,16 @@ QHBoxLayout* plainRow(int spacing = 8) {
   return row;
 }
 
+// Ten segments in the page's width: "Cantrip" needs narrower side padding than the kit's.
+const BrindleSegmentedStyle& levelSegmentStyle() {
+  static const BrindleSegmentedStyle style = [] {
+    BrindleSegmentedStyle narrow = BrindleSegmentedStyle::standard();
+    narrow.padding = 6;
+    return narrow;
+  }();
+  return style;
+}
+
 QString numberText(const std::optional<std::int64_t>& number) {
   return number ? QString::number(*number) : QString();
 }
@@ -88,7 +99,7 @@ SpellBasicsStep::SpellBasicsStep(SpellBasicsOptions options, QWidget* parent)
                       .label = level == 0 ? QStringLiteral("Cantrip") : QString::number(level),
                       .key = QStringLiteral("spell-level-%1").arg(level)});
   }
-  _level = new BrindleSegmented(std::move(levels), this);
+  _level = new BrindleSegmented(std::move(levels), this, levelSegmentStyle());
   _level->setObjectName(QStringLiteral("spell-level"));
   _level->setOnChanged([this](std::optional<QVariant> value) {
     if (value) levelChosen(value->toInt());
@@ -99,10 +110,11 @@ SpellBasicsStep::SpellBasicsStep(SpellBasicsOptions options, QWidget* parent)
   _cantripNote->setObjectName(QStringLiteral("cantrip-note"));
   column->addWidget(_cantripNote);
   column->addWidget(new characters::SectionHeading(QStringLiteral("School"), nullptr, this));
-  auto* schools = plainRow();
+  auto* schoolRow = new QWidget(this);
+  auto* schools = new WrapLayout(8, 8, schoolRow);
   for (const auto& word : rules::kSchoolWords) {
     const QString name = QString::fromUtf8(word.json.data(), static_cast<int>(word.json.size()));
-    auto* chip = new BrindleChip(qText(rules::enumLabel(word.json)), this);
+    auto* chip = new BrindleChip(qText(rules::enumLabel(word.json)), schoolRow);
     chip->setObjectName(QStringLiteral("school-") + name);
     chip->setTooltip(QString::fromUtf8(kSchoolTooltips[static_cast<std::size_t>(word.value)]));
     chip->setOnSelected([this, name](bool) {
@@ -113,8 +125,7 @@ SpellBasicsStep::SpellBasicsStep(SpellBasicsOptions options, QWidget* parent)
     schools->addWidget(chip);
     _schools.push_back(chip);
   }
-  schools->addStretch();
-  column->addLayout(schools);
+  column->addWidget(schoolRow);
   column->addStretch();
   refresh(_options.name);
 }

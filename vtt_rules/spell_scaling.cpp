@@ -69,16 +69,6 @@ std::vector<DiceTerm> diceTerms(std::string_view text) {
   return terms;
 }
 
-std::vector<const Json*> objectParts(const Json& roll) {
-  std::vector<const Json*> parts;
-  if (const Json* list = editedList(roll, "damage")) {
-    for (const Json& part : *list) {
-      if (part.is_object()) parts.push_back(&part);
-    }
-  }
-  return parts;
-}
-
 }  // namespace
 
 bool same(const std::vector<std::string>& a, const std::vector<std::string>& b) { return a == b; }
@@ -99,7 +89,7 @@ void writeScaling(Json& roll, const std::vector<ScalingRow>& table) {
   } else {
     roll.erase("targets");
   }
-  const std::vector<const Json*> parts = objectParts(roll);
+  const std::vector<const Json*> parts = partObjects(roll);
   Json steps = Json::array();
   for (std::size_t r = 1; r < table.size(); ++r) {
     const ScalingRow& row = table[r];

@@ -36,20 +36,6 @@ constexpr int kCellWidth = 64;
 constexpr int kWideCellWidth = 80;
 constexpr std::size_t kNarrowText = 5;
 
-int gridLevel(const Json& data) {
-  const auto it = data.is_object() ? data.find("level") : data.end();
-  return it != data.end() && it->is_number_integer() ? it->get<int>() : 1;
-}
-
-std::vector<const Json*> gridParts(const Json& roll) {
-  std::vector<const Json*> parts;
-  if (const Json* list = rules::editedList(roll, "damage")) {
-    for (const Json& part : *list) {
-      if (part.is_object()) parts.push_back(&part);
-    }
-  }
-  return parts;
-}
 
 // The damage type's label; a stored word that is none of the thirteen shows as it is.
 QString partLabel(const Json& part, std::size_t index, std::size_t count) {
@@ -193,14 +179,14 @@ void HigherLevels::buildGrid(const Shape& shape) {
 void HigherLevels::refresh() {
   const Json& data = *_options.data;
   const Json* roll = rules::rollOf(data);
-  const std::vector<const Json*> parts = roll ? gridParts(*roll) : std::vector<const Json*>();
+  const std::vector<const Json*> parts = roll ? rules::partObjects(*roll) : std::vector<const Json*>();
   const bool hasTargets = roll && roll->is_object() && roll->contains("targets");
   if (!roll || (parts.empty() && !hasTargets)) {
     setVisible(false);
     return;
   }
   setVisible(true);
-  const int level = gridLevel(data);
+  const int level = storedSpellLevel(data);
   const bool cantrip = level == 0;
   const std::vector<rules::ScalingRow> table = rules::scalingTable(*roll, level);
   Shape shape{.cantrip = cantrip, .levels = {}, .rowLabels = {}, .targets = hasTargets, .wide = false};
@@ -244,7 +230,7 @@ void HigherLevels::refresh() {
 void HigherLevels::filled(bool cantrip) {
   Json* roll = rules::rollOf(*_options.data);
   if (!roll) return;
-  const auto table = rules::scalingTable(*roll, gridLevel(*_options.data));
+  const auto table = rules::scalingTable(*roll, storedSpellLevel(*_options.data));
   if (cantrip) {
     rules::writeScaling(*roll, rules::cantripSteps(table));
   } else {
@@ -260,7 +246,7 @@ void HigherLevels::filled(bool cantrip) {
 void HigherLevels::diceCell(std::size_t row, std::size_t part, const QString& typed) {
   Json* roll = rules::rollOf(*_options.data);
   if (!roll) return;
-  rules::writeScaling(*roll, rules::withDiceCell(rules::scalingTable(*roll, gridLevel(*_options.data)), row, part,
+  rules::writeScaling(*roll, rules::withDiceCell(rules::scalingTable(*roll, storedSpellLevel(*_options.data)), row, part,
                                                  typed.toStdString()));
   const auto onChanged = _options.onChanged;
   if (onChanged) onChanged();
@@ -270,7 +256,7 @@ void HigherLevels::targetsCell(std::size_t row, const QString& typed) {
   Json* roll = rules::rollOf(*_options.data);
   if (!roll) return;
   rules::writeScaling(*roll,
-                      rules::withTargetsCell(rules::scalingTable(*roll, gridLevel(*_options.data)), row, typed.toStdString()));
+                      rules::withTargetsCell(rules::scalingTable(*roll, storedSpellLevel(*_options.data)), row, typed.toStdString()));
   const auto onChanged = _options.onChanged;
   if (onChanged) onChanged();
 }

@@ -24,6 +24,11 @@ namespace app::content_editors {
 
 using base::Json;
 
+int storedSpellLevel(const Json& data) {
+  const auto it = data.is_object() ? data.find("level") : data.end();
+  return it != data.end() && it->is_number_integer() ? it->get<int>() : 1;
+}
+
 TextStyle spellNoteStyle() { return appTheme().text.bodySmall.withColor(palette::secondary); }
 
 QLabel* spellNote(const QString& text, QWidget* parent) {

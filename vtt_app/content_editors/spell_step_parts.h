@@ -28,6 +28,9 @@ class BrindleChip;
 
 namespace app::content_editors {
 
+// The spell's `level`; 1 when missing or not a whole number.
+int storedSpellLevel(const base::Json& data);
+
 // The theme's small body text in the muted colour.
 TextStyle spellNoteStyle();
 // A note in that style, set a little below what precedes it.

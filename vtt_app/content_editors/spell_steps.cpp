@@ -36,12 +36,6 @@ constexpr std::array<const char*, 8> kSchoolTooltips{
     "Evocation: energy and elements",          "Illusion: deceiving the senses",
     "Necromancy: life and death",              "Transmutation: changing what things are"};
 
-// The stored level; 1 when missing or not a number.
-int storedLevel(const Json& data) {
-  const auto it = data.is_object() ? data.find("level") : data.end();
-  return it != data.end() && it->is_number_integer() ? it->get<int>() : 1;
-}
-
 bool storedFlag(const Json& data, const char* key) {
   const auto it = data.is_object() ? data.find(key) : data.end();
   return it != data.end() && it->is_boolean() && it->get<bool>();
@@ -132,7 +126,7 @@ SpellBasicsStep::SpellBasicsStep(SpellBasicsOptions options, QWidget* parent)
 
 void SpellBasicsStep::levelChosen(int level) {
   Json& data = *_options.data;
-  if (level == storedLevel(data)) return;
+  if (level == storedSpellLevel(data)) return;
   data["level"] = level;
   if (Json* roll = rules::rollOf(data)) roll->erase("scaling");
   const auto onChanged = _options.onChanged;
@@ -142,7 +136,7 @@ void SpellBasicsStep::levelChosen(int level) {
 void SpellBasicsStep::refresh(const QString& name) {
   const Json& data = *_options.data;
   _name->setValue(name);
-  const int level = storedLevel(data);
+  const int level = storedSpellLevel(data);
   _level->setSelected(level);
   _cantripNote->setVisible(level == 0);
   const std::string school = rules::editedText(data, "school");

@@ -1,9 +1,27 @@
 // The spell editor's work at every keystroke: the gaps, the cleaned data to store and the preview entry
 // parsed from it, for a 9th-level save spell with four damage parts, eight scaling steps and twelve other
 // effects. No goal is set; the figure is watched as the editor's pages join this file.
+//
+// Beside it, two keystrokes on the wizard's pages, from the key to the page refreshed in place (as the wizard
+// does after `touched`) and painted once offscreen: one in the casting step's "range-text", and one in a cell
+// of the scaling grid of a 1st-level spell with four damage parts. The goal is p95 under one frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "bench/bench_application.h"
+#include "vtt_app/characters/wizard/wizard_parts.h"
+#include "vtt_app/content_editors/higher_levels.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
+#include "vtt_app/content_editors/spell_steps.h"
+#include "vtt_app/ui/theme.h"
+#include "vtt_rules/content_light_edit.h"
 
 #include "base/json.h"
 #include "vtt_app/content/modifier_sentences.h"
@@ -83,5 +101,84 @@ void BM_ModifierSentences(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ModifierSentences)->Unit(benchmark::kMicrosecond);
+
+// Types one more character into `field` per iteration (cycling, so the text stays short), refreshes the page
+// through `refresh` and paints `page`; checks with `stored` that the key reached the data.
+void timeSpellPageKeystroke(benchmark::State& state, QWidget& page, QLineEdit* field, const std::function<void()>& refresh,
+                            const std::function<bool(const QString&)>& stored, const QString& stem) {
+  QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  field->setFocus();
+  for (auto _ : state) {
+    const QString typed = stem + QString::number(step++ % 9 + 1);
+    const auto start = std::chrono::steady_clock::now();
+    field->selectAll();
+    field->insert(typed);
+    refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    page.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!stored(typed)) {
+      state.SkipWithError("the keystroke did not reach the data");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+
+void BM_SpellCastingRangeKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  base::Json data = editorBenchSpell();
+  data["range"] = "Sight (40-foot Sphere)";
+  data["material"] = "a diamond worth 300 GP, which the spell consumes";
+  data["castingTime"] = "Reaction, which you take when you see a creature fall";
+  rules::KeptLight kept;
+  app::content_editors::SpellCastingStep* step = nullptr;
+  step = new app::content_editors::SpellCastingStep({.data = &data, .kept = &kept, .onChanged = [&step] {
+                                                       if (step) step->refresh();
+                                                     }});
+  app::characters::StepPage page({step});
+  page.resize(760, 1080);
+  page.show();
+  QCoreApplication::processEvents();
+  auto* field = step->findChild<app::content_editors::SpellField*>(QStringLiteral("range-text"))->lineEdit();
+  timeSpellPageKeystroke(state, page, field, [] {},
+                         [&data](const QString& typed) {
+                           return data["range"] == (typed + QStringLiteral(" (40-foot Sphere)")).toStdString();
+                         },
+                         QStringLiteral("Sight "));
+}
+BENCHMARK(BM_SpellCastingRangeKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SpellScalingCellKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  const char* const types[] = {"FIRE", "COLD", "LIGHTNING", "THUNDER"};
+  base::Json parts = base::Json::array();
+  for (int j = 0; j < 4; ++j) parts.push_back({{"expression", "2d6+1"}, {"damageType", types[j]}});
+  base::Json data = {{"level", 1}, {"roll", {{"kind", "DAMAGE"}, {"damage", parts}, {"targets", 2}}}};
+  app::content_editors::HigherLevels* grid = nullptr;
+  grid = new app::content_editors::HigherLevels({.data = &data, .onChanged = [&grid] {
+                                                   if (grid) grid->refresh();
+                                                 }});
+  app::characters::StepPage page({grid});
+  page.resize(760, 600);
+  page.show();
+  QCoreApplication::processEvents();
+  auto* field = grid->findChild<app::content_editors::SpellField*>(QStringLiteral("scaling-0-5"))->lineEdit();
+  timeSpellPageKeystroke(state, page, field, [] {},
+                         [&data](const QString& typed) {
+                           for (const base::Json& step : data["roll"]["scaling"]) {
+                             if (step["at"] == 5) return step["damage"][0]["expression"] == typed.toStdString();
+                           }
+                           return false;
+                         },
+                         QStringLiteral("4d"));
+}
+BENCHMARK(BM_SpellScalingCellKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

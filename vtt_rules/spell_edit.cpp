@@ -69,6 +69,16 @@ Json* rollOf(Json& data) { return editedObject(data, "roll"); }
 
 const Json* rollOf(const Json& data) { return editedObject(data, "roll"); }
 
+std::vector<const Json*> partObjects(const Json& holder) {
+  std::vector<const Json*> parts;
+  if (const Json* list = editedList(holder, "damage")) {
+    for (const Json& part : *list) {
+      if (part.is_object()) parts.push_back(&part);
+    }
+  }
+  return parts;
+}
+
 Json* rollParts(Json& holder) {
   if (!holder.is_object()) return nullptr;
   if (!holder.contains("damage")) holder["damage"] = Json::array();

@@ -8,6 +8,7 @@
 // values that are not lists, are left as they are and read as absent; nothing here throws.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 
@@ -19,6 +20,8 @@ const base::Json* rollOf(const base::Json& data);
 // The "damage" list of a roll, an effect or a scaling step, stored empty first when missing; null when the
 // holder is no object or its "damage" is not a list.
 base::Json* rollParts(base::Json& holder);
+// The object parts of a roll, an effect or a step, in order; never adds a list.
+std::vector<const base::Json*> partObjects(const base::Json& holder);
 // The text without any white space: "2d6 + 1d4" → "2d6+1d4".
 std::string compactDice(std::string_view text);
 // {"expression": ""}, with "damageType": "FIRE" when typed.

@@ -45,24 +45,14 @@ double digitsValue(std::string_view digits) {
   return static_cast<double>(value);
 }
 
-// The object parts of a roll, an effect or a step; never adds a list.
-std::vector<const Json*> partsOf(const Json& holder) {
-  std::vector<const Json*> parts;
-  if (const Json* list = editedList(holder, "damage")) {
-    for (const Json& part : *list) {
-      if (part.is_object()) parts.push_back(&part);
-    }
-  }
-  return parts;
-}
 
 bool anyFilledPart(const Json& holder) {
-  const auto parts = partsOf(holder);
+  const auto parts = partObjects(holder);
   return std::any_of(parts.begin(), parts.end(), [](const Json* part) { return !blankAt(*part, "expression"); });
 }
 
 bool anyInvalidPart(const Json& holder) {
-  const auto parts = partsOf(holder);
+  const auto parts = partObjects(holder);
   return std::any_of(parts.begin(), parts.end(), [](const Json* part) {
     const std::string expression = editedValueText(*part, "expression");
     return !trimmedOf(expression).empty() && !validDice(expression);
@@ -176,7 +166,7 @@ std::vector<int> scalingLevels(int spellLevel) {
 
 std::vector<ScalingRow> scalingTable(const Json& roll, int spellLevel) {
   ScalingRow row{.at = spellLevel == 0 ? 1 : spellLevel, .dice = {}, .targets = wholeNumber(roll, "targets")};
-  for (const Json* part : partsOf(roll)) row.dice.push_back(editedValueText(*part, "expression"));
+  for (const Json* part : partObjects(roll)) row.dice.push_back(editedValueText(*part, "expression"));
   std::map<int, const Json*> steps;
   if (const Json* list = editedList(roll, "scaling")) {
     for (const Json& step : *list) {
@@ -188,7 +178,7 @@ std::vector<ScalingRow> scalingTable(const Json& roll, int spellLevel) {
     ScalingRow next = rows.back();
     next.at = level;
     if (const auto found = steps.find(level); found != steps.end()) {
-      const auto parts = partsOf(*found->second);
+      const auto parts = partObjects(*found->second);
       for (std::size_t j = 0; j < next.dice.size() && j < parts.size(); ++j) {
         next.dice[j] = editedValueText(*parts[j], "expression");
       }
@@ -266,7 +256,7 @@ std::vector<SpellGap> spellGaps(std::string_view name, const Json& data) {
       for (SpellGap& gap : effectGaps(*roll, *effects)) gaps.push_back(std::move(gap));
     }
     if (kind != SpellRollKind::healing && kind != SpellRollKind::tempHp) {
-      const auto parts = partsOf(*roll);
+      const auto parts = partObjects(*roll);
       if (std::any_of(parts.begin(), parts.end(), [](const Json* part) { return editedText(*part, "damageType").empty(); })) {
         add(SpellStep::effect, "Damage with no type");
       }

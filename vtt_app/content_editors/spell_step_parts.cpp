@@ -1,0 +1,193 @@
+#include "vtt_app/content_editors/spell_step_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "vtt_app/content/entry_summary.h"
+#include "vtt_app/ui/brindle_chip.h"
+#include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/styled_label.h"
+#include "vtt_app/ui/theme.h"
+#include "vtt_app/ui/wrap_layout.h"
+#pragma push_macro("slots")
+#undef slots
+#include "vtt_rules/sheet/content_library.h"
+#pragma pop_macro("slots")
+#include "vtt_rules/spell_data.h"
+#include "vtt_rules/spell_edit.h"
+
+namespace app::content_editors {
+
+using base::Json;
+
+int storedSpellLevel(const Json& data) {
+  const auto it = data.is_object() ? data.find("level") : data.end();
+  return it != data.end() && it->is_number_integer() ? it->get<int>() : 1;
+}
+
+TextStyle spellNoteStyle() { return appTheme().text.bodySmall.withColor(palette::secondary); }
+
+QLabel* spellNote(const QString& text, QWidget* parent) {
+  auto* note = styledLabel(text, spellNoteStyle(), parent);
+  note->setWordWrap(true);
+  note->setTextFormat(Qt::PlainText);
+  note->setContentsMargins(0, 4, 0, 0);
+  return note;
+}
+
+SpellField::SpellField(SpellFieldOptions options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
+  const TextTheme& text = appTheme().text;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  if (!_options.label.isEmpty()) column->addWidget(styledLabel(_options.label, text.bodySmall, this));
+  _edit = new QLineEdit(_options.value, this);
+  _edit->setPlaceholderText(_options.hint);
+  applyTextStyle(*_edit, _options.dense ? text.bodySmall : text.bodyMedium);
+  if (_options.digitsOnly) {
+    _edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _edit));
+    _edit->setInputMethodHints(Qt::ImhDigitsOnly);
+  }
+  if (_options.dense) {
+    _edit->setAlignment(Qt::AlignCenter);
+    _edit->setTextMargins(0, 0, 0, 0);
+  }
+  column->addWidget(_edit);
+  if (_options.width > 0) setFixedWidth(_options.width);
+  setFocusProxy(_edit);
+  connect(_edit, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    // Last: the host may rebuild the page while it takes the text.
+    const auto onChanged = _options.onChanged;
+    if (onChanged) onChanged(typed);
+  });
+}
+
+void SpellField::setValue(const QString& value) {
+  _options.value = value;
+  if (!_edit->hasFocus() && _edit->text() != value) _edit->setText(value);
+}
+
+ChipsOrOther::ChipsOrOther(ChipsOrOtherOptions options, const QString& current, const QString& selected,
+                           QWidget* parent)
+    : QWidget(parent), _options(std::move(options)), _other(selected.isEmpty() && !current.isEmpty()) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* chipRow = new QWidget(this);
+  auto* chips = new WrapLayout(8, 8, chipRow);
+  for (const QString& preset : _options.presets) {
+    const auto label = _options.labels.find(preset);
+    auto* chip = new BrindleChip(label != _options.labels.end() ? label->second : preset, chipRow);
+    chip->setObjectName(_options.prefix + QLatin1Char('-') + preset);
+    chip->setOnSelected([this, preset](bool) { chosen(preset); });
+    chips->addWidget(chip);
+    _chips.push_back(chip);
+  }
+  _otherChip = new BrindleChip(QStringLiteral("Other"), chipRow);
+  _otherChip->setObjectName(_options.prefix + QStringLiteral("-other"));
+  _otherChip->setOnSelected([this](bool) {
+    _other = true;
+    refresh(_current, _selected);
+  });
+  chips->addWidget(_otherChip);
+  column->addWidget(chipRow);
+  _text = new SpellField({.value = {},
+                          .onChanged = [this](const QString& typed) {
+                            const auto onChanged = _options.onChanged;
+                            if (onChanged) onChanged(typed);
+                          },
+                          .label = QStringLiteral("As written"),
+                          .hint = _options.hint},
+                         this);
+  _text->setObjectName(_options.prefix + QStringLiteral("-other-text"));
+  column->addWidget(_text);
+  refresh(current, selected);
+}
+
+void ChipsOrOther::chosen(const QString& preset) {
+  _other = false;
+  refresh(_current, _selected);
+  const auto onChanged = _options.onChanged;
+  if (onChanged) onChanged(preset);
+}
+
+void ChipsOrOther::refresh(const QString& current, const QString& selected) {
+  _current = current;
+  _selected = selected;
+  for (std::size_t i = 0; i < _chips.size(); ++i) _chips[i]->setSelected(!_other && _options.presets[i] == selected);
+  _otherChip->setSelected(_other);
+  _text->setVisible(_other);
+  _text->setValue(selected.isEmpty() ? current : QString());
+}
+
+SpellSummary::SpellSummary(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("spell-summary"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  _title = styledLabel({}, appTheme().text.titleMedium, this);
+  _title->setTextFormat(Qt::PlainText);
+  _title->setWordWrap(true);
+  column->addWidget(_title);
+  for (QLabel** line : {&_school, &_roll, &_classes}) {
+    *line = styledLabel({}, spellNoteStyle(), this);
+    (*line)->setTextFormat(Qt::PlainText);
+    (*line)->setWordWrap(true);
+    column->addWidget(*line);
+  }
+}
+
+namespace {
+
+// The title cut to two lines of `width`, with an ellipsis.
+QString twoLines(const QString& text, const QFont& font, int width) {
+  const QFontMetrics metrics(font);
+  if (width <= 0 || metrics.horizontalAdvance(text) <= 2 * width) return text;
+  return metrics.elidedText(text, Qt::ElideRight, 2 * width - metrics.horizontalAdvance(QStringLiteral("…")));
+}
+
+std::optional<rules::SpellData> readSpell(const Json& data) {
+  try {
+    Json copy = Json::parse(data.dump());
+    rules::cleanSpell(copy);
+    return rules::SpellData::fromJson(copy);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void SpellSummary::refresh(const QString& name, const Json& data, const rules::ContentLibrary* library) {
+  const QString trimmed = name.trimmed();
+  const TextStyle title = appTheme().text.titleMedium;
+  applyTextStyle(*_title, trimmed.isEmpty() ? title.withColor(palette::secondary) : title);
+  _title->setText(trimmed.isEmpty() ? QStringLiteral("Unnamed spell") : twoLines(trimmed, _title->font(), width()));
+  const std::optional<rules::SpellData> spell = readSpell(data);
+  _school->setVisible(spell.has_value());
+  _roll->setVisible(spell.has_value());
+  _classes->setVisible(spell && !spell->classes().empty());
+  if (!spell) return;
+  _school->setText(spellSummary(*spell));
+  _roll->setText(spell->roll() ? QString::fromStdString(spell->roll()->summary()) : QStringLiteral("No roll"));
+  QStringList classes;
+  for (const std::string& key : spell->classes()) {
+    QString shown = QString::fromStdString(key);
+    if (library) {
+      for (const rules::ContentEntry* entry : library->ofKind(rules::ContentKind::characterClass)) {
+        if (entry->key() == key) {
+          shown = QString::fromStdString(entry->name());
+          break;
+        }
+      }
+    }
+    classes << shown;
+  }
+  _classes->setText(classes.join(QStringLiteral(", ")));
+}
+
+}  // namespace app::content_editors

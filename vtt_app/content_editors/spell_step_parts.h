@@ -1,0 +1,111 @@
+#pragma once
+// The small pieces the spell wizard's steps share: `SpellField`, a labelled one-line field whose text follows
+// the data only while it has no focus (so a rebuild after every key never moves the caret); `ChipsOrOther`,
+// preset chips with an "Other" chip that opens a free text; the muted note; and `SpellSummary`, the spell as
+// the reader will see it, shown beside the steps.
+//
+//   auto* name = new SpellField({.value = name, .onChanged = setName, .label = QStringLiteral("Name")});
+//   name->setValue(controller.name());   // on every rebuild; kept while the user types
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "base/json.h"
+#include "vtt_app/ui/text_style.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace rules {
+class ContentLibrary;
+}
+
+namespace app {
+class BrindleChip;
+}
+
+namespace app::content_editors {
+
+// The spell's `level`; 1 when missing or not a whole number.
+int storedSpellLevel(const base::Json& data);
+
+// The theme's small body text in the muted colour.
+TextStyle spellNoteStyle();
+// A note in that style, set a little below what precedes it.
+QLabel* spellNote(const QString& text, QWidget* parent = nullptr);
+
+struct SpellFieldOptions {
+  QString value = {};
+  std::function<void(const QString&)> onChanged = nullptr;
+  QString label = {};
+  QString hint = {};
+  int width = 0;  // 0: as wide as its place
+  bool digitsOnly = false;
+  bool dense = false;  // compact, its text centred
+};
+
+class SpellField : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SpellField(SpellFieldOptions options, QWidget* parent = nullptr);
+
+  // The data's value: replaces the text only while the field has no focus.
+  void setValue(const QString& value);
+  QLineEdit* lineEdit() const { return _edit; }
+
+ private:
+  SpellFieldOptions _options;
+  QLineEdit* _edit;
+};
+
+struct ChipsOrOtherOptions {
+  QString prefix;
+  std::vector<QString> presets;
+  std::map<QString, QString> labels = {};  // by preset, where the chip reads otherwise
+  QString hint = {};
+  std::function<void(const QString&)> onChanged = nullptr;
+};
+
+class ChipsOrOther : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `selected`: the preset to show chosen, empty for none.
+  ChipsOrOther(ChipsOrOtherOptions options, const QString& current, const QString& selected,
+               QWidget* parent = nullptr);
+
+  void refresh(const QString& current, const QString& selected);
+  bool isOther() const { return _other; }
+
+ private:
+  void chosen(const QString& preset);
+
+  ChipsOrOtherOptions _options;
+  // Whether the free text is chosen; set once when the view is made, then by the chips.
+  bool _other;
+  QString _current, _selected;
+  std::vector<BrindleChip*> _chips;
+  BrindleChip* _otherChip;
+  SpellField* _text;
+};
+
+class SpellSummary : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SpellSummary(QWidget* parent = nullptr);
+
+  // `library` may be null: class keys then show as they are.
+  void refresh(const QString& name, const base::Json& data, const rules::ContentLibrary* library);
+
+ private:
+  QLabel* _title;
+  QLabel* _school;
+  QLabel* _roll;
+  QLabel* _classes;
+};
+
+}  // namespace app::content_editors

@@ -12,6 +12,8 @@ namespace app {
 platform::Override chatSpellRollsOverride();
 platform::Override companionStatBlockOverride();
 platform::Override campaignSettingsPageOverride();
+// The builder's and the level-up's way into the content editors.
+platform::Override contentEditorHooksOverride();
 platform::Override portraitBytesOverride();
 
 }  // namespace app

@@ -306,7 +306,8 @@ bool ContentDetailScreen::mayMove() const {
 
 void ContentDetailScreen::refreshActions() {
   const bool edits = mayEdit();
-  _edit->setVisible(edits);
+  // Only a kind with an editor offers Edit.
+  _edit->setVisible(edits && ContentEditorScreen::hasEditor(_container, _summary.kind()));
   // Enabled once the entry has loaded.
   if (_entry) {
     _edit->setOnPressed([this] { platform::detach(edit(), "Editing content", AppLog::shared().failureSink("content")); });
@@ -438,7 +439,12 @@ QCoro::Task<> ContentDetailScreen::copyToEdit() {
   ContentController& controller = container.read(contentProvider(scope).notifier());
   const bool inPlace = target == scope;
   co_await guarded(this, [&]() -> QCoro::Task<> {
-    copy = inPlace ? co_await controller.copy(summary) : co_await controller.copyToHomebrew(summary);
+    // Not one conditional expression of two co_awaits: GCC 12 runs both.
+    if (inPlace) {
+      copy = co_await controller.copy(summary);
+    } else {
+      copy = co_await controller.copyToHomebrew(summary);
+    }
   });
   if (!copy || !self) co_return;
   const rules::ContentEntry made = *copy;

@@ -361,11 +361,18 @@ void ContentDetailScreen::rebuild() {
         }
       }
     }
+    // At most 860 wide, centred at the top.
     auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(24, 24, 24, 24);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto* row = new QHBoxLayout;
     auto* view = new ContentEntryView(_container, *_entry, std::move(options), holder);
-    row->addWidget(view, 1, Qt::AlignTop | Qt::AlignHCenter);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addStretch(1);
+    row->addWidget(view, 1000);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
     shown = holder;
   } else if (entry.hasError()) {
     QLabel* problem = styledLabel(describeError(entry.exception()), appTheme().text.bodyMedium.withColor(palette::secondary));

@@ -153,7 +153,9 @@ class LibraryEntryRow final : public BrindleListRow {
     setLeadingIcon(view.icon);
     _chip->showEntry(*view.summary, view.ownerName);
     _ai->setVisible(view.summary->aiGenerated());
-    _end->adjustSize();
+    // The end's width follows the chip's text: placed again at the row's size.
+    _end->layout()->invalidate();
+    setTrailingWidget(_end);
     _summary = *view.summary;
   }
   const rules::ContentSummary& summary() const { return _summary; }

@@ -48,9 +48,12 @@ void BM_ContentLibraryAtSize(benchmark::State& state) {
   app::ContentLibraryScreen page(container, mine);
   page.resize(benchFrameSize());
   page.show();
-  if (!benchSpinUntil([&] { return page.shownEntries().size() > 500; }) ||
-      !benchSpinUntil([&] { return container.read(app::scopeLibraryProvider(mine)).hasValue(); })) {
-    state.SkipWithError("the homebrew did not load");
+  if (!benchSpinUntil([&] { return page.shownEntries().size() > 500; }, 30000)) {
+    state.SkipWithError("the homebrew's list did not load");
+    return;
+  }
+  if (!benchSpinUntil([&] { return container.read(app::scopeLibraryProvider(mine)).hasValue(); }, 30000)) {
+    state.SkipWithError("the homebrew's library did not load");
     return;
   }
   const int scenario = static_cast<int>(state.range(0));

@@ -301,7 +301,16 @@ inline std::vector<base::Json> manyHomebrewEntries(const std::string& ownerId, c
     const std::string name = std::string(words[(i / 9) % 16]) + " " + words[(i / 144) % 16] + " " + std::to_string(i);
     Json data = Json::object();
     if (kind == "CLASS") {
-      data = {{"hitDie", 8 + 2 * (i % 3)}, {"features", Json::array()}};
+      data = {{"hitDie", 8 + 2 * (i % 3)},
+              {"primaryAbility", {{"abilities", {"STR"}}}},
+              {"skills", {{"choose", 2}, {"from", Json::array()}}},
+              {"features", Json::array()}};
+    } else if (kind == "SPECIES") {
+      data = {{"creatureType", "Humanoid"}, {"sizes", {"MEDIUM"}}, {"speed", 30}};
+    } else if (kind == "BACKGROUND") {
+      data = {{"abilityScores", {"STR", "DEX", "CON"}}, {"feat", {{"key", "watchful"}}}};
+    } else if (kind == "FEAT") {
+      data = {{"category", "GENERAL"}};
     } else if (kind == "SPELL") {
       data = {{"level", (i / 9) % 10}, {"school", "EVOCATION"}, {"castingTime", "Action"}, {"range", "60 feet"}};
     } else if (kind == "ITEM") {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <set>
 
 #include "testing/await.h"
 #include "testing/local_service_users.h"
+#include "testing/sample_content.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/content/content_controller.h"
 #include "vtt_app/content/content_providers.h"
@@ -105,6 +107,14 @@ TEST(LibraryLists, SortByParentThenNameAndSayWhatAnEmptyTabHolds) {
   EXPECT_EQ(libraryEmptyText(ContentKind::monster, {}, std::nullopt), "No monsters yet.");
   EXPECT_EQ(libraryEmptyText(ContentKind::item, {}, rules::ItemCategory::wand), "No wands, rods & staffs here.");
   EXPECT_EQ(libraryEmptyText(ContentKind::item, QStringLiteral("x"), rules::ItemCategory::wand), "Nothing matches.");
+}
+
+TEST(ManyHomebrewEntries, AreEntriesOfEveryKindThatTheLibraryReads) {
+  std::set<rules::ContentKind> kinds;
+  for (const base::Json& entry : testing_support::manyHomebrewEntries("dev-gm", "GM", 90)) {
+    ASSERT_NO_THROW(kinds.insert(rules::ContentEntry::fromJson(entry).kind())) << entry.dump();
+  }
+  EXPECT_EQ(kinds.size(), 9u);
 }
 
 TEST(NewContentData, StartsEachKindAfreshAndEditingKeepsTheStoredData) {

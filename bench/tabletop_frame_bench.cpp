@@ -76,6 +76,8 @@
 #include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/scenes/my_characters_rail.h"
 #include "vtt_app/scenes/party_panel.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_views.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/closed_eyes.h"
@@ -765,7 +767,7 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 // with `initiativePanel`, the floating initiative panel open over an order of twenty while turns change; with
 // `statBlockDock`, the selected monster's stat block docked beside the map, following the table.
 void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
-                      bool statBlockDock = false, bool imported = false) {
+                      bool statBlockDock = false, bool imported = false, bool prepGuide = false) {
   ensureBenchApplication();
   // The GM's table reads the asset cache in the support folder: point that at the stress map.
   static QTemporaryDir support;
@@ -921,9 +923,29 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
     });
     turner.start(100);
   }
+  // The guide's run keeps the Scene tab open on the scene's preparation guide, which re-evaluates on every
+  // move and is built again only when what it shows changes.
+  app::PrepGuideSection* guide = nullptr;
+  if (prepGuide) {
+    const std::shared_ptr<app::PrepGuideController>& controller = table.prepGuide();
+    if (!controller || !benchSpinUntil([&] { return controller->recordsLoaded(); })) {
+      state.SkipWithError("the prep guide did not load");
+      return;
+    }
+    controller->reopen();
+    table.showTab(QStringLiteral("Scene"), false);
+    if (!benchSpinUntil([&] {
+          return (guide = dynamic_cast<app::PrepGuideSection*>(table.findChild<QWidget*>(QStringLiteral("prep-guide")))) !=
+                 nullptr;
+        })) {
+      state.SkipWithError("the Scene tab did not show the guide");
+      return;
+    }
+  }
+  const int guideBefore = guide ? guide->builds() : 0;
   // The plain run keeps the GM's Party tab open: it follows the scene store through every move.
   app::PartyPanel* party = nullptr;
-  if (!quickBarTurns && !initiativePanel && !statBlockDock) {
+  if (!quickBarTurns && !initiativePanel && !statBlockDock && !prepGuide) {
     table.showTab(QStringLiteral("Party"), false);
     QCoreApplication::processEvents();
     party = table.findChild<app::PartyPanel*>(QStringLiteral("party-panel"));
@@ -968,6 +990,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   if (quickBarTurns || initiativePanel) state.counters["turns_sent"] = turns;
   if (statBlockDock) state.counters["dock_rebuilds"] = dockRebuilds;
   if (party) state.counters["party_builds"] = party->builds() - partyBefore;
+  if (guide) state.counters["guide_builds"] = guide->builds() - guideBefore;
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }
@@ -1093,6 +1116,8 @@ void BM_LiveTableStressInitiativePanel(benchmark::State& state) { liveStressFram
 void BM_LiveTableStressStatBlockDock(benchmark::State& state) { liveStressFrames(state, false, false, true); }
 // The stress frames with the largest Universal VTT import on the scene: 5,000 walls and 500 lights.
 void BM_LiveTableStressFramesImported(benchmark::State& state) { liveStressFrames(state, false, false, false, true); }
+// The stress frames with the Scene tab open on the scene's preparation guide.
+void BM_LiveTableStressPrepGuide(benchmark::State& state) { liveStressFrames(state, false, false, false, false, true); }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
@@ -1195,6 +1220,7 @@ BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressFramesImported)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTableStressPrepGuide)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressQuickBarTurns)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressInitiativePanel)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressStatBlockDock)->Unit(benchmark::kMillisecond)->MinTime(3.0);

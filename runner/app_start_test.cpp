@@ -711,6 +711,87 @@ TEST_F(AppStartTest, TheGmImportsAUniversalVttMapIntoTheScene) {
   expectTextFits(window, QStringLiteral("the table with its imported map"));
 }
 
+// The GM makes a scene on the sample campaign's page ("New scene"): the table opens on it with the Scene tab
+// and its preparation guide, the map step open ("window-prep-guide"); after choosing Vision in the guide,
+// "Show me" on the walls step opens the wall tool, whose drawer shows the step's line
+// ("window-prep-guide-vision"); each with its text whole.
+TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::BrindleButton* signIn = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    return signIn && signIn->isVisible() && signIn->isEnabledPress();
+  }));
+  QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
+  app::CampaignCard* card = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* hall = root->findChild<app::HallScreen*>();
+    if (!hall || !hall->isVisible() || !hall->grid()) return false;
+    for (app::CampaignCard* each : hall->grid()->cards()) {
+      if (each->campaign().name() == QStringLiteral("Sample campaign")) card = each;
+    }
+    return card != nullptr;
+  }));
+  QTest::qWait(300);  // the page transition settles
+  card->press();
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (const char* key : {"campaign.add-scene", "campaign.new-scene"}) {
+      auto* each = root->findChild<app::BrindleButton*>(QString::fromLatin1(key));
+      if (each && each->isVisible()) add = each;
+    }
+    return add != nullptr;
+  }));
+  QTest::qWait(300);
+  add->press();
+  QLineEdit* name = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QLineEdit* each : root->findChildren<QLineEdit*>()) {
+      if (each->isVisible() && each->placeholderText() == QStringLiteral("The Rusty Tankard")) name = each;
+    }
+    return name != nullptr;
+  }));
+  name->setText(QStringLiteral("Old mill"));
+  QTest::keyClick(name, Qt::Key_Return);
+  app::SceneTableScreen* table = nullptr;
+  QWidget* section = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QWidget* page : root->findChildren<QWidget*>()) {  // the page has no meta-object of its own
+      if (auto* found = dynamic_cast<app::SceneTableScreen*>(page)) table = found;
+    }
+    if (!table || !table->isVisible() || table->session().status()->value() != app::RealtimeStatus::live) return false;
+    section = table->findChild<QWidget*>(QStringLiteral("prep-guide"));
+    return section && section->isVisible();
+  }, std::chrono::seconds(20)));
+  EXPECT_EQ(table->shownTab(), QStringLiteral("Scene"));
+  QTest::qWait(800);  // the descent settles and the game draws
+  saveWindowScreenshot(window, QStringLiteral("window-prep-guide"));
+  expectTextFits(window, QStringLiteral("the new scene's prep guide"));
+
+  const auto press = [&](const QString& key) {
+    app::BrindlePress* found = nullptr;
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+      found = table->findChild<app::BrindlePress*>(key);
+      return found && found->isVisible();
+    })) << key.toStdString();
+    if (found) found->press();
+  };
+  press(QStringLiteral("prep-step-discovery"));
+  press(QStringLiteral("prep-choose-vision"));
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return table->game().scene().value()->vision().mode() == tabletop::VisionMode::dynamic; }));
+  press(QStringLiteral("prep-step-walls"));
+  press(QStringLiteral("prep-show-me-walls"));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    QWidget* line = table->findChild<QWidget*>(QStringLiteral("prep-guide-line"));
+    return table->game().tools().activeId() == "wall" && line && line->isVisible();
+  }));
+  QTest::qWait(600);  // the drawer slides in
+  saveWindowScreenshot(window, QStringLiteral("window-prep-guide-vision"));
+  expectTextFits(window, QStringLiteral("the wall tool's drawer with the guide's line"));
+}
+
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and
 // the move ruler), the GM's note editor open over the map, and the eraser with the draw button lit, its
 // strip along the top and the drawing panel in the developer column. Saved as "table-group-drag",

@@ -226,28 +226,7 @@ std::string replaceDamageTexts(const std::string& text,
   return out;
 }
 
-// Removes every mark, without recursion (the data may be deep).
-void stripDraftMarks(Json& root) {
-  std::vector<Json*> pending{&root};
-  while (!pending.empty()) {
-    Json* value = pending.back();
-    pending.pop_back();
-    if (value->is_object()) {
-      value->erase(std::string(kDraftMarkKey));
-      for (auto& [key, member] : value->items()) pending.push_back(&member);
-    } else if (value->is_array()) {
-      for (Json& element : *value) pending.push_back(&element);
-    }
-  }
-}
-
 }  // namespace
-
-JsonIdentity jsonIdentity(const Json& object) {
-  if (!object.is_object()) return 0;
-  const auto it = object.find(kDraftMarkKey);
-  return it != object.end() && it->is_number_integer() ? it->get<JsonIdentity>() : 0;
-}
 
 MonsterNumber MonsterNumber::save(Ability ability) {
   MonsterNumber number(Kind::save);
@@ -276,7 +255,7 @@ std::size_t MonsterNumber::hash() const {
 
 MonsterDraft::MonsterDraft(Json data) : _data(std::move(data)) {
   if (!_data.is_object()) _data = Json::object();
-  stripDraftMarks(_data);  // marks of another draft mean nothing here
+  stripJsonMarks(_data);  // marks of another draft mean nothing here
   ensureObjects();
   const int bonus = proficiencyBonus();
   const Json& saves = readObject("savingThrows");
@@ -322,7 +301,7 @@ MonsterDraft::MonsterDraft(Json data) : _data(std::move(data)) {
 
 Json MonsterDraft::writtenData() const {
   Json written = _data;
-  stripDraftMarks(written);
+  stripJsonMarks(written);
   return written;
 }
 

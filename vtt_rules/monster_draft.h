@@ -22,6 +22,7 @@
 
 #include "base/json.h"
 #include "vtt_rules/ability.h"
+#include "vtt_rules/json_mark.h"
 #include "vtt_rules/monster_attack.h"
 #include "vtt_rules/monster_data.h"
 #include "vtt_rules/monster_numbers.h"
@@ -29,12 +30,6 @@
 #include "vtt_rules/skill.h"
 
 namespace rules {
-
-// The key of the draft's mark in the attack and damage part objects of `data()`.
-inline constexpr std::string_view kDraftMarkKey = "\u0001draft";
-// The mark of a tracked object; 0 for one the draft has not marked.
-using JsonIdentity = std::int64_t;
-JsonIdentity jsonIdentity(const base::Json& object);
 
 // One number that can be typed over.
 class MonsterNumber {

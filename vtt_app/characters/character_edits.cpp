@@ -269,13 +269,38 @@ QCoro::Task<ResetAdjustment> CharactersController::resetAdjustment(QString id, Q
 }
 
 QCoro::Task<Character> CharactersController::wholeCharacter(QString id, BuildPatch change) {
-  // The request reads the list when it starts, after the change is shown: the PUT carries it.
-  auto request = [this, id]() -> QCoro::Task<Character> {
-    const std::optional<Character> now = listed(id);
-    if (!now) throw base::StateError("This character isn't in the list any more.");
-    return repository()->update(*now, true);
-  };
+  auto request = [this, id, change]() { return putWhole(id, change); };
   return optimistic<Character>(id, std::move(change), request, itself);
+}
+
+QCoro::Task<Character> CharactersController::putWhole(QString id, BuildPatch change) {
+  auto alive = keepAlive();
+  // Full PUTs of one character go one after another: two in flight may reach the service in either order,
+  // and the one sent first would overwrite the later one that carries both changes.
+  std::shared_ptr<platform::Completion<>> previous = _wholePuts[id];
+  auto mine = std::make_shared<platform::Completion<>>();
+  _wholePuts[id] = mine;
+  struct Done {
+    std::map<QString, std::shared_ptr<platform::Completion<>>>& puts;
+    QString id;
+    std::shared_ptr<platform::Completion<>> mine;
+    ~Done() {
+      mine->settle();
+      if (auto found = puts.find(id); found != puts.end() && found->second == mine) puts.erase(found);
+    }
+  } done{_wholePuts, id, mine};
+  if (previous) co_await previous->wait();
+  // The request reads the list when it starts, after the change is shown: the PUT carries it. After an
+  // earlier PUT its answer is shown instead, without this change: the change goes on top of it again.
+  std::optional<Character> now = listed(id);
+  if (!now) throw base::StateError("This character isn't in the list any more.");
+  if (previous && change) {
+    if (std::optional<rules::CharacterBuild> built = change(now->build())) {
+      now = now->copyWith({.build = *built});
+      put(*now);
+    }
+  }
+  co_return co_await repository()->update(*now, true);
 }
 
 QCoro::Task<Character> CharactersController::addCompanion(QString id, rules::Companion companion,

@@ -14,9 +14,12 @@
 
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/state/completion.h"
 #include "platform/state/state.h"
 #include "vtt_app/campaigns/list_holder.h"
 #include "vtt_app/characters/character.h"
@@ -108,8 +111,10 @@ class CharactersController final : public ListHolder<Character> {
   QCoro::Task<Character> answered(QCoro::Task<Character> pending);
   // The full PUT with companions of the listed character after `change` of its build is shown.
   QCoro::Task<Character> wholeCharacter(QString id, BuildPatch change);
+  QCoro::Task<Character> putWhole(QString id, BuildPatch change);
 
   CampaignKey _campaignId;
+  std::map<QString, std::shared_ptr<platform::Completion<>>> _wholePuts;  // the last full PUT of each character
 };
 
 template <class T>

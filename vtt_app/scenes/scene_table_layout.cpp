@@ -10,6 +10,8 @@
 #include "vtt_app/dice/dice_panel_state.h"
 #include "vtt_app/realtime/brindle_connection_badge.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_views.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/sidebar_controller.h"
@@ -289,7 +291,13 @@ bool SceneTableScreen::refreshDrawer() {
   _drawer = nullptr;
   _drawerTool.reset();
   if (!wanted) return false;
-  const ToolDrawerInputs inputs{.game = *_game, .gridMemory = _gridMemory, .tableFocus = &_view->cameraControls()};
+  const QString toolId = QString::fromStdString(active);
+  // While the guide shows its own alignment line, the grid panel's hint would say it twice.
+  const bool guideLine = _prepGuide && _prepGuide->showsLine(toolId);
+  const ToolDrawerInputs inputs{.game = *_game,
+                                .gridMemory = _gridMemory,
+                                .gridHint = !(guideLine && active == "align"),
+                                .tableFocus = &_view->cameraControls()};
   const std::string first = tools.tools().front()->id();
   std::function<void()> fold;
   if (toolDrawerFolds(active)) {
@@ -299,7 +307,8 @@ bool SceneTableScreen::refreshDrawer() {
                             .tool = &tools.active(),
                             .backTo = tools.tools().front().get(),
                             .onDone = [&tools, first] { tools.activate(first); },
-                            .panels = entry->second.panels(inputs)});
+                            .panels = entry->second.panels(inputs),
+                            .guideLine = _prepGuide ? new PrepGuideLine(_prepGuide, toolId) : nullptr});
   _drawerSlide = new DockSlideIn(ToolDrawer::drawerWidth, _drawer);
   _drawerSlide->setFixedWidth(ToolDrawer::drawerWidth);
   static_cast<QBoxLayout*>(_dock->layout())->insertWidget(0, _drawerSlide);

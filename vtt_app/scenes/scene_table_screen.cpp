@@ -18,6 +18,8 @@
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/library_drops.h"
+#include "vtt_app/scenes/new_scenes.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/sync/domain_sync.h"
 #include "vtt_app/scenes/sync/scene_sync.h"
@@ -58,6 +60,15 @@ std::optional<std::string> tableUserId(platform::ProviderContainer& container) {
 
 std::function<std::string()> uuidSource() {
   return [] { return base::newUuid(); };
+}
+
+// The members the guide can view the table as: those who are not GMs.
+std::vector<PrepPlayer> prepPlayersAmong(const std::vector<CampaignMember>& members) {
+  std::vector<PrepPlayer> players;
+  for (const CampaignMember& member : members) {
+    if (member.role() != CampaignRole::gm) players.push_back({member.userId(), member.displayName()});
+  }
+  return players;
 }
 
 // TableUndo::place's outcome as the placement's pending outcome; nothing sent counts as lost.
@@ -187,6 +198,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
         for (const CampaignMember& member : listed) {
           if (member.role() == CampaignRole::gm) _gmIds.insert(member.userId().toStdString());
         }
+        if (_prepGuide) _prepGuide->setPlayers(prepPlayersAmong(listed));
         link().showMembers(std::move(listed));
       },
       platform::ListenOptions{.fireImmediately = true}));
@@ -207,6 +219,7 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   makeCharacters();
   _book = std::make_unique<TableBook>(*this);
   _book->install();
+  if (gm && !testPlayer()) makePrepGuide();
   if (gm) undo().watchGrid();
   // Only the campaign's GMs may pull other views with a ping.
   _transients = std::make_unique<TransientSync>(_game->activity(), *_session, *_store,
@@ -228,6 +241,36 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   // A player's table opened on a session that is already live (a test player played again) hears no
   // change of the active scene: it goes there now.
   if (!gm && _session->activeSceneKnown()) platform::detach(follow(), "Following the GM", {});
+}
+
+void SceneTableScreen::makePrepGuide() {
+  platform::ProviderContainer& container = _container;
+  const QPointer<SceneTableScreen> self = this;
+  _prepGuide = std::make_shared<PrepGuideController>(PrepGuideControllerOptions{
+      .activeSceneId = [self]() -> std::optional<QString> { return self ? self->activeSceneId() : std::nullopt; },
+      .campaignId = _campaign.id(),
+      .game = *_game,
+      .newScenes = container.read(newScenesProvider),
+      .showTab =
+          [self](const QString& tab, bool remember) {
+            if (self) self->showTab(tab, remember);
+          },
+      .store = container.read(prepGuideStoreProvider)});
+  if (_members) _prepGuide->setPlayers(prepPlayersAmong(*_members));
+  _subscriptions.push_back(container.listen(
+      scenesProvider(_campaign.id()),
+      [guide = _prepGuide](const platform::AsyncValue<std::vector<SceneInfo>>& scenes) {
+        if (!scenes.value()) return;
+        std::set<QString> ids;
+        for (const SceneInfo& scene : *scenes.value()) ids.insert(scene.id());
+        guide->setSceneIds(std::move(ids));
+      },
+      platform::ListenOptions{.fireImmediately = true}));
+  if (_mapLoader) {
+    _mapLoader->onImported = [guide = std::weak_ptr<PrepGuideController>(_prepGuide)](const UvttImportChoice& choice) {
+      if (auto held = guide.lock()) held->importedMap(!choice.scene.walls().empty() || !choice.scene.lights().empty());
+    };
+  }
 }
 
 void SceneTableScreen::installGameHooks() {
@@ -278,6 +321,7 @@ SceneTableScreen::~SceneTableScreen() {
   *_alive = false;
   // A map operation still running applies nothing to a table that is going.
   if (_mapLoader) _mapLoader->dispose();
+  if (_prepGuide) _prepGuide->dispose();
   // No seen map request outlives the table.
   if (_seenMaps) _seenMaps->dispose();
   // The test players' tables and their sessions go first: they only ever show over this table.
@@ -579,6 +623,7 @@ QCoro::Task<> SceneTableScreen::pulledRun(std::optional<QString> sceneId) {
 void SceneTableScreen::activeSceneChanged() {
   if (!*_alive) return;
   rebuild();
+  if (_prepGuide) _prepGuide->activeSceneChanged();
   if (!isGm()) platform::detach(follow(), "Following the GM", {});
 }
 
@@ -635,6 +680,7 @@ QCoro::Task<> SceneTableScreen::movePlayersRun(SceneInfo scene) {
   if (!*alive) co_return;
   _movedTo = sceneId;
   rebuild();
+  if (_prepGuide) _prepGuide->activeSceneChanged();
 }
 
 }  // namespace app

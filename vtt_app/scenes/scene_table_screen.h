@@ -56,6 +56,7 @@ class CampaignSession;
 class CampaignTokenLink;
 class SeenMapSource;
 class MapLoader;
+class PrepGuideController;
 class DrawerStrip;
 class FloatingLayer;
 class ClosedEyes;
@@ -68,6 +69,7 @@ class MapViewSync;
 class Route;
 class SceneStore;
 class SceneSync;
+class SidebarPanels;
 class SpawnSync;
 struct SidebarTab;
 class TableSidebar;
@@ -126,6 +128,9 @@ class SceneTableScreen final : public QWidget {
   TabletopGame& game() const { return *_game; }
   // The one object that changes the scene's map; none for a player and while the campaign has no uploads.
   MapLoader* mapLoader() const { return _mapLoader.get(); }
+  // The GM's preparation guide; none for a player. Its line for the Library tab:
+  // `new PrepGuideLine(table.prepGuide(), std::nullopt, true)`.
+  const std::shared_ptr<PrepGuideController>& prepGuide() const { return _prepGuide; }
   CampaignSession& session() const { return *_session; }
   // The scene the table shows (the autosave's baseline), or none.
   const std::optional<SceneInfo>& shownScene() const;
@@ -238,7 +243,10 @@ class SceneTableScreen final : public QWidget {
   friend class TableBook;
 
   void installGameHooks();
+  void makePrepGuide();
   QWidget* sceneTabPanels();
+  // The Scene tab's panels; what they listen to goes into `held`, which lives as long as they do.
+  SidebarPanels* sceneTabColumn(std::vector<platform::Subscription>& held);
   void showError(const std::exception_ptr& error);
   void rebuild();
   void buildPage(std::unique_ptr<TabletopGame> game);
@@ -275,6 +283,7 @@ class SceneTableScreen final : public QWidget {
   std::shared_ptr<SceneStore> _store;
   std::shared_ptr<SeenMapSource> _seenMaps;  // a player's only
   std::shared_ptr<MapLoader> _mapLoader;     // the GM's, while the campaign has uploads
+  std::shared_ptr<PrepGuideController> _prepGuide;  // the GM's
   TabletopGame* _game = nullptr;  // owned by `_view`
   TabletopScreen* _view = nullptr;
   BrindleScreen* _page = nullptr;

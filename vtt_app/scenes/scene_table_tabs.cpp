@@ -11,6 +11,7 @@
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_character_views.h"
 #include "vtt_app/scenes/party_panel.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_book_views.h"
@@ -97,6 +98,7 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
 void SceneTableScreen::tabShown(const std::optional<QString>& label) {
   _tab = label;
   _book->tabShown(label);
+  if (_prepGuide) _prepGuide->tabShown(label);
   if (label == QStringLiteral("Chat")) _unreadChat->set(0);
 }
 

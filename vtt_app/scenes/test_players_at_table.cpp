@@ -1,6 +1,7 @@
 // The live table's test players (SceneTableScreen): the GM's panel in the Scene tab, playing one over the
 // table, and letting go of those the members list no longer holds.
 #include <QPointer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <set>
 
@@ -9,6 +10,8 @@
 #include "vtt_app/scenes/discovery_panels.h"
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/scenes/map_panel.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
+#include "vtt_app/scenes/prep_guide/prep_guide_views.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/table_hooks.h"
@@ -77,7 +80,52 @@ void SceneTableScreen::forgetRemovedTestPlayers(const std::vector<CampaignMember
   for (const QString& id : gone) _testPlayerTables->forget(id);
 }
 
+namespace {
+
+// The Scene tab's column, made again whenever the guide comes or goes, at the same scroll position.
+class SceneTabColumn final : public QWidget {
+ public:
+  using Build = std::function<SidebarPanels*(std::vector<platform::Subscription>& held)>;
+
+  SceneTabColumn(Build build, const platform::ObservableValue<bool>* shown) : _build(std::move(build)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    if (shown) _shownWatch = shown->listen([this](const bool&) { rebuild(); });
+  }
+
+ private:
+  void rebuild() {
+    const int scrolled = _panels ? _panels->scrolled() : 0;
+    if (_panels) {
+      // The old column may hold the button whose press got here.
+      _panels->hide();
+      _panels->setParent(nullptr);
+      _panels->deleteLater();
+    }
+    _held.clear();
+    _panels = _build(_held);
+    _panels->setParent(this);
+    layout()->addWidget(_panels);
+    _panels->show();
+    _panels->scrollTo(scrolled);
+  }
+
+  Build _build;
+  SidebarPanels* _panels = nullptr;
+  std::vector<platform::Subscription> _held;
+  platform::Subscription _shownWatch;
+};
+
+}  // namespace
+
 QWidget* SceneTableScreen::sceneTabPanels() {
+  const std::shared_ptr<PrepGuideController> guide = _prepGuide;
+  return new SceneTabColumn([this](std::vector<platform::Subscription>& held) { return sceneTabColumn(held); },
+                            guide ? &guide->shownNotifier() : nullptr);
+}
+
+SidebarPanels* SceneTableScreen::sceneTabColumn(std::vector<platform::Subscription>& held) {
   const QString campaignId = _campaign.id();
   platform::ProviderContainer& container = _container;
   const ErrorWording wording = container.read(tableErrorWordingProvider);
@@ -96,19 +144,33 @@ QWidget* SceneTableScreen::sceneTabPanels() {
        },
        .describeError = wording});
   QPointer<TestPlayersPanel> shown = panel;
-  _subscriptions.push_back(container.listen(
+  held.push_back(container.listen(
       membersProvider(campaignId),
       [shown](const platform::AsyncValue<std::vector<CampaignMember>>& members) {
         if (shown && members.value()) shown->setTestPlayers(testPlayersAmong(*members.value()));
       },
       platform::ListenOptions{.fireImmediately = false}));
   std::vector<QWidget*> panels;
+  const std::shared_ptr<PrepGuideController> guide = _prepGuide;
+  if (guide && guide->shown()) {
+    panels.push_back(new PrepGuideSection(
+        guide,
+        [self] {
+          if (!self) return;
+          if (const std::optional<SceneInfo>& shown = self->shownScene()) {
+            platform::detach(self->movePlayersTo(*shown), "Moving the players", {});
+          }
+        },
+        _mapLoader));
+  }
   if (_mapLoader) panels.push_back(new MapPanel(_mapLoader, _store));
   TabletopGame& game = *_game;
-  panels.push_back(new DiscoveryPanel(game, [&game](PrepDiscovery discovery) { chooseDiscovery(game, discovery); }));
+  DiscoveryAction choose = [&game](PrepDiscovery discovery) { chooseDiscovery(game, discovery); };
+  if (guide) choose = [guide](PrepDiscovery discovery) { guide->choose(discovery); };
+  panels.push_back(new DiscoveryPanel(game, std::move(choose)));
   panels.push_back(new GridForPlayersPanel(game));
   panels.push_back(panel);
-  return new SidebarPanels(std::move(panels));
+  return new SidebarPanels(std::move(panels), guide ? new PrepGuideReopen(guide) : nullptr);
 }
 
 }  // namespace app

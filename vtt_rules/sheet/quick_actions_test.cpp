@@ -11,7 +11,7 @@ using sheet_test::entryOf;
 using sheet_test::resourceOf;
 using sheet_test::spellOf;
 
-std::string spellData(int level, const char* roll = nullptr) {
+std::string quickSpellData(int level, const char* roll = nullptr) {
   std::string data = R"({"school":"EVOCATION","level":)" + std::to_string(level);
   if (roll) data += std::string(R"(,"roll":)") + roll;
   return data + "}";
@@ -42,13 +42,13 @@ std::vector<std::string> idsOf(const QuickSection& section) {
 TEST(QuickActions, AttacksCantripsSpellsAndResources) {
   CharacterSheet::Fields fields = wizardFields();
   fields.attacks = {attackNamed("Dagger"), attackNamed("Dagger"), attackNamed("Unarmed Strike")};
-  fields.spells = {spellOf("Ray", spellData(0, R"({"kind":"RANGED_ATTACK","damage":[{"expression":"1d10"}]})")),
-                   spellOf("Spray", spellData(0, R"({"kind":"SAVE","save":"CON"})")),
-                   spellOf("Hand", spellData(0)),
-                   spellOf("Shield", spellData(1)),
-                   spellOf("Burn", spellData(1)),
-                   spellOf("Blur", spellData(2)),
-                   spellOf("Fireball", spellData(3))};
+  fields.spells = {spellOf("Ray", quickSpellData(0, R"({"kind":"RANGED_ATTACK","damage":[{"expression":"1d10"}]})")),
+                   spellOf("Spray", quickSpellData(0, R"({"kind":"SAVE","save":"CON"})")),
+                   spellOf("Hand", quickSpellData(0)),
+                   spellOf("Shield", quickSpellData(1)),
+                   spellOf("Burn", quickSpellData(1)),
+                   spellOf("Blur", quickSpellData(2)),
+                   spellOf("Fireball", quickSpellData(3))};
   fields.spells[5].prepared = false;
   fields.resources = {resourceOf("arcane", "Arcane Recovery", 3), resourceOf("none", "None", 0)};
   const CharacterSheet sheet(fields);
@@ -85,7 +85,7 @@ TEST(QuickActions, AttacksCantripsSpellsAndResources) {
 
 TEST(QuickActions, SpentSlotsFormsAndFreeCasts) {
   CharacterSheet::Fields fields = wizardFields();
-  fields.spells = {spellOf("Burn", spellData(1))};
+  fields.spells = {spellOf("Burn", quickSpellData(1))};
   const auto allSpent = CharacterUses::fromJson(base::Json::parse(R"({"spellSlots":{"1":4,"2":2}})"));
   const QuickAction burn = QuickActions::of(CharacterSheet(fields), allSpent).groups[0].sections[0].actions[0];
   EXPECT_TRUE(burn.as<QuickSpell>()->slots.empty());
@@ -94,14 +94,14 @@ TEST(QuickActions, SpentSlotsFormsAndFreeCasts) {
   EXPECT_FALSE(burn.usable());
 
   // A species spell is free; one picked through a feat only once no slot is left.
-  SheetSpell species = spellOf("Darkness", spellData(2), "Drow", std::nullopt);
-  SheetSpell feat = spellOf("Misty Step", spellData(2), "Fey Touched", std::nullopt);
+  SheetSpell species = spellOf("Darkness", quickSpellData(2), "Drow", std::nullopt);
+  SheetSpell feat = spellOf("Misty Step", quickSpellData(2), "Fey Touched", std::nullopt);
   feat.known = KnownSpell({.spellId = feat.entry->id(), .prepared = true});
   EXPECT_TRUE(castsWithoutSlot(CharacterSheet(fields), species));
   EXPECT_TRUE(castsFree(CharacterSheet(fields), species, {CastSlot{2, false, false}}));
   EXPECT_FALSE(castsFree(CharacterSheet(fields), feat, {CastSlot{2, false, false}}));
   EXPECT_TRUE(castsFree(CharacterSheet(fields), feat, {}));
-  EXPECT_FALSE(castsWithoutSlot(CharacterSheet(fields), spellOf("Granted", spellData(1), "Wizard", std::nullopt)));
+  EXPECT_FALSE(castsWithoutSlot(CharacterSheet(fields), spellOf("Granted", quickSpellData(1), "Wizard", std::nullopt)));
   fields.spells = {species};
   const QuickSpell& free =
       *QuickActions::of(CharacterSheet(fields), allSpent).groups[0].sections[0].actions[0].as<QuickSpell>();
@@ -122,7 +122,7 @@ TEST(QuickActions, PactSlotsAndCasting) {
   CharacterSheet::Fields fields = wizardFields();
   fields.spellSlots = {};
   fields.pactMagic = PactMagic{2, 3};
-  const SheetSpell hex = spellOf("Hex", spellData(1));
+  const SheetSpell hex = spellOf("Hex", quickSpellData(1));
   const CharacterUses oneSpent = CharacterUses().copyWith({.pactSlots = 1});
   const auto slots = castSlots(CharacterSheet(fields), oneSpent, hex);
   EXPECT_EQ(slots, (std::vector<CastSlot>{CastSlot{3, true, false}}));
@@ -130,8 +130,8 @@ TEST(QuickActions, PactSlotsAndCasting) {
   EXPECT_EQ(usesAfterCast(oneSpent, CastSlot{2, false, false}).slots(2), 1);
   EXPECT_EQ(usesAfterCast(oneSpent, CastSlot{2, false, true}), oneSpent);
   EXPECT_EQ(usesAfterCast(oneSpent, CastSlot{0, false, false}), oneSpent);
-  EXPECT_TRUE(castSlots(CharacterSheet(fields), oneSpent, spellOf("Ray", spellData(0))).empty());
-  EXPECT_TRUE(castSlots(CharacterSheet(fields), oneSpent, spellOf("Wish", spellData(9))).empty());
+  EXPECT_TRUE(castSlots(CharacterSheet(fields), oneSpent, spellOf("Ray", quickSpellData(0))).empty());
+  EXPECT_TRUE(castSlots(CharacterSheet(fields), oneSpent, spellOf("Wish", quickSpellData(9))).empty());
   fields.spellSlots = {{1, 2}, {3, 1}};
   EXPECT_EQ(castSlots(CharacterSheet(fields), oneSpent, hex),
             (std::vector<CastSlot>{{1, false, false}, {3, false, false}, {3, true, false}}));

@@ -18,7 +18,7 @@ SheetSpell riderSpell(const std::string& name, int parts, const char* scope = "A
                            R"(","damage":[)" + damage + "]}}");
 }
 
-CharacterSheet sheetWith(std::vector<SheetSpell> spells, std::vector<SheetState> states = {}) {
+CharacterSheet riderSheetWith(std::vector<SheetSpell> spells, std::vector<SheetState> states = {}) {
   CharacterSheet::Fields fields;
   fields.level = 5;
   fields.spells = std::move(spells);
@@ -34,7 +34,7 @@ CharacterUses ridersOn(std::vector<std::pair<std::string, bool>> riders) {
 
 TEST(Riders, TheFivePartLimit) {
   const CharacterSheet sheet =
-      sheetWith({riderSpell("Bravery", 3), riderSpell("Anger", 3), riderSpell("Calm", 2), riderSpell("Doom", 6)});
+      riderSheetWith({riderSpell("Bravery", 3), riderSpell("Anger", 3), riderSpell("Calm", 2), riderSpell("Doom", 6)});
   auto riders = activeRiders(sheet, ridersOn({{"bravery-id", true}, {"anger-id", true}}));
   ASSERT_EQ(riders.size(), 2u);
   EXPECT_EQ(riders[0].name, "Anger");  // by spell name
@@ -60,7 +60,7 @@ TEST(Riders, TheFivePartLimit) {
 TEST(Riders, ExtrasAndMissingSpells) {
   SheetSpell unprepared = riderSpell("Sleepy", 1);
   unprepared.prepared = false;
-  const CharacterSheet sheet = sheetWith({riderSpell("Smite", 1, "WEAPON_ATTACKS"), riderSpell("Hex", 1), unprepared});
+  const CharacterSheet sheet = riderSheetWith({riderSpell("Smite", 1, "WEAPON_ATTACKS"), riderSpell("Hex", 1), unprepared});
   const auto riders =
       activeRiders(sheet, ridersOn({{"smite-id", true}, {"hex-id", true}, {"gone", true}, {"sleepy-id", true}}));
   ASSERT_EQ(riders.size(), 4u);
@@ -83,7 +83,7 @@ TEST(Riders, ExtrasAndMissingSpells) {
 }
 
 TEST(Riders, ActiveStates) {
-  const CharacterSheet sheet = sheetWith(
+  const CharacterSheet sheet = riderSheetWith(
       {}, {SheetState{.key = "rage", .name = "Rage", .startedBy = std::nullopt, .effects = {}, .summary = ""},
            SheetState{.key = "dodge", .name = "Dodging", .startedBy = std::nullopt, .effects = {}, .summary = ""}});
   const auto uses = CharacterUses().copyWith(

@@ -58,6 +58,14 @@ const PrepStepInfo& prepStepInfo(PrepStepId id) {
   return infos.at(static_cast<std::size_t>(id));
 }
 
+QString prepStepName(PrepStepId id) {
+  static const std::vector<QString> names = {
+      QStringLiteral("map"),   QStringLiteral("grid"),   QStringLiteral("discovery"),     QStringLiteral("walls"),
+      QStringLiteral("light"), QStringLiteral("start"),  QStringLiteral("reveal"),        QStringLiteral("startOptional"),
+      QStringLiteral("monsters"), QStringLiteral("view"), QStringLiteral("move")};
+  return names.at(static_cast<std::size_t>(id));
+}
+
 std::optional<PrepDiscovery> PrepGuide::discoveryOf(const SceneModel& scene, const PrepRecord& record) {
   if (scene.vision().mode() == tabletop::VisionMode::dynamic) return PrepDiscovery::vision;
   if (scene.fog().enabled()) return PrepDiscovery::fog;

@@ -29,6 +29,8 @@ struct PrepStepInfo {
 };
 
 const PrepStepInfo& prepStepInfo(PrepStepId id);
+// The step's name in keys: "map", "grid", … "startOptional", … "move".
+QString prepStepName(PrepStepId id);
 
 struct PrepGuideStep {
   bool done = false;

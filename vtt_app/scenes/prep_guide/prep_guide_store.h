@@ -37,12 +37,12 @@ class PrepRecord {
  public:
   // The fields `copyWith` changes; those left unset keep their values. A discovery cannot be cleared.
   struct Changes {
-    std::optional<bool> closed;
-    std::optional<bool> done;
-    std::optional<bool> gridConfirmed;
-    std::optional<bool> lightConfirmed;
-    std::optional<PrepDiscovery> discovery;
-    std::optional<bool> viewedAsPlayer;
+    std::optional<bool> closed = std::nullopt;
+    std::optional<bool> done = std::nullopt;
+    std::optional<bool> gridConfirmed = std::nullopt;
+    std::optional<bool> lightConfirmed = std::nullopt;
+    std::optional<PrepDiscovery> discovery = std::nullopt;
+    std::optional<bool> viewedAsPlayer = std::nullopt;
   };
 
   // Every flag false and no discovery.

@@ -33,7 +33,8 @@ class ClosedEyesTest : public ::testing::Test {
 
   static void settle(TableSettings& settings) {
     settings.waitForDisk();
-    QCoreApplication::processEvents();
+    // Delivers the restore's queued notice: one pass of the event loop may serve another source first.
+    QCoreApplication::sendPostedEvents();
   }
 
   // What the file holds under the key, none when the key is absent.

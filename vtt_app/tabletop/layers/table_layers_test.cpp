@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <future>
 #include <map>
 
 #include "vtt_app/tabletop/settings/table_settings_keys.h"
@@ -18,12 +19,24 @@ using ::testing::IsEmpty;
 // A settings file holding the text once the restore has run.
 class LayersFileStorage final : public TableSettingsStorage {
  public:
-  explicit LayersFileStorage(std::string text) : _text(std::move(text)) {}
-  std::optional<std::string> read() override { return _text; }
+  // A read waits for `gate`, so a test can hold the restore back until it listens.
+  explicit LayersFileStorage(std::string text, std::shared_future<void> gate = readyGate())
+      : _text(std::move(text)), _gate(std::move(gate)) {}
+  std::optional<std::string> read() override {
+    _gate.wait();
+    return _text;
+  }
   void write(const std::string&) override {}
 
  private:
+  static std::shared_future<void> readyGate() {
+    std::promise<void> ready;
+    ready.set_value();
+    return ready.get_future().share();
+  }
+
   std::string _text;
+  std::shared_future<void> _gate;
 };
 
 std::map<QString, QString> layerKeys(const TableSettings& settings) {
@@ -215,14 +228,18 @@ TEST(TableLayersTest, TheViewReadsItselfAgainWhenItsKeysChangeUnderIt) {
 }
 
 TEST(TableLayersTest, ARestoredSettingsFileBringsTheViewInLine) {
+  std::promise<void> gate;
   TableSettings settings({.remember = true,
                           .storage = std::make_shared<LayersFileStorage>(
-                              R"({"layers.eyes":"tokens,lights","layers.focus":"tokens","select.overhead":"solid"})")});
+                              R"({"layers.eyes":"tokens,lights","layers.focus":"tokens","select.overhead":"solid"})",
+                              gate.get_future().share())});
   TableLayers layers(settings);
   int notified = 0;
   platform::Subscription listening = layers.listen([&] { ++notified; });
+  gate.set_value();  // the restore lands after the view read the defaults, as a slow disk's would
   settings.waitForDisk();
-  QCoreApplication::processEvents();
+  // Delivers the restore's queued notice: one pass of the event loop may serve another source first.
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(layers.view(), (LayerView{.shown = {LayerRow::tokens, LayerRow::lights},
                                       .focus = LayerRow::tokens,

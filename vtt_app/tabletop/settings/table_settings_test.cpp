@@ -65,7 +65,8 @@ class RecordingStorage final : public app::TableSettingsStorage {
 // Runs the queued disk work and delivers the restore's notification.
 void settle(app::TableSettings& settings) {
   settings.waitForDisk();
-  QCoreApplication::processEvents();
+  // Delivers the restore's queued notice: one pass of the event loop may serve another source first.
+  QCoreApplication::sendPostedEvents();
 }
 
 std::map<QString, QString> valuesOf(const app::TableSettings& settings, const std::vector<QString>& keys) {

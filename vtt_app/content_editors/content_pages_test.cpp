@@ -354,6 +354,24 @@ TEST_F(ContentPagesOnLocalService, TheGmLinksTheirHomebrewAndThePlayerSeesOnlyTh
   snapshot("content-homebrew-links-player");
 }
 
+TEST_F(ContentPagesOnLocalService, WhileTheLinksLoadTheGmIsNotOfferedToLinkAndAFailedLinkSaysWhy) {
+  makeAsh();
+  platform::ProviderContainer& gail = signedIn("Gail");
+  local.setContentFault(testing_support::LocalService::Fault::slow);
+  platform::detach(HomebrewLinksDialog::open(kit.stack().current()->page(), gail, ash), "links", {});
+  ASSERT_TRUE(waitUntil([&] { return find("homebrew-links-loading") != nullptr; }));
+  EXPECT_EQ(find("homebrew-links-use"), nullptr) << "hidden while the links load, even for the GM";
+  ASSERT_TRUE(waitUntil([&] { return find("homebrew-links-use") != nullptr; }));
+  local.setContentFault(testing_support::LocalService::Fault::refused);
+  find<BrindleButton>("homebrew-links-use")->press();
+  ASSERT_TRUE(waitUntil([&] { return find("homebrew-links-error") != nullptr; }));
+  EXPECT_NE(find("homebrew-links-use"), nullptr) << "nothing changed: still offered";
+  EXPECT_NE(find("homebrew-links-none"), nullptr);
+  local.setContentFault(testing_support::LocalService::Fault::none);
+  find<BrindleButton>("homebrew-links-done")->press();
+  ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
+}
+
 TEST_F(ContentPagesOnLocalService, APlayerCopiesTheGmsEntryIntoTheirHomebrewWithCopyToEdit) {
   makeAsh();
   platform::ProviderContainer& gail = signedIn("Gail");

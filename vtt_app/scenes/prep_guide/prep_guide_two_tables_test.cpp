@@ -18,6 +18,7 @@
 #include "vtt_app/scenes/new_scenes.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_views.h"
+#include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/uvtt_import_dialog.h"
 #include "vtt_app/scenes/tool_drawer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"

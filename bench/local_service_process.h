@@ -12,13 +12,15 @@
 #include <QUrl>
 #include <exception>
 #include <optional>
+#include <QStringList>
 #include <stdexcept>
 #include <type_traits>
 
 class LocalServiceProcess {
  public:
-  LocalServiceProcess() {
-    _process.start(QStringLiteral(BRINDLE_LOCAL_SERVICE), {});
+  // `arguments` are the service's start options ("--many-homebrew").
+  explicit LocalServiceProcess(const QStringList& arguments = {}) {
+    _process.start(QStringLiteral(BRINDLE_LOCAL_SERVICE), arguments);
     if (_process.waitForStarted(10000) && _process.waitForReadyRead(10000))
       _url = QUrl(QString::fromUtf8(_process.readLine()).trimmed());
   }

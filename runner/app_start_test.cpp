@@ -29,12 +29,15 @@
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/content_editors/content_detail_screen.h"
+#include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
 #include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/hall/members_screen.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/root/vtt_app.h"
@@ -67,10 +70,12 @@
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tools/tool_controller.h"
 #include "vtt_app/title/title_views.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/game_menu_here.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/combat/encounter.h"
 #include "vtt_app/combat/initiative_panel.h"
@@ -345,6 +350,34 @@ void AppStartTest::showTheHall() {
   saveWindowScreenshot(window, QStringLiteral("window-members"));
   members->stack()->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !members || !members->isActive(); }));
+  // The hall bar's "Homebrew": the developer's homebrew library ("window-homebrew-library"), its items of one
+  // category ("window-homebrew-items") and the page of a class ("window-content-entry"), then back.
+  auto* homebrew = hall->findChild<app::BrindlePress*>(QStringLiteral("hall.homebrew"));
+  ASSERT_TRUE(homebrew && homebrew->isVisible());
+  homebrew->press();
+  app::ContentLibraryScreen* library = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    library = qobject_cast<app::ContentLibraryScreen*>(stack->current()->page());
+    return library && !library->shownEntries().empty();
+  }));
+  const QPointer<app::Route> libraryRoute = stack->current();
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-homebrew-library"));
+  library->showKind(rules::ContentKind::item);
+  library->chooseCategory(rules::ItemCategory::weapon);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return library->shownEntries().size() == 2; }));
+  QTest::qWait(200);
+  saveWindowScreenshot(window, QStringLiteral("window-homebrew-items"));
+  library->showKind(rules::ContentKind::characterClass);
+  ASSERT_TRUE(app::ContentDetailScreen::open(library, container, library->scope(), library->shownEntries().front()));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return stack->current()->page()->findChild<QWidget*>(QStringLiteral("content-entry")) != nullptr;
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-content-entry"));
+  stack->pop();
+  stack->pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));
   ASSERT_NO_FATAL_FAILURE(openTheLiveTable(*root, window));
   playATestPlayer(*root, window, container);

@@ -1,25 +1,35 @@
 // `brindle_local_service`: the local service on 127.0.0.1 for running the app on a machine without the
 // service (scripts/run). Prints its address on the first line and serves until it is ended. With
 // "--sample" it starts with the sample campaign and prints its open invitation on the second line; with
-// "--early-access" creating campaigns needs early access; a request for it stays pending.
+// "--early-access" creating campaigns needs early access; a request for it stays pending; with
+// "--many-homebrew" the developer "Game Master" finds 5,000 entries of every kind in their homebrew.
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 
 #include "testing/local_service.h"
+#include "testing/sample_content.h"
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = application.arguments().mid(1);
   for (const QString& argument : arguments) {
-    if (argument != QStringLiteral("--sample") && argument != QStringLiteral("--early-access")) {
-      std::fprintf(stderr, "Unknown argument: %s (known: --sample, --early-access)\n", argument.toUtf8().constData());
+    if (argument != QStringLiteral("--sample") && argument != QStringLiteral("--early-access") &&
+        argument != QStringLiteral("--many-homebrew")) {
+      std::fprintf(stderr, "Unknown argument: %s (known: --sample, --early-access, --many-homebrew)\n",
+                   argument.toUtf8().constData());
       return 2;
     }
   }
   testing_support::LocalService local;
   local.setEarlyAccessRequired(arguments.contains(QStringLiteral("--early-access")));
   const QString invite = arguments.contains(QStringLiteral("--sample")) ? local.addSample() : QString();
+  // The developer's ("Game Master") homebrew at size: 5,000 entries of every kind.
+  if (arguments.contains(QStringLiteral("--many-homebrew"))) {
+    for (base::Json& entry : testing_support::manyHomebrewEntries("dev-game-master", "Game Master", 5000)) {
+      local.addHomebrewEntry(QStringLiteral("dev-game-master"), std::move(entry));
+    }
+  }
   if (!local.start()) {
     std::fprintf(stderr, "The local service could not listen on 127.0.0.1\n");
     return 1;

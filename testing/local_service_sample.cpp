@@ -2,6 +2,7 @@
 #include <QUuid>
 
 #include "testing/local_service.h"
+#include "testing/sample_content.h"
 
 namespace testing_support {
 
@@ -77,6 +78,18 @@ QString LocalService::addSample() {
   campaign.invites.push_back(Invite{QUuid::createUuid().toString(QUuid::WithoutBraces), code, now, std::nullopt,
                                     std::nullopt, 0});
   _campaigns.push_back(std::move(campaign));
+  // The player's homebrew is used here (only a GM links from the app, and only their own), and the GM keeps
+  // a monster of the campaign's own with notes for the GM's eyes.
+  _homebrewLinks[campaignId].push_back(HomebrewLinkRecord{player, now});
+  base::Json captain = sampleContentEntry("MONSTER", "bandit-captain", "Bandit Captain",
+                                          {{"type", "Humanoid"}, {"sizes", {"MEDIUM"}}, {"challengeRating", "2"},
+                                           {"hitPoints", 65}, {"armorClass", 15}, {"speeds", {{"WALK", 30}}},
+                                           {"notes", "Knows where the goblins hide the mill's key."}});
+  captain["id"] = "bandit-captain-" + campaignId.toStdString();
+  captain["source"] = "CUSTOM";
+  captain["campaignId"] = campaignId.toStdString();
+  captain["authorId"] = gm.id.toStdString();
+  addCampaignEntry(campaignId, std::move(captain));
   addSampleMap(campaignId, sceneId);
   writeSampleBook(campaignId);
   // Two reports for the administrators' inbox (sign in with the local user key "admin").

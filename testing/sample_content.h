@@ -172,9 +172,15 @@ inline std::vector<base::Json> sampleContent() {
                           {"skills", {"ATHLETICS", "INTIMIDATION"}},
                           {"feat", {{"key", "watchful"}}},
                           {"description", "You trained as a soldier."}}),
-      sampleContentEntry("FEAT", "watchful", "Watchful",
-                         {{"category", "ORIGIN"},
-                          {"benefits", {{{"key", "wary"}, {"name", "Wary"}, {"description", "You are hard to surprise."}}}}}),
+      [] {
+        // Reference content of another publisher, whose chip names it.
+        Json entry = sampleContentEntry("FEAT", "watchful", "Watchful",
+                                        {{"category", "ORIGIN"},
+                                         {"benefits",
+                                          {{{"key", "wary"}, {"name", "Wary"}, {"description", "You are hard to surprise."}}}}});
+        entry["publisher"] = "Open Press";
+        return entry;
+      }(),
       sampleContentEntry("MONSTER", "wolf", "Wolf",
                          {{"type", "Beast"},
                           {"challengeRating", "1/4"},
@@ -274,6 +280,52 @@ inline std::vector<base::Json> sampleContent() {
   };
   first.insert(first.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
   return first;
+}
+
+// `count` entries of an owner's homebrew, every kind in turn: classes, subclasses of those classes, species,
+// backgrounds, feats, spells of every level, items of every category with their data, conditions and
+// monsters; for trying the library pages at size.
+inline std::vector<base::Json> manyHomebrewEntries(const std::string& ownerId, const std::string& ownerName, int count) {
+  using base::Json;
+  static const char* const kinds[] = {"CLASS", "SUBCLASS", "SPECIES", "BACKGROUND", "FEAT",
+                                      "SPELL", "ITEM", "CONDITION", "MONSTER"};
+  static const char* const categories[] = {"WEAPON", "AMMUNITION", "ARMOR", "SHIELD", "RING", "WAND",
+                                           "WONDROUS", "POTION", "SCROLL", "CONSUMABLE", "GEAR", "TOOL"};
+  static const char* const words[] = {"Amber", "Brass", "Cinder", "Dusk", "Ember", "Frost", "Gloam", "Hollow",
+                                      "Iron", "Jade", "Kestrel", "Lantern", "Moss", "Night", "Oak", "Pale"};
+  std::vector<Json> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const std::string kind = kinds[i % 9];
+    const std::string id = ownerId + "-many-" + std::to_string(i);
+    const std::string name = std::string(words[(i / 9) % 16]) + " " + words[(i / 144) % 16] + " " + std::to_string(i);
+    Json data = Json::object();
+    if (kind == "CLASS") {
+      data = {{"hitDie", 8 + 2 * (i % 3)},
+              {"primaryAbility", {{"abilities", {"STR"}}}},
+              {"skills", {{"choose", 2}, {"from", Json::array()}}},
+              {"features", Json::array()}};
+    } else if (kind == "SPECIES") {
+      data = {{"creatureType", "Humanoid"}, {"sizes", {"MEDIUM"}}, {"speed", 30}};
+    } else if (kind == "BACKGROUND") {
+      data = {{"abilityScores", {"STR", "DEX", "CON"}}, {"feat", {{"key", "watchful"}}}};
+    } else if (kind == "FEAT") {
+      data = {{"category", "GENERAL"}};
+    } else if (kind == "SPELL") {
+      data = {{"level", (i / 9) % 10}, {"school", "EVOCATION"}, {"castingTime", "Action"}, {"range", "60 feet"}};
+    } else if (kind == "ITEM") {
+      data = {{"category", categories[(i / 9) % 12]}, {"description", "A thing of " + name + "."}};
+      if (data["category"] == "WEAPON") data["weapon"] = {{"damage", "1d6"}, {"damageType", "SLASHING"}};
+    } else if (kind == "MONSTER") {
+      data = {{"type", "Beast"}, {"challengeRating", "1"}, {"hitPoints", 11}, {"armorClass", 12}};
+    }
+    Json entry = {{"id", id},         {"ownerId", ownerId}, {"source", "CUSTOM"},       {"kind", kind},
+                  {"key", id},        {"name", name},       {"ownerName", ownerName}, {"data", std::move(data)}};
+    // Each subclass belongs to the class made just before it.
+    if (kind == "SUBCLASS") entry["parentId"] = ownerId + "-many-" + std::to_string(i - 1);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 }  // namespace testing_support

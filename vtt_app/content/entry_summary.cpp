@@ -70,13 +70,15 @@ QString spellSummary(const rules::SpellData& spell) {
   return QStringLiteral("Level %1 ").arg(spell.level()) + school;
 }
 
-QString sourceChipText(const rules::ContentSummary& entry) {
-  if (entry.source() == rules::ContentSource::srd) return QStringLiteral("SRD");
+QString sourceChipText(const rules::ContentSummary& entry, const std::optional<QString>& ownerName) {
   if (entry.ownerId()) {
-    if (entry.ownerName() && !entry.ownerName()->empty()) return QStringLiteral("Homebrew · ") + contentText(*entry.ownerName());
-    return QStringLiteral("Homebrew");
+    QString name = ownerName.value_or(QString());
+    if (name.isEmpty() && entry.ownerName()) name = contentText(*entry.ownerName());
+    return name.isEmpty() ? QStringLiteral("Homebrew") : QStringLiteral("Homebrew · ") + name;
   }
-  return QStringLiteral("Campaign");
+  if (entry.source() == rules::ContentSource::custom) return QStringLiteral("Campaign");
+  if (entry.publisher() && !entry.publisher()->empty()) return contentText(*entry.publisher());
+  return QStringLiteral("SRD");
 }
 
 QString lowerFirst(const QString& value) {

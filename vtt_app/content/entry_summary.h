@@ -6,6 +6,7 @@
 //   itemSummary(item, true)             // "Martial weapon · 1d8 slashing · Versatile"
 //   spellSummary(spell)                 // "Evocation cantrip", "Level 3 Evocation"
 #include <QString>
+#include <optional>
 #include <string_view>
 
 #include "vtt_rules/content_entry.h"
@@ -24,9 +25,10 @@ QString entrySummary(const rules::ContentEntry& entry);
 // damage type, and with `properties` its property labels joined by ", ".
 QString itemSummary(const rules::ItemData& item, bool properties = false);
 QString spellSummary(const rules::SpellData& spell);
-// Where an entry comes from, as its source chip reads: "SRD", "Homebrew · <owner>" ("Homebrew" without an
-// owner's name) or "Campaign".
-QString sourceChipText(const rules::ContentSummary& entry);
+// Where an entry comes from, as its source chip reads: "Homebrew · <owner>" for an owned entry (the given
+// name, else the entry's own; "Homebrew" without either), "Campaign" for other custom content, else its
+// publisher or "SRD".
+QString sourceChipText(const rules::ContentSummary& entry, const std::optional<QString>& ownerName = std::nullopt);
 // The text with its first character in lower case ("Up to 1 minute" → "up to 1 minute").
 QString lowerFirst(const QString& text);
 

@@ -62,6 +62,13 @@ TEST(SourceChipText, NamesTheReferenceContentAHomebrewsOwnerOrTheCampaign) {
   EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .ownerId = "u1", .ownerName = "Gail"})), "Homebrew · Gail");
   EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .ownerId = "u1"})), "Homebrew");
   EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .campaignId = "c1"})), "Campaign");
+  EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .source = ContentSource::srd, .publisher = "Open Press"})),
+            "Open Press");
+  EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .ownerId = "u1", .ownerName = "Gail"}), QStringLiteral("Pat")),
+            "Homebrew · Pat")
+      << "the campaign's links name the owner first";
+  EXPECT_EQ(sourceChipText(rules::ContentSummary({.id = "e1", .ownerId = "u1", .source = ContentSource::srd})), "Homebrew")
+      << "an owner before the source";
 }
 
 TEST(ContentCardTexts, SpellFactsAndItemFactsAndBodies) {

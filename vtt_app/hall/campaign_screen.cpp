@@ -24,6 +24,7 @@
 #include "vtt_app/campaigns/campaign_actions.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_providers.h"
+#include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/cover_picker.h"
@@ -357,6 +358,10 @@ CampaignPageLinks campaignPageLinks() {
       .characters =
           [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
             characters::CharactersScreen::open(context, container, campaign);
+          },
+      .content =
+          [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
+            ContentLibraryScreen::open(context, container, campaign);
           }};
 }
 
@@ -564,6 +569,15 @@ void CampaignScreen::buildGm() {
     });
     return button;
   };
+  const auto contentButton = [this, links](QWidget* parent) -> BrindleButton* {
+    if (!links.content) return nullptr;
+    auto* button = new BrindleButton(QStringLiteral("Content"), BrindleButtonKind::tonal, parent);
+    button->setObjectName(QStringLiteral("campaign.content"));
+    button->setOnPressed([this, links] {
+      if (const std::optional<Campaign> listed = campaign()) links.content(this, _container, *listed);
+    });
+    return button;
+  };
 
   _empty = new QWidget(box);
   {
@@ -581,6 +595,7 @@ void CampaignScreen::buildGm() {
     linkRow->setSpacing(12);
     if ((_membersEmpty = membersButton(_empty))) linkRow->addWidget(_membersEmpty, 1);
     if (BrindleButton* charactersLink = charactersButton(_empty)) linkRow->addWidget(charactersLink, 1);
+    if (BrindleButton* contentLink = contentButton(_empty)) linkRow->addWidget(contentLink, 1);
     column->addSpacing(12);
     column->addLayout(linkRow);
   }
@@ -608,10 +623,13 @@ void CampaignScreen::buildGm() {
     buttons->addWidget(_smallNew, 1);
     if ((_members = membersButton(_list))) buttons->addWidget(_members, 1);
     column->addLayout(buttons);
-    if (BrindleButton* charactersLink = charactersButton(_list)) {
+    BrindleButton* charactersLink = charactersButton(_list);
+    BrindleButton* contentLink = contentButton(_list);
+    if (charactersLink || contentLink) {
       auto* more = new QHBoxLayout;
       more->setSpacing(12);
-      more->addWidget(charactersLink, 1);
+      if (charactersLink) more->addWidget(charactersLink, 1);
+      if (contentLink) more->addWidget(contentLink, 1);
       column->addSpacing(12);
       column->addLayout(more);
     }

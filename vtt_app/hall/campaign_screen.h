@@ -48,8 +48,9 @@ struct CampaignPageLinks {
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> settings;
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> members;
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> characters;
+  std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> content;
 };
-// The settings page, the members page and the characters page.
+// The settings page, the members page, the characters page and the content library.
 CampaignPageLinks campaignPageLinks();
 inline const platform::Provider<CampaignPageLinks> campaignPageLinksProvider{
     [](platform::Ref&) { return campaignPageLinks(); }};

@@ -23,6 +23,7 @@
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
 #include "vtt_app/characters/wizard/wizard_open.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
+#include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
@@ -125,6 +126,7 @@ HallScreen::HallScreen(platform::ProviderContainer& container, QWidget* parent)
     });
   });
   _bar->setOnProfile([this] { openProfilePage(this, _container); });
+  _bar->setOnHomebrew([this] { ContentLibraryScreen::openHomebrew(this, _container); });
   _bar->setMenuButton(new GameMenuButton(false));
   column->addWidget(_bar);
   _bodies = new QStackedWidget(page);

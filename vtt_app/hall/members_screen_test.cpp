@@ -115,17 +115,7 @@ class MembersOnLocalService : public testing_support::LocalServiceUsers {
   // Picks the entry of `value` in the menu of `button`.
   void pick(BrindleMenuButton* button, const QString& value) {
     ASSERT_NE(button, nullptr);
-    button->open();
-    ASSERT_TRUE(waitUntil([&] { return button->menu().list() != nullptr; }));
-    BrindleMenuList* list = button->menu().list();
-    for (std::size_t i = 0; i < list->shownCount(); ++i) {
-      const auto* item = std::get_if<BrindleMenuItem>(&list->shownEntry(i));
-      if (item && item->value.toString() == value) {
-        list->pickShown(i);
-        return;
-      }
-    }
-    FAIL() << "no entry " << value.toStdString();
+    ASSERT_TRUE(pickMenuValue(*button, value)) << "no entry " << value.toStdString();
   }
   void confirmDialog(const QString& action) {
     ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));

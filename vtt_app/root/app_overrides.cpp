@@ -7,7 +7,9 @@
 #include "vtt_app/characters/sheet/sheet_seams.h"
 #include "vtt_app/characters/wizard/campaign_settings_hook.h"
 #include "vtt_app/chat/chat_log_view.h"
+#include "vtt_app/characters/wizard/content_editor_hooks.h"
 #include "vtt_app/combat/stat_block.h"
+#include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/scenes/recent_entries.h"
 
@@ -28,6 +30,26 @@ platform::Override campaignSettingsPageOverride() {
                                                                 const QString& campaignId, const QString& back) {
                               CampaignSettingsScreen::open(context, container, campaignId, back);
                             }));
+}
+
+platform::Override contentEditorHooksOverride() {
+  return platform::override(
+      characters::contentEditorHooksProvider,
+      characters::ContentEditorHooks{
+          .openEditor = [](QWidget* context, platform::ProviderContainer& container, ContentScope scope,
+                           rules::ContentKind kind, std::optional<std::string> parentId,
+                           std::optional<base::Json> newData) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+            std::optional<QString> parent;
+            if (parentId) parent = QString::fromStdString(*parentId);
+            co_return co_await ContentEditorScreen::open(context, container, std::move(scope), kind, std::nullopt,
+                                                         std::move(newData), std::move(parent));
+          },
+          .createCustomSpell = createCustomSpell,
+          .newFeatFor = nullptr,
+          .newItemData = nullptr,
+          .hasEditor = [](platform::ProviderContainer& container, rules::ContentKind kind) {
+            return ContentEditorScreen::hasEditor(container, kind);
+          }});
 }
 
 platform::Override portraitBytesOverride() { return platform::override(portraitBytesProvider, portraitBytesFromAssets()); }

@@ -12,6 +12,8 @@ namespace app {
 platform::Override chatSpellRollsOverride();
 platform::Override companionStatBlockOverride();
 platform::Override campaignSettingsPageOverride();
+// The builder's and the level-up's way into the content editors.
+platform::Override contentEditorHooksOverride();
 platform::Override portraitBytesOverride();
 // The sheet's given entries among the campaign's recent library entries (characters, filled by scenes).
 platform::Override sheetRecentEntriesOverride();

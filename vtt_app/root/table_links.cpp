@@ -5,6 +5,7 @@
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/campaigns/membership.h"
 #include "vtt_app/characters/characters_screen.h"
+#include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/root/game_menu.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -34,6 +35,7 @@ TableHooks appTableHooks() {
                                                  if (shown) shown->characters().openSheet(characterId.toStdString());
                                                });
           },
+      .openContent = [](SceneTableScreen& table) { ContentLibraryScreen::open(&table, table.container(), table.campaign()); },
       .playTestPlayer = [](SceneTableScreen& table, const CampaignMember& member) { table.playTestPlayer(member); },
       // Inside a test player's table the menu acts in the test player's container: its "Sign out" ends that
       // session, never the GM's.

@@ -206,6 +206,7 @@ QWidget* SceneTableScreen::buildTopBar() {
   auto* connection = new BrindleConnectionBadge(_session->status(), _session->lastError());
   connection->setObjectName(QStringLiteral("table-connection"));
   std::vector<QWidget*> actions{initiative().chip(), presence, connection, tableSearchButton(*this)};
+  if (QWidget* contentButton = tableContentButton(*this)) actions.push_back(contentButton);
   if (QWidget* charactersButton = tableCharactersButton(*this)) actions.push_back(charactersButton);
   auto* bar = new BrindleTopBar(title, std::move(actions));
   bar->setObjectName(QStringLiteral("table-top-bar"));

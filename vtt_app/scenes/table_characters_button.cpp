@@ -23,4 +23,15 @@ QWidget* tableCharactersButton(SceneTableScreen& screen) {
   return button;
 }
 
+QWidget* tableContentButton(SceneTableScreen& screen) {
+  platform::ProviderContainer& container = screen.container();
+  if (!container.read(tableHooksProvider).openContent || container.read(actingAsProvider)) return nullptr;
+  BrindleIconButton* button = tableIconButton(icons::library, QStringLiteral("Content"), QStringLiteral("table-content"), nullptr);
+  button->setOnPressed([page = QPointer<SceneTableScreen>(&screen)] {
+    if (!page) return;
+    if (const auto open = page->container().read(tableHooksProvider).openContent) open(*page);
+  });
+  return button;
+}
+
 }  // namespace app

@@ -10,5 +10,7 @@ namespace app {
 class SceneTableScreen;
 
 QWidget* tableCharactersButton(SceneTableScreen& screen);
+// The "Content" button before it: the campaign's content library; none likewise.
+QWidget* tableContentButton(SceneTableScreen& screen);
 
 }  // namespace app

@@ -50,6 +50,8 @@ struct TableHooks {
   std::function<void(SceneTableScreen&)> showMonsterStatBlock = {};
   // The campaign's characters page, with the table's sheet handling and the back label "The table".
   std::function<void(SceneTableScreen&)> openCharacters = {};
+  // "table-content": the campaign's content library.
+  std::function<void(SceneTableScreen&)> openContent = {};
   // "play:": plays the test player's table.
   std::function<void(SceneTableScreen&, const CampaignMember&)> playTestPlayer = {};
   // The game menu inside a test player's table, opened with the test player's container; none: no menu there.

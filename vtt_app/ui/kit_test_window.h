@@ -8,6 +8,7 @@
 //   kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<MyPage>()));
 //   testing_support::saveSnapshot(kit.window(), "my-page");
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStringList>
 #include <QTest>
@@ -17,6 +18,9 @@
 #include <memory>
 
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_button.h"
+#include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/key_layer.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/theme.h"
@@ -79,6 +83,24 @@ inline QStringList visibleTexts(QWidget& page) {
     if (button->isVisibleTo(&page)) texts << button->label();
   }
   return texts;
+}
+
+// Opens the menu of `button` and picks its entry of `value` as a user would; false when there is none.
+inline bool pickMenuValue(BrindleMenuButton& button, const QVariant& value) {
+  button.open();
+  QElapsedTimer waited;
+  waited.start();
+  while (button.menu().list() == nullptr && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  BrindleMenuList* list = button.menu().list();
+  if (!list) return false;
+  for (std::size_t i = 0; i < list->shownCount(); ++i) {
+    const auto* item = std::get_if<BrindleMenuItem>(&list->shownEntry(i));
+    if (item && item->value == value) {
+      list->pickShown(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace app

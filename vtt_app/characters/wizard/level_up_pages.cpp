@@ -296,7 +296,7 @@ QWidget* LevelUpScreen::subclassPage(const Derived& derived) {
                                if (self) self->setSubclass(id);
                              },
                          .placeholder = QStringLiteral("Pick a subclass to see what it gives.")};
-  if (_classId && _container.read(contentEditorHooksProvider).openEditor) {
+  if (_classId && _container.read(contentEditorHooksProvider).offers(_container, rules::ContentKind::subclass)) {
     step.createLabel = QStringLiteral("Create a custom subclass…");
     step.onCreate = [self, classId = *_classId] {
       if (self) self->runTask(self->createSubclass(classId), "Creating a custom subclass");
@@ -326,7 +326,7 @@ QWidget* LevelUpScreen::improvementPage(const Derived& derived) {
                                [self](const std::string& key, std::vector<std::string> picks) {
                                  if (self) self->choose(key, std::move(picks));
                                }};
-  if (hooks.openEditor && hooks.newFeatFor) {
+  if (hooks.offers(_container, rules::ContentKind::feat) && hooks.newFeatFor) {
     const int level = derived.after.fields().level;
     options.onCreate = [self, level](const rules::Decision& decision) {
       if (self) self->runTask(self->createFeat(decision, level), "Creating a custom feat");
@@ -367,7 +367,8 @@ QWidget* LevelUpScreen::spellsPage(const Derived& derived) {
                                  if (self) self->update(std::move(build));
                                },
                            .createSpell = nullptr};
-  if (_container.read(contentEditorHooksProvider).createCustomSpell) {
+  if (const ContentEditorHooks& hooks = _container.read(contentEditorHooksProvider);
+      hooks.createCustomSpell && hooks.offers(_container, rules::ContentKind::spell)) {
     options.createSpell = [self](std::optional<std::string> classKey) {
       return self ? self->createSpell(std::move(classKey)) : levelUpNoSpell();
     };

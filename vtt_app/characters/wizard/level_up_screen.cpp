@@ -524,7 +524,7 @@ QCoro::Task<std::optional<rules::ContentEntry>> LevelUpScreen::openEditor(rules:
   const QPointer<LevelUpScreen> self = this;
   const std::optional<Campaign>& campaign = _home.campaign();
   ContentScope scope = campaign ? ContentScope::ofCampaign(*campaign) : ContentScope::homebrew();
-  auto editing = hooks.openEditor(this, std::move(scope), kind, std::move(parentId), std::move(newData));
+  auto editing = hooks.openEditor(this, _container, std::move(scope), kind, std::move(parentId), std::move(newData));
   std::optional<rules::ContentEntry> entry = co_await std::move(editing);
   if (!entry || !self) co_return std::nullopt;
   try {

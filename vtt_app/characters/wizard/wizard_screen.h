@@ -158,7 +158,7 @@ class CharacterWizardScreen : public QWidget {
   QWidget* identity();
   void refreshIdentity();
   void choose(const std::string& key, std::vector<std::string> picks);
-  bool canCreate() const;
+  bool canCreate(rules::ContentKind kind) const;
   QCoro::Task<> createCustom(rules::ContentKind kind, CustomEntryPicked then, std::optional<base::Json> newData,
                              std::optional<std::string> parentId);
   void startCustom(rules::ContentKind kind, CustomEntryPicked then, std::optional<base::Json> newData = std::nullopt,

@@ -386,7 +386,8 @@ TEST_F(WizardOnLocalService, TheHallsNewCharacterAndADraftsRowOpenTheBuilder) {
 }
 
 // The editors' hook as a test fills it: "stores" the sample's elf.
-QCoro::Task<std::optional<rules::ContentEntry>> wizardTestEditor(QWidget*, ContentScope, rules::ContentKind kind,
+QCoro::Task<std::optional<rules::ContentEntry>> wizardTestEditor(QWidget*, platform::ProviderContainer&, ContentScope,
+                                                                 rules::ContentKind kind,
                                                                  std::optional<std::string>, std::optional<base::Json>) {
   if (kind != rules::ContentKind::species) co_return std::nullopt;
   co_return rules::ContentEntry::fromJson(base::Json::parse(
@@ -396,11 +397,20 @@ QCoro::Task<std::optional<rules::ContentEntry>> wizardTestEditor(QWidget*, Conte
 class WizardWithEditors : public WizardOnLocalService {
  protected:
   std::vector<platform::Override> moreOverrides() override {
-    return {platform::override(contentEditorHooksProvider, ContentEditorHooks{.openEditor = wizardTestEditor})};
+    // Only the species editor exists so far.
+    return {platform::override(contentEditorHooksProvider,
+                               ContentEditorHooks{.openEditor = wizardTestEditor,
+                                                  .hasEditor = [](platform::ProviderContainer&, rules::ContentKind kind) {
+                                                    return kind == rules::ContentKind::species;
+                                                  }})};
   }
 };
 
-TEST_F(WizardWithEditors, CreateRowsShowOnceTheEditorHookIsFilledAndTheNewEntryIsPicked) {
+TEST_F(WizardWithEditors, CreateRowsShowKindByKindAsEditorsExistAndTheNewEntryIsPicked) {
+  CharacterWizardScreen* classes = open("Gail", CharacterHome::inRoster(), {.step = BuildStep::characterClass});
+  ASSERT_EQ(classes->step(), BuildStep::characterClass);
+  EXPECT_EQ(find("option-custom"), nullptr) << "no class editor yet";
+  kit.stack().removeRoute(*kit.stack().current());
   CharacterWizardScreen* wizard = open("Gail", CharacterHome::inRoster(), {.step = BuildStep::species});
   ASSERT_EQ(wizard->step(), BuildStep::species);
   BrindlePress* create = find("option-custom");

@@ -80,8 +80,8 @@ void dropWizardWidget(QWidget* widget) {
 
 CharacterWizardScreen::~CharacterWizardScreen() = default;
 
-bool CharacterWizardScreen::canCreate() const {
-  return static_cast<bool>(_container.read(contentEditorHooksProvider).openEditor);
+bool CharacterWizardScreen::canCreate(rules::ContentKind kind) const {
+  return _container.read(contentEditorHooksProvider).offers(_container, kind);
 }
 
 void CharacterWizardScreen::choose(const std::string& key, std::vector<std::string> picks) {
@@ -188,7 +188,7 @@ void CharacterWizardScreen::refreshClassParts(const rules::ContentLibrary& lib, 
               self->update(start.copyWith({.classes = std::move(next)}));
             },
     };
-    if (canCreate()) {
+    if (canCreate(rules::ContentKind::subclass)) {
       const std::string classId = level.classId();
       card.onCreateSubclass = [self, k, classId] {
         if (!self) return;
@@ -293,7 +293,7 @@ QWidget* CharacterWizardScreen::classStep(const rules::ContentLibrary& lib, cons
           },
       .placeholder = QStringLiteral("Pick a class to see what it does."),
   };
-  if (canCreate()) {
+  if (canCreate(rules::ContentKind::characterClass)) {
     options.createLabel = QStringLiteral("Create a custom class…");
     options.onCreate = [self] {
       if (self) {
@@ -364,7 +364,7 @@ QWidget* CharacterWizardScreen::speciesStep(const rules::ContentLibrary& lib, co
           },
       .placeholder = QStringLiteral("Pick a species to see its traits."),
   };
-  if (canCreate()) {
+  if (canCreate(rules::ContentKind::species)) {
     options.createLabel = QStringLiteral("Create a custom species…");
     options.onCreate = [self] {
       if (self) {
@@ -415,7 +415,7 @@ QWidget* CharacterWizardScreen::backgroundStep(const rules::ContentLibrary& lib)
           },
       .placeholder = QStringLiteral("Pick a background to see what it brings."),
   };
-  if (canCreate()) {
+  if (canCreate(rules::ContentKind::background)) {
     options.createLabel = QStringLiteral("Create a custom background…");
     options.onCreate = [self] {
       if (self) {
@@ -502,7 +502,7 @@ QWidget* CharacterWizardScreen::featsStep(const rules::CharacterSheet& sheet) {
                                [self](const std::string& key, std::vector<std::string> picks) {
                                  if (self) self->choose(key, std::move(picks));
                                }};
-  if (hooks.openEditor && hooks.newFeatFor) {
+  if (hooks.offers(_container, rules::ContentKind::feat) && hooks.newFeatFor) {
     const int level = std::max(1, sheet.fields().level);
     options.onCreate = [self, level, newFeatFor = hooks.newFeatFor](const rules::Decision& decision) {
       if (!self) return;
@@ -549,7 +549,8 @@ QWidget* CharacterWizardScreen::spellsStep(const rules::ContentLibrary& lib, con
                                  if (self) self->update(std::move(build));
                                },
                            .createSpell = nullptr};
-  if (_container.read(contentEditorHooksProvider).createCustomSpell) {
+  if (const ContentEditorHooks& hooks = _container.read(contentEditorHooksProvider);
+      hooks.createCustomSpell && hooks.offers(_container, rules::ContentKind::spell)) {
     options.createSpell = [self](std::optional<std::string> classKey) { return wizardCreateSpell(self, std::move(classKey)); };
   }
   if (_spells) {
@@ -596,7 +597,7 @@ QCoro::Task<> CharacterWizardScreen::addItem() {
   const QPointer<CharacterWizardScreen> self = this;
   const ContentEditorHooks& hooks = _container.read(contentEditorHooksProvider);
   ItemPickerOptions options{.items = wizardEntries(passed->ofKind(rules::ContentKind::item)), .onCreate = nullptr};
-  if (hooks.openEditor && hooks.newItemData) {
+  if (hooks.offers(_container, rules::ContentKind::item) && hooks.newItemData) {
     options.onCreate = [self](std::optional<rules::ItemCategory> category) { return wizardCreateItem(self, category); };
   }
   auto picking = showItemPicker(this, std::move(options));
@@ -617,7 +618,7 @@ QCoro::Task<std::optional<rules::ContentEntry>> CharacterWizardScreen::createIte
   const std::optional<Campaign>& campaign = _home.campaign();
   ContentScope scope = campaign ? ContentScope::ofCampaign(*campaign) : ContentScope::homebrew();
   std::optional<base::Json> data = hooks.newItemData(category.value_or(rules::ItemCategory::weapon));
-  auto editing = hooks.openEditor(this, std::move(scope), rules::ContentKind::item, std::nullopt, std::move(data));
+  auto editing = hooks.openEditor(this, _container, std::move(scope), rules::ContentKind::item, std::nullopt, std::move(data));
   std::optional<rules::ContentEntry> entry = co_await std::move(editing);
   if (entry && self) {
     try {
@@ -755,7 +756,7 @@ QCoro::Task<> CharacterWizardScreen::createCustom(rules::ContentKind kind, Custo
   const QPointer<CharacterWizardScreen> self = this;
   const std::optional<Campaign>& campaign = _home.campaign();
   ContentScope scope = campaign ? ContentScope::ofCampaign(*campaign) : ContentScope::homebrew();
-  auto editing = hooks.openEditor(this, std::move(scope), kind, std::move(parentId), std::move(newData));
+  auto editing = hooks.openEditor(this, _container, std::move(scope), kind, std::move(parentId), std::move(newData));
   const std::optional<rules::ContentEntry> entry = co_await std::move(editing);
   if (!entry || !self) co_return;
   std::optional<rules::ContentLibrary> fresh;

@@ -44,6 +44,7 @@
 #include "vtt_app/scenes/library_panel.h"
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/tool_drawer.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "testing/uvtt_files.h"
 #include "vtt_app/scenes/map_loader.h"
@@ -810,7 +811,9 @@ TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
   press(QStringLiteral("prep-step-walls"));
   press(QStringLiteral("prep-show-me-walls"));
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    QWidget* line = table->findChild<QWidget*>(QStringLiteral("prep-guide-line"));
+    // The tool drawer's line: the Library holds another, hidden while its step is not under way.
+    QWidget* line = table->toolDrawer() ? table->toolDrawer()->findChild<QWidget*>(QStringLiteral("prep-guide-line"))
+                                        : nullptr;
     return table->game().tools().activeId() == "wall" && line && line->isVisible();
   }));
   QTest::qWait(600);  // the drawer slides in

@@ -79,9 +79,12 @@ TEST(PrepGuideAtTwoTables, TheGmPreparesANewSceneThroughTheGuide) {
   const std::shared_ptr<PrepGuideController> guide = gm.prepGuide();
   ASSERT_NE(guide, nullptr);
   ASSERT_TRUE(waitUntil([&] { return gm.session().status()->value() == RealtimeStatus::live; }, 10s));
+  // The first shown widget of `key`: the Library holds a guide line of its own, hidden outside its step.
   const auto find = [&gm](const QString& key) -> QWidget* {
-    QWidget* found = gm.findChild<QWidget*>(key);
-    return found && found->isVisible() ? found : nullptr;
+    for (QWidget* found : gm.findChildren<QWidget*>(key)) {
+      if (found->isVisible()) return found;
+    }
+    return nullptr;
   };
   const auto press = [&](const QString& key) {
     QWidget* found = nullptr;

@@ -697,9 +697,10 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
   state.counters["widgets"] = static_cast<double>(widget.findChildren<QWidget*>().size());
 }
 
-// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
+// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans, in the
+// app's theme.
 void BM_TableScreenPanning(benchmark::State& state) {
-  ensureBenchApplication();
+  ensureThemedBenchApplication();
   auto store = std::make_shared<app::SceneStore>(stressScene());
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
@@ -711,9 +712,9 @@ void BM_TableScreenPanning(benchmark::State& state) {
   panWidgetFrames(state, screen.game(), screen.gameView(), screen, "table_screen_panning");
 }
 
-// The live table's page around the GM's game, drawn whole every frame while the camera pans.
+// The live table's page around the GM's game, drawn whole every frame while the camera pans, in the app's theme.
 void BM_LiveTablePagePanning(benchmark::State& state) {
-  ensureBenchApplication();
+  ensureThemedBenchApplication();
   auto store = std::make_shared<app::SceneStore>(stressScene());
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });

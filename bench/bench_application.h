@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "vtt_app/ui/theme.h"
+
 inline void ensureBenchApplication() {
   [[maybe_unused]] static QApplication* app = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,6 +17,16 @@ inline void ensureBenchApplication() {
     static char name[] = "brindle_bench";
     static char* argv[] = {name, nullptr};
     return new QApplication(argc, argv);
+  }();
+}
+
+// The application dressed in the app's theme (palette, fonts and style, whose scroll bars are a thin thumb
+// alone), as widget benchmarks draw what the app shows; given once, before the first widget is made.
+inline void ensureThemedBenchApplication() {
+  ensureBenchApplication();
+  [[maybe_unused]] static const bool themed = [] {
+    app::applyAppTheme(*qApp);
+    return true;
   }();
 }
 

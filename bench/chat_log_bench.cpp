@@ -82,15 +82,6 @@ std::vector<ChatFeedEntry> eveningSpan(int from, int to) {
   return entries;
 }
 
-// The application and its theme, before any widget is made.
-bool themedApplication() {
-  ensureBenchApplication();
-  static const bool themed = [] {
-    app::applyAppTheme(*qApp);
-    return true;
-  }();
-  return themed;
-}
 
 struct LogWindow {
   LogWindow() {
@@ -108,7 +99,7 @@ struct LogWindow {
     window.repaint();
     QApplication::processEvents();
   }
-  bool ready = themedApplication();
+  bool ready = (ensureThemedBenchApplication(), true);
   QWidget window;
   app::ChatLogList* list;
 };

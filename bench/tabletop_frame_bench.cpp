@@ -651,13 +651,19 @@ void BM_TableFrameDragAllTagged(benchmark::State& state) { runDragFrames(state, 
 void BM_TokenDragReleaseAll(benchmark::State& state) { runDragRelease(state, false); }
 void BM_TokenDragReleaseAllWalled(benchmark::State& state) { runDragRelease(state, true); }
 
-// Frames of a shown widget around the game while the camera pans, once the map in view has loaded, run as the
-// map view runs them: the game's frame, then a repaint of the map view through the window's backing store,
-// which paints again what lies over the map unless it is opaque (the sidebar and a dock are). The last frame
-// is saved as <shot>.png with BRINDLE_SNAPSHOT_DIR set.
+// Frames of a shown widget around the game while the camera pans at zoom 0.5, once the map in view at that
+// zoom has loaded, run as the map view runs them: the game's frame, then a repaint of the map view through the
+// window's backing store, which paints again what lies over the map unless it is opaque (the sidebar and a
+// dock are). Between frames, untimed, the events posted meanwhile are delivered, as the event loop does
+// between the view's frames: tiles the pan newly shows arrive and are drawn. The last frame is saved as
+// <shot>.png with BRINDLE_SNAPSHOT_DIR set.
 void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform::GameWidget& view, QWidget& widget,
                      const QString& shot) {
   const auto paint = [&] { view.repaint(); };
+  app::TabletopCamera& camera = game.tabletopCamera();
+  const auto panTo = [&](int step) { camera.centerOn({2048 + 8.0 * (step % 400), 2048 + 4.0 * (step % 400)}); };
+  camera.zoomTo(0.5);
+  panTo(0);
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
     return;
@@ -666,19 +672,20 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
   // they have long before a table is panned.
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(4 * app::DockSlideIn::slideMs);
   while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  app::TabletopCamera& camera = game.tabletopCamera();
-  camera.zoomTo(0.5);
   std::vector<double> millis;
   int step = 0;
   const int paintsBefore = view.paintCount();
-  const double waitsStart = waitsOfThisThread();
+  double waits = 0;
   for (auto _ : state) {
+    QCoreApplication::sendPostedEvents();
+    const double waitsBefore = waitsOfThisThread();
     const auto start = std::chrono::steady_clock::now();
-    camera.centerOn({2048 + 8.0 * (step % 400), 2048 + 4.0 * (step % 400)});
+    panTo(step);
     ++step;
     game.requestRender();
     game.frame(1.0 / 60, paint);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    waits += waitsOfThisThread() - waitsBefore;
   }
   if (view.paintCount() - paintsBefore < step) {
     state.SkipWithError("the map view did not paint every frame");
@@ -687,15 +694,16 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     widget.grab().save(QString::fromUtf8(dir) + "/" + shot + ".png");
   }
-  state.counters["ui_waits"] = (waitsOfThisThread() - waitsStart) / double(std::max<std::size_t>(millis.size(), 1));
+  state.counters["ui_waits"] = waits / double(std::max<std::size_t>(millis.size(), 1));
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["widgets"] = static_cast<double>(widget.findChildren<QWidget*>().size());
 }
 
-// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans.
+// The table view around the GM's game, its widgets drawn offscreen every frame while the camera pans, in the
+// app's theme.
 void BM_TableScreenPanning(benchmark::State& state) {
-  ensureBenchApplication();
+  ensureThemedBenchApplication();
   auto store = std::make_shared<app::SceneStore>(stressScene());
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });
@@ -707,9 +715,9 @@ void BM_TableScreenPanning(benchmark::State& state) {
   panWidgetFrames(state, screen.game(), screen.gameView(), screen, "table_screen_panning");
 }
 
-// The live table's page around the GM's game, drawn whole every frame while the camera pans.
+// The live table's page around the GM's game, drawn whole every frame while the camera pans, in the app's theme.
 void BM_LiveTablePagePanning(benchmark::State& state) {
-  ensureBenchApplication();
+  ensureThemedBenchApplication();
   auto store = std::make_shared<app::SceneStore>(stressScene());
   const QString root = stressAssetRoot();
   auto assets = std::make_shared<app::DirectoryAssetSource>([root]() -> QCoro::Task<QString> { co_return root; });

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -48,6 +49,20 @@ inline bool writeTestFile(const QString& path, const QByteArray& bytes) {
 inline bool nearColour(const QColor& drawn, const QColor& wanted, int tolerance) {
   return std::abs(drawn.red() - wanted.red()) <= tolerance && std::abs(drawn.green() - wanted.green()) <= tolerance &&
          std::abs(drawn.blue() - wanted.blue()) <= tolerance;
+}
+
+// The largest difference of one channel between two pictures of one size, compared premultiplied: what a
+// clear pixel holds besides its alpha is not kept.
+inline int largestDifference(const QImage& a, const QImage& b) {
+  const QImage left = a.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  const QImage right = b.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  int largest = 0;
+  for (int y = 0; y < left.height(); ++y) {
+    for (int i = 0; i < left.width() * 4; ++i) {
+      largest = std::max(largest, std::abs(int(left.constScanLine(y)[i]) - int(right.constScanLine(y)[i])));
+    }
+  }
+  return largest;
 }
 
 // `top` laid over an opaque `base`, as a painter lays a translucent colour over it.

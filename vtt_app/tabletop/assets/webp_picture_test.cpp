@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "testing/test_images.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
 namespace app {
@@ -77,19 +78,6 @@ QImage decodedWebp(const QByteArray& bytes) {
   return picture;
 }
 
-// Compared premultiplied: what a clear pixel holds besides its alpha is not kept.
-int largestDifference(const QImage& a, const QImage& b) {
-  const QImage left = a.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-  const QImage right = b.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-  int largest = 0;
-  for (int y = 0; y < left.height(); ++y) {
-    for (int i = 0; i < left.width() * 4; ++i) {
-      largest = std::max(largest, std::abs(int(left.constScanLine(y)[i]) - int(right.constScanLine(y)[i])));
-    }
-  }
-  return largest;
-}
-
 TEST(WebpPicture, DecodesLosslessAndLossyPicturesWithAndWithoutAlpha) {
   struct WebpCase {
     bool lossless;
@@ -108,7 +96,7 @@ TEST(WebpPicture, DecodesLosslessAndLossyPicturesWithAndWithoutAlpha) {
     const QImage decoded = decodedWebp(bytes);
     EXPECT_EQ(decoded.format(), c.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     ASSERT_EQ(decoded.size(), source.size());
-    EXPECT_LE(largestDifference(decoded, source), c.tolerance) << c.lossless << c.alpha;
+    EXPECT_LE(testing_support::largestDifference(decoded, source), c.tolerance) << c.lossless << c.alpha;
   }
 }
 

@@ -2,17 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/debug/asset_debug_panel.h"
 #include "vtt_app/tabletop/debug/camera_debug_overlay.h"
+#include "vtt_app/tabletop/debug/debug_card.h"
 #include "vtt_app/tabletop/debug/scene_debug_panel.h"
 #include "vtt_app/tabletop/fog/fog_panel.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -111,6 +115,33 @@ TEST(DeveloperColumnTest, TheGmsFogVisionWallAndLightPanelsFollowTheGridPanel) {
   scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
   QTest::qWait(20);
   testing_support::saveSnapshot(table.kit.window(), QStringLiteral("table-developer-column-lights"));
+}
+
+// The card's surface is copied from a picture drawn once per size: over a busy ground it shows what the
+// surface drawn straight onto it shows, but for rounding where the antialiased outline meets the ground (at
+// most 2 of 255 on a channel), and after a resize it is the new size's.
+TEST(DeveloperColumnTest, ACardsKeptSurfaceDrawsAsTheSurfaceDrawnStraight) {
+  const auto ground = [](QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x + y) % 256));
+    }
+    return image;
+  };
+  DebugCard card;
+  for (const int height : {300, 180}) {
+    SCOPED_TRACE(height);
+    card.resize(DebugCard::cardWidth, height);
+    QImage kept = ground(card.size());
+    card.render(&kept, QPoint(), QRegion(), QWidget::RenderFlags());
+    QImage straight = ground(card.size());
+    {
+      QPainter painter(&straight);
+      DebugCard::paintSurface(painter, card.size());
+    }
+    EXPECT_LE(testing_support::largestDifference(kept, straight), 2);
+    EXPECT_NE(kept, ground(card.size())) << "the surface shows";
+  }
 }
 
 // Saves each demo and benchmark scene as loaded, for review; only with snapshots on, since the benchmark

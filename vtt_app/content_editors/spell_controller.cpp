@@ -1,10 +1,12 @@
 #include "vtt_app/content_editors/spell_controller.h"
 
 #include "vtt_app/characters/wizard/wizard_parts.h"
+#include "vtt_app/content_editors/spell_lists_step.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/content_editors/spell_steps.h"
 #include "vtt_rules/json_mark.h"
 #include "vtt_rules/spell_edit.h"
+#include "vtt_rules/spell_lists.h"
 
 namespace app::content_editors {
 
@@ -20,7 +22,6 @@ SpellRulesController::SpellRulesController(const Json& data, QString name, QObje
 std::vector<RulesStep<SpellStep>> SpellRulesController::steps() const { return everyStep<SpellStep>(); }
 
 QWidget* SpellRulesController::page(SpellStep step, const rules::ContentLibrary& library, GoToStep goTo) {
-  (void)library;
   (void)goTo;
   const auto touch = [this] { touched(); };
   switch (step) {
@@ -38,8 +39,14 @@ QWidget* SpellRulesController::page(SpellStep step, const rules::ContentLibrary&
       connect(this, &RulesControllerBase::changed, casting, [casting] { casting->refresh(); });
       return new characters::StepPage({casting});
     }
+    case SpellStep::lists: {
+      std::vector<rules::ContentEntry> classes;
+      for (const rules::ContentEntry* entry : rules::castingClasses(library)) classes.push_back(*entry);
+      auto* lists = new SpellListsStep({.data = &_data, .classes = std::move(classes), .onChanged = touch});
+      connect(this, &RulesControllerBase::changed, lists, [lists] { lists->refresh(); });
+      return new characters::StepPage({lists});
+    }
     case SpellStep::effect:
-    case SpellStep::lists:
     case SpellStep::review:
       break;
   }

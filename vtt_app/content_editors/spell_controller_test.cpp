@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
+#include "vtt_app/ui/brindle_chip.h"
 #include "vtt_rules/spell_edit.h"
 
 namespace app::content_editors {
@@ -73,6 +75,50 @@ TEST(SpellController, TheBasicsPageNamesTheSpell) {
   EXPECT_EQ(controller.name(), QStringLiteral("Flare"));
   std::unique_ptr<QWidget> summary(controller.summary(library));
   controller.touched();
+}
+
+}  // namespace
+}  // namespace app::content_editors
+
+namespace app::content_editors {
+namespace {
+
+rules::ContentEntry classEntry(const char* id, const char* key, const char* name, const char* source) {
+  const Json object = {{"id", id}, {"source", source}, {"kind", "CLASS"}, {"key", key}, {"name", name},
+                       {"data", Json::parse(R"({"primaryAbility": {}, "skills": {},
+                                              "spellcasting": {"progression": "FULL", "ability": "WIS"}})")}};
+  return rules::ContentEntry::fromJson(object);
+}
+
+BrindleChip* chipNamed(QWidget* page, const char* key) {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return page->findChild<BrindleChip*>(QString::fromLatin1(key));
+}
+
+TEST(SpellListsStep, TicksClassesInOrderAndTakesOutMissingOnes) {
+  SpellRulesController controller(Json::parse(R"({"level": 1, "classes": ["gone"]})"), {});
+  const rules::ContentLibrary library({classEntry("c", "cleric", "Cleric", "SRD_5_2"),
+                                       classEntry("w", "witch", "Witch", "CUSTOM")});
+  std::unique_ptr<QWidget> page(controller.page(SpellStep::lists, library, [](SpellStep) {}));
+  ASSERT_NE(chipNamed(page.get(), "list-witch"), nullptr);
+  EXPECT_EQ(chipNamed(page.get(), "list-witch")->label(), QStringLiteral("Witch (custom)"));
+  EXPECT_EQ(chipNamed(page.get(), "list-cleric")->label(), QStringLiteral("Cleric"));
+  EXPECT_TRUE(chipNamed(page.get(), "list-gone")->isSelected());
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("lists-none")), nullptr);
+
+  QTest::mouseClick(chipNamed(page.get(), "list-witch"), Qt::LeftButton);
+  QTest::mouseClick(chipNamed(page.get(), "list-cleric"), Qt::LeftButton);
+  QTest::mouseClick(chipNamed(page.get(), "list-gone"), Qt::LeftButton);
+  EXPECT_EQ(controller.data()["classes"], Json::parse(R"(["witch", "cleric"])"));
+  EXPECT_EQ(chipNamed(page.get(), "list-gone"), nullptr);
+  EXPECT_TRUE(chipNamed(page.get(), "list-witch")->isSelected());
+
+  SpellRulesController bare(Json::parse(R"({"classes": ["wizard"]})"), {});
+  std::unique_ptr<QWidget> none(bare.page(SpellStep::lists, rules::ContentLibrary(), [](SpellStep) {}));
+  EXPECT_NE(none->findChild<QWidget*>(QStringLiteral("lists-none")), nullptr);
+  QTest::mouseClick(chipNamed(none.get(), "list-wizard"), Qt::LeftButton);
+  EXPECT_EQ(bare.data()["classes"], Json::array());
 }
 
 }  // namespace

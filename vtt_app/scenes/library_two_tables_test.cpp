@@ -243,15 +243,22 @@ TEST_F(LibraryOnLocalService, APlayerIsRefusedOnTokensNotTheirsAndTheServiceRefu
   {
     std::unique_ptr<QMimeData> mime(daggerRow->mime());
     std::unique_ptr<PlaceDragRun> run = daggerRow->start(QPoint(10, 10), characters::SheetDrop::of(mime.get()));
+    // Each picture is taken once the chip's colour has finished moving.
+    const auto settled = [&run] {
+      return waitUntil([&run] { return run->chip()->shownFill() == run->chip()->fill(); }, libraryBound);
+    };
     testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-undecided"));
     dragOver(player(), mime.get(), tokenOf(player(), miraToken)->position(), false);
     EXPECT_EQ(run->chip()->fill(), palette::success) << "over their own character's token";
+    ASSERT_TRUE(settled());
     testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-allowed"));
     dragOver(player(), mime.get(), tokenOf(player(), sageToken)->position(), false);
     EXPECT_EQ(run->chip()->text(), QStringLiteral("Dagger: can't go here"));
+    ASSERT_TRUE(settled());
     testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-refused"));
     characters::SheetDrop::of(mime.get())->setVerdict(characters::SheetDropVerdict{QStringLiteral("Sage is not yours")});
     EXPECT_EQ(run->chip()->text(), QStringLiteral("Sage is not yours")) << "a sheet's verdict wins over the map's";
+    ASSERT_TRUE(settled());
     testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-sheet-refusal"));
     dragOver(player(), mime.get(), tokenOf(player(), sageToken)->position(), true);
   }

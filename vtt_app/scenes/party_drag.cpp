@@ -28,6 +28,7 @@ constexpr QPoint chipOffset(12, 10);
 
 TextStyle chipText() { return AppFonts::body(13, 600); }
 
+
 }  // namespace
 
 PlaceDragChip::PlaceDragChip(QString label, QWidget* window, const QWidget* source)
@@ -113,7 +114,8 @@ void PlaceDragChip::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
   }
   painter.setFont(chipText().font());
-  painter.setPen(!state ? palette::onSurface : *state ? palette::onPrimary : palette::onDanger);
+  // Light text in every state, so it reads the same while the fill moves.
+  painter.setPen(palette::onSurface);
   painter.drawText(pill, Qt::AlignCenter, text());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include "testing/animation_clock.h"
 #include "testing/sample_content.h"
 #include "vtt_app/scenes/library_drops.h"
 #include "vtt_app/scenes/party_drag.h"
@@ -11,6 +12,8 @@
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/palette.h"
 
 namespace app {
 namespace {
@@ -195,6 +198,32 @@ TEST_F(LibraryPanelTest, MarkingAddsAConditionRaisesItsLevelToTheLimitAndRefuses
   EXPECT_EQ(mark->toolTip(), QStringLiteral("Select a token to mark it"));
   game.toolContext().selection.set(tabletop::Selection::only(added->id()));
   EXPECT_EQ(mark->toolTip(), QStringLiteral("Mark ") + name + QStringLiteral(" Poisoned"));
+}
+
+TEST(PlaceDragChipMotion, TheFillMovesToTheStatesColourOver200MsAndAtOnceUnderReducedMotion) {
+  {
+    KitTestWindow kit({400, 300});
+    auto* chip = new PlaceDragChip(QStringLiteral("Rope"), &kit.window());
+    chip->show();
+    EXPECT_EQ(chip->shownFill(), palette::canvas);
+    testing_support::AnimationClock clock;
+    chip->setHint(true);
+    EXPECT_EQ(chip->fill(), palette::success) << "the state's colour is known at once";
+    clock.advance(100);
+    EXPECT_NE(chip->shownFill(), palette::canvas);
+    EXPECT_NE(chip->shownFill(), palette::success) << "half way";
+    clock.advance(150);
+    EXPECT_EQ(chip->shownFill(), palette::success);
+    chip->setHint(false);
+    clock.advance(250);
+    EXPECT_EQ(chip->shownFill(), palette::danger);
+  }
+  // The chip sits on the window, above the layer holding the setting: it asks the widget the drag left.
+  KitTestWindow reduced({400, 300}, ReduceMotion::on);
+  auto* chip = new PlaceDragChip(QStringLiteral("Rope"), &reduced.window(), reduced.window().findChild<UiScale*>());
+  chip->show();
+  chip->setHint(false);
+  EXPECT_EQ(chip->shownFill(), palette::danger);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_interaction_controller.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_spinner.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/palette.h"
 
@@ -241,15 +243,22 @@ TEST_F(LibraryOnLocalService, APlayerIsRefusedOnTokensNotTheirsAndTheServiceRefu
   {
     std::unique_ptr<QMimeData> mime(daggerRow->mime());
     std::unique_ptr<PlaceDragRun> run = daggerRow->start(QPoint(10, 10), characters::SheetDrop::of(mime.get()));
+    // Each picture is taken once the chip's colour has finished moving.
+    const auto settled = [&run] {
+      return waitUntil([&run] { return run->chip()->shownFill() == run->chip()->fill(); }, libraryBound);
+    };
     testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-undecided"));
     dragOver(player(), mime.get(), tokenOf(player(), miraToken)->position(), false);
     EXPECT_EQ(run->chip()->fill(), palette::success) << "over their own character's token";
+    ASSERT_TRUE(settled());
     testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-allowed"));
     dragOver(player(), mime.get(), tokenOf(player(), sageToken)->position(), false);
     EXPECT_EQ(run->chip()->text(), QStringLiteral("Dagger: can't go here"));
+    ASSERT_TRUE(settled());
     testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-refused"));
     characters::SheetDrop::of(mime.get())->setVerdict(characters::SheetDropVerdict{QStringLiteral("Sage is not yours")});
     EXPECT_EQ(run->chip()->text(), QStringLiteral("Sage is not yours")) << "a sheet's verdict wins over the map's";
+    ASSERT_TRUE(settled());
     testing_support::saveSnapshot(*run->chip(), QStringLiteral("library-chip-sheet-refusal"));
     dragOver(player(), mime.get(), tokenOf(player(), sageToken)->position(), true);
   }
@@ -274,10 +283,11 @@ TEST_F(LibraryOnLocalService, ATokenPictureIsUploadedPlacedAsABackgroundPropMark
   auto uploads = std::make_shared<SceneUploads>(campaignId, tables->gm.read(assetRepositoryProvider), tables->gm.read(httpClientProvider),
                                                 tables->gm.read(campaignAssetsProvider(campaignId)));
   bool asked = false;
+  std::optional<QString> chosen;
   TokenLibraryPanel images({.game = gm().game(),
                             .uploads = uploads,
                             .container = tables->gm,
-                            .chooseFile = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+                            .chooseFile = [&chosen]() -> QCoro::Task<std::optional<QString>> { co_return chosen; },
                             .confirmDelete = [&asked](QWidget*, QString title) -> QCoro::Task<bool> {
                               asked = title == QStringLiteral("Delete tall tree?");
                               co_return true;
@@ -291,10 +301,33 @@ TEST_F(LibraryOnLocalService, ATokenPictureIsUploadedPlacedAsABackgroundPropMark
   await(images.upload());
   EXPECT_TRUE(pictures().empty()) << "no file chosen: nothing sent";
 
-  const QString id = await(uploads->uploadTokenImage(file));
-  images.refresh();
-  ASSERT_TRUE(waitUntil([&] { return images.findChild<TokenImageTile*>(QStringLiteral("token-image-") + id) != nullptr; }, libraryBound));
+  // While the file goes up the button turns a spinner and takes no press.
+  chosen = file;
+  QCoro::Task<> uploading = images.upload();
+  ASSERT_TRUE(images.uploading());
+  // The card rebuilt last is the one in view; the ones before it are hidden until they go.
+  const auto uploadButton = [&images]() -> BrindleButton* {
+    for (BrindleButton* button : images.findChildren<BrindleButton*>(QStringLiteral("token-library-upload"))) {
+      if (button->isVisibleTo(&images)) return button;
+    }
+    return nullptr;
+  };
+  const BrindleButton* busy = uploadButton();
+  ASSERT_NE(busy, nullptr);
+  EXPECT_FALSE(busy->isEnabledPress());
+  EXPECT_NE(busy->findChild<BrindleSpinner*>(), nullptr);
+  EXPECT_TRUE(busy->label().isEmpty());
+  testing_support::saveSnapshot(images, QStringLiteral("token-images-uploading"));
+  await(std::move(uploading));
+  EXPECT_FALSE(images.uploading());
+  ASSERT_TRUE(waitUntil([&] { return pictures().size() == 1; }, libraryBound)) << "the panel refreshes after its upload";
   const AssetSummary tree = pictures().front();
+  const QString id = tree.id;
+  ASSERT_TRUE(waitUntil([&] { return images.findChild<TokenImageTile*>(QStringLiteral("token-image-") + id) != nullptr; }, libraryBound));
+  const BrindleButton* idle = uploadButton();
+  ASSERT_NE(idle, nullptr);
+  EXPECT_TRUE(idle->isEnabledPress());
+  EXPECT_EQ(idle->findChild<BrindleSpinner*>(), nullptr);
 
   // As background on the scene's grid: 700 x 1400 pixels are 10 x 20 cells of 70.
   gm().game().settings().set(table_keys::libraryPlaceAs, QStringLiteral("map"));

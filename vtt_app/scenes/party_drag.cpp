@@ -13,6 +13,7 @@
 #include "vtt_app/tabletop/spawn/table_spawns.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/view_settings.h"
 
 namespace app {
 
@@ -21,31 +22,53 @@ namespace {
 constexpr int chipHeight = 32;
 constexpr int chipPadding = 14;
 constexpr int chipShadow = 4;
+constexpr int chipFillMs = 200;
 // The chip sits just below and right of the pointer, so the point it judges stays visible.
 constexpr QPoint chipOffset(12, 10);
 
 TextStyle chipText() { return AppFonts::body(13, 600); }
 
+
 }  // namespace
 
-PlaceDragChip::PlaceDragChip(QString label, QWidget* window) : QWidget(window), _label(std::move(label)) {
+PlaceDragChip::PlaceDragChip(QString label, QWidget* window, const QWidget* source)
+    : QWidget(window), _label(std::move(label)), _source(source) {
   setObjectName(QStringLiteral("party-drag-chip"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
+  _shownFill = fill();
+  _fillMotion = new QVariantAnimation(this);
+  _fillMotion->setDuration(chipFillMs);
+  connect(_fillMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    _shownFill = value.value<QColor>();
+    update();
+  });
   fit();
 }
 
 void PlaceDragChip::setHint(std::optional<bool> allowed) {
   if (allowed == _hint) return;
   _hint = allowed;
-  fit();
-  update();
+  changed();
 }
 
 void PlaceDragChip::setVerdict(std::optional<characters::SheetDropVerdict> verdict) {
   if (verdict == _verdict) return;
   _verdict = std::move(verdict);
+  changed();
+}
+
+void PlaceDragChip::changed() {
   fit();
+  const QColor target = fill();
+  _fillMotion->stop();
+  if (target == _shownFill || BrindleMotion::reduced(_source ? _source.data() : this) || !isVisible()) {
+    _shownFill = target;
+  } else {
+    _fillMotion->setStartValue(_shownFill);
+    _fillMotion->setEndValue(target);
+    _fillMotion->start();
+  }
   update();
 }
 
@@ -84,19 +107,21 @@ void PlaceDragChip::paintEvent(QPaintEvent*) {
   painter.fillPath(shadow, palette::raisedShadow);
   QPainterPath shape;
   shape.addRoundedRect(pill, 16, 16);
-  painter.fillPath(shape, fill());
+  painter.fillPath(shape, _shownFill);
   const std::optional<bool> state = allowed();
   if (!state) {
     painter.setPen(QPen(palette::outlineVariant, 1));
     painter.drawPath(shape);
   }
   painter.setFont(chipText().font());
-  painter.setPen(!state ? palette::onSurface : *state ? palette::onPrimary : palette::onDanger);
+  // Light text in every state, so it reads the same while the fill moves.
+  painter.setPen(palette::onSurface);
   painter.drawText(pill, Qt::AlignCenter, text());
 }
 
-PlaceDragRun::PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global, characters::SheetDrop* sheet)
-    : _spawns(spawns), _alive(spawns.alive()), _chip(new PlaceDragChip(std::move(label), window)), _sheet(sheet) {
+PlaceDragRun::PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global, characters::SheetDrop* sheet,
+                           const QWidget* source)
+    : _spawns(spawns), _alive(spawns.alive()), _chip(new PlaceDragChip(std::move(label), window, source)), _sheet(sheet) {
   if (sheet) {
     _chip->setVerdict(sheet->verdict());
     _verdict = QObject::connect(sheet, &characters::SheetDrop::verdictChanged, _chip, [chip = _chip, sheet] {
@@ -140,7 +165,7 @@ PlaceDrag::PlaceDrag(QWidget* row, PlaceDragSpec spec, QWidget* parent)
 
 std::unique_ptr<PlaceDragRun> PlaceDrag::start(QPoint global, characters::SheetDrop* sheet) {
   if (!_spec.spawns) return nullptr;
-  return std::make_unique<PlaceDragRun>(*_spec.spawns, _spec.label, window(), global, sheet);
+  return std::make_unique<PlaceDragRun>(*_spec.spawns, _spec.label, window(), global, sheet, this);
 }
 
 QMimeData* PlaceDrag::mime() const {

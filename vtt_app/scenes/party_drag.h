@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -28,7 +29,9 @@ class TableSpawns;
 // The pill that follows the pointer.
 class PlaceDragChip final : public QWidget {
  public:
-  PlaceDragChip(QString label, QWidget* window);
+  // `source`: the widget the drag starts from, whose reduced-motion setting the chip follows (the window it
+  // sits on is above the layer that holds that setting).
+  PlaceDragChip(QString label, QWidget* window, const QWidget* source = nullptr);
 
   void setHint(std::optional<bool> allowed);
   const std::optional<bool>& hint() const { return _hint; }
@@ -36,7 +39,9 @@ class PlaceDragChip final : public QWidget {
   void setVerdict(std::optional<characters::SheetDropVerdict> verdict);
   // True allowed, false refused, none undecided.
   std::optional<bool> allowed() const;
+  // The colour of the current state; `shownFill` is the one painted, which moves to it over 200 ms.
   QColor fill() const;
+  QColor shownFill() const { return _shownFill; }
   QString text() const;
   // Anchors the chip at the pointer (global coordinates).
   void follow(QPoint global);
@@ -46,10 +51,14 @@ class PlaceDragChip final : public QWidget {
 
  private:
   void fit();
+  void changed();
 
   QString _label;
   std::optional<bool> _hint;
   std::optional<characters::SheetDropVerdict> _verdict;
+  QPointer<const QWidget> _source;
+  QColor _shownFill;
+  QVariantAnimation* _fillMotion;
 };
 
 struct PlaceDragSpec {
@@ -65,7 +74,8 @@ struct PlaceDragSpec {
 class PlaceDragRun {
  public:
   // `sheet`: the payload whose verdict the chip shows and the end clears; may be null.
-  PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global, characters::SheetDrop* sheet = nullptr);
+  PlaceDragRun(TableSpawns& spawns, QString label, QWidget* window, QPoint global, characters::SheetDrop* sheet = nullptr,
+               const QWidget* source = nullptr);
   PlaceDragRun(const PlaceDragRun&) = delete;
   PlaceDragRun& operator=(const PlaceDragRun&) = delete;
   ~PlaceDragRun();

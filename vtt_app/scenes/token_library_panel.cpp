@@ -27,6 +27,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/brindle_spinner.h"
 #include "vtt_app/ui/file_chooser.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -209,14 +210,18 @@ void TokenLibraryPanel::build() {
   for (const AssetSummary& picture : shown.pictures) {
     wrap->addWidget(tileOf(picture, shown.shared && *shown.shared == picture.id.toStdString(), tiles));
   }
-  // While a file uploads the button is an ellipsis and takes no press.
-  auto* uploadButton = new BrindleButton(shown.uploading ? QStringLiteral("…") : QString(), BrindleButtonKind::outlined, tiles);
+  // While a file uploads the button is disabled and shows a spinner in place of its icon.
+  auto* uploadButton = new BrindleButton(QString(), BrindleButtonKind::outlined, tiles);
   uploadButton->setObjectName(QStringLiteral("token-library-upload"));
   uploadButton->setFixedSize(tileSize, tileSize);
   uploadButton->setToolTip(QStringLiteral("Upload a token image"));
-  if (!shown.uploading) uploadButton->setIcon(icons::imageUpload);
-  const std::weak_ptr<bool> alive = _alive;
-  if (!shown.uploading) {
+  if (shown.uploading) {
+    auto* centre = new QHBoxLayout(uploadButton);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(new BrindleSpinner(16, palette::primary, uploadButton), 0, Qt::AlignCenter);
+  } else {
+    uploadButton->setIcon(icons::imageUpload);
+    const std::weak_ptr<bool> alive = _alive;
     uploadButton->setOnPressed([this, alive] {
       if (!alive.expired()) platform::detach(upload(), "Uploading a token image", {});
     });

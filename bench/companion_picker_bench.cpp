@@ -13,6 +13,7 @@
 
 #include "base/json.h"
 #include "bench/bench_application.h"
+#include "bench/bench_entries.h"
 #include "testing/sample_content.h"
 #include "vtt_app/characters/sheet/companion_picker.h"
 
@@ -29,19 +30,8 @@ std::vector<rules::ContentEntry> pickerSampleMonsters() {
 
 std::vector<rules::ContentEntry> pickerBenchMonsters(int count) {
   if (count == 0) return pickerSampleMonsters();
-  static const char* const names[] = {"Wolf", "Dire Wolf", "Brown Bear", "Hawk", "Owl", "Giant Spider", "Worg", "Boar"};
-  std::vector<rules::ContentEntry> entries;
-  for (int i = 0; i < count; ++i) {
-    const std::string id = "m" + std::to_string(i);
-    entries.push_back(rules::ContentEntry::fromJson(
-        base::Json{{"id", id},
-                   {"source", i % 3 == 0 ? "CUSTOM" : "SRD_5_2"},
-                   {"kind", "MONSTER"},
-                   {"key", id},
-                   {"name", std::string(names[i % 8]) + " " + std::to_string(i)},
-                   {"data", {{"type", "beast"}, {"challengeRating", "1/4"}, {"hitPoints", 11}}}}));
-  }
-  return entries;
+  return benchMonsterEntries(count, {"Wolf", "Dire Wolf", "Brown Bear", "Hawk", "Owl", "Giant Spider", "Worg", "Boar"},
+                             [](int) { return base::Json{{"type", "beast"}, {"challengeRating", "1/4"}, {"hitPoints", 11}}; });
 }
 
 void BM_CompanionPickerKeystroke(benchmark::State& state) {

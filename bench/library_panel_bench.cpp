@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_entries.h"
 #include "vtt_app/scenes/library_drops.h"
 #include "vtt_app/scenes/library_panel.h"
 #include "vtt_app/scenes/recent_entries.h"
@@ -20,20 +21,10 @@ namespace {
 constexpr int libraryMonsters = 3000;
 
 rules::ContentLibrary benchLibrary() {
-  static const char* const names[] = {"Goblin", "Goblin Archer", "Wolf", "Dire Wolf", "Bandit", "Ogre", "Skeleton", "Imp"};
-  std::vector<rules::ContentEntry> entries;
-  entries.reserve(libraryMonsters);
-  for (int i = 0; i < libraryMonsters; ++i) {
-    const std::string id = "m" + std::to_string(i);
-    entries.push_back(rules::ContentEntry::fromJson(
-        base::Json{{"id", id},
-                   {"source", i % 3 == 0 ? "CUSTOM" : "SRD_5_2"},
-                   {"kind", "MONSTER"},
-                   {"key", id},
-                   {"name", std::string(names[i % 8]) + " " + std::to_string(i)},
-                   {"data", {{"type", "Humanoid"}, {"challengeRating", "1/4"}, {"hitPoints", 7}, {"npc", i % 50 == 0}}}}));
-  }
-  return rules::ContentLibrary(std::move(entries));
+  return rules::ContentLibrary(benchMonsterEntries(
+      libraryMonsters, {"Goblin", "Goblin Archer", "Wolf", "Dire Wolf", "Bandit", "Ogre", "Skeleton", "Imp"}, [](int i) {
+        return base::Json{{"type", "Humanoid"}, {"challengeRating", "1/4"}, {"hitPoints", 7}, {"npc", i % 50 == 0}};
+      }));
 }
 
 // Each iteration types the next letter of "gob arch 1" (and starts again after the last), as a user does.

@@ -366,7 +366,8 @@ TEST_F(ContentPagesOnLocalService, WhileTheLinksLoadTheGmIsNotOfferedToLinkAndAF
   find<BrindleButton>("homebrew-links-use")->press();
   ASSERT_TRUE(waitUntil([&] { return find("homebrew-links-error") != nullptr; }));
   EXPECT_NE(find("homebrew-links-use"), nullptr) << "nothing changed: still offered";
-  EXPECT_NE(find("homebrew-links-none"), nullptr);
+  // The rows are made anew after the refusal, and a row added to a shown dialog shows from the event loop.
+  EXPECT_TRUE(waitUntil([&] { return find("homebrew-links-none") != nullptr; }));
   local.setContentFault(testing_support::LocalService::Fault::none);
   find<BrindleButton>("homebrew-links-done")->press();
   ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));

@@ -166,8 +166,9 @@ void RulesWizardScreen::ruled() {
   for (const RulesWizardGap& gap : _model->gapList()) gapSteps.insert(gap.step);
 
   const auto at = std::find(offered.begin(), offered.end(), _step);
-  const std::optional<int> next = at != offered.end() && at + 1 != offered.end() ? std::optional<int>(*(at + 1)) : std::nullopt;
-  const std::optional<int> back = at != offered.end() && at != offered.begin() ? std::optional<int>(*(at - 1)) : std::nullopt;
+  // -1 where there is none.
+  const int next = at != offered.end() && at + 1 != offered.end() ? *(at + 1) : -1;
+  const int back = at != offered.end() && at != offered.begin() ? *(at - 1) : -1;
 
   std::vector<WizardRailStep> rail;
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -208,12 +209,12 @@ void RulesWizardScreen::ruled() {
       .title = _model->title(_step),
       .description = _model->explainer(_step),
       .body = body(),
-      .primaryLabel = _entry ? QStringLiteral("Save") : next ? labelOf(*next) : QStringLiteral("Finish"),
-      .onPrimary = _entry || !next ? finishing : goTo(*next),
-      .secondaryLabel = _entry && next ? std::optional<QString>(labelOf(*next)) : std::nullopt,
-      .onSecondary = _entry && next ? goTo(*next) : nullptr,
-      .onBack = back ? goTo(*back) : nullptr,
-      .onForward = next ? goTo(*next) : nullptr,
+      .primaryLabel = _entry ? QStringLiteral("Save") : next >= 0 ? labelOf(next) : QStringLiteral("Finish"),
+      .onPrimary = _entry || next < 0 ? finishing : goTo(next),
+      .secondaryLabel = _entry && next >= 0 ? std::optional<QString>(labelOf(next)) : std::nullopt,
+      .onSecondary = _entry && next >= 0 ? goTo(next) : nullptr,
+      .onBack = back >= 0 ? goTo(back) : nullptr,
+      .onForward = next >= 0 ? goTo(next) : nullptr,
       .onClose =
           [self] {
             if (self) self->runTask(self->close(), "Closing a content wizard");

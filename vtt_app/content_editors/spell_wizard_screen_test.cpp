@@ -8,7 +8,10 @@
 #include "platform/state/detached_task.h"
 #include "testing/await.h"
 #include "testing/local_service_users.h"
+#include "vtt_app/characters/character_repository.h"
+#include "vtt_app/characters/wizard/spell_picker.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/characters/wizard/wizard_screen.h"
 #include "vtt_app/content/content_controller.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content/content_repository.h"
@@ -20,9 +23,11 @@
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
+#include "vtt_app/root/app_overrides.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_menu_button.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_rules/sheet/content_library.h"
@@ -249,6 +254,20 @@ TEST_F(SpellWizardOnLocalService, ARefusedSaveKeepsEverythingTypedAndASecondFini
   EXPECT_EQ(result->value()->data()["description"], "A shard of ice.");
 }
 
+TEST_F(SpellWizardOnLocalService, APageRemovedWhileItStoresDropsTheAnswer) {
+  openWizard(rollingWizardSpell());
+  wizard()->controller().setName("Drift");
+  local.setContentFault(testing_support::LocalService::Fault::slow);
+  ASSERT_NO_FATAL_FAILURE(finishAnyway());
+  ASSERT_TRUE(waitUntil([&] { return wizard() && wizard()->isSaving(); }));
+  EXPECT_EQ(primary(), "Saving…");
+  EXPECT_FALSE(kit.stack().maybePop()) << "never popped while it stores";
+  kit.stack().removeRoute(*kit.stack().current());
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+  EXPECT_FALSE(result->value().has_value()) << "closed without storing as far as its opener knows";
+  ASSERT_TRUE(waitUntil([&] { return homebrewSpells().size() == 1; })) << "the service's answer still lands in the list";
+}
+
 TEST_F(SpellWizardOnLocalService, ASpellGivenABadSchoolThroughEditAsJsonIsNotStored) {
   openWizard(rollingWizardSpell());
   wizard()->controller().setName("Odd");
@@ -331,28 +350,67 @@ TEST_F(SpellWizardOnLocalService, ClosingAnEditedSpellAfterTypingAsksAndAnUnchan
   EXPECT_FALSE(result->value().has_value());
 }
 
-TEST_F(SpellWizardOnLocalService, ACustomSpellFromTheBuilderIsTheFreshLibrarysEntry) {
-  keepWatching(gail(), scopeLibraryProvider(ContentScope::homebrew()));
-  auto made = std::make_shared<std::optional<std::optional<rules::ContentEntry>>>();
-  platform::detach(
-      [](QWidget* context, platform::ProviderContainer& container,
-         std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> into) -> QCoro::Task<> {
-        auto creating = createCustomSpell(context, container, ContentScope::homebrew(), std::string("wizard"));
-        *into = co_await std::move(creating);
-      }(kit.stack().current()->page(), gail(), made),
-      "A custom spell", {});
-  ASSERT_TRUE(waitUntil([&] { return wizard() != nullptr; }));
+// The builder with the editors the program fills its hooks with.
+class SpellWizardFromTheBuilder : public SpellWizardOnLocalService {
+ protected:
+  std::vector<platform::Override> moreOverrides() override { return {contentEditorHooksOverride()}; }
+};
+
+TEST_F(SpellWizardFromTheBuilder, ACustomSpellMadeFromTheSpellPickerIsOfferedThereOnceTheLibraryReloaded) {
+  const characters::Character draft = await(gail().read(characters::characterRepositoryProvider)
+                                    ->create(std::nullopt, "Wren",
+                                             rules::CharacterBuild::fromJson(base::Json::parse(
+                                                 R"({"classes":[{"classId":"wizard","level":1}]})")),
+                                             true));
+  Route* route = characters::CharacterWizardScreen::open(kit.stack().current()->page(), gail(), characters::CharacterHome::inRoster(),
+                                                         {.character = draft, .step = rules::BuildStep::spells});
+  ASSERT_NE(route, nullptr);
+  auto* builder = qobject_cast<characters::CharacterWizardScreen*>(route->page());
+  BrindleButton* add = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (BrindleButton* button : builder->findChildren<BrindleButton*>()) {
+      if (button->isVisible() && button->objectName().startsWith("add-spell-")) add = button;
+    }
+    return add != nullptr;
+  }));
+  add->press();
+  ASSERT_TRUE(waitUntil([&] { return find<BrindlePress>("create-spell") != nullptr; }));
+  find<BrindlePress>("create-spell")->press();
+  ASSERT_TRUE(waitUntil([&] { return wizard() != nullptr && find<SpellField>("spell-name") != nullptr; }));
+  EXPECT_EQ(static_cast<SpellRulesController&>(wizard()->controller()).data()["classes"], base::Json::array({"wizard"}))
+      << "on the caster's list";
   nameField()->setFocus();
   QTest::keyClicks(nameField(), "Hoarfrost");
   ASSERT_NO_FATAL_FAILURE(finishAnyway());
-  ASSERT_TRUE(waitUntil([&] { return made->has_value(); }));
-  ASSERT_TRUE(made->value().has_value());
-  EXPECT_EQ(made->value()->name(), "Hoarfrost");
-  EXPECT_EQ(made->value()->data()["classes"], base::Json::array({"wizard"}));
-  const platform::AsyncValue<rules::ContentLibrary>& library = gail().read(scopeLibraryProvider(ContentScope::homebrew()));
-  ASSERT_TRUE(library.hasValue());
-  EXPECT_NE(library.value()->ofKindById(rules::ContentKind::spell, made->value()->id()), nullptr)
-      << "the reloaded library offers it";
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->page() == builder; }));
+  ASSERT_TRUE(waitUntil([&] { return builder->build().spells().size() == 1; })) << "picked at once";
+  const std::string id = builder->build().spells().front().spellId();
+  const rules::ContentLibrary library = await(gail().read(scopeLibraryProvider(ContentScope::homebrew()).future()));
+  ASSERT_NE(library.ofKindById(rules::ContentKind::spell, id), nullptr);
+  EXPECT_EQ(library.ofKindById(rules::ContentKind::spell, id)->name(), "Hoarfrost");
+
+  // Taken off the character again, the picker offers it with the library's spells.
+  BrindlePress* remove = nullptr;
+  for (BrindlePress* press : builder->findChildren<BrindlePress*>()) {
+    if (press->isVisible() && press->objectName().startsWith("remove-spell-")) remove = press;
+  }
+  ASSERT_NE(remove, nullptr);
+  remove->press();
+  ASSERT_TRUE(waitUntil([&] { return builder->build().spells().empty(); }));
+  add = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (BrindleButton* button : builder->findChildren<BrindleButton*>()) {
+      if (button->isVisible() && button->objectName().startsWith("add-spell-")) add = button;
+    }
+    return add != nullptr;
+  }));
+  add->press();
+  ASSERT_TRUE(waitUntil([&] { return find<characters::SpellPickerDialog>("spell-picker") != nullptr; }));
+  bool offered = false;
+  for (const rules::ContentEntry* entry : find<characters::SpellPickerDialog>("spell-picker")->shown()) {
+    offered = offered || entry->name() == "Hoarfrost";
+  }
+  EXPECT_TRUE(offered);
 }
 
 // The dialog alone: what each text applies to.

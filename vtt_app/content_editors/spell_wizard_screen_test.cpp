@@ -391,10 +391,12 @@ TEST_F(SpellWizardFromTheBuilder, ACustomSpellMadeFromTheSpellPickerIsOfferedThe
 
   // Taken off the character again, the picker offers it with the library's spells.
   BrindlePress* remove = nullptr;
-  for (BrindlePress* press : builder->findChildren<BrindlePress*>()) {
-    if (press->isVisible() && press->objectName().startsWith("remove-spell-")) remove = press;
-  }
-  ASSERT_NE(remove, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    for (BrindlePress* press : builder->findChildren<BrindlePress*>()) {
+      if (press->isVisible() && press->objectName().startsWith("remove-spell-")) remove = press;
+    }
+    return remove != nullptr;
+  }));
   remove->press();
   ASSERT_TRUE(waitUntil([&] { return builder->build().spells().empty(); }));
   add = nullptr;

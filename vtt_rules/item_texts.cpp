@@ -38,7 +38,8 @@ std::vector<std::string> weaponLine(const Json& weapon) {
   if (!damage.empty()) {
     const auto type = findWord<DamageType>(editedText(weapon, "damageType"));
     const std::string typeLabel = type ? std::string(label(*type)) : std::string();
-    parts.emplace_back(base::trimAsciiSpace(damage + " " + typeLabel));
+    const std::string part(base::trimAsciiSpace(damage + " " + typeLabel));
+    if (!part.empty()) parts.push_back(part);
   }
   return parts;
 }

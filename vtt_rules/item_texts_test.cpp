@@ -21,6 +21,7 @@ TEST(ItemTexts, KindAndMagicLines) {
       {R"({"category": "WEAPON", "weapon": {"ranged": true, "damage": "1d6", "damageType": "SHINY"}})",
        "Simple ranged weapon · 1d6"},
       {R"({"category": "WEAPON"})", "Simple melee weapon"},
+      {R"({"category": "WEAPON", "weapon": {"damage": "  "}})", "Simple melee weapon"},
       {R"({"category": "WEAPON", "weapon": {"martial": "yes", "damage": 4}})", "Simple melee weapon"},
       {R"({"category": "ARMOR", "armor": {"category": "MEDIUM", "base": 14}})", "Medium armor · AC 14 + Dex (max 2)"},
       {R"({"category": "ARMOR", "armor": {"category": "LIGHT", "base": 11.7}})", "Light armor · AC 11 + Dex"},

@@ -1,6 +1,7 @@
 // The spell editor's work at every keystroke: the gaps, the cleaned data to store and the preview entry
 // parsed from it, for a 9th-level save spell with four damage parts, eight scaling steps and twelve other
-// effects. No goal is set; the figure is watched as the editor's pages join this file.
+// effects. No goal is set; the figure is watched as the editor's pages join this file. The item editor's
+// work at every keystroke likewise.
 //
 // Beside it, two keystrokes on the wizard's pages, from the key to the page refreshed in place (as the wizard
 // does after `touched`) and painted once offscreen: one in the casting step's "range-text", and one in a cell
@@ -44,6 +45,9 @@
 #include "vtt_app/content/modifier_sentences.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/effect_schema.h"
+#include "vtt_rules/item_draft.h"
+#include "vtt_rules/item_gaps.h"
+#include "vtt_rules/item_texts.h"
 #include "vtt_rules/spell_edit.h"
 #include "vtt_rules/spell_gaps.h"
 
@@ -103,6 +107,47 @@ void BM_SpellEditorKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SpellEditorKeystroke)->Unit(benchmark::kMicrosecond);
+
+// The item editor's work at every keystroke: the gaps, the cleaned data to store and the rail's kind and
+// magic lines, for a magic versatile, thrown weapon with attunement, charges, a light and twelve modifiers
+// of the schemas' types. No goal is set.
+void BM_ItemEditorKeystroke(benchmark::State& state) {
+  base::Json data = {{"category", "WEAPON"},
+                     {"type", "Trident"},
+                     {"description", "Sea-green steel that hums in the surf."},
+                     {"cost", "900 GP"},
+                     {"weight", "4 lb."},
+                     {"weapon",
+                      {{"martial", true},
+                       {"ranged", false},
+                       {"damage", "1d8"},
+                       {"damageType", "PIERCING"},
+                       {"versatile", "1d10"},
+                       {"range", {{"normal", 20}, {"long", 60}}},
+                       {"properties", {"THROWN", "VERSATILE"}},
+                       {"mastery", "TOPPLE"}}},
+                     {"bonus", 2},
+                     {"rarity", "VERY_RARE"},
+                     {"attunement", {{"required", true}, {"requirement", "by a Druid "}}},
+                     {"charges", {{"max", 7}, {"recharge", "1d6 + 1 daily at dawn"}}},
+                     {"light", {{"bright", 10}, {"dim", 10}}}};
+  const auto& schemas = rules::effectSchemas();
+  base::Json effects = base::Json::array();
+  for (std::size_t i = 0; i < 12; ++i) effects.push_back(schemas[i % schemas.size()].defaults());
+  data["effects"] = std::move(effects);
+  const rules::ItemDraft draft(data);
+  for (auto _ : state) {
+    const auto gaps = rules::itemGaps("Trident of the Tides", draft);
+    const base::Json saved = draft.saved();
+    const std::string kind = rules::itemKindLine(draft.data());
+    const std::string magic = rules::magicLine(draft.data());
+    benchmark::DoNotOptimize(gaps);
+    benchmark::DoNotOptimize(saved);
+    benchmark::DoNotOptimize(kind);
+    benchmark::DoNotOptimize(magic);
+  }
+}
+BENCHMARK(BM_ItemEditorKeystroke)->Unit(benchmark::kMicrosecond);
 
 // The sentence of every modifier card of a feature editor at its fullest, on each keystroke: 40 modifiers
 // going through every type as a new one starts, one of a type the app doesn't know and one half filled.

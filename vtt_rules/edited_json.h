@@ -1,10 +1,12 @@
 #pragma once
 // The editors' reads of the data they change in place. Data edited as JSON can hold any shape, so a value
 // of the wrong type reads as absent here, and nothing throws.
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/json.h"
+#include "base/json_read.h"
 
 namespace rules {
 
@@ -29,6 +31,15 @@ inline bool editedTextIs(const base::Json& map, std::string_view key, std::strin
   if (!map.is_object()) return false;
   const auto it = map.find(key);
   return it != map.end() && it->is_string() && it->get_ref<const std::string&>() == text;
+}
+
+// The number under `key` cut toward zero (and saturated at the bounds of `int`); none when absent or not a
+// number, a text of digits included.
+inline std::optional<int> editedWholeNumber(const base::Json& map, std::string_view key) {
+  if (!map.is_object()) return std::nullopt;
+  const auto it = map.find(key);
+  if (it == map.end() || !it->is_number()) return std::nullopt;
+  return base::asTruncatedInt(*it, key);
 }
 
 // The list under `key`; null when absent or not a list.

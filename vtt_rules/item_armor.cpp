@@ -15,9 +15,9 @@ ItemArmor ItemArmor::fromJson(const base::Json& object) {
   return armor;
 }
 
-std::string ItemArmor::armorClassLabel() const {
-  const std::string base = std::to_string(_base);
-  switch (_category) {
+std::string armorClassLabel(ArmorCategory category, int armorBase) {
+  const std::string base = std::to_string(armorBase);
+  switch (category) {
     case ArmorCategory::light:
       return base + " + Dex";
     case ArmorCategory::medium:

@@ -26,6 +26,9 @@ inline ArmorCategory armorCategoryFromJson(std::string_view text) {
   return findWord<ArmorCategory>(text).value_or(ArmorCategory::light);
 }
 
+// The Armor Class a base gives: "12 + Dex", "14 + Dex (max 2)", "18", "+2".
+std::string armorClassLabel(ArmorCategory category, int base);
+
 class ItemArmor {
  public:
   // "category" (required), "base" (default 0), "strength", "stealthDisadvantage".
@@ -38,7 +41,7 @@ class ItemArmor {
   bool stealthDisadvantage() const { return _stealthDisadvantage; }
 
   // "12 + Dex", "14 + Dex (max 2)", "18", "+2".
-  std::string armorClassLabel() const;
+  std::string armorClassLabel() const { return rules::armorClassLabel(_category, _base); }
 
   friend bool operator==(const ItemArmor&, const ItemArmor&) = default;
 

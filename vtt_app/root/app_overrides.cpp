@@ -12,6 +12,8 @@
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/scenes/recent_entries.h"
+#include "vtt_rules/feat_edit.h"
+#include "vtt_rules/item_draft.h"
 
 namespace app {
 
@@ -45,8 +47,8 @@ platform::Override contentEditorHooksOverride() {
                                                          std::move(newData), std::move(parent));
           },
           .createCustomSpell = createCustomSpell,
-          .newFeatFor = nullptr,
-          .newItemData = nullptr,
+          .newFeatFor = rules::newFeatFor,
+          .newItemData = rules::newItemData,
           .hasEditor = [](platform::ProviderContainer& container, rules::ContentKind kind) {
             return ContentEditorScreen::hasEditor(container, kind);
           }});

@@ -7,6 +7,7 @@
 #include "testing/local_service_users.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/characters/character.h"
+#include "vtt_app/characters/wizard/content_editor_hooks.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -53,6 +54,21 @@ TEST_F(AppOverridesOnLocalService, TheBuildersTableRulesLinkOpensTheCampaignsSet
     auto* back = find<BrindleButton>("campaign-settings.back");
     return kit.stack().current()->settings().name == "campaign-settings" && back && back->label() == "Abilities";
   }));
+}
+
+// A custom feat or item starts from the editors' own new data.
+TEST(AppOverrides, TheEditorHooksGiveNewFeatAndItemData) {
+  platform::ProviderContainer container({contentEditorHooksOverride()});
+  const characters::ContentEditorHooks& hooks = container.read(characters::contentEditorHooksProvider);
+  ASSERT_TRUE(hooks.newFeatFor && hooks.newItemData);
+  rules::Decision decision;
+  decision.featCategories = {rules::FeatCategory::origin};
+  const base::Json feat = hooks.newFeatFor(decision, 3);
+  EXPECT_EQ(feat["category"], "ORIGIN");
+  EXPECT_EQ(feat["minimumLevel"], 1);
+  const base::Json shield = hooks.newItemData(rules::ItemCategory::shield);
+  EXPECT_EQ(shield["category"], "SHIELD");
+  EXPECT_EQ(shield["armor"]["base"], 2);
 }
 
 }  // namespace

@@ -2,30 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTest>
 
 #include "testing/widget_snapshot.h"
-#include "vtt_app/characters/wizard/wizard_parts.h"
-#include "vtt_app/content_editors/pick_card.h"
-#include "vtt_app/content_editors/spell_controller.h"
-#include "vtt_app/content_editors/spell_other_effects.h"
-#include "vtt_app/content_editors/spell_step_parts.h"
+#include "vtt_app/content_editors/spell_page_test_support.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_chip.h"
-#include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_row.h"
-#include "vtt_app/ui/brindle_menu_anchor.h"
-#include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_segmented.h"
-#include "vtt_app/ui/brindle_select.h"
-#include "vtt_app/ui/kit_test_window.h"
-#include "vtt_rules/json_mark.h"
 
 namespace app::content_editors {
 namespace {
@@ -33,89 +18,13 @@ namespace {
 using base::Json;
 using rules::SpellStep;
 
-// The effect page of a spell controller on a kit window, refreshed by the controller as the wizard has it.
-struct EffectPageHost {
-  explicit EffectPageHost(const Json& start, QSize size = {760, 1000}) : kit(size), controller(start, QStringLiteral("Test")) {
-    auto* page = controller.page(SpellStep::effect, library, [](SpellStep) {});
-    root = page;
-    kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
-    QTest::qWait(10);
-  }
-
-  // Lets widgets replaced by the last change go.
-  void settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  template <class Widget = QWidget>
-  Widget* find(const QString& key) {
-    settle();
-    Widget* found = nullptr;
-    for (Widget* widget : root->findChildren<Widget*>(key)) {
-      if (widget->isVisibleTo(root)) found = widget;
-    }
-    return found;
-  }
-  bool shows(const QString& key) { return find(key) != nullptr; }
-  void press(const QString& key) {
-    auto* widget = find<BrindlePress>(key);
-    ASSERT_NE(widget, nullptr) << key.toStdString();
-    widget->press();
-  }
-  QLineEdit* edit(const QString& key) {
-    auto* field = find<SpellField>(key);
-    EXPECT_NE(field, nullptr) << key.toStdString();
-    return field ? field->lineEdit() : nullptr;
-  }
-  void type(const QString& key, const QString& text) {
-    QLineEdit* line = edit(key);
-    ASSERT_NE(line, nullptr);
-    line->setFocus();
-    line->selectAll();
-    if (text.isEmpty()) {
-      QTest::keyClick(line, Qt::Key_Backspace);
-    } else {
-      QTest::keyClicks(line, text);
-    }
-  }
-  QString selectedCard() {
-    QString selected;
-    for (PickCard* card : root->findChildren<PickCard*>()) {
-      if (card->options().selected) selected += card->options().title;
-    }
-    return selected;
-  }
-  // Picks the select's item at `index` through its menu.
-  void pick(const QString& key, int index) {
-    auto* select = find<BrindleSelect>(key);
-    ASSERT_NE(select, nullptr) << key.toStdString();
-    select->press();
-    ASSERT_TRUE(QTest::qWaitFor([select] { return select->menu().list() != nullptr; }, 2000));
-    select->menu().list()->pickShown(static_cast<std::size_t>(index));
-    ASSERT_TRUE(QTest::qWaitFor([select] { return select->menu().list() == nullptr; }, 2000));
-  }
-  QString text(const QString& key) {
-    auto* label = find<QLabel>(key);
-    return label ? label->text() : QString();
-  }
-  // The data without the editor's identity marks.
-  Json stored() { return rules::withoutJsonMarks(controller.data()); }
-  Json roll() { return stored().value("roll", Json()); }
-  // Scrolls the page so that `key` stands at its top.
-  void scrollTo(const QString& key) {
-    auto* area = qobject_cast<QScrollArea*>(root);
-    QWidget* widget = find(key);
-    if (area && widget) area->verticalScrollBar()->setValue(widget->mapTo(area->widget(), QPoint(0, 0)).y() - 8);
-  }
+// The effect page.
+struct EffectPageHost : SpellPageHost {
+  explicit EffectPageHost(const Json& start, QSize size = {760, 1000}) : SpellPageHost(start, SpellStep::effect, size) {}
   void snap(const QString& name) {
     QTest::qWait(250);
     testing_support::saveSnapshot(kit.window(), name);
   }
-
-  KitTestWindow kit;
-  rules::ContentLibrary library;
-  SpellRulesController controller;
-  QWidget* root = nullptr;
 };
 
 TEST(SpellEffectStep, PickingCardsWritesTheRollKind) {
@@ -223,18 +132,10 @@ TEST(SpellEffectStep, TargetsDescriptionAndTheHigherLevelsHeading) {
   QTest::keyClicks(description->box(), QStringLiteral("A bolt."));
   EXPECT_EQ(host.stored()["description"], "A bolt.");
 
-  QStringList headings;
-  for (QLabel* label : host.root->findChildren<QLabel*>()) {
-    if (label->isVisibleTo(host.root)) headings << label->text();
-  }
-  EXPECT_TRUE(headings.contains(QStringLiteral("Cantrip upgrade")));
-  EXPECT_FALSE(headings.contains(QStringLiteral("Using a higher-level spell slot")));
+  EXPECT_TRUE(host.says(QStringLiteral("Cantrip upgrade")));
+  EXPECT_FALSE(host.says(QStringLiteral("Using a higher-level spell slot")));
   EffectPageHost unlevelled(Json::parse(R"({"roll": {"kind": "HEALING"}})"));
-  bool levelled = false;
-  for (QLabel* label : unlevelled.root->findChildren<QLabel*>()) {
-    levelled = levelled || (label->isVisibleTo(unlevelled.root) && label->text() == "Using a higher-level spell slot");
-  }
-  EXPECT_TRUE(levelled);
+  EXPECT_TRUE(unlevelled.says(QStringLiteral("Using a higher-level spell slot")));
 }
 
 TEST(SpellEffectStep, OtherEffectsAddPickNumberAndRemove) {

@@ -2,15 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QTest>
-
 #include "testing/widget_snapshot.h"
-#include "vtt_app/content/content_card.h"
-#include "vtt_app/content_editors/spell_controller.h"
-#include "vtt_app/ui/brindle_press.h"
-#include "vtt_app/ui/brindle_route.h"
-#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/content_editors/spell_page_test_support.h"
 
 namespace app::content_editors {
 namespace {
@@ -29,33 +22,10 @@ Json reviewSpell(const char* extra) {
   return data;
 }
 
-// The review page of a spell controller on a kit window, rebuilt by the controller as the wizard has it.
-struct ReviewPageHost {
+// The review page.
+struct ReviewPageHost : SpellPageHost {
   ReviewPageHost(const Json& data, const QString& name, QSize size = {760, 1000})
-      : kit(size), controller(data, name) {
-    auto* page = controller.page(SpellStep::review, library, [this](SpellStep step) { wentTo.push_back(step); });
-    root = page;
-    kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
-    QTest::qWait(10);
-  }
-  void settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  QWidget* find(const QString& key) {
-    settle();
-    return root->findChild<QWidget*>(key);
-  }
-  // The visible texts inside `key`, in order.
-  QStringList texts(const QString& key) {
-    QStringList found;
-    QWidget* box = find(key);
-    if (!box) return found;
-    for (QLabel* label : box->findChildren<QLabel*>()) {
-      if (label->isVisibleTo(root) && !label->text().isEmpty()) found << label->text();
-    }
-    return found;
-  }
+      : SpellPageHost(data, SpellStep::review, size, name) {}
   QStringList sampleKeys() {
     settle();
     QStringList keys;
@@ -68,12 +38,6 @@ struct ReviewPageHost {
     QTest::qWait(250);
     testing_support::saveSnapshot(kit.window(), name);
   }
-
-  KitTestWindow kit;
-  rules::ContentLibrary library;
-  SpellRulesController controller;
-  QWidget* root = nullptr;
-  std::vector<SpellStep> wentTo;
 };
 
 TEST(SpellReviewStep, SamplesAtTheLowestAndHighestLevels) {
@@ -104,7 +68,7 @@ TEST(SpellReviewStep, SamplesAtTheLowestAndHighestLevels) {
 
   ReviewPageHost none(reviewSpell(R"({"level": 1})"), QStringLiteral("Light"));
   EXPECT_TRUE(none.sampleKeys().isEmpty());
-  for (QLabel* label : none.root->findChildren<QLabel*>()) EXPECT_NE(label->text(), QStringLiteral("Rolled"));
+  EXPECT_FALSE(none.says(QStringLiteral("Rolled")));
 }
 
 TEST(SpellReviewStep, TheEffectDieNumbersTheRollAndItsEffects) {
@@ -126,6 +90,7 @@ TEST(SpellReviewStep, GapRowsGoToTheirStepAndUnreadableDataShowsOnlyThem) {
   auto* casting = qobject_cast<BrindlePress*>(host.find(QStringLiteral("review-gap-No casting time")));
   ASSERT_NE(casting, nullptr);
   casting->press();
+  host.settle();
   EXPECT_EQ(host.wentTo, std::vector<SpellStep>{SpellStep::casting});
   EXPECT_TRUE(host.texts(QStringLiteral("review-gap-No casting time")).contains(QStringLiteral("Casting")));
   ASSERT_NE(host.find(QStringLiteral("review-name")), nullptr);
@@ -137,11 +102,7 @@ TEST(SpellReviewStep, GapRowsGoToTheirStepAndUnreadableDataShowsOnlyThem) {
 
   ReviewPageHost broken(Json::parse(R"({"level": "three", "description": "x"})"), QStringLiteral("Odd"));
   EXPECT_EQ(broken.find(QStringLiteral("review-name")), nullptr);
-  bool said = false;
-  for (QLabel* label : broken.root->findChildren<QLabel*>()) {
-    said = said || label->text() == QStringLiteral("It can't be shown until its data is fixed (Edit as JSON).");
-  }
-  EXPECT_TRUE(said);
+  EXPECT_TRUE(broken.says(QStringLiteral("It can't be shown until its data is fixed (Edit as JSON).")));
   EXPECT_NE(broken.find(QStringLiteral("review-gap-No casting time")), nullptr);
 }
 

@@ -253,7 +253,7 @@ DamageParts::Row DamageParts::makeRow(rules::JsonIdentity mark) {
   }
   if (_options.modifier == PartsModifier::chip) {
     row.modifier = modifierChip(row.box);
-    line->addWidget(row.modifier, 0, Qt::AlignVCenter);
+    line->addWidget(row.modifier, 0, Qt::AlignBottom);
   }
   auto* remove = new BrindleIconButton(icons::close, row.box);
   remove->setTooltip(QStringLiteral("Remove"));
@@ -269,7 +269,7 @@ DamageParts::Row DamageParts::makeRow(rules::JsonIdentity mark) {
     }
   });
   row.remove = remove;
-  line->addWidget(remove, 0, Qt::AlignVCenter);
+  line->addWidget(remove, 0, Qt::AlignBottom);
   line->addStretch();
   return row;
 }

@@ -97,6 +97,7 @@ SpellEffectStep::SpellEffectStep(SpellEffectOptions options, QWidget* parent)
 
   _description = new SpellTextBox({.onChanged =
                                        [this](const QString& typed) {
+                                         if (!_options.data->is_object()) return;
                                          (*_options.data)["description"] = typed.toStdString();
                                          this->changed();
                                        },
@@ -185,7 +186,8 @@ SpellEffectStep::SpellEffectStep(SpellEffectOptions options, QWidget* parent)
   column->addWidget(_levelledHeading);
   _higherLevels = new SpellTextBox({.onChanged =
                                         [this](const QString& typed) {
-                                          (*_options.data)["higherLevels"] = typed.toStdString();
+                                          if (!_options.data->is_object()) return;
+                                         (*_options.data)["higherLevels"] = typed.toStdString();
                                           this->changed();
                                         },
                                     .hint = QStringLiteral("The damage increases by 1d6 for each spell slot level above 3."),

@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::size_t kMostOtherEffects = 12;
 constexpr int kHandleWidth = 20;
+constexpr int kFoldMark = 18;
 
 QString effectWord(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -102,26 +103,6 @@ class EffectDragHandle final : public QWidget {
   bool _dragging = false;
 };
 
-// Whether the card is open: a chevron.
-class EffectFoldMark final : public QWidget {
- public:
-  explicit EffectFoldMark(QWidget* parent) : QWidget(parent) { setFixedSize(18, 18); }
-  void setOpen(bool open) {
-    if (open == _open) return;
-    _open = open;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    paintIcon(painter, _open ? icons::chevronUp : icons::chevronDown, QRectF(rect()), palette::secondary);
-  }
-
- private:
-  bool _open = false;
-};
-
 // A label that cuts its text to its width with an ellipsis.
 class EffectSummaryLine final : public QLabel {
  public:
@@ -152,16 +133,30 @@ class EffectSummaryLine final : public QLabel {
 
 }  // namespace
 
-// The card's header row: tapping it opens or folds the card.
+// The card's header row: tapping it opens or folds the card; a chevron before `trailing` shows which.
 class EffectCardHeader final : public BrindlePress {
  public:
-  explicit EffectCardHeader(QWidget* parent) : BrindlePress(parent) {
-    setBuilder([](QPainter& painter, const QRectF& box, const BrindlePressState& state) {
-      QPainterPath path;
-      path.addRoundedRect(box, 6, 6);
-      painter.fillPath(path, state.wash());
-    });
+  explicit EffectCardHeader(QWidget* parent) : BrindlePress(parent) {}
+  void setTrailing(QWidget* trailing) { _trailing = trailing; }
+  void setOpen(bool open) {
+    if (open == _open) return;
+    _open = open;
+    update();
   }
+
+ protected:
+  void paintPress(QPainter& painter, const BrindlePressState& state) override {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, state.wash());
+    const double right = _trailing ? _trailing->geometry().left() - 8 : width() - 8;
+    paintIcon(painter, _open ? icons::chevronUp : icons::chevronDown,
+              QRectF(right - kFoldMark, (height() - kFoldMark) / 2.0, kFoldMark, kFoldMark), palette::secondary);
+  }
+
+ private:
+  QWidget* _trailing = nullptr;
+  bool _open = false;
 };
 
 // ---- one effect's card ----
@@ -189,9 +184,7 @@ EffectCard::EffectCard(EffectCardOptions options, QWidget* parent)
   applyTextStyle(*summary, spellNoteStyle());
   _summary = summary;
   row->addWidget(_summary, 1);
-  auto* fold = new EffectFoldMark(_header);
-  _foldMark = fold;
-  row->addWidget(_foldMark);
+  row->addSpacing(kFoldMark);  // the header paints the chevron here
   auto* remove = new BrindleIconButton(icons::trash, _header);
   remove->setTooltip(QStringLiteral("Remove effect"));
   remove->setOnPressed([this] {
@@ -200,6 +193,7 @@ EffectCard::EffectCard(EffectCardOptions options, QWidget* parent)
   });
   _remove = remove;
   row->addWidget(_remove);
+  _header->setTrailing(_remove);
   column->addWidget(_header);
 
   _divider = new QWidget(this);
@@ -378,7 +372,7 @@ void EffectCard::refresh() {
                           : effectWord(rules::kSpellEffectKindWords[static_cast<std::size_t>(kind)].label));
   static_cast<EffectSummaryLine*>(_summary)->setFull(
       effect ? QString::fromStdString(rules::effectSummary(*effect)) : QString());
-  static_cast<EffectFoldMark*>(_foldMark)->setOpen(_open);
+  _header->setOpen(_open);
   _divider->setVisible(_open);
   _fields->setVisible(_open);
   if (!_builtKind || *_builtKind != kind) buildKindFields(kind);

@@ -76,7 +76,6 @@ class EffectCard : public QWidget {
   QLabel* _number;
   QLabel* _kindLabel;
   QLabel* _summary;
-  QWidget* _foldMark;
   QWidget* _remove;
   QWidget* _divider;
   QWidget* _fields;

@@ -6,6 +6,8 @@
 // Beside it, two keystrokes on the wizard's pages, from the key to the page refreshed in place (as the wizard
 // does after `touched`) and painted once offscreen: one in the casting step's "range-text", and one in a cell
 // of the scaling grid of a 1st-level spell with four damage parts. The goal is p95 under one frame (16.7 ms).
+// The same goal holds for a keystroke in the name of the last of the twelve other effects of the spell above,
+// all twelve cards open on the effect step.
 //
 // And one keystroke in the whole spell wizard (signed in on the local service, in its own process): a key in
 // the description of the spell with twelve other effects, from the key event to the wizard painted once
@@ -36,6 +38,8 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/higher_levels.h"
+#include "vtt_app/content_editors/spell_effect_step.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/content_editors/spell_steps.h"
 #include "vtt_app/ui/theme.h"
@@ -242,6 +246,32 @@ void BM_SpellScalingCellKeystroke(benchmark::State& state) {
                          QStringLiteral("4d"));
 }
 BENCHMARK(BM_SpellScalingCellKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SpellEffectCardNameKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  base::Json data = editorBenchSpell();
+  rules::withDiceFields(data);
+  app::content_editors::SpellEffectStep* step = nullptr;
+  step = new app::content_editors::SpellEffectStep({.data = &data, .onChanged = [&step] {
+                                                      if (step) step->refresh();
+                                                    }});
+  app::characters::StepPage page({step});
+  page.resize(760, 1080);
+  page.show();
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 12; ++i) {
+    step->findChild<app::BrindlePress*>(QStringLiteral("effect-%1-fold").arg(i))->press();
+  }
+  QCoreApplication::processEvents();
+  auto* field = step->findChild<app::content_editors::SpellField*>(QStringLiteral("effect-11-name"))->lineEdit();
+  timeSpellPageKeystroke(state, page, field, [] {},
+                         [&data](const QString& typed) {
+                           return data["roll"]["effects"][11]["name"] == typed.toStdString();
+                         },
+                         QStringLiteral("Storm "));
+}
+BENCHMARK(BM_SpellEffectCardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
   ensureBenchApplication();

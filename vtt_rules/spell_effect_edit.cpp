@@ -192,7 +192,8 @@ std::string effectSummary(const Json& effect) {
   std::string name(base::trimAsciiSpace(editedValueText(effect, "name")));
   if (name.empty()) name = "Unnamed effect";
   std::string detail;
-  if (tryParseSpellEffectKind(editedText(effect, "kind")) == SpellEffectKind::text) {
+  // An unreadable or missing kind is a text effect, as the editor shows it.
+  if (tryParseSpellEffectKind(editedText(effect, "kind")).value_or(SpellEffectKind::text) == SpellEffectKind::text) {
     detail = std::string(base::trimAsciiSpace(editedValueText(effect, "text")));
   } else {
     std::vector<std::string> items;

@@ -159,6 +159,8 @@ TEST(SpellEffectEdit, EffectSummaries) {
        "Odd · 1d4 SONIC"},
       {R"({"name": "Odd", "kind": "SAVE", "damage": "2d6", "addModifier": "yes"})", "Odd"},
       {R"(7)", "Unnamed effect"},
+      // An unreadable kind is a text effect.
+      {R"({"name": "Glow", "kind": "GLOW", "text": "It glows", "damage": [{"expression": "1d4"}]})", "Glow · It glows"},
   };
   for (const auto& c : cases) EXPECT_EQ(effectSummary(Json::parse(c.effect)), c.summary) << c.effect;
 }

@@ -1,7 +1,9 @@
 #include "vtt_app/content_editors/spell_controller.h"
 
 #include "vtt_app/characters/wizard/wizard_parts.h"
+#include "vtt_app/content_editors/spell_effect_step.h"
 #include "vtt_app/content_editors/spell_lists_step.h"
+#include "vtt_app/content_editors/spell_review_step.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/content_editors/spell_steps.h"
 #include "vtt_rules/json_mark.h"
@@ -22,7 +24,6 @@ SpellRulesController::SpellRulesController(const Json& data, QString name, QObje
 std::vector<RulesStep<SpellStep>> SpellRulesController::steps() const { return everyStep<SpellStep>(); }
 
 QWidget* SpellRulesController::page(SpellStep step, const rules::ContentLibrary& library, GoToStep goTo) {
-  (void)goTo;
   const auto touch = [this] { touched(); };
   switch (step) {
     case SpellStep::basics: {
@@ -46,9 +47,17 @@ QWidget* SpellRulesController::page(SpellStep step, const rules::ContentLibrary&
       connect(this, &RulesControllerBase::changed, lists, [lists] { lists->refresh(); });
       return new characters::StepPage({lists});
     }
-    case SpellStep::effect:
-    case SpellStep::review:
-      break;
+    case SpellStep::effect: {
+      auto* effect = new SpellEffectStep({.data = &_data, .onChanged = touch});
+      connect(this, &RulesControllerBase::changed, effect, [effect] { effect->refresh(); });
+      return new characters::StepPage({effect});
+    }
+    case SpellStep::review: {
+      auto* review = new SpellReviewStep(std::move(goTo));
+      review->show(preview(), spellGapList());
+      connect(this, &RulesControllerBase::changed, review, [this, review] { review->show(preview(), spellGapList()); });
+      return new characters::StepPage({review});
+    }
   }
   return new characters::StepPage({});
 }

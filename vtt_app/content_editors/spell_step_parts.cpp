@@ -3,10 +3,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <QAbstractTextDocumentLayout>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
+#include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/palette.h"
@@ -39,6 +44,12 @@ QLabel* spellNote(const QString& text, QWidget* parent) {
   return note;
 }
 
+QWidget* spellHeading(const QString& text, const QString& trailing, QWidget* parent) {
+  QLabel* muted = nullptr;
+  if (!trailing.isEmpty()) muted = styledLabel(trailing, spellNoteStyle());
+  return new characters::SectionHeading(text, muted, parent);
+}
+
 SpellField::SpellField(SpellFieldOptions options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
   const TextTheme& text = appTheme().text;
   auto* column = new QVBoxLayout(this);
@@ -52,6 +63,7 @@ SpellField::SpellField(SpellFieldOptions options, QWidget* parent) : QWidget(par
     _edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _edit));
     _edit->setInputMethodHints(Qt::ImhDigitsOnly);
   }
+  if (_options.maxLength > 0) _edit->setMaxLength(_options.maxLength);
   if (_options.dense) {
     _edit->setAlignment(Qt::AlignCenter);
     _edit->setTextMargins(0, 0, 0, 0);
@@ -69,6 +81,55 @@ SpellField::SpellField(SpellFieldOptions options, QWidget* parent) : QWidget(par
 void SpellField::setValue(const QString& value) {
   _options.value = value;
   if (!_edit->hasFocus() && _edit->text() != value) _edit->setText(value);
+}
+
+SpellTextBox::SpellTextBox(SpellTextBoxOptions options, QWidget* parent)
+    : QWidget(parent), _options(std::move(options)) {
+  const TextTheme& text = appTheme().text;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  if (!_options.label.isEmpty()) column->addWidget(styledLabel(_options.label, text.bodySmall, this));
+  if (!_options.help.isEmpty()) {
+    QLabel* help = styledLabel(_options.help, spellNoteStyle(), this);
+    help->setWordWrap(true);
+    column->addWidget(help);
+  }
+  _box = new QPlainTextEdit(this);
+  _box->setPlainText(_options.value);
+  _box->setPlaceholderText(_options.hint);
+  _box->setTabChangesFocus(true);
+  _box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (!_options.label.isEmpty()) _box->setAccessibleName(_options.label);
+  applyTextStyle(*_box, text.bodyMedium);
+  column->addWidget(_box);
+  setFocusProxy(_box);
+  connect(_box, &QPlainTextEdit::textChanged, this, [this] {
+    fit();
+    if (_quiet) return;
+    const auto onChanged = _options.onChanged;
+    if (onChanged) onChanged(_box->toPlainText());
+  });
+  // Wrapped lines count only once the box has its width.
+  connect(_box->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+          [this] { fit(); });
+  fit();
+}
+
+void SpellTextBox::setValue(const QString& value) {
+  _options.value = value;
+  if (_box->hasFocus() || _box->toPlainText() == value) return;
+  _quiet = true;
+  _box->setPlainText(value);
+  _quiet = false;
+}
+
+void SpellTextBox::fit() {
+  const double line = QFontMetricsF(_box->font()).lineSpacing();
+  const double shown = std::max<double>(_options.lines, _box->document()->size().height());
+  const int frame = 2 * static_cast<int>(_box->document()->documentMargin()) + 2 * _box->frameWidth();
+  const int height = static_cast<int>(std::ceil(shown * line)) + frame;
+  if (_box->height() != height) _box->setFixedHeight(height);
 }
 
 ChipsOrOther::ChipsOrOther(ChipsOrOtherOptions options, const QString& current, const QString& selected,
@@ -106,6 +167,14 @@ ChipsOrOther::ChipsOrOther(ChipsOrOtherOptions options, const QString& current, 
   _text->setObjectName(_options.prefix + QStringLiteral("-other-text"));
   column->addWidget(_text);
   refresh(current, selected);
+}
+
+void ChipsOrOther::setPrefix(const QString& prefix) {
+  if (prefix == _options.prefix) return;
+  _options.prefix = prefix;
+  for (std::size_t i = 0; i < _chips.size(); ++i) _chips[i]->setObjectName(prefix + QLatin1Char('-') + _options.presets[i]);
+  _otherChip->setObjectName(prefix + QStringLiteral("-other"));
+  _text->setObjectName(prefix + QStringLiteral("-other-text"));
 }
 
 void ChipsOrOther::chosen(const QString& preset) {

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace rules {
 class ContentLibrary;
@@ -35,6 +36,8 @@ int storedSpellLevel(const base::Json& data);
 TextStyle spellNoteStyle();
 // A note in that style, set a little below what precedes it.
 QLabel* spellNote(const QString& text, QWidget* parent = nullptr);
+// A section heading with a muted trailing text ("Optional", "As written"); none without one.
+QWidget* spellHeading(const QString& text, const QString& trailing = {}, QWidget* parent = nullptr);
 
 struct SpellFieldOptions {
   QString value = {};
@@ -44,6 +47,7 @@ struct SpellFieldOptions {
   int width = 0;  // 0: as wide as its place
   bool digitsOnly = false;
   bool dense = false;  // compact, its text centred
+  int maxLength = 0;   // UTF-16 units; 0: no limit
 };
 
 class SpellField : public QWidget {
@@ -59,6 +63,34 @@ class SpellField : public QWidget {
  private:
   SpellFieldOptions _options;
   QLineEdit* _edit;
+};
+
+struct SpellTextBoxOptions {
+  QString value = {};
+  std::function<void(const QString&)> onChanged = nullptr;
+  QString label = {};  // none: no label
+  QString help = {};   // a muted line under the label
+  QString hint = {};
+  int lines = 2;  // at least this high, growing with its text
+};
+
+// A multi-line text field that grows with its text; like `SpellField`, it takes the data's text only while
+// it has no focus.
+class SpellTextBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SpellTextBox(SpellTextBoxOptions options, QWidget* parent = nullptr);
+
+  void setValue(const QString& value);
+  QPlainTextEdit* box() const { return _box; }
+
+ private:
+  void fit();
+
+  SpellTextBoxOptions _options;
+  QPlainTextEdit* _box;
+  bool _quiet = false;
 };
 
 struct ChipsOrOtherOptions {
@@ -79,6 +111,8 @@ class ChipsOrOther : public QWidget {
 
   void refresh(const QString& current, const QString& selected);
   bool isOther() const { return _other; }
+  // Keys the chips and the text under another prefix.
+  void setPrefix(const QString& prefix);
 
  private:
   void chosen(const QString& preset);

@@ -5,11 +5,14 @@
 // Beside it, two keystrokes on the wizard's pages, from the key to the page refreshed in place (as the wizard
 // does after `touched`) and painted once offscreen: one in the casting step's "range-text", and one in a cell
 // of the scaling grid of a 1st-level spell with four damage parts. The goal is p95 under one frame (16.7 ms).
+// A third keystroke goes into the open first card of a modifier list of 20, one of each catalogue type, with the
+// same goal.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -18,6 +21,8 @@
 #include "bench/bench_application.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/higher_levels.h"
+#include "vtt_app/content_editors/modifiers/modifier_catalogue.h"
+#include "vtt_app/content_editors/modifiers/modifier_list.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/content_editors/spell_steps.h"
 #include "vtt_app/ui/theme.h"
@@ -180,5 +185,39 @@ void BM_SpellScalingCellKeystroke(benchmark::State& state) {
                          QStringLiteral("4d"));
 }
 BENCHMARK(BM_SpellScalingCellKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ModifierCardKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  base::Json effects = base::Json::array();
+  for (const app::content_editors::ModifierType& entry : app::content_editors::modifierCatalogue()) {
+    effects.push_back(app::content_editors::newModifier(entry.type));
+  }
+  app::content_editors::ModifierList* list = nullptr;
+  const app::content_editors::ModifierContext context{.counters = {"Rages", "Sneak Attack"},
+                                                      .resources = {{"rage", "Rage"}},
+                                                      .states = {{"raging", "Raging"}},
+                                                      .spells = {{"misty-step", "Misty Step"}},
+                                                      .levelLabel = "Its level in this class",
+                                                      .fromLevelLabel = "From level"};
+  list = new app::content_editors::ModifierList({.effects = [&effects]() -> base::Json& { return effects; },
+                                                 .onChanged =
+                                                     [&list] {
+                                                       if (list) list->refresh();
+                                                     },
+                                                 .context = context});
+  QScrollArea page;
+  page.setWidgetResizable(true);
+  page.setWidget(list);
+  page.resize(760, 1080);
+  page.show();
+  list->cards().front()->setOpen(true);
+  QCoreApplication::processEvents();
+  auto* field = list->cards().front()->findChild<QWidget*>(QStringLiteral("condition"))->findChild<QLineEdit*>();
+  timeSpellPageKeystroke(state, page, field, [] {},
+                         [&effects](const QString& typed) { return effects[0]["condition"] == typed.toStdString(); },
+                         QStringLiteral("While unarmored "));
+}
+BENCHMARK(BM_ModifierCardKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -114,15 +114,16 @@ std::vector<ModifierType> pickableModifiers(bool forItem) {
   return shown;
 }
 
+std::string modifierType(const Json& effect) {
+  if (!effect.is_object()) return {};
+  const auto type = effect.find("type");
+  return type != effect.end() && type->is_string() ? type->get<std::string>() : std::string();
+}
+
 QString modifierTitle(const Json& effect) {
-  if (effect.is_object()) {
-    const auto type = effect.find("type");
-    if (type != effect.end() && type->is_string()) {
-      const std::string& name = type->get_ref<const std::string&>();
-      for (const ModifierType& entry : modifierCatalogue()) {
-        if (name == entry.type) return QString::fromUtf8(entry.title);
-      }
-    }
+  const std::string type = modifierType(effect);
+  for (const ModifierType& entry : modifierCatalogue()) {
+    if (type == entry.type) return QString::fromUtf8(entry.title);
   }
   return QStringLiteral("Unknown modifier");
 }

@@ -31,6 +31,8 @@ const std::vector<ModifierType>& modifierCatalogue();
 bool notForItems(std::string_view type);
 // The catalogue, without the types an item can't have when `forItem`.
 std::vector<ModifierType> pickableModifiers(bool forItem);
+// The effect's "type", or empty text when it has none.
+std::string modifierType(const base::Json& effect);
 // The catalogue title of the effect's "type", whatever the host; "Unknown modifier" for any other type.
 QString modifierTitle(const base::Json& effect);
 

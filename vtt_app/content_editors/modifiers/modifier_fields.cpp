@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <QFontMetricsF>
@@ -52,6 +53,7 @@ constexpr int kFromLevelWidth = 220;
 constexpr int kAbilitySelectWidth = 180;
 constexpr int kCounterSelectWidth = 220;
 constexpr int kShortLevelLabel = 12;
+constexpr int kValuesLines = 3;
 const QString kCreateSpellValue = QStringLiteral(":create");
 
 QString modifierMemberText(const Json& object, const char* key) {
@@ -427,7 +429,7 @@ void ModifierFields::rebind(Json* effect) {
 
 void ModifierFields::build() {
   if (!_effect || !_effect->is_object()) return;
-  const rules::TypeSchema* schema = rules::effectSchema(modifierMemberText(*_effect, "type").toStdString());
+  const rules::TypeSchema* schema = rules::effectSchema(modifierType(*_effect));
   if (!schema) return;
   std::vector<const SchemaField*> fields;
   for (const SchemaField& schemaField : schema->fields()) fields.push_back(&schemaField);
@@ -469,7 +471,7 @@ void ModifierFields::store(const std::string& key, std::optional<Json> value) {
 QWidget* ModifierFields::field(const SchemaField& schemaField) {
   const Json& effect = *_effect;
   const ModifierContext& context = *_options.context;
-  const std::string type = modifierMemberText(effect, "type").toStdString();
+  const std::string type = modifierType(effect);
   const std::string& key = schemaField.key();
   const QString shownLabel =
       modifierFieldLabel(type, key).value_or(QString::fromStdString(schemaField.label()));
@@ -666,9 +668,20 @@ QWidget* ModifierFields::proficiencyValues() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  column->addWidget(modifierTextField(chosen ? QStringLiteral("Choose from (any when empty)") : QStringLiteral("Which"),
-                                      values.join(QLatin1Char('\n')), 3,
-                                      [storeValues](const QString& text) { storeValues(parseLines(text)); }, box));
+  auto* field = modifierTextField(chosen ? QStringLiteral("Choose from (any when empty)") : QStringLiteral("Which"),
+                                  values.join(QLatin1Char('\n')), kValuesLines,
+                                  [storeValues](const QString& text) { storeValues(parseLines(text)); }, box);
+  // Three lines at least, and as many as it holds.
+  QPlainTextEdit* text = field->box();
+  const auto grow = [text] {
+    const int lines = std::max(kValuesLines, text->document()->blockCount());
+    const QMargins margins = text->contentsMargins();
+    text->setFixedHeight(lines * text->fontMetrics().lineSpacing() + margins.top() + margins.bottom() +
+                         static_cast<int>(2 * text->document()->documentMargin()) + 2 * text->frameWidth());
+  };
+  grow();
+  QObject::connect(text, &QPlainTextEdit::textChanged, text, grow);
+  column->addWidget(field);
   const QString& example = proficiencyExample(category);
   column->addWidget(modifierHelpLine(example.isEmpty() ? QStringLiteral("One per line")
                                                        : QStringLiteral("One per line, such as ") + example,

@@ -151,6 +151,9 @@ TEST(ModifierFields, ProficiencyShowsChooseBeforeValuesAndSwitchesItsValuesEdito
   box->setPlainText(QStringLiteral(" Thieves' Tools \n\nHerbalism Kit"));
   EXPECT_EQ(page.effect["values"], Json::parse(R"(["Thieves' Tools", "Herbalism Kit"])"));
   page.snap(QStringLiteral("fields-proficiency-tools"));
+  const int threeLines = box->height();
+  box->setPlainText(QStringLiteral("a\nb\nc\nd\ne"));
+  EXPECT_GT(box->height(), threeLines) << "the field grows with its lines";
 
   // A category that is none of the six gets the one-per-line field.
   FieldsPage odd(Json::parse(R"({"type": "proficiency", "category": "VEHICLE", "values": ["Boats"]})"));

@@ -55,11 +55,6 @@ QString plainModifierText(const Json& value, int depth = 0) {
   return QString::fromStdString(value.dump());
 }
 
-QString modifierTypeOf(const Json& effect) {
-  const auto type = effect.find("type");
-  return type != effect.end() && type->is_string() ? QString::fromStdString(type->get<std::string>()) : QString();
-}
-
 }  // namespace
 
 // ----- ModifierCard -----
@@ -160,7 +155,7 @@ void ModifierCard::relayout() {
 void ModifierCard::buildBody() {
   Json* effect = _list->effectByMark(_mark);
   if (!effect) return;
-  if (rules::effectSchema(modifierTypeOf(*effect).toStdString())) {
+  if (rules::effectSchema(modifierType(*effect))) {
     const QPointer<ModifierList> list = _list;
     const JsonIdentity mark = _mark;
     _fields = new ModifierFields({.locate = [list, mark]() { return list ? list->effectByMark(mark) : nullptr; },
@@ -309,8 +304,10 @@ QCoro::Task<> ModifierList::add() {
   if (!type || !self) co_return;
   Json* effects = self->list();
   if (!effects) {
+    // A missing list is started; anything else the host holds there is kept as it is.
     if (!self->_options.effects) co_return;
     Json& made = self->_options.effects();
+    if (!made.is_null()) co_return;
     made = Json::array();
     effects = &made;
   }

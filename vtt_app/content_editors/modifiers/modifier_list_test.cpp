@@ -15,6 +15,8 @@
 #include "vtt_app/content_editors/json_field_editor.h"
 #include "vtt_app/content_editors/modifiers/modifier_catalogue.h"
 #include "vtt_app/content_editors/modifiers/modifier_fields.h"
+#include "vtt_app/content_editors/schema_choices.h"
+#include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -163,6 +165,10 @@ TEST(ModifierList, CardsFollowTheirOwnMapsAndRemoveNeverAnEqualOne) {
   ASSERT_EQ(page.list->cards().size(), 2U);
   EXPECT_EQ(page.list->cards()[1], cards[2]);
   EXPECT_TRUE(cards[2]->isOpen()) << "a card keeps its state while others go";
+  // Its fields write where its effect now lives.
+  cards[2]->findChild<ChoiceChips*>()->chip(QStringLiteral("ORIGIN"))->press();
+  EXPECT_EQ(page.effects[1]["categories"], Json::parse(R"(["ORIGIN"])"));
+  EXPECT_EQ(page.effects[0].value("categories", Json()), Json());
 
   // The host puts in new maps: new cards, closed, none counting as added.
   page.effects = Json::parse(R"([{"type": "state", "key": "rage", "name": "Rage"}])");
@@ -177,6 +183,12 @@ TEST(ModifierList, CardsFollowTheirOwnMapsAndRemoveNeverAnEqualOne) {
   QTest::keyClicks(name, QStringLiteral("s"));
   EXPECT_EQ(page.effects[0]["name"], "Rages");
   EXPECT_EQ(page.effects[0]["key"], "rage");
+
+  // Sentences name the library's spells, the later of two names for one key.
+  page.effects.push_back(Json::parse(R"({"type": "spells", "spells": [{"spell": "misty-step", "level": 3}]})"));
+  page.list->refresh();
+  EXPECT_TRUE(page.list->cards()[1]->sentence()->text().contains(QStringLiteral("Misty Step (2024)")))
+      << page.list->cards()[1]->sentence()->text().toStdString();
 }
 
 TEST(ModifierList, UnknownTypesShowTheirRawMapAndWildShapeItsTable) {

@@ -675,9 +675,9 @@ QWidget* ModifierFields::proficiencyValues() {
   QPlainTextEdit* text = field->box();
   const auto grow = [text] {
     const int lines = std::max(kValuesLines, text->document()->blockCount());
-    const QMargins margins = text->contentsMargins();
-    text->setFixedHeight(lines * text->fontMetrics().lineSpacing() + margins.top() + margins.bottom() +
-                         static_cast<int>(2 * text->document()->documentMargin()) + 2 * text->frameWidth());
+    const double line = QFontMetricsF(text->font()).lineSpacing();
+    const int frame = static_cast<int>(2 * text->document()->documentMargin()) + 2 * text->frameWidth();
+    text->setFixedHeight(static_cast<int>(std::ceil((lines + 0.5) * line)) + frame);
   };
   grow();
   QObject::connect(text, &QPlainTextEdit::textChanged, text, grow);

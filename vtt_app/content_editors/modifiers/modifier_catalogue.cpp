@@ -16,10 +16,10 @@ namespace {
 
 constexpr std::size_t kStateKeyLength = 40;
 
-using FieldTexts = std::map<std::pair<std::string_view, std::string_view>, const char*>;
+using ModifierFieldTexts = std::map<std::pair<std::string_view, std::string_view>, const char*>;
 
-const FieldTexts& modifierFieldLabels() {
-  static const FieldTexts labels{
+const ModifierFieldTexts& modifierFieldLabels() {
+  static const ModifierFieldTexts labels{
       {{"resource", "name"}, "Name, as the sheet shows it"},
       {{"resource", "uses"}, "How many uses"},
       {{"resource", "recharge"}, "All back on a"},
@@ -54,8 +54,8 @@ const FieldTexts& modifierFieldLabels() {
   return labels;
 }
 
-const FieldTexts& modifierFieldHints() {
-  static const FieldTexts hints{
+const ModifierFieldTexts& modifierFieldHints() {
+  static const ModifierFieldTexts hints{
       {{"armorClass", "condition"}, "Such as While you aren't wearing armor"},
       {{"armorClassBonus", "condition"}, "Such as While wearing armor"},
       {{"speed", "condition"}, "Such as While you aren't wearing heavy armor"},
@@ -66,7 +66,7 @@ const FieldTexts& modifierFieldHints() {
   return hints;
 }
 
-std::optional<QString> fieldText(const FieldTexts& texts, std::string_view type, std::string_view key) {
+std::optional<QString> modifierFieldText(const ModifierFieldTexts& texts, std::string_view type, std::string_view key) {
   const auto found = texts.find({type, key});
   if (found == texts.end()) return std::nullopt;
   return QString::fromUtf8(found->second);
@@ -86,19 +86,16 @@ const std::vector<ModifierType>& modifierCatalogue() {
       {"initiative", "Bonus to initiative", "Added to initiative rolls", "Movement and senses"},
       {"proficiency", "Proficiency", "Skills, saving throws, armor, weapons, tools or languages", "Training"},
       {"expertise", "Expertise", "Double the proficiency bonus in some skills", "Training"},
-      {"abilityScores", "Ability score increase", "Points the player spends on ability scores",
-       "Abilities and feats"},
+      {"abilityScores", "Ability score increase", "Points the player spends on ability scores", "Abilities and feats"},
       {"feat", "A feat to pick", "Such as an Ability Score Improvement or a Fighting Style", "Abilities and feats"},
       {"resource", "Uses that come back on a rest", "Rage, Channel Divinity: counted on the sheet", "Limited uses"},
       {"resourceRecharge", "Change when uses come back", "Uses that now come back on a short rest", "Limited uses"},
       {"state", "A state, on or off", "Rage, a stance: its effects apply only while it is on", "Limited uses"},
-      {"rollEdge", "Advantage or Disadvantage", "On its own checks, saves or attacks, such as while raging",
-       "Attacks"},
+      {"rollEdge", "Advantage or Disadvantage", "On its own checks, saves or attacks, such as while raging", "Attacks"},
       {"attack", "A natural weapon or special attack", "Claws, a breath weapon: an attack of its own", "Attacks"},
       {"weaponBonus", "Bonus to attacks or damage", "To hit, damage or extra dice, such as Sneak Attack", "Attacks"},
       {"martialArts", "Martial Arts", "Dexterity and a class die with Unarmed Strikes, while unarmored", "Attacks"},
-      {"spells", "Spells always prepared", "Spells it always has ready, which don't count against its own",
-       "Spells"},
+      {"spells", "Spells always prepared", "Spells it always has ready, which don't count against its own", "Spells"},
       {"spellBonus", "Bonus to spells", "Damage, healing or range, such as Agonizing Blast", "Spells"},
   };
   return catalogue;
@@ -154,11 +151,11 @@ std::string stateKey(std::string_view name) {
 }
 
 std::optional<QString> modifierFieldLabel(std::string_view type, std::string_view key) {
-  return fieldText(modifierFieldLabels(), type, key);
+  return modifierFieldText(modifierFieldLabels(), type, key);
 }
 
 std::optional<QString> modifierFieldHint(std::string_view type, std::string_view key) {
-  return fieldText(modifierFieldHints(), type, key);
+  return modifierFieldText(modifierFieldHints(), type, key);
 }
 
 }  // namespace app::content_editors

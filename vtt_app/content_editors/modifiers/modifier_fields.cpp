@@ -1,15 +1,15 @@
 #include "vtt_app/content_editors/modifiers/modifier_fields.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTextDocument>
 #include <QRegularExpressionValidator>
+#include <QTextDocument>
 #include <QVBoxLayout>
-#include <QFontMetricsF>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -114,11 +114,12 @@ characters::SheetFormField* modifierTextField(const QString& label, const QStrin
 // text that does not read as one.
 characters::SheetFormField* modifierNumberField(const QString& label, std::optional<int> value, int width,
                                                 std::function<void(std::optional<int>)> onChanged, QWidget* parent) {
-  auto* field = modifierTextField(label, value ? QString::number(*value) : QString(), 1,
-                                  [onChanged = std::move(onChanged)](const QString& text) {
-                                    if (onChanged) onChanged(readModifierNumber(text));
-                                  },
-                                  parent);
+  auto* field = modifierTextField(
+      label, value ? QString::number(*value) : QString(), 1,
+      [onChanged = std::move(onChanged)](const QString& text) {
+        if (onChanged) onChanged(readModifierNumber(text));
+      },
+      parent);
   static const QRegularExpression digits(QStringLiteral("-?[0-9]*"));
   field->lineEdit()->setValidator(new QRegularExpressionValidator(digits, field->lineEdit()));
   field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -136,8 +137,9 @@ BrindleSelect* modifierSelect(std::vector<BrindleMenuItem> items, const QString&
 
 // A counter by name: "None" first when allowed, the counters, then a name no counter has as "<name>
 // (missing)", so a reference to a removed counter stays in sight. Answers the name, or none for "None".
-BrindleSelect* counterSelect(const QString& label, const QString& current, const std::vector<std::string>& counters,
-                             bool allowNone, std::function<void(std::optional<QString>)> onChanged, QWidget* parent) {
+BrindleSelect* modifierCounterSelect(const QString& label, const QString& current,
+                                     const std::vector<std::string>& counters, bool allowNone,
+                                     std::function<void(std::optional<QString>)> onChanged, QWidget* parent) {
   std::vector<BrindleMenuItem> items;
   if (allowNone) items.push_back({.value = QString(), .label = QStringLiteral("None")});
   bool listed = current.isEmpty();
@@ -158,8 +160,9 @@ BrindleSelect* counterSelect(const QString& label, const QString& current, const
 }
 
 // A resource or state by key: "Not set", the entries, then a key no entry has as "<key> (missing)".
-BrindleSelect* keySelect(const QString& label, const QString& current, const std::vector<rules::KeyedName>& entries,
-                         std::function<void(std::optional<QString>)> onChanged, QWidget* parent) {
+BrindleSelect* modifierKeySelect(const QString& label, const QString& current,
+                                 const std::vector<rules::KeyedName>& entries,
+                                 std::function<void(std::optional<QString>)> onChanged, QWidget* parent) {
   std::vector<BrindleMenuItem> items{{.value = QString(), .label = QStringLiteral("Not set")}};
   bool listed = current.isEmpty();
   for (const rules::KeyedName& entry : entries) {
@@ -186,8 +189,8 @@ const SchemaField& cardSchemaField(const std::string& type, const SchemaField& f
   const std::optional<QString> label = modifierFieldLabel(type, field.key());
   std::optional<std::string> hint = field.help();
   if (const std::optional<QString> own = modifierFieldHint(type, field.key())) hint = own->toStdString();
-  const bool optional = field.optional() || field.key() == "condition" ||
-                        (label && label->endsWith(QStringLiteral("(optional)")));
+  const bool optional =
+      field.optional() || field.key() == "condition" || (label && label->endsWith(QStringLiteral("(optional)")));
   SchemaField copy(field.key(), label ? label->toStdString() : field.label(), field.kind(),
                    std::make_shared<const rules::SchemaOptions>(field.options()), optional, std::move(hint));
   return made.emplace(key, std::move(copy)).first->second;
@@ -195,9 +198,9 @@ const SchemaField& cardSchemaField(const std::string& type, const SchemaField& f
 
 const QString& proficiencyExample(const std::string& category) {
   static const std::map<std::string, QString> examples{{"ARMOR", QStringLiteral("Heavy armor")},
-                                                      {"WEAPON", QStringLiteral("Martial weapons, or Longswords")},
-                                                      {"TOOL", QStringLiteral("Thieves' Tools")},
-                                                      {"LANGUAGE", QStringLiteral("Elvish")}};
+                                                       {"WEAPON", QStringLiteral("Martial weapons, or Longswords")},
+                                                       {"TOOL", QStringLiteral("Thieves' Tools")},
+                                                       {"LANGUAGE", QStringLiteral("Elvish")}};
   static const QString none;
   const auto found = examples.find(category);
   return found == examples.end() ? none : found->second;
@@ -233,7 +236,8 @@ int amountSelectWidth(const QString& label) {
   const BrindleSelectStyle& style = BrindleSelectStyle::standard();
   const double text = std::max(QFontMetricsF(style.fieldLabel.font()).horizontalAdvance(label),
                                QFontMetricsF(style.fieldText.font()).horizontalAdvance(label));
-  const int needed = static_cast<int>(std::ceil(text)) + 2 * style.fieldPadding + style.chevronGap + style.chevronSize + 2;
+  const int needed =
+      static_cast<int>(std::ceil(text)) + 2 * style.fieldPadding + style.chevronGap + style.chevronSize + 2;
   return std::max(kAmountSelectWidth, needed);
 }
 
@@ -331,7 +335,8 @@ void PlainAmountField::buildControls() {
   if (!_options.amount) return;
   const QString type = modifierMemberText(*_options.amount, "type");
   auto* line = static_cast<QHBoxLayout*>(_controls->layout());
-  const auto number = [this, line](const QString& label, const char* member, std::function<void(std::optional<int>)> set) {
+  const auto number = [this, line](const QString& label, const char* member,
+                                   std::function<void(std::optional<int>)> set) {
     auto* field = modifierNumberField(label, modifierMemberInt(*_options.amount, member), kSmallNumberWidth,
                                       std::move(set), _controls);
     field->setObjectName(QStringLiteral("amount-") + QString::fromLatin1(member));
@@ -349,7 +354,8 @@ void PlainAmountField::buildControls() {
     });
   } else if (type == QStringLiteral("abilityModifier")) {
     std::vector<BrindleMenuItem> abilities;
-    for (const ChoiceOption& option : abilityOptions()) abilities.push_back({.value = option.value, .label = option.label});
+    for (const ChoiceOption& option : abilityOptions())
+      abilities.push_back({.value = option.value, .label = option.label});
     auto* ability = modifierSelect(std::move(abilities), QStringLiteral("Ability"), _controls);
     ability->setObjectName(QStringLiteral("amount-ability"));
     ability->setFixedWidth(kAbilitySelectWidth);
@@ -368,14 +374,14 @@ void PlainAmountField::buildControls() {
       changed();
     });
   } else if (type == QStringLiteral("column")) {
-    auto* counter = counterSelect(QStringLiteral("Counter"), modifierMemberText(*_options.amount, "column"),
-                                  _options.context->counters, false,
-                                  [this](std::optional<QString> name) {
-                                    if (!name) return;
-                                    (*_options.amount)["column"] = name->toStdString();
-                                    changed();
-                                  },
-                                  _controls);
+    auto* counter = modifierCounterSelect(
+        QStringLiteral("Counter"), modifierMemberText(*_options.amount, "column"), _options.context->counters, false,
+        [this](std::optional<QString> name) {
+          if (!name) return;
+          (*_options.amount)["column"] = name->toStdString();
+          changed();
+        },
+        _controls);
     counter->setObjectName(QStringLiteral("amount-column"));
     counter->setFixedWidth(kCounterSelectWidth);
     line->addWidget(counter, 0, Qt::AlignBottom);
@@ -383,14 +389,16 @@ void PlainAmountField::buildControls() {
     QStringList values;
     const auto stored = _options.amount->find("values");
     if (stored != _options.amount->end() && stored->is_array()) {
-      for (const Json& value : *stored) values << (value.is_number() ? QString::number(value.get<long long>()) : QString());
+      for (const Json& value : *stored)
+        values << (value.is_number() ? QString::number(value.get<long long>()) : QString());
     }
     _strip = new LevelStrip({.label = _options.label,
                              .values = values,
                              .onChanged =
                                  [this](const QStringList& next) {
                                    Json list = Json::array();
-                                   for (const QString& text : next) list.push_back(readModifierNumber(text).value_or(0));
+                                   for (const QString& text : next)
+                                     list.push_back(readModifierNumber(text).value_or(0));
                                    (*_options.amount)["values"] = std::move(list);
                                    LevelStripOptions shown = _strip->options();
                                    shown.values = next;
@@ -473,8 +481,7 @@ QWidget* ModifierFields::field(const SchemaField& schemaField) {
   const ModifierContext& context = *_options.context;
   const std::string type = modifierType(effect);
   const std::string& key = schemaField.key();
-  const QString shownLabel =
-      modifierFieldLabel(type, key).value_or(QString::fromStdString(schemaField.label()));
+  const QString shownLabel = modifierFieldLabel(type, key).value_or(QString::fromStdString(schemaField.label()));
   QString name = QString::fromStdString(key);
   const bool isKey = key == "key";
   QWidget* made = nullptr;
@@ -483,32 +490,34 @@ QWidget* ModifierFields::field(const SchemaField& schemaField) {
     const bool resource = type == "resource";
     // A stored key is what recharges, states and spent uses refer to: it follows the name only on a card
     // added in this session.
-    made = modifierTextField(resource ? QStringLiteral("Name, as the sheet shows it") : QStringLiteral("Name, as its chip shows it"),
-                             modifierMemberText(effect, "name"), 1,
-                             [this, resource](const QString& text) {
-                               if (!_effect || !_effect->is_object()) return;
-                               (*_effect)["name"] = text.toStdString();
-                               if (_options.added) {
-                                 (*_effect)["key"] = resource ? rules::slug(text.toStdString(), "uses")
-                                                              : stateKey(text.toStdString());
-                               }
-                               if (_options.onChanged) _options.onChanged();
-                             },
-                             this);
+    made = modifierTextField(
+        resource ? QStringLiteral("Name, as the sheet shows it") : QStringLiteral("Name, as its chip shows it"),
+        modifierMemberText(effect, "name"), 1,
+        [this, resource](const QString& text) {
+          if (!_effect || !_effect->is_object()) return;
+          (*_effect)["name"] = text.toStdString();
+          if (_options.added) {
+            (*_effect)["key"] = resource ? rules::slug(text.toStdString(), "uses") : stateKey(text.toStdString());
+          }
+          if (_options.onChanged) _options.onChanged();
+        },
+        this);
   } else if (type == "state" && key == "startedBy") {
-    made = keySelect(QStringLiteral("Started by (spending a use turns it on)"), modifierMemberText(effect, "startedBy"),
-                     context.resources,
-                     [this](std::optional<QString> picked) {
-                       store("startedBy", picked ? std::optional<Json>(picked->toStdString()) : std::nullopt);
-                     },
-                     this);
+    made = modifierKeySelect(
+        QStringLiteral("Started by (spending a use turns it on)"), modifierMemberText(effect, "startedBy"),
+        context.resources,
+        [this](std::optional<QString> picked) {
+          store("startedBy", picked ? std::optional<Json>(picked->toStdString()) : std::nullopt);
+        },
+        this);
     name = QStringLiteral("state-started-by");
   } else if (key == "whileState") {
-    made = keySelect(QStringLiteral("Only while"), modifierMemberText(effect, "whileState"), context.states,
-                     [this](std::optional<QString> picked) {
-                       store("whileState", picked ? std::optional<Json>(picked->toStdString()) : std::nullopt);
-                     },
-                     this);
+    made = modifierKeySelect(
+        QStringLiteral("Only while"), modifierMemberText(effect, "whileState"), context.states,
+        [this](std::optional<QString> picked) {
+          store("whileState", picked ? std::optional<Json>(picked->toStdString()) : std::nullopt);
+        },
+        this);
   } else if (type == "resourceRecharge" && key == "resource") {
     std::vector<BrindleMenuItem> items;
     for (const rules::KeyedName& resource : context.resources) {
@@ -520,12 +529,13 @@ QWidget* ModifierFields::field(const SchemaField& schemaField) {
     select->setOnChanged([this](const QVariant& picked) { store("resource", Json(picked.toString().toStdString())); });
     made = select;
   } else if (type == "proficiency" && key == "category") {
-    std::vector<BrindleMenuItem> items{{.value = QStringLiteral("SKILL"), .label = QStringLiteral("Skills")},
-                                       {.value = QStringLiteral("SAVING_THROW"), .label = QStringLiteral("Saving throws")},
-                                       {.value = QStringLiteral("ARMOR"), .label = QStringLiteral("Armor")},
-                                       {.value = QStringLiteral("WEAPON"), .label = QStringLiteral("Weapons")},
-                                       {.value = QStringLiteral("TOOL"), .label = QStringLiteral("Tools")},
-                                       {.value = QStringLiteral("LANGUAGE"), .label = QStringLiteral("Languages")}};
+    std::vector<BrindleMenuItem> items{
+        {.value = QStringLiteral("SKILL"), .label = QStringLiteral("Skills")},
+        {.value = QStringLiteral("SAVING_THROW"), .label = QStringLiteral("Saving throws")},
+        {.value = QStringLiteral("ARMOR"), .label = QStringLiteral("Armor")},
+        {.value = QStringLiteral("WEAPON"), .label = QStringLiteral("Weapons")},
+        {.value = QStringLiteral("TOOL"), .label = QStringLiteral("Tools")},
+        {.value = QStringLiteral("LANGUAGE"), .label = QStringLiteral("Languages")}};
     auto* select = modifierSelect(std::move(items), QStringLiteral("Proficiency in"), this);
     select->setValue(modifierMemberText(effect, "category"));
     select->setOnChanged([this](const QVariant& picked) {
@@ -544,8 +554,8 @@ QWidget* ModifierFields::field(const SchemaField& schemaField) {
     if (context.forItem && !modifierHas(effect, "choose")) return nullptr;
     if (type == "proficiency") {
       made = choose(QStringLiteral("proficiency-choose"), std::nullopt, QStringLiteral("Let the player choose"),
-                    QStringLiteral("Off: they get every one picked below"), QStringLiteral("They pick from the ones below"),
-                    QStringLiteral("how many to choose"));
+                    QStringLiteral("Off: they get every one picked below"),
+                    QStringLiteral("They pick from the ones below"), QStringLiteral("how many to choose"));
     } else {
       made = choose(QStringLiteral("spell-bonus-choose"), 10, QStringLiteral("The player picks which spells"),
                     QStringLiteral("Off: every spell that fits"),
@@ -556,37 +566,42 @@ QWidget* ModifierFields::field(const SchemaField& schemaField) {
   } else if (type == "spells" && key == "spells") {
     made = spellGrants();
   } else if (type == "spellBonus" && key == "fromLevel") {
-    made = modifierNumberField(context.fromLevelLabel + QStringLiteral(" (optional)"),
-                               modifierMemberInt(effect, "fromLevel"), kFromLevelWidth,
-                               [this](std::optional<int> typed) {
-                                 if (!typed || *typed < kModifierFirstLevel) {
-                                   store("fromLevel", std::nullopt);
-                                 } else {
-                                   store("fromLevel", Json(std::min(*typed, kModifierLastLevel)));
-                                 }
-                               },
-                               this);
+    made = modifierNumberField(
+        context.fromLevelLabel + QStringLiteral(" (optional)"), modifierMemberInt(effect, "fromLevel"), kFromLevelWidth,
+        [this](std::optional<int> typed) {
+          if (!typed || *typed < kModifierFirstLevel) {
+            store("fromLevel", std::nullopt);
+          } else {
+            store("fromLevel", Json(std::min(*typed, kModifierLastLevel)));
+          }
+        },
+        this);
   } else if ((type == "martialArts" || type == "weaponBonus") && key == "diceColumn") {
-    made = counterSelect(type == "martialArts" ? QStringLiteral("Damage die from a counter")
-                                               : QStringLiteral("Extra dice from a counter"),
-                         modifierMemberText(effect, "diceColumn"), context.counters, true,
-                         [this](std::optional<QString> picked) {
-                           store("diceColumn", picked ? std::optional<Json>(picked->toStdString()) : std::nullopt);
-                         },
-                         this);
+    made = modifierCounterSelect(
+        type == "martialArts" ? QStringLiteral("Damage die from a counter")
+                              : QStringLiteral("Extra dice from a counter"),
+        modifierMemberText(effect, "diceColumn"), context.counters, true,
+        [this](std::optional<QString> picked) {
+          store("diceColumn", picked ? std::optional<Json>(picked->toStdString()) : std::nullopt);
+        },
+        this);
   } else if (schemaField.kind() == FieldKind::amount) {
     std::optional<Json> amount;
     if (const auto it = effect.find(key); it != effect.end() && it->is_object()) amount = *it;
-    made = new PlainAmountField({.label = shownLabel,
-                                 .amount = std::move(amount),
-                                 .optional = schemaField.optional(),
-                                 .context = _options.context,
-                                 .onChanged = [this, key](std::optional<Json> answer) { store(key, std::move(answer)); }},
-                                this);
+    made =
+        new PlainAmountField({.label = shownLabel,
+                              .amount = std::move(amount),
+                              .optional = schemaField.optional(),
+                              .context = _options.context,
+                              .onChanged = [this, key](std::optional<Json> answer) { store(key, std::move(answer)); }},
+                             this);
   } else {
-    made = new JsonFieldEditor(_effect, cardSchemaField(type, schemaField), [this] {
-      if (_options.onChanged) _options.onChanged();
-    }, this);
+    made = new JsonFieldEditor(
+        _effect, cardSchemaField(type, schemaField),
+        [this] {
+          if (_options.onChanged) _options.onChanged();
+        },
+        this);
   }
   made->setObjectName(name);
   return made;
@@ -620,14 +635,13 @@ QWidget* ModifierFields::choose(const QString& key, std::optional<int> max, cons
     style.valueWidth = 24;
     characters::NumberStepper* stepper = nullptr;
     const int shown = std::max(count.value_or(1), 1);
-    stepper = new characters::NumberStepper({.value = shown,
-                                             .min = 1,
-                                             .max = max.value_or(INT_MAX),
-                                             .label = what,
-                                             .compact = true},
-                                            line, style);
+    stepper = new characters::NumberStepper(
+        {.value = shown, .min = 1, .max = max.value_or(INT_MAX), .label = what, .compact = true}, line, style);
     stepper->setObjectName(key + QStringLiteral("-count"));
-    stepper->setOptions({.value = shown, .min = 1, .max = max.value_or(INT_MAX), .label = what,
+    stepper->setOptions({.value = shown,
+                         .min = 1,
+                         .max = max.value_or(INT_MAX),
+                         .label = what,
                          .onChanged =
                              [this, stepper](int next) {
                                characters::NumberStepperOptions options = stepper->options();
@@ -668,9 +682,9 @@ QWidget* ModifierFields::proficiencyValues() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  auto* field = modifierTextField(chosen ? QStringLiteral("Choose from (any when empty)") : QStringLiteral("Which"),
-                                  values.join(QLatin1Char('\n')), kValuesLines,
-                                  [storeValues](const QString& text) { storeValues(parseLines(text)); }, box);
+  auto* field = modifierTextField(
+      chosen ? QStringLiteral("Choose from (any when empty)") : QStringLiteral("Which"), values.join(QLatin1Char('\n')),
+      kValuesLines, [storeValues](const QString& text) { storeValues(parseLines(text)); }, box);
   // Three lines at least, and as many as it holds.
   QPlainTextEdit* text = field->box();
   const auto grow = [text] {
@@ -683,9 +697,8 @@ QWidget* ModifierFields::proficiencyValues() {
   QObject::connect(text, &QPlainTextEdit::textChanged, text, grow);
   column->addWidget(field);
   const QString& example = proficiencyExample(category);
-  column->addWidget(modifierHelpLine(example.isEmpty() ? QStringLiteral("One per line")
-                                                       : QStringLiteral("One per line, such as ") + example,
-                                     box));
+  column->addWidget(modifierHelpLine(
+      example.isEmpty() ? QStringLiteral("One per line") : QStringLiteral("One per line, such as ") + example, box));
   return box;
 }
 
@@ -737,15 +750,15 @@ QWidget* ModifierFields::spellGrants() {
         (*chosen)["spell"] = picked.toString().toStdString();
         if (_options.onChanged) _options.onChanged();
       });
-      auto* level = modifierNumberField(levelLabel, modifierMemberInt(grant, "level").value_or(1), levelWidth,
-                                        [this, find](std::optional<int> typed) {
-                                          Json* chosen = find();
-                                          if (!chosen) return;
-                                          (*chosen)["level"] =
-                                              std::clamp(typed.value_or(1), kModifierFirstLevel, kModifierLastLevel);
-                                          if (_options.onChanged) _options.onChanged();
-                                        },
-                                        row);
+      auto* level = modifierNumberField(
+          levelLabel, modifierMemberInt(grant, "level").value_or(1), levelWidth,
+          [this, find](std::optional<int> typed) {
+            Json* chosen = find();
+            if (!chosen) return;
+            (*chosen)["level"] = std::clamp(typed.value_or(1), kModifierFirstLevel, kModifierLastLevel);
+            if (_options.onChanged) _options.onChanged();
+          },
+          row);
       level->setObjectName(QStringLiteral("grant-level"));
       auto* remove = new BrindleIconButton(icons::trash, row);
       remove->setObjectName(QStringLiteral("remove-spell"));

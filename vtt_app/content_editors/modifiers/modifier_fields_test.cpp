@@ -41,7 +41,7 @@ ModifierContext fieldsTestContext() {
                          .fromLevelLabel = QStringLiteral("From level")};
 }
 
-QStringList selectItemLabels(BrindleSelect* select) {
+QStringList modifierSelectLabels(BrindleSelect* select) {
   QStringList labels;
   for (const BrindleMenuEntry& entry : select->menu().entries()) {
     if (const BrindleMenuItem* item = brindleMenuItemOf(entry)) labels << item->label;
@@ -50,8 +50,8 @@ QStringList selectItemLabels(BrindleSelect* select) {
 }
 
 // Opens the select and takes the item labelled `label`.
-void pickSelectItem(BrindleSelect* select, const QString& label) {
-  const int index = static_cast<int>(selectItemLabels(select).indexOf(label));
+void pickModifierSelectItem(BrindleSelect* select, const QString& label) {
+  const int index = static_cast<int>(modifierSelectLabels(select).indexOf(label));
   ASSERT_GE(index, 0) << label.toStdString();
   select->setFocus(Qt::TabFocusReason);
   QTest::keyClick(select, Qt::Key_Down);
@@ -62,7 +62,7 @@ void pickSelectItem(BrindleSelect* select, const QString& label) {
   QTest::qWait(250);  // the menu has closed before the next pick opens it
 }
 
-void typeInto(QLineEdit* edit, const QString& text) {
+void typeModifierText(QLineEdit* edit, const QString& text) {
   edit->setFocus();
   edit->selectAll();
   if (text.isEmpty()) {
@@ -75,7 +75,8 @@ void typeInto(QLineEdit* edit, const QString& text) {
 // One effect's fields on a kit window page, over `effect`.
 struct FieldsPage {
   explicit FieldsPage(Json start, ModifierContext context = fieldsTestContext(), bool added = false)
-      : kit({760, 900}, ReduceMotion::on), effect(std::move(start)),
+      : kit({760, 900}, ReduceMotion::on),
+        effect(std::move(start)),
         context(std::make_shared<const ModifierContext>(std::move(context))) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -135,9 +136,9 @@ TEST(ModifierFields, ProficiencyShowsChooseBeforeValuesAndSwitchesItsValuesEdito
   EXPECT_NE(chips->findChild<QLabel*>(), nullptr);
 
   // The same category again changes nothing.
-  pickSelectItem(page.find<BrindleSelect>("category"), QStringLiteral("Skills"));
+  pickModifierSelectItem(page.find<BrindleSelect>("category"), QStringLiteral("Skills"));
   EXPECT_EQ(page.changes, 0);
-  pickSelectItem(page.find<BrindleSelect>("category"), QStringLiteral("Tools"));
+  pickModifierSelectItem(page.find<BrindleSelect>("category"), QStringLiteral("Tools"));
   EXPECT_EQ(page.effect["category"], "TOOL");
   EXPECT_EQ(page.effect["values"], Json::array());
   EXPECT_EQ(page.changes, 1);
@@ -169,7 +170,8 @@ TEST(ModifierFields, ChooseSwitchAndStepperWriteTheCountAndAnItemHidesAChoiceItH
   EXPECT_EQ(page.effect["choose"], 1);
   auto* stepper = page.find<characters::NumberStepper>("spell-bonus-choose-count");
   ASSERT_NE(stepper, nullptr);
-  EXPECT_EQ(page.find<BrindleToggleRow>("spell-bonus-choose")->subtitle(), "They pick from the spells they know that fit");
+  EXPECT_EQ(page.find<BrindleToggleRow>("spell-bonus-choose")->subtitle(),
+            "They pick from the spells they know that fit");
   EXPECT_FALSE(stepper->lowerButton()->isEnabledPress()) << "at 1";
   for (int i = 0; i < 12; ++i) {
     if (stepper->raiseButton()->isEnabledPress()) stepper->raiseButton()->press();
@@ -195,17 +197,18 @@ TEST(ModifierFields, NumbersKeepDigitsAndEachFieldAppliesItsOwnDefault) {
     const char* typed;
     std::optional<int> stored;
   };
-  const FromCase cases[] = {{"7", 7}, {"25", 20}, {"0", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
-                            {"-4", std::nullopt}, {"12", 12}};
+  const FromCase cases[] = {{"7", 7},           {"25", 20},          {"0", std::nullopt},
+                            {"", std::nullopt}, {"-", std::nullopt}, {"-4", std::nullopt},
+                            {"12", 12}};
   for (const FromCase& c : cases) {
-    typeInto(from, QString::fromLatin1(c.typed));
+    typeModifierText(from, QString::fromLatin1(c.typed));
     if (c.stored) {
       EXPECT_EQ(page.effect.value("fromLevel", Json()), *c.stored) << c.typed;
     } else {
       EXPECT_FALSE(page.effect.contains("fromLevel")) << c.typed;
     }
   }
-  typeInto(from, QStringLiteral("1a2"));
+  typeModifierText(from, QStringLiteral("1a2"));
   EXPECT_EQ(from->text(), "12") << "only -?[0-9]* goes in";
   EXPECT_EQ(page.find("fromLevel")->width(), 220);
 }
@@ -214,27 +217,27 @@ TEST(ModifierFields, KeyAndCounterSelectsKeepMissingReferencesInSight) {
   FieldsPage page(Json::parse(R"({"type": "weaponBonus", "diceColumn": "Ki Points", "whileState": "hidden"})"));
   auto* dice = page.find<BrindleSelect>("diceColumn");
   ASSERT_NE(dice, nullptr);
-  EXPECT_EQ(selectItemLabels(dice),
-            (QStringList{"None", "Rages", "Sneak Attack", "Ki Points (missing)"}));
+  EXPECT_EQ(modifierSelectLabels(dice), (QStringList{"None", "Rages", "Sneak Attack", "Ki Points (missing)"}));
   EXPECT_EQ(dice->shownText(), "Ki Points (missing)");
   auto* state = page.find<BrindleSelect>("whileState");
-  EXPECT_EQ(selectItemLabels(state), (QStringList{"Not set", "Raging", "hidden (missing)"}));
+  EXPECT_EQ(modifierSelectLabels(state), (QStringList{"Not set", "Raging", "hidden (missing)"}));
   page.snap(QStringLiteral("fields-missing-counter"));
-  pickSelectItem(dice, QStringLiteral("None"));
+  pickModifierSelectItem(dice, QStringLiteral("None"));
   EXPECT_FALSE(page.effect.contains("diceColumn"));
-  pickSelectItem(state, QStringLiteral("Raging"));
+  pickModifierSelectItem(state, QStringLiteral("Raging"));
   EXPECT_EQ(page.effect["whileState"], "raging");
-  pickSelectItem(page.find<BrindleSelect>("whileState"), QStringLiteral("Not set"));
+  pickModifierSelectItem(page.find<BrindleSelect>("whileState"), QStringLiteral("Not set"));
   EXPECT_FALSE(page.effect.contains("whileState"));
 
-  FieldsPage bare(Json::parse(R"({"type": "martialArts", "abilities": ["DEX"], "weapons": "MONK"})"), ModifierContext{});
+  FieldsPage bare(Json::parse(R"({"type": "martialArts", "abilities": ["DEX"], "weapons": "MONK"})"),
+                  ModifierContext{});
   auto* die = bare.find<BrindleSelect>("diceColumn");
-  EXPECT_EQ(selectItemLabels(die), QStringList{"None"});
+  EXPECT_EQ(modifierSelectLabels(die), QStringList{"None"});
   FieldsPage recharge(Json::parse(R"({"type": "resourceRecharge", "resource": "rage", "recharge": "SHORT_REST"})"),
                       ModifierContext{});
   EXPECT_EQ(recharge.find<BrindleSelect>("resource")->shownText(), "No uses yet: add them first");
   FieldsPage started(Json::parse(R"({"type": "state", "key": "raging", "name": "Raging"})"));
-  pickSelectItem(started.find<BrindleSelect>("state-started-by"), QStringLiteral("Rage"));
+  pickModifierSelectItem(started.find<BrindleSelect>("state-started-by"), QStringLiteral("Rage"));
   EXPECT_EQ(started.effect["startedBy"], "rage");
 }
 
@@ -256,7 +259,7 @@ TEST(ModifierFields, AKeyFollowsItsNameOnlyOnAnAddedCard) {
   for (const RenameCase& c : cases) {
     FieldsPage page(Json{{"type", c.type}, {"key", "old"}, {"name", "Old"}}, fieldsTestContext(), c.added);
     EXPECT_EQ(page.fields->findChild<QWidget*>("key"), nullptr) << "the key is never edited by hand";
-    typeInto(page.line("name"), QString::fromUtf8(c.name));
+    typeModifierText(page.line("name"), QString::fromUtf8(c.name));
     EXPECT_EQ(page.effect["name"], c.name);
     EXPECT_EQ(page.effect["key"], c.key) << c.type << " " << c.name;
   }
@@ -267,48 +270,55 @@ TEST(ModifierFields, AmountOffersItsKindsAndWritesEachKindsMembers) {
   {
     FieldsPage required(Json::parse(R"({"type": "hitPoints"})"));
     auto* bonus = required.find("bonus")->findChild<BrindleSelect*>("amount-type");
-    EXPECT_EQ(selectItemLabels(bonus).front(), "A number");
+    EXPECT_EQ(modifierSelectLabels(bonus).front(), "A number");
     EXPECT_EQ(bonus->chosen(), nullptr) << "absent and required: empty until a type is picked";
-    EXPECT_TRUE(selectItemLabels(bonus).contains("From a counter"));
+    EXPECT_TRUE(modifierSelectLabels(bonus).contains("From a counter"));
   }
-  FieldsPage page(Json::parse(R"({"type": "weaponBonus", "weapons": "ANY"})"), ModifierContext{.levelLabel = "Its level"});
+  FieldsPage page(Json::parse(R"({"type": "weaponBonus", "weapons": "ANY"})"),
+                  ModifierContext{.levelLabel = "Its level"});
   auto* attack = page.find("attack")->findChild<BrindleSelect*>("amount-type");
-  EXPECT_EQ(selectItemLabels(attack), (QStringList{"None", "A number", "Its proficiency bonus", "An ability modifier",
-                                                   "Its level", "Set for each level"}));
+  EXPECT_EQ(modifierSelectLabels(attack), (QStringList{"None", "A number", "Its proficiency bonus",
+                                                       "An ability modifier", "Its level", "Set for each level"}));
   EXPECT_EQ(attack->width(), 240);
 
-  pickSelectItem(attack, QStringLiteral("A number"));
+  pickModifierSelectItem(attack, QStringLiteral("A number"));
   EXPECT_EQ(page.effect["attack"], Json::parse(R"({"type": "fixed", "value": 1})"));
-  typeInto(page.find("attack")->findChild<characters::SheetFormField*>("amount-value")->lineEdit(), QString());
+  typeModifierText(page.find("attack")->findChild<characters::SheetFormField*>("amount-value")->lineEdit(), QString());
   EXPECT_EQ(page.effect["attack"]["value"], 0);
-  pickSelectItem(page.find("attack")->findChild<BrindleSelect*>("amount-type"), QStringLiteral("An ability modifier"));
+  pickModifierSelectItem(page.find("attack")->findChild<BrindleSelect*>("amount-type"),
+                         QStringLiteral("An ability modifier"));
   EXPECT_EQ(page.effect["attack"], Json::parse(R"({"type": "abilityModifier", "ability": "CHA", "minimum": 1})"));
-  typeInto(page.find("attack")->findChild<characters::SheetFormField*>("amount-minimum")->lineEdit(), QString());
+  typeModifierText(page.find("attack")->findChild<characters::SheetFormField*>("amount-minimum")->lineEdit(),
+                   QString());
   EXPECT_FALSE(page.effect["attack"].contains("minimum"));
-  pickSelectItem(page.find("attack")->findChild<BrindleSelect*>("amount-ability"), QStringLiteral("Wisdom"));
+  pickModifierSelectItem(page.find("attack")->findChild<BrindleSelect*>("amount-ability"), QStringLiteral("Wisdom"));
   EXPECT_EQ(page.effect["attack"]["ability"], "WIS");
-  pickSelectItem(page.find("attack")->findChild<BrindleSelect*>("amount-type"), QStringLiteral("Set for each level"));
+  pickModifierSelectItem(page.find("attack")->findChild<BrindleSelect*>("amount-type"),
+                         QStringLiteral("Set for each level"));
   EXPECT_EQ(page.effect["attack"]["values"], Json(std::vector<int>(20, 1)));
   auto* strip = page.find("attack")->findChild<LevelStrip*>("amount-levels");
   ASSERT_NE(strip, nullptr);
-  typeInto(strip->cell(5), QString());
+  typeModifierText(strip->cell(5), QString());
   EXPECT_EQ(page.effect["attack"]["values"][4], 0) << "an emptied cell stores 0";
-  typeInto(strip->cell(3), QStringLiteral("4"));
+  typeModifierText(strip->cell(3), QStringLiteral("4"));
   EXPECT_EQ(page.effect["attack"]["values"][2], 4);
   page.snap(QStringLiteral("fields-amount-by-level"));
-  pickSelectItem(page.find("attack")->findChild<BrindleSelect*>("amount-type"), QStringLiteral("None"));
+  pickModifierSelectItem(page.find("attack")->findChild<BrindleSelect*>("amount-type"), QStringLiteral("None"));
   EXPECT_FALSE(page.effect.contains("attack"));
 
   // A column amount keeps its kind in the menu without counters and shows what it names.
   FieldsPage column(Json::parse(R"({"type": "initiative", "bonus": {"type": "column", "column": "Rages"}})"),
                     ModifierContext{});
-  EXPECT_TRUE(selectItemLabels(column.find("bonus")->findChild<BrindleSelect*>("amount-type")).contains("From a counter"));
+  EXPECT_TRUE(
+      modifierSelectLabels(column.find("bonus")->findChild<BrindleSelect*>("amount-type")).contains("From a counter"));
   auto* counter = column.find("bonus")->findChild<BrindleSelect*>("amount-column");
   EXPECT_EQ(counter->shownText(), "Rages (missing)");
-  FieldsPage empty(Json::parse(R"({"type": "initiative", "bonus": {"type": "column", "column": ""}})"), ModifierContext{});
+  FieldsPage empty(Json::parse(R"({"type": "initiative", "bonus": {"type": "column", "column": ""}})"),
+                   ModifierContext{});
   EXPECT_EQ(empty.find("bonus")->findChild<BrindleSelect*>("amount-column")->shownText(), "No counters yet");
   FieldsPage counters(Json::parse(R"({"type": "initiative", "bonus": {"type": "proficiencyBonus"}})"));
-  pickSelectItem(counters.find("bonus")->findChild<BrindleSelect*>("amount-type"), QStringLiteral("From a counter"));
+  pickModifierSelectItem(counters.find("bonus")->findChild<BrindleSelect*>("amount-type"),
+                         QStringLiteral("From a counter"));
   EXPECT_EQ(counters.effect["bonus"], Json::parse(R"({"type": "column", "column": "Rages"})"));
 }
 
@@ -326,7 +336,7 @@ TEST(ModifierFields, SpellGrantsPickAddRemoveAndCreateIntoTheirOwnGrant) {
   auto rowsOf = [&page] { return page.find("spells")->findChildren<QWidget*>("spell-grant"); };
   ASSERT_EQ(rowsOf().size(), 2);
   auto* second = rowsOf()[1]->findChild<BrindleSelect*>("grant-spell");
-  EXPECT_EQ(selectItemLabels(second),
+  EXPECT_EQ(modifierSelectLabels(second),
             (QStringList{"Misty Step", "Shield", "lost-spell", QStringLiteral("Create a custom spell\u2026")}));
   EXPECT_EQ(second->shownText(), "lost-spell");
   if (!testing_support::snapshotFolder().isEmpty()) {
@@ -338,13 +348,14 @@ TEST(ModifierFields, SpellGrantsPickAddRemoveAndCreateIntoTheirOwnGrant) {
   }
 
   QLineEdit* level = rowsOf()[0]->findChild<characters::SheetFormField*>("grant-level")->lineEdit();
-  typeInto(level, QStringLiteral("30"));
+  typeModifierText(level, QStringLiteral("30"));
   EXPECT_EQ(page.effect["spells"][0]["level"], 20);
-  typeInto(level, QString());
+  typeModifierText(level, QString());
   EXPECT_EQ(page.effect["spells"][0]["level"], 1);
 
   // The new spell goes into the grant it was asked for, even after the rows were laid out afresh.
-  pickSelectItem(rowsOf()[1]->findChild<BrindleSelect*>("grant-spell"), QStringLiteral("Create a custom spell\u2026"));
+  pickModifierSelectItem(rowsOf()[1]->findChild<BrindleSelect*>("grant-spell"),
+                         QStringLiteral("Create a custom spell\u2026"));
   page.find<BrindleButton>("add-spell")->press();
   ASSERT_EQ(page.effect["spells"].size(), 3U);
   QTest::qWait(60);
@@ -356,14 +367,18 @@ TEST(ModifierFields, SpellGrantsPickAddRemoveAndCreateIntoTheirOwnGrant) {
   FieldsPage twins(Json::parse(R"({"type": "spells", "spells": [{"spell": "shield", "level": 1},
                                                                  {"spell": "shield", "level": 1}]})"));
   const rules::JsonIdentity kept = rules::jsonIdentity(twins.effect["spells"][1]);
-  twins.find("spells")->findChildren<QWidget*>("spell-grant")[0]->findChild<BrindleIconButton*>("remove-spell")->press();
+  twins.find("spells")
+      ->findChildren<QWidget*>("spell-grant")[0]
+      ->findChild<BrindleIconButton*>("remove-spell")
+      ->press();
   ASSERT_EQ(twins.effect["spells"].size(), 1U);
   EXPECT_EQ(rules::jsonIdentity(twins.effect["spells"][0]), kept);
 
   FieldsPage none(Json::parse(R"({"type": "spells", "spells": []})"), ModifierContext{});
   EXPECT_FALSE(none.find<BrindleButton>("add-spell")->isEnabledPress());
   FieldsPage plain(Json::parse(R"({"type": "spells", "spells": [{"spell": "shield", "level": 1}]})"));
-  EXPECT_FALSE(selectItemLabels(plain.find<BrindleSelect>("grant-spell")).contains(QStringLiteral("Create a custom spell\u2026")));
+  EXPECT_FALSE(modifierSelectLabels(plain.find<BrindleSelect>("grant-spell"))
+                   .contains(QStringLiteral("Create a custom spell\u2026")));
 }
 
 }  // namespace

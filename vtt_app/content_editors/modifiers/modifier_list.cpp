@@ -355,7 +355,8 @@ QCoro::Task<std::optional<QString>> pickModifier(QWidget* context, bool forItem)
   auto* cancel = new BrindleButton(QStringLiteral("Cancel"), BrindleButtonKind::text);
   cancel->setObjectName(QStringLiteral("modifier-cancel"));
   cancel->setOnPressed([cancel] { closeBrindleDialog(cancel); });
-  auto dialog = std::make_unique<BrindleDialog>(QStringLiteral("What does it do?"), scroll, std::vector<QWidget*>{cancel});
+  auto dialog =
+      std::make_unique<BrindleDialog>(QStringLiteral("What does it do?"), scroll, std::vector<QWidget*>{cancel});
   dialog->setObjectName(QStringLiteral("modifier-picker"));
   co_return co_await showBrindleDialog<QString>(context, std::move(dialog));
 }

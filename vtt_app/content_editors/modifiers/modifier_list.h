@@ -34,7 +34,7 @@ class BrindleButton;
 class BrindleIconButton;
 class BrindleIconMark;
 class BrindlePress;
-}
+}  // namespace app
 
 namespace app::content_editors {
 

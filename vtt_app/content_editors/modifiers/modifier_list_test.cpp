@@ -16,8 +16,8 @@
 #include "vtt_app/content_editors/modifiers/modifier_catalogue.h"
 #include "vtt_app/content_editors/modifiers/modifier_fields.h"
 #include "vtt_app/content_editors/schema_choices.h"
-#include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_row.h"
@@ -29,12 +29,13 @@ namespace {
 using base::Json;
 
 ModifierContext listTestContext() {
-  return ModifierContext{.counters = {"Rages", "Sneak Attack"},
-                         .resources = {{"rage", "Rage"}},
-                         .states = {{"raging", "Raging"}},
-                         .spells = {{"misty-step", "Misty Step"}, {"shield", "Shield"}, {"misty-step", "Misty Step (2024)"}},
-                         .levelLabel = QStringLiteral("Its level in this class"),
-                         .fromLevelLabel = QStringLiteral("From level")};
+  return ModifierContext{
+      .counters = {"Rages", "Sneak Attack"},
+      .resources = {{"rage", "Rage"}},
+      .states = {{"raging", "Raging"}},
+      .spells = {{"misty-step", "Misty Step"}, {"shield", "Shield"}, {"misty-step", "Misty Step (2024)"}},
+      .levelLabel = QStringLiteral("Its level in this class"),
+      .fromLevelLabel = QStringLiteral("From level")};
 }
 
 // A modifier list over `effects` on a kit window page.
@@ -66,7 +67,8 @@ struct ModifierPage {
   std::vector<BrindleListRow*> pickerRows() {
     std::vector<BrindleListRow*> rows;
     for (BrindleListRow* row : kit.window().findChildren<BrindleListRow*>()) {
-      if (row->objectName().startsWith(QStringLiteral("modifier-")) && row->isVisibleTo(&kit.window())) rows.push_back(row);
+      if (row->objectName().startsWith(QStringLiteral("modifier-")) && row->isVisibleTo(&kit.window()))
+        rows.push_back(row);
     }
     return rows;
   }
@@ -126,7 +128,8 @@ TEST(ModifierList, ThePickerOffersTheCatalogueByGroupAndAddsAnOpenCard) {
   QTest::keyClicks(name, QStringLiteral("Channel Divinity"));
   EXPECT_EQ(page.effects[0]["key"], "channel-divinity");
   EXPECT_NE(card->sentence()->text(), before);
-  EXPECT_TRUE(card->sentence()->text().contains(QStringLiteral("Channel Divinity"))) << card->sentence()->text().toStdString();
+  EXPECT_TRUE(card->sentence()->text().contains(QStringLiteral("Channel Divinity")))
+      << card->sentence()->text().toStdString();
   EXPECT_EQ(page.changes, 1 + 16);
 }
 

@@ -14,6 +14,9 @@
 // offscreen at the frame size; the controller notifies, and the rail, gaps, summary and page update in place.
 // Until the effect step has its description field the key goes to the name on the basics step, and the
 // benchmark's label says so. Goal: p95 under 16.7 ms.
+//
+// Last, a keystroke in the open first card of a modifier list of 20, one of each catalogue type, from the key to
+// the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -21,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -40,6 +44,8 @@
 #include "vtt_app/content_editors/higher_levels.h"
 #include "vtt_app/content_editors/spell_effect_step.h"
 #include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/content_editors/modifiers/modifier_catalogue.h"
+#include "vtt_app/content_editors/modifiers/modifier_list.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/content_editors/spell_steps.h"
 #include "vtt_app/ui/theme.h"
@@ -342,5 +348,39 @@ void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
   state.counters["p95_ms"] = benchPercentile(millis, 0.95);
 }
 BENCHMARK(BM_SpellWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ModifierCardKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  base::Json effects = base::Json::array();
+  for (const app::content_editors::ModifierType& entry : app::content_editors::modifierCatalogue()) {
+    effects.push_back(app::content_editors::newModifier(entry.type));
+  }
+  app::content_editors::ModifierList* list = nullptr;
+  const app::content_editors::ModifierContext context{.counters = {"Rages", "Sneak Attack"},
+                                                      .resources = {{"rage", "Rage"}},
+                                                      .states = {{"raging", "Raging"}},
+                                                      .spells = {{"misty-step", "Misty Step"}},
+                                                      .levelLabel = "Its level in this class",
+                                                      .fromLevelLabel = "From level"};
+  list = new app::content_editors::ModifierList({.effects = [&effects]() -> base::Json& { return effects; },
+                                                 .onChanged =
+                                                     [&list] {
+                                                       if (list) list->refresh();
+                                                     },
+                                                 .context = context});
+  QScrollArea page;
+  page.setWidgetResizable(true);
+  page.setWidget(list);
+  page.resize(760, 1080);
+  page.show();
+  list->cards().front()->setOpen(true);
+  QCoreApplication::processEvents();
+  auto* field = list->cards().front()->findChild<QWidget*>(QStringLiteral("condition"))->findChild<QLineEdit*>();
+  timeSpellPageKeystroke(state, page, field, [] {},
+                         [&effects](const QString& typed) { return effects[0]["condition"] == typed.toStdString(); },
+                         QStringLiteral("While unarmored "));
+}
+BENCHMARK(BM_ModifierCardKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

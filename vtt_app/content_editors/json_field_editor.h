@@ -31,6 +31,8 @@ class JsonFieldEditor : public QWidget {
                   QWidget* parent = nullptr);
 
   const rules::SchemaField& field() const { return _field; }
+  // Where the object lives now, after its owner moved it; the controls keep their state.
+  void setObject(base::Json* object) { _object = object; }
   // Stores `value` under the field's key, or removes the key for none; then tells the owner. Every write
   // of the editor goes through here.
   void set(std::optional<base::Json> value);

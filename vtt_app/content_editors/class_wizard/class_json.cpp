@@ -55,6 +55,17 @@ std::optional<LevelTexts> typedColumnTexts(const rules::ClassData& classData, st
   return texts;
 }
 
+// The counts of the columns `texts` finds by name; none without "Prepared Spells".
+template <typename ColumnTexts>
+std::optional<SpellCounts> countsOfColumns(const ColumnTexts& texts) {
+  std::optional<LevelTexts> prepared = texts("Prepared Spells");
+  if (!prepared) return std::nullopt;
+  return SpellCounts{.cantrips = texts("Cantrips"),
+                     .prepared = std::move(*prepared),
+                     .spellSlots = texts("Spell Slots"),
+                     .slotLevel = texts("Slot Level")};
+}
+
 void writeOrRemoveColumn(Json& data, std::string_view name, const std::optional<LevelTexts>& values) {
   if (values) {
     rules::setColumn(data, name, *values);
@@ -172,21 +183,11 @@ std::optional<CasterProgression> progressionOf(const Json& data) {
 }
 
 std::optional<SpellCounts> readSpellCounts(const Json& data) {
-  std::optional<LevelTexts> prepared = columnTexts(data, "Prepared Spells");
-  if (!prepared) return std::nullopt;
-  return SpellCounts{.cantrips = columnTexts(data, "Cantrips"),
-                     .prepared = std::move(*prepared),
-                     .spellSlots = columnTexts(data, "Spell Slots"),
-                     .slotLevel = columnTexts(data, "Slot Level")};
+  return countsOfColumns([&](std::string_view name) { return columnTexts(data, name); });
 }
 
 std::optional<SpellCounts> spellCountsOf(const rules::ClassData& classData) {
-  std::optional<LevelTexts> prepared = typedColumnTexts(classData, "Prepared Spells");
-  if (!prepared) return std::nullopt;
-  return SpellCounts{.cantrips = typedColumnTexts(classData, "Cantrips"),
-                     .prepared = std::move(*prepared),
-                     .spellSlots = typedColumnTexts(classData, "Spell Slots"),
-                     .slotLevel = typedColumnTexts(classData, "Slot Level")};
+  return countsOfColumns([&](std::string_view name) { return typedColumnTexts(classData, name); });
 }
 
 void writeSpellCounts(Json& data, const SpellCounts& counts) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "vtt_rules/enum_words.h"
 #include "vtt_rules/spellcasting.h"
 
 namespace rules {
@@ -36,8 +37,19 @@ struct SpellCounts {
   friend bool operator==(const SpellCounts&, const SpellCounts&) = default;
 };
 
-// The class editor's steps, in order.
+// The class editor's steps, in rail order; a step's name goes into view keys, its label into the rail.
 enum class ClassStep { basics, proficiencies, spellcasting, features, equipment, review };
+
+inline constexpr rules::EnumWords<ClassStep, 6> kClassStepWords{{
+    {ClassStep::basics, "basics", "", "Basics"},
+    {ClassStep::proficiencies, "proficiencies", "", "Proficiencies"},
+    {ClassStep::spellcasting, "spellcasting", "", "Spellcasting"},
+    {ClassStep::features, "features", "", "Features"},
+    {ClassStep::equipment, "equipment", "", "Equipment"},
+    {ClassStep::review, "review", "", "Review"},
+}};
+static_assert(rules::inDeclarationOrder(kClassStepWords));
+constexpr const auto& wordsOf(ClassStep) { return kClassStepWords; }
 
 // Something a class still lacks, and the step that fixes it.
 struct ClassGap {

@@ -342,6 +342,14 @@ void normaliseProficiencies(Json& data) {
   }
 }
 
+Json preparedClassData(const Json& data) {
+  Json prepared = data.is_object() ? data : Json::object();
+  normaliseProficiencies(prepared);
+  rules::table(prepared);
+  if (Json& features = prepared["features"]; features.is_null()) features = Json::array();
+  return prepared;
+}
+
 std::vector<ClassGap> classGaps(std::string_view name, const Json& data) {
   std::vector<ClassGap> gaps;
   if (base::isAsciiBlank(name)) gaps.push_back({ClassStep::basics, "A name"});

@@ -104,6 +104,10 @@ SplitProficiencies splitProficiencies(const std::vector<std::string>& entries);
 // list stays as it is.
 void normaliseProficiencies(base::Json& data);
 
+// The working copy the class editor edits: a copy of `data` with its proficiencies normalised and "table"
+// and "features" made lists when absent (a "table" of another type too, as every table edit does).
+base::Json preparedClassData(const base::Json& data);
+
 // What the class lacks, in the order of its steps; none of it blocks saving.
 std::vector<ClassGap> classGaps(std::string_view name, const base::Json& data);
 

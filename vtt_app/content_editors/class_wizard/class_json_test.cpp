@@ -256,6 +256,17 @@ TEST(ClassJson, NormalisingRewritesOnlyProficiencyLists) {
   EXPECT_TRUE(strings(odd, "armor").empty());
 }
 
+TEST(ClassJson, PreparedDataIsACopyWithListsWhereTheStepsNeedThem) {
+  const Json given = Json::parse(R"({"armor": ["light armor, shields"], "features": null, "name": "kept"})");
+  const Json prepared = preparedClassData(given);
+  EXPECT_EQ(prepared, Json::parse(R"({"armor": ["Light armor", "Shields"], "features": [], "name": "kept",
+                                      "table": []})"));
+  EXPECT_EQ(given["armor"][0], "light armor, shields");
+  // A features value of another type is kept for the reader to refuse, not dropped.
+  EXPECT_EQ(preparedClassData(Json::parse(R"({"features": 3, "table": 5})")),
+            Json::parse(R"({"features": 3, "table": []})"));
+}
+
 TEST(ClassJson, GapsListWhatTheClassLacksInStepOrder) {
   const Json complete = Json::parse(R"({"primaryAbility": {"abilities": ["STR"]}, "savingThrows": ["STR"],
                                         "features": [{"name": "Rage", "choice": {"options": [{"name": "Bear"}]}}]})");

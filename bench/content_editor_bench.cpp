@@ -5,17 +5,34 @@
 // Beside it, two keystrokes on the wizard's pages, from the key to the page refreshed in place (as the wizard
 // does after `touched`) and painted once offscreen: one in the casting step's "range-text", and one in a cell
 // of the scaling grid of a 1st-level spell with four damage parts. The goal is p95 under one frame (16.7 ms).
+//
+// And one keystroke in the whole spell wizard (signed in on the local service, in its own process): a key in
+// the description of the spell with twelve other effects, from the key event to the wizard painted once
+// offscreen at the frame size; the controller notifies, and the rail, gaps, summary and page update in place.
+// Until the effect step has its description field the key goes to the name on the basics step, and the
+// benchmark's label says so. Goal: p95 under 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/frame_size.h"
+#include "bench/bench_sign_in.h"
+#include "bench/local_service_process.h"
+#include "platform/state/state.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/content/content_providers.h"
+#include "vtt_app/content_editors/spell_controller.h"
+#include "vtt_app/content_editors/spell_wizard_screen.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/higher_levels.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
@@ -180,5 +197,75 @@ void BM_SpellScalingCellKeystroke(benchmark::State& state) {
                          QStringLiteral("4d"));
 }
 BENCHMARK(BM_SpellScalingCellKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  LocalServiceProcess service;
+  if (service.url().isEmpty()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  platform::ProviderContainer container(benchServiceOverrides(service.url()));
+  if (!benchSignInDev(container, QStringLiteral("Game Master"))) {
+    state.SkipWithError("the sign-in failed");
+    return;
+  }
+  const app::ContentScope mine = app::ContentScope::homebrew();
+  std::unique_ptr<app::content_editors::RulesWizardScreen> wizard =
+      app::content_editors::SpellWizardScreen::make(container, mine, editorBenchSpell(), std::nullopt);
+  wizard->resize(benchFrameSize());
+  wizard->show();
+  if (!benchSpinUntil([&] { return container.read(app::scopeLibraryProvider(mine)).hasValue(); }, 30000)) {
+    state.SkipWithError("the homebrew's library did not load");
+    return;
+  }
+  wizard->controller().setName(QStringLiteral("Storm of the Nine"));
+  auto& spell = static_cast<app::content_editors::SpellRulesController&>(wizard->controller());
+  // To the effect step, as the user gets there.
+  for (int i = 0; i < 2; ++i) wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"))->press();
+  benchSpinUntil([&] { return !wizard->frame()->isSwitching(); }, 2000);
+  QWidget* field = nullptr;
+  const char* key = "description";
+  if (QWidget* description = wizard->findChild<QWidget*>(QStringLiteral("spell-description"))) {
+    field = qobject_cast<QPlainTextEdit*>(description) ? description : description->findChild<QPlainTextEdit*>();
+    if (!field) field = description->findChild<QLineEdit*>();
+  }
+  if (!field) {
+    state.SetLabel("name field: the effect step has no description field yet");
+    wizard->frame()->options().onStep(0);
+    benchSpinUntil([&] { return !wizard->frame()->isSwitching(); }, 2000);
+    field = wizard->findChild<QWidget*>(QStringLiteral("spell-name"))->findChild<QLineEdit*>();
+    key = "name";
+  }
+  field->setFocus();
+  QCoreApplication::processEvents();
+  QImage frame(wizard->size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    // Types a letter, then takes it back, so the text keeps its length.
+    const bool typing = step++ % 2 == 0;
+    QKeyEvent press(QEvent::KeyPress, typing ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
+                    typing ? QStringLiteral("a") : QString());
+    const std::string before = std::string(key) == "name" ? wizard->controller().name().toStdString()
+                                                          : spell.data().value("description", std::string());
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::sendEvent(field, &press);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    wizard->render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const std::string after = std::string(key) == "name" ? wizard->controller().name().toStdString()
+                                                         : spell.data().value("description", std::string());
+    if (after == before) {
+      state.SkipWithError("the keystroke did not reach the data");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+BENCHMARK(BM_SpellWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

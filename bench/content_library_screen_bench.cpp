@@ -15,11 +15,9 @@
 
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
+#include "bench/bench_sign_in.h"
 #include "bench/local_service_process.h"
 #include "platform/state/state.h"
-#include "vtt_app/api/api_providers.h"
-#include "vtt_app/auth/auth_controller.h"
-#include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/content_library_screen.h"
 
@@ -32,14 +30,8 @@ void BM_ContentLibraryAtSize(benchmark::State& state) {
     state.SkipWithError("the local service did not start");
     return;
   }
-  platform::ProviderContainer container(std::vector<platform::Override>{
-      platform::override(app::serverUrlProvider, service.url()),
-      platform::override(app::refreshTokenStoreProvider,
-                         std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>()))});
-  try {
-    benchAwait(container.read(app::authProvider.future()));
-    benchAwait(container.read(app::authProvider.notifier()).signInDev(QStringLiteral("Game Master")));
-  } catch (...) {
+  platform::ProviderContainer container(benchServiceOverrides(service.url()));
+  if (!benchSignInDev(container, QStringLiteral("Game Master"))) {
     state.SkipWithError("the sign-in failed");
     return;
   }

@@ -31,6 +31,12 @@
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/content_editors/content_detail_screen.h"
 #include "vtt_app/content_editors/content_library_screen.h"
+#include "vtt_app/content_editors/rules_wizard_screen.h"
+#include "vtt_app/content_editors/spell_controller.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/ui/brindle_menu_button.h"
+#include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
@@ -304,6 +310,134 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
 }
 
+// From the homebrew library's Spells tab, "New spell": each step of the spell wizard as it is written
+// ("window-spell-basics", "-casting" with a cone, "-effect" with a save and two other effects, "-lists",
+// "-review"), the gaps dialog open and blocked ("window-spell-gaps", "-gaps-blocked"), the discard question
+// ("window-spell-discard"), Edit as JSON refusing a text ("window-spell-json-error"), and the stored spell
+// opened again from its page ("window-spell-edit"); back on the library at the end.
+void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::RulesWizardScreen;
+  using app::content_editors::SpellRulesController;
+  library.showKind(rules::ContentKind::spell);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible();
+  }));
+  add->press();
+  RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  }));
+  auto& spell = static_cast<SpellRulesController&>(wizard->controller());
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto button = [&](const char* key) {
+    return stack.current()->page()->findChild<app::BrindleButton*>(QString::fromUtf8(key));
+  };
+  const auto labelled = [&](const QString& label) -> app::BrindleButton* {
+    for (app::BrindleButton* each : stack.current()->page()->findChildren<app::BrindleButton*>()) {
+      if (each->isVisible() && each->label() == label) return each;
+    }
+    return nullptr;
+  };
+  const auto inDialog = [&](const QString& label) {
+    ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && labelled(label); }));
+    QTest::qWait(300);
+  };
+  const auto closeDialog = [&](const QString& label) {
+    labelled(label)->press();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
+  };
+  auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("spell-name"));
+  ASSERT_TRUE(field);
+  QLineEdit* name = field->lineEdit();
+  name->setFocus();
+  QTest::keyClicks(name, QStringLiteral("Frost Lance"));
+  spell.data()["school"] = "EVOCATION";
+  shoot("window-spell-basics");
+
+  button("wizard-primary")->press();
+  spell.data()["range"] = "Self (15-foot Cone)";
+  spell.touched();
+  shoot("window-spell-casting");
+
+  base::Json data = spell.data();
+  data["description"] = "A cone of biting frost spreads from your hand.";
+  data["roll"] = base::Json{
+      {"kind", "SAVE"}, {"save", "CON"}, {"onSave", "HALF"}, {"name", "Frozen"},
+      {"damage", base::Json::array({base::Json{{"expression", "3d8"}, {"damageType", "COLD"}}})},
+      {"effects", base::Json::array({base::Json{{"name", "Slowed"}, {"kind", "TEXT"},
+                                                {"text", "Its speed is halved until the end of your next turn."}},
+                                     base::Json{{"name", "Frostbitten"}, {"kind", "DAMAGE"},
+                                                {"damage", base::Json::array({base::Json{{"expression", "1d6"},
+                                                                                         {"damageType", "COLD"}}})}}})}};
+  spell.takeData(data);
+  spell.touched();
+  button("wizard-primary")->press();
+  shoot("window-spell-effect");
+
+  button("wizard-primary")->press();
+  spell.data()["classes"] = base::Json::array({"sorcerer", "wizard"});
+  spell.touched();
+  shoot("window-spell-lists");
+  button("wizard-primary")->press();
+  shoot("window-spell-review");
+
+  spell.data()["classes"] = base::Json::array();
+  spell.touched();
+  button("wizard-primary")->press();
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
+  shoot("window-spell-gaps");
+  ASSERT_NO_FATAL_FAILURE(closeDialog(QStringLiteral("Go back")));
+  spell.setName(QString());
+  button("wizard-primary")->press();
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
+  shoot("window-spell-gaps-blocked");
+  ASSERT_NO_FATAL_FAILURE(closeDialog(QStringLiteral("Go back")));
+  spell.setName(QStringLiteral("Frost Lance"));
+
+  wizard->frame()->options().onClose();
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Discard")));
+  shoot("window-spell-discard");
+  ASSERT_NO_FATAL_FAILURE(closeDialog(QStringLiteral("Cancel")));
+
+  auto* more = wizard->findChild<app::BrindleMenuButton*>(QStringLiteral("spell-more"));
+  ASSERT_TRUE(more && app::pickMenuValue(*more, QStringLiteral("json")));
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Apply")));
+  auto* text = stack.current()->page()->findChild<QPlainTextEdit*>(QStringLiteral("spell-json"));
+  ASSERT_TRUE(text);
+  QString typed = text->toPlainText();
+  typed.chop(2);
+  text->setPlainText(typed);
+  labelled(QStringLiteral("Apply"))->press();
+  shoot("window-spell-json-error");
+  ASSERT_NO_FATAL_FAILURE(closeDialog(QStringLiteral("Cancel")));
+
+  spell.data()["classes"] = base::Json::array({"sorcerer", "wizard"});
+  spell.touched();
+  button("wizard-primary")->press();
+  app::ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    return page && page->editButton() && page->editButton()->isVisible();
+  }));
+  QTest::qWait(300);
+  page->editButton()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  }));
+  shoot("window-spell-edit");
+  wizard->frame()->options().onClose();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
+  stack.pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
 // The hall the developer reaches: empty on a fresh service ("window-hall-empty"), then with two campaigns
 // ("window-hall").
 void AppStartTest::showTheHall() {
@@ -377,6 +511,8 @@ void AppStartTest::showTheHall() {
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-content-entry"));
   stack->pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->page() == library; }));
+  ASSERT_NO_FATAL_FAILURE(writeANewSpell(window, *stack, *library));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));

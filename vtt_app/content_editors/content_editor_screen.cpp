@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_rules/sheet/content_library.h"
 
@@ -80,6 +81,18 @@ std::optional<base::Json> ContentEditorScreen::startingData(rules::ContentKind k
       // The editor's own default (a weapon, a general feat, ...) when none is given.
       return newData;
   }
+}
+
+ContentEditors standardContentEditors() {
+  ContentEditors editors;
+  editors.byKind[rules::ContentKind::spell] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::spell);
+    co_return co_await content_editors::SpellWizardScreen::open(context, container, std::move(request.scope),
+                                                                std::move(data), std::move(request.entry));
+  };
+  return editors;
 }
 
 bool ContentEditorScreen::hasEditor(platform::ProviderContainer& container, rules::ContentKind kind) {

@@ -40,7 +40,10 @@ using ContentEditorOpener = std::function<QCoro::Task<std::optional<rules::Conte
 struct ContentEditors {
   std::map<rules::ContentKind, ContentEditorOpener> byKind;
 };
-inline const platform::Provider<ContentEditors> contentEditorsProvider{[](platform::Ref&) { return ContentEditors{}; }};
+// The editors written so far: the spell wizard.
+ContentEditors standardContentEditors();
+inline const platform::Provider<ContentEditors> contentEditorsProvider{
+    [](platform::Ref&) { return standardContentEditors(); }};
 
 // A fresh data map of a new class, subclass, species or spell (every call its own). Backgrounds, feats and
 // conditions start from their own editors' routines, and items and monsters from their editors' too: for

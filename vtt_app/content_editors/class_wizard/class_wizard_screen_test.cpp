@@ -4,11 +4,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "platform/state/detached_task.h"
 #include "testing/await.h"
 #include "testing/local_service_users.h"
+#include "testing/widget_snapshot.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content/content_controller.h"
 #include "vtt_app/content/content_providers.h"
@@ -16,6 +18,7 @@
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_rules/feature_keys.h"
@@ -102,6 +105,12 @@ class ClassWizardOnLocalService : public testing_support::LocalServiceUsers {
     for (QLabel* label : kit.stack().current()->page()->findChildren<QLabel*>()) texts << label->text();
     return texts.join('|');
   }
+  // Saved for review when snapshots are on, once the dialogs' fade has run.
+  void classSnapshot(const QString& name) {
+    if (testing_support::snapshotFolder().isEmpty()) return;
+    QTest::qWait(200);
+    testing_support::saveSnapshot(kit.window(), name);
+  }
   void pressEscape() {
     wizard()->frame()->setFocus();
     QTest::keyClick(wizard()->frame(), Qt::Key_Escape);
@@ -129,6 +138,7 @@ TEST_F(ClassWizardOnLocalService, ANewClassNamedAndFinishedIsCreatedWithItsDeriv
   EXPECT_EQ(frame->options().railTitle, "New class");
   EXPECT_EQ(primary(), "Next: Proficiencies");
   EXPECT_NE(find("class-0"), nullptr);
+  classSnapshot("class-wizard-new");
   while (primary().startsWith("Next: ")) pressPrimary();
   EXPECT_EQ(primary(), "Finish");
 
@@ -138,6 +148,7 @@ TEST_F(ClassWizardOnLocalService, ANewClassNamedAndFinishedIsCreatedWithItsDeriv
   EXPECT_FALSE(find<BrindleButton>("finish-anyway")->isEnabledPress());
   EXPECT_TRUE(dialogTexts().contains("A class needs a name before it can be saved.")) << dialogTexts().toStdString();
   EXPECT_TRUE(dialogTexts().contains("A primary ability"));
+  classSnapshot("class-wizard-gaps-blocked");
   pressInDialog("Go back");
 
   frame->options().onStep(0);
@@ -151,6 +162,7 @@ TEST_F(ClassWizardOnLocalService, ANewClassNamedAndFinishedIsCreatedWithItsDeriv
   pressPrimary();
   ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
   ASSERT_TRUE(find<BrindleButton>("finish-anyway")->isEnabledPress());
+  classSnapshot("class-wizard-gaps");
   find<BrindleButton>("finish-anyway")->press();
   ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
   ASSERT_TRUE(result->value().has_value());
@@ -174,6 +186,7 @@ TEST_F(ClassWizardOnLocalService, EscClosesAnUnchangedClassAtOnceAndAsksOnceType
   ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
   EXPECT_TRUE(dialogTexts().contains("Discard this class?"));
   EXPECT_TRUE(dialogTexts().contains("The class hasn't been saved."));
+  classSnapshot("class-wizard-discard");
   pressInDialog("Cancel");
   ASSERT_NE(wizard(), nullptr);
 
@@ -202,6 +215,7 @@ TEST_F(ClassWizardOnLocalService, AnEditedClassSavesWithoutTheGapsDialogAndAnEmp
   EXPECT_EQ(wizard()->frame()->options().railTitle, "Editing Warden");
   EXPECT_EQ(primary(), "Save");
   EXPECT_EQ(secondary(), "Next: Proficiencies");
+  classSnapshot("class-wizard-editing");
 
   classRules().setName(" ");
   pressPrimary();
@@ -239,6 +253,7 @@ TEST_F(ClassWizardOnLocalService, AFailedCreateKeepsThePageAndARetrySendsTheSame
     pressPrimary();
     ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty(); }));
     EXPECT_EQ(errorLine(), failure.error);
+    classSnapshot("class-wizard-error");
     EXPECT_FALSE(wizard()->isSaving());
     EXPECT_EQ(primary(), "Finish") << "editable again";
     wizard()->frame()->options().onStep(0);  // clears the error line
@@ -253,6 +268,28 @@ TEST_F(ClassWizardOnLocalService, AFailedCreateKeepsThePageAndARetrySendsTheSame
   ASSERT_GE(sent.size(), 2u);
   EXPECT_EQ(sent.front(), sent.back()) << "the same data and keys each time";
   EXPECT_EQ(result->value()->data()["features"][0]["key"], "bear-form");
+}
+
+TEST_F(ClassWizardOnLocalService, EditAsJsonPreparesTheNewDataAndAddedFeaturesNoLongerCount) {
+  openClassWizard(completeWizardClass());
+  classRules().setName("Warden");
+  Json& feature = classRules().data()["features"].emplace_back(rules::newFeature());
+  feature["name"] = "Bear Form";
+  classRules().added().add(feature);
+  pressPrimary();
+  ASSERT_EQ(wizard()->step(), 1);
+  ASSERT_TRUE(pickMenuValue(*find<BrindleMenuButton>("class-more"), QStringLiteral("json")));
+  ASSERT_TRUE(waitUntil([&] { return find<QPlainTextEdit>("class-json") != nullptr; }));
+  EXPECT_FALSE(find<QPlainTextEdit>("class-json")->toPlainText().contains("\\u0001")) << "no marks in the text";
+  classSnapshot("class-wizard-json");
+  Json edited = Json::parse(find<QPlainTextEdit>("class-json")->toPlainText().toStdString());
+  edited["weapons"] = {"Simple weapons & martial weapons"};
+  find<QPlainTextEdit>("class-json")->setPlainText(QString::fromStdString(edited.dump()));
+  find<BrindleButton>("edit-json-apply")->press();
+  ASSERT_TRUE(waitUntil([&] { return !dialogShown() && find("class-1") != nullptr; }));
+  EXPECT_EQ(wizard()->step(), 1);
+  EXPECT_EQ(classRules().data()["weapons"], Json::array({"Simple weapons", "Martial weapons"}));
+  EXPECT_EQ(classRules().saved()["features"][0]["key"], "feature") << "no longer added";
 }
 
 }  // namespace

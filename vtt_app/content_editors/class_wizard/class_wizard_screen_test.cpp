@@ -270,6 +270,19 @@ TEST_F(ClassWizardOnLocalService, AFailedCreateKeepsThePageAndARetrySendsTheSame
   EXPECT_EQ(result->value()->data()["features"][0]["key"], "bear-form");
 }
 
+TEST_F(ClassWizardOnLocalService, AProgressionNoCasterHasIsRefusedOnTheErrorLineAndNothingIsSent) {
+  Json odd = completeWizardClass();
+  odd["spellcasting"]["progression"] = "ARCANE";
+  openClassWizard(odd);
+  classRules().setName("Odd");
+  while (primary().startsWith("Next: ")) pressPrimary();
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty(); }));
+  EXPECT_TRUE(errorLine().contains("Edit as JSON")) << errorLine().toStdString();
+  EXPECT_FALSE(wizard()->isSaving());
+  EXPECT_TRUE(sentClasses().empty());
+}
+
 TEST_F(ClassWizardOnLocalService, EditAsJsonPreparesTheNewDataAndAddedFeaturesNoLongerCount) {
   openClassWizard(completeWizardClass());
   classRules().setName("Warden");

@@ -4,8 +4,8 @@
 // the class with its proficiency bonus and slot columns worked out and its new features keyed, through the
 // scope's `ContentController`, and completes with the stored entry, or none when closed unsaved.
 //
-//   std::optional<rules::ContentEntry> made = co_await ClassWizardScreen::open(this, container, scope, std::nullopt,
-//   data);
+//   std::optional<rules::ContentEntry> made =
+//       co_await ClassWizardScreen::open(this, container, scope, std::nullopt, data);   // a new class
 #include <qcoro/qcorotask.h>
 
 #include <QWidget>

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -203,33 +204,41 @@ void BM_SpellScalingCellKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SpellScalingCellKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The local service in its own process with the Game Master signed in to `container`; false (and the
-// benchmark skipped) when either fails.
-bool signedInOnBenchService(benchmark::State& state, LocalServiceProcess& service,
-                            std::optional<platform::ProviderContainer>& container) {
-  if (service.url().isEmpty()) {
-    state.SkipWithError("the local service did not start");
-    return false;
-  }
-  container.emplace(benchServiceOverrides(service.url()));
-  if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
-    state.SkipWithError("the sign-in failed");
-    return false;
-  }
-  return true;
-}
+using BenchWizardMaker =
+    std::function<std::unique_ptr<app::content_editors::RulesWizardScreen>(platform::ProviderContainer&,
+                                                                           const app::ContentScope&)>;
 
-// Shows the wizard at the frame size once the scope's library has loaded; false (skipped) when it does not.
-bool showBenchWizard(benchmark::State& state, platform::ProviderContainer& container, QWidget& wizard,
-                     const app::ContentScope& scope) {
-  wizard.resize(benchFrameSize());
-  wizard.show();
-  if (!benchSpinUntil([&] { return container.read(app::scopeLibraryProvider(scope)).hasValue(); }, 30000)) {
-    state.SkipWithError("the library did not load");
-    return false;
+// The local service in its own process, the Game Master signed in, and a wizard in the homebrew shown at the
+// frame size once the library has loaded. Members go in reverse: the wizard first, the service last.
+struct BenchWizard {
+  LocalServiceProcess service;
+  std::optional<platform::ProviderContainer> container;
+  std::unique_ptr<app::content_editors::RulesWizardScreen> wizard;
+
+  // False (and the benchmark skipped) when a step fails.
+  bool open(benchmark::State& state, const BenchWizardMaker& make) {
+    ensureBenchApplication();
+    app::applyAppTheme(*qApp);
+    if (service.url().isEmpty()) {
+      state.SkipWithError("the local service did not start");
+      return false;
+    }
+    container.emplace(benchServiceOverrides(service.url()));
+    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
+      state.SkipWithError("the sign-in failed");
+      return false;
+    }
+    const app::ContentScope mine = app::ContentScope::homebrew();
+    wizard = make(*container, mine);
+    wizard->resize(benchFrameSize());
+    wizard->show();
+    if (!benchSpinUntil([&] { return container->read(app::scopeLibraryProvider(mine)).hasValue(); }, 30000)) {
+      state.SkipWithError("the homebrew's library did not load");
+      return false;
+    }
+    return true;
   }
-  return true;
-}
+};
 
 // Types a letter, then takes it back, so the text keeps its length: one key event into `field` per iteration,
 // timed to the wizard painted once offscreen; `typed` reads what the key changes.
@@ -261,15 +270,13 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
 }
 
 void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
-  ensureBenchApplication();
-  app::applyAppTheme(*qApp);
-  LocalServiceProcess service;
-  std::optional<platform::ProviderContainer> container;
-  if (!signedInOnBenchService(state, service, container)) return;
-  const app::ContentScope mine = app::ContentScope::homebrew();
-  std::unique_ptr<app::content_editors::RulesWizardScreen> wizard =
-      app::content_editors::SpellWizardScreen::make(*container, mine, editorBenchSpell(), std::nullopt);
-  if (!showBenchWizard(state, *container, *wizard, mine)) return;
+  BenchWizard bench;
+  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::SpellWizardScreen::make(container, scope, editorBenchSpell(), std::nullopt);
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
   wizard->controller().setName(QStringLiteral("Storm of the Nine"));
   auto& spell = static_cast<app::content_editors::SpellRulesController&>(wizard->controller());
   // To the effect step, as the user gets there.
@@ -319,15 +326,13 @@ base::Json editorBenchClass() {
 // One keystroke in the class wizard's name (signed in on the local service, in its own process), from the key
 // event to the wizard painted once offscreen at the frame size. Goal: p95 under 16.7 ms.
 void BM_ClassWizardNameKeystroke(benchmark::State& state) {
-  ensureBenchApplication();
-  app::applyAppTheme(*qApp);
-  LocalServiceProcess service;
-  std::optional<platform::ProviderContainer> container;
-  if (!signedInOnBenchService(state, service, container)) return;
-  const app::ContentScope mine = app::ContentScope::homebrew();
-  std::unique_ptr<app::content_editors::RulesWizardScreen> wizard =
-      app::content_editors::ClassWizardScreen::make(*container, mine, std::nullopt, editorBenchClass());
-  if (!showBenchWizard(state, *container, *wizard, mine)) return;
+  BenchWizard bench;
+  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::ClassWizardScreen::make(container, scope, std::nullopt, editorBenchClass());
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
   wizard->controller().setName(QStringLiteral("Loremaster"));
   QWidget* field = wizard->findChild<QWidget*>(QStringLiteral("class-name"))->findChild<QLineEdit*>();
   timeWizardKeystroke(state, *wizard, field, [&] { return wizard->controller().name().toStdString(); });

@@ -68,6 +68,13 @@ class ClassWizardOnLocalService : public testing_support::LocalServiceUsers {
     return top && !top->isDialog() ? qobject_cast<RulesWizardScreen*>(top->page()) : nullptr;
   }
   ClassRulesController& classRules() { return static_cast<ClassRulesController&>(wizard()->controller()); }
+  // A new feature, as the features step adds one.
+  void addWizardFeature(const char* name) {
+    Json& feature = classRules().data()["features"].emplace_back(rules::newFeature());
+    feature["name"] = name;
+    classRules().added().add(feature);
+    classRules().touched();
+  }
   bool dialogShown() { return kit.stack().current() && kit.stack().current()->isDialog(); }
   template <class T = QWidget>
   T* find(const QString& key) {
@@ -154,10 +161,7 @@ TEST_F(ClassWizardOnLocalService, ANewClassNamedAndFinishedIsCreatedWithItsDeriv
   frame->options().onStep(0);
   classNameField()->setFocus();
   QTest::keyClicks(classNameField(), "  Warden ");
-  Json& feature = classRules().data()["features"].emplace_back(rules::newFeature());
-  feature["name"] = "Second Wind";
-  classRules().added().add(feature);
-  classRules().touched();
+  addWizardFeature("Second Wind");
   frame->options().onStep(5);
   pressPrimary();
   ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
@@ -235,10 +239,7 @@ TEST_F(ClassWizardOnLocalService, AnEditedClassSavesWithoutTheGapsDialogAndAnEmp
 TEST_F(ClassWizardOnLocalService, AFailedCreateKeepsThePageAndARetrySendsTheSameFeatureKeys) {
   openClassWizard(completeWizardClass());
   classRules().setName("Warden");
-  Json& feature = classRules().data()["features"].emplace_back(rules::newFeature());
-  feature["name"] = "Bear Form";
-  classRules().added().add(feature);
-  classRules().touched();
+  addWizardFeature("Bear Form");
   while (primary().startsWith("Next: ")) pressPrimary();
   const struct {
     testing_support::LocalService::Fault fault;
@@ -286,9 +287,7 @@ TEST_F(ClassWizardOnLocalService, AProgressionNoCasterHasIsRefusedOnTheErrorLine
 TEST_F(ClassWizardOnLocalService, EditAsJsonPreparesTheNewDataAndAddedFeaturesNoLongerCount) {
   openClassWizard(completeWizardClass());
   classRules().setName("Warden");
-  Json& feature = classRules().data()["features"].emplace_back(rules::newFeature());
-  feature["name"] = "Bear Form";
-  classRules().added().add(feature);
+  addWizardFeature("Bear Form");
   pressPrimary();
   ASSERT_EQ(wizard()->step(), 1);
   ASSERT_TRUE(pickMenuValue(*find<BrindleMenuButton>("class-more"), QStringLiteral("json")));

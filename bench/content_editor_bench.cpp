@@ -12,8 +12,8 @@
 // And one keystroke in the whole spell wizard (signed in on the local service, in its own process): a key in
 // the description of the spell with twelve other effects, from the key event to the wizard painted once
 // offscreen at the frame size; the controller notifies, and the rail, gaps, summary and page update in place.
-// Until the effect step has its description field the key goes to the name on the basics step, and the
-// benchmark's label says so. Goal: p95 under 16.7 ms.
+// Goal: p95 under 16.7 ms. And the same for the class wizard: a key in the name of a class of 40 features and
+// 4 counters.
 //
 // Last, a keystroke in the open first card of a modifier list of 20, one of each catalogue type, from the key to
 // the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms.
@@ -27,6 +27,8 @@
 #include <QScrollArea>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@
 #include "platform/state/state.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
+#include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -279,66 +283,62 @@ void BM_SpellEffectCardNameKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SpellEffectCardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
-  ensureBenchApplication();
-  app::applyAppTheme(*qApp);
+using BenchWizardMaker =
+    std::function<std::unique_ptr<app::content_editors::RulesWizardScreen>(platform::ProviderContainer&,
+                                                                           const app::ContentScope&)>;
+
+// The local service in its own process, the Game Master signed in, and a wizard in the homebrew shown at the
+// frame size once the library has loaded. Members go in reverse: the wizard first, the service last.
+struct BenchWizard {
   LocalServiceProcess service;
-  if (service.url().isEmpty()) {
-    state.SkipWithError("the local service did not start");
-    return;
+  std::optional<platform::ProviderContainer> container;
+  std::unique_ptr<app::content_editors::RulesWizardScreen> wizard;
+
+  // False (and the benchmark skipped) when a step fails.
+  bool open(benchmark::State& state, const BenchWizardMaker& make) {
+    ensureBenchApplication();
+    app::applyAppTheme(*qApp);
+    if (service.url().isEmpty()) {
+      state.SkipWithError("the local service did not start");
+      return false;
+    }
+    container.emplace(benchServiceOverrides(service.url()));
+    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
+      state.SkipWithError("the sign-in failed");
+      return false;
+    }
+    const app::ContentScope mine = app::ContentScope::homebrew();
+    wizard = make(*container, mine);
+    wizard->resize(benchFrameSize());
+    wizard->show();
+    if (!benchSpinUntil([&] { return container->read(app::scopeLibraryProvider(mine)).hasValue(); }, 30000)) {
+      state.SkipWithError("the homebrew's library did not load");
+      return false;
+    }
+    return true;
   }
-  platform::ProviderContainer container(benchServiceOverrides(service.url()));
-  if (!benchSignInDev(container, QStringLiteral("Game Master"))) {
-    state.SkipWithError("the sign-in failed");
-    return;
-  }
-  const app::ContentScope mine = app::ContentScope::homebrew();
-  std::unique_ptr<app::content_editors::RulesWizardScreen> wizard =
-      app::content_editors::SpellWizardScreen::make(container, mine, editorBenchSpell(), std::nullopt);
-  wizard->resize(benchFrameSize());
-  wizard->show();
-  if (!benchSpinUntil([&] { return container.read(app::scopeLibraryProvider(mine)).hasValue(); }, 30000)) {
-    state.SkipWithError("the homebrew's library did not load");
-    return;
-  }
-  wizard->controller().setName(QStringLiteral("Storm of the Nine"));
-  auto& spell = static_cast<app::content_editors::SpellRulesController&>(wizard->controller());
-  // To the effect step, as the user gets there.
-  for (int i = 0; i < 2; ++i) wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"))->press();
-  benchSpinUntil([&] { return !wizard->frame()->isSwitching(); }, 2000);
-  QWidget* field = nullptr;
-  const char* key = "description";
-  if (QWidget* description = wizard->findChild<QWidget*>(QStringLiteral("spell-description"))) {
-    field = qobject_cast<QPlainTextEdit*>(description) ? description : description->findChild<QPlainTextEdit*>();
-    if (!field) field = description->findChild<QLineEdit*>();
-  }
-  if (!field) {
-    state.SetLabel("name field: the effect step has no description field yet");
-    wizard->frame()->options().onStep(0);
-    benchSpinUntil([&] { return !wizard->frame()->isSwitching(); }, 2000);
-    field = wizard->findChild<QWidget*>(QStringLiteral("spell-name"))->findChild<QLineEdit*>();
-    key = "name";
-  }
+};
+
+// Types a letter, then takes it back, so the text keeps its length: one key event into `field` per iteration,
+// timed to the wizard painted once offscreen; `typed` reads what the key changes.
+void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* field,
+                         const std::function<std::string()>& typed) {
   field->setFocus();
   QCoreApplication::processEvents();
-  QImage frame(wizard->size(), QImage::Format_ARGB32_Premultiplied);
+  QImage frame(wizard.size(), QImage::Format_ARGB32_Premultiplied);
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {
-    // Types a letter, then takes it back, so the text keeps its length.
     const bool typing = step++ % 2 == 0;
     QKeyEvent press(QEvent::KeyPress, typing ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
                     typing ? QStringLiteral("a") : QString());
-    const std::string before = std::string(key) == "name" ? wizard->controller().name().toStdString()
-                                                          : spell.data().value("description", std::string());
+    const std::string before = typed();
     const auto start = std::chrono::steady_clock::now();
     QCoreApplication::sendEvent(field, &press);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    wizard->render(&frame);
+    wizard.render(&frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    const std::string after = std::string(key) == "name" ? wizard->controller().name().toStdString()
-                                                         : spell.data().value("description", std::string());
-    if (after == before) {
+    if (typed() == before) {
       state.SkipWithError("the keystroke did not reach the data");
       return;
     }
@@ -346,6 +346,31 @@ void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+
+void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::SpellWizardScreen::make(container, scope, editorBenchSpell(), std::nullopt);
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  wizard->controller().setName(QStringLiteral("Storm of the Nine"));
+  auto& spell = static_cast<app::content_editors::SpellRulesController&>(wizard->controller());
+  // To the effect step, as the user gets there.
+  for (int i = 0; i < 2; ++i) wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"))->press();
+  benchSpinUntil([&] { return !wizard->frame()->isSwitching(); }, 2000);
+  QWidget* field = nullptr;
+  if (QWidget* description = wizard->findChild<QWidget*>(QStringLiteral("spell-description"))) {
+    field = qobject_cast<QPlainTextEdit*>(description) ? description : description->findChild<QPlainTextEdit*>();
+    if (!field) field = description->findChild<QLineEdit*>();
+  }
+  if (!field) {
+    state.SkipWithError("the effect step shows no description field");
+    return;
+  }
+  timeWizardKeystroke(state, *wizard, field, [&] { return spell.data().value("description", std::string()); });
 }
 BENCHMARK(BM_SpellWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -382,5 +407,41 @@ void BM_ModifierCardKeystroke(benchmark::State& state) {
                          QStringLiteral("While unarmored "));
 }
 BENCHMARK(BM_ModifierCardKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A class of 40 features over the levels and 4 counters, a full caster.
+base::Json editorBenchClass() {
+  base::Json data = app::newContentData(rules::ContentKind::characterClass);
+  data["primaryAbility"] = {{"abilities", {"INT"}}, {"all", false}};
+  data["savingThrows"] = {"INT", "WIS"};
+  data["spellcasting"] = {{"progression", "FULL"}, {"ability", "INT"}};
+  for (int k = 1; k <= 4; ++k) {
+    std::vector<std::string> values;
+    for (int level = 1; level <= 20; ++level) values.push_back(std::to_string(k + level / 4));
+    data["table"].push_back({{"name", "Counter " + std::to_string(k)}, {"values", values}});
+  }
+  for (int i = 1; i <= 40; ++i) {
+    data["features"].push_back({{"key", "feature-" + std::to_string(i)},
+                                {"name", "Feature " + std::to_string(i)},
+                                {"levels", {1 + i % 20}},
+                                {"description", "What the class gains at this level, in a sentence or two."},
+                                {"effects", base::Json::array()}});
+  }
+  return data;
+}
+
+// One keystroke in the class wizard's name (signed in on the local service, in its own process), from the key
+// event to the wizard painted once offscreen at the frame size. Goal: p95 under 16.7 ms.
+void BM_ClassWizardNameKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::ClassWizardScreen::make(container, scope, std::nullopt, editorBenchClass());
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  wizard->controller().setName(QStringLiteral("Loremaster"));
+  QWidget* field = wizard->findChild<QWidget*>(QStringLiteral("class-name"))->findChild<QLineEdit*>();
+  timeWizardKeystroke(state, *wizard, field, [&] { return wizard->controller().name().toStdString(); });
+}
+BENCHMARK(BM_ClassWizardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The state of a class being edited, as the content wizard screen asks for it: the working copy of the data
+// (`preparedClassData` of what the editor opened on), the name as typed, the features and options added
+// since it opened, the six steps with their titles, pages and summary, and the class's gaps. What is stored
+// is a copy with the proficiency bonus and slot columns worked out and the added features keyed; the working
+// data never receives them, so a retried save gives the same keys.
+//
+//   ClassRulesController controller(data, entryName);
+//   store(controller.saved());
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "vtt_app/content_editors/class_wizard/class_json.h"
+#include "vtt_app/content_editors/rules_controller.h"
+#include "vtt_rules/json_mark.h"
+
+namespace app::content_editors {
+
+class ClassRulesController final : public RulesController<ClassStep> {
+  Q_OBJECT
+
+ public:
+  ClassRulesController(const base::Json& data, QString name, QObject* parent = nullptr);
+
+  base::Json& data() { return _data; }
+  const base::Json& data() const { return _data; }
+  // The features and options created since the editor opened; only these get keys when saving.
+  rules::JsonIdentitySet& added() { return _added; }
+  // The spellcasting block and spell count columns put aside while spellcasting is off.
+  std::optional<base::Json>& stashedCasting() { return _stashedCasting; }
+  std::vector<base::Json>& stashedColumns() { return _stashedColumns; }
+
+  std::vector<RulesStep<ClassStep>> steps() const override;
+  QWidget* page(ClassStep step, const rules::ContentLibrary& library, GoToStep goTo) override;
+  QString title(ClassStep step) const override;
+  QString explainer(ClassStep step) const override;
+  QWidget* summary(const rules::ContentLibrary& library) override;
+  // None of a class's gaps blocks saving; only its name does, which the screen checks.
+  std::vector<RulesGap> gaps() const override;
+  std::vector<ClassGap> classGapList() const;
+  base::Json saved() const override;
+  // Of the name as typed and the working data, as the editor opened and now.
+  std::string snapshot() const override;
+
+ protected:
+  // Edit as JSON starts the editing afresh: nothing counts as added and the stashes are dropped.
+  void take(const base::Json& data) override;
+  rules::ContentKind kind() const override { return rules::ContentKind::characterClass; }
+
+ private:
+  base::Json _data;
+  rules::JsonIdentitySet _added;
+  std::optional<base::Json> _stashedCasting;
+  std::vector<base::Json> _stashedColumns;
+};
+
+}  // namespace app::content_editors

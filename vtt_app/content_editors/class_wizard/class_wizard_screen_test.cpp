@@ -1,0 +1,308 @@
+#include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "platform/state/detached_task.h"
+#include "testing/await.h"
+#include "testing/local_service_users.h"
+#include "testing/widget_snapshot.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/content/content_controller.h"
+#include "vtt_app/content/content_providers.h"
+#include "vtt_app/content_editors/class_wizard/class_controller.h"
+#include "vtt_app/content_editors/content_editor_screen.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_menu_button.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_rules/feature_keys.h"
+
+namespace app::content_editors {
+namespace {
+
+using base::Json;
+using testing_support::await;
+using testing_support::waitUntil;
+
+// A class with everything but its name: no gaps once it is named.
+base::Json completeWizardClass() {
+  base::Json data = newContentData(rules::ContentKind::characterClass);
+  data["primaryAbility"] = {{"abilities", {"STR"}}, {"all", false}};
+  data["savingThrows"] = {"STR", "CON"};
+  data["spellcasting"] = {{"progression", "THIRD"}, {"ability", "INT"}};
+  data["table"] = {{{"name", "Prepared Spells"}, {"values", std::vector<std::string>(20, "3")}}};
+  return data;
+}
+
+class ClassWizardOnLocalService : public testing_support::LocalServiceUsers {
+ protected:
+  ClassWizardOnLocalService() : kit({1280, 800}, ReduceMotion::on) {
+    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QLabel>("hall")));
+  }
+  ~ClassWizardOnLocalService() override {
+    while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
+  }
+
+  platform::ProviderContainer& gail() { return signedIn("Gail"); }
+  RulesWizardScreen* openClassWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
+    platform::detach(
+        [](QWidget* context, platform::ProviderContainer& container, base::Json start,
+           std::optional<rules::ContentEntry> edited,
+           std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> into) -> QCoro::Task<> {
+          auto opening = ClassWizardScreen::open(context, container, ContentScope::homebrew(), std::move(edited),
+                                                 std::move(start));
+          *into = co_await std::move(opening);
+        }(kit.stack().current()->page(), gail(), data, std::move(entry), result),
+        "Opening the class wizard", {});
+    EXPECT_TRUE(waitUntil([&] { return wizard() != nullptr; }));
+    return wizard();
+  }
+  RulesWizardScreen* wizard() {
+    Route* top = kit.stack().current();
+    return top && !top->isDialog() ? qobject_cast<RulesWizardScreen*>(top->page()) : nullptr;
+  }
+  ClassRulesController& classRules() { return static_cast<ClassRulesController&>(wizard()->controller()); }
+  // A new feature, as the features step adds one.
+  void addWizardFeature(const char* name) {
+    Json& feature = classRules().data()["features"].emplace_back(rules::newFeature());
+    feature["name"] = name;
+    classRules().added().add(feature);
+    classRules().touched();
+  }
+  bool dialogShown() { return kit.stack().current() && kit.stack().current()->isDialog(); }
+  template <class T = QWidget>
+  T* find(const QString& key) {
+    Route* top = kit.stack().current();
+    if (!top) return nullptr;
+    for (T* each : top->page()->findChildren<T*>(key)) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  }
+  BrindleButton* buttonLabelled(const QString& label) {
+    for (BrindleButton* button : kit.stack().current()->page()->findChildren<BrindleButton*>()) {
+      if (button->isVisible() && button->label() == label) return button;
+    }
+    return nullptr;
+  }
+  QString primary() { return find<BrindleButton>("wizard-primary")->label(); }
+  QString secondary() {
+    auto* button = find<BrindleButton>("wizard-secondary");
+    return button ? button->label() : QString();
+  }
+  void pressPrimary() { find<BrindleButton>("wizard-primary")->press(); }
+  QLineEdit* classNameField() { return find<SpellField>("class-name")->lineEdit(); }
+  QString errorLine() {
+    auto* line = find<QLabel>("class-error");
+    return line ? line->text() : QString();
+  }
+  void pressInDialog(const QString& label) {
+    ASSERT_TRUE(waitUntil([&] { return dialogShown() && buttonLabelled(label) != nullptr; })) << label.toStdString();
+    buttonLabelled(label)->press();
+    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
+  }
+  QString dialogTexts() {
+    QStringList texts;
+    for (QLabel* label : kit.stack().current()->page()->findChildren<QLabel*>()) texts << label->text();
+    return texts.join('|');
+  }
+  // Saved for review when snapshots are on, once the dialogs' fade has run.
+  void classSnapshot(const QString& name) {
+    if (testing_support::snapshotFolder().isEmpty()) return;
+    QTest::qWait(200);
+    testing_support::saveSnapshot(kit.window(), name);
+  }
+  void pressEscape() {
+    wizard()->frame()->setFocus();
+    QTest::keyClick(wizard()->frame(), Qt::Key_Escape);
+  }
+  rules::ContentEntry storedClass(const char* name, const base::Json& data) {
+    ContentController& list = gail().read(contentProvider(ContentScope::homebrew()).notifier());
+    return await(list.create(data, rules::ContentKind::characterClass, name, std::nullopt));
+  }
+  std::vector<base::Json> sentClasses() {
+    std::vector<base::Json> sent;
+    for (const auto& request : local.service().requests("POST", "/api/homebrew/content")) {
+      sent.push_back(base::Json::parse(request.body.toStdString()));
+    }
+    return sent;
+  }
+
+  KitTestWindow kit;
+  std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> result =
+      std::make_shared<std::optional<std::optional<rules::ContentEntry>>>();
+};
+
+TEST_F(ClassWizardOnLocalService, ANewClassNamedAndFinishedIsCreatedWithItsDerivedColumns) {
+  openClassWizard(newContentData(rules::ContentKind::characterClass));
+  characters::WizardFrame* frame = wizard()->frame();
+  EXPECT_EQ(frame->options().railTitle, "New class");
+  EXPECT_EQ(primary(), "Next: Proficiencies");
+  EXPECT_NE(find("class-0"), nullptr);
+  classSnapshot("class-wizard-new");
+  while (primary().startsWith("Next: ")) pressPrimary();
+  EXPECT_EQ(primary(), "Finish");
+
+  // Unnamed, the gaps dialog lists the name and will not finish.
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
+  EXPECT_FALSE(find<BrindleButton>("finish-anyway")->isEnabledPress());
+  EXPECT_TRUE(dialogTexts().contains("A class needs a name before it can be saved.")) << dialogTexts().toStdString();
+  EXPECT_TRUE(dialogTexts().contains("A primary ability"));
+  classSnapshot("class-wizard-gaps-blocked");
+  pressInDialog("Go back");
+
+  frame->options().onStep(0);
+  classNameField()->setFocus();
+  QTest::keyClicks(classNameField(), "  Warden ");
+  addWizardFeature("Second Wind");
+  frame->options().onStep(5);
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
+  ASSERT_TRUE(find<BrindleButton>("finish-anyway")->isEnabledPress());
+  classSnapshot("class-wizard-gaps");
+  find<BrindleButton>("finish-anyway")->press();
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+  ASSERT_TRUE(result->value().has_value());
+  const rules::ContentEntry& made = *result->value();
+  EXPECT_EQ(made.name(), "Warden");
+  EXPECT_EQ(made.data()["table"][0]["name"], "Proficiency Bonus");
+  EXPECT_EQ(made.data()["features"][0]["key"], "second-wind");
+}
+
+TEST_F(ClassWizardOnLocalService, EscClosesAnUnchangedClassAtOnceAndAsksOnceTypedButNeverWhileSaving) {
+  openClassWizard(newContentData(rules::ContentKind::characterClass));
+  pressEscape();
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); })) << "unchanged: closed at once";
+  EXPECT_FALSE(result->value().has_value());
+
+  *result = std::nullopt;
+  openClassWizard(completeWizardClass());
+  classNameField()->setFocus();
+  QTest::keyClicks(classNameField(), "W");
+  pressEscape();
+  ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
+  EXPECT_TRUE(dialogTexts().contains("Discard this class?"));
+  EXPECT_TRUE(dialogTexts().contains("The class hasn't been saved."));
+  classSnapshot("class-wizard-discard");
+  pressInDialog("Cancel");
+  ASSERT_NE(wizard(), nullptr);
+
+  // Named and without gaps, "Finish" stores at once; Esc meanwhile does nothing.
+  local.setContentFault(testing_support::LocalService::Fault::slow);
+  wizard()->frame()->options().onStep(0);
+  while (primary().startsWith("Next: ")) pressPrimary();
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return wizard() && wizard()->isSaving(); }));
+  EXPECT_FALSE(dialogShown()) << "no gaps, no dialog";
+  EXPECT_EQ(primary(), "Saving…");
+  pressEscape();
+  QTest::qWait(20);
+  EXPECT_FALSE(dialogShown());
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+  ASSERT_TRUE(result->value().has_value());
+  EXPECT_EQ(result->value()->name(), "W");
+  EXPECT_EQ(result->value()->data()["table"].back()["name"], "Level 4 Slots");
+}
+
+TEST_F(ClassWizardOnLocalService, AnEditedClassSavesWithoutTheGapsDialogAndAnEmptyNameIsRefused) {
+  base::Json lacking = completeWizardClass();
+  lacking["savingThrows"] = base::Json::array();
+  const rules::ContentEntry stored = storedClass("Warden", lacking);
+  openClassWizard(stored.data(), stored);
+  EXPECT_EQ(wizard()->frame()->options().railTitle, "Editing Warden");
+  EXPECT_EQ(primary(), "Save");
+  EXPECT_EQ(secondary(), "Next: Proficiencies");
+  classSnapshot("class-wizard-editing");
+
+  classRules().setName(" ");
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return errorLine() == "A class needs a name."; }));
+  EXPECT_FALSE(dialogShown());
+  const QString path = "/api/homebrew/content/" + QString::fromStdString(stored.id());
+  EXPECT_TRUE(local.service().requests("PUT", path).empty());
+
+  classRules().setName("Warden II");
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+  EXPECT_FALSE(dialogShown());
+  ASSERT_TRUE(result->value().has_value());
+  EXPECT_EQ(result->value()->name(), "Warden II");
+}
+
+TEST_F(ClassWizardOnLocalService, AFailedCreateKeepsThePageAndARetrySendsTheSameFeatureKeys) {
+  openClassWizard(completeWizardClass());
+  classRules().setName("Warden");
+  addWizardFeature("Bear Form");
+  while (primary().startsWith("Next: ")) pressPrimary();
+  const struct {
+    testing_support::LocalService::Fault fault;
+    QString error;
+  } failures[] = {
+      {testing_support::LocalService::Fault::refused, "The service refused this."},
+      {testing_support::LocalService::Fault::unreachable,
+       "Can't reach the server. Check your connection, then try again."},
+  };
+  for (const auto& failure : failures) {
+    local.setContentFault(failure.fault);
+    pressPrimary();
+    ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty(); }));
+    EXPECT_EQ(errorLine(), failure.error);
+    classSnapshot("class-wizard-error");
+    EXPECT_FALSE(wizard()->isSaving());
+    EXPECT_EQ(primary(), "Finish") << "editable again";
+    wizard()->frame()->options().onStep(0);  // clears the error line
+    EXPECT_EQ(errorLine(), "");
+    wizard()->frame()->options().onStep(5);
+  }
+  local.setContentFault(testing_support::LocalService::Fault::none);
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+  ASSERT_TRUE(result->value().has_value());
+  const std::vector<base::Json> sent = sentClasses();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent.front(), sent.back()) << "the same data and keys each time";
+  EXPECT_EQ(result->value()->data()["features"][0]["key"], "bear-form");
+}
+
+TEST_F(ClassWizardOnLocalService, AProgressionNoCasterHasIsRefusedOnTheErrorLineAndNothingIsSent) {
+  Json odd = completeWizardClass();
+  odd["spellcasting"]["progression"] = "ARCANE";
+  openClassWizard(odd);
+  classRules().setName("Odd");
+  while (primary().startsWith("Next: ")) pressPrimary();
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty(); }));
+  EXPECT_TRUE(errorLine().contains("Edit as JSON")) << errorLine().toStdString();
+  EXPECT_FALSE(wizard()->isSaving());
+  EXPECT_TRUE(sentClasses().empty());
+}
+
+TEST_F(ClassWizardOnLocalService, EditAsJsonPreparesTheNewDataAndAddedFeaturesNoLongerCount) {
+  openClassWizard(completeWizardClass());
+  classRules().setName("Warden");
+  addWizardFeature("Bear Form");
+  pressPrimary();
+  ASSERT_EQ(wizard()->step(), 1);
+  ASSERT_TRUE(pickMenuValue(*find<BrindleMenuButton>("class-more"), QStringLiteral("json")));
+  ASSERT_TRUE(waitUntil([&] { return find<QPlainTextEdit>("class-json") != nullptr; }));
+  EXPECT_FALSE(find<QPlainTextEdit>("class-json")->toPlainText().contains("\\u0001")) << "no marks in the text";
+  classSnapshot("class-wizard-json");
+  Json edited = Json::parse(find<QPlainTextEdit>("class-json")->toPlainText().toStdString());
+  edited["weapons"] = {"Simple weapons & martial weapons"};
+  find<QPlainTextEdit>("class-json")->setPlainText(QString::fromStdString(edited.dump()));
+  find<BrindleButton>("edit-json-apply")->press();
+  ASSERT_TRUE(waitUntil([&] { return !dialogShown() && find("class-1") != nullptr; }));
+  EXPECT_EQ(wizard()->step(), 1);
+  EXPECT_EQ(classRules().data()["weapons"], Json::array({"Simple weapons", "Martial weapons"}));
+  EXPECT_EQ(classRules().saved()["features"][0]["key"], "feature") << "no longer added";
+}
+
+}  // namespace
+}  // namespace app::content_editors

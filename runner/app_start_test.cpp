@@ -310,6 +310,20 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
 }
 
+// The shown button labelled `label` on the top page (a dialog's while one is open).
+app::BrindleButton* shownButtonLabelled(app::PageStack& stack, const QString& label) {
+  for (app::BrindleButton* each : stack.current()->page()->findChildren<app::BrindleButton*>()) {
+    if (each->isVisible() && each->label() == label) return each;
+  }
+  return nullptr;
+}
+
+// Waits for a dialog that offers `label`, then for its fade.
+void waitForDialogOffering(app::PageStack& stack, const QString& label) {
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && shownButtonLabelled(stack, label); }));
+  QTest::qWait(300);
+}
+
 // From the homebrew library's Spells tab, "New spell": each step of the spell wizard as it is written
 // ("window-spell-basics", "-casting" with a cone, "-effect" with a save and two other effects, "-lists",
 // "-review"), the gaps dialog open and blocked ("window-spell-gaps", "-gaps-blocked"), the discard question
@@ -338,16 +352,8 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   const auto button = [&](const char* key) {
     return stack.current()->page()->findChild<app::BrindleButton*>(QString::fromUtf8(key));
   };
-  const auto labelled = [&](const QString& label) -> app::BrindleButton* {
-    for (app::BrindleButton* each : stack.current()->page()->findChildren<app::BrindleButton*>()) {
-      if (each->isVisible() && each->label() == label) return each;
-    }
-    return nullptr;
-  };
-  const auto inDialog = [&](const QString& label) {
-    ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && labelled(label); }));
-    QTest::qWait(300);
-  };
+  const auto labelled = [&](const QString& label) { return shownButtonLabelled(stack, label); };
+  const auto inDialog = [&](const QString& label) { ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, label)); };
   const auto closeDialog = [&](const QString& label) {
     labelled(label)->press();
     ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
@@ -463,16 +469,8 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   const auto primary = [&] {
     return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
   };
-  const auto labelled = [&](const QString& label) -> app::BrindleButton* {
-    for (app::BrindleButton* each : stack.current()->page()->findChildren<app::BrindleButton*>()) {
-      if (each->isVisible() && each->label() == label) return each;
-    }
-    return nullptr;
-  };
-  const auto inDialog = [&](const QString& label) {
-    ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && labelled(label); }));
-    QTest::qWait(300);
-  };
+  const auto labelled = [&](const QString& label) { return shownButtonLabelled(stack, label); };
+  const auto inDialog = [&](const QString& label) { ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, label)); };
   auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("class-name"));
   ASSERT_TRUE(field);
   QLineEdit* name = field->lineEdit();

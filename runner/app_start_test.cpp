@@ -310,6 +310,20 @@ TEST_F(AppStartTest, TheDeveloperSignsInOnTheLocalService) {
   EXPECT_EQ(local.service().requests("POST", "/api/auth/dev-login").size(), 1u);
 }
 
+// The shown button labelled `label` on the top page (a dialog's while one is open).
+app::BrindleButton* shownButtonLabelled(app::PageStack& stack, const QString& label) {
+  for (app::BrindleButton* each : stack.current()->page()->findChildren<app::BrindleButton*>()) {
+    if (each->isVisible() && each->label() == label) return each;
+  }
+  return nullptr;
+}
+
+// Waits for a dialog that offers `label`, then for its fade.
+void waitForDialogOffering(app::PageStack& stack, const QString& label) {
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && shownButtonLabelled(stack, label); }));
+  QTest::qWait(300);
+}
+
 // From the homebrew library's Spells tab, "New spell": each step of the spell wizard as it is written
 // ("window-spell-basics", "-casting" with a cone, "-effect" with a save and two other effects, "-lists",
 // "-review"), the gaps dialog open and blocked ("window-spell-gaps", "-gaps-blocked"), the discard question
@@ -338,16 +352,8 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   const auto button = [&](const char* key) {
     return stack.current()->page()->findChild<app::BrindleButton*>(QString::fromUtf8(key));
   };
-  const auto labelled = [&](const QString& label) -> app::BrindleButton* {
-    for (app::BrindleButton* each : stack.current()->page()->findChildren<app::BrindleButton*>()) {
-      if (each->isVisible() && each->label() == label) return each;
-    }
-    return nullptr;
-  };
-  const auto inDialog = [&](const QString& label) {
-    ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && labelled(label); }));
-    QTest::qWait(300);
-  };
+  const auto labelled = [&](const QString& label) { return shownButtonLabelled(stack, label); };
+  const auto inDialog = [&](const QString& label) { ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, label)); };
   const auto closeDialog = [&](const QString& label) {
     labelled(label)->press();
     ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
@@ -438,6 +444,67 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
 }
 
+// From the Classes tab, "New class": the class wizard on its first step ("window-class-new"), the gaps dialog
+// on "Finish" ("window-class-gaps"), the discard question ("window-class-discard"), and the stored class
+// opened again from its page with "Save" ("window-class-edit"); back on the library at the end.
+void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::RulesWizardScreen;
+  library.showKind(rules::ContentKind::characterClass);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible() && add->label() == QStringLiteral("New class");
+  }));
+  add->press();
+  RulesWizardScreen* wizard = nullptr;
+  const auto wizardShown = [&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  };
+  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto primary = [&] {
+    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+  };
+  const auto labelled = [&](const QString& label) { return shownButtonLabelled(stack, label); };
+  const auto inDialog = [&](const QString& label) { ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, label)); };
+  auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("class-name"));
+  ASSERT_TRUE(field);
+  QLineEdit* name = field->lineEdit();
+  name->setFocus();
+  QTest::keyClicks(name, QStringLiteral("Warden"));
+  shoot("window-class-new");
+
+  wizard->frame()->options().onClose();
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Discard")));
+  shoot("window-class-discard");
+  labelled(QStringLiteral("Cancel"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
+
+  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  primary()->press();
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
+  shoot("window-class-gaps");
+  stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("finish-anyway"))->press();
+  app::ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    return page && page->editButton() && page->editButton()->isVisible() &&
+           page->findChild<QWidget*>(QStringLiteral("content-entry")) != nullptr;
+  }));
+  QTest::qWait(300);
+  page->editButton()->press();
+  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  shoot("window-class-edit");
+  wizard->frame()->options().onClose();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
+  stack.pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
 // The hall the developer reaches: empty on a fresh service ("window-hall-empty"), then with two campaigns
 // ("window-hall").
 void AppStartTest::showTheHall() {
@@ -513,6 +580,7 @@ void AppStartTest::showTheHall() {
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->page() == library; }));
   ASSERT_NO_FATAL_FAILURE(writeANewSpell(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewClass(window, *stack, *library));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));

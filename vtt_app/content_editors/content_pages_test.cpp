@@ -173,7 +173,10 @@ class ContentPagesOnLocalService : public testing_support::LocalServiceUsers {
 TEST_F(ContentPagesOnLocalService, EachTabKeepsItsSearchAndAParentClassNameFindsItsSubclasses) {
   ContentLibraryScreen* page = openLibrary(signedIn("Gail"), std::nullopt);
   EXPECT_EQ(page->kind(), rules::ContentKind::characterClass);
-  EXPECT_EQ(find<BrindleButton>("new-content"), nullptr) << "no class editor yet";
+  ASSERT_NE(find<BrindleButton>("new-content"), nullptr);
+  EXPECT_EQ(find<BrindleButton>("new-content")->label(), "New class");
+  page->showKind(rules::ContentKind::feat);
+  EXPECT_EQ(find<BrindleButton>("new-content"), nullptr) << "no feat editor yet";
 
   page->showKind(rules::ContentKind::spell);
   page->searchField()->setText("fire");

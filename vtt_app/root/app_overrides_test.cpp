@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "testing/local_service_users.h"
@@ -10,11 +11,16 @@
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
+#include "vtt_app/content/content_repository.h"
+#include "vtt_app/content_editors/rules_wizard_screen.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
+#include "vtt_rules/content_summary.h"
 
 namespace app {
 namespace {
@@ -28,7 +34,9 @@ class AppOverridesOnLocalService : public testing_support::LocalServiceUsers {
   ~AppOverridesOnLocalService() override {
     while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
   }
-  std::vector<platform::Override> moreOverrides() override { return {campaignSettingsPageOverride()}; }
+  std::vector<platform::Override> moreOverrides() override {
+    return {campaignSettingsPageOverride(), contentEditorHooksOverride()};
+  }
   template <class W = QWidget>
   W* find(const QString& key) {
     return kit.stack().current() ? kit.stack().current()->page()->findChild<W*>(key) : nullptr;
@@ -54,6 +62,37 @@ TEST_F(AppOverridesOnLocalService, TheBuildersTableRulesLinkOpensTheCampaignsSet
     auto* back = find<BrindleButton>("campaign-settings.back");
     return kit.stack().current()->settings().name == "campaign-settings" && back && back->label() == "Abilities";
   }));
+}
+
+// The builder's "Create a custom class…" opens the class wizard; the class it stores is the one picked.
+TEST_F(AppOverridesOnLocalService, TheBuildersCustomClassRowOpensTheClassWizardAndPicksTheNewClass) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  Route* route = characters::CharacterWizardScreen::open(&kit.stack(), gail, characters::CharacterHome::inRoster(),
+                                                         {.step = rules::BuildStep::characterClass});
+  ASSERT_NE(route, nullptr);
+  auto* builder = qobject_cast<characters::CharacterWizardScreen*>(route->page());
+  ASSERT_NE(builder, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return find<BrindlePress>("option-custom") != nullptr; }));
+  find<BrindlePress>("option-custom")->press();
+  content_editors::RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    wizard = qobject_cast<content_editors::RulesWizardScreen*>(kit.stack().current()->page());
+    return wizard && wizard->frame() && find<BrindleButton>("wizard-primary");
+  }));
+  EXPECT_EQ(wizard->frame()->options().railTitle, "New class");
+  QLineEdit* name = find<content_editors::SpellField>("class-name")->lineEdit();
+  name->setFocus();
+  QTest::keyClicks(name, "Warden");
+  while (find<BrindleButton>("wizard-primary")->label().startsWith("Next: ")) find<BrindleButton>("wizard-primary")->press();
+  find<BrindleButton>("wizard-primary")->press();
+  ASSERT_TRUE(waitUntil([&] { return find<BrindleButton>("finish-anyway") != nullptr; }));
+  find<BrindleButton>("finish-anyway")->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current() == route && !builder->build().classes().empty(); }));
+  std::optional<std::string> warden;
+  for (const rules::ContentSummary& summary : await(gail.read(contentRepositoryProvider)->list(ContentScope::homebrew()))) {
+    if (summary.name() == "Warden") warden = summary.id();
+  }
+  EXPECT_EQ(builder->build().classes().front().classId(), warden);
 }
 
 // A custom feat or item starts from the editors' own new data.

@@ -15,7 +15,9 @@
 #include "vtt_app/content/content_controller.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/class_wizard/class_controller.h"
+#include "vtt_app/content_editors/content_detail_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
+#include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_menu_button.h"
@@ -302,6 +304,49 @@ TEST_F(ClassWizardOnLocalService, EditAsJsonPreparesTheNewDataAndAddedFeaturesNo
   EXPECT_EQ(wizard()->step(), 1);
   EXPECT_EQ(classRules().data()["weapons"], Json::array({"Simple weapons", "Martial weapons"}));
   EXPECT_EQ(classRules().saved()["features"][0]["key"], "feature") << "no longer added";
+}
+
+// The launcher's class slot: "New class" on the Classes tab opens the class wizard; the finished class lands
+// on its page and in the list, and that page's "Edit" opens the wizard on it.
+TEST_F(ClassWizardOnLocalService, NewClassFromTheLibraryLandsOnItsPageWhoseEditOpensTheWizardAgain) {
+  auto* library = qobject_cast<ContentLibraryScreen*>(
+      ContentLibraryScreen::openHomebrew(kit.stack().current()->page(), gail())->page());
+  ASSERT_TRUE(waitUntil([&] { return !library->shownEntries().empty(); }));
+  library->showKind(rules::ContentKind::characterClass);
+  ASSERT_TRUE(waitUntil([&] { return find<BrindleButton>("new-content") != nullptr; }));
+  EXPECT_EQ(find<BrindleButton>("new-content")->label(), "New class");
+  find<BrindleButton>("new-content")->press();
+  ASSERT_TRUE(waitUntil([&] { return wizard() != nullptr && find("wizard-primary") != nullptr; }));
+  EXPECT_EQ(wizard()->frame()->options().railTitle, "New class");
+  EXPECT_EQ(classRules().data()["primaryAbility"]["abilities"], Json::array()) << "the launcher's new class";
+  classNameField()->setFocus();
+  QTest::keyClicks(classNameField(), "Warden");
+  while (primary().startsWith("Next: ")) pressPrimary();
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
+  find<BrindleButton>("finish-anyway")->press();
+  ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    page = kit.stack().current() ? qobject_cast<ContentDetailScreen*>(kit.stack().current()->page()) : nullptr;
+    return page != nullptr && page->editButton()->isVisible() && find("content-entry") != nullptr;
+  })) << "the page with its entry loaded";
+  EXPECT_EQ(page->summary().name(), "Warden");
+  EXPECT_EQ(sentClasses().size(), 1u);
+
+  page->editButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return wizard() != nullptr && find("wizard-primary") != nullptr; }));
+  EXPECT_EQ(wizard()->frame()->options().railTitle, "Editing Warden");
+  EXPECT_EQ(primary(), "Save");
+  EXPECT_EQ(classRules().data()["table"][0]["name"], "Proficiency Bonus") << "the stored class's data";
+  pressEscape();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->page() == page; })) << "unchanged, it closes at once";
+  kit.stack().pop();
+  ASSERT_TRUE(waitUntil([&] {
+    for (const rules::ContentSummary& shown : library->shownEntries()) {
+      if (shown.name() == "Warden") return true;
+    }
+    return false;
+  })) << "the list took it";
 }
 
 }  // namespace

@@ -53,9 +53,7 @@ void GridLayer::render(QPainter& painter) {
   for (const double x : lines.xs) _strokes.emplace_back(QPointF(x, shown->top()), QPointF(x, shown->bottom()));
   const auto upright = static_cast<int>(_strokes.size());
   for (const double y : lines.ys) _strokes.emplace_back(QPointF(shown->left(), y), QPointF(shown->right(), y));
-  // Only dense lines gain: with few of them the painter's own columns are as quick (measured in
-  // bench/grid_layer_bench.cpp).
-  QImage* frame = _grid.cellSize() * camera.zoom() < denseCellPixels ? ViewPass::directTarget(painter) : nullptr;
+  QImage* frame = ViewPass::directTarget(painter);
   painter.save();
   painter.setPen(pen);
   if (frame == nullptr || !layByHand(painter, *frame, pen, area, upright)) {

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,14 @@ QRectF tiledMapRect(const tabletop::WorldRect& rect) {
 bool onPixelGrid(const QRectF& device) {
   const auto whole = [](double at) { return std::abs(at - std::round(at)) < 1e-6; };
   return whole(device.left()) && whole(device.top()) && whole(device.right()) && whole(device.bottom());
+}
+
+// Whether a picture drawn over `target` through the device transform `device` is copied unscaled: it meets
+// the pixel grid at its own size.
+bool copiedUnscaled(const QTransform& device, const QImage& picture, const QRectF& target) {
+  if (device.type() > QTransform::TxScale || picture.devicePixelRatio() != 1) return false;
+  const QRectF at = device.mapRect(target);
+  return onPixelGrid(at) && qRound(at.width()) == picture.width() && qRound(at.height()) == picture.height();
 }
 
 // Reads the map's manifest: the GM's through the shared read of the textures, a player's seen copy as its own.
@@ -322,18 +331,36 @@ bool TiledMap::wantedCoverTheView(const tabletop::WorldRect& visible) const {
 
 void TiledMap::drawTile(QPainter& painter, const QImage& picture, const QRectF& target) {
   const QTransform& transform = painter.deviceTransform();
-  if (transform.type() <= QTransform::TxScale && picture.devicePixelRatio() == 1) {
-    // A tile meeting the pixel grid at its own size (zoom 1, or a coarser level at its zoom) is copied
-    // unscaled: under a scale the raster engine resamples it, splitting the rows over its thread pool and
-    // waiting for them, for the very same pixels.
+  // A tile meeting the pixel grid at its own size (zoom 1, or a coarser level at its zoom) is copied
+  // unscaled: under a scale the raster engine resamples it, splitting the rows over its thread pool and
+  // waiting for them, for the very same pixels.
+  if (copiedUnscaled(transform, picture, target)) {
     const QRectF device = transform.mapRect(target);
-    if (onPixelGrid(device) && qRound(device.width()) == picture.width() &&
-        qRound(device.height()) == picture.height()) {
-      TokenStampCache::drawUnscaled(painter, QPoint(qRound(device.left()), qRound(device.top())), picture);
-      return;
-    }
+    TokenStampCache::drawUnscaled(painter, QPoint(qRound(device.left()), qRound(device.top())), picture);
+    return;
   }
   painter.drawImage(target, picture);
+}
+
+std::optional<QRect> TiledMap::opaqueCover(const QPainter& painter) const {
+  // Tiles drawn before the wanted ones are replaced by them, those drawn after lie over them: a pixel the
+  // wanted tiles copy whole ends the same whatever lay there first.
+  if (!_image || painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return std::nullopt;
+  }
+  const tabletop::WorldRect visible = _context.camera->state().visibleWorldBounds();
+  if (!wantedCoverTheView(visible)) return std::nullopt;
+  const QTransform& device = painter.deviceTransform();
+  QRegion laid;
+  for (const tabletop::TileId& tile : _wanted) {
+    const std::optional<QImage> picture = _context.textures->imageFor(_heldIndex.at(tile)->key);
+    const QRectF target = tiledMapRect(_image->tileBounds(tile, _bounds));
+    if (!picture || !copiedUnscaled(device, *picture, target)) return std::nullopt;
+    laid += device.mapRect(target).toRect();
+  }
+  // The wanted tiles meet edge to edge over the map's part in view.
+  if (laid.rectCount() != 1) return std::nullopt;
+  return laid.boundingRect();
 }
 
 void TiledMap::render(QPainter& painter) {

@@ -44,6 +44,17 @@ bool copiedUnscaled(const QTransform& device, const QImage& picture, const QRect
   return onPixelGrid(at) && qRound(at.width()) == picture.width() && qRound(at.height()) == picture.height();
 }
 
+// Where a tile drawn over `target` at its own size on the device is copied: its top left rounded to whole
+// pixels, as the painter places a picture moved by a fraction of a pixel. None where it is scaled.
+std::optional<QPoint> wholePixelPlace(const QTransform& device, const QImage& picture, const QRectF& target) {
+  if (device.type() > QTransform::TxScale || picture.devicePixelRatio() != 1) return std::nullopt;
+  const QRectF at = device.mapRect(target);
+  if (std::abs(at.width() - picture.width()) > 1e-6 || std::abs(at.height() - picture.height()) > 1e-6) {
+    return std::nullopt;
+  }
+  return QPoint(static_cast<int>(std::floor(at.left() + 0.5)), static_cast<int>(std::floor(at.top() + 0.5)));
+}
+
 // Reads the map's manifest: the GM's through the shared read of the textures, a player's seen copy as its own.
 QCoro::Task<tabletop::MapImage> readTiledMapManifest(AssetTextures* textures, std::string mapAssetId,
                                                      std::optional<std::string> sceneId) {
@@ -355,8 +366,9 @@ std::optional<QRect> TiledMap::opaqueCover(const QPainter& painter) const {
   for (const tabletop::TileId& tile : _wanted) {
     const std::optional<QImage> picture = _context.textures->imageFor(_heldIndex.at(tile)->key);
     const QRectF target = tiledMapRect(_image->tileBounds(tile, _bounds));
-    if (!picture || !copiedUnscaled(device, *picture, target)) return std::nullopt;
-    laid += device.mapRect(target).toRect();
+    const std::optional<QPoint> place = picture ? wholePixelPlace(device, *picture, target) : std::nullopt;
+    if (!place) return std::nullopt;
+    laid += QRect(*place, picture->size());
   }
   // The wanted tiles meet edge to edge over the map's part in view.
   if (laid.rectCount() != 1) return std::nullopt;
@@ -413,6 +425,13 @@ void TiledMap::render(QPainter& painter) {
         shrunk[key] = std::move(entry);
         return;
       }
+    }
+    // At its own size but between pixels (a view centred on a half pixel) the painter would resample the
+    // tile on its pool every frame; moved by that fraction to whole pixels, it is copied, and the tiles still
+    // meet edge to edge, all being moved alike.
+    if (const std::optional<QPoint> place = wholePixelPlace(painter.deviceTransform(), *picture, target)) {
+      TokenStampCache::drawUnscaled(painter, *place, *picture);
+      return;
     }
     drawTile(painter, *picture, target);
   };

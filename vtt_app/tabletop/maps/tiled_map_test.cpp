@@ -425,9 +425,31 @@ TEST(TiledMapInTheGame, DrawsTheMapPyramidUnderItsGridAtEveryZoom) {
   }
 }
 
+// A tile at its own size on screen but between pixels (a view centred on a half pixel) is copied on the
+// nearest whole pixels, not resampled: the map is drawn as where the view's centre is rounded so.
+TEST(TiledMapInTheGame, ATileAtItsOwnSizeBetweenPixelsIsCopiedOnTheNearestWholePixels) {
+  struct Pair {
+    double zoom;
+    tabletop::WorldPoint between, whole;
+  };
+  // At zoom 0.5 world x 1401 puts the map's left edge at screen x -380.5, drawn at -380; 1401.5 at -380.75,
+  // drawn at -381. At zoom 1 the painter itself places a moved picture so.
+  const Pair pairs[] = {
+      {0.5, {1401, 1051}, {1400, 1050}},
+      {0.5, {1401.5, 1050.5}, {1402, 1050}},
+      {1, {840.5, 1050.25}, {840, 1050}},
+  };
+  PaintedMapGame painted;
+  painted.game->tabletopWorld().setLayerVisible(tabletop::SceneLayer::grid, false);
+  for (const Pair& pair : pairs) {
+    EXPECT_EQ(painted.frameAt(pair.zoom, pair.between), painted.frameAt(pair.zoom, pair.whole))
+        << pair.zoom << " at " << pair.between.x() << ", " << pair.between.y();
+  }
+}
+
 // Where the map's opaque tiles are copied whole, the frame is not cleared under them first, and a frame
 // drawn over a red one is still the frame drawn over black: with the map over the whole view and over part
-// of it (the rest cleared), and, cleared as before, where the tiles land between pixels or are scaled.
+// of it (the rest cleared), and, cleared as before, where the tiles are scaled.
 TEST(TiledMapInTheGame, AFrameIsTheSameWhateverLayUnderTheMap) {
   struct View {
     double zoom;
@@ -438,7 +460,7 @@ TEST(TiledMapInTheGame, AFrameIsTheSameWhateverLayUnderTheMap) {
       {1, {840, 1050}, true},
       {0.5, {1400, 1050}, true},
       {1, {100, 2000}, true},  // the map's left and bottom edges in view
-      {0.5, {1401, 1050}, false},  // tiles on half pixels
+      {0.5, {1401, 1050}, true},  // tiles on half pixels, copied on whole ones
       {0.37, {1400, 1050}, false},
       {0.37, {300.5, 1900}, false},  // scaled, the map's edges in view
   };

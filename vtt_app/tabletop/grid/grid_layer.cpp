@@ -53,9 +53,7 @@ void GridLayer::render(QPainter& painter) {
   for (const double x : lines.xs) _strokes.emplace_back(QPointF(x, shown->top()), QPointF(x, shown->bottom()));
   const auto upright = static_cast<int>(_strokes.size());
   for (const double y : lines.ys) _strokes.emplace_back(QPointF(shown->left(), y), QPointF(shown->right(), y));
-  // Only dense lines gain: with few of them the painter's own columns are as quick (measured in
-  // bench/grid_layer_bench.cpp).
-  QImage* frame = _grid.cellSize() * camera.zoom() < denseCellPixels ? ViewPass::directTarget(painter) : nullptr;
+  QImage* frame = ViewPass::directTarget(painter);
   painter.save();
   painter.setPen(pen);
   if (frame == nullptr || !layByHand(painter, *frame, pen, area, upright)) {
@@ -118,6 +116,29 @@ GridProbeBands gridProbeBands(int from, int to) {
           .middle = (from + to) / 2};
 }
 
+// The `count` strokes from `strokes` (all upright, or all horizontal) cut to the device rows (columns) of
+// `band` and a few pixels beyond either side, dropping those that miss it: within the band the painter lays
+// the same pixels, without walking each line's whole length.
+std::vector<QLineF> gridStrokesNear(const QLineF* strokes, int count, const QTransform& toDevice, const QRect& band,
+                                    bool upright) {
+  constexpr double beyond = 4;  // device pixels, past a line's ends and caps
+  const double scale = upright ? toDevice.m22() : toDevice.m11();
+  if (!(scale > 0)) return {strokes, strokes + count};
+  const double offset = upright ? toDevice.dy() : toDevice.dx();
+  const double from = ((upright ? band.top() : band.left()) - beyond - offset) / scale;
+  const double to = ((upright ? band.bottom() : band.right()) + 1 + beyond - offset) / scale;
+  std::vector<QLineF> near;
+  near.reserve(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const QLineF& line = strokes[i];
+    const double start = upright ? line.y1() : line.x1(), end = upright ? line.y2() : line.x2();
+    if (end < from || start > to) continue;
+    const double a = std::max(start, from), b = std::min(end, to);
+    near.push_back(upright ? QLineF(line.x1(), a, line.x2(), b) : QLineF(a, line.y1(), b, line.y2()));
+  }
+  return near;
+}
+
 }  // namespace
 
 bool GridLayer::layByHand(const QPainter& painter, QImage& frame, const QPen& pen, const QRectF& area, int upright) {
@@ -146,7 +167,11 @@ bool GridLayer::layByHand(const QPainter& painter, QImage& frame, const QPen& pe
   for (std::size_t i = std::size_t(upright); i < _strokes.size(); ++i) probed.ys.push_back(_strokes[i].y1());
   if (_probed != probed) {
     _probed.reset();
-    if (_probe.size() != frame.size()) _probe = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    if (_probe.size() != frame.size()) {
+      // Clear once: each probe clears what it drew once it has read it.
+      _probe = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+      _probe.fill(0);
+    }
     const QRectF device = toDevice.mapRect(area);
     probeUpright(painter, pen, device, area, upright);
     probeAcross(painter, pen, device, area, upright);
@@ -229,7 +254,8 @@ void GridLayer::probeUpright(const QPainter& painter, const QPen& pen, const QRe
       probe.setClipRect(band);
       probe.setTransform(painter.transform());
       probe.setClipRect(area, Qt::IntersectClip);
-      if (upright > 0) probe.drawLines(_strokes.data(), upright);
+      const std::vector<QLineF> near = gridStrokesNear(_strokes.data(), upright, painter.transform(), band, true);
+      if (!near.empty()) probe.drawLines(near.data(), static_cast<int>(near.size()));
     }
   }
   // Each probed row's coloured pixels.
@@ -257,6 +283,9 @@ void GridLayer::probeUpright(const QPainter& painter, const QPen& pen, const QRe
       dabsOf(y, _probedRows.back().dabs);
     }
   }
+  for (const QRect& band : bands) {
+    for (int y = band.top(); y <= band.bottom(); ++y) std::fill_n(reinterpret_cast<QRgb*>(_probe.scanLine(y)), width, 0);
+  }
 }
 
 void GridLayer::probeAcross(const QPainter& painter, const QPen& pen, const QRectF& device, const QRectF& area,
@@ -282,14 +311,12 @@ void GridLayer::probeAcross(const QPainter& painter, const QPen& pen, const QRec
     probe.setRenderHints(painter.renderHints());
     probe.setPen(pen);
     for (const QRect& band : bands) {
-      for (int y = 0; y < height; ++y) {
-        std::fill_n(reinterpret_cast<QRgb*>(_probe.scanLine(y)) + band.left(), band.width(), 0);
-      }
       probe.resetTransform();
       probe.setClipRect(band);
       probe.setTransform(painter.transform());
       probe.setClipRect(area, Qt::IntersectClip);
-      if (across > 0) probe.drawLines(_strokes.data() + upright, across);
+      const std::vector<QLineF> near = gridStrokesNear(_strokes.data() + upright, across, painter.transform(), band, false);
+      if (!near.empty()) probe.drawLines(near.data(), static_cast<int>(near.size()));
     }
   }
   _acrossRows.clear();
@@ -300,16 +327,27 @@ void GridLayer::probeAcross(const QPainter& painter, const QPen& pen, const QRec
     _runFrom = bands[0].right() + 1;
     _runTo = bands[2].left() - 1;
   }
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(_probe.constScanLine(y));
-    const std::size_t from = _acrossDabs.size();
-    for (std::size_t b = 0; b < bands.size(); b += 2) {  // the end bands, or the one over it all
-      for (int x = bands[b].left(); x <= bands[b].right(); ++x) {
-        if (row[x] != 0) _acrossDabs.push_back({x, row[x]});
+  // Only rows by a line can hold its pixels (the probe is clear elsewhere): those are read, then cleared.
+  // A one-pixel line touches the rows within a pixel and a half of it; a few more are read.
+  constexpr int nearLine = 4;
+  const QTransform& toDevice = painter.transform();
+  int next = 0;
+  for (int i = upright; i < static_cast<int>(_strokes.size()); ++i) {
+    const int line = static_cast<int>(std::floor(toDevice.m22() * _strokes[std::size_t(i)].y1() + toDevice.dy()));
+    const int from = std::max({next, line - nearLine, 0}), to = std::min(line + nearLine, height - 1);
+    for (int y = from; y <= to; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(_probe.scanLine(y));
+      const std::size_t first = _acrossDabs.size();
+      for (std::size_t b = 0; b < bands.size(); b += 2) {  // the end bands, or the one over it all
+        for (int x = bands[b].left(); x <= bands[b].right(); ++x) {
+          if (row[x] != 0) _acrossDabs.push_back({x, row[x]});
+        }
       }
+      const QRgb run = at.between ? row[at.middle] : 0;
+      if (run != 0 || _acrossDabs.size() != first) _acrossRows.push_back({y, run, first, _acrossDabs.size()});
+      for (const QRect& band : bands) std::fill_n(row + band.left(), band.width(), 0);
     }
-    const QRgb run = at.between ? row[at.middle] : 0;
-    if (run != 0 || _acrossDabs.size() != from) _acrossRows.push_back({y, run, from, _acrossDabs.size()});
+    next = std::max(next, to + 1);
   }
 }
 

@@ -40,8 +40,6 @@ class GridLayer final : public platform::Component {
   std::optional<QRect> layWithin;
 
  private:
-  // Cells smaller than this on screen have their lines laid by hand (below).
-  static constexpr double denseCellPixels = 24;
   // Lays the strokes (the first `upright` upright, the rest horizontal) onto the frame's own pixels, as the
   // painter would draw them through `area`; false (nothing laid) where the frame or painter is not one this
   // is known to match.

@@ -86,9 +86,9 @@ TEST(GridLayer, DrawsNothingWhenHiddenGridlessOrOutOfView) {
 }
 
 // The lines laid by hand match the painter's own lines to the bit: a frame drawn without a clip (laid by
-// hand where cells are small) against one whose clip covers it all (drawn by the painter), over a noisy map,
-// for views with the map's edges in and out of sight, lines at full strength and fading, and views too short
-// or too narrow to have rows or columns between the lines' ends.
+// hand) against one whose clip covers it all (drawn by the painter), over a noisy map, for views with the
+// map's edges in and out of sight, lines at full strength and fading, cells large and small, lines on whole
+// and on half pixels, and views too short or too narrow to have rows or columns between the lines' ends.
 TEST(GridLayer, LinesLaidByHandMatchThePaintersOwnToTheBit) {
   struct View {
     double zoom;
@@ -97,9 +97,13 @@ TEST(GridLayer, LinesLaidByHandMatchThePaintersOwnToTheBit) {
     QPointF origin = {0, 0};
   };
   const tabletop::WorldRect wide = tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100);
-  // Below zoom 24 / 70 the lines are laid by hand.
   const View views[] = {
       {1, {350, 350}, wide},
+      // Cells of 35 pixels, the lines on pixel edges and, panned by a world pixel, on pixel centres; cells
+      // of 140 pixels off the pixel grid.
+      {0.5, {350, 350}, wide},
+      {0.5, {351, 349}, wide},
+      {2, {350.3, 349.1}, wide},
       {0.13, {1400, 1050}, wide},
       {0.1, {1400, 1050}, wide},
       {0.31, {1203.3, 977.7}, wide},
@@ -138,7 +142,6 @@ TEST(GridLayer, LinesLaidByHandMatchThePaintersOwnToTheBit) {
     EXPECT_NE(byHand, noise) << view.zoom;
     EXPECT_EQ(byHand, gridOver(noise, layer, camera, true, true)) << view.zoom << " at " << view.centre.x() << ", " << view.centre.y();
     // Laid by hand within a part of the frame: that part as laid whole, the rest untouched.
-    if (view.zoom * 70 >= 24) continue;
     for (const QRect within : {QRect(37, 21, 151, 203), QRect(0, 150, 400, 1), QRect(399, 0, 1, 300), QRect()}) {
       layer.layWithin = within;
       const QImage part = gridOver(noise, layer, camera, true, false);

@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "vtt_app/tabletop/grid/grid_layer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/standing_components.h"
+#include "vtt_app/tabletop/maps/map_component.h"
 #include "vtt_app/tabletop/pins/pin_layer.h"
 #include "vtt_app/tabletop/spawn/spawn_layer.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
@@ -50,19 +52,28 @@ QRectF unscaled(const QRect& area, const QPaintDevice* device) {
   return {area.x() / ratio, area.y() / ratio, area.width() / ratio, area.height() / ratio};
 }
 
-// Device pixels `area` of the frame to opaque black.
-void clearFrame(QPainter& painter, const QRect& area) {
+// Device pixels `area` of the frame to opaque black, but for those of `kept`.
+void clearFrame(QPainter& painter, const QRect& area, const QRect& kept) {
   if (QImage* frame = ViewPass::directTarget(painter)) {
     const QRect rows = area.intersected(frame->rect());
+    const QRect skip = kept.intersected(rows);
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
-      std::fill_n(reinterpret_cast<QRgb*>(frame->scanLine(y)) + rows.left(), rows.width(), QRgb(0xFF000000));
+      auto* line = reinterpret_cast<QRgb*>(frame->scanLine(y));
+      if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
+        std::fill_n(line + rows.left(), rows.width(), QRgb(0xFF000000));
+        continue;
+      }
+      std::fill(line + rows.left(), line + skip.left(), QRgb(0xFF000000));
+      std::fill(line + skip.right() + 1, line + rows.right() + 1, QRgb(0xFF000000));
     }
     return;
   }
   painter.save();
   painter.resetTransform();
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.fillRect(unscaled(area, painter.device()), Qt::black);
+  for (const QRect& part : QRegion(area).subtracted(QRegion(kept))) {
+    painter.fillRect(unscaled(part, painter.device()), Qt::black);
+  }
   painter.restore();
 }
 
@@ -105,7 +116,16 @@ void TabletopWorld::renderTree(QPainter& painter) {
   if (sparesHiddenPixels && fog != nullptr && ViewPass::directTarget(painter) != nullptr) {
     shown = fog->shownBelow(painter.deviceTransform(), pixels);
   }
-  clearFrame(painter, shown.value_or(QRect(QPoint(0, 0), pixels)));
+  // Where the map's own opaque pixels will replace the frame's, clearing them first is a full-frame write
+  // for nothing.
+  QRect covered;
+  const LayerComponent& mapLayer = layer(tabletop::SceneLayer::map);
+  if (MapComponent* map = _bridge ? _bridge->mapComponent() : nullptr;
+      map != nullptr && map->isVisible() && map->parent() == &mapLayer && mapLayer.isVisible() &&
+      mapLayer.opacity() >= 1) {
+    covered = map->opaqueCover(painter).value_or(QRect());
+  }
+  clearFrame(painter, shown.value_or(QRect(QPoint(0, 0), pixels)), covered);
   for (const auto& child : layer(tabletop::SceneLayer::grid).children()) {
     if (auto* grid = dynamic_cast<GridLayer*>(child.get())) grid->layWithin = shown;
   }

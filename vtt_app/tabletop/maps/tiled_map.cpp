@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,25 @@ QRectF tiledMapRect(const tabletop::WorldRect& rect) {
 bool onPixelGrid(const QRectF& device) {
   const auto whole = [](double at) { return std::abs(at - std::round(at)) < 1e-6; };
   return whole(device.left()) && whole(device.top()) && whole(device.right()) && whole(device.bottom());
+}
+
+// Whether a picture drawn over `target` through the device transform `device` is copied unscaled: it meets
+// the pixel grid at its own size.
+bool copiedUnscaled(const QTransform& device, const QImage& picture, const QRectF& target) {
+  if (device.type() > QTransform::TxScale || picture.devicePixelRatio() != 1) return false;
+  const QRectF at = device.mapRect(target);
+  return onPixelGrid(at) && qRound(at.width()) == picture.width() && qRound(at.height()) == picture.height();
+}
+
+// Where a tile drawn over `target` at its own size on the device is copied: its top left rounded to whole
+// pixels, as the painter places a picture moved by a fraction of a pixel. None where it is scaled.
+std::optional<QPoint> wholePixelPlace(const QTransform& device, const QImage& picture, const QRectF& target) {
+  if (device.type() > QTransform::TxScale || picture.devicePixelRatio() != 1) return std::nullopt;
+  const QRectF at = device.mapRect(target);
+  if (std::abs(at.width() - picture.width()) > 1e-6 || std::abs(at.height() - picture.height()) > 1e-6) {
+    return std::nullopt;
+  }
+  return QPoint(static_cast<int>(std::floor(at.left() + 0.5)), static_cast<int>(std::floor(at.top() + 0.5)));
 }
 
 // Reads the map's manifest: the GM's through the shared read of the textures, a player's seen copy as its own.
@@ -322,18 +342,37 @@ bool TiledMap::wantedCoverTheView(const tabletop::WorldRect& visible) const {
 
 void TiledMap::drawTile(QPainter& painter, const QImage& picture, const QRectF& target) {
   const QTransform& transform = painter.deviceTransform();
-  if (transform.type() <= QTransform::TxScale && picture.devicePixelRatio() == 1) {
-    // A tile meeting the pixel grid at its own size (zoom 1, or a coarser level at its zoom) is copied
-    // unscaled: under a scale the raster engine resamples it, splitting the rows over its thread pool and
-    // waiting for them, for the very same pixels.
+  // A tile meeting the pixel grid at its own size (zoom 1, or a coarser level at its zoom) is copied
+  // unscaled: under a scale the raster engine resamples it, splitting the rows over its thread pool and
+  // waiting for them, for the very same pixels.
+  if (copiedUnscaled(transform, picture, target)) {
     const QRectF device = transform.mapRect(target);
-    if (onPixelGrid(device) && qRound(device.width()) == picture.width() &&
-        qRound(device.height()) == picture.height()) {
-      TokenStampCache::drawUnscaled(painter, QPoint(qRound(device.left()), qRound(device.top())), picture);
-      return;
-    }
+    TokenStampCache::drawUnscaled(painter, QPoint(qRound(device.left()), qRound(device.top())), picture);
+    return;
   }
   painter.drawImage(target, picture);
+}
+
+std::optional<QRect> TiledMap::opaqueCover(const QPainter& painter) const {
+  // Tiles drawn before the wanted ones are replaced by them, those drawn after lie over them: a pixel the
+  // wanted tiles copy whole ends the same whatever lay there first.
+  if (!_image || painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return std::nullopt;
+  }
+  const tabletop::WorldRect visible = _context.camera->state().visibleWorldBounds();
+  if (!wantedCoverTheView(visible)) return std::nullopt;
+  const QTransform& device = painter.deviceTransform();
+  QRegion laid;
+  for (const tabletop::TileId& tile : _wanted) {
+    const std::optional<QImage> picture = _context.textures->imageFor(_heldIndex.at(tile)->key);
+    const QRectF target = tiledMapRect(_image->tileBounds(tile, _bounds));
+    const std::optional<QPoint> place = picture ? wholePixelPlace(device, *picture, target) : std::nullopt;
+    if (!place) return std::nullopt;
+    laid += QRect(*place, picture->size());
+  }
+  // The wanted tiles meet edge to edge over the map's part in view.
+  if (laid.rectCount() != 1) return std::nullopt;
+  return laid.boundingRect();
 }
 
 void TiledMap::render(QPainter& painter) {
@@ -386,6 +425,13 @@ void TiledMap::render(QPainter& painter) {
         shrunk[key] = std::move(entry);
         return;
       }
+    }
+    // At its own size but between pixels (a view centred on a half pixel) the painter would resample the
+    // tile on its pool every frame; moved by that fraction to whole pixels, it is copied, and the tiles still
+    // meet edge to edge, all being moved alike.
+    if (const std::optional<QPoint> place = wholePixelPlace(painter.deviceTransform(), *picture, target)) {
+      TokenStampCache::drawUnscaled(painter, *place, *picture);
+      return;
     }
     drawTile(painter, *picture, target);
   };

@@ -71,6 +71,9 @@ class TiledMap final : public MapComponent {
   void onRemove() override;
   void update(double dt) override;
   void render(QPainter& painter) override;
+  // Where every tile in view is loaded, opaque, faded in and copied unscaled (on whole pixels at its own
+  // size), the pixels those tiles lay.
+  std::optional<QRect> opaqueCover(const QPainter& painter) const override;
 
   // Draws a tile's picture over `target` (painter units), smoothly scaled, as `QPainter::drawImage` does.
   static void drawTile(QPainter& painter, const QImage& picture, const QRectF& target);

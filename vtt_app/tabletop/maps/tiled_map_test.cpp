@@ -332,56 +332,71 @@ TEST(PlaceholderMap, DrawsWhatTheViewShowsAsAWiderViewDoes) {
   }
 }
 
-// A real pyramid of a painted 2800 × 2100 map (a flat field with a disc in the middle), drawn by a game with
-// its default grid of 70 at three zooms: faint lines at 7 screen pixels a cell, stronger at 10.5, full ones
-// at 70. With BRINDLE_SNAPSHOT_DIR set the three frames are saved.
-TEST(TiledMapInTheGame, DrawsTheMapPyramidUnderItsGridAtEveryZoom) {
+// A real pyramid of a painted 2800 × 2100 map (a flat field with a disc in the middle) in a game of a
+// 640 × 400 view, with the default grid of 70.
+struct PaintedMapGame {
+  static constexpr QColor field{0x2A, 0x4A, 0x5A};
   QTemporaryDir root;
-  const QColor field(0x2A, 0x4A, 0x5A);
-  QImage picture(2800, 2100, QImage::Format_RGB32);
-  picture.fill(field);
-  {
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xC0, 0x80, 0x30));
-    painter.drawEllipse(QPointF(1400, 1050), 500, 500);
-  }
-  MapTiler::tileImage(picture, [&](const QString& path, const QByteArray& bytes) {
-    writeMapFile(root.filePath("painted/" + path), bytes);
-  });
-  auto source =
-      std::make_shared<DirectoryAssetSource>([path = root.path()]() -> QCoro::Task<QString> { co_return path; });
-  auto store = std::make_shared<SceneStore>(
-      tabletop::SceneModel("s1", "Painted", tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100),
-                           tabletop::GridConfiguration(), {.mapAssetId = "painted"}));
-  TabletopGame game({.scene = store, .assets = source});
-  game.resize(QSizeF(640, 400));
-  game.attach();
+  std::unique_ptr<TabletopGame> game;
 
-  const auto frameAt = [&](double zoom, tabletop::WorldPoint centre) {
-    game.tabletopCamera().zoomTo(zoom);
-    game.tabletopCamera().centerOn(centre);
+  PaintedMapGame() {
+    QImage picture(2800, 2100, QImage::Format_RGB32);
+    picture.fill(field);
+    {
+      QPainter painter(&picture);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor(0xC0, 0x80, 0x30));
+      painter.drawEllipse(QPointF(1400, 1050), 500, 500);
+    }
+    MapTiler::tileImage(picture, [&](const QString& path, const QByteArray& bytes) {
+      writeMapFile(root.filePath("painted/" + path), bytes);
+    });
+    auto source =
+        std::make_shared<DirectoryAssetSource>([path = root.path()]() -> QCoro::Task<QString> { co_return path; });
+    auto store = std::make_shared<SceneStore>(
+        tabletop::SceneModel("s1", "Painted", tabletop::WorldRect::fromLTWH(0, 0, 2800, 2100),
+                             tabletop::GridConfiguration(), {.mapAssetId = "painted"}));
+    game = std::make_unique<TabletopGame>(TabletopGameOptions{.scene = store, .assets = source});
+    game->resize(QSizeF(640, 400));
+    game->attach();
+  }
+
+  const TiledMap* map() const {
+    const SceneBridge* bridge = game->tabletopWorld().bridge();
+    return bridge ? dynamic_cast<const TiledMap*>(bridge->mapComponent()) : nullptr;
+  }
+
+  // The frame at `zoom` and `centre` once the tiles in view are there, drawn over a frame of `under`.
+  QImage frameAt(double zoom, tabletop::WorldPoint centre, QColor under = Qt::black) {
+    game->tabletopCamera().zoomTo(zoom);
+    game->tabletopCamera().centerOn(centre);
     QImage drawn(640, 400, QImage::Format_ARGB32_Premultiplied);
     const auto paint = [&] {
-      drawn.fill(Qt::black);
+      drawn.fill(under);
       QPainter painter(&drawn);
-      game.render(painter);
+      game->render(painter);
     };
     const auto loaded = [&] {
-      const SceneBridge* bridge = game.tabletopWorld().bridge();
-      const auto* map = bridge ? dynamic_cast<const TiledMap*>(bridge->mapComponent()) : nullptr;
-      return map && map->image() && !map->wantedTiles().empty() && game.textureCache.loading() == 0;
+      return map() && map()->image() && !map()->wantedTiles().empty() && game->textureCache.loading() == 0;
     };
     EXPECT_TRUE(waitUntil([&] {
-      game.requestRender();
-      game.frame(1.0 / 60, paint);
+      game->requestRender();
+      game->frame(1.0 / 60, paint);
       return loaded();
     }));
-    game.requestRender();
-    game.frame(1.0 / 60, paint);
+    game->requestRender();
+    game->frame(1.0 / 60, paint);
     return drawn;
-  };
+  }
+};
+
+// Drawn at three zooms: faint lines at 7 screen pixels a cell, stronger at 10.5, full ones at 70. With
+// BRINDLE_SNAPSHOT_DIR set the three frames are saved.
+TEST(TiledMapInTheGame, DrawsTheMapPyramidUnderItsGridAtEveryZoom) {
+  PaintedMapGame painted;
+  const QColor field = PaintedMapGame::field;
+  const auto frameAt = [&](double zoom, tabletop::WorldPoint centre) { return painted.frameAt(zoom, centre); };
   using testing_support::nearColour;
 
   // How much a one-pixel line at screen column x (on either side of its pixel edge) lifts the red of the
@@ -408,6 +423,62 @@ TEST(TiledMapInTheGame, DrawsTheMapPyramidUnderItsGridAtEveryZoom) {
     middle.save(dir + "/map_and_grid_zoom_0.15.png");
     close.save(dir + "/map_and_grid_zoom_1.png");
   }
+}
+
+// A tile at its own size on screen but between pixels (a view centred on a half pixel) is copied on the
+// nearest whole pixels, not resampled: the map is drawn as where the view's centre is rounded so.
+TEST(TiledMapInTheGame, ATileAtItsOwnSizeBetweenPixelsIsCopiedOnTheNearestWholePixels) {
+  struct Pair {
+    double zoom;
+    tabletop::WorldPoint between, whole;
+  };
+  // At zoom 0.5 world x 1401 puts the map's left edge at screen x -380.5, drawn at -380; 1401.5 at -380.75,
+  // drawn at -381. At zoom 1 the painter itself places a moved picture so.
+  const Pair pairs[] = {
+      {0.5, {1401, 1051}, {1400, 1050}},
+      {0.5, {1401.5, 1050.5}, {1402, 1050}},
+      {1, {840.5, 1050.25}, {840, 1050}},
+  };
+  PaintedMapGame painted;
+  painted.game->tabletopWorld().setLayerVisible(tabletop::SceneLayer::grid, false);
+  for (const Pair& pair : pairs) {
+    EXPECT_EQ(painted.frameAt(pair.zoom, pair.between), painted.frameAt(pair.zoom, pair.whole))
+        << pair.zoom << " at " << pair.between.x() << ", " << pair.between.y();
+  }
+}
+
+// Where the map's opaque tiles are copied whole, the frame is not cleared under them first, and a frame
+// drawn over a red one is still the frame drawn over black: with the map over the whole view and over part
+// of it (the rest cleared), and, cleared as before, where the tiles are scaled.
+TEST(TiledMapInTheGame, AFrameIsTheSameWhateverLayUnderTheMap) {
+  struct View {
+    double zoom;
+    tabletop::WorldPoint centre;
+    bool copiedWhole;
+  };
+  const View views[] = {
+      {1, {840, 1050}, true},
+      {0.5, {1400, 1050}, true},
+      {1, {100, 2000}, true},  // the map's left and bottom edges in view
+      {0.5, {1401, 1050}, true},  // tiles on half pixels, copied on whole ones
+      {0.37, {1400, 1050}, false},
+      {0.37, {300.5, 1900}, false},  // scaled, the map's edges in view
+  };
+  PaintedMapGame painted;
+  for (const View& view : views) {
+    const QImage overBlack = painted.frameAt(view.zoom, view.centre);
+    EXPECT_EQ(painted.frameAt(view.zoom, view.centre, Qt::red), overBlack) << view.zoom << " at " << view.centre.x();
+    QImage probe(640, 400, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&probe);
+    painter.setTransform(painted.game->camera().transform());
+    EXPECT_EQ(painted.map()->opaqueCover(painter).has_value(), view.copiedWhole) << view.zoom << " at " << view.centre.x();
+  }
+  // Beyond the map's edges the frame is cleared: at zoom 1 around (100, 2000) world (0, 2100) is screen
+  // (220, 300).
+  const QImage edge = painted.frameAt(1, {100, 2000}, Qt::red);
+  EXPECT_EQ(edge.pixelColor(210, 100), QColor(Qt::black));
+  EXPECT_EQ(edge.pixelColor(400, 310), QColor(Qt::black));
+  EXPECT_TRUE(testing_support::nearColour(edge.pixelColor(405, 290), PaintedMapGame::field, 12));
 }
 
 }  // namespace

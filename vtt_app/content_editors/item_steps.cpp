@@ -198,6 +198,8 @@ void ItemKindStep::build(QVBoxLayout* column) {
     auto* grid = new QGridLayout(holder);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
+    // The cards follow the page's width; they never widen it.
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
     for (const KindCard& kind : kKindCards) {
       if (rules::group(kind.category) != group.value) continue;
       const ItemCategory category = kind.category;
@@ -222,6 +224,8 @@ void ItemKindStep::build(QVBoxLayout* column) {
                      "wizard closes."),
       this));
   column->addStretch();
+  column->setSizeConstraint(QLayout::SetNoConstraint);
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
   _placedWidth = -1;
   place();
 }

@@ -271,6 +271,8 @@ QCoro::Task<> RulesWizardScreen::finish() {
     options.blocked = name.isEmpty() || blocks;
     options.blockedReason = name.isEmpty() || _column.gapBlockingLine.isEmpty() ? _column.nameBlockingLine
                                                                                  : _column.gapBlockingLine;
+    // Where the blocking sentences are listed, the name's line is only for a missing name.
+    if (!name.isEmpty() && _column.notesBlockingSentences) options.blockedReason.clear();
     if (_column.notesBlockingSentences && blocks) {
       options.problem = QStringLiteral("It can't be saved yet. ") + sentences.join(QLatin1Char(' '));
     }

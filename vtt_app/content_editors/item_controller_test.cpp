@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "testing/widget_snapshot.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/item_steps.h"
@@ -141,6 +142,7 @@ TEST(ItemKindStep, LaysThreeToARowUnder600AndOtherwiseFourFiveAndThree) {
     step.resize(width, 900);
     ItemPageHost::settle();
     ASSERT_EQ(step.width(), width);
+    testing_support::saveSnapshot(step, QStringLiteral("item-kind-%1").arg(width));
     const auto cardWidth = [&step](const char* key) {
       return step.findChild<PickCard*>(QString::fromLatin1(key))->options().width;
     };

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "base/ascii_space.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
@@ -243,16 +245,30 @@ void ItemKindStep::place() {
     auto* grid = static_cast<QGridLayout*>(holder->layout());
     const int perRow = cardsPerRow(width, group);
     const double cardWidth = std::max(0.0, (width - 8.0 * (perRow - 1)) / perRow);
-    int at = 0;
+    std::vector<PickCard*> cards;
     for (const auto& [cardGroup, card] : _cards) {
-      if (cardGroup != group) continue;
+      if (cardGroup == group) cards.push_back(card);
+    }
+    // Whole pixels that never add up past the page.
+    const int cellWidth = static_cast<int>(std::floor(cardWidth));
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+      PickCard* card = cards[i];
       grid->removeWidget(card);
       PickCardOptions look = card->options();
       look.width = cardWidth;
       card->setOptions(std::move(look));
-      grid->addWidget(card, at / perRow, at % perRow);
-      ++at;
+      card->setFixedWidth(cellWidth);
+      const int at = static_cast<int>(i);
+      grid->addWidget(card, at / perRow, at % perRow, Qt::AlignLeft | Qt::AlignTop);
     }
+    // The cards of a row are as high as its highest.
+    for (std::size_t first = 0; first < cards.size(); first += static_cast<std::size_t>(perRow)) {
+      const std::size_t last = std::min(cards.size(), first + static_cast<std::size_t>(perRow));
+      int height = 0;
+      for (std::size_t i = first; i < last; ++i) height = std::max(height, cards[i]->heightForWidth(cellWidth));
+      for (std::size_t i = first; i < last; ++i) cards[i]->setFixedHeight(height);
+    }
+    for (int c = 0; c < 6; ++c) grid->setColumnStretch(c, c < perRow ? 0 : 1);
   }
 }
 

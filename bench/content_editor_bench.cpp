@@ -13,7 +13,8 @@
 // the description of the spell with twelve other effects, from the key event to the wizard painted once
 // offscreen at the frame size; the controller notifies, and the rail, gaps, summary and page update in place.
 // Goal: p95 under 16.7 ms. And the same for the class wizard: a key in the name of a class of 40 features and
-// 4 counters.
+// 4 counters. And the item wizard on the magic step of a weapon with 12 modifiers: a key in its attunement's
+// "By whom", p95 under 16.7 ms.
 //
 // Last, a keystroke in the open first card of a modifier list of 20, one of each catalogue type, from the key to
 // the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms.
@@ -41,6 +42,8 @@
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
+#include "vtt_app/content_editors/item_controller.h"
+#include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -445,3 +448,46 @@ void BM_ClassWizardNameKeystroke(benchmark::State& state) {
 BENCHMARK(BM_ClassWizardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// A magic rare weapon that needs attuning, with 12 modifiers, one of each of the catalogue's first types.
+base::Json editorBenchItem() {
+  base::Json data = rules::newItemData(rules::ItemCategory::weapon);
+  data["weapon"]["damage"] = "1d8";
+  data["rarity"] = "RARE";
+  data["attunement"] = {{"required", true}, {"requirement", "by a paladin"}};
+  data["effects"] = base::Json::array();
+  for (const app::content_editors::ModifierType& entry : app::content_editors::modifierCatalogue()) {
+    if (data["effects"].size() == 12) break;
+    data["effects"].push_back(app::content_editors::newModifier(entry.type));
+  }
+  return data;
+}
+
+// One keystroke in the item wizard open on the magic step of the item above, in its attunement's "By whom"
+// (the step's text field), from the key to the wizard painted once offscreen. Goal: p95 under 16.7 ms.
+void BM_ItemWizardMagicKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::ItemWizardScreen::make(container, scope, editorBenchItem(), std::nullopt);
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  wizard->controller().setName(QStringLiteral("Oathkeeper"));
+  auto& item = static_cast<app::content_editors::ItemRulesController&>(wizard->controller());
+  wizard->frame()->options().onStep(0);
+  for (int i = 0; i < 3; ++i) wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"))->press();
+  benchSpinUntil([&] { return !wizard->frame()->isSwitching(); }, 2000);
+  QCoreApplication::processEvents();
+  QLineEdit* field = nullptr;
+  for (QWidget* by : wizard->findChildren<QWidget*>(QStringLiteral("attunement-by"))) {
+    if (by->isVisible()) field = by->findChild<QLineEdit*>();
+  }
+  if (!field || wizard->step() != static_cast<int>(rules::ItemStep::magic)) {
+    state.SkipWithError("the magic step shows no attunement field");
+    return;
+  }
+  timeWizardKeystroke(state, *wizard, field,
+                      [&] { return item.draft().data()["attunement"].value("requirement", std::string()); });
+}
+BENCHMARK(BM_ItemWizardMagicKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();

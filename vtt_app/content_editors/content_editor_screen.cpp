@@ -6,8 +6,10 @@
 #include "base/errors.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
+#include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_rules/item_draft.h"
 #include "vtt_rules/sheet/content_library.h"
 
 namespace app {
@@ -99,6 +101,13 @@ ContentEditors standardContentEditors() {
     base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::characterClass);
     co_return co_await content_editors::ClassWizardScreen::open(context, container, std::move(request.scope),
                                                                 std::move(request.entry), std::move(data));
+  };
+  editors.byKind[rules::ContentKind::item] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    base::Json data = request.data ? std::move(*request.data) : rules::newItemData(rules::ItemCategory::weapon);
+    co_return co_await content_editors::ItemWizardScreen::open(context, container, std::move(request.scope),
+                                                               std::move(data), std::move(request.entry));
   };
   return editors;
 }

@@ -18,6 +18,8 @@
 #include "vtt_app/content_editors/content_detail_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/content_library_screen.h"
+#include "vtt_app/content_editors/rules_wizard_screen.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content_editors/homebrew_links_dialog.h"
 #include "vtt_app/content_editors/source_chip.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -294,14 +296,21 @@ TEST_F(ContentPagesOnLocalService, CopyToEditInTheHomebrewCopiesAtOnceAndShowsTh
   const ContentScope mine = ContentScope::homebrew();
   ContentDetailScreen* page = openEntry(gail, mine, summaryNamed(gail, mine, "Longsword"));
   page->copyButton()->press();
+  // The copy opens in the item wizard; closed unchanged, the copy's own page shows.
+  content_editors::RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    wizard = kit.stack().current() ? qobject_cast<content_editors::RulesWizardScreen*>(kit.stack().current()->page()) : nullptr;
+    return wizard != nullptr;
+  }));
+  EXPECT_EQ(wizard->controller().name(), "Longsword (copy)");
+  wizard->frame()->options().onClose();
   ASSERT_TRUE(waitUntil([&] { return shownDetail() != nullptr && shownDetail() != page; }));
   EXPECT_FALSE(dialogShown());
   ContentDetailScreen* copy = shownDetail();
-  EXPECT_EQ(copy->summary().ownerId(), "dev-gail") << "no item editor yet: the copy's own page";
+  EXPECT_EQ(copy->summary().ownerId(), "dev-gail");
   EXPECT_TRUE(copy->mayEdit());
   ASSERT_TRUE(waitUntil([&] { return find("content-entry") != nullptr; }));
   EXPECT_EQ(find<SourceChip>("source-chip")->label(), "Homebrew · Gail");
-  EXPECT_FALSE(copy->editButton()->isVisible()) << "nor an Edit while items have no editor";
   EXPECT_EQ(menuValues(copy->moreButton()), QStringList({"copy", "delete"}));
 
   pick(copy->moreButton(), "delete");

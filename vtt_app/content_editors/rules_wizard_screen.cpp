@@ -42,7 +42,7 @@ RulesWizardScreen::RulesWizardScreen(platform::ProviderContainer& container, Con
       _entry(std::move(entry)) {
   setObjectName(_column.noun + QStringLiteral("-wizard"));
   _start = controller().snapshot();
-  _step = _column.fallbackStep;
+  _step = _column.firstStep;
   // An entry being edited may be walked in any order; a new one only as far as it got.
   if (_entry) {
     for (std::size_t i = 0; i < _model->steps().size(); ++i) _reached.insert(static_cast<int>(i));
@@ -266,11 +266,13 @@ QCoro::Task<> RulesWizardScreen::finish() {
     for (const RulesWizardGap& gap : gaps) {
       const RulesWizardStep& step = steps[static_cast<std::size_t>(gap.step)];
       options.gaps.push_back({.step = gap.step, .stepName = step.name, .stepLabel = step.label, .text = gap.text});
-      if (gap.blocks) sentences << gap.text;
+      if (gap.blocks) sentences << (gap.blocking.isEmpty() ? gap.text : gap.blocking);
     }
     options.blocked = name.isEmpty() || blocks;
     options.blockedReason = name.isEmpty() || _column.gapBlockingLine.isEmpty() ? _column.nameBlockingLine
                                                                                  : _column.gapBlockingLine;
+    // Where the blocking sentences are listed, the name's line is only for a missing name.
+    if (!name.isEmpty() && _column.notesBlockingSentences) options.blockedReason.clear();
     if (_column.notesBlockingSentences && blocks) {
       options.problem = QStringLiteral("It can't be saved yet. ") + sentences.join(QLatin1Char(' '));
     }

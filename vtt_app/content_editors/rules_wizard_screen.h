@@ -57,6 +57,8 @@ struct RulesWizardStep {
 struct RulesWizardGap {
   int step = 0;
   QString text;
+  // The sentence that holds saving back, where it differs from `text`.
+  QString blocking = {};
   bool blocks = false;
 };
 
@@ -119,6 +121,8 @@ struct RulesWizardColumn {
   QString gapBlockingLine;    // and while a gap blocks (empty: the name line)
   // The gaps dialog also lists the blocking sentences, after "It can't be saved yet. ".
   bool notesBlockingSentences = false;
+  // The step a new wizard opens on.
+  int firstStep = 0;
   // The step shown while the current one is not offered.
   int fallbackStep = 0;
 };

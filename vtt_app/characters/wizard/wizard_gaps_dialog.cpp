@@ -57,7 +57,7 @@ QWidget* gapsContent(const WizardGapsOptions& options, const WizardGapsStyle& st
     column->addSpacing(8);
     column->addWidget(label);
   };
-  if (options.blocked) note(options.blockedReason);
+  if (options.blocked && !options.blockedReason.isEmpty()) note(options.blockedReason);
   if (options.problem) note(*options.problem);
   return content;
 }

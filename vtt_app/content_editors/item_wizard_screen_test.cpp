@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "platform/state/detached_task.h"
+#include "testing/await.h"
+#include "testing/local_service_users.h"
+#include "vtt_app/characters/character_repository.h"
+#include "vtt_rules/item_draft.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/characters/wizard/wizard_screen.h"
+#include "vtt_app/content/content_controller.h"
+#include "vtt_app/content/content_providers.h"
+#include "vtt_app/content/content_repository.h"
+#include "vtt_app/content_editors/content_detail_screen.h"
+#include "vtt_app/content_editors/content_editor_screen.h"
+#include "vtt_app/content_editors/content_library_screen.h"
+#include "vtt_app/content_editors/edit_json_dialog.h"
+#include "vtt_app/content_editors/rules_wizard_screen.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
+#include "vtt_app/content_editors/item_wizard_screen.h"
+#include "vtt_app/root/app_overrides.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_menu_button.h"
+#include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_list.h"
+#include "vtt_app/ui/brindle_select.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_rules/sheet/content_library.h"
+
+namespace app::content_editors {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+class ItemWizardOnLocalService : public testing_support::LocalServiceUsers {
+ protected:
+  ItemWizardOnLocalService() : kit({1280, 800}, ReduceMotion::on) {
+    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QLabel>("hall")));
+  }
+  ~ItemWizardOnLocalService() override {
+    while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
+  }
+
+  platform::ProviderContainer& gail() { return signedIn("Gail"); }
+  // Opens the wizard over the hall; `result` takes what it completes with.
+  RulesWizardScreen* openWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
+    platform::detach(
+        [](QWidget* context, platform::ProviderContainer& container, base::Json start, std::optional<rules::ContentEntry> edited,
+           std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> into) -> QCoro::Task<> {
+          auto opening = ItemWizardScreen::open(context, container, ContentScope::homebrew(), std::move(start),
+                                                 std::move(edited));
+          *into = co_await std::move(opening);
+        }(kit.stack().current()->page(), gail(), data, std::move(entry), result),
+        "Opening the item wizard", {});
+    EXPECT_TRUE(waitUntil([&] { return wizard() != nullptr; }));
+    return wizard();
+  }
+  RulesWizardScreen* wizard() {
+    Route* top = kit.stack().current();
+    return top && !top->isDialog() ? qobject_cast<RulesWizardScreen*>(top->page()) : nullptr;
+  }
+  bool dialogShown() { return kit.stack().current() && kit.stack().current()->isDialog(); }
+  template <class T = QWidget>
+  T* find(const QString& key) {
+    Route* top = kit.stack().current();
+    if (!top) return nullptr;
+    for (T* each : top->page()->findChildren<T*>(key)) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  }
+  BrindleButton* buttonLabelled(const QString& label) {
+    for (BrindleButton* button : kit.stack().current()->page()->findChildren<BrindleButton*>()) {
+      if (button->isVisible() && button->label() == label) return button;
+    }
+    return nullptr;
+  }
+  QString primary() { return find<BrindleButton>("wizard-primary")->label(); }
+  QString secondary() {
+    auto* button = find<BrindleButton>("wizard-secondary");
+    return button ? button->label() : QString();
+  }
+  // Presses the control once the page shows it (a page builds its controls afresh after a change).
+  void tap(const QString& key) {
+    ASSERT_TRUE(waitUntil([&] { return find<BrindlePress>(key) != nullptr; })) << key.toStdString();
+    find<BrindlePress>(key)->press();
+  }
+  // Picks the entry at `index` of a select's menu.
+  void pick(const QString& key, int index) {
+    ASSERT_TRUE(waitUntil([&] { return find<BrindleSelect>(key) != nullptr; })) << key.toStdString();
+    auto* select = find<BrindleSelect>(key);
+    select->press();
+    ASSERT_TRUE(waitUntil([select] { return select->menu().list() != nullptr; }));
+    select->menu().list()->pickShown(index);
+    ASSERT_TRUE(waitUntil([select] { return select->menu().list() == nullptr; }));
+  }
+  void pressPrimary() { find<BrindleButton>("wizard-primary")->press(); }
+  QLineEdit* nameField() { return find<SpellField>("item-name")->lineEdit(); }
+  QString errorLine() {
+    auto* line = find<QLabel>("item-error");
+    return line ? line->text() : QString();
+  }
+  void pressInDialog(const QString& label) {
+    ASSERT_TRUE(waitUntil([&] { return dialogShown() && buttonLabelled(label) != nullptr; })) << label.toStdString();
+    buttonLabelled(label)->press();
+    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
+  }
+  QString dialogTexts() {
+    QStringList texts;
+    for (QLabel* label : kit.stack().current()->page()->findChildren<QLabel*>()) texts << label->text();
+    return texts.join('|');
+  }
+  // Walks a new item to its last step, presses "Finish" (or "Save") and, when the gaps dialog comes up
+  // open, finishes anyway.
+  void finishAnyway() {
+    while (primary().startsWith("Next: ")) pressPrimary();
+    pressPrimary();
+    ASSERT_TRUE(waitUntil([&] { return dialogShown() || !wizard() || wizard()->isSaving() || !errorLine().isEmpty(); }));
+    if (!dialogShown()) return;
+    auto* finish = find<BrindleButton>("finish-anyway");
+    ASSERT_TRUE(finish && finish->isEnabledPress());
+    finish->press();
+  }
+  void openJson() {
+    ASSERT_TRUE(pickMenuValue(*find<BrindleMenuButton>("item-more"), QStringLiteral("json")));
+    ASSERT_TRUE(waitUntil([&] { return find<QPlainTextEdit>("item-json") != nullptr; }));
+  }
+  void applyJson(const QString& text) {
+    find<QPlainTextEdit>("item-json")->setPlainText(text);
+    find<BrindleButton>("edit-json-apply")->press();
+  }
+  KitTestWindow kit;
+  std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> result =
+      std::make_shared<std::optional<std::optional<rules::ContentEntry>>>();
+};
+
+
+TEST_F(ItemWizardOnLocalService, AMagicWeaponWrittenFromKindToFinishIsStoredFromNewItem) {
+  auto* library = qobject_cast<ContentLibraryScreen*>(
+      ContentLibraryScreen::openHomebrew(kit.stack().current()->page(), gail())->page());
+  ASSERT_TRUE(waitUntil([&] { return !library->shownEntries().empty(); }));
+  library->showKind(rules::ContentKind::item);
+  ASSERT_TRUE(waitUntil([&] { return find<BrindleButton>("new-content") != nullptr; }));
+  find<BrindleButton>("new-content")->press();
+  ASSERT_TRUE(waitUntil([&] { return wizard() != nullptr && find("wizard-primary") != nullptr; }));
+  EXPECT_EQ(wizard()->frame()->options().railTitle, "New item");
+  EXPECT_EQ(wizard()->step(), 0) << "a new item opens on its kind";
+  EXPECT_NE(find("kind-WEAPON"), nullptr);
+  EXPECT_EQ(primary(), "Next: Basics");
+  pressPrimary();
+  nameField()->setFocus();
+  QTest::keyClicks(nameField(), "Frost Brand");
+  EXPECT_EQ(nameField()->text(), "Frost Brand") << "the keystrokes kept the field";
+  EXPECT_EQ(primary(), "Next: Weapon");
+  pressPrimary();
+  ASSERT_NO_FATAL_FAILURE(pick("weapon-damage", 3));
+  tap("property-VERSATILE");
+  ASSERT_NO_FATAL_FAILURE(pick("weapon-versatile", 4));
+  pressPrimary();
+  tap("magic-yes");
+  ASSERT_TRUE(waitUntil([&] { return find("rarity-RARE") != nullptr; }));
+  tap("rarity-RARE");
+  ASSERT_TRUE(waitUntil([&] { return find("bonus-1") != nullptr; }));
+  tap("bonus-1");
+  pressPrimary();
+  EXPECT_EQ(primary(), "Finish");
+  ASSERT_TRUE(waitUntil([&] { return find("review-attack") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(finishAnyway()) << dialogTexts().toStdString();
+  ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    page = kit.stack().current() ? qobject_cast<ContentDetailScreen*>(kit.stack().current()->page()) : nullptr;
+    return page != nullptr;
+  }));
+  EXPECT_EQ(page->summary().name(), "Frost Brand");
+  const rules::ContentEntry stored = await(gail().read(contentRepositoryProvider)->get(
+      ContentScope::homebrew(), QString::fromStdString(page->summary().id())));
+  const base::Json& data = stored.data();
+  EXPECT_EQ(data["rarity"], "RARE");
+  EXPECT_EQ(data["bonus"], 1);
+  EXPECT_EQ(data["weapon"]["properties"], base::Json::array({"VERSATILE"}));
+  EXPECT_EQ(data["weapon"]["damage"], "1d8");
+  EXPECT_EQ(data["weapon"]["versatile"], "1d10");
+}
+
+TEST_F(ItemWizardOnLocalService, AShieldWithMediumArmorDataIsHeldBackUntilMadeAShields) {
+  base::Json data = rules::newItemData(rules::ItemCategory::shield);
+  data["armor"]["category"] = "MEDIUM";
+  openWizard(data);
+  wizard()->controller().setName("Wall");
+  while (primary().startsWith("Next: ")) pressPrimary();
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
+  EXPECT_FALSE(find<BrindleButton>("finish-anyway")->isEnabledPress());
+  EXPECT_TRUE(dialogTexts().contains("It can't be saved yet. ")) << dialogTexts().toStdString();
+  EXPECT_FALSE(dialogTexts().contains("An item needs a name")) << "it has one";
+  pressInDialog("Go back");
+  wizard()->frame()->options().onStep(2);
+  ASSERT_TRUE(waitUntil([&] { return find("shield-armor-fix") != nullptr; }));
+  tap("shield-armor-fix");
+  ASSERT_TRUE(waitUntil([&] { return find("shield-armor-mismatch") == nullptr; }));
+  while (primary().startsWith("Next: ")) pressPrimary();
+  ASSERT_NO_FATAL_FAILURE(finishAnyway());
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+  ASSERT_TRUE(result->value().has_value());
+  EXPECT_EQ(result->value()->data()["armor"]["category"], "SHIELD");
+}
+
+TEST_F(ItemWizardOnLocalService, ARefusedSaveKeepsEverythingTypedAndAnEmptyNameIsRefused) {
+  openWizard(rules::newItemData(rules::ItemCategory::ring));
+  pressPrimary();
+  nameField()->setFocus();
+  QTest::keyClicks(nameField(), "Band");
+  local.setContentFault(testing_support::LocalService::Fault::refused);
+  ASSERT_NO_FATAL_FAILURE(finishAnyway());
+  ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty(); }));
+  EXPECT_FALSE(wizard()->isSaving());
+  wizard()->frame()->options().onStep(1);
+  EXPECT_EQ(nameField()->text(), "Band");
+  local.setContentFault(testing_support::LocalService::Fault::none);
+
+  // An edited item emptied of its name never reaches the service.
+  ContentController& list = gail().read(contentProvider(ContentScope::homebrew()).notifier());
+  const rules::ContentEntry stored =
+      await(list.create(rules::newItemData(rules::ItemCategory::ring), rules::ContentKind::item, "Loop", std::nullopt));
+  wizard()->frame()->setFocus();
+  QTest::keyClick(wizard()->frame(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
+  pressInDialog("Discard");
+  ASSERT_TRUE(waitUntil([&] { return wizard() == nullptr && result->has_value(); }));
+  *result = std::nullopt;
+  openWizard(stored.data(), stored);
+  wizard()->controller().setName("  ");
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty() || dialogShown(); }));
+  EXPECT_EQ(errorLine(), "An item needs a name.");
+  EXPECT_EQ(local.service().requests("PUT", "/api/homebrew/content/" + QString::fromStdString(stored.id())).size(), 0u);
+}
+
+}  // namespace
+}  // namespace app::content_editors

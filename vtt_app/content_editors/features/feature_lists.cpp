@@ -324,7 +324,7 @@ void ListEditorPanes::setListPart(QWidget* list) {
     _list->deleteLater();
   }
   _list = list;
-  _listHolder->layout()->addWidget(list);
+  static_cast<QVBoxLayout*>(_listHolder->layout())->addWidget(list, 0, Qt::AlignTop);
 }
 
 void ListEditorPanes::setEditorPart(QWidget* editor, bool isEditor) {
@@ -334,7 +334,8 @@ void ListEditorPanes::setEditorPart(QWidget* editor, bool isEditor) {
   }
   _editorPart = editor;
   _editor = isEditor ? editor : nullptr;
-  _editorHolder->layout()->addWidget(editor);
+  // At its own height: the holder fills the scroll area.
+  static_cast<QVBoxLayout*>(_editorHolder->layout())->addWidget(editor, 0, Qt::AlignTop);
   // A new selection starts at the top.
   _wideEditor->verticalScrollBar()->setValue(0);
 }

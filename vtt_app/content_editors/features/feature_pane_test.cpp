@@ -43,6 +43,7 @@ struct PanePage {
                             .onRemove = [this] { ++removes; }},
                            page);
     column->addWidget(pane);
+    column->addStretch();
     scroll->setWidget(page);
     kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(scroll)));
     QTest::qWait(20);

@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/content_editors/features/feature_pane.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -55,13 +55,7 @@ class PackageCard : public QWidget {
   using QWidget::QWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette::outlineVariant, 1));
-    painter.setBrush(palette::surfaceContainerLow);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
+  void paintEvent(QPaintEvent*) override { paintEditorPanel(*this); }
 };
 
 }  // namespace

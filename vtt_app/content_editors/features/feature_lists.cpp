@@ -314,6 +314,16 @@ ListEditorPanes::ListEditorPanes(QWidget* parent) : QWidget(parent) {
   arrange();
 }
 
+void ListEditorPanes::refresh() {
+  buildList();
+  showEditor();
+}
+
+void ListEditorPanes::select(rules::JsonIdentity mark) {
+  _selected = mark;
+  refresh();
+}
+
 void ListEditorPanes::setListHeader(QWidget* header) {
   if (header) static_cast<QVBoxLayout*>(_listHolder->layout())->insertWidget(0, header);
 }
@@ -399,15 +409,6 @@ void FeaturesPanes::changed() {
   if (_options.onChanged) _options.onChanged();
 }
 
-void FeaturesPanes::refresh() {
-  buildList();
-  showEditor();
-}
-
-void FeaturesPanes::select(rules::JsonIdentity mark) {
-  _selected = mark;
-  refresh();
-}
 
 void FeaturesPanes::insert(Json feature) {
   Json& list = features();
@@ -652,15 +653,6 @@ FeatureListPanes::FeatureListPanes(FeatureListPanesOptions options, QWidget* par
 
 Json& FeatureListPanes::features() { return listUnder(*_options.data, _options.property); }
 
-void FeatureListPanes::refresh() {
-  buildList();
-  showEditor();
-}
-
-void FeatureListPanes::select(rules::JsonIdentity mark) {
-  _selected = mark;
-  refresh();
-}
 
 FeaturePane* FeatureListPanes::featurePane() const { return qobject_cast<FeaturePane*>(editor()); }
 

@@ -127,8 +127,15 @@ class ListEditorPanes : public QWidget {
   // The editor of the selection, or null while the explainer shows.
   QWidget* editor() const { return _editor; }
   bool isNarrow() const { return _narrow; }
+  // After the host changed the data itself: the list afresh, and the editor when its map changed.
+  void refresh();
+  void select(rules::JsonIdentity mark);
+  rules::JsonIdentity selected() const { return _selected; }
 
  protected:
+  virtual void buildList() = 0;
+  virtual void showEditor() = 0;
+
   // Stays above every list part; the view takes it.
   void setListHeader(QWidget* header);
   // Replaces the list part; the old one goes once its events are done.
@@ -151,6 +158,11 @@ class ListEditorPanes : public QWidget {
   QWidget* _wideDivider = nullptr;
   bool _narrow = false;
   bool _arranged = false;
+
+ protected:
+  rules::JsonIdentity _selected = 0;
+  // The mark the editor side was made for; -1 before the first.
+  rules::JsonIdentity _shown = -1;
 };
 
 struct FeaturesPanesAction {
@@ -187,27 +199,21 @@ class FeaturesPanes : public ListEditorPanes {
  public:
   explicit FeaturesPanes(FeaturesPanesOptions options, QWidget* parent = nullptr);
 
-  // After the host changed the data itself.
-  void refresh();
-  void select(rules::JsonIdentity mark);
   // Adds a new feature at `level`, selected.
   void addFeature(int level);
   void addCounterColumn();
-  rules::JsonIdentity selected() const { return _selected; }
   FeaturePane* featurePane() const;
   CounterEditor* counterEditor() const;
 
  private:
   base::Json& features();
   void insert(base::Json feature);
-  void buildList();
-  void showEditor();
+  void buildList() override;
+  void showEditor() override;
   void changed();
   std::set<std::string> reserved() const;
 
   FeaturesPanesOptions _options;
-  rules::JsonIdentity _selected = 0;
-  rules::JsonIdentity _shown = -1;
 };
 
 struct FeatureListPanesOptions {
@@ -229,20 +235,15 @@ class FeatureListPanes : public ListEditorPanes {
  public:
   explicit FeatureListPanes(FeatureListPanesOptions options, QWidget* parent = nullptr);
 
-  void refresh();
-  void select(rules::JsonIdentity mark);
   void addFeature();
-  rules::JsonIdentity selected() const { return _selected; }
   FeaturePane* featurePane() const;
 
  private:
   base::Json& features();
-  void buildList();
-  void showEditor();
+  void buildList() override;
+  void showEditor() override;
 
   FeatureListPanesOptions _options;
-  rules::JsonIdentity _selected = 0;
-  rules::JsonIdentity _shown = -1;
 };
 
 }  // namespace app::content_editors

@@ -239,11 +239,17 @@ TEST(CounterEditorTest, NamesMessagesAndUses) {
     page.paste(name, c.typed);
     EXPECT_EQ(editor->error()->isVisible() ? editor->error()->text() : QString(), c.error) << c.typed.toStdString();
     EXPECT_EQ(page.data["table"][0]["name"], c.stored) << c.typed.toStdString();
+    if (!c.error.isEmpty()) {
+      for (const int width : {1000, 700}) {
+        page.kit.window().resize(width, 1400);
+        page.snap(QStringLiteral("counter-editor-%1-%2").arg(c.error.section(QLatin1Char(' '), 0, 1).toLower().replace(QLatin1Char(' '), QLatin1Char('-'))).arg(width));
+      }
+      page.kit.window().resize(1000, 1400);
+    }
   }
   // The reference inside the feature follows the rename.
   EXPECT_EQ(page.data["features"][0]["effects"][0]["uses"]["column"], "Fury");
   EXPECT_EQ(editor->removeButton()->label(), QStringLiteral("Used by Rage"));
-  page.snap(QStringLiteral("counter-editor-1000"));
 
   // A value typed at level 1 runs over the levels that shared it.
   page.type(editor->strip()->cell(1), QStringLiteral("4"));
@@ -267,6 +273,8 @@ TEST(FeatureListPanesTest, TraitsAndBenefits) {
   EXPECT_EQ(page.find<PickRow>(QStringLiteral("trait-1"))->name(), QStringLiteral("Unnamed trait"));
   EXPECT_EQ(page.find<PickRow>(QStringLiteral("trait-1"))->note(), QStringLiteral("From level 3"));
   page.snap(QStringLiteral("trait-list-1000"));
+  page.kit.window().resize(700, 1400);
+  page.snap(QStringLiteral("trait-list-700"));
   page.press(QStringLiteral("add-trait"));
   ASSERT_EQ(page.data["traits"].size(), 3u);
   ASSERT_NE(page.flat->featurePane(), nullptr);

@@ -67,6 +67,14 @@ QString subtitleFor(rules::FeatureKind kind) {
 
 }  // namespace
 
+void paintEditorPanel(QWidget& widget) {
+  QPainter painter(&widget);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(palette::outlineVariant, 1));
+  painter.setBrush(palette::surfaceContainerLow);
+  painter.drawRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
 Json newOption() {
   return Json{{"key", "option"}, {"name", ""}, {"description", ""}, {"effects", Json::array()}};
 }
@@ -164,13 +172,7 @@ void OptionCard::write(const char* key, Json value) {
   if (_options.onChanged) _options.onChanged();
 }
 
-void OptionCard::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(palette::outlineVariant, 1));
-  painter.setBrush(palette::surfaceContainerLow);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-}
+void OptionCard::paintEvent(QPaintEvent*) { paintEditorPanel(*this); }
 
 // ----- FeaturePane -----
 

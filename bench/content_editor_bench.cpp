@@ -34,6 +34,11 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "vtt_app/content_editors/features/feature_lists.h"
+#include "vtt_app/content_editors/features/feature_pane.h"
+#include "vtt_app/content_editors/modifiers/level_strip.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
+#include "vtt_rules/class_table.h"
 #include "bench/frame_size.h"
 #include "bench/bench_sign_in.h"
 #include "bench/local_service_process.h"
@@ -446,6 +451,59 @@ void BM_ClassWizardNameKeystroke(benchmark::State& state) {
   timeWizardKeystroke(state, *wizard, field, [&] { return wizard->controller().name().toStdString(); });
 }
 BENCHMARK(BM_ClassWizardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// A class of 40 features over the levels and 4 counters in the timeline beside the selected one's editor.
+struct BenchFeaturesPanes {
+  base::Json data = base::Json::object();
+  rules::JsonIdentitySet added;
+  std::unique_ptr<app::content_editors::FeaturesPanes> panes;
+
+  BenchFeaturesPanes() {
+    ensureBenchApplication();
+    app::applyAppTheme(*qApp);
+    base::Json features = base::Json::array();
+    for (int i = 0; i < 40; ++i) {
+      base::Json feature = rules::newFeature();
+      feature["name"] = "Feature " + std::to_string(i + 1);
+      feature["levels"] = base::Json::array({1 + i / 2});
+      feature["description"] = "What it does at this level.";
+      features.push_back(std::move(feature));
+    }
+    data["features"] = std::move(features);
+    for (const char* name : {"Rages", "Rage Damage", "Sneak Attack", "Ki Points"}) {
+      rules::setColumn(data, name, std::vector<std::string>(20, "2"));
+    }
+    panes = std::make_unique<app::content_editors::FeaturesPanes>(
+        app::content_editors::FeaturesPanesOptions{.data = &data,
+                                                   .added = &added,
+                                                   .context = {.counters = {"Rages", "Rage Damage"}},
+                                                   .explainer = QStringLiteral("Pick a feature.")});
+    panes->resize(benchFrameSize());
+    panes->show();
+    QCoreApplication::processEvents();
+  }
+};
+
+void BM_FeaturesPanesNameKeystroke(benchmark::State& state) {
+  BenchFeaturesPanes bench;
+  bench.panes->select(rules::markJson(bench.data["features"][20]));
+  QCoreApplication::processEvents();
+  QLineEdit* field = bench.panes->featurePane()->nameField()->lineEdit();
+  timeWizardKeystroke(state, *bench.panes, field,
+                      [&bench] { return bench.data["features"][20]["name"].get<std::string>(); });
+}
+BENCHMARK(BM_FeaturesPanesNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CounterStripKeystroke(benchmark::State& state) {
+  BenchFeaturesPanes bench;
+  bench.panes->select(rules::markJson(*rules::column(bench.data, "Sneak Attack")));
+  QCoreApplication::processEvents();
+  QLineEdit* field = bench.panes->counterEditor()->strip()->cell(5);
+  timeWizardKeystroke(state, *bench.panes, field,
+                      [&bench] { return rules::column(bench.data, "Sneak Attack")->dump(); });
+}
+BENCHMARK(BM_CounterStripKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

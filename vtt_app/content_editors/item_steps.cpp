@@ -185,6 +185,35 @@ void ItemStepBody::follow(std::function<void()> update) { _followers.push_back(s
 
 // -- kind ------------------------------------------------------------------------------------------------
 
+void ItemStepBody::addStartFrom(QVBoxLayout* column, ItemCategory category, const QString& key,
+                                const QString& label) {
+  const std::vector<const rules::ContentEntry*> bases = rules::srdBases(options().library, category);
+  std::vector<BrindleMenuItem> items;
+  const QString type = QString::fromStdString(rules::editedText(data(), "type")).trimmed().toLower();
+  QVariant chosen;
+  for (const rules::ContentEntry* base : bases) {
+    const QString name = QString::fromStdString(base->name());
+    items.push_back({.value = QString::fromStdString(base->id()), .label = name});
+    if (!chosen.isValid() && name.toLower() == type) chosen = QString::fromStdString(base->id());
+  }
+  auto* start = new BrindleSelect(std::move(items), this);
+  start->setObjectName(key);
+  start->setLook(BrindleSelectLook::filled);
+  start->setDecoration(BrindleFieldDecoration{.label = label});
+  start->setHint(bases.empty() ? QStringLiteral("None in this campaign") : QStringLiteral("Pick one"));
+  if (chosen.isValid()) start->setValue(chosen);
+  start->setOnChanged([this, bases](const QVariant& value) {
+    for (const rules::ContentEntry* base : bases) {
+      if (QString::fromStdString(base->id()) != value.toString()) continue;
+      draft().startFrom(*base);
+      const auto onRestart = options().onRestart;
+      if (onRestart) onRestart();
+      return;
+    }
+  });
+  column->addWidget(start);
+}
+
 int ItemKindStep::cardsPerRow(int width, rules::ItemKindGroup group) {
   if (width < 600) return 3;
   return group == rules::ItemKindGroup::magic ? 5 : 4;
@@ -399,32 +428,8 @@ void ItemWeaponStep::build(QVBoxLayout* column) {
   segmented("weapon-martial", "martial", "Simple", "weapon-simple", "Martial", "weapon-is-martial");
   segmented("weapon-ranged", "ranged", "Melee", "weapon-melee", "Ranged", "weapon-is-ranged");
 
-  // Starting from a standard weapon.
-  const std::vector<const rules::ContentEntry*> bases = rules::srdBases(options().library, ItemCategory::weapon);
-  std::vector<BrindleMenuItem> items;
-  const QString type = QString::fromStdString(rules::editedText(data(), "type")).trimmed().toLower();
-  QVariant chosen;
-  for (const rules::ContentEntry* base : bases) {
-    const QString name = QString::fromStdString(base->name());
-    items.push_back({.value = QString::fromStdString(base->id()), .label = name});
-    if (!chosen.isValid() && name.toLower() == type) chosen = QString::fromStdString(base->id());
-  }
-  auto* start = new BrindleSelect(std::move(items), this);
-  start->setObjectName(QStringLiteral("weapon-start-from"));
-  start->setLook(BrindleSelectLook::filled);
-  start->setDecoration(BrindleFieldDecoration{.label = QStringLiteral("Start from an SRD weapon (optional)")});
-  start->setHint(bases.empty() ? QStringLiteral("None in this campaign") : QStringLiteral("Pick one"));
-  if (chosen.isValid()) start->setValue(chosen);
-  start->setOnChanged([this, bases](const QVariant& value) {
-    for (const rules::ContentEntry* base : bases) {
-      if (QString::fromStdString(base->id()) != value.toString()) continue;
-      draft().startFrom(*base);
-      const auto onRestart = options().onRestart;
-      if (onRestart) onRestart();
-      return;
-    }
-  });
-  column->addWidget(start);
+  addStartFrom(column, ItemCategory::weapon, QStringLiteral("weapon-start-from"),
+               QStringLiteral("Start from an SRD weapon (optional)"));
 
   column->addWidget(new characters::SectionHeading(QStringLiteral("Damage"), nullptr, this));
   QHBoxLayout* damage = itemRow(column);
@@ -627,31 +632,8 @@ void ItemArmorStep::build(QVBoxLayout* column) {
     card->setObjectName(QStringLiteral("armor-") + itemText(rules::jsonText(kind)));
     cards->layout()->addWidget(card);
   }
-  const std::vector<const rules::ContentEntry*> bases = rules::srdBases(options().library, draft().category());
-  std::vector<BrindleMenuItem> items;
-  const QString type = QString::fromStdString(rules::editedText(data(), "type")).trimmed().toLower();
-  QVariant picked;
-  for (const rules::ContentEntry* base : bases) {
-    const QString name = QString::fromStdString(base->name());
-    items.push_back({.value = QString::fromStdString(base->id()), .label = name});
-    if (!picked.isValid() && name.toLower() == type) picked = QString::fromStdString(base->id());
-  }
-  auto* start = new BrindleSelect(std::move(items), this);
-  start->setObjectName(QStringLiteral("armor-start-from"));
-  start->setLook(BrindleSelectLook::filled);
-  start->setDecoration(BrindleFieldDecoration{.label = QStringLiteral("Start from SRD armor (optional)")});
-  start->setHint(bases.empty() ? QStringLiteral("None in this campaign") : QStringLiteral("Pick one"));
-  if (picked.isValid()) start->setValue(picked);
-  start->setOnChanged([this, bases](const QVariant& value) {
-    for (const rules::ContentEntry* base : bases) {
-      if (QString::fromStdString(base->id()) != value.toString()) continue;
-      draft().startFrom(*base);
-      const auto onRestart = options().onRestart;
-      if (onRestart) onRestart();
-      return;
-    }
-  });
-  column->addWidget(start);
+  addStartFrom(column, draft().category(), QStringLiteral("armor-start-from"),
+               QStringLiteral("Start from SRD armor (optional)"));
   column->addWidget(new characters::SectionHeading(QStringLiteral("Armor Class"), nullptr, this));
   baseField(QStringLiteral("Base AC"), 30);
   sentence();

@@ -64,6 +64,9 @@ class ItemStepBody : public QWidget {
   rules::ItemDraft& draft() { return *_options.draft; }
   base::Json& data() { return _options.draft->data(); }
   ItemStepOptions& options() { return _options; }
+  // The select of the library's standard bases of `category`, the one named as the item's type chosen; picking
+  // one starts the draft over from it.
+  void addStartFrom(QVBoxLayout* column, rules::ItemCategory category, const QString& key, const QString& label);
 
  private:
   ItemStepOptions _options;

@@ -20,6 +20,7 @@
 #include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/content_editors/edit_json_dialog.h"
 #include "vtt_app/content_editors/rules_wizard_screen.h"
+#include "vtt_app/content_editors/rules_wizard_test_support.h"
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
@@ -46,70 +47,17 @@ base::Json rollingWizardSpell() {
   return data;
 }
 
-class SpellWizardOnLocalService : public testing_support::LocalServiceUsers {
+class SpellWizardOnLocalService : public RulesWizardOnLocalService {
  protected:
-  SpellWizardOnLocalService() : kit({1280, 800}, ReduceMotion::on) {
-    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QLabel>("hall")));
-  }
-  ~SpellWizardOnLocalService() override {
-    while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
-  }
-
-  platform::ProviderContainer& gail() { return signedIn("Gail"); }
-  // Opens the wizard over the hall; `result` takes what it completes with.
   RulesWizardScreen* openWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
-    platform::detach(
-        [](QWidget* context, platform::ProviderContainer& container, base::Json start, std::optional<rules::ContentEntry> edited,
-           std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> into) -> QCoro::Task<> {
-          auto opening = SpellWizardScreen::open(context, container, ContentScope::homebrew(), std::move(start),
-                                                 std::move(edited));
-          *into = co_await std::move(opening);
-        }(kit.stack().current()->page(), gail(), data, std::move(entry), result),
-        "Opening the spell wizard", {});
-    EXPECT_TRUE(waitUntil([&] { return wizard() != nullptr; }));
-    return wizard();
+    return openWith(
+        [data, entry](QWidget* context, platform::ProviderContainer& container) {
+          return SpellWizardScreen::open(context, container, ContentScope::homebrew(), data, entry);
+        },
+        "Opening the spell wizard");
   }
-  RulesWizardScreen* wizard() {
-    Route* top = kit.stack().current();
-    return top && !top->isDialog() ? qobject_cast<RulesWizardScreen*>(top->page()) : nullptr;
-  }
-  bool dialogShown() { return kit.stack().current() && kit.stack().current()->isDialog(); }
-  template <class T = QWidget>
-  T* find(const QString& key) {
-    Route* top = kit.stack().current();
-    if (!top) return nullptr;
-    for (T* each : top->page()->findChildren<T*>(key)) {
-      if (each->isVisible()) return each;
-    }
-    return nullptr;
-  }
-  BrindleButton* buttonLabelled(const QString& label) {
-    for (BrindleButton* button : kit.stack().current()->page()->findChildren<BrindleButton*>()) {
-      if (button->isVisible() && button->label() == label) return button;
-    }
-    return nullptr;
-  }
-  QString primary() { return find<BrindleButton>("wizard-primary")->label(); }
-  QString secondary() {
-    auto* button = find<BrindleButton>("wizard-secondary");
-    return button ? button->label() : QString();
-  }
-  void pressPrimary() { find<BrindleButton>("wizard-primary")->press(); }
   QLineEdit* nameField() { return find<SpellField>("spell-name")->lineEdit(); }
-  QString errorLine() {
-    auto* line = find<QLabel>("spell-error");
-    return line ? line->text() : QString();
-  }
-  void pressInDialog(const QString& label) {
-    ASSERT_TRUE(waitUntil([&] { return dialogShown() && buttonLabelled(label) != nullptr; })) << label.toStdString();
-    buttonLabelled(label)->press();
-    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
-  }
-  QString dialogTexts() {
-    QStringList texts;
-    for (QLabel* label : kit.stack().current()->page()->findChildren<QLabel*>()) texts << label->text();
-    return texts.join('|');
-  }
+  QString errorLine() { return lineText("spell-error"); }
   // Walks a new spell to its last step, presses "Finish" (or "Save") and, when the gaps dialog comes up
   // open, finishes anyway.
   void finishAnyway() {
@@ -141,9 +89,6 @@ class SpellWizardOnLocalService : public testing_support::LocalServiceUsers {
     return await(list.create(data, rules::ContentKind::spell, name, std::nullopt));
   }
 
-  KitTestWindow kit;
-  std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> result =
-      std::make_shared<std::optional<std::optional<rules::ContentEntry>>>();
 };
 
 TEST_F(SpellWizardOnLocalService, ANewSpellWrittenFromBasicsToFinishLandsOnItsPageAndInTheList) {

@@ -10,6 +10,7 @@
 #include "platform/state/detached_task.h"
 #include "testing/await.h"
 #include "testing/local_service_users.h"
+#include "vtt_app/content_editors/rules_wizard_test_support.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content/content_controller.h"
@@ -42,32 +43,14 @@ base::Json completeWizardClass() {
   return data;
 }
 
-class ClassWizardOnLocalService : public testing_support::LocalServiceUsers {
+class ClassWizardOnLocalService : public RulesWizardOnLocalService {
  protected:
-  ClassWizardOnLocalService() : kit({1280, 800}, ReduceMotion::on) {
-    kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QLabel>("hall")));
-  }
-  ~ClassWizardOnLocalService() override {
-    while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
-  }
-
-  platform::ProviderContainer& gail() { return signedIn("Gail"); }
   RulesWizardScreen* openClassWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
-    platform::detach(
-        [](QWidget* context, platform::ProviderContainer& container, base::Json start,
-           std::optional<rules::ContentEntry> edited,
-           std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> into) -> QCoro::Task<> {
-          auto opening = ClassWizardScreen::open(context, container, ContentScope::homebrew(), std::move(edited),
-                                                 std::move(start));
-          *into = co_await std::move(opening);
-        }(kit.stack().current()->page(), gail(), data, std::move(entry), result),
-        "Opening the class wizard", {});
-    EXPECT_TRUE(waitUntil([&] { return wizard() != nullptr; }));
-    return wizard();
-  }
-  RulesWizardScreen* wizard() {
-    Route* top = kit.stack().current();
-    return top && !top->isDialog() ? qobject_cast<RulesWizardScreen*>(top->page()) : nullptr;
+    return openWith(
+        [data, entry](QWidget* context, platform::ProviderContainer& container) {
+          return ClassWizardScreen::open(context, container, ContentScope::homebrew(), entry, data);
+        },
+        "Opening the class wizard");
   }
   ClassRulesController& classRules() { return static_cast<ClassRulesController&>(wizard()->controller()); }
   // A new feature, as the features step adds one.
@@ -77,43 +60,8 @@ class ClassWizardOnLocalService : public testing_support::LocalServiceUsers {
     classRules().added().add(feature);
     classRules().touched();
   }
-  bool dialogShown() { return kit.stack().current() && kit.stack().current()->isDialog(); }
-  template <class T = QWidget>
-  T* find(const QString& key) {
-    Route* top = kit.stack().current();
-    if (!top) return nullptr;
-    for (T* each : top->page()->findChildren<T*>(key)) {
-      if (each->isVisible()) return each;
-    }
-    return nullptr;
-  }
-  BrindleButton* buttonLabelled(const QString& label) {
-    for (BrindleButton* button : kit.stack().current()->page()->findChildren<BrindleButton*>()) {
-      if (button->isVisible() && button->label() == label) return button;
-    }
-    return nullptr;
-  }
-  QString primary() { return find<BrindleButton>("wizard-primary")->label(); }
-  QString secondary() {
-    auto* button = find<BrindleButton>("wizard-secondary");
-    return button ? button->label() : QString();
-  }
-  void pressPrimary() { find<BrindleButton>("wizard-primary")->press(); }
   QLineEdit* classNameField() { return find<SpellField>("class-name")->lineEdit(); }
-  QString errorLine() {
-    auto* line = find<QLabel>("class-error");
-    return line ? line->text() : QString();
-  }
-  void pressInDialog(const QString& label) {
-    ASSERT_TRUE(waitUntil([&] { return dialogShown() && buttonLabelled(label) != nullptr; })) << label.toStdString();
-    buttonLabelled(label)->press();
-    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
-  }
-  QString dialogTexts() {
-    QStringList texts;
-    for (QLabel* label : kit.stack().current()->page()->findChildren<QLabel*>()) texts << label->text();
-    return texts.join('|');
-  }
+  QString errorLine() { return lineText("class-error"); }
   // Saved for review when snapshots are on, once the dialogs' fade has run.
   void classSnapshot(const QString& name) {
     if (testing_support::snapshotFolder().isEmpty()) return;
@@ -136,9 +84,6 @@ class ClassWizardOnLocalService : public testing_support::LocalServiceUsers {
     return sent;
   }
 
-  KitTestWindow kit;
-  std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> result =
-      std::make_shared<std::optional<std::optional<rules::ContentEntry>>>();
 };
 
 TEST_F(ClassWizardOnLocalService, ANewClassNamedAndFinishedIsCreatedWithItsDerivedColumns) {

@@ -43,6 +43,7 @@ using testing_support::waitUntil;
 
 class ItemWizardOnLocalService : public RulesWizardOnLocalService {
  protected:
+  ItemWizardOnLocalService() : RulesWizardOnLocalService("item") {}
   RulesWizardScreen* openWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
     return openWith(
         [data, entry](QWidget* context, platform::ProviderContainer& container) {
@@ -63,27 +64,6 @@ class ItemWizardOnLocalService : public RulesWizardOnLocalService {
     ASSERT_TRUE(waitUntil([select] { return select->menu().list() != nullptr; }));
     select->menu().list()->pickShown(index);
     ASSERT_TRUE(waitUntil([select] { return select->menu().list() == nullptr; }));
-  }
-  QLineEdit* nameField() { return find<SpellField>("item-name")->lineEdit(); }
-  QString errorLine() { return lineText("item-error"); }
-  // Walks a new item to its last step, presses "Finish" (or "Save") and, when the gaps dialog comes up
-  // open, finishes anyway.
-  void finishAnyway() {
-    while (primary().startsWith("Next: ")) pressPrimary();
-    pressPrimary();
-    ASSERT_TRUE(waitUntil([&] { return dialogShown() || !wizard() || wizard()->isSaving() || !errorLine().isEmpty(); }));
-    if (!dialogShown()) return;
-    auto* finish = find<BrindleButton>("finish-anyway");
-    ASSERT_TRUE(finish && finish->isEnabledPress());
-    finish->press();
-  }
-  void openJson() {
-    ASSERT_TRUE(pickMenuValue(*find<BrindleMenuButton>("item-more"), QStringLiteral("json")));
-    ASSERT_TRUE(waitUntil([&] { return find<QPlainTextEdit>("item-json") != nullptr; }));
-  }
-  void applyJson(const QString& text) {
-    find<QPlainTextEdit>("item-json")->setPlainText(text);
-    find<BrindleButton>("edit-json-apply")->press();
   }
 };
 

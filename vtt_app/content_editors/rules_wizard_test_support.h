@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,20 +16,23 @@
 #include "testing/await.h"
 #include "testing/local_service_users.h"
 #include "vtt_app/content_editors/rules_wizard_screen.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_rules/content_entry.h"
 
 namespace app::content_editors {
 
-// A wizard of the family over a stand-in hall, for Gail signed in on the local service.
+// A wizard of the family over a stand-in hall, for Gail signed in on the local service. `kind` ("spell",
+// "item", "class") prefixes the wizard's own view keys.
 class RulesWizardOnLocalService : public testing_support::LocalServiceUsers {
  protected:
   using WizardOpener =
       std::function<QCoro::Task<std::optional<rules::ContentEntry>>(QWidget*, platform::ProviderContainer&)>;
 
-  RulesWizardOnLocalService() : kit({1280, 800}, ReduceMotion::on) {
+  explicit RulesWizardOnLocalService(QString kind) : kit({1280, 800}, ReduceMotion::on), _kind(std::move(kind)) {
     kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QLabel>("hall")));
   }
   ~RulesWizardOnLocalService() override {
@@ -73,10 +78,31 @@ class RulesWizardOnLocalService : public testing_support::LocalServiceUsers {
     return button ? button->label() : QString();
   }
   void pressPrimary() { find<BrindleButton>("wizard-primary")->press(); }
-  // The text of the error line keyed `key` ("spell-error", ...), empty while none shows.
-  QString lineText(const QString& key) {
-    auto* line = find<QLabel>(key);
+  QLineEdit* nameField() { return find<SpellField>(_kind + "-name")->lineEdit(); }
+  // The error line's text, empty while none shows.
+  QString errorLine() {
+    auto* line = find<QLabel>(_kind + "-error");
     return line ? line->text() : QString();
+  }
+  // Walks a new entry to its last step, presses "Finish" (or "Save") and, when the gaps dialog comes up
+  // open, finishes anyway.
+  void finishAnyway() {
+    while (primary().startsWith("Next: ")) pressPrimary();
+    pressPrimary();
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return dialogShown() || !wizard() || wizard()->isSaving() || !errorLine().isEmpty(); }));
+    if (!dialogShown()) return;
+    auto* finish = find<BrindleButton>("finish-anyway");
+    ASSERT_TRUE(finish && finish->isEnabledPress());
+    finish->press();
+  }
+  void openJson() {
+    ASSERT_TRUE(pickMenuValue(*find<BrindleMenuButton>(_kind + "-more"), QStringLiteral("json")));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return find<QPlainTextEdit>(_kind + "-json") != nullptr; }));
+  }
+  void applyJson(const QString& text) {
+    find<QPlainTextEdit>(_kind + "-json")->setPlainText(text);
+    find<BrindleButton>("edit-json-apply")->press();
   }
   void pressInDialog(const QString& label) {
     ASSERT_TRUE(testing_support::waitUntil([&] { return dialogShown() && buttonLabelled(label) != nullptr; }))
@@ -93,6 +119,9 @@ class RulesWizardOnLocalService : public testing_support::LocalServiceUsers {
   KitTestWindow kit;
   std::shared_ptr<std::optional<std::optional<rules::ContentEntry>>> result =
       std::make_shared<std::optional<std::optional<rules::ContentEntry>>>();
+
+ private:
+  QString _kind;
 };
 
 }  // namespace app::content_editors

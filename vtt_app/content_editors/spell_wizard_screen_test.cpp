@@ -49,33 +49,13 @@ base::Json rollingWizardSpell() {
 
 class SpellWizardOnLocalService : public RulesWizardOnLocalService {
  protected:
+  SpellWizardOnLocalService() : RulesWizardOnLocalService("spell") {}
   RulesWizardScreen* openWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
     return openWith(
         [data, entry](QWidget* context, platform::ProviderContainer& container) {
           return SpellWizardScreen::open(context, container, ContentScope::homebrew(), data, entry);
         },
         "Opening the spell wizard");
-  }
-  QLineEdit* nameField() { return find<SpellField>("spell-name")->lineEdit(); }
-  QString errorLine() { return lineText("spell-error"); }
-  // Walks a new spell to its last step, presses "Finish" (or "Save") and, when the gaps dialog comes up
-  // open, finishes anyway.
-  void finishAnyway() {
-    while (primary().startsWith("Next: ")) pressPrimary();
-    pressPrimary();
-    ASSERT_TRUE(waitUntil([&] { return dialogShown() || !wizard() || wizard()->isSaving() || !errorLine().isEmpty(); }));
-    if (!dialogShown()) return;
-    auto* finish = find<BrindleButton>("finish-anyway");
-    ASSERT_TRUE(finish && finish->isEnabledPress());
-    finish->press();
-  }
-  void openJson() {
-    ASSERT_TRUE(pickMenuValue(*find<BrindleMenuButton>("spell-more"), QStringLiteral("json")));
-    ASSERT_TRUE(waitUntil([&] { return find<QPlainTextEdit>("spell-json") != nullptr; }));
-  }
-  void applyJson(const QString& text) {
-    find<QPlainTextEdit>("spell-json")->setPlainText(text);
-    find<BrindleButton>("edit-json-apply")->press();
   }
   std::vector<rules::ContentSummary> homebrewSpells() {
     std::vector<rules::ContentSummary> found;

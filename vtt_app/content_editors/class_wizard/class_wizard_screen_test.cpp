@@ -45,6 +45,7 @@ base::Json completeWizardClass() {
 
 class ClassWizardOnLocalService : public RulesWizardOnLocalService {
  protected:
+  ClassWizardOnLocalService() : RulesWizardOnLocalService("class") {}
   RulesWizardScreen* openClassWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
     return openWith(
         [data, entry](QWidget* context, platform::ProviderContainer& container) {
@@ -60,8 +61,6 @@ class ClassWizardOnLocalService : public RulesWizardOnLocalService {
     classRules().added().add(feature);
     classRules().touched();
   }
-  QLineEdit* classNameField() { return find<SpellField>("class-name")->lineEdit(); }
-  QString errorLine() { return lineText("class-error"); }
   // Saved for review when snapshots are on, once the dialogs' fade has run.
   void classSnapshot(const QString& name) {
     if (testing_support::snapshotFolder().isEmpty()) return;
@@ -106,8 +105,8 @@ TEST_F(ClassWizardOnLocalService, ANewClassNamedAndFinishedIsCreatedWithItsDeriv
   pressInDialog("Go back");
 
   frame->options().onStep(0);
-  classNameField()->setFocus();
-  QTest::keyClicks(classNameField(), "  Warden ");
+  nameField()->setFocus();
+  QTest::keyClicks(nameField(), "  Warden ");
   addWizardFeature("Second Wind");
   frame->options().onStep(5);
   pressPrimary();
@@ -131,8 +130,8 @@ TEST_F(ClassWizardOnLocalService, EscClosesAnUnchangedClassAtOnceAndAsksOnceType
 
   *result = std::nullopt;
   openClassWizard(completeWizardClass());
-  classNameField()->setFocus();
-  QTest::keyClicks(classNameField(), "W");
+  nameField()->setFocus();
+  QTest::keyClicks(nameField(), "W");
   pressEscape();
   ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
   EXPECT_TRUE(dialogTexts().contains("Discard this class?"));
@@ -264,8 +263,8 @@ TEST_F(ClassWizardOnLocalService, NewClassFromTheLibraryLandsOnItsPageWhoseEditO
   ASSERT_TRUE(waitUntil([&] { return wizard() != nullptr && find("wizard-primary") != nullptr; }));
   EXPECT_EQ(wizard()->frame()->options().railTitle, "New class");
   EXPECT_EQ(classRules().data()["primaryAbility"]["abilities"], Json::array()) << "the launcher's new class";
-  classNameField()->setFocus();
-  QTest::keyClicks(classNameField(), "Warden");
+  nameField()->setFocus();
+  QTest::keyClicks(nameField(), "Warden");
   while (primary().startsWith("Next: ")) pressPrimary();
   pressPrimary();
   ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));

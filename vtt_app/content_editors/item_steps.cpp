@@ -290,13 +290,17 @@ void ItemKindStep::place() {
       const int at = static_cast<int>(i);
       grid->addWidget(card, at / perRow, at % perRow, Qt::AlignLeft | Qt::AlignTop);
     }
-    // The cards of a row are as high as its highest.
+    // The cards of a row are as high as its highest, and the group as high as its rows: its layout is left
+    // unconstrained so that the cards never widen the page, so it is not told when they grow.
+    int groupHeight = 0;
     for (std::size_t first = 0; first < cards.size(); first += static_cast<std::size_t>(perRow)) {
       const std::size_t last = std::min(cards.size(), first + static_cast<std::size_t>(perRow));
       int height = 0;
       for (std::size_t i = first; i < last; ++i) height = std::max(height, cards[i]->heightForWidth(cellWidth));
       for (std::size_t i = first; i < last; ++i) cards[i]->setFixedHeight(height);
+      groupHeight += (groupHeight > 0 ? grid->verticalSpacing() : 0) + height;
     }
+    holder->setFixedHeight(groupHeight);
     for (int c = 0; c < 6; ++c) grid->setColumnStretch(c, c < perRow ? 0 : 1);
   }
 }

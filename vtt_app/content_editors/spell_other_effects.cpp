@@ -390,13 +390,7 @@ void EffectCard::refresh() {
   if (_parts) _parts->refresh();
 }
 
-void EffectCard::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(palette::outlineVariant, 1));
-  painter.setBrush(palette::surfaceContainerLow);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-}
+void EffectCard::paintEvent(QPaintEvent*) { paintEditorPanel(*this, 6); }
 
 // ---- the list ----
 

@@ -87,13 +87,7 @@ class SampleBox final : public QWidget {
   explicit SampleBox(QWidget* parent) : QWidget(parent) { setFixedWidth(kSampleWidth); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette::outlineVariant, 1));
-    painter.setBrush(palette::surfaceContainerLow);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-  }
+  void paintEvent(QPaintEvent*) override { paintEditorPanel(*this, 6); }
 };
 
 // One worked-out extra effect under a thin rule: its number, name and summary.

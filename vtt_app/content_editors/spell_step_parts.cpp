@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/ui/brindle_chip.h"
+#include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -257,6 +259,12 @@ void SpellSummary::refresh(const QString& name, const Json& data, const rules::C
     classes << shown;
   }
   _classes->setText(classes.join(QStringLiteral(", ")));
+}
+
+void paintEditorPanel(QWidget& widget, double radius) {
+  QPainter painter(&widget);
+  paintCard(painter, QRectF(widget.rect()),
+            CardStyle{.color = palette::surfaceContainerLow, .radius = radius, .border = palette::outlineVariant});
 }
 
 }  // namespace app::content_editors

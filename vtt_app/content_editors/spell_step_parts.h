@@ -142,4 +142,7 @@ class SpellSummary : public QWidget {
   QLabel* _classes;
 };
 
+// The frame of a card in the editors: a rounded panel with a thin outline, filling the widget.
+void paintEditorPanel(QWidget& widget, double radius = 8);
+
 }  // namespace app::content_editors

@@ -67,14 +67,6 @@ QString subtitleFor(rules::FeatureKind kind) {
 
 }  // namespace
 
-void paintEditorPanel(QWidget& widget) {
-  QPainter painter(&widget);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(palette::outlineVariant, 1));
-  painter.setBrush(palette::surfaceContainerLow);
-  painter.drawRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-}
-
 Json newOption() {
   return Json{{"key", "option"}, {"name", ""}, {"description", ""}, {"effects", Json::array()}};
 }

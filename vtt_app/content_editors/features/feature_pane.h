@@ -37,9 +37,6 @@ class PlainAmountField;
 class SpellField;
 class SpellTextBox;
 
-// The frame of a card in the editors: a rounded panel with a thin outline.
-void paintEditorPanel(QWidget& widget);
-
 // {"key": "option", "name": "", "description": "", "effects": []}; the key is replaced at the first save.
 base::Json newOption();
 

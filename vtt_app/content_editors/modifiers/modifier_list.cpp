@@ -13,6 +13,7 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/content_editors/modifiers/modifier_catalogue.h"
 #include "vtt_app/content_editors/modifiers/modifier_fields.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
@@ -182,13 +183,7 @@ void ModifierCard::buildBody() {
   _body->layout()->addWidget(raw);
 }
 
-void ModifierCard::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(palette::outlineVariant, 1));
-  painter.setBrush(palette::surfaceContainerLow);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-}
+void ModifierCard::paintEvent(QPaintEvent*) { paintEditorPanel(*this); }
 
 // ----- ModifierList -----
 

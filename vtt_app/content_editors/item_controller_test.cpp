@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -152,6 +153,16 @@ TEST(ItemKindStep, LaysThreeToARowUnder600AndOtherwiseFourFiveAndThree) {
       EXPECT_DOUBLE_EQ(cardWidth("kind-WEAPON"), (600 - 24) / 4.0);
       EXPECT_DOUBLE_EQ(cardWidth("kind-POTION"), (600 - 32) / 5.0);
       EXPECT_DOUBLE_EQ(cardWidth("kind-TOOL"), (600 - 24) / 4.0);
+    }
+    // No title is broken inside a word or cut at the card's foot ("Wondrous" is too wide beside the mark at 600).
+    const PickCardStyle& style = PickCardStyle::standard();
+    const QFontMetricsF metrics(style.title.font());
+    for (const PickCard* card : step.findChildren<PickCard*>()) {
+      const QRectF title = card->titleBox(card->width());
+      for (const QString& word : card->options().title.split(' ')) {
+        EXPECT_LE(metrics.horizontalAdvance(word), title.width()) << word.toStdString() << " at " << width;
+      }
+      EXPECT_LE(title.bottom() + style.padding, card->height()) << card->objectName().toStdString();
     }
   }
 }

@@ -14,11 +14,13 @@
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/item_steps.h"
 #include "vtt_app/content_editors/pick_card.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/palette.h"
 #include "vtt_rules/item_draft.h"
 
 namespace app::content_editors {
@@ -289,6 +291,29 @@ TEST(ItemReviewStep, ListsEveryGapAndSaysWhenTheDataCannotBeShown) {
   ASSERT_FALSE(gaps.empty());
   host.press(QStringLiteral("review-gap-") + QString::fromStdString(gaps.front().label));
   EXPECT_EQ(host.went, gaps.front().step);
+}
+
+TEST(ItemSummary, ABlankNameIsMutedAndALongOneTakesTwoLinesWithAnEllipsis) {
+  ItemRulesController controller(rules::newItemData(ItemCategory::wondrous), QStringLiteral("  "));
+  std::unique_ptr<QWidget> summary(controller.summary(rules::ContentLibrary()));
+  summary->resize(160, 200);
+  summary->show();
+  auto* title = summary->findChild<SummaryTitle*>();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QStringLiteral("Unnamed item"));
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), palette::secondary);
+
+  controller.setName(QStringLiteral("The Everburning Lantern of the Last Dawn before the Long Winter"));
+  QCoreApplication::processEvents();
+  EXPECT_NE(title->palette().color(QPalette::WindowText), palette::secondary);
+  const QStringList lines = title->text().split('\n');
+  ASSERT_EQ(lines.size(), 2) << title->text().toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+  for (const QString& line : lines) EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->width());
+  // A wider rail cuts it again.
+  summary->resize(900, 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(title->text(), QStringLiteral("The Everburning Lantern of the Last Dawn before the Long Winter"));
 }
 
 }  // namespace

@@ -400,8 +400,7 @@ ItemSummary::ItemSummary(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
-  _title = styledLabel(QString(), appTheme().text.titleSmall, this);
-  _title->setWordWrap(true);
+  _title = new SummaryTitle(appTheme().text.titleSmall, QStringLiteral("Unnamed item"), this);
   _kind = smallLine(QString(), this);
   _magic = smallLine(QString(), this);
   column->addWidget(_title);
@@ -410,8 +409,7 @@ ItemSummary::ItemSummary(QWidget* parent) : QWidget(parent) {
 }
 
 void ItemSummary::refresh(const QString& name, const rules::ItemDraft& draft) {
-  const QString trimmed = name.trimmed();
-  _title->setText(trimmed.isEmpty() ? QStringLiteral("Unnamed item") : trimmed);
+  _title->setName(name);
   _kind->setText(QString::fromStdString(rules::itemKindLine(draft.data())));
   _magic->setVisible(draft.magic());
   _magic->setText(QString::fromStdString(rules::magicLine(draft.data())));

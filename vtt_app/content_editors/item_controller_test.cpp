@@ -246,6 +246,7 @@ TEST(ItemArmorStep, AShieldWithMediumArmorDataIsFlaggedUntilMadeAShields) {
   auto* line = host.find<QLabel>(QStringLiteral("shield-armor-mismatch"));
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text(), QStringLiteral("Its armor data says medium armor, which a shield can't carry."));
+  EXPECT_EQ(host.find<QLabel>(QStringLiteral("armor-sentence"))->text(), QStringLiteral("+2 to AC")) << "a shield's sentence";
   host.press(QStringLiteral("shield-armor-fix"));
   EXPECT_EQ(host.data()["armor"]["category"], "SHIELD");
   EXPECT_FALSE(host.data()["armor"].contains("strength"));
@@ -314,6 +315,25 @@ TEST(ItemSummary, ABlankNameIsMutedAndALongOneTakesTwoLinesWithAnEllipsis) {
   summary->resize(900, 200);
   QCoreApplication::processEvents();
   EXPECT_EQ(title->text(), QStringLiteral("The Everburning Lantern of the Last Dawn before the Long Winter"));
+}
+
+TEST(ItemReviewStep, TheChatCardIsAsHighAsItsWrappedLinesNeed) {
+  Json data = rules::newItemData(ItemCategory::weapon);
+  data["type"] = "Longsword";
+  data["rarity"] = "RARE";
+  data["attunement"] = Json{{"required", true}};
+  data["weapon"]["damage"] = "1d8";
+  data["weapon"]["damageType"] = "SLASHING";
+  ItemPageHost host(data, {1100, 700});
+  host.show(ItemStep::review);
+  QWidget* card = host.find(QStringLiteral("content-card-preview"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->width(), 340);
+  // Its summary takes two lines at 340 wide, and the page is far wider.
+  for (const QLabel* line : card->findChildren<QLabel*>()) {
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+  }
+  EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
 }
 
 }  // namespace

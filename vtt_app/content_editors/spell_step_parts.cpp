@@ -48,6 +48,14 @@ QLabel* spellNote(const QString& text, QWidget* parent) {
   return note;
 }
 
+QLayout* leftAlignedRow(QWidget* widget) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(widget);
+  row->addStretch();
+  return row;
+}
+
 QWidget* spellHeading(const QString& text, const QString& trailing, QWidget* parent) {
   QLabel* muted = nullptr;
   if (!trailing.isEmpty()) muted = styledLabel(trailing, spellNoteStyle());

@@ -16,6 +16,7 @@
 #include "base/json.h"
 #include "vtt_app/ui/text_style.h"
 
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -36,6 +37,10 @@ int storedSpellLevel(const base::Json& data);
 TextStyle spellNoteStyle();
 // A note in that style, set a little below what precedes it.
 QLabel* spellNote(const QString& text, QWidget* parent = nullptr);
+// A row holding `widget` at its fixed width on the left. A column asks a widget's height for the column's
+// width, which for a narrower fixed-width widget with wrapping lines is too little and cuts them; in a row it
+// is asked for its own.
+QLayout* leftAlignedRow(QWidget* widget);
 // A section heading with a muted trailing text ("Optional", "As written"); none without one.
 QWidget* spellHeading(const QString& text, const QString& trailing = {}, QWidget* parent = nullptr);
 

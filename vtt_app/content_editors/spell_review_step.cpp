@@ -202,7 +202,7 @@ void SpellReviewStep::show(const std::optional<rules::ContentEntry>& preview, co
     column->addWidget(spellHeading(QStringLiteral("In the chat"), {}, _body));
     auto* card = new ContentCard(*preview, {}, _body);
     card->setFixedWidth(kCardWidth);
-    column->addWidget(card, 0, Qt::AlignLeft);
+    column->addLayout(leftAlignedRow(card));
     if (QWidget* samples = samplesOf(*preview, _body)) column->addWidget(samples);
   }
   column->addStretch();

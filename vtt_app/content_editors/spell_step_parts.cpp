@@ -8,6 +8,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -44,6 +46,14 @@ QLabel* spellNote(const QString& text, QWidget* parent) {
   note->setTextFormat(Qt::PlainText);
   note->setContentsMargins(0, 4, 0, 0);
   return note;
+}
+
+QLayout* leftAlignedRow(QWidget* widget) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(widget);
+  row->addStretch();
+  return row;
 }
 
 QWidget* spellHeading(const QString& text, const QString& trailing, QWidget* parent) {
@@ -200,9 +210,7 @@ SpellSummary::SpellSummary(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  _title = styledLabel({}, appTheme().text.titleMedium, this);
-  _title->setTextFormat(Qt::PlainText);
-  _title->setWordWrap(true);
+  _title = new SummaryTitle(appTheme().text.titleMedium, QStringLiteral("Unnamed spell"), this);
   column->addWidget(_title);
   for (QLabel** line : {&_school, &_roll, &_classes}) {
     *line = styledLabel({}, spellNoteStyle(), this);
@@ -214,11 +222,27 @@ SpellSummary::SpellSummary(QWidget* parent) : QWidget(parent) {
 
 namespace {
 
-// The title cut to two lines of `width`, with an ellipsis.
+// `text` as two lines of `width` at most, the second cut with an ellipsis when more would follow.
 QString twoLines(const QString& text, const QFont& font, int width) {
-  const QFontMetrics metrics(font);
-  if (width <= 0 || metrics.horizontalAdvance(text) <= 2 * width) return text;
-  return metrics.elidedText(text, Qt::ElideRight, 2 * width - metrics.horizontalAdvance(QStringLiteral("…")));
+  if (width <= 0) return text;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int second = -1;
+  bool more = false;
+  for (int index = 0; index < 3; ++index) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (index == 1) second = line.textStart();
+    more = index == 2;
+  }
+  layout.endLayout();
+  if (!more) return text;
+  return text.left(second).trimmed() + QLatin1Char('\n') +
+         QFontMetrics(font).elidedText(text.mid(second), Qt::ElideRight, width);
 }
 
 std::optional<rules::SpellData> readSpell(const Json& data) {
@@ -233,11 +257,31 @@ std::optional<rules::SpellData> readSpell(const Json& data) {
 
 }  // namespace
 
+SummaryTitle::SummaryTitle(const TextStyle& style, QString unnamed, QWidget* parent)
+    : QLabel(parent), _style(style), _unnamed(std::move(unnamed)) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+  setName({});
+}
+
+void SummaryTitle::setName(const QString& name) {
+  _full = name.trimmed();
+  applyTextStyle(*this, _full.isEmpty() ? _style.withColor(palette::secondary) : _style);
+  cut();
+}
+
+void SummaryTitle::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  cut();
+}
+
+void SummaryTitle::cut() {
+  const QString shown = _full.isEmpty() ? _unnamed : twoLines(_full, font(), contentsRect().width());
+  if (shown != text()) setText(shown);
+}
+
 void SpellSummary::refresh(const QString& name, const Json& data, const rules::ContentLibrary* library) {
-  const QString trimmed = name.trimmed();
-  const TextStyle title = appTheme().text.titleMedium;
-  applyTextStyle(*_title, trimmed.isEmpty() ? title.withColor(palette::secondary) : title);
-  _title->setText(trimmed.isEmpty() ? QStringLiteral("Unnamed spell") : twoLines(trimmed, _title->font(), width()));
+  _title->setName(name);
   const std::optional<rules::SpellData> spell = readSpell(data);
   _school->setVisible(spell.has_value());
   _roll->setVisible(spell.has_value());

@@ -18,6 +18,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace rules {
 class ContentLibrary;
@@ -144,5 +145,21 @@ class SpellSummary : public QWidget {
 
 // The frame of a card in the editors: a rounded panel with a thin outline, filling the widget.
 void paintEditorPanel(QWidget& widget, double radius = 8);
+
+// A thin horizontal rule in the outline colour.
+QWidget* thinRule(QWidget* parent);
+
+// The summary's title: the name trimmed and cut to two lines of `width`, or `unnamed` muted.
+void showSummaryTitle(QLabel& title, const QString& name, const QString& unnamed, int width);
+
+// One thing a review page lists as missing; a tap goes to its step.
+struct ReviewGap {
+  QString stepLabel;
+  QString text;
+  std::function<void()> onTap;
+};
+// "Still missing", then one row per gap ("review-gap-<text>": the step's label, the gap, an arrow) and a
+// rule; nothing without gaps.
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent);
 
 }  // namespace app::content_editors

@@ -19,6 +19,7 @@
 class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace rules {
 class ContentLibrary;
@@ -170,5 +171,18 @@ class SpellSummary : public QWidget {
 
 // The frame of a card in the editors: a rounded panel with a thin outline, filling the widget.
 void paintEditorPanel(QWidget& widget, double radius = 8);
+
+// A thin horizontal rule in the outline colour.
+QWidget* thinRule(QWidget* parent);
+
+// One thing a review page lists as missing; a tap goes to its step.
+struct ReviewGap {
+  QString stepLabel;
+  QString text;
+  std::function<void()> onTap;
+};
+// "Still missing", then one row per gap ("review-gap-<text>": the step's label, the gap, an arrow) and a
+// rule; nothing without gaps.
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent);
 
 }  // namespace app::content_editors

@@ -438,6 +438,12 @@ void FeaturesPanes::addCounterColumn() {
   changed();
 }
 
+void FeaturesPanes::setLevelMarks(std::set<int> marked, std::map<int, QString> levelLabels) {
+  _options.marked = std::move(marked);
+  _options.levelLabels = std::move(levelLabels);
+  buildList();
+}
+
 FeaturePane* FeaturesPanes::featurePane() const { return qobject_cast<FeaturePane*>(editor()); }
 CounterEditor* FeaturesPanes::counterEditor() const { return qobject_cast<CounterEditor*>(editor()); }
 

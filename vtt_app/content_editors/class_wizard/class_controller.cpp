@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <algorithm>
+#include <utility>
 
 #include "vtt_app/characters/wizard/number_stepper.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
@@ -142,6 +143,11 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
       return new characters::StepPage({casting});
     }
     case ClassStep::features: {
+      if (_featuresPage && _features && _featuresRevision == revision()) {
+        _pendingLibrary = _library;
+        return _featuresPage;
+      }
+      _pendingLibrary.reset();
       auto* holder = new QWidget;
       auto* column = new QVBoxLayout(holder);
       column->setContentsMargins(0, 0, 0, 0);
@@ -186,12 +192,19 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
       column->addWidget(panes);
       connect(this, &RulesControllerBase::changed, panes, [this, panes, stepper, stepperOptions, shown = level]() mutable {
         _featureSelection = panes->selected();
+        if (_pendingLibrary) {
+          const rules::ContentLibrary library = *std::exchange(_pendingLibrary, std::nullopt);
+          panes->setContext(modifierContext(library, _featuresPage));
+        }
         const int now = subclassLevelOf(_data);
         stepper->setOptions(stepperOptions(now));
         if (now == shown) return;
         shown = now;
         panes->setLevelMarks({now}, {{now, QStringLiteral("Subclass")}});
       });
+      _features = panes;
+      _featuresPage = holder;
+      _featuresRevision = revision();
       return holder;
     }
     case ClassStep::equipment: {

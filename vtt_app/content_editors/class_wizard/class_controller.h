@@ -83,6 +83,12 @@ class ClassRulesController final : public RulesController<ClassStep> {
   rules::ContentLibrary _library;
   // The feature or counter selected on the features page, selected again when the page is made afresh.
   rules::JsonIdentity _featureSelection = 0;
+  // The features page outlives a new library: a modifier waiting for a spell made on the spot writes
+  // into the page that asked for it, which takes the library's new context after that write.
+  QPointer<FeaturesPanes> _features;
+  QPointer<QWidget> _featuresPage;
+  int _featuresRevision = -1;
+  std::optional<rules::ContentLibrary> _pendingLibrary;
 };
 
 }  // namespace app::content_editors

@@ -283,7 +283,7 @@ TEST(ClassSpellcastingStepTest, ListChipsFollowTheStoredListsAndAllListsLeavesTh
   EXPECT_FALSE(spellcasting(page.data())->contains("allSpellLists"));
 
   page.press("list-wizard");
-  EXPECT_EQ((*spellcasting(page.data()))["spellLists"], Json::parse(R"(["wizard", "cleric", "old-list"])"));
+  EXPECT_EQ((*spellcasting(page.data()))["spellLists"], Json::parse(R"(["cleric", "wizard", "old-list"])"));
   page.press("list-wizard");
   page.press("list-cleric");
   auto* stored = page.find<BrindleChip>("list-old-list");

@@ -444,6 +444,12 @@ void FeaturesPanes::setLevelMarks(std::set<int> marked, std::map<int, QString> l
   buildList();
 }
 
+void FeaturesPanes::setContext(ModifierContext context) {
+  _options.context = std::move(context);
+  _shown = -1;
+  showEditor();
+}
+
 FeaturePane* FeaturesPanes::featurePane() const { return qobject_cast<FeaturePane*>(editor()); }
 CounterEditor* FeaturesPanes::counterEditor() const { return qobject_cast<CounterEditor*>(editor()); }
 

@@ -80,6 +80,12 @@ QCoro::Task<std::optional<rules::ContentEntry>> createClassItem(ClassEntryOpener
 
 }  // namespace
 
+void ClassRulesController::keep(QWidget* page, ClassStep step) {
+  _keptPage = page;
+  _keptStep = step;
+  _keptRevision = revision();
+}
+
 void ClassRulesController::setOpeners(ClassEntryOpener spell, ClassEntryOpener item) {
   _openSpell = std::move(spell);
   _openItem = std::move(item);
@@ -119,6 +125,10 @@ ModifierContext ClassRulesController::modifierContext(const rules::ContentLibrar
 QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary& library, GoToStep goTo) {
   _library = library;
   const auto touch = [this] { touched(); };
+  if (_keptPage && _keptStep == step && _keptRevision == revision()) {
+    if (step == ClassStep::features) _pendingLibrary = _library;
+    return _keptPage;
+  }
   switch (step) {
     case ClassStep::basics: {
       auto* basics = new BasicsStep({.name = name(),
@@ -143,10 +153,6 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
       return new characters::StepPage({casting});
     }
     case ClassStep::features: {
-      if (_featuresPage && _features && _featuresRevision == revision()) {
-        _pendingLibrary = _library;
-        return _featuresPage;
-      }
       _pendingLibrary.reset();
       auto* holder = new QWidget;
       auto* column = new QVBoxLayout(holder);
@@ -194,7 +200,7 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
         _featureSelection = panes->selected();
         if (_pendingLibrary) {
           const rules::ContentLibrary library = *std::exchange(_pendingLibrary, std::nullopt);
-          panes->setContext(modifierContext(library, _featuresPage));
+          panes->setContext(modifierContext(library, _keptPage));
         }
         const int now = subclassLevelOf(_data);
         stepper->setOptions(stepperOptions(now));
@@ -202,9 +208,7 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
         shown = now;
         panes->setLevelMarks({now}, {{now, QStringLiteral("Subclass")}});
       });
-      _features = panes;
-      _featuresPage = holder;
-      _featuresRevision = revision();
+      keep(holder, step);
       return holder;
     }
     case ClassStep::equipment: {
@@ -221,6 +225,7 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
              return createClassItem(open, *context, category);
            }});
       *context = equipment;
+      keep(equipment, step);
       return equipment;
     }
     case ClassStep::review: {

@@ -72,6 +72,8 @@ class ClassRulesController final : public RulesController<ClassStep> {
   rules::ContentKind kind() const override { return rules::ContentKind::characterClass; }
 
  private:
+  void keep(QWidget* page, ClassStep step);
+
   base::Json _data;
   rules::JsonIdentitySet _added;
   std::optional<base::Json> _stashedCasting;
@@ -83,11 +85,12 @@ class ClassRulesController final : public RulesController<ClassStep> {
   rules::ContentLibrary _library;
   // The feature or counter selected on the features page, selected again when the page is made afresh.
   rules::JsonIdentity _featureSelection = 0;
-  // The features page outlives a new library: a modifier waiting for a spell made on the spot writes
-  // into the page that asked for it, which takes the library's new context after that write.
-  QPointer<FeaturesPanes> _features;
-  QPointer<QWidget> _featuresPage;
-  int _featuresRevision = -1;
+  // The features and equipment pages outlive a new library: a modifier waiting for a spell made on the
+  // spot, or a package for a new item, writes into the page that asked for it. The features take the
+  // library's new context after that write.
+  QPointer<QWidget> _keptPage;
+  ClassStep _keptStep = ClassStep::basics;
+  int _keptRevision = -1;
   std::optional<rules::ContentLibrary> _pendingLibrary;
 };
 

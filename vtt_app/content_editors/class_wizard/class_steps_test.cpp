@@ -203,7 +203,8 @@ TEST(ClassSpellcastingStepTest, StoredCountsWithoutABlockAreKeptWhenCastingIsTur
 }
 
 TEST(ClassSpellcastingStepTest, AProgressionPresetsUntouchedCountsAndKeepsTouchedOnes) {
-  ClassStepPage page(Json{{"spellcasting", {{"progression", "FULL"}, {"ability", "INT"}}}}, ClassStep::spellcasting);
+  ClassStepPage page(Json{{"spellcasting", {{"progression", "FULL"}, {"ability", "INT"}}}}, ClassStep::spellcasting, {},
+                     {1100, 1700});
   writeSpellCounts(page.data(), spellCountPreset(CasterProgression::full));
   page.controller.touched();
   page.press("progression-half");
@@ -311,7 +312,12 @@ TEST(ClassSpellcastingStepTest, CopyFromTakesAnotherCastersNumbersAndIsAbsentWit
   auto* copy = page.find<BrindleMenuButton>("spell-counts-copy");
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->toolTip(), "Copy another class's numbers");
-  page.snapshot("class-spellcasting-copy-from");
+  if (!testing_support::snapshotFolder().isEmpty()) {
+    copy->open();
+    page.snapshot("class-spellcasting-copy-from");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::qWait(250);
+  }
   ASSERT_TRUE(pickMenuValue(*copy, QStringLiteral("mystic")));
   EXPECT_EQ(readSpellCounts(page.data()), std::nullopt) << "a class without prepared spells gives nothing";
   ASSERT_TRUE(pickMenuValue(*page.find<BrindleMenuButton>("spell-counts-copy"), QStringLiteral("sage")));

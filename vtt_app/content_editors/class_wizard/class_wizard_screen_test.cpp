@@ -269,8 +269,10 @@ void pickClassSelectItem(BrindleSelect* select, const QString& label) {
   QTest::qWait(250);
 }
 
-TEST_F(ClassWizardOnLocalService, AClassTakenThroughEveryStepIsCreatedWithItsColumnsCountersKeysAndANewSpell) {
+TEST_F(ClassWizardOnLocalService, AClassTakenThroughEveryStepIsCreatedWithItsColumnsKeysAndTheSpellAndItemMadeOnTheSpot) {
   openClassWizard(newContentData(rules::ContentKind::characterClass));
+  // Held apart: the spell and item editors come on top.
+  ClassRulesController& warden = classRules();
   nameField()->setFocus();
   QTest::keyClicks(nameField(), "Warden");
   find<BrindlePress>("primary-WIS")->press();
@@ -332,6 +334,22 @@ TEST_F(ClassWizardOnLocalService, AClassTakenThroughEveryStepIsCreatedWithItsCol
   ASSERT_NE(packages, nullptr);
   packages->addPackage();
   packages->addPackage();
+  // An item made on the spot lands in the package it was asked for.
+  platform::detach(packages->addItem(1), "Adding an item", {});
+  ASSERT_TRUE(waitUntil([&] { return dialogShown() && find<BrindlePress>("create-custom-item") != nullptr; }));
+  find<BrindlePress>("create-custom-item")->press();
+  ASSERT_TRUE(waitUntil([&] { return wizard() && find<BrindlePress>("kind-GEAR") != nullptr; })) << "the item editor";
+  find<BrindlePress>("kind-GEAR")->press();
+  QApplication::processEvents();
+  pressPrimary();
+  QLineEdit* itemName = find<SpellField>("item-name")->lineEdit();
+  itemName->setFocus();
+  QTest::keyClicks(itemName, "Warden Staff");
+  finishAnyway();
+  ASSERT_TRUE(waitUntil([&] {
+    const Json& package = warden.data()["startingPackages"][1];
+    return !package["items"].empty() && package["items"][0]["item"] == "warden-staff";
+  })) << warden.data()["startingPackages"].dump();
   classSnapshot("class-wizard-equipment");
   pressPrimary();
   classSnapshot("class-wizard-review");
@@ -349,6 +367,7 @@ TEST_F(ClassWizardOnLocalService, AClassTakenThroughEveryStepIsCreatedWithItsCol
   EXPECT_EQ(made["features"][0]["key"], "warden-wards");
   EXPECT_EQ(made["hitDie"], 10);
   EXPECT_EQ(made["startingPackages"].size(), 2u);
+  EXPECT_EQ(made["startingPackages"][1]["items"][0]["item"], "warden-staff");
   bool spellSent = false;
   for (const Json& sent : sentClasses()) {
     if (sent.value("kind", "") != "SPELL") continue;

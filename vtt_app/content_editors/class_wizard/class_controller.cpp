@@ -127,6 +127,8 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
   const auto touch = [this] { touched(); };
   if (_keptPage && _keptStep == step && _keptRevision == revision()) {
     if (step == ClassStep::features) _pendingLibrary = _library;
+    // Package lines name their items from the library, which may now know a new one.
+    if (auto* packages = qobject_cast<StartingPackagesStep*>(_keptPage.data())) packages->refresh();
     return _keptPage;
   }
   switch (step) {

@@ -464,6 +464,7 @@ ClassSummary::ClassSummary(QWidget* parent) : QWidget(parent) {
   _saves = classLine(QString(), spellNoteStyle(), this);
   _features = classLine(QString(), spellNoteStyle(), this);
   for (QLabel* line : {_name, _die, _saves, _features}) column->addWidget(line);
+  column->addStretch();
 }
 
 void ClassSummary::refresh(const QString& name, const Json& data) {

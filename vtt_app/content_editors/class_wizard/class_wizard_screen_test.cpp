@@ -350,6 +350,10 @@ TEST_F(ClassWizardOnLocalService, AClassTakenThroughEveryStepIsCreatedWithItsCol
     const Json& package = warden.data()["startingPackages"][1];
     return !package["items"].empty() && package["items"][0]["item"] == "warden-staff";
   })) << warden.data()["startingPackages"].dump();
+  ASSERT_TRUE(waitUntil([&] {
+    auto* line = find<QLabel>("package-B-item-0");
+    return line && line->text() == "Warden Staff";
+  })) << "named once the library has it";
   classSnapshot("class-wizard-equipment");
   pressPrimary();
   classSnapshot("class-wizard-review");

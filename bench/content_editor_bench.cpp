@@ -452,15 +452,21 @@ base::Json editorBenchClass() {
 
 // One keystroke in the class wizard's name (signed in on the local service, in its own process), from the key
 // event to the wizard painted once offscreen at the frame size. Goal: p95 under 16.7 ms.
-void BM_ClassWizardNameKeystroke(benchmark::State& state) {
-  BenchWizard bench;
+// The class wizard on the bench class, named; null when it did not open.
+app::content_editors::RulesWizardScreen* openBenchClassWizard(BenchWizard& bench, benchmark::State& state) {
   if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
         return app::content_editors::ClassWizardScreen::make(container, scope, std::nullopt, editorBenchClass());
       })) {
-    return;
+    return nullptr;
   }
-  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
-  wizard->controller().setName(QStringLiteral("Loremaster"));
+  bench.wizard->controller().setName(QStringLiteral("Loremaster"));
+  return bench.wizard.get();
+}
+
+void BM_ClassWizardNameKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  app::content_editors::RulesWizardScreen* wizard = openBenchClassWizard(bench, state);
+  if (!wizard) return;
   QWidget* field = wizard->findChild<QWidget*>(QStringLiteral("class-name"))->findChild<QLineEdit*>();
   timeWizardKeystroke(state, *wizard, field, [&] { return wizard->controller().name().toStdString(); });
 }
@@ -470,13 +476,8 @@ BENCHMARK(BM_ClassWizardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillis
 // key to the wizard painted once. Goal: p95 under 16.7 ms.
 void BM_ClassWizardSpellCountKeystroke(benchmark::State& state) {
   BenchWizard bench;
-  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
-        return app::content_editors::ClassWizardScreen::make(container, scope, std::nullopt, editorBenchClass());
-      })) {
-    return;
-  }
-  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
-  wizard->controller().setName(QStringLiteral("Loremaster"));
+  app::content_editors::RulesWizardScreen* wizard = openBenchClassWizard(bench, state);
+  if (!wizard) return;
   for (int step = 0; step < 2; ++step) {
     wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"))->press();
     QCoreApplication::processEvents();

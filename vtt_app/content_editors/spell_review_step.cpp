@@ -53,34 +53,6 @@ QLabel* faceNumber(std::size_t face, QWidget* parent) {
   return number;
 }
 
-// One row of what is missing: the step's label, the gap and an arrow; a tap goes to the step.
-class ReviewGapRow final : public BrindlePress {
- public:
-  ReviewGapRow(const rules::SpellGap& gap, std::function<void()> onTap, QWidget* parent) : BrindlePress(parent) {
-    setOnTap(std::move(onTap));
-    setObjectName(QStringLiteral("review-gap-") + reviewText(gap.text));
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(12);
-    const std::string_view step = rules::label(gap.step);
-    QLabel* label = styledLabel(QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())),
-                                appTheme().text.labelSmall.withColor(palette::secondary), this);
-    label->setFixedWidth(56);
-    row->addWidget(label);
-    row->addWidget(reviewLabel(reviewText(gap.text), appTheme().text.bodyMedium, this), 1);
-    row->addSpacing(24);
-  }
-
- protected:
-  void paintPress(QPainter& painter, const BrindlePressState& state) override {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path, state.wash());
-    paintIcon(painter, icons::chevronRight, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20), palette::secondary);
-  }
-};
-
 // A bordered box of fixed width.
 class SampleBox final : public QWidget {
  public:
@@ -183,10 +155,12 @@ void SpellReviewStep::show(const std::optional<rules::ContentEntry>& preview, co
     auto* rows = new QVBoxLayout;
     rows->setSpacing(0);
     for (const rules::SpellGap& gap : gaps) {
-      rows->addWidget(new ReviewGapRow(gap, [this, step = gap.step] {
-        const auto goTo = _goTo;
-        if (goTo) goTo(step);
-      }, _body));
+      const std::string_view label = rules::label(gap.step);
+      rows->addWidget(new ReviewGapRow(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+                                       reviewText(gap.text), 56, [this, step = gap.step] {
+                                         const auto goTo = _goTo;
+                                         if (goTo) goTo(step);
+                                       }, _body));
     }
     column->addLayout(rows);
     column->addWidget(thinRule(_body));

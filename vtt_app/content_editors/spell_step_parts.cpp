@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/ui/brindle_chip.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -265,6 +267,31 @@ void paintEditorPanel(QWidget& widget, double radius) {
   QPainter painter(&widget);
   paintCard(painter, QRectF(widget.rect()),
             CardStyle{.color = palette::surfaceContainerLow, .radius = radius, .border = palette::outlineVariant});
+}
+
+ReviewGapRow::ReviewGapRow(const QString& step, const QString& text, int labelWidth, std::function<void()> onTap,
+                           QWidget* parent)
+    : BrindlePress(parent) {
+  setOnTap(std::move(onTap));
+  setObjectName(QStringLiteral("review-gap-") + text);
+  setCursor(Qt::PointingHandCursor);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 8, 8, 8);
+  row->setSpacing(12);
+  QLabel* label = styledLabel(step, appTheme().text.labelSmall.withColor(palette::secondary), this);
+  label->setFixedWidth(labelWidth);
+  row->addWidget(label);
+  QLabel* gap = styledLabel(text, appTheme().text.bodyMedium, this);
+  gap->setWordWrap(true);
+  row->addWidget(gap, 1);
+  row->addSpacing(24);
+}
+
+void ReviewGapRow::paintPress(QPainter& painter, const BrindlePressState& state) {
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), 6, 6);
+  painter.fillPath(path, state.wash());
+  paintIcon(painter, icons::chevronRight, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20), palette::secondary);
 }
 
 }  // namespace app::content_editors

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/text_style.h"
 
 class QLabel;
@@ -140,6 +141,19 @@ class SpellSummary : public QWidget {
   QLabel* _school;
   QLabel* _roll;
   QLabel* _classes;
+};
+
+// One row of what an entry still lacks on a review step: the step's label in a muted column of
+// `labelWidth`, the gap and a chevron; a tap goes to the step. Named "review-gap-" and the gap.
+class ReviewGapRow final : public BrindlePress {
+  Q_OBJECT
+
+ public:
+  ReviewGapRow(const QString& step, const QString& text, int labelWidth, std::function<void()> onTap,
+               QWidget* parent = nullptr);
+
+ protected:
+  void paintPress(QPainter& painter, const BrindlePressState& state) override;
 };
 
 // The frame of a card in the editors: a rounded panel with a thin outline, filling the widget.

@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <array>
@@ -16,8 +14,6 @@
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_divider.h"
-#include "vtt_app/ui/brindle_icons.h"
-#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -64,34 +60,6 @@ QLabel* classLine(const QString& text, const TextStyle& style, QWidget* parent) 
   label->setWordWrap(true);
   return label;
 }
-
-// One row of what is missing: the step's label, the gap and a chevron; a tap goes to the step.
-class ClassGapRow final : public BrindlePress {
- public:
-  ClassGapRow(const ClassGap& gap, std::function<void()> onTap, QWidget* parent) : BrindlePress(parent) {
-    setOnTap(std::move(onTap));
-    const QString text = QString::fromStdString(gap.text);
-    setObjectName(QStringLiteral("review-gap-") + text);
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(12);
-    const std::string_view step = rules::label(gap.step);
-    QLabel* label = styledLabel(QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())), spellNoteStyle(), this);
-    label->setFixedWidth(110);
-    row->addWidget(label);
-    row->addWidget(classLine(text, appTheme().text.bodyMedium, this), 1);
-    row->addSpacing(24);
-  }
-
- protected:
-  void paintPress(QPainter& painter, const BrindlePressState& state) override {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path, state.wash());
-    paintIcon(painter, icons::chevronRight, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20), palette::secondary);
-  }
-};
 
 }  // namespace
 
@@ -433,10 +401,12 @@ void ReviewStep::show(const std::optional<rules::ContentEntry>& preview, const s
     auto* rows = new QVBoxLayout;
     rows->setSpacing(0);
     for (const ClassGap& gap : gaps) {
-      rows->addWidget(new ClassGapRow(gap, [this, step = gap.step] {
-        const auto goTo = _goTo;
-        if (goTo) goTo(step);
-      }, _body));
+      const std::string_view label = rules::label(gap.step);
+      rows->addWidget(new ReviewGapRow(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+                                       QString::fromStdString(gap.text), 110, [this, step = gap.step] {
+                                         const auto goTo = _goTo;
+                                         if (goTo) goTo(step);
+                                       }, _body));
     }
     column->addLayout(rows);
     column->addWidget(brindleDivider(_body));

@@ -13,7 +13,7 @@
 // the description of the spell with twelve other effects, from the key event to the wizard painted once
 // offscreen at the frame size; the controller notifies, and the rail, gaps, summary and page update in place.
 // Goal: p95 under 16.7 ms. And the same for the class wizard: a key in the name of a class of 40 features and
-// 4 counters. And the item wizard on the magic step of a weapon with 12 modifiers: a key in its attunement's
+// 4 counters with every step filled in, and a digit in its prepared spells strip on the spellcasting step. And the item wizard on the magic step of a weapon with 12 modifiers: a key in its attunement's
 // "By whom", p95 under 16.7 ms.
 //
 // And the feat wizard on its basics step, a feat of 10 benefits with 4 modifiers each: a key in its
@@ -48,6 +48,8 @@
 #include "platform/state/state.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/content_editors/class_wizard/class_controller.h"
+#include "vtt_app/content_editors/class_wizard/class_json.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/feat_controller.h"
@@ -336,7 +338,8 @@ struct BenchWizard {
 // Types a letter, then takes it back, so the text keeps its length: one key event into `field` per iteration,
 // timed to the wizard painted once offscreen; `typed` reads what the key changes.
 void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* field,
-                         const std::function<std::string()>& typed) {
+                         const std::function<std::string()>& typed, Qt::Key key = Qt::Key_A,
+                         const QString& text = QStringLiteral("a")) {
   field->setFocus();
   QCoreApplication::processEvents();
   QImage frame(wizard.size(), QImage::Format_ARGB32_Premultiplied);
@@ -344,8 +347,7 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
   int step = 0;
   for (auto _ : state) {
     const bool typing = step++ % 2 == 0;
-    QKeyEvent press(QEvent::KeyPress, typing ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
-                    typing ? QStringLiteral("a") : QString());
+    QKeyEvent press(QEvent::KeyPress, typing ? key : Qt::Key_Backspace, Qt::NoModifier, typing ? text : QString());
     const std::string before = typed();
     const auto start = std::chrono::steady_clock::now();
     QCoreApplication::sendEvent(field, &press);
@@ -421,12 +423,24 @@ void BM_ModifierCardKeystroke(benchmark::State& state) {
                          QStringLiteral("While unarmored "));
 }
 BENCHMARK(BM_ModifierCardKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
-// A class of 40 features over the levels and 4 counters, a full caster.
+// A class of 40 features over the levels and 4 counters, a full caster with its spell counts, every step
+// filled in.
 base::Json editorBenchClass() {
   base::Json data = app::newContentData(rules::ContentKind::characterClass);
-  data["primaryAbility"] = {{"abilities", {"INT"}}, {"all", false}};
+  data["description"] = "Scholars of the arcane who bend the weave to their will.";
+  data["hitDie"] = 6;
+  data["primaryAbility"] = {{"abilities", {"INT", "WIS"}}, {"all", false}};
   data["savingThrows"] = {"INT", "WIS"};
-  data["spellcasting"] = {{"progression", "FULL"}, {"ability", "INT"}};
+  data["skills"] = {{"choose", 2}, {"from", {"ARCANA", "HISTORY", "INSIGHT", "INVESTIGATION"}}};
+  data["armor"] = {"Light armor", "Robes of the order"};
+  data["weapons"] = {"Simple weapons", "Quarterstaffs"};
+  data["tools"] = {"Calligrapher's Supplies"};
+  data["multiclassProficiencies"] = {"Light armor"};
+  data["spellcasting"] = {{"progression", "FULL"}, {"ability", "INT"}, {"spellLists", {"cleric"}}};
+  data["startingPackages"] = {{{"label", "A"}, {"items", {{{"item", "dagger"}, {"quantity", 2}}}}, {"gold", 5}},
+                              {{"label", "B"}, {"items", base::Json::array()}, {"gold", 55}}};
+  data["startingEquipment"] = "A spellbook, a dagger and a scholar's pack, or 55 GP.";
+  app::content_editors::writeSpellCounts(data, app::content_editors::spellCountPreset(rules::CasterProgression::full));
   for (int k = 1; k <= 4; ++k) {
     std::vector<std::string> values;
     for (int level = 1; level <= 20; ++level) values.push_back(std::to_string(k + level / 4));
@@ -444,19 +458,50 @@ base::Json editorBenchClass() {
 
 // One keystroke in the class wizard's name (signed in on the local service, in its own process), from the key
 // event to the wizard painted once offscreen at the frame size. Goal: p95 under 16.7 ms.
-void BM_ClassWizardNameKeystroke(benchmark::State& state) {
-  BenchWizard bench;
+// The class wizard on the bench class, named; null when it did not open.
+app::content_editors::RulesWizardScreen* openBenchClassWizard(BenchWizard& bench, benchmark::State& state) {
   if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
         return app::content_editors::ClassWizardScreen::make(container, scope, std::nullopt, editorBenchClass());
       })) {
-    return;
+    return nullptr;
   }
-  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
-  wizard->controller().setName(QStringLiteral("Loremaster"));
+  bench.wizard->controller().setName(QStringLiteral("Loremaster"));
+  return bench.wizard.get();
+}
+
+void BM_ClassWizardNameKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  app::content_editors::RulesWizardScreen* wizard = openBenchClassWizard(bench, state);
+  if (!wizard) return;
   QWidget* field = wizard->findChild<QWidget*>(QStringLiteral("class-name"))->findChild<QLineEdit*>();
   timeWizardKeystroke(state, *wizard, field, [&] { return wizard->controller().name().toStdString(); });
 }
 BENCHMARK(BM_ClassWizardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same class on the spellcasting step: a digit in the level 20 cell of its prepared spells strip, from the
+// key to the wizard painted once. Goal: p95 under 16.7 ms.
+void BM_ClassWizardSpellCountKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  app::content_editors::RulesWizardScreen* wizard = openBenchClassWizard(bench, state);
+  if (!wizard) return;
+  for (int step = 0; step < 2; ++step) {
+    wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"))->press();
+    QCoreApplication::processEvents();
+  }
+  auto* strip = wizard->findChild<app::content_editors::LevelStrip*>(QStringLiteral("strip-Prepared Spells"));
+  if (!strip) {
+    state.SkipWithError("no prepared spells strip");
+    return;
+  }
+  QLineEdit* cell = strip->cell(20);
+  cell->setFocus();
+  cell->end(false);
+  auto& data = static_cast<app::content_editors::ClassRulesController&>(wizard->controller()).data();
+  timeWizardKeystroke(
+      state, *wizard, cell, [&] { return rules::columnValues(*rules::column(data, "Prepared Spells"))[19]; }, Qt::Key_1,
+      QStringLiteral("1"));
+}
+BENCHMARK(BM_ClassWizardSpellCountKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 
 // A class of 40 features over the levels and 4 counters in the timeline beside the selected one's editor.

@@ -488,7 +488,20 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   labelled(QStringLiteral("Cancel"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
 
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  // Every step of a full caster relying on Intelligence, its saves still missing.
+  const auto tap = [&](const char* key) {
+    auto* press = stack.current()->page()->findChild<app::BrindlePress*>(QString::fromUtf8(key));
+    ASSERT_TRUE(press) << key;
+    press->press();
+    QCoreApplication::processEvents();
+  };
+  ASSERT_NO_FATAL_FAILURE(tap("primary-INT"));
+  for (const char* step : {"window-class-proficiencies", "window-class-spellcasting", "window-class-features",
+                           "window-class-equipment", "window-class-review"}) {
+    primary()->press();
+    if (std::string_view(step) == "window-class-spellcasting") ASSERT_NO_FATAL_FAILURE(tap("casting-yes"));
+    shoot(step);
+  }
   primary()->press();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
   shoot("window-class-gaps");

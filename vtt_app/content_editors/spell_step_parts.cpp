@@ -329,7 +329,7 @@ namespace {
 // One row of what is missing: the step's label, the gap and an arrow; a tap goes to the step.
 class ReviewGapRow final : public BrindlePress {
  public:
-  ReviewGapRow(const ReviewGap& gap, QWidget* parent) : BrindlePress(parent) {
+  ReviewGapRow(const ReviewGap& gap, int labelWidth, QWidget* parent) : BrindlePress(parent) {
     setOnTap(gap.onTap);
     setObjectName(QStringLiteral("review-gap-") + gap.text);
     setCursor(Qt::PointingHandCursor);
@@ -337,7 +337,7 @@ class ReviewGapRow final : public BrindlePress {
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(12);
     QLabel* label = styledLabel(gap.stepLabel, appTheme().text.labelSmall.withColor(palette::secondary), this);
-    label->setMinimumWidth(56);
+    label->setMinimumWidth(labelWidth);
     row->addWidget(label);
     QLabel* text = styledLabel(gap.text, appTheme().text.bodyMedium, this);
     text->setTextFormat(Qt::PlainText);
@@ -357,14 +357,14 @@ class ReviewGapRow final : public BrindlePress {
 
 }  // namespace
 
-void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent) {
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent, int labelWidth) {
   if (gaps.empty()) return;
   QLabel* heading = styledLabel(QStringLiteral("Still missing"), appTheme().text.labelLarge, parent);
   heading->setTextFormat(Qt::PlainText);
   column->addWidget(heading);
   auto* rows = new QVBoxLayout;
   rows->setSpacing(0);
-  for (const ReviewGap& gap : gaps) rows->addWidget(new ReviewGapRow(gap, parent));
+  for (const ReviewGap& gap : gaps) rows->addWidget(new ReviewGapRow(gap, labelWidth, parent));
   column->addLayout(rows);
   column->addWidget(thinRule(parent));
 }

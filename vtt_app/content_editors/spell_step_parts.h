@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/text_style.h"
 
 class QLayout;
@@ -182,7 +183,7 @@ struct ReviewGap {
   std::function<void()> onTap;
 };
 // "Still missing", then one row per gap ("review-gap-<text>": the step's label, the gap, an arrow) and a
-// rule; nothing without gaps.
-void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent);
+// rule; nothing without gaps. The step labels take at least `labelWidth`.
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent, int labelWidth = 56);
 
 }  // namespace app::content_editors

@@ -107,6 +107,38 @@ class MonsterTileRow final : public QWidget {
   int _gap;
 };
 
+// What follows the pointer while an entry is dragged: a card with the entry's shown name.
+class MonsterDragCard final : public QWidget {
+ public:
+  MonsterDragCard(QString name, const MonsterPageStyle& style, QWidget* parent)
+      : QWidget(parent), _name(std::move(name)), _style(style) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font = _style.entry.font();
+    font.setWeight(QFont::DemiBold);
+    setFont(font);
+    setFixedSize(_style.dragCardWidth, static_cast<int>(std::ceil(QFontMetricsF(font).height())) + 20);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _style.radius, _style.radius);
+    painter.fillPath(card, palette::canvas);
+    painter.setPen(QPen(palette::outlineVariant, 1));
+    painter.drawPath(card);
+    painter.setPen(_style.text);
+    const QRectF text = QRectF(rect()).adjusted(12, 0, -12, 0);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font()).elidedText(_name, Qt::ElideRight, text.width()));
+  }
+
+ private:
+  QString _name;
+  const MonsterPageStyle& _style;
+};
+
 }  // namespace
 
 const MonsterPageStyle& MonsterPageStyle::standard() {
@@ -376,7 +408,7 @@ std::vector<MonsterLineValues::Piece> MonsterLineValues::arrange(int width, int*
   double x = 0, y = 0, rowHeight = line;
   for (std::size_t i = 0; i < _values.size(); ++i) {
     const MonsterValue& value = _values[i];
-    const double dot = value.proficiency != rules::Proficiency::none ? dotWidth + 2 : 0;
+    const double dot = value.proficiency != rules::Proficiency::none ? dotWidth + 4 : 0;
     const QString label = value.label.isEmpty() ? QString() : value.label + QLatin1Char(' ');
     const double labelWidth = label.isEmpty() ? 0 : labelMetrics.horizontalAdvance(label);
     const double mark = value.typed ? markGap + markWidth : 0;
@@ -720,7 +752,8 @@ MonsterSectionView::MonsterSectionView(MonsterPage& page, rules::MonsterSection 
     : QWidget(parent), _page(page), _section(section), _style(style) {
   const rules::MonsterSectionWords& words = rules::sectionWords(section);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  // The room below goes with a hidden section.
+  column->setContentsMargins(0, 0, 0, 12);
   column->setSpacing(0);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(8, 0, 8, 4);
@@ -833,7 +866,6 @@ MonsterPage::MonsterPage(const QString& name, const rules::MonsterData& monster,
     auto* section = new MonsterSectionView(*this, words.section, style, this);
     _sections.push_back(section);
     column->addWidget(section);
-    column->addSpacing(12);
   }
   _addLegendary = new BrindleButton(QStringLiteral("Add legendary actions"), BrindleButtonKind::text, this);
   _addLegendary->setObjectName(QStringLiteral("monster-add-legendaryActions"));
@@ -957,21 +989,8 @@ void MonsterPage::dragStart(MonsterEntryTarget& row, QPoint at) {
   _dragged = &row;
   _dragOffset = at.y() - row.mapTo(this, QPoint(0, 0)).y();
   delete _dragCard;
-  auto* card = new QLabel(row.text().shownName(), this);
+  auto* card = new MonsterDragCard(row.text().shownName(), _style, this);
   card->setObjectName(QStringLiteral("monster-drag-card"));
-  card->setTextFormat(Qt::PlainText);
-  QFont font = _style.entry.font();
-  font.setWeight(QFont::DemiBold);
-  card->setFont(font);
-  card->setFixedWidth(_style.dragCardWidth);
-  card->setContentsMargins(12, 8, 12, 8);
-  card->setAutoFillBackground(true);
-  QPalette colours = card->palette();
-  colours.setColor(QPalette::Window, palette::canvas);
-  colours.setColor(QPalette::WindowText, _style.text);
-  card->setPalette(colours);
-  card->adjustSize();
-  card->setAttribute(Qt::WA_TransparentForMouseEvents);
   _dragCard = card;
   card->show();
   card->raise();

@@ -86,7 +86,11 @@ class StartFromOnLocalService : public testing_support::LocalServiceUsers {
     return names;
   }
   bool answered() { return answer->has_value(); }
-  void snapshot(const QString& name) { testing_support::saveSnapshot(kit.window(), name); }
+  // Once the dialog's entrance has ended.
+  void snapshot(const QString& name) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kit.stack().current()->animation(); }, 3000));
+    testing_support::saveSnapshot(kit.window(), name);
+  }
 
   KitTestWindow kit;
   std::shared_ptr<std::optional<std::optional<StartFrom>>> answer =

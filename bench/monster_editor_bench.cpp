@@ -1,12 +1,13 @@
 // The monster editor's work at every keystroke. So far: the stat block page refreshed in place after one
 // change of Strength on a large legendary monster (6 traits, 10 actions of which 8 are Strength attacks,
 // 3 bonus actions, 3 reactions and 3 legendary actions, every line filled): the draft worked out, the data
-// read, the page refreshed and painted once offscreen at 720 wide. The inspector's keystroke joins it with
+// read, the page refreshed and painted once offscreen in a 720 × 900 view, the editor's stat block area. The inspector's keystroke joins it with
 // the editor page. Goal: p95 under one frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -69,13 +70,18 @@ void BM_MonsterPageStrengthRefresh(benchmark::State& state) {
   ensureThemedBenchApplication();
   rules::MonsterDraft draft(benchLargeMonster());
   draft.workOut();
-  app::content_editors::MonsterPage page(
+  // The stat block area of the editor: the page scrolled in a view of the editor's height.
+  QScrollArea view;
+  view.setWidgetResizable(true);
+  view.setFrameShape(QFrame::NoFrame);
+  auto* page = new app::content_editors::MonsterPage(
       QStringLiteral("Ashen Tyrant"), rules::MonsterData::fromJson(draft.data()), draft,
       app::content_editors::MonsterPart::abilities, [](const auto&) {}, [](auto) {}, [](const auto&, int) {});
-  page.resize(720, page.hasHeightForWidth() ? page.heightForWidth(720) : page.sizeHint().height());
-  page.show();
+  view.setWidget(page);
+  view.resize(720, 900);
+  view.show();
   QCoreApplication::processEvents();
-  QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
   std::vector<double> millis;
   int step = 0;
   for (auto _ : state) {
@@ -83,10 +89,10 @@ void BM_MonsterPageStrengthRefresh(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     draft.data()["abilities"]["STR"] = strength;
     draft.workOut();
-    page.refresh(QStringLiteral("Ashen Tyrant"), rules::MonsterData::fromJson(draft.data()), draft,
+    page->refresh(QStringLiteral("Ashen Tyrant"), rules::MonsterData::fromJson(draft.data()), draft,
                  app::content_editors::MonsterPart::abilities);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    page.render(&frame);
+    view.render(&frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (draft.data()["actions"][0]["attack"]["bonus"] != (strength - 10) / 2 + 6) {
       state.SkipWithError("the change did not reach the attacks");

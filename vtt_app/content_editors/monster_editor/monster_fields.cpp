@@ -67,7 +67,9 @@ MonsterLabeled::MonsterLabeled(std::optional<QString> label, QWidget* child, QWi
     column->addWidget(_caption, 0, Qt::AlignLeft);
   }
   child->setParent(this);
-  column->addWidget(child, 0, Qt::AlignLeft);
+  // A control that takes the width it is given (a text field) fills the row; the others keep their own.
+  const bool fills = child->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+  column->addWidget(child, 0, fills ? Qt::Alignment() : Qt::AlignLeft);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
@@ -186,14 +188,7 @@ MonsterTextField::MonsterTextField(MonsterTextFieldOptions options, QWidget* par
   control->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  if (_options.label) {
-    QLabel* caption = styledLabel(*_options.label, monsterMutedSmall(), this);
-    caption->setTextFormat(Qt::PlainText);
-    column->addWidget(caption);
-  }
-  control->setParent(this);
-  column->addWidget(control);
+  column->addWidget(new MonsterLabeled(_options.label, control, this));
   setFocusProxy(control);
   if (_box) fit();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vtt_app/content_editors/monster_editor/monster_parts.h"
+#include "vtt_app/ui/palette.h"
 #include "vtt_rules/monster_draft.h"
 
 namespace app::content_editors {
@@ -181,6 +182,25 @@ TEST(MonsterTextField, MultiLineStartsThreeLinesHighGrowsAndTakesEnterAsALine) {
     QTest::keyClicks(box, "more");
   }
   EXPECT_GT(box->height(), empty);
+}
+
+TEST(MonsterLabeled, PutsAMutedCaptionFourAboveItsControlOrNothing) {
+  MonsterLabeled labeled(QStringLiteral("Hit dice"), new QLineEdit);
+  labeled.show();
+  const QLabel* caption = labeled.caption();
+  ASSERT_NE(caption, nullptr);
+  const QLineEdit* edit = labeled.findChild<QLineEdit*>();
+  EXPECT_EQ(edit->y() - caption->geometry().bottom() - 1, 4);
+  EXPECT_EQ(caption->palette().color(QPalette::WindowText), palette::secondary);
+  EXPECT_EQ(MonsterLabeled(std::nullopt, new QLineEdit).caption(), nullptr);
+  MonsterIntField bare({});
+  EXPECT_TRUE(bare.findChildren<QLabel*>().isEmpty()) << "no caption without a label";
+
+  const MonsterHint hint(QStringLiteral("Worked out from the dice."));
+  EXPECT_EQ(hint.contentsMargins().top(), 4);
+  EXPECT_EQ(hint.palette().color(QPalette::WindowText), palette::secondary);
+  EXPECT_EQ(hint.textFormat(), Qt::PlainText);
+  EXPECT_EQ(MonsterFieldLabel(QStringLiteral("Size")).palette().color(QPalette::WindowText), palette::secondary);
 }
 
 TEST(MonsterPartKeys, EqualForEqualPicksAndDistinctOtherwise) {

@@ -572,15 +572,16 @@ void MonsterEntryText::setEntry(const QString& name, bool unnamed, const QString
   _name = name;
   _unnamed = unnamed;
   _description = description;
+  _laidWidth = -1;
   updateGeometry();
   update();
 }
 
 namespace {
 
-// Lays the entry's paragraph out at `width`, the name bold and italic; its height.
+// Lays the entry's paragraph out at `width`, the name bold and italic (the colours come at drawing); its height.
 double layOutEntry(QTextLayout& layout, const QString& name, const QString& description, const MonsterPageStyle& style,
-                   const QColor& nameColor, const QColor& textColor, double width) {
+                   double width) {
   QString text = name;
   if (!description.isEmpty()) text += QLatin1Char(' ') + description;
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -592,13 +593,7 @@ double layOutEntry(QTextLayout& layout, const QString& name, const QString& desc
   QTextCharFormat bold;
   bold.setFontWeight(QFont::Bold);
   bold.setFontItalic(true);
-  bold.setForeground(nameColor);
-  QTextCharFormat plain;
-  plain.setForeground(textColor);
-  QList<QTextLayout::FormatRange> formats;
-  formats.append({0, static_cast<int>(name.size()), bold});
-  formats.append({static_cast<int>(name.size()), static_cast<int>(text.size() - name.size()), plain});
-  layout.setFormats(formats);
+  layout.setFormats({{0, static_cast<int>(name.size()), bold}});
   double y = 0;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -612,9 +607,15 @@ double layOutEntry(QTextLayout& layout, const QString& name, const QString& desc
 
 }  // namespace
 
+void MonsterEntryText::layOut(int width) const {
+  if (width == _laidWidth) return;
+  _laidHeight = layOutEntry(_layout, _name, _description, _style, width);
+  _laidWidth = width;
+}
+
 int MonsterEntryText::heightForWidth(int width) const {
-  QTextLayout layout;
-  return static_cast<int>(std::ceil(layOutEntry(layout, _name, _description, _style, _style.text, _style.text, width)));
+  layOut(width);
+  return static_cast<int>(std::ceil(_laidHeight));
 }
 
 QSize MonsterEntryText::sizeHint() const { return {400, heightForWidth(width() > 0 ? width() : 400)}; }
@@ -630,9 +631,15 @@ void MonsterEntryText::paintEvent(QPaintEvent*) {
     painter.fillPath(ground, _flash->ground());
     if (const auto flashColor = _flash->textColor()) color = *flashColor;
   }
-  QTextLayout layout;
-  layOutEntry(layout, _name, _description, _style, _unnamed ? _style.muted : color, color, width());
-  layout.draw(&painter, QPointF(0, 0));
+  layOut(width());
+  painter.setPen(color);
+  QList<QTextLayout::FormatRange> muted;
+  if (_unnamed) {
+    QTextCharFormat name;
+    name.setForeground(_style.muted);
+    muted.append({0, static_cast<int>(_name.size()), name});
+  }
+  _layout.draw(&painter, QPointF(0, 0), muted);
 }
 
 // The grip of an entry row: it drags the row along the page while the button is held.

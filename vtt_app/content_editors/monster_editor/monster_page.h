@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -288,10 +289,16 @@ class MonsterEntryText final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The paragraph laid out at `width`, kept until the width or the texts change.
+  void layOut(int width) const;
+
   const MonsterPageStyle& _style;
   QString _name, _description;
   bool _unnamed = false;
   MonsterFlash* _flash;
+  mutable QTextLayout _layout;
+  mutable int _laidWidth = -1;
+  mutable double _laidHeight = 0;
 };
 
 class MonsterEntryGrip;

@@ -58,7 +58,9 @@ base::Json pageDragon() {
           {"actions", {{{"name", "Multiattack."}, {"description", "The dragon makes three **Rend** attacks."}},
                        rend,
                        {{"name", "  "}, {"description", ""}}}},
-          {"reactions", {{{"name", "Tail Swipe"}, {"description", "The dragon lashes out when hit."}}}},
+          {"reactions", {{{"name", "Tail Swipe"},
+                          {"description", "The dragon lashes out <b>when hit</b>: every creature within 10 feet of "
+                                          "it that fails a DC 19 Dexterity saving throw is knocked prone."}}}},
           {"legendaryActions", {{{"name", "Wing Attack"}, {"description", "The dragon beats its wings."}}}}};
 }
 
@@ -222,6 +224,9 @@ TEST_F(MonsterPageOnScreen, AFullMonsterShowsItsNumbersTypedMarksAndEntries) {
   EXPECT_EQ(unnamed.shownName(), "Unnamed action.");
   EXPECT_TRUE(unnamed.unnamed());
   EXPECT_EQ(entry(0, MonsterSection::legendaryActions)->text().shownName(), "Wing Attack.");
+  EXPECT_TRUE(entry(0, MonsterSection::reactions)->text().description().startsWith("The dragon lashes out <b>when hit</b>"))
+      << "shown as plain text";
+  EXPECT_GT(entry(0, MonsterSection::reactions)->height(), entry(0, MonsterSection::traits)->height()) << "wrapped";
   EXPECT_EQ(addButton("monster-add-legendaryActions")->label(), "Add legendary action");
   snapshot("monster-page-full");
 }

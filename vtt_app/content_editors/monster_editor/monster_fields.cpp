@@ -5,13 +5,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QValidator>
 #include <QVBoxLayout>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "vtt_app/ui/kept_characters_validator.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -24,29 +24,8 @@ constexpr char16_t kMinusSign = u'\u2212';
 
 TextStyle monsterMutedSmall() { return appTheme().text.bodySmall.withColor(palette::secondary); }
 
-// Drops every character but the digits and the signs, from typing and pasting alike.
-class MonsterNumberFilter final : public QValidator {
- public:
-  using QValidator::QValidator;
-
-  State validate(QString& input, int& position) const override {
-    QString kept;
-    kept.reserve(input.size());
-    int before = 0;
-    for (qsizetype i = 0; i < input.size(); ++i) {
-      const QChar c = input[i];
-      const bool allowed = (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == kMinusSign;
-      if (allowed) {
-        kept.append(c);
-      } else if (i < position) {
-        ++before;
-      }
-    }
-    position -= before;
-    input = kept;
-    return Acceptable;
-  }
-};
+// The digits and the signs, from typing and pasting alike.
+bool isNumberCharacter(QChar c) { return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == kMinusSign; }
 
 // Enter in a one-line field runs `done`.
 void onEnter(QLineEdit& edit, const std::function<void()>& done) {
@@ -89,7 +68,7 @@ MonsterFieldLabel::MonsterFieldLabel(const QString& text, QWidget* parent) : QLa
 MonsterIntField::MonsterIntField(MonsterIntFieldOptions options, QWidget* parent)
     : QWidget(parent), _options(std::move(options)) {
   _edit = new QLineEdit(shown(_options.value, _options.showSign));
-  _edit->setValidator(new MonsterNumberFilter(_edit));
+  _edit->setValidator(new KeptCharactersValidator(isNumberCharacter, _edit));
   _edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly | Qt::ImhPreferNumbers);
   _edit->setFixedWidth(_options.width);
   // Open Sans's figures are tabular already.

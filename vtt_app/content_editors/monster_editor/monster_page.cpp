@@ -249,6 +249,14 @@ std::optional<QColor> MonsterFlash::textColor() const {
   return mixedPageColor(_style.flashText, _style.text, curves::easeOutCubic(t));
 }
 
+QColor MonsterFlash::paint(QPainter& painter, const QRectF& box, const QColor& color) const {
+  if (!running()) return color;
+  QPainterPath ground;
+  ground.addRoundedRect(box, _style.flashRadius, _style.flashRadius);
+  painter.fillPath(ground, this->ground());
+  return textColor().value_or(color);
+}
+
 MonsterTypedMark::MonsterTypedMark(QWidget* parent) : QWidget(parent) {
   setFixedSize(9, 9);
   setToolTip(QStringLiteral("Typed over: it stays put as the scores change"));
@@ -316,14 +324,10 @@ void MonsterFollows::paintEvent(QPaintEvent*) {
   const QFont font = styledFont(_style, _italic);
   const QFontMetricsF metrics(font);
   QColor color = _style.color;
-  if (_flash && _flash->running()) {
-    QPainterPath ground;
+  if (_flash) {
     const double width = std::min<double>(this->width(), metrics.horizontalAdvance(_text) + 8);
-    double left = 0;
-    if (_alignment & Qt::AlignHCenter) left = (this->width() - width) / 2;
-    ground.addRoundedRect(QRectF(left, 0, width, height()), 4, 4);
-    painter.fillPath(ground, _flash->ground());
-    if (const auto flashColor = _flash->textColor()) color = *flashColor;
+    const double left = _alignment & Qt::AlignHCenter ? (this->width() - width) / 2 : 0;
+    color = _flash->paint(painter, QRectF(left, 0, width, height()), color);
   }
   painter.setFont(font);
   painter.setPen(color);
@@ -474,13 +478,7 @@ void MonsterLineValues::resizeEvent(QResizeEvent*) { place(); }
 void MonsterLineValues::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor color = _style.value.color;
-  if (_flash->running()) {
-    QPainterPath ground;
-    ground.addRoundedRect(QRectF(rect()).adjusted(-4, 0, 0, 0), _style.flashRadius, _style.flashRadius);
-    painter.fillPath(ground, _flash->ground());
-    if (const auto flashColor = _flash->textColor()) color = *flashColor;
-  }
+  const QColor color = _flash->paint(painter, rect(), _style.value.color);
   for (const Piece& piece : arrange(width(), nullptr)) {
     const MonsterValue& value = _values[static_cast<std::size_t>(piece.value)];
     if (!value.label.isEmpty()) {
@@ -624,13 +622,7 @@ QSize MonsterEntryText::minimumSizeHint() const { return {0, sizeHint().height()
 void MonsterEntryText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor color = _style.entry.color;
-  if (_flash->running()) {
-    QPainterPath ground;
-    ground.addRoundedRect(QRectF(rect()), _style.flashRadius, _style.flashRadius);
-    painter.fillPath(ground, _flash->ground());
-    if (const auto flashColor = _flash->textColor()) color = *flashColor;
-  }
+  const QColor color = _flash->paint(painter, rect(), _style.entry.color);
   layOut(width());
   painter.setPen(color);
   QList<QTextLayout::FormatRange> muted;

@@ -15,6 +15,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
@@ -28,6 +29,7 @@
 #include "vtt_rules/proficiency.h"
 
 class QLabel;
+class QPainter;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -104,6 +106,8 @@ class MonsterFlash final : public QObject {
   // The ground under the text now (clear at rest), and the text colour while running (none at rest).
   QColor ground() const;
   std::optional<QColor> textColor() const;
+  // Paints the ground under `box` while running; the colour to draw the text with, the flash's or `color`.
+  QColor paint(QPainter& painter, const QRectF& box, const QColor& color) const;
 
  private:
   QWidget& _owner;

@@ -785,6 +785,7 @@ void MonsterSectionView::setEntries(const std::vector<rules::StatBlockEntry>& en
   while (_rows.size() > entries.size()) {
     MonsterEntryTarget* gone = _rows.back();
     _rows.pop_back();
+    if (_page._dragged == gone) _page.dragCancel();
     gone->hide();
     gone->deleteLater();
   }
@@ -1011,16 +1012,20 @@ void MonsterPage::dragEnd(QPoint at) {
   MonsterEntryTarget* over = dropTarget(at);
   const std::optional<MonsterEntryRef> dragged =
       _dragged ? std::optional<MonsterEntryRef>(_dragged->reference()) : std::nullopt;
+  dragCancel();
+  if (!over || !dragged) return;
+  const int index = over->reference().index;
+  const auto onMove = _onMove;
+  if (onMove) onMove(*dragged, index);
+}
+
+void MonsterPage::dragCancel() {
   for (MonsterSectionView* section : _sections) {
     for (MonsterEntryTarget* row : section->rows()) row->setDropLine(false);
   }
   _dragged = nullptr;
   delete _dragCard;
   _dragCard = nullptr;
-  if (!over || !dragged) return;
-  const int index = over->reference().index;
-  const auto onMove = _onMove;
-  if (onMove) onMove(*dragged, index);
 }
 
 MonsterEntryTarget* MonsterPage::dropTarget(QPoint at) const {

@@ -396,6 +396,8 @@ class MonsterPage final : public QWidget {
   void dragStart(MonsterEntryTarget& row, QPoint at);
   void dragMove(QPoint at);
   void dragEnd(QPoint at);
+  // Ends a drag without a drop (its row went away).
+  void dragCancel();
   // The row a drag at `at` may drop on: another of the dragged row's section.
   MonsterEntryTarget* dropTarget(QPoint at) const;
 

@@ -329,6 +329,13 @@ TEST_F(MonsterPageOnScreen, AnEntryDragsOntoAnotherRowOfItsSectionOnly) {
   EXPECT_EQ(moves[0].first, (MonsterEntryRef{0, MonsterSection::actions}));
   EXPECT_EQ(moves[0].second, 2);
   EXPECT_FALSE(entry(2, MonsterSection::actions)->dropLine());
+
+  drag(*entry(2, MonsterSection::actions), *rend, false);
+  ASSERT_NE(page->dragCard(), nullptr);
+  draft->data()["actions"].erase(2);  // gone while dragged, as a JSON edit would take it
+  refresh();
+  EXPECT_EQ(page->dragCard(), nullptr);
+  EXPECT_FALSE(rend->dropLine());
 }
 
 TEST_F(MonsterPageInMotion, AChangeMadeElsewhereFlashesOnceWhileThePartOpenStaysStill) {

@@ -111,7 +111,10 @@ void MonsterStartPicker::libraryChanged() {
   std::stable_sort(_entries.begin(), _entries.end(), [](const rules::ContentEntry& a, const rules::ContentEntry& b) {
     return startText(a.name()) < startText(b.name());
   });
-  for (QWidget* row : _rows) row->deleteLater();
+  for (QWidget* row : _rows) {
+    row->hide();
+    row->deleteLater();
+  }
   _rows.clear();
   for (const rules::ContentEntry& entry : _entries) {
     auto* row = new BrindleListRow(startText(entry.name()), _list);

@@ -8,6 +8,7 @@
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
 #include "vtt_app/content_editors/feat_wizard_screen.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
+#include "vtt_app/content_editors/monster_editor/start_from_dialog.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_rules/feat_edit.h"
@@ -65,6 +66,8 @@ base::Json newContentData(rules::ContentKind kind) {
       data["description"] = "";
       data["higherLevels"] = "";
       return data;
+    case ContentKind::monster:
+      return content_editors::newMonsterData();
     default:
       throw base::ArgumentError("kind", std::string(rules::label(kind)) + " entries start from their own editor");
   }

@@ -384,10 +384,17 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
     cells->addWidget(styledLabel(bonus, appTheme().text.bodyMedium.withWeight(QFont::DemiBold), row), 0, Qt::AlignTop);
     auto* damage = new QVBoxLayout;
     damage->setSpacing(2);
+    // A versatile weapon's "One-handed" and "Two-handed" in small text on the damage's baseline.
+    const TextStyle& small = appTheme().text.bodySmall;
+    const QString smallSpan = QStringLiteral("<span style=\"font-size:%1px; color:%2\">%3</span> ");
     for (const rules::SampleDamage& line : attack->damage) {
-      const QString text = (line.label ? QString::fromStdString(*line.label) + QLatin1Char(' ') : QString()) +
-                           QString::fromStdString(line.text);
-      damage->addWidget(styledLabel(text, appTheme().text.bodyMedium, row));
+      QLabel* text = styledLabel(QString(), appTheme().text.bodyMedium, row);
+      text->setTextFormat(Qt::RichText);
+      text->setText((line.label ? smallSpan.arg(small.font().pixelSize())
+                                      .arg(small.color.name(), QString::fromStdString(*line.label).toHtmlEscaped())
+                                : QString()) +
+                    QString::fromStdString(line.text).toHtmlEscaped());
+      damage->addWidget(text);
     }
     damage->addStretch();
     cells->addLayout(damage, 2);

@@ -355,9 +355,11 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
   auto* inventory = new QWidget(this);
   inventory->setObjectName(QStringLiteral("review-inventory"));
   auto* lines = new QVBoxLayout(inventory);
-  lines->setContentsMargins(0, 0, 0, 6);
+  lines->setContentsMargins(0, 0, 0, 0);
   lines->addWidget(styledLabel(name, appTheme().text.bodyMedium, inventory));
   lines->addWidget(smallLine(itemSummary(item, true), inventory));
+  lines->addSpacing(4);
+  lines->addWidget(thinRule(inventory));
   column->addWidget(inventory);
   if (attuned) {
     column->addWidget(spellNote(
@@ -370,9 +372,14 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
                                    QStringLiteral("With 16 ") + ability + QStringLiteral(", proficient, at level 1"), this));
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("review-attack"));
-    auto* cells = new QHBoxLayout(row);
-    cells->setContentsMargins(0, 6, 0, 0);
+    auto* ruled = new QVBoxLayout(row);
+    ruled->setContentsMargins(0, 0, 0, 0);
+    ruled->setSpacing(6);
+    ruled->addWidget(thinRule(row));
+    auto* cells = new QHBoxLayout;
+    cells->setContentsMargins(0, 0, 0, 0);
     cells->setSpacing(16);
+    ruled->addLayout(cells);
     // Each column's lines sit together at the top, however many lines the others have.
     auto* named = new QVBoxLayout;
     named->setSpacing(2);

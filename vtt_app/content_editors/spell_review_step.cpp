@@ -35,16 +35,6 @@ QLabel* reviewLabel(const QString& text, const TextStyle& style, QWidget* parent
   return label;
 }
 
-QWidget* thinRule(QWidget* parent) {
-  auto* rule = new QWidget(parent);
-  rule->setFixedHeight(1);
-  rule->setAutoFillBackground(true);
-  QPalette colours = rule->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  rule->setPalette(colours);
-  return rule;
-}
-
 // A number in the figures' column beside a sample's lines.
 QLabel* faceNumber(std::size_t face, QWidget* parent) {
   QLabel* number = styledLabel(QString::number(face), appTheme().text.titleSmall, parent);

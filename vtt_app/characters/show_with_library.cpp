@@ -2,12 +2,12 @@
 
 #include <exception>
 
+#include "vtt_app/characters/character_providers.h"
 #include "vtt_app/content/content_providers.h"
 
 namespace app::characters {
 
-QCoro::Task<> showWithLibrary(platform::ProviderContainer& container, CampaignKey home, CharactersController& controller,
-                              Character saved) {
+QCoro::Task<> showWithLibrary(platform::ProviderContainer& container, CampaignKey home, Character saved) {
   std::exception_ptr reload;
   try {
     // Held while it loads, so the fresh library is not disposed under the wait.
@@ -24,7 +24,7 @@ QCoro::Task<> showWithLibrary(platform::ProviderContainer& container, CampaignKe
   } catch (...) {
     reload = std::current_exception();
   }
-  controller.put(saved);
+  container.read(charactersProvider(home).notifier()).put(saved);
   if (reload) std::rethrow_exception(reload);
 }
 

@@ -4,7 +4,7 @@
 // from the new copy. It runs through the provider container, so it finishes after a dialog has closed.
 //
 //   const RulesSaved saved = co_await controller.saveFeature(...);
-//   co_await showWithLibrary(container, home.campaignId(), controller, saved.character);
+//   co_await showWithLibrary(container, home.campaignId(), saved.character);
 #include <qcoro/qcorotask.h>
 
 #include "platform/state/provider_container.h"
@@ -13,8 +13,8 @@
 namespace app::characters {
 
 // The character is put even when the reload fails, since the write it comes from is stored; the reload's
-// failure is thrown after that.
-QCoro::Task<> showWithLibrary(platform::ProviderContainer& container, CampaignKey home, CharactersController& controller,
-                              Character saved);
+// failure is thrown after that. The home's controller is read once the library is there: the list may have
+// been released and made again meanwhile.
+QCoro::Task<> showWithLibrary(platform::ProviderContainer& container, CampaignKey home, Character saved);
 
 }  // namespace app::characters

@@ -50,7 +50,7 @@ QCoro::Task<> undoResets(SheetValueTargetCharacter at, std::vector<ResetAdjustme
       last = saved.character;
     }
   }
-  if (last) co_await showWithLibrary(*at.container, at.campaignId, controller, *last);
+  if (last) co_await showWithLibrary(*at.container, at.campaignId, *last);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ QCoro::Task<> SheetValueWrites::resetAll(SheetValueTargetCharacter at, QPointer<
     // The resets are stored whatever the reload does: their toast and its Undo still show, with the
     // reload's failure when nothing else failed.
     try {
-      co_await showWithLibrary(*at.container, at.campaignId, controller, *last);
+      co_await showWithLibrary(*at.container, at.campaignId, *last);
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }

@@ -86,6 +86,41 @@ bool isClassLike(rules::ContentKind kind) {
   return kind == rules::ContentKind::characterClass || kind == rules::ContentKind::subclass;
 }
 
+// The reset runs on after the dialog has closed, with what it kept: its toast's Undo saves the copy's fields as
+// they were stored before.
+QCoro::Task<> resetFeatureCopy(QPointer<QWidget> opener, platform::ProviderContainer* container,
+                               characters::CharacterHome home, QString characterId, QString providing, QString featureKey,
+                               FeatureFields kept, QString shown) {
+  std::optional<characters::RulesSaved> done;
+  std::function<QCoro::Task<>()> action = [&done, container, home, characterId, providing, featureKey]() -> QCoro::Task<> {
+    QCoro::Task<characters::RulesSaved> asking =
+        editorController(*container, home).resetFeature(characterId, providing, featureKey);
+    done = co_await std::move(asking);
+    co_await showWithLibrary(*container, home.campaignId(), done->character);
+  };
+  co_await guarded(opener.data(), std::move(action));
+  if (!done || !opener || !opener->isVisible()) co_return;
+  const QString entryId = editorText(done->entry.id());
+  const QPointer<QWidget> window = opener->window();
+  BrindleToast::show(
+      opener.data(), QStringLiteral("Reset ") + shown,
+      BrindleToastAction{QStringLiteral("Undo"),
+                         [window, container, home, characterId, entryId, featureKey, kept] {
+                           std::function<QCoro::Task<>()> undo = [container, home, characterId, entryId, featureKey,
+                                                                  kept]() -> QCoro::Task<> {
+                             QCoro::Task<characters::RulesSaved> saving =
+                                 editorController(*container, home)
+                                     .saveFeature(characterId, entryId, featureKey, kept.description(), kept.effectsJson(),
+                                                  kept.name());
+                             const characters::RulesSaved saved = co_await std::move(saving);
+                             co_await showWithLibrary(*container, home.campaignId(), saved.character);
+                           };
+                           platform::detach(guarded(window.data(), std::move(undo)), "Undoing a feature reset",
+                                            AppLog::shared().failureSink("characters"));
+                         }},
+      -1, QStringLiteral("feature-reset-toast"));
+}
+
 }  // namespace
 
 // The texts of the character, the feature and its entry, as the rail, the buttons and the toasts use them.
@@ -215,7 +250,13 @@ void FeatureEditor::rebuild() {
   }
   if (!character || !library.value()) return;
   _character = character;
-  _library = library.value()->forOwner(character->ownerId().toStdString());
+  // Ranked for the owner again only when the library or its owner changed, not on every keystroke.
+  const std::string owner = character->ownerId().toStdString();
+  if (!_rankedFrom || !_rankedFrom->isSameAs(*library.value()) || _rankedOwner != owner) {
+    _rankedFrom = *library.value();
+    _rankedOwner = owner;
+    _library = library.value()->forOwner(owner);
+  }
 
   const rules::CharacterBuild& build = character->build();
   std::optional<FeatureSource> source;
@@ -609,7 +650,7 @@ QCoro::Task<> FeatureEditor::run() {
       const characters::RulesSaved saved = co_await std::move(storing);
       // Stored: the fields count as saved, whatever the library's reload does next.
       if (self) self->_snapshot = saving.snapshot();
-      co_await showWithLibrary(container, home, controller, saved.character);
+      co_await showWithLibrary(container, home, saved.character);
     }
   } catch (...) {
     failure = describeError(std::current_exception());
@@ -638,36 +679,8 @@ void FeatureEditor::reset() {
   const QString shown = texts().s;
   close();
   if (!openerShown()) return;
-  const auto resetting = [opener, container, home, characterId, providing, featureKey, kept, shown]() -> QCoro::Task<> {
-    std::optional<characters::RulesSaved> done;
-    std::function<QCoro::Task<>()> action = [&done, container, home, characterId, providing, featureKey]() -> QCoro::Task<> {
-      CharactersController& controller = editorController(*container, home);
-      QCoro::Task<characters::RulesSaved> asking = controller.resetFeature(characterId, providing, featureKey);
-      done = co_await std::move(asking);
-      co_await showWithLibrary(*container, home.campaignId(), controller, done->character);
-    };
-    co_await guarded(opener.data(), std::move(action));
-    if (!done || !opener || !opener->isVisible()) co_return;
-    const QString entryId = editorText(done->entry.id());
-    const QPointer<QWidget> window = opener->window();
-    BrindleToast::show(
-        opener.data(), QStringLiteral("Reset ") + shown,
-        BrindleToastAction{QStringLiteral("Undo"),
-                           [window, container, home, characterId, entryId, featureKey, kept] {
-                             std::function<QCoro::Task<>()> undo = [container, home, characterId, entryId, featureKey,
-                                                                    kept]() -> QCoro::Task<> {
-                               CharactersController& controller = editorController(*container, home);
-                               QCoro::Task<characters::RulesSaved> saving = controller.saveFeature(
-                                   characterId, entryId, featureKey, kept.description(), kept.effectsJson(), kept.name());
-                               const characters::RulesSaved saved = co_await std::move(saving);
-                               co_await showWithLibrary(*container, home.campaignId(), controller, saved.character);
-                             };
-                             platform::detach(guarded(window.data(), std::move(undo)), "Undoing a feature reset",
-                                              AppLog::shared().failureSink("characters"));
-                           }},
-        -1, QStringLiteral("feature-reset-toast"));
-  };
-  platform::detach(resetting(), "Resetting a feature", AppLog::shared().failureSink("characters"));
+  platform::detach(resetFeatureCopy(opener, container, home, characterId, providing, featureKey, kept, shown),
+                   "Resetting a feature", AppLog::shared().failureSink("characters"));
 }
 
 void FeatureEditor::remove() {

@@ -126,6 +126,8 @@ class FeatureEditor : public QWidget {
   // What is shown: the character and the library as its owner sees it.
   std::optional<characters::Character> _character;
   std::optional<rules::ContentLibrary> _library;
+  std::optional<rules::ContentLibrary> _rankedFrom;
+  std::string _rankedOwner;
   std::optional<rules::CustomFeature> _custom;
 
   // The edited fields: the effects list is edited in place by the modifier list.

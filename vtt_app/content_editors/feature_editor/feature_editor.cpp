@@ -443,9 +443,7 @@ QWidget* FeatureEditor::body(const Texts& shown) {
     _bodyStep = _step;
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("feature-editor-page"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    makeScrollClear(*scroll);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 12, 16);

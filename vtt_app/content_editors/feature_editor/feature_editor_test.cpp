@@ -101,7 +101,7 @@ class FeatureEditorOnLocalService : public testing_support::LocalServiceUsers {
                      "Editing a feature", platform::defaultFailureSink());
     FeatureEditor* editor = nullptr;
     EXPECT_TRUE(waitUntil([&] { return (editor = window().findChild<FeatureEditor*>()) && editor->frame(); }));
-    QTest::qWait(20);
+    QTest::qWait(250);  // the dialog's entrance
     return editor;
   }
   QWidget& window() { return _kit->window(); }
@@ -174,6 +174,7 @@ TEST_F(FeatureEditorOnLocalService, ACopyOfItsOwnShowsItsDifferencesSavesAndRese
   EXPECT_EQ(editor->frame()->options().description, "How it differs from the SRD's.");
   EXPECT_THAT(keyed<QLabel>("feature-editor-copy-line")->text().toStdString(),
               testing::EndsWith("This is Brannoc Vell's own Fighter. Brannoc Vell keeps it when levelling up."));
+  QTest::qWait(200);  // the pages cross-fade
   testing_support::saveSnapshot(window(), "feature-editor-copy-review");
 
   // A saved description goes to the copy, the sheet's list shows it, and the opener is told.
@@ -317,6 +318,7 @@ TEST_F(FeatureEditorOnLocalService, AddingNeedsANameThenAddsAndHandsBackTheRow) 
   EXPECT_EQ(editor->step(), 0);
   EXPECT_EQ(editor->problem(), "It needs a name.");
   EXPECT_EQ(shownProblem(), "It needs a name.");
+  QTest::qWait(200);
   testing_support::saveSnapshot(window(), "feature-editor-add-problem");
 
   typeIn("feature-editor-name", "  Lantern  ");

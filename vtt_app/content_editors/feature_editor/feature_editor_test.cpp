@@ -20,7 +20,16 @@
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/modifiers/modifier_list.h"
 #include "vtt_app/title/title_views.h"
+#include "vtt_app/characters/sheet/character_sheet_spread.h"
+#include "vtt_app/characters/sheet/sheet_changes_line.h"
+#include "vtt_app/characters/sheet/sheet_heading.h"
+#include "vtt_app/characters/sheet/sheet_row_menu.h"
+#include "vtt_app/characters/sheet/sheet_row_ref.h"
+#include "vtt_app/root/app_overrides.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_list.h"
+#include "vtt_app/ui/brindle_popover.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -374,6 +383,106 @@ TEST_F(FeatureEditorOnLocalService, CancelAsksOnlyAboutChangesAndAGoneFeatureClo
   await(roster().refresh());
   ASSERT_TRUE(waitUntil([&] { return !editorOpen(); }));
   EXPECT_EQ(toast()->message(), "Iron Will! isn't on Ada any more");
+}
+
+// The sheet with the feature editor filled in as start-up fills it.
+class FeatureEditorFromTheSheet : public FeatureEditorOnLocalService {
+ protected:
+  std::vector<platform::Override> moreOverrides() override { return {sheetFeatureEditorOverride()}; }
+  characters::CharacterSheetSpread* sheetOf(const Character& character) {
+    _sheetKit = std::make_unique<KitTestWindow>(QSize(1400, 900));
+    auto* home = new QWidget;
+    _sheetKit->stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(home)));
+    auto* sheet = new characters::CharacterSheetSpread(
+        signedIn("Gail"), {.home = CharacterHome::inRoster(), .characterId = character.id()}, home);
+    sheet->setGeometry(0, 0, 1400, 900);
+    sheet->show();
+    EXPECT_TRUE(waitUntil([&] { return !sheet->showsPlaceholder(); }));
+    sheet->revealTab(characters::SheetTab::features);
+    return sheet;
+  }
+  FeatureEditor* shownEditor() {
+    FeatureEditor* editor = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      for (FeatureEditor* each : _sheetKit->window().findChildren<FeatureEditor*>()) {
+        if (each->isVisible() && each->frame()) editor = each;
+      }
+      return editor != nullptr;
+    }));
+    return editor;
+  }
+  void closeEditor(FeatureEditor* editor) {
+    const QPointer<FeatureEditor> closing = editor;
+    editor->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+  }
+  // Picks the row menu's "Edit…" as a user would.
+  void editRow(characters::CharacterSheetSpread* sheet, const QString& id) {
+    auto* menu = sheet->findChild<characters::SheetRowMenu*>("sheet-row-menu-" + id);
+    ASSERT_NE(menu, nullptr) << id.toStdString();
+    menu->openMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->anchor() && menu->anchor()->list(); }));
+    BrindleMenuList* list = menu->anchor()->list();
+    for (std::size_t i = 0; i < list->shownCount(); ++i) {
+      const auto* item = std::get_if<BrindleMenuItem>(&list->shownEntry(i));
+      if (item && item->key == "sheet-row-menu-edit") {
+        list->pickShown(i);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no Edit for " << id.toStdString();
+  }
+
+ private:
+  std::unique_ptr<KitTestWindow> _sheetKit;
+};
+
+TEST_F(FeatureEditorFromTheSheet, TheSheetOpensItFromItsFeatureRowsAddButtonAndChangesList) {
+  const Character hero = brannoc();
+  const QString copyId = QString::fromStdString(hero.build().classes().at(0).classId());
+  const QString custom = customFeature(hero, "Iron Will");
+  characters::CharacterSheetSpread* sheet = sheetOf(hero);
+
+  // A class feature's "Edit…" opens the character's own copy.
+  editRow(sheet, "feature-second-wind");
+  FeatureEditor* editor = shownEditor();
+  EXPECT_TRUE(editor->copying());
+  EXPECT_EQ(editor->frame()->options().railNote, "This is Brannoc Vell's own Fighter");
+  closeEditor(editor);
+
+  // "Add feature" in "Custom" opens it on a new feature.
+  auto buttons = sheet->findChildren<characters::SheetAddButton*>();
+  const auto add = std::find_if(buttons.begin(), buttons.end(),
+                                [](characters::SheetAddButton* button) { return button->spec().key == "add-feature"; });
+  ASSERT_NE(add, buttons.end());
+  qobject_cast<BrindleButton*>((*add)->button())->press();
+  editor = shownEditor();
+  EXPECT_TRUE(editor->adding());
+  closeEditor(editor);
+
+  // The changes list's "Compare" opens the copy on its review.
+  auto* line = sheet->findChild<characters::SheetChangesLine*>("changes-line");
+  ASSERT_NE(line, nullptr);
+  line->togglePopover();
+  ASSERT_TRUE(waitUntil([&] { return line->popover() && line->popover()->isOpen(); }));
+  auto* compare = line->popover()->content()->findChild<BrindleButton*>("changes-edit-copy-" + copyId);
+  ASSERT_NE(compare, nullptr);
+  compare->press();
+  editor = shownEditor();
+  EXPECT_EQ(editor->step(), 2);
+  closeEditor(editor);
+
+  // A custom feature's "Edit…" offers its removal, which the sheet carries out with its own Undo.
+  editRow(sheet, custom);
+  editor = shownEditor();
+  EXPECT_EQ(editor->frame()->options().railTitle, "Editing Iron Will on Brannoc Vell");
+  auto* remove = editor->findChild<BrindleButton*>("feature-editor-remove");
+  ASSERT_NE(remove, nullptr);
+  remove->press();
+  BrindleToast* toast = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (toast = BrindleToast::current(sheet)) && toast->objectName() == "sheet-custom-removed"; }));
+  EXPECT_EQ(toast->message(), "Removed Iron Will from Brannoc Vell");
+  EXPECT_TRUE(roster().listed(hero.id())->build().customFeatures().empty());
 }
 
 }  // namespace

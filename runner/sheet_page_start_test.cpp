@@ -89,7 +89,12 @@ struct SheetPageStartTest : ::testing::Test {
       hall = root->findChild<app::HallScreen*>();
       return hall && hall->isVisible();
     });
-    return hall;
+    return qobject_cast<app::StartedApp*>(root) ? hall : nullptr;
+  }
+  // The started app's container and the developer's roster as the service lists it.
+  platform::ProviderContainer& startedContainer() { return qobject_cast<app::StartedApp*>(root)->container(); }
+  std::vector<app::characters::Character> listedRoster() {
+    return testing_support::await(startedContainer().read(app::characters::characterRepositoryProvider)->list(std::nullopt));
   }
 };
 
@@ -97,10 +102,8 @@ TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
   app::HallScreen* hall = signedInHall();
   ASSERT_TRUE(hall);
   const testing_support::QtWarningWatch warnings;
-  auto* started = qobject_cast<app::StartedApp*>(root);
-  ASSERT_TRUE(started);
-  platform::ProviderContainer& container = started->container();
-  const auto roster = testing_support::await(container.read(app::characters::characterRepositoryProvider)->list(std::nullopt));
+  platform::ProviderContainer& container = startedContainer();
+  const auto roster = listedRoster();
   ASSERT_EQ(roster.size(), 2u);
   for (const app::characters::Character& character : roster) {
     SCOPED_TRACE(character.name().toStdString());
@@ -178,10 +181,8 @@ TEST_F(SheetPageStartTest, TheFeatureEditorOverASampleSheetInEachMode) {
   app::HallScreen* hall = signedInHall();
   ASSERT_TRUE(hall);
   const testing_support::QtWarningWatch warnings;
-  auto* started = qobject_cast<app::StartedApp*>(root);
-  ASSERT_TRUE(started);
-  platform::ProviderContainer& container = started->container();
-  const auto roster = testing_support::await(container.read(app::characters::characterRepositoryProvider)->list(std::nullopt));
+  platform::ProviderContainer& container = startedContainer();
+  const auto roster = listedRoster();
   const auto found = std::find_if(roster.begin(), roster.end(), [](const app::characters::Character& character) {
     return character.name() == QStringLiteral("Brannoc Vell");
   });

@@ -20,7 +20,8 @@
 // description, p95 under 16.7 ms.
 //
 // Last, a keystroke in the open first card of a modifier list of 20, one of each catalogue type, from the key to
-// the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms.
+// the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms. And a keystroke in the feature
+// editor's description of a character's own feature copy with 20 modifiers, p95 under 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -37,6 +38,9 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_sample_character.h"
+#include "vtt_app/characters/show_with_library.h"
+#include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/content_editors/features/feature_lists.h"
 #include "vtt_app/content_editors/features/feature_pane.h"
 #include "vtt_app/content_editors/modifiers/level_strip.h"
@@ -555,6 +559,51 @@ void BM_CounterStripKeystroke(benchmark::State& state) {
                       [&bench] { return rules::column(bench.data, "Sneak Attack")->dump(); });
 }
 BENCHMARK(BM_CounterStripKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One keystroke in the feature editor's description, on Brannoc Vell's own copy of Second Wind saved with 20
+// modifiers (one of each of the catalogue's first types), so every key works out the review's differences of
+// 20 effects against the SRD's: from the key to the dialog painted once offscreen at the frame size. Goal: p95
+// under 16.7 ms.
+void BM_FeatureEditorDescriptionKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  BenchSampleSession session;
+  if (!session.open(state, QStringLiteral("Brannoc Vell"))) return;
+  platform::ProviderContainer& container = *session.container;
+  const QString id = session.character->id();
+  const QString copyId = QString::fromStdString(session.character->build().classes().at(0).classId());
+  base::Json effects = base::Json::array();
+  for (const app::content_editors::ModifierType& entry : app::content_editors::modifierCatalogue()) {
+    if (effects.size() == 20) break;
+    effects.push_back(app::content_editors::newModifier(entry.type));
+  }
+  auto& roster = container.read(app::characters::charactersProvider(std::nullopt).notifier());
+  try {
+    const app::characters::RulesSaved saved = benchAwait(roster.saveFeature(
+        id, copyId, QStringLiteral("second-wind"), QStringLiteral("Breathe."), effects, QStringLiteral("Second Wind")));
+    benchAwait(app::characters::showWithLibrary(container, std::nullopt, saved.character));
+  } catch (...) {
+    state.SkipWithError("the copy with 20 modifiers was not saved");
+    return;
+  }
+  app::content_editors::FeatureEditor editor(nullptr, container, app::characters::CharacterHome::inRoster(),
+                                             {.characterId = id, .sourceId = copyId, .featureKey = "second-wind"});
+  editor.resize(benchFrameSize());
+  editor.show();
+  if (!benchSpinUntil([&] { return editor.frame() && editor.fields().effects().size() == 20; }, 30000)) {
+    state.SkipWithError("the editor did not load the copy");
+    return;
+  }
+  QWidget* field = editor.findChild<QPlainTextEdit*>(QStringLiteral("feature-editor-description"));
+  if (!field) {
+    state.SkipWithError("the text page shows no description");
+    return;
+  }
+  timeWizardKeystroke(state, editor, field, [&editor] {
+    return editor.fields().description().toStdString() + std::to_string(editor.reviewLines().size());
+  });
+}
+BENCHMARK(BM_FeatureEditorDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

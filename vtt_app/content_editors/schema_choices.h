@@ -65,6 +65,8 @@ class ChoiceChips : public QWidget {
   explicit ChoiceChips(ChoiceChipsOptions options, QWidget* parent = nullptr);
 
   BrindleChip* chip(const QString& value) const;
+  // Shows these values chosen, for an owner that settles a tap otherwise than as tapped.
+  void setSelected(const QStringList& selected);
 
  private:
   void toggled(const QString& value, bool on);

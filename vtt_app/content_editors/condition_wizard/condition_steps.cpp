@@ -1,37 +1,32 @@
 #include "vtt_app/content_editors/condition_wizard/condition_steps.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "base/json_read.h"
 #include "platform/state/detached_task.h"
 #include "vtt_app/characters/sheet/sheet_form_dialog.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
+#include "vtt_app/content_editors/card_header.h"
 #include "vtt_app/content_editors/condition_wizard/condition_json.h"
+#include "vtt_app/content_editors/grouped_picker.h"
 #include "vtt_app/content_editors/schema_choices.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/ui/brindle_button.h"
-#include "vtt_app/ui/brindle_dialog.h"
-#include "vtt_app/ui/brindle_icon_mark.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
-#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -55,7 +50,6 @@ constexpr int kMostEffectFeet = 1000;
 constexpr int kUnreadEffectFeet = 5;
 constexpr int kMostReminder = 200;
 constexpr int kEffectChevron = 16;
-constexpr int kEffectPickerSide = 520;
 
 const QString kNoEffectsNote = QStringLiteral(
     "Effects are what the app does for you while a token is marked: the roll mode, a penalty, its speed. Anything "
@@ -191,43 +185,23 @@ ConditionEffectCard::ConditionEffectCard(ConditionEffectsStep* step, JsonIdentit
   _column = new QVBoxLayout(this);
   _column->setContentsMargins(1, 1, 1, 1);
   _column->setSpacing(0);
-  _header = new BrindlePress(this);
+  _header = new CardHeader({.top = appTheme().text.labelSmall.withColor(palette::secondary),
+                            .bottom = appTheme().text.bodyMedium,
+                            .markSize = kEffectChevron,
+                            .removeKey = QStringLiteral("remove-effect"),
+                            .removeTooltip = QStringLiteral("Remove effect"),
+                            .onRemove =
+                                [step = QPointer<ConditionEffectsStep>(step), mark] {
+                                  if (step) step->remove(mark);
+                                },
+                            .onTap = [this] { setOpen(!_open); }},
+                           _open, this);
   _header->setObjectName(QStringLiteral("effect-header"));
-  auto* line = new QHBoxLayout(_header);
-  line->setContentsMargins(14, 10, 8, 10);
-  line->setSpacing(8);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  _kind = styledLabel(QString(), appTheme().text.labelSmall.withColor(palette::secondary), _header);
-  _kind->setObjectName(QStringLiteral("effect-kind"));
-  _sentence = styledLabel(QString(), appTheme().text.bodyMedium, _header);
-  _sentence->setObjectName(QStringLiteral("effect-sentence"));
-  _sentence->setWordWrap(true);
-  _sentence->setTextFormat(Qt::PlainText);
-  texts->addWidget(_kind);
-  texts->addWidget(_sentence);
-  line->addLayout(texts, 1);
-  _closedMark = new BrindleIconMark(icons::chevronDown, palette::secondary, kEffectChevron, _header);
-  _openMark = new BrindleIconMark(icons::chevronUp, palette::secondary, kEffectChevron, _header);
-  line->addWidget(_closedMark, 0, Qt::AlignVCenter);
-  line->addWidget(_openMark, 0, Qt::AlignVCenter);
-  auto* remove = new BrindleIconButton(icons::trash, _header);
-  remove->setObjectName(QStringLiteral("remove-effect"));
-  remove->setTooltip(QStringLiteral("Remove effect"));
-  remove->setOnPressed([step = QPointer<ConditionEffectsStep>(step), mark] {
-    if (step) step->remove(mark);
-  });
-  line->addWidget(remove, 0, Qt::AlignVCenter);
-  _header->setOnTap([this] { setOpen(!_open); });
-  _header->setBuilder([](QPainter& painter, const QRectF& box, const BrindlePressState& state) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(state.wash());
-    painter.drawRoundedRect(box, 8, 8);
-  });
+  _header->topLabel()->setObjectName(QStringLiteral("effect-kind"));
+  _header->bottomLabel()->setObjectName(QStringLiteral("effect-sentence"));
+  // A reminder's text as typed, never markup.
+  _header->bottomLabel()->setTextFormat(Qt::PlainText);
   _column->addWidget(_header);
-  _closedMark->setVisible(!_open);
-  _openMark->setVisible(_open);
   if (_open) buildBody();
 }
 
@@ -236,9 +210,7 @@ Json* ConditionEffectCard::effect() const { return _step->effectByMark(_mark); }
 void ConditionEffectCard::setOpen(bool open) {
   if (open == _open) return;
   _open = open;
-  _closedMark->setVisible(!_open);
-  _openMark->setVisible(_open);
-  _header->setSemantics(BrindleSemantics{.label = _kind->text(), .expanded = _open});
+  _header->setOpen(_open);
   if (_open) {
     buildBody();
   } else if (_body) {
@@ -251,13 +223,8 @@ void ConditionEffectCard::setOpen(bool open) {
 }
 
 void ConditionEffectCard::refresh(const Json& effect) {
-  const QString kind = QString::fromStdString(effectKindLabel(effect));
-  if (_kind->text() != kind) {
-    _kind->setText(kind);
-    _header->setSemantics(BrindleSemantics{.label = kind, .expanded = _open});
-  }
-  const QString sentence = QString::fromStdString(effectSentence(effect, _step->sentenceNames()));
-  if (_sentence->text() != sentence) _sentence->setText(sentence);
+  _header->setTexts(QString::fromStdString(effectKindLabel(effect)),
+                    QString::fromStdString(effectSentence(effect, _step->sentenceNames())));
   refreshPerLevel(effect);
   if (_abilities) {
     const QStringList rolls = strings("rolls");
@@ -584,65 +551,20 @@ Json* ConditionEffectsStep::effectList() const {
 
 Json* ConditionEffectsStep::effectByMark(JsonIdentity mark) const {
   Json* effects = effectList();
-  if (!effects || mark == 0) return nullptr;
-  for (Json& effect : *effects) {
-    if (rules::jsonIdentity(effect) == mark) return &effect;
-  }
-  return nullptr;
+  return effects ? rules::findMarked(*effects, mark) : nullptr;
 }
 
 bool ConditionEffectsStep::buildsUp() const { return _options.data && levelsOf(*_options.data).has_value(); }
 
-ConditionEffectCard* ConditionEffectsStep::card(JsonIdentity mark) const {
-  const auto found = _cards.find(mark);
-  return found == _cards.end() ? nullptr : found->second;
-}
+ConditionEffectCard* ConditionEffectsStep::card(JsonIdentity mark) const { return _cards.card(mark); }
 
-std::vector<ConditionEffectCard*> ConditionEffectsStep::cards() const {
-  std::vector<ConditionEffectCard*> inOrder;
-  for (JsonIdentity mark : _order) inOrder.push_back(card(mark));
-  return inOrder;
-}
+std::vector<ConditionEffectCard*> ConditionEffectsStep::cards() const { return _cards.inOrder(); }
 
 void ConditionEffectsStep::refresh() {
   Json* effects = effectList();
-  std::vector<JsonIdentity> order;
-  std::vector<const Json*> shown;
-  if (effects) {
-    std::set<JsonIdentity> seen;
-    for (Json& effect : *effects) {
-      if (!effect.is_object()) continue;
-      // A copy of another effect carries its mark: it becomes an effect of its own.
-      if (seen.contains(rules::jsonIdentity(effect))) effect.erase(std::string(rules::kDraftMarkKey));
-      const JsonIdentity mark = rules::markJson(effect);
-      seen.insert(mark);
-      order.push_back(mark);
-      shown.push_back(&effect);
-    }
-  }
-  std::map<JsonIdentity, ConditionEffectCard*> kept;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    ConditionEffectCard* existing = card(order[i]);
-    if (!existing) existing = new ConditionEffectCard(this, order[i], _added.contains(*shown[i]), this);
-    kept[order[i]] = existing;
-    existing->refresh(*shown[i]);
-  }
-  for (const auto& [mark, old] : _cards) {
-    if (!kept.contains(mark)) {
-      old->hide();
-      old->deleteLater();
-    }
-  }
-  _cards = std::move(kept);
-  if (order != _order) {
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      ConditionEffectCard* placed = _cards[order[i]];
-      _cardColumn->removeWidget(placed);
-      _cardColumn->insertWidget(static_cast<int>(i), placed);
-      placed->show();
-    }
-    _order = std::move(order);
-  }
+  _cards.follow(effects, _cardColumn, [this](const rules::MarkedObject& effect) {
+    return new ConditionEffectCard(this, effect.mark, _added.contains(*effect.object), this);
+  });
   const std::size_t count = effects ? effects->size() : 0;
   _note->setVisible(count == 0);
   if (count < kMostConditionEffects) {
@@ -663,9 +585,7 @@ void ConditionEffectsStep::changed() {
 void ConditionEffectsStep::remove(JsonIdentity mark) {
   Json* effects = effectList();
   if (!effects) return;
-  for (auto it = effects->begin(); it != effects->end();) {
-    it = rules::jsonIdentity(*it) == mark ? effects->erase(it) : std::next(it);
-  }
+  rules::eraseMarked(*effects, mark);
   changed();
 }
 
@@ -691,48 +611,17 @@ QCoro::Task<> ConditionEffectsStep::add() {
 // ----- the add dialog -----
 
 QCoro::Task<std::optional<QString>> pickConditionEffect(QWidget* context) {
-  auto* scroll = new QScrollArea;
-  makeScrollClear(*scroll);
-  scroll->setObjectName(QStringLiteral("effect-choices"));
-  scroll->setFixedSize(kEffectPickerSide, kEffectPickerSide);
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 8, 0);
-  column->setSpacing(0);
-  std::vector<std::string_view> groups;
+  GroupedPickerOptions options{.title = QStringLiteral("What does it do?"),
+                               .prefix = QStringLiteral("effect"),
+                               .listName = QStringLiteral("effect-choices"),
+                               .groupStyle = appTheme().text.labelSmall.withColor(palette::secondary)};
   for (const ConditionEffectChoice& choice : conditionEffectChoices()) {
-    if (std::find(groups.begin(), groups.end(), choice.group) == groups.end()) groups.push_back(choice.group);
+    options.choices.push_back({.group = conditionText(choice.group),
+                               .title = conditionText(choice.title),
+                               .blurb = conditionText(choice.blurb),
+                               .value = conditionText(choice.id)});
   }
-  for (const std::string_view group : groups) {
-    QLabel* heading =
-        styledLabel(conditionText(group), appTheme().text.labelSmall.withColor(palette::secondary), content);
-    heading->setObjectName(QStringLiteral("effect-group"));
-    heading->setContentsMargins(16, column->count() == 0 ? 0 : 12, 16, 4);
-    column->addWidget(heading);
-    for (const ConditionEffectChoice& choice : conditionEffectChoices()) {
-      if (choice.group != group) continue;
-      auto* row = new BrindleListRow(conditionText(choice.title), content);
-      row->setSubtitle(conditionText(choice.blurb));
-      row->setDense(true);
-      // A fixed height would be the one-line height of its subtitle; a longer blurb wraps and needs more.
-      QSizePolicy policy = row->sizePolicy();
-      policy.setVerticalPolicy(QSizePolicy::Minimum);
-      row->setSizePolicy(policy);
-      const QString id = conditionText(choice.id);
-      row->setObjectName(QStringLiteral("effect-") + id);
-      row->setOnTap([row, id] { closeBrindleDialog(row, id); });
-      column->addWidget(row);
-    }
-  }
-  column->addStretch();
-  setClearScrollWidget(*scroll, content);
-  auto* cancel = new BrindleButton(QStringLiteral("Cancel"), BrindleButtonKind::text);
-  cancel->setObjectName(QStringLiteral("effect-cancel"));
-  cancel->setOnPressed([cancel] { closeBrindleDialog(cancel); });
-  auto dialog =
-      std::make_unique<BrindleDialog>(QStringLiteral("What does it do?"), scroll, std::vector<QWidget*>{cancel});
-  dialog->setObjectName(QStringLiteral("effect-picker"));
-  co_return co_await showBrindleDialog<QString>(context, std::move(dialog));
+  co_return co_await pickGroupedChoice(context, std::move(options));
 }
 
 }  // namespace app::content_editors

@@ -16,11 +16,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
 #include "base/json.h"
+#include "vtt_app/content_editors/card_header.h"
+#include "vtt_app/content_editors/marked_cards.h"
 #include "vtt_rules/condition_texts.h"
 #include "vtt_rules/json_mark.h"
 #include "vtt_rules/library_states.h"
@@ -31,7 +32,6 @@ class QVBoxLayout;
 
 namespace app {
 class BrindleButton;
-class BrindlePress;
 class BrindleToggleRow;
 }  // namespace app
 
@@ -92,8 +92,8 @@ class ConditionEffectCard : public QWidget {
   void refresh(const base::Json& effect);
 
   BrindlePress* header() const { return _header; }
-  QLabel* kindLabel() const { return _kind; }
-  QLabel* sentence() const { return _sentence; }
+  QLabel* kindLabel() const { return _header->topLabel(); }
+  QLabel* sentence() const { return _header->bottomLabel(); }
   // While open; null when closed.
   QWidget* body() const { return _body; }
 
@@ -117,11 +117,7 @@ class ConditionEffectCard : public QWidget {
   ConditionEffectsStep* _step;
   rules::JsonIdentity _mark;
   bool _open;
-  BrindlePress* _header;
-  QLabel* _kind;
-  QLabel* _sentence;
-  QWidget* _closedMark;
-  QWidget* _openMark;
+  CardHeader* _header;
   QVBoxLayout* _column;
   QWidget* _body = nullptr;
   // Controls of the open body that follow the data.
@@ -169,8 +165,7 @@ class ConditionEffectsStep : public QWidget {
   ConditionEffectsOptions _options;
   rules::ConditionNames _sentenceNames;
   rules::JsonIdentitySet _added;
-  std::map<rules::JsonIdentity, ConditionEffectCard*> _cards;
-  std::vector<rules::JsonIdentity> _order;
+  MarkedCards<ConditionEffectCard> _cards;
   QLabel* _note;
   QVBoxLayout* _cardColumn;
   BrindleButton* _add;

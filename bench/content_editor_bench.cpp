@@ -55,6 +55,8 @@
 #include "vtt_app/content_editors/class_wizard/class_controller.h"
 #include "vtt_app/content_editors/class_wizard/class_json.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
+#include "vtt_app/content_editors/condition_wizard/condition_json.h"
+#include "vtt_app/content_editors/condition_wizard/condition_steps.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/feat_controller.h"
 #include "vtt_app/content_editors/feat_wizard_screen.h"
@@ -690,3 +692,48 @@ void BM_FeatWizardDescriptionKeystroke(benchmark::State& state) {
   timeWizardKeystroke(state, *wizard, field, [&] { return feat.data().value("description", std::string()); });
 }
 BENCHMARK(BM_FeatWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One keystroke in the reminder of the last of 20 open effect cards of a condition with levels (every
+// ready-made kind, then reminders), from the key to the effects step refreshed in place and painted once
+// offscreen. Goal: p95 under 16.7 ms.
+namespace {
+
+void BM_ConditionReminderKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  base::Json data = app::content_editors::newConditionData();
+  data["description"] = "Worn down, a little more at every level.";
+  data["levels"] = 6;
+  const auto& choices = app::content_editors::conditionEffectChoices();
+  for (std::size_t i = 0; i < 20; ++i) {
+    base::Json effect = i < choices.size() ? choices[i].make(true) : base::Json{{"type", "reminder"}, {"text", ""}};
+    if (effect["type"] == "includes") effect["condition"] = "grappled";
+    if (effect["type"] == "reminder") effect["text"] = "Can't take reactions";
+    data["effects"].push_back(std::move(effect));
+  }
+  app::content_editors::ConditionEffectsStep* step = nullptr;
+  step = new app::content_editors::ConditionEffectsStep(
+      {.data = &data,
+       .names = {{"grappled", "Grappled"}, {"paralyzed", "Paralyzed"}, {"poisoned", "Poisoned"}},
+       .onChanged =
+           [&step] {
+             if (step) step->refresh();
+           }});
+  app::characters::StepPage page({step});
+  page.resize(760, 1080);
+  page.show();
+  for (app::content_editors::ConditionEffectCard* card : step->cards()) card->setOpen(true);
+  QCoreApplication::processEvents();
+  QWidget* reminder = step->cards().back()->findChild<QWidget*>(QStringLiteral("effect-reminder"));
+  QLineEdit* field = reminder ? reminder->findChild<QLineEdit*>() : nullptr;
+  if (!field) {
+    state.SkipWithError("the last card shows no reminder field");
+    return;
+  }
+  page.ensureWidgetVisible(field);
+  QCoreApplication::processEvents();
+  timeWizardKeystroke(state, page, field, [&data] { return data["effects"][19]["text"].get<std::string>(); });
+}
+BENCHMARK(BM_ConditionReminderKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

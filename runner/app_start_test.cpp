@@ -32,6 +32,8 @@
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/content_editors/content_detail_screen.h"
 #include "vtt_app/content_editors/content_library_screen.h"
+#include "vtt_app/content_editors/feat_controller.h"
+#include "vtt_rules/feature_keys.h"
 #include "vtt_app/content_editors/item_controller.h"
 #include "vtt_app/content_editors/rules_wizard_screen.h"
 #include "vtt_app/content_editors/spell_controller.h"
@@ -486,7 +488,20 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   labelled(QStringLiteral("Cancel"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
 
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  // Every step of a full caster relying on Intelligence, its saves still missing.
+  const auto tap = [&](const char* key) {
+    auto* press = stack.current()->page()->findChild<app::BrindlePress*>(QString::fromUtf8(key));
+    ASSERT_TRUE(press) << key;
+    press->press();
+    QCoreApplication::processEvents();
+  };
+  ASSERT_NO_FATAL_FAILURE(tap("primary-INT"));
+  for (const char* step : {"window-class-proficiencies", "window-class-spellcasting", "window-class-features",
+                           "window-class-equipment", "window-class-review"}) {
+    primary()->press();
+    if (std::string_view(step) == "window-class-spellcasting") ASSERT_NO_FATAL_FAILURE(tap("casting-yes"));
+    shoot(step);
+  }
   primary()->press();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
   shoot("window-class-gaps");
@@ -669,6 +684,109 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
 }
 
+// From the Feats tab, "New feat": each step of a new general feat as it is written ("window-feat-basics",
+// "-requirements", "-benefits" with the increase on two abilities and a benefit with a choice of two options,
+// "-review" with its overview), the gaps dialog ("window-feat-gaps"), and the stored feat opened again from
+// its page ("window-feat-edit"); back on the library at the end.
+void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::FeatRulesController;
+  using app::content_editors::RulesWizardScreen;
+  library.showKind(rules::ContentKind::feat);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible() && add->label() == QStringLiteral("New feat");
+  }));
+  add->press();
+  RulesWizardScreen* wizard = nullptr;
+  const auto wizardShown = [&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  };
+  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  auto& feat = static_cast<FeatRulesController&>(wizard->controller());
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto primary = [&] {
+    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+  };
+  const auto press = [&](const char* key) {
+    app::BrindlePress* found = nullptr;
+    for (app::BrindlePress* each : stack.current()->page()->findChildren<app::BrindlePress*>(QString::fromUtf8(key))) {
+      if (each->isVisible()) found = each;
+    }
+    ASSERT_TRUE(found) << key;
+    found->press();
+  };
+  const auto inDialog = [&](const QString& label) { ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, label)); };
+  auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("feat-name"));
+  ASSERT_TRUE(field);
+  field->lineEdit()->setFocus();
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("Keen Study"));
+  auto* description = wizard->findChild<app::content_editors::SpellTextBox*>(QStringLiteral("feat-description"));
+  ASSERT_TRUE(description);
+  description->box()->setPlainText(QStringLiteral("Long nights over old books have sharpened your mind."));
+  shoot("window-feat-basics");
+
+  primary()->press();
+  auto* prerequisite = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("feat-prerequisite"));
+  ASSERT_TRUE(prerequisite);
+  prerequisite->lineEdit()->setFocus();
+  QTest::keyClicks(prerequisite->lineEdit(), QStringLiteral("Intelligence 13+"));
+  shoot("window-feat-requirements");
+
+  primary()->press();
+  QTest::qWait(200);
+  ASSERT_NO_FATAL_FAILURE(press("feat-increase"));
+  ASSERT_NO_FATAL_FAILURE(press("increase-INT"));
+  ASSERT_NO_FATAL_FAILURE(press("increase-WIS"));
+  base::Json benefit = base::Json::parse(R"({"key": "feature", "name": "Lore", "levels": [],
+      "description": "You pick a field you know well.",
+      "effects": [{"type": "initiative", "bonus": {"type": "proficiencyBonus"}}],
+      "choice": {"count": {"type": "fixed", "value": 1}, "options": [
+        {"key": "option", "name": "History", "description": "", "effects": []},
+        {"key": "option", "name": "Arcana", "description": "", "effects": []}]}})");
+  base::Json& benefits = feat.data()["benefits"];
+  benefits.push_back(std::move(benefit));
+  feat.added().add(benefits.back());
+  feat.restarted();
+  QTest::qWait(200);
+  ASSERT_NO_FATAL_FAILURE(press("benefit-0"));
+  shoot("window-feat-benefits");
+
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return stack.current()->page()->findChild<QWidget*>(QStringLiteral("feat-overview")) != nullptr; }));
+  shoot("window-feat-review");
+
+  feat.data()["benefits"].push_back(rules::newFeature());
+  feat.touched();
+  primary()->press();
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
+  shoot("window-feat-gaps");
+  shownButtonLabelled(stack, QStringLiteral("Go back"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
+  feat.data()["benefits"].erase(feat.data()["benefits"].size() - 1);
+  feat.touched();
+
+  primary()->press();
+  app::ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    return page && page->editButton() && page->editButton()->isVisible();
+  }));
+  QTest::qWait(300);
+  page->editButton()->press();
+  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  shoot("window-feat-edit");
+  wizard->frame()->options().onClose();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
+  stack.pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
 // The hall the developer reaches: empty on a fresh service ("window-hall-empty"), then with two campaigns
 // ("window-hall").
 void AppStartTest::showTheHall() {
@@ -745,6 +863,7 @@ void AppStartTest::showTheHall() {
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->page() == library; }));
   ASSERT_NO_FATAL_FAILURE(writeANewSpell(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewClass(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewFeat(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewItem(window, *stack, *library));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));

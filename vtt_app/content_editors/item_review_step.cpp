@@ -19,6 +19,7 @@
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_toggle.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"

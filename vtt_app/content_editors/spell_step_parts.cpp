@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -17,6 +18,8 @@
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/ui/brindle_chip.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -331,6 +334,51 @@ void paintEditorPanel(QWidget& widget, double radius) {
   QPainter painter(&widget);
   paintCard(painter, QRectF(widget.rect()),
             CardStyle{.color = palette::surfaceContainerLow, .radius = radius, .border = palette::outlineVariant});
+}
+
+namespace {
+
+// One row of what is missing: the step's label, the gap and an arrow; a tap goes to the step.
+class ReviewGapRow final : public BrindlePress {
+ public:
+  ReviewGapRow(const ReviewGap& gap, int labelWidth, QWidget* parent) : BrindlePress(parent) {
+    setOnTap(gap.onTap);
+    setObjectName(QStringLiteral("review-gap-") + gap.text);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(12);
+    QLabel* label = styledLabel(gap.stepLabel, appTheme().text.labelSmall.withColor(palette::secondary), this);
+    label->setMinimumWidth(labelWidth);
+    row->addWidget(label);
+    QLabel* text = styledLabel(gap.text, appTheme().text.bodyMedium, this);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    row->addSpacing(24);
+  }
+
+ protected:
+  void paintPress(QPainter& painter, const BrindlePressState& state) override {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, state.wash());
+    paintIcon(painter, icons::chevronRight, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20), palette::secondary);
+  }
+};
+
+}  // namespace
+
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent, int labelWidth) {
+  if (gaps.empty()) return;
+  QLabel* heading = styledLabel(QStringLiteral("Still missing"), appTheme().text.labelLarge, parent);
+  heading->setTextFormat(Qt::PlainText);
+  column->addWidget(heading);
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(0);
+  for (const ReviewGap& gap : gaps) rows->addWidget(new ReviewGapRow(gap, labelWidth, parent));
+  column->addLayout(rows);
+  column->addWidget(thinRule(parent));
 }
 
 }  // namespace app::content_editors

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "base/json.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/text_style.h"
 
 class QHBoxLayout;
 class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace rules {
 class ContentLibrary;
@@ -175,5 +177,15 @@ class SpellSummary : public QWidget {
 
 // The frame of a card in the editors: a rounded panel with a thin outline, filling the widget.
 void paintEditorPanel(QWidget& widget, double radius = 8);
+
+// One thing a review page lists as missing; a tap goes to its step.
+struct ReviewGap {
+  QString stepLabel;
+  QString text;
+  std::function<void()> onTap;
+};
+// "Still missing", then one row per gap ("review-gap-<text>": the step's label, the gap, an arrow) and a
+// rule; nothing without gaps. The step labels take at least `labelWidth`.
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent, int labelWidth = 56);
 
 }  // namespace app::content_editors

@@ -373,14 +373,7 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
                                    QStringLiteral("With 16 ") + ability + QStringLiteral(", proficient, at level 1"), this));
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("review-attack"));
-    auto* ruled = new QVBoxLayout(row);
-    ruled->setContentsMargins(0, 0, 0, 0);
-    ruled->setSpacing(6);
-    ruled->addWidget(thinRule(row));
-    auto* cells = new QHBoxLayout;
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(16);
-    ruled->addLayout(cells);
+    QHBoxLayout* cells = rowUnderThinRule(row, 16);
     // Each column's lines sit together at the top, however many lines the others have.
     auto* named = new QVBoxLayout;
     named->setSpacing(2);

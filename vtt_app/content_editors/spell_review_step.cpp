@@ -52,13 +52,7 @@ class SampleBox final : public QWidget {
 // One worked-out extra effect under a thin rule: its number, name and summary.
 QWidget* sampleEffect(const rules::SheetSpellEffect& effect, std::optional<std::size_t> face, QWidget* parent) {
   auto* box = new QWidget(parent);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
-  column->addWidget(thinRule(box));
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  QHBoxLayout* row = rowUnderThinRule(box, 8);
   if (face) row->addWidget(faceNumber(*face, box));
   auto* lines = new QVBoxLayout;
   lines->setSpacing(2);
@@ -66,7 +60,6 @@ QWidget* sampleEffect(const rules::SheetSpellEffect& effect, std::optional<std::
   const std::string summary = effect.summary();
   if (!summary.empty()) lines->addWidget(reviewLabel(reviewText(summary), spellNoteStyle(), box));
   row->addLayout(lines, 1);
-  column->addLayout(row);
   return box;
 }
 

@@ -61,6 +61,18 @@ QWidget* thinRule(QWidget* parent) {
   return rule;
 }
 
+QHBoxLayout* rowUnderThinRule(QWidget* box, int spacing) {
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  column->addWidget(thinRule(box));
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(spacing);
+  column->addLayout(row);
+  return row;
+}
+
 QLayout* leftAlignedRow(QWidget* widget) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);

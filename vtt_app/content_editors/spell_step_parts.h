@@ -17,6 +17,7 @@
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/text_style.h"
 
+class QHBoxLayout;
 class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
@@ -41,6 +42,8 @@ TextStyle spellNoteStyle();
 QLabel* spellNote(const QString& text, QWidget* parent = nullptr);
 // A line of one pixel across, in the outline colour, between the rows of a review.
 QWidget* thinRule(QWidget* parent = nullptr);
+// Lays `box` out as a thin rule over a row, 6 below it, and gives the row, its parts `spacing` apart.
+QHBoxLayout* rowUnderThinRule(QWidget* box, int spacing);
 // A row holding `widget` at its fixed width on the left. A column asks a widget's height for the column's
 // width, which for a narrower fixed-width widget with wrapping lines is too little and cuts them; in a row it
 // is asked for its own.

@@ -16,6 +16,9 @@
 // 4 counters with every step filled in, and a digit in its prepared spells strip on the spellcasting step. And the item wizard on the magic step of a weapon with 12 modifiers: a key in its attunement's
 // "By whom", p95 under 16.7 ms.
 //
+// And the feat wizard on its basics step, a feat of 10 benefits with 4 modifiers each: a key in its
+// description, p95 under 16.7 ms.
+//
 // Last, a keystroke in the open first card of a modifier list of 20, one of each catalogue type, from the key to
 // the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms.
 #include <benchmark/benchmark.h>
@@ -49,6 +52,8 @@
 #include "vtt_app/content_editors/class_wizard/class_json.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
+#include "vtt_app/content_editors/feat_controller.h"
+#include "vtt_app/content_editors/feat_wizard_screen.h"
 #include "vtt_app/content_editors/item_controller.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/content_editors/spell_controller.h"
@@ -69,6 +74,7 @@
 #include "vtt_app/content/modifier_sentences.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/effect_schema.h"
+#include "vtt_rules/feat_edit.h"
 #include "vtt_rules/item_draft.h"
 #include "vtt_rules/item_gaps.h"
 #include "vtt_rules/item_texts.h"
@@ -594,3 +600,44 @@ void BM_ItemWizardMagicKeystroke(benchmark::State& state) {
                       [&] { return item.draft().data()["attunement"].value("requirement", std::string()); });
 }
 BENCHMARK(BM_ItemWizardMagicKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A general feat of 10 benefits, each with 4 modifiers of the catalogue's types in turn.
+base::Json editorBenchFeat() {
+  base::Json data = rules::newFeatData(rules::FeatCategory::general);
+  data["description"] = "You have trained long and hard.";
+  const std::vector<app::content_editors::ModifierType>& types = app::content_editors::modifierCatalogue();
+  for (int i = 0; i < 10; ++i) {
+    base::Json benefit = rules::newFeature();
+    benefit["key"] = "benefit-" + std::to_string(i);
+    benefit["name"] = "Benefit " + std::to_string(i + 1);
+    benefit["description"] = "What it gives, in a sentence.";
+    for (int j = 0; j < 4; ++j) {
+      benefit["effects"].push_back(app::content_editors::newModifier(types[static_cast<std::size_t>(i * 4 + j) % types.size()].type));
+    }
+    data["benefits"].push_back(std::move(benefit));
+  }
+  return data;
+}
+
+// One keystroke in the feat wizard's description on its basics step, the feat above open, from the key to the
+// wizard painted once offscreen. Goal: p95 under 16.7 ms.
+void BM_FeatWizardDescriptionKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::FeatWizardScreen::make(container, scope, editorBenchFeat(), std::nullopt);
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  wizard->controller().setName(QStringLiteral("Drilled"));
+  auto& feat = static_cast<app::content_editors::FeatRulesController&>(wizard->controller());
+  QCoreApplication::processEvents();
+  QWidget* description = wizard->findChild<QWidget*>(QStringLiteral("feat-description"));
+  QWidget* field = description ? description->findChild<QPlainTextEdit*>() : nullptr;
+  if (!field) {
+    state.SkipWithError("the basics step shows no description field");
+    return;
+  }
+  timeWizardKeystroke(state, *wizard, field, [&] { return feat.data().value("description", std::string()); });
+}
+BENCHMARK(BM_FeatWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();

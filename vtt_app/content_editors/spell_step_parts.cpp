@@ -9,6 +9,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -17,6 +19,7 @@
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -46,6 +49,24 @@ QLabel* spellNote(const QString& text, QWidget* parent) {
   note->setTextFormat(Qt::PlainText);
   note->setContentsMargins(0, 4, 0, 0);
   return note;
+}
+
+QWidget* thinRule(QWidget* parent) {
+  auto* rule = new QWidget(parent);
+  rule->setFixedHeight(1);
+  rule->setAutoFillBackground(true);
+  QPalette colours = rule->palette();
+  colours.setColor(QPalette::Window, palette::outlineVariant);
+  rule->setPalette(colours);
+  return rule;
+}
+
+QLayout* leftAlignedRow(QWidget* widget) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(widget);
+  row->addStretch();
+  return row;
 }
 
 QWidget* spellHeading(const QString& text, const QString& trailing, QWidget* parent) {
@@ -202,9 +223,7 @@ SpellSummary::SpellSummary(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  _title = styledLabel({}, appTheme().text.titleMedium, this);
-  _title->setTextFormat(Qt::PlainText);
-  _title->setWordWrap(true);
+  _title = new SummaryTitle(appTheme().text.titleMedium, QStringLiteral("Unnamed spell"), this);
   column->addWidget(_title);
   for (QLabel** line : {&_school, &_roll, &_classes}) {
     *line = styledLabel({}, spellNoteStyle(), this);
@@ -216,11 +235,27 @@ SpellSummary::SpellSummary(QWidget* parent) : QWidget(parent) {
 
 namespace {
 
-// The title cut to two lines of `width`, with an ellipsis.
+// `text` as two lines of `width` at most, the second cut with an ellipsis when more would follow.
 QString twoLines(const QString& text, const QFont& font, int width) {
-  const QFontMetrics metrics(font);
-  if (width <= 0 || metrics.horizontalAdvance(text) <= 2 * width) return text;
-  return metrics.elidedText(text, Qt::ElideRight, 2 * width - metrics.horizontalAdvance(QStringLiteral("…")));
+  if (width <= 0) return text;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int second = -1;
+  bool more = false;
+  for (int index = 0; index < 3; ++index) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (index == 1) second = line.textStart();
+    more = index == 2;
+  }
+  layout.endLayout();
+  if (!more) return text;
+  return text.left(second).trimmed() + QLatin1Char('\n') +
+         QFontMetrics(font).elidedText(text.mid(second), Qt::ElideRight, width);
 }
 
 std::optional<rules::SpellData> readSpell(const Json& data) {
@@ -235,11 +270,31 @@ std::optional<rules::SpellData> readSpell(const Json& data) {
 
 }  // namespace
 
+SummaryTitle::SummaryTitle(const TextStyle& style, QString unnamed, QWidget* parent)
+    : QLabel(parent), _style(style), _unnamed(std::move(unnamed)) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+  setName({});
+}
+
+void SummaryTitle::setName(const QString& name) {
+  _full = name.trimmed();
+  applyTextStyle(*this, _full.isEmpty() ? _style.withColor(palette::secondary) : _style);
+  cut();
+}
+
+void SummaryTitle::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  cut();
+}
+
+void SummaryTitle::cut() {
+  const QString shown = _full.isEmpty() ? _unnamed : twoLines(_full, font(), contentsRect().width());
+  if (shown != text()) setText(shown);
+}
+
 void SpellSummary::refresh(const QString& name, const Json& data, const rules::ContentLibrary* library) {
-  const QString trimmed = name.trimmed();
-  const TextStyle title = appTheme().text.titleMedium;
-  applyTextStyle(*_title, trimmed.isEmpty() ? title.withColor(palette::secondary) : title);
-  _title->setText(trimmed.isEmpty() ? QStringLiteral("Unnamed spell") : twoLines(trimmed, _title->font(), width()));
+  _title->setName(name);
   const std::optional<rules::SpellData> spell = readSpell(data);
   _school->setVisible(spell.has_value());
   _roll->setVisible(spell.has_value());
@@ -269,29 +324,59 @@ void paintEditorPanel(QWidget& widget, double radius) {
             CardStyle{.color = palette::surfaceContainerLow, .radius = radius, .border = palette::outlineVariant});
 }
 
-ReviewGapRow::ReviewGapRow(const QString& step, const QString& text, int labelWidth, std::function<void()> onTap,
-                           QWidget* parent)
-    : BrindlePress(parent) {
-  setOnTap(std::move(onTap));
-  setObjectName(QStringLiteral("review-gap-") + text);
-  setCursor(Qt::PointingHandCursor);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 8, 8, 8);
-  row->setSpacing(12);
-  QLabel* label = styledLabel(step, appTheme().text.labelSmall.withColor(palette::secondary), this);
-  label->setFixedWidth(labelWidth);
-  row->addWidget(label);
-  QLabel* gap = styledLabel(text, appTheme().text.bodyMedium, this);
-  gap->setWordWrap(true);
-  row->addWidget(gap, 1);
-  row->addSpacing(24);
+QWidget* thinRule(QWidget* parent) {
+  auto* rule = new QWidget(parent);
+  rule->setFixedHeight(1);
+  rule->setAutoFillBackground(true);
+  QPalette colours = rule->palette();
+  colours.setColor(QPalette::Window, palette::outlineVariant);
+  rule->setPalette(colours);
+  return rule;
 }
 
-void ReviewGapRow::paintPress(QPainter& painter, const BrindlePressState& state) {
-  QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 6, 6);
-  painter.fillPath(path, state.wash());
-  paintIcon(painter, icons::chevronRight, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20), palette::secondary);
+namespace {
+
+// One row of what is missing: the step's label, the gap and an arrow; a tap goes to the step.
+class ReviewGapRow final : public BrindlePress {
+ public:
+  ReviewGapRow(const ReviewGap& gap, int labelWidth, QWidget* parent) : BrindlePress(parent) {
+    setOnTap(gap.onTap);
+    setObjectName(QStringLiteral("review-gap-") + gap.text);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(12);
+    QLabel* label = styledLabel(gap.stepLabel, appTheme().text.labelSmall.withColor(palette::secondary), this);
+    label->setMinimumWidth(labelWidth);
+    row->addWidget(label);
+    QLabel* text = styledLabel(gap.text, appTheme().text.bodyMedium, this);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    row->addSpacing(24);
+  }
+
+ protected:
+  void paintPress(QPainter& painter, const BrindlePressState& state) override {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, state.wash());
+    paintIcon(painter, icons::chevronRight, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20), palette::secondary);
+  }
+};
+
+}  // namespace
+
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent, int labelWidth) {
+  if (gaps.empty()) return;
+  QLabel* heading = styledLabel(QStringLiteral("Still missing"), appTheme().text.labelLarge, parent);
+  heading->setTextFormat(Qt::PlainText);
+  column->addWidget(heading);
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(0);
+  for (const ReviewGap& gap : gaps) rows->addWidget(new ReviewGapRow(gap, labelWidth, parent));
+  column->addLayout(rows);
+  column->addWidget(thinRule(parent));
 }
 
 }  // namespace app::content_editors

@@ -396,21 +396,17 @@ void ReviewStep::show(const std::optional<rules::ContentEntry>& preview, const s
   }
   _body = new QWidget(this);
   QVBoxLayout* column = classColumn(_body);
-  if (!gaps.empty()) {
-    column->addWidget(styledLabel(QStringLiteral("Still missing"), appTheme().text.labelLarge, _body));
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(0);
-    for (const ClassGap& gap : gaps) {
-      const std::string_view label = rules::label(gap.step);
-      rows->addWidget(new ReviewGapRow(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
-                                       QString::fromStdString(gap.text), 110, [this, step = gap.step] {
-                                         const auto goTo = _goTo;
-                                         if (goTo) goTo(step);
-                                       }, _body));
-    }
-    column->addLayout(rows);
-    column->addWidget(brindleDivider(_body));
+  std::vector<ReviewGap> missing;
+  for (const ClassGap& gap : gaps) {
+    const std::string_view label = rules::label(gap.step);
+    missing.push_back({.stepLabel = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+                       .text = QString::fromStdString(gap.text),
+                       .onTap = [this, step = gap.step] {
+                         const auto goTo = _goTo;
+                         if (goTo) goTo(step);
+                       }});
   }
+  addReviewGaps(column, missing, _body, 110);
   if (preview) {
     column->addWidget(new characters::ClassOverview({.entry = *preview, .tableOpen = true}, _body));
   } else {

@@ -346,7 +346,7 @@ TEST(ClassSpellcastingStepTest, EachProgressionCardSummarisesItsSlots) {
 TEST(ClassReviewStepTest, AFullCasterShowsItsSlotColumnsWhichTheWorkingDataNeverGets) {
   Json data = newContentData(rules::ContentKind::characterClass);
   data["spellcasting"] = {{"progression", "FULL"}, {"ability", "INT"}};
-  data["table"] = {classStepColumn("Prepared Spells", std::vector<std::string>(20, "4"))};
+  data["table"] = Json::array({classStepColumn("Prepared Spells", std::vector<std::string>(20, "4"))});
   data["features"] = {{{"key", "feature"}, {"name", "  "}, {"levels", {1}}}};
   ClassStepPage page(data, ClassStep::review);
   const QString texts = page.texts();
@@ -360,6 +360,7 @@ TEST(ClassReviewStepTest, AFullCasterShowsItsSlotColumnsWhichTheWorkingDataNever
   ASSERT_EQ(page.went.size(), 1u);
   EXPECT_EQ(page.went[0], ClassStep::features);
   EXPECT_NE(page.find("review-gap-A primary ability"), nullptr);
+  EXPECT_EQ(page.find("review-gap-How many spells it prepares"), nullptr);
 
   // Data the class reader refuses is said to be unreadable, whatever part of the preview fails.
   page.data()["spellcasting"]["progression"] = "MOON";

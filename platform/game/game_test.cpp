@@ -319,6 +319,17 @@ QImage gameWidgetPattern(QSize size, int shift) {
   return pattern;
 }
 
+// An opaque blue widget over `geometry` of `parent`.
+QWidget* gameWidgetCover(QWidget* parent, const QRect& geometry) {
+  auto* cover = new QWidget(parent);
+  cover->setGeometry(geometry);
+  cover->setAutoFillBackground(true);
+  QPalette palette = cover->palette();
+  palette.setColor(QPalette::Window, QColor(0, 0, 255));
+  cover->setPalette(palette);
+  return cover;
+}
+
 // Draws its picture over the whole view, and a half-transparent band over it, which blends with what the
 // frame holds beneath.
 class GameWidgetPatternPiece final : public platform::Component {
@@ -342,12 +353,7 @@ TEST(GameWidgetTest, AViewPartlyCoveredShowsTheFrameAroundWhatCoversIt) {
   owned->world()->add(std::make_unique<GameWidgetPatternPiece>(pattern));
   platform::GameWidget widget(std::move(owned));
   widget.resize(120, 80);
-  auto* cover = new QWidget(&widget);
-  cover->setGeometry(30, 20, 40, 30);
-  cover->setAutoFillBackground(true);
-  QPalette palette = cover->palette();
-  palette.setColor(QPalette::Window, QColor(0, 0, 255));
-  cover->setPalette(palette);
+  QWidget* cover = gameWidgetCover(&widget, QRect(30, 20, 40, 30));
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
   QImage expected = pattern.convertToFormat(QImage::Format_RGB32);
@@ -380,12 +386,7 @@ TEST(GameWidgetTest, AFrameDrawnIntoTheWindowKeepsWhatLiesOverTheView) {
   window.resize(150, 110);
   auto* view = new platform::GameWidget(std::move(owned), &window);
   view->setGeometry(QRect(QPoint(10, 20), viewSize));
-  auto* cover = new QWidget(&window);
-  cover->setGeometry(40, 30, 40, 30);
-  cover->setAutoFillBackground(true);
-  QPalette palette = cover->palette();
-  palette.setColor(QPalette::Window, QColor(0, 0, 255));
-  cover->setPalette(palette);
+  QWidget* cover = gameWidgetCover(&window, QRect(40, 30, 40, 30));
   auto* veil = new Veil(&window);
   veil->setGeometry(90, 60, 30, 30);
   window.show();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QTest>
+#include <QBackingStore>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -309,45 +310,104 @@ TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChangeButAlwaysTheWhol
   widget.hide();
 }
 
-// Widgets stacked over the view leave it a paint region of several rectangles: each is copied from the frame
-// as it is, and the covered part is left to the widget over it.
-TEST(GameWidgetTest, AViewPartlyCoveredShowsTheFrameAroundWhatCoversIt) {
-  QImage pattern(120, 80, QImage::Format_ARGB32_Premultiplied);
+// A picture of distinct pixels across the game's view, `shift` moving it along.
+QImage gameWidgetPattern(QSize size, int shift) {
+  QImage pattern(size, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < pattern.height(); ++y) {
-    for (int x = 0; x < pattern.width(); ++x) pattern.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) % 256));
+    for (int x = 0; x < pattern.width(); ++x) pattern.setPixel(x, y, qRgb(x * 2 + shift, y * 3, (x * y + shift) % 256));
   }
-  class Pattern final : public platform::Component {
-   public:
-    explicit Pattern(const QImage& image) : _image(image) {}
-    void render(QPainter& painter) override {
-      painter.save();
-      painter.resetTransform();
-      painter.drawImage(QPoint(0, 0), _image);
-      painter.restore();
-    }
+  return pattern;
+}
 
-   private:
-    const QImage& _image;
-  };
-  auto owned = std::make_unique<TestGame>();
-  owned->world()->add(std::make_unique<Pattern>(pattern));
-  platform::GameWidget widget(std::move(owned));
-  widget.resize(120, 80);
-  auto* cover = new QWidget(&widget);
-  cover->setGeometry(30, 20, 40, 30);
+// An opaque blue widget over `geometry` of `parent`.
+QWidget* gameWidgetCover(QWidget* parent, const QRect& geometry) {
+  auto* cover = new QWidget(parent);
+  cover->setGeometry(geometry);
   cover->setAutoFillBackground(true);
   QPalette palette = cover->palette();
   palette.setColor(QPalette::Window, QColor(0, 0, 255));
   cover->setPalette(palette);
+  return cover;
+}
+
+// Draws its picture over the whole view, and a half-transparent band over it, which blends with what the
+// frame holds beneath.
+class GameWidgetPatternPiece final : public platform::Component {
+ public:
+  explicit GameWidgetPatternPiece(QImage image) : image(std::move(image)) {}
+  void render(QPainter& painter) override {
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPoint(0, 0), image);
+    painter.fillRect(QRect(0, 5, image.width(), 10), QColor(0, 255, 0, 100));
+    painter.restore();
+  }
+  QImage image;
+};
+
+// Widgets stacked over the view leave it a paint region of several rectangles: each is copied from the frame
+// as it is, and the covered part is left to the widget over it.
+TEST(GameWidgetTest, AViewPartlyCoveredShowsTheFrameAroundWhatCoversIt) {
+  const QImage pattern = gameWidgetPattern(QSize(120, 80), 0);
+  auto owned = std::make_unique<TestGame>();
+  owned->world()->add(std::make_unique<GameWidgetPatternPiece>(pattern));
+  platform::GameWidget widget(std::move(owned));
+  widget.resize(120, 80);
+  QWidget* cover = gameWidgetCover(&widget, QRect(30, 20, 40, 30));
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  QImage expected = pattern.convertToFormat(QImage::Format_RGB32);
+  {
+    QPainter painter(&expected);
+    painter.fillRect(QRect(0, 5, 120, 10), QColor(0, 255, 0, 100));
+    painter.fillRect(cover->geometry(), QColor(0, 0, 255));
+  }
   const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shown.size(), pattern.size());
   int wrong = 0;
   for (int y = 0; y < shown.height(); ++y) {
-    for (int x = 0; x < shown.width(); ++x) {
-      const QRgb expected = cover->geometry().contains(x, y) ? qRgb(0, 0, 255) : pattern.pixel(x, y);
-      wrong += shown.pixel(x, y) == expected ? 0 : 1;
+    for (int x = 0; x < shown.width(); ++x) wrong += shown.pixel(x, y) == expected.pixel(x, y) ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The frame is drawn straight into the window's pixels: a repaint of the view alone changes only what its
+// paint may, so a widget over it keeps its pixels, and one the view shows through is drawn over the new frame.
+TEST(GameWidgetTest, AFrameDrawnIntoTheWindowKeepsWhatLiesOverTheView) {
+  class Veil final : public QWidget {
+   public:
+    using QWidget::QWidget;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 0, 128)); }
+  };
+  const QSize viewSize(120, 80);
+  auto owned = std::make_unique<TestGame>();
+  auto* piece = owned->world()->add(std::make_unique<GameWidgetPatternPiece>(gameWidgetPattern(viewSize, 0)));
+  QWidget window;
+  window.resize(150, 110);
+  auto* view = new platform::GameWidget(std::move(owned), &window);
+  view->setGeometry(QRect(QPoint(10, 20), viewSize));
+  QWidget* cover = gameWidgetCover(&window, QRect(40, 30, 40, 30));
+  auto* veil = new Veil(&window);
+  veil->setGeometry(90, 60, 30, 30);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  piece->image = gameWidgetPattern(viewSize, 7);
+  view->repaint();
+  QImage expected(window.size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&expected);
+    painter.drawImage(view->pos(), piece->image);
+    painter.fillRect(QRect(view->pos() + QPoint(0, 5), QSize(viewSize.width(), 10)), QColor(0, 255, 0, 100));
+    painter.fillRect(cover->geometry(), QColor(0, 0, 255));
+    painter.fillRect(veil->geometry(), QColor(255, 0, 0, 128));
+  }
+  QPaintDevice* device = window.backingStore()->paintDevice();
+  ASSERT_EQ(device->devType(), QInternal::Image);
+  const QImage shown = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+  int wrong = 0;
+  for (int y = view->y(); y <= view->geometry().bottom(); ++y) {
+    for (int x = view->x(); x <= view->geometry().right(); ++x) {
+      wrong += shown.pixel(x, y) == expected.pixel(x, y) ? 0 : 1;
     }
   }
   EXPECT_EQ(wrong, 0);

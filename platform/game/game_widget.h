@@ -1,12 +1,15 @@
 #pragma once
 // The widget that runs a game: a frame from a timer while it is shown, a paint only when the game asked
 // for one (something changed or animates) or the window system needs one, and the widget's pointer, wheel
-// and key events routed into the game. Each frame is drawn into an image kept between frames. Keys no component takes are ignored, so they reach the parents.
+// and key events routed into the game. Each frame is drawn straight into the window's pixels where the window
+// is an image the view covers on whole pixels, else into an image kept between frames and copied in. Keys no
+// component takes are ignored, so they reach the parents.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "platform/game/game.h"
 
@@ -46,6 +49,11 @@ class GameWidget final : public QWidget {
 
  private:
   void tick();
+  // Clears `frame` unless the game draws all of it, and renders the game into it.
+  void renderInto(QImage& frame);
+  // Renders the game straight into the window's pixels under the widget, where the painter draws into an
+  // image that allows it; false, drawing nothing, where it does not.
+  bool paintInPlace(QPainter& painter, const QRegion& region, QSize pixels);
   bool routeKey(QKeyEvent* event, bool down);
 
   std::unique_ptr<Game> _game;
@@ -53,9 +61,10 @@ class GameWidget final : public QWidget {
   QElapsedTimer _sinceLastFrame;
   int _frames = 0;
   int _paints = 0;
-  // The frame is drawn into this image, then onto the widget: layers that work on the pixels already drawn
-  // (the table's grey of darkvision) need an image to read.
+  // Where the window's pixels cannot be drawn in place, the frame is drawn into this image, then onto the
+  // widget: layers that work on the pixels already drawn (the table's grey of darkvision) need an image to read.
   QImage _frame;
+  std::vector<quint32> _kept;  // the window's pixels under what covers the view, while it is drawn in place
 };
 
 }  // namespace platform

@@ -100,6 +100,17 @@ void gridSourceOverRun(std::uint32_t c, std::uint32_t* line, int count) {
   for (; x < count; ++x) line[x] = gridSourceOver(c, line[x]);
 }
 
+// Rows ahead of the one laid whose pixels are fetched while it is laid.
+constexpr int gridFetchAhead = 3;
+
+void gridFetchForWrite(const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at, 1);
+#else
+  (void)at;
+#endif
+}
+
 // Bands of the probe by either end of the lines' span `from`..`to` (rows or columns, `across` long), and one
 // between them that stands for all the others; one band over it all where the span is short.
 struct GridProbeBands {
@@ -220,7 +231,13 @@ bool GridLayer::layByHand(const QPainter& painter, QImage& frame, const QPen& pe
     for (int y = top; y <= bottom; ++y) {
       if (y == _middle) continue;
       auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
-      for (auto dab = innerFrom; dab != innerTo; ++dab) line[dab->x] = gridSourceOver(dab->colour, line[dab->x]);
+      // A row's dabs lie a cache line or more apart, each a miss of its own once the map's copy has pushed the
+      // frame out of the cache: the same dabs a few rows down are fetched meanwhile.
+      const auto* ahead = reinterpret_cast<const std::uint32_t*>(bits + stride * std::min(y + gridFetchAhead, bottom));
+      for (auto dab = innerFrom; dab != innerTo; ++dab) {
+        gridFetchForWrite(ahead + dab->x);
+        line[dab->x] = gridSourceOver(dab->colour, line[dab->x]);
+      }
       for (; next != _acrossRows.end() && next->y <= y; ++next) {
         if (next->y == y) layAcross(*next);
       }

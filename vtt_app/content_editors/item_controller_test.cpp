@@ -12,6 +12,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
+#include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/content_editors/item_steps.h"
 #include "vtt_app/content_editors/pick_card.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
@@ -146,6 +147,8 @@ TEST(ItemKindStep, LaysThreeToARowUnder600AndOtherwiseFourFiveAndThree) {
     ItemPageHost::settle();
     ASSERT_EQ(step.width(), width);
     testing_support::saveSnapshot(step, QStringLiteral("item-kind-%1").arg(width));
+    EXPECT_EQ(step.findChild<PickCard*>(QStringLiteral("kind-RING"))->options().icon, itemCategoryIcon(ItemCategory::ring))
+        << "each card shows its category's icon";
     const auto cardWidth = [&step](const char* key) {
       return step.findChild<PickCard*>(QString::fromLatin1(key))->options().width;
     };

@@ -15,6 +15,7 @@
 #include "vtt_app/content/content_card.h"
 #include "vtt_app/content/effect_sentences.h"
 #include "vtt_app/content/entry_summary.h"
+#include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/content_editors/content_light_fields.h"
 #include "vtt_app/content_editors/modifiers/modifier_list.h"
 #include "vtt_app/content_editors/pick_card.h"
@@ -26,7 +27,6 @@
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
-#include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_toggle.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -244,7 +244,8 @@ void ItemKindStep::build(QVBoxLayout* column) {
                                        if (draft().category() == category) return;
                                        draft().setCategory(category);
                                        changed();
-                                     }},
+                                     },
+                                 .icon = itemCategoryIcon(category)},
                                 holder);
       card->setObjectName(QStringLiteral("kind-") + itemText(rules::jsonText(category)));
       _cards.emplace_back(group.value, card);

@@ -209,5 +209,25 @@ TEST(MonsterInitiativePart, ATypedNumberPicksTheProficiencyItMatches) {
   EXPECT_EQ(h.data()["initiative"], 5);
 }
 
+TEST(MonsterNumberParts, SnapshotsOnAFullMonster) {
+  MonsterPartHarness<MonsterAbilitiesPart> abilities(fullPartsMonster());
+  abilities.snapshot("monster-abilities-part");
+  MonsterPartHarness<MonsterSavesPart> saves(fullPartsMonster());
+  EXPECT_TRUE(saves.find<MonsterNumberRow>("monster-save-row-CON")->reset()->isVisibleTo(saves.part));
+  saves.snapshot("monster-saves-part");
+  MonsterPartHarness<MonsterSkillsPart> skills(fullPartsMonster());
+  EXPECT_TRUE(skills.selected("monster-expertise-PERCEPTION"));
+  skills.snapshot("monster-skills-part");
+  MonsterPartHarness<MonsterSpeedPart> speed(fullPartsMonster());
+  EXPECT_TRUE(speed.shows("monster-hover"));
+  speed.snapshot("monster-speed-part");
+  base::Json written = fullPartsMonster();
+  written["hitDice"] = "as the swarm";
+  MonsterPartHarness<MonsterHitPointsPart> hitPoints(written);
+  hitPoints.snapshot("monster-hit-points-as-written");
+  MonsterPartHarness<MonsterInitiativePart> initiative(fullPartsMonster());
+  initiative.snapshot("monster-initiative-part");
+}
+
 }  // namespace
 }  // namespace app::content_editors

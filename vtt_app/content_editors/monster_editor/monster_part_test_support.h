@@ -20,6 +20,27 @@
 
 namespace app::content_editors {
 
+// A full monster for the parts' snapshots: a typed-over save and skill, expertise, a hovering fly speed, hit
+// dice, defences and conditions with written-in rests, languages with telepathy and typed-over XP.
+inline base::Json fullPartsMonster() {
+  return {{"abilities", {{"STR", 18}, {"DEX", 14}, {"CON", 16}, {"INT", 11}, {"WIS", 13}, {"CHA", 9}}},
+          {"challengeRating", "5"},
+          {"experience", 2000},
+          {"savingThrows", {{"STR", 7}, {"CON", 9}}},
+          {"skills", {{"PERCEPTION", 7}, {"STEALTH", 4}, {"ATHLETICS", 10}}},
+          {"speeds", {{"WALK", 30}, {"FLY", 60}}},
+          {"hover", true},
+          {"hitDice", "10d10+30"},
+          {"hitPoints", 85},
+          {"initiative", 5},
+          {"resistances", "cold; nonmagical bludgeoning"},
+          {"immunities", "Fire, Poison"},
+          {"conditionImmunities", "Poisoned, exhaustion"},
+          {"senses", {{"DARKVISION", 60}}},
+          {"passivePerception", 17},
+          {"languages", "Common, Draconic, speaks with birds; telepathy 60 ft."}};
+}
+
 template <class Part>
 class MonsterPartHarness {
  public:

@@ -154,5 +154,20 @@ TEST(MonsterChallengePart, TheRatingMovesTheExperienceUnlessTypedOver) {
   EXPECT_EQ(rating->shownText(), "CR 1/8 · PB +2");
 }
 
+TEST(MonsterTextParts, SnapshotsOnAFullMonster) {
+  MonsterPartHarness<MonsterDefencesPart> defences(fullPartsMonster(), sampleConditionNames());
+  EXPECT_EQ(defences.text("monster-conditionImmunities-other"), "exhaustion");
+  defences.snapshot("monster-defences-part");
+  MonsterPartHarness<MonsterSensesPart> senses(fullPartsMonster());
+  senses.snapshot("monster-senses-part");
+  MonsterPartHarness<MonsterLanguagesPart> languages(fullPartsMonster());
+  EXPECT_TRUE(languages.shows("monster-telepathy-feet"));
+  languages.snapshot("monster-languages-part");
+  MonsterPartHarness<MonsterChallengePart> challenge(fullPartsMonster());
+  EXPECT_EQ(challenge.find<MonsterHint>("monster-challenge-hint")->text(),
+            "Proficiency bonus +3 · XP typed over: CR 5 is worth 1800.");
+  challenge.snapshot("monster-challenge-part");
+}
+
 }  // namespace
 }  // namespace app::content_editors

@@ -26,7 +26,6 @@ namespace app::content_editors {
 
 namespace {
 
-QString numberPartSigned(int n) { return QString::fromStdString(rules::signedText(n)); }
 QString numberPartWord(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // "Str", "Dex": the stored key with all but its first letter in lower case.
@@ -42,16 +41,6 @@ const base::Json& numberPartObject(const base::Json& data, const char* key) {
   return it != data.end() && it->is_object() ? *it : empty;
 }
 
-// The number under `key`, truncated into the range of a whole number; none for any other type.
-std::optional<int> numberPartInt(const base::Json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto it = object.find(std::string(key));
-  if (it == object.end() || !it->is_number()) return std::nullopt;
-  const double value = std::trunc(it->get<double>());
-  if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())) return std::nullopt;
-  return static_cast<int>(value);
-}
-
 QLabel* numberPartMuted(QWidget* parent) {
   auto* label = styledLabel(QString(), appTheme().text.bodySmall.withColor(palette::secondary), parent);
   label->setTextFormat(Qt::PlainText);
@@ -64,20 +53,6 @@ QWidget* numberPartChipRow(QWidget* parent, WrapLayout** layout) {
   *layout = new WrapLayout(6, 6, row);
   (*layout)->setContentsMargins(0, 0, 0, 0);
   return row;
-}
-
-BrindleChip* numberPartChip(const QString& label, const QString& key, QWidget* parent) {
-  auto* chip = new BrindleChip(label, parent);
-  chip->setSelected(false);
-  chip->setObjectName(key);
-  return chip;
-}
-
-QVBoxLayout* numberPartColumn(QWidget* part) {
-  auto* column = new QVBoxLayout(part);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  return column;
 }
 
 // Puts the rows of the keys listed in `wanted` into `column` in that order, making the missing ones and
@@ -115,6 +90,31 @@ void numberPartSyncRows(std::map<Key, MonsterNumberRow*>& rows, const std::vecto
 
 MonsterPartBody::MonsterPartBody(MonsterPartContext context, QWidget* parent)
     : QWidget(parent), _context(std::move(context)) {}
+
+std::optional<int> MonsterPartBody::wholeNumber(const base::Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(std::string(key));
+  if (it == object.end() || !it->is_number()) return std::nullopt;
+  const double value = std::trunc(it->get<double>());
+  if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+QString MonsterPartBody::withSign(int n) { return QString::fromStdString(rules::signedText(n)); }
+
+BrindleChip* MonsterPartBody::choiceChip(const QString& label, const QString& key, QWidget* parent) {
+  auto* chip = new BrindleChip(label, parent);
+  chip->setSelected(false);
+  chip->setObjectName(key);
+  return chip;
+}
+
+QVBoxLayout* MonsterPartBody::partColumn(QWidget* part) {
+  auto* column = new QVBoxLayout(part);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
+}
 
 void MonsterPartBody::changed() const {
   const auto changed = _context.changed;
@@ -182,13 +182,13 @@ MonsterNumberRow::MonsterNumberRow(MonsterNumberRowOptions options, const Monste
 void MonsterNumberRow::update(int typed, int workedOut, const QString& explain) {
   _field->setValue(typed);
   const bool same = typed == workedOut;
-  _line->setText(same ? explain : QStringLiteral("Typed over: worked out ") + numberPartSigned(workedOut));
+  _line->setText(same ? explain : QStringLiteral("Typed over: worked out ") + MonsterPartBody::withSign(workedOut));
   _reset->setVisible(!same);
 }
 
 MonsterAbilitiesPart::MonsterAbilitiesPart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = numberPartColumn(this);
+  auto* column = MonsterPartBody::partColumn(this);
   for (const auto& word : rules::kAbilityWords) {
     const rules::Ability ability = word.value;
     const QString label = numberPartWord(word.label);
@@ -237,18 +237,18 @@ void MonsterAbilitiesPart::store(rules::Ability ability, int score) {
 void MonsterAbilitiesPart::refresh() {
   for (const auto& word : rules::kAbilityWords) {
     _scores[word.value]->setValue(draft().score(word.value));
-    _modifiers[word.value]->setText(numberPartSigned(draft().modifier(word.value)));
+    _modifiers[word.value]->setText(MonsterPartBody::withSign(draft().modifier(word.value)));
   }
 }
 
 MonsterSavesPart::MonsterSavesPart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = numberPartColumn(this);
+  auto* column = MonsterPartBody::partColumn(this);
   WrapLayout* chips = nullptr;
   column->addWidget(numberPartChipRow(this, &chips));
   for (const auto& word : rules::kAbilityWords) {
     const rules::Ability ability = word.value;
-    auto* chip = numberPartChip(numberPartWord(word.label),
+    auto* chip = MonsterPartBody::choiceChip(numberPartWord(word.label),
                                 QStringLiteral("monster-save-") + numberPartWord(word.json), this);
     chip->setOnSelected([this, ability](bool selected) {
       draft().setSave(ability, selected);
@@ -273,12 +273,12 @@ void MonsterSavesPart::refresh() {
   for (const auto& word : rules::kAbilityWords) {
     const std::string key(word.json);
     _chips[word.value]->setSelected(saves.contains(key));
-    if (numberPartInt(saves, key)) listed.push_back(word.value);
+    if (MonsterPartBody::wholeNumber(saves, key)) listed.push_back(word.value);
   }
   const int pb = draft().proficiencyBonus();
   const auto explain = [this, pb](rules::Ability ability) {
-    return numberPartShort(ability) + QStringLiteral(" ") + numberPartSigned(draft().modifier(ability)) +
-           QStringLiteral(" · proficiency ") + numberPartSigned(pb);
+    return numberPartShort(ability) + QStringLiteral(" ") + MonsterPartBody::withSign(draft().modifier(ability)) +
+           QStringLiteral(" · proficiency ") + MonsterPartBody::withSign(pb);
   };
   numberPartSyncRows(_rows, listed, *_rowsColumn, [&](rules::Ability ability) {
     const QString key = numberPartWord(rules::jsonText(ability));
@@ -296,18 +296,18 @@ void MonsterSavesPart::refresh() {
     return row;
   });
   for (const auto& [ability, row] : _rows) {
-    row->update(*numberPartInt(saves, rules::jsonText(ability)), draft().modifier(ability) + pb, explain(ability));
+    row->update(*MonsterPartBody::wholeNumber(saves, rules::jsonText(ability)), draft().modifier(ability) + pb, explain(ability));
   }
 }
 
 MonsterSkillsPart::MonsterSkillsPart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = numberPartColumn(this);
+  auto* column = MonsterPartBody::partColumn(this);
   WrapLayout* chips = nullptr;
   column->addWidget(numberPartChipRow(this, &chips));
   for (const auto& word : rules::kSkillWords) {
     const rules::Skill skill = word.value;
-    auto* chip = numberPartChip(numberPartWord(word.label),
+    auto* chip = MonsterPartBody::choiceChip(numberPartWord(word.label),
                                 QStringLiteral("monster-skill-") + numberPartWord(word.json), this);
     chip->setOnSelected([this, skill](bool selected) {
       draft().setSkill(skill, selected ? rules::Proficiency::proficient : rules::Proficiency::none);
@@ -329,12 +329,12 @@ void MonsterSkillsPart::refresh() {
   for (const auto& word : rules::kSkillWords) {
     const std::string key(word.json);
     _chips[word.value]->setSelected(skills.contains(key));
-    if (numberPartInt(skills, key)) listed.push_back(word.value);
+    if (MonsterPartBody::wholeNumber(skills, key)) listed.push_back(word.value);
   }
   const int pb = draft().proficiencyBonus();
   numberPartSyncRows(_rows, listed, *_rowsColumn, [&](rules::Skill skill) {
     const QString key = numberPartWord(rules::jsonText(skill));
-    auto* expertise = numberPartChip(QStringLiteral("Expertise"), QStringLiteral("monster-expertise-") + key, nullptr);
+    auto* expertise = MonsterPartBody::choiceChip(QStringLiteral("Expertise"), QStringLiteral("monster-expertise-") + key, nullptr);
     expertise->setOnSelected([this, skill](bool selected) {
       draft().setSkill(skill, selected ? rules::Proficiency::expertise : rules::Proficiency::proficient);
       changed();
@@ -360,16 +360,16 @@ void MonsterSkillsPart::refresh() {
     const bool twice = draft().skillProficiency(skill) == rules::Proficiency::expertise;
     _expertise[skill]->setSelected(twice);
     const QString explain = numberPartShort(ability) + QStringLiteral(" ") +
-                            numberPartSigned(draft().modifier(ability)) + QStringLiteral(" · proficiency ") +
-                            numberPartSigned(pb) + (twice ? QStringLiteral(" twice") : QString());
-    row->update(*numberPartInt(skills, rules::jsonText(skill)), draft().modifier(ability) + pb * (twice ? 2 : 1),
+                            MonsterPartBody::withSign(draft().modifier(ability)) + QStringLiteral(" · proficiency ") +
+                            MonsterPartBody::withSign(pb) + (twice ? QStringLiteral(" twice") : QString());
+    row->update(*MonsterPartBody::wholeNumber(skills, rules::jsonText(skill)), draft().modifier(ability) + pb * (twice ? 2 : 1),
                 explain);
   }
 }
 
 MonsterSpeedPart::MonsterSpeedPart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = numberPartColumn(this);
+  auto* column = MonsterPartBody::partColumn(this);
   auto* fields = new QWidget(this);
   auto* wrap = new WrapLayout(12, 8, fields);
   wrap->setContentsMargins(0, 0, 0, 0);
@@ -419,16 +419,16 @@ MonsterSpeedPart::MonsterSpeedPart(MonsterPartContext context, QWidget* parent)
 void MonsterSpeedPart::refresh() {
   const base::Json& speeds = numberPartObject(draft().data(), "speeds");
   for (std::size_t i = 0; i < _fields.size(); ++i) {
-    _fields[i]->setValue(numberPartInt(speeds, rules::kMovementWords[i].json));
+    _fields[i]->setValue(MonsterPartBody::wholeNumber(speeds, rules::kMovementWords[i].json));
   }
-  _hovers->setVisible(numberPartInt(speeds, "FLY").has_value());
+  _hovers->setVisible(MonsterPartBody::wholeNumber(speeds, "FLY").has_value());
   const auto hover = draft().data().find("hover");
   _hovers->setValue(hover != draft().data().end() && hover->is_boolean() && hover->get<bool>());
 }
 
 MonsterHitPointsPart::MonsterHitPointsPart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = numberPartColumn(this);
+  auto* column = MonsterPartBody::partColumn(this);
   _asWritten = new MonsterHint(QString(), this);
   _asWritten->setObjectName(QStringLiteral("monster-hit-dice-as-written"));
   column->addWidget(_asWritten);
@@ -501,9 +501,9 @@ void MonsterHitPointsPart::refresh() {
   _count->setValue(base ? base->count() : 1);
   _die->setValue(base ? base->sides() : 8);
   _addConstitution->setTitle(QStringLiteral("Add Constitution (") +
-                             numberPartSigned(draft().modifier(rules::Ability::constitution)) + QStringLiteral(")"));
+                             MonsterPartBody::withSign(draft().modifier(rules::Ability::constitution)) + QStringLiteral(")"));
   _addConstitution->setValue(draft().addConstitution());
-  const int points = numberPartInt(data, "hitPoints").value_or(1);
+  const int points = MonsterPartBody::wholeNumber(data, "hitPoints").value_or(1);
   _hitPoints->setValue(points);
   const std::optional<rules::HitDice> dice = draft().hitDice();
   _average->setVisible(dice.has_value());
@@ -519,12 +519,12 @@ void MonsterHitPointsPart::refresh() {
 
 MonsterInitiativePart::MonsterInitiativePart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = numberPartColumn(this);
+  auto* column = MonsterPartBody::partColumn(this);
   auto* row = new QWidget(this);
   auto* wrap = new WrapLayout(6, 6, row);
   wrap->setContentsMargins(0, 0, 0, 0);
   const auto chip = [this, row, wrap](const QString& label, int times) {
-    auto* made = numberPartChip(label, QStringLiteral("monster-initiative-%1").arg(times), row);
+    auto* made = MonsterPartBody::choiceChip(label, QStringLiteral("monster-initiative-%1").arg(times), row);
     made->setOnSelected([this, times](bool selected) {
       draft().setInitiativeProficiency(selected ? times : 0);
       changed();
@@ -558,14 +558,14 @@ void MonsterInitiativePart::refresh() {
   const std::optional<int>& proficiency = draft().initiativeProficiency();
   _once->setSelected(proficiency == 1);
   _twice->setSelected(proficiency == 2);
-  _initiative->setValue(numberPartInt(draft().data(), "initiative").value_or(0));
-  const QString dexterity = numberPartSigned(draft().modifier(rules::Ability::dexterity));
+  _initiative->setValue(MonsterPartBody::wholeNumber(draft().data(), "initiative").value_or(0));
+  const QString dexterity = MonsterPartBody::withSign(draft().modifier(rules::Ability::dexterity));
   if (!proficiency) {
     _hint->setText(QStringLiteral("Typed over: Dexterity alone is ") + dexterity + QStringLiteral("."));
   } else {
     QString hint = QStringLiteral("Dexterity ") + dexterity;
     if (*proficiency != 0) {
-      hint += QStringLiteral(" and proficiency ") + numberPartSigned(draft().proficiencyBonus() * *proficiency);
+      hint += QStringLiteral(" and proficiency ") + MonsterPartBody::withSign(draft().proficiencyBonus() * *proficiency);
     }
     _hint->setText(hint + QStringLiteral("."));
   }

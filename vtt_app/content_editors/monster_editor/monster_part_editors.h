@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "vtt_app/content_editors/monster_editor/monster_part_lines.h"
@@ -47,6 +48,15 @@ class MonsterPartBody : public QWidget {
 
   // Reads the data and the draft again into the same views.
   virtual void refresh() = 0;
+
+  // The parts' shared pieces. The number under `key` of `object`, truncated; none for any other JSON type.
+  static std::optional<int> wholeNumber(const base::Json& object, std::string_view key);
+  // "+3", "+0", "-1".
+  static QString withSign(int n);
+  // A selectable chip, not selected, under `key`.
+  static BrindleChip* choiceChip(const QString& label, const QString& key, QWidget* parent);
+  // The part's column, without margins or spacing.
+  static QVBoxLayout* partColumn(QWidget* part);
 
  protected:
   const MonsterPartContext& context() const { return _context; }

@@ -18,43 +18,17 @@
 #include "vtt_rules/monster_draft.h"
 #include "vtt_rules/monster_numbers.h"
 #include "vtt_rules/sense_kind.h"
-#include "vtt_rules/sheet/sheet_text.h"
 
 namespace app::content_editors {
 
 namespace {
 
-QString textPartSigned(int n) { return QString::fromStdString(rules::signedText(n)); }
 QString textPartWord(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The text under `key`, empty for anything else.
 QString textPartText(const base::Json& data, const std::string& key) {
   const auto it = data.find(key);
   return it != data.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-// The number under `key` of the object under `objectKey` (or of the data itself), none for any other type.
-std::optional<int> textPartInt(const base::Json& object, const std::string& key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return std::nullopt;
-  const double value = it->get<double>();
-  if (!(value >= -2147483648.0 && value <= 2147483647.0)) return std::nullopt;
-  return static_cast<int>(value);
-}
-
-QVBoxLayout* textPartColumn(QWidget* part) {
-  auto* column = new QVBoxLayout(part);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  return column;
-}
-
-BrindleChip* textPartChip(const QString& label, const QString& key, QWidget* parent) {
-  auto* chip = new BrindleChip(label, parent);
-  chip->setSelected(false);
-  chip->setObjectName(key);
-  return chip;
 }
 
 // A line's other field keeps what is typed while writing it again gives the stored text (a trailing blank or
@@ -100,12 +74,12 @@ std::vector<QString> challengeRatings() {
 MonsterListLine::MonsterListLine(MonsterPartContext context, QString keyName, std::vector<QString> options,
                                  QWidget* parent)
     : MonsterPartBody(std::move(context), parent), _keyName(std::move(keyName)), _options(std::move(options)) {
-  auto* column = textPartColumn(this);
+  auto* column = partColumn(this);
   auto* chips = new QWidget(this);
   auto* wrap = new WrapLayout(6, 6, chips);
   wrap->setContentsMargins(0, 0, 0, 0);
   for (const QString& option : _options) {
-    auto* chip = textPartChip(option, QStringLiteral("monster-") + _keyName + QStringLiteral("-") + option, chips);
+    auto* chip = choiceChip(option, QStringLiteral("monster-") + _keyName + QStringLiteral("-") + option, chips);
     chip->setOnSelected([this, lower = option.toLower()](bool selected) {
       MonsterReadLine line = read();
       if (selected) {
@@ -146,7 +120,7 @@ void MonsterListLine::refresh() {
 
 MonsterDefencesPart::MonsterDefencesPart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = textPartColumn(this);
+  auto* column = partColumn(this);
   for (const QString& label : damageLabels()) {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("monster-damage-") + label);
@@ -234,7 +208,7 @@ void MonsterDefencesPart::refresh() {
 
 MonsterSensesPart::MonsterSensesPart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = textPartColumn(this);
+  auto* column = partColumn(this);
   auto* fields = new QWidget(this);
   auto* wrap = new WrapLayout(12, 8, fields);
   wrap->setContentsMargins(0, 0, 0, 0);
@@ -284,9 +258,9 @@ void MonsterSensesPart::refresh() {
   const base::Json none = base::Json::object();
   const base::Json& object = senses != data.end() && senses->is_object() ? *senses : none;
   for (std::size_t i = 0; i < _senses.size(); ++i) {
-    _senses[i]->setValue(textPartInt(object, std::string(rules::kSenseKindWords[i].json)));
+    _senses[i]->setValue(wholeNumber(object, std::string(rules::kSenseKindWords[i].json)));
   }
-  const int passive = textPartInt(data, "passivePerception").value_or(10);
+  const int passive = wholeNumber(data, "passivePerception").value_or(10);
   _passive->setValue(passive);
   const int workedOut = draft().workedOutPassivePerception();
   _hint->setText(passive == workedOut ? QStringLiteral("Passive Perception is 10 + Perception.")
@@ -295,7 +269,7 @@ void MonsterSensesPart::refresh() {
 
 MonsterLanguagesPart::MonsterLanguagesPart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = textPartColumn(this);
+  auto* column = partColumn(this);
   _text = new MonsterTextField({.onChanged =
                                     [this](const QString& typed) {
                                       draft().data()["languages"] = typed.toStdString();
@@ -313,7 +287,7 @@ MonsterLanguagesPart::MonsterLanguagesPart(MonsterPartContext context, QWidget* 
   wrap->setContentsMargins(0, 0, 0, 0);
   for (const char* name : kLanguageChips) {
     const QString language = QString::fromUtf8(name);
-    auto* chip = textPartChip(language, QStringLiteral("monster-language-") + language, chips);
+    auto* chip = choiceChip(language, QStringLiteral("monster-language-") + language, chips);
     chip->setOnSelected([this, language](bool selected) {
       MonsterLanguages languages = read();
       if (selected) {
@@ -327,7 +301,7 @@ MonsterLanguagesPart::MonsterLanguagesPart(MonsterPartContext context, QWidget* 
     wrap->addWidget(chip);
     _chips.push_back(chip);
   }
-  _telepathy = textPartChip(QStringLiteral("Telepathy"), QStringLiteral("monster-telepathy"), chips);
+  _telepathy = choiceChip(QStringLiteral("Telepathy"), QStringLiteral("monster-telepathy"), chips);
   _telepathy->setOnSelected([this](bool selected) {
     write(read().list, selected ? std::optional<int>(120) : std::nullopt);
   });
@@ -369,7 +343,7 @@ void MonsterLanguagesPart::refresh() {
 
 MonsterChallengePart::MonsterChallengePart(MonsterPartContext context, QWidget* parent)
     : MonsterPartBody(std::move(context), parent) {
-  auto* column = textPartColumn(this);
+  auto* column = partColumn(this);
   auto* fields = new QWidget(this);
   auto* wrap = new WrapLayout(12, 8, fields);
   wrap->setContentsMargins(0, 0, 0, 0);
@@ -377,7 +351,7 @@ MonsterChallengePart::MonsterChallengePart(MonsterPartContext context, QWidget* 
   for (const QString& rating : challengeRatings()) {
     ratings.push_back({.value = rating,
                        .label = QStringLiteral("CR ") + rating + QStringLiteral(" · PB ") +
-                                textPartSigned(rules::proficiencyBonusFor(rating.toStdString()))});
+                                withSign(rules::proficiencyBonusFor(rating.toStdString()))});
   }
   _rating = new BrindleSelect(std::move(ratings));
   _rating->setLook(BrindleSelectLook::filled);
@@ -410,10 +384,10 @@ MonsterChallengePart::MonsterChallengePart(MonsterPartContext context, QWidget* 
 void MonsterChallengePart::refresh() {
   const QString rating = QString::fromStdString(draft().challengeRating());
   _rating->setValue(rating);
-  const int shown = textPartInt(draft().data(), "experience").value_or(0);
+  const int shown = wholeNumber(draft().data(), "experience").value_or(0);
   _experience->setValue(shown);
   const int worth = draft().workedOutExperience();
-  QString hint = QStringLiteral("Proficiency bonus ") + textPartSigned(draft().proficiencyBonus());
+  QString hint = QStringLiteral("Proficiency bonus ") + withSign(draft().proficiencyBonus());
   if (shown != worth) hint += QStringLiteral(" · XP typed over: CR %1 is worth %2").arg(rating).arg(worth);
   _hint->setText(hint + QStringLiteral("."));
 }

@@ -217,6 +217,7 @@ TEST(MonsterNumberParts, SnapshotsOnAFullMonster) {
   saves.snapshot("monster-saves-part");
   MonsterPartHarness<MonsterSkillsPart> skills(fullPartsMonster());
   EXPECT_TRUE(skills.selected("monster-expertise-PERCEPTION"));
+  EXPECT_FALSE(skills.selected("monster-expertise-STEALTH")) << "typed over, not twice proficient";
   skills.snapshot("monster-skills-part");
   MonsterPartHarness<MonsterSpeedPart> speed(fullPartsMonster());
   EXPECT_TRUE(speed.shows("monster-hover"));

@@ -2,12 +2,14 @@
 // change of Strength on a large legendary monster (6 traits, 10 actions of which 8 are Strength attacks,
 // 3 bonus actions, 3 reactions and 3 legendary actions, every line filled): the draft worked out, the data
 // read, the page refreshed and painted once offscreen in a 720 × 900 view, the editor's stat block area. The inspector's keystroke joins it with
-// the editor page. Goal: p95 under one frame (16.7 ms).
+// the editor page. Goal: p95 under one frame (16.7 ms). Beside it, the inspector's saving throws and skills
+// parts refreshed in place after the same change, as a digit typed into Strength makes them.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "base/json.h"
 #include "bench/bench_application.h"
 #include "vtt_app/content_editors/monster_editor/monster_page.h"
+#include "vtt_app/content_editors/monster_editor/monster_part_editors.h"
 #include "vtt_rules/monster_data.h"
 #include "vtt_rules/monster_draft.h"
 
@@ -104,5 +107,43 @@ void BM_MonsterPageStrengthRefresh(benchmark::State& state) {
   state.counters["p95_ms"] = benchPercentile(millis, 0.95);
 }
 BENCHMARK(BM_MonsterPageStrengthRefresh)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MonsterSavesAndSkillsStrengthRefresh(benchmark::State& state) {
+  ensureThemedBenchApplication();
+  rules::MonsterDraft draft(benchLargeMonster());
+  draft.workOut();
+  app::content_editors::MonsterPartContext context{.draft = &draft};
+  QWidget inspector;
+  auto* column = new QVBoxLayout(&inspector);
+  auto* saves = new app::content_editors::MonsterSavesPart(context);
+  auto* skills = new app::content_editors::MonsterSkillsPart(context);
+  column->addWidget(saves);
+  column->addWidget(skills);
+  inspector.resize(400, 900);
+  inspector.show();
+  QCoreApplication::processEvents();
+  QImage frame(inspector.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const int strength = 22 + step++ % 6;
+    const auto start = std::chrono::steady_clock::now();
+    draft.data()["abilities"]["STR"] = strength;
+    draft.workOut();
+    saves->refresh();
+    skills->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    inspector.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (draft.data()["skills"]["ATHLETICS"] != (strength - 10) / 2 + 6) {
+      state.SkipWithError("the change did not reach the skills");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+BENCHMARK(BM_MonsterSavesAndSkillsStrengthRefresh)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

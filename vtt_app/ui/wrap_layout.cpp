@@ -65,6 +65,7 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
     if (!apply) return;
     for (auto& [item, place] : row) {
       if (_centred) place.moveTop(y + (rowHeight - place.height()) / 2);
+      if (_bottom) place.moveTop(y + rowHeight - place.height());
       item->setGeometry(place);
     }
   };

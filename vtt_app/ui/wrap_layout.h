@@ -1,7 +1,7 @@
 #pragma once
 // A layout that sets its widgets side by side in their preferred sizes and wraps onto a further row when
 // the next one would pass the right edge; rows are `rowGap` apart, widgets in a row `gap` apart. Widgets stand
-// at the top of their row unless the rows are centred.
+// at the top of their row unless the rows are centred or bottom-aligned.
 //
 //   auto* swatches = new WrapLayout(6, 6, picker);
 //   swatches->addWidget(swatch);
@@ -27,6 +27,8 @@ class WrapLayout final : public QLayout {
   void setGeometry(const QRect& rect) override;
   // Each widget centred on its row's height (a row of controls of several heights).
   void setRowsCentred(bool centred) { _centred = centred; }
+  // Each widget on its row's bottom edge (fields under captions of several heights).
+  void setRowsAtBottom(bool bottom) { _bottom = bottom; }
 
  private:
   // Places the items in `rect` (only measures unless `apply`); the height used.
@@ -36,6 +38,7 @@ class WrapLayout final : public QLayout {
   int _gap;
   int _rowGap;
   bool _centred = false;
+  bool _bottom = false;
 };
 
 }  // namespace app

@@ -434,6 +434,7 @@ MonsterHitPointsPart::MonsterHitPointsPart(MonsterPartContext context, QWidget* 
   column->addWidget(_asWritten);
   auto* controls = new QWidget(this);
   auto* wrap = new WrapLayout(12, 8, controls);
+  wrap->setRowsAtBottom(true);
   wrap->setContentsMargins(0, 0, 0, 0);
   // The hit dice as they stand, with one of them changed.
   const auto setDice = [this](std::optional<int> count, std::optional<int> die, std::optional<bool> add) {
@@ -522,6 +523,7 @@ MonsterInitiativePart::MonsterInitiativePart(MonsterPartContext context, QWidget
   auto* column = MonsterPartBody::partColumn(this);
   auto* row = new QWidget(this);
   auto* wrap = new WrapLayout(6, 6, row);
+  wrap->setRowsCentred(true);
   wrap->setContentsMargins(0, 0, 0, 0);
   const auto chip = [this, row, wrap](const QString& label, int times) {
     auto* made = MonsterPartBody::choiceChip(label, QStringLiteral("monster-initiative-%1").arg(times), row);

@@ -153,6 +153,12 @@ TEST(MonsterHitPointsPart, TheDiceWorkTheHitPointsOutUnlessTypedOver) {
   auto* constitution = h.find<BrindleToggleRow>("monster-add-constitution");
   EXPECT_FALSE(constitution->value()) << "2d6 with Constitution 14 reads as Constitution not added";
   EXPECT_EQ(constitution->title(), "Add Constitution (+2)");
+  // The row's controls stand on one bottom edge, whatever their captions.
+  const auto bottom = [&](const char* key) {
+    QWidget* control = h.find<QWidget>(key);
+    return control->mapTo(control->window(), QPoint(0, control->height())).y();
+  };
+  EXPECT_EQ(bottom("monster-add-constitution"), bottom("monster-hitPoints"));
   EXPECT_EQ(h.data()["hitPoints"], 7);
   EXPECT_FALSE(h.shows("monster-hit-dice-as-written"));
   constitution->press();

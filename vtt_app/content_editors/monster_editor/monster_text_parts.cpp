@@ -284,6 +284,7 @@ MonsterLanguagesPart::MonsterLanguagesPart(MonsterPartContext context, QWidget* 
   column->addSpacing(8);
   auto* chips = new QWidget(this);
   auto* wrap = new WrapLayout(6, 6, chips);
+  wrap->setRowsCentred(true);
   wrap->setContentsMargins(0, 0, 0, 0);
   for (const char* name : kLanguageChips) {
     const QString language = QString::fromUtf8(name);
@@ -346,6 +347,7 @@ MonsterChallengePart::MonsterChallengePart(MonsterPartContext context, QWidget* 
   auto* column = partColumn(this);
   auto* fields = new QWidget(this);
   auto* wrap = new WrapLayout(12, 8, fields);
+  wrap->setRowsAtBottom(true);
   wrap->setContentsMargins(0, 0, 0, 0);
   std::vector<BrindleMenuItem> ratings;
   for (const QString& rating : challengeRatings()) {

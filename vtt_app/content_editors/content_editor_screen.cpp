@@ -7,6 +7,7 @@
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
+#include "vtt_app/content_editors/species_wizard/species_wizard_screen.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_rules/item_draft.h"
@@ -108,6 +109,13 @@ ContentEditors standardContentEditors() {
     base::Json data = request.data ? std::move(*request.data) : rules::newItemData(rules::ItemCategory::weapon);
     co_return co_await content_editors::ItemWizardScreen::open(context, container, std::move(request.scope),
                                                                std::move(data), std::move(request.entry));
+  };
+  editors.byKind[rules::ContentKind::species] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::species);
+    co_return co_await content_editors::SpeciesWizardScreen::open(context, container, std::move(request.scope),
+                                                                  std::move(request.entry), std::move(data));
   };
   return editors;
 }

@@ -95,6 +95,34 @@ TEST_F(AppOverridesOnLocalService, TheBuildersCustomClassRowOpensTheClassWizardA
   EXPECT_EQ(builder->build().classes().front().classId(), warden);
 }
 
+// The builder's "Create a custom species…" opens the species wizard; the species it stores is the one picked.
+TEST_F(AppOverridesOnLocalService, TheBuildersCustomSpeciesRowOpensTheSpeciesWizardAndPicksTheNewSpecies) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  Route* route = characters::CharacterWizardScreen::open(&kit.stack(), gail, characters::CharacterHome::inRoster(),
+                                                         {.step = rules::BuildStep::species});
+  ASSERT_NE(route, nullptr);
+  auto* builder = qobject_cast<characters::CharacterWizardScreen*>(route->page());
+  ASSERT_TRUE(waitUntil([&] { return find<BrindlePress>("option-custom") != nullptr; }));
+  find<BrindlePress>("option-custom")->press();
+  content_editors::RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    wizard = qobject_cast<content_editors::RulesWizardScreen*>(kit.stack().current()->page());
+    return wizard && wizard->frame() && find<BrindleButton>("wizard-primary");
+  }));
+  EXPECT_EQ(wizard->frame()->options().railTitle, "New species");
+  QLineEdit* name = find<content_editors::SpellField>("species-name")->lineEdit();
+  name->setFocus();
+  QTest::keyClicks(name, "Tidefolk");
+  while (find<BrindleButton>("wizard-primary")->label().startsWith("Next: ")) find<BrindleButton>("wizard-primary")->press();
+  find<BrindleButton>("wizard-primary")->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current() == route && builder->build().speciesId().has_value(); }));
+  std::optional<std::string> tidefolk;
+  for (const rules::ContentSummary& summary : await(gail.read(contentRepositoryProvider)->list(ContentScope::homebrew()))) {
+    if (summary.name() == "Tidefolk") tidefolk = summary.id();
+  }
+  EXPECT_EQ(builder->build().speciesId(), tidefolk);
+}
+
 // A custom feat or item starts from the editors' own new data.
 TEST(AppOverrides, TheEditorHooksGiveNewFeatAndItemData) {
   platform::ProviderContainer container({contentEditorHooksOverride()});

@@ -385,8 +385,10 @@ TEST_F(SpeciesWizardOnLocalService, ASpellMadeOnTheSpotFromATraitsModifierIsGran
   ASSERT_TRUE(waitUntil([&] { return granted() != "shield"; }));
   EXPECT_EQ(granted(), "brine-bolt");
   // The page stayed, with the selected trait open, and offers the new spell by name.
-  ASSERT_TRUE(waitUntil([&] { return find<BrindleSelect>("grant-spell") != nullptr; }));
-  EXPECT_EQ(find<BrindleSelect>("grant-spell")->shownText(), "Brine Bolt");
+  EXPECT_TRUE(waitUntil([&] {
+    auto* shown = find<BrindleSelect>("grant-spell");
+    return shown && shown->shownText() == "Brine Bolt";
+  }));
 }
 
 // The launcher's species slot: "New species" on the Species tab opens the species wizard on the new data;

@@ -228,7 +228,10 @@ void SpeciesBasicsStep::refresh(const QString& name) {
   _options.name = name;
   _name->setValue(name);
   const std::vector<Size> sizes = sizesOf(*_options.data);
-  for (const auto& [size, chip] : _chips) chip->setSelected(std::find(sizes.begin(), sizes.end(), size) != sizes.end());
+  for (const auto& [size, chip] : _chips) {
+    const bool listed = std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+    if (chip->isSelected() != listed) chip->setSelected(listed);
+  }
   _pickOne->setVisible(sizes.size() >= 2);
 }
 
@@ -492,9 +495,13 @@ SpeciesSummary::SpeciesSummary(QWidget* parent) : QWidget(parent) {
 
 void SpeciesSummary::refresh(const QString& name, const Json& data, const Json* lineageTrait) {
   const QString trimmed = name.trimmed();
-  const TextStyle& title = appTheme().text.titleSmall;
-  applyTextStyle(*_title, title.withColor(trimmed.isEmpty() ? palette::secondary : palette::onSurface));
-  _title->setText(trimmed.isEmpty() ? QStringLiteral("Unnamed species") : trimmed);
+  // Styled again only when it turns to or from "Unnamed species": a new font lays the rail out again.
+  const bool unnamed = trimmed.isEmpty();
+  if (_unnamed != unnamed) {
+    _unnamed = unnamed;
+    applyTextStyle(*_title, appTheme().text.titleSmall.withColor(unnamed ? palette::secondary : palette::onSurface));
+  }
+  _title->setText(unnamed ? QStringLiteral("Unnamed species") : trimmed);
   QStringList sizes;
   for (const Size size : sizesOf(data)) sizes << sizeLabel(size);
   QStringList facts;

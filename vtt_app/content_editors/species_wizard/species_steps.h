@@ -148,6 +148,7 @@ class SpeciesSummary : public QWidget {
   QLabel* _facts;
   QLabel* _lineages;
   QLabel* _traits;
+  std::optional<bool> _unnamed;
 };
 
 }  // namespace app::content_editors

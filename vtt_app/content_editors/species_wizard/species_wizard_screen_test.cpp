@@ -59,12 +59,15 @@ std::vector<std::string> namesOf(const Json& list) {
 class SpeciesWizardOnLocalService : public RulesWizardOnLocalService {
  protected:
   SpeciesWizardOnLocalService() : RulesWizardOnLocalService("species") {}
+  // Returns once the homebrew library has loaded, so its arrival does not build the page afresh under the test.
   RulesWizardScreen* openSpecies(const Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
-    return openWith(
+    RulesWizardScreen* opened = openWith(
         [data, entry](QWidget* context, platform::ProviderContainer& container) {
           return SpeciesWizardScreen::open(context, container, ContentScope::homebrew(), entry, data);
         },
         "Opening the species wizard");
+    EXPECT_TRUE(waitUntil([&] { return gail().read(scopeLibraryProvider(ContentScope::homebrew())).hasValue(); }));
+    return opened;
   }
   SpeciesRulesController& species() { return static_cast<SpeciesRulesController&>(wizard()->controller()); }
   // A step not reached yet is walked to with "Next", as a new entry's are.
@@ -219,7 +222,7 @@ TEST_F(SpeciesWizardOnLocalService, BasicsShowEverySizeAStoredOneNeedsAStrangeCr
   EXPECT_EQ(type->value().toString(), "Dragonkin");
   EXPECT_EQ(type->shownText(), "Dragonkin");
   speciesSnapshot("species-basics-unknown-type");
-  pickItem(type, "Fey");
+  pickItem(find<BrindleSelect>("species-type"), "Fey");
   EXPECT_EQ(species().data()["creatureType"], "Fey");
 
   find<BrindleButton>("other-sizes")->press();
@@ -359,7 +362,6 @@ TEST_F(SpeciesWizardOnLocalService, TraitsOfAnotherTypeStayAsTheyCame) {
 
 TEST_F(SpeciesWizardOnLocalService, ASpellMadeOnTheSpotFromATraitsModifierIsGrantedByItsKey) {
   openSpecies(newContentData(rules::ContentKind::species));
-  ASSERT_TRUE(waitUntil([&] { return gail().read(scopeLibraryProvider(ContentScope::homebrew())).hasValue(); }));
   species().rename("Tidefolk");
   goTo(SpeciesStep::traits);
   find<BrindleButton>("add-trait")->press();

@@ -13,8 +13,11 @@
 // the description of the spell with twelve other effects, from the key event to the wizard painted once
 // offscreen at the frame size; the controller notifies, and the rail, gaps, summary and page update in place.
 // Goal: p95 under 16.7 ms. And the same for the class wizard: a key in the name of a class of 40 features and
-// 4 counters. And the item wizard on the magic step of a weapon with 12 modifiers: a key in its attunement's
+// 4 counters with every step filled in, and a digit in its prepared spells strip on the spellcasting step. And the item wizard on the magic step of a weapon with 12 modifiers: a key in its attunement's
 // "By whom", p95 under 16.7 ms.
+//
+// And the feat wizard on its basics step, a feat of 10 benefits with 4 modifiers each: a key in its
+// description, p95 under 16.7 ms.
 //
 // Last, a keystroke in the open first card of a modifier list of 20, one of each catalogue type, from the key to
 // the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms.
@@ -45,8 +48,12 @@
 #include "platform/state/state.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/content_editors/class_wizard/class_controller.h"
+#include "vtt_app/content_editors/class_wizard/class_json.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
+#include "vtt_app/content_editors/feat_controller.h"
+#include "vtt_app/content_editors/feat_wizard_screen.h"
 #include "vtt_app/content_editors/item_controller.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/content_editors/spell_controller.h"
@@ -69,6 +76,7 @@
 #include "vtt_app/content/modifier_sentences.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/effect_schema.h"
+#include "vtt_rules/feat_edit.h"
 #include "vtt_rules/item_draft.h"
 #include "vtt_rules/item_gaps.h"
 #include "vtt_rules/item_texts.h"
@@ -332,7 +340,8 @@ struct BenchWizard {
 // Types a letter, then takes it back, so the text keeps its length: one key event into `field` per iteration,
 // timed to the wizard painted once offscreen; `typed` reads what the key changes.
 void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* field,
-                         const std::function<std::string()>& typed) {
+                         const std::function<std::string()>& typed, Qt::Key key = Qt::Key_A,
+                         const QString& text = QStringLiteral("a")) {
   field->setFocus();
   QCoreApplication::processEvents();
   QImage frame(wizard.size(), QImage::Format_ARGB32_Premultiplied);
@@ -340,8 +349,7 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
   int step = 0;
   for (auto _ : state) {
     const bool typing = step++ % 2 == 0;
-    QKeyEvent press(QEvent::KeyPress, typing ? Qt::Key_A : Qt::Key_Backspace, Qt::NoModifier,
-                    typing ? QStringLiteral("a") : QString());
+    QKeyEvent press(QEvent::KeyPress, typing ? key : Qt::Key_Backspace, Qt::NoModifier, typing ? text : QString());
     const std::string before = typed();
     const auto start = std::chrono::steady_clock::now();
     QCoreApplication::sendEvent(field, &press);
@@ -417,12 +425,24 @@ void BM_ModifierCardKeystroke(benchmark::State& state) {
                          QStringLiteral("While unarmored "));
 }
 BENCHMARK(BM_ModifierCardKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
-// A class of 40 features over the levels and 4 counters, a full caster.
+// A class of 40 features over the levels and 4 counters, a full caster with its spell counts, every step
+// filled in.
 base::Json editorBenchClass() {
   base::Json data = app::newContentData(rules::ContentKind::characterClass);
-  data["primaryAbility"] = {{"abilities", {"INT"}}, {"all", false}};
+  data["description"] = "Scholars of the arcane who bend the weave to their will.";
+  data["hitDie"] = 6;
+  data["primaryAbility"] = {{"abilities", {"INT", "WIS"}}, {"all", false}};
   data["savingThrows"] = {"INT", "WIS"};
-  data["spellcasting"] = {{"progression", "FULL"}, {"ability", "INT"}};
+  data["skills"] = {{"choose", 2}, {"from", {"ARCANA", "HISTORY", "INSIGHT", "INVESTIGATION"}}};
+  data["armor"] = {"Light armor", "Robes of the order"};
+  data["weapons"] = {"Simple weapons", "Quarterstaffs"};
+  data["tools"] = {"Calligrapher's Supplies"};
+  data["multiclassProficiencies"] = {"Light armor"};
+  data["spellcasting"] = {{"progression", "FULL"}, {"ability", "INT"}, {"spellLists", {"cleric"}}};
+  data["startingPackages"] = {{{"label", "A"}, {"items", {{{"item", "dagger"}, {"quantity", 2}}}}, {"gold", 5}},
+                              {{"label", "B"}, {"items", base::Json::array()}, {"gold", 55}}};
+  data["startingEquipment"] = "A spellbook, a dagger and a scholar's pack, or 55 GP.";
+  app::content_editors::writeSpellCounts(data, app::content_editors::spellCountPreset(rules::CasterProgression::full));
   for (int k = 1; k <= 4; ++k) {
     std::vector<std::string> values;
     for (int level = 1; level <= 20; ++level) values.push_back(std::to_string(k + level / 4));
@@ -440,19 +460,50 @@ base::Json editorBenchClass() {
 
 // One keystroke in the class wizard's name (signed in on the local service, in its own process), from the key
 // event to the wizard painted once offscreen at the frame size. Goal: p95 under 16.7 ms.
-void BM_ClassWizardNameKeystroke(benchmark::State& state) {
-  BenchWizard bench;
+// The class wizard on the bench class, named; null when it did not open.
+app::content_editors::RulesWizardScreen* openBenchClassWizard(BenchWizard& bench, benchmark::State& state) {
   if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
         return app::content_editors::ClassWizardScreen::make(container, scope, std::nullopt, editorBenchClass());
       })) {
-    return;
+    return nullptr;
   }
-  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
-  wizard->controller().setName(QStringLiteral("Loremaster"));
+  bench.wizard->controller().setName(QStringLiteral("Loremaster"));
+  return bench.wizard.get();
+}
+
+void BM_ClassWizardNameKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  app::content_editors::RulesWizardScreen* wizard = openBenchClassWizard(bench, state);
+  if (!wizard) return;
   QWidget* field = wizard->findChild<QWidget*>(QStringLiteral("class-name"))->findChild<QLineEdit*>();
   timeWizardKeystroke(state, *wizard, field, [&] { return wizard->controller().name().toStdString(); });
 }
 BENCHMARK(BM_ClassWizardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same class on the spellcasting step: a digit in the level 20 cell of its prepared spells strip, from the
+// key to the wizard painted once. Goal: p95 under 16.7 ms.
+void BM_ClassWizardSpellCountKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  app::content_editors::RulesWizardScreen* wizard = openBenchClassWizard(bench, state);
+  if (!wizard) return;
+  for (int step = 0; step < 2; ++step) {
+    wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"))->press();
+    QCoreApplication::processEvents();
+  }
+  auto* strip = wizard->findChild<app::content_editors::LevelStrip*>(QStringLiteral("strip-Prepared Spells"));
+  if (!strip) {
+    state.SkipWithError("no prepared spells strip");
+    return;
+  }
+  QLineEdit* cell = strip->cell(20);
+  cell->setFocus();
+  cell->end(false);
+  auto& data = static_cast<app::content_editors::ClassRulesController&>(wizard->controller()).data();
+  timeWizardKeystroke(
+      state, *wizard, cell, [&] { return rules::columnValues(*rules::column(data, "Prepared Spells"))[19]; }, Qt::Key_1,
+      QStringLiteral("1"));
+}
+BENCHMARK(BM_ClassWizardSpellCountKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 
 // A class of 40 features over the levels and 4 counters in the timeline beside the selected one's editor.
@@ -551,6 +602,47 @@ void BM_ItemWizardMagicKeystroke(benchmark::State& state) {
                       [&] { return item.draft().data()["attunement"].value("requirement", std::string()); });
 }
 BENCHMARK(BM_ItemWizardMagicKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A general feat of 10 benefits, each with 4 modifiers of the catalogue's types in turn.
+base::Json editorBenchFeat() {
+  base::Json data = rules::newFeatData(rules::FeatCategory::general);
+  data["description"] = "You have trained long and hard.";
+  const std::vector<app::content_editors::ModifierType>& types = app::content_editors::modifierCatalogue();
+  for (int i = 0; i < 10; ++i) {
+    base::Json benefit = rules::newFeature();
+    benefit["key"] = "benefit-" + std::to_string(i);
+    benefit["name"] = "Benefit " + std::to_string(i + 1);
+    benefit["description"] = "What it gives, in a sentence.";
+    for (int j = 0; j < 4; ++j) {
+      benefit["effects"].push_back(app::content_editors::newModifier(types[static_cast<std::size_t>(i * 4 + j) % types.size()].type));
+    }
+    data["benefits"].push_back(std::move(benefit));
+  }
+  return data;
+}
+
+// One keystroke in the feat wizard's description on its basics step, the feat above open, from the key to the
+// wizard painted once offscreen. Goal: p95 under 16.7 ms.
+void BM_FeatWizardDescriptionKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::FeatWizardScreen::make(container, scope, editorBenchFeat(), std::nullopt);
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  wizard->controller().setName(QStringLiteral("Drilled"));
+  auto& feat = static_cast<app::content_editors::FeatRulesController&>(wizard->controller());
+  QCoreApplication::processEvents();
+  QWidget* description = wizard->findChild<QWidget*>(QStringLiteral("feat-description"));
+  QWidget* field = description ? description->findChild<QPlainTextEdit*>() : nullptr;
+  if (!field) {
+    state.SkipWithError("the basics step shows no description field");
+    return;
+  }
+  timeWizardKeystroke(state, *wizard, field, [&] { return feat.data().value("description", std::string()); });
+}
+BENCHMARK(BM_FeatWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A species of 12 traits whose lineage trait, made on the page, has 6 lineages.
 base::Json editorBenchSpecies() {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,9 @@
 #include "vtt_app/content_editors/content_detail_screen.h"
 #include "vtt_app/content_editors/pick_card.h"
 #include "vtt_app/content_editors/content_library_screen.h"
+#include "vtt_app/content_editors/feat_controller.h"
+#include "vtt_rules/feature_keys.h"
+#include "vtt_app/content_editors/item_controller.h"
 #include "vtt_app/content_editors/rules_wizard_screen.h"
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
@@ -485,7 +489,20 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   labelled(QStringLiteral("Cancel"))->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
 
-  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  // Every step of a full caster relying on Intelligence, its saves still missing.
+  const auto tap = [&](const char* key) {
+    auto* press = stack.current()->page()->findChild<app::BrindlePress*>(QString::fromUtf8(key));
+    ASSERT_TRUE(press) << key;
+    press->press();
+    QCoreApplication::processEvents();
+  };
+  ASSERT_NO_FATAL_FAILURE(tap("primary-INT"));
+  for (const char* step : {"window-class-proficiencies", "window-class-spellcasting", "window-class-features",
+                           "window-class-equipment", "window-class-review"}) {
+    primary()->press();
+    if (std::string_view(step) == "window-class-spellcasting") ASSERT_NO_FATAL_FAILURE(tap("casting-yes"));
+    shoot(step);
+  }
   primary()->press();
   ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
   shoot("window-class-gaps");
@@ -500,6 +517,271 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   page->editButton()->press();
   ASSERT_TRUE(testing_support::waitUntil(wizardShown));
   shoot("window-class-edit");
+  wizard->frame()->options().onClose();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
+  stack.pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
+// From the Items tab, "New item": each step of a new magic weapon ("window-item-kind", "-basics", "-weapon" with
+// Versatile and Thrown, "-magic" with a rarity, attunement and charges and "-magic-modifiers" scrolled to its
+// modifier, "-review" and "-review-attack" scrolled to its attack),
+// medium armor's page ("window-item-armor"), a shield whose armor data says medium with its mismatch line
+// ("window-item-shield") and the gaps dialog it blocks ("window-item-gaps"), and the stored weapon opened again
+// with "Save" ("window-item-edit"); back on the library at the end.
+void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::RulesWizardScreen;
+  library.showKind(rules::ContentKind::item);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible() && add->label() == QStringLiteral("New item");
+  }));
+  add->press();
+  RulesWizardScreen* wizard = nullptr;
+  const auto wizardShown = [&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  };
+  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  auto& item = static_cast<app::content_editors::ItemRulesController&>(wizard->controller());
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto primary = [&] {
+    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+  };
+  // Presses a control of the page once it shows (a page builds its controls afresh after a change).
+  const auto tap = [&](const char* key) {
+    app::BrindlePress* control = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      control = nullptr;
+      for (app::BrindlePress* each : stack.current()->page()->findChildren<app::BrindlePress*>(QString::fromUtf8(key))) {
+        if (each->isVisible()) control = each;
+      }
+      return control != nullptr;
+    })) << key;
+    control->press();
+  };
+  const auto inDialog = [&](const QString& label) { ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, label)); };
+  // Scrolls the step's page until the control shows.
+  const auto scrollTo = [&](const char* key) {
+    QWidget* target = stack.current()->page()->findChild<QWidget*>(QString::fromUtf8(key));
+    ASSERT_TRUE(target) << key;
+    for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+        scroll->ensureWidgetVisible(target, 0, 0);
+        return;
+      }
+    }
+  };
+  shoot("window-item-kind");
+
+  primary()->press();
+  auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("item-name"));
+  ASSERT_TRUE(field);
+  QLineEdit* name = field->lineEdit();
+  name->setFocus();
+  QTest::keyClicks(name, QStringLiteral("Frost Brand"));
+  item.draft().data()["description"] = "A blade rimed with frost that never melts, cold to the touch even by a fire.";
+  item.draft().data()["type"] = "Longsword";
+  item.draft().data()["cost"] = "15 GP";
+  item.draft().data()["weight"] = "3 lb.";
+  item.restarted();
+  shoot("window-item-basics");
+
+  primary()->press();
+  base::Json& weapon = item.draft().data()["weapon"];
+  weapon["martial"] = true;
+  weapon["damage"] = "1d8";
+  weapon["damageType"] = "SLASHING";
+  weapon["mastery"] = "SAP";
+  item.touched();
+  ASSERT_NO_FATAL_FAILURE(tap("property-VERSATILE"));
+  ASSERT_NO_FATAL_FAILURE(tap("property-THROWN"));
+  base::Json& thrown = item.draft().data()["weapon"];
+  thrown["versatile"] = "1d10";
+  thrown["range"] = base::Json{{"normal", 20}, {"long", 60}};
+  item.restarted();
+  shoot("window-item-weapon");
+
+  primary()->press();
+  ASSERT_NO_FATAL_FAILURE(tap("magic-yes"));
+  ASSERT_NO_FATAL_FAILURE(tap("rarity-RARE"));
+  ASSERT_NO_FATAL_FAILURE(tap("bonus-1"));
+  ASSERT_NO_FATAL_FAILURE(tap("magic-attunement"));
+  ASSERT_NO_FATAL_FAILURE(tap("magic-charges"));
+  ASSERT_NO_FATAL_FAILURE(tap("add-modifier"));
+  ASSERT_NO_FATAL_FAILURE(tap("modifier-resistance"));
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return !stack.current()->isDialog() && item.draft().data()["effects"].size() == 1; }));
+  base::Json& magic = item.draft().data();
+  magic["effects"][0]["damageTypes"] = base::Json::array({"FIRE"});
+  magic["charges"]["max"] = 3;
+  magic["charges"]["recharge"] = "1d3 daily at dawn";
+  item.restarted();
+  shoot("window-item-magic");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("item-modifiers"));
+  shoot("window-item-magic-modifiers");
+
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return stack.current()->page()->findChild<QWidget*>(QStringLiteral("review-attack")) != nullptr; }));
+  shoot("window-item-review");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("review-attack"));
+  shoot("window-item-review-attack");
+
+  wizard->frame()->options().onStep(0);
+  ASSERT_NO_FATAL_FAILURE(tap("kind-ARMOR"));
+  wizard->frame()->options().onStep(2);
+  ASSERT_NO_FATAL_FAILURE(tap("armor-MEDIUM"));
+  base::Json& armor = item.draft().data()["armor"];
+  armor["base"] = 14;
+  armor["stealthDisadvantage"] = true;
+  item.restarted();
+  shoot("window-item-armor");
+
+  wizard->frame()->options().onStep(0);
+  ASSERT_NO_FATAL_FAILURE(tap("kind-SHIELD"));
+  // A shield keeps its own armor object: its data says medium armor as after an edit as JSON.
+  item.draft().data()["armor"]["category"] = "MEDIUM";
+  item.restarted();
+  wizard->frame()->options().onStep(2);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return stack.current()->page()->findChild<QWidget*>(QStringLiteral("shield-armor-mismatch")) != nullptr;
+  }));
+  shoot("window-item-shield");
+  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  primary()->press();
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
+  shoot("window-item-gaps");
+  shownButtonLabelled(stack, QStringLiteral("Go back"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
+
+  wizard->frame()->options().onStep(0);
+  ASSERT_NO_FATAL_FAILURE(tap("kind-WEAPON"));
+  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return stack.current()->isDialog() || !stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+  }));
+  if (stack.current()->isDialog()) {
+    ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
+    stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("finish-anyway"))->press();
+  }
+  app::ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    return page && page->editButton() && page->editButton()->isVisible();
+  }));
+  QTest::qWait(300);
+  page->editButton()->press();
+  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  shoot("window-item-edit");
+  wizard->frame()->options().onClose();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
+  stack.pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
+// From the Feats tab, "New feat": each step of a new general feat as it is written ("window-feat-basics",
+// "-requirements", "-benefits" with the increase on two abilities and a benefit with a choice of two options,
+// "-review" with its overview), the gaps dialog ("window-feat-gaps"), and the stored feat opened again from
+// its page ("window-feat-edit"); back on the library at the end.
+void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::FeatRulesController;
+  using app::content_editors::RulesWizardScreen;
+  library.showKind(rules::ContentKind::feat);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible() && add->label() == QStringLiteral("New feat");
+  }));
+  add->press();
+  RulesWizardScreen* wizard = nullptr;
+  const auto wizardShown = [&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  };
+  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  auto& feat = static_cast<FeatRulesController&>(wizard->controller());
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto primary = [&] {
+    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+  };
+  const auto press = [&](const char* key) {
+    app::BrindlePress* found = nullptr;
+    for (app::BrindlePress* each : stack.current()->page()->findChildren<app::BrindlePress*>(QString::fromUtf8(key))) {
+      if (each->isVisible()) found = each;
+    }
+    ASSERT_TRUE(found) << key;
+    found->press();
+  };
+  const auto inDialog = [&](const QString& label) { ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, label)); };
+  auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("feat-name"));
+  ASSERT_TRUE(field);
+  field->lineEdit()->setFocus();
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("Keen Study"));
+  auto* description = wizard->findChild<app::content_editors::SpellTextBox*>(QStringLiteral("feat-description"));
+  ASSERT_TRUE(description);
+  description->box()->setPlainText(QStringLiteral("Long nights over old books have sharpened your mind."));
+  shoot("window-feat-basics");
+
+  primary()->press();
+  auto* prerequisite = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("feat-prerequisite"));
+  ASSERT_TRUE(prerequisite);
+  prerequisite->lineEdit()->setFocus();
+  QTest::keyClicks(prerequisite->lineEdit(), QStringLiteral("Intelligence 13+"));
+  shoot("window-feat-requirements");
+
+  primary()->press();
+  QTest::qWait(200);
+  ASSERT_NO_FATAL_FAILURE(press("feat-increase"));
+  ASSERT_NO_FATAL_FAILURE(press("increase-INT"));
+  ASSERT_NO_FATAL_FAILURE(press("increase-WIS"));
+  base::Json benefit = base::Json::parse(R"({"key": "feature", "name": "Lore", "levels": [],
+      "description": "You pick a field you know well.",
+      "effects": [{"type": "initiative", "bonus": {"type": "proficiencyBonus"}}],
+      "choice": {"count": {"type": "fixed", "value": 1}, "options": [
+        {"key": "option", "name": "History", "description": "", "effects": []},
+        {"key": "option", "name": "Arcana", "description": "", "effects": []}]}})");
+  base::Json& benefits = feat.data()["benefits"];
+  benefits.push_back(std::move(benefit));
+  feat.added().add(benefits.back());
+  feat.restarted();
+  QTest::qWait(200);
+  ASSERT_NO_FATAL_FAILURE(press("benefit-0"));
+  shoot("window-feat-benefits");
+
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return stack.current()->page()->findChild<QWidget*>(QStringLiteral("feat-overview")) != nullptr; }));
+  shoot("window-feat-review");
+
+  feat.data()["benefits"].push_back(rules::newFeature());
+  feat.touched();
+  primary()->press();
+  ASSERT_NO_FATAL_FAILURE(inDialog(QStringLiteral("Go back")));
+  shoot("window-feat-gaps");
+  shownButtonLabelled(stack, QStringLiteral("Go back"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
+  feat.data()["benefits"].erase(feat.data()["benefits"].size() - 1);
+  feat.touched();
+
+  primary()->press();
+  app::ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    return page && page->editButton() && page->editButton()->isVisible();
+  }));
+  QTest::qWait(300);
+  page->editButton()->press();
+  ASSERT_TRUE(testing_support::waitUntil(wizardShown));
+  shoot("window-feat-edit");
   wizard->frame()->options().onClose();
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == page; }));
   stack.pop();
@@ -650,6 +932,8 @@ void AppStartTest::showTheHall() {
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->page() == library; }));
   ASSERT_NO_FATAL_FAILURE(writeANewSpell(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewClass(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewFeat(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewItem(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewSpecies(window, *stack, *library));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));

@@ -1,5 +1,6 @@
 #include "vtt_rules/library_states.h"
 
+#include <algorithm>
 #include <map>
 
 #include "vtt_rules/edited_json.h"
@@ -37,6 +38,13 @@ std::vector<KeyedName> libraryStates(const ContentLibrary& library, const std::v
     }
   }
   return states;
+}
+
+std::vector<KeyedName> librarySpells(const ContentLibrary& library) {
+  std::vector<KeyedName> spells;
+  for (const ContentEntry* spell : library.ofKind(ContentKind::spell)) spells.push_back({spell->key(), spell->name()});
+  std::stable_sort(spells.begin(), spells.end(), [](const KeyedName& a, const KeyedName& b) { return a.name < b.name; });
+  return spells;
 }
 
 }  // namespace rules

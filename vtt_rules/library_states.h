@@ -20,4 +20,7 @@ struct KeyedName {
 // name of a key winning.
 std::vector<KeyedName> libraryStates(const ContentLibrary& library, const std::vector<KeyedName>& own);
 
+// Every spell of the library as (key, name), sorted by name in plain character-code order.
+std::vector<KeyedName> librarySpells(const ContentLibrary& library);
+
 }  // namespace rules

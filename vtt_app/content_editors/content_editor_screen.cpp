@@ -6,10 +6,13 @@
 #include "base/errors.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
+#include "vtt_app/content_editors/feat_wizard_screen.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
+#include "vtt_app/content_editors/monster_editor/start_from_dialog.h"
 #include "vtt_app/content_editors/species_wizard/species_wizard_screen.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_rules/feat_edit.h"
 #include "vtt_rules/item_draft.h"
 #include "vtt_rules/sheet/content_library.h"
 
@@ -64,6 +67,8 @@ base::Json newContentData(rules::ContentKind kind) {
       data["description"] = "";
       data["higherLevels"] = "";
       return data;
+    case ContentKind::monster:
+      return content_editors::newMonsterData();
     default:
       throw base::ArgumentError("kind", std::string(rules::label(kind)) + " entries start from their own editor");
   }
@@ -108,6 +113,13 @@ ContentEditors standardContentEditors() {
          ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
     base::Json data = request.data ? std::move(*request.data) : rules::newItemData(rules::ItemCategory::weapon);
     co_return co_await content_editors::ItemWizardScreen::open(context, container, std::move(request.scope),
+                                                               std::move(data), std::move(request.entry));
+  };
+  editors.byKind[rules::ContentKind::feat] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    base::Json data = request.data ? std::move(*request.data) : rules::newFeatData(rules::FeatCategory::general);
+    co_return co_await content_editors::FeatWizardScreen::open(context, container, std::move(request.scope),
                                                                std::move(data), std::move(request.entry));
   };
   editors.byKind[rules::ContentKind::species] =

@@ -40,14 +40,14 @@ using ContentEditorOpener = std::function<QCoro::Task<std::optional<rules::Conte
 struct ContentEditors {
   std::map<rules::ContentKind, ContentEditorOpener> byKind;
 };
-// The editors written so far: the spell and class wizards.
+// The editors written so far: the spell, item, feat and class wizards.
 ContentEditors standardContentEditors();
 inline const platform::Provider<ContentEditors> contentEditorsProvider{
     [](platform::Ref&) { return standardContentEditors(); }};
 
-// A fresh data map of a new class, subclass, species or spell (every call its own). Backgrounds, feats and
-// conditions start from their own editors' routines, and items and monsters from their editors' too: for
-// those it fails with an ArgumentError.
+// A fresh data map of a new class, subclass, species, spell or monster (every call its own). Backgrounds,
+// feats and conditions start from their own editors' routines, and items from their editor's too: for those
+// it fails with an ArgumentError.
 base::Json newContentData(rules::ContentKind kind);
 
 class ContentEditorScreen {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -13,11 +14,13 @@
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/item_steps.h"
 #include "vtt_app/content_editors/pick_card.h"
+#include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/palette.h"
 #include "vtt_rules/item_draft.h"
 
 namespace app::content_editors {
@@ -153,6 +156,16 @@ TEST(ItemKindStep, LaysThreeToARowUnder600AndOtherwiseFourFiveAndThree) {
       EXPECT_DOUBLE_EQ(cardWidth("kind-POTION"), (600 - 32) / 5.0);
       EXPECT_DOUBLE_EQ(cardWidth("kind-TOOL"), (600 - 24) / 4.0);
     }
+    // No title is broken inside a word or cut at the card's foot ("Wondrous" is too wide beside the mark at 600).
+    const PickCardStyle& style = PickCardStyle::standard();
+    const QFontMetricsF metrics(style.title.font());
+    for (const PickCard* card : step.findChildren<PickCard*>()) {
+      const QRectF title = card->titleBox(card->width());
+      for (const QString& word : card->options().title.split(' ')) {
+        EXPECT_LE(metrics.horizontalAdvance(word), title.width()) << word.toStdString() << " at " << width;
+      }
+      EXPECT_LE(title.bottom() + style.padding, card->height()) << card->objectName().toStdString();
+    }
   }
 }
 
@@ -233,6 +246,7 @@ TEST(ItemArmorStep, AShieldWithMediumArmorDataIsFlaggedUntilMadeAShields) {
   auto* line = host.find<QLabel>(QStringLiteral("shield-armor-mismatch"));
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text(), QStringLiteral("Its armor data says medium armor, which a shield can't carry."));
+  EXPECT_EQ(host.find<QLabel>(QStringLiteral("armor-sentence"))->text(), QStringLiteral("+2 to AC")) << "a shield's sentence";
   host.press(QStringLiteral("shield-armor-fix"));
   EXPECT_EQ(host.data()["armor"]["category"], "SHIELD");
   EXPECT_FALSE(host.data()["armor"].contains("strength"));
@@ -278,6 +292,48 @@ TEST(ItemReviewStep, ListsEveryGapAndSaysWhenTheDataCannotBeShown) {
   ASSERT_FALSE(gaps.empty());
   host.press(QStringLiteral("review-gap-") + QString::fromStdString(gaps.front().label));
   EXPECT_EQ(host.went, gaps.front().step);
+}
+
+TEST(ItemSummary, ABlankNameIsMutedAndALongOneTakesTwoLinesWithAnEllipsis) {
+  ItemRulesController controller(rules::newItemData(ItemCategory::wondrous), QStringLiteral("  "));
+  std::unique_ptr<QWidget> summary(controller.summary(rules::ContentLibrary()));
+  summary->resize(160, 200);
+  summary->show();
+  auto* title = summary->findChild<SummaryTitle*>();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QStringLiteral("Unnamed item"));
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), palette::secondary);
+
+  controller.setName(QStringLiteral("The Everburning Lantern of the Last Dawn before the Long Winter"));
+  QCoreApplication::processEvents();
+  EXPECT_NE(title->palette().color(QPalette::WindowText), palette::secondary);
+  const QStringList lines = title->text().split('\n');
+  ASSERT_EQ(lines.size(), 2) << title->text().toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+  for (const QString& line : lines) EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->width());
+  // A wider rail cuts it again.
+  summary->resize(900, 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(title->text(), QStringLiteral("The Everburning Lantern of the Last Dawn before the Long Winter"));
+}
+
+TEST(ItemReviewStep, TheChatCardIsAsHighAsItsWrappedLinesNeed) {
+  Json data = rules::newItemData(ItemCategory::weapon);
+  data["type"] = "Longsword";
+  data["rarity"] = "RARE";
+  data["attunement"] = Json{{"required", true}};
+  data["weapon"]["damage"] = "1d8";
+  data["weapon"]["damageType"] = "SLASHING";
+  ItemPageHost host(data, {1100, 700});
+  host.show(ItemStep::review);
+  QWidget* card = host.find(QStringLiteral("content-card-preview"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->width(), 340);
+  // Its summary takes two lines at 340 wide, and the page is far wider.
+  for (const QLabel* line : card->findChildren<QLabel*>()) {
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+  }
+  EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_toggle.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -350,7 +351,7 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
   column->addWidget(new characters::SectionHeading(QStringLiteral("In the chat"), nullptr, this));
   auto* card = new ContentCard(entry, {}, this);
   card->setFixedWidth(340);
-  column->addWidget(card);
+  column->addLayout(leftAlignedRow(card));
   column->addWidget(new characters::SectionHeading(QStringLiteral("In the inventory"), nullptr, this));
   auto* inventory = new QWidget(this);
   inventory->setObjectName(QStringLiteral("review-inventory"));
@@ -373,21 +374,26 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
     auto* cells = new QHBoxLayout(row);
     cells->setContentsMargins(0, 6, 0, 0);
     cells->setSpacing(16);
+    // Each column's lines sit together at the top, however many lines the others have.
     auto* named = new QVBoxLayout;
+    named->setSpacing(2);
     named->addWidget(styledLabel(name, appTheme().text.bodyMedium.withWeight(QFont::DemiBold), row));
     if (!attack->properties.empty()) named->addWidget(smallLine(QString::fromStdString(attack->properties), row));
+    named->addStretch();
     cells->addLayout(named, 2);
     const QString bonus = (attack->attackBonus >= 0 ? QStringLiteral("+") : QString()) + QString::number(attack->attackBonus);
-    cells->addWidget(styledLabel(bonus, appTheme().text.bodyMedium.withWeight(QFont::DemiBold), row));
+    cells->addWidget(styledLabel(bonus, appTheme().text.bodyMedium.withWeight(QFont::DemiBold), row), 0, Qt::AlignTop);
     auto* damage = new QVBoxLayout;
+    damage->setSpacing(2);
     for (const rules::SampleDamage& line : attack->damage) {
       const QString text = (line.label ? QString::fromStdString(*line.label) + QLatin1Char(' ') : QString()) +
                            QString::fromStdString(line.text);
       damage->addWidget(styledLabel(text, appTheme().text.bodyMedium, row));
     }
+    damage->addStretch();
     cells->addLayout(damage, 2);
     QLabel* range = styledLabel(QString::fromStdString(attack->range), appTheme().text.bodyMedium, row);
-    range->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    range->setAlignment(Qt::AlignRight | Qt::AlignTop);
     cells->addWidget(range, 1);
     column->addWidget(row);
   }
@@ -400,8 +406,7 @@ ItemSummary::ItemSummary(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
-  _title = styledLabel(QString(), appTheme().text.titleSmall, this);
-  _title->setWordWrap(true);
+  _title = new SummaryTitle(appTheme().text.titleSmall, QStringLiteral("Unnamed item"), this);
   _kind = smallLine(QString(), this);
   _magic = smallLine(QString(), this);
   column->addWidget(_title);
@@ -410,8 +415,7 @@ ItemSummary::ItemSummary(QWidget* parent) : QWidget(parent) {
 }
 
 void ItemSummary::refresh(const QString& name, const rules::ItemDraft& draft) {
-  const QString trimmed = name.trimmed();
-  _title->setText(trimmed.isEmpty() ? QStringLiteral("Unnamed item") : trimmed);
+  _title->setName(name);
   _kind->setText(QString::fromStdString(rules::itemKindLine(draft.data())));
   _magic->setVisible(draft.magic());
   _magic->setText(QString::fromStdString(rules::magicLine(draft.data())));

@@ -25,6 +25,7 @@
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
+#include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_toggle.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -566,13 +567,14 @@ void ItemArmorStep::build(QVBoxLayout* column) {
   };
   const auto armorObject = [this]() -> Json& { return data()["armor"]; };
   const bool shield = draft().category() == ItemCategory::shield;
-  // The sentence follows the base as it is typed.
-  const auto sentence = [this, column, category, armorObject] {
+  // The sentence follows the base as it is typed; a shield's reads as a shield's whatever its armor data says.
+  const auto sentence = [this, column, category, armorObject, shield] {
     QLabel* line = spellNote(QString(), this);
     line->setObjectName(QStringLiteral("armor-sentence"));
     column->addWidget(line);
-    follow([line, category, armorObject] {
-      line->setText(QString::fromStdString(rules::armorSentence(category(), rules::editedWholeNumber(armorObject(), "base"))));
+    follow([line, category, armorObject, shield] {
+      const rules::ArmorCategory shown = shield ? rules::ArmorCategory::shield : category();
+      line->setText(QString::fromStdString(rules::armorSentence(shown, rules::editedWholeNumber(armorObject(), "base"))));
     });
   };
   const auto baseField = [this, column, armorObject](const QString& label, int max) {

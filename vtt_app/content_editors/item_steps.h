@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace app::content_editors {
 
 class PickCard;
+class SummaryTitle;
 
 struct ItemStepOptions {
   rules::ItemDraft* draft = nullptr;  // the controller's, outliving the page
@@ -167,7 +168,7 @@ class ItemSummary : public QWidget {
   void refresh(const QString& name, const rules::ItemDraft& draft);
 
  private:
-  QLabel* _title;
+  SummaryTitle* _title;
   QLabel* _kind;
   QLabel* _magic;
 };

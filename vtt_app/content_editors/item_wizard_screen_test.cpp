@@ -9,6 +9,7 @@
 #include "testing/await.h"
 #include "testing/local_service_users.h"
 #include "vtt_app/characters/character_repository.h"
+#include "vtt_app/characters/wizard/item_picker.h"
 #include "vtt_rules/item_draft.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
@@ -22,6 +23,7 @@
 #include "vtt_app/content_editors/rules_wizard_screen.h"
 #include "vtt_app/content_editors/rules_wizard_test_support.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
+#include "vtt_app/content_editors/item_controller.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/root/app_overrides.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -65,6 +67,11 @@ class ItemWizardOnLocalService : public RulesWizardOnLocalService {
     select->menu().list()->pickShown(index);
     ASSERT_TRUE(waitUntil([select] { return select->menu().list() == nullptr; }));
   }
+  // The text of a shown label, empty while none shows.
+  QString labelled(const QString& key) {
+    auto* label = find<QLabel>(key);
+    return label ? label->text() : QString();
+  }
 };
 
 
@@ -95,6 +102,13 @@ TEST_F(ItemWizardOnLocalService, AMagicWeaponWrittenFromKindToFinishIsStoredFrom
   tap("rarity-RARE");
   ASSERT_TRUE(waitUntil([&] { return find("bonus-1") != nullptr; }));
   tap("bonus-1");
+  tap("magic-attunement");
+  ASSERT_TRUE(waitUntil([&] { return labelled("modifiers-while") == "While attuned"; }));
+  tap("add-modifier");
+  tap("modifier-armorClassBonus");
+  ASSERT_TRUE(waitUntil([&] {
+    return !dialogShown() && static_cast<ItemRulesController&>(wizard()->controller()).draft().data()["effects"].size() == 1;
+  }));
   pressPrimary();
   EXPECT_EQ(primary(), "Finish");
   ASSERT_TRUE(waitUntil([&] { return find("review-attack") != nullptr; }));
@@ -113,6 +127,18 @@ TEST_F(ItemWizardOnLocalService, AMagicWeaponWrittenFromKindToFinishIsStoredFrom
   EXPECT_EQ(data["weapon"]["properties"], base::Json::array({"VERSATILE"}));
   EXPECT_EQ(data["weapon"]["damage"], "1d8");
   EXPECT_EQ(data["weapon"]["versatile"], "1d10");
+  ASSERT_EQ(data["effects"].size(), 1U);
+  EXPECT_EQ(data["effects"][0]["type"], "armorClassBonus");
+  EXPECT_TRUE(data["attunement"]["required"].get<bool>());
+
+  // Its page says when the modifier works.
+  QStringList texts;
+  ASSERT_TRUE(waitUntil([&] {
+    texts.clear();
+    for (QLabel* label : page->findChildren<QLabel*>()) texts << label->text();
+    return texts.contains("While attuned");
+  })) << texts.join('|').toStdString();
+  EXPECT_FALSE(page->findChildren<QWidget*>("content-effect").isEmpty());
 }
 
 TEST_F(ItemWizardOnLocalService, AShieldWithMediumArmorDataIsHeldBackUntilMadeAShields) {
@@ -167,6 +193,63 @@ TEST_F(ItemWizardOnLocalService, ARefusedSaveKeepsEverythingTypedAndAnEmptyNameI
   ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty() || dialogShown(); }));
   EXPECT_EQ(errorLine(), "An item needs a name.");
   EXPECT_EQ(local.service().requests("PUT", "/api/homebrew/content/" + QString::fromStdString(stored.id())).size(), 0u);
+}
+
+// The builder with the editors the program fills its hooks with.
+class ItemWizardFromTheBuilder : public ItemWizardOnLocalService {
+ protected:
+  std::vector<platform::Override> moreOverrides() override { return {contentEditorHooksOverride()}; }
+  // Presses the equipment step's "add-item" and waits for the item picker.
+  characters::ItemPickerDialog* openPicker(QWidget* builder) {
+    BrindleButton* add = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      add = builder->findChild<BrindleButton*>("add-item");
+      return add != nullptr && add->isVisible();
+    }));
+    if (!add) return nullptr;
+    add->press();
+    EXPECT_TRUE(waitUntil([&] { return find<characters::ItemPickerDialog>("item-picker") != nullptr; }));
+    return find<characters::ItemPickerDialog>("item-picker");
+  }
+};
+
+TEST_F(ItemWizardFromTheBuilder, ACustomItemMadeFromTheItemPickerLandsInTheBuildersListOnceTheLibraryReloaded) {
+  const characters::Character draft = await(gail().read(characters::characterRepositoryProvider)
+                                                ->create(std::nullopt, "Wren",
+                                                         rules::CharacterBuild::fromJson(base::Json::parse(
+                                                             R"({"classes":[{"classId":"fighter","level":1}]})")),
+                                                         true));
+  Route* route = characters::CharacterWizardScreen::open(kit.stack().current()->page(), gail(),
+                                                         characters::CharacterHome::inRoster(),
+                                                         {.character = draft, .step = rules::BuildStep::equipment});
+  ASSERT_NE(route, nullptr);
+  auto* builder = qobject_cast<characters::CharacterWizardScreen*>(route->page());
+  ASSERT_NE(openPicker(builder), nullptr);
+  tap("item-category-RING");
+  tap("create-custom-item");
+  ASSERT_TRUE(waitUntil([&] { return wizard() != nullptr && find("wizard-primary") != nullptr; }));
+  EXPECT_EQ(static_cast<ItemRulesController&>(wizard()->controller()).draft().category(), rules::ItemCategory::ring)
+      << "of the category chosen in the picker";
+  pressPrimary();
+  nameField()->setFocus();
+  QTest::keyClicks(nameField(), "Band of Warding");
+  ASSERT_NO_FATAL_FAILURE(finishAnyway());
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->page() == builder; }));
+  ASSERT_TRUE(waitUntil([&] { return builder->build().items().size() == 1; })) << "carried at once";
+  const rules::CarriedItem carried = builder->build().items().front();
+  const std::string id = carried.itemId();
+  const QString tile = "carried-" + QString::fromStdString(carried.entryId().value_or(id));
+  ASSERT_TRUE(waitUntil([&] { return builder->findChild<QWidget*>(tile) != nullptr; }));
+  const rules::ContentLibrary library = await(gail().read(scopeLibraryProvider(ContentScope::homebrew()).future()));
+  ASSERT_NE(library.ofKindById(rules::ContentKind::item, id), nullptr);
+  EXPECT_EQ(library.ofKindById(rules::ContentKind::item, id)->name(), "Band of Warding");
+
+  // The picker now offers it with the library's items.
+  characters::ItemPickerDialog* picker = openPicker(builder);
+  ASSERT_NE(picker, nullptr);
+  bool offered = false;
+  for (const rules::ContentEntry* entry : picker->shown()) offered = offered || entry->id() == id;
+  EXPECT_TRUE(offered);
 }
 
 }  // namespace

@@ -29,6 +29,15 @@ double wrappedHeight(const QString& text, const TextStyle& style, double width) 
   return std::max(box.height(), style.lineHeight());
 }
 
+// Whether every word of `text` fits within `width`, so wrapping never has to break inside one.
+bool wordsFit(const QString& text, const TextStyle& style, double width) {
+  const QFontMetricsF metrics(style.font());
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (metrics.horizontalAdvance(word) > width) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const PickCardStyle& PickCardStyle::standard() {
@@ -92,17 +101,30 @@ void PickCard::refresh() {
   update();
 }
 
-double PickCard::titleLeft() const {
+QRectF PickCard::titleBox(int width) const {
   double left = _style.padding + _style.markSize + _style.gap;
   if (_options.icon) left += _style.iconSize + _style.gap;
-  return left;
+  const double beside = std::max(1.0, width - _style.padding - left);
+  if (wordsFit(_options.title, _style.title, beside)) {
+    return {left, double(_style.padding), beside, wrappedHeight(_options.title, _style.title, beside)};
+  }
+  // A word too wide to stand beside the marks: the title takes the card's width under them.
+  const double inner = std::max(1.0, width - 2.0 * _style.padding);
+  return {double(_style.padding), _style.padding + marksHeight() + _style.subtitleGap, inner,
+          wrappedHeight(_options.title, _style.title, inner)};
+}
+
+double PickCard::marksHeight() const {
+  return std::max<double>(_style.title.lineHeight(), _options.icon ? _style.iconSize : _style.markSize);
+}
+
+double PickCard::headHeight(const QRectF& title) const {
+  return std::max<double>(title.bottom() - _style.padding, _options.icon ? _style.iconSize : _style.markSize);
 }
 
 int PickCard::heightForWidth(int width) const {
   const double inner = std::max(1.0, width - 2.0 * _style.padding);
-  const double titleWidth = std::max(1.0, width - _style.padding - titleLeft());
-  double height = std::max<double>(wrappedHeight(_options.title, _style.title, titleWidth),
-                                   _options.icon ? _style.iconSize : _style.markSize);
+  double height = headHeight(titleBox(width));
   if (!_options.subtitle.isEmpty()) {
     height += _style.subtitleGap + wrappedHeight(_options.subtitle, _style.subtitle, inner);
   }
@@ -137,19 +159,15 @@ void PickCard::paintPress(QPainter& painter, const BrindlePressState& state) {
     paintIcon(painter, *_options.icon, QRectF(x, glyphTop(_style.iconSize), _style.iconSize, _style.iconSize),
               content);
   }
-  const double left = titleLeft();
-  const double titleWidth = std::max(1.0, width() - _style.padding - left);
-  const double titleHeight = wrappedHeight(_options.title, _style.title, titleWidth);
+  const QRectF title = titleBox(width());
   painter.setFont(_style.title.font());
   painter.setPen(_style.title.color);
-  painter.drawText(QRectF(left, top, titleWidth, titleHeight), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                   _options.title);
+  painter.drawText(title, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, _options.title);
   if (!_options.subtitle.isEmpty()) {
-    const double rowHeight = std::max<double>(titleHeight, _options.icon ? _style.iconSize : _style.markSize);
     const double inner = std::max(1.0, width() - 2.0 * _style.padding);
     painter.setFont(_style.subtitle.font());
     painter.setPen(_style.subtitle.color);
-    painter.drawText(QRectF(_style.padding, top + rowHeight + _style.subtitleGap, inner,
+    painter.drawText(QRectF(_style.padding, top + headHeight(title) + _style.subtitleGap, inner,
                             wrappedHeight(_options.subtitle, _style.subtitle, inner)),
                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, _options.subtitle);
   }

@@ -100,6 +100,11 @@ BrindleChip* ChoiceChips::chip(const QString& value) const {
   return nullptr;
 }
 
+void ChoiceChips::setSelected(const QStringList& selected) {
+  _options.selected = selected;
+  for (std::size_t i = 0; i < _options.options.size(); ++i) _chips[i]->setSelected(selected.contains(_options.options[i].value));
+}
+
 void ChoiceChips::toggled(const QString& value, bool on) {
   QStringList picked;
   for (std::size_t i = 0; i < _options.options.size(); ++i) {

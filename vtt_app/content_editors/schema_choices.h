@@ -65,6 +65,8 @@ class ChoiceChips : public QWidget {
   explicit ChoiceChips(ChoiceChipsOptions options, QWidget* parent = nullptr);
 
   BrindleChip* chip(const QString& value) const;
+  // The owner's selection, shown without a callback.
+  void setSelected(const QStringList& selected);
 
  private:
   void toggled(const QString& value, bool on);

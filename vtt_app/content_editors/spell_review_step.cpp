@@ -3,14 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "vtt_app/content/content_card.h"
 #include "vtt_app/content/spell_text.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
-#include "vtt_app/ui/brindle_icons.h"
-#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -35,16 +32,6 @@ QLabel* reviewLabel(const QString& text, const TextStyle& style, QWidget* parent
   return label;
 }
 
-QWidget* thinRule(QWidget* parent) {
-  auto* rule = new QWidget(parent);
-  rule->setFixedHeight(1);
-  rule->setAutoFillBackground(true);
-  QPalette colours = rule->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  rule->setPalette(colours);
-  return rule;
-}
-
 // A number in the figures' column beside a sample's lines.
 QLabel* faceNumber(std::size_t face, QWidget* parent) {
   QLabel* number = styledLabel(QString::number(face), appTheme().text.titleSmall, parent);
@@ -52,34 +39,6 @@ QLabel* faceNumber(std::size_t face, QWidget* parent) {
   number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   return number;
 }
-
-// One row of what is missing: the step's label, the gap and an arrow; a tap goes to the step.
-class ReviewGapRow final : public BrindlePress {
- public:
-  ReviewGapRow(const rules::SpellGap& gap, std::function<void()> onTap, QWidget* parent) : BrindlePress(parent) {
-    setOnTap(std::move(onTap));
-    setObjectName(QStringLiteral("review-gap-") + reviewText(gap.text));
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(12);
-    const std::string_view step = rules::label(gap.step);
-    QLabel* label = styledLabel(QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())),
-                                appTheme().text.labelSmall.withColor(palette::secondary), this);
-    label->setFixedWidth(56);
-    row->addWidget(label);
-    row->addWidget(reviewLabel(reviewText(gap.text), appTheme().text.bodyMedium, this), 1);
-    row->addSpacing(24);
-  }
-
- protected:
-  void paintPress(QPainter& painter, const BrindlePressState& state) override {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path, state.wash());
-    paintIcon(painter, icons::chevronRight, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20), palette::secondary);
-  }
-};
 
 // A bordered box of fixed width.
 class SampleBox final : public QWidget {
@@ -178,19 +137,17 @@ void SpellReviewStep::show(const std::optional<rules::ContentEntry>& preview, co
   auto* column = new QVBoxLayout(_body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  if (!gaps.empty()) {
-    column->addWidget(reviewLabel(QStringLiteral("Still missing"), appTheme().text.labelLarge, _body));
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(0);
-    for (const rules::SpellGap& gap : gaps) {
-      rows->addWidget(new ReviewGapRow(gap, [this, step = gap.step] {
-        const auto goTo = _goTo;
-        if (goTo) goTo(step);
-      }, _body));
-    }
-    column->addLayout(rows);
-    column->addWidget(thinRule(_body));
+  std::vector<ReviewGap> missing;
+  for (const rules::SpellGap& gap : gaps) {
+    const std::string_view step = rules::label(gap.step);
+    missing.push_back({.stepLabel = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())),
+                       .text = reviewText(gap.text),
+                       .onTap = [this, step = gap.step] {
+                         const auto goTo = _goTo;
+                         if (goTo) goTo(step);
+                       }});
   }
+  addReviewGaps(column, missing, _body);
   if (!preview) {
     column->addWidget(reviewLabel(QStringLiteral("It can't be shown until its data is fixed (Edit as JSON)."),
                                   spellNoteStyle(), _body));
@@ -202,7 +159,7 @@ void SpellReviewStep::show(const std::optional<rules::ContentEntry>& preview, co
     column->addWidget(spellHeading(QStringLiteral("In the chat"), {}, _body));
     auto* card = new ContentCard(*preview, {}, _body);
     card->setFixedWidth(kCardWidth);
-    column->addWidget(card, 0, Qt::AlignLeft);
+    column->addLayout(leftAlignedRow(card));
     if (QWidget* samples = samplesOf(*preview, _body)) column->addWidget(samples);
   }
   column->addStretch();

@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -15,6 +18,8 @@
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/ui/brindle_chip.h"
+#include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -44,6 +49,14 @@ QLabel* spellNote(const QString& text, QWidget* parent) {
   note->setTextFormat(Qt::PlainText);
   note->setContentsMargins(0, 4, 0, 0);
   return note;
+}
+
+QLayout* leftAlignedRow(QWidget* widget) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(widget);
+  row->addStretch();
+  return row;
 }
 
 QWidget* spellHeading(const QString& text, const QString& trailing, QWidget* parent) {
@@ -200,9 +213,7 @@ SpellSummary::SpellSummary(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  _title = styledLabel({}, appTheme().text.titleMedium, this);
-  _title->setTextFormat(Qt::PlainText);
-  _title->setWordWrap(true);
+  _title = new SummaryTitle(appTheme().text.titleMedium, QStringLiteral("Unnamed spell"), this);
   column->addWidget(_title);
   for (QLabel** line : {&_school, &_roll, &_classes}) {
     *line = styledLabel({}, spellNoteStyle(), this);
@@ -214,11 +225,27 @@ SpellSummary::SpellSummary(QWidget* parent) : QWidget(parent) {
 
 namespace {
 
-// The title cut to two lines of `width`, with an ellipsis.
+// `text` as two lines of `width` at most, the second cut with an ellipsis when more would follow.
 QString twoLines(const QString& text, const QFont& font, int width) {
-  const QFontMetrics metrics(font);
-  if (width <= 0 || metrics.horizontalAdvance(text) <= 2 * width) return text;
-  return metrics.elidedText(text, Qt::ElideRight, 2 * width - metrics.horizontalAdvance(QStringLiteral("…")));
+  if (width <= 0) return text;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int second = -1;
+  bool more = false;
+  for (int index = 0; index < 3; ++index) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (index == 1) second = line.textStart();
+    more = index == 2;
+  }
+  layout.endLayout();
+  if (!more) return text;
+  return text.left(second).trimmed() + QLatin1Char('\n') +
+         QFontMetrics(font).elidedText(text.mid(second), Qt::ElideRight, width);
 }
 
 std::optional<rules::SpellData> readSpell(const Json& data) {
@@ -233,11 +260,31 @@ std::optional<rules::SpellData> readSpell(const Json& data) {
 
 }  // namespace
 
+SummaryTitle::SummaryTitle(const TextStyle& style, QString unnamed, QWidget* parent)
+    : QLabel(parent), _style(style), _unnamed(std::move(unnamed)) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+  setName({});
+}
+
+void SummaryTitle::setName(const QString& name) {
+  _full = name.trimmed();
+  applyTextStyle(*this, _full.isEmpty() ? _style.withColor(palette::secondary) : _style);
+  cut();
+}
+
+void SummaryTitle::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  cut();
+}
+
+void SummaryTitle::cut() {
+  const QString shown = _full.isEmpty() ? _unnamed : twoLines(_full, font(), contentsRect().width());
+  if (shown != text()) setText(shown);
+}
+
 void SpellSummary::refresh(const QString& name, const Json& data, const rules::ContentLibrary* library) {
-  const QString trimmed = name.trimmed();
-  const TextStyle title = appTheme().text.titleMedium;
-  applyTextStyle(*_title, trimmed.isEmpty() ? title.withColor(palette::secondary) : title);
-  _title->setText(trimmed.isEmpty() ? QStringLiteral("Unnamed spell") : twoLines(trimmed, _title->font(), width()));
+  _title->setName(name);
   const std::optional<rules::SpellData> spell = readSpell(data);
   _school->setVisible(spell.has_value());
   _roll->setVisible(spell.has_value());
@@ -265,6 +312,61 @@ void paintEditorPanel(QWidget& widget, double radius) {
   QPainter painter(&widget);
   paintCard(painter, QRectF(widget.rect()),
             CardStyle{.color = palette::surfaceContainerLow, .radius = radius, .border = palette::outlineVariant});
+}
+
+QWidget* thinRule(QWidget* parent) {
+  auto* rule = new QWidget(parent);
+  rule->setFixedHeight(1);
+  rule->setAutoFillBackground(true);
+  QPalette colours = rule->palette();
+  colours.setColor(QPalette::Window, palette::outlineVariant);
+  rule->setPalette(colours);
+  return rule;
+}
+
+namespace {
+
+// One row of what is missing: the step's label, the gap and an arrow; a tap goes to the step.
+class ReviewGapRow final : public BrindlePress {
+ public:
+  ReviewGapRow(const ReviewGap& gap, int labelWidth, QWidget* parent) : BrindlePress(parent) {
+    setOnTap(gap.onTap);
+    setObjectName(QStringLiteral("review-gap-") + gap.text);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(12);
+    QLabel* label = styledLabel(gap.stepLabel, appTheme().text.labelSmall.withColor(palette::secondary), this);
+    label->setMinimumWidth(labelWidth);
+    row->addWidget(label);
+    QLabel* text = styledLabel(gap.text, appTheme().text.bodyMedium, this);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    row->addSpacing(24);
+  }
+
+ protected:
+  void paintPress(QPainter& painter, const BrindlePressState& state) override {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, state.wash());
+    paintIcon(painter, icons::chevronRight, QRectF(width() - 28, (height() - 20) / 2.0, 20, 20), palette::secondary);
+  }
+};
+
+}  // namespace
+
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent, int labelWidth) {
+  if (gaps.empty()) return;
+  QLabel* heading = styledLabel(QStringLiteral("Still missing"), appTheme().text.labelLarge, parent);
+  heading->setTextFormat(Qt::PlainText);
+  column->addWidget(heading);
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(0);
+  for (const ReviewGap& gap : gaps) rows->addWidget(new ReviewGapRow(gap, labelWidth, parent));
+  column->addLayout(rows);
+  column->addWidget(thinRule(parent));
 }
 
 }  // namespace app::content_editors

@@ -1,11 +1,12 @@
 #pragma once
 // The small pieces the spell wizard's steps share: `SpellField`, a labelled one-line field whose text follows
 // the data only while it has no focus (so a rebuild after every key never moves the caret); `ChipsOrOther`,
-// preset chips with an "Other" chip that opens a free text; the muted note; and `SpellSummary`, the spell as
-// the reader will see it, shown beside the steps.
+// preset chips with an "Other" chip that opens a free text; the muted note; `SummaryTitle`, the name atop a rail's summary; and
+// `SpellSummary`, the spell as the reader will see it, shown beside the steps.
 //
 //   auto* name = new SpellField({.value = name, .onChanged = setName, .label = QStringLiteral("Name")});
 //   name->setValue(controller.name());   // on every rebuild; kept while the user types
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "base/json.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/text_style.h"
 
-class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace rules {
 class ContentLibrary;
@@ -36,6 +39,10 @@ int storedSpellLevel(const base::Json& data);
 TextStyle spellNoteStyle();
 // A note in that style, set a little below what precedes it.
 QLabel* spellNote(const QString& text, QWidget* parent = nullptr);
+// A row holding `widget` at its fixed width on the left. A column asks a widget's height for the column's
+// width, which for a narrower fixed-width widget with wrapping lines is too little and cuts them; in a row it
+// is asked for its own.
+QLayout* leftAlignedRow(QWidget* widget);
 // A section heading with a muted trailing text ("Optional", "As written"); none without one.
 QWidget* spellHeading(const QString& text, const QString& trailing = {}, QWidget* parent = nullptr);
 
@@ -126,6 +133,27 @@ class ChipsOrOther : public QWidget {
   SpellField* _text;
 };
 
+// The title of a wizard rail's summary: the trimmed name, at most two lines with an ellipsis (cut again
+// whenever its width changes), or `unnamed` in the muted colour while the name is blank.
+class SummaryTitle : public QLabel {
+  Q_OBJECT
+
+ public:
+  SummaryTitle(const TextStyle& style, QString unnamed, QWidget* parent = nullptr);
+
+  void setName(const QString& name);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void cut();
+
+  TextStyle _style;
+  QString _unnamed;
+  QString _full;
+};
+
 class SpellSummary : public QWidget {
   Q_OBJECT
 
@@ -136,7 +164,7 @@ class SpellSummary : public QWidget {
   void refresh(const QString& name, const base::Json& data, const rules::ContentLibrary* library);
 
  private:
-  QLabel* _title;
+  SummaryTitle* _title;
   QLabel* _school;
   QLabel* _roll;
   QLabel* _classes;
@@ -144,5 +172,18 @@ class SpellSummary : public QWidget {
 
 // The frame of a card in the editors: a rounded panel with a thin outline, filling the widget.
 void paintEditorPanel(QWidget& widget, double radius = 8);
+
+// A thin horizontal rule in the outline colour.
+QWidget* thinRule(QWidget* parent);
+
+// One thing a review page lists as missing; a tap goes to its step.
+struct ReviewGap {
+  QString stepLabel;
+  QString text;
+  std::function<void()> onTap;
+};
+// "Still missing", then one row per gap ("review-gap-<text>": the step's label, the gap, an arrow) and a
+// rule; nothing without gaps. The step labels take at least `labelWidth`.
+void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent, int labelWidth = 56);
 
 }  // namespace app::content_editors

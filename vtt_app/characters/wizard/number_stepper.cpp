@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -10,6 +9,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_field_error.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/kept_characters_validator.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 
@@ -17,26 +17,7 @@ namespace app::characters {
 
 namespace {
 
-// Drops every character but 0 to 9 from what is typed or pasted, keeping the caret after what it followed.
-class DigitsOnlyValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-
-  State validate(QString& input, int& pos) const override {
-    QString digits;
-    digits.reserve(input.size());
-    int caret = 0;
-    for (qsizetype i = 0; i < input.size(); ++i) {
-      const QChar c = input.at(i);
-      if (c < u'0' || c > u'9') continue;
-      digits.append(c);
-      if (i < pos) ++caret;
-    }
-    input = digits;
-    pos = caret;
-    return Acceptable;
-  }
-};
+bool isDigit09(QChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
@@ -58,7 +39,7 @@ NumberStepper::NumberStepper(NumberStepperOptions options, QWidget* parent, cons
   _value->setAlignment(Qt::AlignCenter);
   _value->setFixedWidth(_style.valueWidth);
   _field = new QLineEdit(this);
-  _field->setValidator(new DigitsOnlyValidator(_field));
+  _field->setValidator(new KeptCharactersValidator(isDigit09, _field));
   _field->setInputMethodHints(Qt::ImhDigitsOnly);
   _field->setAlignment(Qt::AlignCenter);
   _field->setMaxLength(9);
@@ -168,7 +149,7 @@ NumberField::NumberField(NumberFieldOptions options, QWidget* parent) : QWidget(
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
   _edit = new QLineEdit(shownNumber(_options.value), this);
-  _edit->setValidator(new DigitsOnlyValidator(_edit));
+  _edit->setValidator(new KeptCharactersValidator(isDigit09, _edit));
   _edit->setInputMethodHints(Qt::ImhDigitsOnly);
   _edit->setPlaceholderText(decoration.hint);
   applyTextStyle(*_edit, text.bodyMedium);

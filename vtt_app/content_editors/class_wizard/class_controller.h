@@ -7,7 +7,11 @@
 //
 //   ClassRulesController controller(data, entryName);
 //   store(controller.saved());
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +22,13 @@
 #include "vtt_rules/json_mark.h"
 
 namespace app::content_editors {
+
+class FeaturesPanes;
+struct ModifierContext;
+
+// Opens another kind's editor over `context` on new data in the class's scope; the stored entry, or none.
+using ClassEntryOpener =
+    std::function<QCoro::Task<std::optional<rules::ContentEntry>>(QWidget* context, base::Json data)>;
 
 class ClassRulesController final : public RulesController<ClassStep> {
   Q_OBJECT
@@ -32,6 +43,16 @@ class ClassRulesController final : public RulesController<ClassStep> {
   // The spellcasting block and spell count columns put aside while spellcasting is off.
   std::optional<base::Json>& stashedCasting() { return _stashedCasting; }
   std::vector<base::Json>& stashedColumns() { return _stashedColumns; }
+  // Turns spellcasting off (putting the block and its count columns aside) or on (bringing them back, or
+  // a full caster on Intelligence with its preset counts), then notifies.
+  void setCasting(bool on);
+
+  // The stored class's key; none for a new class.
+  void setEditedKey(std::optional<std::string> key) { _key = std::move(key); }
+  // The spell editor of the features' "new spell" and the item editor of the equipment step.
+  void setOpeners(ClassEntryOpener spell, ClassEntryOpener item);
+  // What the features' modifiers may refer to; `context` is the page new spells are made over.
+  ModifierContext modifierContext(const rules::ContentLibrary& library, QPointer<QWidget> context) const;
 
   std::vector<RulesStep<ClassStep>> steps() const override;
   QWidget* page(ClassStep step, const rules::ContentLibrary& library, GoToStep goTo) override;
@@ -51,10 +72,26 @@ class ClassRulesController final : public RulesController<ClassStep> {
   rules::ContentKind kind() const override { return rules::ContentKind::characterClass; }
 
  private:
+  void keep(QWidget* page, ClassStep step);
+
   base::Json _data;
   rules::JsonIdentitySet _added;
   std::optional<base::Json> _stashedCasting;
   std::vector<base::Json> _stashedColumns;
+  std::optional<std::string> _key;
+  ClassEntryOpener _openSpell;
+  ClassEntryOpener _openItem;
+  // The library the pages were made with, which they point into.
+  rules::ContentLibrary _library;
+  // The feature or counter selected on the features page, selected again when the page is made afresh.
+  rules::JsonIdentity _featureSelection = 0;
+  // The features and equipment pages outlive a new library: a modifier waiting for a spell made on the
+  // spot, or a package for a new item, writes into the page that asked for it. The features take the
+  // library's new context after that write.
+  QPointer<QWidget> _keptPage;
+  ClassStep _keptStep = ClassStep::basics;
+  int _keptRevision = -1;
+  std::optional<rules::ContentLibrary> _pendingLibrary;
 };
 
 }  // namespace app::content_editors

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "vtt_app/content_editors/class_wizard/class_controller.h"
+#include "vtt_app/content_editors/item_wizard_screen.h"
+#include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_rules/json_mark.h"
 
 namespace app::content_editors {
@@ -46,7 +48,17 @@ std::unique_ptr<RulesWizardScreen> ClassWizardScreen::make(platform::ProviderCon
                                                            std::optional<rules::ContentEntry> entry,
                                                            const base::Json& data) {
   const QString name = entry ? QString::fromStdString(entry->name()) : QString();
-  auto model = std::make_unique<ClassWizardModel>(std::make_unique<ClassRulesController>(data, name));
+  auto controller = std::make_unique<ClassRulesController>(data, name);
+  if (entry) controller->setEditedKey(entry->key());
+  // Made on the spot, spells and items are stored at once in the class's scope.
+  controller->setOpeners(
+      [&container, scope](QWidget* context, base::Json made) {
+        return SpellWizardScreen::open(context, container, scope, std::move(made));
+      },
+      [&container, scope](QWidget* context, base::Json made) {
+        return ItemWizardScreen::open(context, container, scope, std::move(made));
+      });
+  auto model = std::make_unique<ClassWizardModel>(std::move(controller));
   return std::make_unique<RulesWizardScreen>(container, std::move(scope), classWizardColumn(), std::move(model),
                                              std::move(entry));
 }

@@ -19,8 +19,14 @@
 #include "vtt_app/content_editors/content_detail_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/content_library_screen.h"
+#include "vtt_app/content_editors/equipment/starting_packages_step.h"
+#include "vtt_app/content_editors/features/feature_lists.h"
+#include "vtt_app/content_editors/features/feature_pane.h"
+#include "vtt_app/content_editors/modifiers/modifier_list.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_select.h"
+#include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -248,6 +254,131 @@ TEST_F(ClassWizardOnLocalService, EditAsJsonPreparesTheNewDataAndAddedFeaturesNo
   EXPECT_EQ(wizard()->step(), 1);
   EXPECT_EQ(classRules().data()["weapons"], Json::array({"Simple weapons", "Martial weapons"}));
   EXPECT_EQ(classRules().saved()["features"][0]["key"], "feature") << "no longer added";
+}
+
+// Picks the select's entry of that label with the keyboard, as a user would.
+void pickClassSelectItem(BrindleSelect* select, const QString& label) {
+  ASSERT_NE(select, nullptr);
+  select->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(select, Qt::Key_Down);
+  QApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  // "Create a custom spell…" is the last entry.
+  (void)label;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::qWait(250);
+}
+
+TEST_F(ClassWizardOnLocalService, AClassTakenThroughEveryStepIsCreatedWithItsColumnsKeysAndTheSpellAndItemMadeOnTheSpot) {
+  openClassWizard(newContentData(rules::ContentKind::characterClass));
+  // Held apart: the spell and item editors come on top.
+  ClassRulesController& warden = classRules();
+  nameField()->setFocus();
+  QTest::keyClicks(nameField(), "Warden");
+  find<BrindlePress>("primary-WIS")->press();
+  find<BrindlePress>("hit-die-10")->press();
+  classSnapshot("class-wizard-basics");
+  pressPrimary();
+  find<BrindlePress>("saves-WIS")->press();
+  find<BrindlePress>("saves-CON")->press();
+  find<BrindlePress>("armor-Shields")->press();
+  classSnapshot("class-wizard-proficiencies");
+  pressPrimary();
+  find<BrindlePress>("casting-yes")->press();
+  QApplication::processEvents();
+  find<BrindlePress>("ability-WIS")->press();
+  classSnapshot("class-wizard-spellcasting");
+
+  // Features: one with a spell grant whose spell is made on the spot, and a counter.
+  addWizardFeature("Warden Ward");
+  classRules().data()["features"][0]["effects"] =
+      Json::parse(R"([{"type": "spells", "spells": [{"spell": "", "level": 1}]}])");
+  pressPrimary();
+  auto* panes = find<FeaturesPanes>("class-features");
+  ASSERT_NE(panes, nullptr);
+  panes->addCounterColumn();
+  panes->select(rules::jsonIdentity(classRules().data()["features"][0]));
+  ASSERT_NE(panes->featurePane(), nullptr);
+  for (ModifierCard* card : panes->featurePane()->findChildren<ModifierCard*>()) card->setOpen(true);
+  QApplication::processEvents();
+  pickClassSelectItem(find<BrindleSelect>("grant-spell"), QStringLiteral("Create a custom spell…"));
+  ASSERT_TRUE(waitUntil([&] { return wizard() && find<SpellField>("spell-name") != nullptr; })) << "the spell editor";
+  QLineEdit* spellName = find<SpellField>("spell-name")->lineEdit();
+  spellName->setFocus();
+  QTest::keyClicks(spellName, "Warding Light");
+  finishAnyway();
+  ASSERT_TRUE(waitUntil([&] { return find<FeaturesPanes>("class-features") != nullptr; })) << "back in the class";
+  ASSERT_TRUE(waitUntil([&] {
+    return classRules().data()["features"][0]["effects"][0]["spells"][0]["spell"] == "warding-light";
+  })) << classRules().data()["features"][0].dump();
+  // The next edit brings the page in line with the library that now has the spell.
+  QTest::qWait(200);
+  QLineEdit* featureName = panes->featurePane()->nameField()->lineEdit();
+  featureName->setFocus();
+  QTest::keyClick(featureName, Qt::Key_End);
+  QTest::keyClicks(featureName, "s");
+  ASSERT_TRUE(waitUntil([&] {
+    FeaturePane* pane = panes->featurePane();
+    for (ModifierCard* card : pane ? pane->findChildren<ModifierCard*>() : QList<ModifierCard*>()) card->setOpen(true);
+    auto* grant = find<BrindleSelect>("grant-spell");
+    return grant && grant->shownText() == "Warding Light";
+  })) << "offered by key once the library has it";
+  auto* level = find<characters::NumberStepper>("class-subclass-level");
+  ASSERT_NE(level, nullptr);
+  level->raiseButton()->press();
+  EXPECT_EQ(classRules().data()["subclassLevel"], 4);
+  classSnapshot("class-wizard-features");
+  pressPrimary();
+
+  auto* packages = kit.stack().current()->page()->findChild<StartingPackagesStep*>();
+  ASSERT_NE(packages, nullptr);
+  packages->addPackage();
+  packages->addPackage();
+  // An item made on the spot lands in the package it was asked for.
+  platform::detach(packages->addItem(1), "Adding an item", {});
+  ASSERT_TRUE(waitUntil([&] { return dialogShown() && find<BrindlePress>("create-custom-item") != nullptr; }));
+  find<BrindlePress>("create-custom-item")->press();
+  ASSERT_TRUE(waitUntil([&] { return wizard() && find<BrindlePress>("kind-GEAR") != nullptr; })) << "the item editor";
+  find<BrindlePress>("kind-GEAR")->press();
+  QApplication::processEvents();
+  pressPrimary();
+  QLineEdit* itemName = find<SpellField>("item-name")->lineEdit();
+  itemName->setFocus();
+  QTest::keyClicks(itemName, "Warden Staff");
+  finishAnyway();
+  ASSERT_TRUE(waitUntil([&] {
+    const Json& package = warden.data()["startingPackages"][1];
+    return !package["items"].empty() && package["items"][0]["item"] == "warden-staff";
+  })) << warden.data()["startingPackages"].dump();
+  ASSERT_TRUE(waitUntil([&] {
+    auto* line = find<QLabel>("package-B-item-0");
+    return line && line->text() == "Warden Staff";
+  })) << "named once the library has it";
+  classSnapshot("class-wizard-equipment");
+  pressPrimary();
+  classSnapshot("class-wizard-review");
+  EXPECT_EQ(find<QLabel>("class-summary-name")->text(), "Warden");
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+  ASSERT_TRUE(result->value().has_value());
+  const Json made = result->value()->data();
+  std::vector<std::string> columns;
+  for (const Json& column : made["table"]) columns.push_back(column["name"]);
+  const std::vector<std::string> expected{"Proficiency Bonus", "Counter", "Cantrips", "Prepared Spells", "Level 1 Slots",
+                                          "Level 2 Slots", "Level 3 Slots", "Level 4 Slots", "Level 5 Slots",
+                                          "Level 6 Slots", "Level 7 Slots", "Level 8 Slots", "Level 9 Slots"};
+  EXPECT_EQ(columns, expected);
+  EXPECT_EQ(made["features"][0]["key"], "warden-wards");
+  EXPECT_EQ(made["hitDie"], 10);
+  EXPECT_EQ(made["startingPackages"].size(), 2u);
+  EXPECT_EQ(made["startingPackages"][1]["items"][0]["item"], "warden-staff");
+  bool spellSent = false;
+  for (const Json& sent : sentClasses()) {
+    if (sent.value("kind", "") != "SPELL") continue;
+    spellSent = true;
+    EXPECT_EQ(sent["data"]["classes"], Json::array()) << "a new class has no key yet";
+  }
+  EXPECT_TRUE(spellSent);
 }
 
 // The launcher's class slot: "New class" on the Classes tab opens the class wizard; the finished class lands

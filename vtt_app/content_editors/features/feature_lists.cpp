@@ -438,6 +438,18 @@ void FeaturesPanes::addCounterColumn() {
   changed();
 }
 
+void FeaturesPanes::setLevelMarks(std::set<int> marked, std::map<int, QString> levelLabels) {
+  _options.marked = std::move(marked);
+  _options.levelLabels = std::move(levelLabels);
+  buildList();
+}
+
+void FeaturesPanes::setContext(ModifierContext context) {
+  _options.context = std::move(context);
+  _shown = -1;
+  showEditor();
+}
+
 FeaturePane* FeaturesPanes::featurePane() const { return qobject_cast<FeaturePane*>(editor()); }
 CounterEditor* FeaturesPanes::counterEditor() const { return qobject_cast<CounterEditor*>(editor()); }
 

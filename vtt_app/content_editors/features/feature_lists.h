@@ -202,6 +202,10 @@ class FeaturesPanes : public ListEditorPanes {
   // Adds a new feature at `level`, selected.
   void addFeature(int level);
   void addCounterColumn();
+  // Moves the level marks and labels (a class's subclass level) and lays the timeline out again.
+  void setLevelMarks(std::set<int> marked, std::map<int, QString> levelLabels);
+  // What the modifiers may refer to now (a library with a new spell): the editor is made afresh with it.
+  void setContext(ModifierContext context);
   FeaturePane* featurePane() const;
   CounterEditor* counterEditor() const;
 

@@ -1,7 +1,5 @@
 #include "vtt_app/content_editors/species_wizard/species_controller.h"
 
-#include <algorithm>
-
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/modifiers/modifier_list.h"
 #include "vtt_app/content_editors/species_wizard/species_steps.h"
@@ -138,11 +136,7 @@ ModifierContext SpeciesRulesController::modifierContext(const rules::ContentLibr
   const Json shown = whole();
   if (const auto list = shown.find("traits"); list != shown.end()) findKeyedEffects(*list, context.resources, states);
   context.states = rules::libraryStates(library, states);
-  for (const rules::ContentEntry* spell : library.ofKind(rules::ContentKind::spell)) {
-    context.spells.push_back({.key = spell->key(), .name = spell->name()});
-  }
-  std::stable_sort(context.spells.begin(), context.spells.end(),
-                   [](const rules::KeyedName& a, const rules::KeyedName& b) { return a.name < b.name; });
+  context.spells = rules::librarySpells(library);
   return context;
 }
 

@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,7 +16,6 @@
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
-#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -46,35 +43,6 @@ QVBoxLayout* speciesColumn(QWidget* holder, int spacing) {
 // The sizes shown before "Other sizes" is pressed, then the rest, each in this order.
 constexpr Size kCommonSizes[] = {Size::small, Size::medium};
 constexpr Size kOtherSizes[] = {Size::tiny, Size::large, Size::huge, Size::gargantuan};
-
-// A gap of the review: its step's label, the gap and a go-to mark; a tap goes to the step.
-class SpeciesGapRow final : public BrindlePress {
- public:
-  SpeciesGapRow(const SpeciesGap& gap, std::function<void()> onTap, QWidget* parent) : BrindlePress(parent) {
-    setOnTap(std::move(onTap));
-    setObjectName(QStringLiteral("review-gap-") + QString::fromStdString(gap.text));
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(12);
-    QLabel* step = styledLabel(speciesText(rules::label(gap.step)), appTheme().text.bodyMedium.withColor(palette::secondary), this);
-    step->setFixedWidth(110);
-    row->addWidget(step);
-    QLabel* text = styledLabel(QString::fromStdString(gap.text), appTheme().text.bodyMedium, this);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
-    row->addSpacing(24);
-  }
-
- protected:
-  void paintPress(QPainter& painter, const BrindlePressState& state) override {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path, state.wash());
-    paintIcon(painter, icons::chevronRight, QRectF(width() - 24, (height() - 16) / 2.0, 16, 16), palette::secondary);
-  }
-};
 
 }  // namespace
 
@@ -458,13 +426,12 @@ void SpeciesReviewStep::show(const std::optional<rules::ContentEntry>& preview, 
     rows->setSpacing(0);
     for (const SpeciesGap& gap : gaps) {
       const SpeciesStep target = gap.step;
-      rows->addWidget(new SpeciesGapRow(
-          gap,
-          [this, target] {
-            const auto onGo = _onGo;
-            if (onGo) onGo(target);
-          },
-          _content));
+      rows->addWidget(new ReviewGapRow(speciesText(rules::label(gap.step)), QString::fromStdString(gap.text), 110,
+                                       [this, target] {
+                                         const auto onGo = _onGo;
+                                         if (onGo) onGo(target);
+                                       },
+                                       _content));
     }
     column->addLayout(rows);
     column->addWidget(brindleDivider(_content));

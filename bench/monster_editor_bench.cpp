@@ -1,0 +1,108 @@
+// The monster editor's work at every keystroke. So far: the stat block page refreshed in place after one
+// change of Strength on a large legendary monster (6 traits, 10 actions of which 8 are Strength attacks,
+// 3 bonus actions, 3 reactions and 3 legendary actions, every line filled): the draft worked out, the data
+// read, the page refreshed and painted once offscreen in a 720 × 900 view, the editor's stat block area. The inspector's keystroke joins it with
+// the editor page. Goal: p95 under one frame (16.7 ms).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QScrollArea>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "bench/bench_application.h"
+#include "vtt_app/content_editors/monster_editor/monster_page.h"
+#include "vtt_rules/monster_data.h"
+#include "vtt_rules/monster_draft.h"
+
+namespace {
+
+base::Json benchMonsterEntries(const char* stem, int count, bool attacks) {
+  base::Json entries = base::Json::array();
+  for (int i = 0; i < count; ++i) {
+    base::Json entry = {{"name", std::string(stem) + " " + std::to_string(i + 1)},
+                        {"description", "The creature does something that takes a sentence or two to tell, such as "
+                                        "a **burst** of flame or a sweep of its tail across everyone near it."}};
+    if (attacks) {
+      entry["description"] = "Melee Attack Roll: +12, reach 10 ft. Hit: 17 (2d10 + 6) Slashing damage.";
+      entry["attack"] = {{"kind", "MELEE"}, {"bonus", 12}, {"reach", 10},
+                         {"damage", {{{"parts", {{{"expression", "2d10+6"}, {"damageType", "SLASHING"}}}}}}}};
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+base::Json benchLargeMonster() {
+  base::Json actions = benchMonsterEntries("Rend", 8, true);
+  for (base::Json& entry : benchMonsterEntries("Breath", 2, false)) actions.push_back(std::move(entry));
+  return {{"sizes", {"GARGANTUAN"}},
+          {"type", "Dragon"},
+          {"alignment", "Lawful Evil"},
+          {"armorClass", 21},
+          {"hitPoints", 367},
+          {"hitDice", "21d20+147"},
+          {"initiative", 14},
+          {"speeds", {{"WALK", 40}, {"FLY", 80}, {"SWIM", 40}, {"CLIMB", 40}}},
+          {"abilities", {{"STR", 23}, {"DEX", 14}, {"CON", 25}, {"INT", 16}, {"WIS", 15}, {"CHA", 24}}},
+          {"savingThrows", {{"STR", 12}, {"DEX", 8}, {"CON", 13}, {"WIS", 8}, {"CHA", 13}}},
+          {"skills", {{"ATHLETICS", 12}, {"PERCEPTION", 16}, {"STEALTH", 8}, {"INTIMIDATION", 13}}},
+          {"resistances", "Cold, Lightning"},
+          {"immunities", "Fire"},
+          {"vulnerabilities", "Thunder"},
+          {"conditionImmunities", "Charmed, Frightened"},
+          {"senses", {{"BLINDSIGHT", 60}, {"DARKVISION", 120}}},
+          {"passivePerception", 26},
+          {"languages", "Common, Draconic, Infernal"},
+          {"challengeRating", "20"},
+          {"experience", 25000},
+          {"traits", benchMonsterEntries("Trait", 6, false)},
+          {"actions", std::move(actions)},
+          {"bonusActions", benchMonsterEntries("Quick", 3, false)},
+          {"reactions", benchMonsterEntries("Parry", 3, false)},
+          {"legendaryActions", benchMonsterEntries("Legend", 3, false)}};
+}
+
+void BM_MonsterPageStrengthRefresh(benchmark::State& state) {
+  ensureThemedBenchApplication();
+  rules::MonsterDraft draft(benchLargeMonster());
+  draft.workOut();
+  // The stat block area of the editor: the page scrolled in a view of the editor's height.
+  QScrollArea view;
+  view.setWidgetResizable(true);
+  view.setFrameShape(QFrame::NoFrame);
+  auto* page = new app::content_editors::MonsterPage(
+      QStringLiteral("Ashen Tyrant"), rules::MonsterData::fromJson(draft.data()), draft,
+      app::content_editors::MonsterPart::abilities, [](const auto&) {}, [](auto) {}, [](const auto&, int) {});
+  view.setWidget(page);
+  view.resize(720, 900);
+  view.show();
+  QCoreApplication::processEvents();
+  QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const int strength = 22 + step++ % 6;
+    const auto start = std::chrono::steady_clock::now();
+    draft.data()["abilities"]["STR"] = strength;
+    draft.workOut();
+    page->refresh(QStringLiteral("Ashen Tyrant"), rules::MonsterData::fromJson(draft.data()), draft,
+                 app::content_editors::MonsterPart::abilities);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    view.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (draft.data()["actions"][0]["attack"]["bonus"] != (strength - 10) / 2 + 6) {
+      state.SkipWithError("the change did not reach the attacks");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+BENCHMARK(BM_MonsterPageStrengthRefresh)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -14,7 +14,6 @@
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_chip.h"
-#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/palette.h"
@@ -420,22 +419,17 @@ void SpeciesReviewStep::show(const std::optional<rules::ContentEntry>& preview, 
   }
   _content = new QWidget(this);
   QVBoxLayout* column = speciesColumn(_content, 12);
-  if (!gaps.empty()) {
-    column->addWidget(styledLabel(QStringLiteral("Still missing"), appTheme().text.titleSmall, _content));
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(0);
-    for (const SpeciesGap& gap : gaps) {
-      const SpeciesStep target = gap.step;
-      rows->addWidget(new ReviewGapRow(speciesText(rules::label(gap.step)), QString::fromStdString(gap.text), 110,
-                                       [this, target] {
-                                         const auto onGo = _onGo;
-                                         if (onGo) onGo(target);
-                                       },
-                                       _content));
-    }
-    column->addLayout(rows);
-    column->addWidget(brindleDivider(_content));
+  std::vector<ReviewGap> rows;
+  for (const SpeciesGap& gap : gaps) {
+    const SpeciesStep target = gap.step;
+    rows.push_back({.stepLabel = speciesText(rules::label(gap.step)),
+                    .text = QString::fromStdString(gap.text),
+                    .onTap = [this, target] {
+                      const auto onGo = _onGo;
+                      if (onGo) onGo(target);
+                    }});
   }
+  addReviewGaps(column, rows, _content, 110);
   if (preview && preview->parsedAs<rules::SpeciesData>()) {
     column->addWidget(new characters::SpeciesOverview({.entry = *preview}, _content));
   } else {

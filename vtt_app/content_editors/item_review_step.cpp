@@ -356,9 +356,11 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
   auto* inventory = new QWidget(this);
   inventory->setObjectName(QStringLiteral("review-inventory"));
   auto* lines = new QVBoxLayout(inventory);
-  lines->setContentsMargins(0, 0, 0, 6);
+  lines->setContentsMargins(0, 0, 0, 0);
   lines->addWidget(styledLabel(name, appTheme().text.bodyMedium, inventory));
   lines->addWidget(smallLine(itemSummary(item, true), inventory));
+  lines->addSpacing(4);
+  lines->addWidget(thinRule(inventory));
   column->addWidget(inventory);
   if (attuned) {
     column->addWidget(spellNote(
@@ -371,9 +373,14 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
                                    QStringLiteral("With 16 ") + ability + QStringLiteral(", proficient, at level 1"), this));
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("review-attack"));
-    auto* cells = new QHBoxLayout(row);
-    cells->setContentsMargins(0, 6, 0, 0);
+    auto* ruled = new QVBoxLayout(row);
+    ruled->setContentsMargins(0, 0, 0, 0);
+    ruled->setSpacing(6);
+    ruled->addWidget(thinRule(row));
+    auto* cells = new QHBoxLayout;
+    cells->setContentsMargins(0, 0, 0, 0);
     cells->setSpacing(16);
+    ruled->addLayout(cells);
     // Each column's lines sit together at the top, however many lines the others have.
     auto* named = new QVBoxLayout;
     named->setSpacing(2);
@@ -385,10 +392,17 @@ ItemOverview::ItemOverview(const rules::ContentEntry& entry, QWidget* parent) : 
     cells->addWidget(styledLabel(bonus, appTheme().text.bodyMedium.withWeight(QFont::DemiBold), row), 0, Qt::AlignTop);
     auto* damage = new QVBoxLayout;
     damage->setSpacing(2);
+    // A versatile weapon's "One-handed" and "Two-handed" in small text on the damage's baseline.
+    const TextStyle& small = appTheme().text.bodySmall;
+    const QString smallSpan = QStringLiteral("<span style=\"font-size:%1px; color:%2\">%3</span> ");
     for (const rules::SampleDamage& line : attack->damage) {
-      const QString text = (line.label ? QString::fromStdString(*line.label) + QLatin1Char(' ') : QString()) +
-                           QString::fromStdString(line.text);
-      damage->addWidget(styledLabel(text, appTheme().text.bodyMedium, row));
+      QLabel* text = styledLabel(QString(), appTheme().text.bodyMedium, row);
+      text->setTextFormat(Qt::RichText);
+      text->setText((line.label ? smallSpan.arg(small.font().pixelSize())
+                                      .arg(small.color.name(), QString::fromStdString(*line.label).toHtmlEscaped())
+                                : QString()) +
+                    QString::fromStdString(line.text).toHtmlEscaped());
+      damage->addWidget(text);
     }
     damage->addStretch();
     cells->addLayout(damage, 2);

@@ -51,6 +51,16 @@ QLabel* spellNote(const QString& text, QWidget* parent) {
   return note;
 }
 
+QWidget* thinRule(QWidget* parent) {
+  auto* rule = new QWidget(parent);
+  rule->setFixedHeight(1);
+  rule->setAutoFillBackground(true);
+  QPalette colours = rule->palette();
+  colours.setColor(QPalette::Window, palette::outlineVariant);
+  rule->setPalette(colours);
+  return rule;
+}
+
 QLayout* leftAlignedRow(QWidget* widget) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
@@ -312,16 +322,6 @@ void paintEditorPanel(QWidget& widget, double radius) {
   QPainter painter(&widget);
   paintCard(painter, QRectF(widget.rect()),
             CardStyle{.color = palette::surfaceContainerLow, .radius = radius, .border = palette::outlineVariant});
-}
-
-QWidget* thinRule(QWidget* parent) {
-  auto* rule = new QWidget(parent);
-  rule->setFixedHeight(1);
-  rule->setAutoFillBackground(true);
-  QPalette colours = rule->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  rule->setPalette(colours);
-  return rule;
 }
 
 namespace {

@@ -39,6 +39,8 @@ int storedSpellLevel(const base::Json& data);
 TextStyle spellNoteStyle();
 // A note in that style, set a little below what precedes it.
 QLabel* spellNote(const QString& text, QWidget* parent = nullptr);
+// A line of one pixel across, in the outline colour, between the rows of a review.
+QWidget* thinRule(QWidget* parent = nullptr);
 // A row holding `widget` at its fixed width on the left. A column asks a widget's height for the column's
 // width, which for a narrower fixed-width widget with wrapping lines is too little and cuts them; in a row it
 // is asked for its own.
@@ -172,9 +174,6 @@ class SpellSummary : public QWidget {
 
 // The frame of a card in the editors: a rounded panel with a thin outline, filling the widget.
 void paintEditorPanel(QWidget& widget, double radius = 8);
-
-// A thin horizontal rule in the outline colour.
-QWidget* thinRule(QWidget* parent);
 
 // One thing a review page lists as missing; a tap goes to its step.
 struct ReviewGap {

@@ -195,6 +195,8 @@ TEST_F(MonsterPageOnScreen, AFullMonsterShowsItsNumbersTypedMarksAndEntries) {
   EXPECT_TRUE(tile(MonsterPart::initiative)->typedShown());
   EXPECT_EQ(tile(MonsterPart::initiative)->value().text(), "+7");
   EXPECT_FALSE(tile(MonsterPart::armorClass)->typedShown());
+  EXPECT_EQ(tile(MonsterPart::hitPoints)->findChild<MonsterTypedMark*>()->toolTip(),
+            "Typed over: it stays put as the scores change");
   std::vector<QString> scores;
   for (MonsterTile* ability : page->findChildren<MonsterTile*>(monsterPartKey(MonsterPart::abilities))) {
     scores.push_back(ability->value().text() + " " + ability->below().text());

@@ -64,6 +64,8 @@
 #include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
+#include "vtt_app/content_editors/species_wizard/species_controller.h"
+#include "vtt_app/content_editors/species_wizard/species_wizard_screen.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/higher_levels.h"
@@ -692,6 +694,44 @@ void BM_FeatWizardDescriptionKeystroke(benchmark::State& state) {
   timeWizardKeystroke(state, *wizard, field, [&] { return feat.data().value("description", std::string()); });
 }
 BENCHMARK(BM_FeatWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A species of 12 traits whose lineage trait, made on the page, has 6 lineages.
+base::Json editorBenchSpecies() {
+  base::Json data = app::newContentData(rules::ContentKind::species);
+  for (int i = 1; i <= 12; ++i) {
+    data["traits"].push_back({{"key", "trait-" + std::to_string(i)},
+                              {"name", "Trait " + std::to_string(i)},
+                              {"levels", base::Json::array()},
+                              {"description", "What every member of the species has, in a sentence or two."},
+                              {"effects", base::Json::array()}});
+  }
+  return data;
+}
+
+// One keystroke in the species wizard's name (signed in on the local service, in its own process), which
+// renames the lineage trait made on the page along with it, from the key event to the wizard painted once
+// offscreen at the frame size. Goal: p95 under 16.7 ms.
+void BM_SpeciesWizardNameKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::SpeciesWizardScreen::make(container, scope, std::nullopt, editorBenchSpecies());
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  auto& species = static_cast<app::content_editors::SpeciesRulesController&>(wizard->controller());
+  species.rename(QStringLiteral("Tidefolk"));
+  species.setLineages(true);
+  base::Json* lineages = app::content_editors::lineageOptions(*species.heldLineage());
+  for (int i = 0; i < 4; ++i) {
+    lineages->push_back(app::content_editors::newLineage());
+    species.added().add(lineages->back());
+  }
+  species.touched();
+  QWidget* field = wizard->findChild<QWidget*>(QStringLiteral("species-name"))->findChild<QLineEdit*>();
+  timeWizardKeystroke(state, *wizard, field, [&] { return species.heldLineage()->value("name", std::string()); });
+}
+BENCHMARK(BM_SpeciesWizardNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One keystroke in the reminder of the last of 20 open effect cards of a condition with levels (every
 // ready-made kind, then reminders), from the key to the effects step refreshed in place and painted once

@@ -31,6 +31,7 @@
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/content_editors/content_detail_screen.h"
+#include "vtt_app/content_editors/pick_card.h"
 #include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/content_editors/feat_controller.h"
 #include "vtt_rules/feature_keys.h"
@@ -787,6 +788,74 @@ void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
 }
 
+// From the Species tab, "New species": each step of a species with lineages as it is written
+// ("window-species-basics", "-traits" with one trait, "-lineages" with two named lineages, "-review"); finished,
+// it lands on its page, and the library shows again at the end.
+void writeANewSpecies(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::RulesWizardScreen;
+  library.showKind(rules::ContentKind::species);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible() && add->label() == QStringLiteral("New species");
+  }));
+  add->press();
+  RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  }));
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto shown = [&](const char* key) -> QWidget* {
+    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  };
+  const auto typeInto = [&](QWidget* field, const QString& text) {
+    QLineEdit* edit = field ? field->findChild<QLineEdit*>() : nullptr;
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    QTest::keyClicks(edit, text);
+  };
+  const auto primary = [&] { return qobject_cast<app::BrindleButton*>(shown("wizard-primary")); };
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("species-name"), QStringLiteral("Tidefolk")));
+  qobject_cast<app::BrindleChip*>(shown("size-SMALL"))->press();
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("species-size-words"), QStringLiteral("Small or Medium, webbed and sleek")));
+  shoot("window-species-basics");
+
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("add-trait") != nullptr; }));
+  qobject_cast<app::BrindleButton*>(shown("add-trait"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("feature-name") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("feature-name"), QStringLiteral("Amphibious")));
+  shoot("window-species-traits");
+
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("lineages-yes") != nullptr; }));
+  qobject_cast<app::content_editors::PickCard*>(shown("lineages-yes"))->options().onTap();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("lineage-card") != nullptr; }));
+  const QList<QWidget*> cards = stack.current()->page()->findChildren<QWidget*>(QStringLiteral("lineage-card"));
+  ASSERT_EQ(cards.size(), 2);
+  ASSERT_NO_FATAL_FAILURE(typeInto(cards[0]->findChild<QWidget*>(QStringLiteral("option-name")), QStringLiteral("Reef")));
+  ASSERT_NO_FATAL_FAILURE(typeInto(cards[1]->findChild<QWidget*>(QStringLiteral("option-name")), QStringLiteral("Deep")));
+  shoot("window-species-lineages");
+
+  primary()->press();
+  shoot("window-species-review");
+  primary()->press();
+  app::ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    return page && page->editButton() && page->editButton()->isVisible();
+  }));
+  stack.pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
 // The hall the developer reaches: empty on a fresh service ("window-hall-empty"), then with two campaigns
 // ("window-hall").
 void AppStartTest::showTheHall() {
@@ -865,6 +934,7 @@ void AppStartTest::showTheHall() {
   ASSERT_NO_FATAL_FAILURE(writeANewClass(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewFeat(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewItem(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewSpecies(window, *stack, *library));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));

@@ -10,6 +10,7 @@
 #include "vtt_app/content_editors/feat_wizard_screen.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/content_editors/monster_editor/start_from_dialog.h"
+#include "vtt_app/content_editors/species_wizard/species_wizard_screen.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_rules/feat_edit.h"
@@ -123,6 +124,13 @@ ContentEditors standardContentEditors() {
     base::Json data = request.data ? std::move(*request.data) : rules::newFeatData(rules::FeatCategory::general);
     co_return co_await content_editors::FeatWizardScreen::open(context, container, std::move(request.scope),
                                                                std::move(data), std::move(request.entry));
+  };
+  editors.byKind[rules::ContentKind::species] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::species);
+    co_return co_await content_editors::SpeciesWizardScreen::open(context, container, std::move(request.scope),
+                                                                  std::move(request.entry), std::move(data));
   };
   return editors;
 }

@@ -4,6 +4,9 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "testing/local_service_users.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -21,6 +24,7 @@
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_rules/content_summary.h"
+#include "vtt_rules/sheet/character_build.h"
 
 namespace app {
 namespace {
@@ -64,35 +68,55 @@ TEST_F(AppOverridesOnLocalService, TheBuildersTableRulesLinkOpensTheCampaignsSet
   }));
 }
 
-// The builder's "Create a custom class…" opens the class wizard; the class it stores is the one picked.
-TEST_F(AppOverridesOnLocalService, TheBuildersCustomClassRowOpensTheClassWizardAndPicksTheNewClass) {
+// The builder's "Create a custom class…" and "Create a custom species…" open their wizard; the entry it
+// stores is the one picked.
+TEST_F(AppOverridesOnLocalService, TheBuildersCustomRowsOpenTheirWizardAndPickTheNewEntry) {
   platform::ProviderContainer& gail = signedIn("Gail");
-  Route* route = characters::CharacterWizardScreen::open(&kit.stack(), gail, characters::CharacterHome::inRoster(),
-                                                         {.step = rules::BuildStep::characterClass});
-  ASSERT_NE(route, nullptr);
-  auto* builder = qobject_cast<characters::CharacterWizardScreen*>(route->page());
-  ASSERT_NE(builder, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return find<BrindlePress>("option-custom") != nullptr; }));
-  find<BrindlePress>("option-custom")->press();
-  content_editors::RulesWizardScreen* wizard = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    wizard = qobject_cast<content_editors::RulesWizardScreen*>(kit.stack().current()->page());
-    return wizard && wizard->frame() && find<BrindleButton>("wizard-primary");
-  }));
-  EXPECT_EQ(wizard->frame()->options().railTitle, "New class");
-  QLineEdit* name = find<content_editors::SpellField>("class-name")->lineEdit();
-  name->setFocus();
-  QTest::keyClicks(name, "Warden");
-  while (find<BrindleButton>("wizard-primary")->label().startsWith("Next: ")) find<BrindleButton>("wizard-primary")->press();
-  find<BrindleButton>("wizard-primary")->press();
-  ASSERT_TRUE(waitUntil([&] { return find<BrindleButton>("finish-anyway") != nullptr; }));
-  find<BrindleButton>("finish-anyway")->press();
-  ASSERT_TRUE(waitUntil([&] { return kit.stack().current() == route && !builder->build().classes().empty(); }));
-  std::optional<std::string> warden;
-  for (const rules::ContentSummary& summary : await(gail.read(contentRepositoryProvider)->list(ContentScope::homebrew()))) {
-    if (summary.name() == "Warden") warden = summary.id();
+  const struct {
+    rules::BuildStep step;
+    const char* nameKey;
+    const char* railTitle;
+    const char* name;
+    std::function<std::optional<std::string>(const rules::CharacterBuild&)> picked;
+  } cases[] = {
+      {rules::BuildStep::characterClass, "class-name", "New class", "Warden",
+       [](const rules::CharacterBuild& build) {
+         return build.classes().empty() ? std::nullopt : std::optional<std::string>(build.classes().front().classId());
+       }},
+      {rules::BuildStep::species, "species-name", "New species", "Tidefolk",
+       [](const rules::CharacterBuild& build) { return build.speciesId(); }},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    Route* route = characters::CharacterWizardScreen::open(&kit.stack(), gail, characters::CharacterHome::inRoster(),
+                                                           {.step = each.step});
+    ASSERT_NE(route, nullptr);
+    auto* builder = qobject_cast<characters::CharacterWizardScreen*>(route->page());
+    ASSERT_NE(builder, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return find<BrindlePress>("option-custom") != nullptr; }));
+    find<BrindlePress>("option-custom")->press();
+    content_editors::RulesWizardScreen* wizard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      wizard = qobject_cast<content_editors::RulesWizardScreen*>(kit.stack().current()->page());
+      return wizard && wizard->frame() && find<BrindleButton>("wizard-primary");
+    }));
+    EXPECT_EQ(wizard->frame()->options().railTitle, each.railTitle);
+    QLineEdit* name = find<content_editors::SpellField>(each.nameKey)->lineEdit();
+    name->setFocus();
+    QTest::keyClicks(name, each.name);
+    while (find<BrindleButton>("wizard-primary")->label().startsWith("Next: ")) find<BrindleButton>("wizard-primary")->press();
+    find<BrindleButton>("wizard-primary")->press();
+    // A new entry with gaps asks first.
+    ASSERT_TRUE(waitUntil([&] { return find<BrindleButton>("finish-anyway") != nullptr || kit.stack().current() == route; }));
+    if (auto* anyway = find<BrindleButton>("finish-anyway")) anyway->press();
+    ASSERT_TRUE(waitUntil([&] { return kit.stack().current() == route && each.picked(builder->build()); }));
+    std::optional<std::string> made;
+    for (const rules::ContentSummary& summary : await(gail.read(contentRepositoryProvider)->list(ContentScope::homebrew()))) {
+      if (summary.name() == each.name) made = summary.id();
+    }
+    EXPECT_EQ(each.picked(builder->build()), made);
+    kit.stack().removeRoute(*route);
   }
-  EXPECT_EQ(builder->build().classes().front().classId(), warden);
 }
 
 // A custom feat or item starts from the editors' own new data.

@@ -127,14 +127,13 @@ TEST_F(BackgroundWizardOnLocalService, ANewBackgroundGrantsAFeatMadeOnTheSpot) {
   pressPrimary();
   ASSERT_TRUE(waitUntil([&] { return dialogShown() || wizard() != background; }));
   ASSERT_FALSE(dialogShown()) << dialogTexts().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
-  ASSERT_TRUE(result->value().has_value());
-  const rules::ContentEntry& stored = *result->value();
+  const rules::ContentLibrary fresh = await(gail().read(scopeLibraryProvider(ContentScope::homebrew()).future()));
+  ASSERT_NE(fresh.byKey(rules::ContentKind::background, "tinker"), nullptr);
+  const rules::ContentEntry& stored = *fresh.byKey(rules::ContentKind::background, "tinker");
   EXPECT_EQ(stored.name(), "Tinker");
   EXPECT_EQ(stored.data()["abilityScores"], Json::parse(R"(["DEX", "CON", "INT"])"));
   EXPECT_EQ(stored.data()["skills"], Json::parse(R"(["ARCANA", "SLEIGHT_OF_HAND"])"));
   EXPECT_EQ(stored.data()["feat"], Json({{"key", "quick-hands"}}));
-  const rules::ContentLibrary fresh = await(gail().read(scopeLibraryProvider(ContentScope::homebrew()).future()));
   EXPECT_NE(fresh.byKey(rules::ContentKind::feat, "quick-hands"), nullptr);
 }
 
@@ -182,8 +181,11 @@ TEST_F(BackgroundWizardOnLocalService, FourAbilitiesFromJsonAndTheBlockingLine) 
   applyJson(R"({"abilityScores": ["STR", "DEX", "CON", "INT"], "feat": {"key": "lucky-star"}})");
   ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
   pressPrimary();
+  ASSERT_TRUE(
+      waitUntil([&] { return find<BrindleChip>("ability-INT") && find<BrindleChip>("ability-INT")->isSelected(); }));
   ASSERT_NO_FATAL_FAILURE(tap("ability-WIS"));
-  ASSERT_TRUE(waitUntil([&] { return find("abilities-refused") != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return find("abilities-refused") != nullptr; }))
+      << summaryText().toStdString() << " " << primary().toStdString();
   EXPECT_TRUE(find<BrindleChip>("ability-INT")->isSelected());
   pressPrimary();
   ASSERT_TRUE(waitUntil([&] { return find("option-custom") != nullptr; }));

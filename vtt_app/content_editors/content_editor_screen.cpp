@@ -5,6 +5,8 @@
 
 #include "base/errors.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/content_editors/background_wizard/background_json.h"
+#include "vtt_app/content_editors/background_wizard/background_wizard_screen.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
 #include "vtt_app/content_editors/condition_wizard/condition_json.h"
 #include "vtt_app/content_editors/feat_wizard_screen.h"
@@ -131,6 +133,13 @@ ContentEditors standardContentEditors() {
     base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::species);
     co_return co_await content_editors::SpeciesWizardScreen::open(context, container, std::move(request.scope),
                                                                   std::move(request.entry), std::move(data));
+  };
+  editors.byKind[rules::ContentKind::background] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    base::Json data = request.data ? std::move(*request.data) : content_editors::newBackgroundData();
+    co_return co_await content_editors::BackgroundWizardScreen::open(context, container, std::move(request.scope),
+                                                                     std::move(request.entry), std::move(data));
   };
   return editors;
 }

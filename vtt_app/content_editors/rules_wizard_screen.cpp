@@ -97,6 +97,7 @@ void RulesWizardScreen::libraryChanged() {
   // While it loads or after a failure the steps keep the library they had (at first the empty one).
   if (!value.hasValue() || value.value()->isSameAs(_library)) return;
   _library = *value.value();
+  _model->useLibrary(_library);
   ruled();
 }
 
@@ -263,7 +264,9 @@ QCoro::Task<> RulesWizardScreen::finish() {
   if ((!_entry && !gaps.empty()) || blocks) {
     characters::WizardGapsOptions options;
     QStringList sentences;
+    std::vector<RulesWizardGap> blocking;
     for (const RulesWizardGap& gap : gaps) {
+      if (gap.blocks) blocking.push_back(gap);
       const RulesWizardStep& step = steps[static_cast<std::size_t>(gap.step)];
       options.gaps.push_back({.step = gap.step, .stepName = step.name, .stepLabel = step.label, .text = gap.text});
       if (gap.blocks) sentences << (gap.blocking.isEmpty() ? gap.text : gap.blocking);
@@ -273,6 +276,7 @@ QCoro::Task<> RulesWizardScreen::finish() {
                                                                                  : _column.gapBlockingLine;
     // Where the blocking sentences are listed, the name's line is only for a missing name.
     if (!name.isEmpty() && _column.notesBlockingSentences) options.blockedReason.clear();
+    if (_column.blockedText && blocks) options.blockedReason = _column.blockedText(blocking);
     if (_column.notesBlockingSentences && blocks) {
       options.problem = QStringLiteral("It can't be saved yet. ") + sentences.join(QLatin1Char(' '));
     }

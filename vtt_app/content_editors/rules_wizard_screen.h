@@ -75,6 +75,8 @@ class RulesWizardModel {
   virtual std::vector<RulesWizardGap> gapList() const = 0;
   // What "Edit as JSON" starts from.
   virtual base::Json jsonData() const = 0;
+  // The scope's library as it arrives, before the gaps are worked out again.
+  virtual void useLibrary(const rules::ContentLibrary& /*library*/) {}
 };
 
 // The model over a `RulesController<S>` whose steps are the values of S in order; a kind adds its gap list
@@ -119,6 +121,8 @@ struct RulesWizardColumn {
   QString unsavedNew;         // "The spell hasn't been saved."
   QString nameBlockingLine;   // the gaps dialog's line while the name is empty
   QString gapBlockingLine;    // and while a gap blocks (empty: the name line)
+  // Where the line depends on which gaps block: made of the blocking gaps, in place of the two above.
+  std::function<QString(const std::vector<RulesWizardGap>& blocking)> blockedText = nullptr;
   // The gaps dialog also lists the blocking sentences, after "It can't be saved yet. ".
   bool notesBlockingSentences = false;
   // The step a new wizard opens on.

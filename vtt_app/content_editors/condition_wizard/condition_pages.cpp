@@ -275,6 +275,7 @@ void ConditionSummary::refresh(const QString& name, const Json& data, const std:
     delete _badge;
     _badge = ConditionBadges::mark(key, icon, 18, this);
     _badgeRow->addWidget(_badge, 0, Qt::AlignTop);
+    _badge->show();
     _badgeKey = key;
     _badgeIcon = icon;
   }

@@ -761,8 +761,12 @@ void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
   app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
   auto& condition = static_cast<app::content_editors::ConditionRulesController&>(wizard->controller());
   condition.setName(QStringLiteral("Bog Rot"));
-  wizard->frame()->options().onStep(static_cast<int>(app::content_editors::ConditionStep::review));
-  QCoreApplication::processEvents();
+  // A new condition reaches its review step by step.
+  for (int i = 0; i < 3; ++i) {
+    auto* next = wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+    if (next) next->press();
+    QCoreApplication::processEvents();
+  }
   if (!wizard->findChild<QWidget*>(QStringLiteral("condition-sample"))) {
     state.SkipWithError("the review shows no sample token");
     return;

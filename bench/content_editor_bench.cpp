@@ -55,8 +55,10 @@
 #include "vtt_app/content_editors/class_wizard/class_controller.h"
 #include "vtt_app/content_editors/class_wizard/class_json.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
+#include "vtt_app/content_editors/condition_wizard/condition_controller.h"
 #include "vtt_app/content_editors/condition_wizard/condition_json.h"
 #include "vtt_app/content_editors/condition_wizard/condition_steps.h"
+#include "vtt_app/content_editors/condition_wizard/condition_wizard_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/feat_controller.h"
 #include "vtt_app/content_editors/feat_wizard_screen.h"
@@ -738,9 +740,8 @@ BENCHMARK(BM_SpeciesWizardNameKeystroke)->Iterations(200)->Unit(benchmark::kMill
 // offscreen. Goal: p95 under 16.7 ms.
 namespace {
 
-void BM_ConditionReminderKeystroke(benchmark::State& state) {
-  ensureBenchApplication();
-  app::applyAppTheme(*qApp);
+// A condition with 6 levels and 20 effects: every ready-made kind, then reminders.
+base::Json conditionBenchData() {
   base::Json data = app::content_editors::newConditionData();
   data["description"] = "Worn down, a little more at every level.";
   data["levels"] = 6;
@@ -751,6 +752,13 @@ void BM_ConditionReminderKeystroke(benchmark::State& state) {
     if (effect["type"] == "reminder") effect["text"] = "Can't take reactions";
     data["effects"].push_back(std::move(effect));
   }
+  return data;
+}
+
+void BM_ConditionReminderKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  base::Json data = conditionBenchData();
   app::content_editors::ConditionEffectsStep* step = nullptr;
   step = new app::content_editors::ConditionEffectsStep(
       {.data = &data,
@@ -777,3 +785,49 @@ void BM_ConditionReminderKeystroke(benchmark::State& state) {
 BENCHMARK(BM_ConditionReminderKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// One keystroke in the name of a new condition with levels and 20 effects while its review step is shown:
+// the key, the letters and the sample token worked out again, from the name change to the wizard painted once
+// offscreen. The review has no name field of its own, so the keystroke goes into the name as the basics
+// field hands it over. Goal: p95 under 16.7 ms.
+void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
+  const base::Json data = conditionBenchData();
+  BenchWizard bench;
+  if (!bench.open(state, [&data](platform::ProviderContainer& container, const app::ContentScope& scope) {
+        return app::content_editors::ConditionWizardScreen::make(container, scope, std::nullopt, data);
+      })) {
+    return;
+  }
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  auto& condition = static_cast<app::content_editors::ConditionRulesController&>(wizard->controller());
+  condition.setName(QStringLiteral("Bog Rot"));
+  // A new condition reaches its review step by step.
+  for (int i = 0; i < 3; ++i) {
+    auto* next = wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+    if (next) next->press();
+    QCoreApplication::processEvents();
+  }
+  if (!wizard->findChild<QWidget*>(QStringLiteral("condition-sample"))) {
+    state.SkipWithError("the review shows no sample token");
+    return;
+  }
+  QImage frame(wizard->size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const QString typed = step++ % 2 == 0 ? QStringLiteral("Bog Rots") : QStringLiteral("Bog Rot");
+    const auto start = std::chrono::steady_clock::now();
+    condition.setName(typed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    wizard->render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (condition.key() != (typed.endsWith('s') ? "bog-rots" : "bog-rot")) {
+      state.SkipWithError("the key did not follow the name");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+BENCHMARK(BM_ConditionReviewNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -856,6 +856,73 @@ void writeANewSpecies(QWidget& window, app::PageStack& stack, app::ContentLibrar
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
 }
 
+// "New condition" from the library's Conditions tab: each step of a condition that builds up, the effects step
+// with two cards open, and its review ("window-condition-basics", "-levels", "-effects", "-review").
+void writeANewCondition(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::RulesWizardScreen;
+  library.showKind(rules::ContentKind::condition);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible() && add->label() == QStringLiteral("New condition");
+  }));
+  add->press();
+  RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  }));
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto primary = [&] {
+    return stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"));
+  };
+  const auto press = [&](const QString& key) {
+    app::BrindlePress* found = nullptr;
+    for (app::BrindlePress* each : stack.current()->page()->findChildren<app::BrindlePress*>(key)) {
+      if (each->isVisible()) found = each;
+    }
+    ASSERT_TRUE(found) << key.toStdString();
+    found->press();
+  };
+  auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("condition-name"));
+  ASSERT_TRUE(field);
+  field->lineEdit()->setFocus();
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("Bog Rot"));
+  auto* description = wizard->findChild<app::content_editors::SpellTextBox*>(QStringLiteral("condition-description"));
+  ASSERT_TRUE(description);
+  description->box()->setPlainText(QStringLiteral("The marsh gets into you. **Each level** is worse than the last."));
+  ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("icon-skull")));
+  shoot("window-condition-basics");
+
+  primary()->press();
+  ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("levels-many")));
+  shoot("window-condition-levels");
+
+  primary()->press();
+  for (const char* id : {"d20Penalty", "speedReduce"}) {
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("add-effect")));
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      return stack.current()->isDialog() &&
+             stack.current()->page()->findChild<app::BrindlePress*>(QStringLiteral("effect-") + id) != nullptr;
+    }));
+    stack.current()->page()->findChild<app::BrindlePress*>(QStringLiteral("effect-") + id)->press();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
+  }
+  shoot("window-condition-effects");
+
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return stack.current()->page()->findChild<QWidget*>(QStringLiteral("condition-sample")) != nullptr; }));
+  shoot("window-condition-review");
+  wizard->frame()->options().onClose();
+  ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, QStringLiteral("Discard")));
+  shownButtonLabelled(stack, QStringLiteral("Discard"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
 // The hall the developer reaches: empty on a fresh service ("window-hall-empty"), then with two campaigns
 // ("window-hall").
 void AppStartTest::showTheHall() {
@@ -934,6 +1001,7 @@ void AppStartTest::showTheHall() {
   ASSERT_NO_FATAL_FAILURE(writeANewClass(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewFeat(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewItem(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewCondition(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewSpecies(window, *stack, *library));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));

@@ -9,6 +9,7 @@
 #include "vtt_app/content_editors/background_wizard/background_wizard_screen.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
 #include "vtt_app/content_editors/condition_wizard/condition_json.h"
+#include "vtt_app/content_editors/condition_wizard/condition_wizard_screen.h"
 #include "vtt_app/content_editors/feat_wizard_screen.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/content_editors/monster_editor/start_from_dialog.h"
@@ -140,6 +141,13 @@ ContentEditors standardContentEditors() {
     base::Json data = request.data ? std::move(*request.data) : content_editors::newBackgroundData();
     co_return co_await content_editors::BackgroundWizardScreen::open(context, container, std::move(request.scope),
                                                                      std::move(request.entry), std::move(data));
+  };
+  editors.byKind[rules::ContentKind::condition] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    base::Json data = request.data ? std::move(*request.data) : content_editors::newConditionData();
+    co_return co_await content_editors::ConditionWizardScreen::open(context, container, std::move(request.scope),
+                                                                    std::move(request.entry), std::move(data));
   };
   return editors;
 }

@@ -40,7 +40,7 @@ std::optional<rules::ContentEntry> RulesControllerBase::preview() const {
     rules::ContentSummary::Fields fields{.id = "preview",
                                          .source = rules::ContentSource::custom,
                                          .kind = entryKind,
-                                         .key = "preview",
+                                         .key = previewKey(),
                                          .name = std::move(name)};
     return rules::ContentEntry(std::move(fields), rules::withoutJsonMarks(saved()));
   } catch (const std::exception&) {

@@ -84,6 +84,8 @@ class RulesControllerBase : public QObject {
   // Makes a private, prepared copy of `data` the state; does not notify.
   virtual void take(const base::Json& data) = 0;
   virtual rules::ContentKind kind() const = 0;
+  // The preview's key; a kind whose page shows the key (a condition's badge letters) gives its own.
+  virtual std::string previewKey() const { return "preview"; }
 
  private:
   QString _name;

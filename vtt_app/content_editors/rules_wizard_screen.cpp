@@ -56,6 +56,7 @@ RulesWizardScreen::RulesWizardScreen(platform::ProviderContainer& container, Con
   _libraryWatch = _container.listen(scopeLibraryProvider(_scope), [this](const auto&) { libraryChanged(); });
   const platform::AsyncValue<rules::ContentLibrary>& library = _container.read(scopeLibraryProvider(_scope));
   if (library.hasValue()) _library = *library.value();
+  _model->useLibrary(_library);
   auto* more = new BrindleMenuButton(icons::more, {BrindleMenuItem{.value = QStringLiteral("json"),
                                                                    .label = QStringLiteral("Edit as JSON…"),
                                                                    .key = QStringLiteral("edit-json")}});
@@ -250,6 +251,12 @@ QCoro::Task<> RulesWizardScreen::editJson() {
   auto editing = editAsJson(this, _model->jsonData(), key("json"));
   std::optional<base::Json> edited = co_await std::move(editing);
   if (!self || !edited) co_return;
+  if (std::optional<QString> refused = _model->refusal(*edited)) {
+    _error = std::move(refused);
+    ruled();
+    co_return;
+  }
+  if (_column.jsonClearsError) _error.reset();
   controller().replace(*edited);
 }
 

@@ -75,7 +75,9 @@ class RulesWizardModel {
   virtual std::vector<RulesWizardGap> gapList() const = 0;
   // What "Edit as JSON" starts from.
   virtual base::Json jsonData() const = 0;
-  // The scope's library as it arrives, before the gaps are worked out again.
+  // Why an edited map is refused (the data then stays); none takes it.
+  virtual std::optional<QString> refusal(const base::Json& /*edited*/) const { return std::nullopt; }
+  // The scope's library, before every rebuild that follows a new one.
   virtual void useLibrary(const rules::ContentLibrary& /*library*/) {}
 };
 
@@ -125,6 +127,8 @@ struct RulesWizardColumn {
   std::function<QString(const std::vector<RulesWizardGap>& blocking)> blockedText = nullptr;
   // The gaps dialog also lists the blocking sentences, after "It can't be saved yet. ".
   bool notesBlockingSentences = false;
+  // An accepted edit as JSON clears the error line, so an earlier refusal is not left on show.
+  bool jsonClearsError = false;
   // The step a new wizard opens on.
   int firstStep = 0;
   // The step shown while the current one is not offered.

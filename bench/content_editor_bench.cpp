@@ -20,7 +20,8 @@
 // description, p95 under 16.7 ms.
 //
 // Last, a keystroke in the open first card of a modifier list of 20, one of each catalogue type, from the key to
-// the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms.
+// the list refreshed in place and painted offscreen. Goal: p95 under 16.7 ms. And a keystroke in the feature
+// editor's description of a character's own feature copy with 20 modifiers, p95 under 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -37,6 +38,9 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_sample_character.h"
+#include "vtt_app/characters/show_with_library.h"
+#include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/content_editors/features/feature_lists.h"
 #include "vtt_app/content_editors/features/feature_pane.h"
 #include "vtt_app/content_editors/modifiers/level_strip.h"
@@ -51,6 +55,8 @@
 #include "vtt_app/content_editors/class_wizard/class_controller.h"
 #include "vtt_app/content_editors/class_wizard/class_json.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
+#include "vtt_app/content_editors/condition_wizard/condition_json.h"
+#include "vtt_app/content_editors/condition_wizard/condition_steps.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/feat_controller.h"
 #include "vtt_app/content_editors/feat_wizard_screen.h"
@@ -556,6 +562,51 @@ void BM_CounterStripKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_CounterStripKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One keystroke in the feature editor's description, on Brannoc Vell's own copy of Second Wind saved with 20
+// modifiers (one of each of the catalogue's first types), so every key works out the review's differences of
+// 20 effects against the SRD's: from the key to the dialog painted once offscreen at the frame size. Goal: p95
+// under 16.7 ms.
+void BM_FeatureEditorDescriptionKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  BenchSampleSession session;
+  if (!session.open(state, QStringLiteral("Brannoc Vell"))) return;
+  platform::ProviderContainer& container = *session.container;
+  const QString id = session.character->id();
+  const QString copyId = QString::fromStdString(session.character->build().classes().at(0).classId());
+  base::Json effects = base::Json::array();
+  for (const app::content_editors::ModifierType& entry : app::content_editors::modifierCatalogue()) {
+    if (effects.size() == 20) break;
+    effects.push_back(app::content_editors::newModifier(entry.type));
+  }
+  auto& roster = container.read(app::characters::charactersProvider(std::nullopt).notifier());
+  try {
+    const app::characters::RulesSaved saved = benchAwait(roster.saveFeature(
+        id, copyId, QStringLiteral("second-wind"), QStringLiteral("Breathe."), effects, QStringLiteral("Second Wind")));
+    benchAwait(app::characters::showWithLibrary(container, std::nullopt, saved.character));
+  } catch (...) {
+    state.SkipWithError("the copy with 20 modifiers was not saved");
+    return;
+  }
+  app::content_editors::FeatureEditor editor(nullptr, container, app::characters::CharacterHome::inRoster(),
+                                             {.characterId = id, .sourceId = copyId, .featureKey = "second-wind"});
+  editor.resize(benchFrameSize());
+  editor.show();
+  if (!benchSpinUntil([&] { return editor.frame() && editor.fields().effects().size() == 20; }, 30000)) {
+    state.SkipWithError("the editor did not load the copy");
+    return;
+  }
+  QWidget* field = editor.findChild<QPlainTextEdit*>(QStringLiteral("feature-editor-description"));
+  if (!field) {
+    state.SkipWithError("the text page shows no description");
+    return;
+  }
+  timeWizardKeystroke(state, editor, field, [&editor] {
+    return editor.fields().description().toStdString() + std::to_string(editor.reviewLines().size());
+  });
+}
+BENCHMARK(BM_FeatureEditorDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 // A magic rare weapon that needs attuning, with 12 modifiers, one of each of the catalogue's first types.
@@ -641,3 +692,48 @@ void BM_FeatWizardDescriptionKeystroke(benchmark::State& state) {
   timeWizardKeystroke(state, *wizard, field, [&] { return feat.data().value("description", std::string()); });
 }
 BENCHMARK(BM_FeatWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One keystroke in the reminder of the last of 20 open effect cards of a condition with levels (every
+// ready-made kind, then reminders), from the key to the effects step refreshed in place and painted once
+// offscreen. Goal: p95 under 16.7 ms.
+namespace {
+
+void BM_ConditionReminderKeystroke(benchmark::State& state) {
+  ensureBenchApplication();
+  app::applyAppTheme(*qApp);
+  base::Json data = app::content_editors::newConditionData();
+  data["description"] = "Worn down, a little more at every level.";
+  data["levels"] = 6;
+  const auto& choices = app::content_editors::conditionEffectChoices();
+  for (std::size_t i = 0; i < 20; ++i) {
+    base::Json effect = i < choices.size() ? choices[i].make(true) : base::Json{{"type", "reminder"}, {"text", ""}};
+    if (effect["type"] == "includes") effect["condition"] = "grappled";
+    if (effect["type"] == "reminder") effect["text"] = "Can't take reactions";
+    data["effects"].push_back(std::move(effect));
+  }
+  app::content_editors::ConditionEffectsStep* step = nullptr;
+  step = new app::content_editors::ConditionEffectsStep(
+      {.data = &data,
+       .names = {{"grappled", "Grappled"}, {"paralyzed", "Paralyzed"}, {"poisoned", "Poisoned"}},
+       .onChanged =
+           [&step] {
+             if (step) step->refresh();
+           }});
+  app::characters::StepPage page({step});
+  page.resize(760, 1080);
+  page.show();
+  for (app::content_editors::ConditionEffectCard* card : step->cards()) card->setOpen(true);
+  QCoreApplication::processEvents();
+  QWidget* reminder = step->cards().back()->findChild<QWidget*>(QStringLiteral("effect-reminder"));
+  QLineEdit* field = reminder ? reminder->findChild<QLineEdit*>() : nullptr;
+  if (!field) {
+    state.SkipWithError("the last card shows no reminder field");
+    return;
+  }
+  page.ensureWidgetVisible(field);
+  QCoreApplication::processEvents();
+  timeWizardKeystroke(state, page, field, [&data] { return data["effects"][19]["text"].get<std::string>(); });
+}
+BENCHMARK(BM_ConditionReminderKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 
 #include "platform/channel/method_channel.h"
 #include "runner/main_window.h"
@@ -21,16 +22,22 @@
 #include "testing/local_service.h"
 #include "testing/qt_warning_watch.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/character_repository.h"
+#include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/sheet/sheet_seams.h"
 #include "vtt_app/characters/sheet/character_sheet_screen.h"
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
+#include "vtt_app/content_editors/feature_editor/feature_editor.h"
+#include "vtt_app/content_editors/modifiers/modifier_list.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/page_stack.h"
 
 namespace runner {
@@ -53,38 +60,50 @@ struct SheetPageStartTest : ::testing::Test {
   testing_support::LocalService local;
   MainWindow window{platform::Messenger::shared()};
   QWidget* root = nullptr;
+
+  // The program started against the local service and the developer signed in; the hall once shown.
+  app::HallScreen* signedInHall() {
+    EXPECT_TRUE(local.start());
+    app::startApp({.arguments = {"--server", local.url().toString().toStdString()},
+                   .showRoot = [this](QWidget* content) {
+                     root = content;
+                     window.setContent(content);
+                   }});
+    window.resize(1920, 1080);
+    window.showAfterFirstFrame();
+    if (!testing_support::waitUntil([&] { return root != nullptr; })) return nullptr;
+    app::BrindleButton* signIn = nullptr;
+    if (!testing_support::waitUntil([&] {
+          signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+          return signIn && signIn->isVisible() && signIn->isEnabledPress();
+        })) {
+      return nullptr;
+    }
+    auto* name = root->findChild<QLineEdit*>(QStringLiteral("dev-name"));
+    if (!name) return nullptr;
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Developer"));
+    QTest::keyClick(name, Qt::Key_Return);
+    app::HallScreen* hall = nullptr;
+    testing_support::waitUntil([&] {
+      hall = root->findChild<app::HallScreen*>();
+      return hall && hall->isVisible();
+    });
+    return qobject_cast<app::StartedApp*>(root) ? hall : nullptr;
+  }
+  // The started app's container and the developer's roster as the service lists it.
+  platform::ProviderContainer& startedContainer() { return qobject_cast<app::StartedApp*>(root)->container(); }
+  std::vector<app::characters::Character> listedRoster() {
+    return testing_support::await(startedContainer().read(app::characters::characterRepositoryProvider)->list(std::nullopt));
+  }
 };
 
 TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
-  ASSERT_TRUE(local.start());
-  app::startApp({.arguments = {"--server", local.url().toString().toStdString()},
-                 .showRoot = [this](QWidget* content) {
-                   root = content;
-                   window.setContent(content);
-                 }});
-  window.resize(1920, 1080);
-  window.showAfterFirstFrame();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return root != nullptr; }));
+  app::HallScreen* hall = signedInHall();
+  ASSERT_TRUE(hall);
   const testing_support::QtWarningWatch warnings;
-  app::BrindleButton* signIn = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
-    return signIn && signIn->isVisible() && signIn->isEnabledPress();
-  }));
-  auto* name = root->findChild<QLineEdit*>(QStringLiteral("dev-name"));
-  ASSERT_TRUE(name);
-  name->selectAll();
-  QTest::keyClicks(name, QStringLiteral("Developer"));
-  QTest::keyClick(name, Qt::Key_Return);
-  app::HallScreen* hall = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    hall = root->findChild<app::HallScreen*>();
-    return hall && hall->isVisible();
-  }));
-  auto* started = qobject_cast<app::StartedApp*>(root);
-  ASSERT_TRUE(started);
-  platform::ProviderContainer& container = started->container();
-  const auto roster = testing_support::await(container.read(app::characters::characterRepositoryProvider)->list(std::nullopt));
+  platform::ProviderContainer& container = startedContainer();
+  const auto roster = listedRoster();
   ASSERT_EQ(roster.size(), 2u);
   for (const app::characters::Character& character : roster) {
     SCOPED_TRACE(character.name().toStdString());
@@ -148,6 +167,110 @@ TEST_F(SheetPageStartTest, BothSamplesOpenAsTheirSheetPageWideAndFolded) {
   QTest::qWait(700);  // the page settles in
   saveSheetScreenshot(window, QStringLiteral("builder-abilities"));
   expectTextFits(window, QStringLiteral("the builder's abilities step"));
+
+  EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+
+// The feature editor over Brannoc Vell's sheet, opened as the sheet opens it, in each of its modes: his own
+// copy of Second Wind ("window-feature-copy-text", "-effects" with its modifier card open, "-review" with the
+// differences), a custom feature ("window-feature-custom-text", "-effects"), a new one
+// ("window-feature-add-text", "-effects"), and the sheet after a reset with its toast
+// ("window-feature-reset-toast"). Every text is whole.
+TEST_F(SheetPageStartTest, TheFeatureEditorOverASampleSheetInEachMode) {
+  app::HallScreen* hall = signedInHall();
+  ASSERT_TRUE(hall);
+  const testing_support::QtWarningWatch warnings;
+  platform::ProviderContainer& container = startedContainer();
+  const auto roster = listedRoster();
+  const auto found = std::find_if(roster.begin(), roster.end(), [](const app::characters::Character& character) {
+    return character.name() == QStringLiteral("Brannoc Vell");
+  });
+  ASSERT_NE(found, roster.end());
+  const app::characters::Character brannoc = *found;
+  const app::characters::CharacterHome home = app::characters::CharacterHome::inRoster();
+  ASSERT_TRUE(app::characters::CharacterSheetScreen::open(hall, container, home, brannoc.id()));
+  app::characters::CharacterSheetScreen* screen = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    screen = root->findChild<app::characters::CharacterSheetScreen*>();
+    return screen && screen->isVisible() && !screen->sheet()->showsPlaceholder();
+  }));
+  app::characters::CharacterSheetSpread* sheet = screen->sheet();
+  sheet->revealTab(app::characters::SheetTab::features);
+  rules::CustomFeature written({.id = {}, .name = "Sergeant's Bark", .text = "Allies within 30 feet stand firm.",
+                                .effects = {}, .source = "Custom"});
+  auto& list = container.read(app::characters::charactersProvider(std::nullopt).notifier());
+  const QString customId = testing_support::await(list.addFeature(brannoc.id(), std::move(written))).rowId;
+  QTest::qWait(700);  // the page settles in
+  const app::characters::SheetFeatureEditorOpener open = container.read(app::characters::sheetFeatureEditorProvider);
+  ASSERT_TRUE(open);
+
+  const auto shown = [&]() {
+    app::content_editors::FeatureEditor* editor = nullptr;
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+      editor = nullptr;
+      for (auto* each : root->findChildren<app::content_editors::FeatureEditor*>()) {
+        if (each->isVisible() && each->frame()) editor = each;
+      }
+      return editor != nullptr;
+    }));
+    QTest::qWait(400);  // the dialog's entrance
+    return editor;
+  };
+  const auto shoot = [&](app::content_editors::FeatureEditor* editor, int step, const QString& name) {
+    editor->goTo(step);
+    QTest::qWait(300);  // the pages cross-fade
+    saveSheetScreenshot(window, name);
+    expectTextFits(window, QStringLiteral("the feature editor, ") + name);
+  };
+  const auto close = [&](app::content_editors::FeatureEditor* editor) {
+    const QPointer<app::content_editors::FeatureEditor> closing = editor;
+    editor->cancel();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !closing || !closing->isVisible(); }));
+    QTest::qWait(300);
+  };
+
+  const QString copyId = QString::fromStdString(brannoc.build().classes().at(0).classId());
+  open(sheet, container, home, {.characterId = brannoc.id(), .sourceId = copyId, .featureKey = "second-wind"});
+  app::content_editors::FeatureEditor* editor = shown();
+  ASSERT_TRUE(editor);
+  shoot(editor, 0, QStringLiteral("feature-copy-text"));
+  editor->goTo(1);
+  QTest::qWait(300);
+  auto* effects = editor->findChild<app::content_editors::ModifierList*>(QStringLiteral("feature-editor-effects"));
+  ASSERT_TRUE(effects && !effects->cards().empty());
+  effects->cards().front()->setOpen(true);
+  shoot(editor, 1, QStringLiteral("feature-copy-effects"));
+  shoot(editor, 2, QStringLiteral("feature-copy-review"));
+  close(editor);
+
+  open(sheet, container, home, {.characterId = brannoc.id(), .customId = customId, .onRemove = [] {}});
+  editor = shown();
+  ASSERT_TRUE(editor);
+  shoot(editor, 0, QStringLiteral("feature-custom-text"));
+  shoot(editor, 1, QStringLiteral("feature-custom-effects"));
+  close(editor);
+
+  open(sheet, container, home, {.characterId = brannoc.id()});
+  editor = shown();
+  ASSERT_TRUE(editor);
+  shoot(editor, 0, QStringLiteral("feature-add-text"));
+  shoot(editor, 1, QStringLiteral("feature-add-effects"));
+  close(editor);
+
+  open(sheet, container, home, {.characterId = brannoc.id(), .sourceId = copyId, .featureKey = "second-wind"});
+  editor = shown();
+  ASSERT_TRUE(editor);
+  auto* reset = editor->findChild<app::BrindleButton*>(QStringLiteral("feature-editor-reset"));
+  ASSERT_TRUE(reset);
+  reset->press();
+  app::BrindleToast* toast = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    toast = app::BrindleToast::current(sheet);
+    return toast && toast->objectName() == QStringLiteral("feature-reset-toast");
+  }));
+  QTest::qWait(400);
+  saveSheetScreenshot(window, QStringLiteral("feature-reset-toast"));
 
   EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
 }

@@ -1,6 +1,8 @@
 #include "vtt_rules/json_mark.h"
 
 #include <atomic>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,33 @@ void stripJsonMarks(Json& root) {
 Json withoutJsonMarks(Json value) {
   stripJsonMarks(value);
   return value;
+}
+
+std::vector<MarkedObject> markListObjects(Json& list) {
+  std::vector<MarkedObject> marked;
+  if (!list.is_array()) return marked;
+  std::set<JsonIdentity> seen;
+  for (Json& object : list) {
+    if (!object.is_object()) continue;
+    if (seen.contains(jsonIdentity(object))) object.erase(std::string(kDraftMarkKey));
+    const JsonIdentity mark = markJson(object);
+    seen.insert(mark);
+    marked.push_back({mark, &object});
+  }
+  return marked;
+}
+
+Json* findMarked(Json& list, JsonIdentity mark) {
+  if (!list.is_array() || mark == 0) return nullptr;
+  for (Json& element : list) {
+    if (jsonIdentity(element) == mark) return &element;
+  }
+  return nullptr;
+}
+
+void eraseMarked(Json& list, JsonIdentity mark) {
+  if (!list.is_array()) return;
+  for (auto it = list.begin(); it != list.end();) it = jsonIdentity(*it) == mark ? list.erase(it) : std::next(it);
 }
 
 void JsonIdentitySet::add(Json& object) {

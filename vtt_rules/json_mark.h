@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "base/json.h"
 
@@ -28,6 +29,20 @@ JsonIdentity markJson(base::Json& object);
 void stripJsonMarks(base::Json& root);
 // A copy without marks: what is stored, fingerprinted, previewed or shown as raw JSON.
 base::Json withoutJsonMarks(base::Json value);
+
+// One object of a list with its mark.
+struct MarkedObject {
+  JsonIdentity mark = 0;
+  base::Json* object = nullptr;
+};
+// Marks every object of `list` in order and gives them with their marks; an object that carries the mark of
+// one before it is a copy and gets a mark of its own. Elements that are not objects are passed over; a value
+// that is not a list gives none.
+std::vector<MarkedObject> markListObjects(base::Json& list);
+// The element of `list` carrying `mark`; null when none does, for the mark 0 and for a value that is no list.
+base::Json* findMarked(base::Json& list, JsonIdentity mark);
+// Removes every element of `list` that carries `mark`.
+void eraseMarked(base::Json& list, JsonIdentity mark);
 
 // Objects compared by identity, not by contents.
 class JsonIdentitySet {

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
+#include "vtt_app/content_editors/condition_wizard/condition_json.h"
 #include "vtt_app/content_editors/feat_wizard_screen.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
 #include "vtt_app/content_editors/monster_editor/start_from_dialog.h"
@@ -85,6 +86,8 @@ std::optional<base::Json> ContentEditorScreen::startingData(rules::ContentKind k
     case ContentKind::species:
     case ContentKind::spell:
       return newData ? *newData : newContentData(kind);
+    case ContentKind::condition:
+      return newData ? *newData : content_editors::newConditionData();
     default:
       // The editor's own default (a weapon, a general feat, ...) when none is given.
       return newData;

@@ -138,6 +138,8 @@ TEST(NewContentData, StartsEachKindAfreshAndEditingKeepsTheStoredData) {
   EXPECT_EQ(ContentEditorScreen::startingData(rules::ContentKind::characterClass, std::nullopt, given), type)
       << "a class starts from its own default";
   EXPECT_EQ(ContentEditorScreen::startingData(rules::ContentKind::item, std::nullopt, given), given);
+  EXPECT_EQ(ContentEditorScreen::startingData(rules::ContentKind::condition, std::nullopt, std::nullopt),
+            base::Json::parse(R"({"description":"","effects":[]})"));
   EXPECT_EQ(ContentEditorScreen::startingData(rules::ContentKind::monster, std::nullopt, std::nullopt), std::nullopt)
       << "the monster editor asks where to start";
 }

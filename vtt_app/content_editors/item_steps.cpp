@@ -23,6 +23,7 @@
 #include "vtt_app/ui/brindle_chip.h"
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_row.h"

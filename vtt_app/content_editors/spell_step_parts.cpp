@@ -324,16 +324,6 @@ void paintEditorPanel(QWidget& widget, double radius) {
             CardStyle{.color = palette::surfaceContainerLow, .radius = radius, .border = palette::outlineVariant});
 }
 
-QWidget* thinRule(QWidget* parent) {
-  auto* rule = new QWidget(parent);
-  rule->setFixedHeight(1);
-  rule->setAutoFillBackground(true);
-  QPalette colours = rule->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  rule->setPalette(colours);
-  return rule;
-}
-
 namespace {
 
 // One row of what is missing: the step's label, the gap and an arrow; a tap goes to the step.

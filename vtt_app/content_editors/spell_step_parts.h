@@ -175,9 +175,6 @@ class SpellSummary : public QWidget {
 // The frame of a card in the editors: a rounded panel with a thin outline, filling the widget.
 void paintEditorPanel(QWidget& widget, double radius = 8);
 
-// A thin horizontal rule in the outline colour.
-QWidget* thinRule(QWidget* parent);
-
 // One thing a review page lists as missing; a tap goes to its step.
 struct ReviewGap {
   QString stepLabel;

@@ -9,7 +9,9 @@
 #include "vtt_app/chat/chat_log_view.h"
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
 #include "vtt_app/combat/stat_block.h"
+#include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
+#include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_rules/feat_edit.h"
@@ -52,6 +54,16 @@ platform::Override contentEditorHooksOverride() {
           .hasEditor = [](platform::ProviderContainer& container, rules::ContentKind kind) {
             return ContentEditorScreen::hasEditor(container, kind);
           }});
+}
+
+platform::Override sheetFeatureEditorOverride() {
+  return platform::override(characters::sheetFeatureEditorProvider,
+                            characters::SheetFeatureEditorOpener([](QWidget* context, platform::ProviderContainer& container,
+                                                                    const characters::CharacterHome& home,
+                                                                    characters::SheetFeatureEdit edit) {
+                              platform::detach(content_editors::FeatureEditor::open(context, container, home, std::move(edit)),
+                                               "Editing a feature", AppLog::shared().failureSink("characters"));
+                            }));
 }
 
 platform::Override portraitBytesOverride() { return platform::override(portraitBytesProvider, portraitBytesFromAssets()); }

@@ -14,6 +14,8 @@ platform::Override companionStatBlockOverride();
 platform::Override campaignSettingsPageOverride();
 // The builder's and the level-up's way into the content editors.
 platform::Override contentEditorHooksOverride();
+// The sheet's feature editor (characters, filled by the content editors).
+platform::Override sheetFeatureEditorOverride();
 platform::Override portraitBytesOverride();
 // The sheet's given entries among the campaign's recent library entries (characters, filled by scenes).
 platform::Override sheetRecentEntriesOverride();

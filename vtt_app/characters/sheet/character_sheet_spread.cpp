@@ -765,9 +765,15 @@ void CharacterSheetSpread::updateBodyParts() {
       return kind == rules::ContentKind::characterClass || kind == rules::ContentKind::subclass ||
              kind == rules::ContentKind::species;
     };
-    // "Add feature" opens the feature editor, which is not here yet: no button until it is.
+    std::function<void()> addFeature;
+    if (canEdit && _container.read(sheetFeatureEditorProvider)) {
+      const QPointer<CharacterSheetSpread> self = this;
+      addFeature = [self] {
+        if (self && self->_shown) SheetRowPlay::addFeature(self, self->_shown->character);
+      };
+    }
     _features->setInputs({.sheet = *_sheet, .name = character.name(), .canCopyFeature = std::move(canCopy),
-                          .copyLabels = std::move(copyLabels), .onAddFeature = {}});
+                          .copyLabels = std::move(copyLabels), .onAddFeature = std::move(addFeature)});
   }
   _features->setVisible(features);
   if (tab == SheetTab::gear) _gear->setInputs(*_sheet, character.name(), character.build().gold());
@@ -1040,11 +1046,14 @@ void CharacterSheetSpread::updateChangesLine() {
   const QPointer<CharacterSheetSpread> self = this;
   if (shown.canEdit) {
     const SheetValueTargetCharacter at = valueTarget(character);
-    if (const SheetFeatureEditorOpener open = sheetFeatureEditorOpener()) {
+    if (const SheetFeatureEditorOpener open = _container.read(sheetFeatureEditorProvider)) {
       input.compare = [self, open, character](const rules::FeatureCopy& copy) {
         if (!self || copy.keys().empty()) return;
-        open(self, character.id(), self->home(), QString::fromStdString(copy.entry().id()),
-             QString::fromStdString(copy.keys().front()), true);
+        open(self, self->_container, self->home(),
+             {.characterId = character.id(),
+              .sourceId = QString::fromStdString(copy.entry().id()),
+              .featureKey = QString::fromStdString(copy.keys().front()),
+              .review = true});
       };
     }
     input.resetCopy = [self, at](const rules::FeatureCopy& copy) {
@@ -1066,7 +1075,7 @@ SheetRowCallbacks CharacterSheetSpread::rowCallbacks() {
           .remove = [self](const SheetRowRef& ref) {
             if (self && self->_shown) self->play(SheetRowPlay::remove(self, self->_shown->character, ref), "Removing a row");
           },
-          .editable = [](const SheetRowRef& ref) { return SheetRowPlay::canEdit(ref); }};
+          .editable = [self](const SheetRowRef& ref) { return self && SheetRowPlay::canEdit(self->_container, ref); }};
 }
 
 void CharacterSheetSpread::chooseMore(const QString& value) {

@@ -141,9 +141,10 @@ QCoro::Task<> SheetRowPlay::give(Sheet sheet, Character character, rules::Conten
     openEditor(sheet, given->character.id(), given->entryId, sheet->home(), SheetRowKind::feat);
 }
 
-bool SheetRowPlay::canEdit(const SheetRowRef& ref) {
-  if (ref.editKind) return *ref.editKind != SheetEditKind::feature;
-  if (ref.featureKey) return static_cast<bool>(sheetFeatureEditorOpener());
+bool SheetRowPlay::canEdit(platform::ProviderContainer& container, const SheetRowRef& ref) {
+  const bool features = static_cast<bool>(container.read(sheetFeatureEditorProvider));
+  if (ref.editKind) return *ref.editKind != SheetEditKind::feature || features;
+  if (ref.featureKey) return features;
   if (!ref.rowId) return static_cast<bool>(sheetBuilderOpener());
   return static_cast<bool>(sheetEntryEditorOpener());
 }
@@ -157,8 +158,9 @@ QCoro::Task<> SheetRowPlay::edit(Sheet sheet, Character character, SheetRowRef r
     co_return;
   }
   if (ref.featureKey) {
-    if (const SheetFeatureEditorOpener open = sheetFeatureEditorOpener(); open && ref.rowId)
-      open(sheet, character.id(), sheet->home(), *ref.rowId, *ref.featureKey, false);
+    if (const SheetFeatureEditorOpener open = sheet->container().read(sheetFeatureEditorProvider); open && ref.rowId)
+      open(sheet, sheet->container(), sheet->home(),
+           {.characterId = character.id(), .sourceId = *ref.rowId, .featureKey = *ref.featureKey});
     co_return;
   }
   if (!ref.rowId) {
@@ -200,9 +202,18 @@ QCoro::Task<> SheetRowPlay::editCustom(Sheet sheet, Character character, SheetEd
       co_await showCustomAttackDialog(sheet, std::move(save), std::move(attack), std::move(remove));
       co_return;
     }
-    case SheetEditKind::feature:
-      // The feature editor holds custom features; it is not here yet, and nothing offers this.
+    case SheetEditKind::feature: {
+      const SheetFeatureEditorOpener open = sheet->container().read(sheetFeatureEditorProvider);
+      const auto& features = build.customFeatures();
+      const auto found = std::find_if(features.begin(), features.end(),
+                                      [&](const rules::CustomFeature& feature) { return feature.id() == row; });
+      if (!open || found == features.end()) co_return;
+      open(sheet, sheet->container(), sheet->home(),
+           {.characterId = character.id(),
+            .customId = rowId,
+            .onRemove = removeCustomAction(sheet, character, kind, rowId, rowPlayText(found->name()))});
       co_return;
+    }
   }
 }
 
@@ -264,6 +275,16 @@ QCoro::Task<> SheetRowPlay::addResource(Sheet sheet, Character character) {
   };
   std::function<void()> noRemove;
   co_await showCustomResourceDialog(sheet, std::move(save), std::move(noRemove), std::nullopt);
+}
+
+void SheetRowPlay::addFeature(Sheet sheet, const Character& character) {
+  if (!sheet) return;
+  const SheetFeatureEditorOpener open = sheet->container().read(sheetFeatureEditorProvider);
+  if (!open) return;
+  open(sheet, sheet->container(), sheet->home(),
+       {.characterId = character.id(), .onAdded = [sheet](const QString& rowId) {
+          flashAddedRow(sheet, SheetTab::features, rowId);
+        }});
 }
 
 QCoro::Task<> SheetRowPlay::addAttack(Sheet sheet, Character character) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/state/provider_container.h"
 #include "vtt_app/characters/character.h"
 #include "vtt_app/characters/sheet/sheet_row_ref.h"
 #pragma push_macro("slots")
@@ -42,10 +43,11 @@ struct SheetRowPlay {
   static QCoro::Task<> give(Sheet sheet, Character character, rules::ContentEntry entry);
 
   // Whether `edit` opens anything for this row now.
-  static bool canEdit(const SheetRowRef& ref);
+  static bool canEdit(platform::ProviderContainer& container, const SheetRowRef& ref);
   // The custom row's dialog, the feature editor, the builder's feats step or the entry editor.
   static QCoro::Task<> edit(Sheet sheet, Character character, SheetRowRef ref);
-  // The custom attack or resource dialog on that row; nothing when the build no longer has it.
+  // The custom attack or resource dialog, or the feature editor, on that row; nothing when the build no
+  // longer has it.
   static QCoro::Task<> editCustom(Sheet sheet, Character character, SheetEditKind kind, QString rowId);
 
   // A given row through `removeSheetRow`, a custom one through `removeCustom`; both with "Undo".
@@ -58,6 +60,8 @@ struct SheetRowPlay {
   // The new resource or attack form; the saved row flashes on Actions.
   static QCoro::Task<> addResource(Sheet sheet, Character character);
   static QCoro::Task<> addAttack(Sheet sheet, Character character);
+  // The feature editor on a new custom feature; the added row flashes on Features.
+  static void addFeature(Sheet sheet, const Character& character);
 };
 
 }  // namespace app::characters

@@ -38,6 +38,5 @@ SheetMover sheetMover() {
   };
 }
 SheetEntryEditorOpener sheetEntryEditorOpener() { return {}; }
-SheetFeatureEditorOpener sheetFeatureEditorOpener() { return {}; }
 
 }  // namespace app::characters

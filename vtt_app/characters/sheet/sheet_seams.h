@@ -2,7 +2,7 @@
 // What the sheet opens that other parts of the app build: the character builder, level-up, moving a
 // character, the entry and feature editors, the custom row and add-spell dialogs, the hand changes line and
 // the campaign's recently used entries. Each is one function (or provider) here that answers none until the part it
-// opens exists; the sheet offers nothing that leads to a none (no button, menu entry or fix).
+// opens exists (or start-up fills it); the sheet offers nothing that leads to a none (no button, menu entry or fix).
 //
 //   if (const SheetBuilderOpener open = sheetBuilderOpener()) open(sheet, container, home, character, false);
 #include <qcoro/qcorotask.h>
@@ -39,11 +39,26 @@ using SheetEntryEditorOpener = std::function<void(QWidget* context, const QStrin
                                                   const CharacterHome& home, SheetRowKind kind)>;
 SheetEntryEditorOpener sheetEntryEditorOpener();
 
-// The feature editor on a class, subclass or species feature (`review`: on its differences).
-using SheetFeatureEditorOpener =
-    std::function<void(QWidget* context, const QString& characterId, const CharacterHome& home, const QString& sourceId,
-                       const QString& featureKey, bool review)>;
-SheetFeatureEditorOpener sheetFeatureEditorOpener();
+// What the feature editor edits: a class, subclass, species or feat feature (`sourceId`, the entry the
+// character has it from, and `featureKey`; `review`: on its differences), a custom feature (`customId`, with
+// `onRemove` run once the dialog closed through its remove button), or, given neither, a new custom
+// feature (`onAdded` with the new row's id).
+struct SheetFeatureEdit {
+  QString characterId;
+  std::optional<QString> customId = std::nullopt;
+  std::optional<QString> sourceId = std::nullopt;
+  std::optional<QString> featureKey = std::nullopt;
+  bool review = false;
+  std::function<void(const QString& rowId)> onAdded = {};
+  std::function<void()> onRemove = {};
+};
+
+// The feature editor lives with the content editors, above this area: start-up fills the provider; none
+// offers no feature edits.
+using SheetFeatureEditorOpener = std::function<void(QWidget* context, platform::ProviderContainer& container,
+                                                    const CharacterHome& home, SheetFeatureEdit edit)>;
+inline const platform::Provider<SheetFeatureEditorOpener> sheetFeatureEditorProvider{
+    [](platform::Ref&) { return SheetFeatureEditorOpener{}; }};
 
 // Marks a library entry as recently used in a campaign. The table's library keeps the list, above this
 // area: start-up fills the provider; none records nothing.

@@ -4,7 +4,7 @@
 
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
-#include "vtt_app/content/content_providers.h"
+#include "vtt_app/characters/show_with_library.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/ui/brindle_toast.h"
 
@@ -35,16 +35,6 @@ struct KeptCopy {
   std::vector<KeptFeature> features;
 };
 
-// The library reloads with the changed copy, then the list shows the character of the last answer.
-void showWithLibrary(const SheetValueTargetCharacter& at, const Character& character) {
-  if (at.campaignId) {
-    at.container->invalidate(campaignEntriesProvider(*at.campaignId));
-  } else {
-    at.container->invalidate(scopeLibraryProvider(ContentScope::homebrew()));
-  }
-  writesController(at).put(character);
-}
-
 QCoro::Task<> undoResets(SheetValueTargetCharacter at, std::vector<ResetAdjustment> resets, std::vector<KeptCopy> copies) {
   CharactersController& controller = writesController(at);
   for (const ResetAdjustment& reset : resets) {
@@ -60,7 +50,7 @@ QCoro::Task<> undoResets(SheetValueTargetCharacter at, std::vector<ResetAdjustme
       last = saved.character;
     }
   }
-  if (last) showWithLibrary(at, *last);
+  if (last) co_await showWithLibrary(*at.container, at.campaignId, *last);
 }
 
 }  // namespace
@@ -137,7 +127,15 @@ QCoro::Task<> SheetValueWrites::resetAll(SheetValueTargetCharacter at, QPointer<
   } catch (...) {
     failure = std::current_exception();
   }
-  if (last) showWithLibrary(at, *last);
+  if (last) {
+    // The resets are stored whatever the reload does: their toast and its Undo still show, with the
+    // reload's failure when nothing else failed.
+    try {
+      co_await showWithLibrary(*at.container, at.campaignId, *last);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   if (!sheet) co_return;
   const int count = static_cast<int>(resets.size() + kept.size());
   if (count == 0) {

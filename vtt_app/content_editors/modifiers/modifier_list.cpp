@@ -1,27 +1,20 @@
 #include "vtt_app/content_editors/modifiers/modifier_list.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/content_editors/grouped_picker.h"
 #include "vtt_app/content_editors/modifiers/modifier_catalogue.h"
 #include "vtt_app/content_editors/modifiers/modifier_fields.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/ui/brindle_button.h"
-#include "vtt_app/ui/brindle_dialog.h"
-#include "vtt_app/ui/brindle_icon_mark.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_press.h"
-#include "vtt_app/ui/brindle_row.h"
-#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -34,7 +27,6 @@ using rules::JsonIdentity;
 
 namespace {
 
-constexpr int kPickerSide = 520;
 constexpr int kPlainTextDepth = 32;
 constexpr int kCardMarkSize = 18;
 
@@ -66,41 +58,22 @@ ModifierCard::ModifierCard(ModifierList* list, JsonIdentity mark, bool added, QW
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
-  _header = new BrindlePress(this);
+  _header = new CardHeader({.top = appTheme().text.titleSmall,
+                            .bottom = appTheme().text.bodySmall.withColor(palette::secondary),
+                            .markSize = kCardMarkSize,
+                            .removeKey = QStringLiteral("remove-modifier"),
+                            .removeTooltip = QStringLiteral("Remove modifier"),
+                            .onRemove =
+                                [list = QPointer<ModifierList>(list), mark] {
+                                  if (list) list->remove(mark);
+                                },
+                            .onTap = [this] { setOpen(!_open); }},
+                           _open, this);
   _header->setObjectName(QStringLiteral("modifier-header"));
-  auto* headerLine = new QHBoxLayout(_header);
-  headerLine->setContentsMargins(14, 10, 8, 10);
-  headerLine->setSpacing(8);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  _title = styledLabel(QString(), appTheme().text.titleSmall, _header);
+  _title = _header->topLabel();
   _title->setObjectName(QStringLiteral("modifier-title"));
-  _title->setWordWrap(true);
-  _sentence = styledLabel(QString(), appTheme().text.bodySmall.withColor(palette::secondary), _header);
+  _sentence = _header->bottomLabel();
   _sentence->setObjectName(QStringLiteral("modifier-sentence"));
-  _sentence->setWordWrap(true);
-  texts->addWidget(_title);
-  texts->addWidget(_sentence);
-  headerLine->addLayout(texts, 1);
-  _closedMark = new BrindleIconMark(icons::chevronDown, palette::secondary, kCardMarkSize, _header);
-  _openMark = new BrindleIconMark(icons::chevronUp, palette::secondary, kCardMarkSize, _header);
-  headerLine->addWidget(_closedMark, 0, Qt::AlignVCenter);
-  headerLine->addWidget(_openMark, 0, Qt::AlignVCenter);
-  auto* remove = new BrindleIconButton(icons::trash, _header);
-  remove->setObjectName(QStringLiteral("remove-modifier"));
-  remove->setTooltip(QStringLiteral("Remove modifier"));
-  remove->setAccessibleName(QStringLiteral("Remove modifier"));
-  remove->setOnPressed([list = QPointer<ModifierList>(list), mark] {
-    if (list) list->remove(mark);
-  });
-  headerLine->addWidget(remove, 0, Qt::AlignVCenter);
-  _header->setOnTap([this] { setOpen(!_open); });
-  _header->setBuilder([](QPainter& painter, const QRectF& box, const BrindlePressState& state) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(state.wash());
-    painter.drawRoundedRect(box, 8, 8);
-  });
   column->addWidget(_header);
   _body = new QWidget(this);
   _body->setObjectName(QStringLiteral("modifier-body"));
@@ -108,8 +81,6 @@ ModifierCard::ModifierCard(ModifierList* list, JsonIdentity mark, bool added, QW
   bodyColumn->setContentsMargins(14, 4, 14, 14);
   bodyColumn->setSpacing(0);
   column->addWidget(_body);
-  _closedMark->setVisible(!_open);
-  _openMark->setVisible(_open);
   _body->setVisible(_open);
   if (_open) buildBody();
 }
@@ -117,9 +88,7 @@ ModifierCard::ModifierCard(ModifierList* list, JsonIdentity mark, bool added, QW
 void ModifierCard::setOpen(bool open) {
   if (open == _open) return;
   _open = open;
-  _closedMark->setVisible(!_open);
-  _openMark->setVisible(_open);
-  _header->setSemantics(BrindleSemantics{.label = _title->text(), .expanded = _open});
+  _header->setOpen(_open);
   if (_open) {
     buildBody();
   } else {
@@ -133,13 +102,7 @@ void ModifierCard::setOpen(bool open) {
 }
 
 void ModifierCard::refresh(Json& effect) {
-  const QString title = modifierTitle(effect);
-  if (_title->text() != title) {
-    _title->setText(title);
-    _header->setSemantics(BrindleSemantics{.label = title, .expanded = _open});
-  }
-  const QString sentence = describeModifier(effect, _list->spellNames());
-  if (_sentence->text() != sentence) _sentence->setText(sentence);
+  _header->setTexts(modifierTitle(effect), describeModifier(effect, _list->spellNames()));
   if (_fields) _fields->rebind(&effect);
 }
 
@@ -204,7 +167,7 @@ void ModifierList::setContext(ModifierContext context) {
   _spellNames.clear();
   for (const rules::KeyedName& spell : context.spells) _spellNames[spell.key] = spell.name;
   _context = std::make_shared<const ModifierContext>(std::move(context));
-  for (const auto& [mark, card] : _cards) card->relayout();
+  for (ModifierCard* card : _cards.inOrder()) card->relayout();
   refresh();
 }
 
@@ -216,62 +179,17 @@ Json* ModifierList::list() {
 
 Json* ModifierList::effectByMark(JsonIdentity mark) {
   Json* effects = list();
-  if (!effects || mark == 0) return nullptr;
-  for (Json& effect : *effects) {
-    if (rules::jsonIdentity(effect) == mark) return &effect;
-  }
-  return nullptr;
+  return effects ? rules::findMarked(*effects, mark) : nullptr;
 }
 
-ModifierCard* ModifierList::card(JsonIdentity mark) const {
-  const auto found = _cards.find(mark);
-  return found == _cards.end() ? nullptr : found->second;
-}
+ModifierCard* ModifierList::card(JsonIdentity mark) const { return _cards.card(mark); }
 
-std::vector<ModifierCard*> ModifierList::cards() const {
-  std::vector<ModifierCard*> inOrder;
-  for (JsonIdentity mark : _order) inOrder.push_back(card(mark));
-  return inOrder;
-}
+std::vector<ModifierCard*> ModifierList::cards() const { return _cards.inOrder(); }
 
 void ModifierList::refresh() {
-  std::vector<JsonIdentity> order;
-  std::vector<Json*> effects;
-  if (Json* all = list()) {
-    std::set<JsonIdentity> seen;
-    for (Json& effect : *all) {
-      if (!effect.is_object()) continue;
-      // A copy of another effect carries its mark: it becomes an effect of its own.
-      if (seen.contains(rules::jsonIdentity(effect))) effect.erase(std::string(rules::kDraftMarkKey));
-      const JsonIdentity mark = rules::markJson(effect);
-      seen.insert(mark);
-      order.push_back(mark);
-      effects.push_back(&effect);
-    }
-  }
-  std::map<JsonIdentity, ModifierCard*> kept;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    ModifierCard* existing = card(order[i]);
-    if (!existing) existing = new ModifierCard(this, order[i], _added.contains(*effects[i]), this);
-    kept[order[i]] = existing;
-    existing->refresh(*effects[i]);
-  }
-  for (const auto& [mark, old] : _cards) {
-    if (!kept.contains(mark)) {
-      old->hide();
-      old->deleteLater();
-    }
-  }
-  _cards = std::move(kept);
-  if (order != _order) {
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      ModifierCard* shown = _cards[order[i]];
-      _column->removeWidget(shown);
-      _column->insertWidget(static_cast<int>(i), shown);
-      shown->show();
-    }
-    _order = std::move(order);
-  }
+  _cards.follow(list(), _column, [this](const rules::MarkedObject& effect) {
+    return new ModifierCard(this, effect.mark, _added.contains(*effect.object), this);
+  });
 }
 
 void ModifierList::changed() {
@@ -286,9 +204,7 @@ void ModifierList::relayoutCard(JsonIdentity mark) {
 void ModifierList::remove(JsonIdentity mark) {
   Json* effects = list();
   if (!effects) return;
-  for (auto it = effects->begin(); it != effects->end();) {
-    it = rules::jsonIdentity(*it) == mark ? effects->erase(it) : std::next(it);
-  }
+  rules::eraseMarked(*effects, mark);
   changed();
 }
 
@@ -315,45 +231,17 @@ QCoro::Task<> ModifierList::add() {
 // ----- the type picker -----
 
 QCoro::Task<std::optional<QString>> pickModifier(QWidget* context, bool forItem) {
-  auto* scroll = new QScrollArea;
-  makeScrollClear(*scroll);
-  scroll->setObjectName(QStringLiteral("modifier-types"));
-  scroll->setFixedSize(kPickerSide, kPickerSide);
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 8, 0);
-  column->setSpacing(0);
-  const std::vector<ModifierType> shown = pickableModifiers(forItem);
-  std::vector<QString> groups;
-  for (const ModifierType& entry : shown) {
-    const QString group = QString::fromUtf8(entry.group);
-    if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
+  GroupedPickerOptions options{.title = QStringLiteral("What does it do?"),
+                               .prefix = QStringLiteral("modifier"),
+                               .listName = QStringLiteral("modifier-types"),
+                               .groupStyle = appTheme().text.labelMedium.withColor(palette::secondary)};
+  for (const ModifierType& entry : pickableModifiers(forItem)) {
+    options.choices.push_back({.group = QString::fromUtf8(entry.group),
+                               .title = QString::fromUtf8(entry.title),
+                               .blurb = QString::fromUtf8(entry.blurb),
+                               .value = QString::fromUtf8(entry.type)});
   }
-  for (const QString& group : groups) {
-    QLabel* heading = styledLabel(group, appTheme().text.labelMedium.withColor(palette::secondary), content);
-    heading->setObjectName(QStringLiteral("modifier-group"));
-    heading->setContentsMargins(16, column->count() == 0 ? 0 : 12, 16, 4);
-    column->addWidget(heading);
-    for (const ModifierType& entry : shown) {
-      if (QString::fromUtf8(entry.group) != group) continue;
-      auto* row = new BrindleListRow(QString::fromUtf8(entry.title), content);
-      row->setSubtitle(QString::fromUtf8(entry.blurb));
-      row->setDense(true);
-      const QString type = QString::fromUtf8(entry.type);
-      row->setObjectName(QStringLiteral("modifier-") + type);
-      row->setOnTap([row, type] { closeBrindleDialog(row, type); });
-      column->addWidget(row);
-    }
-  }
-  column->addStretch();
-  setClearScrollWidget(*scroll, content);
-  auto* cancel = new BrindleButton(QStringLiteral("Cancel"), BrindleButtonKind::text);
-  cancel->setObjectName(QStringLiteral("modifier-cancel"));
-  cancel->setOnPressed([cancel] { closeBrindleDialog(cancel); });
-  auto dialog =
-      std::make_unique<BrindleDialog>(QStringLiteral("What does it do?"), scroll, std::vector<QWidget*>{cancel});
-  dialog->setObjectName(QStringLiteral("modifier-picker"));
-  co_return co_await showBrindleDialog<QString>(context, std::move(dialog));
+  co_return co_await pickGroupedChoice(context, std::move(options));
 }
 
 }  // namespace app::content_editors

@@ -16,13 +16,14 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "base/json.h"
 #include "vtt_app/content/modifier_sentences.h"
+#include "vtt_app/content_editors/card_header.h"
+#include "vtt_app/content_editors/marked_cards.h"
 #include "vtt_app/content_editors/modifiers/modifier_context.h"
 #include "vtt_rules/json_mark.h"
 
@@ -32,7 +33,6 @@ class QVBoxLayout;
 namespace app {
 class BrindleButton;
 class BrindleIconButton;
-class BrindleIconMark;
 class BrindlePress;
 }  // namespace app
 
@@ -76,11 +76,9 @@ class ModifierCard : public QWidget {
   rules::JsonIdentity _mark;
   bool _added;
   bool _open;
-  BrindlePress* _header;
+  CardHeader* _header;
   QLabel* _title;
   QLabel* _sentence;
-  BrindleIconMark* _closedMark;
-  BrindleIconMark* _openMark;
   QWidget* _body;
   ModifierFields* _fields = nullptr;
 };
@@ -120,8 +118,7 @@ class ModifierList : public QWidget {
   std::shared_ptr<const ModifierContext> _context;
   SpellNames _spellNames;
   rules::JsonIdentitySet _added;
-  std::map<rules::JsonIdentity, ModifierCard*> _cards;
-  std::vector<rules::JsonIdentity> _order;
+  MarkedCards<ModifierCard> _cards;
   QVBoxLayout* _column;
   BrindleButton* _add;
 };

@@ -17,7 +17,7 @@ TEST(EntryDiff, TellsEachLabelsFirstChangeInPathOrder) {
     Lines lines;
   };
   const char* const longText = "A bright streak flashes from your pointing finger to a point you choose.";
-  const Json longBefore = {{"description", longText}};
+  const std::string longBefore = Json{{"description", longText}}.dump();
   const std::vector<Case> cases{
       {"identical", R"({"level":1,"tags":["a"]})", R"({"level":1,"tags":["a"]})", "Bolt", {}},
       {"only the name, trimmed", R"({})", R"({})", "  Big Bolt ", {"Name Bolt → Big Bolt"}},
@@ -30,7 +30,7 @@ TEST(EntryDiff, TellsEachLabelsFirstChangeInPathOrder) {
        R"({"damageType":"FIRE","castingTime":"1 action","n":2})", "Bolt",
        {"Casting time 1 action → 1 minute", "Damage type Fire → Cold iron", "N 2 → yes"}},
       {"a new value against none", R"({"range":{"feet":30}})", R"({})", "Bolt", {"Feet none → 30"}},
-      {"a long text", R"({"description":"Short now."})", longBefore.dump().c_str(), "Bolt", {"Description changed"}},
+      {"a long text", R"({"description":"Short now."})", longBefore.c_str(), "Bolt", {"Description changed"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(entryDiff(Json::parse(c.current), c.currentName, Json::parse(c.library), "Bolt"), c.lines) << c.what;

@@ -15,6 +15,11 @@
 #include <vector>
 
 #include "vtt_app/characters/entry_editor/row_fields.h"
+// The rules name a member `slots`, which Qt defines as a macro.
+#pragma push_macro("slots")
+#undef slots
+#include "vtt_rules/sheet/character_sheet.h"
+#pragma pop_macro("slots")
 
 class QLabel;
 class QLineEdit;

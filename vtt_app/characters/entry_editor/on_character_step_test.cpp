@@ -24,7 +24,11 @@ rules::ContentLibrary stepLibrary() {
       R"({"id":"bless","kind":"SPELL","key":"bless","name":"Bless","data":{"level":1}})",
       R"({"id":"alert","kind":"FEAT","key":"alert","name":"Alert","data":{"category":"GENERAL"}})"};
   std::vector<rules::ContentEntry> list;
-  for (const char* entry : entries) list.push_back(rules::ContentEntry::fromJson(Json::parse(entry)));
+  for (const char* entry : entries) {
+    Json parsed = Json::parse(entry);
+    parsed["source"] = "SRD_5_2";
+    list.push_back(rules::ContentEntry::fromJson(parsed));
+  }
   return rules::ContentLibrary(std::move(list));
 }
 

@@ -20,8 +20,8 @@ rules::ContentLibrary stepLibrary() {
       R"({"id":"ring","kind":"ITEM","key":"ring","name":"Ring","data":{"category":"RING","attunement":{}}})",
       R"({"id":"mail","kind":"ITEM","key":"mail","name":"Chain Mail","data":{"category":"ARMOR","armor":{"category":"HEAVY","base":16}}})",
       R"({"id":"sword","kind":"ITEM","key":"sword","name":"Longsword","data":{"category":"WEAPON","weapon":{"damage":"1d8","damageType":"SLASHING"}}})",
-      R"({"id":"light","kind":"SPELL","key":"light","name":"Light","data":{"level":0}})",
-      R"({"id":"bless","kind":"SPELL","key":"bless","name":"Bless","data":{"level":1}})",
+      R"({"id":"light","kind":"SPELL","key":"light","name":"Light","data":{"level":0,"school":"EVOCATION"}})",
+      R"({"id":"bless","kind":"SPELL","key":"bless","name":"Bless","data":{"level":1,"school":"ENCHANTMENT"}})",
       R"({"id":"alert","kind":"FEAT","key":"alert","name":"Alert","data":{"category":"GENERAL"}})"};
   std::vector<rules::ContentEntry> list;
   for (const char* entry : entries) {

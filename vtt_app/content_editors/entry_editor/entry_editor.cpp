@@ -14,7 +14,6 @@
 #include <variant>
 
 #include "platform/state/detached_task.h"
-#include "vtt_app/api/api_problem.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/entry_editor/entry_diff.h"
@@ -484,14 +483,7 @@ QCoro::Task<> EntryEditor::run(EditedRow row) {
   }
   if (!self || self->_closed) co_return;
   if (failure) {
-    bool rowGone = false;
-    try {
-      std::rethrow_exception(failure);
-    } catch (const ApiProblem& problem) {
-      rowGone = problem.code() == QLatin1String("CHARACTER_ROW_GONE");
-    } catch (...) {
-    }
-    if (rowGone) {
+    if (characters::isRowGone(failure)) {
       self->close();
       if (characters::rowContextShown(self->_opener)) {
         characters::rowError(self->_opener, failure, row.title, character, wordedError);

@@ -11,6 +11,7 @@
 #include "vtt_app/combat/stat_block.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
+#include "vtt_app/content_editors/entry_editor/entry_editor.h"
 #include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/scenes/recent_entries.h"
@@ -64,6 +65,17 @@ platform::Override sheetFeatureEditorOverride() {
                               platform::detach(content_editors::FeatureEditor::open(context, container, home, std::move(edit)),
                                                "Editing a feature", AppLog::shared().failureSink("characters"));
                             }));
+}
+
+platform::Override sheetEntryEditorOverride() {
+  return platform::override(
+      characters::sheetEntryEditorProvider,
+      characters::SheetEntryEditorOpener([](QWidget* context, platform::ProviderContainer& container,
+                                            const QString& characterId, const QString& rowId,
+                                            const characters::CharacterHome& home, characters::SheetRowKind kind) {
+        platform::detach(content_editors::EntryEditor::open(context, container, characterId, rowId, home, kind),
+                         "Editing a row", AppLog::shared().failureSink("characters"));
+      }));
 }
 
 platform::Override portraitBytesOverride() { return platform::override(portraitBytesProvider, portraitBytesFromAssets()); }

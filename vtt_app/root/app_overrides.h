@@ -16,6 +16,8 @@ platform::Override campaignSettingsPageOverride();
 platform::Override contentEditorHooksOverride();
 // The sheet's feature editor (characters, filled by the content editors).
 platform::Override sheetFeatureEditorOverride();
+// The sheet's entry editor on a given item, spell or feat (characters, filled by the content editors).
+platform::Override sheetEntryEditorOverride();
 platform::Override portraitBytesOverride();
 // The sheet's given entries among the campaign's recent library entries (characters, filled by scenes).
 platform::Override sheetRecentEntriesOverride();

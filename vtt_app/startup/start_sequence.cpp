@@ -122,6 +122,7 @@ QCoro::Task<> startUp(StartOptions options) {
   overrides.push_back(campaignSettingsPageOverride());
   overrides.push_back(contentEditorHooksOverride());
   overrides.push_back(sheetFeatureEditorOverride());
+  overrides.push_back(sheetEntryEditorOverride());
   overrides.push_back(portraitBytesOverride());
   overrides.push_back(sheetRecentEntriesOverride());
   overrides.push_back(platform::override(

@@ -34,6 +34,16 @@ bool rowContextShown(QWidget* context) {
   return Overlay::of(context) != nullptr;
 }
 
+bool isRowGone(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiProblem& problem) {
+    return problem.code() == QLatin1String("CHARACTER_ROW_GONE");
+  } catch (...) {
+    return false;
+  }
+}
+
 void rowError(QWidget* context, const std::exception_ptr& error, const QString& title, const Character& character,
               const SheetErrorWording& describeError) {
   if (!rowContextShown(context)) return;

@@ -23,6 +23,9 @@ namespace app::characters {
 // Whether `context` still stands on a page of the app: not deleted, not on a popped route, under an overlay.
 bool rowContextShown(QWidget* context);
 
+// Whether the failure is the service saying the row is gone ("CHARACTER_ROW_GONE").
+bool isRowGone(const std::exception_ptr& error);
+
 // "<title> isn't on <name> any more" for "CHARACTER_ROW_GONE", else `describeError`'s sentence; nothing once
 // the context is gone.
 void rowError(QWidget* context, const std::exception_ptr& error, const QString& title, const Character& character,

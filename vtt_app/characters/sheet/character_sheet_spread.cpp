@@ -980,6 +980,35 @@ void CharacterSheetSpread::flash(QString rowId) {
   rebuild();
 }
 
+std::function<void()> CharacterSheetSpread::fixAction(const Character& character, const rules::CharacterSheet& sheet) {
+  const QPointer<CharacterSheetSpread> self = this;
+  // The first open choice a picker can make; a granted feat's is made in the entry editor, the rest in the builder.
+  const rules::Decision* open = nullptr;
+  for (const rules::Decision& decision : sheet.fields().decisions) {
+    if (decision.isComplete() || decision.kind == rules::DecisionKind::text ||
+        decision.topic == rules::DecisionTopic::languages || decision.topic == rules::DecisionTopic::equipment)
+      continue;
+    open = &decision;
+    break;
+  }
+  if (open) {
+    for (const rules::GrantedFeat& feat : character.build().grantedFeats()) {
+      if (!open->key.starts_with("granted/" + feat.entryId() + "/")) continue;
+      const SheetEntryEditorOpener editor = _container.read(sheetEntryEditorProvider);
+      if (!editor) break;
+      const QString entryId = QString::fromStdString(feat.entryId());
+      return [self, editor, character, entryId] {
+        if (self) editor(self, self->_container, character.id(), entryId, self->home(), SheetRowKind::feat);
+      };
+    }
+  }
+  const SheetBuilderOpener builder = sheetBuilderOpener();
+  if (!builder) return {};
+  return [self, builder, character] {
+    if (self) builder(self, self->_container, self->home(), character, false);
+  };
+}
+
 void CharacterSheetSpread::updateHeader() {
   const Shown& shown = *_shown;
   const Character& character = shown.character;
@@ -1014,6 +1043,7 @@ void CharacterSheetSpread::updateHeader() {
     actions.chooseMore = [self](const QString& value) {
       if (self) self->chooseMore(value);
     };
+    actions.fix = fixAction(character, sheet);
   }
   if (_config.onPopOut) actions.popOut = _config.onPopOut;
   if (_config.showClose) actions.close = [self] {

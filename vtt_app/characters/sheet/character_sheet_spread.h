@@ -194,6 +194,8 @@ class CharacterSheetSpread : public QWidget {
   void escape();
   void close();
   void updateHeader();
+  // The warning line's fix: the entry editor on the granted feat holding the first open choice, else the builder.
+  std::function<void()> fixAction(const Character& character, const rules::CharacterSheet& sheet);
   void updateChangesLine();
   SheetValueTargetCharacter valueTarget(const Character& character) const;
   void chooseMore(const QString& value);

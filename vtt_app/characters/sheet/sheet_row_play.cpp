@@ -136,9 +136,9 @@ QCoro::Task<> SheetRowPlay::give(Sheet sheet, Character character, rules::Conten
   }
   sheet->flash(given->entryId);
   if (entry.kind() != rules::ContentKind::feat || !sheet->library()) co_return;
-  const SheetEntryEditorOpener openEditor = sheetEntryEditorOpener();
+  const SheetEntryEditorOpener openEditor = sheet->container().read(sheetEntryEditorProvider);
   if (openEditor && givenFeatHasOpenChoices(given->character.build(), *sheet->library(), given->entryId))
-    openEditor(sheet, given->character.id(), given->entryId, sheet->home(), SheetRowKind::feat);
+    openEditor(sheet, sheet->container(), given->character.id(), given->entryId, sheet->home(), SheetRowKind::feat);
 }
 
 bool SheetRowPlay::canEdit(platform::ProviderContainer& container, const SheetRowRef& ref) {
@@ -146,7 +146,7 @@ bool SheetRowPlay::canEdit(platform::ProviderContainer& container, const SheetRo
   if (ref.editKind) return *ref.editKind != SheetEditKind::feature || features;
   if (ref.featureKey) return features;
   if (!ref.rowId) return static_cast<bool>(sheetBuilderOpener());
-  return static_cast<bool>(sheetEntryEditorOpener());
+  return static_cast<bool>(container.read(sheetEntryEditorProvider));
 }
 
 QCoro::Task<> SheetRowPlay::edit(Sheet sheet, Character character, SheetRowRef ref) {
@@ -167,8 +167,8 @@ QCoro::Task<> SheetRowPlay::edit(Sheet sheet, Character character, SheetRowRef r
     if (const SheetBuilderOpener open = sheetBuilderOpener()) open(sheet, sheet->container(), sheet->home(), character, true);
     co_return;
   }
-  if (const SheetEntryEditorOpener open = sheetEntryEditorOpener(); open && ref.rowKind)
-    open(sheet, character.id(), *ref.rowId, sheet->home(), *ref.rowKind);
+  if (const SheetEntryEditorOpener open = sheet->container().read(sheetEntryEditorProvider); open && ref.rowKind)
+    open(sheet, sheet->container(), character.id(), *ref.rowId, sheet->home(), *ref.rowKind);
 }
 
 QCoro::Task<> SheetRowPlay::editCustom(Sheet sheet, Character character, SheetEditKind kind, QString rowId) {

@@ -37,6 +37,5 @@ SheetMover sheetMover() {
                                      std::move(name), std::move(options));
   };
 }
-SheetEntryEditorOpener sheetEntryEditorOpener() { return {}; }
 
 }  // namespace app::characters

@@ -34,10 +34,13 @@ using SheetMover = std::function<QCoro::Task<bool>(QWidget* context, std::option
                                                    QString name, bool toRoster)>;
 SheetMover sheetMover();
 
-// The entry editor on a given row.
-using SheetEntryEditorOpener = std::function<void(QWidget* context, const QString& characterId, const QString& rowId,
-                                                  const CharacterHome& home, SheetRowKind kind)>;
-SheetEntryEditorOpener sheetEntryEditorOpener();
+// The entry editor on a given row. It lives with the content editors, above this area: start-up fills the
+// provider; none offers no "Edit…" on given rows.
+using SheetEntryEditorOpener =
+    std::function<void(QWidget* context, platform::ProviderContainer& container, const QString& characterId,
+                       const QString& rowId, const CharacterHome& home, SheetRowKind kind)>;
+inline const platform::Provider<SheetEntryEditorOpener> sheetEntryEditorProvider{
+    [](platform::Ref&) { return SheetEntryEditorOpener{}; }};
 
 // What the feature editor edits: a class, subclass, species or feat feature (`sourceId`, the entry the
 // character has it from, and `featureKey`; `review`: on its differences), a custom feature (`customId`, with

@@ -1,0 +1,123 @@
+#pragma once
+// The dialog in which a character's owner (or the campaign's GM) edits one given row: a carried item, a known
+// spell or a granted feat. Page 0 holds the fields that live on the character; for a character in a campaign
+// the spell, item or feat editor's own steps follow, and saving them makes or updates the character's own
+// copy of the entry. It shows in the wizard frame's popup form; an outside click does not close it, and Cancel,
+// the close button and Esc ask before dropping changes. Changes made elsewhere while it is open show in the
+// fields the user has not touched.
+//
+//   platform::detach(EntryEditor::open(sheet, container, id, rowId, home, SheetRowKind::item), "Editing a row", sink);
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "platform/state/state.h"
+#include "vtt_app/characters/character.h"
+#include "vtt_app/characters/entry_editor/row_fields.h"
+
+class QProgressBar;
+
+namespace app {
+class BrindleButton;
+namespace characters {
+class OnCharacterStep;
+class WizardFrame;
+}  // namespace characters
+}  // namespace app
+
+namespace app::content_editors {
+
+class EntryRules;
+
+class EntryEditor : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Shows the editor over `context` and completes once it has closed. Toasts after closing go to `context`
+  // while it is still shown.
+  static QCoro::Task<> open(QWidget* context, platform::ProviderContainer& container, QString characterId,
+                            QString entryId, characters::CharacterHome home, characters::SheetRowKind kind);
+
+  EntryEditor(QWidget* opener, platform::ProviderContainer& container, QString characterId, QString entryId,
+              characters::CharacterHome home, characters::SheetRowKind kind, QWidget* parent = nullptr);
+  ~EntryEditor() override;
+
+  QSize sizeHint() const override { return {4000, 4000}; }
+
+  characters::WizardFrame* frame() const { return _frame; }
+  int page() const { return _page; }
+  int pageCount() const;
+  bool changed() const;
+  const std::optional<QString>& problem() const { return _problem; }
+  const std::optional<characters::RowFields>& edited() const { return _edited; }
+  // The differences block's lines as last shown on the review step.
+  const std::vector<std::string>& diffLines() const { return _diffLines; }
+
+  void goTo(int page);
+  void save();
+  void cancel();
+  void remove();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void rebuild();
+  bool fieldsChanged() const;
+  bool rulesChanged() const;
+  QString who() const;
+  QString possessive() const;
+  QWidget* pageBody(const characters::EditedRow& row);
+  QWidget* diffBlock(const characters::EditedRow& row);
+  QCoro::Task<> run(characters::EditedRow row);
+  QCoro::Task<> asked(QString title);
+  void close();
+  void goneWhileOpen(bool characterGone);
+  void toastOnOpener(const QString& message) const;
+
+  QPointer<QWidget> _opener;
+  platform::ProviderContainer& _container;
+  QString _characterId;
+  QString _entryId;
+  characters::CharacterHome _home;
+  characters::SheetRowKind _kind;
+  std::vector<platform::Subscription> _watching;
+
+  std::optional<characters::Character> _character;
+  std::optional<rules::ContentLibrary> _library;
+  std::optional<characters::EditedRow> _row;
+  std::optional<characters::RowFields> _base;
+  std::optional<characters::RowFields> _edited;
+  std::unique_ptr<EntryRules> _rules;
+  std::string _rulesSnapshot;
+  // The library entries' data in saved form, by entry id, for the differences.
+  std::map<std::string, base::Json> _normal;
+  std::vector<std::string> _diffLines;
+
+  int _page = 0;
+  bool _saving = false;
+  std::optional<QString> _problem;
+  bool _closed = false;
+  bool _gone = false;
+  bool _filtering = false;
+
+  QProgressBar* _progress = nullptr;
+  characters::WizardFrame* _frame = nullptr;
+  QPointer<QWidget> _body;
+  QString _bodyKey;
+  QPointer<characters::OnCharacterStep> _step;
+  QPointer<BrindleButton> _remove;
+  QPointer<BrindleButton> _cancel;
+};
+
+}  // namespace app::content_editors

@@ -20,6 +20,7 @@
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_rules/feature_keys.h"
 
 namespace app::content_editors {
 namespace {

@@ -52,6 +52,9 @@
 #include "platform/state/state.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/content/content_repository.h"
+#include "vtt_app/content_editors/background_wizard/background_json.h"
+#include "vtt_app/content_editors/background_wizard/background_wizard_screen.h"
 #include "vtt_app/content_editors/class_wizard/class_controller.h"
 #include "vtt_app/content_editors/class_wizard/class_json.h"
 #include "vtt_app/content_editors/class_wizard/class_wizard_screen.h"
@@ -831,3 +834,43 @@ void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
   state.counters["p95_ms"] = benchPercentile(millis, 0.95);
 }
 BENCHMARK(BM_ConditionReviewNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// One keystroke in a background's description on its basics step (the only description the editor has),
+// the scope's library holding 200 Origin feats of which the background grants the first, from the key to the
+// wizard painted once offscreen. Goal: p95 under 16.7 ms.
+void BM_BackgroundWizardDescriptionKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  const auto make = [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+    const std::shared_ptr<app::ContentRepository> repository = container.read(app::contentRepositoryProvider);
+    std::string granted;
+    for (int i = 1; i <= 200; ++i) {
+      base::Json feat = rules::newFeatData(rules::FeatCategory::origin);
+      feat["description"] = "What the feat gives, in a sentence or two.";
+      const rules::ContentEntry made = benchAwait(repository->create(
+          scope, std::move(feat), rules::ContentKind::feat, QStringLiteral("Origin Feat %1").arg(i), std::nullopt));
+      if (granted.empty()) granted = made.key();
+    }
+    base::Json data = app::content_editors::newBackgroundData();
+    data["description"] = "Raised among the dock cranes and the tide bells.";
+    data["abilityScores"] = base::Json::array({"STR", "DEX", "CON"});
+    app::content_editors::grantFeat(data, granted);
+    return app::content_editors::BackgroundWizardScreen::make(container, scope, std::nullopt, data);
+  };
+  if (!bench.open(state, make)) return;
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  wizard->controller().setName(QStringLiteral("Dockhand"));
+  QCoreApplication::processEvents();
+  QWidget* description = wizard->findChild<QWidget*>(QStringLiteral("background-description"));
+  QWidget* field = description ? description->findChild<QPlainTextEdit*>() : nullptr;
+  if (!field) {
+    state.SkipWithError("the basics step shows no description field");
+    return;
+  }
+  timeWizardKeystroke(state, *wizard, field,
+                      [&] { return wizard->controller().saved().value("description", std::string()); });
+}
+BENCHMARK(BM_BackgroundWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

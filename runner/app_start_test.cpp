@@ -787,6 +787,135 @@ void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   stack.pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
 }
+// From the Backgrounds tab, "New background": each step of a background as it is written
+// ("window-background-basics", "-abilities" with a fourth ability refused, "-feat" with the option cards of an
+// Origin feat made on the spot, "-proficiencies", "-equipment", "-review"), the gaps dialog blocked by an emptied name
+// ("window-background-gaps"); finished, it lands on its page, and the library shows again at the end.
+void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::RulesWizardScreen;
+  library.showKind(rules::ContentKind::background);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible() && add->label() == QStringLiteral("New background");
+  }));
+  add->press();
+  RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  }));
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto shown = [&](const char* key) -> QWidget* {
+    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  };
+  const auto tap = [&](const char* key) {
+    ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<app::BrindlePress*>(shown(key)) != nullptr; }))
+        << key;
+    qobject_cast<app::BrindlePress*>(shown(key))->press();
+  };
+  const auto nameEdit = [&]() -> QLineEdit* {
+    QWidget* field = shown("background-name");
+    return field ? field->findChild<QLineEdit*>() : nullptr;
+  };
+  const auto primary = [&] { return qobject_cast<app::BrindleButton*>(shown("wizard-primary")); };
+  ASSERT_TRUE(testing_support::waitUntil([&] { return nameEdit() != nullptr; }));
+  nameEdit()->setFocus();
+  QTest::keyClicks(nameEdit(), QStringLiteral("Dockhand"));
+  shoot("window-background-basics");
+
+  primary()->press();
+  for (const char* key : {"ability-STR", "ability-DEX", "ability-CON", "ability-WIS"}) ASSERT_NO_FATAL_FAILURE(tap(key));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("abilities-refused") != nullptr; }));
+  shoot("window-background-abilities");
+
+  // An Origin feat with a choice of two, made on the spot in the feat editor and granted on its return.
+  primary()->press();
+  ASSERT_NO_FATAL_FAILURE(tap("option-custom"));
+  RulesWizardScreen* featWizard = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    featWizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return featWizard && featWizard != wizard && featWizard->frame() && shown("feat-name");
+  }));
+  auto& feat = static_cast<app::content_editors::FeatRulesController&>(featWizard->controller());
+  QLineEdit* featName = shown("feat-name")->findChild<QLineEdit*>();
+  featName->setFocus();
+  QTest::keyClicks(featName, QStringLiteral("Harbour Lore"));
+  base::Json benefit = base::Json::parse(R"({"key": "feature", "name": "Lore of the Tides", "levels": [],
+      "description": "You know one stretch of water as well as your own hand.",
+      "effects": [],
+      "choice": {"count": {"type": "fixed", "value": 1}, "options": [
+        {"key": "option", "name": "Rivers", "description": "Fords, weirs and locks.", "effects": []},
+        {"key": "option", "name": "Open Sea", "description": "Currents, reefs and stars.", "effects": []}]}})");
+  base::Json& benefits = feat.data()["benefits"];
+  benefits.push_back(std::move(benefit));
+  // As the editor's own "Add" does, the new benefit and its options are keyed from their names on storing.
+  feat.added().add(benefits.back());
+  for (base::Json& option : benefits.back()["choice"]["options"]) feat.added().add(option);
+  feat.restarted();
+  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return stack.current()->isDialog() || stack.current()->page() == wizard;
+  }));
+  if (stack.current()->isDialog()) {
+    ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, QStringLiteral("Go back")));
+    stack.current()->page()->findChild<app::BrindleButton*>(QStringLiteral("finish-anyway"))->press();
+  }
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == wizard && shown("fixed-none"); }));
+  QWidget* sea = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>()) {
+      const QString key = each->objectName();
+      if (each->isVisible() && key.startsWith(QStringLiteral("fixed-")) && key != QStringLiteral("fixed-none")) sea = each;
+    }
+    return sea != nullptr;
+  }));
+  qobject_cast<app::BrindlePress*>(sea)->press();
+  shoot("window-background-feat");
+
+  primary()->press();
+  for (const char* key : {"skill-ATHLETICS", "skill-PERCEPTION"}) ASSERT_NO_FATAL_FAILURE(tap(key));
+  shoot("window-background-proficiencies");
+  primary()->press();
+  shoot("window-background-equipment");
+  primary()->press();
+  shoot("window-background-review");
+
+  // An emptied name blocks the store.
+  wizard->frame()->options().onStep(0);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return nameEdit() != nullptr; }));
+  nameEdit()->setFocus();
+  nameEdit()->selectAll();
+  QTest::keyClick(nameEdit(), Qt::Key_Backspace);
+  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  primary()->press();
+  ASSERT_NO_FATAL_FAILURE(waitForDialogOffering(stack, QStringLiteral("Go back")));
+  shoot("window-background-gaps");
+  shownButtonLabelled(stack, QStringLiteral("Go back"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !stack.current()->isDialog(); }));
+
+  wizard->frame()->options().onStep(0);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return nameEdit() != nullptr; }));
+  nameEdit()->setFocus();
+  QTest::keyClicks(nameEdit(), QStringLiteral("Dockhand"));
+  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  primary()->press();
+  app::ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    return page && page->editButton() && page->editButton()->isVisible();
+  }));
+  stack.pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
 
 // From the Species tab, "New species": each step of a species with lineages as it is written
 // ("window-species-basics", "-traits" with one trait, "-lineages" with two named lineages, "-review"); finished,
@@ -1003,6 +1132,7 @@ void AppStartTest::showTheHall() {
   ASSERT_NO_FATAL_FAILURE(writeANewItem(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewCondition(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewSpecies(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewBackground(window, *stack, *library));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));

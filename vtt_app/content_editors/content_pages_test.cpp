@@ -177,8 +177,8 @@ TEST_F(ContentPagesOnLocalService, EachTabKeepsItsSearchAndAParentClassNameFinds
   EXPECT_EQ(page->kind(), rules::ContentKind::characterClass);
   ASSERT_NE(find<BrindleButton>("new-content"), nullptr);
   EXPECT_EQ(find<BrindleButton>("new-content")->label(), "New class");
-  page->showKind(rules::ContentKind::condition);
-  EXPECT_EQ(find<BrindleButton>("new-content"), nullptr) << "no condition editor yet";
+  page->showKind(rules::ContentKind::monster);
+  EXPECT_EQ(find<BrindleButton>("new-content"), nullptr) << "no monster editor yet";
 
   page->showKind(rules::ContentKind::spell);
   page->searchField()->setText("fire");

@@ -329,6 +329,17 @@ void waitForDialogOffering(app::PageStack& stack, const QString& label) {
   QTest::qWait(300);
 }
 
+// Shows the library's tab of `kind` and presses its "new-content" button once it reads `label`.
+void pressNewContent(app::ContentLibraryScreen& library, rules::ContentKind kind, const QString& label) {
+  library.showKind(kind);
+  app::BrindleButton* add = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
+    return add && add->isVisible() && add->label() == label;
+  })) << label.toStdString();
+  add->press();
+}
+
 // From the homebrew library's Spells tab, "New spell": each step of the spell wizard as it is written
 // ("window-spell-basics", "-casting" with a cone, "-effect" with a save and two other effects, "-lists",
 // "-review"), the gaps dialog open and blocked ("window-spell-gaps", "-gaps-blocked"), the discard question
@@ -337,13 +348,7 @@ void waitForDialogOffering(app::PageStack& stack, const QString& label) {
 void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
   using app::content_editors::SpellRulesController;
-  library.showKind(rules::ContentKind::spell);
-  app::BrindleButton* add = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
-    return add && add->isVisible();
-  }));
-  add->press();
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::spell, QStringLiteral("New spell")));
   RulesWizardScreen* wizard = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
@@ -454,13 +459,7 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
 // opened again from its page with "Save" ("window-class-edit"); back on the library at the end.
 void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
-  library.showKind(rules::ContentKind::characterClass);
-  app::BrindleButton* add = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
-    return add && add->isVisible() && add->label() == QStringLiteral("New class");
-  }));
-  add->press();
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::characterClass, QStringLiteral("New class")));
   RulesWizardScreen* wizard = nullptr;
   const auto wizardShown = [&] {
     wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
@@ -531,13 +530,7 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
 // with "Save" ("window-item-edit"); back on the library at the end.
 void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
-  library.showKind(rules::ContentKind::item);
-  app::BrindleButton* add = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
-    return add && add->isVisible() && add->label() == QStringLiteral("New item");
-  }));
-  add->press();
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::item, QStringLiteral("New item")));
   RulesWizardScreen* wizard = nullptr;
   const auto wizardShown = [&] {
     wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
@@ -692,13 +685,7 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
 void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::FeatRulesController;
   using app::content_editors::RulesWizardScreen;
-  library.showKind(rules::ContentKind::feat);
-  app::BrindleButton* add = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
-    return add && add->isVisible() && add->label() == QStringLiteral("New feat");
-  }));
-  add->press();
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::feat, QStringLiteral("New feat")));
   RulesWizardScreen* wizard = nullptr;
   const auto wizardShown = [&] {
     wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
@@ -793,13 +780,7 @@ void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
 // ("window-background-gaps"); finished, it lands on its page, and the library shows again at the end.
 void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
-  library.showKind(rules::ContentKind::background);
-  app::BrindleButton* add = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
-    return add && add->isVisible() && add->label() == QStringLiteral("New background");
-  }));
-  add->press();
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::background, QStringLiteral("New background")));
   RulesWizardScreen* wizard = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
@@ -922,13 +903,7 @@ void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLib
 // it lands on its page, and the library shows again at the end.
 void writeANewSpecies(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
-  library.showKind(rules::ContentKind::species);
-  app::BrindleButton* add = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
-    return add && add->isVisible() && add->label() == QStringLiteral("New species");
-  }));
-  add->press();
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::species, QStringLiteral("New species")));
   RulesWizardScreen* wizard = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
@@ -989,13 +964,7 @@ void writeANewSpecies(QWidget& window, app::PageStack& stack, app::ContentLibrar
 // with two cards open, and its review ("window-condition-basics", "-levels", "-effects", "-review").
 void writeANewCondition(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
   using app::content_editors::RulesWizardScreen;
-  library.showKind(rules::ContentKind::condition);
-  app::BrindleButton* add = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    add = library.findChild<app::BrindleButton*>(QStringLiteral("new-content"));
-    return add && add->isVisible() && add->label() == QStringLiteral("New condition");
-  }));
-  add->press();
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::condition, QStringLiteral("New condition")));
   RulesWizardScreen* wizard = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());

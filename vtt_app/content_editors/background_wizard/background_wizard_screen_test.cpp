@@ -169,8 +169,9 @@ TEST_F(BackgroundWizardOnLocalService, ClosingTheFeatEditorChangesNothingAndABlo
   EXPECT_EQ(wizard(), background);
   local.setContentFault(testing_support::LocalService::Fault::none);
   pressPrimary();
-  ASSERT_TRUE(waitUntil([&] { return wizard() != background; }));
-  ASSERT_TRUE(result->has_value() && result->value().has_value());
+  // The page goes before the editor's answer is handed back.
+  ASSERT_TRUE(waitUntil([&] { return wizard() != background && result->has_value(); }));
+  ASSERT_TRUE(result->value().has_value());
   EXPECT_EQ(result->value()->name(), "Sea Dog");
   EXPECT_EQ(result->value()->data()["feat"], edited.data()["feat"]);
 }

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,33 @@ base::Json benchLargeMonster() {
           {"legendaryActions", benchMonsterEntries("Legend", 3, false)}};
 }
 
+// Sets Strength to 22..27 in turn and times, per iteration, the draft worked out, `refresh` and `painted`
+// rendered once offscreen; `reached` checks the change got where it should (the benchmark is skipped otherwise).
+void timeStrengthRefresh(benchmark::State& state, rules::MonsterDraft& draft, QWidget& painted,
+                         const std::function<void()>& refresh, const std::function<bool(int strength)>& reached,
+                         const char* missed) {
+  QImage frame(painted.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const int strength = 22 + step++ % 6;
+    const auto start = std::chrono::steady_clock::now();
+    draft.data()["abilities"]["STR"] = strength;
+    draft.workOut();
+    refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    painted.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!reached(strength)) {
+      state.SkipWithError(missed);
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+
 void BM_MonsterPageStrengthRefresh(benchmark::State& state) {
   ensureThemedBenchApplication();
   rules::MonsterDraft draft(benchLargeMonster());
@@ -84,27 +112,14 @@ void BM_MonsterPageStrengthRefresh(benchmark::State& state) {
   view.resize(720, 900);
   view.show();
   QCoreApplication::processEvents();
-  QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> millis;
-  int step = 0;
-  for (auto _ : state) {
-    const int strength = 22 + step++ % 6;
-    const auto start = std::chrono::steady_clock::now();
-    draft.data()["abilities"]["STR"] = strength;
-    draft.workOut();
-    page->refresh(QStringLiteral("Ashen Tyrant"), rules::MonsterData::fromJson(draft.data()), draft,
-                 app::content_editors::MonsterPart::abilities);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    view.render(&frame);
-    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    if (draft.data()["actions"][0]["attack"]["bonus"] != (strength - 10) / 2 + 6) {
-      state.SkipWithError("the change did not reach the attacks");
-      return;
-    }
-    QCoreApplication::processEvents();
-  }
-  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  timeStrengthRefresh(
+      state, draft, view,
+      [&] {
+        page->refresh(QStringLiteral("Ashen Tyrant"), rules::MonsterData::fromJson(draft.data()), draft,
+                      app::content_editors::MonsterPart::abilities);
+      },
+      [&](int strength) { return draft.data()["actions"][0]["attack"]["bonus"] == (strength - 10) / 2 + 6; },
+      "the change did not reach the attacks");
 }
 BENCHMARK(BM_MonsterPageStrengthRefresh)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -122,27 +137,14 @@ void BM_MonsterSavesAndSkillsStrengthRefresh(benchmark::State& state) {
   inspector.resize(400, 900);
   inspector.show();
   QCoreApplication::processEvents();
-  QImage frame(inspector.size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> millis;
-  int step = 0;
-  for (auto _ : state) {
-    const int strength = 22 + step++ % 6;
-    const auto start = std::chrono::steady_clock::now();
-    draft.data()["abilities"]["STR"] = strength;
-    draft.workOut();
-    saves->refresh();
-    skills->refresh();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    inspector.render(&frame);
-    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    if (draft.data()["skills"]["ATHLETICS"] != (strength - 10) / 2 + 6) {
-      state.SkipWithError("the change did not reach the skills");
-      return;
-    }
-    QCoreApplication::processEvents();
-  }
-  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  timeStrengthRefresh(
+      state, draft, inspector,
+      [&] {
+        saves->refresh();
+        skills->refresh();
+      },
+      [&](int strength) { return draft.data()["skills"]["ATHLETICS"] == (strength - 10) / 2 + 6; },
+      "the change did not reach the skills");
 }
 BENCHMARK(BM_MonsterSavesAndSkillsStrengthRefresh)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -348,6 +348,7 @@ TEST(MonsterEntryEditorSnapshots, SavesTheEntriesAndAttacksForReview) {
 
   auto none = firstActionEditor(entryMonster(oneAction(meleeClaw({{{"parts", {{{"expression", "2d4+3"}, {"damageType", "SLASHING"}}}}}}))));
   none->press("monster-actions-0-ability-none");
+  QTest::qWait(10);
   none->snapshot("monster-entry-ability-none");
   EXPECT_EQ(hintOf(*none), "Its bonus and damage as typed.");
 }

@@ -107,11 +107,11 @@ TEST(MonsterPartEditor, TheNameGoesThroughRenameAndTheArmorClassIsAWholeNumber) 
     if (!stored.is_null()) data["armorClass"] = stored;
     auto ac = inspectorFor(std::move(data), MonsterPart::armorClass);
     EXPECT_EQ(ac->text("monster-armorClass"), "10") << stored.dump();
+    if (stored.is_null()) ac->snapshot("monster-armor-class-part");
     ac->type("monster-armorClass", "15");
     EXPECT_EQ(ac->data()["armorClass"], 15);
     ac->type("monster-armorClass", "");
     EXPECT_EQ(ac->data()["armorClass"], 15) << "clearing stores nothing";
-    if (stored.is_null()) ac->snapshot("monster-armor-class-part");
   }
 }
 
@@ -158,6 +158,7 @@ TEST(MonsterSelectOrOther, AValueNoOptionHasIsWrittenInAndOtherStoresNothingUnti
   base::Json data = inspectorMonster();
   data["type"] = "Dragonkin";
   data["alignment"] = "Chaotic Evil";
+  data["sizes"] = {"LARGE", "HUGE"};
   auto h = inspectorFor(std::move(data), MonsterPart::kind);
   auto* type = h->find<MonsterSelectOrOther>("monster-type");
   EXPECT_TRUE(type->isOther());
@@ -166,6 +167,7 @@ TEST(MonsterSelectOrOther, AValueNoOptionHasIsWrittenInAndOtherStoresNothingUnti
   EXPECT_EQ(h->text("monster-type-select-as-written"), "Dragonkin");
   EXPECT_FALSE(h->find<MonsterSelectOrOther>("monster-alignment")->isOther());
   EXPECT_EQ(h->find<BrindleSelect>("monster-alignment-select")->shownText(), "Chaotic Evil");
+  EXPECT_EQ(h->find<QLabel>("monster-size-hint")->text(), "Usually Large: its tokens are the first picked.");
   h->snapshot("monster-kind-part-written-in");
 
   ASSERT_TRUE(h->pick("monster-type-select", "Beast"));

@@ -193,6 +193,9 @@ TEST(MonsterAttackEditor, TheHintTellsHowTheBonusIsMadeTypedOverOrAsTyped) {
   EXPECT_EQ(hintOf(*h), "To hit: Strength +3 and proficiency +2") << "typed as worked out";
   h->type("monster-actions-0-bonus", "7");
   EXPECT_EQ(firstAction(*h)["attack"]["bonus"], 7);
+  QLineEdit* bonus = h->find<MonsterIntField>("monster-actions-0-bonus")->lineEdit();
+  EXPECT_TRUE(bonus->hasFocus() && bonus->text() == "7" && bonus->cursorPosition() == 1)
+      << "the field refreshed in place keeps its text and caret";
   EXPECT_EQ(hintOf(*h), "Typed over: worked out +5");
   const auto typed = h->draft.typedOver();
   EXPECT_TRUE(std::any_of(typed.begin(), typed.end(), [](const rules::TypedOver& number) {

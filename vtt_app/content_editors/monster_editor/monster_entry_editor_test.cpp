@@ -288,8 +288,8 @@ TEST(MonsterAttackEditor, GroupsAndPartsComeAndGoWithTheirOwnFields) {
 TEST(MonsterAttackEditor, AddsTakesTheModifierOffAndPutsItBackOnAndAStrengthChangeRewritesTheLine) {
   auto h = firstActionEditor(entryMonster(oneAction(meleeClaw({{{"parts", {{{"expression", "2d4+3"}, {"damageType", "SLASHING"}}}}}}))));
   EXPECT_EQ(h->find<QLabel>("monster-actions-0-damage-0-part-0-adds-label")->text(), "Adds Strength (+3)");
-  h->press("monster-actions-0-damage-0-part-0-adds");
-  EXPECT_EQ(firstAction(*h)["attack"]["damage"][0]["parts"][0]["expression"], "2d4");
+  QTest::mouseClick(h->find<QLabel>("monster-actions-0-damage-0-part-0-adds-label"), Qt::LeftButton);
+  EXPECT_EQ(firstAction(*h)["attack"]["damage"][0]["parts"][0]["expression"], "2d4") << "its text toggles it too";
   EXPECT_EQ(firstAction(*h)["description"], "Melee Attack Roll: +5, reach 5 ft. Hit: 5 (2d4) Slashing damage.");
   h->type("monster-actions-0-damage-0-part-0-dice", "2d6");
   h->press("monster-actions-0-damage-0-part-0-adds");

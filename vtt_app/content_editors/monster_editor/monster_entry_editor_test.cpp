@@ -340,6 +340,11 @@ TEST(MonsterEntryEditorSnapshots, SavesTheEntriesAndAttacksForReview) {
       {{{"parts", {{{"expression", "2d4+3"}, {"damageType", "SLASHING"}}, {{"expression", "1d6"}, {"damageType", "FIRE"}}}}},
        {{"condition", "if the attack roll had Advantage"},
         {"parts", {{{"expression", "2d8+3"}, {"damageType", "SLASHING"}}}}}}))));
+  // Taller than the test window: in the inspector it scrolls.
+  melee->part->window()->resize(560, 1200);
+  QTest::qWait(10);
+  EXPECT_GE(melee->find<MonsterTextField>("monster-actions-0-damage-0-part-0-dice")->lineEdit()->height(),
+            melee->find<MonsterTextField>("monster-actions-0-damage-0-part-0-dice")->lineEdit()->sizeHint().height());
   melee->snapshot("monster-entry-melee-two-groups");
 
   auto ranged = firstActionEditor(entryMonster(

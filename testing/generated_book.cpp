@@ -38,10 +38,10 @@ class BookWriter {
     return text + '.';
   }
 
-  // About 360 characters of prose.
+  // About 290 characters of prose.
   std::string prose() {
     std::string text;
-    for (int i = 0; i < 5; ++i) text += (i > 0 ? " " : "") + sentence(10 + _random.nextInt(6));
+    for (int i = 0; i < 4; ++i) text += (i > 0 ? " " : "") + sentence(10 + _random.nextInt(6));
     return text;
   }
 
@@ -112,7 +112,7 @@ class BookWriter {
     if (n % 6 == 0) block(nodeId, "STAT_BLOCK", {{"monsterKey", "goblin"}, {"count", 1 + n % 4}, {"note", ""}});
     if (n % 7 == 0) block(nodeId, "SCENE_LINK", {{"sceneId", _shape.sceneId}, {"label", sentence(2)}});
     if (n % 8 == 0) block(nodeId, "TABLE", {{"tableId", "table-" + std::to_string(n % 3)}});
-    if (n % 2 == 0) block(nodeId, "TEXT", {{"markdown", paragraphs(2)}});
+    if (n % 2 == 0) block(nodeId, "TEXT", {{"markdown", paragraphs(1)}});
   }
 
   void section(const std::string& id, const std::string& parent, int sortOrder, int level) {

@@ -13,10 +13,10 @@ namespace testing_support {
 struct GeneratedBookShape {
   int chapters = 12;
   int sectionsPerChapter = 4;  // at level 1; each has two at level 2, each of those one at level 3
-  int paragraphsPerText = 5;
+  int paragraphsPerText = 3;
   // Every so many sections hold a box of this many paragraphs, longer than a page.
   int longBoxEvery = 9;
-  int longBoxParagraphs = 16;
+  int longBoxParagraphs = 10;
   // Pictures are of these assets; pins lie on this scene.
   const char* assetPrefix = "asset-";
   const char* sceneId = "scene-1";

@@ -81,7 +81,7 @@ Book chaptersBook(int count, std::vector<BookBlock> more = {}) {
   return Book(true, BookHeader(), std::move(nodes), std::move(blocks), {});
 }
 
-struct Publication {
+struct LayoutPublication {
   std::size_t leaves;
   bool complete;
   BookPageMetrics metrics;
@@ -110,7 +110,7 @@ struct BookLayoutControllerTest : ::testing::Test {
   QStringList askedAspects;
   QStringList console;
   BookLayoutController layout;
-  std::vector<Publication> published;
+  std::vector<LayoutPublication> published;
   platform::Subscription watching;
 };
 

@@ -926,20 +926,28 @@ void writeANewSubclass(QWidget& window, app::PageStack& stack, app::ContentLibra
   };
   const auto primary = [&] { return qobject_cast<app::BrindleButton*>(shown("wizard-primary")); };
   const auto pickClass = [&](const QString& label) {
-    auto* select = qobject_cast<app::BrindleSelect*>(shown("subclass-class"));
-    ASSERT_TRUE(select);
+    // The page made for the library as it arrives lists the classes.
+    app::BrindleSelect* select = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      select = qobject_cast<app::BrindleSelect*>(shown("subclass-class"));
+      return select && !select->menu().entries().empty();
+    }));
+    QTest::qWait(250);
+    select = qobject_cast<app::BrindleSelect*>(shown("subclass-class"));
     select->press();
     ASSERT_TRUE(testing_support::waitUntil([&] { return select->menu().list() != nullptr; }));
     app::BrindleMenuList* list = select->menu().list();
+    QStringList labels;
     for (std::size_t i = 0; i < list->shownCount(); ++i) {
       const auto* item = std::get_if<app::BrindleMenuItem>(&list->shownEntry(i));
+      if (item) labels << item->label;
       if (item && item->label == label) {
         list->pickShown(i);
         QTest::qWait(250);
         return;
       }
     }
-    FAIL() << label.toStdString();
+    FAIL() << label.toStdString() << " is not among " << labels.join(", ").toStdString();
   };
   ASSERT_NO_FATAL_FAILURE(pickClass(QStringLiteral("Cleric")));
   QLineEdit* name = shown("subclass-name")->findChild<QLineEdit*>();

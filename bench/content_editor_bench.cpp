@@ -874,3 +874,68 @@ void BM_BackgroundWizardDescriptionKeystroke(benchmark::State& state) {
 BENCHMARK(BM_BackgroundWizardDescriptionKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// One keystroke in the name of a feature of a subclass with 20 features, on its features step under a class of
+// 40 features and 4 counters with two other subclasses (all in the scope's library, so the parent class, the
+// offered steps, the gaps, the timeline's marks and the inherited counters are read from it), from the key to
+// the wizard painted once offscreen. Goal: p95 under 16.7 ms.
+#include "vtt_app/content_editors/subclass_wizard/subclass_wizard_screen.h"
+
+namespace {
+
+base::Json subclassBenchFeatures(int count, int from, const char* prefix) {
+  base::Json features = base::Json::array();
+  for (int i = 1; i <= count; ++i) {
+    features.push_back({{"key", std::string(prefix) + "-" + std::to_string(i)},
+                        {"name", std::string(prefix) + " " + std::to_string(i)},
+                        {"levels", {from + i % (21 - from)}},
+                        {"description", "What the subclass adds at this level, in a sentence or two."},
+                        {"effects", base::Json::array()}});
+  }
+  return features;
+}
+
+void BM_SubclassWizardFeatureNameKeystroke(benchmark::State& state) {
+  BenchWizard bench;
+  const auto make = [](platform::ProviderContainer& container, const app::ContentScope& scope) {
+    const std::shared_ptr<app::ContentRepository> repository = container.read(app::contentRepositoryProvider);
+    const rules::ContentEntry loremaster = benchAwait(repository->create(
+        scope, editorBenchClass(), rules::ContentKind::characterClass, QStringLiteral("Loremaster"), std::nullopt));
+    const QString parent = QString::fromStdString(loremaster.id());
+    for (const char* other : {"Abjurer", "Diviner"}) {
+      base::Json data = app::newContentData(rules::ContentKind::subclass);
+      data["features"] = subclassBenchFeatures(6, 3, other);
+      benchAwait(repository->create(scope, std::move(data), rules::ContentKind::subclass, QString::fromUtf8(other), parent));
+    }
+    base::Json data = app::newContentData(rules::ContentKind::subclass);
+    data["description"] = "Keepers of the old wards.";
+    data["features"] = subclassBenchFeatures(20, 3, "Ward");
+    return app::content_editors::SubclassWizardScreen::make(container, scope, std::nullopt, data, loremaster.id());
+  };
+  if (!bench.open(state, make)) return;
+  app::content_editors::RulesWizardScreen* wizard = bench.wizard.get();
+  auto& subclass = static_cast<app::content_editors::SubclassRulesController&>(wizard->controller());
+  subclass.setName(QStringLiteral("School of Wards"));
+  QCoreApplication::processEvents();
+  // A class that casts leaves the spellcasting step out: Next goes to the features.
+  wizard->findChild<app::BrindleButton*>(QStringLiteral("wizard-primary"))->press();
+  QCoreApplication::processEvents();
+  auto* panes = wizard->findChild<app::content_editors::FeaturesPanes*>(
+      QStringLiteral("features-") + QString::fromStdString(*subclass.parentId()));
+  if (!panes) {
+    state.SkipWithError("the features step shows no timeline of the class");
+    return;
+  }
+  panes->select(rules::markJson(subclass.data()["features"][10]));
+  QCoreApplication::processEvents();
+  QLineEdit* field = panes->featurePane() ? panes->featurePane()->nameField()->lineEdit() : nullptr;
+  if (!field) {
+    state.SkipWithError("no feature is open");
+    return;
+  }
+  timeWizardKeystroke(state, *wizard, field,
+                      [&subclass] { return subclass.data()["features"][10].value("name", std::string()); });
+}
+BENCHMARK(BM_SubclassWizardFeatureNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

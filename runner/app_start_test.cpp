@@ -40,7 +40,10 @@
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
 #include "vtt_app/ui/brindle_menu_button.h"
+#include "vtt_app/ui/brindle_menu_list.h"
+#include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/hall/campaign_card.h"
@@ -898,6 +901,95 @@ void writeANewBackground(QWidget& window, app::PageStack& stack, app::ContentLib
 }
 
 
+// From the Subclasses tab, "New subclass": a subclass of the cleric, a class that casts, on its basics
+// ("window-subclass-basics"), on its features with the cleric's levels and its subclass spells
+// ("window-subclass-features") and its review ("window-subclass-review"); then moved to the fighter, which
+// casts nothing, on its spellcasting step turned on ("window-subclass-fighter-spellcasting"). Finished, it
+// lands on its page, and the library shows again at the end.
+void writeANewSubclass(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
+  using app::content_editors::RulesWizardScreen;
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::subclass, QStringLiteral("New subclass")));
+  RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
+    return wizard && wizard->frame();
+  }));
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto shown = [&](const char* key) -> QWidget* {
+    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  };
+  const auto primary = [&] { return qobject_cast<app::BrindleButton*>(shown("wizard-primary")); };
+  const auto pickClass = [&](const QString& label) {
+    // The page made for the library as it arrives lists the classes.
+    app::BrindleSelect* select = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      select = qobject_cast<app::BrindleSelect*>(shown("subclass-class"));
+      return select && !select->menu().entries().empty();
+    }));
+    QTest::qWait(250);
+    select = qobject_cast<app::BrindleSelect*>(shown("subclass-class"));
+    select->press();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return select->menu().list() != nullptr; }));
+    app::BrindleMenuList* list = select->menu().list();
+    QStringList labels;
+    for (std::size_t i = 0; i < list->shownCount(); ++i) {
+      const auto* item = std::get_if<app::BrindleMenuItem>(&list->shownEntry(i));
+      if (item) labels << item->label;
+      if (item && item->label == label) {
+        list->pickShown(i);
+        QTest::qWait(250);
+        return;
+      }
+    }
+    FAIL() << label.toStdString() << " is not among " << labels.join(", ").toStdString();
+  };
+  ASSERT_NO_FATAL_FAILURE(pickClass(QStringLiteral("Cleric")));
+  QLineEdit* name = shown("subclass-name")->findChild<QLineEdit*>();
+  ASSERT_TRUE(name);
+  name->setFocus();
+  QTest::keyClicks(name, QStringLiteral("Domain of Embers"));
+  auto* description = shown("subclass-description")->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(description);
+  description->setFocus();
+  QTest::keyClicks(description, QStringLiteral("Priests of the banked fire."));
+  shoot("window-subclass-basics");
+
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("add-subclass-spells") != nullptr; }));
+  qobject_cast<app::BrindleButton*>(shown("add-subclass-spells"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("feature-name") != nullptr; }));
+  shoot("window-subclass-features");
+
+  primary()->press();
+  shoot("window-subclass-review");
+
+  wizard->frame()->options().onStep(0);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("subclass-class") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(pickClass(QStringLiteral("Fighter")));
+  primary()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("casting-yes") != nullptr; }));
+  qobject_cast<app::content_editors::PickCard*>(shown("casting-yes"))->options().onTap();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("strip-Prepared Spells") != nullptr; }));
+  shoot("window-subclass-fighter-spellcasting");
+
+  while (primary()->label().startsWith(QStringLiteral("Next: "))) primary()->press();
+  primary()->press();
+  app::ContentDetailScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    if (auto* anyway = qobject_cast<app::BrindleButton*>(shown("finish-anyway"))) anyway->press();
+    page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
+    return page && page->editButton() && page->editButton()->isVisible();
+  }));
+  stack.pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
 // From the Species tab, "New species": each step of a species with lineages as it is written
 // ("window-species-basics", "-traits" with one trait, "-lineages" with two named lineages, "-review"); finished,
 // it lands on its page, and the library shows again at the end.
@@ -1101,6 +1193,7 @@ void AppStartTest::showTheHall() {
   ASSERT_NO_FATAL_FAILURE(writeANewItem(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewCondition(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewSpecies(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewSubclass(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewBackground(window, *stack, *library));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));

@@ -134,24 +134,32 @@ bool isWizardColumn(std::string_view name) {
          name.substr(7) == " Slots";
 }
 
-std::map<std::string, std::string> columnsInUse(const Json& data) {
-  std::map<std::string, std::string> used;
+std::vector<std::pair<std::string, std::string>> columnsInUseInOrder(const Json& data) {
+  std::vector<std::pair<std::string, std::string>> used;
   if (!data.is_object()) return used;
   const auto features = data.find("features");
   if (features == data.end() || !features->is_array()) return used;
+  const auto use = [&used](const std::string& column, const std::string& feature) {
+    for (const auto& each : used) {
+      if (each.first == column) return;
+    }
+    used.emplace_back(column, feature);
+  };
   for (const Json& feature : *features) {
     const std::string name = editedText(feature, "name");
     eachMapInside(feature, [&](const Json& map) {
       if (editedTextIs(map, "type", "column")) {
-        if (const auto it = map.find("column"); it != map.end() && it->is_string()) {
-          used.emplace(it->get<std::string>(), name);
-        }
+        if (const auto it = map.find("column"); it != map.end() && it->is_string()) use(it->get<std::string>(), name);
       }
-      if (const auto it = map.find("diceColumn"); it != map.end() && it->is_string()) {
-        used.emplace(it->get<std::string>(), name);
-      }
+      if (const auto it = map.find("diceColumn"); it != map.end() && it->is_string()) use(it->get<std::string>(), name);
     });
   }
+  return used;
+}
+
+std::map<std::string, std::string> columnsInUse(const Json& data) {
+  std::map<std::string, std::string> used;
+  for (auto& [column, feature] : columnsInUseInOrder(data)) used.emplace(std::move(column), std::move(feature));
   return used;
 }
 

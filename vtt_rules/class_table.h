@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -43,5 +44,7 @@ std::vector<const base::Json*> counters(const base::Json& data);
 bool isWizardColumn(std::string_view name);
 // Each column name referenced inside "features", with the name of the first feature that uses it.
 std::map<std::string, std::string> columnsInUse(const base::Json& data);
+// The same in order of first use: (column, first feature using it).
+std::vector<std::pair<std::string, std::string>> columnsInUseInOrder(const base::Json& data);
 
 }  // namespace rules

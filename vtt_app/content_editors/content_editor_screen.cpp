@@ -15,6 +15,7 @@
 #include "vtt_app/content_editors/monster_editor/start_from_dialog.h"
 #include "vtt_app/content_editors/species_wizard/species_wizard_screen.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
+#include "vtt_app/content_editors/subclass_wizard/subclass_wizard_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_rules/feat_edit.h"
 #include "vtt_rules/item_draft.h"
@@ -113,6 +114,16 @@ ContentEditors standardContentEditors() {
     base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::characterClass);
     co_return co_await content_editors::ClassWizardScreen::open(context, container, std::move(request.scope),
                                                                 std::move(request.entry), std::move(data));
+  };
+  editors.byKind[rules::ContentKind::subclass] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::subclass);
+    std::optional<std::string> parentId;
+    if (request.parentId) parentId = request.parentId->toStdString();
+    co_return co_await content_editors::SubclassWizardScreen::open(context, container, std::move(request.scope),
+                                                                   std::move(request.entry), std::move(data),
+                                                                   std::move(parentId));
   };
   editors.byKind[rules::ContentKind::item] =
       [](QWidget* context, platform::ProviderContainer& container,

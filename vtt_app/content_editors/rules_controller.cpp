@@ -41,7 +41,8 @@ std::optional<rules::ContentEntry> RulesControllerBase::preview() const {
                                          .source = rules::ContentSource::custom,
                                          .kind = entryKind,
                                          .key = previewKey(),
-                                         .name = std::move(name)};
+                                         .name = std::move(name),
+                                         .parentId = parentId()};
     return rules::ContentEntry(std::move(fields), rules::withoutJsonMarks(saved()));
   } catch (const std::exception&) {
     // Data edited as JSON that the kind's reader refuses: the review says it can't be shown.

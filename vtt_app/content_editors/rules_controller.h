@@ -67,6 +67,9 @@ class RulesControllerBase : public QObject {
   // the data does not read as the kind.
   std::optional<rules::ContentEntry> preview() const;
 
+  // The entry's parent id as the editor holds it (a subclass's class); none for the kinds without one.
+  virtual std::optional<std::string> parentId() const { return std::nullopt; }
+
   // Takes new data wholesale (after "Edit as JSON"), raises the revision and notifies.
   void replace(const base::Json& data);
   // Raises the revision and notifies.

@@ -313,10 +313,12 @@ QCoro::Task<> RulesWizardScreen::finish() {
   ruled();
   ContentController& list = _container.read(contentProvider(_scope).notifier());
   try {
+    // The kind's own parent id (a subclass's class, which its editor may change), else the entry's.
     std::optional<QString> parentId;
-    if (_entry && _entry->parentId()) parentId = QString::fromStdString(*_entry->parentId());
+    if (const std::optional<std::string> own = controller().parentId()) parentId = QString::fromStdString(*own);
+    else if (_entry && _entry->parentId()) parentId = QString::fromStdString(*_entry->parentId());
     auto storing = _entry ? list.save(*_entry, std::move(data), name, std::move(parentId))
-                          : list.create(std::move(data), _column.kind, name, std::nullopt);
+                          : list.create(std::move(data), _column.kind, name, std::move(parentId));
     rules::ContentEntry stored = co_await std::move(storing);
     if (!self) co_return;
     *_stored = std::move(stored);

@@ -11,13 +11,19 @@
 #include "testing/local_service_users.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/characters/character.h"
+#include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
+#include "vtt_app/characters/wizard/level_up_screen.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
 #include "vtt_app/content/content_repository.h"
 #include "vtt_app/content_editors/rules_wizard_screen.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_menu.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_list.h"
+#include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -117,6 +123,105 @@ TEST_F(AppOverridesOnLocalService, TheBuildersCustomRowsOpenTheirWizardAndPickTh
     EXPECT_EQ(each.picked(builder->build()), made);
     kit.stack().removeRoute(*route);
   }
+}
+
+// Level-up's "Create a custom subclass…" opens the subclass editor under the class being levelled; the
+// subclass it stores, with that class as its parent, is the one picked.
+TEST_F(AppOverridesOnLocalService, LevelUpsCustomSubclassOpensTheEditorUnderItsClassAndPicksTheNewSubclass) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  const characters::Character wren = await(gail.read(characters::characterRepositoryProvider)
+                                   ->create(std::nullopt, "Wren",
+                                            rules::CharacterBuild::fromJson(base::Json::parse(
+                                                R"({"speciesId":"human","classes":[{"classId":"fighter","level":2}]})")),
+                                            false));
+  Route* route = characters::LevelUpScreen::open(&kit.stack(), gail, characters::CharacterHome::inRoster(), wren);
+  auto* screen = route ? qobject_cast<characters::LevelUpScreen*>(route->page()) : nullptr;
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return screen->frame() != nullptr; }));
+  screen->go(rules::LevelUpStep::subclass);
+  ASSERT_TRUE(waitUntil([&] { return find<BrindlePress>("option-custom") != nullptr; }));
+  find<BrindlePress>("option-custom")->press();
+  content_editors::RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    wizard = qobject_cast<content_editors::RulesWizardScreen*>(kit.stack().current()->page());
+    return wizard && wizard->frame() && find<BrindleButton>("wizard-primary");
+  }));
+  EXPECT_EQ(wizard->frame()->options().railTitle, "New subclass");
+  EXPECT_EQ(wizard->controller().parentId(), std::optional<std::string>("fighter"));
+  QLineEdit* name = find<content_editors::SpellField>("subclass-name")->lineEdit();
+  name->setFocus();
+  QTest::keyClicks(name, "Banneret");
+  while (find<BrindleButton>("wizard-primary")->label().startsWith("Next: ")) find<BrindleButton>("wizard-primary")->press();
+  find<BrindleButton>("wizard-primary")->press();
+  ASSERT_TRUE(waitUntil([&] { return find<BrindleButton>("finish-anyway") != nullptr || kit.stack().current() == route; }));
+  if (auto* anyway = find<BrindleButton>("finish-anyway")) anyway->press();
+  ASSERT_TRUE(waitUntil([&] {
+    return kit.stack().current() == route && screen->newBuild() && screen->newBuild()->classes()[0].subclassId();
+  }));
+  std::optional<rules::ContentSummary> made;
+  for (const rules::ContentSummary& summary : await(gail.read(contentRepositoryProvider)->list(ContentScope::homebrew()))) {
+    if (summary.name() == "Banneret") made = summary;
+  }
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(made->parentId(), std::optional<std::string>("fighter"));
+  EXPECT_EQ(screen->newBuild()->classes()[0].subclassId(), made->id());
+  kit.stack().removeRoute(*route);
+}
+
+// The class card's "Create a custom subclass…" opens the subclass editor under the card's class; the subclass
+// it stores is the card's.
+TEST_F(AppOverridesOnLocalService, TheClassCardsCustomSubclassOpensTheEditorUnderItsClassAndPicksIt) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  const characters::Character mira = await(gail.read(characters::characterRepositoryProvider)
+                                               ->create(std::nullopt, "Mira",
+                                                        rules::CharacterBuild::fromJson(base::Json::parse(
+                                                            R"({"speciesId":"human","classes":[{"classId":"fighter","level":3}]})")),
+                                                        true));
+  Route* route = characters::CharacterWizardScreen::open(&kit.stack(), gail, characters::CharacterHome::inRoster(),
+                                                         {.character = mira, .step = rules::BuildStep::characterClass});
+  ASSERT_NE(route, nullptr);
+  auto* builder = qobject_cast<characters::CharacterWizardScreen*>(route->page());
+  ASSERT_NE(builder, nullptr);
+  BrindleSelect* select = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    select = find<BrindleSelect>("subclass-null-true");
+    return select && select->isVisible();
+  }));
+  select->press();
+  ASSERT_TRUE(waitUntil([&] { return select->menu().list() != nullptr; }));
+  BrindleMenuList* list = select->menu().list();
+  bool picked = false;
+  for (std::size_t i = 0; i < list->shownCount() && !picked; ++i) {
+    const auto* item = std::get_if<BrindleMenuItem>(&list->shownEntry(i));
+    if (item && item->label == QStringLiteral("Create a custom subclass…")) {
+      list->pickShown(i);
+      picked = true;
+    }
+  }
+  ASSERT_TRUE(picked);
+  content_editors::RulesWizardScreen* wizard = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    wizard = qobject_cast<content_editors::RulesWizardScreen*>(kit.stack().current()->page());
+    return wizard && wizard->frame() && find<BrindleButton>("wizard-primary");
+  }));
+  EXPECT_EQ(wizard->controller().parentId(), std::optional<std::string>("fighter"));
+  QLineEdit* name = find<content_editors::SpellField>("subclass-name")->lineEdit();
+  name->setFocus();
+  QTest::keyClicks(name, "Warden of the Gate");
+  while (find<BrindleButton>("wizard-primary")->label().startsWith("Next: ")) find<BrindleButton>("wizard-primary")->press();
+  find<BrindleButton>("wizard-primary")->press();
+  ASSERT_TRUE(waitUntil([&] { return find<BrindleButton>("finish-anyway") != nullptr || kit.stack().current() == route; }));
+  if (auto* anyway = find<BrindleButton>("finish-anyway")) anyway->press();
+  ASSERT_TRUE(waitUntil([&] {
+    return kit.stack().current() == route && !builder->build().classes().empty() &&
+           builder->build().classes()[0].subclassId().has_value();
+  }));
+  std::optional<std::string> made;
+  for (const rules::ContentSummary& summary : await(gail.read(contentRepositoryProvider)->list(ContentScope::homebrew()))) {
+    if (summary.name() == "Warden of the Gate") made = summary.id();
+  }
+  EXPECT_EQ(builder->build().classes()[0].subclassId(), made);
+  kit.stack().removeRoute(*route);
 }
 
 // A custom feat or item starts from the editors' own new data.

@@ -158,7 +158,8 @@ void ClassCard::build() {
     if (subclass->source() == rules::ContentSource::custom) label += QStringLiteral(" (custom)");
     items.push_back({.value = classCardText(subclass->id()), .label = label});
   }
-  items.push_back({.value = createSubclassValue, .label = QStringLiteral("Create a custom subclass…")});
+  // Offered only where the builder can open the subclass editor.
+  if (_options.onCreateSubclass) items.push_back({.value = createSubclassValue, .label = QStringLiteral("Create a custom subclass…")});
   auto* select = new BrindleSelect(std::move(items), _content);
   select->setLook(BrindleSelectLook::filled);
   select->setDecoration(BrindleFieldDecoration{

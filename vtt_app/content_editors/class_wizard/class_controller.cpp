@@ -40,25 +40,6 @@ int subclassLevelOf(const Json& data) {
   return static_cast<int>(std::clamp<std::int64_t>(found->get<std::int64_t>(), 1, 20));
 }
 
-// Every resource and state effect under the features, options included, as (key, name).
-void walkClassEffects(const Json& value, std::vector<rules::KeyedName>& resources, std::vector<rules::KeyedName>& states) {
-  if (value.is_array()) {
-    for (const Json& each : value) walkClassEffects(each, resources, states);
-    return;
-  }
-  if (!value.is_object()) return;
-  const auto type = value.find("type");
-  const auto key = value.find("key");
-  if (type != value.end() && key != value.end() && key->is_string()) {
-    const auto name = value.find("name");
-    rules::KeyedName named{key->get<std::string>(),
-                           name != value.end() && name->is_string() ? name->get<std::string>() : std::string()};
-    if (*type == "resource") resources.push_back(std::move(named));
-    else if (*type == "state") states.push_back(std::move(named));
-  }
-  for (const auto& member : value.items()) walkClassEffects(member.value(), resources, states);
-}
-
 QCoro::Task<std::optional<rules::KeyedName>> createClassSpell(ClassEntryOpener open, QPointer<QWidget> context,
                                                               std::optional<std::string> classKey) {
   Json data = newContentData(rules::ContentKind::spell);
@@ -112,7 +93,7 @@ void ClassRulesController::setCasting(bool on) {
 ModifierContext ClassRulesController::modifierContext(const rules::ContentLibrary& library, QPointer<QWidget> context) const {
   ModifierContext made{.levelLabel = QStringLiteral("Your level in this class"), .fromLevelLabel = QStringLiteral("From level")};
   std::vector<rules::KeyedName> states;
-  if (const auto features = _data.find("features"); features != _data.end()) walkClassEffects(*features, made.resources, states);
+  if (const auto features = _data.find("features"); features != _data.end()) featureEffects(*features, made.resources, states);
   made.states = rules::libraryStates(library, states);
   for (const Json* column : rules::counters(_data)) made.counters.push_back(column->value("name", std::string()));
   for (const rules::ContentEntry* spell : library.ofKind(rules::ContentKind::spell)) made.spells.push_back({spell->key(), spell->name()});

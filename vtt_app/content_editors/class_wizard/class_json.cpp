@@ -379,4 +379,22 @@ std::vector<ClassGap> classGaps(std::string_view name, const Json& data) {
   return gaps;
 }
 
+void featureEffects(const Json& value, std::vector<rules::KeyedName>& resources, std::vector<rules::KeyedName>& states) {
+  if (value.is_array()) {
+    for (const Json& each : value) featureEffects(each, resources, states);
+    return;
+  }
+  if (!value.is_object()) return;
+  const auto type = value.find("type");
+  const auto key = value.find("key");
+  if (type != value.end() && key != value.end() && key->is_string()) {
+    const auto name = value.find("name");
+    rules::KeyedName named{key->get<std::string>(),
+                           name != value.end() && name->is_string() ? name->get<std::string>() : std::string()};
+    if (*type == "resource") resources.push_back(std::move(named));
+    else if (*type == "state") states.push_back(std::move(named));
+  }
+  for (const auto& member : value.items()) featureEffects(member.value(), resources, states);
+}
+
 }  // namespace app::content_editors

@@ -17,6 +17,7 @@
 
 #include "base/json.h"
 #include "vtt_rules/enum_words.h"
+#include "vtt_rules/library_states.h"
 #include "vtt_rules/spellcasting.h"
 
 namespace rules {
@@ -107,6 +108,10 @@ void normaliseProficiencies(base::Json& data);
 // The working copy the class editor edits: a copy of `data` with its proficiencies normalised and "table"
 // and "features" made lists when absent (a "table" of another type too, as every table edit does).
 base::Json preparedClassData(const base::Json& data);
+
+// Every resource and state effect found anywhere under `value` (the features, options included), as
+// (key, "name"), in the order found.
+void featureEffects(const base::Json& value, std::vector<rules::KeyedName>& resources, std::vector<rules::KeyedName>& states);
 
 // What the class lacks, in the order of its steps; none of it blocks saving.
 std::vector<ClassGap> classGaps(std::string_view name, const base::Json& data);

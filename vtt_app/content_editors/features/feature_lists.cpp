@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "vtt_app/characters/wizard/wizard_parts.h"
@@ -114,6 +115,14 @@ void PickRow::setSelected(bool selected) {
   _fade->setStartValue(_highlight);
   _fade->setEndValue(selected ? 1.0 : 0.0);
   _fade->start();
+}
+
+void PickRow::setName(QString name) {
+  if (name == _name) return;
+  _name = std::move(name);
+  setSemantics(BrindleSemantics{.label = _note.isEmpty() ? _name : _name + QStringLiteral(", ") + _note,
+                                .selected = _selected});
+  update();
 }
 
 QSize PickRow::sizeHint() const { return {200, kPickRowHeight}; }
@@ -453,6 +462,30 @@ void FeaturesPanes::setContext(ModifierContext context) {
 FeaturePane* FeaturesPanes::featurePane() const { return qobject_cast<FeaturePane*>(editor()); }
 CounterEditor* FeaturesPanes::counterEditor() const { return qobject_cast<CounterEditor*>(editor()); }
 
+std::string FeaturesPanes::listShape() {
+  Json shape = Json::array({static_cast<std::int64_t>(_selected)});
+  for (const Json& feature : features()) {
+    shape.push_back(Json::array({static_cast<std::int64_t>(rules::jsonIdentity(feature)), rules::featureLevels(feature)}));
+  }
+  return shape.dump();
+}
+
+void FeaturesPanes::renameOrBuild() {
+  if (_rows.empty() || listShape() != _shape) {
+    buildList();
+    return;
+  }
+  Json& all = features();
+  for (const auto& [mark, row] : _rows) {
+    const Json* feature = markedIn(all, mark);
+    if (!row || !feature) {
+      buildList();
+      return;
+    }
+  }
+  for (const auto& [mark, row] : _rows) row->setName(shownName(*markedIn(all, mark), rules::FeatureKind::feature));
+}
+
 void FeaturesPanes::buildList() {
   QVBoxLayout* layout = nullptr;
   QWidget* list = column(nullptr, layout, 8);
@@ -460,11 +493,14 @@ void FeaturesPanes::buildList() {
   for (Json& feature : all) {
     if (feature.is_object()) rules::markJson(feature);
   }
+  _rows.clear();
   const int firstLevel = std::clamp(_options.firstLevel, 1, kTimelineLast);
   const auto row = [this](const Json& feature, const QString& note, QWidget* parent) {
     const rules::JsonIdentity mark = rules::jsonIdentity(feature);
-    return new PickRow(shownName(feature, rules::FeatureKind::feature), note, mark == _selected,
-                       [this, mark] { select(mark); }, parent);
+    auto* made = new PickRow(shownName(feature, rules::FeatureKind::feature), note, mark == _selected,
+                             [this, mark] { select(mark); }, parent);
+    _rows.emplace_back(mark, made);
+    return made;
   };
 
   auto* timeline = new QWidget(list);
@@ -581,6 +617,7 @@ void FeaturesPanes::buildList() {
   }
   if (!own) layout->addWidget(mutedLine(QStringLiteral("Numbers that grow by level, such as Rages: 2 \u2192 6."), list));
   layout->addStretch();
+  _shape = listShape();
   setListPart(list);
 }
 
@@ -600,7 +637,7 @@ void FeaturesPanes::showEditor() {
                                   .context = _options.context,
                                   .onChanged =
                                       [this] {
-                                        buildList();
+                                        renameOrBuild();
                                         changed();
                                       },
                                   .onRemove =

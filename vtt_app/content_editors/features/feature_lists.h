@@ -8,6 +8,7 @@
 //
 // Below 760 wide the list and the editor stand in one scrolling column, else the list is 300 wide beside
 // the editor.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -50,6 +51,8 @@ class PickRow : public BrindlePress {
 
   const QString& name() const { return _name; }
   const QString& note() const { return _note; }
+  // A new name in place, as a rename while the feature is typed in.
+  void setName(QString name);
   bool isSelected() const { return _selected; }
   void setSelected(bool selected);
   QSize sizeHint() const override;
@@ -213,11 +216,18 @@ class FeaturesPanes : public ListEditorPanes {
   base::Json& features();
   void insert(base::Json feature);
   void buildList() override;
+  // After the selected feature changed: only its rows' names when nothing else of the list changed (each
+  // keystroke of a name), else the list afresh.
+  void renameOrBuild();
+  // What the list shows but the names: each feature's mark and levels, and the selection.
+  std::string listShape();
   void showEditor() override;
   void changed();
   std::set<std::string> reserved() const;
 
   FeaturesPanesOptions _options;
+  std::string _shape;
+  std::vector<std::pair<rules::JsonIdentity, QPointer<PickRow>>> _rows;
 };
 
 struct FeatureListPanesOptions {

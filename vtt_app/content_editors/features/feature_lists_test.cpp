@@ -177,6 +177,29 @@ TEST(FeatureTimelineTest, NewFeaturesFollowThoseOfTheirLevelAndRepeatsAreFlagged
             QStringLiteral("Level 1: before the subclass"));
 }
 
+// A keystroke in a name renames the feature's rows where they stand; anything else of the list builds it again.
+TEST(FeatureTimelineTest, ANameTypedRenamesItsRowsInPlace) {
+  ListsPage page;
+  page.showTimeline(Json{{"features", Json::array({named("Brutal", Json::parse("[2, 6]")), named("Bare", Json::parse("[1]"))})}});
+  page.find(QStringLiteral("level-2"))->findChild<PickRow*>()->press();
+  QTest::qWait(20);
+  PickRow* first = page.find(QStringLiteral("level-2"))->findChild<PickRow*>();
+  PickRow* again = page.find(QStringLiteral("level-6"))->findChild<PickRow*>();
+  QTest::keyClicks(page.timeline->featurePane()->nameField()->lineEdit(), " Strike");
+  EXPECT_EQ(page.data["features"][0]["name"], "Brutal Strike");
+  EXPECT_EQ(page.find(QStringLiteral("level-2"))->findChild<PickRow*>(), first) << "the same row, renamed";
+  EXPECT_EQ(page.rowsAt(QStringLiteral("level-2")), QStringList{"Brutal Strike"});
+  EXPECT_EQ(page.rowsAt(QStringLiteral("level-6")), QStringList{"Brutal Strike / again"});
+  EXPECT_EQ(page.find(QStringLiteral("level-6"))->findChild<PickRow*>(), again);
+  page.type(page.timeline->featurePane()->nameField()->lineEdit(), QString());
+  EXPECT_EQ(page.rowsAt(QStringLiteral("level-2")), QStringList{"Unnamed feature"});
+
+  page.find(QStringLiteral("level-1"))->findChild<PickRow*>()->press();
+  QTest::qWait(20);
+  EXPECT_TRUE(page.find(QStringLiteral("level-1"))->findChild<PickRow*>()->isSelected());
+  EXPECT_FALSE(page.find(QStringLiteral("level-2"))->findChild<PickRow*>()->isSelected());
+}
+
 TEST(FeatureTimelineTest, SelectingRemovingAndTheExplainer) {
   ListsPage page;
   Json data{{"features", Json::array({named("Rage", Json::parse("[1]"))})}};

@@ -262,6 +262,7 @@ TEST_F(BookBlockFieldsOnLocalService, AFormOnAMissingSceneOrTableShowsNothingPic
   ASSERT_TRUE(waitUntil([&] { return static_cast<TableBlockRow*>(table->preview())->firstLine() == QStringLiteral("Missing table"); }));
   EXPECT_EQ(tables->shownText(), QStringLiteral("No tables yet: add one under Tables"));
   EXPECT_FALSE(tables->value().isValid());
+  QTest::qWait(400);  // the second page's entrance settles
   testing_support::saveSnapshot(kit.window(), QStringLiteral("book-fields-missing-table"));
 }
 

@@ -61,8 +61,9 @@ TEST(BookCardAtTwoTables, RevealedBlocksShowAsCardsInBothChatLogs) {
   EXPECT_TRUE(waitUntil([&] { return bookCardIn(tables.playerTable, text->id()) != nullptr; }, 10s)) << "the player's";
   EXPECT_TRUE(waitUntil([&] { return bookCardIn(tables.gmTable, text->id()) != nullptr; }, 10s)) << "the GM's";
   QTest::qWait(200);
-  testing_support::saveSnapshot(tables.playerWindow.window(), QStringLiteral("book-card-player-chat"));
-  testing_support::saveSnapshot(tables.gmWindow.window(), QStringLiteral("book-card-gm-chat"));
+  // The chat panels alone: the table's map view draws nothing offscreen.
+  testing_support::saveSnapshot(*tables.playerTable->sidebar().panelOf(QStringLiteral("Chat")), QStringLiteral("book-card-player-chat"));
+  testing_support::saveSnapshot(*tables.gmTable->sidebar().panelOf(QStringLiteral("Chat")), QStringLiteral("book-card-gm-chat"));
 }
 
 }  // namespace

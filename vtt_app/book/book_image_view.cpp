@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -98,26 +99,46 @@ class ImageTile final : public QWidget {
   QString _text;
 };
 
-// A box 120 high with a thin bar in its middle while the picture loads.
+// A box 120 high with a thin bar in its middle while the picture loads: a gold stretch runs along it, or
+// stands still in its middle when motion is reduced.
 class LoadingBox final : public QWidget {
  public:
   LoadingBox(int height, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("book-image-loading"));
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _run = new QVariantAnimation(this);
+    _run->setStartValue(0.0);
+    _run->setEndValue(1.0);
+    _run->setDuration(1200);
+    _run->setLoopCount(-1);
+    connect(_run, &QVariantAnimation::valueChanged, this, [this] { update(); });
   }
 
  protected:
+  void showEvent(QShowEvent*) override {
+    if (!BrindleMotion::reduced(this)) _run->start();
+  }
+  void hideEvent(QHideEvent*) override { _run->stop(); }
   void paintEvent(QPaintEvent*) override {
+    constexpr double track = 120;
+    constexpr double stretch = 48;
     QPainter painter(this);
-    const QRectF track((width() - 120) / 2.0, height() / 2.0 - 1.5, 120, 3);
+    const QRectF bar((width() - track) / 2.0, height() / 2.0 - 1.5, track, 3);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette::secondaryContainer);
-    painter.drawRoundedRect(track, 1.5, 1.5);
+    painter.drawRoundedRect(bar, 1.5, 1.5);
+    const bool running = _run->state() == QAbstractAnimation::Running;
+    const double left = running ? bar.left() - stretch + _run->currentValue().toDouble() * (track + stretch)
+                                : bar.left() + (track - stretch) / 2;
+    painter.setClipRect(bar);
     painter.setBrush(palette::primary);
-    painter.drawRoundedRect(QRectF(track.left(), track.top(), 48, 3), 1.5, 1.5);
+    painter.drawRoundedRect(QRectF(left, bar.top(), stretch, bar.height()), 1.5, 1.5);
   }
+
+ private:
+  QVariantAnimation* _run = nullptr;
 };
 
 // The picture fitted in its width and the height limit, centred, corners rounded; decoded only at the

@@ -23,12 +23,13 @@
 #include "vtt_rules/condition_texts.h"
 #include "vtt_rules/content_entry.h"
 
-class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace app {
+class BrindleBadge;
 class BrindleRichView;
+class ConditionReminders;
 }
 
 namespace app::characters {
@@ -188,16 +189,15 @@ class ConditionMarkedToken : public QWidget {
     QLabel* label;
     QLabel* value;
   };
-  QHBoxLayout* _row;
-  QWidget* _token = nullptr;
-  std::string _tokenKey;
-  std::optional<std::string> _tokenIcon;
-  bool _tokenLevels = false;
+  QWidget* _token;  // the dark disc under the badge
+  BrindleBadge* _badge = nullptr;
+  QString _badgeLetters;
+  std::optional<char32_t> _badgeKeyIcon;
+  std::optional<std::string> _badgeIcon;
+  bool _badgeLevels = false;
   QLabel* _title;
   std::vector<Line> _lines;  // attack, check, save, speed
-  QVBoxLayout* _column;
-  QWidget* _reminders = nullptr;
-  std::vector<std::pair<QString, QString>> _reminderLines;
+  ConditionReminders* _reminders;
 };
 
 // "Look it over": the gaps, then the overview and the marked token, or a notice when the data can't be read.

@@ -1,9 +1,11 @@
 // The condition editor's review: the gaps, the condition's page and a sample token marked with it.
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -53,13 +55,8 @@ class ConditionSamplePanel : public QWidget {
   explicit ConditionSamplePanel(QWidget* parent) : QWidget(parent) {}
 
  protected:
-  void paintEvent(QPaintEvent* /*event*/) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette::surfaceContainerHigh);
-    painter.drawRoundedRect(QRectF(rect()), 4, 4);
-  }
+  // The editors' panel: the page's own surface colour would leave it unseen.
+  void paintEvent(QPaintEvent* /*event*/) override { paintEditorPanel(*this, 4); }
 };
 
 bool someSpeedEffect(const rules::ConditionEffects& effects) {
@@ -153,19 +150,24 @@ void ConditionOverview::refresh(const rules::ContentEntry& entry, const rules::C
 
 // -- marked token ----------------------------------------------------------------------------------------
 
-ConditionMarkedToken::ConditionMarkedToken(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)) {
+ConditionMarkedToken::ConditionMarkedToken(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("condition-sample"));
-  _column->setContentsMargins(0, 0, 0, 0);
-  _column->setSpacing(0);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
 
-  _row = new QHBoxLayout;
-  _row->setSpacing(12);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  _token = new QWidget(this);
+  _token->setFixedSize(44, 44);
+  new ConditionSampleDisc(_token);
+  row->addWidget(_token, 0, Qt::AlignVCenter);
   _title = styledLabel(QString(), appTheme().text.titleSmall, this);
   _title->setTextFormat(Qt::PlainText);
   _title->setObjectName(QStringLiteral("condition-sample-title"));
-  _row->addWidget(_title, 1, Qt::AlignVCenter);
-  _column->addLayout(_row);
-  _column->addSpacing(12);
+  row->addWidget(_title, 1, Qt::AlignVCenter);
+  column->addLayout(row);
+  column->addSpacing(12);
 
   auto* panel = new ConditionSamplePanel(this);
   auto* lines = new QVBoxLayout(panel);
@@ -182,36 +184,40 @@ ConditionMarkedToken::ConditionMarkedToken(QWidget* parent) : QWidget(parent), _
     right->setTextFormat(Qt::PlainText);
     right->setWordWrap(true);
     right->setObjectName(QStringLiteral("sample-") + label);
+    // The smaller label sits on the value's first baseline.
+    left->setContentsMargins(0, std::max(0, QFontMetrics(right->font()).ascent() - QFontMetrics(left->font()).ascent()), 0, 0);
     line->addWidget(right, 1);
     lines->addLayout(line);
     _lines.push_back({left, right});
   }
-  _column->addWidget(panel);
-  _column->addSpacing(8);
+  column->addWidget(panel);
+  column->addSpacing(8);
+  _reminders = new ConditionReminders(rules::ConditionEffects::none(), QMargins(), this);
+  column->addWidget(_reminders);
 }
 
 void ConditionMarkedToken::refresh(const rules::ContentEntry& entry, const rules::ConditionEffects& effects) {
   const rules::ConditionData& condition = *entry.parsedAs<rules::ConditionData>();
   const bool levels = condition.levels().has_value();
-  if (!_token || _tokenKey != entry.key() || _tokenIcon != condition.icon() || _tokenLevels != levels) {
-    delete _token;
-    _token = new QWidget(this);
-    _token->setFixedSize(44, 44);
-    auto* disc = new ConditionSampleDisc(_token);
+  // What the badge draws: the picked icon, else the key's own, else the key's letters.
+  const QString letters = ConditionBadges::lettersFor(entry.key());
+  const std::optional<char32_t> keyIcon = ConditionBadges::iconFor(entry.key());
+  if (!_badge || _badgeLetters != letters || _badgeKeyIcon != keyIcon || _badgeIcon != condition.icon() ||
+      _badgeLevels != levels) {
+    // The token has no layout, so a new badge in it leaves the page's layout alone.
+    delete _badge;
     QWidget* mark = ConditionBadges::mark(entry.key(), condition.icon(), 28, _token);
-    mark->setParent(_token);
-    auto* badge = new BrindleBadge(mark, _token);
-    badge->setObjectName(QStringLiteral("condition-sample-level"));
-    badge->setColor(argb(0xFFB3382F));
-    badge->setLabel(QStringLiteral("1"));
-    badge->setShow(levels);
-    badge->setGeometry(8, 8, 28, 28);
-    disc->lower();
-    _row->insertWidget(0, _token, 0, Qt::AlignVCenter);
-    _token->show();
-    _tokenKey = entry.key();
-    _tokenIcon = condition.icon();
-    _tokenLevels = levels;
+    _badge = new BrindleBadge(mark, _token);
+    _badge->setObjectName(QStringLiteral("condition-sample-level"));
+    _badge->setColor(argb(0xFFB3382F));
+    _badge->setLabel(QStringLiteral("1"));
+    _badge->setShow(levels);
+    _badge->setGeometry(8, 8, 28, 28);
+    _badge->show();
+    _badgeLetters = letters;
+    _badgeKeyIcon = keyIcon;
+    _badgeIcon = condition.icon();
+    _badgeLevels = levels;
   }
   const QString name = QString::fromStdString(entry.name());
   const QString title = levels ? name + QStringLiteral(" 1 (up to %1)").arg(*condition.levels()) : name;
@@ -230,14 +236,7 @@ void ConditionMarkedToken::refresh(const rules::ContentEntry& entry, const rules
   _lines[3].label->setVisible(speed);
   _lines[3].value->setVisible(speed);
 
-  std::vector<std::pair<QString, QString>> reminders = ConditionReminders::linesOf(effects);
-  if (!_reminders || reminders != _reminderLines) {
-    delete _reminders;
-    _reminders = new ConditionReminders(effects, QMargins(), this);
-    _column->addWidget(_reminders);
-    _reminders->show();
-    _reminderLines = std::move(reminders);
-  }
+  _reminders->refresh(effects);
 }
 
 // -- review ----------------------------------------------------------------------------------------------

@@ -90,6 +90,8 @@ class ConditionWizardOnLocalService : public RulesWizardOnLocalService {
     return std::nullopt;
   }
   void snapshot(const char* name, const QString& key) {
+    if (testing_support::snapshotFolder().isEmpty()) return;
+    QTest::qWait(50);  // the layouts settle as a user would see them
     QWidget* shown = key == "condition-wizard" ? wizard() : find(key);
     if (shown) testing_support::saveSnapshot(*shown, name);
   }

@@ -116,7 +116,7 @@ void ConditionOverview::refresh(const rules::ContentEntry& entry, const rules::C
   _description->setMarkdown(condition.description());
   _description->setVisible(!condition.description().empty());
 
-  if (condition.levels() != _levelsShown || !_levels) {
+  if (condition.levels() != _levelsShown || (condition.levels() && !_levels)) {
     delete _levels;
     _levels = nullptr;
     if (condition.levels()) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include "tabletop_core/token_commit.h"
 #include "testing/await.h"
@@ -495,6 +496,49 @@ TEST(ConditionReviewStep, TheSampleTokenRollsAndMovesAsTheTableWouldWithTheCondi
     EXPECT_EQ(sampleLine(&review, "Dexterity save"), each.save) << each.name;
     EXPECT_EQ(sampleLine(&review, "Speed"), each.speed ? QString(each.speed) : QString()) << each.name;
   }
+}
+
+// A change refreshes the review in place: the description's view stays while the description does, and a
+// line comes and goes with what the condition does.
+TEST(ConditionReviewStep, AChangeRefreshesThePageInPlace) {
+  const auto previewOf = [](const char* name, const Json& data) {
+    return rules::ContentEntry({.id = "preview",
+                                .source = rules::ContentSource::custom,
+                                .kind = rules::ContentKind::condition,
+                                .key = "mired",
+                                .name = name},
+                               data);
+  };
+  const auto show = [](ConditionReviewStep& review, const rules::ContentEntry& entry) {
+    const std::vector<rules::CreatureCondition> marked{{.key = "mired", .level = 1}};
+    const std::vector<rules::ContentEntry> entries{entry};
+    review.show(entry, rules::ConditionEffects::of(marked, entries), {}, {});
+  };
+  Json data{{"description", "Stuck in **mud**."}, {"effects", {{{"type", "speed"}, {"halve", true}}}}};
+  ConditionReviewStep review(nullptr);
+  show(review, previewOf("Mired", data));
+  auto* description = review.findChild<QTextEdit*>("condition-page-description");
+  ASSERT_NE(description, nullptr);
+  QLabel* title = review.findChild<QLabel*>("condition-sample-title");
+  EXPECT_EQ(sampleLine(&review, "Speed"), "15 ft. (30)");
+
+  show(review, previewOf("Mired Deep", data));
+  EXPECT_EQ(review.findChildren<QTextEdit*>("condition-page-description").size(), 1) << "kept for a new name";
+  EXPECT_TRUE(description->isVisibleTo(&review));
+  EXPECT_EQ(review.findChild<QLabel*>("condition-sample-title"), title);
+  EXPECT_EQ(title->text(), "Mired Deep");
+
+  data["description"] = "Stuck in mud to the knee.";
+  data["effects"] = Json::array();
+  show(review, previewOf("Mired Deep", data));
+  EXPECT_EQ(description->toPlainText(), "Stuck in mud to the knee.");
+  EXPECT_EQ(sampleLine(&review, "Speed"), "") << "no speed effect, no line";
+  QStringList shown;
+  for (QLabel* label : review.findChildren<QLabel*>()) {
+    if (label->isVisibleTo(&review)) shown << label->text();
+  }
+  EXPECT_TRUE(shown.contains("Nothing the app applies.")) << shown.join('|').toStdString();
+  EXPECT_FALSE(shown.contains("• Speed halved")) << shown.join('|').toStdString();
 }
 
 }  // namespace

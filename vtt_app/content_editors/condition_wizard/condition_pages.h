@@ -26,6 +26,12 @@
 class QLabel;
 class QVBoxLayout;
 
+namespace app {
+class BrindleBadge;
+class BrindleRichView;
+class ConditionReminders;
+}
+
 namespace app::characters {
 class NumberStepper;
 }
@@ -146,24 +152,56 @@ class ConditionSummary : public QWidget {
 // usual", then the penalty and bonuses joined with " · ".
 QString conditionRollLine(const rules::ConditionRoll& roll);
 
-// The condition as its page shows it.
+// The condition as its page shows it. `refresh` updates it in place: the description's rich view is set
+// again only when the description changes.
 class ConditionOverview : public QWidget {
   Q_OBJECT
 
  public:
-  ConditionOverview(const rules::ContentEntry& entry, const rules::ConditionNames& names, QWidget* parent = nullptr);
+  explicit ConditionOverview(QWidget* parent = nullptr);
+
+  // `entry` reads as a condition.
+  void refresh(const rules::ContentEntry& entry, const rules::ConditionNames& names);
+
+ private:
+  QVBoxLayout* _column;
+  QLabel* _title;
+  BrindleRichView* _description;
+  QWidget* _levels = nullptr;
+  std::optional<int> _levelsShown;
+  QVBoxLayout* _lines;
+  std::vector<QLabel*> _effects;
+  QLabel* _nothing;
 };
 
-// A sample token marked with the condition at level 1 ("condition-sample").
+// A sample token marked with the condition at level 1 ("condition-sample"), updated in place by `refresh`.
 class ConditionMarkedToken : public QWidget {
   Q_OBJECT
 
  public:
-  ConditionMarkedToken(const rules::ContentEntry& entry, const rules::ConditionEffects& effects,
-                       QWidget* parent = nullptr);
+  explicit ConditionMarkedToken(QWidget* parent = nullptr);
+
+  // `entry` reads as a condition.
+  void refresh(const rules::ContentEntry& entry, const rules::ConditionEffects& effects);
+
+ private:
+  struct Line {
+    QLabel* label;
+    QLabel* value;
+  };
+  QWidget* _token;  // the dark disc under the badge
+  BrindleBadge* _badge = nullptr;
+  QString _badgeLetters;
+  std::optional<char32_t> _badgeKeyIcon;
+  std::optional<std::string> _badgeIcon;
+  bool _badgeLevels = false;
+  QLabel* _title;
+  std::vector<Line> _lines;  // attack, check, save, speed
+  ConditionReminders* _reminders;
 };
 
 // "Look it over": the gaps, then the overview and the marked token, or a notice when the data can't be read.
+// `show` updates the page in place; the gap rows are made again only when the gaps change.
 class ConditionReviewStep : public QWidget {
   Q_OBJECT
 
@@ -177,7 +215,12 @@ class ConditionReviewStep : public QWidget {
  private:
   std::function<void(ConditionStep)> _onGo;
   QVBoxLayout* _column;
-  QWidget* _body = nullptr;
+  QWidget* _gaps = nullptr;
+  std::vector<std::pair<ConditionStep, std::string>> _gapsShown;
+  QLabel* _unread;
+  ConditionOverview* _overview;
+  QWidget* _onToken;
+  ConditionMarkedToken* _token;
 };
 
 }  // namespace app::content_editors

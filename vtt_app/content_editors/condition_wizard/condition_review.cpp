@@ -1,9 +1,13 @@
 // The condition editor's review: the gaps, the condition's page and a sample token marked with it.
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content_editors/condition_wizard/condition_pages.h"
@@ -51,13 +55,8 @@ class ConditionSamplePanel : public QWidget {
   explicit ConditionSamplePanel(QWidget* parent) : QWidget(parent) {}
 
  protected:
-  void paintEvent(QPaintEvent* /*event*/) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette::surfaceContainerHigh);
-    painter.drawRoundedRect(QRectF(rect()), 4, 4);
-  }
+  // The editors' panel: the page's own surface colour would leave it unseen.
+  void paintEvent(QPaintEvent* /*event*/) override { paintEditorPanel(*this, 4); }
 };
 
 bool someSpeedEffect(const rules::ConditionEffects& effects) {
@@ -86,74 +85,87 @@ QString conditionRollLine(const rules::ConditionRoll& roll) {
 
 // -- overview --------------------------------------------------------------------------------------------
 
-ConditionOverview::ConditionOverview(const rules::ContentEntry& entry, const rules::ConditionNames& names,
-                                     QWidget* parent)
-    : QWidget(parent) {
+ConditionOverview::ConditionOverview(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("condition-overview"));
-  const rules::ConditionData& condition = *entry.parsedAs<rules::ConditionData>();
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  _column->setContentsMargins(0, 0, 0, 0);
+  _column->setSpacing(12);
   auto* heading = new QVBoxLayout;
   heading->setSpacing(4);
-  heading->addWidget(new characters::OverviewHeading(QString::fromStdString(entry.name()), QString(), this));
+  // The overview heading without a subtitle is its title alone; kept so that a new name only sets its text.
+  _title = styledLabel(QString(), characters::WizardPartsStyle::standard().overviewTitle, this);
+  _title->setTextFormat(Qt::PlainText);
+  heading->addWidget(_title);
   // Written by others: the rich view loads nothing the text names.
-  if (!condition.description().empty()) {
-    auto* description = new BrindleRichView(condition.description(), BrindleRichSize::medium, this);
-    description->setObjectName(QStringLiteral("condition-page-description"));
-    heading->addWidget(description);
+  _description = new BrindleRichView(std::string(), BrindleRichSize::medium, this);
+  _description->setObjectName(QStringLiteral("condition-page-description"));
+  _description->hide();
+  heading->addWidget(_description);
+  _column->addLayout(heading);
+  _column->addWidget(new characters::SectionHeading(QStringLiteral("What it does"), nullptr, this));
+  _lines = new QVBoxLayout;
+  _lines->setSpacing(2);
+  _nothing = spellNote(QStringLiteral("Nothing the app applies."), this);
+  _lines->addWidget(_nothing);
+  _column->addLayout(_lines);
+}
+
+void ConditionOverview::refresh(const rules::ContentEntry& entry, const rules::ConditionNames& names) {
+  const rules::ConditionData& condition = *entry.parsedAs<rules::ConditionData>();
+  const QString name = QString::fromStdString(entry.name());
+  if (_title->text() != name) _title->setText(name);
+  _description->setMarkdown(condition.description());
+  _description->setVisible(!condition.description().empty());
+
+  if (condition.levels() != _levelsShown || (condition.levels() && !_levels)) {
+    delete _levels;
+    _levels = nullptr;
+    if (condition.levels()) {
+      _levels = new characters::FactsRow({{QStringLiteral("Levels"), QStringLiteral("1 to %1").arg(*condition.levels())}},
+                                         this);
+      _column->insertWidget(1, _levels);
+      _levels->show();
+    }
+    _levelsShown = condition.levels();
   }
-  column->addLayout(heading);
-  if (condition.levels()) {
-    column->addWidget(new characters::FactsRow({{QStringLiteral("Levels"), QStringLiteral("1 to %1").arg(*condition.levels())}}, this));
+
+  const std::vector<rules::ConditionEffect>& effects = condition.effects();
+  while (_effects.size() > effects.size()) {
+    delete _effects.back();
+    _effects.pop_back();
   }
-  column->addWidget(new characters::SectionHeading(QStringLiteral("What it does"), nullptr, this));
-  auto* lines = new QVBoxLayout;
-  lines->setSpacing(2);
-  for (const rules::ConditionEffect& effect : condition.effects()) {
-    QLabel* line = styledLabel(QStringLiteral("• ") + QString::fromStdString(rules::describeConditionEffect(effect, names)),
-                               appTheme().text.bodyMedium, this);
+  while (_effects.size() < effects.size()) {
+    QLabel* line = styledLabel(QString(), appTheme().text.bodyMedium, this);
     line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);
-    lines->addWidget(line);
+    _lines->insertWidget(static_cast<int>(_effects.size()), line);
+    line->show();
+    _effects.push_back(line);
   }
-  if (condition.effects().empty()) lines->addWidget(spellNote(QStringLiteral("Nothing the app applies."), this));
-  column->addLayout(lines);
+  for (std::size_t i = 0; i < effects.size(); ++i) {
+    const QString text = QStringLiteral("• ") + QString::fromStdString(rules::describeConditionEffect(effects[i], names));
+    if (_effects[i]->text() != text) _effects[i]->setText(text);
+  }
+  _nothing->setVisible(effects.empty());
 }
 
 // -- marked token ----------------------------------------------------------------------------------------
 
-ConditionMarkedToken::ConditionMarkedToken(const rules::ContentEntry& entry, const rules::ConditionEffects& effects,
-                                           QWidget* parent)
-    : QWidget(parent) {
+ConditionMarkedToken::ConditionMarkedToken(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("condition-sample"));
-  const rules::ConditionData& condition = *entry.parsedAs<rules::ConditionData>();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  auto* token = new QWidget(this);
-  token->setFixedSize(44, 44);
-  auto* disc = new ConditionSampleDisc(token);
-  QWidget* mark = ConditionBadges::mark(entry.key(), condition.icon(), 28, token);
-  mark->setParent(token);
-  auto* badge = new BrindleBadge(mark, token);
-  badge->setObjectName(QStringLiteral("condition-sample-level"));
-  badge->setColor(argb(0xFFB3382F));
-  badge->setLabel(QStringLiteral("1"));
-  badge->setShow(condition.levels().has_value());
-  badge->setGeometry(8, 8, 28, 28);
-  disc->lower();
-  row->addWidget(token, 0, Qt::AlignVCenter);
-  const QString name = QString::fromStdString(entry.name());
-  const QString title =
-      condition.levels() ? name + QStringLiteral(" 1 (up to %1)").arg(*condition.levels()) : name;
-  QLabel* heading = styledLabel(title, appTheme().text.titleSmall, this);
-  heading->setTextFormat(Qt::PlainText);
-  heading->setObjectName(QStringLiteral("condition-sample-title"));
-  row->addWidget(heading, 1, Qt::AlignVCenter);
+  _token = new QWidget(this);
+  _token->setFixedSize(44, 44);
+  new ConditionSampleDisc(_token);
+  row->addWidget(_token, 0, Qt::AlignVCenter);
+  _title = styledLabel(QString(), appTheme().text.titleSmall, this);
+  _title->setTextFormat(Qt::PlainText);
+  _title->setObjectName(QStringLiteral("condition-sample-title"));
+  row->addWidget(_title, 1, Qt::AlignVCenter);
   column->addLayout(row);
   column->addSpacing(12);
 
@@ -161,31 +173,70 @@ ConditionMarkedToken::ConditionMarkedToken(const rules::ContentEntry& entry, con
   auto* lines = new QVBoxLayout(panel);
   lines->setContentsMargins(12, 12, 12, 12);
   lines->setSpacing(6);
-  std::vector<std::pair<QString, QString>> shown{
-      {QStringLiteral("Attack roll"), conditionRollLine(effects.roll(rules::D20Test::attack))},
-      {QStringLiteral("Ability check"), conditionRollLine(effects.roll(rules::D20Test::check, rules::Ability::strength))},
-      {QStringLiteral("Dexterity save"),
-       conditionRollLine(effects.roll(rules::D20Test::save, rules::Ability::dexterity))}};
-  if (someSpeedEffect(effects)) {
-    shown.emplace_back(QStringLiteral("Speed"),
-                       QStringLiteral("%1 ft. (%2)").arg(effects.speed(kSampleSpeed).speed).arg(kSampleSpeed));
-  }
-  for (const auto& [label, value] : shown) {
+  for (const QString& label : {QStringLiteral("Attack roll"), QStringLiteral("Ability check"),
+                               QStringLiteral("Dexterity save"), QStringLiteral("Speed")}) {
     auto* line = new QHBoxLayout;
     line->setSpacing(0);
     QLabel* left = styledLabel(label, spellNoteStyle(), panel);
     left->setFixedWidth(120);
     line->addWidget(left, 0, Qt::AlignTop);
-    QLabel* right = styledLabel(value, appTheme().text.bodyMedium, panel);
+    QLabel* right = styledLabel(QString(), appTheme().text.bodyMedium, panel);
     right->setTextFormat(Qt::PlainText);
     right->setWordWrap(true);
     right->setObjectName(QStringLiteral("sample-") + label);
+    // The smaller label sits on the value's first baseline.
+    left->setContentsMargins(0, std::max(0, QFontMetrics(right->font()).ascent() - QFontMetrics(left->font()).ascent()), 0, 0);
     line->addWidget(right, 1);
     lines->addLayout(line);
+    _lines.push_back({left, right});
   }
   column->addWidget(panel);
   column->addSpacing(8);
-  column->addWidget(new ConditionReminders(effects, QMargins(), this));
+  _reminders = new ConditionReminders(rules::ConditionEffects::none(), QMargins(), this);
+  column->addWidget(_reminders);
+}
+
+void ConditionMarkedToken::refresh(const rules::ContentEntry& entry, const rules::ConditionEffects& effects) {
+  const rules::ConditionData& condition = *entry.parsedAs<rules::ConditionData>();
+  const bool levels = condition.levels().has_value();
+  // What the badge draws: the picked icon, else the key's own, else the key's letters.
+  const QString letters = ConditionBadges::lettersFor(entry.key());
+  const std::optional<char32_t> keyIcon = ConditionBadges::iconFor(entry.key());
+  if (!_badge || _badgeLetters != letters || _badgeKeyIcon != keyIcon || _badgeIcon != condition.icon() ||
+      _badgeLevels != levels) {
+    // The token has no layout, so a new badge in it leaves the page's layout alone.
+    delete _badge;
+    QWidget* mark = ConditionBadges::mark(entry.key(), condition.icon(), 28, _token);
+    _badge = new BrindleBadge(mark, _token);
+    _badge->setObjectName(QStringLiteral("condition-sample-level"));
+    _badge->setColor(argb(0xFFB3382F));
+    _badge->setLabel(QStringLiteral("1"));
+    _badge->setShow(levels);
+    _badge->setGeometry(8, 8, 28, 28);
+    _badge->show();
+    _badgeLetters = letters;
+    _badgeKeyIcon = keyIcon;
+    _badgeIcon = condition.icon();
+    _badgeLevels = levels;
+  }
+  const QString name = QString::fromStdString(entry.name());
+  const QString title = levels ? name + QStringLiteral(" 1 (up to %1)").arg(*condition.levels()) : name;
+  if (_title->text() != title) _title->setText(title);
+
+  const bool speed = someSpeedEffect(effects);
+  const std::array<QString, 4> values{
+      conditionRollLine(effects.roll(rules::D20Test::attack)),
+      conditionRollLine(effects.roll(rules::D20Test::check, rules::Ability::strength)),
+      conditionRollLine(effects.roll(rules::D20Test::save, rules::Ability::dexterity)),
+      speed ? QStringLiteral("%1 ft. (%2)").arg(effects.speed(kSampleSpeed).speed).arg(kSampleSpeed) : QString()};
+  for (std::size_t i = 0; i < _lines.size(); ++i) {
+    if (_lines[i].value->text() != values[i]) _lines[i].value->setText(values[i]);
+  }
+  // Without a speed effect there is no "Speed" line at all.
+  _lines[3].label->setVisible(speed);
+  _lines[3].value->setVisible(speed);
+
+  _reminders->refresh(effects);
 }
 
 // -- review ----------------------------------------------------------------------------------------------
@@ -193,41 +244,57 @@ ConditionMarkedToken::ConditionMarkedToken(const rules::ContentEntry& entry, con
 ConditionReviewStep::ConditionReviewStep(std::function<void(ConditionStep)> onGo, QWidget* parent)
     : QWidget(parent), _onGo(std::move(onGo)), _column(new QVBoxLayout(this)) {
   _column->setContentsMargins(0, 0, 0, 0);
+  _column->setSpacing(12);
+  _unread = spellNote(QStringLiteral("It can't be shown until its data is fixed (Edit as JSON)."), this);
+  _unread->setObjectName(QStringLiteral("review-unread"));
+  _column->addWidget(_unread);
+  _overview = new ConditionOverview(this);
+  _column->addWidget(_overview);
+  _onToken = new characters::SectionHeading(QStringLiteral("On a token"), nullptr, this);
+  _column->addWidget(_onToken);
+  _token = new ConditionMarkedToken(this);
+  _column->addWidget(_token);
+  _column->addStretch();
+  for (QWidget* part : std::initializer_list<QWidget*>{_unread, _overview, _onToken, _token}) part->hide();
 }
 
 void ConditionReviewStep::show(const std::optional<rules::ContentEntry>& entry, const rules::ConditionEffects& effects,
                                const rules::ConditionNames& names, const std::vector<ConditionGap>& gaps) {
-  // A gap row's own tap may be what is running: the old view goes once it has returned.
-  if (_body) {
-    _body->hide();
-    _body->deleteLater();
+  std::vector<std::pair<ConditionStep, std::string>> shown;
+  for (const ConditionGap& gap : gaps) shown.emplace_back(gap.step, gap.text);
+  if (!_gaps || shown != _gapsShown) {
+    // A gap row's own tap may be what is running: the old rows go once it has returned.
+    if (_gaps) {
+      _gaps->hide();
+      _gaps->deleteLater();
+    }
+    _gaps = new QWidget(this);
+    auto* rows = new QVBoxLayout(_gaps);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(12);
+    std::vector<ReviewGap> missing;
+    for (const ConditionGap& gap : gaps) {
+      const std::string_view step = rules::label(gap.step);
+      missing.push_back({.stepLabel = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())),
+                         .text = QString::fromStdString(gap.text),
+                         .onTap = [this, step = gap.step] {
+                           const auto onGo = _onGo;
+                           if (onGo) onGo(step);
+                         }});
+    }
+    addReviewGaps(rows, missing, _gaps, 110);
+    _column->insertWidget(0, _gaps);
+    _gaps->setVisible(!missing.empty());
+    _gapsShown = std::move(shown);
   }
-  _body = new QWidget(this);
-  auto* column = new QVBoxLayout(_body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
-  std::vector<ReviewGap> missing;
-  for (const ConditionGap& gap : gaps) {
-    const std::string_view step = rules::label(gap.step);
-    missing.push_back({.stepLabel = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())),
-                       .text = QString::fromStdString(gap.text),
-                       .onTap = [this, step = gap.step] {
-                         const auto onGo = _onGo;
-                         if (onGo) onGo(step);
-                       }});
+
+  const bool readable = entry && entry->parsedAs<rules::ConditionData>();
+  if (readable) {
+    _overview->refresh(*entry, names);
+    _token->refresh(*entry, effects);
   }
-  addReviewGaps(column, missing, _body, 110);
-  if (entry && entry->parsedAs<rules::ConditionData>()) {
-    column->addWidget(new ConditionOverview(*entry, names, _body));
-    column->addWidget(new characters::SectionHeading(QStringLiteral("On a token"), nullptr, _body));
-    column->addWidget(new ConditionMarkedToken(*entry, effects, _body));
-  } else {
-    QLabel* unread = spellNote(QStringLiteral("It can't be shown until its data is fixed (Edit as JSON)."), _body);
-    unread->setObjectName(QStringLiteral("review-unread"));
-    column->addWidget(unread);
-  }
-  column->addStretch();
-  _column->addWidget(_body);
+  _unread->setVisible(!readable);
+  for (QWidget* part : std::initializer_list<QWidget*>{_overview, _onToken, _token}) part->setVisible(readable);
 }
 
 }  // namespace app::content_editors

@@ -6,8 +6,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
+#include "tabletop_core/token_commit.h"
 #include "testing/await.h"
+#include "testing/local_service.h"
+#include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/characters/wizard/number_stepper.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
@@ -20,6 +24,12 @@
 #include "vtt_app/content_editors/pick_card.h"
 #include "vtt_app/content_editors/rules_wizard_test_support.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
+#include "vtt_app/hall/campaign_screen.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/tokens/condition_badges.h"
+#include "vtt_app/tabletop/tokens/token_hud.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_row.h"
@@ -27,6 +37,7 @@
 namespace app::content_editors {
 namespace {
 
+using namespace std::chrono_literals;
 using base::Json;
 using testing_support::await;
 using testing_support::waitUntil;
@@ -80,6 +91,8 @@ class ConditionWizardOnLocalService : public RulesWizardOnLocalService {
     return std::nullopt;
   }
   void snapshot(const char* name, const QString& key) {
+    if (testing_support::snapshotFolder().isEmpty()) return;
+    QTest::qWait(50);  // the layouts settle as a user would see them
     QWidget* shown = key == "condition-wizard" ? wizard() : find(key);
     if (shown) testing_support::saveSnapshot(*shown, name);
   }
@@ -245,25 +258,44 @@ TEST_F(ConditionWizardOnLocalService, EditAsJsonRefusesWhatTheStepsCannotReadKee
   EXPECT_EQ(condition().snapshot(), before);
 }
 
-TEST_F(ConditionWizardOnLocalService, DataThatDoesNotReadShowsTheNoticeAndAnEmptyNameIsRefusedOnSaving) {
+TEST_F(ConditionWizardOnLocalService, DataThatDoesNotReadShowsTheNoticeIsNotStoredAndAnEmptyNameIsRefusedOnSaving) {
   addCondition("soaked", "Soaked", {{"description", "Wet."}});
   const rules::ContentEntry soaked = *listed("soaked");
   openWizard(soaked.data(), soaked);
   ASSERT_TRUE(waitUntil([&] { return find("wizard-primary") != nullptr; }));
+  // 2.0 is a whole number, so Edit as JSON takes it and the steps read it as 2; the condition reader takes only
+  // integers, so there is no preview.
   ASSERT_NO_FATAL_FAILURE(openJson());
-  applyJson(R"({"description": "Wet.", "levels": 1000000000000})");
-  ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
+  applyJson(R"({"description": "Wet.", "levels": 2.0})");
+  ASSERT_TRUE(waitUntil([&] { return summaryText().contains("2 levels"); })) << summaryText().toStdString();
+  EXPECT_EQ(errorLine(), "");
   goTo(ConditionStep::review);
-  ASSERT_TRUE(waitUntil([&] { return find("review-unread") != nullptr || find("condition-sample") != nullptr; }));
-  if (find("review-unread")) snapshot("condition-review-unread", "condition-wizard");
+  ASSERT_TRUE(waitUntil([&] { return find("review-unread") != nullptr; }));
+  EXPECT_EQ(shown("review-unread"), "It can't be shown until its data is fixed (Edit as JSON).");
+  EXPECT_EQ(find("condition-sample"), nullptr);
+  EXPECT_EQ(find("condition-overview"), nullptr);
+  snapshot("condition-review-unread", "condition-wizard");
+  pressPrimary();
+  ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty(); }));
+  EXPECT_EQ(errorLine(), "This condition's data can't be read, so it can't be saved. Fix it in Edit as JSON.");
+  EXPECT_FALSE(storedEntry(soaked.id()).data().contains("levels")) << "nothing unreadable is stored";
+
+  // Fixed, the review shows the condition again in place.
+  ASSERT_NO_FATAL_FAILURE(openJson());
+  applyJson(R"({"description": "Wet.", "levels": 2})");
+  ASSERT_TRUE(waitUntil([&] { return condition().data()["levels"].is_number_integer(); }));
+  goTo(ConditionStep::review);
+  ASSERT_TRUE(waitUntil([&] { return find("condition-sample") != nullptr; }));
+  EXPECT_EQ(find("review-unread"), nullptr);
+  EXPECT_EQ(shown("condition-sample-title"), "Soaked 1 (up to 2)");
+
   goTo(ConditionStep::basics);
   nameField()->setFocus();
   nameField()->selectAll();
   QTest::keyClick(nameField(), Qt::Key_Backspace);
   EXPECT_EQ(summaryText().section('|', 0, 0), "Unnamed condition");
   pressPrimary();
-  ASSERT_TRUE(waitUntil([&] { return !errorLine().isEmpty(); }));
-  EXPECT_EQ(errorLine(), "A condition needs a name.");
+  ASSERT_TRUE(waitUntil([&] { return errorLine() == "A condition needs a name."; })) << errorLine().toStdString();
 }
 
 TEST_F(ConditionWizardOnLocalService, AnUnreachableServiceKeepsTheEditorOpenWithTheError) {
@@ -278,6 +310,136 @@ TEST_F(ConditionWizardOnLocalService, AnUnreachableServiceKeepsTheEditorOpenWith
   EXPECT_FALSE(wizard()->isSaving());
 }
 
+// -- a campaign's condition at the table -----------------------------------------------------------------
+
+// The GM and a player at the campaign's live table, the player's token on the scene: the GM writes conditions
+// in the campaign's content library, the player marks their token through the HUD's conditions dialog.
+class ConditionWizardAtTheTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(local.start());
+    tables = std::make_unique<testing_support::TwoTables>(local.url());
+    await(tables->open(QStringLiteral("Crossroads")));
+    SceneTableScreen& gm = *tables->gmTable;
+    await(gm.movePlayersTo(*tables->scene));
+    ASSERT_TRUE(waitUntil([&] { return tables->playerTable->shownScene().has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return gm.session().online()->value().contains("dev-player"); }, 10s));
+    const std::optional<tabletop::TokenModel> token = gm.game().addToken();
+    ASSERT_TRUE(token.has_value());
+    tokenId = token->id();
+    ASSERT_TRUE(waitUntil([&] { return gmToken() != nullptr; }, 10s));
+    const tabletop::TokenModel held = *gmToken();
+    gm.game().commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::edit,
+                                                 {tabletop::TokenChange(held, held.copyWith({.ownerIds = {{"dev-player"}}}))}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const auto& shown = tables->playerTable->game().scene().value();
+          const tabletop::TokenModel* mine = shown ? shown->tokens().find(tokenId) : nullptr;
+          return mine && !mine->ownerIds().empty();
+        },
+        10s));
+  }
+
+  const tabletop::TokenModel* gmToken() {
+    const auto& shown = tables->gmTable->game().scene().value();
+    return shown ? shown->tokens().find(tokenId) : nullptr;
+  }
+  template <class T = QWidget>
+  T* shownIn(KitTestWindow& window, const QString& key) {
+    Route* top = window.stack().current();
+    if (!top) return nullptr;
+    for (T* each : top->page()->findChildren<T*>(key)) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  }
+  // The player's conditions dialog over their selected token, open; its catalogue is the one of that moment.
+  void openPlayersConditions() {
+    SceneTableScreen& player = *tables->playerTable;
+    player.game().toolContext().selection.set(tabletop::Selection::only(tokenId));
+    QWidget* hud = player.tableView().tokenHud()->view();
+    ASSERT_NE(hud, nullptr) << "the player's own token has a HUD";
+    // The HUD is made again as the link changes; what it replaced waits hidden to be deleted.
+    BrindleIconButton* open = nullptr;
+    for (BrindleIconButton* each : hud->findChildren<BrindleIconButton*>(QStringLiteral("token-conditions"))) {
+      if (each->isVisible()) open = each;
+    }
+    ASSERT_NE(open, nullptr);
+    open->press();
+    ASSERT_TRUE(waitUntil([&] { return shownIn(tables->playerWindow, "conditions-dialog") != nullptr; }));
+  }
+  void closePlayersConditions() {
+    shownIn<BrindleButton>(tables->playerWindow, "conditions-done")->press();
+    ASSERT_TRUE(waitUntil([&] { return shownIn(tables->playerWindow, "conditions-dialog") == nullptr; }));
+  }
+
+  testing_support::EventDrain drain;
+  testing_support::LocalService local;
+  std::unique_ptr<testing_support::TwoTables> tables;
+  std::string tokenId;
+};
+
+TEST_F(ConditionWizardAtTheTable, AConditionSavedInTheCampaignIsOfferedByAnotherClientsConditionsDialog) {
+  ASSERT_NO_FATAL_FAILURE(openPlayersConditions());
+  EXPECT_NE(shownIn(tables->playerWindow, "condition-poisoned"), nullptr) << "the sample conditions are offered";
+  EXPECT_EQ(shownIn(tables->playerWindow, "condition-bog-rot"), nullptr);
+  EXPECT_FALSE(ConditionBadges::iconFor("bog-rot").has_value());
+  ASSERT_NO_FATAL_FAILURE(closePlayersConditions());
+
+  // The GM: the campaign page's "Content" → Conditions → "New condition", on the campaign's scope.
+  KitTestWindow& gmWindow = tables->gmWindow;
+  campaignPageLinks().content(tables->gmTable, tables->gm, *tables->campaign);
+  auto* library = qobject_cast<ContentLibraryScreen*>(gmWindow.stack().current()->page());
+  ASSERT_NE(library, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !library->shownEntries().empty(); }, 10s));
+  library->showKind(rules::ContentKind::condition);
+  ASSERT_TRUE(waitUntil([&] { return shownIn<BrindleButton>(gmWindow, "new-content") != nullptr; }));
+  shownIn<BrindleButton>(gmWindow, "new-content")->press();
+  ASSERT_TRUE(waitUntil([&] { return shownIn<SpellField>(gmWindow, "condition-name") != nullptr; }));
+  QLineEdit* name = shownIn<SpellField>(gmWindow, "condition-name")->lineEdit();
+  name->setFocus();
+  QTest::keyClicks(name, "Bog Rot");
+  QPlainTextEdit* description = shownIn<SpellTextBox>(gmWindow, "condition-description")->box();
+  description->setFocus();
+  QTest::keyClicks(description, "Knee-deep in the marsh.");
+  shownIn<ConditionIconTile>(gmWindow, "icon-skull")->press();
+  // The scope's conditions are the campaign's: a new one may include them.
+  auto* wizard = qobject_cast<RulesWizardScreen*>(gmWindow.stack().current()->page());
+  ASSERT_NE(wizard, nullptr);
+  auto& condition = static_cast<ConditionRulesController&>(wizard->controller());
+  ASSERT_TRUE(waitUntil([&] { return condition.others().nameOf.contains("grappled"); }));
+  wizard->frame()->options().onStep(static_cast<int>(ConditionStep::review));
+  for (int i = 0; i < 3 && shownIn(gmWindow, "condition-sample") == nullptr; ++i) {
+    shownIn<BrindleButton>(gmWindow, "wizard-primary")->press();
+  }
+  ASSERT_TRUE(waitUntil([&] { return shownIn(gmWindow, "condition-sample") != nullptr; }));
+  EXPECT_EQ(shownIn(gmWindow, "review-gap-A description"), nullptr);
+  shownIn<BrindleButton>(gmWindow, "wizard-primary")->press();
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<ContentDetailScreen*>(gmWindow.stack().current()->page()) != nullptr; }, 10s))
+      << "created, and its page opened";
+
+  // The player's table hears "CONTENT_CHANGED", loads the campaign's library again and offers it.
+  SceneTableScreen& player = *tables->playerTable;
+  ASSERT_TRUE(waitUntil([&] { return player.link().conditionLibrary().contains("bog-rot"); }, 10s));
+  EXPECT_EQ(player.link().conditionLibrary().at("bog-rot").name, "Bog Rot");
+  ASSERT_NO_FATAL_FAILURE(openPlayersConditions());
+  auto* row = shownIn<BrindleToggleRow>(tables->playerWindow, "condition-bog-rot");
+  ASSERT_NE(row, nullptr) << "the new condition is one of the campaign's";
+  EXPECT_TRUE(row->toolTip().contains("Knee-deep in the marsh.")) << row->toolTip().toStdString();
+  EXPECT_TRUE(ConditionBadges::iconFor("bog-rot").has_value()) << "its token badge shows the picked icon";
+  EXPECT_TRUE(waitUntil([&] { return tables->gmTable->link().conditionLibrary().contains("bog-rot"); }, 10s))
+      << "the GM's own table has it too";
+  row->press();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const tabletop::TokenModel* marked = gmToken();
+        return marked && !marked->conditions().empty() && marked->conditions().front().key() == "bog-rot";
+      },
+      10s))
+      << "the player's mark reaches the GM's table";
+  ASSERT_NO_FATAL_FAILURE(closePlayersConditions());
+}
+
 // -- the review on its own -------------------------------------------------------------------------------
 
 struct SampleCase {
@@ -289,9 +451,10 @@ struct SampleCase {
   const char* speed;  // null: no line
 };
 
+// The value of a sample line, empty when the line is not shown.
 QString sampleLine(QWidget* review, const QString& label) {
   auto* line = review->findChild<QLabel*>("sample-" + label);
-  return line ? line->text() : QString();
+  return line && line->isVisibleTo(review) ? line->text() : QString();
 }
 
 TEST(ConditionReviewStep, TheSampleTokenRollsAndMovesAsTheTableWouldWithTheCondition) {
@@ -333,6 +496,49 @@ TEST(ConditionReviewStep, TheSampleTokenRollsAndMovesAsTheTableWouldWithTheCondi
     EXPECT_EQ(sampleLine(&review, "Dexterity save"), each.save) << each.name;
     EXPECT_EQ(sampleLine(&review, "Speed"), each.speed ? QString(each.speed) : QString()) << each.name;
   }
+}
+
+// A change refreshes the review in place: the description's view stays while the description does, and a
+// line comes and goes with what the condition does.
+TEST(ConditionReviewStep, AChangeRefreshesThePageInPlace) {
+  const auto previewOf = [](const char* name, const Json& data) {
+    return rules::ContentEntry({.id = "preview",
+                                .source = rules::ContentSource::custom,
+                                .kind = rules::ContentKind::condition,
+                                .key = "mired",
+                                .name = name},
+                               data);
+  };
+  const auto show = [](ConditionReviewStep& review, const rules::ContentEntry& entry) {
+    const std::vector<rules::CreatureCondition> marked{{.key = "mired", .level = 1}};
+    const std::vector<rules::ContentEntry> entries{entry};
+    review.show(entry, rules::ConditionEffects::of(marked, entries), {}, {});
+  };
+  Json data{{"description", "Stuck in **mud**."}, {"effects", {{{"type", "speed"}, {"halve", true}}}}};
+  ConditionReviewStep review(nullptr);
+  show(review, previewOf("Mired", data));
+  auto* description = review.findChild<QTextEdit*>("condition-page-description");
+  ASSERT_NE(description, nullptr);
+  QLabel* title = review.findChild<QLabel*>("condition-sample-title");
+  EXPECT_EQ(sampleLine(&review, "Speed"), "15 ft. (30)");
+
+  show(review, previewOf("Mired Deep", data));
+  EXPECT_EQ(review.findChildren<QTextEdit*>("condition-page-description").size(), 1) << "kept for a new name";
+  EXPECT_TRUE(description->isVisibleTo(&review));
+  EXPECT_EQ(review.findChild<QLabel*>("condition-sample-title"), title);
+  EXPECT_EQ(title->text(), "Mired Deep");
+
+  data["description"] = "Stuck in mud to the knee.";
+  data["effects"] = Json::array();
+  show(review, previewOf("Mired Deep", data));
+  EXPECT_EQ(description->toPlainText(), "Stuck in mud to the knee.");
+  EXPECT_EQ(sampleLine(&review, "Speed"), "") << "no speed effect, no line";
+  QStringList shown;
+  for (QLabel* label : review.findChildren<QLabel*>()) {
+    if (label->isVisibleTo(&review)) shown << label->text();
+  }
+  EXPECT_TRUE(shown.contains("Nothing the app applies.")) << shown.join('|').toStdString();
+  EXPECT_FALSE(shown.contains("• Speed halved")) << shown.join('|').toStdString();
 }
 
 }  // namespace

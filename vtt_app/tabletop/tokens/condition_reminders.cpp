@@ -22,18 +22,25 @@ constexpr QRgb reminderSourceColour = 0xFFB3A893;
 class ConditionReminderLine final : public QWidget {
  public:
   ConditionReminderLine(const QString& text, const QString& source, const TextStyle& style, QWidget* parent = nullptr)
-      : QWidget(parent), _whole(text + QStringLiteral(" · ") + source), _font(style.font()) {
+      : QWidget(parent), _font(style.font()) {
+    setContentsMargins(0, 1, 0, 1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setText(text, source);
+  }
+
+  void setText(const QString& text, const QString& source) {
+    _whole = text + QStringLiteral(" · ") + source;
     QTextCharFormat said;
     said.setForeground(QColor::fromRgba(reminderTextColour));
     QTextCharFormat from;
     from.setForeground(QColor::fromRgba(reminderSourceColour));
     const auto cut = static_cast<int>(text.size());
     _formats = {{0, cut, said}, {cut, static_cast<int>(_whole.size()) - cut, from}};
-    setContentsMargins(0, 1, 0, 1);
     setAccessibleName(_whole);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    updateGeometry();
+    update();
   }
 
   bool hasHeightForWidth() const override { return true; }
@@ -86,6 +93,13 @@ void hideEmptyConditionView(QWidget& view, bool empty) {
   }
 }
 
+// An emptied view that has something to show again.
+void showConditionViewAgain(QWidget& view) {
+  view.setMinimumSize(0, 0);
+  view.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  view.show();
+}
+
 }  // namespace
 
 std::vector<std::pair<QString, QString>> ConditionReminders::linesOf(const rules::ConditionEffects& effects) {
@@ -99,16 +113,36 @@ std::vector<std::pair<QString, QString>> ConditionReminders::linesOf(const rules
 }
 
 ConditionReminders::ConditionReminders(const rules::ConditionEffects& effects, QMargins padding, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), _column(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("condition-reminders"));
-  const std::vector<std::pair<QString, QString>> lines = linesOf(effects);
-  hideEmptyConditionView(*this, lines.empty());
-  if (lines.empty()) return;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(padding);
-  column->setSpacing(0);
-  const TextStyle& small = appTheme().text.bodySmall;
-  for (const auto& [text, source] : lines) column->addWidget(new ConditionReminderLine(text, source, small));
+  _column->setContentsMargins(padding);
+  _column->setSpacing(0);
+  refresh(effects);
+  _built = true;
+}
+
+void ConditionReminders::refresh(const rules::ConditionEffects& effects) {
+  std::vector<std::pair<QString, QString>> lines = linesOf(effects);
+  if (_built && lines == _shown) return;
+  const bool wasEmpty = _shown.empty();
+  while (_lines.size() > lines.size()) {
+    delete _lines.back();
+    _lines.pop_back();
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [text, source] = lines[i];
+    if (i < _lines.size()) {
+      if (i >= _shown.size() || _shown[i] != lines[i]) static_cast<ConditionReminderLine*>(_lines[i])->setText(text, source);
+      continue;
+    }
+    auto* line = new ConditionReminderLine(text, source, appTheme().text.bodySmall, this);
+    _column->addWidget(line);
+    if (_built) line->show();
+    _lines.push_back(line);
+  }
+  _shown = std::move(lines);
+  hideEmptyConditionView(*this, _shown.empty());
+  if (_built && wasEmpty && !_shown.empty()) showConditionViewAgain(*this);
 }
 
 ConditionRollNotes::ConditionRollNotes(const rules::ConditionEffects& effects, QWidget* parent) : QWidget(parent) {

@@ -3,9 +3,14 @@
 // ("Can't take reactions · Incapacitated, from Stunned"; view key "condition-reminders") and the notes that
 // apply to rolls (view key "condition-roll-notes"). Either takes no space when it has nothing to show.
 #include <QMargins>
+#include <QString>
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 #include "vtt_rules/condition_effects.h"
+
+class QVBoxLayout;
 
 namespace app {
 
@@ -14,6 +19,15 @@ class ConditionReminders final : public QWidget {
   ConditionReminders(const rules::ConditionEffects& effects, QMargins padding, QWidget* parent = nullptr);
   // One line per reminder: the text, then the condition's label and what brought it.
   static std::vector<std::pair<QString, QString>> linesOf(const rules::ConditionEffects& effects);
+
+  // Shows the reminders of other effects in place: a line whose words change is set again, the others stay.
+  void refresh(const rules::ConditionEffects& effects);
+
+ private:
+  QVBoxLayout* _column;
+  std::vector<QWidget*> _lines;
+  std::vector<std::pair<QString, QString>> _shown;
+  bool _built = false;
 };
 
 class ConditionRollNotes final : public QWidget {

@@ -15,4 +15,9 @@ inline constexpr std::size_t largeBlockBytes = std::size_t{4} << 20;
 void* allocateLargeBlock(std::size_t bytes);
 void freeLargeBlock(void* block) noexcept;
 
+// Moves the whole huge pages inside a block that is already filled (one another allocator made, such as a
+// window's pixels) onto huge pages now, copying them once; true when the kernel did. Elsewhere, or where the
+// block holds no whole huge page, it does nothing.
+bool collapseIntoHugePages(void* block, std::size_t bytes) noexcept;
+
 }  // namespace base

@@ -676,6 +676,7 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
   int step = 0;
   const int paintsBefore = view.paintCount();
   double waits = 0;
+  const double cpuStart = processCpuMillis();
   for (auto _ : state) {
     QCoreApplication::sendPostedEvents();
     const double waitsBefore = waitsOfThisThread();
@@ -687,6 +688,7 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     waits += waitsOfThisThread() - waitsBefore;
   }
+  const double cpuPerFrame = (processCpuMillis() - cpuStart) / double(std::max<std::size_t>(millis.size(), 1));
   if (view.paintCount() - paintsBefore < step) {
     state.SkipWithError("the map view did not paint every frame");
     return;
@@ -694,6 +696,7 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     widget.grab().save(QString::fromUtf8(dir) + "/" + shot + ".png");
   }
+  state.counters["all_threads_cpu_ms"] = cpuPerFrame;
   state.counters["ui_waits"] = waits / double(std::max<std::size_t>(millis.size(), 1));
   state.counters["p50_ms"] = percentile(millis, 0.5);
   state.counters["p95_ms"] = percentile(millis, 0.95);

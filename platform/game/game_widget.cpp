@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/large_block.h"
 #include "platform/game/large_image.h"
 
 namespace platform {
@@ -88,6 +89,13 @@ bool GameWidget::paintInPlace(QPainter& painter, const QRegion& region, QSize pi
   }
   const QRect view(QPoint(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy())), pixels);
   if (!window->rect().contains(view)) return false;
+  // The window's pixels come from Qt's allocator on small pages, and each row a frame writes at 4K spans
+  // several: they are moved onto huge pages once for each new window picture.
+  if (window->constBits() != _hugeBits || window->sizeInBytes() != _hugeBytes) {
+    _hugeBits = window->constBits();
+    _hugeBytes = window->sizeInBytes();
+    base::collapseIntoHugePages(window->bits(), static_cast<std::size_t>(_hugeBytes));
+  }
   // What this paint may change; the rest of the view is another widget's (one over it that does not repaint
   // now), kept aside while the frame is drawn over it and put back after.
   const auto scale = static_cast<int>(ratio);

@@ -65,6 +65,8 @@ class GameWidget final : public QWidget {
   // widget: layers that work on the pixels already drawn (the table's grey of darkvision) need an image to read.
   QImage _frame;
   std::vector<quint32> _kept;  // the window's pixels under what covers the view, while it is drawn in place
+  const uchar* _hugeBits = nullptr;  // the window picture last moved onto huge pages
+  qsizetype _hugeBytes = 0;
 };
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QBackingStore>
 
+#include "platform/game/game_widget.h"
 #include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/dialogs/dialogs.h"
@@ -29,6 +31,7 @@
 #include "vtt_app/tabletop/walls/wall_panel.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/kept_picture.h"
 #include "vtt_app/ui/kit_test_window.h"
 
 namespace app {
@@ -142,6 +145,68 @@ TEST(DeveloperColumnTest, ACardsKeptSurfaceDrawsAsTheSurfaceDrawnStraight) {
     EXPECT_LE(testing_support::largestDifference(kept, straight), 2);
     EXPECT_NE(kept, ground(card.size())) << "the surface shows";
   }
+}
+
+// Counts the paint events of the widgets that keep a picture in the developer panels, and of their children.
+// (The scroll area, its viewport and the column under the cards paint nothing of their own.)
+class DeveloperPanelPaints final : public QObject {
+ public:
+  explicit DeveloperPanelPaints(QWidget& panels) {
+    for (KeptPictureEffect* effect : panels.findChildren<KeptPictureEffect*>()) {
+      auto* kept = qobject_cast<QWidget*>(effect->parent());
+      kept->installEventFilter(this);
+      for (QWidget* child : kept->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+  }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// The window's own pixels over `area` of the window, as the last paint left them.
+QImage developerWindowPixels(QWidget& window, const QRect& area) {
+  QPaintDevice* device = window.backingStore()->paintDevice();
+  return static_cast<QImage*>(device)->copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+// While the map pans under them, no card of the developer panels nor their scroll bar is painted again: each
+// lays its kept picture over the new frame, and shows what the panels painted straight over that frame show
+// (within 2 of 255 on a channel: a half-transparent picture laid over the map rounds apart from its parts laid
+// in turn).
+TEST(DeveloperColumnTest, WhileTheMapPansThePanelsAreNotPaintedAgainAndLookAsPaintedStraight) {
+  DeveloperTable table(false);
+  ASSERT_TRUE(table.settle(10000));
+  auto* scroll = table.find<QScrollArea>(QStringLiteral("developer-panels"));
+  ASSERT_TRUE(scroll);
+  ASSERT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the window is too short for every panel";
+  const auto kept = scroll->findChildren<KeptPictureEffect*>();
+  EXPECT_GE(kept.size(), 8U) << "every card and the scroll bar keep their picture";
+  TabletopGame& game = table.screen->game();
+  platform::GameWidget& view = table.screen->gameView();
+  const QRect area(scroll->mapTo(&table.kit.window(), QPoint(0, 0)), scroll->size());
+  const tabletop::WorldPoint centre = game.tabletopCamera().viewCentre();
+  const auto pan = [&](int step) {
+    game.tabletopCamera().centerOn({centre.x() + 13.0 * step, centre.y() + 7.0 * step});
+    view.runFrame(1.0 / 60);
+  };
+  pan(1);
+  DeveloperPanelPaints paints(*scroll);
+  const int mapPaints = view.paintCount();
+  for (int step = 2; step < 6; ++step) pan(step);
+  EXPECT_EQ(view.paintCount(), mapPaints + 4) << "the map paints every frame";
+  EXPECT_EQ(paints.count, 0);
+  const QImage laid = developerWindowPixels(table.kit.window(), area);
+
+  for (KeptPictureEffect* effect : kept) qobject_cast<QWidget*>(effect->parent())->setGraphicsEffect(nullptr);
+  table.kit.window().repaint();
+  EXPECT_GT(paints.count, 0) << "without their pictures the panels paint";
+  const QImage straight = developerWindowPixels(table.kit.window(), area);
+  EXPECT_LE(testing_support::largestDifference(laid, straight), 2);
+  EXPECT_NE(laid, QImage(laid.size(), laid.format())) << "the panels' area was read";
 }
 
 // Saves each demo and benchmark scene as loaded, for review; only with snapshots on, since the benchmark

@@ -6,6 +6,7 @@
 #include <QEasingCurve>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -43,6 +44,7 @@
 #include "vtt_app/tabletop/tokens/hp_mark_hint.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/clear_scroll.h"
+#include "vtt_app/ui/kept_picture.h"
 #include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/view_settings.h"
 
@@ -317,6 +319,10 @@ void TabletopScreen::buildMapStack() {
     layout->addWidget(new DrawingPanel(*_game, column));
     layout->addStretch(1);
     setClearScrollWidget(*scroll, column);  // the table shows between the panels
+    // The panels float over the map, so each frame of a pan would paint every card, row and control again,
+    // and the scroll bar's tall rounded thumb: each keeps its picture until it changes.
+    for (QWidget* card : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) keepPicture(*card);
+    keepPicture(*scroll->verticalScrollBar());
     _devPanels = scroll;
   }
 

@@ -1,6 +1,7 @@
 #include "vtt_app/content_editors/entry_editor/entry_editor.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -32,6 +33,7 @@
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/page_stack.h"
@@ -66,9 +68,10 @@ CharactersController& rowController(platform::ProviderContainer& container, cons
   return container.read(characters::charactersProvider(home.campaignId()).notifier());
 }
 
+// The step's name as keys spell it ("effect", "review"); steps are never stored, so they have no stored word.
 template <class S>
 QString stepName(S step) {
-  return rowText(std::string(rules::jsonText(step))).toLower();
+  return rowText(std::string(rules::valueName(step)));
 }
 
 }  // namespace
@@ -165,12 +168,28 @@ EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container
   setObjectName(QStringLiteral("entry-editor-dialog"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  _progress = new QProgressBar(this);
+  // Until the list and the library have loaded: a progress bar and a way out, as the frame's close button is.
+  _loading = new QWidget(this);
+  _loading->setObjectName(QStringLiteral("entry-editor-loading-row"));
+  auto* loadingRow = new QHBoxLayout(_loading);
+  loadingRow->setContentsMargins(0, 0, 0, 0);
+  loadingRow->setSpacing(12);
+  _progress = new QProgressBar(_loading);
   _progress->setObjectName(QStringLiteral("entry-editor-loading"));
   _progress->setRange(0, 0);
   _progress->setTextVisible(false);
   _progress->setFixedSize(200, 4);
-  column->addWidget(_progress, 0, Qt::AlignCenter);
+  loadingRow->addWidget(_progress, 0, Qt::AlignVCenter);
+  auto* closeLoading = new BrindleIconButton(icons::close, _loading);
+  closeLoading->setObjectName(QStringLiteral("entry-editor-loading-close"));
+  closeLoading->setTooltip(QStringLiteral("Close (Esc)"));
+  closeLoading->setAccessibleName(QStringLiteral("Close"));
+  const QPointer<EntryEditor> closing = this;
+  closeLoading->setOnPressed([closing] {
+    if (closing) closing->close();
+  });
+  loadingRow->addWidget(closeLoading, 0, Qt::AlignVCenter);
+  column->addWidget(_loading, 0, Qt::AlignCenter);
   const std::optional<QString> campaignId = _home.campaignId();
   const auto changed = [this](const auto&) { rebuild(); };
   if (campaignId) {
@@ -185,6 +204,8 @@ EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container
 EntryEditor::~EntryEditor() {
   if (_filtering) qApp->removeEventFilter(this);
 }
+
+RulesControllerBase* EntryEditor::rulesController() const { return _rules ? &_rules->base() : nullptr; }
 
 int EntryEditor::pageCount() const { return 1 + (_rules ? static_cast<int>(_rules->offeredCount()) : 0); }
 
@@ -324,7 +345,7 @@ void EntryEditor::rebuild() {
           },
       .busy = _saving,
   };
-  _progress->hide();
+  _loading->hide();
   if (_frame) {
     _frame->rebuild(std::move(options));
     return;
@@ -349,6 +370,7 @@ QWidget* EntryEditor::pageBody(const EditedRow& row) {
     return _body;
   }
   auto* holder = new QWidget;
+  holder->setObjectName(key);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -558,6 +580,11 @@ void EntryEditor::goneWhileOpen(bool characterGone) {
   });
 }
 
+bool EntryEditor::onTop() const {
+  const Route* route = Route::of(this);
+  return route && route->isCurrent();
+}
+
 void EntryEditor::toastOnOpener(const QString& message) const {
   if (_opener && _opener->isVisible()) BrindleToast::show(_opener.data(), message);
 }
@@ -566,6 +593,14 @@ bool EntryEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto& key = static_cast<const QKeyEvent&>(*event);
+    // While loading there is no frame to take Esc: it closes at once, from wherever the focus is in the app,
+    // as this dialog is the topmost route.
+    if (!_frame && !_closed && key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && widget &&
+        widget->window() == window() && onTop()) {
+      if (event->type() == QEvent::KeyPress) close();
+      event->accept();
+      return true;
+    }
     if (widget && (widget == this || isAncestorOf(widget)) && characters::SheetFormDialog::isSubmitKey(key)) {
       if (event->type() == QEvent::KeyPress) save();
       event->accept();

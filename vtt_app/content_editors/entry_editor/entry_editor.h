@@ -36,6 +36,7 @@ class WizardFrame;
 namespace app::content_editors {
 
 class EntryRules;
+class RulesControllerBase;
 
 class EntryEditor : public QWidget {
   Q_OBJECT
@@ -58,6 +59,8 @@ class EntryEditor : public QWidget {
   bool changed() const;
   const std::optional<QString>& problem() const { return _problem; }
   const std::optional<characters::RowFields>& edited() const { return _edited; }
+  // The rules side's controller; none for a roster character or a row whose entry is gone.
+  RulesControllerBase* rulesController() const;
   // The differences block's lines as last shown on the review step.
   const std::vector<std::string>& diffLines() const { return _diffLines; }
 
@@ -84,6 +87,8 @@ class EntryEditor : public QWidget {
   void close();
   void goneWhileOpen(bool characterGone);
   void toastOnOpener(const QString& message) const;
+  // Whether this dialog's route is the top one of its stack.
+  bool onTop() const;
 
   QPointer<QWidget> _opener;
   platform::ProviderContainer& _container;
@@ -111,6 +116,7 @@ class EntryEditor : public QWidget {
   bool _gone = false;
   bool _filtering = false;
 
+  QWidget* _loading = nullptr;
   QProgressBar* _progress = nullptr;
   characters::WizardFrame* _frame = nullptr;
   QPointer<QWidget> _body;

@@ -41,6 +41,7 @@
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/page_stack.h"
@@ -368,6 +369,10 @@ TEST_F(SheetPageStartTest, TheEntryEditorOverASampleSheetOnAnItemASpellAndAFeat)
   field->setFocus();
   QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(field, QStringLiteral(" Each dart hits the creature of your choice."));
+  ASSERT_TRUE(turnTo(editor, QStringLiteral("casting")));
+  auto* instantaneous = editor->findChild<app::BrindlePress*>(QStringLiteral("duration-Instantaneous"));
+  ASSERT_TRUE(instantaneous);
+  instantaneous->press();
   ASSERT_TRUE(turnTo(editor, QStringLiteral("review")));
   EXPECT_FALSE(editor->diffLines().empty());
   shoot(QStringLiteral("entry-spell-review"));

@@ -286,7 +286,15 @@ void EntryEditor::rebuild() {
     railNote = own ? QStringLiteral("This is ") + possessive() + QStringLiteral(" own copy")
                    : QStringLiteral("Changing these makes ") + possessive() + QStringLiteral(" own copy");
   }
-  QWidget* summary = _rules ? _rules->summary(*_library) : nullptr;
+  // The controller's summary follows its changes itself: made again only for another library.
+  QWidget* summary = nullptr;
+  if (_rules) {
+    if (!_summary || !_summaryLibrary || !_summaryLibrary->isSameAs(*_library)) {
+      _summary = _rules->summary(*_library);
+      _summaryLibrary = _library;
+    }
+    summary = _summary;
+  }
   if (!summary) {
     summary = styledLabel(row->entry ? entrySummary(*row->entry) : QStringLiteral("No longer in the campaign"),
                           appTheme().text.bodySmall.withColor(palette::secondary));
@@ -357,7 +365,7 @@ void EntryEditor::rebuild() {
 
 QWidget* EntryEditor::pageBody(const EditedRow& row) {
   std::optional<rules::CharacterSheet> sheet;
-  if (row.kind == SheetRowKind::feat) sheet = rules::deriveSheet(_edited->applyTo(_character->build(), row), *_library);
+  if (row.kind == SheetRowKind::feat && _page == 0) sheet = rules::deriveSheet(_edited->applyTo(_character->build(), row), *_library);
   QString key = QStringLiteral("on-character");
   bool review = false;
   if (_page > 0) {
@@ -365,8 +373,10 @@ QWidget* EntryEditor::pageBody(const EditedRow& row) {
     key = QStringLiteral("entry-rules-") + QString::number(_rules->base().revision()) + QStringLiteral("-") + step.second;
     review = step.second == QStringLiteral("review");
   }
-  if (_body && _bodyKey == key && !review) {
-    if (_step) _step->follow(*_edited, sheet);
+  // A rules page follows the controller itself; the review's differences are told afresh on each rebuild.
+  if (_body && _bodyKey == key) {
+    if (_page == 0 && _step) _step->follow(*_edited, sheet);
+    if (review) showDiff(row);
     return _body;
   }
   auto* holder = new QWidget;
@@ -381,30 +391,37 @@ QWidget* EntryEditor::pageBody(const EditedRow& row) {
                                                self->_edited = std::move(f);
                                                self->rebuild();
                                              }});
-    column->addWidget(_step);
+    column->addWidget(_step, 1);
   } else {
     if (review) {
-      if (QWidget* block = diffBlock(row)) column->addWidget(block);
+      _diff = new QWidget(holder);
+      _diff->setObjectName(QStringLiteral("entry-editor-diff"));
+      auto* lines = new QVBoxLayout(_diff);
+      lines->setContentsMargins(0, 0, 0, 0);
+      lines->setSpacing(4);
+      lines->addWidget(styledLabel(QStringLiteral("Changed from the library's"), appTheme().text.titleSmall, _diff));
+      column->addWidget(_diff);
+      _diffLines.clear();
+      showDiff(row);
     }
     const QPointer<EntryEditor> self = this;
+    // The page scrolls itself: it takes the room the block and the problem line leave.
     column->addWidget(_rules->page(static_cast<std::size_t>(_page - 1), *_library, [self](int page) {
       if (self) self->goTo(page);
-    }));
+    }), 1);
   }
   if (_problem) {
     auto* problem = new PanelProblem(*_problem, false, holder);
     problem->setObjectName(QStringLiteral("entry-editor-problem"));
     column->addWidget(problem);
   }
-  column->addStretch(1);
   _body = holder;
   _bodyKey = key;
   return holder;
 }
 
-QWidget* EntryEditor::diffBlock(const EditedRow& row) {
-  _diffLines.clear();
-  if (!_rules || !row.entry) return nullptr;
+std::vector<std::string> EntryEditor::differences(const EditedRow& row) {
+  if (!_rules || !row.entry) return {};
   const rules::ContentEntry* shared = &*row.entry;
   if (row.entry->characterId()) shared = _library->byKey(row.entry->kind(), row.entry->originalKey());
   std::optional<base::Json> libraryData;
@@ -414,21 +431,28 @@ QWidget* EntryEditor::diffBlock(const EditedRow& row) {
     libraryData = found->second;
   }
   const std::string libraryName = shared ? shared->name() : row.entry->name();
-  _diffLines = characters::entryDiff(_rules->saved(), _rules->base().name().toStdString(), libraryData, libraryName);
-  if (_diffLines.empty()) return nullptr;
-  auto* block = new QWidget;
-  block->setObjectName(QStringLiteral("entry-editor-diff"));
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  column->addWidget(styledLabel(QStringLiteral("Changed from the library's"), appTheme().text.titleSmall, block));
+  return characters::entryDiff(_rules->saved(), _rules->base().name().toStdString(), libraryData, libraryName);
+}
+
+void EntryEditor::showDiff(const EditedRow& row) {
+  if (!_diff) return;
+  std::vector<std::string> lines = differences(row);
+  _diff->setVisible(!lines.empty());
+  if (lines == _diffLines) return;
+  _diffLines = std::move(lines);
+  // The heading stays; the lines under it are told again.
+  QLayout* column = _diff->layout();
+  while (column->count() > 1) {
+    QLayoutItem* item = column->takeAt(1);
+    delete item->widget();
+    delete item;
+  }
   for (const std::string& line : _diffLines) {
-    QLabel* label = styledLabel(rowText(line), appTheme().text.bodySmall.withColor(palette::secondary), block);
+    QLabel* label = styledLabel(rowText(line), appTheme().text.bodySmall.withColor(palette::secondary), _diff);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     column->addWidget(label);
   }
-  return block;
 }
 
 void EntryEditor::goTo(int page) {

@@ -61,7 +61,7 @@ class EntryEditor : public QWidget {
   const std::optional<characters::RowFields>& edited() const { return _edited; }
   // The rules side's controller; none for a roster character or a row whose entry is gone.
   RulesControllerBase* rulesController() const;
-  // The differences block's lines as last shown on the review step.
+  // The differences block's lines as last told on the review step.
   const std::vector<std::string>& diffLines() const { return _diffLines; }
 
   void goTo(int page);
@@ -81,7 +81,10 @@ class EntryEditor : public QWidget {
   QString who() const;
   QString possessive() const;
   QWidget* pageBody(const characters::EditedRow& row);
-  QWidget* diffBlock(const characters::EditedRow& row);
+  // The lines of the differences from the library's entry, the library side normalised once per entry.
+  std::vector<std::string> differences(const characters::EditedRow& row);
+  // Tells the differences in the review's block, in place.
+  void showDiff(const characters::EditedRow& row);
   QCoro::Task<> run(characters::EditedRow row);
   QCoro::Task<> asked(QString title);
   void close();
@@ -122,6 +125,9 @@ class EntryEditor : public QWidget {
   QPointer<QWidget> _body;
   QString _bodyKey;
   QPointer<characters::OnCharacterStep> _step;
+  QPointer<QWidget> _diff;
+  QPointer<QWidget> _summary;
+  std::optional<rules::ContentLibrary> _summaryLibrary;
   QPointer<BrindleButton> _remove;
   QPointer<BrindleButton> _cancel;
 };

@@ -271,7 +271,7 @@ TEST_F(EntryEditorOnLocalService, ACampaignSpellsRulesPagesMakeItsOwnCopyWhoseRe
   turnTo(*editor, 5, "review");
   EXPECT_EQ(editor->frame()->options().title, "Look it over");
   EXPECT_TRUE(editor->diffLines().empty());
-  EXPECT_EQ(keyed("entry-editor-diff"), nullptr);
+  EXPECT_TRUE(!keyed("entry-editor-diff") || !keyed("entry-editor-diff")->isVisible()) << "no block without lines";
   EXPECT_FALSE(canSave(*editor));
 
   turnTo(*editor, 3, "effect");
@@ -287,6 +287,7 @@ TEST_F(EntryEditorOnLocalService, ACampaignSpellsRulesPagesMakeItsOwnCopyWhoseRe
   EXPECT_EQ(editor->diffLines(), told);
   QWidget* block = keyed("entry-editor-diff");
   ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(block->isVisible());
   QStringList texts;
   for (QLabel* label : block->findChildren<QLabel*>()) texts << label->text();
   EXPECT_EQ(texts, (QStringList{"Changed from the library's", "Description changed", "Duration none → Instantaneous"}));

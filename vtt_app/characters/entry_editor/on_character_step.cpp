@@ -111,6 +111,8 @@ OnCharacterStep::OnCharacterStep(OnCharacterStepSpec spec, QWidget* parent) : QW
                                  if (!_following) report(_spec.fields.copyWith({.notes = text}));
                                }});
   column->addWidget(_notes);
+  // The fields keep their own height when the step is given the dialog's whole page.
+  column->addStretch(1);
   refresh();
 }
 

@@ -875,12 +875,12 @@ BENCHMARK(BM_BackgroundWizardDescriptionKeystroke)->Iterations(200)->Unit(benchm
 
 }  // namespace
 
-// The entry editor on a campaign character's own copy of the spell above (12 other effects), its review step
-// shown. One change of the kind a keystroke on the effect page makes (a letter on and off the name of the last
-// other effect, then `touched`), from the change to the dialog painted once offscreen at the frame size: the
-// review is built again with the differences of the copy, made afresh, against the library's spell, normalised
-// once. Beside it, a key in that name on the effect page itself, to the dialog painted. Goal of both: p95
-// under 16.7 ms.
+// The entry editor on a campaign character's own copy of the spell above (12 other effects). A key in the name
+// of the last other effect on the effect page, from the key to the dialog painted once offscreen at the frame
+// size. And the review step shown while the same change reaches the controller (a letter on and off that name,
+// then `touched`, as the effect page hands it over): the review's differences of the copy, made afresh, against
+// the library's spell, normalised once per dialog, told in place, the spell review page refreshed, the dialog
+// painted. Goal of both: p95 under 16.7 ms.
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/content_editors/entry_editor/entry_editor.h"

@@ -456,7 +456,8 @@ TEST_F(EntryEditorOnLocalService, ARowAnotherClientRemovesClosesTheDialogWithIts
 
 TEST_F(EntryEditorOnLocalService, WhileLoadingItOffersOnlyAWayOut) {
   const Character ada = carrier();
-  local.setContentFault(testing_support::LocalService::Fault::slow);
+  // The library never comes: the dialog stays loading.
+  local.setContentFault(testing_support::LocalService::Fault::unreachable);
   signedIn("Gail").invalidate(scopeLibraryProvider(ContentScope::homebrew()));
   showOpener();
   platform::detach(EntryEditor::open(_opener, signedIn("Gail"), ada.id(), "i1", CharacterHome::inRoster(),

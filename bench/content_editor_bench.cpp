@@ -939,3 +939,138 @@ void BM_SubclassWizardFeatureNameKeystroke(benchmark::State& state) {
 BENCHMARK(BM_SubclassWizardFeatureNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The entry editor on a campaign character's own copy of the spell above (12 other effects). A key in the name
+// of the last other effect on the effect page, from the key to the dialog painted once offscreen at the frame
+// size. And the review step shown while the same change reaches the controller (a letter on and off that name,
+// then `touched`, as the effect page hands it over): the review's differences of the copy, made afresh, against
+// the library's spell, normalised once per dialog, told in place, the spell review page refreshed, the dialog
+// painted. Goal of both: p95 under 16.7 ms.
+#include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/characters/character_repository.h"
+#include "vtt_app/content_editors/entry_editor/entry_editor.h"
+
+namespace {
+
+// A local service in its own process, the Game Master signed in, a campaign whose library holds the bench
+// spell and its character Wren, who knows it ("s1") as her own copy with another description.
+struct BenchEntryEditorSession {
+  LocalServiceProcess service;
+  std::optional<platform::ProviderContainer> container;
+  std::vector<platform::Subscription> holding;
+  std::optional<app::Campaign> campaign;
+  std::optional<app::characters::Character> wren;
+
+  bool open(benchmark::State& state) {
+    ensureBenchApplication();
+    app::applyAppTheme(*qApp);
+    if (service.url().isEmpty()) {
+      state.SkipWithError("the local service did not start");
+      return false;
+    }
+    container.emplace(benchServiceOverrides(service.url()));
+    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
+      state.SkipWithError("the sign-in failed");
+      return false;
+    }
+    try {
+      campaign = benchAwait(container->read(app::campaignsProvider.notifier()).create(QStringLiteral("Storm Coast")));
+      const app::ContentScope scope = app::ContentScope::ofCampaign(*campaign);
+      const rules::ContentEntry spell = benchAwait(container->read(app::contentRepositoryProvider)
+                                                       ->create(scope, editorBenchSpell(), rules::ContentKind::spell,
+                                                                QStringLiteral("Storm of the Nine"), std::nullopt));
+      const rules::CharacterBuild build = rules::CharacterBuild::fromJson(
+          base::Json{{"spells", {{{"entryId", "s1"}, {"spellId", spell.id()}, {"prepared", true}}}}});
+      const std::optional<QString> home = campaign->id();
+      holding.push_back(container->listen(app::characters::charactersProvider(home), [](const auto&) {}));
+      benchAwait(container->read(app::characters::charactersProvider(home).future()));
+      auto& list = container->read(app::characters::charactersProvider(home).notifier());
+      wren = benchAwait(container->read(app::characters::characterRepositoryProvider)
+                            ->create(home, QStringLiteral("Wren"), build));
+      benchAwait(list.refresh());
+      base::Json own = editorBenchSpell();
+      own["description"] = "A storm breaks over the area, and the sea with it.";
+      const app::characters::RulesSaved saved = benchAwait(list.saveRules(
+          wren->id(), app::characters::SheetRowKind::spell, QStringLiteral("s1"), own, QStringLiteral("Storm of the Nine")));
+      benchAwait(app::characters::showWithLibrary(*container, home, saved.character));
+    } catch (...) {
+      state.SkipWithError("the campaign, its spell or Wren's copy was not made");
+      return false;
+    }
+    return true;
+  }
+};
+
+// The editor on Wren's copy, shown at the frame size on `page` once loaded; null (the benchmark skipped) when
+// it did not load.
+std::unique_ptr<app::content_editors::EntryEditor> benchEntryEditorOn(benchmark::State& state,
+                                                                      BenchEntryEditorSession& session, int page) {
+  auto editor = std::make_unique<app::content_editors::EntryEditor>(
+      nullptr, *session.container, session.wren->id(), QStringLiteral("s1"),
+      app::characters::CharacterHome::inCampaign(*session.campaign), app::characters::SheetRowKind::spell);
+  editor->resize(benchFrameSize());
+  editor->show();
+  if (!benchSpinUntil([&] { return editor->frame() && editor->rulesController() && editor->pageCount() == 6; }, 30000)) {
+    state.SkipWithError("the entry editor did not load Wren's copy");
+    return nullptr;
+  }
+  editor->goTo(page);
+  benchSpinUntil([&] { return !editor->frame()->isSwitching(); }, 2000);
+  QCoreApplication::processEvents();
+  return editor;
+}
+
+void BM_EntryEditorReviewRebuild(benchmark::State& state) {
+  BenchEntryEditorSession session;
+  if (!session.open(state)) return;
+  std::unique_ptr<app::content_editors::EntryEditor> editor = benchEntryEditorOn(state, session, 5);
+  if (!editor) return;
+  if (editor->diffLines().empty()) {
+    state.SkipWithError("the review shows no differences");
+    return;
+  }
+  auto& spell = static_cast<app::content_editors::SpellRulesController&>(*editor->rulesController());
+  QImage frame(editor->size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const std::string typed = step++ % 2 == 0 ? "Effect 11 and more" : "Effect 11";
+    const auto start = std::chrono::steady_clock::now();
+    spell.data()["roll"]["effects"][11]["name"] = typed;
+    spell.touched();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    editor->render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    // The description's line, and the name's while it differs.
+    if (editor->diffLines().size() != (typed.size() > 9 ? 2u : 1u)) {
+      state.SkipWithError("the review did not follow the change");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+BENCHMARK(BM_EntryEditorReviewRebuild)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EntryEditorEffectKeystroke(benchmark::State& state) {
+  BenchEntryEditorSession session;
+  if (!session.open(state)) return;
+  std::unique_ptr<app::content_editors::EntryEditor> editor = benchEntryEditorOn(state, session, 3);
+  if (!editor) return;
+  auto* fold = editor->findChild<app::BrindlePress*>(QStringLiteral("effect-11-fold"));
+  if (fold) fold->press();
+  QCoreApplication::processEvents();
+  auto* name = editor->findChild<app::content_editors::SpellField*>(QStringLiteral("effect-11-name"));
+  if (!name) {
+    state.SkipWithError("the effect page shows no name of the last effect");
+    return;
+  }
+  auto& spell = static_cast<app::content_editors::SpellRulesController&>(*editor->rulesController());
+  timeWizardKeystroke(state, *editor, name->lineEdit(), [&spell] {
+    return spell.data()["roll"]["effects"][11].value("name", std::string());
+  });
+}
+BENCHMARK(BM_EntryEditorEffectKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -22,6 +23,8 @@
 #include "testing/local_service.h"
 #include "testing/qt_warning_watch.h"
 #include "testing/widget_snapshot.h"
+#include "testing/sample_characters.h"
+#include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/character_repository.h"
 #include "vtt_app/characters/characters_controller.h"
@@ -30,12 +33,15 @@
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
+#include "vtt_app/content_editors/entry_editor/entry_editor.h"
 #include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/content_editors/modifiers/modifier_list.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/startup/app_entry.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/page_stack.h"
@@ -271,6 +277,114 @@ TEST_F(SheetPageStartTest, TheFeatureEditorOverASampleSheetInEachMode) {
   }));
   QTest::qWait(400);
   saveSheetScreenshot(window, QStringLiteral("feature-reset-toast"));
+
+  EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+
+// The entry editor over a sheet of Brannoc Vell in a campaign (the sample's build, with Magic Missile given),
+// opened as the sheet opens it: on his longsword ("window-entry-item"), its weapon page ("-item-rules"), on
+// Magic Missile ("window-entry-spell"), its effect page ("-spell-rules") and, with the description changed,
+// its review with the differences from the library's ("-spell-review"), and on Battle Drills with its choice's
+// picker ("window-entry-feat") and its benefits page ("-feat-rules"). Every text is whole.
+TEST_F(SheetPageStartTest, TheEntryEditorOverASampleSheetOnAnItemASpellAndAFeat) {
+  app::HallScreen* hall = signedInHall();
+  ASSERT_TRUE(hall);
+  const testing_support::QtWarningWatch warnings;
+  platform::ProviderContainer& container = startedContainer();
+  const app::Campaign ash =
+      testing_support::await(container.read(app::campaignsProvider.notifier()).create(QStringLiteral("Ash")));
+  base::Json build = testing_support::sampleCharacters()[0].build;
+  build["items"][0]["entryId"] = "sword";
+  build["spells"] = base::Json::array({{{"entryId", "darts"}, {"spellId", "magic-missile"}}});
+  const app::characters::CharacterHome home = app::characters::CharacterHome::inCampaign(ash);
+  const app::characters::Character brannoc = testing_support::await(
+      container.read(app::characters::characterRepositoryProvider)
+          ->create(ash.id(), QStringLiteral("Brannoc Vell"), rules::CharacterBuild::fromJson(build)));
+  ASSERT_TRUE(app::characters::CharacterSheetScreen::open(hall, container, home, brannoc.id()));
+  app::characters::CharacterSheetScreen* screen = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    screen = root->findChild<app::characters::CharacterSheetScreen*>();
+    return screen && screen->isVisible() && !screen->sheet()->showsPlaceholder();
+  }));
+  app::characters::CharacterSheetSpread* sheet = screen->sheet();
+  QTest::qWait(700);  // the page settles in
+  const app::characters::SheetEntryEditorOpener open = container.read(app::characters::sheetEntryEditorProvider);
+  ASSERT_TRUE(open);
+
+  const auto shown = [&](const QString& rowId, app::characters::SheetRowKind kind) {
+    open(sheet, container, brannoc.id(), rowId, home, kind);
+    app::content_editors::EntryEditor* editor = nullptr;
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+      editor = nullptr;
+      for (auto* each : root->findChildren<app::content_editors::EntryEditor*>()) {
+        if (each->isVisible() && each->frame() && each->rulesController()) editor = each;
+      }
+      return editor != nullptr;
+    }));
+    QTest::qWait(400);  // the dialog's entrance
+    return editor;
+  };
+  const auto shoot = [&](const QString& name) {
+    QTest::qWait(300);  // the pages cross-fade
+    saveSheetScreenshot(window, name);
+    expectTextFits(window, QStringLiteral("the entry editor, ") + name);
+  };
+  // To the rules page of that step.
+  const auto turnTo = [&](app::content_editors::EntryEditor* editor, const QString& step) {
+    for (int page = 1; page < editor->pageCount(); ++page) {
+      editor->goTo(page);
+      if (editor->findChild<QWidget*>(QStringLiteral("entry-rules-0-") + step)) return true;
+    }
+    return false;
+  };
+  const auto close = [&](app::content_editors::EntryEditor* editor) {
+    const QPointer<app::content_editors::EntryEditor> closing = editor;
+    editor->cancel();
+    if (auto* question = root->findChild<app::BrindleDialog*>()) {
+      for (auto* button : question->findChildren<app::BrindleButton*>()) {
+        if (button->label() == QStringLiteral("Discard")) button->press();
+      }
+    }
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !closing || !closing->isVisible(); }));
+    QTest::qWait(300);
+  };
+
+  app::content_editors::EntryEditor* editor = shown(QStringLiteral("sword"), app::characters::SheetRowKind::item);
+  ASSERT_TRUE(editor);
+  shoot(QStringLiteral("entry-item"));
+  ASSERT_TRUE(turnTo(editor, QStringLiteral("gear")));
+  shoot(QStringLiteral("entry-item-rules"));
+  close(editor);
+
+  editor = shown(QStringLiteral("darts"), app::characters::SheetRowKind::spell);
+  ASSERT_TRUE(editor);
+  shoot(QStringLiteral("entry-spell"));
+  ASSERT_TRUE(turnTo(editor, QStringLiteral("effect")));
+  shoot(QStringLiteral("entry-spell-rules"));
+  QWidget* description = editor->findChild<QWidget*>(QStringLiteral("spell-description"));
+  ASSERT_TRUE(description);
+  QWidget* field = qobject_cast<QPlainTextEdit*>(description) ? description : description->findChild<QPlainTextEdit*>();
+  ASSERT_TRUE(field);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(field, QStringLiteral(" Each dart hits the creature of your choice."));
+  ASSERT_TRUE(turnTo(editor, QStringLiteral("casting")));
+  auto* instantaneous = editor->findChild<app::BrindlePress*>(QStringLiteral("duration-Instantaneous"));
+  ASSERT_TRUE(instantaneous);
+  instantaneous->press();
+  ASSERT_TRUE(turnTo(editor, QStringLiteral("review")));
+  EXPECT_FALSE(editor->diffLines().empty());
+  shoot(QStringLiteral("entry-spell-review"));
+  close(editor);
+
+  editor = shown(QString::fromStdString(brannoc.build().grantedFeats().at(0).entryId()), app::characters::SheetRowKind::feat);
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->findChild<QWidget*>(QStringLiteral("on-character-choice-granted/drills/drill")));
+  shoot(QStringLiteral("entry-feat"));
+  ASSERT_TRUE(turnTo(editor, QStringLiteral("benefits")));
+  shoot(QStringLiteral("entry-feat-rules"));
+  close(editor);
 
   EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
 }

@@ -10,17 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPaintDevice>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -123,6 +127,14 @@ inline QStringList ownTexts(const QWidget& widget) {
   if (const auto* tabs = qobject_cast<const QTabBar*>(&widget)) {
     for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
   }
+  // A text field's placeholder, which the field's viewport paints ("Message, /r 1d20, /w Name …").
+  const QWidget* field = &widget;
+  if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget()); area && area->viewport() == &widget) {
+    field = area;
+  }
+  if (const auto* line = qobject_cast<const QLineEdit*>(field)) texts << line->placeholderText();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field)) texts << plain->placeholderText();
+  if (const auto* rich = qobject_cast<const QTextEdit*>(field)) texts << rich->placeholderText();
   return texts;
 }
 

@@ -17,6 +17,7 @@
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -71,8 +72,8 @@ OnCharacterStep::OnCharacterStep(OnCharacterStepSpec spec, QWidget* parent) : QW
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
+  // The dialog's panel shows through it, as on the rules pages.
+  makeScrollClear(*scroll);
   outer->addWidget(scroll);
   auto* body = new QWidget;
   body->setMaximumWidth(kStepWidth);
@@ -80,7 +81,7 @@ OnCharacterStep::OnCharacterStep(OnCharacterStepSpec spec, QWidget* parent) : QW
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   column->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-  scroll->setWidget(body);
+  setClearScrollWidget(*scroll, body);
   scroll->setAlignment(Qt::AlignTop | Qt::AlignLeading);
 
   switch (_spec.row.kind) {
@@ -110,6 +111,8 @@ OnCharacterStep::OnCharacterStep(OnCharacterStepSpec spec, QWidget* parent) : QW
                                  if (!_following) report(_spec.fields.copyWith({.notes = text}));
                                }});
   column->addWidget(_notes);
+  // The fields keep their own height when the step is given the dialog's whole page.
+  column->addStretch(1);
   refresh();
 }
 

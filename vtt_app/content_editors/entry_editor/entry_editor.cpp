@@ -1,6 +1,7 @@
 #include "vtt_app/content_editors/entry_editor/entry_editor.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -32,6 +33,7 @@
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/page_stack.h"
@@ -66,9 +68,10 @@ CharactersController& rowController(platform::ProviderContainer& container, cons
   return container.read(characters::charactersProvider(home.campaignId()).notifier());
 }
 
+// The step's name as keys spell it ("effect", "review"); steps are never stored, so they have no stored word.
 template <class S>
 QString stepName(S step) {
-  return rowText(std::string(rules::jsonText(step))).toLower();
+  return rowText(std::string(rules::valueName(step)));
 }
 
 }  // namespace
@@ -165,12 +168,28 @@ EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container
   setObjectName(QStringLiteral("entry-editor-dialog"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  _progress = new QProgressBar(this);
+  // Until the list and the library have loaded: a progress bar and a way out, as the frame's close button is.
+  _loading = new QWidget(this);
+  _loading->setObjectName(QStringLiteral("entry-editor-loading-row"));
+  auto* loadingRow = new QHBoxLayout(_loading);
+  loadingRow->setContentsMargins(0, 0, 0, 0);
+  loadingRow->setSpacing(12);
+  _progress = new QProgressBar(_loading);
   _progress->setObjectName(QStringLiteral("entry-editor-loading"));
   _progress->setRange(0, 0);
   _progress->setTextVisible(false);
   _progress->setFixedSize(200, 4);
-  column->addWidget(_progress, 0, Qt::AlignCenter);
+  loadingRow->addWidget(_progress, 0, Qt::AlignVCenter);
+  auto* closeLoading = new BrindleIconButton(icons::close, _loading);
+  closeLoading->setObjectName(QStringLiteral("entry-editor-loading-close"));
+  closeLoading->setTooltip(QStringLiteral("Close (Esc)"));
+  closeLoading->setAccessibleName(QStringLiteral("Close"));
+  const QPointer<EntryEditor> closing = this;
+  closeLoading->setOnPressed([closing] {
+    if (closing) closing->close();
+  });
+  loadingRow->addWidget(closeLoading, 0, Qt::AlignVCenter);
+  column->addWidget(_loading, 0, Qt::AlignCenter);
   const std::optional<QString> campaignId = _home.campaignId();
   const auto changed = [this](const auto&) { rebuild(); };
   if (campaignId) {
@@ -185,6 +204,8 @@ EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container
 EntryEditor::~EntryEditor() {
   if (_filtering) qApp->removeEventFilter(this);
 }
+
+RulesControllerBase* EntryEditor::rulesController() const { return _rules ? &_rules->base() : nullptr; }
 
 int EntryEditor::pageCount() const { return 1 + (_rules ? static_cast<int>(_rules->offeredCount()) : 0); }
 
@@ -265,7 +286,15 @@ void EntryEditor::rebuild() {
     railNote = own ? QStringLiteral("This is ") + possessive() + QStringLiteral(" own copy")
                    : QStringLiteral("Changing these makes ") + possessive() + QStringLiteral(" own copy");
   }
-  QWidget* summary = _rules ? _rules->summary(*_library) : nullptr;
+  // The controller's summary follows its changes itself: made again only for another library.
+  QWidget* summary = nullptr;
+  if (_rules) {
+    if (!_summary || !_summaryLibrary || !_summaryLibrary->isSameAs(*_library)) {
+      _summary = _rules->summary(*_library);
+      _summaryLibrary = _library;
+    }
+    summary = _summary;
+  }
   if (!summary) {
     summary = styledLabel(row->entry ? entrySummary(*row->entry) : QStringLiteral("No longer in the campaign"),
                           appTheme().text.bodySmall.withColor(palette::secondary));
@@ -324,7 +353,7 @@ void EntryEditor::rebuild() {
           },
       .busy = _saving,
   };
-  _progress->hide();
+  _loading->hide();
   if (_frame) {
     _frame->rebuild(std::move(options));
     return;
@@ -336,7 +365,7 @@ void EntryEditor::rebuild() {
 
 QWidget* EntryEditor::pageBody(const EditedRow& row) {
   std::optional<rules::CharacterSheet> sheet;
-  if (row.kind == SheetRowKind::feat) sheet = rules::deriveSheet(_edited->applyTo(_character->build(), row), *_library);
+  if (row.kind == SheetRowKind::feat && _page == 0) sheet = rules::deriveSheet(_edited->applyTo(_character->build(), row), *_library);
   QString key = QStringLiteral("on-character");
   bool review = false;
   if (_page > 0) {
@@ -344,11 +373,14 @@ QWidget* EntryEditor::pageBody(const EditedRow& row) {
     key = QStringLiteral("entry-rules-") + QString::number(_rules->base().revision()) + QStringLiteral("-") + step.second;
     review = step.second == QStringLiteral("review");
   }
-  if (_body && _bodyKey == key && !review) {
-    if (_step) _step->follow(*_edited, sheet);
+  // A rules page follows the controller itself; the review's differences are told afresh on each rebuild.
+  if (_body && _bodyKey == key) {
+    if (_page == 0 && _step) _step->follow(*_edited, sheet);
+    if (review) showDiff(row);
     return _body;
   }
   auto* holder = new QWidget;
+  holder->setObjectName(key);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
@@ -359,30 +391,37 @@ QWidget* EntryEditor::pageBody(const EditedRow& row) {
                                                self->_edited = std::move(f);
                                                self->rebuild();
                                              }});
-    column->addWidget(_step);
+    column->addWidget(_step, 1);
   } else {
     if (review) {
-      if (QWidget* block = diffBlock(row)) column->addWidget(block);
+      _diff = new QWidget(holder);
+      _diff->setObjectName(QStringLiteral("entry-editor-diff"));
+      auto* lines = new QVBoxLayout(_diff);
+      lines->setContentsMargins(0, 0, 0, 0);
+      lines->setSpacing(4);
+      lines->addWidget(styledLabel(QStringLiteral("Changed from the library's"), appTheme().text.titleSmall, _diff));
+      column->addWidget(_diff);
+      _diffLines.clear();
+      showDiff(row);
     }
     const QPointer<EntryEditor> self = this;
+    // The page scrolls itself: it takes the room the block and the problem line leave.
     column->addWidget(_rules->page(static_cast<std::size_t>(_page - 1), *_library, [self](int page) {
       if (self) self->goTo(page);
-    }));
+    }), 1);
   }
   if (_problem) {
     auto* problem = new PanelProblem(*_problem, false, holder);
     problem->setObjectName(QStringLiteral("entry-editor-problem"));
     column->addWidget(problem);
   }
-  column->addStretch(1);
   _body = holder;
   _bodyKey = key;
   return holder;
 }
 
-QWidget* EntryEditor::diffBlock(const EditedRow& row) {
-  _diffLines.clear();
-  if (!_rules || !row.entry) return nullptr;
+std::vector<std::string> EntryEditor::differences(const EditedRow& row) {
+  if (!_rules || !row.entry) return {};
   const rules::ContentEntry* shared = &*row.entry;
   if (row.entry->characterId()) shared = _library->byKey(row.entry->kind(), row.entry->originalKey());
   std::optional<base::Json> libraryData;
@@ -392,21 +431,28 @@ QWidget* EntryEditor::diffBlock(const EditedRow& row) {
     libraryData = found->second;
   }
   const std::string libraryName = shared ? shared->name() : row.entry->name();
-  _diffLines = characters::entryDiff(_rules->saved(), _rules->base().name().toStdString(), libraryData, libraryName);
-  if (_diffLines.empty()) return nullptr;
-  auto* block = new QWidget;
-  block->setObjectName(QStringLiteral("entry-editor-diff"));
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  column->addWidget(styledLabel(QStringLiteral("Changed from the library's"), appTheme().text.titleSmall, block));
+  return characters::entryDiff(_rules->saved(), _rules->base().name().toStdString(), libraryData, libraryName);
+}
+
+void EntryEditor::showDiff(const EditedRow& row) {
+  if (!_diff) return;
+  std::vector<std::string> lines = differences(row);
+  _diff->setVisible(!lines.empty());
+  if (lines == _diffLines) return;
+  _diffLines = std::move(lines);
+  // The heading stays; the lines under it are told again.
+  QLayout* column = _diff->layout();
+  while (column->count() > 1) {
+    QLayoutItem* item = column->takeAt(1);
+    delete item->widget();
+    delete item;
+  }
   for (const std::string& line : _diffLines) {
-    QLabel* label = styledLabel(rowText(line), appTheme().text.bodySmall.withColor(palette::secondary), block);
+    QLabel* label = styledLabel(rowText(line), appTheme().text.bodySmall.withColor(palette::secondary), _diff);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     column->addWidget(label);
   }
-  return block;
 }
 
 void EntryEditor::goTo(int page) {
@@ -558,6 +604,11 @@ void EntryEditor::goneWhileOpen(bool characterGone) {
   });
 }
 
+bool EntryEditor::onTop() const {
+  const Route* route = Route::of(this);
+  return route && route->isCurrent();
+}
+
 void EntryEditor::toastOnOpener(const QString& message) const {
   if (_opener && _opener->isVisible()) BrindleToast::show(_opener.data(), message);
 }
@@ -566,6 +617,14 @@ bool EntryEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto& key = static_cast<const QKeyEvent&>(*event);
+    // While loading there is no frame to take Esc: it closes at once, from wherever the focus is in the app,
+    // as this dialog is the topmost route.
+    if (!_frame && !_closed && key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && widget &&
+        widget->window() == window() && onTop()) {
+      if (event->type() == QEvent::KeyPress) close();
+      event->accept();
+      return true;
+    }
     if (widget && (widget == this || isAncestorOf(widget)) && characters::SheetFormDialog::isSubmitKey(key)) {
       if (event->type() == QEvent::KeyPress) save();
       event->accept();

@@ -36,6 +36,7 @@ class WizardFrame;
 namespace app::content_editors {
 
 class EntryRules;
+class RulesControllerBase;
 
 class EntryEditor : public QWidget {
   Q_OBJECT
@@ -58,7 +59,9 @@ class EntryEditor : public QWidget {
   bool changed() const;
   const std::optional<QString>& problem() const { return _problem; }
   const std::optional<characters::RowFields>& edited() const { return _edited; }
-  // The differences block's lines as last shown on the review step.
+  // The rules side's controller; none for a roster character or a row whose entry is gone.
+  RulesControllerBase* rulesController() const;
+  // The differences block's lines as last told on the review step.
   const std::vector<std::string>& diffLines() const { return _diffLines; }
 
   void goTo(int page);
@@ -78,12 +81,17 @@ class EntryEditor : public QWidget {
   QString who() const;
   QString possessive() const;
   QWidget* pageBody(const characters::EditedRow& row);
-  QWidget* diffBlock(const characters::EditedRow& row);
+  // The lines of the differences from the library's entry, the library side normalised once per entry.
+  std::vector<std::string> differences(const characters::EditedRow& row);
+  // Tells the differences in the review's block, in place.
+  void showDiff(const characters::EditedRow& row);
   QCoro::Task<> run(characters::EditedRow row);
   QCoro::Task<> asked(QString title);
   void close();
   void goneWhileOpen(bool characterGone);
   void toastOnOpener(const QString& message) const;
+  // Whether this dialog's route is the top one of its stack.
+  bool onTop() const;
 
   QPointer<QWidget> _opener;
   platform::ProviderContainer& _container;
@@ -111,11 +119,15 @@ class EntryEditor : public QWidget {
   bool _gone = false;
   bool _filtering = false;
 
+  QWidget* _loading = nullptr;
   QProgressBar* _progress = nullptr;
   characters::WizardFrame* _frame = nullptr;
   QPointer<QWidget> _body;
   QString _bodyKey;
   QPointer<characters::OnCharacterStep> _step;
+  QPointer<QWidget> _diff;
+  QPointer<QWidget> _summary;
+  std::optional<rules::ContentLibrary> _summaryLibrary;
   QPointer<BrindleButton> _remove;
   QPointer<BrindleButton> _cancel;
 };

@@ -40,7 +40,8 @@ using ContentEditorOpener = std::function<QCoro::Task<std::optional<rules::Conte
 struct ContentEditors {
   std::map<rules::ContentKind, ContentEditorOpener> byKind;
 };
-// The editors written so far: the spell, item, feat and class wizards.
+// The editors written so far: the spell, item, feat, class, species, background and condition wizards and
+// the monster editor.
 ContentEditors standardContentEditors();
 inline const platform::Provider<ContentEditors> contentEditorsProvider{
     [](platform::Ref&) { return standardContentEditors(); }};

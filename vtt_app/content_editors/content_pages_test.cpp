@@ -178,7 +178,8 @@ TEST_F(ContentPagesOnLocalService, EachTabKeepsItsSearchAndAParentClassNameFinds
   ASSERT_NE(find<BrindleButton>("new-content"), nullptr);
   EXPECT_EQ(find<BrindleButton>("new-content")->label(), "New class");
   page->showKind(rules::ContentKind::monster);
-  EXPECT_EQ(find<BrindleButton>("new-content"), nullptr) << "no monster editor yet";
+  ASSERT_NE(find<BrindleButton>("new-content"), nullptr);
+  EXPECT_EQ(find<BrindleButton>("new-content")->label(), "New monster");
 
   page->showKind(rules::ContentKind::spell);
   page->searchField()->setText("fire");
@@ -408,7 +409,7 @@ TEST_F(ContentPagesOnLocalService, APlayerCopiesTheGmsEntryIntoTheirHomebrewWith
 
   // The GM sees Edit and Delete on the same campaign entry.
   ContentDetailScreen* gms = openEntry(gail, ContentScope::ofCampaign(ash), wolf);
-  EXPECT_TRUE(gms->editButton()->isVisibleTo(gms->topBar()) == false) << "no monster editor yet";
+  EXPECT_TRUE(gms->editButton()->isVisibleTo(gms->topBar()));
   EXPECT_TRUE(gms->mayEdit());
   EXPECT_EQ(menuValues(gms->moreButton()), QStringList({"copy", "delete"}));
 }

@@ -745,6 +745,12 @@ std::optional<Ability> MonsterDraft::attackAbility(Json& attack) { return workin
 
 bool MonsterDraft::addsAbility(const Json& part) const { return _flatDice.contains(jsonIdentity(part)); }
 
+std::optional<std::string> MonsterDraft::ownDice(const Json& part) const {
+  const auto found = _flatDice.find(jsonIdentity(part));
+  if (found == _flatDice.end()) return std::nullopt;
+  return found->second;
+}
+
 std::optional<int> MonsterDraft::workedOutAttackBonus(const Json& attack) {
   const auto found = _attackWorking.find(jsonIdentity(attack));
   if (found == _attackWorking.end() || !found->second.ability) return std::nullopt;

@@ -147,6 +147,8 @@ class MonsterDraft {
   std::optional<Ability> attackAbility(base::Json& attack);
   // The part adds the attack ability's modifier.
   bool addsAbility(const base::Json& part) const;
+  // The dice of its own that a part adding the modifier keeps ("1d8" of "1d8+3"); none for another part.
+  std::optional<std::string> ownDice(const base::Json& part) const;
   // None before the attack is worked out or when it has no ability.
   std::optional<int> workedOutAttackBonus(const base::Json& attack);
   void setAttackAbility(base::Json& attack, std::optional<Ability> ability);

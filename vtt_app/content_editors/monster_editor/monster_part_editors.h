@@ -1,12 +1,17 @@
 #pragma once
-// The inspector bodies of the monster editor's parts: the numbers (ability scores, saving throws, skills,
-// speeds, hit points, initiative) and the words (defences, senses, languages, challenge). Each writes into
+// The inspector bodies of the monster editor's parts: the name, the kind (sizes, creature type, alignment),
+// the armor class, the numbers (ability scores, saving throws, skills, speeds, hit points, initiative) and
+// the words (defences, senses, languages, challenge); `MonsterPartEditor` picks the body of a pick, an entry's
+// being a `MonsterEntryEditor` (monster_entry_editor.h). Each writes into
 // the draft's data, directly or through a draft operation, and runs its context's `changed`; the page then
 // works the draft out and calls `refresh`, which reads the data again into the same views, so the field
 // being typed into keeps its text, caret and focus while the rows, chips and hints beside it move.
 //
 //   auto* saves = new MonsterSavesPart(context);
 //   context.changed = [&] { draft.workOut(); saves->refresh(); };
+//
+//   auto* inspector = new MonsterPartEditor(pick, context);   // a fresh one for every new pick
+//   inspector->refresh();                                     // after every working out
 //
 // A key holding another JSON type than a part expects reads as absent; the part's first write replaces it.
 #include <QString>
@@ -16,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "vtt_app/content_editors/monster_editor/monster_part_lines.h"
@@ -38,6 +44,7 @@ namespace app::content_editors {
 
 class MonsterIntField;
 class MonsterTextField;
+class MonsterEntryEditor;
 
 // A part's body: built once from its context, refreshed in place after every change.
 class MonsterPartBody : public QWidget {
@@ -259,6 +266,111 @@ class MonsterChallengePart : public MonsterPartBody {
   BrindleSelect* _rating;
   MonsterIntField* _experience;
   QLabel* _hint;
+};
+
+// A labelled select of `options` and "Other"; while "Other" is picked, or the value is none of the options, a
+// write-in field "As written" under it. "Other" itself stores nothing: only an option picked or a text
+// written in reaches `onChanged`.
+class MonsterSelectOrOther : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString selectKey;
+    QString label;
+    std::vector<QString> options;
+    QString value;
+    std::function<void(const QString&)> onChanged = nullptr;
+    std::function<void()> onDone = nullptr;
+  };
+
+  explicit MonsterSelectOrOther(Options options, QWidget* parent = nullptr);
+
+  // The page's value, on every refresh; the write-in mode stays as the last pick left it.
+  void setValue(const QString& value);
+  bool isOther() const { return _isOther; }
+  // The value of the "Other" entry: a NUL character and "other", which no option can equal.
+  static QString otherValue();
+
+ private:
+  void picked(const QVariant& value);
+  void show(bool focus);
+
+  Options _options;
+  bool _isOther;
+  BrindleSelect* _select;
+  QWidget* _writeIn;
+  MonsterTextField* _asWritten;
+};
+
+// The name part: "Name", showing the working name, every change through `rename`.
+class MonsterNamePart : public MonsterPartBody {
+  Q_OBJECT
+
+ public:
+  explicit MonsterNamePart(MonsterPartContext context, QWidget* parent = nullptr);
+  void refresh() override;
+  // The page's working name, when it changed elsewhere.
+  void setName(const QString& name);
+
+ private:
+  MonsterTextField* _name;
+};
+
+// The kind part: the size chips (at least one kept once picked), the usual size, the creature type and the
+// alignment.
+class MonsterKindPart : public MonsterPartBody {
+  Q_OBJECT
+
+ public:
+  explicit MonsterKindPart(MonsterPartContext context, QWidget* parent = nullptr);
+  void refresh() override;
+
+ private:
+  std::vector<QString> sizes() const;
+  void toggleSize(const QString& size, bool selected);
+
+  std::vector<BrindleChip*> _chips;  // in size order
+  QLabel* _usual;
+  MonsterSelectOrOther* _type;
+  MonsterSelectOrOther* _alignment;
+};
+
+// The armor class part: "AC", 10 when none is stored.
+class MonsterArmorClassPart : public MonsterPartBody {
+  Q_OBJECT
+
+ public:
+  explicit MonsterArmorClassPart(MonsterPartContext context, QWidget* parent = nullptr);
+  void refresh() override;
+
+ private:
+  MonsterIntField* _armorClass;
+};
+
+// The inspector's body for a pick: the part's editor, an entry's `MonsterEntryEditor` (id "<section key>-<index>"),
+// or nothing for an entry that is not there. The screen makes a new one when the pick changes (so another
+// entry gets fresh fields) and calls `refresh` after every working out.
+class MonsterPartEditor : public QWidget {
+  Q_OBJECT
+
+ public:
+  MonsterPartEditor(MonsterPick part, MonsterPartContext context, QWidget* parent = nullptr);
+
+  const MonsterPick& part() const { return _part; }
+  // The body; null for the empty view.
+  MonsterPartBody* body() const { return _body; }
+  // Reads the data again into the same views.
+  void refresh();
+  // The page's working name changed elsewhere (the name part shows it).
+  void setName(const QString& name);
+
+  // The body of a pick, or null when there is none.
+  static MonsterPartBody* makeBody(const MonsterPick& part, const MonsterPartContext& context, QWidget* parent);
+
+ private:
+  MonsterPick _part;
+  MonsterPartBody* _body = nullptr;
 };
 
 }  // namespace app::content_editors

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -45,9 +46,16 @@ template <class Part>
 class MonsterPartHarness {
  public:
   explicit MonsterPartHarness(base::Json data, std::vector<QString> conditions = {})
+      : MonsterPartHarness(std::move(data), [](const MonsterPartContext& context) { return new Part(context); },
+                           std::move(conditions)) {}
+  // The part made by `make` from the context (a body that takes more than the context).
+  MonsterPartHarness(base::Json data, const std::function<Part*(const MonsterPartContext&)>& make,
+                     std::vector<QString> conditions = {})
       : _kit({560, 1000}, ReduceMotion::on), draft(std::move(data)) {
     draft.workOut();
     MonsterPartContext context{.draft = &draft,
+                               .name = name,
+                               .rename = [this](const QString& text) { name = text; },
                                .changed =
                                    [this] {
                                      ++changes;
@@ -59,7 +67,7 @@ class MonsterPartHarness {
     auto page = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(page.get());
     column->setContentsMargins(20, 20, 20, 20);
-    part = new Part(context);
+    part = make(context);
     column->addWidget(part);
     column->addStretch(1);
     _kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
@@ -128,6 +136,8 @@ class MonsterPartHarness {
 
  public:
   rules::MonsterDraft draft;
+  // The page's working name, as `rename` leaves it.
+  QString name = QStringLiteral("Ashen Wyrm");
   Part* part = nullptr;
   int changes = 0;
   int dones = 0;

@@ -158,33 +158,6 @@ class MonsterDraftKeeper final : public QObject {
   std::unique_ptr<rules::MonsterDraft> _draft;
 };
 
-// The part editors of the pick, until the inspector body of each part is in: the number and word parts.
-QWidget* standInPartEditor(const MonsterPick& pick, const MonsterPartContext& context,
-                           std::function<void()>* refresh) {
-  MonsterPartBody* body = nullptr;
-  if (const auto* part = std::get_if<MonsterPart>(&pick)) {
-    switch (*part) {
-      case MonsterPart::abilities: body = new MonsterAbilitiesPart(context); break;
-      case MonsterPart::savingThrows: body = new MonsterSavesPart(context); break;
-      case MonsterPart::skills: body = new MonsterSkillsPart(context); break;
-      case MonsterPart::speed: body = new MonsterSpeedPart(context); break;
-      case MonsterPart::hitPoints: body = new MonsterHitPointsPart(context); break;
-      case MonsterPart::initiative: body = new MonsterInitiativePart(context); break;
-      case MonsterPart::defences: body = new MonsterDefencesPart(context); break;
-      case MonsterPart::senses: body = new MonsterSensesPart(context); break;
-      case MonsterPart::languages: body = new MonsterLanguagesPart(context); break;
-      case MonsterPart::challenge: body = new MonsterChallengePart(context); break;
-      default: break;
-    }
-  }
-  if (body) {
-    *refresh = [body] { body->refresh(); };
-    return body;
-  }
-  *refresh = nullptr;
-  return new QWidget;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -587,6 +560,7 @@ MonsterEditorScreenState::~MonsterEditorScreenState() {
 }
 
 MonsterPage* MonsterEditorScreenState::statBlock() const { return _statBlock.data(); }
+MonsterPartEditor* MonsterEditorScreenState::partEditor() const { return _partEditor.data(); }
 
 std::string MonsterEditorScreenState::snapshot() const {
   base::Json both = base::Json::object();
@@ -959,7 +933,10 @@ void MonsterEditorScreenState::refreshSide() {
     if (_about) {
       _about->refresh(aboutState());
     } else if (_inspector && _picked) {
-      if (_inspectorRefresh) _inspectorRefresh();
+      if (_partEditor) {
+        _partEditor->setName(_name);
+        _partEditor->refresh();
+      }
       const int count = std::holds_alternative<MonsterEntryRef>(*_picked)
                             ? static_cast<int>(entries(std::get<MonsterEntryRef>(*_picked).section).size())
                             : 0;
@@ -972,7 +949,7 @@ void MonsterEditorScreenState::refreshSide() {
   clearRows(sideLayout);
   _about = nullptr;
   _inspector = nullptr;
-  _inspectorRefresh = nullptr;
+  _partEditor = nullptr;
   auto* holder = new QWidget(_side);
   holder->setObjectName(key);
   auto* holderColumn = new QVBoxLayout(holder);
@@ -1021,7 +998,8 @@ void MonsterEditorScreenState::refreshSide() {
     _about->refresh(aboutState());
   } else {
     const MonsterPick pick = *_picked;
-    QWidget* editor = standInPartEditor(pick, partContext(), &_inspectorRefresh);
+    auto* editor = new MonsterPartEditor(pick, partContext());
+    _partEditor = editor;
     MonsterInspectorCallbacks callbacks{
         .move =
             [self, pick](int to) {
@@ -1047,6 +1025,8 @@ void MonsterEditorScreenState::refreshSide() {
     _inspector->setHeader(title(pick), contextLine(pick), count);
   }
   sideLayout->addWidget(holder);
+  // Shown at once, not after the event loop's next turn: a key or a test that follows finds it.
+  if (_side->isVisible()) holder->show();
 }
 
 void MonsterEditorScreenState::refreshFoot() {

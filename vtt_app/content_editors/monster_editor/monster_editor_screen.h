@@ -184,6 +184,7 @@ class MonsterEditorScreenState final : public QWidget {
   MonsterPage* statBlock() const;
   MonsterAboutPanel* about() const { return _about; }
   MonsterInspector* inspector() const { return _inspector; }
+  MonsterPartEditor* partEditor() const;
 
   // The page's own sequences, as the buttons and keys run them.
   void openPart(const std::optional<MonsterPick>& pick);
@@ -265,8 +266,7 @@ class MonsterEditorScreenState final : public QWidget {
   QPointer<QLabel> _unreadable;
   QPointer<MonsterAboutPanel> _about;
   QPointer<MonsterInspector> _inspector;
-  // Reads the data again into the open part editor.
-  std::function<void()> _inspectorRefresh;
+  QPointer<MonsterPartEditor> _partEditor;
   int _areaGeneration = -1;
   QString _sideKey;
   QLabel* _errorLine;

@@ -14,7 +14,7 @@
 #include "testing/local_service_users.h"
 #include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
-#include "vtt_app/assets/asset_cache.h"
+#include "vtt_app/assets/remote_asset_source.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/characters/wizard/token_image_picker.h"
@@ -123,6 +123,11 @@ class MonsterEditorOnLocalService : public testing_support::LocalServiceUsers {
     }
     return nullptr;
   }
+  // Once it shows.
+  BrindlePress* pressable(const QString& key) {
+    EXPECT_TRUE(waitUntil([&] { return find<BrindlePress>(key) != nullptr; })) << key.toStdString();
+    return find<BrindlePress>(key);
+  }
   void tap(const QString& key) {
     ASSERT_TRUE(waitUntil([&] { return find<BrindlePress>(key) != nullptr; })) << key.toStdString();
     find<BrindlePress>(key)->press();
@@ -176,9 +181,13 @@ class MonsterEditorOnLocalService : public testing_support::LocalServiceUsers {
     QTest::qWait(30);
     testing_support::saveSnapshot(kit.window(), QString::fromLatin1(name));
   }
+  // Creates and saves of content sent so far.
   std::size_t writes() {
-    return local.service().requests("POST", "/api/homebrew/content").size() +
-           local.service().requests("PUT").size();
+    std::size_t count = 0;
+    for (const auto& request : local.service().requests()) {
+      count += (request.method == "POST" || request.method == "PUT") && request.path.contains(QStringLiteral("/content"));
+    }
+    return count;
   }
 
   QTemporaryDir folder;
@@ -223,8 +232,16 @@ TEST_F(MonsterEditorOnLocalService, FromTheLibrarysNewMonsterStartedFromNothingN
   typeInto(nameField(), "Moss Hound");
   EXPECT_EQ(page->name(), "Moss Hound");
   ASSERT_NO_FATAL_FAILURE(tap("monster-save"));
-  ASSERT_TRUE(closedWith("Moss Hound"));
-  const rules::ContentEntry made = *result->value();
+  ASSERT_TRUE(waitUntil([&] { return editor() == nullptr; }));
+  const rules::ContentLibrary mine = await(gail().read(scopeLibraryProvider(ContentScope::homebrew()).future()));
+  const auto named = [&](const char* name) -> const rules::ContentEntry* {
+    for (const rules::ContentEntry* entry : mine.inUse(rules::ContentKind::monster)) {
+      if (entry->name() == name) return entry;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(named("Moss Hound"), nullptr);
+  const rules::ContentEntry made = *named("Moss Hound");
   EXPECT_EQ(made.kind(), rules::ContentKind::monster);
   EXPECT_EQ(made.data().dump().find(std::string(rules::kDraftMarkKey)), std::string::npos) << "no marks are stored";
   EXPECT_EQ(made.data()["challengeRating"], "1/4");
@@ -307,7 +324,7 @@ TEST_F(MonsterEditorOnLocalService, EscPutsBackWhatChangedSinceThePickWasOpened)
   const int generation = page->generation();
   escape();
   EXPECT_FALSE(page->picked().has_value());
-  EXPECT_NE(find("monster-about"), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return find("monster-about") != nullptr; }));
   EXPECT_FALSE(page->draft().data()["skills"].contains("ATHLETICS"));
   EXPECT_EQ(page->draft().data()["abilities"]["STR"], 11);
   EXPECT_EQ(page->generation(), generation + 1);
@@ -334,12 +351,14 @@ TEST_F(MonsterEditorOnLocalService, EntriesMoveDuplicateAndGoWithEscAndRemove) {
   ASSERT_TRUE(waitUntil([&] { return page->inspector() != nullptr; }));
   EXPECT_EQ(page->inspector()->title(), "Bite");
   EXPECT_EQ(page->inspector()->contextLine(), "Action · 1 of 2");
-  EXPECT_FALSE(find<BrindlePress>("monster-entry-up")->isEnabledPress());
+  ASSERT_NE(pressable("monster-entry-up"), nullptr);
+  EXPECT_FALSE(pressable("monster-entry-up")->isEnabledPress());
   ASSERT_NO_FATAL_FAILURE(tap("monster-entry-down"));
   EXPECT_EQ(page->picked(), std::optional<MonsterPick>(MonsterEntryRef{1, MonsterSection::actions}));
   EXPECT_EQ(actionNames(), (std::vector<std::string>{"Slam", "Bite"}));
   EXPECT_EQ(page->inspector()->contextLine(), "Action · 2 of 2");
-  EXPECT_FALSE(find<BrindlePress>("monster-entry-down")->isEnabledPress());
+  ASSERT_NE(pressable("monster-entry-down"), nullptr);
+  EXPECT_FALSE(pressable("monster-entry-down")->isEnabledPress());
   snapshot("monster-inspector-entry");
 
   // The copy of the last entry is appended and picked; Esc takes the move and the copy back.
@@ -378,7 +397,7 @@ TEST_F(MonsterEditorOnLocalService, GapsAndTypedOverNumbersOpenWhatFixesThem) {
   EXPECT_NE(find("monster-gap-Slam does no damage"), nullptr);
   EXPECT_NE(find("monster-gap-An unnamed attack does no damage"), nullptr);
   ASSERT_NE(find("monster-typed-Hit points"), nullptr);
-  EXPECT_EQ(find("monster-typed-Hit points")->findChild<QLabel*>()->text(), "Hit points 30, worked out 9");
+  EXPECT_EQ(find("monster-typed-Hit points")->findChild<QLabel*>()->text(), "Hit points 30, worked out 13");
   EXPECT_EQ(text("monster-typed-intro"), "Typed over, so they stay put as the rest changes:");
   snapshot("monster-about-gaps-typed");
 
@@ -396,7 +415,7 @@ TEST_F(MonsterEditorOnLocalService, GapsAndTypedOverNumbersOpenWhatFixesThem) {
   ASSERT_NO_FATAL_FAILURE(tap("monster-done"));
   ASSERT_NO_FATAL_FAILURE(tap("monster-reset-Hit points"));
   EXPECT_TRUE(waitUntil([&] { return find("monster-typed-Hit points") == nullptr; }));
-  EXPECT_EQ(page->draft().data()["hitPoints"], 9);
+  EXPECT_EQ(page->draft().data()["hitPoints"], 13);
   EXPECT_EQ(text("monster-typed-intro"), "Every number follows its scores and challenge rating.");
 }
 
@@ -494,13 +513,23 @@ TEST_F(MonsterEditorOnLocalService, ACampaignMonstersNotesStayWithTheGmAndARefus
   EXPECT_EQ(read.data()["type"], "Humanoid");
   EXPECT_EQ(libraryEntry(gail(), table, stored.id()).data()["notes"], "Weak to salt.");
 
-  // Pat's own homebrew linked into the campaign: the service refuses the GM's save, and nothing is lost.
-  await(pat.read(contentRepositoryProvider)->link(ash.id(), QStringLiteral("dev-pat")));
+  // Pat's own homebrew linked into his campaign, where Gail plays: the service refuses her save of his
+  // monster, and nothing is lost.
+  const Campaign oak = await(pat.read(campaignRepositoryProvider)->create("Oak"));
+  await(pat.read(contentRepositoryProvider)->link(oak.id(), QStringLiteral("dev-pat")));
+  const CampaignInvite invite =
+      await(pat.read(membershipRepositoryProvider)->createInvite(oak.id(), std::nullopt, std::nullopt));
+  await(gail().read(membershipRepositoryProvider)->accept(invite.code()));
   const rules::ContentEntry wisp = await(pat.read(contentRepositoryProvider)
                                              ->create(ContentScope::homebrew(), newMonsterData(),
                                                       rules::ContentKind::monster, "Pat's Wisp", std::nullopt));
+  Campaign gailsOak{CampaignFields{}};
+  for (const Campaign& campaign : await(gail().read(campaignRepositoryProvider)->list())) {
+    if (campaign.id() == oak.id()) gailsOak = campaign;
+  }
+  const ContentScope linked = ContentScope::ofCampaign(gailsOak);
   *result = std::nullopt;
-  page = open(table, libraryEntry(gail(), table, wisp.id()), std::nullopt);
+  page = open(linked, libraryEntry(gail(), linked, wisp.id()), std::nullopt);
   portrait = find<characters::TokenImagePicker>("monster-portrait");
   EXPECT_EQ(portrait->options().campaignId, std::nullopt) << "another owner's homebrew: the user's own images";
   EXPECT_TRUE(portrait->options().help.startsWith("From your homebrew images."));

@@ -15,7 +15,6 @@
 #include "vtt_app/content_editors/entry_editor/entry_editor.h"
 #include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
-#include "vtt_app/content/content_providers.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_rules/feat_edit.h"
@@ -97,21 +96,8 @@ platform::Override monsterEditorOverride() {
       characters::monsterEditorProvider,
       characters::MonsterEditorOpen([](QWidget* context, platform::ProviderContainer& container, ContentScope scope,
                                        rules::ContentSummary entry) -> QCoro::Task<> {
-        const QPointer<QWidget> caller = context;
-        // The summary's entry with its data, as the scope's library holds it (freshly, after a copy just made).
-        platform::Subscription holding = container.listen(scopeLibraryProvider(scope), [](const auto&) {});
-        rules::ContentLibrary library = co_await container.read(scopeLibraryProvider(scope).future());
-        const rules::ContentEntry* found = library.ofKindById(rules::ContentKind::monster, entry.id());
-        if (!found) {
-          container.invalidate(scopeLibraryProvider(scope));
-          library = co_await container.read(scopeLibraryProvider(scope).future());
-          found = library.ofKindById(rules::ContentKind::monster, entry.id());
-        }
-        if (!found || !caller) co_return;
-        const rules::ContentEntry stored = *found;
-        // What the editor completes with is not needed here: the library follows the save.
-        (void)co_await content_editors::MonsterEditorScreen::open(caller, container, std::move(scope), stored,
-                                                                  std::nullopt);
+        auto editing = content_editors::MonsterEditorScreen::edit(context, container, std::move(scope), std::move(entry));
+        co_await std::move(editing);
       }));
 }
 

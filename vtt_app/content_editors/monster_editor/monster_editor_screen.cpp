@@ -525,6 +525,7 @@ MonsterEditorScreenState::MonsterEditorScreenState(platform::ProviderContainer& 
   footRow->setSpacing(8);
   auto* icon = new BrindleIconMark(icons::errorMark, palette::error, 18, foot);
   icon->setObjectName(QStringLiteral("monster-error-icon"));
+  _errorIcon = icon;
   _errorLine = styledLabel(QString(), appTheme().text.bodyMedium.withColor(kErrorText), foot);
   _errorLine->setObjectName(QStringLiteral("monster-error"));
   _errorLine->setWordWrap(true);
@@ -1031,7 +1032,9 @@ void MonsterEditorScreenState::refreshSide() {
 
 void MonsterEditorScreenState::refreshFoot() {
   _errorLine->setText(_error.value_or(QString()));
-  _errorLine->parentWidget()->setVisible(_error.has_value());
+  // The row keeps its room without an error, so the buttons stay at the end.
+  _errorLine->setVisible(_error.has_value());
+  _errorIcon->setVisible(_error.has_value());
   const QPointer<MonsterEditorScreenState> self = this;
   _cancel->setOnPressed(_saving ? std::function<void()>() : std::function<void()>([self] {
     if (self) self->runTask(self->leave(), "Leaving the monster editor");
@@ -1196,6 +1199,24 @@ QCoro::Task<std::optional<rules::ContentEntry>> MonsterEditorScreen::open(QWidge
                                                          std::move(label));
   auto pushing = push(caller, std::move(page));
   co_return co_await std::move(pushing);
+}
+
+QCoro::Task<> MonsterEditorScreen::edit(QWidget* context, platform::ProviderContainer& container, ContentScope scope,
+                                        rules::ContentSummary entry) {
+  const QPointer<QWidget> caller = context;
+  // Held while it loads; a copy made just before may need the library read afresh.
+  platform::Subscription holding = container.listen(scopeLibraryProvider(scope), [](const auto&) {});
+  rules::ContentLibrary library = co_await container.read(scopeLibraryProvider(scope).future());
+  const rules::ContentEntry* found = library.ofKindById(rules::ContentKind::monster, entry.id());
+  if (!found) {
+    container.invalidate(scopeLibraryProvider(scope));
+    library = co_await container.read(scopeLibraryProvider(scope).future());
+    found = library.ofKindById(rules::ContentKind::monster, entry.id());
+  }
+  if (!found || !caller) co_return;
+  const rules::ContentEntry stored = *found;
+  auto opening = open(caller, container, std::move(scope), stored, std::nullopt);
+  (void)co_await std::move(opening);
 }
 
 }  // namespace app::content_editors

@@ -269,6 +269,7 @@ class MonsterEditorScreenState final : public QWidget {
   QPointer<MonsterPartEditor> _partEditor;
   int _areaGeneration = -1;
   QString _sideKey;
+  QWidget* _errorIcon;
   QLabel* _errorLine;
   BrindleButton* _cancel;
   BrindleButton* _primary;
@@ -282,6 +283,10 @@ class MonsterEditorScreen {
                                                               ContentScope scope,
                                                               std::optional<rules::ContentEntry> entry,
                                                               std::optional<base::Json> initialData);
+  // The editor on a stored monster known by its summary, as the scope's library holds it; what it completes
+  // with is not needed, the library follows the save. Nothing opens when the library has no such monster.
+  static QCoro::Task<> edit(QWidget* context, platform::ProviderContainer& container, ContentScope scope,
+                            rules::ContentSummary entry);
   // Pushes a page made already; what `open` does after the start.
   static QCoro::Task<std::optional<rules::ContentEntry>> push(QWidget* context,
                                                               std::unique_ptr<MonsterEditorScreenState> page);

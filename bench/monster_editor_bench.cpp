@@ -150,6 +150,81 @@ BENCHMARK(BM_MonsterSavesAndSkillsStrengthRefresh)->Iterations(200)->Unit(benchm
 
 }  // namespace
 
+// The attack editor's keystroke: one digit typed into the to-hit field of the first action's attack in the
+// inspector, on the large monster with every description 2,000 characters long. Timed from the key to the
+// painted inspector (400 × 900): the bonus typed over, the draft worked out (every attack line rewritten where its
+// numbers moved), the entry and attack editors refreshed in place and painted once offscreen.
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "vtt_app/content_editors/monster_editor/monster_fields.h"
+
+namespace {
+
+base::Json attackBenchMonster() {
+  base::Json data = benchLargeMonster();
+  for (const auto& words : rules::kMonsterSections) {
+    for (base::Json& entry : data[std::string(words.key)]) {
+      std::string text = entry["description"].get<std::string>();
+      while (text.size() < 2000) text += " It presses on, and the story of what it does takes another sentence.";
+      entry["description"] = text.substr(0, 2000);
+    }
+  }
+  return data;
+}
+
+void BM_MonsterAttackEditorBonusKeystroke(benchmark::State& state) {
+  ensureThemedBenchApplication();
+  rules::MonsterDraft draft(attackBenchMonster());
+  draft.workOut();
+  app::content_editors::MonsterPartEditor* editor = nullptr;
+  app::content_editors::MonsterPartContext context{.draft = &draft, .changed = [&] {
+                                                     draft.workOut();
+                                                     editor->refresh();
+                                                   }};
+  QWidget inspector;
+  auto* column = new QVBoxLayout(&inspector);
+  editor = new app::content_editors::MonsterPartEditor(
+      app::content_editors::MonsterEntryRef{0, rules::MonsterSection::actions}, context);
+  column->addWidget(editor);
+  column->addStretch(1);
+  inspector.resize(400, 900);
+  inspector.show();
+  QCoreApplication::processEvents();
+  auto* bonus = editor->findChild<app::content_editors::MonsterIntField*>(QStringLiteral("monster-actions-0-bonus"));
+  if (!bonus) {
+    state.SkipWithError("no to-hit field");
+    return;
+  }
+  QLineEdit* edit = bonus->lineEdit();
+  edit->setFocus();
+  QImage frame(inspector.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const int digit = 1 + step++ % 9;
+    edit->selectAll();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + digit, Qt::NoModifier, QString::number(digit));
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::sendEvent(edit, &key);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    inspector.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const base::Json& entry = draft.data()["actions"][0];
+    if (entry["attack"]["bonus"] != digit ||
+        !entry["description"].get<std::string>().starts_with("Melee Attack Roll: +" + std::to_string(digit) + ",")) {
+      state.SkipWithError("the digit did not reach the attack line");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+BENCHMARK(BM_MonsterAttackEditorBonusKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
 // The editor page's keystroke: one key in the Strength field of the inspector's ability scores, on a monster
 // with every skill and save listed, five speeds, four senses and 40 entries across the five sections, 30 of
 // them attacks with four damage groups of four parts, every description 2,000 characters long. The key moves

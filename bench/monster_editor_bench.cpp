@@ -241,7 +241,9 @@ BENCHMARK(BM_MonsterAttackEditorBonusKeystroke)->Iterations(200)->Unit(benchmark
 namespace {
 
 base::Json editorBenchMonster() {
-  const std::string longText(2000, 'x');
+  std::string longText;
+  while (longText.size() < 2000) longText += "It lashes out at whoever stands nearest, then turns on the next. ";
+  longText.resize(2000);
   base::Json data = benchLargeMonster();
   data["speeds"] = {{"WALK", 40}, {"FLY", 80}, {"SWIM", 40}, {"CLIMB", 40}, {"BURROW", 20}};
   data["senses"] = {{"BLINDSIGHT", 60}, {"DARKVISION", 120}, {"TREMORSENSE", 30}, {"TRUESIGHT", 10}};

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStringList>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -320,7 +321,6 @@ MonsterInspector::MonsterInspector(const MonsterPick& pick, QWidget* editor, Mon
   titles->setSpacing(2);
   _title = styledLabel(QString(), appTheme().text.titleMedium, header);
   _title->setObjectName(QStringLiteral("monster-inspector-title"));
-  _title->setWordWrap(true);
   _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   markAsHeading(_title);
   titles->addWidget(_title);
@@ -403,26 +403,28 @@ void MonsterInspector::resizeEvent(QResizeEvent* event) {
 }
 
 void MonsterInspector::elideTitle() {
-  // At most two lines, the second cut with an ellipsis.
-  const int width = std::max(40, _title->width());
+  // At most two lines, the second cut with an ellipsis; broken here, at the width the header leaves it.
+  int buttons = 0;
+  for (BrindleIconButton* each : findChildren<BrindleIconButton*>()) {
+    if (each->parentWidget() == _title->parentWidget()) buttons += each->sizeHint().width() + 2;
+  }
+  const int width = std::max(40, this->width() - 32 - buttons);
   const QFontMetrics metrics(_title->font());
   QTextLayout layout(_titleText, _title->font());
   layout.beginLayout();
-  QString shown;
+  QStringList lines;
   for (int line = 0; line < 2; ++line) {
     QTextLine next = layout.createLine();
     if (!next.isValid()) break;
     next.setLineWidth(width);
-    const QString part = _titleText.mid(next.textStart(), next.textLength());
-    if (line == 1 && next.textStart() + next.textLength() < _titleText.size()) {
-      shown += metrics.elidedText(_titleText.mid(next.textStart()), Qt::ElideRight, width);
-    } else {
-      shown += part;
-    }
+    const bool last = line == 1 && next.textStart() + next.textLength() < _titleText.size();
+    lines << (last ? metrics.elidedText(_titleText.mid(next.textStart()), Qt::ElideRight, width)
+                   : _titleText.mid(next.textStart(), next.textLength()).trimmed());
   }
   layout.endLayout();
+  const QString shown = lines.join(QLatin1Char('\n'));
   _title->setText(shown);
-  _title->setToolTip(shown == _titleText ? QString() : _titleText);
+  _title->setToolTip(lines.size() > 1 && lines.back().endsWith(QChar(0x2026)) ? _titleText : QString());
 }
 
 // ---------------------------------------------------------------------------------------------------------

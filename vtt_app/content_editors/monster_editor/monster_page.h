@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -301,8 +302,11 @@ class MonsterEntryText final : public QWidget {
   bool _unnamed = false;
   MonsterFlash* _flash;
   mutable QTextLayout _layout;
+  mutable bool _prepared = false;
   mutable int _laidWidth = -1;
   mutable double _laidHeight = 0;
+  // The paragraph's height at each width asked for since the text last changed.
+  mutable std::map<int, double> _heights;
 };
 
 class MonsterEntryGrip;

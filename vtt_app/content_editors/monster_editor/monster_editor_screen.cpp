@@ -919,6 +919,7 @@ void MonsterEditorScreenState::refreshBody() {
   } else {
     QLabel* line = mutedLabel(QStringLiteral("The stat block can't be read. Edit it as JSON to put it right."), ground);
     line->setObjectName(QStringLiteral("monster-unreadable"));
+    line->setMinimumWidth(420);
     line->setMaximumWidth(kPageWidth);
     row->addWidget(line, 1, Qt::AlignTop | Qt::AlignHCenter);
     _statBlock = nullptr;

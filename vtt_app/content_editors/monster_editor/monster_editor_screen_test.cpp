@@ -178,7 +178,7 @@ class MonsterEditorOnLocalService : public testing_support::LocalServiceUsers {
     return waitUntil([&] { return result->has_value(); }) && result->value() && result->value()->name() == name;
   }
   void snapshot(const char* name) {
-    QTest::qWait(30);
+    QTest::qWait(200);
     testing_support::saveSnapshot(kit.window(), QString::fromLatin1(name));
   }
   // Creates and saves of content sent so far.

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -108,6 +109,24 @@ const std::vector<BrindleMenuItem>& monsterDamageTypeItems() {
 }
 
 QString monsterAbilityName(rules::Ability ability) { return entryEditorWord(rules::label(ability)); }
+
+// The text beside a checkbox: a click on it toggles the box, as on the box itself.
+class MonsterCheckboxText : public QLabel {
+ public:
+  MonsterCheckboxText(BrindleToggle* box, QWidget* parent) : QLabel(parent), _box(box) {
+    setTextFormat(Qt::PlainText);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _box->press();
+  }
+
+ private:
+  BrindleToggle* _box;
+};
 
 }  // namespace
 
@@ -673,7 +692,8 @@ MonsterDamageEditor::PartRow MonsterDamageEditor::makeRow(rules::JsonIdentity pa
                                },
                                row.addsBox);
   adds->addWidget(row.adds);
-  row.addsText = entryEditorLabel(QString(), row.addsBox);
+  row.addsText = new MonsterCheckboxText(row.adds, row.addsBox);
+  applyTextStyle(*row.addsText, appTheme().text.bodyMedium);
   adds->addWidget(row.addsText);
   adds->addStretch(1);
   column->addWidget(row.addsBox);

@@ -193,6 +193,9 @@ TEST(MonsterAttackEditor, TheHintTellsHowTheBonusIsMadeTypedOverOrAsTyped) {
   EXPECT_EQ(hintOf(*h), "To hit: Strength +3 and proficiency +2") << "typed as worked out";
   h->type("monster-actions-0-bonus", "7");
   EXPECT_EQ(firstAction(*h)["attack"]["bonus"], 7);
+  QLineEdit* bonus = h->find<MonsterIntField>("monster-actions-0-bonus")->lineEdit();
+  EXPECT_TRUE(bonus->hasFocus() && bonus->text() == "7" && bonus->cursorPosition() == 1)
+      << "the field refreshed in place keeps its text and caret";
   EXPECT_EQ(hintOf(*h), "Typed over: worked out +5");
   const auto typed = h->draft.typedOver();
   EXPECT_TRUE(std::any_of(typed.begin(), typed.end(), [](const rules::TypedOver& number) {
@@ -285,8 +288,8 @@ TEST(MonsterAttackEditor, GroupsAndPartsComeAndGoWithTheirOwnFields) {
 TEST(MonsterAttackEditor, AddsTakesTheModifierOffAndPutsItBackOnAndAStrengthChangeRewritesTheLine) {
   auto h = firstActionEditor(entryMonster(oneAction(meleeClaw({{{"parts", {{{"expression", "2d4+3"}, {"damageType", "SLASHING"}}}}}}))));
   EXPECT_EQ(h->find<QLabel>("monster-actions-0-damage-0-part-0-adds-label")->text(), "Adds Strength (+3)");
-  h->press("monster-actions-0-damage-0-part-0-adds");
-  EXPECT_EQ(firstAction(*h)["attack"]["damage"][0]["parts"][0]["expression"], "2d4");
+  QTest::mouseClick(h->find<QLabel>("monster-actions-0-damage-0-part-0-adds-label"), Qt::LeftButton);
+  EXPECT_EQ(firstAction(*h)["attack"]["damage"][0]["parts"][0]["expression"], "2d4") << "its text toggles it too";
   EXPECT_EQ(firstAction(*h)["description"], "Melee Attack Roll: +5, reach 5 ft. Hit: 5 (2d4) Slashing damage.");
   h->type("monster-actions-0-damage-0-part-0-dice", "2d6");
   h->press("monster-actions-0-damage-0-part-0-adds");
@@ -337,6 +340,11 @@ TEST(MonsterEntryEditorSnapshots, SavesTheEntriesAndAttacksForReview) {
       {{{"parts", {{{"expression", "2d4+3"}, {"damageType", "SLASHING"}}, {{"expression", "1d6"}, {"damageType", "FIRE"}}}}},
        {{"condition", "if the attack roll had Advantage"},
         {"parts", {{{"expression", "2d8+3"}, {"damageType", "SLASHING"}}}}}}))));
+  // Taller than the test window: in the inspector it scrolls.
+  melee->part->window()->resize(560, 1200);
+  QTest::qWait(10);
+  EXPECT_GE(melee->find<MonsterTextField>("monster-actions-0-damage-0-part-0-dice")->lineEdit()->height(),
+            melee->find<MonsterTextField>("monster-actions-0-damage-0-part-0-dice")->lineEdit()->sizeHint().height());
   melee->snapshot("monster-entry-melee-two-groups");
 
   auto ranged = firstActionEditor(entryMonster(

@@ -571,7 +571,10 @@ void MonsterEntryText::setEntry(const QString& name, bool unnamed, const QString
   _description = description;
   _laidWidth = -1;
   _prepared = false;
-  _heights.clear();
+  // Out of view, the paragraph keeps the heights it had until it is drawn: a change of Strength rewrites every
+  // attack line, and shaping every long description again on each key costs more than a frame.
+  _stale = !_heights.empty() && visibleRegion().isEmpty();
+  if (!_stale) _heights.clear();
   updateGeometry();
   update();
 }
@@ -624,8 +627,13 @@ void MonsterEntryText::layOut(int width) const {
 int MonsterEntryText::heightForWidth(int width) const {
   // The layout asks at several widths on every pass; each is broken once per text.
   const auto known = _heights.find(width);
-  if (known == _heights.end()) layOut(width);
-  return static_cast<int>(std::ceil(known != _heights.end() ? known->second : _laidHeight));
+  if (known != _heights.end()) return static_cast<int>(std::ceil(known->second));
+  if (_stale) {
+    _stale = false;
+    _heights.clear();
+  }
+  layOut(width);
+  return static_cast<int>(std::ceil(_laidHeight));
 }
 
 QSize MonsterEntryText::sizeHint() const { return {400, heightForWidth(width() > 0 ? width() : 400)}; }
@@ -635,6 +643,15 @@ void MonsterEntryText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = _flash->paint(painter, rect(), _style.entry.color);
+  if (_stale) {
+    // Drawn at last: the real heights replace the kept ones, and the page lays out again if this one moved.
+    const auto kept = _heights.find(width());
+    const int before = kept != _heights.end() ? static_cast<int>(std::ceil(kept->second)) : -1;
+    _stale = false;
+    _heights.clear();
+    layOut(width());
+    if (static_cast<int>(std::ceil(_laidHeight)) != before) updateGeometry();
+  }
   layOut(width());
   painter.setPen(color);
   QList<QTextLayout::FormatRange> muted;

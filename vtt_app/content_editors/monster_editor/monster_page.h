@@ -303,6 +303,8 @@ class MonsterEntryText final : public QWidget {
   MonsterFlash* _flash;
   mutable QTextLayout _layout;
   mutable bool _prepared = false;
+  // The text changed out of view: `_heights` are the last text's until it is drawn or asked at a new width.
+  mutable bool _stale = false;
   mutable int _laidWidth = -1;
   mutable double _laidHeight = 0;
   // The paragraph's height at each width asked for since the text last changed.

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -560,6 +562,33 @@ TEST_F(MonsterEditorOnLocalService, ThePortraitComesFromTheHomebrewsImagesAndCle
   EXPECT_FALSE(page->draft().data()["imageId"].get<std::string>().empty());
   ASSERT_NO_FATAL_FAILURE(tap("token-image-none"));
   EXPECT_FALSE(page->draft().data().contains("imageId"));
+}
+
+// A key that rewrites every attack line must not shape every long description again: a paragraph that changes
+// out of view keeps its height until it is drawn, then takes its own.
+TEST(MonsterEntryTextOutOfView, KeepsItsHeightUntilDrawnThenTakesTheNewOne) {
+  KitTestWindow kit({400, 300}, ReduceMotion::on);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  auto* column = new QWidget;
+  auto* rows = new QVBoxLayout(column);
+  auto* spacer = new QWidget;
+  spacer->setFixedHeight(1500);
+  rows->addWidget(spacer);
+  auto* text = new MonsterEntryText(MonsterPageStyle::standard());
+  rows->addWidget(text);
+  rows->addStretch(1);
+  scroll->setWidget(column);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(scroll)));
+  text->setEntry(QStringLiteral("Bite."), false, QStringLiteral("Short."), false);
+  ASSERT_TRUE(waitUntil([&] { return text->height() > 0; }));
+  const int before = text->height();
+  text->setEntry(QStringLiteral("Bite."), false, QString(QStringLiteral("A much longer account of the bite. ")).repeated(20),
+                 false);
+  QTest::qWait(50);
+  EXPECT_EQ(text->height(), before) << "out of view: the height it had";
+  scroll->ensureWidgetVisible(text);
+  EXPECT_TRUE(waitUntil([&] { return text->height() > before; })) << "drawn: its own height";
 }
 
 }  // namespace

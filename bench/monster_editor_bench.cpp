@@ -224,3 +224,119 @@ void BM_MonsterAttackEditorBonusKeystroke(benchmark::State& state) {
 BENCHMARK(BM_MonsterAttackEditorBonusKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The editor page's keystroke: one key in the Strength field of the inspector's ability scores, on a monster
+// with every skill and save listed, five speeds, four senses and 40 entries across the five sections, 30 of
+// them attacks with four damage groups of four parts, every description 2,000 characters long. The key moves
+// every save, skill, attack bonus, damage expression and attack line; timed from the key to the page laid out
+// and painted once offscreen at 1280 × 900: the draft worked out, the data read, the gaps and typed-over
+// numbers listed, and the stat block and the open part refreshed in place. Beside it, the rules part alone.
+#include <QLineEdit>
+
+#include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
+#include "vtt_app/content_editors/monster_editor/monster_fields.h"
+#include "vtt_rules/ability.h"
+#include "vtt_rules/skill.h"
+
+namespace {
+
+base::Json editorBenchMonster() {
+  std::string longText;
+  while (longText.size() < 2000) longText += "It lashes out at whoever stands nearest, then turns on the next. ";
+  longText.resize(2000);
+  base::Json data = benchLargeMonster();
+  data["speeds"] = {{"WALK", 40}, {"FLY", 80}, {"SWIM", 40}, {"CLIMB", 40}, {"BURROW", 20}};
+  data["senses"] = {{"BLINDSIGHT", 60}, {"DARKVISION", 120}, {"TREMORSENSE", 30}, {"TRUESIGHT", 10}};
+  data["savingThrows"] = base::Json::object();
+  for (const auto& word : rules::kAbilityWords) data["savingThrows"][std::string(rules::jsonText(word.value))] = 12;
+  data["skills"] = base::Json::object();
+  for (const auto& word : rules::kSkillWords) data["skills"][std::string(rules::jsonText(word.value))] = 12;
+  const char* sectionKeys[] = {"traits", "actions", "bonusActions", "reactions", "legendaryActions"};
+  int made = 0;
+  for (const char* key : sectionKeys) {
+    base::Json entries = base::Json::array();
+    for (int i = 0; i < 8; ++i, ++made) {
+      base::Json entry = {{"name", std::string(key) + " " + std::to_string(i + 1)}, {"description", longText}};
+      if (made % 4 != 3) {
+        base::Json groups = base::Json::array();
+        for (int g = 0; g < 4; ++g) {
+          base::Json parts = base::Json::array();
+          for (int p = 0; p < 4; ++p) parts.push_back({{"expression", "2d6+6"}, {"damageType", "SLASHING"}});
+          groups.push_back({{"parts", std::move(parts)}});
+        }
+        entry["attack"] = {{"kind", "MELEE"}, {"bonus", 12}, {"reach", 10}, {"ability", "STR"},
+                           {"damage", std::move(groups)}};
+      }
+      entries.push_back(std::move(entry));
+    }
+    data[key] = std::move(entries);
+  }
+  return data;
+}
+
+void BM_MonsterEditorStrengthKeystroke(benchmark::State& state) {
+  ensureThemedBenchApplication();
+  platform::ProviderContainer container;
+  app::content_editors::MonsterEditorScreenState page(container, app::ContentScope::homebrew(), std::nullopt,
+                                                       editorBenchMonster(), QStringLiteral("Ashen Tyrant"));
+  page.resize(1280, 900);
+  page.show();
+  page.openPart(app::content_editors::MonsterPart::abilities);
+  QCoreApplication::processEvents();
+  auto* field = page.findChild<app::content_editors::MonsterIntField*>(QStringLiteral("monster-ability-STR"));
+  if (!field) {
+    state.SkipWithError("no Strength field");
+    return;
+  }
+  QLineEdit* edit = field->lineEdit();
+  edit->setText(QStringLiteral("23"));
+  QImage frame(page.size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    // A key at a time: the last digit taken away (Strength 2), then typed again (22 to 27).
+    const bool typing = edit->text().size() == 1;
+    const auto start = std::chrono::steady_clock::now();
+    if (typing) {
+      edit->insert(QString::number(2 + step++ % 6));
+    } else {
+      edit->backspace();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    page.render(&frame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const int strength = page.draft().data()["abilities"]["STR"].get<int>();
+    const base::Json& attack = page.draft().data()["actions"][0]["attack"];
+    if (attack["bonus"] != rules::abilityModifier(strength) + page.draft().proficiencyBonus()) {
+      state.SkipWithError("the key did not reach the attacks");
+      return;
+    }
+    QCoreApplication::processEvents();
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+BENCHMARK(BM_MonsterEditorStrengthKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MonsterEditorStrengthKeystrokeRules(benchmark::State& state) {
+  rules::MonsterDraft draft(editorBenchMonster());
+  draft.workOut();
+  std::vector<double> millis;
+  int step = 0;
+  for (auto _ : state) {
+    const int strength = step % 2 ? 2 : 22 + (step / 2) % 6;
+    ++step;
+    const auto start = std::chrono::steady_clock::now();
+    draft.data()["abilities"]["STR"] = strength;
+    draft.workOut();
+    benchmark::DoNotOptimize(rules::MonsterData::fromJson(draft.data()));
+    benchmark::DoNotOptimize(draft.gaps("Ashen Tyrant"));
+    benchmark::DoNotOptimize(draft.typedOver());
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["p50_ms"] = benchPercentile(millis, 0.5);
+  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+}
+BENCHMARK(BM_MonsterEditorStrengthKeystrokeRules)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -35,6 +35,7 @@
 #include "vtt_app/content_editors/pick_card.h"
 #include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/content_editors/feat_controller.h"
+#include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
 #include "vtt_rules/feature_keys.h"
 #include "vtt_app/content_editors/item_controller.h"
 #include "vtt_app/content_editors/rules_wizard_screen.h"
@@ -1053,6 +1054,69 @@ void writeANewSpecies(QWidget& window, app::PageStack& stack, app::ContentLibrar
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
 }
 
+// "New monster" from the library's Monsters tab: the start-from question and the picker
+// ("window-monster-start-from", "-picker"), a monster started from the library's Goblin with the About panel
+// ("window-monster-new"), the inspector on the ability scores, on an attack action and on the kind part
+// ("window-monster-abilities", "-attack", "-kind"), a failed save's error line ("window-monster-error") and the
+// discard question ("window-monster-discard"); discarded, the library shows again.
+void writeANewMonster(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library,
+                      testing_support::LocalService& local) {
+  const auto shoot = [&](const char* name) {
+    QTest::qWait(400);
+    saveWindowScreenshot(window, QString::fromUtf8(name));
+  };
+  const auto shown = [&](const char* key) -> QWidget* {
+    for (QWidget* each : stack.current()->page()->findChildren<QWidget*>(QString::fromUtf8(key))) {
+      if (each->isVisible()) return each;
+    }
+    return nullptr;
+  };
+  const auto tap = [&](const char* key) {
+    ASSERT_TRUE(testing_support::waitUntil([&] { return qobject_cast<app::BrindlePress*>(shown(key)) != nullptr; }))
+        << key;
+    qobject_cast<app::BrindlePress*>(shown(key))->press();
+  };
+  ASSERT_NO_FATAL_FAILURE(pressNewContent(library, rules::ContentKind::monster, QStringLiteral("New monster")));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog() && shown("start-from-nothing"); }));
+  shoot("window-monster-start-from");
+  ASSERT_NO_FATAL_FAILURE(tap("start-from-monster"));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown("start-from-Goblin") != nullptr; }));
+  shoot("window-monster-picker");
+  ASSERT_NO_FATAL_FAILURE(tap("start-from-Goblin"));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return !stack.current()->isDialog() &&
+           qobject_cast<app::content_editors::MonsterEditorScreenState*>(stack.current()->page()) &&
+           shown("monster-about");
+  }));
+  ASSERT_NO_FATAL_FAILURE(tap("monster-npc"));
+  shoot("window-monster-new");
+  ASSERT_NO_FATAL_FAILURE(tap("part-abilities"));
+  shoot("window-monster-abilities");
+  ASSERT_NO_FATAL_FAILURE(tap("part-actions-0"));
+  shoot("window-monster-attack");
+  ASSERT_NO_FATAL_FAILURE(tap("part-kind"));
+  shoot("window-monster-kind");
+  ASSERT_NO_FATAL_FAILURE(tap("monster-done"));
+  local.setContentFault(testing_support::LocalService::Fault::refused);
+  ASSERT_NO_FATAL_FAILURE(tap("monster-save"));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* line = qobject_cast<QLabel*>(shown("monster-error"));
+    return line && !line->text().isEmpty();
+  }));
+  local.setContentFault(testing_support::LocalService::Fault::none);
+  shoot("window-monster-error");
+  ASSERT_NO_FATAL_FAILURE(tap("monster-cancel"));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->isDialog(); }));
+  shoot("window-monster-discard");
+  app::BrindleButton* discard = nullptr;
+  for (app::BrindleButton* each : stack.current()->page()->findChildren<app::BrindleButton*>()) {
+    if (each->isVisible() && each->label() == QStringLiteral("Discard")) discard = each;
+  }
+  ASSERT_TRUE(discard);
+  discard->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack.current()->page() == &library; }));
+}
+
 // "New condition" from the library's Conditions tab: each step of a condition that builds up, the effects step
 // with two cards open, and its review ("window-condition-basics", "-levels", "-effects", "-review").
 void writeANewCondition(QWidget& window, app::PageStack& stack, app::ContentLibraryScreen& library) {
@@ -1196,6 +1260,7 @@ void AppStartTest::showTheHall() {
   ASSERT_NO_FATAL_FAILURE(writeANewSpecies(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewSubclass(window, *stack, *library));
   ASSERT_NO_FATAL_FAILURE(writeANewBackground(window, *stack, *library));
+  ASSERT_NO_FATAL_FAILURE(writeANewMonster(window, *stack, *library, local));
   stack->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !libraryRoute || !libraryRoute->isActive(); }));
   ASSERT_NO_FATAL_FAILURE(openTheCampaignPage(*root, window, container, *hall));

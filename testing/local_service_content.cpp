@@ -167,9 +167,18 @@ Reply LocalService::answerContentNow(const RecordedRequest& request, const User&
     return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such campaign."));
   }
   if (std::optional<Reply> copies = answerContentCopies(request, user, campaignId, rest)) return *copies;
+  // A monster's GM's notes reach only its owner and the campaign's GMs.
+  const Member* asMember = campaignId ? memberOf(*campaignId, user.id) : nullptr;
+  const auto forReader = [&](base::Json entry) {
+    const bool gm = asMember && asMember->role == "GM";
+    const bool own = entry.value("ownerId", std::string()) == user.id.toStdString() ||
+                     (!entry.contains("ownerId") && entry.value("authorId", std::string()) == user.id.toStdString());
+    if (campaignId && !gm && !own && entry.contains("data") && entry["data"].is_object()) entry["data"].erase("notes");
+    return entry;
+  };
   if (request.method == "GET" && rest == QStringList{QStringLiteral("entries")}) {
     base::Json entries = base::Json::array();
-    for (base::Json& entry : contentOf(campaignId, user.id)) entries.push_back(std::move(entry));
+    for (base::Json& entry : contentOf(campaignId, user.id)) entries.push_back(forReader(std::move(entry)));
     return Reply::json(entries);
   }
   base::Json body;
@@ -198,7 +207,7 @@ Reply LocalService::answerContentNow(const RecordedRequest& request, const User&
   }
   if (rest.size() == 1 && request.method == "GET") {
     for (base::Json& entry : contentOf(campaignId, user.id)) {
-      if (contentIdIs(entry, rest[0].toStdString())) return Reply::json(entry);
+      if (contentIdIs(entry, rest[0].toStdString())) return Reply::json(forReader(std::move(entry)));
     }
     return contentNotFound();
   }

@@ -336,7 +336,8 @@ class CompanionEditing : public CharacterEditsOnLocalService {
  protected:
   std::vector<platform::Override> moreOverrides() override {
     return {platform::override(monsterEditorProvider,
-                               MonsterEditorOpen([this](QWidget*, ContentScope scope, rules::ContentSummary entry) -> QCoro::Task<> {
+                               MonsterEditorOpen([this](QWidget*, platform::ProviderContainer&, ContentScope scope,
+                                                        rules::ContentSummary entry) -> QCoro::Task<> {
                                  opened.push_back({scope.isHomebrew(), entry.id()});
                                  co_return;
                                }))};

@@ -45,7 +45,7 @@ QCoro::Task<> editCompanion(QPointer<QWidget> context, platform::ProviderContain
     }
     if (!rowContextShown(context)) co_return;
     if (const MonsterEditorOpen open = container.read(monsterEditorProvider)) {
-      QCoro::Task<> editing = open(context, ContentScope::homebrew(), entry);
+      QCoro::Task<> editing = open(context, container, ContentScope::homebrew(), entry);
       co_await std::move(editing);
     }
   } catch (...) {

@@ -20,7 +20,8 @@
 namespace app::characters {
 
 // Opens the monster editor on an entry of a scope and completes when it closes.
-using MonsterEditorOpen = std::function<QCoro::Task<>(QWidget* context, ContentScope scope, rules::ContentSummary entry)>;
+using MonsterEditorOpen = std::function<QCoro::Task<>(QWidget* context, platform::ProviderContainer& container,
+                                                      ContentScope scope, rules::ContentSummary entry)>;
 
 // None until the monster editor is there; then editing a companion only makes the monster the user's own.
 inline const platform::Provider<MonsterEditorOpen> monsterEditorProvider{[](platform::Ref&) { return MonsterEditorOpen(); }};

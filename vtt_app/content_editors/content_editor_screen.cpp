@@ -12,6 +12,7 @@
 #include "vtt_app/content_editors/condition_wizard/condition_wizard_screen.h"
 #include "vtt_app/content_editors/feat_wizard_screen.h"
 #include "vtt_app/content_editors/item_wizard_screen.h"
+#include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
 #include "vtt_app/content_editors/monster_editor/start_from_dialog.h"
 #include "vtt_app/content_editors/species_wizard/species_wizard_screen.h"
 #include "vtt_app/content_editors/spell_wizard_screen.h"
@@ -159,6 +160,13 @@ ContentEditors standardContentEditors() {
     base::Json data = request.data ? std::move(*request.data) : content_editors::newConditionData();
     co_return co_await content_editors::ConditionWizardScreen::open(context, container, std::move(request.scope),
                                                                     std::move(request.entry), std::move(data));
+  };
+  editors.byKind[rules::ContentKind::monster] =
+      [](QWidget* context, platform::ProviderContainer& container,
+         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
+    // Without data a new monster asks where to start.
+    co_return co_await content_editors::MonsterEditorScreen::open(context, container, std::move(request.scope),
+                                                                  std::move(request.entry), std::move(request.data));
   };
   return editors;
 }

@@ -18,6 +18,7 @@
 #include "vtt_app/content_editors/content_detail_screen.h"
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/content_library_screen.h"
+#include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
 #include "vtt_app/content_editors/rules_wizard_screen.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content_editors/homebrew_links_dialog.h"
@@ -178,7 +179,8 @@ TEST_F(ContentPagesOnLocalService, EachTabKeepsItsSearchAndAParentClassNameFinds
   ASSERT_NE(find<BrindleButton>("new-content"), nullptr);
   EXPECT_EQ(find<BrindleButton>("new-content")->label(), "New class");
   page->showKind(rules::ContentKind::monster);
-  EXPECT_EQ(find<BrindleButton>("new-content"), nullptr) << "no monster editor yet";
+  ASSERT_NE(find<BrindleButton>("new-content"), nullptr);
+  EXPECT_EQ(find<BrindleButton>("new-content")->label(), "New monster");
 
   page->showKind(rules::ContentKind::spell);
   page->searchField()->setText("fire");
@@ -401,6 +403,14 @@ TEST_F(ContentPagesOnLocalService, APlayerCopiesTheGmsEntryIntoTheirHomebrewWith
   ASSERT_TRUE(waitUntil([&] { return find("copy-target-homebrew") != nullptr; }));
   snapshot("content-entry-copy-dialog");
   find<BrindlePress>("copy-target-homebrew")->press();
+  // The copy opens in the monster editor; left untouched, it closes at once onto the copy's page.
+  const auto monsterEditor = [&] {
+    Route* top = kit.stack().current();
+    return top ? qobject_cast<content_editors::MonsterEditorScreenState*>(top->page()) : nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return monsterEditor() != nullptr && find<QLabel>("monster-caption") != nullptr; }));
+  EXPECT_EQ(find<QLabel>("monster-caption")->text(), "Editing Dire Wolf (copy)");
+  find<BrindleButton>("monster-cancel")->press();
   ASSERT_TRUE(waitUntil([&] { return shownDetail() != nullptr && shownDetail() != page; }));
   EXPECT_TRUE(shownDetail()->scope().isHomebrew());
   EXPECT_EQ(shownDetail()->summary().ownerId(), "dev-pat");
@@ -408,7 +418,7 @@ TEST_F(ContentPagesOnLocalService, APlayerCopiesTheGmsEntryIntoTheirHomebrewWith
 
   // The GM sees Edit and Delete on the same campaign entry.
   ContentDetailScreen* gms = openEntry(gail, ContentScope::ofCampaign(ash), wolf);
-  EXPECT_TRUE(gms->editButton()->isVisibleTo(gms->topBar()) == false) << "no monster editor yet";
+  EXPECT_TRUE(gms->editButton()->isVisibleTo(gms->topBar()));
   EXPECT_TRUE(gms->mayEdit());
   EXPECT_EQ(menuValues(gms->moreButton()), QStringList({"copy", "delete"}));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/assets/portrait_pictures.h"
+#include "vtt_app/characters/companion_editing.h"
 #include "vtt_app/characters/sheet/chat_spell_rolls.h"
 #include "vtt_app/characters/sheet/companion_actions.h"
 #include "vtt_app/characters/sheet/sheet_seams.h"
@@ -13,6 +14,7 @@
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/entry_editor/entry_editor.h"
 #include "vtt_app/content_editors/feature_editor/feature_editor.h"
+#include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_rules/feat_edit.h"
@@ -87,6 +89,16 @@ platform::Override sheetRecentEntriesOverride() {
                               RecentEntries& recent = container.read(recentEntriesProvider(campaignId).notifier());
                               platform::detach(recent.use(entryId.toStdString()), "Remembering a library entry", {});
                             }));
+}
+
+platform::Override monsterEditorOverride() {
+  return platform::override(
+      characters::monsterEditorProvider,
+      characters::MonsterEditorOpen([](QWidget* context, platform::ProviderContainer& container, ContentScope scope,
+                                       rules::ContentSummary entry) -> QCoro::Task<> {
+        auto editing = content_editors::MonsterEditorScreen::edit(context, container, std::move(scope), std::move(entry));
+        co_await std::move(editing);
+      }));
 }
 
 }  // namespace app

@@ -21,5 +21,7 @@ platform::Override sheetEntryEditorOverride();
 platform::Override portraitBytesOverride();
 // The sheet's given entries among the campaign's recent library entries (characters, filled by scenes).
 platform::Override sheetRecentEntriesOverride();
+// Editing a companion's monster (characters, filled by the content editors' monster editor).
+platform::Override monsterEditorOverride();
 
 }  // namespace app

@@ -17,7 +17,11 @@
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
 #include "vtt_app/content/content_repository.h"
+#include "vtt_app/characters/companion_editing.h"
+#include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
 #include "vtt_app/content_editors/rules_wizard_screen.h"
+#include "platform/state/detached_task.h"
+#include <QLabel>
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_menu.h"
@@ -45,7 +49,7 @@ class AppOverridesOnLocalService : public testing_support::LocalServiceUsers {
     while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
   }
   std::vector<platform::Override> moreOverrides() override {
-    return {campaignSettingsPageOverride(), contentEditorHooksOverride()};
+    return {campaignSettingsPageOverride(), contentEditorHooksOverride(), monsterEditorOverride()};
   }
   template <class W = QWidget>
   W* find(const QString& key) {
@@ -222,6 +226,32 @@ TEST_F(AppOverridesOnLocalService, TheClassCardsCustomSubclassOpensTheEditorUnde
   }
   EXPECT_EQ(builder->build().classes()[0].subclassId(), made);
   kit.stack().removeRoute(*route);
+}
+
+// Editing a companion's own monster opens the monster editor on it (so the sheet offers "Edit…"), and the
+// editing completes when the editor is left.
+TEST_F(AppOverridesOnLocalService, ACompanionsOwnMonsterOpensInTheMonsterEditor) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  const characters::MonsterEditorOpen open = gail.read(characters::monsterEditorProvider);
+  ASSERT_TRUE(open) << "the sheet's \"Edit…\" shows only while this is filled";
+  std::optional<rules::ContentSummary> sprite;
+  for (const rules::ContentSummary& summary : await(gail.read(contentRepositoryProvider)->list(ContentScope::homebrew()))) {
+    if (summary.name() == "Moss Sprite") sprite = summary;
+  }
+  ASSERT_TRUE(sprite);
+  auto done = std::make_shared<bool>(false);
+  platform::detach(
+      [](characters::MonsterEditorOpen open, QWidget* context, platform::ProviderContainer& container,
+         rules::ContentSummary entry, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        auto editing = open(context, container, ContentScope::homebrew(), std::move(entry));
+        co_await std::move(editing);
+        *done = true;
+      }(open, kit.stack().current()->page(), gail, *sprite, done),
+      "Editing a companion", {});
+  ASSERT_TRUE(waitUntil([&] { return find<QLabel>("monster-caption") != nullptr; }));
+  EXPECT_EQ(find<QLabel>("monster-caption")->text(), "Editing Moss Sprite");
+  find<BrindleButton>("monster-cancel")->press();
+  EXPECT_TRUE(waitUntil([&] { return *done; }));
 }
 
 // A custom feat or item starts from the editors' own new data.

@@ -570,15 +570,20 @@ void MonsterEntryText::setEntry(const QString& name, bool unnamed, const QString
   _unnamed = unnamed;
   _description = description;
   _laidWidth = -1;
+  _prepared = false;
+  // Out of view, the paragraph keeps the heights it had until it is drawn: a change of Strength rewrites every
+  // attack line, and shaping every long description again on each key costs more than a frame.
+  _stale = !_heights.empty() && visibleRegion().isEmpty();
+  if (!_stale) _heights.clear();
   updateGeometry();
   update();
 }
 
 namespace {
 
-// Lays the entry's paragraph out at `width`, the name bold and italic (the colours come at drawing); its height.
-double layOutEntry(QTextLayout& layout, const QString& name, const QString& description, const MonsterPageStyle& style,
-                   double width) {
+// Gives the layout the entry's paragraph, the name bold and italic (the colours come at drawing); shaped once
+// for each text, however many widths it is then broken at.
+void prepareEntry(QTextLayout& layout, const QString& name, const QString& description, const MonsterPageStyle& style) {
   QString text = name;
   if (!description.isEmpty()) text += QLatin1Char(' ') + description;
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -591,6 +596,10 @@ double layOutEntry(QTextLayout& layout, const QString& name, const QString& desc
   bold.setFontWeight(QFont::Bold);
   bold.setFontItalic(true);
   layout.setFormats({{0, static_cast<int>(name.size()), bold}});
+}
+
+// Breaks the prepared paragraph into lines at `width`; its height.
+double breakEntry(QTextLayout& layout, double width) {
   double y = 0;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -606,11 +615,23 @@ double layOutEntry(QTextLayout& layout, const QString& name, const QString& desc
 
 void MonsterEntryText::layOut(int width) const {
   if (width == _laidWidth) return;
-  _laidHeight = layOutEntry(_layout, _name, _description, _style, width);
+  if (!_prepared) {
+    prepareEntry(_layout, _name, _description, _style);
+    _prepared = true;
+  }
+  _laidHeight = breakEntry(_layout, width);
   _laidWidth = width;
+  _heights[width] = _laidHeight;
 }
 
 int MonsterEntryText::heightForWidth(int width) const {
+  // The layout asks at several widths on every pass; each is broken once per text.
+  const auto known = _heights.find(width);
+  if (known != _heights.end()) return static_cast<int>(std::ceil(known->second));
+  if (_stale) {
+    _stale = false;
+    _heights.clear();
+  }
   layOut(width);
   return static_cast<int>(std::ceil(_laidHeight));
 }
@@ -622,6 +643,15 @@ void MonsterEntryText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = _flash->paint(painter, rect(), _style.entry.color);
+  if (_stale) {
+    // Drawn at last: the real heights replace the kept ones, and the page lays out again if this one moved.
+    const auto kept = _heights.find(width());
+    const int before = kept != _heights.end() ? static_cast<int>(std::ceil(kept->second)) : -1;
+    _stale = false;
+    _heights.clear();
+    layOut(width());
+    if (static_cast<int>(std::ceil(_laidHeight)) != before) updateGeometry();
+  }
   layOut(width());
   painter.setPen(color);
   QList<QTextLayout::FormatRange> muted;

@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -301,8 +302,13 @@ class MonsterEntryText final : public QWidget {
   bool _unnamed = false;
   MonsterFlash* _flash;
   mutable QTextLayout _layout;
+  mutable bool _prepared = false;
+  // The text changed out of view: `_heights` are the last text's until it is drawn or asked at a new width.
+  mutable bool _stale = false;
   mutable int _laidWidth = -1;
   mutable double _laidHeight = 0;
+  // The paragraph's height at each width asked for since the text last changed.
+  mutable std::map<int, double> _heights;
 };
 
 class MonsterEntryGrip;

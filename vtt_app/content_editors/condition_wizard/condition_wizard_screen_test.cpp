@@ -25,6 +25,7 @@
 #include "vtt_app/content_editors/rules_wizard_test_support.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/hall/campaign_screen.h"
+#include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/tokens/condition_badges.h"

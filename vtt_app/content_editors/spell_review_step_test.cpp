@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "testing/widget_snapshot.h"
+#include "vtt_app/content/content_card.h"
 #include "vtt_app/content_editors/spell_page_test_support.h"
 
 namespace app::content_editors {
@@ -104,6 +107,45 @@ TEST(SpellReviewStep, GapRowsGoToTheirStepAndUnreadableDataShowsOnlyThem) {
   EXPECT_EQ(broken.find(QStringLiteral("review-name")), nullptr);
   EXPECT_TRUE(broken.says(QStringLiteral("It can't be shown until its data is fixed (Edit as JSON).")));
   EXPECT_NE(broken.find(QStringLiteral("review-gap-No casting time")), nullptr);
+}
+
+// A change is set in place: an effect's new name shows in the kept sample box and card; a new description
+// makes only the card and the spell's text again.
+TEST(SpellReviewStep, AChangeRefreshesWhatItChangedAndKeepsTheRest) {
+  ReviewPageHost host(reviewSpell(R"({"level": 7, "roll": {"kind": "SAVE", "save": "DEX", "onSave": "HALF",
+      "damage": [{"expression": "10d6", "damageType": "FIRE"}], "name": "Red", "effectDie": "1d3",
+      "effects": [{"name": "Orange", "kind": "DAMAGE", "damage": [{"expression": "10d6", "damageType": "ACID"}]},
+                  {"name": "Indigo", "kind": "TEXT", "text": "Restrained"}]}})"),
+                      QStringLiteral("Prismatic Spray"));
+  // The spell's text shows the description in a label of its own (the card's body is folded text).
+  const auto description = [&host](const char* text) -> QPointer<QLabel> {
+    host.settle();
+    for (QLabel* label : host.root->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(host.root) && label->text() == QString::fromUtf8(text)) return label;
+    }
+    return nullptr;
+  };
+  const QPointer<QWidget> box = host.find(QStringLiteral("sample-roll-7"));
+  const QPointer<ContentCard> card = host.find<ContentCard>(QStringLiteral("content-card-preview"));
+  const QPointer<QLabel> text = description("A streak of flame.");
+  ASSERT_TRUE(box && card && text);
+
+  host.controller.data()["roll"]["effects"][1]["name"] = "Violet";
+  host.controller.touched();
+  EXPECT_EQ(host.texts(QStringLiteral("sample-roll-7")).mid(8), (QStringList{"3", "Violet", "Restrained"}));
+  EXPECT_EQ(host.find(QStringLiteral("sample-roll-7")), box.data());
+  EXPECT_EQ(host.find<ContentCard>(QStringLiteral("content-card-preview")), card.data());
+  EXPECT_EQ(description("A streak of flame."), text);
+
+  host.controller.data()["description"] = "A wider streak.";
+  host.controller.touched();
+  EXPECT_EQ(host.find(QStringLiteral("sample-roll-7")), box.data());
+  EXPECT_TRUE(card.isNull());
+  EXPECT_TRUE(text.isNull());
+  auto* shown = host.find<ContentCard>(QStringLiteral("content-card-preview"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(ContentCard::body(shown->entry()), QStringList{"A wider streak."});
+  EXPECT_NE(description("A wider streak."), nullptr);
 }
 
 // Pictures for review: a cantrip attack and a 3rd-level save spell.

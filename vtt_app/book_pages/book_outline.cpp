@@ -172,6 +172,7 @@ BookOutlineRow::BookOutlineRow(BookOutline& outline, BookOutlineRowFacts facts, 
   _menu->setIconSize(18);
   _menu->menu().setItemHeight(32);
   _menu->installEventFilter(this);
+  connect(&_menu->menu(), &BrindleAnchoredSurface::openChanged, this, [this] { refreshLook(); });
   _menu->setOnSelected([this](const QVariant& value) { report(static_cast<OutlineAction>(value.toInt())); });
   _titleTip.setSingleShot(true);
   _titleTip.setInterval(outlineTitleTipDelay);

@@ -241,7 +241,8 @@ TEST_F(BookOutlineOnScreen, ATapSelectsAltArrowsMoveAndTheMenuOpensOnARightClick
   EXPECT_TRUE(selected.size() == 1) << "a right click selects nothing";
   snapshot("book-outline-menu-open");
   lone->menuButton()->menu().close();
-  settle();
+  QTest::qWait(150);
+  EXPECT_FALSE(lone->menuShown()) << "the glyph goes with the menu";
 
   hover(*row("keep"));
   EXPECT_TRUE(row("keep")->hovered());

@@ -1,0 +1,209 @@
+#include "vtt_app/book_pages/book_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "testing/local_service_users.h"
+#include "testing/widget_snapshot.h"
+#include "vtt_app/campaigns/campaign_repository.h"
+#include "vtt_app/scenes/scene_repository.h"
+#include "vtt_app/scenes/scenes_controller.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_list.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/palette.h"
+
+namespace app {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+BookNode bookPageNode(BookNodeFields fields) { return BookNode(std::move(fields)); }
+
+TEST(BookKindLineText, NamesTheKindAndWhereAnAreaIsPinned) {
+  const AreaPin pin("p1", "s1", "hall", "B3", 1, 2);
+  const struct {
+    const char* what;
+    BookNodeFields node;
+    std::optional<AreaPin> pin;
+    std::optional<QString> scene;
+    QString text;
+  } cases[] = {
+      {"a chapter without a kind", {.id = "c1", .isChapter = true}, std::nullopt, std::nullopt, "Chapter"},
+      {"an epilogue", {.id = "c2", .isChapter = true, .chapterKind = ChapterKind::epilogue}, std::nullopt, std::nullopt,
+       "Epilogue"},
+      {"a section without a kind", {.id = "s0", .parentId = QString("c1")}, std::nullopt, std::nullopt, "General"},
+      {"an NPC", {.id = "s2", .sectionKind = SectionKind::npc}, std::nullopt, std::nullopt, "NPC"},
+      {"an area on a known scene", {.id = "s1", .sectionKind = SectionKind::area}, pin, QString("Hall"),
+       "Area · pinned on Hall"},
+      {"an area on a scene not known", {.id = "s1", .sectionKind = SectionKind::area}, pin, std::nullopt,
+       "Area · pinned on a scene"},
+      {"an area without a pin", {.id = "s1", .sectionKind = SectionKind::area}, std::nullopt, std::nullopt,
+       "Area · no pin yet: pin it from the Book tab at the table"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bookKindLineText(BookNode(c.node), c.pin, c.scene), c.text) << c.what;
+}
+
+// The GM's campaign with the scene "Hall" on the local service, and a kit window to show a page in.
+class BookPageOnLocalService : public testing_support::LocalServiceUsers {
+ protected:
+  BookPageOnLocalService() : kit({760, 720}, ReduceMotion::on) {
+    campaign = await(gm().read(campaignRepositoryProvider)->create("Ash")).id();
+    hall = await(gm().read(sceneRepositoryProvider)->create(campaign, QStringLiteral("Hall"))).id();
+    host = new QWidget;
+    host->setAutoFillBackground(true);
+    column = new QVBoxLayout(host);
+    column->setContentsMargins(24, 24, 24, 24);
+    kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(host)));
+    actions.onChapterKind = [this](ChapterKind kind) { chapterKinds.push_back(kind); };
+    actions.onSectionKind = [this](SectionKind kind) { sectionKinds.push_back(kind); };
+    actions.onLevelUp = [this](std::optional<LevelUp> levelUp) { levelUps.push_back(std::move(levelUp)); };
+    actions.onOpenNode = [this](const BookNode& node) { opened.push_back(node.id()); };
+    actions.onAddSection = [this] { ++addedSections; };
+  }
+  platform::ProviderContainer& gm() { return signedIn("Game Master"); }
+
+  // The chapter "The Keep" (its level-up given) with the area "B3 Guard room" pinned on `pinScene` and an
+  // untitled section, in a book of that advancement.
+  Book keepBook(std::optional<LevelUp> levelUp, Advancement advancement = Advancement::milestone,
+                const QString& pinScene = QString()) {
+    std::vector<BookNode> nodes{
+        bookPageNode({.id = "c1", .isChapter = true, .anchor = "keep", .title = "The Keep", .levelUp = std::move(levelUp)}),
+        bookPageNode({.id = "s1", .parentId = QString("c1"), .sectionKind = SectionKind::area, .anchor = "guard",
+                      .title = "Guard room", .areaKey = QString("B3"), .sortOrder = 0}),
+        bookPageNode({.id = "s2", .parentId = QString("c1"), .anchor = "closet", .sortOrder = 1}),
+        bookPageNode({.id = "c2", .isChapter = true, .anchor = "empty", .sortOrder = 1}),
+    };
+    std::vector<AreaPin> pins;
+    if (!pinScene.isEmpty()) pins.emplace_back("p1", "s1", pinScene, "B3", 10, 20);
+    return Book(true, BookHeader({.advancement = advancement}), std::move(nodes), {}, std::move(pins));
+  }
+  BookPage* show(const Book& book, const QString& nodeId) {
+    delete page;
+    page = new BookPage(gm(), campaign, book, *book.node(nodeId), actions);
+    column->addWidget(page);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    return page;
+  }
+  void snapshot(const QString& name) {
+    QTest::qWait(80);
+    testing_support::saveSnapshot(kit.window(), name);
+  }
+  QStringList menuLabels(BrindleMenuAnchor& menu, bool checkedOnly) {
+    QStringList out;
+    for (const BrindleMenuEntry& entry : menu.entries()) {
+      const BrindleMenuItem* item = brindleMenuItemOf(entry);
+      if (item && (!checkedOnly || item->checked == true)) out << item->label;
+    }
+    return out;
+  }
+
+  KitTestWindow kit;
+  QString campaign, hall;
+  QWidget* host = nullptr;
+  QVBoxLayout* column = nullptr;
+  BookPage* page = nullptr;
+  BookPageActions actions;
+  std::vector<ChapterKind> chapterKinds;
+  std::vector<SectionKind> sectionKinds;
+  std::vector<std::optional<LevelUp>> levelUps;
+  std::vector<QString> opened;
+  int addedSections = 0;
+};
+
+TEST_F(BookPageOnLocalService, AChapterPageShowsItsKindLevelUpAndSections) {
+  show(keepBook(LevelUp(1, QStringLiteral("Rest at the inn"))), "c1");
+  EXPECT_EQ(page->objectName(), "page-c1");
+  EXPECT_EQ(page->title()->objectName(), "book-page-title");
+  EXPECT_EQ(page->title()->text(), "The Keep");
+  EXPECT_EQ(page->title()->font().pixelSize(), 30);
+  EXPECT_EQ(page->kindLine()->text(), "Chapter");
+  EXPECT_EQ(page->kindLine()->toolTip(), "Kind of chapter");
+  EXPECT_EQ(menuLabels(page->kindLine()->menu(), false), (QStringList{"Intro", "Chapter", "Epilogue", "Appendix"}));
+  EXPECT_TRUE(menuLabels(page->kindLine()->menu(), true).isEmpty()) << "no kind: nothing checked";
+  EXPECT_EQ(page->levelUpControl()->selected(), 1);
+  EXPECT_TRUE(page->levelUpControl()->isEnabledControl());
+  EXPECT_EQ(page->levelUpHint()->text(), "Characters gain these levels when this chapter ends. Milestone advancement only.");
+  snapshot("book-page-chapter");
+
+  // "+2 levels" keeps the note; "None" clears the level-up with it.
+  page->levelUpControl()->segmentWidgets()[2]->press();
+  page->levelUpControl()->segmentWidgets()[0]->press();
+  ASSERT_EQ(levelUps.size(), 2u);
+  EXPECT_EQ(levelUps[0], LevelUp(2, QStringLiteral("Rest at the inn")));
+  EXPECT_EQ(levelUps[1], std::nullopt);
+
+  page->kindLine()->press();
+  QTest::qWait(50);
+  ASSERT_TRUE(page->kindLine()->menu().isOpen());
+  snapshot("book-page-kind-menu");
+  page->kindLine()->menu().close();
+  QTest::qWait(150);
+
+  for (BrindlePress* row : page->findChildren<BrindlePress*>(QStringLiteral("book-page-contents-s2"))) row->press();
+  EXPECT_EQ(opened, (std::vector<QString>{"s2"}));
+  EXPECT_EQ(page->addSectionButton()->label(), "Section");
+  page->addSectionButton()->press();
+  EXPECT_EQ(addedSections, 1);
+
+  show(keepBook(std::nullopt), "c2");
+  EXPECT_EQ(page->title()->text(), "Untitled chapter");
+  EXPECT_EQ(page->title()->palette().color(QPalette::WindowText), palette::secondary);
+  EXPECT_EQ(page->levelUpControl()->selected(), 0);
+  EXPECT_TRUE(visibleTexts(*page).contains("No sections yet."));
+}
+
+TEST_F(BookPageOnLocalService, ALevelUpNeedsMilestoneAdvancementAndMoreThanTwoLevelsChoosesNoSegment) {
+  show(keepBook(LevelUp(1), Advancement::xp), "c1");
+  EXPECT_FALSE(page->levelUpControl()->isEnabledControl());
+  EXPECT_EQ(page->levelUpControl()->selected(), 1) << "still shows the value";
+  EXPECT_EQ(page->levelUpHint()->text(), "Only with milestone advancement (Book details).");
+  snapshot("book-page-chapter-xp");
+
+  show(keepBook(LevelUp(3)), "c1");
+  for (BrindlePress* segment : page->levelUpControl()->segmentWidgets()) {
+    EXPECT_FALSE(segment->semantics() && segment->semantics()->checked == true);
+  }
+  page->levelUpControl()->segmentWidgets()[1]->press();
+  ASSERT_EQ(levelUps.size(), 1u);
+  EXPECT_EQ(levelUps[0], LevelUp(1));
+}
+
+TEST_F(BookPageOnLocalService, AnAreaSectionsKindLineNamesItsPinsScene) {
+  show(keepBook(std::nullopt, Advancement::milestone, hall), "s1");
+  EXPECT_EQ(page->levelUpControl(), nullptr);
+  EXPECT_EQ(page->kindLine()->toolTip(), "Kind of section");
+  EXPECT_EQ(menuLabels(page->kindLine()->menu(), true), (QStringList{"Area"}));
+  EXPECT_TRUE(waitUntil([&] { return page->kindLine()->text() == "Area · pinned on Hall"; })) << page->kindLine()->text().toStdString();
+  snapshot("book-page-area");
+
+  show(keepBook(std::nullopt, Advancement::milestone, QStringLiteral("gone")), "s1");
+  QTest::qWait(100);
+  EXPECT_EQ(page->kindLine()->text(), "Area · pinned on a scene");
+  show(keepBook(std::nullopt), "s1");
+  EXPECT_EQ(page->kindLine()->text(), "Area · no pin yet: pin it from the Book tab at the table");
+
+  // Chosen from the keyboard, as a user would.
+  page->kindLine()->press();
+  ASSERT_TRUE(waitUntil([&] {
+    const QWidget* list = page->kindLine()->menu().list();
+    const QWidget* focus = QApplication::focusWidget();
+    return list != nullptr && focus != nullptr && (focus == list || list->isAncestorOf(focus));
+  }));
+  for (int i = 0; i < 8 && page->kindLine()->menu().list()->highlightedLabel() != "Event"; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::qWait(150);
+  EXPECT_EQ(sectionKinds, (std::vector<SectionKind>{SectionKind::event}));
+}
+
+}  // namespace
+}  // namespace app

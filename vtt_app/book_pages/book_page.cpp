@@ -177,7 +177,7 @@ BookPage::BookPage(platform::ProviderContainer& container, QString campaignId, B
   }
   column->addLayout(head);
   column->addSpacing(24);
-  if (_node.isChapter()) column->addWidget(chapterBody());
+  column->addWidget(_node.isChapter() ? chapterBody() : sectionBody());
   column->addStretch(1);
 
   showKindLine();
@@ -199,6 +199,43 @@ void BookPage::showKindLine() {
     }
   }
   _kind->setText(bookKindLineText(_node, pin, sceneName));
+}
+
+QWidget* BookPage::sectionBody() {
+  const TextTheme& text = appTheme().text;
+  auto* body = new QWidget(this);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (_book.blocksOf(_node.id()).empty()) {
+    QLabel* empty = styledLabel(
+        QStringLiteral("Nothing here yet. Add text, a read-aloud, a sidebar, an image, a stat block or a scene link."),
+        text.bodyMedium.withColor(palette::secondary), body);
+    empty->setObjectName(QStringLiteral("book-page-empty"));
+    empty->setWordWrap(true);
+    empty->setContentsMargins(bookPageStart, 0, 36, 0);
+    column->addWidget(empty);
+    column->addSpacing(8);
+  }
+  column->addSpacing(12);
+  _addBlock = new BrindleButton(QStringLiteral("Add block"), BrindleButtonKind::text, body);
+  _addBlock->setObjectName(QStringLiteral("book-add-block"));
+  _addBlock->setIcon(icons::add);
+  std::vector<BrindleMenuEntry> entries;
+  for (const BookWord<BlockType>& word : kBlockTypeWords) {
+    entries.push_back(BrindleMenuItem{.value = static_cast<int>(word.value),
+                                      .label = label(word.value),
+                                      .key = QStringLiteral("book-add-block-") + QString::fromUtf8(word.wire.data(), static_cast<int>(word.wire.size())).toLower(),
+                                      .detail = hint(word.value)});
+  }
+  _addBlockMenu = new BrindleMenuAnchor(_addBlock, std::move(entries));
+  _addBlockMenu->setOnSelected([this](const QVariant& value) {
+    const auto onAddBlock = _actions.onAddBlock;
+    if (onAddBlock) onAddBlock(static_cast<BlockType>(value.toInt()));
+  });
+  _addBlock->setOnPressed([this] { _addBlockMenu->toggle(); });
+  column->addWidget(_addBlock, 0, Qt::AlignLeft);
+  return body;
 }
 
 QWidget* BookPage::chapterBody() {

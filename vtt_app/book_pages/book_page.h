@@ -1,7 +1,7 @@
 #pragma once
 // The page of the chapter or section selected in the book editor: its heading, the title rule, the kind line
 // with its menu (for an area, where it is pinned), the editor's note, and for a chapter its level-up at the
-// end and its sections with the "Section" button. The page changes nothing itself: every choice goes to the
+// end and its sections with the "Section" button, for a section "Add block" (its blocks are not shown yet). The page changes nothing itself: every choice goes to the
 // editor through `BookPageActions`, and the editor builds the page again when the book or the selection
 // changes.
 //
@@ -95,9 +95,13 @@ class BookPage : public QWidget {
   BrindleSegmented* levelUpControl() const { return _levelUp; }
   QLabel* levelUpHint() const { return _levelUpHint; }
   BrindleButton* addSectionButton() const { return _addSection; }
+  // A section's "Add block" and its menu; null on a chapter page.
+  BrindleButton* addBlockButton() const { return _addBlock; }
+  BrindleMenuAnchor* addBlockMenu() const { return _addBlockMenu; }
 
  private:
   QWidget* chapterBody();
+  QWidget* sectionBody();
   void showKindLine();
 
   platform::ProviderContainer& _container;
@@ -112,6 +116,8 @@ class BookPage : public QWidget {
   BrindleSegmented* _levelUp = nullptr;
   QLabel* _levelUpHint = nullptr;
   BrindleButton* _addSection = nullptr;
+  BrindleButton* _addBlock = nullptr;
+  BrindleMenuAnchor* _addBlockMenu = nullptr;
 };
 
 }  // namespace app

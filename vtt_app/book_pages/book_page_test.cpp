@@ -205,5 +205,38 @@ TEST_F(BookPageOnLocalService, AnAreaSectionsKindLineNamesItsPinsScene) {
   EXPECT_EQ(sectionKinds, (std::vector<SectionKind>{SectionKind::event}));
 }
 
+TEST_F(BookPageOnLocalService, ASectionWithoutBlocksOffersEveryBlockType) {
+  std::vector<BlockType> added;
+  actions.onAddBlock = [&added](BlockType type) { added.push_back(type); };
+  show(keepBook(std::nullopt), "s2");
+  EXPECT_EQ(page->title()->text(), "Untitled section");
+  EXPECT_EQ(page->kindLine()->text(), "General");
+  EXPECT_TRUE(visibleTexts(*page).contains(
+      "Nothing here yet. Add text, a read-aloud, a sidebar, an image, a stat block or a scene link."));
+  ASSERT_NE(page->addBlockButton(), nullptr);
+  EXPECT_EQ(page->addBlockButton()->objectName(), "book-add-block");
+  EXPECT_EQ(page->addBlockButton()->label(), "Add block");
+  QStringList keys;
+  for (const BrindleMenuEntry& entry : page->addBlockMenu()->entries()) keys << brindleMenuItemOf(entry)->key;
+  EXPECT_EQ(keys, (QStringList{"book-add-block-text", "book-add-block-read_aloud", "book-add-block-sidebar",
+                               "book-add-block-image", "book-add-block-stat_block", "book-add-block-scene_link",
+                               "book-add-block-table"}));
+  EXPECT_EQ(brindleMenuItemOf(page->addBlockMenu()->entries()[1])->detail, "Boxed text you read out to your players.");
+
+  page->addBlockButton()->press();
+  ASSERT_TRUE(waitUntil([&] {
+    const QWidget* list = page->addBlockMenu()->list();
+    const QWidget* focus = QApplication::focusWidget();
+    return list != nullptr && focus != nullptr && (focus == list || list->isAncestorOf(focus));
+  }));
+  snapshot("book-page-add-block-menu");
+  for (int i = 0; i < 8 && page->addBlockMenu()->list()->highlightedLabel() != "Read-aloud"; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::qWait(150);
+  EXPECT_EQ(added, (std::vector<BlockType>{BlockType::readAloud}));
+}
+
 }  // namespace
 }  // namespace app

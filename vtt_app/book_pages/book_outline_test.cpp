@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
@@ -216,6 +217,16 @@ TEST_F(BookOutlineOnScreen, RowsFollowTheStoredOrderWithTheirDepthsMenusAndLines
   EXPECT_EQ(outline->addChapterButton()->label(), "Chapter");
   outline->addChapterButton()->press();
   EXPECT_EQ(addedChapters, 1);
+
+  // The guide note first, the handout and table groups after the button.
+  auto* header = new QLabel(QStringLiteral("How the book works"));
+  auto* extras = new QLabel(QStringLiteral("Handouts"));
+  outline->setHeader(header);
+  outline->setExtras(extras);
+  settle();
+  EXPECT_LT(header->geometry().bottom(), outline->rows().front()->y());
+  EXPECT_EQ(outline->addChapterButton()->y(), outline->rows().back()->geometry().bottom() + 1 + 8);
+  EXPECT_GT(extras->y(), outline->addChapterButton()->geometry().bottom());
   snapshot("book-outline");
 }
 

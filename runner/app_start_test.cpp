@@ -26,6 +26,7 @@
 #include "testing/local_service.h"
 #include "testing/qt_warning_watch.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/book/book_chat_card.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/characters/character_providers.h"
@@ -1272,6 +1273,25 @@ void showTheGmsParty(QWidget& window, app::SceneTableScreen& table) {
   QTest::qWait(300);
 }
 
+// The sample table's Chat tab with the card of the read-aloud the sample starts with revealed
+// ("window-chat-book-card").
+void showTheChatsBookCard(QWidget& window, app::SceneTableScreen& table) {
+  const std::optional<QString> before = table.shownTab();
+  table.showTab(QStringLiteral("Chat"), false);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    for (app::BookChatCard* card : table.findChildren<app::BookChatCard*>()) {
+      if (card->isVisible()) return true;
+    }
+    return false;
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-chat-book-card"));
+  expectTextFits(window, QStringLiteral("the chat's book card"));
+  if (before) table.showTab(*before, false);
+  else table.togglePanel();
+  QTest::qWait(300);
+}
+
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
 // the hall's Continue: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
 // Then one goblin's stat block dock, solid and under the game menu's dimming ("window-live-table-stat-block",
@@ -1299,6 +1319,7 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
 
   ASSERT_NO_FATAL_FAILURE(showTheGmsParty(window, *table));
   ASSERT_NO_FATAL_FAILURE(showTheGmsLibrary(window, *table));
+  ASSERT_NO_FATAL_FAILURE(showTheChatsBookCard(window, *table));
 
   // The token HUD at the bottom of the view: the two goblins' selection HUD, then Wren's one-token HUD.
   const auto select = [&](const std::vector<std::string>& names) {

@@ -144,7 +144,7 @@ class LocalService {
   // shown ("ABCD-EFGH").
   QString addSample();
   // Puts the sample chapter into the campaign's book: two areas pinned on its first scene (hidden from the
-  // players), a read-aloud and a monster.
+  // players), a read-aloud and a monster. The read-aloud is revealed by the campaign's GM, with its chat card.
   void writeSampleBook(const QString& campaignId);
 
   // With early access required (`--early-access`), "api/me" carries each user's standing and creating a
@@ -204,7 +204,7 @@ class LocalService {
   void addCampaignEntry(const QString& campaignId, base::Json entry);
 
   // What the GM shows the players (local_service_handouts.cpp, local_service_book_reveals.cpp): a campaign's
-  // handouts over REST ("api/campaigns/{campaign}/handouts", GMs only), and the GM-only commands
+  // handouts and roll tables over REST ("api/campaigns/{campaign}/handouts" and ".../tables", GMs only), and the GM-only commands
   // "HANDOUT_SHOW", "HANDOUT_HIDE", "TABLE_SHOW", "TABLE_TAKE_DOWN", "BOOK_REVEAL" and "BOOK_HIDE", each acked
   // with its event ("HANDOUT_SHOWN", ...) and kept for the snapshot's "handouts", "table" and "book". Showing
   // a handout, or putting its picture on the table, and revealing a block post their chat cards, which the
@@ -212,6 +212,9 @@ class LocalService {
   // A handout as if the GM had written it; its id.
   QString addHandout(const QString& campaignId, const QString& title, const QString& body = {},
                      std::optional<QString> imageAssetId = std::nullopt);
+  // A roll table of the campaign with these rows (weight and text), as a GM would have made it; its id.
+  QString addRollTable(const QString& campaignId, const QString& name,
+                       const std::vector<std::pair<int, QString>>& rows = {});
   // The next of those commands is not taken: its connection is closed in its place, as when the connection
   // drops before the service reads it.
   void loseNextShowCommand() { _loseShowCommand = true; }
@@ -315,6 +318,8 @@ class LocalService {
   void addShowsTo(const QString& campaignId, base::Json& snapshot);
   Reply answerHandouts(const RecordedRequest& request, const User& user, const QString& campaignId,
                        const QStringList& rest);
+  Reply answerRollTables(const RecordedRequest& request, const User& user, const QString& campaignId,
+                         const QStringList& rest);
   // A chat message with a card, stored and pushed as "CHAT_MESSAGE" to every member; the record.
   base::Json postCard(const Seat& seat, base::Json card);
 
@@ -478,6 +483,7 @@ class LocalService {
   // ids of those shown in the order shown, what is on the table (an object or null) and the revealed book.
   struct Shows {
     std::vector<base::Json> handouts;
+    std::vector<base::Json> tables;
     std::vector<std::string> shown;
     base::Json onTable;
     std::vector<std::string> revealed;

@@ -233,7 +233,19 @@ QString localBookHeaderProblem(const base::Json& body) {
 }  // namespace
 
 void LocalService::writeSampleBook(const QString& campaignId) {
-  localBookAddSample(storedBook(campaignId), _scenes[campaignId]);
+  base::Json& book = storedBook(campaignId);
+  localBookAddSample(book, _scenes[campaignId]);
+  // The chapter's read-aloud is revealed as its GM's "BOOK_REVEAL" would: the players' copy and its chat card.
+  const Campaign* campaign = findCampaign(campaignId);
+  const auto gm = campaign ? std::find_if(campaign->members.begin(), campaign->members.end(),
+                                          [](const Member& member) { return member.role == "GM"; })
+                           : std::vector<Member>::const_iterator{};
+  if (!campaign || gm == campaign->members.end()) return;
+  for (const base::Json& block : book["blocks"]) {
+    if (block["type"] != "READ_ALOUD") continue;
+    bookRevealCommand(Seat{campaignId, gm->user, nullptr}, "BOOK_REVEAL", {{"target", "BLOCK"}, {"id", block["id"]}});
+    break;
+  }
 }
 
 base::Json& LocalService::storedBook(const QString& campaignId) {

@@ -66,6 +66,33 @@ Reply LocalService::answerHandouts(const RecordedRequest& request, const User& u
   return Reply::json(list);
 }
 
+QString LocalService::addRollTable(const QString& campaignId, const QString& name,
+                                   const std::vector<std::pair<int, QString>>& rows) {
+  std::vector<base::Json>& tables = _shows[campaignId].tables;
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  base::Json list = base::Json::array();
+  for (const auto& [weight, text] : rows) list.push_back({{"weight", weight}, {"text", text.toStdString()}});
+  tables.push_back({{"id", id.toStdString()},
+                    {"name", name.toStdString()},
+                    {"rows", std::move(list)},
+                    {"sortOrder", static_cast<std::int64_t>(tables.size())}});
+  return id;
+}
+
+// The campaign's roll tables, for its GMs: only the list is served here.
+Reply LocalService::answerRollTables(const RecordedRequest& request, const User& user, const QString& campaignId,
+                                     const QStringList& rest) {
+  const Member* member = memberOf(campaignId, user.id);
+  if (!member) return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such campaign."));
+  if (member->role != "GM")
+    return Reply::problem(403, QStringLiteral("FORBIDDEN"), QStringLiteral("Only a GM of the campaign may do that."));
+  if (!rest.isEmpty() || request.method != "GET")
+    return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such resource."));
+  base::Json list = base::Json::array();
+  for (const base::Json& table : _shows[campaignId].tables) list.push_back(table);
+  return Reply::json(list);
+}
+
 base::Json LocalService::postCard(const Seat& seat, base::Json card) {
   const base::Json record = {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
                              {"campaignId", seat.campaignId.toStdString()},

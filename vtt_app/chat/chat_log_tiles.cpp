@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "vtt_app/book/book_chat_card.h"
 #include "vtt_app/chat/chat_roll_card.h"
 #include "vtt_app/chat/text_card.h"
 #include "vtt_app/content/content_card.h"
@@ -115,23 +116,6 @@ QWidget* talkRun(const TalkBlock& block, const ChatLogContext& context, QWidget*
   return inBandIfWhisper(run, whisper, parent);
 }
 
-// The revealed book block's card until the book brings its own: the block's section and an "Open" action.
-QWidget* bookCardStandIn(const protocol::BookCard& card, const ChatLogContext& context, QWidget* parent) {
-  QVBoxLayout* layout = nullptr;
-  QWidget* box = column(parent, layout);
-  box->setObjectName(QStringLiteral("book-card-") + tileText(card.block().id()));
-  const TextTheme& theme = appTheme().text;
-  const std::string line = card.block().sectionLine();
-  layout->addWidget(styledLabel(line.empty() ? QStringLiteral("Book") : tileText(line), theme.titleSmall, box));
-  if (context.openInJournal) {
-    auto* open = new BrindleButton(QStringLiteral("Open"), BrindleButtonKind::text, box);
-    const QString id = tileText(card.block().id());
-    open->setOnPressed([open = context.openInJournal, id] { open(id); });
-    layout->addWidget(open, 0, Qt::AlignLeft);
-  }
-  return box;
-}
-
 // The shown handout's card until the handouts bring their own: "Handout", its title and an "Open" action.
 QWidget* handoutCardStandIn(const protocol::HandoutCard& card, const ChatLogContext& context, QWidget* parent) {
   QVBoxLayout* layout = nullptr;
@@ -169,7 +153,10 @@ QWidget* messageTile(const protocol::ChatMessage& message, const ChatLogContext&
   const rules::ContentEntry* entry =
       context.library && message.contentId() ? context.library->byId(*message.contentId()) : nullptr;
   if (auto book = readCard<protocol::BookCard>(message.card())) {
-    layout->addWidget(bookCardStandIn(*book, context, tile));
+    const QString blockId = tileText(book->block().id());
+    std::function<void()> open;
+    if (context.openInJournal) open = [open = context.openInJournal, blockId] { open(blockId); };
+    layout->addWidget(new BookChatCard(context.container, context.campaignId, book->block(), std::move(open), tile));
   } else if (auto handout = readCard<protocol::HandoutCard>(message.card())) {
     layout->addWidget(handoutCardStandIn(*handout, context, tile));
   } else if (auto card = readCard<protocol::TextCard>(message.card())) {

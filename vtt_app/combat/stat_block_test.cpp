@@ -292,7 +292,7 @@ class StatBlockRowTest : public ::testing::Test {
  protected:
   QWidget* row(const std::string& id, base::Json body) {
     auto* made = new StatBlockRow(container, QStringLiteral("c1"), StatBlockSource{.id = id, .type = "statBlock", .body = std::move(body)},
-                                  BrindleRichSize::normal,
+                                  BrindleRichSize::medium,
                                   {.tag = QStringLiteral("book"),
                                    .open = [this](const rules::ContentEntry& entry) { opened = entry.id(); },
                                    .place = [this](const StatBlockSource& block, const rules::ContentEntry&) { placed = block.id; }},

@@ -11,22 +11,30 @@ namespace app {
 namespace {
 
 // Takes the client by value, so a call in flight never reaches back into the repository.
-QCoro::Task<std::vector<Handout>> fetchHandouts(std::shared_ptr<const ApiClient> api, QString path) {
+template <class Record>
+QCoro::Task<std::vector<Record>> fetchList(std::shared_ptr<const ApiClient> api, QString path, std::string what) {
   const base::Json answer = co_await api->get(path);
-  base::requireArray(answer, "The handout list answer");
-  std::vector<Handout> handouts;
-  handouts.reserve(answer.size());
+  base::requireArray(answer, what);
+  std::vector<Record> records;
+  records.reserve(answer.size());
   for (std::size_t index = 0; index < answer.size(); ++index) {
-    handouts.push_back(Handout::fromJson(
-        base::requireObject(answer[index], "The handout list answer[" + std::to_string(index) + "]")));
+    records.push_back(Record::fromJson(base::requireObject(answer[index], what + "[" + std::to_string(index) + "]")));
   }
-  co_return handouts;
+  co_return records;
+}
+
+QString campaignPath(const QString& campaignId, const char* rest) {
+  return QStringLiteral("api/campaigns/") + pathSegment(campaignId) + QLatin1String(rest);
 }
 
 }  // namespace
 
 QCoro::Task<std::vector<Handout>> HandoutRepository::handouts(QString campaignId) const {
-  return fetchHandouts(_api, QStringLiteral("api/campaigns/") + pathSegment(campaignId) + QStringLiteral("/handouts"));
+  return fetchList<Handout>(_api, campaignPath(campaignId, "/handouts"), "The handout list answer");
+}
+
+QCoro::Task<std::vector<RollTable>> HandoutRepository::tables(QString campaignId) const {
+  return fetchList<RollTable>(_api, campaignPath(campaignId, "/tables"), "The roll table list answer");
 }
 
 }  // namespace app

@@ -1,5 +1,5 @@
 #pragma once
-// The thin client of a campaign's handouts under "api/campaigns/<campaign id>/handouts". The campaign id
+// The thin client of a campaign's handouts and roll tables under "api/campaigns/<campaign id>/handouts" and ".../tables". The campaign id
 // goes into the path as one percent-encoded segment.
 //
 //   auto repository = container.read(app::handoutRepositoryProvider);
@@ -16,6 +16,7 @@
 #include "vtt_app/api/api_client.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/handouts/handout.h"
+#include "vtt_app/handouts/roll_table.h"
 
 namespace app {
 
@@ -25,6 +26,8 @@ class HandoutRepository {
 
   // GET .../handouts: the list in the service's order.
   QCoro::Task<std::vector<Handout>> handouts(QString campaignId) const;
+  // GET .../tables: the roll tables in the service's order.
+  QCoro::Task<std::vector<RollTable>> tables(QString campaignId) const;
 
  private:
   std::shared_ptr<const ApiClient> _api;

@@ -7,10 +7,9 @@
 #include <optional>
 
 #include "platform/richtext/rich_text_document.h"
+#include "vtt_app/ui/brindle_rich_size.h"
 
 namespace app {
-
-enum class BrindleRichSize { large, medium, small };
 
 // Caret and selection of rich text.
 struct BrindleRichSelection {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "vtt_app/book_pages/book_outline.h"
+#include "vtt_app/book_pages/book_page_blocks.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -146,12 +147,14 @@ void BookKindLine::mousePressEvent(QMouseEvent* event) {
 // ---- the page ----
 
 BookPage::BookPage(platform::ProviderContainer& container, QString campaignId, Book book, BookNode node,
-                   BookPageActions actions, QWidget* note, QWidget* parent)
+                   std::optional<QString> editing, int revision, BookPageActions actions, QWidget* note, QWidget* parent)
     : QWidget(parent),
       _container(container),
       _campaignId(std::move(campaignId)),
       _book(std::move(book)),
       _node(std::move(node)),
+      _editing(std::move(editing)),
+      _revision(revision),
       _actions(std::move(actions)) {
   setObjectName(QStringLiteral("page-") + _node.id());
   auto* column = new QVBoxLayout(this);
@@ -207,7 +210,8 @@ QWidget* BookPage::sectionBody() {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  if (_book.blocksOf(_node.id()).empty()) {
+  const std::vector<BookBlock> blocks = _book.blocksOf(_node.id());
+  if (blocks.empty()) {
     QLabel* empty = styledLabel(
         QStringLiteral("Nothing here yet. Add text, a read-aloud, a sidebar, an image, a stat block or a scene link."),
         text.bodyMedium.withColor(palette::secondary), body);
@@ -217,6 +221,8 @@ QWidget* BookPage::sectionBody() {
     column->addWidget(empty);
     column->addSpacing(8);
   }
+  _blocks = new BookBlockList(_container, _campaignId, blocks, _editing, _revision, _actions, body);
+  column->addWidget(_blocks);
   column->addSpacing(12);
   _addBlock = new BrindleButton(QStringLiteral("Add block"), BrindleButtonKind::text, body);
   _addBlock->setObjectName(QStringLiteral("book-add-block"));

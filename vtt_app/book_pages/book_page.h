@@ -1,11 +1,11 @@
 #pragma once
 // The page of the chapter or section selected in the book editor: its heading, the title rule, the kind line
 // with its menu (for an area, where it is pinned), the editor's note, and for a chapter its level-up at the
-// end and its sections with the "Section" button, for a section "Add block" (its blocks are not shown yet). The page changes nothing itself: every choice goes to the
+// end and its sections with the "Section" button, for a section its blocks (`BookBlockList`) and "Add block". The page changes nothing itself: every choice goes to the
 // editor through `BookPageActions`, and the editor builds the page again when the book or the selection
 // changes.
 //
-//   auto* page = new BookPage(container, campaignId, book, node, actions, areasNote);
+//   auto* page = new BookPage(container, campaignId, book, node, editingBlockId, revision, actions, areasNote);
 //
 // Keyed "page-<node id>"; the heading "book-page-title", the kind line "book-page-kind", the level-up
 // control "book-level-up".
@@ -26,6 +26,7 @@ class QLabel;
 
 namespace app {
 
+class BookBlockList;
 class BrindleButton;
 class BrindleMenuAnchor;
 class BrindleSegmented;
@@ -85,7 +86,7 @@ class BookPage : public QWidget {
  public:
   // `note`, when given, is shown under the kind line; the page takes it.
   BookPage(platform::ProviderContainer& container, QString campaignId, Book book, BookNode node,
-           BookPageActions actions, QWidget* note = nullptr,
+           std::optional<QString> editing, int revision, BookPageActions actions, QWidget* note = nullptr,
            QWidget* parent = nullptr);
 
   const BookNode& node() const { return _node; }
@@ -98,6 +99,8 @@ class BookPage : public QWidget {
   // A section's "Add block" and its menu; null on a chapter page.
   BrindleButton* addBlockButton() const { return _addBlock; }
   BrindleMenuAnchor* addBlockMenu() const { return _addBlockMenu; }
+  // A section's blocks; null on a chapter page.
+  BookBlockList* blocks() const { return _blocks; }
 
  private:
   QWidget* chapterBody();
@@ -108,6 +111,8 @@ class BookPage : public QWidget {
   QString _campaignId;
   Book _book;
   BookNode _node;
+  std::optional<QString> _editing;
+  int _revision;
   BookPageActions _actions;
   platform::Subscription _scenes;
 
@@ -118,6 +123,7 @@ class BookPage : public QWidget {
   BrindleButton* _addSection = nullptr;
   BrindleButton* _addBlock = nullptr;
   BrindleMenuAnchor* _addBlockMenu = nullptr;
+  BookBlockList* _blocks = nullptr;
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -11,7 +12,13 @@
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/scenes_controller.h"
+#include <QLineEdit>
+
+#include "vtt_app/book/book_boxes.h"
+#include "vtt_app/book_pages/book_block_fields.h"
+#include "vtt_app/book_pages/book_page_blocks.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/richtext/brindle_rich_editor.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -87,7 +94,7 @@ class BookPageOnLocalService : public testing_support::LocalServiceUsers {
   }
   BookPage* show(const Book& book, const QString& nodeId) {
     delete page;
-    page = new BookPage(gm(), campaign, book, *book.node(nodeId), actions);
+    page = new BookPage(gm(), campaign, book, *book.node(nodeId), editing, revision, actions);
     column->addWidget(page);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     return page;
@@ -111,6 +118,8 @@ class BookPageOnLocalService : public testing_support::LocalServiceUsers {
   QVBoxLayout* column = nullptr;
   BookPage* page = nullptr;
   BookPageActions actions;
+  std::optional<QString> editing;
+  int revision = 0;
   std::vector<ChapterKind> chapterKinds;
   std::vector<SectionKind> sectionKinds;
   std::vector<std::optional<LevelUp>> levelUps;
@@ -236,6 +245,145 @@ TEST_F(BookPageOnLocalService, ASectionWithoutBlocksOffersEveryBlockType) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QTest::qWait(150);
   EXPECT_EQ(added, (std::vector<BlockType>{BlockType::readAloud}));
+}
+
+// The area "B3 Guard room" (pinned on the hall) with a text, a read-aloud, a sidebar and a scene link.
+Book bookPageBlocks(const QString& hall) {
+  std::vector<BookNode> nodes{
+      bookPageNode({.id = "c1", .isChapter = true, .anchor = "keep", .title = "The Keep"}),
+      bookPageNode({.id = "s1", .parentId = QString("c1"), .sectionKind = SectionKind::area, .anchor = "guard",
+                    .title = "Guard room", .areaKey = QString("B3")}),
+      bookPageNode({.id = "s3", .parentId = QString("c1"), .anchor = "lone", .title = "Lone", .sortOrder = 1}),
+  };
+  std::vector<BookBlock> blocks{
+      BookBlock("b1", "s1", BlockType::text, {{"markdown", "The guards **dice** by the brazier."}}, 0),
+      BookBlock("b2", "s1", BlockType::readAloud, {{"markdown", "Smoke hangs under the low ceiling."}}, 1),
+      BookBlock("b3", "s1", BlockType::sidebar, {{"variant", "RULE"}, {"title", "Surprise"}, {"markdown", "Roll Stealth."}}, 2),
+      BookBlock("b4", "s1", BlockType::sceneLink, {{"sceneId", hall.toStdString()}, {"label", "The hall"}}, 3),
+      BookBlock("only", "s3", BlockType::text, {{"markdown", "Alone."}}, 0),
+  };
+  return Book(true, BookHeader(), std::move(nodes), std::move(blocks), {AreaPin("p1", "s1", hall, "B3", 10, 20)});
+}
+
+QStringList bookPageEnabledActions(BookBlockTarget& target) {
+  QStringList out;
+  for (const BrindleMenuEntry& entry : target.menuButton()->menu().entries()) {
+    if (const BrindleMenuItem* item = brindleMenuItemOf(entry); item && item->enabled) out << item->label;
+  }
+  return out;
+}
+
+TEST_F(BookPageOnLocalService, ASectionsBlocksReadAsTheBookShowsThemAndOfferTheirActions) {
+  std::vector<QString> selectedBlocks;
+  std::vector<std::pair<QString, BlockAction>> blockActions;
+  std::vector<std::pair<int, int>> reorders;
+  actions.onSelectBlock = [&](const QString& id) { selectedBlocks.push_back(id); };
+  actions.onBlockAction = [&](const BookBlock& block, BlockAction action) { blockActions.emplace_back(block.id(), action); };
+  actions.onReorder = [&](int from, int to) { reorders.emplace_back(from, to); };
+  show(bookPageBlocks(hall), "s1");
+  ASSERT_NE(page->blocks(), nullptr);
+  QStringList keys;
+  for (BookBlockTarget* target : page->blocks()->targets()) keys << target->objectName();
+  EXPECT_EQ(keys, (QStringList{"book-block-b1", "book-block-b2", "book-block-b3", "book-block-b4"}));
+  EXPECT_FALSE(visibleTexts(*page).contains(
+      "Nothing here yet. Add text, a read-aloud, a sidebar, an image, a stat block or a scene link."));
+  BookBlockTarget* first = page->blocks()->targetOf("b1");
+  BookBlockTarget* last = page->blocks()->targetOf("b4");
+  EXPECT_EQ(first->menuButton()->toolTip(), "Text actions");
+  EXPECT_EQ(page->blocks()->targetOf("b2")->menuButton()->toolTip(), "Read-aloud actions");
+  EXPECT_EQ(first->handle()->toolTip(), "Drag to reorder");
+  EXPECT_EQ(bookPageEnabledActions(*first), (QStringList{"Move down", "Duplicate", "Delete"}));
+  EXPECT_EQ(bookPageEnabledActions(*page->blocks()->targetOf("b2")), (QStringList{"Move up", "Move down", "Duplicate", "Delete"}));
+  EXPECT_EQ(bookPageEnabledActions(*last), (QStringList{"Move up", "Duplicate", "Delete"}));
+  EXPECT_EQ(first->semantics()->label, "Text");
+  EXPECT_EQ(first->borderLevel(), 0.0);
+  EXPECT_FALSE(first->columnShown());
+
+  // Hovered: the wash at once under reduced motion, and the column shows.
+  QEnterEvent enter(QPointF(40, 20), QPointF(40, 20), first->mapToGlobal(QPointF(40, 20)));
+  QApplication::sendEvent(first, &enter);
+  EXPECT_TRUE(first->columnShown());
+  EXPECT_EQ(first->washLevel(), 1.0);
+  snapshot("book-page-section");
+
+  QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(60, 30));
+  EXPECT_EQ(selectedBlocks, (std::vector<QString>{"b1"}));
+  // A right click on a block that is not hovered opens its menu.
+  QTest::mouseClick(last, Qt::RightButton, {}, QPoint(60, 20));
+  QTest::qWait(50);
+  EXPECT_TRUE(last->menuButton()->menu().isOpen());
+  snapshot("book-page-block-menu");
+  last->menuButton()->menu().close();
+  QTest::qWait(150);
+
+  // Dragged by its handle onto the third block: the list follows, the drop reports the final index.
+  QWidget* handle = first->handle();
+  const QPoint start(16, 16);
+  QMouseEvent press(QEvent::MouseButtonPress, start, handle->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &press);
+  BookBlockTarget* third = page->blocks()->targetOf("b3");
+  const QPoint over = handle->mapFrom(page->blocks(), third->geometry().center());
+  QMouseEvent move(QEvent::MouseMove, over, handle->mapToGlobal(over), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &move);
+  QMouseEvent let(QEvent::MouseButtonRelease, over, handle->mapToGlobal(over), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &let);
+  EXPECT_EQ(reorders, (std::vector<std::pair<int, int>>{{0, 2}}));
+
+  show(bookPageBlocks(hall), "s3");
+  EXPECT_EQ(bookPageEnabledActions(*page->blocks()->targetOf("only")), (QStringList{"Duplicate", "Delete"}));
+}
+
+TEST_F(BookPageOnLocalService, TheOpenBlockIsWrittenInPlace) {
+  std::vector<std::pair<QString, base::Json>> changes;
+  int reverts = 0;
+  actions.onChanged = [&](const BookBlock& block, const base::Json& body) { changes.emplace_back(block.id(), body); };
+  actions.onRevert = [&] { ++reverts; };
+  editing = QStringLiteral("b2");
+  revision = 3;
+  show(bookPageBlocks(hall), "s1");
+  BookBlockTarget* readAloud = page->blocks()->targetOf("b2");
+  EXPECT_EQ(readAloud->borderLevel(), 1.0);
+  EXPECT_TRUE(readAloud->columnShown());
+  EXPECT_EQ(readAloud->semantics()->selected, true);
+  auto* fields = qobject_cast<BookInlineFields*>(readAloud->content());
+  ASSERT_NE(fields, nullptr);
+  EXPECT_EQ(fields->objectName(), "fields-b2-3");
+  ASSERT_TRUE(waitUntil([&] { return fields->editor()->hasFocus(); }));
+  QTest::keyClicks(fields->editor(), "Hush. ");
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().first, "b2");
+  const std::string written = changes.back().second["markdown"].get<std::string>();
+  EXPECT_NE(written.find("Hush."), std::string::npos) << written;
+  EXPECT_NE(written.find("Smoke hangs under the low ceiling."), std::string::npos) << written;
+  snapshot("book-page-read-aloud-open");
+  QTest::keyClick(fields->editor(), Qt::Key_Escape);
+  EXPECT_EQ(reverts, 1);
+
+  editing = QStringLiteral("b3");
+  changes.clear();
+  show(bookPageBlocks(hall), "s1");
+  auto* sidebar = qobject_cast<BookInlineFields*>(page->blocks()->targetOf("b3")->content());
+  ASSERT_NE(sidebar, nullptr);
+  ASSERT_NE(sidebar->titleField(), nullptr);
+  EXPECT_EQ(sidebar->titleField()->text(), "Surprise");
+  EXPECT_EQ(sidebar->titleField()->maxLength(), 200);
+  EXPECT_EQ(sidebar->variantControl()->selected(), "RULE");
+  ASSERT_TRUE(waitUntil([&] { return sidebar->titleField()->hasFocus(); }));
+  QTest::keyClicks(sidebar->titleField(), "!");
+  EXPECT_EQ(changes.back().second["title"], "Surprise!");
+  sidebar->variantControl()->segmentWidgets()[2]->press();
+  EXPECT_EQ(changes.back().second["variant"], "LORE");
+  EXPECT_EQ(changes.back().second["title"], "Surprise!") << "one key at a time over the working copy";
+  QTest::qWait(50);
+  ASSERT_NE(sidebar->findChild<SidebarBox*>(), nullptr);
+  EXPECT_TRUE(sidebar->findChild<SidebarBox*>()->headerText().endsWith("Lore"));
+  snapshot("book-page-sidebar-editing");
+
+  editing = QStringLiteral("b4");
+  show(bookPageBlocks(hall), "s1");
+  QWidget* form = page->blocks()->targetOf("b4")->content();
+  EXPECT_NE(qobject_cast<BookBlockFields*>(form), nullptr);
+  EXPECT_EQ(form->objectName(), "fields-b4-3");
 }
 
 }  // namespace

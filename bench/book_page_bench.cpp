@@ -1,8 +1,8 @@
-// The book page of a section of 40 blocks (text, read-aloud and sidebar in turn, none open) built again as the
-// editor builds it after a change of the book: after one rename of the section and after one block's body
-// change, from the new page to it laid out and painted once offscreen in a 760 × 900 view, the editor's page
-// pane. The page is built whole each time (its blocks are not yet kept by id). Goal: p95 under one frame
-// (16.7 ms) each.
+// The book page of a section of 40 blocks (text, read-aloud and sidebar in turn, none open) handed the book
+// again after one rename of the section and after one block's body change, from `setBook` to the page laid out
+// and painted once offscreen in a 760 × 900 view, the editor's page pane. Blocks are kept by id, so a rename
+// makes none again and a body change one. Beside them, the page built whole, as a first showing does. Goal:
+// p95 under one frame (16.7 ms) for the two rebuilds.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -35,21 +35,31 @@ app::Book benchPageBook(int renamed, int bodyStep) {
   return app::Book(true, app::BookHeader(), std::move(nodes), std::move(blocks), {});
 }
 
-void timePageRebuild(benchmark::State& state, const std::function<app::Book(int)>& next) {
+// Times `setBook` of `next(step)` (or, with `whole`, a new page of it), the layout and one offscreen paint.
+void timePageRebuild(benchmark::State& state, const std::function<app::Book(int)>& next, bool whole = false) {
   ensureThemedBenchApplication();
   platform::ProviderContainer container;
   QScrollArea view;
   view.setWidgetResizable(true);
   view.setFrameShape(QFrame::NoFrame);
   view.resize(760, 900);
+  const app::Book first = next(0);
+  auto* page = new app::BookPage(container, QStringLiteral("campaign"), first, *first.node("s1"), std::nullopt, 0, {});
+  view.setWidget(page);
   view.show();
+  QCoreApplication::processEvents();
   QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
   std::vector<double> millis;
-  int step = 0;
+  int step = 1;
   for (auto _ : state) {
     const app::Book book = next(step++);
     const auto start = std::chrono::steady_clock::now();
-    view.setWidget(new app::BookPage(container, QStringLiteral("campaign"), book, *book.node("s1"), std::nullopt, 0, {}));
+    if (whole) {
+      page = new app::BookPage(container, QStringLiteral("campaign"), book, *book.node("s1"), std::nullopt, 0, {});
+      view.setWidget(page);
+    } else {
+      page->setBook(book, *book.node("s1"), std::nullopt, 0, {});
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     view.render(&frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -68,5 +78,10 @@ void BM_BookPageAfterBodyChange(benchmark::State& state) {
   timePageRebuild(state, [](int step) { return benchPageBook(0, step); });
 }
 BENCHMARK(BM_BookPageAfterBodyChange)->Unit(benchmark::kMillisecond);
+
+void BM_BookPageBuiltWhole(benchmark::State& state) {
+  timePageRebuild(state, [](int step) { return benchPageBook(0, step); }, true);
+}
+BENCHMARK(BM_BookPageBuiltWhole)->Unit(benchmark::kMillisecond);
 
 }  // namespace

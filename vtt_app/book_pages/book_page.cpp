@@ -83,19 +83,27 @@ QString bookKindLineText(const BookNode& node, const std::optional<AreaPin>& pin
 
 // ---- the kind line ----
 
-BookKindLine::BookKindLine(const BookNode& node, const BookPageActions& actions, QWidget* parent) : BrindlePress(parent) {
+BookKindLine::BookKindLine(const BookNode& node, const BookPageActions& actions, QWidget* parent)
+    : BrindlePress(parent), _actions(actions) {
   setObjectName(QStringLiteral("book-page-kind"));
-  setToolTip(node.isChapter() ? QStringLiteral("Kind of chapter") : QStringLiteral("Kind of section"));
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-  _menu = new BrindleMenuAnchor(
-      this, node.isChapter() ? bookKindEntries<ChapterKind>(kChapterKindWords, node.chapterKind())
-                             : bookKindEntries<SectionKind>(kSectionKindWords, node.sectionKind()));
-  const bool chapter = node.isChapter();
-  _menu->setOnSelected([chapter, onChapter = actions.onChapterKind, onSection = actions.onSectionKind](const QVariant& value) {
-    if (chapter && onChapter) onChapter(static_cast<ChapterKind>(value.toInt()));
-    if (!chapter && onSection) onSection(static_cast<SectionKind>(value.toInt()));
+  _menu = new BrindleMenuAnchor(this, {});
+  _menu->setOnSelected([this](const QVariant& value) {
+    // Copies: the editor may build the page again from inside the callback.
+    const auto onChapter = _actions.onChapterKind;
+    const auto onSection = _actions.onSectionKind;
+    if (_chapter && onChapter) onChapter(static_cast<ChapterKind>(value.toInt()));
+    if (!_chapter && onSection) onSection(static_cast<SectionKind>(value.toInt()));
   });
   setOnTap([this] { _menu->toggle(); });
+  setNode(node);
+}
+
+void BookKindLine::setNode(const BookNode& node) {
+  _chapter = node.isChapter();
+  setToolTip(_chapter ? QStringLiteral("Kind of chapter") : QStringLiteral("Kind of section"));
+  _menu->setEntries(_chapter ? bookKindEntries<ChapterKind>(kChapterKindWords, node.chapterKind())
+                             : bookKindEntries<SectionKind>(kSectionKindWords, node.sectionKind()));
 }
 
 void BookKindLine::setText(QString text) {
@@ -180,14 +188,45 @@ BookPage::BookPage(platform::ProviderContainer& container, QString campaignId, B
   }
   column->addLayout(head);
   column->addSpacing(24);
-  column->addWidget(_node.isChapter() ? chapterBody() : sectionBody());
+  _column = column;
+  _body = _node.isChapter() ? chapterBody() : sectionBody();
+  column->addWidget(_body);
   column->addStretch(1);
+  watchScenes();
+}
 
-  showKindLine();
+void BookPage::watchScenes() {
   // The scene's name is needed only for a pin.
   if (_book.pinOf(_node.id())) {
     _scenes = _container.listen(scenesProvider(_campaignId), [this](const auto&) { showKindLine(); });
+  } else {
+    _scenes = {};
   }
+  showKindLine();
+}
+
+void BookPage::setBook(Book book, BookNode node, std::optional<QString> editing, int revision, BookPageActions actions) {
+  _book = std::move(book);
+  _node = std::move(node);
+  _editing = std::move(editing);
+  _revision = revision;
+  // In place: the kind line and the blocks hold on to this member.
+  _actions = std::move(actions);
+  _title->setText(_node.heading());
+  applyTextStyle(*_title, AppFonts::title(30, _node.title().isEmpty() ? palette::secondary : palette::onSurface));
+  _kind->setNode(_node);
+  watchScenes();
+  if (_node.isChapter()) {
+    // A chapter's body is a handful of rows: made again.
+    QWidget* body = chapterBody();
+    _column->replaceWidget(_body, body);
+    delete _body;
+    _body = body;
+    return;
+  }
+  const std::vector<BookBlock> blocks = _book.blocksOf(_node.id());
+  _empty->setVisible(blocks.empty());
+  _blocks->setBlocks(blocks, _editing, _revision);
 }
 
 void BookPage::showKindLine() {
@@ -211,16 +250,14 @@ QWidget* BookPage::sectionBody() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   const std::vector<BookBlock> blocks = _book.blocksOf(_node.id());
-  if (blocks.empty()) {
-    QLabel* empty = styledLabel(
-        QStringLiteral("Nothing here yet. Add text, a read-aloud, a sidebar, an image, a stat block or a scene link."),
-        text.bodyMedium.withColor(palette::secondary), body);
-    empty->setObjectName(QStringLiteral("book-page-empty"));
-    empty->setWordWrap(true);
-    empty->setContentsMargins(bookPageStart, 0, 36, 0);
-    column->addWidget(empty);
-    column->addSpacing(8);
-  }
+  _empty = styledLabel(
+      QStringLiteral("Nothing here yet. Add text, a read-aloud, a sidebar, an image, a stat block or a scene link."),
+      text.bodyMedium.withColor(palette::secondary), body);
+  _empty->setObjectName(QStringLiteral("book-page-empty"));
+  _empty->setWordWrap(true);
+  _empty->setContentsMargins(bookPageStart, 0, 36, 8);
+  _empty->setVisible(blocks.empty());
+  column->addWidget(_empty);
   _blocks = new BookBlockList(_container, _campaignId, blocks, _editing, _revision, _actions, body);
   column->addWidget(_blocks);
   column->addSpacing(12);

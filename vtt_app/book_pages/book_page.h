@@ -23,6 +23,7 @@
 #include "vtt_app/ui/brindle_press.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace app {
 
@@ -63,6 +64,7 @@ class BookKindLine : public BrindlePress {
  public:
   BookKindLine(const BookNode& node, const BookPageActions& actions, QWidget* parent);
 
+  void setNode(const BookNode& node);
   void setText(QString text);
   const QString& text() const { return _text; }
   BrindleMenuAnchor& menu() { return *_menu; }
@@ -76,6 +78,8 @@ class BookKindLine : public BrindlePress {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  const BookPageActions& _actions;
+  bool _chapter = false;
   QString _text;
   BrindleMenuAnchor* _menu = nullptr;
 };
@@ -88,6 +92,10 @@ class BookPage : public QWidget {
   BookPage(platform::ProviderContainer& container, QString campaignId, Book book, BookNode node,
            std::optional<QString> editing, int revision, BookPageActions actions, QWidget* note = nullptr,
            QWidget* parent = nullptr);
+
+  // The same node again after a change of the book: the heading and kind line follow, a section's blocks are
+  // kept by id and only the changed ones are made again. Another node gets a page of its own.
+  void setBook(Book book, BookNode node, std::optional<QString> editing, int revision, BookPageActions actions);
 
   const BookNode& node() const { return _node; }
   QLabel* title() const { return _title; }
@@ -106,6 +114,7 @@ class BookPage : public QWidget {
   QWidget* chapterBody();
   QWidget* sectionBody();
   void showKindLine();
+  void watchScenes();
 
   platform::ProviderContainer& _container;
   QString _campaignId;
@@ -116,7 +125,10 @@ class BookPage : public QWidget {
   BookPageActions _actions;
   platform::Subscription _scenes;
 
+  QVBoxLayout* _column = nullptr;
+  QWidget* _body = nullptr;
   QLabel* _title = nullptr;
+  QLabel* _empty = nullptr;
   BookKindLine* _kind = nullptr;
   BrindleSegmented* _levelUp = nullptr;
   QLabel* _levelUpHint = nullptr;

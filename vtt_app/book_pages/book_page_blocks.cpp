@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -202,12 +203,7 @@ BookBlockTarget::BookBlockTarget(BookBlockList& list, platform::ProviderContaine
   _menu->setIconSize(18);
   _menu->installEventFilter(this);
   _handle->installEventFilter(this);
-  const auto item = [](BlockAction action, const char* text, bool enabled = true) {
-    return BrindleMenuEntry(BrindleMenuItem{.value = static_cast<int>(action), .label = QString::fromUtf8(text), .enabled = enabled});
-  };
-  _menu->menu().setEntries({item(BlockAction::moveUp, "Move up", _facts.index > 0),
-                            item(BlockAction::moveDown, "Move down", _facts.index < _facts.count - 1),
-                            item(BlockAction::duplicate, "Duplicate"), BrindleMenuDivider{}, item(BlockAction::remove, "Delete")});
+  rebuildMenu();
   _menu->setOnSelected([this](const QVariant& value) {
     const auto onBlockAction = _actions.onBlockAction;
     if (onBlockAction) onBlockAction(_facts.block, static_cast<BlockAction>(value.toInt()));
@@ -235,6 +231,22 @@ BookBlockTarget::BookBlockTarget(BookBlockList& list, platform::ProviderContaine
   }
   connect(this, &BrindlePress::pressStateChanged, this, [this] { refreshLook(); });
   refreshLook();
+}
+
+void BookBlockTarget::setPlace(int index, int count) {
+  if (index == _facts.index && count == _facts.count) return;
+  _facts.index = index;
+  _facts.count = count;
+  rebuildMenu();
+}
+
+void BookBlockTarget::rebuildMenu() {
+  const auto item = [](BlockAction action, const char* text, bool enabled = true) {
+    return BrindleMenuEntry(BrindleMenuItem{.value = static_cast<int>(action), .label = QString::fromUtf8(text), .enabled = enabled});
+  };
+  _menu->menu().setEntries({item(BlockAction::moveUp, "Move up", _facts.index > 0),
+                            item(BlockAction::moveDown, "Move down", _facts.index < _facts.count - 1),
+                            item(BlockAction::duplicate, "Duplicate"), BrindleMenuDivider{}, item(BlockAction::remove, "Delete")});
 }
 
 bool BookBlockTarget::columnShown() const { return hovered() || _facts.open || _menu->menu().isOpen(); }
@@ -324,20 +336,47 @@ bool BookBlockTarget::eventFilter(QObject* watched, QEvent* event) {
 BookBlockList::BookBlockList(platform::ProviderContainer& container, const QString& campaignId,
                              const std::vector<BookBlock>& blocks, const std::optional<QString>& editing, int revision,
                              const BookPageActions& actions, QWidget* parent)
-    : QWidget(parent), _actions(actions) {
+    : QWidget(parent), _container(container), _campaignId(campaignId), _actions(actions) {
   _column = new QVBoxLayout(this);
   _column->setContentsMargins(0, 0, 0, 0);
   _column->setSpacing(8);
+  setBlocks(blocks, editing, revision);
+}
+
+void BookBlockList::setBlocks(const std::vector<BookBlock>& blocks, const std::optional<QString>& editing, int revision) {
+  _lastRebuilt = 0;
+  QHash<QString, BookBlockTarget*> kept;
+  for (BookBlockTarget* target : _targets) kept.insert(target->block().id(), target);
+  std::vector<BookBlockTarget*> next;
   const int count = static_cast<int>(blocks.size());
   for (int index = 0; index < count; ++index) {
     const BookBlock& block = blocks[static_cast<std::size_t>(index)];
-    auto* target = new BookBlockTarget(*this, container, campaignId,
-                                       {.block = block, .index = index, .count = count,
-                                        .open = editing && *editing == block.id(), .revision = revision},
-                                       _actions, this);
-    _targets.push_back(target);
-    _column->addWidget(target);
+    const bool open = editing && *editing == block.id();
+    BookBlockFacts facts{.block = block, .index = index, .count = count, .open = open, .revision = open ? revision : 0};
+    BookBlockTarget* target = kept.take(block.id());
+    // Only a new place in the list: the menu follows, the view stays.
+    if (target && target->facts().block == block && target->facts().open == open && target->facts().revision == facts.revision)
+      target->setPlace(index, count);
+    if (target && !(target->facts() == facts)) {
+      if (target == _dragged) _dragged = nullptr;
+      delete target;
+      target = nullptr;
+    }
+    if (!target) {
+      target = new BookBlockTarget(*this, _container, _campaignId, std::move(facts), _actions, this);
+      ++_lastRebuilt;
+    }
+    next.push_back(target);
   }
+  for (BookBlockTarget* gone : kept) {
+    if (gone == _dragged) _dragged = nullptr;
+    delete gone;
+  }
+  const bool sameOrder = next == _targets;
+  _targets = std::move(next);
+  if (sameOrder) return;
+  for (BookBlockTarget* target : _targets) _column->removeWidget(target);
+  for (BookBlockTarget* target : _targets) _column->addWidget(target);
 }
 
 BookBlockTarget* BookBlockList::targetOf(const QString& blockId) const {

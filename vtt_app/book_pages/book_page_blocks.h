@@ -57,7 +57,9 @@ struct BookBlockFacts {
   int index = 0;
   int count = 1;
   bool open = false;
-  int revision = 0;
+  int revision = 0;  // the open block's only
+
+  friend bool operator==(const BookBlockFacts&, const BookBlockFacts&) = default;
 };
 
 class BookBlockTarget final : public BrindlePress {
@@ -82,6 +84,8 @@ class BookBlockTarget final : public BrindlePress {
   double washLevel() const { return _wash; }
   double borderLevel() const { return _border; }
   void openMenu();
+  // The block's index among the section's blocks and their number, which its menu's moves follow.
+  void setPlace(int index, int count);
 
  protected:
   void paintPress(QPainter& painter, const BrindlePressState& state) override;
@@ -90,6 +94,7 @@ class BookBlockTarget final : public BrindlePress {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void rebuildMenu();
   void refreshLook();
   void animate(QVariantAnimation& animation, double& level, double target);
 
@@ -115,6 +120,11 @@ class BookBlockList final : public QWidget {
                 const std::optional<QString>& editing, int revision, const BookPageActions& actions,
                 QWidget* parent = nullptr);
 
+  // The blocks again: targets kept by block id, made again only when their facts changed.
+  void setBlocks(const std::vector<BookBlock>& blocks, const std::optional<QString>& editing, int revision);
+  // How many targets the last `setBlocks` made.
+  int lastRebuilt() const { return _lastRebuilt; }
+
   const std::vector<BookBlockTarget*>& targets() const { return _targets; }
   BookBlockTarget* targetOf(const QString& blockId) const;
   // The block being dragged; null otherwise.
@@ -126,8 +136,11 @@ class BookBlockList final : public QWidget {
   void dragEnd();
 
  private:
+  platform::ProviderContainer& _container;
+  QString _campaignId;
   const BookPageActions& _actions;
   QVBoxLayout* _column = nullptr;
+  int _lastRebuilt = 0;
   std::vector<BookBlockTarget*> _targets;
   BookBlockTarget* _dragged = nullptr;
   int _dragFrom = 0;

@@ -329,6 +329,28 @@ TEST_F(BookPageOnLocalService, ASectionsBlocksReadAsTheBookShowsThemAndOfferThei
   QApplication::sendEvent(handle, &let);
   EXPECT_EQ(reorders, (std::vector<std::pair<int, int>>{{0, 2}}));
 
+  // The book again: a rename makes no block again, a body change only its block, a new block only itself
+  // (the old last one's Move down follows in place).
+  const std::vector<BookBlockTarget*> before = page->blocks()->targets();
+  Book renamed = bookPageBlocks(hall);
+  page->setBook(renamed, *renamed.node("s1"), std::nullopt, 0, actions);
+  EXPECT_EQ(page->blocks()->lastRebuilt(), 0);
+  EXPECT_EQ(page->blocks()->targets(), before);
+  std::vector<BookBlock> blocks = renamed.blocks();
+  blocks[1] = blocks[1].copyWith({{"markdown", "Smoke, and the smell of tallow."}});
+  Book changed = renamed.copyWith({.blocks = blocks});
+  page->setBook(changed, *changed.node("s1"), std::nullopt, 0, actions);
+  EXPECT_EQ(page->blocks()->lastRebuilt(), 1);
+  EXPECT_EQ(page->blocks()->targets()[0], before[0]);
+  EXPECT_NE(page->blocks()->targets()[1], before[1]);
+  blocks.emplace_back("b5", "s1", BlockType::text, base::Json{{"markdown", "New."}}, 4);
+  Book grown = changed.copyWith({.blocks = blocks});
+  page->setBook(grown, *grown.node("s1"), std::nullopt, 0, actions);
+  EXPECT_EQ(page->blocks()->lastRebuilt(), 1);
+  EXPECT_EQ(page->blocks()->targets()[3], before[3]);
+  EXPECT_EQ(bookPageEnabledActions(*before[3]), (QStringList{"Move up", "Move down", "Duplicate", "Delete"}));
+  EXPECT_FALSE(page->findChild<QLabel*>("book-page-empty")->isVisible());
+
   show(bookPageBlocks(hall), "s3");
   EXPECT_EQ(bookPageEnabledActions(*page->blocks()->targetOf("only")), (QStringList{"Duplicate", "Delete"}));
 }

@@ -354,10 +354,13 @@ void BookBlockList::setBlocks(const std::vector<BookBlock>& blocks, const std::o
     const bool open = editing && *editing == block.id();
     BookBlockFacts facts{.block = block, .index = index, .count = count, .open = open, .revision = open ? revision : 0};
     BookBlockTarget* target = kept.take(block.id());
-    // Only a new place in the list: the menu follows, the view stays.
-    if (target && target->facts().block == block && target->facts().open == open && target->facts().revision == facts.revision)
+    // Only a new place in the list: the menu follows, the view stays. The open block keeps its fields and their
+    // working copy while its body comes back from the save (until a revert raises the revision).
+    const bool keepsFields = target && open && target->facts().open && target->facts().revision == facts.revision &&
+                             target->facts().block.type() == block.type();
+    if (target && (keepsFields || (target->facts().block == block && !open && !target->facts().open)))
       target->setPlace(index, count);
-    if (target && !(target->facts() == facts)) {
+    if (target && !keepsFields && !(target->facts() == facts)) {
       if (target == _dragged) _dragged = nullptr;
       delete target;
       target = nullptr;

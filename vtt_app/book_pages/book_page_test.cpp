@@ -4,6 +4,7 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -339,10 +340,11 @@ TEST_F(BookPageOnLocalService, ASectionsBlocksReadAsTheBookShowsThemAndOfferThei
   std::vector<BookBlock> blocks = renamed.blocks();
   blocks[1] = blocks[1].copyWith({{"markdown", "Smoke, and the smell of tallow."}});
   Book changed = renamed.copyWith({.blocks = blocks});
+  QPointer<BookBlockTarget> oldSecond = before[1];
   page->setBook(changed, *changed.node("s1"), std::nullopt, 0, actions);
   EXPECT_EQ(page->blocks()->lastRebuilt(), 1);
   EXPECT_EQ(page->blocks()->targets()[0], before[0]);
-  EXPECT_NE(page->blocks()->targets()[1], before[1]);
+  EXPECT_TRUE(oldSecond.isNull()) << "the changed block is made again";
   blocks.emplace_back("b5", "s1", BlockType::text, base::Json{{"markdown", "New."}}, 4);
   Book grown = changed.copyWith({.blocks = blocks});
   page->setBook(grown, *grown.node("s1"), std::nullopt, 0, actions);
@@ -378,8 +380,19 @@ TEST_F(BookPageOnLocalService, TheOpenBlockIsWrittenInPlace) {
   EXPECT_NE(written.find("Hush."), std::string::npos) << written;
   EXPECT_NE(written.find("Smoke hangs under the low ceiling."), std::string::npos) << written;
   snapshot("book-page-read-aloud-open");
+  // The typed body comes back in the book: the fields and their working copy stay.
+  Book saved = bookPageBlocks(hall);
+  std::vector<BookBlock> savedBlocks = saved.blocks();
+  savedBlocks[1] = savedBlocks[1].copyWith(changes.back().second);
+  saved = saved.copyWith({.blocks = savedBlocks});
+  page->setBook(saved, *saved.node("s1"), editing, revision, actions);
+  EXPECT_EQ(page->blocks()->targetOf("b2")->content(), fields);
+  EXPECT_EQ(page->blocks()->lastRebuilt(), 0);
   QTest::keyClick(fields->editor(), Qt::Key_Escape);
   EXPECT_EQ(reverts, 1);
+  // The revert: the revision goes up and the fields start again from the stored body.
+  page->setBook(saved, *saved.node("s1"), std::nullopt, revision + 1, actions);
+  EXPECT_EQ(qobject_cast<BookInlineFields*>(page->blocks()->targetOf("b2")->content()), nullptr);
 
   editing = QStringLiteral("b3");
   changes.clear();

@@ -357,13 +357,36 @@ std::vector<BookNode> Book::childrenOf(const QString& id) const {
   return bySortOrder(std::move(out));
 }
 
+BookAncestry Book::ancestryOf(const BookNode& start) const {
+  BookAncestry out;
+  std::vector<const QString*> seen{&start.id()};
+  const BookNode* at = &start;
+  while (at->parentId()) {
+    const QString& parentId = *at->parentId();
+    const auto parent = std::find_if(_nodes->begin(), _nodes->end(), [&](const BookNode& each) { return each.id() == parentId; });
+    if (parent == _nodes->end()) {
+      out.missingParent = true;
+      break;
+    }
+    if (std::any_of(seen.begin(), seen.end(), [&](const QString* id) { return *id == parent->id(); })) break;
+    // Pointers into the shared node list, which outlives the walk and never moves.
+    seen.push_back(&parent->id());
+    out.parents.push_back(*parent);
+    at = &*parent;
+  }
+  return out;
+}
+
+int Book::depthOf(const BookNode& node) const {
+  const BookAncestry ancestry = ancestryOf(node);
+  return static_cast<int>(ancestry.parents.size()) + (ancestry.missingParent ? 1 : 0);
+}
+
 std::optional<BookNode> Book::chapterOf(const std::optional<BookNode>& start) const {
-  std::optional<BookNode> at = start;
-  // A well-formed outline climbs at most once per node; more steps mean the parents run in a circle.
-  for (std::size_t steps = 0; at && steps <= _nodes->size(); ++steps) {
-    if (at->isChapter()) return at;
-    if (!at->parentId()) return std::nullopt;
-    at = node(*at->parentId());
+  if (!start) return std::nullopt;
+  if (start->isChapter()) return start;
+  for (BookNode& parent : ancestryOf(*start).parents) {
+    if (parent.isChapter()) return std::move(parent);
   }
   return std::nullopt;
 }

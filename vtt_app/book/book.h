@@ -280,6 +280,13 @@ class AreaPin {
   double _y;
 };
 
+// A node's parents as far as the book has them: the walk up its parent links stops at a link to a node that is
+// not in the book, and where a node would repeat, so a circle of parents in a service answer ends.
+struct BookAncestry {
+  std::vector<BookNode> parents{};  // nearest first
+  bool missingParent = false;       // the walk ended at a parent id the book does not hold
+};
+
 // What `Book::copyWith` replaces; none keeps the book's own list.
 struct BookChanges {
   std::optional<std::vector<BookBlock>> blocks = std::nullopt;
@@ -313,6 +320,11 @@ class Book {
   std::vector<BookNode> sections() const;
   // The nodes whose parent is `id`, by sort order (ties keep the list order).
   std::vector<BookNode> childrenOf(const QString& id) const;
+  // The node's parents, nearest first (see `BookAncestry`).
+  BookAncestry ancestryOf(const BookNode& node) const;
+  // The outline depth of a node: the parent links followed up from it, a link to a missing node counting
+  // too (a chapter, or a section without a parent, is at 0).
+  int depthOf(const BookNode& node) const;
   // The chapter the node belongs to, climbing its parents (a chapter is its own); none for none, and when a
   // parent is missing from the book or the parents run in a circle.
   std::optional<BookNode> chapterOf(const std::optional<BookNode>& node) const;

@@ -222,6 +222,20 @@ TEST(BookRecord, LookupsFollowTheOutline) {
     const std::optional<BookNode> chapter = book.chapterOf(book.node(c.node));
     EXPECT_EQ(chapter ? std::optional<QString>(chapter->id()) : std::nullopt, c.chapter) << c.node;
   }
+  // Depth counts a link to a missing node and ends where a circle of parents closes.
+  const struct {
+    const char* node;
+    int depth;
+    std::vector<QString> parents;
+  } walks[] = {{"c1", 0, {}}, {"s1", 1, {"c1"}}, {"deep", 2, {"s1", "c1"}}, {"orphan", 1, {}},
+               {"loopA", 1, {"loopB"}}, {"loopB", 1, {"loopA"}}};
+  for (const auto& c : walks) {
+    const BookNode node = *book.node(c.node);
+    EXPECT_EQ(book.depthOf(node), c.depth) << c.node;
+    EXPECT_EQ(bookIdsOf(book.ancestryOf(node).parents), c.parents) << c.node;
+  }
+  EXPECT_TRUE(book.ancestryOf(*book.node("orphan")).missingParent);
+  EXPECT_FALSE(book.ancestryOf(*book.node("loopA")).missingParent);
   EXPECT_EQ(book.chapterOf(std::nullopt), std::nullopt);
 
   EXPECT_EQ(book.node("missing"), std::nullopt);

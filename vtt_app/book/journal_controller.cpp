@@ -1,7 +1,6 @@
 #include "vtt_app/book/journal_controller.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "base/saturated_int.h"
@@ -14,14 +13,8 @@ namespace {
 // The title of the section's top-most ancestor: its parents followed up to one without a parent in the
 // book (a section whose parent is missing is its own top). A circle of parents stops where it closes.
 QString topTitle(const Book& book, const BookNode& section) {
-  BookNode top = section;
-  std::set<QString> seen{section.id()};
-  while (top.parentId()) {
-    std::optional<BookNode> parent = book.node(*top.parentId());
-    if (!parent || !seen.insert(parent->id()).second) break;
-    top = std::move(*parent);
-  }
-  return top.title();
+  const BookAncestry ancestry = book.ancestryOf(section);
+  return ancestry.parents.empty() ? section.title() : ancestry.parents.back().title();
 }
 
 }  // namespace

@@ -93,26 +93,36 @@ TEST_F(PackJobPollTest, TwoWatchersShareOnePollASecondUntilTheJobEnds) {
 }
 
 TEST_F(PackJobPollTest, NineMissesAreAbsorbedAndTheTenthInARowEndsTheStream) {
-  std::vector<Reply> replies{packJobReply("RUNNING")};
-  for (int i = 0; i < 9; ++i) replies.push_back(Reply::drop());
-  replies.push_back(packJobReply("RUNNING"));
-  for (int i = 0; i < 10; ++i) replies.push_back(Reply::drop());
-  service.on("GET", "/api/pack-jobs/j1", replies);
+  base::Json answer = {{"id", "j1"}, {"state", "RUNNING"}};
+  bool dropping = false;
+  int calls = 0;
+  service.on("GET", "/api/pack-jobs/j1", [&answer, &dropping, &calls](const testing_support::RecordedRequest&) {
+    ++calls;
+    return dropping ? Reply::drop() : Reply::json(answer);
+  });
   std::vector<platform::AsyncValue<PackJob>> seen;
   const platform::Subscription watching = follow(seen);
-  for (std::size_t poll = 1; poll <= 20; ++poll) {
-    ASSERT_TRUE(pollsReach(poll)) << poll;
-    if (poll == 11) {
-      ASSERT_TRUE(waitUntil([&] { return seen.size() >= 2; }));
-      EXPECT_FALSE(seen.back().hasError());  // the answer after nine misses keeps it going
-    }
+  ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back().hasValue(); }));
+  // One poll: the second after the previous one ended (its pause is the one timer) passes.
+  const auto nextPoll = [this, &calls] {
+    const bool waiting = waitUntil([this] { return clock->activeTimers() == 1; });
+    const int before = calls;
     clock->advance(1s);
-  }
+    return waiting && waitUntil([&calls, before] { return calls > before; });
+  };
+  dropping = true;
+  for (int miss = 1; miss <= 9; ++miss) ASSERT_TRUE(nextPoll()) << miss;
+  answer["progress"] = {{"done", 5}, {"total", 9}};
+  dropping = false;
+  ASSERT_TRUE(nextPoll());
+  ASSERT_TRUE(waitUntil([&] { return seen.back().hasValue() && seen.back().requireValue().done == 5; }));
+  EXPECT_FALSE(seen.back().hasError());
+  dropping = true;
+  for (int miss = 1; miss <= 10; ++miss) ASSERT_TRUE(nextPoll()) << miss;
   ASSERT_TRUE(waitUntil([&] { return seen.back().hasError(); }));
   EXPECT_THROW(std::rethrow_exception(seen.back().exception()), ApiUnreachable);
-  clock->advance(5s);
-  turnPackEventLoop();
-  EXPECT_EQ(polls(), 21u);
+  EXPECT_EQ(seen.back().value()->done, 5);  // the last answer stays beside the error
+  EXPECT_EQ(clock->activeTimers(), 0u);     // nothing more is asked
 }
 
 TEST_F(PackJobPollTest, AServiceErrorEndsTheStreamAtOnce) {

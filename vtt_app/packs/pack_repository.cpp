@@ -173,7 +173,12 @@ QCoro::Task<> savedPack(std::shared_ptr<ApiClient> api, std::shared_ptr<QNetwork
             written += chunk.size();
             if (onProgress) onProgress(written, total);
           },
-      .onProgress = [&total](qint64, qint64 length) { total = length; },
+      .onProgress =
+          [&written, &total, &onProgress](qint64, qint64 length) {
+            if (length == total) return;
+            total = length;
+            if (onProgress) onProgress(written, total);
+          },
   };
   const HttpOutcome outcome = co_await runHttpTransfer(http->get(request), std::move(options));
   if (outcome.failure) std::rethrow_exception(outcome.failure);

@@ -70,6 +70,8 @@ void BM_PackUploadAndCopy(benchmark::State& state) {
   double declareSeconds = 0;
   double sendSeconds = 0;
   double saveSeconds = 0;
+  double declarePeak = 0;  // the peak rise by the end of each stage
+  double sendPeak = 0;
   for (auto _ : state) {
     std::ofstream("/proc/self/clear_refs") << "5";
     const double before = packBenchStatusMiB("VmRSS");
@@ -78,9 +80,11 @@ void BM_PackUploadAndCopy(benchmark::State& state) {
       timer.start();
       const app::PackUpload upload = benchAwait(packs->declare(file, QStringLiteral("Big")));
       declareSeconds = timer.nsecsElapsed() / 1e9;
+      declarePeak = std::max(declarePeak, packBenchStatusMiB("VmHWM") - before);
       timer.restart();
       benchAwait(packs->send(upload, file));
       sendSeconds = timer.nsecsElapsed() / 1e9;
+      sendPeak = std::max(sendPeak, packBenchStatusMiB("VmHWM") - before);
       app::PackJob job = benchAwait(packs->complete(upload.pack.id));
       while (!job.ended()) {
         QElapsedTimer pause;
@@ -106,6 +110,8 @@ void BM_PackUploadAndCopy(benchmark::State& state) {
   state.counters["send_s"] = sendSeconds;
   state.counters["save_s"] = saveSeconds;
   state.counters["peak_MiB"] = peakRise;
+  state.counters["declare_peak_MiB"] = declarePeak;
+  state.counters["send_peak_MiB"] = sendPeak;
 }
 
 BENCHMARK(BM_PackUploadAndCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 
 #include "platform/state/fake_clock.h"
+#include "base/json.h"
 #include "testing/await.h"
 #include "testing/test_service.h"
 #include "vtt_app/api/api_client.h"
@@ -136,6 +137,19 @@ TEST_F(PackJobPollTest, AServiceErrorEndsTheStreamAtOnce) {
   clock->advance(5s);
   turnPackEventLoop();
   EXPECT_EQ(polls(), 2u);
+}
+
+TEST_F(PackJobPollTest, ThePackProvidersReadThroughTheRepository) {
+  service.on("GET", "/api/packs", Reply::json(base::Json::array({{{"id", "p1"}, {"name", "Keep"}, {"bytes", 1}}})));
+  service.on("GET", "/api/packs/p1",
+             Reply::json({{"id", "p1"}, {"name", "Keep"}, {"bytes", 1}, {"preview", {{"into", base::Json::object()}}}}));
+  EXPECT_EQ(testing_support::await(container->read(packsProvider.future())).size(), 1u);
+  EXPECT_EQ(testing_support::await(container->read(packProvider(QStringLiteral("p1")).future())).id, "p1");
+  EXPECT_EQ(service.requests("GET", "/api/packs/p1").back().query, "");
+  const PackSummary into =
+      testing_support::await(container->read(packIntoProvider(std::make_pair(QStringLiteral("p1"), QStringLiteral("c1"))).future()));
+  EXPECT_TRUE(into.preview->into);
+  EXPECT_EQ(service.requests("GET", "/api/packs/p1").back().query, "campaign=c1");
 }
 
 }  // namespace

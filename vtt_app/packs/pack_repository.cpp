@@ -25,6 +25,7 @@ namespace app {
 namespace {
 
 const QString packsPath = QStringLiteral("api/packs");
+constexpr qint64 saveReadBuffer = 1024 * 1024;
 
 QString packPath(const QString& packId) { return packsPath + QLatin1Char('/') + pathSegment(packId); }
 
@@ -180,7 +181,10 @@ QCoro::Task<> savedPack(std::shared_ptr<ApiClient> api, std::shared_ptr<QNetwork
             if (onProgress) onProgress(written, total);
           },
   };
-  const HttpOutcome outcome = co_await runHttpTransfer(http->get(request), std::move(options));
+  QNetworkReply* reply = http->get(request);
+  // Bounded: Qt would otherwise read the whole answer ahead of the disk writes.
+  reply->setReadBufferSize(saveReadBuffer);
+  const HttpOutcome outcome = co_await runHttpTransfer(reply, std::move(options));
   if (outcome.failure) std::rethrow_exception(outcome.failure);
   if (outcome.end != HttpEnd::finished || outcome.error != QNetworkReply::NoError || !outcome.status.isValid()) {
     throw TransferUnreachable(("The Pack download broke off (" + packTransferError(outcome.error) + ")").toStdString());

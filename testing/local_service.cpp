@@ -152,6 +152,12 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   const bool feedback = segments.size() >= 2 && segments[0] == "api" && (segments[1] == "feedback" || segments[1] == "admin");
   const bool rolls = segments.size() == 2 && segments[0] == "api" && segments[1] == "rolls";
   if (std::optional<Reply> file = answerAssetFile(request, segments)) return *file;
+  if (std::optional<Reply> file = answerPackFile(request, segments)) return *file;
+  if (segments.size() >= 2 && segments[0] == "api" && (segments[1] == "packs" || segments[1] == "pack-jobs")) {
+    const std::optional<User> packCaller = caller(request);
+    if (!packCaller) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
+    if (std::optional<Reply> answered = answerPacks(request, *packCaller, segments)) return *answered;
+  }
   const bool assets = segments.size() >= 3 && segments[0] == "api" &&
                       ((segments[1] == "homebrew" && segments[2] == "assets") ||
                        (segments[1] == "campaigns" && segments.size() >= 4 && segments[3] == "assets"));

@@ -197,6 +197,13 @@ class LocalService {
   // stay good, 900 s unless set (a signed transfer past it is refused with 403); and the bytes of the
   // completed uploads of a user, by campaign id ("" for the user's homebrew).
   void setAssetAddressSeconds(std::int64_t seconds) { _assetAddressSeconds = seconds; }
+  // Adventure Packs (local_service_packs.cpp): how long a check job runs, 3 s unless set (0: done at the
+  // first look); the packs stored for a user, and whether a pack file's bytes are held.
+  void setPackCheckTime(std::chrono::milliseconds time) { _packCheckTime = time; }
+  std::size_t packCountOf(const QString& userId) const;
+  // A pack file of the local format: a zip signature, then a JSON document {"formatVersion", "scenes"}.
+  static QByteArray samplePackFile(int formatVersion = 1, const QStringList& scenes = {QStringLiteral("Gate")});
+  static constexpr std::int64_t packLimit = 512LL * 1024 * 1024;
   std::map<QString, std::int64_t> uploadedBytesOf(const QString& userId) const;
 
   // An entry of a user's homebrew, or of a campaign's own content, as if written there (tests).
@@ -493,6 +500,29 @@ class LocalService {
   bool _loseShowCommand = false;
   std::vector<std::pair<QString, StoredAsset>> _assets;  // by asset id, in creation order
   std::int64_t _assetAddressSeconds = 900;
+  struct StoredPack {
+    QString owner;
+    base::Json record;  // as answered: "id", "name", "bytes", "state", "createdAt", then "error" or "preview"
+    std::string sha256;
+    QByteArray file;
+    std::string signature;
+  };
+  std::vector<std::pair<QString, StoredPack>> _packs;  // by pack id, in creation order
+  struct StoredPackJob {
+    QString owner;
+    QString packId;
+    base::Timestamp started;
+    bool ended = false;
+    base::Json record;
+  };
+  std::map<QString, StoredPackJob> _packJobs;
+  std::chrono::milliseconds _packCheckTime{3000};
+  // "api/packs..." and "api/pack-jobs/<id>"; none for any other path.
+  std::optional<Reply> answerPacks(const RecordedRequest& request, const User& user, const QStringList& segments);
+  // The signed pack transfers "api/pack-files/<id>", which carry no sign-in; none for any other path.
+  std::optional<Reply> answerPackFile(const RecordedRequest& request, const QStringList& segments);
+  // The job's record now, ending it (and its pack) once its time has run.
+  base::Json packJobNow(StoredPackJob& job);
   std::set<QString> _administrators{QStringLiteral("dev-admin")};
   std::map<QString, std::vector<base::Timestamp>> _feedbackSent;  // user id → when they sent reports
   std::optional<int> _feedbackRefusal;

@@ -23,4 +23,18 @@ QCoro::Task<std::optional<QString>> chooseOneFile(QWidget* parent, FileTypeGroup
   co_return co_await chosen->wait();
 }
 
+QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget* parent, QString suggestedName) {
+  auto chosen = std::make_shared<platform::Completion<std::optional<QString>>>();
+  auto* dialog = new QFileDialog(parent ? parent->window() : nullptr);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->selectFile(suggestedName);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& file) { chosen->settle(file); });
+  QObject::connect(dialog, &QDialog::rejected, dialog, [chosen] { chosen->settle(std::nullopt); });
+  QObject::connect(dialog, &QObject::destroyed, [chosen] { chosen->settle(std::nullopt); });
+  dialog->open();
+  co_return co_await chosen->wait();
+}
+
 }  // namespace app

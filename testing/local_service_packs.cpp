@@ -1,0 +1,258 @@
+// The local service's Adventure Packs, held in memory per user: declared with their length and SHA-256,
+// sent to an address the service signs on itself ("api/pack-files/<id>?method=...&signature=..."), which
+// checks both against the declaration, completed into a check job that runs `_packCheckTime` with progress
+// and ends with the pack ready and previewed or failed, saved as copies from a signed GET, and deleted.
+// One pack job per user at a time ("PACK_BUSY").
+//
+// The local pack format is its own, not the service's: the zip signature "PK\3\4", then one JSON document
+// {"formatVersion", "scenes", "entries", "handouts", "tables", "book"}, then anything (NUL padding). Nothing
+// in the app reads it.
+#include <QCryptographicHash>
+#include <QUrlQuery>
+#include <QUuid>
+#include <algorithm>
+
+#include "base/timestamp.h"
+#include "testing/local_service.h"
+
+namespace testing_support {
+
+namespace {
+
+Reply packProblem(int status, const char* code, const QString& detail) {
+  return Reply::problem(status, QString::fromLatin1(code), detail);
+}
+
+QString packAddressSignature(const std::string& secret, const QByteArray& method, const QString& id) {
+  const QByteArray text = QByteArray::fromStdString(secret) + '\n' + method + '\n' + id.toUtf8();
+  return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+const char* const packCheckSteps[] = {"Reading the file", "Checking the scenes", "Checking the pictures",
+                                      "Making the preview"};
+
+// What the check finds: none and a preview, or the problem's code and detail.
+struct PackCheck {
+  std::optional<std::pair<const char*, const char*>> problem;
+  base::Json preview;
+};
+
+PackCheck checkLocalPack(const QByteArray& file) {
+  PackCheck check;
+  if (file.size() > LocalService::packLimit) {
+    check.problem = {"PACK_TOO_LARGE", "The Pack is over 512 MB."};
+    return check;
+  }
+  if (!file.startsWith("PK\x03\x04")) {
+    check.problem = {"PACK_FORMAT", "The file is not a zip archive."};
+    return check;
+  }
+  const qsizetype end = file.indexOf('\0', 4);
+  const base::Json document = base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false);
+  if (!document.is_object() || !document.contains("formatVersion") || !document["formatVersion"].is_number_integer()) {
+    check.problem = {"PACK_FORMAT", "The archive holds no pack document."};
+    return check;
+  }
+  if (document["formatVersion"].get<std::int64_t>() > 1) {
+    check.problem = {"PACK_UNSUPPORTED_VERSION", "The Pack's format is newer than this service's."};
+    return check;
+  }
+  const auto listOf = [&document](const char* key) {
+    return document.contains(key) && document[key].is_array() ? document[key] : base::Json::array();
+  };
+  base::Json scenes = base::Json::array();
+  for (const base::Json& scene : listOf("scenes")) scenes.push_back(scene.is_string() ? scene : base::Json(scene.dump()));
+  const bool book = document.contains("book") && document["book"].is_object();
+  check.preview = {{"summary", document.value("summary", std::string())},
+                   {"verified", false},
+                   {"scenes", scenes},
+                   {"book", book},
+                   {"counts",
+                    {{"scenes", scenes.size()},
+                     {"monsters", listOf("entries").size()},
+                     {"handouts", listOf("handouts").size()},
+                     {"tables", listOf("tables").size()}}}};
+  return check;
+}
+
+}  // namespace
+
+QByteArray LocalService::samplePackFile(int formatVersion, const QStringList& scenes) {
+  base::Json list = base::Json::array();
+  for (const QString& scene : scenes) list.push_back(scene.toStdString());
+  const base::Json document = {{"formatVersion", formatVersion}, {"scenes", list}, {"entries", base::Json::array()},
+                               {"handouts", base::Json::array()}, {"tables", base::Json::array()}};
+  return QByteArray("PK\x03\x04", 4) + QByteArray::fromStdString(document.dump());
+}
+
+std::size_t LocalService::packCountOf(const QString& userId) const {
+  return static_cast<std::size_t>(
+      std::count_if(_packs.begin(), _packs.end(), [&](const auto& pack) { return pack.second.owner == userId; }));
+}
+
+base::Json LocalService::packJobNow(StoredPackJob& job) {
+  if (job.ended) return job.record;
+  const auto pack = std::find_if(_packs.begin(), _packs.end(), [&](const auto& each) { return each.first == job.packId; });
+  const std::int64_t elapsed = (base::Timestamp::now().millis() - job.started.millis());
+  const std::int64_t steps = std::size(packCheckSteps);
+  if (pack != _packs.end() && elapsed < _packCheckTime.count()) {
+    const std::int64_t done = std::min<std::int64_t>(steps - 1, elapsed * steps / std::max<std::int64_t>(1, _packCheckTime.count()));
+    job.record["state"] = done == 0 ? "QUEUED" : "RUNNING";
+    job.record["progress"] = {{"done", done}, {"total", steps}, {"label", packCheckSteps[done]}};
+    return job.record;
+  }
+  job.ended = true;
+  job.record.erase("progress");
+  if (pack == _packs.end()) {
+    job.record["state"] = "FAILED";
+    job.record["error"] = {{"code", "NOT_FOUND"}, {"detail", "The Pack was deleted."}};
+    return job.record;
+  }
+  StoredPack& stored = pack->second;
+  const PackCheck check = checkLocalPack(stored.file);
+  if (check.problem) {
+    const base::Json error = {{"code", check.problem->first}, {"detail", check.problem->second}};
+    stored.record["state"] = "FAILED";
+    stored.record["error"] = error;
+    job.record["state"] = "FAILED";
+    job.record["error"] = error;
+  } else {
+    stored.record["state"] = "READY";
+    stored.record["version"] = 1;
+    stored.record["preview"] = check.preview;
+    job.record["state"] = "SUCCEEDED";
+    job.record["progress"] = {{"done", steps}, {"total", steps}};
+  }
+  job.record["packId"] = pack->first.toStdString();
+  return job.record;
+}
+
+std::optional<Reply> LocalService::answerPackFile(const RecordedRequest& request, const QStringList& segments) {
+  if (segments.size() != 3 || segments[0] != "api" || segments[1] != "pack-files") return std::nullopt;
+  const QString id = segments[2];
+  const auto found = std::find_if(_packs.begin(), _packs.end(), [&](const auto& pack) { return pack.first == id; });
+  if (found == _packs.end()) return packProblem(404, "NOT_FOUND", QStringLiteral("No such Pack."));
+  StoredPack& pack = found->second;
+  const QUrlQuery query(request.query);
+  const auto refused = [](const char* why) { return packProblem(403, "FORBIDDEN", QString::fromLatin1(why)); };
+  if (request.header("Authorization")) return refused("A signed address takes no Authorization header.");
+  if (query.queryItemValue(QStringLiteral("signature")) != packAddressSignature(pack.signature, request.method, id))
+    return refused("The signature does not match.");
+  if (request.method == "PUT") {
+    if (pack.record["state"] != "UPLOADING") return refused("The Pack is not waiting for its file.");
+    const std::int64_t declared = pack.record["bytes"].get<std::int64_t>();
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(request.body, QCryptographicHash::Sha256).toHex());
+    if (request.body.size() != declared || digest.toStdString() != pack.sha256) {
+      pack.record["state"] = "FAILED";
+      pack.record["error"] = {{"code", "PACK_FORMAT"}, {"detail", "The file is not the declared one."}};
+      return packProblem(400, "PACK_FORMAT", QStringLiteral("The file is not the declared one."));
+    }
+    pack.file = request.body;
+    return Reply::empty(200);
+  }
+  if (request.method != "GET" || pack.record["state"] != "READY")
+    return packProblem(404, "NOT_FOUND", QStringLiteral("No such file."));
+  return Reply::text(200, pack.file, "application/zip");
+}
+
+std::optional<Reply> LocalService::answerPacks(const RecordedRequest& request, const User& user,
+                                               const QStringList& segments) {
+  if (segments[1] == "pack-jobs") {
+    if (segments.size() != 3 || request.method != "GET") return std::nullopt;
+    const auto job = _packJobs.find(segments[2]);
+    if (job == _packJobs.end() || job->second.owner != user.id)
+      return packProblem(404, "NOT_FOUND", QStringLiteral("No such job."));
+    return Reply::json(packJobNow(job->second));
+  }
+  const QStringList rest = segments.mid(2);
+  if (rest.isEmpty() && request.method == "GET") {
+    base::Json list = base::Json::array();
+    for (const auto& [id, pack] : _packs)
+      if (pack.owner == user.id) list.push_back(pack.record);
+    return Reply::json(list);
+  }
+  if (rest.isEmpty() && request.method == "POST") {
+    base::Json body;
+    try {
+      body = request.json();
+    } catch (const std::exception&) {
+      body = nullptr;
+    }
+    if (!body.is_object() || !body.contains("name") || !body["name"].is_string() || !body.contains("bytes") ||
+        !body["bytes"].is_number_integer() || !body.contains("sha256") || !body["sha256"].is_string())
+      return packProblem(400, "VALIDATION", QStringLiteral("A Pack needs a name, its bytes and its sha256."));
+    const std::string sha = body["sha256"].get<std::string>();
+    const bool hex = sha.size() == 64 && std::all_of(sha.begin(), sha.end(), [](char c) {
+                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                     });
+    if (!hex) return packProblem(400, "VALIDATION", QStringLiteral("The sha256 must be 64 lower-case hex digits."));
+    if (body["bytes"].get<std::int64_t>() > packLimit)
+      return packProblem(413, "PACK_TOO_LARGE", QStringLiteral("The Pack is over 512 MB."));
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    StoredPack pack;
+    pack.owner = user.id;
+    pack.sha256 = sha;
+    pack.signature = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    pack.record = {{"id", id.toStdString()},
+                   {"name", body["name"]},
+                   {"bytes", body["bytes"]},
+                   {"state", "UPLOADING"},
+                   {"createdAt", base::Timestamp::now().toIso8601()}};
+    const base::Json answer = pack.record;
+    _packs.emplace_back(id, std::move(pack));
+    QUrl address = url().resolved(QUrl(QStringLiteral("api/pack-files/") + id));
+    address.setQuery(QStringLiteral("signature=") + packAddressSignature(_packs.back().second.signature, "PUT", id));
+    return Reply::json({{"pack", answer},
+                        {"method", "PUT"},
+                        {"url", address.toString().toStdString()},
+                        {"headers", {{"Content-Type", "application/zip"}}}},
+                       201);
+  }
+  const auto found = std::find_if(_packs.begin(), _packs.end(), [&](const auto& pack) {
+    return !rest.isEmpty() && pack.first == rest[0] && pack.second.owner == user.id;
+  });
+  if (found == _packs.end()) return packProblem(404, "NOT_FOUND", QStringLiteral("No such Pack."));
+  StoredPack& pack = found->second;
+  const QString id = found->first;
+  if (rest.size() == 1 && request.method == "GET") {
+    base::Json record = pack.record;
+    // Read for a campaign, a ready pack says how it lands there: every scene can come in.
+    if (QUrlQuery(request.query).hasQueryItem(QStringLiteral("campaign")) && record.contains("preview")) {
+      base::Json scenes = base::Json::array();
+      int index = 0;
+      for (const base::Json& scene : record["preview"]["scenes"])
+        scenes.push_back({{"id", "scene-" + std::to_string(++index)}, {"type", "scene"}, {"name", scene}});
+      record["preview"]["into"] = {{"scenes", scenes}};
+    }
+    return Reply::json(record);
+  }
+  if (rest.size() == 1 && request.method == "DELETE") {
+    _packs.erase(found);
+    return Reply::empty(204);
+  }
+  if (rest.size() == 2 && rest[1] == "complete" && request.method == "POST") {
+    if (pack.record["state"] != "UPLOADING" || pack.file.isEmpty())
+      return packProblem(409, "CONFLICT", QStringLiteral("The Pack's file has not arrived."));
+    for (auto& [jobId, job] : _packJobs) {
+      if (job.owner != user.id) continue;
+      packJobNow(job);
+      if (!job.ended) return packProblem(409, "PACK_BUSY", QStringLiteral("Another Pack job is still running."));
+    }
+    pack.record["state"] = "CHECKING";
+    const QString jobId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    StoredPackJob job{.owner = user.id, .packId = id, .started = base::Timestamp::now(), .ended = false,
+                      .record = {{"id", jobId.toStdString()}, {"state", "QUEUED"}}};
+    auto& stored = _packJobs.insert_or_assign(jobId, std::move(job)).first->second;
+    return Reply::json(packJobNow(stored), 202);
+  }
+  if (rest.size() == 2 && rest[1] == "download" && request.method == "GET") {
+    if (pack.record["state"] != "READY") return packProblem(409, "CONFLICT", QStringLiteral("The Pack isn't ready."));
+    QUrl address = url().resolved(QUrl(QStringLiteral("api/pack-files/") + id));
+    address.setQuery(QStringLiteral("signature=") + packAddressSignature(pack.signature, "GET", id));
+    return Reply::json({{"url", address.toString().toStdString()}});
+  }
+  return std::nullopt;
+}
+
+}  // namespace testing_support

@@ -390,6 +390,18 @@ TEST_F(MonsterEditorOnLocalService, EntriesMoveDuplicateAndGoWithEscAndRemove) {
   EXPECT_EQ(page->draft().data()["traits"], Json::parse(R"([{"name": "", "description": ""}])"));
 }
 
+TEST_F(MonsterEditorOnLocalService, TheAttackRowInTheInspectorTakesTheHeightOfItsWrappedSubtitle) {
+  MonsterEditorScreenState* page = open(ContentScope::homebrew(), std::nullopt, editorHound());
+  ASSERT_NO_FATAL_FAILURE(tap("part-actions-0"));
+  ASSERT_TRUE(waitUntil([&] { return page->inspector() != nullptr; }));
+  auto* row = find<BrindleToggleRow>("monster-actions-0-attack");
+  ASSERT_NE(row, nullptr);
+  QTest::qWait(50);
+  // The subtitle wraps at the panel's width, so the row needs more than its one-line height.
+  ASSERT_GT(row->heightForWidth(row->width()), row->sizeHint().height());
+  EXPECT_GE(row->height(), row->heightForWidth(row->width())) << "no text cut";
+}
+
 TEST_F(MonsterEditorOnLocalService, GapsAndTypedOverNumbersOpenWhatFixesThem) {
   Json data = editorHound();
   data["actions"].push_back(Json{{"name", ""},

@@ -205,6 +205,10 @@ MonsterEntryEditor::MonsterEntryEditor(rules::MonsterDraft& draft, MonsterEntryR
                                    [this](bool on) { setAttack(on); }, this);
   _isAttack->setSubtitle(QStringLiteral("Its first line is written from the attack; it rolls from the stat block."));
   _isAttack->setPadding(QMargins(0, 0, 0, 0));
+  // A fixed height would be the row's one-line height; its subtitle wraps in the panel and needs more.
+  QSizePolicy attackPolicy = _isAttack->sizePolicy();
+  attackPolicy.setVerticalPolicy(QSizePolicy::Minimum);
+  _isAttack->setSizePolicy(attackPolicy);
   _isAttack->setObjectName(key + QStringLiteral("-attack"));
   _column->addWidget(_isAttack);
   _attackGap = new QWidget(this);

@@ -202,6 +202,18 @@ TEST_F(SheetOnLocalService, ASheetRebuiltInPlacePicturesLikeOneMadeFresh) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return sheet.grab().toImage();
   };
+  // A sheet's picture once two grabs 30 ms apart agree: under load a short wait can catch a sheet still
+  // settling, and the comparison is about what each one settles on.
+  const auto settledPicture = [&picture](CharacterSheetSpread& sheet) {
+    QImage last = picture(sheet);
+    for (int tries = 0; tries < 60; ++tries) {
+      QTest::qWait(30);
+      QImage next = picture(sheet);
+      if (next == last) break;
+      last = std::move(next);
+    }
+    return last;
+  };
   auto kept = settledSheet("Gail", config);
   kept->resize(1400, 2400);
   kept->show();
@@ -212,13 +224,13 @@ TEST_F(SheetOnLocalService, ASheetRebuiltInPlacePicturesLikeOneMadeFresh) {
   signedIn("Gail").read(charactersProvider(std::nullopt).notifier()).put(
       brannoc.copyWith({.tempHp = 4, .uses = rules::withResourceSpent(*kept->sheet(), brannoc.uses(), used, 1)}));
   ASSERT_EQ(kept->character()->uses().resource(used), 1);
-  const QImage rebuilt = picture(*kept);
+  const QImage rebuilt = settledPicture(*kept);
   kept->hide();
   auto fresh = settledSheet("Gail", config);
   fresh->resize(1400, 2400);
   fresh->show();
   QTest::qWait(20);
-  EXPECT_TRUE(rebuilt == picture(*fresh));
+  EXPECT_TRUE(rebuilt == settledPicture(*fresh));
 }
 
 TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone) {

@@ -12,12 +12,8 @@
 #include <string>
 
 #include "bench/bench_application.h"
-#include "bench/local_service_process.h"
-#include "platform/state/state.h"
+#include "bench/bench_sign_in.h"
 #include "testing/local_service.h"
-#include "vtt_app/api/api_providers.h"
-#include "vtt_app/auth/auth_controller.h"
-#include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/packs/pack_providers.h"
 
 namespace {
@@ -53,19 +49,12 @@ void BM_PackUploadAndCopy(benchmark::State& state) {
     state.SkipWithError("the pack file could not be written");
     return;
   }
-  platform::ProviderContainer container(
-      {platform::override(app::serverUrlProvider, service.url()),
-       platform::override(app::refreshTokenStoreProvider,
-                          std::shared_ptr<app::RefreshTokenStore>(std::make_shared<app::MemoryRefreshTokenStore>()))});
-  std::shared_ptr<const app::PackRepository> packs;
-  try {
-    benchAwait(container.read(app::authProvider.future()));
-    benchAwait(container.read(app::authProvider.notifier()).signInDev(QStringLiteral("Game Master")));
-    packs = container.read(app::packRepositoryProvider);
-  } catch (...) {
+  platform::ProviderContainer container(benchServiceOverrides(service.url()));
+  if (!benchSignInDev(container, QStringLiteral("Game Master"))) {
     state.SkipWithError("could not sign in");
     return;
   }
+  const std::shared_ptr<const app::PackRepository> packs = container.read(app::packRepositoryProvider);
   double peakRise = 0;
   double declareSeconds = 0;
   double sendSeconds = 0;

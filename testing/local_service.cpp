@@ -77,7 +77,7 @@ LocalService::LocalService() {
                             QStringLiteral("A display name is at most 32 characters."));
     }
     const QString key = localServiceText(body, "user");
-    return signIn({localServiceUserId(key.isEmpty() ? name : key), name});
+    return signIn(signedInAs({localServiceUserId(key.isEmpty() ? name : key), name}));
   });
   _service.on("POST", QStringLiteral("/api/auth/refresh"), [this](const RecordedRequest& request) {
     base::Json body;
@@ -134,10 +134,12 @@ Reply LocalService::signIn(const User& user) {
   ++_issued;
   _accessTokens[QStringLiteral("local-access-%1").arg(_issued)] = user;
   const base::Timestamp expires = base::Timestamp::now().plusMicros(3600LL * 1000 * 1000);
+  base::Json record = {{"id", user.id.toStdString()}, {"displayName", user.displayName.toStdString()}};
+  if (base::Json photo = photoAddress(user.id); photo.is_string()) record["avatarUrl"] = photo;
   return Reply::json({{"accessToken", QStringLiteral("local-access-%1").arg(_issued).toStdString()},
                       {"expiresAt", expires.toIso8601()},
                       {"refreshToken", refresh.toStdString()},
-                      {"user", {{"id", user.id.toStdString()}, {"displayName", user.displayName.toStdString()}}}});
+                      {"user", record}});
 }
 
 Reply LocalService::answerOther(const RecordedRequest& request) {
@@ -153,6 +155,13 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   const bool rolls = segments.size() == 2 && segments[0] == "api" && segments[1] == "rolls";
   if (std::optional<Reply> file = answerAssetFile(request, segments)) return *file;
   if (std::optional<Reply> file = answerPackFile(request, segments)) return *file;
+  if (std::optional<Reply> photo = answerPhotoFile(request, segments)) return *photo;
+  if (segments.size() >= 3 && segments[0] == "api" && segments[1] == "mcp" && segments[2] == "grants") {
+    if (!_mcpOffered) return localServiceProblem(404, "NOT_FOUND", "No such resource.");
+    const std::optional<User> grantCaller = caller(request);
+    if (!grantCaller) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");
+    return answerGrants(request, *grantCaller, segments.mid(3));
+  }
   if (segments.size() >= 2 && segments[0] == "api" && (segments[1] == "packs" || segments[1] == "pack-jobs")) {
     const std::optional<User> packCaller = caller(request);
     if (!packCaller) return localServiceProblem(401, "UNAUTHORIZED", "Sign in first.");

@@ -179,6 +179,34 @@ class LocalService {
   base::Json tableSnapshotOf(const QString& campaignId, const QString& userId);
   std::int64_t tableSeqOf(const QString& campaignId) { return tableOf(campaignId).seq; }
 
+  // The profile (local_service_account.cpp): "api/me" with "avatarUrl", "providerName", "nameCustom",
+  // "avatarCustom" and "tableColor"; PATCH "api/me" with {"displayName"} (a name of the user's own, 1 to 32
+  // characters once trimmed), {"useProviderName": true} (the sign-in name back) or {"tableColor"} (one of
+  // the eight names, or null); the photo's three steps (POST "api/me/avatar" {"contentType": "image/png",
+  // "bytes"}, a signed PUT on this service with exactly {"Content-Type": "image/png"} and no Authorization,
+  // POST "api/me/avatar/complete" {"key"}), after which the photo is served from an address of its own
+  // without sign-in; DELETE "api/me/avatar" (developer users have no provider photo, so the answer names
+  // none). A change reaches the members' records and, as "MEMBER_PROFILE_CHANGED", the user's campaigns.
+  // The signed photo PUT answered with this status while set (for one below 300 the photo is kept too).
+  void setPhotoTransferStatus(std::optional<int> status) { _photoTransferStatus = status; }
+  // The user's uploaded photo as stored; empty without one.
+  QByteArray photoOf(const QString& userId) const;
+
+  // Assistant grants (local_service_grants.cpp): GET "api/mcp/grants" ({"grants", "campaigns"}: the
+  // caller's grants and campaigns), PUT ".../<id>/scopes" {"scopes"} and ".../<id>/campaigns"
+  // {"campaignIds"} with the whole set, DELETE ".../<id>". `--sample` gives "Game Master" a grant of "Claude
+  // Code".
+  // A grant of the user's as if an assistant had signed in for it; its id.
+  QString addGrant(const QString& userId, const QString& clientName, std::optional<QString> clientHost = std::nullopt,
+                   std::vector<QString> scopes = {QStringLiteral("scenes")}, std::vector<QString> campaignIds = {});
+  // Without assistant connections (`--no-mcp`) every "api/mcp/..." path answers 404.
+  void setMcpOffered(bool offered) { _mcpOffered = offered; }
+  // The next grant writes (PUT or DELETE) each take the next of these faults: refused with 503
+  // "UNAVAILABLE" (nothing changed), slow, unreachable or none; none once they are used up.
+  void scriptGrantWrites(std::deque<Fault> faults) { _grantWriteFaults = std::move(faults); }
+  // The user's grants as stored, in order.
+  std::vector<base::Json> grantsOf(const QString& userId) const;
+
   // Feedback (local_service_feedback.cpp): reports sent to "api/feedback" and the administrators' inbox
   // under "api/admin/feedback". The developer user of the local user key "admin" is an administrator.
   void setAdministrator(const QString& userId, bool admin);
@@ -436,12 +464,46 @@ class LocalService {
   QString addSampleMap(const QString& campaignId, const std::string& sceneId);
   // The village map's files: "manifest.json" and its PNG tiles.
   static std::map<QString, QByteArray> villageMapFiles();
-  // "api/me" and "api/me/access-request"; none for any other path.
+  // "api/me", its photo and "api/me/access-request"; none for any other path.
   std::optional<Reply> answerAccount(const RecordedRequest& request, const User& user, const QStringList& rest);
+  // What each user made of their profile; a user without one shows their sign-in name and no colour.
+  struct Profile {
+    QString providerName;  // the name the last sign-in gave
+    QString displayName;
+    bool nameCustom = false;
+    QString photoId;  // the uploaded photo's, empty without one
+    base::Json tableColor;  // a text or null
+  };
+  Profile& profileOf(const User& user);
+  base::Json profileJson(const User& user);
+  // The photo's address, or null.
+  base::Json photoAddress(const QString& userId) const;
+  // The user as signed in with the provider's name `user.displayName`: their own name when they chose one.
+  User signedInAs(const User& user);
+  // After a change of the profile: every stored copy of the user renamed, and the notice to their campaigns.
+  void profileChanged(const QString& userId);
+  // The signed photo PUT "api/photo-uploads/<token>" and the photos "api/photos/<id>.png", which carry no
+  // sign-in; none for any other path.
+  std::optional<Reply> answerPhotoFile(const RecordedRequest& request, const QStringList& segments);
+  struct PendingPhoto {
+    QString userId;
+    std::string key;
+    qint64 bytes = 0;
+    QByteArray png;  // empty until the signed PUT delivered it
+  };
+  std::map<QString, Profile> _profiles;          // user id → profile
+  std::map<QString, PendingPhoto> _pendingPhotos;  // upload token → the declared photo
+  std::map<QString, QByteArray> _photos;         // photo id → its PNG
+  std::optional<int> _photoTransferStatus;
+  // "api/mcp/grants..."; the caller signed in.
+  Reply answerGrants(const RecordedRequest& request, const User& user, const QStringList& rest);
+  std::map<QString, std::vector<base::Json>> _grants;  // user id → grants as answered, in order
+  bool _mcpOffered = true;
+  std::deque<Fault> _grantWriteFaults;
   base::Json earlyAccessJson(const QString& userId) const;
   bool mayCreateCampaigns(const QString& userId) const;
   base::Json campaignJson(const Campaign& campaign, const QString& userId);
-  static base::Json memberJson(const Campaign& campaign, const Member& member);
+  base::Json memberJson(const Campaign& campaign, const Member& member) const;
   static base::Json inviteJson(const Invite& invite);
   Campaign* findCampaign(const QString& id);
   Invite* findOpenInvite(const QString& code, Campaign** campaign);

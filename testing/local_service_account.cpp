@@ -1,4 +1,7 @@
-// The account record and the early-access request of the local service.
+// The account record, the profile with its photo, and the early-access request of the local service.
+#include <QUuid>
+#include <algorithm>
+
 #include "base/timestamp.h"
 #include "testing/local_service.h"
 
@@ -7,17 +10,163 @@ namespace testing_support {
 namespace {
 
 constexpr int kAccountNoteLimit = 500;
+constexpr qsizetype kProfileNameLimit = 32;
+constexpr qint64 kPhotoLimit = 2 * 1024 * 1024;
+constexpr const char* kProfileColors[] = {"sky", "coral", "moss", "orchid", "amber", "teal", "rose", "violet"};
+
+Reply accountProblem(int status, const char* code, const char* detail) {
+  return Reply::problem(status, QString::fromLatin1(code), QString::fromLatin1(detail));
+}
+
+std::optional<base::Json> accountBody(const RecordedRequest& request) {
+  try {
+    base::Json body = request.json();
+    if (body.is_object()) return body;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
 
 }  // namespace
+
+LocalService::Profile& LocalService::profileOf(const User& user) {
+  auto found = _profiles.find(user.id);
+  if (found == _profiles.end()) {
+    found = _profiles.emplace(user.id, Profile{user.displayName, user.displayName, false, {}, nullptr}).first;
+  }
+  return found->second;
+}
+
+base::Json LocalService::photoAddress(const QString& userId) const {
+  const auto profile = _profiles.find(userId);
+  if (profile == _profiles.end() || profile->second.photoId.isEmpty()) return nullptr;
+  return url().resolved(QUrl(QStringLiteral("api/photos/") + profile->second.photoId + QStringLiteral(".png")))
+      .toString()
+      .toStdString();
+}
+
+QByteArray LocalService::photoOf(const QString& userId) const {
+  const auto profile = _profiles.find(userId);
+  if (profile == _profiles.end()) return {};
+  const auto photo = _photos.find(profile->second.photoId);
+  return photo == _photos.end() ? QByteArray() : photo->second;
+}
+
+base::Json LocalService::profileJson(const User& user) {
+  const Profile& profile = profileOf(user);
+  base::Json json = {{"id", user.id.toStdString()}, {"displayName", profile.displayName.toStdString()}};
+  if (base::Json photo = photoAddress(user.id); photo.is_string()) json["avatarUrl"] = photo;
+  json["providerName"] = profile.providerName.toStdString();
+  json["nameCustom"] = profile.nameCustom;
+  json["avatarCustom"] = !profile.photoId.isEmpty();
+  json["tableColor"] = profile.tableColor;
+  json["admin"] = _administrators.contains(user.id);
+  return json;
+}
+
+LocalService::User LocalService::signedInAs(const User& user) {
+  Profile& profile = profileOf(user);
+  profile.providerName = user.displayName;
+  if (!profile.nameCustom && profile.displayName != user.displayName) {
+    profile.displayName = user.displayName;
+    profileChanged(user.id);
+  }
+  return User{user.id, profile.displayName};
+}
+
+void LocalService::profileChanged(const QString& userId) {
+  const auto found = _profiles.find(userId);
+  if (found == _profiles.end()) return;
+  const QString name = found->second.displayName;
+  const auto rename = [&](User& user) {
+    if (user.id == userId) user.displayName = name;
+  };
+  for (auto& [token, user] : _accessTokens) rename(user);
+  for (auto& [token, user] : _refreshTokens) rename(user);
+  for (auto& [connection, seat] : _seats) rename(seat.user);
+  for (Campaign& campaign : _campaigns) {
+    for (Member& member : campaign.members) {
+      if (member.user.id != userId) continue;
+      rename(member.user);
+      notice(campaign.id, "MEMBER_PROFILE_CHANGED",
+             {{"userId", userId.toStdString()},
+              {"displayName", name.toStdString()},
+              {"avatarUrl", photoAddress(userId)},
+              {"tableColor", found->second.tableColor}});
+    }
+  }
+}
 
 std::optional<Reply> LocalService::answerAccount(const RecordedRequest& request, const User& user,
                                                  const QStringList& rest) {
   if (rest.isEmpty() && request.method == "GET") {
-    base::Json account = {{"id", user.id.toStdString()},
-                          {"displayName", user.displayName.toStdString()},
-                          {"admin", _administrators.contains(user.id)}};
+    base::Json account = profileJson(user);
     if (_earlyAccessRequired) account["earlyAccess"] = earlyAccessJson(user.id);
     return Reply::json(account);
+  }
+  if (rest.isEmpty() && request.method == "PATCH") {
+    const std::optional<base::Json> body = accountBody(request);
+    if (!body) return accountProblem(400, "BAD_REQUEST", "The body must be a JSON object.");
+    Profile next = profileOf(user);
+    if (body->contains("displayName")) {
+      const base::Json& value = (*body)["displayName"];
+      const QString name = value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed() : QString();
+      if (name.isEmpty() || name.size() > kProfileNameLimit)
+        return accountProblem(400, "VALIDATION_FAILED", "A display name is 1 to 32 characters.");
+      next.displayName = name;
+      next.nameCustom = true;
+    }
+    if (body->value("useProviderName", false) == true) {
+      next.displayName = next.providerName;
+      next.nameCustom = false;
+    }
+    if (body->contains("tableColor")) {
+      const base::Json& value = (*body)["tableColor"];
+      const bool known = value.is_string() && std::any_of(std::begin(kProfileColors), std::end(kProfileColors),
+                                                           [&](const char* name) { return value == name; });
+      if (!known && !value.is_null())
+        return accountProblem(400, "VALIDATION_FAILED", "tableColor must be one of the eight table colours.");
+      next.tableColor = value;
+    }
+    profileOf(user) = next;
+    profileChanged(user.id);
+    return Reply::json(profileJson(user));
+  }
+  if (rest.size() == 1 && rest[0] == "avatar" && request.method == "DELETE") {
+    profileOf(user).photoId.clear();
+    profileChanged(user.id);
+    // Developer users have no photo at the sign-in provider to fall back to.
+    return Reply::json(base::Json::object());
+  }
+  if (rest.size() == 1 && rest[0] == "avatar" && request.method == "POST") {
+    const std::optional<base::Json> body = accountBody(request);
+    if (!body || body->value("contentType", base::Json()) != "image/png" || !(*body)["bytes"].is_number_integer())
+      return accountProblem(400, "VALIDATION_FAILED", "A photo is a PNG with its length in bytes.");
+    const qint64 bytes = (*body)["bytes"].get<qint64>();
+    if (bytes <= 0 || bytes > kPhotoLimit) return accountProblem(413, "TOO_LARGE", "A photo is at most 2 MB.");
+    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    const std::string key = "photos/" + user.id.toStdString() + "/" + token.left(8).toStdString() + ".png";
+    _pendingPhotos[token] = PendingPhoto{user.id, key, bytes, {}};
+    const QString address = url().resolved(QUrl(QStringLiteral("api/photo-uploads/") + token)).toString();
+    return Reply::json({{"key", key},
+                        {"upload",
+                         {{"method", "PUT"},
+                          {"url", address.toStdString()},
+                          {"headers", {{"Content-Type", "image/png"}}}}}});
+  }
+  if (rest.size() == 2 && rest[0] == "avatar" && rest[1] == "complete" && request.method == "POST") {
+    const std::optional<base::Json> body = accountBody(request);
+    const auto pending = std::find_if(_pendingPhotos.begin(), _pendingPhotos.end(), [&](const auto& entry) {
+      return body && entry.second.userId == user.id && (*body)["key"] == entry.second.key;
+    });
+    if (pending == _pendingPhotos.end()) return accountProblem(404, "NOT_FOUND", "No such photo upload.");
+    if (pending->second.png.isEmpty()) return accountProblem(409, "CONFLICT", "The photo has not arrived.");
+    const QString photoId = QUuid::createUuid().toString(QUuid::Id128);
+    _photos[photoId] = pending->second.png;
+    _pendingPhotos.erase(pending);
+    profileOf(user).photoId = photoId;
+    profileChanged(user.id);
+    return Reply::json({{"avatarUrl", photoAddress(user.id)}});
   }
   if (rest.size() == 1 && rest[0] == "access-request" && request.method == "POST") {
     base::Json body;
@@ -35,6 +184,32 @@ std::optional<Reply> LocalService::answerAccount(const RecordedRequest& request,
     return Reply::json(earlyAccessJson(user.id));
   }
   return std::nullopt;
+}
+
+std::optional<Reply> LocalService::answerPhotoFile(const RecordedRequest& request, const QStringList& segments) {
+  if (segments.size() == 3 && segments[0] == "api" && segments[1] == "photos" && request.method == "GET") {
+    QString id = segments[2];
+    if (!id.endsWith(QStringLiteral(".png"))) return accountProblem(404, "NOT_FOUND", "No such photo.");
+    id.chop(4);
+    const auto photo = _photos.find(id);
+    if (photo == _photos.end()) return accountProblem(404, "NOT_FOUND", "No such photo.");
+    return Reply::text(200, photo->second, "image/png");
+  }
+  if (segments.size() != 3 || segments[0] != "api" || segments[1] != "photo-uploads") return std::nullopt;
+  const auto pending = _pendingPhotos.find(segments[2]);
+  if (pending == _pendingPhotos.end() || request.method != "PUT")
+    return accountProblem(403, "FORBIDDEN", "No such upload address.");
+  if (request.header("Authorization")) return accountProblem(403, "FORBIDDEN", "A signed address takes no Authorization header.");
+  if (request.header("Content-Type") != QByteArray("image/png"))
+    return accountProblem(403, "FORBIDDEN", "The signed headers were not sent.");
+  if (request.body.size() != pending->second.bytes)
+    return accountProblem(403, "FORBIDDEN", "The photo's length is not the declared one.");
+  if (_photoTransferStatus) {
+    if (*_photoTransferStatus < 300) pending->second.png = request.body;
+    return Reply::empty(*_photoTransferStatus);
+  }
+  pending->second.png = request.body;
+  return Reply::empty(200);
 }
 
 base::Json LocalService::earlyAccessJson(const QString& userId) const {

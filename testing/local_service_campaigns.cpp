@@ -78,15 +78,17 @@ QString LocalService::freshInviteCode() {
   }
 }
 
-base::Json LocalService::memberJson(const Campaign& campaign, const Member& member) {
+base::Json LocalService::memberJson(const Campaign& campaign, const Member& member) const {
+  const auto profile = _profiles.find(member.user.id);
   base::Json json = base::Json::object();
   json["userId"] = member.user.id.toStdString();
-  json["displayName"] = member.user.displayName.toStdString();
-  json["avatarUrl"] = nullptr;
+  json["displayName"] =
+      (profile == _profiles.end() ? member.user.displayName : profile->second.displayName).toStdString();
+  json["avatarUrl"] = photoAddress(member.user.id);
   json["role"] = member.role.toStdString();
   json["owner"] = member.user.id == campaign.ownerId;
   json["joinedAt"] = member.joinedAt.toIso8601();
-  json["tableColor"] = nullptr;
+  json["tableColor"] = profile == _profiles.end() ? base::Json(nullptr) : profile->second.tableColor;
   json["test"] = member.test;
   return json;
 }
@@ -114,6 +116,9 @@ base::Json LocalService::campaignJson(const Campaign& campaign, const QString& u
   base::Json faces = base::Json::array();
   for (const Member& member : campaign.members) {
     faces.push_back({{"userId", member.user.id.toStdString()}, {"displayName", member.user.displayName.toStdString()}});
+    if (base::Json photo = photoAddress(member.user.id); photo.is_string()) faces.back()["avatarUrl"] = photo;
+    if (const auto profile = _profiles.find(member.user.id); profile != _profiles.end() && profile->second.tableColor.is_string())
+      faces.back()["tableColor"] = profile->second.tableColor;
   }
   base::Json json = base::Json::object();
   json["id"] = campaign.id.toStdString();

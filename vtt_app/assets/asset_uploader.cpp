@@ -168,7 +168,7 @@ bool AssetUploader::isTransferAddress(const QUrl& url) {
 }
 
 QCoro::Task<> AssetUploader::send(std::shared_ptr<QNetworkAccessManager> client, FileTransfer transfer,
-                                  QByteArray bytes) {
+                                  QByteArray bytes, int attempts) {
   if (!isTransferAddress(transfer.url)) {
     throw base::ArgumentError("transfer address", "is not allowed", transfer.url.scheme().toStdString());
   }
@@ -184,8 +184,8 @@ QCoro::Task<> AssetUploader::send(std::shared_ptr<QNetworkAccessManager> client,
     if (outcome.status.isValid()) {
       const int status = outcome.status.toInt();
       if (status < 300) co_return;
-      if (status < 500 || attempt >= 1) throw UploadFailed(transfer.path, status);
-    } else if (attempt >= 1) {
+      if (status < 500 || attempt + 1 >= attempts) throw UploadFailed(transfer.path, status);
+    } else if (attempt + 1 >= attempts) {
       // Qt's error text names the address, and so its signature: only the error's name goes out.
       throw TransferUnreachable(
           ("Upload of " + transfer.path + " got no answer (" + transferErrorName(outcome.error) + ")").toStdString());

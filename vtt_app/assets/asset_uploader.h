@@ -76,9 +76,10 @@ class AssetUploader {
   // Whether a signed address may be used: https, or http to a loopback host.
   static bool isTransferAddress(const QUrl& url);
 
-  // One file to one transfer: at most two attempts, the second at once after a status of 500 or more or
-  // a transport failure.
-  static QCoro::Task<> send(std::shared_ptr<QNetworkAccessManager> client, FileTransfer transfer, QByteArray bytes);
+  // One file to one transfer: at most `attempts` (1 or 2), the second at once after a status of 500 or more
+  // or a transport failure.
+  static QCoro::Task<> send(std::shared_ptr<QNetworkAccessManager> client, FileTransfer transfer, QByteArray bytes,
+                            int attempts = 2);
 
  private:
   std::shared_ptr<const AssetRepository> _repository;

@@ -3,7 +3,7 @@
 #include "base/json_read.h"
 #include "vtt_app/api/api_path.h"
 #include "vtt_app/auth/auth_controller.h"
-#include "vtt_app/feedback/my_profile.h"
+#include "vtt_app/profile/profile_repository.h"
 
 namespace app {
 

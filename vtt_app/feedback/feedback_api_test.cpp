@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/local_service_users.h"
-#include "vtt_app/feedback/my_profile.h"
+#include "vtt_app/profile/profile_repository.h"
 
 namespace app {
 namespace {

@@ -1,43 +1,47 @@
 #include "vtt_app/tabletop/activity/activity_colors.h"
 
-#include <array>
+#include <QString>
 #include <cstdint>
-#include <utility>
 
 namespace app {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, QRgb>, 8> activityPalette{{
-    {"sky", 0xFF6FB3E0},
-    {"coral", 0xFFE8806A},
-    {"moss", 0xFF8FB35A},
-    {"orchid", 0xFFC77DC9},
-    {"amber", 0xFFE3B04B},
-    {"teal", 0xFF4FB8A8},
-    {"rose", 0xFFE07A9A},
-    {"violet", 0xFF9A86E0},
+constexpr std::array<TableColor, 8> kTableColors{{
+    {"sky", 0xFF4FC3F7},
+    {"coral", 0xFFFF8A65},
+    {"moss", 0xFFAED581},
+    {"orchid", 0xFFBA68C8},
+    {"amber", 0xFFFFD54F},
+    {"teal", 0xFF4DB6AC},
+    {"rose", 0xFFF06292},
+    {"violet", 0xFF9575CD},
 }};
 
-// FNV-1a: the same on every machine and every run, unlike std::hash.
-std::uint32_t activityUserHash(std::string_view text) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
+// Over UTF-16 code units, so every client of the service, whatever its string type, picks the same colour.
+std::uint32_t activityUserHash(std::string_view userId) {
+  std::uint32_t hash = 0;
+  for (const char16_t unit : QString::fromUtf8(userId.data(), static_cast<qsizetype>(userId.size())).toStdU16String()) {
+    hash = (hash * 31u + unit) & 0x7FFFFFFFu;
   }
   return hash;
 }
 
 }  // namespace
 
-QColor ActivityColors::of(std::string_view userId, std::optional<std::string_view> pick) {
-  if (pick) {
-    for (const auto& [name, rgb] : activityPalette) {
-      if (name == *pick) return QColor::fromRgba(rgb);
-    }
+const std::array<TableColor, 8>& ActivityColors::palette() { return kTableColors; }
+
+std::optional<QColor> ActivityColors::named(std::optional<std::string_view> name) {
+  if (!name) return std::nullopt;
+  for (const TableColor& colour : kTableColors) {
+    if (colour.name == *name) return QColor::fromRgba(colour.argb);
   }
-  return QColor::fromRgba(activityPalette[activityUserHash(userId) % activityPalette.size()].second);
+  return std::nullopt;
+}
+
+QColor ActivityColors::of(std::string_view userId, std::optional<std::string_view> pick) {
+  if (std::optional<QColor> chosen = named(pick)) return *chosen;
+  return QColor::fromRgba(kTableColors[activityUserHash(userId) % kTableColors.size()].argb);
 }
 
 }  // namespace app

@@ -157,7 +157,7 @@ TEST(TableActivityTest, UsersAreSomeoneInAColourOfTheirOwnByDefault) {
   EXPECT_EQ(t.activity.nameOf("u1"), "Someone");
   EXPECT_EQ(t.activity.colourOf("u1"), t.activity.colourOf("u1"));
   EXPECT_EQ(t.activity.colourOf("u1"), app::ActivityColors::of("u1"));
-  EXPECT_EQ(app::ActivityColors::of("u1", "teal"), QColor::fromRgba(0xFF4FB8A8)) << "a chosen colour wins";
+  EXPECT_EQ(app::ActivityColors::of("u1", "teal"), QColor::fromRgba(0xFF4DB6AC)) << "a chosen colour wins";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-#include "vtt_app/feedback/my_profile.h"
+#include "vtt_app/profile/my_profile.h"
 
 #include "base/json_read.h"
-#include "vtt_app/auth/auth_controller.h"
 
 namespace app {
 
@@ -26,12 +25,11 @@ MyProfile MyProfile::fromJson(const base::Json& json) {
                    .admin = base::readOptionalBool(json, "admin").value_or(false)};
 }
 
-QCoro::Task<MyProfile> ProfileRepository::load() const {
-  std::shared_ptr<ApiClient> api = _api;
-  co_return MyProfile::fromJson(co_await api->get(QStringLiteral("api/me")));
+MyProfile MyProfile::withAvatar(std::optional<QString> url, bool custom) const {
+  MyProfile copy = *this;
+  copy.avatarUrl = std::move(url);
+  copy.avatarCustom = custom;
+  return copy;
 }
-
-const platform::Provider<std::shared_ptr<ProfileRepository>> profileRepositoryProvider{
-    [](platform::Ref& ref) { return std::make_shared<ProfileRepository>(ref.watch(apiClientProvider)); }};
 
 }  // namespace app

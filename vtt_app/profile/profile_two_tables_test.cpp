@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
+#include "testing/widget_snapshot.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/profile/profile_controller.h"
 #include "vtt_app/tabletop/activity/activity_colors.h"
@@ -23,6 +26,8 @@ TEST(ProfileAtTwoTables, ARenameAndANewTableColourReachTheOtherTable) {
   ASSERT_TRUE(local.start());
   testing_support::TwoTables tables(local.url(), QSize(1024, 640));
   await(tables.open(QStringLiteral("Crossroads")), 20s);
+  await(tables.gmTable->movePlayersTo(*tables.scene));
+  ASSERT_TRUE(waitUntil([&] { return tables.playerTable->shownScene().has_value(); }, 10s));
   SceneTableScreen& gm = *tables.gmTable;
   ASSERT_TRUE(waitUntil([&] { return gm.nameOf("dev-player") == "Pat"; }, 10s));
   EXPECT_EQ(gm.game().activity().colourOf("dev-player"), ActivityColors::of("dev-player"));
@@ -41,6 +46,20 @@ TEST(ProfileAtTwoTables, ARenameAndANewTableColourReachTheOtherTable) {
   ASSERT_NE(player, members.end());
   EXPECT_EQ(player->displayName(), "Wren");
   EXPECT_EQ(player->tableColor(), QString("teal"));
+
+  // The player's ping on the GM's table, in the player's colour.
+  const auto pinged = [&] {
+    for (const Ping& ping : gm.game().activity().pings()) {
+      if (ping.userId == "dev-player") return true;
+    }
+    return false;
+  };
+  const bool pictures = !testing_support::snapshotFolder().isEmpty();
+  if (pictures) QTest::qWait(1500);  // the map drawn first
+  tables.playerTable->game().ping(gm.game().tabletopCamera().state().screenToWorld(tabletop::ScreenPoint(400, 300)));
+  ASSERT_TRUE(waitUntil(pinged, 10s));
+  if (pictures) QTest::qWait(300);
+  testing_support::saveSnapshot(tables.gmWindow.window(), QStringLiteral("profile-teal-ping"));
 }
 
 }  // namespace

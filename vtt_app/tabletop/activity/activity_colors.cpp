@@ -1,6 +1,7 @@
 #include "vtt_app/tabletop/activity/activity_colors.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 
 namespace app {
@@ -19,11 +20,17 @@ constexpr std::array<TableColor, 8> kTableColors{{
 }};
 
 // Over UTF-16 code units, so every client of the service, whatever its string type, picks the same colour.
+// Every frame colours each user's cursor and pings: ASCII ids (an ASCII byte is its own UTF-16 unit) are
+// hashed without converting them.
 std::uint32_t activityUserHash(std::string_view userId) {
   std::uint32_t hash = 0;
-  for (const char16_t unit : QString::fromUtf8(userId.data(), static_cast<qsizetype>(userId.size())).toStdU16String()) {
-    hash = (hash * 31u + unit) & 0x7FFFFFFFu;
+  const bool ascii = std::all_of(userId.begin(), userId.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    for (const char c : userId) hash = (hash * 31u + static_cast<unsigned char>(c)) & 0x7FFFFFFFu;
+    return hash;
   }
+  const QString text = QString::fromUtf8(userId.data(), static_cast<qsizetype>(userId.size()));
+  for (const QChar unit : text) hash = (hash * 31u + unit.unicode()) & 0x7FFFFFFFu;
   return hash;
 }
 

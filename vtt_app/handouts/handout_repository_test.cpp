@@ -21,7 +21,7 @@ using testing_support::Reply;
 // A client of the scripted service, and the base of the campaign "c/1", whose id needs escaping.
 class HandoutResourcesOnService : public ::testing::Test {
  protected:
-  HandoutResourcesOnService() { EXPECT_TRUE(service.start()); }
+  HandoutResourcesOnService() { EXPECT_TRUE(started); }
 
   // The one request of that method and path, as JSON.
   Json sentBody(const QByteArray& method, const QString& path) const {
@@ -31,6 +31,7 @@ class HandoutResourcesOnService : public ::testing::Test {
   }
 
   testing_support::TestService service;
+  bool started = service.start();  // before the client takes the address
   QNetworkAccessManager http;
   std::shared_ptr<const ApiClient> api = std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = service.url()});
   HandoutRepository handouts{api};

@@ -122,7 +122,7 @@ TEST_F(TablePicturesAtTwoTables, APictureShownGoesOnEveryTableAndThePaletteTakes
   EXPECT_EQ(stateOf(gmTable).onTable()->assetId(), "asset-harbour");
   ASSERT_TRUE(waitUntil([&] { return stateOf(playerTable).onTable().has_value(); }, 10s));
   EXPECT_EQ(stateOf(playerTable).onTable()->title(), "Harbour at night");
-  QTest::qWait(300);  // the toast's entrance
+  QTest::qWait(800);  // the table's and the toast's entrances
   testing_support::saveSnapshot(tables->gmWindow.window(), QStringLiteral("table-shown-toast"));
 
   // Another show of the same picture replaces nothing; the service's list marks it shown.
@@ -130,7 +130,8 @@ TEST_F(TablePicturesAtTwoTables, APictureShownGoesOnEveryTableAndThePaletteTakes
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_TRUE(listed[0].lastShownAt.has_value());
 
-  const PaletteItem* takeDown = tablePaletteItem(tablePaletteItems(gmTable), "table.takeDown");
+  const std::vector<PaletteItem> items = tablePaletteItems(gmTable);
+  const PaletteItem* takeDown = tablePaletteItem(items, "table.takeDown");
   ASSERT_TRUE(takeDown && takeDown->action);
   EXPECT_EQ(takeDown->label, QStringLiteral("Take down from the table"));
   EXPECT_TRUE(takeDown->enabled);

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "vtt_app/handouts/roll_table.h"
 #include "vtt_app/handouts/table_image.h"
+#include "vtt_app/handouts/table_images_repository.h"
 #include "vtt_app/realtime/show_outcome.h"
 
 namespace app {
@@ -145,6 +146,18 @@ TEST(TableImage, NameOfAFile) {
        }) {
     EXPECT_EQ(TableImage::nameOf(each.path), each.name) << each.path.toStdString();
   }
+}
+
+// The show-to-table dialog's last tab: 0 at first, kept for the run even while no page watches it.
+TEST(ShowToTableTab, StartsAtTheFirstTabAndKeepsTheOneChosen) {
+  platform::ProviderContainer container;
+  EXPECT_EQ(container.read(showToTableTabProvider), 0);
+  container.read(showToTableTabProvider.notifier()).choose(2);
+  EXPECT_EQ(container.read(showToTableTabProvider), 2);
+  {
+    const platform::Subscription watching = container.listen(showToTableTabProvider, [](int) {});
+  }
+  EXPECT_EQ(container.read(showToTableTabProvider), 2);
 }
 
 TEST(RefusalReason, LowerCasesTheFirstLetterAndEndsWithOneFullStop) {

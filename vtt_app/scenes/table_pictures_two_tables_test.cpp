@@ -110,8 +110,15 @@ TEST_F(TablePicturesAtTwoTables, TheGmWritesHandoutsAndTablesAndRollsForEachAudi
 TEST_F(TablePicturesAtTwoTables, APictureShownGoesOnEveryTableAndThePaletteTakesItDown) {
   SceneTableScreen& gmTable = *tables->gmTable;
   SceneTableScreen& playerTable = *tables->playerTable;
+  // The table fetches the pictures again when the service says they changed.
+  const platform::Subscription watching = gm().listen(tableImagesProvider(campaign), [](const auto&) {});
+  ASSERT_TRUE(waitUntil([&] { return gm().read(tableImagesProvider(campaign)).value().has_value(); }));
   const TableImage picture = await(gm().read(tableImagesRepositoryProvider)
                                        ->add(campaign, QStringLiteral("asset-harbour"), QStringLiteral("Harbour at night")));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& listed = gm().read(tableImagesProvider(campaign)).value();
+    return listed && listed->size() == 1;
+  }, 10s));
   EXPECT_EQ(tablePaletteItem(tablePaletteItems(gmTable), "table.takeDown")->enabled, false) << "nothing is up yet";
 
   const std::optional<QString> problem = await(gmTable.book().tableShower().show(

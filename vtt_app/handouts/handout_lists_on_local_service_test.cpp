@@ -143,10 +143,20 @@ TEST_F(HandoutListsOnLocalService, TablesAreAddedSavedAndRolledForTheirAudience)
   EXPECT_EQ(problemCode(asPlayer->roll(campaign, added.id(), protocol::RollVisibility::public_)), QStringLiteral("FORBIDDEN"));
   EXPECT_EQ(problemCode(asPlayer->addHandout(campaign)), QStringLiteral("FORBIDDEN"));
 
+  // Every change tells the other users' tables that the book changed, never the one who made it.
+  std::vector<QString> heardByPat, heardByGail;
+  QObject::connect(patSession.get(), &CampaignSession::bookChanges, patSession.get(),
+                   [&heardByPat](const QString& userId) { heardByPat.push_back(userId); });
+  std::shared_ptr<CampaignSession> gailSession = gm().read(campaignSessionProvider(campaign));
+  QObject::connect(gailSession.get(), &CampaignSession::bookChanges, gailSession.get(),
+                   [&heardByGail](const QString& userId) { heardByGail.push_back(userId); });
   await(tableList().remove(empty));
   await(tableList().remove(added));
   ASSERT_EQ(tablesHeld()->size(), 1u);
   EXPECT_EQ(tablesHeld()->front().name(), QStringLiteral("Weather"));
+  ASSERT_TRUE(waitUntil([&] { return heardByPat.size() == 2; }));
+  EXPECT_EQ(heardByPat.front(), QStringLiteral("dev-gail"));
+  EXPECT_TRUE(heardByGail.empty());
 }
 
 TEST_F(HandoutListsOnLocalService, TablePicturesChangeWithANoticeToTheGms) {

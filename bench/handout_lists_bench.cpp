@@ -39,10 +39,12 @@ struct HandoutListsBench {
     }
     for (int i = 0; i < kWatchers; ++i) {
       holding.push_back(container->listen(app::handoutsProvider(campaign), [this](const auto& list) {
-        if (list.value()) for (const app::Handout& handout : *list.value()) seen += handout.shown() ? 1 : handout.title().size();
+        if (list.value())
+          for (const app::Handout& handout : *list.value()) seen += handout.shown() ? 1 : handout.title().size();
       }));
       holding.push_back(container->listen(app::rollTablesProvider(campaign), [this](const auto& list) {
-        if (list.value()) for (const app::RollTable& table : *list.value()) seen += table.rows().size();
+        if (list.value())
+          for (const app::RollTable& table : *list.value()) seen += table.rows().size();
       }));
     }
     while (!handouts().held() || !tables().held()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -75,8 +77,8 @@ void BM_HandoutSaveInAThousand(benchmark::State& state) {
   std::vector<double> saves;
   int n = 0;
   for (auto _ : state) {
-    const app::Handout edited =
-        (*bench.handouts().held())[static_cast<std::size_t>(n % kRecords)].copyWith({.title = QStringLiteral("Edited %1").arg(n)});
+    const app::Handout edited = (*bench.handouts().held())[static_cast<std::size_t>(n % kRecords)].copyWith(
+        {.title = QStringLiteral("Edited %1").arg(n)});
     ++n;
     const auto start = std::chrono::steady_clock::now();
     QCoro::Task<app::Handout> saving = bench.handouts().save(edited);

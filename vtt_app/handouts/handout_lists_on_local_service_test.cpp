@@ -65,7 +65,8 @@ TEST_F(HandoutListsOnLocalService, HandoutsAreAddedSavedLocalFirstAndDeleted) {
   // Shown locally, then saved without its picture: the entry keeps its own shown flag, and the list shows
   // the new value before the service answers.
   handoutList().markShown(letter, true);
-  Handout edited = handoutsHeld()->front().copyWith({.title = QStringLiteral("Letter, torn"), .clearImage = true, .shown = false});
+  Handout edited =
+      handoutsHeld()->front().copyWith({.title = QStringLiteral("Letter, torn"), .clearImage = true, .shown = false});
   QCoro::Task<Handout> saving = handoutList().save(edited);
   EXPECT_EQ(handoutsHeld()->front(), edited.withShown(true));
   const Handout stored = await(std::move(saving));
@@ -105,9 +106,9 @@ TEST_F(HandoutListsOnLocalService, TablesAreAddedSavedAndRolledForTheirAudience)
   EXPECT_EQ(tablesHeld()->at(0).name(), QStringLiteral("Weather"));
   EXPECT_EQ(tablesHeld()->at(1), added) << "in the service's order";
 
-  const RollTable weighted =
-      added.copyWith(QStringLiteral("Rumours"), {{.weight = 3, .text = QStringLiteral("The miller lies")},
-                                                 {.weight = 1, .text = QStringLiteral("Wolves")}});
+  const RollTable weighted = added.copyWith(
+      QStringLiteral("Rumours"),
+      {{.weight = 3, .text = QStringLiteral("The miller lies")}, {.weight = 1, .text = QStringLiteral("Wolves")}});
   QCoro::Task<RollTable> saving = tableList().save(weighted);
   EXPECT_EQ(tablesHeld()->at(1), weighted);
   EXPECT_EQ(await(std::move(saving)), weighted);
@@ -138,9 +139,11 @@ TEST_F(HandoutListsOnLocalService, TablesAreAddedSavedAndRolledForTheirAudience)
 
   // Rolling a table without rows is refused in words; so is every call of a player.
   const RollTable empty = await(tableList().add());
-  EXPECT_EQ(problemCode(repository->roll(campaign, empty.id(), protocol::RollVisibility::self)), QStringLiteral("CONFLICT"));
+  EXPECT_EQ(problemCode(repository->roll(campaign, empty.id(), protocol::RollVisibility::self)),
+            QStringLiteral("CONFLICT"));
   const std::shared_ptr<HandoutRepository> asPlayer = player().read(handoutRepositoryProvider);
-  EXPECT_EQ(problemCode(asPlayer->roll(campaign, added.id(), protocol::RollVisibility::public_)), QStringLiteral("FORBIDDEN"));
+  EXPECT_EQ(problemCode(asPlayer->roll(campaign, added.id(), protocol::RollVisibility::public_)),
+            QStringLiteral("FORBIDDEN"));
   EXPECT_EQ(problemCode(asPlayer->addHandout(campaign)), QStringLiteral("FORBIDDEN"));
 
   // Every change tells the other users' tables that the book changed, never the one who made it.

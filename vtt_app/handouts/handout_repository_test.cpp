@@ -33,7 +33,8 @@ class HandoutResourcesOnService : public ::testing::Test {
   testing_support::TestService service;
   bool started = service.start();  // before the client takes the address
   QNetworkAccessManager http;
-  std::shared_ptr<const ApiClient> api = std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = service.url()});
+  std::shared_ptr<const ApiClient> api =
+      std::make_shared<ApiClient>(http, ApiClientOptions{.serviceAddress = service.url()});
   HandoutRepository handouts{api};
   TableImagesRepository images{api};
   const QString campaign = QStringLiteral("c/1");
@@ -89,7 +90,8 @@ TEST_F(HandoutResourcesOnService, TableCallsAndTheRollSendTheirBodies) {
                      {"tableRoll", {{"tableId", "t1"}, {"tableName", "Weather"}, {"rowText", "Sun"}}},
                      {"createdAt", "2026-12-19T12:00:00Z"}};
   service.on("POST", root + "/tables/t1/roll", Reply::json(roll));
-  const protocol::DiceRoll rolled = await(handouts.roll(campaign, QStringLiteral("t1"), protocol::RollVisibility::self));
+  const protocol::DiceRoll rolled =
+      await(handouts.roll(campaign, QStringLiteral("t1"), protocol::RollVisibility::self));
   EXPECT_EQ(rolled.result().total(), 3);
   ASSERT_TRUE(rolled.tableRoll());
   EXPECT_EQ(rolled.tableRoll()->rowText(), "Sun");
@@ -132,7 +134,8 @@ TEST_F(HandoutResourcesOnService, TablePictureCallsSendTheirBodies) {
   Json renamed = picture;
   renamed["name"] = "New map";
   service.on("PATCH", root + "/table/images/i1", Reply::json(renamed));
-  EXPECT_EQ(await(images.rename(campaign, QStringLiteral("i1"), QStringLiteral("New map"))).name, QStringLiteral("New map"));
+  EXPECT_EQ(await(images.rename(campaign, QStringLiteral("i1"), QStringLiteral("New map"))).name,
+            QStringLiteral("New map"));
   EXPECT_EQ(sentBody("PATCH", root + "/table/images/i1"), (Json{{"name", "New map"}}));
 
   service.on("DELETE", root + "/table/images/i1", Reply::json({{"unexpected", true}}));

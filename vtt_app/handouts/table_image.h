@@ -14,8 +14,8 @@ namespace app {
 
 struct TableImage {
   QString id;
-  QString name;     // under its tile, and the title on the table
-  QString assetId;  // the uploaded picture (a handout asset)
+  QString name;                                               // under its tile, and the title on the table
+  QString assetId;                                            // the uploaded picture (a handout asset)
   std::optional<base::Timestamp> lastShownAt = std::nullopt;  // none: never put on the table
 
   // "id", "name", "assetId" and "createdAt" are required texts (a base::TypeError otherwise) and

@@ -89,17 +89,19 @@ TEST_F(TablePicturesAtTwoTables, TheGmWritesHandoutsAndTablesAndRollsForEachAudi
 
   const RollTable table = await(rollTables.add());
   await(rollTables.save(table.copyWith(QStringLiteral("Omens"), {{.weight = 1, .text = QStringLiteral("A raven")},
-                                                                  {.weight = 1, .text = QStringLiteral("A comet")}})));
+                                                                 {.weight = 1, .text = QStringLiteral("A comet")}})));
   const std::shared_ptr<HandoutRepository> repository = gm().read(handoutRepositoryProvider);
   const protocol::DiceRoll secret = await(repository->roll(campaign, table.id(), protocol::RollVisibility::gm));
   const protocol::DiceRoll open = await(repository->roll(campaign, table.id(), protocol::RollVisibility::public_));
   EXPECT_EQ(open.expression(), "1d2");
   ASSERT_TRUE(open.tableRoll());
   EXPECT_EQ(open.tableRoll()->tableName(), "Omens");
-  ASSERT_TRUE(waitUntil([&] {
-    return chatHoldsRoll(gm(), campaign, secret.id()) && chatHoldsRoll(gm(), campaign, open.id()) &&
-           chatHoldsRoll(player(), campaign, open.id());
-  }, 10s));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return chatHoldsRoll(gm(), campaign, secret.id()) && chatHoldsRoll(gm(), campaign, open.id()) &&
+               chatHoldsRoll(player(), campaign, open.id());
+      },
+      10s));
   EXPECT_FALSE(chatHoldsRoll(player(), campaign, secret.id())) << "a roll for the GM stays with the GM";
 
   await(rollTables.remove(table));
@@ -113,12 +115,15 @@ TEST_F(TablePicturesAtTwoTables, APictureShownGoesOnEveryTableAndThePaletteTakes
   // The table fetches the pictures again when the service says they changed.
   const platform::Subscription watching = gm().listen(tableImagesProvider(campaign), [](const auto&) {});
   ASSERT_TRUE(waitUntil([&] { return gm().read(tableImagesProvider(campaign)).value().has_value(); }));
-  const TableImage picture = await(gm().read(tableImagesRepositoryProvider)
-                                       ->add(campaign, QStringLiteral("asset-harbour"), QStringLiteral("Harbour at night")));
-  ASSERT_TRUE(waitUntil([&] {
-    const auto& listed = gm().read(tableImagesProvider(campaign)).value();
-    return listed && listed->size() == 1;
-  }, 10s));
+  const TableImage picture =
+      await(gm().read(tableImagesRepositoryProvider)
+                ->add(campaign, QStringLiteral("asset-harbour"), QStringLiteral("Harbour at night")));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto& listed = gm().read(tableImagesProvider(campaign)).value();
+        return listed && listed->size() == 1;
+      },
+      10s));
   EXPECT_EQ(tablePaletteItem(tablePaletteItems(gmTable), "table.takeDown")->enabled, false) << "nothing is up yet";
 
   const std::optional<QString> problem = await(gmTable.book().tableShower().show(
@@ -144,7 +149,8 @@ TEST_F(TablePicturesAtTwoTables, APictureShownGoesOnEveryTableAndThePaletteTakes
   EXPECT_TRUE(takeDown->enabled);
   takeDown->action();
   EXPECT_FALSE(stateOf(gmTable).onTable().has_value()) << "the GM's own views drop it at once";
-  ASSERT_TRUE(waitUntil([&] { return tablePicturesToast(&gmTable) == QStringLiteral("Taken down from the table"); }, 10s));
+  ASSERT_TRUE(
+      waitUntil([&] { return tablePicturesToast(&gmTable) == QStringLiteral("Taken down from the table"); }, 10s));
   ASSERT_TRUE(waitUntil([&] { return !stateOf(playerTable).onTable().has_value(); }, 10s));
   EXPECT_FALSE(stateOf(gmTable).onTable().has_value());
   QTest::qWait(300);

@@ -213,8 +213,8 @@ class LocalService {
   // What the GM shows the players (local_service_handouts.cpp, local_service_book_reveals.cpp): a campaign's
   // handouts, roll tables (with ".../tables/{id}/roll") and uploaded table pictures over REST
   // ("api/campaigns/{campaign}/handouts", ".../tables" and ".../table/images", GMs only; a change of a handout
-  // or table tells the other users "BOOK_CHANGED", one of a picture the GMs "TABLE_IMAGES_CHANGED"), and the GM-only commands
-  // "HANDOUT_SHOW", "HANDOUT_HIDE", "TABLE_SHOW", "TABLE_TAKE_DOWN", "BOOK_REVEAL" and "BOOK_HIDE", each acked
+  // or table tells the other users "BOOK_CHANGED", one of a picture the GMs "TABLE_IMAGES_CHANGED"), and the GM-only
+  // commands "HANDOUT_SHOW", "HANDOUT_HIDE", "TABLE_SHOW", "TABLE_TAKE_DOWN", "BOOK_REVEAL" and "BOOK_HIDE", each acked
   // with its event ("HANDOUT_SHOWN", ...) and kept for the snapshot's "handouts", "table" and "book". Showing
   // a handout, or putting its picture on the table, and revealing a block post their chat cards, which the
   // ack carries as "message".

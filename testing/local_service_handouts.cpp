@@ -76,7 +76,8 @@ std::optional<base::Json> tableRowsOf(const base::Json& rows) {
   base::Json list = base::Json::array();
   for (const base::Json& row : rows) {
     if (!row.is_object() || !row.contains("weight") || !row["weight"].is_number_integer() || !row.contains("text") ||
-        !row["text"].is_string() || row["weight"].get<std::int64_t>() < 1 || row["weight"].get<std::int64_t>() > 1000000)
+        !row["text"].is_string() || row["weight"].get<std::int64_t>() < 1 ||
+        row["weight"].get<std::int64_t>() > 1000000)
       return std::nullopt;
     list.push_back({{"weight", row["weight"]}, {"text", row["text"]}});
   }
@@ -273,11 +274,12 @@ Reply LocalService::answerRollTables(const RecordedRequest& request, const User&
 QString LocalService::addTableImage(const QString& campaignId, const QString& name, const QString& assetId,
                                     std::optional<base::Timestamp> lastShownAt) {
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  _shows[campaignId].images.push_back({{"id", id.toStdString()},
-                                       {"name", name.toStdString()},
-                                       {"assetId", assetId.toStdString()},
-                                       {"createdAt", base::Timestamp::now().toIso8601()},
-                                       {"lastShownAt", lastShownAt ? base::Json(lastShownAt->toIso8601()) : base::Json()}});
+  _shows[campaignId].images.push_back(
+      {{"id", id.toStdString()},
+       {"name", name.toStdString()},
+       {"assetId", assetId.toStdString()},
+       {"createdAt", base::Timestamp::now().toIso8601()},
+       {"lastShownAt", lastShownAt ? base::Json(lastShownAt->toIso8601()) : base::Json()}});
   return id;
 }
 
@@ -354,9 +356,9 @@ void LocalService::addSampleShows(const QString& campaignId) {
 
   // A notice with the village's picture, on the table since the session began; a letter the players hold.
   addHandout(campaignId, QStringLiteral("Notice on the mill door"),
-                                    QStringLiteral("**Wanted:** brave souls to clear the *old mill* of goblins.\n\n"
-                                                   "Ask for Maren at the Green Goose."),
-                                    pictureId);
+             QStringLiteral("**Wanted:** brave souls to clear the *old mill* of goblins.\n\n"
+                            "Ask for Maren at the Green Goose."),
+             pictureId);
   const QString letter = addHandout(campaignId, QStringLiteral("Maren's letter"),
                                     QStringLiteral("Friends, the goblins came by the west road. Watch the pond."));
   Shows& shows = _shows[campaignId];
@@ -366,7 +368,8 @@ void LocalService::addSampleShows(const QString& campaignId) {
                 {1, QStringLiteral("A wolf was seen near the pond.")},
                 {1, QStringLiteral("The Green Goose waters its ale.")}});
   const base::Timestamp yesterday = base::Timestamp::now().plusMicros(-24LL * 3600 * 1000 * 1000);
-  const QString shownYesterday = addTableImage(campaignId, QStringLiteral("Village from the hill"), pictureId, yesterday);
+  const QString shownYesterday =
+      addTableImage(campaignId, QStringLiteral("Village from the hill"), pictureId, yesterday);
   addTableImage(campaignId, QStringLiteral("Mill at dusk"), pictureId);
   shows.onTable = {{"source", {{"kind", "IMAGE"}, {"id", shownYesterday.toStdString()}}},
                    {"assetId", pictureId.toStdString()},
@@ -466,7 +469,8 @@ bool LocalService::answerShows(const RealtimeConnection& connection, const Seat&
       const auto block = std::find_if(book["blocks"].begin(), book["blocks"].end(),
                                       [&](const base::Json& each) { return each["id"] == source["id"]; });
       if (block == book["blocks"].end()) return refuse("NOT_FOUND", "No such block.");
-      const base::Json asset = (*block)["body"].is_object() ? (*block)["body"].value("assetId", base::Json()) : base::Json();
+      const base::Json asset =
+          (*block)["body"].is_object() ? (*block)["body"].value("assetId", base::Json()) : base::Json();
       if (!asset.is_string()) return refuse("VALIDATION_FAILED", "That block has no picture.");
       onTable = {{"source", source}, {"assetId", asset}, {"title", blockTableTitle(book, *block)}};
     } else {

@@ -38,12 +38,6 @@ QString recordPath(const QString& campaignId, const char* list, const QString& i
   return campaignPath(campaignId, list) + QLatin1Char('/') + pathSegment(id);
 }
 
-QCoro::Task<protocol::DiceRoll> rollOnTable(std::shared_ptr<const ApiClient> api, QString path, base::Json body,
-                                            std::string what) {
-  const base::Json answer = co_await api->post(path, std::move(body));
-  co_return protocol::DiceRoll::fromJson(base::requireObject(answer, what));
-}
-
 QCoro::Task<> deleteRecord(std::shared_ptr<const ApiClient> api, QString path) { co_await api->remove(path); }
 
 }  // namespace
@@ -84,7 +78,8 @@ QCoro::Task<RollTable> HandoutRepository::changeTable(QString campaignId, QStrin
   base::Json list = base::Json::array();
   for (const RollTableRow& row : rows) list.push_back(row.toJson());
   return sendForRecord<RollTable>(_api, "PATCH", recordPath(campaignId, "/tables", id),
-                                  {{"name", name.toStdString()}, {"rows", std::move(list)}}, "The saved roll table answer");
+                                  {{"name", name.toStdString()}, {"rows", std::move(list)}},
+                                  "The saved roll table answer");
 }
 
 QCoro::Task<> HandoutRepository::deleteTable(QString campaignId, QString id) const {
@@ -93,8 +88,9 @@ QCoro::Task<> HandoutRepository::deleteTable(QString campaignId, QString id) con
 
 QCoro::Task<protocol::DiceRoll> HandoutRepository::roll(QString campaignId, QString tableId,
                                                         protocol::RollVisibility visibility) const {
-  return rollOnTable(_api, recordPath(campaignId, "/tables", tableId) + QStringLiteral("/roll"),
-                     {{"visibility", std::string(protocol::wireText(visibility))}}, "The table roll answer");
+  const QString path = recordPath(campaignId, "/tables", tableId) + QStringLiteral("/roll");
+  return sendForRecord<protocol::DiceRoll>(
+      _api, "POST", path, {{"visibility", std::string(protocol::wireText(visibility))}}, "The table roll answer");
 }
 
 }  // namespace app

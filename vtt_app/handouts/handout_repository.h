@@ -41,7 +41,8 @@ class HandoutRepository {
   // POST .../tables {"name": "", "rows": []}: the new table.
   QCoro::Task<RollTable> addTable(QString campaignId) const;
   // PATCH .../tables/<id> {"name", "rows"} with every row in list order.
-  QCoro::Task<RollTable> changeTable(QString campaignId, QString id, QString name, std::vector<RollTableRow> rows) const;
+  QCoro::Task<RollTable> changeTable(QString campaignId, QString id, QString name,
+                                     std::vector<RollTableRow> rows) const;
   QCoro::Task<> deleteTable(QString campaignId, QString id) const;
   // POST .../tables/<id>/roll {"visibility": "PUBLIC" | "GM" | "SELF"}: the service rolls for that audience
   // and answers the roll, whose table part carries the chosen row's text.

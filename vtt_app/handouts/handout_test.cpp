@@ -105,7 +105,9 @@ TEST(RollTable, ReadsDefaultsCopiesAndRefusesBadRows) {
 TEST(TableImage, ReadsTheRecordAndItsLastShownTime) {
   const Json base = {{"id", "i1"}, {"name", "Old map"}, {"assetId", "a1"}, {"createdAt", "2026-12-01T10:00:00Z"}};
   const TableImage plain = TableImage::fromJson(base);
-  EXPECT_EQ(plain, (TableImage{.id = QStringLiteral("i1"), .name = QStringLiteral("Old map"), .assetId = QStringLiteral("a1")}));
+  EXPECT_EQ(
+      plain,
+      (TableImage{.id = QStringLiteral("i1"), .name = QStringLiteral("Old map"), .assetId = QStringLiteral("a1")}));
   EXPECT_EQ(plain.lastShownAt, std::nullopt);
 
   Json shown = base;

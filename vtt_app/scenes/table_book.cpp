@@ -23,8 +23,8 @@
 #include "vtt_app/handouts/roll_tables_controller.h"
 #include "vtt_app/handouts/table_shower.h"
 #include "vtt_app/realtime/campaign_session.h"
-#include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/library_drops.h"
+#include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/sync/scene_sync.h"
 #include "vtt_app/scenes/table_book_views.h"
 #include "vtt_app/scenes/table_characters.h"
@@ -192,7 +192,7 @@ std::function<void(const protocol::ChatMessage&)> TableBook::chatPoster() const 
 std::function<void(const QString&, bool)> TableBook::shownMarker() const {
   // Outcomes may come after the table has gone: the marker holds no reference to it.
   return [alive = _alive, &container = _table._container, id = _table._campaign.id()](const QString& handoutId,
-                                                                                       bool shown) {
+                                                                                      bool shown) {
     if (*alive) container.read(handoutsProvider(id).notifier()).markShown(handoutId, shown);
   };
 }

@@ -76,7 +76,9 @@ void TableNotices::dispose() { _subscriptions.clear(); }
 
 void TableNotices::problem(const protocol::Problem& problem) { _screen.notice(QString::fromStdString(problem.detail())); }
 
-void TableNotices::tableImagesChanged() { _screen.container().invalidate(tableImagesProvider(_screen.campaign().id())); }
+void TableNotices::tableImagesChanged() {
+  _screen.container().invalidate(tableImagesProvider(_screen.campaign().id()));
+}
 
 void TableNotices::tableRulesChanged() {
   const std::optional<rules::TableRules>& rules = _screen.session().tableRules();

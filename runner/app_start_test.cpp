@@ -42,6 +42,7 @@
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/content_editors/spell_step_parts.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/tabletop/commands/command_palette.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_menu_list.h"
@@ -100,6 +101,7 @@
 #include "vtt_app/combat/stat_block_dock.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
+#include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/palette.h"
 
 namespace runner {
@@ -1574,6 +1576,35 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   ASSERT_NO_FATAL_FAILURE(showThePlayersInitiative(*root, window, *table, *initiative));
 
   EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The sample starts with a picture on the table: the GM takes it down through the command palette (Ctrl+K,
+// "Take down", Return), which is offered only while something is up ("window-palette-take-down" with the
+// query typed, "window-taken-down-toast" after).
+TEST_F(AppStartTest, TheGmTakesTheSamplesPictureDownFromThePalette) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::SceneTableScreen* table = nullptr;
+  ASSERT_NO_FATAL_FAILURE(continueToTheSampleTable(*root, table));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return table->session().state().value().onTable().has_value(); }));
+  EXPECT_EQ(table->session().state().value().onTable()->title(), "Village from the hill");
+  QTest::qWait(1500);  // the descending route's entrance settles
+  table->openPalette();
+  app::CommandPalette* palette = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] { return (palette = window.findChild<app::CommandPalette*>()) != nullptr; }));
+  QTest::keyClicks(&palette->field(), QStringLiteral("Take down"));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-palette-take-down"));
+  expectTextFits(window, QStringLiteral("the palette's take-down"));
+  QTest::keyClick(&palette->field(), Qt::Key_Return);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    const app::BrindleToast* toast = app::BrindleToast::current(table);
+    return toast && toast->message() == QStringLiteral("Taken down from the table");
+  }));
+  EXPECT_FALSE(table->session().state().value().onTable().has_value());
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-taken-down-toast"));
+  expectTextFits(window, QStringLiteral("the take-down toast"));
 }
 
 // On the sample campaign's live table the GM opens the Scene tab and imports a Universal VTT file through the

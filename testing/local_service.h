@@ -239,8 +239,10 @@ class LocalService {
   void addCampaignEntry(const QString& campaignId, base::Json entry);
 
   // What the GM shows the players (local_service_handouts.cpp, local_service_book_reveals.cpp): a campaign's
-  // handouts and roll tables over REST ("api/campaigns/{campaign}/handouts" and ".../tables", GMs only), and the GM-only commands
-  // "HANDOUT_SHOW", "HANDOUT_HIDE", "TABLE_SHOW", "TABLE_TAKE_DOWN", "BOOK_REVEAL" and "BOOK_HIDE", each acked
+  // handouts, roll tables (with ".../tables/{id}/roll") and uploaded table pictures over REST
+  // ("api/campaigns/{campaign}/handouts", ".../tables" and ".../table/images", GMs only; a change of a handout
+  // or table tells the other users "BOOK_CHANGED", one of a picture the GMs "TABLE_IMAGES_CHANGED"), and the GM-only
+  // commands "HANDOUT_SHOW", "HANDOUT_HIDE", "TABLE_SHOW", "TABLE_TAKE_DOWN", "BOOK_REVEAL" and "BOOK_HIDE", each acked
   // with its event ("HANDOUT_SHOWN", ...) and kept for the snapshot's "handouts", "table" and "book". Showing
   // a handout, or putting its picture on the table, and revealing a block post their chat cards, which the
   // ack carries as "message".
@@ -250,6 +252,9 @@ class LocalService {
   // A roll table of the campaign with these rows (weight and text), as a GM would have made it; its id.
   QString addRollTable(const QString& campaignId, const QString& name,
                        const std::vector<std::pair<int, QString>>& rows = {});
+  // An uploaded table picture of the campaign, as if the GM had added it; its id.
+  QString addTableImage(const QString& campaignId, const QString& name, const QString& assetId,
+                        std::optional<base::Timestamp> lastShownAt = std::nullopt);
   // The next of those commands is not taken: its connection is closed in its place, as when the connection
   // drops before the service reads it.
   void loseNextShowCommand() { _loseShowCommand = true; }
@@ -355,6 +360,15 @@ class LocalService {
                        const QStringList& rest);
   Reply answerRollTables(const RecordedRequest& request, const User& user, const QString& campaignId,
                          const QStringList& rest);
+  Reply answerTableImages(const RecordedRequest& request, const User& user, const QString& campaignId,
+                          const QStringList& rest);
+  // "BOOK_CHANGED" to the campaign's other users' tables after `user` changed the book, a handout or a table.
+  void bookChangedBy(const QString& campaignId, const User& user);
+  // "TABLE_IMAGES_CHANGED" to the campaign's GMs.
+  void tableImagesChanged(const QString& campaignId);
+  // The sample's picture of the village (a handout asset), its handouts (one with that picture, one shown),
+  // roll table, two table pictures (one shown yesterday) and the picture on the table.
+  void addSampleShows(const QString& campaignId);
   // A chat message with a card, stored and pushed as "CHAT_MESSAGE" to every member; the record.
   base::Json postCard(const Seat& seat, base::Json card);
 
@@ -364,6 +378,12 @@ class LocalService {
   Reply answerTalkHistory(const RecordedRequest& request, const User& user, const QString& campaignId,
                           const QString& resource);
   base::Timestamp talkTime();
+  // A chat or roll record's {"id", "campaignId", "authorId", "authorName"}.
+  base::Json talkRecord(const QString& campaignId, const User& author) const;
+  // A canonical expression rolled here: {"terms", "total"}.
+  base::Json rollDice(const std::string& canonical);
+  // A finished roll stored and pushed as "DICE_ROLLED" to whoever may see it.
+  void pushRoll(const QString& campaignId, const base::Json& record);
   // Every open seat of the campaign gets `envelope` through `filter` (none: as it stands); how many did.
   std::size_t broadcast(const QString& campaignId, const base::Json& envelope, const SeatFilter& filter = {});
   void notice(const QString& campaignId, const char* type, base::Json payload = base::Json::object());
@@ -553,6 +573,7 @@ class LocalService {
   struct Shows {
     std::vector<base::Json> handouts;
     std::vector<base::Json> tables;
+    std::vector<base::Json> images;  // the uploaded table pictures, as answered
     std::vector<std::string> shown;
     base::Json onTable;
     std::vector<std::string> revealed;

@@ -106,6 +106,26 @@ void LocalService::dropTablesOf(const QString& userId) {
 
 void LocalService::seedDice(std::uint64_t seed) { _dice = std::make_unique<base::SeededRandom>(seed); }
 
+base::Json LocalService::talkRecord(const QString& campaignId, const User& author) const {
+  return {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+          {"campaignId", campaignId.toStdString()},
+          {"authorId", author.id.toStdString()},
+          {"authorName", author.displayName.toStdString()}};
+}
+
+base::Json LocalService::rollDice(const std::string& canonical) {
+  if (!_dice) _dice = std::make_unique<base::SeededRandom>(std::random_device()());
+  return rollExpression(canonical, *_dice);
+}
+
+void LocalService::pushRoll(const QString& campaignId, const base::Json& record) {
+  _talk[campaignId].rolls.push_back(record);
+  broadcast(campaignId, Realtime::direct("DICE_ROLLED", record),
+            [record](const Seat& other, bool gm, const base::Json& envelope) {
+              return seesRoll(record, other.user.id.toStdString(), gm) ? std::optional(envelope) : std::nullopt;
+            });
+}
+
 base::Timestamp LocalService::talkTime() {
   // Strictly later than the one before, so the feed's order is the order things were said.
   _lastTalkMicros = std::max(base::Timestamp::now().micros(), _lastTalkMicros + 1);
@@ -119,11 +139,7 @@ bool LocalService::answerTalk(const RealtimeConnection& connection, const Seat& 
     _realtime->sendTo(connection, Realtime::reject(cmdId, "VALIDATION_FAILED", detail));
     return true;
   };
-  const std::string userId = seat.user.id.toStdString();
-  base::Json record = {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
-                       {"campaignId", seat.campaignId.toStdString()},
-                       {"authorId", userId},
-                       {"authorName", seat.user.displayName.toStdString()}};
+  base::Json record = talkRecord(seat.campaignId, seat.user);
   Talk& talk = _talk[seat.campaignId];
   SeatFilter filter;
   const char* pushed = nullptr;
@@ -159,10 +175,9 @@ bool LocalService::answerTalk(const RealtimeConnection& connection, const Seat& 
     if (payload.contains("label") && !payload["label"].is_null() && !payload["label"].is_object())
       return refuse("A roll's label must be an object.");
     if (const auto problem = protocol::DiceNotation::check(expression)) return refuse(problem->message());
-    if (!_dice) _dice = std::make_unique<base::SeededRandom>(std::random_device()());
     const std::string canonical = protocol::DiceNotation::canonical(expression);
     record["expression"] = canonical;
-    record["result"] = rollExpression(canonical, *_dice);
+    record["result"] = rollDice(canonical);
     record["visibility"] = visibility;
     if (payload.contains("label") && payload["label"].is_object()) record["label"] = payload["label"];
     record["createdAt"] = talkTime().toIso8601();

@@ -14,6 +14,7 @@
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/brindle_select.h"

@@ -21,6 +21,19 @@ Handout Handout::fromJson(const base::Json& object) {
   return Handout(std::move(f));
 }
 
+Handout Handout::copyWith(const HandoutChanges& changes) const {
+  HandoutFields f = _f;
+  if (changes.title) f.title = *changes.title;
+  if (changes.body) f.body = *changes.body;
+  if (changes.clearImage) {
+    f.imageAssetId.reset();
+  } else if (changes.imageAssetId) {
+    f.imageAssetId = changes.imageAssetId;
+  }
+  if (changes.shown) f.shown = *changes.shown;
+  return Handout(std::move(f));
+}
+
 Handout Handout::withShown(bool shown) const {
   HandoutFields f = _f;
   f.shown = shown;

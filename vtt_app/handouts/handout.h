@@ -25,6 +25,15 @@ struct HandoutFields {
   friend bool operator==(const HandoutFields&, const HandoutFields&) = default;
 };
 
+// The optional values of `Handout::copyWith`; each given one replaces its field.
+struct HandoutChanges {
+  std::optional<QString> title = std::nullopt;
+  std::optional<QString> body = std::nullopt;
+  std::optional<QString> imageAssetId = std::nullopt;
+  bool clearImage = false;  // no picture, whatever `imageAssetId` says
+  std::optional<bool> shown = std::nullopt;
+};
+
 class Handout {
  public:
   explicit Handout(HandoutFields fields) : _f(std::move(fields)) {}
@@ -41,6 +50,8 @@ class Handout {
   bool shown() const { return _f.shown; }
   std::int64_t sortOrder() const { return _f.sortOrder; }
 
+  // A copy with the given values; `id` and `sortOrder` always stay.
+  Handout copyWith(const HandoutChanges& changes) const;
   Handout withShown(bool shown) const;
   // The players' copy: id, title, body and picture.
   protocol::ShownHandoutDto asShown() const;

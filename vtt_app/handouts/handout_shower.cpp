@@ -34,11 +34,14 @@ QCoro::Task<> HandoutShower::set(QWidget* contextWidget, Handout handout, bool s
                            });
   });
   const CommandOutcome outcome = co_await std::move(sending);
+  const bool acked = std::holds_alternative<CommandAcked>(outcome);
+  // A failure turns the flag back even when the asking view has gone, so the lists never claim the players
+  // have what they never got; only the toast and the chat card need the view.
+  if (!acked && self._onShown) self._onShown(id, !shown);
   if (!showContextShown(context)) co_return;
 
   const QString verb = shown ? QStringLiteral("show") : QStringLiteral("hide");
-  if (!std::holds_alternative<CommandAcked>(outcome)) {
-    if (self._onShown) self._onShown(id, !shown);
+  if (!acked) {
     const auto* rejected = std::get_if<CommandRejected>(&outcome);
     const QString reason = rejected ? refusalReason(rejected->problem.detail()) : QStringLiteral("you're offline.");
     BrindleToast::show(context, QStringLiteral("Couldn't ") + verb + QStringLiteral(" that: ") + reason, std::nullopt, -1,

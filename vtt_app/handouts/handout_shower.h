@@ -8,7 +8,8 @@
 //                        [&](const QString& id, bool shown) { handouts.markShown(id, shown); });
 //   co_await shower.set(this, handout, true);   // "Shown to players: Letter", with "Hide again"
 //
-// When the asking view has gone by the time the outcome comes, nothing more happens. UI thread only.
+// When the asking view has gone by the time the outcome comes, a failure still turns the flag back; no toast
+// and no chat card follow. UI thread only.
 #include <qcoro/qcorotask.h>
 
 #include <QString>

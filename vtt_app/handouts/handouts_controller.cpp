@@ -25,6 +25,39 @@ QCoro::Task<HandoutsController::List> HandoutsController::reload() {
   co_return handouts;
 }
 
+QCoro::Task<Handout> HandoutsController::add() {
+  auto alive = keepAlive();
+  std::shared_ptr<HandoutRepository> repository = ref().read(handoutRepositoryProvider);
+  Handout added = co_await repository->addHandout(_campaignId);
+  if (mounted()) co_await reload();
+  co_return added;
+}
+
+QCoro::Task<> HandoutsController::remove(Handout handout) {
+  auto alive = keepAlive();
+  std::shared_ptr<HandoutRepository> repository = ref().read(handoutRepositoryProvider);
+  co_await repository->deleteHandout(_campaignId, handout.id());
+  if (mounted()) co_await reload();
+}
+
+QCoro::Task<Handout> HandoutsController::save(Handout handout) {
+  put(handout);
+  std::shared_ptr<HandoutRepository> repository = ref().read(handoutRepositoryProvider);
+  const bool noPicture = !handout.imageAssetId().has_value();
+  co_return co_await repository->changeHandout(_campaignId, handout.id(), handout.title(), handout.body(),
+                                               handout.imageAssetId(), noPicture);
+}
+
+void HandoutsController::put(const Handout& handout) {
+  patch(begin(), [&](const List& handouts) {
+    List next = handouts;
+    for (Handout& entry : next) {
+      if (entry.id() == handout.id()) entry = handout.withShown(entry.shown());
+    }
+    return next;
+  });
+}
+
 void HandoutsController::markShown(const QString& id, bool shown) {
   patch(begin(), [&](const List& handouts) {
     List next = handouts;

@@ -5,8 +5,11 @@
 //   const auto& handouts = container.read(app::handoutsProvider(campaignId));   // AsyncValue<vector<Handout>>
 //   container.read(app::handoutsProvider(campaignId).notifier()).markShown(id, true);
 //
-// Showing a handout changes only its local `shown` flag here (`markShown`); the service's own list
-// replaces it on the next load.
+// Saving is local first: `save` puts the handout into the list at once, keeping the entry's own `shown`,
+// then sends it; the answer is handed back, never written into the list, and a failed save keeps the local
+// value. Saves are not queued: the list holds the value put last. Adding and removing change the list only
+// by the reload after the service's answer. Showing a handout changes only its local `shown` flag here
+// (`markShown`); the service's own list replaces it on the next load.
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -24,6 +27,16 @@ class HandoutsController final : public ListHolder<Handout> {
 
   // Loads the list again and, while this holder is still the one in use, holds it; returns it either way.
   QCoro::Task<List> reload();
+  // POST, then a reload; the new handout as the service answered it.
+  QCoro::Task<Handout> add();
+  // DELETE, then a reload.
+  QCoro::Task<> remove(Handout handout);
+  // `put`, then PATCH with title, body and picture ("imageAssetId" always sent: the id, or null); the
+  // stored handout, not written into the list.
+  QCoro::Task<Handout> save(Handout handout);
+  // While a list is held: every entry of the handout's id takes its title, body and picture, keeping its
+  // own `shown`. Nothing is sent.
+  void put(const Handout& handout);
   // The handout of that id with its `shown` set, while a list is held; nothing is sent.
   void markShown(const QString& id, bool shown);
 

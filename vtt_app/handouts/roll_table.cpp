@@ -1,5 +1,6 @@
 #include "vtt_app/handouts/roll_table.h"
 
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,8 @@ RollTableRow RollTableRow::fromJson(const base::Json& object) {
   return {.weight = base::readInt(object, "weight"), .text = fields::text(object, "text")};
 }
 
+base::Json RollTableRow::toJson() const { return {{"weight", weight}, {"text", text.toStdString()}}; }
+
 RollTable::RollTable(QString id, QString name, std::vector<RollTableRow> rows, std::int64_t sortOrder)
     : _id(std::move(id)), _name(std::move(name)), _rows(std::move(rows)), _sortOrder(sortOrder) {}
 
@@ -29,9 +32,28 @@ RollTable RollTable::fromJson(const base::Json& object) {
                    std::move(rows), base::readOptionalInt(object, "sortOrder").value_or(0));
 }
 
-QString RollTable::rowCount() const {
-  const std::size_t count = _rows.size();
+RollTable RollTable::copyWith(QString name, std::vector<RollTableRow> rows) const {
+  return RollTable(_id, std::move(name), std::move(rows), _sortOrder);
+}
+
+namespace {
+
+QString rollTableRowsText(std::size_t count) {
   return QString::number(count) + (count == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+}
+
+}  // namespace
+
+QString RollTable::rowCount() const { return rollTableRowsText(_rows.size()); }
+
+QString RollTable::rowsLine(const std::vector<RollTableRow>& rows) {
+  if (rows.empty()) return QStringLiteral("No rows yet");
+  std::int64_t sides = 0;
+  // Saturates, so a hostile weight never overflows.
+  for (const RollTableRow& row : rows) {
+    if (__builtin_add_overflow(sides, row.weight, &sides)) sides = std::numeric_limits<std::int64_t>::max();
+  }
+  return rollTableRowsText(rows.size()) + QStringLiteral(" \u00B7 rolls 1d") + QString::number(sides);
 }
 
 }  // namespace app

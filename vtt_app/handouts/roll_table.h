@@ -4,7 +4,8 @@
 // `sortOrder` is read, kept and compared, never sent.
 //
 //   RollTable table = RollTable::fromJson(answer);
-//   table.rowCount();   // "3 rows"
+//   table.rowCount();                    // "3 rows"
+//   RollTable::rowsLine(table.rows());   // "3 rows · rolls 1d4" for weights 1, 2 and 1
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,8 @@ struct RollTableRow {
 
   // {"weight", "text"}, both required.
   static RollTableRow fromJson(const base::Json& object);
+  // {"weight", "text"}.
+  base::Json toJson() const;
   friend bool operator==(const RollTableRow&, const RollTableRow&) = default;
 };
 
@@ -35,8 +38,14 @@ class RollTable {
   const std::vector<RollTableRow>& rows() const { return _rows; }
   std::int64_t sortOrder() const { return _sortOrder; }
 
+  // The same table (id and sort order) with this name and these rows.
+  RollTable copyWith(QString name, std::vector<RollTableRow> rows) const;
+
   // "1 row", else "<n> rows" ("0 rows" for an empty table).
   QString rowCount() const;
+  // Any row list as the lists show it: "No rows yet", else the count and " · rolls 1d" with the sum of the
+  // weights.
+  static QString rowsLine(const std::vector<RollTableRow>& rows);
 
   friend bool operator==(const RollTable&, const RollTable&) = default;
 

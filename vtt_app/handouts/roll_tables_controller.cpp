@@ -23,4 +23,31 @@ QCoro::Task<RollTablesController::List> RollTablesController::reload() {
   co_return tables;
 }
 
+QCoro::Task<RollTable> RollTablesController::add() {
+  auto alive = keepAlive();
+  std::shared_ptr<HandoutRepository> repository = ref().read(handoutRepositoryProvider);
+  RollTable added = co_await repository->addTable(_campaignId);
+  if (mounted()) co_await reload();
+  co_return added;
+}
+
+QCoro::Task<> RollTablesController::remove(RollTable table) {
+  auto alive = keepAlive();
+  std::shared_ptr<HandoutRepository> repository = ref().read(handoutRepositoryProvider);
+  co_await repository->deleteTable(_campaignId, table.id());
+  if (mounted()) co_await reload();
+}
+
+QCoro::Task<RollTable> RollTablesController::save(RollTable table) {
+  patch(begin(), [&](const List& tables) {
+    List next = tables;
+    for (RollTable& entry : next) {
+      if (entry.id() == table.id()) entry = table;
+    }
+    return next;
+  });
+  std::shared_ptr<HandoutRepository> repository = ref().read(handoutRepositoryProvider);
+  co_return co_await repository->changeTable(_campaignId, table.id(), table.name(), table.rows());
+}
+
 }  // namespace app

@@ -155,14 +155,28 @@ TEST_F(ShowersOnLocalService, AFailedShowTurnsTheFlagBackAndSaysWhy) {
   EXPECT_EQ(toast(), QStringLiteral("Couldn't show that: only a GM of the campaign may do that."));
 }
 
-TEST_F(ShowersOnLocalService, AnOutcomeAfterTheViewHasGoneIsNotTold) {
+// Nothing is told once the asking view has gone, but a failure still turns the list's flag back: the lists
+// never claim the players have a handout they never got.
+TEST_F(ShowersOnLocalService, AnOutcomeAfterTheViewHasGoneIsNotToldButAFailureTurnsTheFlagBack) {
   const HandoutShower shower = handoutShower(gm());
   auto* gone = new QWidget(page);
   QCoro::Task<> showing = shower.set(gone, Handout({.id = QStringLiteral("ghost")}), true);
   delete gone;
   await(std::move(showing));
   EXPECT_EQ(toast(), QString());
-  EXPECT_EQ(flags, (std::vector<std::pair<QString, bool>>{{"ghost", true}}));  // not turned back
+  EXPECT_EQ(flags, (std::vector<std::pair<QString, bool>>{{"ghost", true}, {"ghost", false}}));
+
+  flags.clear();
+  gone = new QWidget(page);
+  showing = shower.set(gone, handout(letter), true);
+  delete gone;
+  await(std::move(showing));
+  EXPECT_EQ(flags, (std::vector<std::pair<QString, bool>>{{letter, true}}));  // acknowledged: it stays
+  EXPECT_TRUE(handout(letter).shown());
+  EXPECT_TRUE(messages.empty()) << "the chat card is not handed on";
+  EXPECT_EQ(toast(), QString());
+  await(shower.set(page, handout(letter), false));
+  BrindleToast::current(page)->dismiss();
 
   const TableShower table = tableShower(gm());
   gone = new QWidget(page);

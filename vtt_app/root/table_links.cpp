@@ -2,13 +2,17 @@
 
 #include <QPointer>
 
+#include "platform/state/detached_task.h"
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/campaigns/membership.h"
 #include "vtt_app/characters/characters_screen.h"
 #include "vtt_app/content_editors/content_library_screen.h"
+#include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
+#include "vtt_app/handouts/table_shower.h"
 #include "vtt_app/root/game_menu.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/ui/game_menu_here.h"
@@ -23,8 +27,15 @@ TableHooks appTableHooks() {
             CampaignSettingsScreen::open(context, container, campaign.id());
           },
       .toggleMySheet = [](SceneTableScreen& table) { table.characters().toggleMySheet(); },
+      // The toasts of the outcome go over the table.
+      .takeDown =
+          [](SceneTableScreen& table) {
+            platform::detach(table.book().tableShower().takeDown(&table), "Taking a picture off the table",
+                             AppLog::shared().failureSink("ws"));
+          },
       .stepBook = [](SceneTableScreen& table, int step) { table.stepBook(step); },
-      .openSheet = [](SceneTableScreen& table, const std::string& characterId) { table.characters().openSheet(characterId); },
+      .openSheet = [](SceneTableScreen& table,
+                      const std::string& characterId) { table.characters().openSheet(characterId); },
       .showMonsterStatBlock = [](SceneTableScreen& table) { table.characters().showMonsterStatBlock(); },
       // A character chosen there shows in the table's dock, as a sheet opened at the table does.
       .openCharacters =
@@ -35,14 +46,13 @@ TableHooks appTableHooks() {
                                                  if (shown) shown->characters().openSheet(characterId.toStdString());
                                                });
           },
-      .openContent = [](SceneTableScreen& table) { ContentLibraryScreen::open(&table, table.container(), table.campaign()); },
+      .openContent =
+          [](SceneTableScreen& table) { ContentLibraryScreen::open(&table, table.container(), table.campaign()); },
       .playTestPlayer = [](SceneTableScreen& table, const CampaignMember& member) { table.playTestPlayer(member); },
       // Inside a test player's table the menu acts in the test player's container: its "Sign out" ends that
       // session, never the GM's.
-      .testPlayerMenu =
-          [](QWidget* context, platform::ProviderContainer& container, const GameMenuPlace& place) {
-            showGameMenu(context, container, nullptr, place);
-          },
+      .testPlayerMenu = [](QWidget* context, platform::ProviderContainer& container,
+                           const GameMenuPlace& place) { showGameMenu(context, container, nullptr, place); },
   });
 }
 

@@ -635,6 +635,7 @@ void SceneTableScreen::changed(int change) {
   if (what == CampaignChange::members) _container.invalidate(membersProvider(_campaign.id()));
   if (what == CampaignChange::scenes) platform::detach(scenesChanged(), "Reloading the scene", {});
   if (what == CampaignChange::tableRules) _notices->tableRulesChanged();
+  if (what == CampaignChange::tableImages) _notices->tableImagesChanged();
   if (what == CampaignChange::content) {
     // Another user changed the campaign's content or its links: what shows it reads the service again.
     _container.invalidate(campaignEntriesProvider(_campaign.id()));

@@ -20,10 +20,11 @@
 #include "vtt_app/chat/chat_providers.h"
 #include "vtt_app/handouts/handout_shower.h"
 #include "vtt_app/handouts/handouts_controller.h"
+#include "vtt_app/handouts/roll_tables_controller.h"
 #include "vtt_app/handouts/table_shower.h"
 #include "vtt_app/realtime/campaign_session.h"
-#include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/library_drops.h"
+#include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/sync/scene_sync.h"
 #include "vtt_app/scenes/table_book_views.h"
 #include "vtt_app/scenes/table_characters.h"
@@ -188,8 +189,12 @@ std::function<void(const protocol::ChatMessage&)> TableBook::chatPoster() const 
   };
 }
 
-void TableBook::markShown(const QString& handoutId, bool shown) {
-  if (*_alive) _table._container.read(handoutsProvider(_table._campaign.id()).notifier()).markShown(handoutId, shown);
+std::function<void(const QString&, bool)> TableBook::shownMarker() const {
+  // Outcomes may come after the table has gone: the marker holds no reference to it.
+  return [alive = _alive, &container = _table._container, id = _table._campaign.id()](const QString& handoutId,
+                                                                                      bool shown) {
+    if (*alive) container.read(handoutsProvider(id).notifier()).markShown(handoutId, shown);
+  };
 }
 
 BookRevealer& TableBook::revealer() {
@@ -199,16 +204,15 @@ BookRevealer& TableBook::revealer() {
 
 TableShower& TableBook::tableShower() {
   if (!_tableShower) {
-    _tableShower = std::make_unique<TableShower>(_table._session, chatPoster(),
-                                                 [this](const QString& handoutId) { markShown(handoutId, true); });
+    _tableShower = std::make_unique<TableShower>(
+        _table._session, chatPoster(), [mark = shownMarker()](const QString& handoutId) { mark(handoutId, true); });
   }
   return *_tableShower;
 }
 
 HandoutShower& TableBook::handoutShower() {
   if (!_handoutShower) {
-    _handoutShower = std::make_unique<HandoutShower>(
-        _table._session, chatPoster(), [this](const QString& handoutId, bool shown) { markShown(handoutId, shown); });
+    _handoutShower = std::make_unique<HandoutShower>(_table._session, chatPoster(), shownMarker());
   }
   return *_handoutShower;
 }
@@ -324,9 +328,11 @@ BookController& TableBook::bookController() const {
 }
 
 void TableBook::bookChangedBy(const QString& userId) {
-  // The GM's own edits are in the book already; another GM's bring the handouts and the book again.
+  // The GM's own edits are in the book already; another GM's bring the handouts, the roll tables and the
+  // book again.
   if (!*_alive || (_table._userId && userId.toStdString() == *_table._userId)) return;
   _table._container.invalidate(handoutsProvider(_table._campaign.id()));
+  _table._container.invalidate(rollTablesProvider(_table._campaign.id()));
   platform::detach(
       [](BookController& controller) -> QCoro::Task<> {
         try {

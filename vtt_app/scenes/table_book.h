@@ -151,7 +151,8 @@ class TableBook {
   const Book* loadedBook() const;
   BookController& bookController() const;
   std::function<void(const protocol::ChatMessage&)> chatPoster() const;
-  void markShown(const QString& handoutId, bool shown);
+  // Marks a handout shown or not in the campaign's list while the table is there.
+  std::function<void(const QString&, bool)> shownMarker() const;
   void bookChangedBy(const QString& userId);
 
   SceneTableScreen& _table;

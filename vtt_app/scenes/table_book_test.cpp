@@ -10,6 +10,8 @@
 #include "vtt_app/book/book_tab_controller.h"
 #include "vtt_app/book/journal_controller.h"
 #include "vtt_app/book/run_guide.h"
+#include "vtt_app/handouts/handouts_controller.h"
+#include "vtt_app/handouts/roll_tables_controller.h"
 #include "testing/two_tables.h"
 #include "vtt_app/scenes/scripted_table_testing.h"
 #include "vtt_app/scenes/sidebar_controller.h"
@@ -264,16 +266,32 @@ TEST_F(TableBookOnScriptedTable, ShowMeOnABookWithoutChaptersMakesAnAreaAndArmsI
   EXPECT_EQ(gm.game().pins().armed.value(), (ArmedPin{"", area.id().toStdString()}));
 }
 
-// Another GM's change to the book brings it again; the table's own does not need to.
+// Another GM's change to the book brings it again, with the handouts and the roll tables; the table's own
+// does not need to.
 TEST_F(TableBookOnScriptedTable, AnotherUsersBookChangeReloadsTheBook) {
   sessionOnConnect = sessionOf("GM", std::nullopt);
   SceneTableScreen& gm = open(*gmCampaign, scene[0]);
-  ASSERT_TRUE(testing_support::waitUntil([&] { return loaded(gm) != nullptr; }));
-  // A chapter the table's book has not heard of.
-  testing_support::await(container->read(bookRepositoryProvider)->addChapter(gm.campaign().id(), QStringLiteral("Two")));
+  const QString campaignId = gm.campaign().id();
+  holding.push_back(container->listen(handoutsProvider(campaignId), [](const auto&) {}));
+  holding.push_back(container->listen(rollTablesProvider(campaignId), [](const auto&) {}));
+  const auto listed = [&](const auto& provider) -> std::size_t {
+    const auto& list = container->read(provider).value();
+    return list ? list->size() : 0;
+  };
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return loaded(gm) != nullptr && container->read(handoutsProvider(campaignId)).value() &&
+           container->read(rollTablesProvider(campaignId)).value();
+  }));
+  // A chapter, a handout and a table the table has not heard of.
+  testing_support::await(container->read(bookRepositoryProvider)->addChapter(campaignId, QStringLiteral("Two")));
+  local.addHandout(campaignId, QStringLiteral("Letter"));
+  local.addRollTable(campaignId, QStringLiteral("Omens"));
   EXPECT_TRUE(loaded(gm)->chapters().empty());
   realtime.send(Realtime::direct("BOOK_CHANGED", {{"userId", "another-gm"}}));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return loaded(gm) && loaded(gm)->chapters().size() == 1; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return loaded(gm) && loaded(gm)->chapters().size() == 1 && listed(handoutsProvider(campaignId)) == 1 &&
+           listed(rollTablesProvider(campaignId)) == 1;
+  }));
 }
 
 

@@ -6,6 +6,7 @@
 
 #include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/handouts/table_images_repository.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
@@ -74,6 +75,10 @@ void TableNotices::listenToSettings() {
 void TableNotices::dispose() { _subscriptions.clear(); }
 
 void TableNotices::problem(const protocol::Problem& problem) { _screen.notice(QString::fromStdString(problem.detail())); }
+
+void TableNotices::tableImagesChanged() {
+  _screen.container().invalidate(tableImagesProvider(_screen.campaign().id()));
+}
 
 void TableNotices::tableRulesChanged() {
   const std::optional<rules::TableRules>& rules = _screen.session().tableRules();

@@ -46,6 +46,8 @@ class TableNotices {
   void problem(const protocol::Problem& problem);
   // The session's table rules changed.
   void tableRulesChanged();
+  // The GM's uploaded table pictures changed: whatever lists them fetches them again.
+  void tableImagesChanged();
   void roleChanged();
   void showTurn();
   void initiativeWaitingChanged();

@@ -136,8 +136,8 @@ TEST(GameMenuEntries, SettingsAndProfileBackLinksNameThePlaceTheyReturnTo) {
     const char* entry;
     const char* back;
   };
-  for (const Case& c : {Case{GameMenuPlace::hall(), "settings", "Your campaigns"}, Case{tablePlace(true), "settings", "The table"},
-                        Case{tablePlace(false), "profile", "The table"}, Case{GameMenuPlace::page(), "settings", "Back"}}) {
+  for (const Case& c : {Case{GameMenuPlace::hall(), "settings", "Back"}, Case{tablePlace(true), "settings", "Back"},
+                        Case{tablePlace(false), "profile", "The table"}, Case{GameMenuPlace::page(), "profile", "Back"}}) {
     SCOPED_TRACE(std::string(c.entry) + " → " + c.back);
     showGameMenu(kit.stack().current()->page(), container, nullptr, c.place, GameMenuPages{});
     ASSERT_NE(gameMenuOn(kit.stack()), nullptr);
@@ -145,10 +145,17 @@ TEST(GameMenuEntries, SettingsAndProfileBackLinksNameThePlaceTheyReturnTo) {
     ASSERT_TRUE(waitUntil([&] {
       return kit.stack().current()->settings().name == c.entry && !kit.stack().current()->isDialog();
     }));
-    auto* back = kit.stack().current()->page()->findChild<TitleBackLink*>();
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->label(), c.back);
-    back->press();
+    if (std::string_view(c.entry) == "settings") {
+      // The settings page has the kit's top bar, whose back button goes back to where the menu was.
+      auto* bar = kit.stack().current()->page()->findChild<BrindleTopBar*>();
+      ASSERT_TRUE(bar && bar->backButton());
+      bar->backButton()->press();
+    } else {
+      auto* back = kit.stack().current()->page()->findChild<TitleBackLink*>();
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->label(), c.back);
+      back->press();
+    }
     ASSERT_TRUE(waitUntil([&] { return kit.stack().current() == place; })) << "returns to where the menu was opened";
   }
 }

@@ -25,6 +25,7 @@
 #include "vtt_app/root/table_links.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -285,16 +286,17 @@ TEST_F(GameMenuInApp, EntriesActOnTheStackFromTheHallAndFromATitlePage) {
   choose("settings");
   ASSERT_TRUE(waitUntil([&] { return currentName() == "settings" && !stack().current()->isDialog(); }));
 
-  // The settings page's framed button gives the plain page place: no Settings, Your campaigns.
+  // The settings page's top bar button gives the plain page place: no Settings, Your campaigns.
   auto* button = stack().current()->page()->findChild<GameMenuButton*>("menu.button");
   ASSERT_NE(button, nullptr);
-  EXPECT_TRUE(button->isFramed());
   button->press();
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   EXPECT_EQ(menu()->place().kind, GameMenuKind::page);
   EXPECT_EQ(menu()->entries().join(' '), "resume profile shortcuts feedback campaigns signOut quit");
   choose("shortcuts");
   ASSERT_TRUE(waitUntil([&] { return currentName() == "settings" && !stack().current()->isDialog(); }));
+  EXPECT_EQ(stack().routes().size(), 2u) << "back to the open page, not a second one";
+  EXPECT_EQ(qobject_cast<SettingsScreen*>(stack().current()->page())->current(), SettingsSection::shortcuts);
   button->press();
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   choose("profile");

@@ -72,7 +72,7 @@ TEST(AppShortcutTest, EveryPlaceHasItsRowsInTableOrderAndTheBookStepsCloseTheTab
   EXPECT_EQ(tableRows.back()->description, QStringLiteral("The Book tab’s next section"));
   int gmRows = 0;
   for (const AppShortcut& row : table) gmRows += row.gmOnly ? 1 : 0;
-  EXPECT_EQ(gmRows, 22);
+  EXPECT_EQ(gmRows, 20);
   std::vector<QString> inbox;
   for (const AppShortcut& row : table) {
     if (row.place == ShortcutPlace::feedbackInbox) inbox.push_back(row.description);

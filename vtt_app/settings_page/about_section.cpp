@@ -65,6 +65,7 @@ AboutSection::AboutSection(platform::ProviderContainer& container, QWidget* pare
   updateRow->setSpacing(12);
   _checkButton = new BrindleButton(QStringLiteral("Check for updates"), BrindleButtonKind::tonal, this);
   _checkButton->setObjectName(QStringLiteral("settings.checkUpdates"));
+  _checkButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   updateRow->addWidget(_checkButton, 0, Qt::AlignVCenter);
   _updateText = aboutText({}, text.bodyMedium, this);
   _updateText->setObjectName(QStringLiteral("about.updateLine"));
@@ -78,6 +79,7 @@ AboutSection::AboutSection(platform::ProviderContainer& container, QWidget* pare
   _messageLabel = aboutText({}, text.bodyMedium.withColor(palette::secondary), this);
   _messageLabel->setObjectName(QStringLiteral("about.message"));
   updateRow->addWidget(_messageLabel, 1, Qt::AlignVCenter);
+  updateRow->addStretch(0);
   column->addLayout(updateRow);
   column->addSpacing(20);
   column->addWidget(brindleDivider(this));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "testing/await.h"
 #include "testing/local_service_users.h"
@@ -52,10 +54,19 @@ BrindleButton* aboutButton(AboutSection& section, const char* key) {
 class AboutSectionTest : public ::testing::Test {
  protected:
   void open() {
+    delete section.data();  // before the container it watches
     container = rig.container({platform::override(serverUrlProvider, QUrl(QStringLiteral("https://play.brindlemoor.example/")))});
-    section = std::make_unique<AboutSection>(*container);
-    section->resize(640, 360);
-    section->show();
+    place();
+  }
+  // A new section on a page of its own, as the settings page shows it.
+  void place() {
+    auto page = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(20, 20, 20, 20);
+    section = new AboutSection(*container, page.get());
+    column->addWidget(section);
+    kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
+    QTest::qWait(10);
   }
   void checkNow() {
     aboutButton(*section, "settings.checkUpdates")->press();
@@ -64,12 +75,13 @@ class AboutSectionTest : public ::testing::Test {
   UpdateFlow& flow() { return container->read(updateStateProvider.notifier()); }
   void snapshot(const QString& name) {
     QTest::qWait(20);
-    testing_support::saveSnapshot(*section, name);
+    testing_support::saveSnapshot(kit.window(), name);
   }
 
   UpdateTestRig rig;
   std::unique_ptr<platform::ProviderContainer> container;
-  std::unique_ptr<AboutSection> section;
+  KitTestWindow kit{{680, 380}, ReduceMotion::on};
+  QPointer<AboutSection> section;
   testing_support::EventDrain drain;
 };
 
@@ -144,9 +156,9 @@ TEST_F(AboutSectionTest, LeavingDuringACheckKeepsTheStateTheCheckSetAndANewSecti
   rig.publish("0.19.0", UpdateTestRig::installer(1000));
   open();
   aboutButton(*section, "settings.checkUpdates")->press();
-  section.reset();
+  delete section.data();
   ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<UpdateOffered>(container->read(updateStateProvider)); }));
-  section = std::make_unique<AboutSection>(*container);
+  place();
   EXPECT_FALSE(section->checking());
   EXPECT_EQ(aboutButton(*section, "settings.checkUpdates")->label(), QStringLiteral("Check for updates"));
   EXPECT_EQ(aboutShown(*section), (AboutShown{.line = QStringLiteral("Brindlemoor 0.19.0 is out."), .download = true}));
@@ -155,13 +167,17 @@ TEST_F(AboutSectionTest, LeavingDuringACheckKeepsTheStateTheCheckSetAndANewSecti
 class AboutSignedInTest : public testing_support::LocalServiceUsers {};
 
 TEST_F(AboutSignedInTest, SignedInTheFeedbackRowOpensTheDialogForTheSettingsPlace) {
-  KitTestWindow kit({1280, 720}, ReduceMotion::on);
+  KitTestWindow kit({680, 380}, ReduceMotion::on);
   platform::ProviderContainer& container = signedIn(QStringLiteral("Ada"));
-  auto* page = new AboutSection(container);
-  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(page)));
+  auto host = std::make_unique<QWidget>();
+  auto* column = new QVBoxLayout(host.get());
+  column->setContentsMargins(20, 20, 20, 20);
+  auto* page = new AboutSection(container, host.get());
+  column->addWidget(page);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::move(host)));
   QTest::qWait(30);
   ASSERT_FALSE(page->findChild<QWidget*>(QStringLiteral("about.feedbackRow"))->isHidden());
-  testing_support::saveSnapshot(*page, QStringLiteral("settings-about-signed-in"));
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("settings-about-signed-in"));
   aboutButton(*page, "about.feedback")->press();
   ASSERT_TRUE(waitUntil([&] { return kit.window().findChild<FeedbackDialog*>() != nullptr; }));
   EXPECT_EQ(kit.window().findChild<FeedbackDialog*>()->place().place, QStringLiteral("settings"));

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "vtt_app/app/app_settings_notifier.h"
@@ -79,7 +80,7 @@ DisplaySection::DisplaySection(platform::ProviderContainer& container, QWidget* 
     segments.push_back({.value = scale, .label = scalePercentText(scale), .key = scaleSegmentKey(scale)});
   }
   _scales = new BrindleSegmented(std::move(segments));
-  _scales->setFixedWidth(sectionSegmentedWidth);
+  _scales->setFixedWidth(std::max(sectionSegmentedWidth, _scales->sizeHint().width()));
   _scales->setOnChanged([this](std::optional<QVariant> value) {
     if (value) setScale(value->toDouble());
   });
@@ -149,7 +150,8 @@ AccessibilitySection::AccessibilitySection(platform::ProviderContainer& containe
        {.value = static_cast<int>(ReduceMotion::on), .label = QStringLiteral("On"), .key = QStringLiteral("settings.motion.on")},
        {.value = static_cast<int>(ReduceMotion::off), .label = QStringLiteral("Off"),
         .key = QStringLiteral("settings.motion.off")}});
-  _motion->setFixedWidth(sectionSegmentedWidth);
+  // Wider than the others where a label would be cut: the segments are equally wide.
+  _motion->setFixedWidth(std::max(sectionSegmentedWidth, _motion->sizeHint().width()));
   platform::ProviderContainer* shared = &container;
   _motion->setOnChanged([shared](std::optional<QVariant> value) {
     if (!value) return;

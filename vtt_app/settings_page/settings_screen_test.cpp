@@ -98,6 +98,7 @@ TEST_F(SettingsScreenTest, KeysPickTheSectionsAndTheChoiceOutlivesThePageAndARes
       << "no account while signed out";
   EXPECT_EQ(sectionOf(page), QStringLiteral("display"));
   EXPECT_NE(qobject_cast<DisplaySection*>(page.sectionView()), nullptr);
+  QTest::qWait(400);
   testing_support::saveSnapshot(kit.window(), QStringLiteral("settings-page-display"));
 
   QWidget* list = page.list();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 #include "testing/await.h"
@@ -16,7 +17,9 @@
 #include "vtt_app/scenes/table_hooks.h"
 #include "vtt_app/settings_page/notifications_section.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_row.h"
+#include "vtt_app/ui/kit_test_window.h"
 
 namespace app {
 namespace {
@@ -72,6 +75,7 @@ class TableNotifierTest : public ::testing::Test {
 
   std::shared_ptr<RecordingNoticeSink> sink = std::make_shared<RecordingNoticeSink>();
   bool inFront = false;
+  KitTestWindow kit{{680, 320}, ReduceMotion::on};
   QStringList console;
   std::vector<QUrl> opened;
 };
@@ -171,12 +175,16 @@ TEST_F(TableNotifierTest, TheSectionSwitchesTheNoticesAndLeadsToTheSystemSetting
   EXPECT_EQ(await(container->read(notificationPermissionProvider.future())), NotificationPermission::refused);
   EXPECT_EQ(sink->asks, 2) << "not granted: asked a second time";
 
-  NotificationsSection section(*container);
-  section.resize(640, 400);
-  section.show();
+  auto host = std::make_unique<QWidget>();
+  auto* column = new QVBoxLayout(host.get());
+  column->setContentsMargins(20, 20, 20, 20);
+  auto* shown = new NotificationsSection(*container, host.get());
+  column->addWidget(shown);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::move(host)));
+  NotificationsSection& section = *shown;
   EXPECT_FALSE(section.refusedRow()->isHidden());
   QTest::qWait(30);
-  testing_support::saveSnapshot(section, QStringLiteral("settings-notifications-refused"));
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("settings-notifications-refused"));
   section.refusedRow()->findChild<BrindleButton*>()->press();
   ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
   EXPECT_EQ(opened.front(), QUrl(QStringLiteral("ms-settings:notifications")));
@@ -197,7 +205,8 @@ TEST_F(TableNotifierTest, TheSectionSwitchesTheNoticesAndLeadsToTheSystemSetting
   whisper->press();
   EXPECT_FALSE(container->read(appSettingsProvider).notifyWhisper());
   QTest::qWait(30);
-  testing_support::saveSnapshot(section, QStringLiteral("settings-notifications"));
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("settings-notifications"));
+  delete shown;  // before the container it watches
 }
 
 // Two apps at one table: the GM whispers to the player, whose window is behind another.

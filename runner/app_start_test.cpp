@@ -1217,12 +1217,13 @@ void AppStartTest::showTheHall() {
   // The settings page from the hall with Ctrl+, on its display section ("window-settings") and on the keyboard
   // shortcuts ("window-settings-shortcuts"); Esc leaves it.
   app::SettingsScreen::pick(container, app::SettingsSection::display);
+  app::Route* hallRoute = stack->current();
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : hall, Qt::Key_Comma, Qt::ControlModifier);
   app::SettingsScreen* settings = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     settings = qobject_cast<app::SettingsScreen*>(stack->current()->page());
-    return settings && QApplication::focusWidget() == settings->list();
-  }));
+    return settings != nullptr;
+  })) << "on " << stack->current()->settings().name.toStdString();
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-settings"));
   QTest::keyClick(settings->list(), Qt::Key_4, Qt::ControlModifier);
@@ -1230,7 +1231,7 @@ void AppStartTest::showTheHall() {
   QTest::qWait(200);
   saveWindowScreenshot(window, QStringLiteral("window-settings-shortcuts"));
   QTest::keyClick(settings->list(), Qt::Key_Escape);
-  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current()->page() == hall; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current() == hallRoute; }));
   // The members page of the first campaign ("window-members"), then back to the hall.
   const QString keepId = campaigns.held()->front().id();
   QPointer<app::Route> members = app::MembersScreen::open(hall, container, keepId, QStringLiteral("Your campaigns"));

@@ -185,13 +185,17 @@ void SettingsScreen::showSection() {
   // A new content each time, so a section starts at the top and keeps nothing of its own.
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("settings.content.") + settingsSectionName(_current));
-  auto* column = new QHBoxLayout(content);
+  auto* column = new QVBoxLayout(content);
   column->setContentsMargins(32, 24, 32, 32);
+  auto* line = new QHBoxLayout;
   _view = makeSettingsSectionView(_current, _container);
   _view->setParent(content);
   _view->setMaximumWidth(sectionContentWidth);
-  column->addWidget(_view, 1, Qt::AlignTop | Qt::AlignLeft);
-  column->addStretch(0);
+  // The view fills the width up to its limit; what is left stays empty at the end.
+  line->addWidget(_view, 100);
+  line->addStretch(1);
+  column->addLayout(line);
+  column->addStretch(1);
   if (QWidget* old = _scroll->takeWidget()) old->deleteLater();
   _scroll->setWidget(content);
 }

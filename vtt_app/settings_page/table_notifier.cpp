@@ -30,7 +30,8 @@ QIcon appIconForTray() {
   return QApplication::windowIcon();
 }
 
-// Linux notification servers may read the body as markup; what other users wrote must stay plain text.
+}  // namespace
+
 QString noticeBodyForSystem(const QString& body) {
 #ifdef Q_OS_LINUX
   return body.toHtmlEscaped();
@@ -38,8 +39,6 @@ QString noticeBodyForSystem(const QString& body) {
   return body;
 #endif
 }
-
-}  // namespace
 
 bool applicationIsActive() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 

@@ -104,6 +104,10 @@ class TableNotifier {
 // where the 80th would split a surrogate pair), trailing white space dropped, and "…" added.
 QString whisperNoticeText(const QString& text);
 
+// A notice's body as the system's facility is handed it: Linux notification servers may read the body as
+// markup, so there it is escaped, and what other users wrote stays plain text.
+QString noticeBodyForSystem(const QString& body);
+
 // The address of the system's notification settings.
 inline const QUrl systemNotificationSettingsUrl{QStringLiteral("ms-settings:notifications")};
 

@@ -127,6 +127,10 @@ TEST_F(TableNotifierTest, AWhisperIsCutAtEightyUnitsWithoutSplittingACharacter) 
   }
   const QString cut = whisperNoticeText(QString(79, 'a') + face);
   EXPECT_FALSE(cut.at(cut.size() - 2).isHighSurrogate()) << "no half of a pair before the ellipsis";
+#ifdef Q_OS_LINUX
+  EXPECT_EQ(noticeBodyForSystem(QStringLiteral("<b>loud</b> & <a href=\"x\">here</a>")),
+            QStringLiteral("&lt;b&gt;loud&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;here&lt;/a&gt;"));
+#endif
 }
 
 TEST_F(TableNotifierTest, AFacilityThatCannotStartLeavesThePermissionUnknownAndEveryNoticeSilent) {

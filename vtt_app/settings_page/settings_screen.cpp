@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -91,6 +92,11 @@ void SettingsSectionRow::paintPress(QPainter& painter, const BrindlePressState& 
   box.addRoundedRect(QRectF(rect()), 6, 6);
   if (_selected) {
     painter.fillPath(box, palette::primaryContainer);
+    // The list holds the keys: its current row shows where the arrows step from.
+    if (parentWidget() && parentWidget()->hasFocus()) {
+      painter.setPen(QPen(palette::primary, 1));
+      painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
   } else {
     painter.fillPath(box, state.wash());
   }
@@ -209,6 +215,9 @@ void SettingsScreen::step(int by) {
 }
 
 bool SettingsScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _list && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    for (SettingsSectionRow* row : _list->findChildren<SettingsSectionRow*>()) row->update();
+  }
   if (watched == _list && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {

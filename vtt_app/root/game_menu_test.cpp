@@ -281,6 +281,14 @@ TEST_F(GameMenuInApp, InTheHallEscFirstLetsGoOfATextFieldAndSigningOutElsewhereC
 
 TEST_F(GameMenuInApp, EntriesActOnTheStackFromTheHallAndFromATitlePage) {
   signIn();
+  // "Keyboard shortcuts" from the hall, which has no sheet of its own: the settings page on its shortcuts.
+  escape();
+  ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
+  choose("shortcuts");
+  ASSERT_TRUE(waitUntil([&] { return currentName() == "settings" && !stack().current()->isDialog(); }));
+  EXPECT_EQ(qobject_cast<SettingsScreen*>(stack().current()->page())->current(), SettingsSection::shortcuts);
+  stack().pop();
+  ASSERT_TRUE(waitUntil([&] { return stack().routes().size() == 1; }));
   escape();
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   choose("settings");

@@ -48,6 +48,7 @@
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/hall/campaign_card.h"
 #include "vtt_app/hall/campaign_grid.h"
@@ -1215,6 +1216,24 @@ void AppStartTest::showTheHall() {
   saveWindowScreenshot(window, QStringLiteral("window-game-menu"));
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : stack->current()->page(), Qt::Key_Escape);
   ASSERT_TRUE(testing_support::waitUntil([&] { return !stack->current()->isDialog(); }));
+  // The settings page from the hall with Ctrl+, on its display section ("window-settings") and on the keyboard
+  // shortcuts ("window-settings-shortcuts"); Esc leaves it.
+  app::SettingsScreen::pick(container, app::SettingsSection::display);
+  app::Route* hallRoute = stack->current();
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : hall, Qt::Key_Comma, Qt::ControlModifier);
+  app::SettingsScreen* settings = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    settings = qobject_cast<app::SettingsScreen*>(stack->current()->page());
+    return settings != nullptr;
+  })) << "on " << stack->current()->settings().name.toStdString();
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-settings"));
+  QTest::keyClick(settings->list(), Qt::Key_4, Qt::ControlModifier);
+  ASSERT_EQ(settings->current(), app::SettingsSection::shortcuts);
+  QTest::qWait(200);
+  saveWindowScreenshot(window, QStringLiteral("window-settings-shortcuts"));
+  QTest::keyClick(settings->list(), Qt::Key_Escape);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current() == hallRoute; }));
   // The members page of the first campaign ("window-members"), then back to the hall.
   const QString keepId = campaigns.held()->front().id();
   QPointer<app::Route> members = app::MembersScreen::open(hall, container, keepId, QStringLiteral("Your campaigns"));

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   platform::windows::attachConsole();
   platform::windows::markProcess();
+  platform::windows::setAppUserModelId();
   platform::windows::ComApartment com;
   // Read before Qt takes its own options out of argv.
   const std::vector<std::string> arguments = platform::windows::commandLineArguments(argc, argv);

@@ -7,6 +7,7 @@
 //
 //   platform::windows::attachConsole();
 //   platform::windows::markProcess();
+//   platform::windows::setAppUserModelId();
 //   platform::windows::ComApartment com;
 //   std::vector<std::string> arguments = platform::windows::commandLineArguments();
 #include <cstdint>
@@ -28,6 +29,11 @@ bool attachConsoleWindow();
 
 // Creates or opens the instance mutex and keeps it for the life of the process.
 void markProcess();
+
+// The application user model id the process's windows and desktop notices are grouped under.
+inline constexpr const wchar_t* appUserModelId = L"Brindlemoor.Brindlemoor";
+// Gives the process `appUserModelId`; the result is not checked (the system then groups by the program).
+void setAppUserModelId();
 
 // COM for the calling thread as a single-threaded apartment, for as long as the object lives. Failures
 // are not checked: nothing the program itself does needs COM.

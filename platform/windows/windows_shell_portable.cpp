@@ -13,6 +13,8 @@ bool attachConsoleWindow() { return false; }
 
 void markProcess() {}
 
+void setAppUserModelId() {}
+
 ComApartment::ComApartment() = default;
 ComApartment::~ComApartment() = default;
 

@@ -8,6 +8,7 @@
 #include <io.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -43,6 +44,8 @@ void markProcess() {
   static HANDLE mutex = CreateMutexW(nullptr, FALSE, instanceMutexName);
   (void)mutex;
 }
+
+void setAppUserModelId() { (void)SetCurrentProcessExplicitAppUserModelID(appUserModelId); }
 
 ComApartment::ComApartment() { (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 

@@ -24,10 +24,6 @@ Route* openPlainHallPage(QWidget* context, const QString& name, const QString& h
 
 }  // namespace
 
-Route* openSettingsPage(QWidget* context, const QString& backLabel) {
-  return openPlainHallPage(context, QStringLiteral("settings"), QStringLiteral("Settings"), {}, backLabel);
-}
-
 Route* openProfilePage(QWidget* context, platform::ProviderContainer& container, const QString& backLabel) {
   const auto& auth = container.read(authProvider);
   QString name;

@@ -116,10 +116,12 @@ HallScreen::HallScreen(platform::ProviderContainer& container, QWidget* parent)
   std::optional<UserProfile> user;
   if (auth.value() && auth.value()->has_value()) user = (*auth.value())->user();
   _bar = new HallBar(_services.http, user, page);
-  _bar->setSettingsTooltip(QStringLiteral("Settings (") + hallKeyLabel({"Ctrl", ","}) + QStringLiteral(")"));
+  _bar->setSettingsTooltip(QStringLiteral("Settings (") + AppShortcut::row(u"Settings (outside the table)").label() +
+                           QStringLiteral(")"));
   _bar->setOnSettings([this] {
     QPointer<HallScreen> self = this;
-    Route* settings = openSettingsPage(this);
+    const OpenSettingsPage& open = _container.read(hallSettingsPageProvider);
+    Route* settings = open ? open(this, _container) : nullptr;
     if (!settings) return;
     connect(settings, &Route::completed, this, [self] {
       if (self) self->focusContinue();

@@ -16,7 +16,9 @@
 #include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
+#include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/scenes/recent_entries.h"
+#include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_rules/feat_edit.h"
 #include "vtt_rules/item_draft.h"
 
@@ -99,6 +101,12 @@ platform::Override monsterEditorOverride() {
         auto editing = content_editors::MonsterEditorScreen::edit(context, container, std::move(scope), std::move(entry));
         co_await std::move(editing);
       }));
+}
+
+platform::Override hallSettingsPageOverride() {
+  return platform::override(hallSettingsPageProvider, OpenSettingsPage([](QWidget* context, platform::ProviderContainer& container) {
+                              return SettingsScreen::open(context, container);
+                            }));
 }
 
 }  // namespace app

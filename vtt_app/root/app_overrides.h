@@ -23,5 +23,7 @@ platform::Override portraitBytesOverride();
 platform::Override sheetRecentEntriesOverride();
 // Editing a companion's monster (characters, filled by the content editors' monster editor).
 platform::Override monsterEditorOverride();
+// The hall's settings button (hall, filled by the settings page).
+platform::Override hallSettingsPageOverride();
 
 }  // namespace app

@@ -36,6 +36,10 @@
 #include "vtt_rules/content_summary.h"
 #include "vtt_rules/sheet/character_build.h"
 
+#include "vtt_app/hall/hall_screen.h"
+#include "vtt_app/settings_page/settings_screen.h"
+#include "vtt_app/ui/brindle_button.h"
+
 namespace app {
 namespace {
 
@@ -49,7 +53,8 @@ class AppOverridesOnLocalService : public testing_support::LocalServiceUsers {
     while (kit.stack().canPop()) kit.stack().removeRoute(*kit.stack().current());
   }
   std::vector<platform::Override> moreOverrides() override {
-    return {campaignSettingsPageOverride(), contentEditorHooksOverride(), monsterEditorOverride()};
+    return {campaignSettingsPageOverride(), contentEditorHooksOverride(), monsterEditorOverride(),
+            hallSettingsPageOverride()};
   }
   template <class W = QWidget>
   W* find(const QString& key) {
@@ -76,6 +81,19 @@ TEST_F(AppOverridesOnLocalService, TheBuildersTableRulesLinkOpensTheCampaignsSet
     auto* back = find<BrindleButton>("campaign-settings.back");
     return kit.stack().current()->settings().name == "campaign-settings" && back && back->label() == "Abilities";
   }));
+}
+
+// The hall's settings button opens the settings page, which the hall, below it, knows only by its hook.
+TEST_F(AppOverridesOnLocalService, TheHallsSettingsButtonOpensTheSettingsPage) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  auto* hall = new HallScreen(gail);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(hall)));
+  auto* button = hall->findChild<BrindleIconButton*>(QStringLiteral("hall.settings"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->toolTip(), QStringLiteral("Settings (Ctrl+,)"));
+  button->press();
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<SettingsScreen*>(kit.stack().current()->page()) != nullptr; }));
+  EXPECT_EQ(kit.stack().current()->settings().name, QStringLiteral("settings"));
 }
 
 // The builder's "Create a custom class…" and "Create a custom species…" open their wizard; the entry it

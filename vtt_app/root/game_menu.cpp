@@ -22,6 +22,7 @@
 #include "vtt_app/legal/legal_screen.h"
 #include "vtt_app/root/route_stack.h"
 #include "vtt_app/settings/app_shortcut.h"
+#include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/clear_scroll.h"
@@ -241,7 +242,7 @@ void GameMenu::rebuild() {
       button->setObjectName(QStringLiteral("menu.") + id);
       button->setMinimumButtonHeight(46);
       if (!resume) button->setTextStyle(label);
-      if (id == QLatin1String("quit")) button->setToolTip(AppShortcut::labelOf({"Alt", "F4"}, false));
+      if (id == QLatin1String("quit")) button->setToolTip(AppShortcut::row(u"Quit Brindlemoor").label());
       const bool waiting = id == QLatin1String("campaignSettings") && !_pages.campaignSettings;
       if (!waiting) button->setOnPressed([this, id] { act(id); });
       if (id == QLatin1String("feedbackInbox") && count && *count > 0) {
@@ -335,7 +336,7 @@ void GameMenu::act(const QString& id) {
                        : place.kind == GameMenuKind::hall ? QStringLiteral("Your campaigns")
                                                           : QStringLiteral("Back");
   if (id == QLatin1String("settings")) {
-    openSettingsPage(top(), back);
+    SettingsScreen::open(top(), container);
   } else if (id == QLatin1String("campaignSettings")) {
     if (pages.campaignSettings && place.campaignId) pages.campaignSettings(*stack, container, *place.campaignId);
   } else if (id == QLatin1String("profile")) {
@@ -344,10 +345,11 @@ void GameMenu::act(const QString& id) {
     if (place.openShortcuts) {
       place.openShortcuts();
     } else if (settingsOpen) {
-      // The settings page has no sections yet; going back to it is what is left of "its shortcuts".
-      stack->popUntil([](const Route& route) { return route.settings().name == QLatin1String("settings"); });
+      // Back to the open settings page, which follows the section picked.
+      SettingsScreen::pick(container, SettingsSection::shortcuts);
+      stack->popUntil([](const Route& route) { return route.settings().name == SettingsScreen::routeName; });
     } else {
-      openSettingsPage(top(), back);
+      SettingsScreen::open(top(), container, SettingsSection::shortcuts);
     }
   } else if (id == QLatin1String("leaveTable")) {
     if (campaignOpen) {

@@ -25,6 +25,7 @@
 #include "vtt_app/root/table_links.h"
 #include "vtt_app/root/vtt_app.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -136,8 +137,8 @@ TEST(GameMenuEntries, SettingsAndProfileBackLinksNameThePlaceTheyReturnTo) {
     const char* entry;
     const char* back;
   };
-  for (const Case& c : {Case{GameMenuPlace::hall(), "settings", "Your campaigns"}, Case{tablePlace(true), "settings", "The table"},
-                        Case{tablePlace(false), "profile", "The table"}, Case{GameMenuPlace::page(), "settings", "Back"}}) {
+  for (const Case& c : {Case{GameMenuPlace::hall(), "settings", "Back"}, Case{tablePlace(true), "settings", "Back"},
+                        Case{tablePlace(false), "profile", "The table"}, Case{GameMenuPlace::page(), "profile", "Back"}}) {
     SCOPED_TRACE(std::string(c.entry) + " → " + c.back);
     showGameMenu(kit.stack().current()->page(), container, nullptr, c.place, GameMenuPages{});
     ASSERT_NE(gameMenuOn(kit.stack()), nullptr);
@@ -145,10 +146,17 @@ TEST(GameMenuEntries, SettingsAndProfileBackLinksNameThePlaceTheyReturnTo) {
     ASSERT_TRUE(waitUntil([&] {
       return kit.stack().current()->settings().name == c.entry && !kit.stack().current()->isDialog();
     }));
-    auto* back = kit.stack().current()->page()->findChild<TitleBackLink*>();
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->label(), c.back);
-    back->press();
+    if (std::string_view(c.entry) == "settings") {
+      // The settings page has the kit's top bar, whose back button goes back to where the menu was.
+      auto* bar = kit.stack().current()->page()->findChild<BrindleTopBar*>();
+      ASSERT_TRUE(bar && bar->backButton());
+      bar->backButton()->press();
+    } else {
+      auto* back = kit.stack().current()->page()->findChild<TitleBackLink*>();
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->label(), c.back);
+      back->press();
+    }
     ASSERT_TRUE(waitUntil([&] { return kit.stack().current() == place; })) << "returns to where the menu was opened";
   }
 }
@@ -273,21 +281,30 @@ TEST_F(GameMenuInApp, InTheHallEscFirstLetsGoOfATextFieldAndSigningOutElsewhereC
 
 TEST_F(GameMenuInApp, EntriesActOnTheStackFromTheHallAndFromATitlePage) {
   signIn();
+  // "Keyboard shortcuts" from the hall, which has no sheet of its own: the settings page on its shortcuts.
+  escape();
+  ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
+  choose("shortcuts");
+  ASSERT_TRUE(waitUntil([&] { return currentName() == "settings" && !stack().current()->isDialog(); }));
+  EXPECT_EQ(qobject_cast<SettingsScreen*>(stack().current()->page())->current(), SettingsSection::shortcuts);
+  stack().pop();
+  ASSERT_TRUE(waitUntil([&] { return stack().routes().size() == 1; }));
   escape();
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   choose("settings");
   ASSERT_TRUE(waitUntil([&] { return currentName() == "settings" && !stack().current()->isDialog(); }));
 
-  // The settings page's framed button gives the plain page place: no Settings, Your campaigns.
+  // The settings page's top bar button gives the plain page place: no Settings, Your campaigns.
   auto* button = stack().current()->page()->findChild<GameMenuButton*>("menu.button");
   ASSERT_NE(button, nullptr);
-  EXPECT_TRUE(button->isFramed());
   button->press();
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   EXPECT_EQ(menu()->place().kind, GameMenuKind::page);
   EXPECT_EQ(menu()->entries().join(' '), "resume profile shortcuts feedback campaigns signOut quit");
   choose("shortcuts");
   ASSERT_TRUE(waitUntil([&] { return currentName() == "settings" && !stack().current()->isDialog(); }));
+  EXPECT_EQ(stack().routes().size(), 2u) << "back to the open page, not a second one";
+  EXPECT_EQ(qobject_cast<SettingsScreen*>(stack().current()->page())->current(), SettingsSection::shortcuts);
   button->press();
   ASSERT_TRUE(waitUntil([&] { return menu() != nullptr; }));
   choose("profile");

@@ -15,6 +15,9 @@
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_initiative.h"
+#include "vtt_app/settings_page/table_notifier.h"
+#include "vtt_app/diagnostics/app_log.h"
+#include "platform/state/detached_task.h"
 #include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
@@ -34,8 +37,20 @@ TableHooks appTableHooks() {
                              AppLog::shared().failureSink("ws"));
           },
       .stepBook = [](SceneTableScreen& table, int step) { table.stepBook(step); },
-      .openSheet = [](SceneTableScreen& table,
-                      const std::string& characterId) { table.characters().openSheet(characterId); },
+      .prepareNotices =
+          [](SceneTableScreen& table) {
+            platform::detach(table.container().read(tableNotifierProvider)->prepare(), "Preparing desktop notices",
+                             AppLog::shared().failureSink("app"));
+          },
+      .yourTurn =
+          [](SceneTableScreen& table, const QString& campaignName, const QString& entryName) {
+            table.container().read(tableNotifierProvider)->yourTurn(campaignName, entryName);
+          },
+      .whisper =
+          [](SceneTableScreen& table, const QString& author, const QString& text) {
+            table.container().read(tableNotifierProvider)->whisper(author, text);
+          },
+      .openSheet = [](SceneTableScreen& table, const std::string& characterId) { table.characters().openSheet(characterId); },
       .showMonsterStatBlock = [](SceneTableScreen& table) { table.characters().showMonsterStatBlock(); },
       // A character chosen there shows in the table's dock, as a sheet opened at the table does.
       .openCharacters =

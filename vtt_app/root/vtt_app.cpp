@@ -111,7 +111,7 @@ bool VttApp::fullScreenKey(const QKeyEvent& key) {
 
 bool VttApp::settingsKey(const QKeyEvent& key) {
   if (key.key() != Qt::Key_Comma || key.modifiers() != Qt::ControlModifier) return false;
-  if (settingsKeyMayOpen(_container, _routes) && _options.openSettings) _options.openSettings(*_stack);
+  if (settingsKeyMayOpen(_container, _routes) && _options.openSettings) _options.openSettings(*_stack, _container);
   return true;
 }
 

@@ -15,12 +15,12 @@
 #include <functional>
 
 #include "platform/state/state.h"
-#include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/root/nav_log.h"
 #include "vtt_app/root/gate_pages.h"
 #include "vtt_app/root/game_menu.h"
 #include "vtt_app/root/route_stack.h"
+#include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
@@ -31,7 +31,8 @@ class SignedInGate;
 struct VttAppOptions {
   GatePages pages = defaultGatePages();
   // Opens the settings page on the stack; asked only when Ctrl+, may open it.
-  std::function<void(PageStack&)> openSettings = [](PageStack& stack) { openSettingsPage(&stack); };
+  std::function<void(PageStack&, platform::ProviderContainer&)> openSettings =
+      [](PageStack& stack, platform::ProviderContainer& container) { SettingsScreen::open(&stack, container); };
   // The pages the game menu opens that other areas make.
   GameMenuPages menuPages = defaultGameMenuPages();
 };

@@ -64,7 +64,7 @@ struct VttAppTest : ::testing::Test {
         platform::override(tableFilesRememberedProvider, false)});
     app = new VttApp(
         *container,
-        {.pages = defaultGatePages(), .openSettings = [this](PageStack&) { ++settingsOpened; }});
+        {.pages = defaultGatePages(), .openSettings = [this](PageStack&, platform::ProviderContainer&) { ++settingsOpened; }});
     window.resize(1280, 720);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -34,6 +34,7 @@
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_initiative.h"
+#include "vtt_app/scenes/table_hooks.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/scenes/table_palette.h"
 #include "vtt_app/scenes/test_player_tables.h"
@@ -190,6 +191,8 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
     storeHeardTokens.push_back(now && !now->tokens().empty());
   }));
   _notices->listenToTable();
+  _notices->listenToWhispers();
+  if (const TableHooks& hooks = container.read(tableHooksProvider); hooks.prepareNotices) hooks.prepareNotices(*this);
 
   _subscriptions.push_back(container.listen(
       membersProvider(campaignId),

@@ -35,7 +35,7 @@ const QString tableCommandCtrl = QStringLiteral("Ctrl");
 
 // The documentation row of a Ctrl key: "⌘" and the key on a Mac, "Ctrl" and the key elsewhere.
 AppShortcut tableCtrlRow(const QString& label, const QString& key, bool gmOnly = false) {
-  return {.label = label, .macKeys = {tableCommandMac, key}, .otherKeys = QStringList{tableCommandCtrl, key}, .gmOnly = gmOnly};
+  return {.description = label, .macKeys = {tableCommandMac, key}, .otherKeys = QStringList{tableCommandCtrl, key}, .gmOnly = gmOnly};
 }
 
 // The hook as a run action bound to the page; none while the hook is none.
@@ -80,9 +80,7 @@ std::vector<TableCommand> tableCommands(SceneTableScreen& screen) {
   commands.push_back({.id = "menu",
                       .label = QStringLiteral("Game menu"),
                       .group = CommandGroup::table,
-                      .shortcut = AppShortcut{.label = QStringLiteral("Game menu"),
-                                              .place = ShortcutPlace::everywhere,
-                                              .macKeys = {QStringLiteral("Esc")}},
+                      .shortcut = AppShortcut::row(u"Game menu"),
                       .keywords = {QStringLiteral("quit"), QStringLiteral("sign out"), QStringLiteral("leave")},
                       .run = tableHookRun(hooks.gameMenu, screen)});
 
@@ -103,7 +101,7 @@ std::vector<TableCommand> tableCommands(SceneTableScreen& screen) {
                         .label = QStringLiteral("My sheet"),
                         .group = CommandGroup::table,
                         .activators = {commandKey(Qt::Key_0)},
-                        .shortcut = tableCtrlRow(QStringLiteral("Open or close your sheet"), QStringLiteral("0")),
+                        .shortcut = AppShortcut::row(u"Open or close your sheet"),
                         .keywords = {QStringLiteral("character"), QStringLiteral("sheet"), QStringLiteral("my character")},
                         .run = tableHookRun(hooks.toggleMySheet, screen),
                         .icon = icons::person});
@@ -111,8 +109,7 @@ std::vector<TableCommand> tableCommands(SceneTableScreen& screen) {
   commands.push_back({.id = "dice.toggle",
                       .label = QStringLiteral("Dice"),
                       .group = CommandGroup::table,
-                      .shortcut = AppShortcut{.label = QStringLiteral("Open or close the Dice panel"),
-                                              .macKeys = {QStringLiteral("R")}},
+                      .shortcut = AppShortcut::row(u"Open or close the Dice panel"),
                       .keywords = {QStringLiteral("roll"), QStringLiteral("dice panel")},
                       .run = [page] { page->toggleDice(); },
                       .icon = icons::dice});
@@ -121,13 +118,13 @@ std::vector<TableCommand> tableCommands(SceneTableScreen& screen) {
                       .label = panel,
                       .group = CommandGroup::table,
                       .activators = {commandKey(Qt::Key_Backslash)},
-                      .shortcut = tableCtrlRow(panel, QStringLiteral("\\")),
+                      .shortcut = AppShortcut::row(panel),
                       .run = [page] { page->togglePanel(); }});
   commands.push_back({.id = "palette",
                       .label = QStringLiteral("Search actions"),
                       .group = CommandGroup::table,
                       .activators = {commandKey(Qt::Key_K)},
-                      .shortcut = tableCtrlRow(QStringLiteral("Search actions, scenes and tokens"), QStringLiteral("K")),
+                      .shortcut = AppShortcut::row(u"Search actions, scenes and tokens"),
                       .run = [page] { page->openPalette(); },
                       .enabledWhen = [] { return !typingNow(); }});
   if (!gm) return commands;
@@ -150,9 +147,7 @@ std::vector<TableCommand> tableCommands(SceneTableScreen& screen) {
   commands.push_back({.id = "table.show",
                       .label = QStringLiteral("Show to table\u2026"),
                       .group = CommandGroup::gm,
-                      .shortcut = AppShortcut{.label = QStringLiteral("Show to table"),
-                                              .macKeys = {QStringLiteral("T")},
-                                              .gmOnly = true},
+                      .shortcut = AppShortcut::row(u"Show to table"),
                       .keywords = {QStringLiteral("handout"), QStringLiteral("picture"), QStringLiteral("image"),
                                    QStringLiteral("present"), QStringLiteral("reveal")},
                       .run = tableHookRun(hooks.showToTable, screen),
@@ -193,20 +188,19 @@ std::vector<TableCommand> tableCommands(SceneTableScreen& screen) {
     const char* id;
     QString label;
     int key;
-    QString cap;
     int by;
   };
   for (const BookStep& step : {BookStep{"book.previous", QStringLiteral("The Book tab\u2019s previous section"),
-                                        Qt::Key_BracketLeft, QStringLiteral("["), -1},
+                                        Qt::Key_BracketLeft, -1},
                                BookStep{"book.next", QStringLiteral("The Book tab\u2019s next section"),
-                                        Qt::Key_BracketRight, QStringLiteral("]"), 1}}) {
+                                        Qt::Key_BracketRight, 1}}) {
     std::function<void()> run;
     if (hooks.stepBook) run = [page, stepBook = hooks.stepBook, by = step.by] { stepBook(*page, by); };
     commands.push_back({.id = step.id,
                         .label = step.label,
                         .group = CommandGroup::gm,
                         .activators = {commandKey(step.key)},
-                        .shortcut = tableCtrlRow(step.label, step.cap, true),
+                        .shortcut = AppShortcut::row(step.label),
                         .run = std::move(run)});
   }
   return commands;
@@ -234,7 +228,7 @@ TableCommand tableShortcutsCommand(SceneTableScreen& screen) {
   return {.id = "shortcuts",
           .label = QStringLiteral("Shortcuts"),
           .group = CommandGroup::table,
-          .shortcut = AppShortcut{.label = QStringLiteral("All shortcuts"), .macKeys = {QStringLiteral("?")}},
+          .shortcut = AppShortcut::row(u"All shortcuts"),
           .keywords = {QStringLiteral("keys"), QStringLiteral("keyboard"), QStringLiteral("help")},
           .run = [page = QPointer<SceneTableScreen>(&screen)] {
             if (page) runGuarded(showShortcutSheet(page, tableSheetCommands(*page)));

@@ -42,8 +42,11 @@ struct TableHooks {
   std::function<void(SceneTableScreen&)> addSelectedToInitiative = {};
   // Ctrl+[ and Ctrl+]: the Book tab's previous (-1) or next (+1) section.
   std::function<void(SceneTableScreen&, int step)> stepBook = {};
-  // A player's own turn: the desktop notice, when the user wants it and the window is not in front.
-  std::function<void(const QString& campaignName, const QString& entryName)> yourTurn = {};
+  // The desktop notices, each shown only when the user wants it and the window is not in front: readied when
+  // the table opens, a player's own turn, and each new whisper to the user (its author's name and text).
+  std::function<void(SceneTableScreen&)> prepareNotices = {};
+  std::function<void(SceneTableScreen&, const QString& campaignName, const QString& entryName)> yourTurn = {};
+  std::function<void(SceneTableScreen&, const QString& author, const QString& text)> whisper = {};
   // The palette's Ctrl+Enter on a token: the character's sheet; the GM's selected monster's stat block in the
   // dock (what the dock showed instead is let go).
   std::function<void(SceneTableScreen&, const std::string& characterId)> openSheet = {};

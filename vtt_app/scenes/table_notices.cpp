@@ -1,12 +1,14 @@
 #include "vtt_app/scenes/table_notices.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <QPointer>
 #include <map>
 
 #include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/handouts/table_images_repository.h"
+#include "vtt_app/chat/chat_providers.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
@@ -58,6 +60,25 @@ void TableNotices::listenToTable() {
   }
 }
 
+void TableNotices::listenToWhispers() {
+  const TableHooks& hooks = _screen.container().read(tableHooksProvider);
+  if (!hooks.whisper || !_screen.userId() || _screen.testPlayer()) return;
+  const QString campaignId = _screen.campaign().id();
+  platform::ProviderContainer& container = _screen.container();
+  _subscriptions.push_back(container.listen(chatFeedProvider(campaignId), [](const std::shared_ptr<ChatFeed>&) {}));
+  const std::shared_ptr<ChatFeed> feed = container.read(chatFeedProvider(campaignId));
+  if (!feed) return;
+  _whispers = QObject::connect(feed.get(), &ChatFeed::messages, &_screen, [this](const protocol::ChatMessage& message) {
+    const std::optional<std::string>& me = _screen.userId();
+    if (!me || !message.isWhisper() || message.authorId() == *me) return;
+    if (std::ranges::find(message.whisperTo(), *me) == message.whisperTo().end()) return;
+    const TableHooks& now = _screen.container().read(tableHooksProvider);
+    if (now.whisper) {
+      now.whisper(_screen, QString::fromStdString(message.authorName()), QString::fromStdString(message.body()));
+    }
+  });
+}
+
 void TableNotices::listenToSettings() {
   platform::ProviderContainer& container = _screen.container();
   TabletopGame& game = _screen.game();
@@ -72,7 +93,10 @@ void TableNotices::listenToSettings() {
   }));
 }
 
-void TableNotices::dispose() { _subscriptions.clear(); }
+void TableNotices::dispose() {
+  QObject::disconnect(_whispers);
+  _subscriptions.clear();
+}
 
 void TableNotices::problem(const protocol::Problem& problem) { _screen.notice(QString::fromStdString(problem.detail())); }
 
@@ -158,7 +182,7 @@ void TableNotices::showTurn() {
   _screen.initiative().showInitiative();
   const QString name = QString::fromStdString(entry->name());
   BrindleToast::show(&_screen, QStringLiteral("It's your turn: ") + name, std::nullopt, -1, QStringLiteral("your-turn"));
-  if (hooks.yourTurn) hooks.yourTurn(_screen.campaign().name(), name);
+  if (hooks.yourTurn) hooks.yourTurn(_screen, _screen.campaign().name(), name);
 }
 
 void TableNotices::initiativeWaitingChanged() {

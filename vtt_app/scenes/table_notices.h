@@ -11,6 +11,7 @@
 // The turn listeners run on every change of the optimistic state and of the scene store (every token
 // move): they compare small sets and strings and set a notifier only on a real change. Every toast is
 // skipped once the page has gone. UI thread only.
+#include <QMetaObject>
 #include <QString>
 #include <optional>
 #include <set>
@@ -37,6 +38,8 @@ class TableNotices {
   // The turn on the optimistic state and the scene store, the waiting set on the selection, the role, and for
   // the GM the cursor once a pin placement ends.
   void listenToTable();
+  // Each new whisper to the user, to the desktop notice's hook.
+  void listenToWhispers();
   // The game's status line and animated fog into the app settings.
   void listenToSettings();
   // Ends every listener; nothing is told afterwards.
@@ -77,6 +80,7 @@ class TableNotices {
   std::optional<std::string> _turnKey;
   bool _reopening = false;
   std::vector<platform::Subscription> _subscriptions;
+  QMetaObject::Connection _whispers;
 };
 
 }  // namespace app

@@ -86,7 +86,7 @@ TEST_F(TableNoticesTest, APlayersOwnTurnIsAnnouncedOnceAndTheNextTurnNudgesTheTu
   heroAndGoblinOnA();
   sessionOnConnect = sessionOf("PLAYER", scene[0].id());
   std::vector<QString> desktop;
-  hooks.yourTurn = [&](const QString& campaign, const QString& entry) { desktop.push_back(campaign + "/" + entry); };
+  hooks.yourTurn = [&](SceneTableScreen&, const QString& campaign, const QString& entry) { desktop.push_back(campaign + "/" + entry); };
   SceneTableScreen& player = open(playerCampaign(scene[0].id()), scene[0]);
   ASSERT_TRUE(waitUntil([&] { return player.game().turnTokenId.value() == std::optional<std::string>("goblin"); }));
   EXPECT_EQ(player.notices().turnKey(), "enc1/1/e-goblin");
@@ -125,7 +125,7 @@ TEST_F(TableNoticesTest, APlayersOwnTurnIsAnnouncedOnceAndTheNextTurnNudgesTheTu
 TEST_F(TableNoticesTest, TheGmNeverGetsTheTurnToastButTheTurnMarkerFollows) {
   heroAndGoblinOnA();
   int desktop = 0;
-  hooks.yourTurn = [&](const QString&, const QString&) { ++desktop; };
+  hooks.yourTurn = [&](SceneTableScreen&, const QString&, const QString&) { ++desktop; };
   SceneTableScreen& gm = open(*gmCampaign, scene[0]);
   turnTo(2, 1, "e-hero");
   ASSERT_TRUE(waitUntil([&] { return gm.game().turnTokenId.value() == std::optional<std::string>("hero"); }));

@@ -12,16 +12,16 @@
 namespace app {
 
 const KeyCapStyle& KeyCapStyle::of(KeyCapSize size) {
-  static const KeyCapStyle normal{.height = 24,
-                                  .minWidth = 24,
-                                  .sidePadding = 7,
+  static const KeyCapStyle normal{.height = 22,
+                                  .minWidth = 22,
+                                  .sidePadding = 6,
                                   .fill = palette::secondaryContainer,
-                                  .text = appTheme().text.bodyMedium.withColor(palette::secondary)};
-  static const KeyCapStyle small{.height = 20,
-                                 .minWidth = 20,
-                                 .sidePadding = 5,
+                                  .text = appTheme().text.labelMedium.withColor(palette::secondary)};
+  static const KeyCapStyle small{.height = 18,
+                                 .minWidth = 18,
+                                 .sidePadding = 4,
                                  .fill = palette::secondaryContainer,
-                                 .text = appTheme().text.bodySmall.withColor(palette::secondary)};
+                                 .text = appTheme().text.labelSmall.withColor(palette::secondary)};
   return size == KeyCapSize::small ? small : normal;
 }
 

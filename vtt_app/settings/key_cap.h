@@ -19,9 +19,9 @@ namespace app {
 enum class KeyCapSize { normal, small };
 
 struct KeyCapStyle {
-  int height = 24;
-  int minWidth = 24;
-  int sidePadding = 7;
+  int height = 22;
+  int minWidth = 22;
+  int sidePadding = 6;
   double radius = 4;
   QColor fill;
   TextStyle text;

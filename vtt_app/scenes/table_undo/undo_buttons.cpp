@@ -16,7 +16,7 @@ namespace {
 QString toolCommandKeys(ToolController& tools, const std::string& id) {
   for (const TableCommand& command : tools.commands()) {
     if (command.id != id || !command.shortcut) continue;
-    return AppShortcut::labelOf(command.shortcut->otherKeys.value_or(command.shortcut->macKeys), false);
+    return command.shortcut->label();
   }
   return {};
 }

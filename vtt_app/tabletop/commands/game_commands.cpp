@@ -9,23 +9,10 @@ namespace app {
 
 namespace {
 
-// A shortcut row of the table, the same on every system.
-AppShortcut shortcutRow(const QString& label, QStringList keys, bool gmOnly = false) {
-  return {.label = label, .macKeys = std::move(keys), .gmOnly = gmOnly};
-}
-
-// A shortcut row with the Mac's keys and the other systems' own.
-AppShortcut shortcutRow(const QString& label, QStringList macKeys, QStringList otherKeys) {
-  return {.label = label, .macKeys = std::move(macKeys), .otherKeys = std::move(otherKeys)};
-}
-
 // A command that only documents keys or gestures handled elsewhere; its row has its label.
 TableCommand documented(std::string id, const QString& label, CommandGroup group, AppShortcut row) {
   return {.id = std::move(id), .label = label, .group = group, .shortcut = std::move(row)};
 }
-
-const QString shiftMac = QStringLiteral("\u21E7");
-const QString shiftKey = QStringLiteral("Shift");
 
 }  // namespace
 
@@ -43,35 +30,33 @@ std::vector<TableCommand> gameCommands(TabletopGame& game) {
   commands.push_back({.id = "selection.clear",
                       .label = clear,
                       .group = CommandGroup::selection,
-                      .shortcut = shortcutRow(clear, {QStringLiteral("Esc")}),
+                      .shortcut = AppShortcut::row(clear),
                       .run = [g] { selectionOwner(*g).clearSelection(); },
                       .enabledWhen = [g] { return selectionOwner(*g).hasSelection(); }});
   const QString add = QStringLiteral("Add to or take from the selection");
   commands.push_back(documented("selection.add", add, CommandGroup::selection,
-                                shortcutRow(add, {shiftMac, QStringLiteral("Click")}, {shiftKey, QStringLiteral("Click")})));
+                                AppShortcut::row(add)));
   const QString next = QStringLiteral("Pick the next thing under the pointer");
   commands.push_back(documented(
       "selection.next", next, CommandGroup::selection,
-      shortcutRow(next, {QStringLiteral("\u2325"), QStringLiteral("Click")}, {QStringLiteral("Alt"), QStringLiteral("Click")})));
+      AppShortcut::row(next)));
   const QString step = QStringLiteral("Move the selected tokens a square");
   commands.push_back(documented("selection.step", step, CommandGroup::selection,
-                                shortcutRow(step, {QStringLiteral("\u2191 \u2193 \u2190 \u2192")})));
+                                AppShortcut::row(step)));
   const QString turn = QStringLiteral("Add a turn to the move's ruler");
   commands.push_back(documented("selection.moveTurn", turn, CommandGroup::selection,
-                                shortcutRow(turn, {QStringLiteral("Drag"), QStringLiteral("W")})));
+                                AppShortcut::row(turn)));
   commands.push_back({.id = "selection.delete",
                       .label = QStringLiteral("Delete selected"),
                       .group = CommandGroup::selection,
-                      .shortcut = shortcutRow(QStringLiteral("Delete the selection"), {QStringLiteral("\u232B")},
-                                              {QStringLiteral("Delete")}),
+                      .shortcut = AppShortcut::row(QStringLiteral("Delete the selection")),
                       .run = [g] { selectionOwner(*g).deleteSelection(); },
                       .enabledWhen = [g] { return selectionOwner(*g).hasSelection(); }});
   if (game.gm()) {
     commands.push_back({.id = "selection.duplicate",
                         .label = QStringLiteral("Duplicate selected"),
                         .group = CommandGroup::selection,
-                        .shortcut = shortcutRow(QStringLiteral("Duplicate"), {QStringLiteral("\u2318"), QStringLiteral("D")},
-                                                {QStringLiteral("Ctrl"), QStringLiteral("D")}),
+                        .shortcut = AppShortcut::row(QStringLiteral("Duplicate")),
                         .run = [g] { g->tokenInteraction().duplicateSelection(); },
                         .enabledWhen = [g] { return !g->toolContext().selection.value().isEmpty(); }});
   }
@@ -81,29 +66,29 @@ std::vector<TableCommand> gameCommands(TabletopGame& game) {
   commands.push_back({.id = "camera.zoomIn",
                       .label = zoomIn,
                       .group = CommandGroup::camera,
-                      .shortcut = shortcutRow(zoomIn, {QStringLiteral("+")}),
+                      .shortcut = AppShortcut::row(zoomIn),
                       .run = [camera] { camera->zoomIn(); }});
   const QString zoomOut = QStringLiteral("Zoom out");
   commands.push_back({.id = "camera.zoomOut",
                       .label = zoomOut,
                       .group = CommandGroup::camera,
-                      .shortcut = shortcutRow(zoomOut, {QStringLiteral("-")}),
+                      .shortcut = AppShortcut::row(zoomOut),
                       .run = [camera] { camera->zoomOut(); }});
   const QString reset = QStringLiteral("Zoom to 100%");
   commands.push_back({.id = "camera.reset",
                       .label = reset,
                       .group = CommandGroup::camera,
-                      .shortcut = shortcutRow(reset, {shiftMac, QStringLiteral("0")}, {shiftKey, QStringLiteral("0")}),
+                      .shortcut = AppShortcut::row(reset),
                       .run = [camera] { camera->resetView(); }});
   const QString fit = QStringLiteral("Fit the map");
   commands.push_back({.id = "camera.fit",
                       .label = fit,
                       .group = CommandGroup::camera,
-                      .shortcut = shortcutRow(fit, {shiftMac, QStringLiteral("1")}, {shiftKey, QStringLiteral("1")}),
+                      .shortcut = AppShortcut::row(fit),
                       .run = [camera] { camera->fitScene(); }});
   const QString pan = QStringLiteral("Pan the map");
   commands.push_back(documented("camera.pan", pan, CommandGroup::camera,
-                                shortcutRow(pan, {QStringLiteral("Space"), QStringLiteral("Drag")})));
+                                AppShortcut::row(pan)));
 
   platform::ObservableValue<bool>* snap = &game.toolContext().snap;
   if (game.gm()) {
@@ -126,23 +111,23 @@ std::vector<TableCommand> gameCommands(TabletopGame& game) {
                         .run = [snap] { snap->set(false); },
                         .enabledWhen = [snap] { return snap->value(); }});
     const QString swap = QStringLiteral("Swap Reveal and Hide (Fog)");
-    commands.push_back(documented("fog.swap", swap, CommandGroup::gm, shortcutRow(swap, {QStringLiteral("X")}, true)));
+    commands.push_back(documented("fog.swap", swap, CommandGroup::gm, AppShortcut::row(swap)));
   }
 
   const QString snapAlt = QStringLiteral("Turn snapping off while drawing or dragging");
   commands.push_back(documented(
       "snap.alt", snapAlt, CommandGroup::tools,
-      shortcutRow(snapAlt, {QStringLiteral("\u2325"), QStringLiteral("Drag")}, {QStringLiteral("Alt"), QStringLiteral("Drag")})));
+      AppShortcut::row(snapAlt)));
   const QString cells = QStringLiteral("Count cell to cell (measuring or moving a token)");
   commands.push_back(documented(
       "measure.cells", cells, CommandGroup::tools,
-      shortcutRow(cells, {QStringLiteral("\u2318"), QStringLiteral("Drag")}, {QStringLiteral("Ctrl"), QStringLiteral("Drag")})));
+      AppShortcut::row(cells)));
   const QString keep = QStringLiteral("Keep the ruler up (Esc puts it away)");
   commands.push_back(documented("measure.keep", keep, CommandGroup::tools,
-                                shortcutRow(keep, {shiftMac, QStringLiteral("Release")}, {shiftKey, QStringLiteral("Release")})));
+                                AppShortcut::row(keep)));
   const QString constrain = QStringLiteral("Keep to 45\u00B0, a square or a circle while drawing");
   commands.push_back(documented("draw.constrain", constrain, CommandGroup::tools,
-                                shortcutRow(constrain, {shiftMac, QStringLiteral("Drag")}, {shiftKey, QStringLiteral("Drag")})));
+                                AppShortcut::row(constrain)));
 
   platform::ObservableValue<bool>* statusLine = &game.statusLine;
   const QStringList hintWords{QStringLiteral("hint"), QStringLiteral("help line")};
@@ -188,7 +173,7 @@ std::vector<TableCommand> layerCommands(TabletopGame& game) {
          .label = label,
          .group = CommandGroup::layers,
          .activators = {SingleKeyActivator{.key = Qt::Key_1 + position, .alt = true}},
-         .shortcut = AppShortcut{.label = label,
+         .shortcut = AppShortcut{.description = label,
                                  .macKeys = {QStringLiteral("\u2325"), digit},
                                  .otherKeys = QStringList{QStringLiteral("Alt"), digit},
                                  .gmOnly = true},
@@ -200,7 +185,7 @@ std::vector<TableCommand> layerCommands(TabletopGame& game) {
                       .label = leave,
                       .group = CommandGroup::layers,
                       .activators = {SingleKeyActivator{.key = Qt::Key_Escape}},
-                      .shortcut = shortcutRow(leave, {QStringLiteral("Esc")}, true),
+                      .shortcut = AppShortcut{.description = leave, .macKeys = {QStringLiteral("Esc")}, .gmOnly = true},
                       .run = [layers] { layers->setFocus(std::nullopt); },
                       .enabledWhen = [layers] { return layers->focus().has_value(); }});
   TabletopGame* g = &game;

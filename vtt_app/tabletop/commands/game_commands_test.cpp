@@ -89,7 +89,7 @@ TEST(GameCommandsTest, TheGmsCatalogueIsTheToolsTheLayersThenTheTablesBlocksInOr
   }
   const TableCommand& remove = catalogueCommand(t.commands, "selection.delete");
   EXPECT_EQ(remove.label, QStringLiteral("Delete selected"));
-  EXPECT_EQ(remove.shortcut->label, QStringLiteral("Delete the selection"));
+  EXPECT_EQ(remove.shortcut->description, QStringLiteral("Delete the selection"));
   EXPECT_EQ(remove.caps(), QStringList{QStringLiteral("Delete")});
   EXPECT_EQ(catalogueCommand(t.commands, "selection.moveTurn").label, QStringLiteral("Add a turn to the move's ruler"));
   EXPECT_EQ(catalogueCommand(t.commands, "selection.step").caps(), QStringList{QStringLiteral("↑ ↓ ← →")});

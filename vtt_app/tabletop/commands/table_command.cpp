@@ -32,7 +32,7 @@ bool TableCommand::accepts(const platform::KeyEvent& event) const {
 }
 
 QStringList TableCommand::caps() const {
-  if (shortcut) return shortcut->otherKeys.value_or(shortcut->macKeys);
+  if (shortcut) return shortcut->keys();
   if (activators.empty()) return {};
   if (const auto* single = std::get_if<SingleKeyActivator>(&activators.front())) return {keyLabel(single->key)};
   return {std::get<CharacterActivator>(activators.front()).character};

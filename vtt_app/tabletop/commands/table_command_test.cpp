@@ -73,11 +73,8 @@ TEST(TableCommandTest, DispatchRunsTheFirstCommandThatTakesTheKeyAndCanRun) {
 }
 
 TEST(TableCommandTest, CapsComeFromTheShortcutRowElseFromTheFirstActivator) {
-  const AppShortcut undoRow{.label = QStringLiteral("Undo"),
-                            .macKeys = {QStringLiteral("⌘"), QStringLiteral("Z")},
-                            .otherKeys = QStringList{QStringLiteral("Ctrl"), QStringLiteral("Z")}};
-  const AppShortcut stepRow{.label = QStringLiteral("Move the selected tokens a square"),
-                            .macKeys = {QStringLiteral("↑ ↓ ← →")}};
+  const AppShortcut& undoRow = AppShortcut::row(u"Undo");
+  const AppShortcut& stepRow = AppShortcut::row(u"Move the selected tokens a square");
   const TableCommand undo{.id = "undo", .activators = {commandKey(Qt::Key_Z, false, false)}, .shortcut = undoRow};
   const TableCommand step{.id = "selection.step", .shortcut = stepRow};
   const TableCommand select{.id = "tool.select",

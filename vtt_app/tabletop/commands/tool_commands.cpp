@@ -46,7 +46,7 @@ std::vector<TableCommand> toolCommands(ToolController& tools) {
          .label = QStringLiteral("Note"),
          .group = CommandGroup::tools,
          .activators = {toolKey(Qt::Key_N)},
-         .shortcut = AppShortcut{.label = QStringLiteral("Note"), .macKeys = {QStringLiteral("N")}, .gmOnly = true},
+         .shortcut = AppShortcut::row(u"Note"),
          .keywords = {QStringLiteral("text"), QStringLiteral("label")},
          .run = [controller] {
                         if (controller->onStartNote) controller->onStartNote();
@@ -72,10 +72,7 @@ std::vector<TableCommand> toolCommands(ToolController& tools) {
                         .label = pullLabel,
                         .group = CommandGroup::gm,
                         .activators = {toolKey(Qt::Key_P, true)},
-                        .shortcut = AppShortcut{.label = pullLabel,
-                                                .macKeys = {QStringLiteral("\u21E7"), QStringLiteral("P")},
-                                                .otherKeys = QStringList{QStringLiteral("Shift"), QStringLiteral("P")},
-                                                .gmOnly = true},
+                        .shortcut = AppShortcut::row(pullLabel),
                         .run = [controller] { controller->ping(true); },
                         .enabledWhen = canPing,
                         .paletteRun = [controller] { controller->armPing(true); }});
@@ -84,9 +81,7 @@ std::vector<TableCommand> toolCommands(ToolController& tools) {
                       .label = QStringLiteral("Undo"),
                       .group = CommandGroup::table,
                       .activators = {commandKey(Qt::Key_Z, false, false)},
-                      .shortcut = AppShortcut{.label = QStringLiteral("Undo"),
-                                              .macKeys = {QStringLiteral("\u2318"), QStringLiteral("Z")},
-                                              .otherKeys = QStringList{QStringLiteral("Ctrl"), QStringLiteral("Z")}},
+                      .shortcut = AppShortcut::row(u"Undo"),
                       .run = [controller] {
                         if (controller->onUndo) controller->onUndo();
                       },
@@ -96,10 +91,7 @@ std::vector<TableCommand> toolCommands(ToolController& tools) {
        .label = QStringLiteral("Redo"),
        .group = CommandGroup::table,
        .activators = {commandKey(Qt::Key_Z, true, false), commandKey(Qt::Key_Y, false, false)},
-       .shortcut = AppShortcut{.label = QStringLiteral("Redo"),
-                               .macKeys = {QStringLiteral("\u2318"), QStringLiteral("\u21E7"), QStringLiteral("Z")},
-                               .otherKeys = QStringList{QStringLiteral("Ctrl"), QStringLiteral("Shift"),
-                                                        QStringLiteral("Z")}},
+       .shortcut = AppShortcut::row(u"Redo"),
        .run = [controller] {
                         if (controller->onRedo) controller->onRedo();
                       },

@@ -155,7 +155,7 @@ void TabletopScreen::buildCommands() {
                       .label = QStringLiteral("Shortcuts"),
                       .group = CommandGroup::table,
                       .activators = {CharacterActivator{.character = QStringLiteral("?")}},
-                      .shortcut = AppShortcut{.label = QStringLiteral("All shortcuts"), .macKeys = {QStringLiteral("?")}},
+                      .shortcut = AppShortcut::row(u"All shortcuts"),
                       .keywords = {QStringLiteral("keys"), QStringLiteral("keyboard"), QStringLiteral("help")},
                       .run =
                           [this, game, &tools] {

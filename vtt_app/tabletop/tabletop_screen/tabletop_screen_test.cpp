@@ -301,7 +301,7 @@ TEST(TabletopScreenTest, QuestionMarkOpensTheShortcutsAndAltDigitsToggleLayers) 
   const TableCommand& shortcuts = view.game().tools().extraCommands.front();
   ASSERT_EQ(shortcuts.id, "shortcuts");
   ASSERT_TRUE(shortcuts.shortcut.has_value());
-  EXPECT_EQ(shortcuts.shortcut->label, QStringLiteral("All shortcuts"));
+  EXPECT_EQ(shortcuts.shortcut->description, QStringLiteral("All shortcuts"));
   EXPECT_EQ(shortcuts.shortcut->place, ShortcutPlace::table);
   EXPECT_EQ(shortcuts.caps(), QStringList{QStringLiteral("?")});
   EXPECT_EQ(shortcuts.keywords, (QStringList{QStringLiteral("keys"), QStringLiteral("keyboard"), QStringLiteral("help")}));

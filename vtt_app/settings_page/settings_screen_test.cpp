@@ -1,0 +1,287 @@
+#include "vtt_app/settings_page/settings_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "testing/await.h"
+#include "testing/local_service_users.h"
+#include "testing/widget_snapshot.h"
+#include "vtt_app/app/app_settings_notifier.h"
+#include "vtt_app/feedback/feedback_api.h"
+#include "vtt_app/settings/key_cap.h"
+#include "vtt_app/settings_page/display_sections.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/brindle_row.h"
+#include "vtt_app/ui/brindle_segmented.h"
+#include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/page_stack.h"
+
+namespace app {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+// The settings of a container whose notifier keeps them in `file`.
+std::vector<platform::Override> settingsKeptIn(const AppSettingsFile& file) {
+  return {platform::override(appSettingsProvider,
+                             [file] { return std::make_shared<AppSettingsNotifier>(file.read(), file); })};
+}
+
+SettingsScreen* settingsPageOn(PageStack& stack) {
+  return stack.current() ? qobject_cast<SettingsScreen*>(stack.current()->page()) : nullptr;
+}
+
+QString sectionOf(const SettingsScreen& page) { return settingsSectionName(page.current()); }
+
+QStringList settingsRowKeys(const SettingsScreen& page) {
+  QStringList keys;
+  for (SettingsSectionRow* row : page.list()->findChildren<SettingsSectionRow*>()) keys << row->objectName();
+  return keys;
+}
+
+void settingsKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(target, key, modifiers);
+}
+
+TEST(SettingsSections, TheCurrentSectionIsTheFirstVisibleOneOfTheRememberedNameElseDisplay) {
+  struct Case {
+    std::optional<QString> remembered;
+    bool signedIn;
+    SettingsSection current;
+  };
+  for (const Case& c : {Case{std::nullopt, false, SettingsSection::display},
+                        Case{QStringLiteral("about"), false, SettingsSection::about},
+                        Case{QStringLiteral("account"), false, SettingsSection::display},
+                        Case{QStringLiteral("account"), true, SettingsSection::account},
+                        Case{QStringLiteral("appearance"), true, SettingsSection::display},
+                        Case{QStringLiteral("Shortcuts"), false, SettingsSection::display}}) {
+    EXPECT_EQ(currentSettingsSection(c.remembered, c.signedIn), c.current) << c.remembered.value_or("none").toStdString();
+  }
+  QStringList labels;
+  for (SettingsSection section : visibleSettingsSections(true)) labels << settingsSectionLabel(section);
+  EXPECT_EQ(labels, (QStringList{"Display", "Accessibility", "Notifications", "Keyboard shortcuts", "Account", "About"}));
+  EXPECT_EQ(visibleSettingsSections(false).size(), 5u);
+}
+
+class SettingsScreenTest : public ::testing::Test {
+ protected:
+  SettingsScreenTest() { kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>())); }
+
+  std::unique_ptr<platform::ProviderContainer> makeContainer() {
+    return std::make_unique<platform::ProviderContainer>(settingsKeptIn(file));
+  }
+  SettingsScreen& openPage(platform::ProviderContainer& container, std::optional<SettingsSection> section = std::nullopt) {
+    SettingsScreen::open(kit.stack().current()->page(), container, section);
+    EXPECT_TRUE(waitUntil([&] { return settingsPageOn(kit.stack()) && QApplication::focusWidget() == settingsPageOn(kit.stack())->list(); }));
+    return *settingsPageOn(kit.stack());
+  }
+
+  QTemporaryDir dir;
+  AppSettingsFile file{dir.path() + QStringLiteral("/app_settings.json")};
+  KitTestWindow kit{{1280, 720}, ReduceMotion::on};
+};
+
+TEST_F(SettingsScreenTest, KeysPickTheSectionsAndTheChoiceOutlivesThePageAndARestart) {
+  auto container = makeContainer();
+  SettingsScreen& page = openPage(*container);
+  EXPECT_EQ(kit.stack().current()->settings().name, QStringLiteral("settings"));
+  EXPECT_EQ(settingsRowKeys(page), (QStringList{"settings.section.display", "settings.section.accessibility",
+                                                "settings.section.notifications", "settings.section.shortcuts",
+                                                "settings.section.about"}))
+      << "no account while signed out";
+  EXPECT_EQ(sectionOf(page), QStringLiteral("display"));
+  EXPECT_NE(qobject_cast<DisplaySection*>(page.sectionView()), nullptr);
+  QTest::qWait(400);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("settings-page-display"));
+
+  QWidget* list = page.list();
+  settingsKey(list, Qt::Key_Up);
+  EXPECT_EQ(sectionOf(page), QStringLiteral("display")) << "no step before the first";
+  settingsKey(list, Qt::Key_Down);
+  settingsKey(list, Qt::Key_Down);
+  EXPECT_EQ(sectionOf(page), QStringLiteral("notifications"));
+  settingsKey(list, Qt::Key_4, Qt::ControlModifier);
+  EXPECT_EQ(sectionOf(page), QStringLiteral("shortcuts"));
+  settingsKey(list, Qt::Key_6, Qt::ControlModifier);
+  EXPECT_EQ(sectionOf(page), QStringLiteral("shortcuts")) << "five sections signed out: Ctrl+6 is no key";
+  settingsKey(list, Qt::Key_5, Qt::ControlModifier);
+  EXPECT_EQ(sectionOf(page), QStringLiteral("about"));
+  settingsKey(list, Qt::Key_Down);
+  EXPECT_EQ(sectionOf(page), QStringLiteral("about")) << "no step past the last";
+  QTest::keyPress(list, Qt::Key_Up);
+  QTest::keyPress(list, Qt::Key_Up, Qt::NoModifier, -1);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(list, &repeat);
+  EXPECT_EQ(sectionOf(page), QStringLiteral("accessibility")) << "a held arrow repeats the step";
+  page.findChild<SettingsSectionRow*>(QStringLiteral("settings.section.about"))->press();
+  EXPECT_EQ(sectionOf(page), QStringLiteral("about"));
+  EXPECT_TRUE(page.findChild<SettingsSectionRow*>(QStringLiteral("settings.section.about"))->isSelected());
+  EXPECT_EQ(QApplication::focusWidget(), page.list()) << "a tapped row gives the focus back to the list";
+
+  settingsKey(list, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().routes().size() == 1; }));
+  container->read(appSettingsProvider.notifier()).waitForWrites();
+  EXPECT_EQ(file.read().lastSettingsSection(), QStringLiteral("about"));
+
+  container.reset();
+  auto restarted = makeContainer();
+  EXPECT_EQ(sectionOf(openPage(*restarted)), QStringLiteral("about"));
+}
+
+TEST_F(SettingsScreenTest, OpeningOnTheShortcutsSwitchesThePageAlreadyOpenBelow) {
+  auto container = makeContainer();
+  SettingsScreen& below = openPage(*container);
+  ASSERT_EQ(below.current(), SettingsSection::display);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  SettingsScreen& above = openPage(*container, SettingsSection::shortcuts);
+  EXPECT_EQ(above.current(), SettingsSection::shortcuts);
+  EXPECT_EQ(below.current(), SettingsSection::shortcuts);
+  SettingsScreen::pick(*container, SettingsSection::notifications);
+  EXPECT_EQ(below.current(), SettingsSection::notifications) << "pick works from anywhere";
+}
+
+TEST_F(SettingsScreenTest, ARememberedNameOfNoSectionOpensOnDisplayAndStaysInTheFile) {
+  file.tryWrite(AppSettings().withLastSettingsSection(QStringLiteral("appearance")));
+  auto container = makeContainer();
+  SettingsScreen& page = openPage(*container);
+  EXPECT_EQ(page.current(), SettingsSection::display);
+  container->read(appSettingsProvider.notifier()).waitForWrites();
+  EXPECT_EQ(file.read().lastSettingsSection(), QStringLiteral("appearance"));
+}
+
+// The scale's segments, its toast and its undo; the fog's subtitle under reduced motion.
+TEST_F(SettingsScreenTest, TheScaleSegmentsToastWithUndoAndTheFogHoldsStillUnderReducedMotion) {
+  EXPECT_EQ(scaleSegmentKey(1.15), QStringLiteral("settings.scale.115"));
+  EXPECT_EQ(scalePercentText(1.15), QStringLiteral("115%"));
+  EXPECT_EQ(scalePercentText(0.9), QStringLiteral("90%"));
+  auto container = makeContainer();
+  SettingsScreen& page = openPage(*container);
+  auto* display = qobject_cast<DisplaySection*>(page.sectionView());
+  ASSERT_NE(display, nullptr);
+  for (const char* key : {"settings.scale.90", "settings.scale.100", "settings.scale.115", "settings.scale.130",
+                          "settings.fullscreen", "settings.statusLine", "settings.animatedFog"}) {
+    EXPECT_NE(display->findChild<QWidget*>(QString::fromUtf8(key)), nullptr) << key;
+  }
+  const auto& settings = [&]() -> const AppSettings& { return container->read(appSettingsProvider); };
+  const auto segment = [&](const char* key) { return display->findChild<BrindlePress*>(QString::fromUtf8(key)); };
+
+  segment("settings.scale.100")->press();
+  EXPECT_EQ(BrindleToast::current(&page), nullptr) << "the scale already chosen: no toast";
+  segment("settings.scale.115")->press();
+  ASSERT_TRUE(waitUntil([&] { return settings().scale() == 1.15 && BrindleToast::current(kit.stack().current()->page()); }));
+  segment("settings.scale.130")->press();
+  ASSERT_TRUE(waitUntil([&] {
+    const BrindleToast* toast = BrindleToast::current(kit.stack().current()->page());
+    return toast && toast->message() == QStringLiteral("Interface at 130%");
+  }));
+  BrindleToast* toast = BrindleToast::current(kit.stack().current()->page());
+  ASSERT_NE(toast->actionButton(), nullptr);
+  EXPECT_EQ(toast->actionButton()->label(), QStringLiteral("Undo"));
+  EXPECT_EQ(settings().scale(), 1.3);
+  toast->actionButton()->press();
+  EXPECT_EQ(settings().scale(), 1.15) << "back to the scale before, not to 100%";
+  container->read(appSettingsProvider.notifier()).update([](const AppSettings& s) { return s.withScale(1.0); });
+
+  display->findChild<BrindleToggleRow*>(QStringLiteral("settings.animatedFog"))->press();
+  EXPECT_FALSE(settings().animatedFog());
+  kit.scale().setSettings(1.0, ReduceMotion::off);
+  container->read(appSettingsProvider.notifier()).update([](const AppSettings& s) { return s.withReduceMotion(ReduceMotion::off); });
+  EXPECT_EQ(display->animatedFog()->subtitle(), QStringLiteral("Fog of war drifts like smoke. Turn off on a slower computer."));
+  container->read(appSettingsProvider.notifier()).update([](const AppSettings& s) { return s.withReduceMotion(ReduceMotion::on); });
+  kit.scale().setSettings(1.0, ReduceMotion::on);
+  EXPECT_EQ(display->animatedFog()->subtitle(), QStringLiteral("Held still while Reduce motion is on."));
+  EXPECT_FALSE(display->animatedFog()->value()) << "the switch keeps its stored value";
+  EXPECT_TRUE(display->animatedFog()->isEnabledPress());
+  QTest::qWait(30);
+  testing_support::saveSnapshot(*page.sectionView(), QStringLiteral("settings-display-reduced-motion"));
+
+  settingsKey(page.list(), Qt::Key_2, Qt::ControlModifier);
+  auto* motion = page.sectionView()->findChild<BrindlePress*>(QStringLiteral("settings.motion.system"));
+  ASSERT_NE(motion, nullptr);
+  EXPECT_NE(page.sectionView()->findChild<BrindlePress*>(QStringLiteral("settings.motion.off")), nullptr);
+  motion->press();
+  EXPECT_EQ(settings().reduceMotion(), ReduceMotion::system);
+  QTest::qWait(30);
+  testing_support::saveSnapshot(*page.sectionView(), QStringLiteral("settings-accessibility"));
+}
+
+class SettingsSignedInTest : public testing_support::LocalServiceUsers {
+ protected:
+  KitTestWindow kit{{1280, 720}, ReduceMotion::on};
+};
+
+QStringList shortcutHeadings(QWidget& section) {
+  QStringList headings;
+  for (SettingsHeading* heading : section.findChildren<SettingsHeading*>(QStringLiteral("settings.shortcutPlace"))) {
+    headings << heading->label()->text();
+  }
+  return headings;
+}
+
+QStringList shortcutCapsOf(QWidget& section, const QString& description) {
+  for (QWidget* row : section.findChildren<QWidget*>(QStringLiteral("settings.shortcut"))) {
+    const auto* text = row->findChild<QLabel*>();
+    if (!text || text->accessibleName() != description) continue;
+    QStringList caps;
+    for (KeyCap* cap : row->findChildren<KeyCap*>()) caps << cap->text();
+    return caps;
+  }
+  return {QStringLiteral("no such row")};
+}
+
+TEST_F(SettingsSignedInTest, TheShortcutsListEveryPlaceAndTheInboxOnlyForAnAdministrator) {
+  for (const bool admin : {false, true}) {
+    platform::ProviderContainer& container =
+        admin ? signedIn(QStringLiteral("Ada"), QStringLiteral("admin")) : signedIn(QStringLiteral("Pat"));
+    keepWatching(container, feedbackInboxCountProvider);
+    ShortcutsSection section(container);
+    section.resize(640, 2400);
+    if (admin) {
+      ASSERT_TRUE(waitUntil([&] { return shortcutHeadings(section).size() == 7; }));
+    } else {
+      await(container.read(feedbackInboxCountProvider.future()));
+    }
+    QStringList expected{"Everywhere", "The table", "Your campaigns", "Campaign home", "The Adventure Book", "Text"};
+    if (admin) expected << QStringLiteral("The Feedback inbox");
+    EXPECT_EQ(shortcutHeadings(section), expected);
+    EXPECT_EQ(shortcutCapsOf(section, QStringLiteral("Hide or show the sidebar’s panel")), (QStringList{"Ctrl", "\\"}));
+    EXPECT_EQ(shortcutCapsOf(section, QStringLiteral("Move the selected tokens a square")), QStringList{"↑ ↓ ← →"});
+    EXPECT_EQ(shortcutCapsOf(section, QStringLiteral("Fog, GM")), QStringList{"F"}) << "a GM row is marked";
+    section.show();
+    QTest::qWait(30);
+    testing_support::saveSnapshot(section, admin ? QStringLiteral("settings-shortcuts-admin")
+                                                 : QStringLiteral("settings-shortcuts-player"));
+  }
+}
+
+TEST_F(SettingsSignedInTest, TheAccountShowsAsSoonAsAUserSignsInToTheRememberedSection) {
+  platform::ProviderContainer container(
+      {platform::override(serverUrlProvider, local.url()),
+       platform::override(refreshTokenStoreProvider,
+                          std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>()))});
+  await(container.read(authProvider.future()));
+  container.read(appSettingsProvider.notifier()).update([](const AppSettings& s) {
+    return s.withLastSettingsSection(QStringLiteral("account"));
+  });
+  kit.stack().push(std::make_unique<BrindleRoute>(std::make_unique<QWidget>()));
+  SettingsScreen::open(kit.stack().current()->page(), container);
+  ASSERT_TRUE(waitUntil([&] { return settingsPageOn(kit.stack()) != nullptr; }));
+  SettingsScreen& page = *settingsPageOn(kit.stack());
+  EXPECT_EQ(page.current(), SettingsSection::display);
+  await(container.read(authProvider.notifier()).signInDev(QStringLiteral("Ada")));
+  ASSERT_TRUE(waitUntil([&] { return page.current() == SettingsSection::account; }));
+  EXPECT_EQ(settingsRowKeys(page).size(), 6);
+  EXPECT_EQ(page.sectionView()->findChild<SettingsTitle*>()->label()->text(), QStringLiteral("Account"));
+  settingsKey(page.list(), Qt::Key_6, Qt::ControlModifier);
+  EXPECT_EQ(page.current(), SettingsSection::about) << "signed in, Ctrl+6 is About";
+}
+
+}  // namespace
+}  // namespace app

@@ -92,6 +92,7 @@ QString LocalService::addSample() {
   addCampaignEntry(campaignId, std::move(captain));
   addSampleMap(campaignId, sceneId);
   writeSampleBook(campaignId);
+  addSamplePacks(gm.id);
   // Two reports for the administrators' inbox (sign in with the local user key "admin").
   addFeedback(QStringLiteral("IDEA"), QStringLiteral("A way to pin a handout to the table for everyone."),
               player.displayName);

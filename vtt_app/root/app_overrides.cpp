@@ -15,7 +15,10 @@
 #include "vtt_app/content_editors/entry_editor/entry_editor.h"
 #include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
+#include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
+#include "vtt_app/hall/early_access_dialog.h"
+#include "vtt_app/packs/pack_hooks.h"
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_rules/feat_edit.h"
 #include "vtt_rules/item_draft.h"
@@ -99,6 +102,19 @@ platform::Override monsterEditorOverride() {
         auto editing = content_editors::MonsterEditorScreen::edit(context, container, std::move(scope), std::move(entry));
         co_await std::move(editing);
       }));
+}
+
+platform::Override packHooksOverride() {
+  return platform::override(
+      packHooksProvider,
+      PackHooks{.openCampaign = [](QWidget* context, platform::ProviderContainer& container, const QString& campaignId,
+                                   std::optional<QString> arrival) {
+                  CampaignScreen::open(context, container, campaignId, std::move(arrival));
+                },
+                .requestEarlyAccess = [](QWidget* context, platform::ProviderContainer& container,
+                                         EarlyAccess access) -> QCoro::Task<> {
+                  co_await showEarlyAccessDialog(context, container, std::move(access));
+                }});
 }
 
 }  // namespace app

@@ -23,5 +23,7 @@ platform::Override portraitBytesOverride();
 platform::Override sheetRecentEntriesOverride();
 // Editing a companion's monster (characters, filled by the content editors' monster editor).
 platform::Override monsterEditorOverride();
+// The pack pages' way to a campaign made from a Pack and to the early-access dialog (packs, filled by the hall).
+platform::Override packHooksOverride();
 
 }  // namespace app

@@ -142,6 +142,7 @@ PackEntryRow::PackEntryRow(const PackEntry& entry, QWidget* parent) : QWidget(pa
   row->setSpacing(0);
   _kind = styledLabel(packEntryRowKind(entry.kind), text.bodySmall.withColor(palette::secondary), this);
   _kind->setFixedWidth(kindColumn);
+  _kind->setContentsMargins(0, 2, 0, 0);  // on the name's line, though smaller
   _kind->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   _name = styledLabel(entry.name, text.bodyMedium, this);
   _name->setWordWrap(true);

@@ -262,7 +262,13 @@ PackLibraryScreen::PackLibraryScreen(platform::ProviderContainer& container, Loc
   _frame = new QTimer(this);
   _frame->setSingleShot(true);
   _frame->setInterval(16);
-  connect(_frame, &QTimer::timeout, this, [this] { redraw(); });
+  connect(_frame, &QTimer::timeout, this, [this] {
+    if (_uploadsOnly) {
+      redrawUploads();
+    } else {
+      redraw();
+    }
+  });
 
   const platform::ListenOptions later{.fireImmediately = false};
   _packs = container.listen(packsProvider, [this](const auto&) { redraw(); }, later);
@@ -381,11 +387,29 @@ std::vector<PackRowView> PackLibraryScreen::views() {
 }
 
 void PackLibraryScreen::redrawSoon() {
+  _uploadsOnly = false;
   if (!_frame->isActive()) _frame->start();
+}
+
+void PackLibraryScreen::redrawUploads() {
+  // The local rows lead the list: only they change with a transfer's report.
+  const std::size_t count = _uploads.size();
+  if (_rows.size() < count) return redraw();
+  for (std::size_t index = 0; index < count; ++index) {
+    if (!_rows[index]->view().key.isEmpty() || _rows[index]->view().title != _uploads[index]->name) return redraw();
+  }
+  _frame->stop();
+  ++_redraws;
+  for (std::size_t index = 0; index < count; ++index) {
+    PackRowView view = uploadView(*_uploads[index]);
+    view.removeRow = [this, upload = _uploads[index]] { removeUpload(upload); };
+    _rows[index]->setView(std::move(view));
+  }
 }
 
 void PackLibraryScreen::redraw() {
   _frame->stop();
+  _uploadsOnly = true;
   ++_redraws;
   const bool note = _container.read(guideNotesProvider.notifier()).shows(packsArea, packsNote);
   _line->setVisible(!note);
@@ -531,10 +555,8 @@ QCoro::Task<> PackLibraryScreen::uploadTask() {
                                  QStringLiteral(". Check that the file is still there and try again."));
     co_return;
   }
-  auto upload = std::make_shared<PackLocalUpload>(PackLocalUpload{.name = uploadName(info.fileName()), .size = file.size()});
+  const std::shared_ptr<PackLocalUpload> upload = addUpload(uploadName(info.fileName()), file.size());
   file.close();
-  _uploads.insert(_uploads.begin(), upload);
-  redraw();
   // The transfer runs on once the page has gone; only the shown page changes.
   const std::shared_ptr<const PackRepository> repository = _container.read(packRepositoryProvider);
   try {
@@ -543,8 +565,11 @@ QCoro::Task<> PackLibraryScreen::uploadTask() {
     if (self && listed(upload)) self->redraw();
     // Named, not a temporary of the co_await expression, which g++ 12 may destroy twice.
     PackRepository::SendProgress progress = [self, upload](qint64 sent) {
-      upload->sent = sent;
-      if (self) self->redrawSoon();
+      if (self) {
+        self->sent(upload, sent);
+      } else {
+        upload->sent = sent;
+      }
     };
     co_await repository->send(declared, *path, std::move(progress));
     const PackJob job = co_await repository->complete(declared.pack.id);
@@ -554,6 +579,18 @@ QCoro::Task<> PackLibraryScreen::uploadTask() {
     upload->error = packProblemOf(std::current_exception());
   }
   if (self && listed(upload)) self->redraw();
+}
+
+std::shared_ptr<PackLocalUpload> PackLibraryScreen::addUpload(QString name, qint64 size) {
+  auto upload = std::make_shared<PackLocalUpload>(PackLocalUpload{.name = std::move(name), .size = size});
+  _uploads.insert(_uploads.begin(), upload);
+  redraw();
+  return upload;
+}
+
+void PackLibraryScreen::sent(const std::shared_ptr<PackLocalUpload>& upload, qint64 bytes) {
+  upload->sent = bytes;
+  if (listed(upload) && !_frame->isActive()) _frame->start();
 }
 
 void PackLibraryScreen::removeUpload(const std::shared_ptr<PackLocalUpload>& upload) {

@@ -127,6 +127,10 @@ class PackLibraryScreen : public QWidget {
 
   // "Upload a Pack…".
   void upload();
+  // A local upload at the top of the list, nothing sent yet.
+  std::shared_ptr<PackLocalUpload> addUpload(QString name, qint64 size);
+  // One report of an upload's transfer: the row shows it by the next frame.
+  void sent(const std::shared_ptr<PackLocalUpload>& upload, qint64 bytes);
   // Picks the redraw for the next frame; reports until then share it.
   void redrawSoon();
 
@@ -141,6 +145,7 @@ class PackLibraryScreen : public QWidget {
   QCoro::Task<> copyTask(PackSummary pack);
   void openPreview(const QString& packId);
   void redraw();
+  void redrawUploads();
   void followChecks();
   void checked(const std::shared_ptr<PackLocalUpload>& upload);
   void removeUpload(const std::shared_ptr<PackLocalUpload>& upload);
@@ -159,6 +164,7 @@ class PackLibraryScreen : public QWidget {
   std::map<QString, std::pair<qint64, qint64>> _copies;     // pack id → bytes written, total
   std::map<QString, platform::Subscription> _checks;       // job id → its following
   QTimer* _frame = nullptr;
+  bool _uploadsOnly = true;  // what the next frame redraws: only the local rows, or everything
   int _redraws = 0;
   platform::Subscription _packs;
   platform::Subscription _notes;

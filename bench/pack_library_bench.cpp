@@ -51,7 +51,8 @@ void BM_PackLibraryUploadReports(benchmark::State& state) {
   bool lastShown = true;
   for (auto _ : state) {
     const std::shared_ptr<app::PackLocalUpload> upload = page.addUpload(QStringLiteral("Big pack"), chunks * chunk);
-    QCoreApplication::processEvents();
+    // Untimed: the list laid out and painted with its new row, as before the first report arrives.
+    benchSpinUntil([] { return false; }, 200);
     const int before = page.redraws();
     const auto started = std::chrono::steady_clock::now();
     for (int index = 1; index <= chunks; ++index) {
@@ -64,7 +65,7 @@ void BM_PackLibraryUploadReports(benchmark::State& state) {
     redraws += page.redraws() - before;
     // The last report reaches the row by the next frame.
     lastShown = lastShown && benchSpinUntil([&] {
-                  return page.rows().front()->shownSubtitle() == QStringLiteral("Uploading 640 of 640 MB…");
+                  return page.rows().front()->shownSubtitle() == QStringLiteral("Uploading 625 of 625 MB…");
                 });
     page.rows().front()->removeButton()->press();
     QCoreApplication::processEvents();

@@ -377,10 +377,12 @@ class PackPagesOnTestService : public PackPagesTest {
 };
 
 TEST_F(PackPagesOnTestService, AnUndeclaredUploadIsRemovedWithoutAskingTheService) {
-  service.on("GET", "/api/packs", testing_support::Reply::json(base::Json::array()));
+  service.on("GET", "/api/packs", testing_support::Reply::json(base::Json::array()).after(std::chrono::milliseconds(500)));
   service.on("POST", "/api/packs",
              testing_support::Reply::problem(500, "ERROR", "late").after(std::chrono::milliseconds(3000)));
   PackLibraryScreen* library = openLibrary(user());
+  EXPECT_TRUE(library->findChild<QProgressBar*>("packs-loading"));
+  snapshot("pack-library-loading");
   ASSERT_TRUE(waitUntil([&] { return library->findChild<QLabel*>("packs-empty") != nullptr; }));
   picked = writtenPack("Keep.zip", QByteArray(5000, 'k'));
   library->upload();

@@ -574,7 +574,7 @@ void PackPreviewScreen::followJob() {
     _following = false;
     return;
   }
-  if (_following) return;
+  if (_following || _finishing) return;
   _following = true;
   _job = _container.listen(packJobProvider(*_jobId), [this](const auto&) {
     QTimer::singleShot(0, this, [this] { onJob(); });
@@ -606,6 +606,8 @@ void PackPreviewScreen::onJob() {
       redraw();
       return;
     }
+    // Finished once: redraws while the campaign list refreshes follow nothing more.
+    _finishing = true;
     platform::detach(madeTask(ended, *pack.value()), "Opening the new campaign", AppLog::shared().failureSink("packs"));
     return;
   }
@@ -616,6 +618,7 @@ QCoro::Task<> PackPreviewScreen::madeTask(PackJob job, PackSummary pack) {
   QPointer<PackPreviewScreen> self = this;
   if (!job.campaignId) {
     // A job that made no campaign ends the following; the page stays usable.
+    _finishing = false;
     _jobId.reset();
     _error = QStringLiteral("Something went wrong. Try again.");
     redraw();

@@ -109,6 +109,7 @@ class PackPreviewScreen : public QWidget {
   bool _watchingFrames = false;
   bool _copyShowPending = false;
   bool _following = false;  // `_job` follows `_jobId`
+  bool _finishing = false;  // the job has succeeded: the new campaign's page is on its way
   std::optional<QString> _jobId;
   std::optional<QString> _error;
   // A copy being saved: bytes written and the total.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -55,8 +56,17 @@ QLabel* packRowCaption(const QString& text, QWidget* parent) {
 
 BrindleSelect* packChoiceSelect(std::vector<BrindleMenuItem> items, int value, std::function<void(int)> onChanged,
                                 QWidget* parent) {
+  std::vector<QVariant> values;
+  for (const BrindleMenuItem& item : items) values.push_back(item.value);
   auto* select = new BrindleSelect(std::move(items), parent);
   select->setLook(BrindleSelectLook::filled);
+  // As wide as its widest choice, so a pick never cuts its label.
+  int widest = 0;
+  for (const QVariant& each : values) {
+    select->setValue(each);
+    widest = std::max(widest, select->sizeHint().width());
+  }
+  select->setMinimumWidth(widest);
   select->setValue(value);
   if (onChanged) {
     select->setOnChanged([onChanged = std::move(onChanged)](const QVariant& picked) { onChanged(picked.toInt()); });

@@ -147,12 +147,12 @@ TEST(PackEntryRowsTest, RowsShowTheirChoiceAndHandOnAPick) {
   EXPECT_EQ(take->caption(), "Take the Pack's: your changes to it are replaced");
   EXPECT_FALSE(take->select()->isEnabledPress());
 
+  testing_support::saveSnapshot(kit.window(), "pack-entry-rows");
   ASSERT_EQ(conflicts[0]->select()->menu().entries().size(), 3u);
   pickInPackSelect(conflicts[0]->select(), "Leave it out");
   pickInPackSelect(keep->select(), "Take the Pack's");
   EXPECT_EQ(picked, std::vector<ConflictChoice>{ConflictChoice::skip});
   EXPECT_EQ(edits, std::vector<PackEdit>{PackEdit::take});
-  testing_support::saveSnapshot(kit.window(), "pack-entry-rows");
 }
 
 }  // namespace

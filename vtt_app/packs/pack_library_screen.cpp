@@ -24,7 +24,6 @@
 #include "vtt_app/packs/pack_actions.h"
 #include "vtt_app/packs/pack_preview_screen.h"
 #include "vtt_app/packs/pack_providers.h"
-#include "vtt_app/tabletop/commands/elided_text.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -72,6 +71,35 @@ QString packExportedWhen(base::Timestamp created, base::Timestamp now, const Loc
 
 }  // namespace
 
+// A muted line cut with an ellipsis; a new text only repaints it, so a transfer's reports never lay the
+// list out again.
+class PackRowLine final : public QWidget {
+ public:
+  PackRowLine(const TextStyle& style, QWidget* parent) : QWidget(parent), _style(style) {
+    setFont(_style.font());
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
+  const QString& text() const { return _text; }
+  void setText(const QString& text) {
+    if (text == _text) return;
+    _text = text;
+    setAccessibleName(_text);
+    update();
+  }
+  QSize sizeHint() const override { return {0, fontMetrics().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(_style.color);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(_text, Qt::ElideRight, width()));
+  }
+
+ private:
+  TextStyle _style;
+  QString _text;
+};
+
 const platform::Provider<PackFilePicker> packFilePickerProvider{[](platform::Ref&) -> PackFilePicker {
   return [](QWidget* context) {
     return chooseOneFile(context, FileTypeGroup{QStringLiteral("Adventure Packs"), {QStringLiteral("zip")}});
@@ -90,7 +118,7 @@ PackRow::PackRow(PackRowView view, QWidget* parent) : BrindlePress(parent) {
   _title = styledLabel({}, text.titleSmall, this);
   _title->setWordWrap(true);
   _texts->addWidget(_title);
-  _subtitle = new ElidedText({}, text.bodySmall.withColor(palette::secondary), this);
+  _subtitle = new PackRowLine(text.bodySmall.withColor(palette::secondary), this);
   _texts->addWidget(_subtitle);
   _error = styledLabel({}, text.bodySmall.withColor(palette::error), this);
   _error->setWordWrap(true);
@@ -136,14 +164,7 @@ void PackRow::setView(PackRowView view) {
   _error->setVisible(failed);
   _error->setText(_view.error.value_or(QString()));
   _subtitle->setVisible(!failed && _view.subtitle.has_value());
-  if (_subtitle->text() != _view.subtitle.value_or(QString())) {
-    // ElidedText keeps its text; a new one replaces it in place.
-    auto* next = new ElidedText(_view.subtitle.value_or(QString()), appTheme().text.bodySmall.withColor(palette::secondary), this);
-    next->setVisible(_subtitle->isVisibleTo(this));
-    _texts->replaceWidget(_subtitle, next);
-    delete _subtitle;
-    _subtitle = next;
-  }
+  _subtitle->setText(_view.subtitle.value_or(QString()));
   _bar->setVisible(!failed && _view.progress.has_value());
   if (_view.progress) {
     if (*_view.progress < 0) {

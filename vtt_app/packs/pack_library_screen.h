@@ -32,7 +32,7 @@ namespace app {
 
 class BrindleButton;
 class BrindleMenuButton;
-class ElidedText;
+class PackRowLine;
 class PanelProblem;
 class Route;
 
@@ -87,7 +87,7 @@ class PackRow : public BrindlePress {
  private:
   PackRowView _view;
   QLabel* _title;
-  ElidedText* _subtitle = nullptr;
+  PackRowLine* _subtitle = nullptr;
   QLabel* _error;
   QProgressBar* _bar;
   BrindleButton* _remove;

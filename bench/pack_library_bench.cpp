@@ -1,7 +1,7 @@
 // The Adventure Packs page over a library of 200 packs while an upload reports 10,000 chunks, one after the
 // other as fast as they come, the page's events handled after each (so a due frame is laid out and painted
 // offscreen in the report that meets it). Counters: the UI-thread time per report (p50, p95, max, mean, in
-// microseconds; the goal is under 1 ms), how often the rows were drawn again ("redraws") against the frames
+// microseconds; the goal is under 1 ms; the process's first report apart as "first_us"), how often the rows were drawn again ("redraws") against the frames
 // the run lasted ("frames", at 16.7 ms), and whether the row shows the last report at the end ("last_shown").
 #include <benchmark/benchmark.h>
 
@@ -46,6 +46,7 @@ void BM_PackLibraryUploadReports(benchmark::State& state) {
   constexpr int chunks = 10000;
   constexpr qint64 chunk = 64 * 1024;
   std::vector<double> micros;
+  double first = -1;
   double wallMillis = 0;
   int redraws = 0;
   bool lastShown = true;
@@ -59,7 +60,13 @@ void BM_PackLibraryUploadReports(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       page.sent(upload, index * chunk);
       QCoreApplication::processEvents();
-      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      const double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      // The process's very first report pays the first paint of a filled bar and its line: apart.
+      if (first < 0) {
+        first = took;
+      } else {
+        micros.push_back(took);
+      }
     }
     wallMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     redraws += page.redraws() - before;
@@ -77,11 +84,12 @@ void BM_PackLibraryUploadReports(benchmark::State& state) {
   state.counters["p95_us"] = benchPercentile(micros, 0.95);
   state.counters["max_us"] = benchPercentile(micros, 1.0);
   state.counters["mean_us"] = micros.empty() ? 0 : sum / static_cast<double>(micros.size());
+  state.counters["first_us"] = first;
   state.counters["redraws"] = redraws;
   state.counters["frames"] = wallMillis / (1000.0 / 60.0);
   state.counters["last_shown"] = lastShown ? 1 : 0;
 }
 
-BENCHMARK(BM_PackLibraryUploadReports)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PackLibraryUploadReports)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "platform/state/clock.h"
@@ -332,8 +333,12 @@ QString PackLibraryScreen::readySubtitle(const PackSummary& pack, base::Timestam
   return parts.join(QStringLiteral(" · "));
 }
 
+QString PackLibraryScreen::uploadSlot(const PackLocalUpload& upload) {
+  return QStringLiteral("upload:") + QString::number(reinterpret_cast<quintptr>(&upload));
+}
+
 PackRowView PackLibraryScreen::uploadView(const PackLocalUpload& upload) {
-  PackRowView view{.title = upload.name};
+  PackRowView view{.slot = uploadSlot(upload), .title = upload.name};
   if (upload.error) {
     view.error = upload.error;
   } else if (upload.jobId) {
@@ -347,7 +352,7 @@ PackRowView PackLibraryScreen::uploadView(const PackLocalUpload& upload) {
 }
 
 PackRowView PackLibraryScreen::packView(const PackSummary& pack, base::Timestamp now, const LocalZone& zone) {
-  PackRowView view{.key = QStringLiteral("pack-row-") + pack.id, .title = pack.name};
+  PackRowView view{.key = QStringLiteral("pack-row-") + pack.id, .slot = QStringLiteral("pack:") + pack.id, .title = pack.name};
   switch (pack.state) {
     case PackState::ready:
       view.subtitle = readySubtitle(pack, now, zone);
@@ -417,7 +422,7 @@ void PackLibraryScreen::redrawUploads() {
   const std::size_t count = _uploads.size();
   if (_rows.size() < count) return redraw();
   for (std::size_t index = 0; index < count; ++index) {
-    if (!_rows[index]->view().key.isEmpty() || _rows[index]->view().title != _uploads[index]->name) return redraw();
+    if (_rows[index]->view().slot != uploadSlot(*_uploads[index])) return redraw();
   }
   _frame->stop();
   ++_redraws;
@@ -435,28 +440,36 @@ void PackLibraryScreen::redraw() {
   const bool note = _container.read(guideNotesProvider.notifier()).shows(packsArea, packsNote);
   _line->setVisible(!note);
   std::vector<PackRowView> shown = views();
-  // Rows are kept while the same rows are listed in the same order, and changed in place.
-  bool same = shown.size() == _rows.size();
-  for (std::size_t index = 0; same && index < shown.size(); ++index) {
-    const PackRowView& old = _rows[index]->view();
-    same = old.key == shown[index].key && (!old.key.isEmpty() || old.title == shown[index].title);
+  // A row that is listed again is kept and changed in place; only new rows are made, and the list is laid
+  // out again only when its order changed.
+  std::map<QString, PackRow*> kept;
+  for (PackRow* row : _rows) kept.emplace(row->view().slot, row);
+  bool sameOrder = shown.size() == _rows.size();
+  for (std::size_t index = 0; sameOrder && index < shown.size(); ++index) {
+    sameOrder = _rows[index]->view().slot == shown[index].slot;
   }
-  if (same) {
-    for (std::size_t index = 0; index < shown.size(); ++index) _rows[index]->setView(std::move(shown[index]));
-  } else {
-    for (PackRow* row : _rows) {
-      // Later, since a press on the row may be what redraws; out of the list at once.
-      row->hide();
-      row->setParent(nullptr);
-      row->deleteLater();
-    }
-    _rows.clear();
-    for (PackRowView& view : shown) {
-      auto* row = new PackRow(std::move(view), _list);
-      _listColumn->addWidget(row);
-      _rows.push_back(row);
+  std::vector<PackRow*> next;
+  for (PackRowView& view : shown) {
+    const auto found = kept.find(view.slot);
+    if (found != kept.end()) {
+      found->second->setView(std::move(view));
+      next.push_back(found->second);
+      kept.erase(found);
+    } else {
+      next.push_back(new PackRow(std::move(view), _list));
     }
   }
+  for (const auto& [slot, row] : kept) {
+    // Later, since a press on the row may be what redraws; out of the list at once.
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
+  }
+  if (!sameOrder) {
+    for (PackRow* row : next) _listColumn->removeWidget(row);
+    for (PackRow* row : next) _listColumn->addWidget(row);
+  }
+  _rows = std::move(next);
   if (_state) {
     _state->hide();
     _state->setParent(nullptr);

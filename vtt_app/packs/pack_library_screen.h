@@ -53,6 +53,7 @@ struct PackLocalUpload {
 // What one row shows and offers; a negative progress is a bar without a known fraction.
 struct PackRowView {
   QString key = {};  // "pack-row-<id>" for the service's packs, empty for local uploads
+  QString slot = {};  // which pack or local upload the row stands for, so a redraw keeps its widget
   QString title = {};
   std::optional<QString> subtitle = {};
   std::optional<double> progress = {};
@@ -113,6 +114,8 @@ class PackLibraryScreen : public QWidget {
   static QString uploadName(const QString& fileName);
   // A ready pack's subtitle: "Adventure Pack · version 2 · 3 MB · exported yesterday".
   static QString readySubtitle(const PackSummary& pack, base::Timestamp now, const LocalZone& zone);
+  // The row identity of a local upload.
+  static QString uploadSlot(const PackLocalUpload& upload);
   // A local upload's row texts and bar.
   static PackRowView uploadView(const PackLocalUpload& upload);
   // A service pack's row texts, without actions.

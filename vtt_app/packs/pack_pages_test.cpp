@@ -339,13 +339,17 @@ TEST_F(PackPagesOnLocalService, TheSamplePacksShowByStateAndAFailedOneIsRemoved)
 }
 
 TEST_F(PackPagesOnLocalService, CreatingNeedsEarlyAccessWhenTheServiceSaysSo) {
-  local.setEarlyAccessRequired(true);
   platform::ProviderContainer& user = gail();
   const QString id = local.addReadyPack("dev-gail", "Small Keep", testing_support::LocalService::samplePackFile());
   PackPreviewScreen::open(home, user, id);
   PackPreviewScreen* preview = shownPreview();
   ASSERT_TRUE(preview);
+  ASSERT_TRUE(waitUntil([&] { return preview->createButton() && preview->createButton()->isEnabledPress(); }));
+  // The service now asks for early access: its refusal reads the record again, and the page follows it.
+  local.setEarlyAccessRequired(true);
+  preview->createButton()->press();
   ASSERT_TRUE(waitUntil([&] { return buttonOn(preview, "pack-request-access") != nullptr; }));
+  EXPECT_EQ(preview->error(), QString("Creating campaigns needs early access."));
   EXPECT_FALSE(preview->createButton());
   EXPECT_TRUE(pageTexts(preview).contains("Creating campaigns needs early access."));
   EXPECT_TRUE(pageTexts(preview).contains("Everything here is SRD or homebrew, so you can give this Pack to another GM."));

@@ -25,6 +25,7 @@
 #include "vtt_app/packs/pack_hooks.h"
 #include "vtt_app/packs/pack_library_screen.h"
 #include "vtt_app/packs/pack_preview_screen.h"
+#include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/packs/pack_actions.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -295,6 +296,24 @@ TEST_F(PackPagesOnLocalService, UploadsAPackFollowsItsCheckAndCreatesACampaignFr
   EXPECT_TRUE(std::any_of(campaigns.begin(), campaigns.end(),
                           [&](const Campaign& c) { return c.id() == *openedCampaign && c.name() == "Mill run"; }));
   EXPECT_EQ(local.scenes(*openedCampaign).size(), 3u);
+}
+
+TEST_F(PackPagesOnLocalService, ACheckThatEndsAfterThePageWasLeftOpensNothing) {
+  platform::ProviderContainer& user = gail();
+  PackLibraryScreen* library = openLibrary(user);
+  ASSERT_TRUE(waitUntil([&] { return library->findChild<QLabel*>("packs-empty") != nullptr; }));
+  picked = writtenPack("Keep.zip", testing_support::LocalService::sampleAdventurePackFile());
+  local.setPackCheckTime(700ms);
+  library->upload();
+  ASSERT_TRUE(waitUntil([&] { return !library->rows().empty() && library->rows().front()->shownSubtitle() == "Checking the file…"; }));
+  QTest::keyClick(library, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->settings().name == "home"; }));
+  QTest::qWait(1500);
+  EXPECT_EQ(kit.stack().current()->settings().name, "home");
+  // The transfer itself went on: the pack is on the service.
+  const std::vector<PackSummary> packs = await(user.read(packRepositoryProvider)->list());
+  ASSERT_EQ(packs.size(), 1u);
+  EXPECT_EQ(packs.front().name, "Keep");
 }
 
 TEST_F(PackPagesOnLocalService, TheSamplePacksShowByStateAndAFailedOneIsRemoved) {

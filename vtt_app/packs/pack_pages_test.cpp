@@ -460,6 +460,26 @@ TEST_F(PackPagesOnTestService, ABrokenTransferLeavesItsErrorAndTheHalfUploadedPa
   EXPECT_TRUE(library->rows().front()->removeButton()->isVisibleTo(library->rows().front()));
 }
 
+TEST_F(PackPagesOnTestService, ACopyBeingSavedShowsHowFarItIsInItsRow) {
+  const QByteArray copy(48 * 1024 * 1024, 'p');
+  service.on("GET", "/api/packs",
+             testing_support::Reply::json({{{"id", "p1"}, {"name", "Keep"}, {"bytes", copy.size()}, {"version", 1}}}));
+  service.on("GET", "/api/packs/p1/download",
+             testing_support::Reply::json({{"url", service.url().resolved(QUrl("files/p1")).toString().toStdString()}}));
+  service.on("GET", "/files/p1", testing_support::Reply::text(200, copy, "application/zip"));
+  PackLibraryScreen* library = openLibrary(user());
+  ASSERT_TRUE(waitUntil([&] { return library->rowOf("pack-row-p1") != nullptr; }));
+  savedTo = folder.filePath("Keep.brindlemoor-pack.zip");
+  library->rowOf("pack-row-p1")->view().save();
+  ASSERT_TRUE(waitUntil([&] { return library->rowOf("pack-row-p1")->shownSubtitle().startsWith("Saving a copy… "); }));
+  PackRow* row = library->rowOf("pack-row-p1");
+  EXPECT_TRUE(row->view().saving);  // "Download" waits
+  EXPECT_TRUE(row->bar()->isVisibleTo(row));
+  testing_support::saveSnapshot(kit.window(), "pack-library-saving-copy");
+  ASSERT_TRUE(waitUntil([&] { return library->rowOf("pack-row-p1")->shownSubtitle() == "Adventure Pack · version 1 · 48 MB"; }));
+  EXPECT_EQ(QFile(*savedTo).size(), copy.size());
+}
+
 TEST_F(PackPagesOnTestService, APreviewShowsItsStatesAndEndsAJobWithoutACampaign) {
   service.on("GET", "/api/me", testing_support::Reply::json({{"id", "u1"}}));
   service.on("GET", "/api/campaigns", testing_support::Reply::json(base::Json::array()));

@@ -51,6 +51,8 @@
 #include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/hall/campaign_card.h"
+#include "vtt_app/packs/pack_library_screen.h"
+#include "vtt_app/packs/pack_preview_screen.h"
 #include "vtt_app/hall/campaign_grid.h"
 #include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/hall_screen.h"
@@ -1630,6 +1632,41 @@ TEST_F(AppStartTest, TheGmTakesTheSamplesPictureDownFromThePalette) {
 // map card's loader (the file the test wrote, read as the card's file dialog would give it): the import dialog
 // ("window-uvtt-import") and the table with the imported map, walls and lights and the card's outcome line
 // ("window-scene-map"), each with its text whole.
+// The hall bar's "Adventure Packs" with the sample packs ("window-packs"), then the sample pack's own page
+// ("window-pack-preview"), as the developer Game Master reaches them.
+TEST_F(AppStartTest, TheGmOpensTheSamplePack) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::BrindleButton* signIn = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    return signIn && signIn->isVisible() && signIn->isEnabledPress();
+  }));
+  QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
+  app::BrindlePress* link = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    link = root->findChild<app::BrindlePress*>(QStringLiteral("packs-link"));
+    return link && link->isVisible();
+  }));
+  QTest::qWait(300);  // the page transition settles
+  link->press();
+  app::PackLibraryScreen* library = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    library = root->findChild<app::PackLibraryScreen*>();
+    return library && library->isVisible() && library->rows().size() == 2;
+  }));
+  QTest::qWait(500);  // the panel settles
+  saveWindowScreenshot(window, QStringLiteral("window-packs"));
+  library->rows().front()->press();
+  app::PackPreviewScreen* preview = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    preview = root->findChild<app::PackPreviewScreen*>();
+    return preview && preview->isVisible() && preview->createButton();
+  }));
+  QTest::qWait(500);
+  saveWindowScreenshot(window, QStringLiteral("window-pack-preview"));
+}
+
 TEST_F(AppStartTest, TheGmImportsAUniversalVttMapIntoTheScene) {
   local.addSample();
   ASSERT_NO_FATAL_FAILURE(start());

@@ -232,6 +232,17 @@ class LocalService {
   // A pack file of the local format: a zip signature, then a JSON document {"formatVersion", "scenes"}.
   static QByteArray samplePackFile(int formatVersion = 1, const QStringList& scenes = {QStringLiteral("Gate")});
   static constexpr std::int64_t packLimit = 512LL * 1024 * 1024;
+  // The sample Adventure Pack's file: a verified pack with scenes, monsters, handouts, tables, a book of
+  // chapters and sections, nine entries not from the SRD and two changed SRD entries.
+  static QByteArray sampleAdventurePackFile();
+  // Puts the sample Pack (ready, checked) and a failed upload ("PACK_FORMAT") into the user's library.
+  void addSamplePacks(const QString& userId);
+  // A ready pack of the user from a pack file, as if uploaded and checked, marked share-blocked when asked;
+  // its id.
+  QString addReadyPack(const QString& userId, const QString& name, const QByteArray& file, bool shareBlocked = false);
+  // Creating a campaign from a Pack ("api/packs/<id>/campaigns") is a job that runs this long, 3 s unless set,
+  // and makes the campaign (its scenes, monsters, handouts, tables, book and map, all hidden from players).
+  void setPackCreateTime(std::chrono::milliseconds time) { _packCreateTime = time; }
   std::map<QString, std::int64_t> uploadedBytesOf(const QString& userId) const;
 
   // An entry of a user's homebrew, or of a campaign's own content, as if written there (tests).
@@ -594,12 +605,19 @@ class LocalService {
   struct StoredPackJob {
     QString owner;
     QString packId;
+    QString ownerName = {};                    // for the campaign a creation makes
+    std::optional<QString> campaignName = {};  // set for a creation job
     base::Timestamp started;
     bool ended = false;
     base::Json record;
   };
   std::map<QString, StoredPackJob> _packJobs;
   std::chrono::milliseconds _packCheckTime{3000};
+  std::chrono::milliseconds _packCreateTime{3000};
+  // Makes the campaign of a finished creation job from the pack's file; its id.
+  QString campaignFromPack(const StoredPackJob& job, const QByteArray& file);
+  // The sample book (chapters and sections, hidden from players) in a campaign made from a Pack.
+  void writePackBook(const QString& campaignId);
   // "api/packs..." and "api/pack-jobs/<id>"; none for any other path.
   std::optional<Reply> answerPacks(const RecordedRequest& request, const User& user, const QStringList& segments);
   // The signed pack transfers "api/pack-files/<id>", which carry no sign-in; none for any other path.

@@ -248,6 +248,12 @@ void LocalService::writeSampleBook(const QString& campaignId) {
   }
 }
 
+void LocalService::writePackBook(const QString& campaignId) {
+  base::Json& book = storedBook(campaignId);
+  book["exists"] = true;
+  localBookAddSample(book, _scenes[campaignId]);
+}
+
 base::Json& LocalService::storedBook(const QString& campaignId) {
   auto stored = _books.find(campaignId);
   if (stored == _books.end()) stored = _books.emplace(campaignId, localBookFresh()).first;

@@ -14,6 +14,7 @@
 
 #include "base/timestamp.h"
 #include "testing/local_service.h"
+#include "testing/sample_content.h"
 
 namespace testing_support {
 
@@ -30,6 +31,8 @@ QString packAddressSignature(const std::string& secret, const QByteArray& method
 
 const char* const packCheckSteps[] = {"Reading the file", "Checking the scenes", "Checking the pictures",
                                       "Making the preview"};
+const char* const packCreateSteps[] = {"Copying the scenes", "Copying the monsters", "Copying the handouts and tables",
+                                       "Copying the book and pictures"};
 
 // What the check finds: none and a preview, or the problem's code and detail.
 struct PackCheck {
@@ -63,15 +66,39 @@ PackCheck checkLocalPack(const QByteArray& file) {
   base::Json scenes = base::Json::array();
   for (const base::Json& scene : listOf("scenes")) scenes.push_back(scene.is_string() ? scene : base::Json(scene.dump()));
   const bool book = document.contains("book") && document["book"].is_object();
+  const auto number = [&document](const char* key) -> std::int64_t {
+    return document.contains(key) && document[key].is_number_integer() ? document[key].get<std::int64_t>() : 0;
+  };
+  base::Json counts = {{"scenes", scenes.size()},
+                       {"monsters", listOf("entries").size()},
+                       {"walls", number("walls")},
+                       {"doors", number("doors")},
+                       {"lights", number("lights")},
+                       {"handouts", listOf("handouts").size()},
+                       {"tables", listOf("tables").size()}};
+  if (book) {
+    const base::Json& chapters = document["book"].value("chapters", base::Json::array());
+    std::size_t sections = 0;
+    for (const base::Json& chapter : chapters)
+      if (chapter.is_object() && chapter.contains("sections") && chapter["sections"].is_array())
+        sections += chapter["sections"].size();
+    counts["chapters"] = chapters.is_array() ? chapters.size() : 0;
+    counts["sections"] = sections;
+  }
+  // The entries not from the SRD, and the SRD entries changed since, as the pack names them.
+  const auto entries = [&listOf](const char* key) {
+    base::Json list = base::Json::array();
+    for (const base::Json& entry : listOf(key))
+      if (entry.is_object()) list.push_back({{"kind", entry.value("kind", std::string())}, {"name", entry.value("name", std::string())}});
+    return list;
+  };
   check.preview = {{"summary", document.value("summary", std::string())},
-                   {"verified", false},
+                   {"verified", document.value("verified", false)},
                    {"scenes", scenes},
                    {"book", book},
-                   {"counts",
-                    {{"scenes", scenes.size()},
-                     {"monsters", listOf("entries").size()},
-                     {"handouts", listOf("handouts").size()},
-                     {"tables", listOf("tables").size()}}}};
+                   {"counts", counts},
+                   {"nonSrd", entries("nonSrd")},
+                   {"changedSrd", entries("changedSrd")}};
   return check;
 }
 
@@ -85,6 +112,123 @@ QByteArray LocalService::samplePackFile(int formatVersion, const QStringList& sc
   return QByteArray("PK\x03\x04", 4) + QByteArray::fromStdString(document.dump());
 }
 
+QByteArray LocalService::sampleAdventurePackFile() {
+  const auto entry = [](const char* kind, const char* name) { return base::Json{{"kind", kind}, {"name", name}}; };
+  const base::Json document = {
+      {"formatVersion", 1},
+      {"summary", "Goblins have taken the old mill above Brindle Ford. Three scenes, a short book and everything "
+                  "the party meets on the way."},
+      {"verified", true},
+      {"scenes", {"Mill yard", "Grain loft", "Flooded cellar"}},
+      {"entries", {entry("MONSTER", "Goblin"), entry("MONSTER", "Goblin Boss"), entry("MONSTER", "Wolf"),
+                   entry("MONSTER", "Miller Hobb")}},
+      {"walls", 46},
+      {"doors", 5},
+      {"lights", 7},
+      {"handouts",
+       {{{"title", "The miller's letter"}, {"body", "Come quickly. They are in the loft and the wheel won't turn."}},
+        {{"title", "Map of the ford"}, {"body", "A rough map of Brindle Ford and the mill road."}}}},
+      {"tables",
+       {{{"name", "What the goblins carry"}, {"rows", {{{"weight", 2}, {"text", "3 copper"}}, {{"weight", 1}, {"text", "A bent key"}}}}}}},
+      {"book",
+       {{"chapters",
+         {{{"title", "The Old Mill"}, {"sections", {"Mill yard", "Grain loft"}}},
+          {{"title", "Below the wheel"}, {"sections", {"Flooded cellar"}}}}}}},
+      {"nonSrd",
+       {entry("MONSTER", "Miller Hobb"), entry("MONSTER", "Goblin Boss of the Ford"), entry("content", "Millstone trap"),
+        entry("CONDITION", "Soaked"), entry("MONSTER", "Grain Swarm"), entry("content", "Rotten floorboards"),
+        entry("MONSTER", "Wheel Spirit"), entry("handout", "The miller's letter"), entry("content", "Ford crossing")}},
+      {"changedSrd", {entry("MONSTER", "Goblin"), entry("CONDITION", "Prone")}}};
+  return QByteArray("PK\x03\x04", 4) + QByteArray::fromStdString(document.dump()) + QByteArray(2048, '\0');
+}
+
+QString LocalService::addReadyPack(const QString& userId, const QString& name, const QByteArray& file, bool shareBlocked) {
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  StoredPack pack;
+  pack.owner = userId;
+  pack.sha256 = QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex().toStdString();
+  pack.signature = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  pack.file = file;
+  const PackCheck check = checkLocalPack(file);
+  pack.record = {{"id", id.toStdString()},
+                 {"name", name.toStdString()},
+                 {"bytes", file.size()},
+                 {"state", check.problem ? "FAILED" : "READY"},
+                 {"version", 2},
+                 {"createdAt", base::Timestamp::fromMicros(base::Timestamp::now().micros() - 3LL * 86400 * 1000000).toIso8601()}};
+  if (check.problem) {
+    pack.record["error"] = {{"code", check.problem->first}, {"detail", check.problem->second}};
+  } else {
+    pack.record["preview"] = check.preview;
+    if (shareBlocked) pack.record["shareBlocked"] = true;
+  }
+  _packs.emplace_back(id, std::move(pack));
+  return id;
+}
+
+void LocalService::addSamplePacks(const QString& userId) {
+  addReadyPack(userId, QStringLiteral("The Old Mill"), sampleAdventurePackFile());
+  addReadyPack(userId, QStringLiteral("Holiday photos"), QByteArray("not a pack at all"));
+}
+
+QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArray& file) {
+  const qsizetype end = file.indexOf('\0', 4);
+  const base::Json document = base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false);
+  const auto listOf = [&document](const char* key) {
+    return document.is_object() && document.contains(key) && document[key].is_array() ? document[key] : base::Json::array();
+  };
+  const base::Timestamp now = base::Timestamp::now();
+  const QString campaignId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const User owner{job.owner, job.ownerName};
+  std::vector<base::Json>& scenes = _scenes[campaignId];
+  for (const base::Json& name : listOf("scenes")) {
+    scenes.push_back({{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                      {"campaignId", campaignId.toStdString()},
+                      {"name", name.is_string() ? name : base::Json(name.dump())},
+                      {"mapAssetId", nullptr},
+                      {"width", 2800.0},
+                      {"height", 2100.0},
+                      {"grid",
+                       {{"type", "SQUARE"}, {"cellSize", 70.0}, {"originX", 0.0}, {"originY", 0.0},
+                        {"diagonalRule", "EQUAL"}, {"distancePerCell", 5.0}, {"unit", "ft"}, {"visible", true},
+                        {"snap", true}}},
+                      {"sortOrder", static_cast<std::int64_t>(scenes.size())}});
+  }
+  const base::Json firstScene = scenes.empty() ? base::Json(nullptr) : scenes.front()["id"];
+  _campaigns.push_back(Campaign{campaignId, *job.campaignName, owner.id, firstScene, now, now, nullptr, nullptr, nullptr,
+                                {Member{owner, QStringLiteral("GM"), now, false}}, {}});
+  int index = 0;
+  for (const base::Json& entry : listOf("entries")) {
+    if (!entry.is_object()) continue;
+    const std::string name = entry.value("name", std::string("Monster"));
+    const std::string slug = "pack-monster-" + std::to_string(++index);
+    base::Json made = sampleContentEntry("MONSTER", slug.c_str(), name.c_str(),
+                                         {{"type", "Humanoid"}, {"sizes", {"MEDIUM"}}, {"challengeRating", "1"},
+                                          {"hitPoints", 11}, {"armorClass", 13}, {"speeds", {{"WALK", 30}}}});
+    made["id"] = slug + "-" + campaignId.toStdString();
+    made["source"] = "CUSTOM";
+    made["campaignId"] = campaignId.toStdString();
+    made["authorId"] = owner.id.toStdString();
+    addCampaignEntry(campaignId, std::move(made));
+  }
+  // Handouts start hidden, as every handout does until the GM shows it.
+  for (const base::Json& handout : listOf("handouts")) {
+    if (!handout.is_object()) continue;
+    addHandout(campaignId, QString::fromStdString(handout.value("title", std::string())),
+               QString::fromStdString(handout.value("body", std::string())));
+  }
+  for (const base::Json& table : listOf("tables")) {
+    if (!table.is_object()) continue;
+    std::vector<std::pair<int, QString>> rows;
+    for (const base::Json& row : table.value("rows", base::Json::array()))
+      if (row.is_object()) rows.emplace_back(row.value("weight", 1), QString::fromStdString(row.value("text", std::string())));
+    addRollTable(campaignId, QString::fromStdString(table.value("name", std::string())), rows);
+  }
+  if (!scenes.empty()) addSampleMap(campaignId, scenes.front()["id"].get<std::string>());
+  if (document.is_object() && document.contains("book") && document["book"].is_object()) writePackBook(campaignId);
+  return campaignId;
+}
+
 std::size_t LocalService::packCountOf(const QString& userId) const {
   return static_cast<std::size_t>(
       std::count_if(_packs.begin(), _packs.end(), [&](const auto& pack) { return pack.second.owner == userId; }));
@@ -93,6 +237,28 @@ std::size_t LocalService::packCountOf(const QString& userId) const {
 base::Json LocalService::packJobNow(StoredPackJob& job) {
   if (job.ended) return job.record;
   const auto pack = std::find_if(_packs.begin(), _packs.end(), [&](const auto& each) { return each.first == job.packId; });
+  if (job.campaignName) {
+    const std::int64_t ran = base::Timestamp::now().millis() - job.started.millis();
+    const std::int64_t count = std::size(packCreateSteps);
+    if (pack != _packs.end() && ran < _packCreateTime.count()) {
+      const std::int64_t done =
+          std::min<std::int64_t>(count - 1, ran * count / std::max<std::int64_t>(1, _packCreateTime.count()));
+      job.record["state"] = "RUNNING";
+      job.record["progress"] = {{"done", done}, {"total", count}, {"label", packCreateSteps[done]}};
+      return job.record;
+    }
+    job.ended = true;
+    job.record.erase("progress");
+    if (pack == _packs.end()) {
+      job.record["state"] = "FAILED";
+      job.record["error"] = {{"code", "NOT_FOUND"}, {"detail", "The Pack was deleted."}};
+      return job.record;
+    }
+    job.record["state"] = "SUCCEEDED";
+    job.record["progress"] = {{"done", count}, {"total", count}};
+    job.record["campaignId"] = campaignFromPack(job, pack->second.file).toStdString();
+    return job.record;
+  }
   const std::int64_t elapsed = (base::Timestamp::now().millis() - job.started.millis());
   const std::int64_t steps = std::size(packCheckSteps);
   if (pack != _packs.end() && elapsed < _packCheckTime.count()) {
@@ -242,6 +408,34 @@ std::optional<Reply> LocalService::answerPacks(const RecordedRequest& request, c
     pack.record["state"] = "CHECKING";
     const QString jobId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     StoredPackJob job{.owner = user.id, .packId = id, .started = base::Timestamp::now(), .ended = false,
+                      .record = {{"id", jobId.toStdString()}, {"state", "QUEUED"}}};
+    auto& stored = _packJobs.insert_or_assign(jobId, std::move(job)).first->second;
+    return Reply::json(packJobNow(stored), 202);
+  }
+  if (rest.size() == 2 && rest[1] == "campaigns" && request.method == "POST") {
+    base::Json body;
+    try {
+      body = request.json();
+    } catch (const std::exception&) {
+      body = nullptr;
+    }
+    if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
+      return packProblem(400, "VALIDATION", QStringLiteral("A campaign needs a name."));
+    if (pack.record["state"] != "READY") return packProblem(409, "CONFLICT", QStringLiteral("The Pack isn't ready."));
+    if (!mayCreateCampaigns(user.id))
+      return packProblem(403, "EARLY_ACCESS", QStringLiteral("Creating campaigns needs early access."));
+    if (pack.record.value("shareBlocked", false))
+      return packProblem(403, "PACK_SHARE_BLOCKED", QStringLiteral("Only the account that exported it can use it."));
+    for (auto& [jobId, job] : _packJobs) {
+      if (job.owner != user.id) continue;
+      packJobNow(job);
+      if (!job.ended) return packProblem(409, "PACK_BUSY", QStringLiteral("Another Pack job is still running."));
+    }
+    QString name = QString::fromStdString(body["name"].get<std::string>()).trimmed();
+    if (name.isEmpty()) name = QString::fromStdString(pack.record["name"].get<std::string>());
+    const QString jobId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    StoredPackJob job{.owner = user.id, .packId = id, .ownerName = user.displayName, .campaignName = name,
+                      .started = base::Timestamp::now(), .ended = false,
                       .record = {{"id", jobId.toStdString()}, {"state", "QUEUED"}}};
     auto& stored = _packJobs.insert_or_assign(jobId, std::move(job)).first->second;
     return Reply::json(packJobNow(stored), 202);

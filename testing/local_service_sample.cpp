@@ -93,6 +93,7 @@ QString LocalService::addSample() {
   addSampleMap(campaignId, sceneId);
   writeSampleBook(campaignId);
   addSampleShows(campaignId);
+  addSamplePacks(gm.id);
   // Two reports for the administrators' inbox (sign in with the local user key "admin").
   addFeedback(QStringLiteral("IDEA"), QStringLiteral("A way to pin a handout to the table for everyone."),
               player.displayName);

@@ -38,6 +38,7 @@
 #include "vtt_app/hall/join_campaign_views.h"
 #include "vtt_app/hall/next_session_dialog.h"
 #include "vtt_app/hall/members_screen.h"
+#include "vtt_app/packs/pack_library_screen.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/dialogs/dialogs.h"
@@ -129,6 +130,7 @@ HallScreen::HallScreen(platform::ProviderContainer& container, QWidget* parent)
   });
   _bar->setOnProfile([this] { openProfilePage(this, _container); });
   _bar->setOnHomebrew([this] { ContentLibraryScreen::openHomebrew(this, _container); });
+  _bar->setOnPacks([this] { PackLibraryScreen::open(this, _container); });
   _bar->setMenuButton(new GameMenuButton(false));
   column->addWidget(_bar);
   _bodies = new QStackedWidget(page);

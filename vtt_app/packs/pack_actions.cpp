@@ -9,6 +9,7 @@
 #include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/file_chooser.h"
+#include "vtt_app/ui/size_label.h"
 
 namespace app {
 
@@ -26,6 +27,12 @@ QString packProblemText(const ApiProblem& problem) {
   // A failed pack or job may carry a problem without a detail.
   if (problem.detail().trimmed().isEmpty()) return QStringLiteral("Something went wrong. Try again.");
   return describeError(std::make_exception_ptr(problem));
+}
+
+QString packTransferLine(qint64 sent, qint64 total) {
+  constexpr qint64 mebibyte = 1024 * 1024;
+  const QString done = total < mebibyte ? sizeLabel(sent) : QString::number(qRound64(double(sent) / double(mebibyte)));
+  return done + QStringLiteral(" of ") + sizeLabel(total);
 }
 
 QString packCopyName(const QString& packName) { return packName + QStringLiteral(".brindlemoor-pack.zip"); }

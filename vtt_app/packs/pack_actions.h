@@ -24,6 +24,10 @@ namespace app {
 // Try again." rather than an empty line.
 QString packProblemText(const ApiProblem& problem);
 
+// "<sent> of <total>" for a pack file on its way: the total as a size; what was sent as a size below 1 MiB,
+// else in whole MiB without a unit ("12 of 300 MB").
+QString packTransferLine(qint64 sent, qint64 total);
+
 // "<name>.brindlemoor-pack.zip".
 QString packCopyName(const QString& packName);
 

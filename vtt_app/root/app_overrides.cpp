@@ -15,8 +15,11 @@
 #include "vtt_app/content_editors/entry_editor/entry_editor.h"
 #include "vtt_app/content_editors/feature_editor/feature_editor.h"
 #include "vtt_app/content_editors/monster_editor/monster_editor_screen.h"
+#include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
+#include "vtt_app/hall/early_access_dialog.h"
 #include "vtt_app/hall/hall_pages.h"
+#include "vtt_app/packs/pack_hooks.h"
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_rules/feat_edit.h"
@@ -107,6 +110,19 @@ platform::Override hallSettingsPageOverride() {
   return platform::override(hallSettingsPageProvider, OpenSettingsPage([](QWidget* context, platform::ProviderContainer& container) {
                               return SettingsScreen::open(context, container);
                             }));
+}
+
+platform::Override packHooksOverride() {
+  return platform::override(
+      packHooksProvider,
+      PackHooks{.openCampaign = [](QWidget* context, platform::ProviderContainer& container, const QString& campaignId,
+                                   std::optional<QString> arrival) {
+                  CampaignScreen::open(context, container, campaignId, std::move(arrival));
+                },
+                .requestEarlyAccess = [](QWidget* context, platform::ProviderContainer& container,
+                                         EarlyAccess access) -> QCoro::Task<> {
+                  co_await showEarlyAccessDialog(context, container, std::move(access));
+                }});
 }
 
 }  // namespace app

@@ -26,4 +26,7 @@ platform::Override monsterEditorOverride();
 // The hall's settings button (hall, filled by the settings page).
 platform::Override hallSettingsPageOverride();
 
+// The pack pages' way to a campaign made from a Pack and to the early-access dialog (packs, filled by the hall).
+platform::Override packHooksOverride();
+
 }  // namespace app

@@ -1,0 +1,95 @@
+// The Adventure Packs page over a library of 200 packs while an upload reports 10,000 chunks, one after the
+// other as fast as they come, the page's events handled after each (so a due frame is laid out and painted
+// offscreen in the report that meets it). Counters: the UI-thread time per report (p50, p95, max, mean, in
+// microseconds; the goal is under 1 ms; the process's first report apart as "first_us"), how often the rows were drawn again ("redraws") against the frames
+// the run lasted ("frames", at 16.7 ms), and whether the row shows the last report at the end ("last_shown").
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_application.h"
+#include "bench/bench_sign_in.h"
+#include "bench/frame_size.h"
+#include "bench/local_service_process.h"
+#include "testing/local_service.h"
+#include "vtt_app/packs/pack_library_screen.h"
+#include "vtt_app/ui/brindle_button.h"
+
+namespace {
+
+void BM_PackLibraryUploadReports(benchmark::State& state) {
+  ensureThemedBenchApplication();
+  testing_support::LocalService local;
+  if (!local.start()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  platform::ProviderContainer container(benchServiceOverrides(local.url()));
+  if (!benchSignInDev(container, QStringLiteral("Game Master"))) {
+    state.SkipWithError("the sign-in failed");
+    return;
+  }
+  const QByteArray file = testing_support::LocalService::sampleAdventurePackFile();
+  for (int index = 0; index < 200; ++index) {
+    local.addReadyPack(QStringLiteral("dev-game-master"), QStringLiteral("Pack %1").arg(index), file);
+  }
+  app::PackLibraryScreen page(container);
+  page.resize(benchFrameSize());
+  page.show();
+  if (!benchSpinUntil([&] { return page.rows().size() == 200; }, 30000)) {
+    state.SkipWithError("the library did not load");
+    return;
+  }
+  constexpr int chunks = 10000;
+  constexpr qint64 chunk = 64 * 1024;
+  std::vector<double> micros;
+  double first = -1;
+  double wallMillis = 0;
+  int redraws = 0;
+  bool lastShown = true;
+  for (auto _ : state) {
+    const std::shared_ptr<app::PackLocalUpload> upload = page.addUpload(QStringLiteral("Big pack"), chunks * chunk);
+    // Untimed: the list laid out and painted with its new row, as before the first report arrives.
+    benchSpinUntil([] { return false; }, 200);
+    const int before = page.redraws();
+    const auto started = std::chrono::steady_clock::now();
+    for (int index = 1; index <= chunks; ++index) {
+      const auto start = std::chrono::steady_clock::now();
+      page.sent(upload, index * chunk);
+      QCoreApplication::processEvents();
+      const double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      // The process's very first report pays the first paint of a filled bar and its line: apart.
+      if (first < 0) {
+        first = took;
+      } else {
+        micros.push_back(took);
+      }
+    }
+    wallMillis += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    redraws += page.redraws() - before;
+    // The last report reaches the row by the next frame.
+    lastShown = lastShown && benchSpinUntil([&] {
+                  return page.rows().front()->shownSubtitle() == QStringLiteral("Uploading 625 of 625 MB…");
+                });
+    page.rows().front()->removeButton()->press();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  double sum = 0;
+  for (const double each : micros) sum += each;
+  state.counters["p50_us"] = benchPercentile(micros, 0.5);
+  state.counters["p95_us"] = benchPercentile(micros, 0.95);
+  state.counters["max_us"] = benchPercentile(micros, 1.0);
+  state.counters["mean_us"] = micros.empty() ? 0 : sum / static_cast<double>(micros.size());
+  state.counters["first_us"] = first;
+  state.counters["redraws"] = redraws;
+  state.counters["frames"] = wallMillis / (1000.0 / 60.0);
+  state.counters["last_shown"] = lastShown ? 1 : 0;
+}
+
+BENCHMARK(BM_PackLibraryUploadReports)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

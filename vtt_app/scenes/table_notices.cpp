@@ -7,8 +7,8 @@
 
 #include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/campaigns/campaign_providers.h"
-#include "vtt_app/handouts/table_images_repository.h"
 #include "vtt_app/chat/chat_providers.h"
+#include "vtt_app/handouts/table_images_repository.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"

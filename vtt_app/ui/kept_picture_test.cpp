@@ -90,10 +90,11 @@ struct KeptPictureStage {
     if (kept) effect = keepPicture(*card);
     window.show();
   }
-  // The window's own pixels, as the last paint left them.
+  // The window's own pixels, as the last paint left them: a deep copy, since a conversion to the format the
+  // backing store already has would share its pixels and follow later paints.
   QImage shown() const {
     QPaintDevice* device = window.backingStore()->paintDevice();
-    return static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    return static_cast<QImage*>(device)->copy().convertToFormat(QImage::Format_RGB32);
   }
   void pan(int shift) {
     ground->shift = shift;

@@ -16,7 +16,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
@@ -51,6 +54,47 @@ QPainterPath titlePanelOutline(const QRectF& box) {
   return outline;
 }
 
+// A drawing of `size` logical pixels at `ratio`, kept while both stay: what the panel forms draw the same on
+// every paint. Filling or stroking a path as large as a page goes through the raster engine's threaded span
+// fills, whose hand-off to its worker threads cost more than the drawing on every keystroke; a kept image is
+// drawn with one plain blend.
+QImage keptTitleDrawing(QImage kept, QSize size, qreal ratio, const std::function<void(QPainter&)>& draw) {
+  const QSize pixels = (QSizeF(size) * ratio).toSize();
+  if (!kept.isNull() && kept.size() == pixels && kept.devicePixelRatio() == ratio) return kept;
+  QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(Qt::transparent);
+  QPainter painter(&drawn);
+  draw(painter);
+  return drawn;
+}
+
+// How far the panel's rounded corners reach in from its sides.
+constexpr int kTitleCornerReach = static_cast<int>(kTitlePanelRadius) + 2;
+
+// Paints `draw` on a widget of `size` from its kept drawing: the kept pixels in `parts`, and `draw` itself in
+// the four corner squares, where its antialiased curves blended through an image would land a colour step
+// away from drawing them directly. A fractional pixel ratio or a panel too small for corners draws directly.
+void paintKeptTitleDrawing(QPainter& painter, QImage& kept, QSize size, qreal ratio, const std::vector<QRect>& parts,
+                           const std::function<void(QPainter&)>& draw) {
+  const int reach = kTitleCornerReach;
+  const int w = size.width();
+  const int h = size.height();
+  if (ratio != 1 || w <= 2 * reach || h <= 2 * reach) {
+    draw(painter);
+    return;
+  }
+  kept = keptTitleDrawing(std::move(kept), size, ratio, draw);
+  for (const QRect& part : parts) painter.drawImage(part.topLeft(), kept, part);
+  for (const QRect& corner : {QRect(0, 0, reach, reach), QRect(w - reach, 0, reach, reach),
+                              QRect(0, h - reach, reach, reach), QRect(w - reach, h - reach, reach, reach)}) {
+    painter.save();
+    painter.setClipRect(corner, Qt::IntersectClip);
+    draw(painter);
+    painter.restore();
+  }
+}
+
 // The gilt edge over a clipped panel's child, which would otherwise cover it; it takes no input.
 class TitlePanelEdge final : public QWidget {
  public:
@@ -58,12 +102,25 @@ class TitlePanelEdge final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (size().isEmpty()) return;
+    // The edge lies along the sides: only those strips are blended.
+    const int reach = kTitleCornerReach;
+    const int w = width();
+    const int h = height();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kTitlePanelBorder, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(titlePanelOutline(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
+    paintKeptTitleDrawing(painter, _drawn, size(), devicePixelRatioF(),
+                          {QRect(reach, 0, w - 2 * reach, reach), QRect(reach, h - reach, w - 2 * reach, reach),
+                           QRect(0, reach, reach, h - 2 * reach), QRect(w - reach, reach, reach, h - 2 * reach)},
+                          [this](QPainter& on) {
+                            on.setRenderHint(QPainter::Antialiasing);
+                            on.setPen(QPen(kTitlePanelBorder, 1));
+                            on.setBrush(Qt::NoBrush);
+                            on.drawPath(titlePanelOutline(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
+                          });
   }
+
+ private:
+  QImage _drawn;
 };
 
 bool isShownInside(const QWidget* widget, const QWidget* page) {
@@ -257,6 +314,9 @@ void TitleMapBackdrop::paintEvent(QPaintEvent*) {
     _drawn.setDevicePixelRatio(ratio);
     QPainter cache(&_drawn);
     paintTitleMap(cache, *this, _picture);
+    cache.end();
+    // Opaque throughout (the map is filled first): without an alpha channel it is copied, not blended.
+    _drawn = _drawn.convertToFormat(QImage::Format_RGB32);
   }
   painter.drawImage(QPointF(0, 0), _drawn);
 }
@@ -323,11 +383,20 @@ TitleClippedPanel::TitleClippedPanel(QWidget* child, bool ownSurface, QWidget* p
 }
 
 void TitleClippedPanel::paintEvent(QPaintEvent*) {
+  if (size().isEmpty()) return;
+  const int reach = kTitleCornerReach;
+  const int w = width();
+  const int h = height();
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(kTitlePanelFill);
-  painter.drawPath(titlePanelOutline(QRectF(rect())));
+  paintKeptTitleDrawing(painter, _fill, size(), devicePixelRatioF(),
+                        {QRect(reach, 0, w - 2 * reach, h), QRect(0, reach, reach, h - 2 * reach),
+                         QRect(w - reach, reach, reach, h - 2 * reach)},
+                        [this](QPainter& on) {
+                          on.setRenderHint(QPainter::Antialiasing);
+                          on.setPen(Qt::NoPen);
+                          on.setBrush(kTitlePanelFill);
+                          on.drawPath(titlePanelOutline(QRectF(rect())));
+                        });
 }
 
 void TitleClippedPanel::resizeEvent(QResizeEvent* event) {

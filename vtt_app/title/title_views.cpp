@@ -6,10 +6,12 @@
 #include <QGraphicsScene>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QRadialGradient>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -69,14 +71,34 @@ QImage keptTitleDrawing(QImage kept, QSize size, qreal ratio, const std::functio
   return drawn;
 }
 
+// Draws the kept `image` (logical pixels, its top left at the widget's) where `region` and `part` meet, one
+// rectangle of the region at a time. A widget's paint region leaves out its opaque children, and an image
+// drawn through such a clip is filled span by span on the raster engine's threads; within one rectangle it is
+// copied or blended directly.
+void drawKeptTitleImage(QPainter& painter, const QImage& image, const QRegion& region, const QRect& part) {
+  if (image.devicePixelRatio() != 1) {
+    painter.save();
+    painter.setClipRect(part, Qt::IntersectClip);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+    return;
+  }
+  for (const QRect& shown : region & part) {
+    painter.save();
+    painter.setClipRect(shown, Qt::IntersectClip);
+    painter.drawImage(shown.topLeft(), image, shown);
+    painter.restore();
+  }
+}
+
 // How far the panel's rounded corners reach in from its sides.
 constexpr int kTitleCornerReach = static_cast<int>(kTitlePanelRadius) + 2;
 
 // Paints `draw` on a widget of `size` from its kept drawing: the kept pixels in `parts`, and `draw` itself in
 // the four corner squares, where its antialiased curves blended through an image would land a colour step
 // away from drawing them directly. A fractional pixel ratio or a panel too small for corners draws directly.
-void paintKeptTitleDrawing(QPainter& painter, QImage& kept, QSize size, qreal ratio, const std::vector<QRect>& parts,
-                           const std::function<void(QPainter&)>& draw) {
+void paintKeptTitleDrawing(QPainter& painter, const QRegion& region, QImage& kept, QSize size, qreal ratio,
+                           const std::vector<QRect>& parts, const std::function<void(QPainter&)>& draw) {
   const int reach = kTitleCornerReach;
   const int w = size.width();
   const int h = size.height();
@@ -85,7 +107,7 @@ void paintKeptTitleDrawing(QPainter& painter, QImage& kept, QSize size, qreal ra
     return;
   }
   kept = keptTitleDrawing(std::move(kept), size, ratio, draw);
-  for (const QRect& part : parts) painter.drawImage(part.topLeft(), kept, part);
+  for (const QRect& part : parts) drawKeptTitleImage(painter, kept, region, part);
   for (const QRect& corner : {QRect(0, 0, reach, reach), QRect(w - reach, 0, reach, reach),
                               QRect(0, h - reach, reach, reach), QRect(w - reach, h - reach, reach, reach)}) {
     painter.save();
@@ -101,14 +123,14 @@ class TitlePanelEdge final : public QWidget {
   using QWidget::QWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     if (size().isEmpty()) return;
     // The edge lies along the sides: only those strips are blended.
     const int reach = kTitleCornerReach;
     const int w = width();
     const int h = height();
     QPainter painter(this);
-    paintKeptTitleDrawing(painter, _drawn, size(), devicePixelRatioF(),
+    paintKeptTitleDrawing(painter, event->region(), _drawn, size(), devicePixelRatioF(),
                           {QRect(reach, 0, w - 2 * reach, reach), QRect(reach, h - reach, w - 2 * reach, reach),
                            QRect(0, reach, reach, h - 2 * reach), QRect(w - reach, reach, reach, h - 2 * reach)},
                           [this](QPainter& on) {
@@ -157,7 +179,7 @@ class TitlePanelShadow final : public QWidget {
     return QWidget::eventFilter(watched, event);
   }
 
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     if (!_panel) return;
     const qreal ratio = devicePixelRatioF();
     if (_shadow.isNull() || _shadowFor != _panel->size() || _shadow.devicePixelRatio() != ratio) {
@@ -165,7 +187,7 @@ class TitlePanelShadow final : public QWidget {
       _shadow = shadowOf(*_panel, size(), ratio);
     }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), _shadow);
+    drawKeptTitleImage(painter, _shadow, event->region(), rect());
   }
 
  private:
@@ -299,7 +321,7 @@ void paintTitleMap(QPainter& painter, const QWidget& map, const QImage& picture)
 
 }  // namespace
 
-void TitleMapBackdrop::paintEvent(QPaintEvent*) {
+void TitleMapBackdrop::paintEvent(QPaintEvent* event) {
   // Drawn once per size and kept: scaling the map smoothly cost most of a frame of every page on it, and a
   // page repaints its backdrop behind any change it makes.
   QPainter painter(this);
@@ -318,7 +340,7 @@ void TitleMapBackdrop::paintEvent(QPaintEvent*) {
     // Opaque throughout (the map is filled first): without an alpha channel it is copied, not blended.
     _drawn = _drawn.convertToFormat(QImage::Format_RGB32);
   }
-  painter.drawImage(QPointF(0, 0), _drawn);
+  drawKeptTitleImage(painter, _drawn, event->region(), rect());
 }
 
 TitleBackdrop::TitleBackdrop(QWidget* child, QWidget* parent)
@@ -382,13 +404,13 @@ TitleClippedPanel::TitleClippedPanel(QWidget* child, bool ownSurface, QWidget* p
   addTitlePanelShadow(this);
 }
 
-void TitleClippedPanel::paintEvent(QPaintEvent*) {
+void TitleClippedPanel::paintEvent(QPaintEvent* event) {
   if (size().isEmpty()) return;
   const int reach = kTitleCornerReach;
   const int w = width();
   const int h = height();
   QPainter painter(this);
-  paintKeptTitleDrawing(painter, _fill, size(), devicePixelRatioF(),
+  paintKeptTitleDrawing(painter, event->region(), _fill, size(), devicePixelRatioF(),
                         {QRect(reach, 0, w - 2 * reach, h), QRect(0, reach, reach, h - 2 * reach),
                          QRect(w - reach, reach, reach, h - 2 * reach)},
                         [this](QPainter& on) {

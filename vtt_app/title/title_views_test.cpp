@@ -174,8 +174,8 @@ TEST(TitleBackdropPicture, AfterAResizeIsThatOfAPageMadeAtTheNewSize) {
 }
 
 // The panel's fill and gilt edge are drawn once per size and kept: every paint, the first and the later ones,
-// shows what painting them directly shows, on a ground of many colours so that every blend of the corners
-// counts.
+// whole or within a region, shows what painting them directly shows, on a ground of many colours so that
+// every blend of the corners counts.
 TEST(TitleClippedPanels, KeptFillAndEdgeDrawWhatPaintingThemDirectlyDraws) {
   const auto ground = [](QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -205,9 +205,21 @@ TEST(TitleClippedPanels, KeptFillAndEdgeDrawWhatPaintingThemDirectlyDraws) {
       painter.setBrush(Qt::NoBrush);
       painter.drawPath(edge);
     }
-    for (int paint = 0; paint < 2; ++paint) {
+    // Twice whole, then within a region of several rectangles (as one that leaves out opaque children is).
+    const QRegion parts = QRegion(3, 2, size.width() / 2, size.height() - 4) + QRegion(size.width() / 3, 0, 5, size.height()) +
+                          QRegion(0, size.height() - 6, size.width(), 6);
+    for (int paint = 0; paint < 3; ++paint) {
+      const QRegion region = paint < 2 ? QRegion(QRect(QPoint(0, 0), size)) : parts;
       QImage drawn = ground(size);
-      panel.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+      panel.render(&drawn, QPoint(), region, QWidget::DrawChildren);
+      if (paint == 2) {
+        const QImage bare = ground(size);
+        for (int y = 0; y < size.height(); ++y) {
+          for (int x = 0; x < size.width(); ++x) {
+            if (!region.contains(QPoint(x, y))) expected.setPixel(x, y, bare.pixel(x, y));
+          }
+        }
+      }
       int differing = 0;
       for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;

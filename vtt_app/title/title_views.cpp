@@ -60,14 +60,14 @@ QPainterPath titlePanelOutline(const QRectF& box) {
 // every paint. Filling or stroking a path as large as a page goes through the raster engine's threaded span
 // fills, whose hand-off to its worker threads cost more than the drawing on every keystroke; a kept image is
 // drawn with one plain blend.
-QImage keptTitleDrawing(QImage kept, QSize size, qreal ratio, const std::function<void(QPainter&)>& draw) {
+QImage keptTitleDrawing(QImage kept, QSize size, qreal ratio, const std::function<void(QPainter&, QRectF)>& draw) {
   const QSize pixels = (QSizeF(size) * ratio).toSize();
   if (!kept.isNull() && kept.size() == pixels && kept.devicePixelRatio() == ratio) return kept;
   QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
   drawn.setDevicePixelRatio(ratio);
   drawn.fill(Qt::transparent);
   QPainter painter(&drawn);
-  draw(painter);
+  draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
   return drawn;
 }
 
@@ -94,25 +94,29 @@ void drawKeptTitleImage(QPainter& painter, const QImage& image, const QRegion& r
 // How far the panel's rounded corners reach in from its sides.
 constexpr int kTitleCornerReach = static_cast<int>(kTitlePanelRadius) + 2;
 
-// Paints `draw` on a widget of `size` from its kept drawing: the kept pixels in `parts`, and `draw` itself in
-// the four corner squares, where its antialiased curves blended through an image would land a colour step
-// away from drawing them directly. A fractional pixel ratio or a panel too small for corners draws directly.
+// Paints `draw` (the outline of a box, drawn) on a widget of `size` from its kept drawing: the kept pixels in
+// `parts`, and `draw` itself in the four corner squares, where its antialiased curves blended through an image
+// would land a colour step away from drawing them directly. Each corner is drawn from a small box sharing
+// that corner, whose curve there is the whole one's, so only the corner is rasterised. A fractional pixel
+// ratio or a panel too small for corners draws directly.
 void paintKeptTitleDrawing(QPainter& painter, const QRegion& region, QImage& kept, QSize size, qreal ratio,
-                           const std::vector<QRect>& parts, const std::function<void(QPainter&)>& draw) {
+                           const std::vector<QRect>& parts, const std::function<void(QPainter&, QRectF)>& draw) {
   const int reach = kTitleCornerReach;
   const int w = size.width();
   const int h = size.height();
-  if (ratio != 1 || w <= 2 * reach || h <= 2 * reach) {
-    draw(painter);
+  const int box = 2 * reach + 2;
+  if (ratio != 1 || w <= 2 * box || h <= 2 * box) {
+    draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return;
   }
   kept = keptTitleDrawing(std::move(kept), size, ratio, draw);
   for (const QRect& part : parts) drawKeptTitleImage(painter, kept, region, part);
-  for (const QRect& corner : {QRect(0, 0, reach, reach), QRect(w - reach, 0, reach, reach),
-                              QRect(0, h - reach, reach, reach), QRect(w - reach, h - reach, reach, reach)}) {
+  for (const QPoint& at : {QPoint(0, 0), QPoint(w - box, 0), QPoint(0, h - box), QPoint(w - box, h - box)}) {
+    const QRect corner(at.x() == 0 ? 0 : w - reach, at.y() == 0 ? 0 : h - reach, reach, reach);
+    if (!region.intersects(corner)) continue;
     painter.save();
     painter.setClipRect(corner, Qt::IntersectClip);
-    draw(painter);
+    draw(painter, QRectF(at, QSizeF(box, box)));
     painter.restore();
   }
 }
@@ -133,11 +137,11 @@ class TitlePanelEdge final : public QWidget {
     paintKeptTitleDrawing(painter, event->region(), _drawn, size(), devicePixelRatioF(),
                           {QRect(reach, 0, w - 2 * reach, reach), QRect(reach, h - reach, w - 2 * reach, reach),
                            QRect(0, reach, reach, h - 2 * reach), QRect(w - reach, reach, reach, h - 2 * reach)},
-                          [this](QPainter& on) {
+                          [](QPainter& on, QRectF box) {
                             on.setRenderHint(QPainter::Antialiasing);
                             on.setPen(QPen(kTitlePanelBorder, 1));
                             on.setBrush(Qt::NoBrush);
-                            on.drawPath(titlePanelOutline(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
+                            on.drawPath(titlePanelOutline(box.adjusted(0.5, 0.5, -0.5, -0.5)));
                           });
   }
 
@@ -413,11 +417,11 @@ void TitleClippedPanel::paintEvent(QPaintEvent* event) {
   paintKeptTitleDrawing(painter, event->region(), _fill, size(), devicePixelRatioF(),
                         {QRect(reach, 0, w - 2 * reach, h), QRect(0, reach, reach, h - 2 * reach),
                          QRect(w - reach, reach, reach, h - 2 * reach)},
-                        [this](QPainter& on) {
+                        [](QPainter& on, QRectF box) {
                           on.setRenderHint(QPainter::Antialiasing);
                           on.setPen(Qt::NoPen);
                           on.setBrush(kTitlePanelFill);
-                          on.drawPath(titlePanelOutline(QRectF(rect())));
+                          on.drawPath(titlePanelOutline(box));
                         });
 }
 

@@ -186,7 +186,7 @@ TEST(TitleClippedPanels, KeptFillAndEdgeDrawWhatPaintingThemDirectlyDraws) {
     painter.fillRect(image.rect(), colours);
     return image;
   };
-  for (const QSize size : {QSize(300, 200), QSize(421, 97), QSize(15, 12)}) {
+  for (const QSize size : {QSize(300, 200), QSize(421, 97), QSize(46, 45), QSize(15, 12)}) {
     SCOPED_TRACE(size.width());
     TitleSpreadPanel panel(new QWidget);
     panel.resize(size);

@@ -581,8 +581,8 @@ void MonsterEntryText::setEntry(const QString& name, bool unnamed, const QString
 
 namespace {
 
-// Gives the layout the entry's paragraph, the name bold and italic (the colours come at drawing); shaped once
-// for each text, however many widths it is then broken at.
+// Gives the layout the entry's paragraph, the name bold and italic (the colours come at drawing). Each break
+// into lines shapes the whole text again, so a layout is broken once per text and width.
 void prepareEntry(QTextLayout& layout, const QString& name, const QString& description, const MonsterPageStyle& style) {
   QString text = name;
   if (!description.isEmpty()) text += QLatin1Char(' ') + description;

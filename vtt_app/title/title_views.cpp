@@ -26,6 +26,7 @@
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/game_menu_here.h"
@@ -71,26 +72,6 @@ QImage keptTitleDrawing(QImage kept, QSize size, qreal ratio, const std::functio
   return drawn;
 }
 
-// Draws the kept `image` (logical pixels, its top left at the widget's) where `region` and `part` meet, one
-// rectangle of the region at a time. A widget's paint region leaves out its opaque children, and an image
-// drawn through such a clip is filled span by span on the raster engine's threads; within one rectangle it is
-// copied or blended directly.
-void drawKeptTitleImage(QPainter& painter, const QImage& image, const QRegion& region, const QRect& part) {
-  if (image.devicePixelRatio() != 1) {
-    painter.save();
-    painter.setClipRect(part, Qt::IntersectClip);
-    painter.drawImage(QPointF(0, 0), image);
-    painter.restore();
-    return;
-  }
-  for (const QRect& shown : region & part) {
-    painter.save();
-    painter.setClipRect(shown, Qt::IntersectClip);
-    painter.drawImage(shown.topLeft(), image, shown);
-    painter.restore();
-  }
-}
-
 // How far the panel's rounded corners reach in from its sides.
 constexpr int kTitleCornerReach = static_cast<int>(kTitlePanelRadius) + 2;
 
@@ -110,7 +91,7 @@ void paintKeptTitleDrawing(QPainter& painter, const QRegion& region, QImage& kep
     return;
   }
   kept = keptTitleDrawing(std::move(kept), size, ratio, draw);
-  for (const QRect& part : parts) drawKeptTitleImage(painter, kept, region, part);
+  for (const QRect& part : parts) drawImageByRects(painter, kept, region, part);
   for (const QPoint& at : {QPoint(0, 0), QPoint(w - box, 0), QPoint(0, h - box), QPoint(w - box, h - box)}) {
     const QRect corner(at.x() == 0 ? 0 : w - reach, at.y() == 0 ? 0 : h - reach, reach, reach);
     if (!region.intersects(corner)) continue;
@@ -191,7 +172,7 @@ class TitlePanelShadow final : public QWidget {
       _shadow = shadowOf(*_panel, size(), ratio);
     }
     QPainter painter(this);
-    drawKeptTitleImage(painter, _shadow, event->region(), rect());
+    drawImageByRects(painter, _shadow, event->region(), rect());
   }
 
  private:
@@ -344,7 +325,7 @@ void TitleMapBackdrop::paintEvent(QPaintEvent* event) {
     // Opaque throughout (the map is filled first): without an alpha channel it is copied, not blended.
     _drawn = _drawn.convertToFormat(QImage::Format_RGB32);
   }
-  drawKeptTitleImage(painter, _drawn, event->region(), rect());
+  drawImageByRects(painter, _drawn, event->region(), rect());
 }
 
 TitleBackdrop::TitleBackdrop(QWidget* child, QWidget* parent)

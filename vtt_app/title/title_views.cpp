@@ -6,21 +6,27 @@
 #include <QGraphicsScene>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QRadialGradient>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/game_menu_here.h"
@@ -51,19 +57,77 @@ QPainterPath titlePanelOutline(const QRectF& box) {
   return outline;
 }
 
+// A drawing of `size` logical pixels at `ratio`, kept while both stay: what the panel forms draw the same on
+// every paint. Filling or stroking a path as large as a page goes through the raster engine's threaded span
+// fills, whose hand-off to its worker threads cost more than the drawing on every keystroke; a kept image is
+// drawn with one plain blend.
+QImage keptTitleDrawing(QImage kept, QSize size, qreal ratio, const std::function<void(QPainter&, QRectF)>& draw) {
+  const QSize pixels = (QSizeF(size) * ratio).toSize();
+  if (!kept.isNull() && kept.size() == pixels && kept.devicePixelRatio() == ratio) return kept;
+  QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(Qt::transparent);
+  QPainter painter(&drawn);
+  draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  return drawn;
+}
+
+// How far the panel's rounded corners reach in from its sides.
+constexpr int kTitleCornerReach = static_cast<int>(kTitlePanelRadius) + 2;
+
+// Paints `draw` (the outline of a box, drawn) on a widget of `size` from its kept drawing: the kept pixels in
+// `parts`, and `draw` itself in the four corner squares, where its antialiased curves blended through an image
+// would land a colour step away from drawing them directly. Each corner is drawn from a small box sharing
+// that corner, whose curve there is the whole one's, so only the corner is rasterised. A fractional pixel
+// ratio or a panel too small for corners draws directly.
+void paintKeptTitleDrawing(QPainter& painter, const QRegion& region, QImage& kept, QSize size, qreal ratio,
+                           const std::vector<QRect>& parts, const std::function<void(QPainter&, QRectF)>& draw) {
+  const int reach = kTitleCornerReach;
+  const int w = size.width();
+  const int h = size.height();
+  const int box = 2 * reach + 2;
+  if (ratio != 1 || w <= 2 * box || h <= 2 * box) {
+    draw(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return;
+  }
+  kept = keptTitleDrawing(std::move(kept), size, ratio, draw);
+  for (const QRect& part : parts) drawImageByRects(painter, kept, region, part);
+  for (const QPoint& at : {QPoint(0, 0), QPoint(w - box, 0), QPoint(0, h - box), QPoint(w - box, h - box)}) {
+    const QRect corner(at.x() == 0 ? 0 : w - reach, at.y() == 0 ? 0 : h - reach, reach, reach);
+    if (!region.intersects(corner)) continue;
+    painter.save();
+    painter.setClipRect(corner, Qt::IntersectClip);
+    draw(painter, QRectF(at, QSizeF(box, box)));
+    painter.restore();
+  }
+}
+
 // The gilt edge over a clipped panel's child, which would otherwise cover it; it takes no input.
 class TitlePanelEdge final : public QWidget {
  public:
   using QWidget::QWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
+    if (size().isEmpty()) return;
+    // The edge lies along the sides: only those strips are blended.
+    const int reach = kTitleCornerReach;
+    const int w = width();
+    const int h = height();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kTitlePanelBorder, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(titlePanelOutline(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
+    paintKeptTitleDrawing(painter, event->region(), _drawn, size(), devicePixelRatioF(),
+                          {QRect(reach, 0, w - 2 * reach, reach), QRect(reach, h - reach, w - 2 * reach, reach),
+                           QRect(0, reach, reach, h - 2 * reach), QRect(w - reach, reach, reach, h - 2 * reach)},
+                          [](QPainter& on, QRectF box) {
+                            on.setRenderHint(QPainter::Antialiasing);
+                            on.setPen(QPen(kTitlePanelBorder, 1));
+                            on.setBrush(Qt::NoBrush);
+                            on.drawPath(titlePanelOutline(box.adjusted(0.5, 0.5, -0.5, -0.5)));
+                          });
   }
+
+ private:
+  QImage _drawn;
 };
 
 bool isShownInside(const QWidget* widget, const QWidget* page) {
@@ -100,7 +164,7 @@ class TitlePanelShadow final : public QWidget {
     return QWidget::eventFilter(watched, event);
   }
 
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     if (!_panel) return;
     const qreal ratio = devicePixelRatioF();
     if (_shadow.isNull() || _shadowFor != _panel->size() || _shadow.devicePixelRatio() != ratio) {
@@ -108,7 +172,7 @@ class TitlePanelShadow final : public QWidget {
       _shadow = shadowOf(*_panel, size(), ratio);
     }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), _shadow);
+    drawImageByRects(painter, _shadow, event->region(), rect());
   }
 
  private:
@@ -242,7 +306,7 @@ void paintTitleMap(QPainter& painter, const QWidget& map, const QImage& picture)
 
 }  // namespace
 
-void TitleMapBackdrop::paintEvent(QPaintEvent*) {
+void TitleMapBackdrop::paintEvent(QPaintEvent* event) {
   // Drawn once per size and kept: scaling the map smoothly cost most of a frame of every page on it, and a
   // page repaints its backdrop behind any change it makes.
   QPainter painter(this);
@@ -257,8 +321,11 @@ void TitleMapBackdrop::paintEvent(QPaintEvent*) {
     _drawn.setDevicePixelRatio(ratio);
     QPainter cache(&_drawn);
     paintTitleMap(cache, *this, _picture);
+    cache.end();
+    // Opaque throughout (the map is filled first): without an alpha channel it is copied, not blended.
+    _drawn = _drawn.convertToFormat(QImage::Format_RGB32);
   }
-  painter.drawImage(QPointF(0, 0), _drawn);
+  drawImageByRects(painter, _drawn, event->region(), rect());
 }
 
 TitleBackdrop::TitleBackdrop(QWidget* child, QWidget* parent)
@@ -322,12 +389,21 @@ TitleClippedPanel::TitleClippedPanel(QWidget* child, bool ownSurface, QWidget* p
   addTitlePanelShadow(this);
 }
 
-void TitleClippedPanel::paintEvent(QPaintEvent*) {
+void TitleClippedPanel::paintEvent(QPaintEvent* event) {
+  if (size().isEmpty()) return;
+  const int reach = kTitleCornerReach;
+  const int w = width();
+  const int h = height();
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(kTitlePanelFill);
-  painter.drawPath(titlePanelOutline(QRectF(rect())));
+  paintKeptTitleDrawing(painter, event->region(), _fill, size(), devicePixelRatioF(),
+                        {QRect(reach, 0, w - 2 * reach, h), QRect(0, reach, reach, h - 2 * reach),
+                         QRect(w - reach, reach, reach, h - 2 * reach)},
+                        [](QPainter& on, QRectF box) {
+                          on.setRenderHint(QPainter::Antialiasing);
+                          on.setPen(Qt::NoPen);
+                          on.setBrush(kTitlePanelFill);
+                          on.drawPath(titlePanelOutline(box));
+                        });
 }
 
 void TitleClippedPanel::resizeEvent(QResizeEvent* event) {

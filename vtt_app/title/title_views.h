@@ -113,6 +113,7 @@ class TitleClippedPanel : public QWidget {
  private:
   QWidget* _child;
   QWidget* _edge;  // the gilt edge, drawn over the child
+  QImage _fill;    // the panel's fill as last painted, kept while the size and pixel ratio stay
 };
 
 class TitleSpreadPanel : public TitleClippedPanel {

@@ -4,7 +4,10 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -168,6 +171,62 @@ TEST(TitleBackdropPicture, AfterAResizeIsThatOfAPageMadeAtTheNewSize) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   const std::unique_ptr<TitleBackdrop> fresh = page({640, 700});
   EXPECT_EQ(picture(*resized), picture(*fresh));
+}
+
+// The panel's fill and gilt edge are drawn once per size and kept: every paint, the first and the later ones,
+// whole or within a region, shows what painting them directly shows, on a ground of many colours so that
+// every blend of the corners counts.
+TEST(TitleClippedPanels, KeptFillAndEdgeDrawWhatPaintingThemDirectlyDraws) {
+  const auto ground = [](QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QLinearGradient colours(QPointF(0, 0), QPointF(size.width(), size.height()));
+    colours.setColorAt(0, QColor(0x20, 0x80, 0xE0));
+    colours.setColorAt(1, QColor(0xF0, 0x40, 0x10));
+    painter.fillRect(image.rect(), colours);
+    return image;
+  };
+  for (const QSize size : {QSize(300, 200), QSize(421, 97), QSize(46, 45), QSize(15, 12)}) {
+    SCOPED_TRACE(size.width());
+    TitleSpreadPanel panel(new QWidget);
+    panel.resize(size);
+    QImage expected = ground(size);
+    {
+      QPainter painter(&expected);
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath outline;
+      outline.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor::fromRgba(0xF52E2724));
+      painter.drawPath(outline);
+      QPainterPath edge;
+      edge.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+      painter.setPen(QPen(QColor::fromRgba(0x66C9AA71), 1));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawPath(edge);
+    }
+    // Twice whole, then within a region of several rectangles (as one that leaves out opaque children is).
+    const QRegion parts = QRegion(3, 2, size.width() / 2, size.height() - 4) + QRegion(size.width() / 3, 0, 5, size.height()) +
+                          QRegion(0, size.height() - 6, size.width(), 6);
+    for (int paint = 0; paint < 3; ++paint) {
+      const QRegion region = paint < 2 ? QRegion(QRect(QPoint(0, 0), size)) : parts;
+      QImage drawn = ground(size);
+      panel.render(&drawn, QPoint(), region, QWidget::DrawChildren);
+      if (paint == 2) {
+        const QImage bare = ground(size);
+        for (int y = 0; y < size.height(); ++y) {
+          for (int x = 0; x < size.width(); ++x) {
+            if (!region.contains(QPoint(x, y))) expected.setPixel(x, y, bare.pixel(x, y));
+          }
+        }
+      }
+      int differing = 0;
+      for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << "paint " << paint;
+    }
+  }
 }
 
 TEST(MissingCampaignPage, SaysWhatIsLeftOfTheCampaignOnEachPage) {

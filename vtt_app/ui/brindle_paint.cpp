@@ -9,4 +9,20 @@ void fillRounded(QPainter& painter, const QRectF& box, double radius, const QCol
   painter.drawRoundedRect(box, radius, radius);
 }
 
+void drawImageByRects(QPainter& painter, const QImage& image, const QRegion& region, const QRect& part) {
+  if (image.devicePixelRatio() != 1) {
+    painter.save();
+    painter.setClipRect(part, Qt::IntersectClip);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.restore();
+    return;
+  }
+  for (const QRect& shown : region & part) {
+    painter.save();
+    painter.setClipRect(shown, Qt::IntersectClip);
+    painter.drawImage(shown.topLeft(), image, shown);
+    painter.restore();
+  }
+}
+
 }  // namespace app

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStringList>
@@ -30,6 +32,7 @@
 #include "vtt_app/ui/accessible_heading.h"
 #include "vtt_app/ui/brindle_ai_mark.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icon_mark.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -144,10 +147,23 @@ class MonsterSideGround final : public QWidget {
   using QWidget::QWidget;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
+    // A translucent fill as tall as the panel is filled on the raster engine's threads; the kept ground is
+    // blended directly.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty()) return;
+    if (_ground.size() != pixels || _ground.devicePixelRatio() != ratio) {
+      _ground = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      _ground.setDevicePixelRatio(ratio);
+      _ground.fill(kSideGround);
+    }
     QPainter painter(this);
-    painter.fillRect(rect(), kSideGround);
+    drawImageByRects(painter, _ground, event->region(), rect());
   }
+
+ private:
+  QImage _ground;
 };
 
 // Holds a replaced draft until the views that read it are gone.

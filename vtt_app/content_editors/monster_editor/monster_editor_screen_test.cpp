@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
+#include <memory>
 
 #include "platform/state/detached_task.h"
 #include "testing/await.h"
@@ -601,6 +603,36 @@ TEST(MonsterEntryTextOutOfView, KeepsItsHeightUntilDrawnThenTakesTheNewOne) {
   EXPECT_EQ(text->height(), before) << "out of view: the height it had";
   scroll->ensureWidgetVisible(text);
   EXPECT_TRUE(waitUntil([&] { return text->height() > before; })) << "drawn: its own height";
+}
+
+// Heights at other widths than the drawn one are measured on a layout of their own: they match a paragraph
+// drawn at that width, and the drawn paragraph keeps its lines.
+TEST(MonsterEntryTextMeasuredApart, OtherWidthsLeaveTheDrawnLinesAlone) {
+  const QString name = QStringLiteral("Rend.");
+  const QString description = QString(QStringLiteral("Melee Attack Roll: +9, reach 10 ft. It tears at the nearest. ")).repeated(12);
+  const auto drawnAt = [&](int width) {
+    auto text = std::make_unique<MonsterEntryText>(MonsterPageStyle::standard());
+    text->setEntry(name, false, description, false);
+    text->resize(width, text->heightForWidth(width));
+    return text;
+  };
+  const auto picture = [](QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  const std::unique_ptr<MonsterEntryText> text = drawnAt(320);
+  const QImage before = picture(*text);
+  for (const int other : {180, 500, 240}) {
+    EXPECT_EQ(text->heightForWidth(other), drawnAt(other)->heightForWidth(other)) << other;
+  }
+  EXPECT_GT(text->heightForWidth(180), text->heightForWidth(500));
+  EXPECT_EQ(picture(*text), before);
+  text->setEntry(name, false, description + QStringLiteral("Then it withdraws."), false);
+  for (const int other : {500, 320}) {
+    EXPECT_EQ(text->heightForWidth(other), drawnAt(other)->heightForWidth(other)) << other;
+  }
 }
 
 }  // namespace

@@ -392,6 +392,7 @@ void MonsterLineValues::setValues(std::vector<MonsterValue> values, bool selecte
   _flash->follow(texts.join(QLatin1Char('|')), selected);
   if (values == _values) return;
   _values = std::move(values);
+  _arranged.clear();
   while (_dots.size() < _values.size()) {
     _dots.push_back(new characters::ProficiencyDot(rules::Proficiency::none, this));
     _marks.push_back(new MonsterTypedMark(this));
@@ -401,7 +402,14 @@ void MonsterLineValues::setValues(std::vector<MonsterValue> values, bool selecte
   update();
 }
 
-std::vector<MonsterLineValues::Piece> MonsterLineValues::arrange(int width, int* height) const {
+const MonsterLineValues::Arranged& MonsterLineValues::arrange(int width) const {
+  const auto known = _arranged.find(width);
+  if (known != _arranged.end()) return known->second;
+  if (_arranged.size() >= 16) _arranged.clear();  // a window dragged wider passes many widths
+  return _arranged.emplace(width, measure(width)).first->second;
+}
+
+MonsterLineValues::Arranged MonsterLineValues::measure(int width) const {
   const QFont font = _style.value.font();
   const QFontMetricsF metrics(font);
   const QFontMetricsF labelMetrics(_style.lineLabel.font());
@@ -438,12 +446,11 @@ std::vector<MonsterLineValues::Piece> MonsterLineValues::arrange(int width, int*
     rowHeight = std::max(rowHeight, textHeight);
     x += dot + labelWidth + textWidth + mark + gap;
   }
-  if (height) *height = static_cast<int>(std::ceil(y + rowHeight));
-  return pieces;
+  return {std::move(pieces), static_cast<int>(std::ceil(y + rowHeight))};
 }
 
 void MonsterLineValues::place() {
-  const std::vector<Piece> pieces = arrange(std::max(1, width()), nullptr);
+  const std::vector<Piece>& pieces = arrange(std::max(1, width())).pieces;
   for (std::size_t i = 0; i < _dots.size(); ++i) {
     const bool used = i < _values.size();
     const bool dot = used && _values[i].proficiency != rules::Proficiency::none;
@@ -458,17 +465,9 @@ void MonsterLineValues::place() {
   }
 }
 
-int MonsterLineValues::heightForWidth(int width) const {
-  int height = 0;
-  arrange(width, &height);
-  return height;
-}
+int MonsterLineValues::heightForWidth(int width) const { return arrange(width).height; }
 
-QSize MonsterLineValues::sizeHint() const {
-  int height = 0;
-  arrange(width() > 0 ? width() : 400, &height);
-  return {400, height};
-}
+QSize MonsterLineValues::sizeHint() const { return {400, arrange(width() > 0 ? width() : 400).height}; }
 
 QSize MonsterLineValues::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
@@ -478,7 +477,7 @@ void MonsterLineValues::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor color = _flash->paint(painter, rect(), _style.value.color);
-  for (const Piece& piece : arrange(width(), nullptr)) {
+  for (const Piece& piece : arrange(width()).pieces) {
     const MonsterValue& value = _values[static_cast<std::size_t>(piece.value)];
     if (!value.label.isEmpty()) {
       painter.setFont(_style.lineLabel.font());
@@ -571,6 +570,7 @@ void MonsterEntryText::setEntry(const QString& name, bool unnamed, const QString
   _description = description;
   _laidWidth = -1;
   _prepared = false;
+  _measurePrepared = false;
   // Out of view, the paragraph keeps the heights it had until it is drawn: a change of Strength rewrites every
   // attack line, and shaping every long description again on each key costs more than a frame.
   _stale = !_heights.empty() && visibleRegion().isEmpty();
@@ -581,8 +581,8 @@ void MonsterEntryText::setEntry(const QString& name, bool unnamed, const QString
 
 namespace {
 
-// Gives the layout the entry's paragraph, the name bold and italic (the colours come at drawing); shaped once
-// for each text, however many widths it is then broken at.
+// Gives the layout the entry's paragraph, the name bold and italic (the colours come at drawing). Each break
+// into lines shapes the whole text again, so a layout is broken once per text and width.
 void prepareEntry(QTextLayout& layout, const QString& name, const QString& description, const MonsterPageStyle& style) {
   QString text = name;
   if (!description.isEmpty()) text += QLatin1Char(' ') + description;
@@ -632,8 +632,19 @@ int MonsterEntryText::heightForWidth(int width) const {
     _stale = false;
     _heights.clear();
   }
-  layOut(width);
-  return static_cast<int>(std::ceil(_laidHeight));
+  if (width == this->width()) {
+    layOut(width);
+    return static_cast<int>(std::ceil(_laidHeight));
+  }
+  // Another width than the drawn one is measured apart, so the paragraph drawn next keeps its lines: breaking
+  // a layout again shapes its whole text again.
+  if (!_measurePrepared) {
+    prepareEntry(_measure, _name, _description, _style);
+    _measurePrepared = true;
+  }
+  const double height = breakEntry(_measure, width);
+  _heights[width] = height;
+  return static_cast<int>(std::ceil(height));
 }
 
 QSize MonsterEntryText::sizeHint() const { return {400, heightForWidth(width() > 0 ? width() : 400)}; }

@@ -223,8 +223,13 @@ class MonsterLineValues final : public QWidget {
     int value;
     QRectF dot, label, text, mark;
   };
-  // The pieces at `width`, and the height they take.
-  std::vector<Piece> arrange(int width, int* height) const;
+  struct Arranged {
+    std::vector<Piece> pieces;
+    int height = 0;
+  };
+  // The pieces at `width` and the height they take, measured once per width while the values stay.
+  const Arranged& arrange(int width) const;
+  Arranged measure(int width) const;
   void place();
 
   const MonsterPageStyle& _style;
@@ -232,6 +237,8 @@ class MonsterLineValues final : public QWidget {
   std::vector<characters::ProficiencyDot*> _dots;
   std::vector<MonsterTypedMark*> _marks;
   MonsterFlash* _flash;
+  // The layout asks at several widths on every pass, and every paint and placing asks again.
+  mutable std::map<int, Arranged> _arranged;
 };
 
 // A labelled line of the stat block: "Saving throws  Dexterity +5 …", or "None".
@@ -301,8 +308,10 @@ class MonsterEntryText final : public QWidget {
   QString _name, _description;
   bool _unnamed = false;
   MonsterFlash* _flash;
-  mutable QTextLayout _layout;
+  mutable QTextLayout _layout;  // at the drawn width
   mutable bool _prepared = false;
+  mutable QTextLayout _measure;  // at the other widths the layout asks about
+  mutable bool _measurePrepared = false;
   // The text changed out of view: `_heights` are the last text's until it is drawn or asked at a new width.
   mutable bool _stale = false;
   mutable int _laidWidth = -1;

@@ -59,13 +59,15 @@ void clearFrame(QPainter& painter, const QRect& area, const QRect& kept) {
   if (QImage* frame = ViewPass::directTarget(painter)) {
     const QRect rows = area.intersected(frame->rect());
     const QRect skip = kept.intersected(rows);
-    if (rows.isEmpty()) return;
+    const std::int64_t cleared =
+        std::int64_t(rows.width()) * rows.height() - std::int64_t(skip.width()) * skip.height();
+    if (rows.isEmpty() || cleared <= 0) return;
     // Up to the whole frame at 4K: in bands, and written past the caches, as the layers drawn next replace
     // these pixels rather than read them.
     uchar* bits = frame->bits();
     const qsizetype stride = frame->bytesPerLine();
     constexpr QRgb black = 0xFF000000;
-    inRowBands(rows.top(), rows.bottom(), rows.width(), [&](int top, int bottom) {
+    inRowBands(rows.top(), rows.bottom(), int(cleared / rows.height()), [&](int top, int bottom) {
       for (int y = top; y <= bottom; ++y) {
         auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
         if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {

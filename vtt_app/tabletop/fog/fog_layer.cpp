@@ -4,6 +4,8 @@
 #include <QPainterPathStroker>
 #include <QSemaphore>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/fog/row_bands.h"
@@ -199,14 +201,30 @@ const SoftMask* FogLayer::coverOf(const QTransform& toDevice, QSize pixels,
   bool eyesMoved = false;
   if (!_eyeMask.holds(eyeKey, toDevice, pixels)) {
     eyesMoved = true;
-    // Every cut lies within its eye's ranged path: only where the eyes were and are is drawn again.
-    std::vector<QRectF> reach;
-    reach.reserve(eyes->size());
-    for (const VisionEye& eye : *eyes) reach.push_back(eye.rangedPath.boundingRect());
-    if (QPainter* mask = _eyeMask.beginWithin(toDevice, pixels, 255, eyeKey, reach)) {
-      onOnePoolThread([&] { cutEyes(*mask, *eyes, lighting); });
+    // Every cut lies within its eye's ranged path: only where the eyes that changed were and are is drawn
+    // again, by the eyes that reach there.
+    std::vector<DrawnEye> drawn;
+    drawn.reserve(eyes->size());
+    for (const VisionEye& eye : *eyes) {
+      drawn.push_back({.tokenId = eye.tokenId,
+                       .path = eye.rangedPath,
+                       .numbers = {eye.position.x(), eye.position.y(), eye.pierce, eye.darkSight,
+                                   eye.blinded ? 1.0 : 0.0},
+                       .reach = eye.rangedPath.boundingRect()});
+    }
+    SoftMaskKey lights;
+    lights.numbers.assign(eyeKey.numbers.begin(), eyeKey.numbers.begin() + 1);
+    lights.paths.assign(eyeKey.paths.begin() + std::ptrdiff_t(eyes->size()), eyeKey.paths.end());
+    if (QPainter* mask = _eyeMask.beginWithin(toDevice, pixels, 255, eyeKey, changedReach(drawn, lights))) {
+      std::vector<const VisionEye*> reaching;
+      for (const VisionEye& eye : *eyes) {
+        if (_eyeMask.redraws(eye.rangedPath.boundingRect())) reaching.push_back(&eye);
+      }
+      onOnePoolThread([&] { cutEyes(*mask, reaching, lighting); });
       _eyeMask.close();
     }
+    _drawnEyes = std::move(drawn);
+    _drawnLights = std::move(lights);
   }
   if (changed || !_mask.drawn()) {
     _mask.assignProduct(_regionMask, _eyeMask);
@@ -334,14 +352,45 @@ void FogLayer::cutRegions(QPainter& painter, const tabletop::WorldRect& view) {
   }
 }
 
-void FogLayer::cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes,
+std::vector<QRectF> FogLayer::changedReach(const std::vector<DrawnEye>& now, const SoftMaskKey& lights) const {
+  std::vector<QRectF> reach;
+  const auto everyEye = [&] {
+    reach.clear();
+    for (const DrawnEye& eye : _drawnEyes) reach.push_back(eye.reach);
+    for (const DrawnEye& eye : now) reach.push_back(eye.reach);
+    return reach;
+  };
+  if (lights != _drawnLights) return everyEye();
+  // Eyes are told apart by their tokens; should two share one, every eye counts as changed.
+  std::unordered_map<std::string_view, const DrawnEye*> before;
+  for (const DrawnEye& eye : _drawnEyes) {
+    if (!before.emplace(eye.tokenId, &eye).second) return everyEye();
+  }
+  for (const DrawnEye& eye : now) {
+    const auto at = before.find(eye.tokenId);
+    if (at != before.end() && *at->second == eye) {
+      before.erase(at);
+      continue;
+    }
+    reach.push_back(eye.reach);
+    if (at != before.end()) {
+      reach.push_back(at->second->reach);
+      before.erase(at);
+    }
+  }
+  for (const auto& [id, gone] : before) reach.push_back(gone->reach);
+  return reach;
+}
+
+void FogLayer::cutEyes(QPainter& painter, const std::vector<const VisionEye*>& eyes,
                        const std::optional<SceneLighting>& lighting) {
   const bool dark = lighting && lighting->light == tabletop::SceneLight::dark;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   fogEraser(painter);
   // An eye's ranged path is its path within its range: one clip (or none) instead of two.
-  for (const VisionEye& eye : eyes) {
+  for (const VisionEye* seeing : eyes) {
+    const VisionEye& eye = *seeing;
     painter.save();
     if (dark || eye.blinded) {
       painter.setClipPath(eye.rangedPath, Qt::IntersectClip);
@@ -398,6 +447,8 @@ void FogLayer::onRemove() {
   _pass.dispose();
   _regionMask.dispose();
   _eyeMask.dispose();
+  _drawnEyes.clear();
+  _drawnLights = {};
   _mask.dispose();
   _exploredMask.dispose();
 }

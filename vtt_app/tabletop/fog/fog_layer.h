@@ -6,9 +6,12 @@
 // ground. The scene bridge gives it the fog model, the explored map and whether the scene explores (dynamic
 // vision with exploration on); everything else it asks through its inputs as it draws.
 #include <QPainterPath>
+#include <QRectF>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -88,12 +91,16 @@ class FogLayer final : public platform::Component {
   // The explored chunks shown in view: none unless the scene explores and the view has eyes.
   ExploredInView exploredShown(const std::optional<std::vector<VisionEye>>& eyes);
   void cutRegions(QPainter& painter, const tabletop::WorldRect& view);
-  static void cutEyes(QPainter& painter, const std::vector<VisionEye>& eyes,
+  static void cutEyes(QPainter& painter, const std::vector<const VisionEye*>& eyes,
                       const std::optional<SceneLighting>& lighting);
   // The explored chunks in view that have an image, with their world rectangles.
   ExploredInView exploredIn(const tabletop::WorldRect& view);
   static void drawExplored(QPainter& painter, const ExploredInView& chunks);
   static SoftMaskKey eyesKey(const std::vector<VisionEye>& eyes, const std::optional<SceneLighting>& lighting);
+  // The world rectangles where the eyes' cuts differ from those drawn last: every eye's reach when the
+  // darkness or the lights changed, else where each eye that changed, came or went was and is.
+  struct DrawnEye;
+  std::vector<QRectF> changedReach(const std::vector<DrawnEye>& now, const SoftMaskKey& lights) const;
   // What a frame's smoke is made from; none when the fog draws none.
   struct SmokeInputs {
     SmokeProgramPtr program;
@@ -123,6 +130,17 @@ class FogLayer final : public platform::Component {
   // resolution, the eyes' cuts and the explored ground at half, and the fog left by both.
   SoftMask _regionMask{1};
   SoftMask _eyeMask;
+  // What each eye in `_eyeMask` was drawn from, so a frame in which one token moves draws that one again
+  // (and those that cross where it was and is), not every eye.
+  struct DrawnEye {
+    std::string tokenId;
+    QPainterPath path;
+    std::array<double, 5> numbers{};
+    QRectF reach;
+    friend bool operator==(const DrawnEye&, const DrawnEye&) = default;
+  };
+  std::vector<DrawnEye> _drawnEyes;
+  SoftMaskKey _drawnLights;  // the darkness and lights they were drawn in
   SoftMask _mask;
   SoftMask _exploredMask;
   std::uint64_t _fogRevision = 0;  // counts changes of the fog and the explored map

@@ -254,6 +254,44 @@ TEST(FogLayerTest, EyesRedrawnWhereTheyMovedLayTheSameFogAsDrawnWhole) {
   }
 }
 
+// Five tokens' eyes, each its own: one moves, one goes, one comes back, the darkness falls. Each frame draws
+// again only where eyes changed (the mask is kept to what it filled again), and lays the fog a layer drawn
+// whole lays.
+TEST(FogLayerTest, OneChangedEyeOfManyIsDrawnAgainWhereItWasAndIsAndLaysTheFogDrawnWhole) {
+  FogFixture f;
+  const auto eyeOf = [](const std::string& id, double x, double y, double r) {
+    QPainterPath path;
+    path.addEllipse(QPointF(x, y), r, r);
+    VisionEye eye = fogEye({x, y}, path);
+    eye.tokenId = id;
+    eye.darkSight = r / 2;
+    return eye;
+  };
+  const std::vector<VisionEye> party{eyeOf("a", 60, 60, 40), eyeOf("b", 150, 80, 35), eyeOf("c", 200, 150, 45),
+                                     eyeOf("d", 300, 220, 40), eyeOf("e", 340, 80, 30)};
+  std::vector<std::vector<VisionEye>> states(6, party);
+  states[1][4] = eyeOf("e", 350, 70, 30);      // e moves a little, far from the others
+  states[2] = states[1];
+  states[2][2] = eyeOf("c", 230, 160, 45);     // then c, still since the first frame, over d's edge
+  states[3] = states[2];
+  states[3].erase(states[3].begin() + 3);      // d goes
+  states[4] = states[3];
+  states[4].push_back(eyeOf("d", 120, 250, 40));  // d comes back elsewhere
+  states[5] = states[4];
+  std::swap(states[5][0], states[5][1]);       // the same eyes in another order
+  for (const tabletop::SceneLight light : {tabletop::SceneLight::bright, tabletop::SceneLight::dark}) {
+    f.lighting = SceneLighting{};
+    f.lighting->light = light;
+    const auto kept = f.layer(tabletop::FogModel(true, {}));
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      f.eyes = states[i];
+      const QImage drawn = f.draw(*kept);
+      const auto fresh = f.layer(tabletop::FogModel(true, {}));
+      EXPECT_EQ(drawn, f.draw(*fresh)) << "state " << i;
+    }
+  }
+}
+
 TEST(FogLayerTest, AChangedChunkShowsItsOldImageUntilTheNewOneArrivesAndLateDecodesAreDropped) {
   ExploredTextures textures;
   const tabletop::ExploredMap first = fogExploredEverywhere(2);

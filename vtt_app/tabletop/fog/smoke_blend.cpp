@@ -262,7 +262,7 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
         }
       }
       if (opaque) {
-        std::copy_n(source, n, line);
+        streamPixels(source, line, n);
         continue;
       }
       smokeLerp(line, source, weights, k, line, count);

@@ -136,5 +136,51 @@ TEST(SmokeBlendTest, SmoothedCoverageAndTheProductAreTheWeightedBlendsOfTheMaskP
   }
 }
 
+// A mask drawn within a small area fills again only that area and what the last drawing touched: the
+// painter is kept to it, so a shape that crosses it from outside leaves the rest as drawn, and only shapes
+// that reach it are said to need drawing again.
+TEST(SmokeBlendTest, AMaskDrawnWithinAnAreaKeepsEverythingBeyondIt) {
+  SoftMask mask;
+  const QSize view(200, 100);
+  const auto disc = [](QPainter& painter, double x, double r) {
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(x, 50), r, r);
+  };
+  const QRectF right(130, 20, 40, 60);
+  for (int drawing = 0; drawing < 2; ++drawing) {
+    // First both discs over everything, then the right one alone, which fills both areas again.
+    const std::vector<QRectF> areas = drawing == 0 ? std::vector<QRectF>{QRectF(20, 20, 60, 60), right}
+                                                   : std::vector<QRectF>{right};
+    QPainter* painter = mask.beginWithin(QTransform(), view, 255, SoftMaskKey{.numbers = {double(drawing)}}, areas);
+    ASSERT_NE(painter, nullptr);
+    EXPECT_TRUE(mask.redraws(QRectF(20, 20, 60, 60)));
+    disc(*painter, 50, 30);
+    disc(*painter, 150, 30);
+    mask.close();
+  }
+  std::vector<std::vector<std::uint8_t>> before;
+  for (int y = 0; y < view.height(); ++y) before.emplace_back(mask.row(y), mask.row(y) + view.width());
+
+  QPainter* part = mask.beginWithin(QTransform(), view, 255, SoftMaskKey{.numbers = {2}}, {right});
+  ASSERT_NE(part, nullptr);
+  EXPECT_TRUE(mask.redraws(QRectF(120, 20, 60, 60)));
+  EXPECT_FALSE(mask.redraws(QRectF(20, 20, 60, 60))) << "the left disc lies far from what was filled";
+  disc(*part, 150, 30);
+  disc(*part, 100, 80);  // crosses everything: kept to what was filled
+  mask.close();
+  int changedOutside = 0;
+  for (int y = 0; y < view.height(); ++y) {
+    for (int x = 0; x < view.width(); ++x) {
+      const bool near = x >= 118 && x <= 182 && y >= 8 && y <= 92;
+      if (!near && mask.row(y)[x] != before[std::size_t(y)][std::size_t(x)]) ++changedOutside;
+    }
+  }
+  EXPECT_EQ(changedOutside, 0);
+  EXPECT_EQ(mask.row(50)[150], 0) << "the right disc drawn again";
+  EXPECT_EQ(mask.row(50)[50], 0) << "the left disc kept";
+  EXPECT_EQ(mask.row(5)[100], 255) << "the crossing disc cut nothing outside";
+}
+
 }  // namespace
 }  // namespace app

@@ -17,8 +17,11 @@ namespace app {
 
 namespace {
 
-std::unique_ptr<QPainter> softMaskPainter(QImage& image, const QTransform& worldToDevice, int shrink) {
+// `within`: mask pixels the drawing is kept inside, all when none.
+std::unique_ptr<QPainter> softMaskPainter(QImage& image, const QTransform& worldToDevice, int shrink,
+                                          const QRegion* within = nullptr) {
   auto painter = std::make_unique<QPainter>(&image);
+  if (within != nullptr) painter->setClipRegion(*within);
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->setPen(Qt::NoPen);
   painter->setTransform(worldToDevice * QTransform::fromScale(1.0 / shrink, 1.0 / shrink));
@@ -149,6 +152,7 @@ QPainter* SoftMask::begin(const QTransform& worldToDevice, QSize view, std::uint
   _stale = QRegion(0, 0, view.width(), view.height());
   _changed = _stale;
   _within.reset();
+  _refilled.reset();
   _fill = fill;
   _painter = softMaskPainter(_image, worldToDevice, _shrink);
   return _painter.get();
@@ -178,14 +182,29 @@ QPainter* SoftMask::beginWithin(const QTransform& worldToDevice, QSize view, std
   _drawn = false;
   // Outside the last drawing and this one every mask pixel holds the fill already.
   const QRegion changed = *_within + within;
-  for (const QRect& area : changed) fillMaskPixels(maskPixels(area), fill);
+  QRegion refilled;
+  for (const QRect& area : changed) {
+    const QRect pixels = maskPixels(area);
+    fillMaskPixels(pixels, fill);
+    refilled += pixels;
+  }
   _key = std::move(key);
   if (fill == 0) _covered = within;
   _stale += changed;
   _changed = changed;
   _within = within;
-  _painter = softMaskPainter(_image, worldToDevice, _shrink);
+  // Kept to what was filled again: a drawing that crosses it from outside (`redraws`) leaves the pixels
+  // beyond as they were drawn.
+  _painter = softMaskPainter(_image, worldToDevice, _shrink, &refilled);
+  _refilled = std::move(refilled);
   return _painter.get();
+}
+
+bool SoftMask::redraws(const QRectF& world) const {
+  if (!_refilled) return true;
+  // The mask pixels a drawing inside `world` may touch, anti-aliasing included.
+  const QRect device = reachOf(_transform, world);
+  return _refilled->intersects(maskPixels(device));
 }
 
 QPainter* SoftMask::redraw(const QTransform& worldToDevice, QSize view) {
@@ -195,6 +214,7 @@ QPainter* SoftMask::redraw(const QTransform& worldToDevice, QSize view) {
   _stale += _covered;
   _changed = QRegion(0, 0, view.width(), view.height());
   _within.reset();
+  _refilled.reset();
   _covered = QRegion();
   _painter = softMaskPainter(_image, worldToDevice, _shrink);
   return _painter.get();
@@ -217,6 +237,7 @@ void SoftMask::dispose() {
   _stale = QRegion();
   _changed = QRegion();
   _within.reset();
+  _refilled.reset();
 }
 
 QRect SoftMask::maskPixels(const QRect& area) const {
@@ -263,6 +284,7 @@ void SoftMask::assign(const SoftMask& other) {
   _stale = QRegion();
   _changed = QRegion(0, 0, _view.width(), _view.height());
   _within.reset();
+  _refilled.reset();
 }
 
 void SoftMask::restore(const SoftMask& other, const QRegion& region) {
@@ -273,6 +295,7 @@ void SoftMask::restore(const SoftMask& other, const QRegion& region) {
   other.row(0);
   if (!_stale.isEmpty()) smooth();
   _within.reset();
+  _refilled.reset();
   const auto width = std::size_t(_view.width());
   for (const QRect& area : region) {
     const QRect pixels = maskPixels(area);
@@ -299,6 +322,7 @@ void SoftMask::assignProduct(const SoftMask& a, const SoftMask& b) {
   _stale = QRegion();
   _changed = QRegion(0, 0, _view.width(), _view.height());
   _within.reset();
+  _refilled.reset();
   _drawn = true;
   a.row(0);
   b.row(0);
@@ -380,6 +404,7 @@ void SoftMask::eraseWhere(const SoftMask& holes, const SoftMask& within) {
   }
   _stale += holes._covered;
   _within.reset();
+  _refilled.reset();
 }
 
 QRect SoftMask::openPixels() const {

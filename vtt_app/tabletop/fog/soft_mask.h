@@ -44,8 +44,13 @@ class SoftMask {
   // As `begin`, for a drawing that stays inside the world rectangles `areas`: when the mask was last opened
   // this way for the same view and fill, only what the last drawing and this one touch is filled again and
   // smoothed, so eyes that move over a large view cost what they cover rather than the whole view.
+  // `areas` need only hold what changed since the last drawing: the painter is then kept to the pixels filled
+  // again, and what is drawn there is everything that `redraws` says touches them.
   QPainter* beginWithin(const QTransform& worldToDevice, QSize view, std::uint8_t fill, SoftMaskKey key,
                         const std::vector<QRectF>& areas);
+  // Whether a drawing inside the world rectangle may touch what the open drawing filled again: always
+  // after `begin`, and after a `beginWithin` that filled the whole view.
+  bool redraws(const QRectF& world) const;
   // Opens the mask again as last drawn for this view, with only what it covered cleared: for a mask drawn
   // anew every frame over a small part of the view. Drawn as by `begin` when the view changed.
   QPainter* redraw(const QTransform& worldToDevice, QSize view);
@@ -108,6 +113,8 @@ class SoftMask {
   QRegion _changed;
   // What the last `beginWithin` drew inside (device pixels) and over which fill; none after any other drawing.
   std::optional<QRegion> _within;
+  // The mask pixels the open `beginWithin` filled again, when it did not fill the whole view.
+  std::optional<QRegion> _refilled;
   std::uint8_t _fill = 0;
   bool _drawn = false;
   mutable std::vector<std::uint8_t> _smooth;

@@ -3,11 +3,13 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "vtt_app/tabletop/activity/activity_layer.h"
 #include "vtt_app/tabletop/drawing/drawing_overlay.h"
 #include "vtt_app/tabletop/fog/fog_layer.h"
+#include "vtt_app/tabletop/fog/row_bands.h"
 #include "vtt_app/tabletop/fog/view_pass.h"
 #include "vtt_app/tabletop/grid/grid_layer.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -57,15 +59,25 @@ void clearFrame(QPainter& painter, const QRect& area, const QRect& kept) {
   if (QImage* frame = ViewPass::directTarget(painter)) {
     const QRect rows = area.intersected(frame->rect());
     const QRect skip = kept.intersected(rows);
-    for (int y = rows.top(); y <= rows.bottom(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(frame->scanLine(y));
-      if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
-        std::fill_n(line + rows.left(), rows.width(), QRgb(0xFF000000));
-        continue;
+    const std::int64_t cleared =
+        std::int64_t(rows.width()) * rows.height() - std::int64_t(skip.width()) * skip.height();
+    if (rows.isEmpty() || cleared <= 0) return;
+    // Up to the whole frame at 4K: in bands, and written past the caches, as the layers drawn next replace
+    // these pixels rather than read them.
+    uchar* bits = frame->bits();
+    const qsizetype stride = frame->bytesPerLine();
+    constexpr QRgb black = 0xFF000000;
+    inRowBands(rows.top(), rows.bottom(), int(cleared / rows.height()), [&](int top, int bottom) {
+      for (int y = top; y <= bottom; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(bits + stride * y);
+        if (skip.isEmpty() || y < skip.top() || y > skip.bottom()) {
+          streamFill(black, line + rows.left(), std::size_t(rows.width()));
+          continue;
+        }
+        streamFill(black, line + rows.left(), std::size_t(skip.left() - rows.left()));
+        streamFill(black, line + skip.right() + 1, std::size_t(rows.right() - skip.right()));
       }
-      std::fill(line + rows.left(), line + skip.left(), QRgb(0xFF000000));
-      std::fill(line + skip.right() + 1, line + rows.right() + 1, QRgb(0xFF000000));
-    }
+    });
     return;
   }
   painter.save();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/campaigns/membership.h"
 #include "vtt_app/characters/characters_screen.h"
@@ -44,6 +45,15 @@ TableHooks appTableHooks() {
             showGameMenu(context, container, nullptr, place);
           },
   });
+}
+
+TableBookViews appTableBookViews() {
+  TableBookViews views = tableBookViews();
+  views.editor = [](SceneTableScreen& table, QString nodeId) -> QCoro::Task<std::optional<QString>> {
+    return BookEditorScreen::open(&table, table.container(), table.campaign().id(), table.campaign().name(),
+                                  nodeId.isEmpty() ? std::nullopt : std::optional<QString>(std::move(nodeId)));
+  };
+  return views;
 }
 
 }  // namespace app

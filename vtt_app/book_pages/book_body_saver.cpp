@@ -158,7 +158,10 @@ QCoro::Task<> BookBodySaver::saveWaiting() {
   for (std::pair<QString, base::Json>& entry : run) {
     try {
       _container.read(bookProvider(_campaignId).notifier()).putBody(entry.first, entry.second);
-      co_await books->changeBlock(_campaignId, entry.first, {.body = entry.second});
+      // Made before the await: a braced temporary inside a co_await expression is destroyed twice by g++ 12.
+      const BookBlockChange change{.body = entry.second};
+      auto sending = books->changeBlock(_campaignId, entry.first, change);
+      co_await std::move(sending);
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
       missing = missing || bookBlockMissing(error);

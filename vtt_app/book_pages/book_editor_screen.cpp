@@ -98,6 +98,20 @@ class BookEditorGround final : public QWidget {
   std::function<void()> _onPress;
 };
 
+// `column` centred at most `width` wide; a row of stretches rather than an alignment, so that its wrapped texts
+// are measured at the width they get.
+QHBoxLayout* bookEditorCentred(QWidget* column, int width) {
+  column->setMaximumWidth(width);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addStretch(1);
+  row->addWidget(column, 1000);
+  row->addStretch(1);
+  return row;
+}
+
 BookController& bookEditorController(platform::ProviderContainer& container, const QString& campaignId) {
   return container.read(bookProvider(campaignId).notifier());
 }
@@ -256,7 +270,7 @@ BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString c
          if (self && self->book()) self->run(self->addChapter(*self->book()), "Adding a chapter");
        }});
   _outline->setObjectName(QStringLiteral("book-editor-outline"));
-  _outline->setContentsMargins(8, 12, 8, 16);
+  _outline->setContentsMargins(0, 4, 0, 16);
   _outline->setHeader(new GuideNote(
       container,
       {.area = kBookEditorArea,
@@ -272,7 +286,7 @@ BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString c
   auto* extrasColumn = new QVBoxLayout(extras);
   extrasColumn->setContentsMargins(0, 0, 0, 0);
   _outline->setExtras(extras);
-  outlineScroll->setWidget(_outline);
+  setClearScrollWidget(*outlineScroll, _outline);
   editorRow->addWidget(outlineScroll);
   editorRow->addWidget(brindleDivider(_editorBody, Qt::Vertical));
 
@@ -289,13 +303,12 @@ BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString c
   groundColumn->setContentsMargins(40, 32, 40, 48);
   groundColumn->setSpacing(0);
   auto* sheet = new QWidget(ground);
-  sheet->setMaximumWidth(pageWidth);
   _pageColumn = new QVBoxLayout(sheet);
   _pageColumn->setContentsMargins(0, 0, 0, 0);
   _pageColumn->setSpacing(0);
-  groundColumn->addWidget(sheet, 0, Qt::AlignTop | Qt::AlignHCenter);
+  groundColumn->addLayout(bookEditorCentred(sheet, pageWidth));
   groundColumn->addStretch(1);
-  _area->setWidget(ground);
+  setClearScrollWidget(*_area, ground);
   _pageSides->addWidget(_area);
 
   // The empty book's page.
@@ -305,7 +318,6 @@ BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString c
     auto* centre = new QVBoxLayout(_empty);
     centre->setContentsMargins(40, 32, 40, 48);
     auto* box = new QWidget(_empty);
-    box->setMaximumWidth(480);
     auto* boxColumn = titleColumn(box);
     boxColumn->addWidget(titleText(QStringLiteral("Write it the way you'd read it at the table.\nNothing here reaches "
                                                   "your players until you reveal it."),
@@ -334,7 +346,7 @@ BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString c
                                                   "looking."),
                                    text.bodySmall.withColor(palette::secondary), box));
     centre->addStretch(1);
-    centre->addWidget(box, 0, Qt::AlignHCenter);
+    centre->addLayout(bookEditorCentred(box, 480));
     centre->addStretch(1);
   }
   _pageSides->addWidget(_empty);

@@ -12,6 +12,7 @@
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/book_repository.h"
 #include "vtt_app/book_pages/book_body_saver.h"
+#include "vtt_app/book_pages/book_page_blocks.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -511,6 +512,16 @@ TEST_F(BookEditorOnLocalService, TheSampleChapterOpensOnItsFirstSection) {
     }
     break;
   }
+  ASSERT_TRUE(page->editing().has_value());
+  ASSERT_NE(page->nodePage()->blocks(), nullptr);
+  QTest::qWait(100);
+  // The open block's new target takes its place in the list, even where it was made at the address of the
+  // closed one it replaces.
+  BookBlockTarget* open = page->nodePage()->blocks()->targetOf(*page->editing());
+  ASSERT_NE(open, nullptr);
+  EXPECT_TRUE(open->isVisible());
+  EXPECT_EQ(open->width(), page->nodePage()->blocks()->width());
+  EXPECT_GE(open->height(), open->sizeHint().height());
   snapshot("book-editor-sample");
 }
 

@@ -263,9 +263,10 @@ void openTheBookEditor(QWidget& root, QWidget& window, app::CampaignScreen& camp
   QTest::qWait(500);
   saveWindowScreenshot(window, QStringLiteral("window-book-editor"));
   editor->closeButton()->press();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return !root.findChild<app::BookEditorPage*>(); }));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return campaign.isVisible(); }));
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return app::PageStack::of(&campaign)->current() == app::Route::of(&campaign); }));
   QTest::qWait(400);
+  EXPECT_EQ(*campaign.bookRow()->subtitle(), "1 chapter · 2 sections");
 }
 
 // From the hall: Moonfall's card opens its GM's campaign page, here with two scenes, kept as "campaign-page.png"

@@ -443,7 +443,7 @@ QCoro::Task<std::optional<std::pair<QString, base::BookLink>>> BookEditorPage::l
   makeScrollClear(*scroll);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
-  scroll->setWidget(list);
+  setClearScrollWidget(*scroll, list);
   scroll->setFixedWidth(420);
   scroll->setFixedHeight(std::min(420, list->sizeHint().height()));
   auto dialog = std::make_unique<BrindleDialog>(QStringLiteral("Link to section"), scroll, std::vector<QWidget*>{},

@@ -134,6 +134,7 @@ BookSaveStatus::BookSaveStatus(QWidget* parent) : QWidget(parent) {
   _detail = new BookEditorLine(small.withColor(palette::onErrorContainer), 320, this);
   _detail->setObjectName(QStringLiteral("book-save-state-detail"));
   _detail->setMaximumWidth(320);
+  _detail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   row->addWidget(_detail, 1, Qt::AlignVCenter);
   _retry = new BrindleButton(QStringLiteral("Try again"), BrindleButtonKind::text, this);
   _retry->setObjectName(QStringLiteral("book-save-retry"));

@@ -161,6 +161,7 @@ QCoro::Task<> BookBodySaver::saveWaiting() {
       // Made before the await: a braced temporary inside a co_await expression is destroyed twice by g++ 12.
       const BookBlockChange change{.body = entry.second};
       auto sending = books->changeBlock(_campaignId, entry.first, change);
+      ++_sent;
       co_await std::move(sending);
     } catch (...) {
       const std::exception_ptr error = std::current_exception();

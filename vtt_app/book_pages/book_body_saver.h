@@ -75,6 +75,8 @@ class BookBodySaver : public std::enable_shared_from_this<BookBodySaver> {
   void retry();
   // Whether the save chain has no run queued or running.
   bool idle() const { return _chainEnd->isSettled(); }
+  // How many bodies were sent so far (each a PATCH), answered or not.
+  int sentBodies() const { return _sent; }
 
  private:
   QCoro::Task<> runAfter(std::shared_ptr<platform::Completion<>> before, std::shared_ptr<platform::Completion<>> end);
@@ -89,6 +91,7 @@ class BookBodySaver : public std::enable_shared_from_this<BookBodySaver> {
   std::vector<std::pair<QString, base::Json>> _pending;  // in the order the blocks were first changed
   QTimer _timer;
   int _saving = 0;
+  int _sent = 0;
   bool _failed = false;
   std::optional<QString> _failure;
   std::shared_ptr<platform::Completion<>> _chainEnd;

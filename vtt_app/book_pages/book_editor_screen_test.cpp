@@ -19,6 +19,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/guide_note.h"
 #include "vtt_app/ui/kit_test_window.h"
 
 namespace app {
@@ -494,6 +495,24 @@ TEST_F(BookEditorOnLocalService, OpensOnTheFirstSectionOrNothingForAnUnknownNode
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->nodePage(), nullptr);
   EXPECT_EQ(page->outline()->rowOf(made.one.id())->facts().selected, false);
+}
+
+TEST_F(BookEditorOnLocalService, HowThisWorksBringsBackTheDismissedNotesAndDetailsOpensTheDialog) {
+  BookEditorPage* page = open();
+  ASSERT_NE(page, nullptr);
+  auto* note = page->findChild<GuideNote*>();
+  ASSERT_NE(note, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return note->showsNote(); }));
+  note->dismissButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return !note->showsNote(); }));
+  ASSERT_TRUE(pickMenuValue(*page->moreMenu(), QStringLiteral("how")));
+  ASSERT_TRUE(waitUntil([&] { return note->showsNote(); }));
+
+  ASSERT_TRUE(pickMenuValue(*page->moreMenu(), QStringLiteral("details")));
+  BrindleDialog* shown = waitForDialog();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->titleLabel()->text(), "Book details");
+  kit.stack().removeRoute(*kit.stack().current());
 }
 
 TEST_F(BookEditorOnLocalService, TheSampleChapterOpensOnItsFirstSection) {

@@ -589,13 +589,17 @@ void CampaignScreen::buildGm() {
   };
 
   // The book row leads both scene pages, once the scenes are known.
-  _bookRow = new CampaignBookRow(_container, _campaignId, [this, links] {
-    if (const std::optional<Campaign> listed = campaign(); listed && links.book) links.book(this, _container, *listed);
-  }, box);
-  box->addWidget(_bookRow);
-  _bookDivider = brindleDivider(box);
-  box->addWidget(_bookDivider);
-  box->addSpace(16);
+  _bookBox = new QWidget(box);
+  {
+    auto* column = titleColumn(_bookBox);
+    _bookRow = new CampaignBookRow(_container, _campaignId, [this, links] {
+      if (const std::optional<Campaign> listed = campaign(); listed && links.book) links.book(this, _container, *listed);
+    }, _bookBox);
+    column->addWidget(_bookRow);
+    column->addWidget(brindleDivider(_bookBox));
+    column->addSpacing(16);
+  }
+  box->addWidget(_bookBox);
 
   _empty = new QWidget(box);
   {
@@ -680,8 +684,7 @@ void CampaignScreen::redrawGm(const Campaign& listed) {
 
   _loading->setVisible(!shown && !sceneState.hasError());
   _failed->setVisible(!shown && sceneState.hasError());
-  _bookRow->setVisible(shown != nullptr);
-  _bookDivider->setVisible(shown != nullptr);
+  _bookBox->setVisible(shown != nullptr);
   _empty->setVisible(shown && shown->empty());
   _list->setVisible(shown && !shown->empty());
   if (!shown && sceneState.hasError()) {

@@ -227,8 +227,8 @@ class CampaignScreen : public QWidget {
   QLabel* _summary = nullptr;
   QWidget* _loading = nullptr;
   QWidget* _failed = nullptr;
+  QWidget* _bookBox = nullptr;
   CampaignBookRow* _bookRow = nullptr;
-  QWidget* _bookDivider = nullptr;
   PanelProblem* _failedLine = nullptr;
   BrindleButton* _retry = nullptr;
   QWidget* _empty = nullptr;

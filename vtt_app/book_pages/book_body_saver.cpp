@@ -142,7 +142,7 @@ QCoro::Task<> BookBodySaver::runAfter(std::shared_ptr<platform::Completion<>> be
 }
 
 QCoro::Task<> BookBodySaver::saveWaiting() {
-  if (_pending.empty()) co_return;
+  if (_pending.empty() || !live()) co_return;
   const std::shared_ptr<BookBodySaver> self = shared_from_this();
   std::vector<std::pair<QString, base::Json>> run = std::exchange(_pending, {});
   ++_saving;
@@ -156,6 +156,7 @@ QCoro::Task<> BookBodySaver::saveWaiting() {
   bool missing = false;
   const std::shared_ptr<BookRepository> books = _container.read(bookRepositoryProvider);
   for (std::pair<QString, base::Json>& entry : run) {
+    if (!live()) co_return;
     try {
       _container.read(bookProvider(_campaignId).notifier()).putBody(entry.first, entry.second);
       // Made before the await: a braced temporary inside a co_await expression is destroyed twice by g++ 12.
@@ -170,12 +171,13 @@ QCoro::Task<> BookBodySaver::saveWaiting() {
     }
   }
   // A block that is gone can never take its body: the book is loaded again to learn which ones are.
-  if (missing) {
+  if (missing && live()) {
     try {
       co_await _container.read(bookProvider(_campaignId).notifier()).reload();
     } catch (...) {
     }
   }
+  if (!live()) co_return;
   const std::optional<Book>& book = _container.read(bookProvider(_campaignId)).value();
   bool failed = false;
   std::optional<QString> detail;

@@ -84,6 +84,8 @@ class BookBodySaver : public std::enable_shared_from_this<BookBodySaver> {
   QCoro::Task<> tracked(QCoro::Task<> save);
   void clearFailureIfDone();
   void notify();
+  // The container still holds the book state: a run that outlived the page and its container stops at once.
+  bool live() const { return _holding.isActive(); }
 
   platform::ProviderContainer& _container;
   QString _campaignId;

@@ -27,6 +27,8 @@
 #include "testing/qt_warning_watch.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/book/book_chat_card.h"
+#include "vtt_app/book_pages/book_editor_screen.h"
+#include "vtt_app/hall/campaign_book_row.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/characters/character_providers.h"
@@ -234,6 +236,44 @@ void showThePlayersInitiative(QWidget& root, QWidget& window, app::SceneTableScr
   ASSERT_TRUE(testing_support::waitUntil([&] { return app::PageStack::of(&table)->current() == app::Route::of(&table); }));
 }
 
+// From the campaign page: the book row opens the editor on the campaign's empty book
+// ("window-book-editor-empty"); "Start from a sample chapter" writes the sample, and an area section's page with
+// its read-aloud open is kept ("window-book-editor"); "Close (Esc)" leads back to the campaign page.
+void openTheBookEditor(QWidget& root, QWidget& window, app::CampaignScreen& campaign) {
+  ASSERT_TRUE(campaign.bookRow());
+  ASSERT_TRUE(testing_support::waitUntil([&] { return campaign.bookRow()->subtitle().has_value(); }));
+  EXPECT_EQ(*campaign.bookRow()->subtitle(), "Write your adventure: nothing reaches players until you reveal it");
+  campaign.bookRow()->press();
+  app::BookEditorPage* editor = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    editor = root.findChild<app::BookEditorPage*>();
+    return editor && editor->isVisible() && editor->book() && editor->emptyPage()->isVisible();
+  }));
+  QTest::qWait(600);  // the panel settles
+  saveWindowScreenshot(window, QStringLiteral("window-book-editor-empty"));
+  editor->startSampleButton()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return editor->nodePage() != nullptr; }));
+  const app::Book book = *editor->book();
+  for (const app::BookNode& section : book.sections()) {
+    if (section.sectionKind() != app::SectionKind::area) continue;
+    const std::vector<app::BookBlock> blocks = book.blocksOf(section.id());
+    const auto readAloud = std::find_if(blocks.begin(), blocks.end(),
+                                        [](const app::BookBlock& block) { return block.type() == app::BlockType::readAloud; });
+    if (readAloud == blocks.end()) continue;
+    editor->selectNode(section);
+    editor->selectBlock(readAloud->id(), book);
+    break;
+  }
+  EXPECT_TRUE(editor->editing().has_value());
+  QTest::qWait(500);
+  saveWindowScreenshot(window, QStringLiteral("window-book-editor"));
+  editor->closeButton()->press();
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return app::PageStack::of(&campaign)->current() == app::Route::of(&campaign); }));
+  QTest::qWait(400);
+  EXPECT_EQ(*campaign.bookRow()->subtitle(), "1 chapter · 2 sections");
+}
+
 // From the hall: Moonfall's card opens its GM's campaign page, here with two scenes, kept as "campaign-page.png"
 // and "window-campaign-page.png"; Esc leads back to the hall.
 void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderContainer& container, app::HallScreen& hall) {
@@ -254,6 +294,7 @@ void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderConta
   QTest::qWait(600);  // the panel settles
   testing_support::saveSnapshot(window, QStringLiteral("campaign-page"));
   saveWindowScreenshot(window, QStringLiteral("window-campaign-page"));
+  ASSERT_NO_FATAL_FAILURE(openTheBookEditor(root, window, *page));
   // Under Xvfb without a window manager the window may never become active, and nothing holds the focus.
   QWidget* keys = QApplication::focusWidget();
   QTest::keyClick(keys && page->isAncestorOf(keys) ? keys : page, Qt::Key_Escape);

@@ -121,6 +121,14 @@ class LocalService {
   void setHeartbeatInterval(std::optional<std::chrono::milliseconds> interval);
 
   void setSceneFault(Fault fault) { _sceneFault = fault; }
+  // How an edit of a block's body goes wrong (PATCH ".../book/blocks/{block}" carrying "body"): slow (stored
+  // at once, answered after `slowAnswer`), refused with 422 "INVALID" and `bookBodyRefusal` as its detail,
+  // unavailable (503), or unreachable (the connection dropped); nothing is stored but when slow.
+  enum class BodyFault { none, slow, refused, unavailable, unreachable };
+  static constexpr const char* bookBodyRefusal = "The text is longer than a block may hold.";
+  void setBookBodyFault(BodyFault fault) { _bookBodyFault = fault; }
+  // The next read of a campaign's book is answered after `pause`, holding the book as it was when asked.
+  void delayNextBookRead(std::chrono::milliseconds pause) { _bookReadDelay = pause; }
   // How every content call goes wrong (entries, copies, moves and homebrew links), the same ways.
   void setContentFault(Fault fault) { _contentFault = fault; }
   // Every change under a campaign other than its scenes refused with 403 "FORBIDDEN" while set.
@@ -555,6 +563,8 @@ class LocalService {
   std::map<QString, std::vector<base::Json>> _scenes;  // campaign id → its scene records in order
   std::map<QString, base::Json> _books;  // campaign id → its adventure book as stored
   Fault _sceneFault = Fault::none;
+  BodyFault _bookBodyFault = BodyFault::none;
+  std::optional<std::chrono::milliseconds> _bookReadDelay;
   Fault _contentFault = Fault::none;
   std::map<QString, std::vector<HomebrewLinkRecord>> _homebrewLinks;  // campaign id → its links in order
   Fault _campaignListFault = Fault::none;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "testing/local_service.h"
 #include "testing/test_realtime_service.h"
@@ -283,7 +284,9 @@ Reply LocalService::answerBook(const RecordedRequest& request, const User& user,
   base::Json& pins = book["pins"];
   const QByteArray& method = request.method;
   if (method == "GET") {
-    return rest.isEmpty() ? Reply::json(localBookAnswer(book)) : localBookNotFound();
+    if (!rest.isEmpty()) return localBookNotFound();
+    if (const auto delay = std::exchange(_bookReadDelay, std::nullopt)) return Reply::json(localBookAnswer(book)).after(*delay);
+    return Reply::json(localBookAnswer(book));
   }
   if (method != "DELETE" && !body.is_object()) return localBookInvalid(QStringLiteral("The body must be an object."));
 
@@ -471,6 +474,21 @@ Reply LocalService::answerBook(const RecordedRequest& request, const User& user,
     if (!block) return localBookNotFound(QStringLiteral("No such block."));
     if (method == "PATCH") {
       if (body.contains("body") && !body["body"].is_object()) return localBookInvalid(QStringLiteral("body must be an object."));
+      if (body.contains("body")) {
+        switch (_bookBodyFault) {
+          case BodyFault::refused:
+            return localBookProblem(422, "INVALID", QString::fromUtf8(bookBodyRefusal));
+          case BodyFault::unavailable:
+            return localBookProblem(503, "UNAVAILABLE", QStringLiteral("The service is busy."));
+          case BodyFault::unreachable:
+            return Reply::drop();
+          case BodyFault::slow:
+            (*block)["body"] = body["body"];
+            return changed(Reply::json(*block).after(slowAnswer));
+          case BodyFault::none:
+            break;
+        }
+      }
       bool ok = true;
       const std::optional<std::int64_t> position = localBookPosition(body, ok);
       if (!ok) return localBookInvalid(QStringLiteral("position must be a whole number of at least 0."));

@@ -29,8 +29,10 @@ QCoro::Task<Book> BookController::reload() {
 
 QCoro::Task<Book> BookController::reloadWith(std::shared_ptr<BookRepository> repository) {
   auto alive = keepAlive();
+  const std::uint64_t number = ++_reloads;
   Book book = co_await repository->get(_campaignId);
-  show(book);
+  // Only the newest reload shows: an older one answering late holds the book from before a later edit.
+  if (number == _reloads) show(book);
   co_return book;
 }
 

@@ -13,10 +13,12 @@
 //   controller.putBody(block.id(), body);   // then the editor sends it with the repository's changeBlock
 //
 // Failures of the repository reach the caller unchanged. A reload replaces the state only with a book;
-// a failed one leaves the last state. Nothing changes once the controller was disposed (a late answer).
+// a failed one leaves the last state. Reloads are numbered: when two overlap (two edits in a row), only the
+// newest request's answer is shown, whichever arrives last. Nothing changes once the controller was disposed (a late answer).
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -82,6 +84,7 @@ class BookController final : public platform::AsyncNotifier<Book> {
   QCoro::Task<> thenReload(std::shared_ptr<BookRepository> repository, QCoro::Task<> edit);
 
   QString _campaignId;
+  std::uint64_t _reloads = 0;  // reloads started, the newest one's number
 };
 
 // One book per campaign id: made when a page first watches it, loaded at once, released when none does.

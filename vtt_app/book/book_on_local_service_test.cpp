@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/state/detached_task.h"
 #include "testing/local_service_users.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/book_repository.h"
@@ -396,6 +397,32 @@ TEST_F(BookOnLocalService, AnEditThatEndsAfterTheLastPageLeftChangesNothing) {
   // A new watcher gets a new controller, which loads the book with the chapter.
   EXPECT_EQ(watched().campaignId(), campaign);
   EXPECT_TRUE(shownBook().node(chapter.id()).has_value());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// Two edits in a row whose reloads overlap: the first one's reload answers last, with the book from before
+// the second edit, and must not put it back.
+TEST_F(BookOnLocalService, AnOlderReloadAnsweringLateNeverHidesANewerEdit) {
+  BookController& controller = watched();
+  const std::size_t before = bookGets();
+  local.delayNextBookRead(std::chrono::milliseconds(400));
+  bool firstDone = false;
+  platform::detach(
+      [](BookController* books, bool* done) -> QCoro::Task<> {
+        co_await books->addChapter(QStringLiteral("First"));
+        *done = true;
+      }(&controller, &firstDone),
+      "first edit", {});
+  ASSERT_TRUE(waitUntil([&] { return bookGets() == before + 1; }));  // the first reload is asked, and held
+  await(controller.addChapter(QStringLiteral("Second")));
+  EXPECT_EQ(shownBook().chapters().size(), 2u);
+  ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+  EXPECT_EQ(shownBook().chapters().size(), 2u) << "the late answer of the first reload is not shown";
 }
 
 }  // namespace

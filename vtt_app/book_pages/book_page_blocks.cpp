@@ -375,7 +375,9 @@ void BookBlockList::setBlocks(const std::vector<BookBlock>& blocks, const std::o
     if (gone == _dragged) _dragged = nullptr;
     delete gone;
   }
-  const bool sameOrder = next == _targets;
+  // A target made anew may sit at the address of the one just deleted, so equal pointers alone don't prove the
+  // order unchanged: a new target is never in the column yet.
+  const bool sameOrder = _lastRebuilt == 0 && next == _targets;
   _targets = std::move(next);
   if (sameOrder) return;
   for (BookBlockTarget* target : _targets) _column->removeWidget(target);

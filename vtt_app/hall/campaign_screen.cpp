@@ -20,12 +20,14 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_problem.h"
+#include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/characters/characters_screen.h"
 #include "vtt_app/campaigns/campaign_actions.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_providers.h"
 #include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/hall/campaign_book_row.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/hall_pages.h"
@@ -40,6 +42,7 @@
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_screen.h"
@@ -362,6 +365,12 @@ CampaignPageLinks campaignPageLinks() {
       .content =
           [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
             ContentLibraryScreen::open(context, container, campaign);
+          },
+      // The editor, whatever the book holds, until the book can be read as pages.
+      .book =
+          [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
+            platform::detach(BookEditorScreen::open(context, container, campaign.id(), campaign.name()),
+                             "Opening the book editor", AppLog::shared().failureSink(QStringLiteral("book")));
           }};
 }
 
@@ -579,6 +588,19 @@ void CampaignScreen::buildGm() {
     return button;
   };
 
+  // The book row leads both scene pages, once the scenes are known.
+  _bookBox = new QWidget(box);
+  {
+    auto* column = titleColumn(_bookBox);
+    _bookRow = new CampaignBookRow(_container, _campaignId, [this, links] {
+      if (const std::optional<Campaign> listed = campaign(); listed && links.book) links.book(this, _container, *listed);
+    }, _bookBox);
+    column->addWidget(_bookRow);
+    column->addWidget(brindleDivider(_bookBox));
+    column->addSpacing(16);
+  }
+  box->addWidget(_bookBox);
+
   _empty = new QWidget(box);
   {
     auto* column = titleColumn(_empty);
@@ -662,6 +684,7 @@ void CampaignScreen::redrawGm(const Campaign& listed) {
 
   _loading->setVisible(!shown && !sceneState.hasError());
   _failed->setVisible(!shown && sceneState.hasError());
+  _bookBox->setVisible(shown != nullptr);
   _empty->setVisible(shown && shown->empty());
   _list->setVisible(shown && !shown->empty());
   if (!shown && sceneState.hasError()) {

@@ -36,6 +36,7 @@ namespace app {
 
 class BrindleButton;
 class BrindleMenuButton;
+class CampaignBookRow;
 class MissingCampaignPage;
 class PanelProblem;
 class Route;
@@ -49,8 +50,10 @@ struct CampaignPageLinks {
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> members;
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> characters;
   std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> content;
+  // The campaign's adventure book.
+  std::function<void(QWidget* context, platform::ProviderContainer& container, const Campaign& campaign)> book;
 };
-// The settings page, the members page, the characters page and the content library.
+// The settings page, the members page, the characters page, the content library and the book editor.
 CampaignPageLinks campaignPageLinks();
 inline const platform::Provider<CampaignPageLinks> campaignPageLinksProvider{
     [](platform::Ref&) { return campaignPageLinks(); }};
@@ -164,6 +167,7 @@ class CampaignScreen : public QWidget {
   std::vector<SceneRow*> rows() const;
   SceneRow* rowOf(const QString& sceneId) const;
   QLabel* summaryLine() const { return _summary; }
+  CampaignBookRow* bookRow() const { return _bookRow; }
   BrindleMenuButton* campaignMenu() const { return _menu; }
   BrindleButton* newSceneButton() const;
   bool isReordering() const { return _reordering; }
@@ -223,6 +227,8 @@ class CampaignScreen : public QWidget {
   QLabel* _summary = nullptr;
   QWidget* _loading = nullptr;
   QWidget* _failed = nullptr;
+  QWidget* _bookBox = nullptr;
+  CampaignBookRow* _bookRow = nullptr;
   PanelProblem* _failedLine = nullptr;
   BrindleButton* _retry = nullptr;
   QWidget* _empty = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/app/app_version.h"
+#include "vtt_app/app/quit_guards.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/feedback/feedback_api.h"
@@ -365,10 +366,17 @@ void GameMenu::act(const QString& id) {
   } else if (id == QLatin1String("campaigns")) {
     stack->popToFirst();
   } else if (id == QLatin1String("signOut")) {
-    AuthController& auth = container.read(authProvider.notifier());
-    stack->popToFirst();
-    platform::detach(auth.signOut(), "Signing out", AppLog::shared().failureSink("app"));
+    platform::detach(signOutTask(stack, container), "Signing out", AppLog::shared().failureSink("app"));
   }
+}
+
+QCoro::Task<> GameMenu::signOutTask(QPointer<PageStack> stack, platform::ProviderContainer& container) {
+  // An open editor saves first, and may keep the user here when its last change can't be saved.
+  const std::shared_ptr<QuitGuards> guards = container.read(quitGuardsProvider);
+  if (!co_await guards->mayLeave() || !stack) co_return;
+  AuthController& auth = container.read(authProvider.notifier());
+  stack->popToFirst();
+  co_await auth.signOut();
 }
 
 ReportPlace GameMenu::reportPlace() const {
@@ -388,7 +396,10 @@ ReportPlace GameMenu::reportPlace() const {
 }
 
 QCoro::Task<> GameMenu::quitTask() {
-  UpdateFlow& updates = _container.read(updateStateProvider.notifier());
+  platform::ProviderContainer& container = _container;
+  const std::shared_ptr<QuitGuards> guards = container.read(quitGuardsProvider);
+  if (!co_await guards->mayLeave()) co_return;
+  UpdateFlow& updates = container.read(updateStateProvider.notifier());
   try {
     co_await updates.onQuit();
   } catch (...) {

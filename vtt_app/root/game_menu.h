@@ -73,6 +73,7 @@ class GameMenu : public QWidget {
   void close();
   void act(const QString& id);
   QCoro::Task<> quitTask();
+  static QCoro::Task<> signOutTask(QPointer<PageStack> stack, platform::ProviderContainer& container);
   bool isOpen(const QString& name) const { return _openRoutes.contains(name); }
   bool signedIn() const;
 

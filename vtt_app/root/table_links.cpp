@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/campaigns/membership.h"
 #include "vtt_app/characters/characters_screen.h"
@@ -16,8 +17,6 @@
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/scenes/table_initiative.h"
 #include "vtt_app/settings_page/table_notifier.h"
-#include "vtt_app/diagnostics/app_log.h"
-#include "platform/state/detached_task.h"
 #include "vtt_app/ui/game_menu_here.h"
 
 namespace app {
@@ -69,6 +68,15 @@ TableHooks appTableHooks() {
       .testPlayerMenu = [](QWidget* context, platform::ProviderContainer& container,
                            const GameMenuPlace& place) { showGameMenu(context, container, nullptr, place); },
   });
+}
+
+TableBookViews appTableBookViews() {
+  TableBookViews views = tableBookViews();
+  views.editor = [](SceneTableScreen& table, QString nodeId) -> QCoro::Task<std::optional<QString>> {
+    return BookEditorScreen::open(&table, table.container(), table.campaign().id(), table.campaign().name(),
+                                  nodeId.isEmpty() ? std::nullopt : std::optional<QString>(std::move(nodeId)));
+  };
+  return views;
 }
 
 }  // namespace app

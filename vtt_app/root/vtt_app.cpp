@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "vtt_app/app/quit_guards.h"
 #include "vtt_app/app/window_mode.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/root/sign_in_gate.h"
@@ -83,6 +84,14 @@ bool VttApp::eventFilter(QObject* watched, QEvent* event) {
 
 QCoro::Task<void> VttApp::answerExitRequest() {
   QPointer<VttApp> self(this);
+  // Open editors save first; one whose last change can't be saved may keep the window open.
+  const std::shared_ptr<QuitGuards> guards = _container.read(quitGuardsProvider);
+  const bool leaving = co_await guards->mayLeave();
+  if (!self) co_return;
+  if (!leaving) {
+    _exitAnswering = false;
+    co_return;
+  }
   UpdateFlow& updates = _container.read(updateStateProvider.notifier());
   std::exception_ptr failure;
   try {

@@ -14,6 +14,13 @@
 #include "vtt_app/app/window_mode.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/book/book_controller.h"
+#include "vtt_app/book/book_repository.h"
+#include "vtt_app/book_pages/book_body_saver.h"
+#include "vtt_app/book_pages/book_editor_screen.h"
+#include "vtt_app/campaigns/campaign_repository.h"
+#include "platform/state/detached_task.h"
+#include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/root/sign_in_gate.h"
@@ -31,6 +38,7 @@ namespace app {
 namespace {
 
 using testing_support::waitUntil;
+using testing_support::LocalService;
 
 TEST(RouteStackTest, MirrorsPushesPopsAndReplacements) {
   KitTestWindow kit;
@@ -217,6 +225,64 @@ TEST_F(VttAppTest, AnExitRequestStartsAReadyInstallerBeforeTheWindowCloses) {
   ASSERT_EQ(rig.started.size(), 1u);
   EXPECT_EQ(rig.started[0].arguments, (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART"}));
   EXPECT_EQ(rig.exits, 0);  // the window's own close ends the app
+  QGuiApplication::setQuitOnLastWindowClosed(quitsOnLastWindow);
+}
+
+// An open book editor holds the window's close until its last body is saved, and after a failed save asks
+// before the change is lost.
+TEST_F(VttAppTest, AnOpenBookEditorSavesBeforeTheWindowClosesAndAsksAfterAFailedSave) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const bool quitsOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  const QString campaign = testing_support::await(container->read(campaignRepositoryProvider)->create("Ash")).id();
+  auto books = container->read(bookRepositoryProvider);
+  const BookNode chapter = testing_support::await(books->addChapter(campaign, "Ch1"));
+  const BookNode section = testing_support::await(books->addSection(campaign, SectionKind::general, chapter.id()));
+  const BookBlock block = testing_support::await(books->addBlock(campaign, section.id(), BlockType::text));
+  platform::detach(BookEditorScreen::open(&page(), *container, campaign, QStringLiteral("Ash")), "editor", {});
+  BookEditorPage* editor = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    editor = qobject_cast<BookEditorPage*>(app->stack().current()->page());
+    return editor && editor->book();
+  }));
+  const QString blockPath = "/api/campaigns/" + campaign + "/book/blocks/" + block.id();
+
+  // Typed a moment ago: sent before the window goes.
+  editor->changed(block, base::Json{{"markdown", "Typed just now"}});
+  window.close();
+  ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+  ASSERT_EQ(local.service().requests("PATCH", blockPath).size(), 1u);
+  EXPECT_EQ(local.service().requests("PATCH", blockPath)[0].json().dump(), R"({"body":{"markdown":"Typed just now"}})");
+
+  // A save that fails: the editor's question, and "Cancel" keeps the window and the change.
+  window.show();
+  local.setBookBodyFault(LocalService::BodyFault::unavailable);
+  editor->changed(block, base::Json{{"markdown", "Can't be saved"}});
+  window.close();
+  BrindleDialog* asked = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    Route* top = app->stack().current();
+    return top->isDialog() && (asked = top->page()->findChild<BrindleDialog*>());
+  }));
+  EXPECT_EQ(asked->titleLabel()->text(), "Close without saving your last change?");
+  for (BrindleButton* button : asked->findChildren<BrindleButton*>()) {
+    if (button->label() == "Cancel") button->press();
+  }
+  ASSERT_TRUE(waitUntil([&] { return !app->stack().current()->isDialog(); }));
+  QTest::qWait(100);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_NE(editor->saver().pendingOf(block.id()), nullptr);
+
+  // Asked again, "Close" lets the app end.
+  window.close();
+  ASSERT_TRUE(waitUntil([&] {
+    Route* top = app->stack().current();
+    return top->isDialog() && (asked = top->page()->findChild<BrindleDialog*>());
+  }));
+  for (BrindleButton* button : asked->findChildren<BrindleButton*>()) {
+    if (button->label() == "Close") button->press();
+  }
+  ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
   QGuiApplication::setQuitOnLastWindowClosed(quitsOnLastWindow);
 }
 

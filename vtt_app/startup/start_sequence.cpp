@@ -117,6 +117,7 @@ QCoro::Task<> startUp(StartOptions options) {
   }
 
   overrides.push_back(platform::override(tableHooksProvider, appTableHooks()));
+  overrides.push_back(platform::override(tableBookViewsProvider, appTableBookViews()));
   overrides.push_back(chatSpellRollsOverride());
   overrides.push_back(companionStatBlockOverride());
   overrides.push_back(campaignSettingsPageOverride());

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "vtt_app/app/quit_guards.h"
 #include "vtt_app/realtime/active_connection.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/updates/update_flow.h"
@@ -50,6 +51,8 @@ QCoro::Task<void> restartToUpdate(QWidget* context, platform::ProviderContainer&
         co_await showBrindleDialog<bool>(asking, std::make_unique<RestartConfirmDialog>(version));
     if (!answer.value_or(false)) co_return;
   }
+  // An open editor saves first, and may keep the app open when its last change can't be saved.
+  if (!co_await container.read(quitGuardsProvider)->mayLeave()) co_return;
   co_await container.read(updateStateProvider.notifier()).restart(version);
 }
 

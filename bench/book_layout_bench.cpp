@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "bench/bench_application.h"
@@ -261,7 +262,6 @@ BENCHMARK(BM_BookLayoutMeasuredAgain)->Unit(benchmark::kMillisecond)->Iterations
 // (the rows' lists fail and show as missing, as they would offline).
 struct RealMeasuring {
   RealMeasuring() {
-    ensureThemedBenchApplication();
     stack.resize(1800, 1000);
     stack.show();
     QCoreApplication::processEvents();
@@ -274,6 +274,7 @@ struct RealMeasuring {
                                                      .layout = layout});
         });
   }
+  bool themed = (ensureThemedBenchApplication(), true);  // before the first widget
   platform::ProviderContainer container{{platform::override(app::serverUrlProvider, QUrl(QStringLiteral("http://127.0.0.1:9/")))}};
   app::PageStack stack;
 };
@@ -321,7 +322,11 @@ void BM_BookLayoutRealMeasurerWholeBook(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<double> first;
     platform::Subscription published = layout->listen([&] {
-      if (!first) first = millisSince(start);
+      if (first || !layout->pages()) return;
+      const auto& leaves = layout->pages()->leaves();
+      if (std::ranges::any_of(leaves, [](const app::BookLeaf& leaf) { return std::holds_alternative<app::ChapterLeaf>(leaf); })) {
+        first = millisSince(start);
+      }
     });
     layout->layout(measured.book, measured.metrics, {});
     while (!layout->pages() || !layout->pages()->complete()) QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -17,7 +17,6 @@
 
 #include "base/rich_text/book_link.h"
 #include "platform/state/state.h"
-#include "table_state/revealed_book.h"
 #include "vtt_app/book/book.h"
 #include "vtt_app/book/reader/book_layout_controller.h"
 #include "vtt_app/book_pages/book_block_view.h"
@@ -25,6 +24,10 @@
 
 class QEvent;
 class QLabel;
+
+namespace table_state {
+class RevealedBook;
+}
 
 namespace app {
 
@@ -40,7 +43,7 @@ struct ReaderPageScope {
   Book book;
   std::optional<BookPages> pages;  // the published pages
   const BookLayoutController* layout = nullptr;
-  std::optional<table_state::RevealedBook> revealed;
+  std::shared_ptr<const table_state::RevealedBook> revealed;  // what players may see, where it is known
   BookBlockActions blockActions = {.source = QStringLiteral("book-reader")};
   const BookTabActions* tab = nullptr;  // at the table only
   bool online = false;

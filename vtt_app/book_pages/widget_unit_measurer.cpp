@@ -100,10 +100,11 @@ QCoro::Task<std::vector<double>> WidgetUnitMeasurer::measureBatch(std::vector<Fl
       keys.emplace_back(view);
       if (view) column->add(view);
     }
-    overlay->insert(column, {.offStage = true});
+    // Sized before it is shown, so showing it does not size it from its hint first.
     column->move(0, 0);
-    column->show();
     column->fit();
+    overlay->insert(column, {.offStage = true});
+    column->show();
     for (int frame = 0; frame < kFramesPerBatch; ++frame) co_await _frame();
     if (!column) throw std::runtime_error("The reader's overlay went while its pages were measured.");
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <cmath>
 #include <memory>
 #include <variant>
 
@@ -18,6 +19,7 @@
 #include "vtt_app/book_pages/reader_unit_view.h"
 #include "vtt_app/book_pages/widget_unit_measurer.h"
 #include "vtt_app/campaigns/campaign_repository.h"
+#include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 
@@ -77,6 +79,14 @@ TEST_F(ReaderUnitViews, OpenersAndHeadingsSayTheirLevelUpsAndSubtitles) {
   EXPECT_EQ(labelText(general, "book-reader-heading-subtitle"), QStringLiteral("General"));
   EXPECT_EQ(labelText(general, "book-reader-heading-title"), QStringLiteral("Untitled section"));
   EXPECT_EQ(general->content()->layout()->contentsMargins().right(), 64);
+}
+
+TEST_F(ReaderUnitViews, ALongChapterTitleIsCutAtThreeLines) {
+  const ClampedText title(QString(40, u'W') + QStringLiteral(" of the long and winding road under the hill"),
+                          AppFonts::title(30, kReaderTitleColor), 3, Qt::AlignHCenter);
+  EXPECT_EQ(title.linesAt(160), 3);
+  EXPECT_EQ(title.heightForWidth(160), static_cast<int>(std::ceil(3 * title.style().lineHeight())));
+  EXPECT_EQ(title.linesAt(4000), 1);
 }
 
 TEST_F(ReaderUnitViews, ABoxBrokenIntoPiecesJoinsIntoOneBoxWhileAWholeBoxIsTheBlockView) {

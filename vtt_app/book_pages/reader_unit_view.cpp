@@ -127,10 +127,12 @@ BoxPiece::BoxPiece(std::shared_ptr<const ParagraphUnit> unit, QWidget* child, QW
 
 bool BoxPiece::readAloud() const { return _unit->block().type() == BlockType::readAloud; }
 
-QMargins BoxPiece::insets() const {
-  return QMargins(readAloud() ? kReadAloudLeft : kSidebarLeft, _unit->first() ? kEndInset : 0, kRight,
-                  _unit->last() ? kEndInset : 0);
+QMargins BoxPiece::insetsOf(const ParagraphUnit& unit) {
+  return QMargins(unit.block().type() == BlockType::readAloud ? kReadAloudLeft : kSidebarLeft, unit.first() ? kEndInset : 0,
+                  kRight, unit.last() ? kEndInset : 0);
 }
+
+QMargins BoxPiece::insets() const { return insetsOf(*_unit); }
 
 QString BoxPiece::titleLine() const {
   if (readAloud() || !_unit->first()) return {};
@@ -329,6 +331,9 @@ QWidget* ReaderUnitView::heading(const HeadingUnit& unit) {
 QWidget* ReaderUnitView::paragraph(const std::shared_ptr<const ParagraphUnit>& unit) {
   auto* text = new BrindleRichView(unit->markdown().toStdString(), BrindleRichSize::large, nullptr);
   if (_options.follow) text->setOnLink(_options.follow);
+  // As wide as the page makes it from the start, so its first size hint is already the height it keeps.
+  const QMargins insets = unit->inBox() ? BoxPiece::insetsOf(*unit) : QMargins();
+  text->resize(std::max(1, readerTextWidth(_options.metrics) - insets.left() - insets.right()), text->height());
   if (!unit->inBox()) {
     text->setParent(this);
     return text;

@@ -94,6 +94,7 @@ class BoxPiece final : public QWidget {
   bool roundTop() const { return _unit->first(); }
   bool roundBottom() const { return _unit->last(); }
   QMargins insets() const;
+  static QMargins insetsOf(const ParagraphUnit& unit);
   // The sidebar's title line on its first piece ("Tip", "Wolves · Lore"); empty for none.
   QString titleLine() const;
 

@@ -78,7 +78,9 @@ int BrindleRichView::heightForWidth(int width) const {
 }
 
 QSize BrindleRichView::sizeHint() const {
-  const int width = std::max(viewport()->width(), 1);
+  // The view's own width: its viewport follows it only once the view is shown, and until then a hint at
+  // the viewport's default width would lay the text out for nothing.
+  const int width = std::max(contentsRect().width(), 1);
   return {QTextEdit::sizeHint().width(), heightForWidth(width)};
 }
 

@@ -9,20 +9,31 @@
 // - the splitter per megabyte of markdown and pagination per thousand units, at several sizes, to show both
 //   stay linear;
 // - how many units the controller measures again after editing one paragraph, pinning an area on another
-//   scene and going back to the previous page size (goal: 1, 1 and 0).
+//   scene and going back to the previous page size (goal: 1, 1 and 0);
+// - the real measurer, the reader's own views laid out off screen in a page stack's overlay: one batch of 24
+//   units of the book in reading order (goal: p95 under 8 ms, so a page turn running meanwhile keeps its
+//   frames), and through the layout controller the time until the first chapter is published and until the
+//   book is complete (goals: 300 ms and 3 s on one core).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include "bench/bench_application.h"
 #include "testing/book_layout_fakes.h"
 #include "testing/generated_book.h"
+#include "vtt_app/api/api_providers.h"
 #include "vtt_app/book/reader/book_layout_controller.h"
+#include "vtt_app/book_pages/reader_unit_view.h"
+#include "vtt_app/book_pages/widget_unit_measurer.h"
+#include "vtt_app/ui/page_stack.h"
 
 namespace {
 
@@ -246,5 +257,91 @@ void BM_BookLayoutMeasuredAgain(benchmark::State& state) {
   state.counters["after_resize_back"] = afterResizeBack;
 }
 BENCHMARK(BM_BookLayoutMeasuredAgain)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The reader's views in a page stack at the full-screen size, over a container whose service refuses at once
+// (the rows' lists fail and show as missing, as they would offline).
+struct RealMeasuring {
+  RealMeasuring() {
+    stack.resize(1800, 1000);
+    stack.show();
+    QCoreApplication::processEvents();
+  }
+  std::shared_ptr<app::WidgetUnitMeasurer> measurer(const app::BookLayoutController* layout) {
+    return std::make_shared<app::WidgetUnitMeasurer>(
+        [this] { return stack.overlay(); },
+        [this, layout](const FlowUnitPtr& unit, const BookPageMetrics& metrics) -> QWidget* {
+          return new app::ReaderUnitView(container, {.unit = unit, .metrics = metrics, .campaignId = QStringLiteral("bench"),
+                                                     .layout = layout});
+        });
+  }
+  bool themed = (ensureThemedBenchApplication(), true);  // before the first widget
+  platform::ProviderContainer container{{platform::override(app::serverUrlProvider, QUrl(QStringLiteral("http://127.0.0.1:9/")))}};
+  app::PageStack stack;
+};
+
+void BM_BookLayoutRealMeasurerBatch(benchmark::State& state) {
+  const MeasuredBook& measured = measuredBook();
+  RealMeasuring real;
+  auto measurer = real.measurer(nullptr);
+  const app::BookFlowIndex index(measured.book);
+  std::vector<FlowUnitPtr> units;
+  for (const app::BookNode& chapter : measured.book.chapters()) {
+    for (FlowUnitPtr& unit : app::flowUnits(index, chapter.id(), measured.sceneNames)) units.push_back(std::move(unit));
+  }
+  std::vector<double> runs;
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (at + app::WidgetUnitMeasurer::kBatch > units.size()) at = 0;
+    std::vector<FlowUnitPtr> batch(units.begin() + static_cast<std::ptrdiff_t>(at),
+                                   units.begin() + static_cast<std::ptrdiff_t>(at + app::WidgetUnitMeasurer::kBatch));
+    at += app::WidgetUnitMeasurer::kBatch;
+    const auto start = std::chrono::steady_clock::now();
+    bool done = false;
+    auto task = [&]() -> QCoro::Task<> {
+      benchmark::DoNotOptimize((co_await measurer->measure(batch, measured.metrics, [] { return false; })).data());
+      done = true;
+    }();
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    runs.push_back(millisSince(start));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the batch's views go outside the timing
+  }
+  reportTimes(state, runs);
+  state.counters["units"] = static_cast<double>(units.size());
+}
+BENCHMARK(BM_BookLayoutRealMeasurerBatch)->Unit(benchmark::kMillisecond)->Iterations(150);
+
+void BM_BookLayoutRealMeasurerWholeBook(benchmark::State& state) {
+  const MeasuredBook& measured = measuredBook();
+  RealMeasuring real;
+  std::vector<double> firstChapter, complete;
+  std::size_t leaves = 0;
+  for (auto _ : state) {
+    std::unique_ptr<app::BookLayoutController> layout;
+    auto measurer = real.measurer(nullptr);
+    layout = std::make_unique<app::BookLayoutController>(app::PictureAspect(), measurer, [](const QString&) {});
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<double> first;
+    platform::Subscription published = layout->listen([&] {
+      if (first || !layout->pages()) return;
+      const auto& leaves = layout->pages()->leaves();
+      if (std::ranges::any_of(leaves, [](const app::BookLeaf& leaf) { return std::holds_alternative<app::ChapterLeaf>(leaf); })) {
+        first = millisSince(start);
+      }
+    });
+    layout->layout(measured.book, measured.metrics, {});
+    while (!layout->pages() || !layout->pages()->complete()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    complete.push_back(millisSince(start));
+    firstChapter.push_back(first.value_or(complete.back()));
+    leaves = layout->pages()->leaves().size();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::ranges::sort(firstChapter);
+  std::ranges::sort(complete);
+  state.counters["first_chapter_ms"] = firstChapter[firstChapter.size() / 2];
+  state.counters["complete_ms"] = complete[complete.size() / 2];
+  state.counters["complete_max_ms"] = complete.back();
+  state.counters["leaves"] = static_cast<double>(leaves);
+}
+BENCHMARK(BM_BookLayoutRealMeasurerWholeBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

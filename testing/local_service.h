@@ -265,6 +265,10 @@ class LocalService {
   // with its event ("HANDOUT_SHOWN", ...) and kept for the snapshot's "handouts", "table" and "book". Showing
   // a handout, or putting its picture on the table, and revealing a block post their chat cards, which the
   // ack carries as "message".
+  // A cover picture of the campaign as if its GM had uploaded and chosen it; the asset's id. The campaign's
+  // "api/campaigns/<id>/cover" then answers {"assetId", "url"} with the picture's own signed address, and {}
+  // without a cover.
+  QString setCampaignCover(const QString& campaignId, const QByteArray& picture);
   // A handout as if the GM had written it; its id.
   QString addHandout(const QString& campaignId, const QString& title, const QString& body = {},
                      std::optional<QString> imageAssetId = std::nullopt);

@@ -202,6 +202,13 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
   if (resource == "members" || resource == "invites" || resource == "test-players") {
     return answerMembership(request, user, *campaign, rest.mid(1));
   }
+  if (rest.size() == 2 && resource == "cover" && request.method == "GET") {
+    // Every member reads the cover; its bytes come from the picture's own address, which needs no sign-in.
+    const QString asset = campaign->coverAssetId.is_string() ? QString::fromStdString(campaign->coverAssetId.get<std::string>()) : QString();
+    const std::string address = asset.isEmpty() ? std::string() : signedAssetAddress(asset, QStringLiteral("image"), "GET");
+    if (address.empty()) return Reply::json(base::Json::object());
+    return Reply::json({{"assetId", asset.toStdString()}, {"url", address}});
+  }
   if (!gm) return campaignServiceForbidden();
 
   const base::Timestamp now = base::Timestamp::now();
@@ -451,6 +458,21 @@ Reply LocalService::answerInvites(const RecordedRequest& request, const User& us
     return Reply::json(campaignJson(*campaign, user.id));
   }
   return campaignServiceNotFound();
+}
+
+QString LocalService::setCampaignCover(const QString& campaignId, const QByteArray& picture) {
+  Campaign* campaign = findCampaign(campaignId);
+  if (!campaign) return {};
+  StoredAsset asset{.scope = QStringLiteral("campaign:") + campaignId, .kind = "COVER"};
+  asset.signature = QUuid::createUuid().toString(QUuid::Id128);
+  asset.files[QStringLiteral("image")] = picture;
+  asset.declared[QStringLiteral("image")] = {"image/png", picture.size()};
+  asset.complete = true;
+  asset.uploader = campaign->ownerId;
+  const QString id = QStringLiteral("asset-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+  _assets.emplace_back(id, std::move(asset));
+  campaign->coverAssetId = id.toStdString();
+  return id;
 }
 
 }  // namespace testing_support

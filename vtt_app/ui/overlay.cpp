@@ -86,15 +86,22 @@ QRect Overlay::rectOf(const QWidget* widget) const {
 
 void Overlay::updateMask() {
   QRegion region;
+  bool offStage = false;
   for (const Item& item : _items) {
-    if (item.widget && !item.widget->isHidden()) region += item.widget->geometry();
+    if (!item.widget || item.widget->isHidden()) continue;
+    if (item.entry.offStage) {
+      offStage = true;
+    } else {
+      region += item.widget->geometry();
+    }
   }
   region &= rect();
-  if (region.isEmpty()) {
+  if (region.isEmpty() && !offStage) {
     hide();
     return;
   }
-  setMask(region);
+  // An empty mask would be no mask at all; one pixel outside the overlay masks everything away.
+  setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
   show();
   raise();
 }

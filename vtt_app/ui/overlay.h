@@ -21,6 +21,9 @@ struct OverlayEntry {
   std::function<void()> onOutsidePress = {};
   // Called with an Esc that the focused widget inside the entry did not take; true takes the key.
   std::function<bool()> onEscape = {};
+  // Laid out but never drawn and never pressed (views measured before they are shown): the entry stays out
+  // of the overlay's mask, and the overlay stays shown for it, so its widgets are polished and laid out.
+  bool offStage = false;
 };
 
 class Overlay : public QWidget {

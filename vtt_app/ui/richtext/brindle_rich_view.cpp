@@ -28,12 +28,16 @@ BrindleRichView::BrindleRichView(const std::string& markdown, BrindleRichSize si
   setPalette(colours);
   _markdown = markdown;
   platform::writeDelta(*document(), base::MarkdownDelta::toDelta(markdown), _look);
-  connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
+  connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    _heightWidth = -1;
+    updateGeometry();
+  });
 }
 
 void BrindleRichView::setMarkdown(const std::string& markdown) {
   if (markdown == _markdown) return;
   _markdown = markdown;
+  _heightWidth = -1;
   platform::writeDelta(*document(), base::MarkdownDelta::toDelta(markdown), _look);
   updateGeometry();
 }
@@ -58,19 +62,25 @@ void BrindleRichView::setParagraphGap(std::optional<double> gap) {
 
 void BrindleRichView::restyle() {
   _look = brindleRichStyles(_size, _italic, _paragraphGap);
+  _heightWidth = -1;
   platform::restyle(*document(), _look);
   updateGeometry();
   viewport()->update();
 }
 
 int BrindleRichView::heightForWidth(int width) const {
+  if (width == _heightWidth) return _heightAtWidth;
   std::unique_ptr<QTextDocument> copy(document()->clone());
   copy->setTextWidth(width);
-  return static_cast<int>(std::ceil(copy->size().height()));
+  _heightAtWidth = static_cast<int>(std::ceil(copy->size().height()));
+  _heightWidth = width;
+  return _heightAtWidth;
 }
 
 QSize BrindleRichView::sizeHint() const {
-  const int width = std::max(viewport()->width(), 1);
+  // The view's own width: its viewport follows it only once the view is shown, and until then a hint at
+  // the viewport's default width would lay the text out for nothing.
+  const int width = std::max(contentsRect().width(), 1);
   return {QTextEdit::sizeHint().width(), heightForWidth(width)};
 }
 

@@ -50,6 +50,10 @@ class BrindleRichView : public QTextEdit {
   platform::RichTextLook _look;
   std::function<void(const base::BookLink&)> _onLink;
   QString _pressedAnchor;
+  // The last height asked for, by width: a layout asks several times for the same width, and each answer
+  // lays a copy of the document out.
+  mutable int _heightWidth = -1;
+  mutable int _heightAtWidth = 0;
 };
 
 }  // namespace app

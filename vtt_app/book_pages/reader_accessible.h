@@ -1,0 +1,16 @@
+#pragma once
+// How the reader's views stand in the accessibility tree: a cover announced as one labelled whole whose
+// parts are not read out one by one, and the measurer's off-stage column, which is not there at all (an
+// invisible node without children).
+//
+//   markAsAccessibleWhole(cover, QStringLiteral("Cover: Ash"));   // in the constructor
+//   markAsOffStage(column);
+class QString;
+class QWidget;
+
+namespace app {
+
+void markAsAccessibleWhole(QWidget* widget, const QString& label);
+void markAsOffStage(QWidget* widget);
+
+}  // namespace app

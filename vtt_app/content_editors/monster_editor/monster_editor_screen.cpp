@@ -142,6 +142,22 @@ class MonsterAreaGround final : public QWidget {
 };
 
 // The side panel's darker ground.
+// The stat block's row: the page is centred at its own width. A centred item counts as unbounded in a box's
+// sums, so the box asked the page's height at the whole row's width, where no paragraph is drawn: each changed
+// text was broken and shaped once more per key. Here the height is asked at the width the page is given.
+class MonsterAreaRow final : public QHBoxLayout {
+ public:
+  using QHBoxLayout::QHBoxLayout;
+
+  int heightForWidth(int width) const override {
+    QLayoutItem* page = count() == 1 ? itemAt(0) : nullptr;
+    if (!page || !page->hasHeightForWidth()) return QHBoxLayout::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const int room = std::max(0, width - margins.left() - margins.right());
+    return page->heightForWidth(std::min(room, page->sizeHint().width())) + margins.top() + margins.bottom();
+  }
+};
+
 class MonsterSideGround final : public QWidget {
  public:
   using QWidget::QWidget;
@@ -913,7 +929,7 @@ void MonsterEditorScreenState::refreshBody() {
     if (self) self->closePart();
   });
   ground->setObjectName(QStringLiteral("monster-") + QString::number(_generation));
-  auto* row = new QHBoxLayout(ground);
+  auto* row = new MonsterAreaRow(ground);
   row->setContentsMargins(24, 24, 24, 24);
   if (read) {
     auto* page = new MonsterPage(

@@ -404,6 +404,23 @@ TEST_F(MonsterEditorOnLocalService, TheAttackRowInTheInspectorTakesTheHeightOfIt
   EXPECT_GE(row->height(), row->heightForWidth(row->width())) << "no text cut";
 }
 
+// The stat block is narrower than its area: the area's height is asked at the width the page is drawn at, so a
+// long description is measured where it wraps, not once more at the area's whole width.
+TEST_F(MonsterEditorOnLocalService, TheStatBlockAreaAsksThePagesHeightAtItsDrawnWidth) {
+  Json data = editorHound();
+  data["actions"][0]["description"] = QString(QStringLiteral("It bites down hard and holds on. ")).repeated(60).toStdString();
+  MonsterEditorScreenState* page = open(ContentScope::homebrew(), std::nullopt, data);
+  auto* area = find<QScrollArea>("monster-area");
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(page->statBlock(), nullptr);
+  QTest::qWait(50);
+  QWidget* block = page->statBlock();
+  const int room = area->viewport()->width();
+  ASSERT_LT(block->width() + 48, room) << "the page is narrower than its area";
+  EXPECT_EQ(area->widget()->heightForWidth(room), block->heightForWidth(block->width()) + 48);
+  EXPECT_GE(area->widget()->height(), block->geometry().bottom() + 1) << "nothing of the page cut";
+}
+
 TEST_F(MonsterEditorOnLocalService, GapsAndTypedOverNumbersOpenWhatFixesThem) {
   Json data = editorHound();
   data["actions"].push_back(Json{{"name", ""},

@@ -409,6 +409,41 @@ const MonsterLineValues::Arranged& MonsterLineValues::arrange(int width) const {
   return _arranged.emplace(width, measure(width)).first->second;
 }
 
+namespace {
+
+// `text` laid out on one line as `QPainter::drawText` lays it out, for drawing at every paint without shaping.
+std::shared_ptr<QTextLayout> oneLine(const QString& text, const QFont& font, QPaintDevice* device) {
+  auto layout = std::make_shared<QTextLayout>(text, font, device);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout->setTextOption(option);
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  QTextLine line = layout->createLine();
+  line.setLineWidth(1e6);
+  line.setPosition(QPointF(0, 0));
+  const bool one = !layout->createLine().isValid();
+  layout->endLayout();
+  return one ? layout : nullptr;
+}
+
+// Draws a kept one-line layout in `rect` where `drawText` would: at the top, or centred down it, and clipped to
+// the rectangle only where the line passes out of it.
+void drawOneLine(QPainter& painter, const QTextLayout& layout, const QRectF& rect, bool centred) {
+  const QTextLine line = layout.lineAt(0);
+  const double height = line.height();
+  const QPointF at(rect.x(), rect.y() + (centred ? (rect.height() - height) / 2 : 0));
+  const bool inside = rect.contains(QRectF(at, QSizeF(line.naturalTextWidth(), height)));
+  if (!inside) {
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+  }
+  line.draw(&painter, at);
+  if (!inside) painter.restore();
+}
+
+}  // namespace
+
 MonsterLineValues::Arranged MonsterLineValues::measure(int width) const {
   const QFont font = _style.value.font();
   const QFontMetricsF metrics(font);
@@ -437,7 +472,10 @@ MonsterLineValues::Arranged MonsterLineValues::measure(int width) const {
       textWidth = room;
       textHeight = std::max(line, metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, value.text).height());
     }
-    Piece piece{static_cast<int>(i), {}, {}, {}, {}};
+    Piece piece{static_cast<int>(i), {}, {}, {}, {}, {}, {}};
+    auto* device = const_cast<MonsterLineValues*>(this);
+    if (!label.isEmpty()) piece.laidLabel = oneLine(value.label, _style.lineLabel.font(), device);
+    if (textHeight == line && textWidth < room) piece.laidText = oneLine(value.text, font, device);
     piece.dot = QRectF(x, y + (line - 14) / 2, dot > 0 ? dotWidth : 0, 14);
     piece.label = QRectF(x + dot, y, labelWidth, line);
     piece.text = QRectF(x + dot + labelWidth, y, std::ceil(textWidth) + 1, std::ceil(textHeight));
@@ -482,11 +520,19 @@ void MonsterLineValues::paintEvent(QPaintEvent*) {
     if (!value.label.isEmpty()) {
       painter.setFont(_style.lineLabel.font());
       painter.setPen(_style.lineLabel.color);
-      painter.drawText(piece.label, Qt::AlignLeft | Qt::AlignVCenter, value.label);
+      if (piece.laidLabel) {
+        drawOneLine(painter, *piece.laidLabel, piece.label, true);
+      } else {
+        painter.drawText(piece.label, Qt::AlignLeft | Qt::AlignVCenter, value.label);
+      }
     }
     painter.setFont(_style.value.font());
     painter.setPen(color);
-    painter.drawText(piece.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value.text);
+    if (piece.laidText) {
+      drawOneLine(painter, *piece.laidText, piece.text, false);
+    } else {
+      painter.drawText(piece.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value.text);
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -222,6 +223,8 @@ class MonsterLineValues final : public QWidget {
   struct Piece {
     int value;
     QRectF dot, label, text, mark;
+    // The label and the text, laid out once while they fit on one line (`drawText` shapes at every paint).
+    std::shared_ptr<QTextLayout> laidLabel, laidText;
   };
   struct Arranged {
     std::vector<Piece> pieces;

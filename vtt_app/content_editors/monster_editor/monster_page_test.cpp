@@ -4,8 +4,13 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -390,5 +395,54 @@ TEST_F(MonsterPageOnScreen, UnderReducedMotionNothingFlashes) {
   EXPECT_EQ(line(MonsterPart::savingThrows)->values().values().front().text, "Strength +11");
 }
 
+
+// A value line keeps its texts laid out between paints; what it draws is what `drawText` drew in the same places,
+// pixel for pixel, for a plain value, a labelled one and one too wide for its line (drawn by `drawText` still).
+TEST(MonsterLineValuesKeptText, DrawsWhatDrawTextDrawsInTheSamePlaces) {
+  const MonsterPageStyle& style = MonsterPageStyle::standard();
+  const QFont font = style.value.font();
+  const QFont labelFont = style.lineLabel.font();
+  const QString wide = QStringLiteral("Resistant to bludgeoning, piercing and slashing from nonmagical attacks");
+  struct Case {
+    QString label, text;
+    int width;
+  };
+  const std::vector<Case> cases = {{{}, QStringLiteral("Dexterity +5"), 300},
+                                   {QStringLiteral("Fly"), QStringLiteral("80 ft. (hover)"), 300},
+                                   {{}, wide, 120}};
+  for (const Case& each : cases) {
+    QWidget holder;
+    auto* values = new MonsterLineValues(style, &holder);
+    values->setValues({MonsterValue{each.text, each.label}}, false);
+    values->resize(each.width, values->heightForWidth(each.width));
+    QImage drawn(values->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    values->render(&drawn, {}, {}, QWidget::DrawChildren);
+
+    QImage expected(values->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+      QPainter painter(&expected);
+      painter.setRenderHint(QPainter::Antialiasing);
+      double x = 0;
+      if (!each.label.isEmpty()) {
+        x = QFontMetricsF(labelFont).horizontalAdvance(each.label + QLatin1Char(' '));
+        painter.setFont(labelFont);
+        painter.setPen(style.lineLabel.color);
+        painter.drawText(QRectF(0, 0, x, values->height()), Qt::AlignLeft | Qt::AlignVCenter, each.label);
+      }
+      const double room = each.width - x;
+      const double advance = std::min(room, QFontMetricsF(font).horizontalAdvance(each.text));
+      painter.setFont(font);
+      painter.setPen(style.value.color);
+      painter.drawText(QRectF(x, 0, std::ceil(advance) + 1, values->height()),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, each.text);
+    }
+    QImage blank(values->size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    ASSERT_NE(drawn, blank) << each.text.toStdString();
+    EXPECT_EQ(drawn, expected) << each.text.toStdString();
+  }
+}
 }  // namespace
 }  // namespace app::content_editors

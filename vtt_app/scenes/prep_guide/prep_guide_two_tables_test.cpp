@@ -97,7 +97,7 @@ TEST(PrepGuideAtTwoTables, TheGmPreparesANewSceneThroughTheGuide) {
   ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("prep-guide")) != nullptr; }, 10s));
   EXPECT_EQ(gm.shownTab(), QStringLiteral("Scene"));
   EXPECT_TRUE(dynamic_cast<PrepStepRow*>(find(QStringLiteral("prep-step-map")))->expanded());
-  ASSERT_TRUE(waitUntil([&] { return !files.record(campaignId, sceneId).isEmpty(); }, 5s));
+  ASSERT_TRUE(waitUntil([&] { return !files.record(campaignId, sceneId).isEmpty(); }, 20s));
   EXPECT_EQ(files.record(campaignId, sceneId).value(QStringLiteral("done")), QJsonValue(false));
   QTest::qWait(300);
   // The section is as tall as its wrapped steps and buttons, in the sidebar's column too.

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -85,15 +87,44 @@ QCoro::Task<> writeAssetFileOffThread(QString path, QByteArray bytes) {
   if (!written.error.isEmpty()) throw std::runtime_error(written.error.toStdString());
 }
 
+// One sweep per root and run, shared by every store on that root: a second store (another campaign's cache,
+// the other table of a test) sweeping again would delete the partial folders the first is filling.
+struct RootSweeps {
+  QMutex lock;
+  QHash<QString, QFuture<LeftoverSweep>> byRoot;
+};
+
+RootSweeps& rootSweeps() {
+  static RootSweeps sweeps;
+  return sweeps;
+}
+
 QCoro::Task<QString> resolveWithoutLeftovers(DirectoryAssetSource::RootResolver resolver) {
   const QString root = co_await resolver();
-  const QFuture<LeftoverSweep> running = QtConcurrent::run(&sweepAssetLeftovers, root);
+  const QString key = QDir::cleanPath(QDir(root).absolutePath());
+  RootSweeps& sweeps = rootSweeps();
+  QFuture<LeftoverSweep> running;
+  bool first = false;
+  {
+    const QMutexLocker locked(&sweeps.lock);
+    const auto found = sweeps.byRoot.constFind(key);
+    first = found == sweeps.byRoot.constEnd();
+    running = first ? QtConcurrent::run(&sweepAssetLeftovers, root) : *found;
+    if (first) sweeps.byRoot.insert(key, running);
+  }
   const LeftoverSweep sweep = co_await running;
   if (!sweep.listingError.isEmpty()) {
+    // Not swept: the next store on this root tries again.
+    if (first) {
+      const QMutexLocker locked(&sweeps.lock);
+      sweeps.byRoot.remove(key);
+    }
     throw std::runtime_error(("Could not list the asset folder " + root + ": " + sweep.listingError).toStdString());
   }
-  for (const QString& undeletable : sweep.undeletable) {
-    AppLog::warn("app", "Could not delete an unfinished asset " + undeletable);
+  if (first) {
+    for (const QString& undeletable : sweep.undeletable) {
+      AppLog::warn("app", "Could not delete an unfinished asset " + undeletable);
+    }
   }
   co_return root;
 }

@@ -43,7 +43,8 @@ class LocalAssetLibrary : public DirectoryAssetSource {
   // The folder "assets" in the application support folder, created when missing.
   static RootResolver supportFolderRoot();
   // Resolves the root, then deletes every folder in it named ".partial-…", one after another and never
-  // following a symbolic link. A leftover that cannot be deleted is logged and skipped rather than making
+  // following a symbolic link; only the run's first resolution of a root sweeps it, later stores on the same
+  // root wait for that sweep. A leftover that cannot be deleted is logged and skipped rather than making
   // the whole store unusable for the run; a root that cannot be listed fails the resolution.
   static RootResolver withoutLeftovers(RootResolver resolver);
 

@@ -69,6 +69,18 @@ TEST_F(LocalAssetLibraryFixture, DeletesLeftoverPartialFoldersAtTheFirstRootRequ
   EXPECT_TRUE(QFile::exists(root.filePath(".partial-map-3-0000000000000000")));
 }
 
+// The run's stores share one root (each campaign's cache, both tables of a test): only the first sweeps it, so
+// the second never deletes what the first is writing.
+TEST_F(LocalAssetLibraryFixture, ASecondStoreOnTheRootLeavesTheFirstsPartialFolders) {
+  writeLibraryFile(root.filePath(".partial-map-1-00ff00ff00ff00ff/image"), "a leftover");
+  await(library.root());
+  EXPECT_EQ(rootEntries(root.path()), QStringList());
+  QDir().mkpath(root.filePath(".partial-map-2-0000000000000000"));
+  LocalAssetLibrary second([path = root.path() + "/."]() -> QCoro::Task<QString> { co_return path; });
+  await(second.root());
+  EXPECT_EQ(rootEntries(root.path()), QStringList({".partial-map-2-0000000000000000"}));
+}
+
 TEST(LocalAssetLibrary, ARootThatCannotBeListedStaysUnusable) {
   int resolved = 0;
   LocalAssetLibrary library([&resolved]() -> QCoro::Task<QString> {

@@ -11,9 +11,9 @@
 
 #include "vtt_app/book/book_boxes.h"
 #include "vtt_app/book/book_image_view.h"
+#include "vtt_app/book_pages/book_rich_text.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_name_rule.h"
-#include "vtt_app/ui/richtext/brindle_rich_view.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 
@@ -329,8 +329,8 @@ QWidget* ReaderUnitView::heading(const HeadingUnit& unit) {
 }
 
 QWidget* ReaderUnitView::paragraph(const std::shared_ptr<const ParagraphUnit>& unit) {
-  auto* text = new BrindleRichView(unit->markdown().toStdString(), BrindleRichSize::large, nullptr);
-  if (_options.follow) text->setOnLink(_options.follow);
+  const bool readAloud = unit->inBox() && unit->block().type() == BlockType::readAloud;
+  auto* text = new BookRichText(unit->markdown().toStdString(), BrindleRichSize::large, readAloud, _options.follow);
   // As wide as the page makes it from the start, so its first size hint is already the height it keeps.
   const QMargins insets = unit->inBox() ? BoxPiece::insetsOf(*unit) : QMargins();
   text->resize(std::max(1, readerTextWidth(_options.metrics) - insets.left() - insets.right()), text->height());
@@ -338,7 +338,6 @@ QWidget* ReaderUnitView::paragraph(const std::shared_ptr<const ParagraphUnit>& u
     text->setParent(this);
     return text;
   }
-  text->setItalic(unit->block().type() == BlockType::readAloud);
   return new BoxPiece(unit, text, this);
 }
 

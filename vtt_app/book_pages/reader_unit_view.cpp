@@ -103,6 +103,22 @@ void ClampedText::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// Gives the texts inside a block view the widths its column layouts will give them inside `width`, before
+// anything asks their size, so each lays its document out once, at the width it keeps. A layout with more
+// beside the text only makes the guess wider, which costs a second layout and nothing else.
+void presizeTexts(QWidget* root, int width) {
+  for (BookRichText* text : root->findChildren<BookRichText*>()) {
+    int inner = width;
+    for (QWidget* above = text->parentWidget(); above; above = above->parentWidget()) {
+      const QMargins own = above->contentsMargins();
+      const QMargins laid = above->layout() ? above->layout()->contentsMargins() : QMargins();
+      inner -= own.left() + own.right() + laid.left() + laid.right();
+      if (above == root) break;
+    }
+    text->resize(std::max(1, inner), text->height());
+  }
+}
+
 QColor readAloudBorder() { return palette::outlineVariant; }
 
 QColor boxFill(bool readAloud) {
@@ -268,6 +284,7 @@ ReaderUnitView::ReaderUnitView(platform::ProviderContainer& container, ReaderUni
                                     .onLink = _options.follow,
                                     .actions = _options.actions},
                                    this);
+      presizeTexts(_content, readerTextWidth(_options.metrics));
       break;
     }
     case FlowUnitKind::image: {

@@ -1,5 +1,6 @@
 #include "vtt_app/book_pages/reader_unit_view.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -102,6 +103,38 @@ void ClampedText::paintEvent(QPaintEvent*) {
 // ---- box pieces ----
 
 namespace {
+
+// A wrapped label that keeps its height for the width asked last: a layout asks the same width several
+// times, and each answer lays the text out again.
+class WrappedLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int heightForWidth(int width) const override {
+    if (width != _width) {
+      _height = QLabel::heightForWidth(width);
+      _width = width;
+    }
+    return _height;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) _width = -1;
+    QLabel::changeEvent(event);
+  }
+
+ private:
+  mutable int _width = -1;
+  mutable int _height = 0;
+};
+
+QLabel* wrappedLabel(const QString& text, const TextStyle& style, QWidget* parent) {
+  auto* label = new WrappedLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  applyTextStyle(*label, style);
+  label->setWordWrap(true);
+  return label;
+}
 
 // Gives the texts inside a block view the widths its column layouts will give them inside `width`, before
 // anything asks their size, so each lays its document out once, at the width it keeps. A layout with more
@@ -313,10 +346,9 @@ QWidget* ReaderUnitView::opener(const ChapterOpenerUnit& unit) {
   column->addWidget(new BrindleNameRule(box), 0, Qt::AlignHCenter);
   column->addSpacing(12);
   if (const std::optional<LevelUp>& levelUp = chapter.levelUp()) {
-    QLabel* line = styledLabel(levelUpLine(levelUp->levels()), appTheme().text.bodyMedium.withColor(kReaderMutedColor), box);
+    QLabel* line = wrappedLabel(levelUpLine(levelUp->levels()), appTheme().text.bodyMedium.withColor(kReaderMutedColor), box);
     line->setObjectName(QStringLiteral("book-reader-opener-level-up"));
     line->setAlignment(Qt::AlignHCenter);
-    line->setWordWrap(true);
     column->addWidget(line);
   }
   return box;
@@ -333,14 +365,12 @@ QWidget* ReaderUnitView::heading(const HeadingUnit& unit) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, kHeadingEndSpace, 0);
   column->setSpacing(0);
-  QLabel* title = styledLabel(node.heading(), style, box);
+  QLabel* title = wrappedLabel(node.heading(), style, box);
   title->setObjectName(QStringLiteral("book-reader-heading-title"));
-  title->setWordWrap(true);
   column->addWidget(title);
   column->addSpacing(2);
-  QLabel* subtitle = styledLabel(headingSubtitle(unit), text.bodySmall.withColor(kReaderMutedColor), box);
+  QLabel* subtitle = wrappedLabel(headingSubtitle(unit), text.bodySmall.withColor(kReaderMutedColor), box);
   subtitle->setObjectName(QStringLiteral("book-reader-heading-subtitle"));
-  subtitle->setWordWrap(true);
   column->addWidget(subtitle);
   return box;
 }

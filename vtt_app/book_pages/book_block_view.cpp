@@ -7,12 +7,12 @@
 #include <string>
 
 #include "vtt_app/book/book_image_view.h"
+#include "vtt_app/book_pages/book_rich_text.h"
 #include "vtt_app/handouts/roll_tables_controller.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
-#include "vtt_app/ui/richtext/brindle_rich_view.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 
@@ -39,11 +39,8 @@ StatBlockRowActions statBlockRowActionsOf(const BookBlock& block, const BookBloc
 
 namespace {
 
-BrindleRichView* blockText(const BookBlockViewOptions& options, bool italic, QWidget* parent) {
-  auto* view = new BrindleRichView(options.block.markdown().toStdString(), options.size, parent);
-  view->setItalic(italic);
-  if (options.onLink) view->setOnLink(options.onLink);
-  return view;
+QWidget* blockText(const BookBlockViewOptions& options, bool italic, QWidget* parent) {
+  return new BookRichText(options.block.markdown().toStdString(), options.size, italic, options.onLink, parent);
 }
 
 // What a scene-link or table row shows: an icon, one or two lines and an optional button at the end.

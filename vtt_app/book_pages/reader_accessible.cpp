@@ -63,4 +63,11 @@ void markAsAccessibleWhole(QWidget* widget, const QString& label) {
 
 void markAsOffStage(QWidget* widget) { mark(widget, kOffStageProperty); }
 
+bool isOffStage(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w->property(kOffStageProperty).toBool()) return true;
+  }
+  return false;
+}
+
 }  // namespace app

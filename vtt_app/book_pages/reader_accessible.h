@@ -12,5 +12,7 @@ namespace app {
 
 void markAsAccessibleWhole(QWidget* widget, const QString& label);
 void markAsOffStage(QWidget* widget);
+// Whether `widget` stands in an off-stage column, where it is laid out and never drawn.
+bool isOffStage(const QWidget* widget);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "vtt_app/book_pages/reader_unit_view.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -11,9 +12,9 @@
 
 #include "vtt_app/book/book_boxes.h"
 #include "vtt_app/book/book_image_view.h"
+#include "vtt_app/book_pages/book_rich_text.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_name_rule.h"
-#include "vtt_app/ui/richtext/brindle_rich_view.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 
@@ -102,6 +103,54 @@ void ClampedText::paintEvent(QPaintEvent*) {
 // ---- box pieces ----
 
 namespace {
+
+// A wrapped label that keeps its height for the width asked last: a layout asks the same width several
+// times, and each answer lays the text out again.
+class WrappedLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int heightForWidth(int width) const override {
+    if (width != _width) {
+      _height = QLabel::heightForWidth(width);
+      _width = width;
+    }
+    return _height;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) _width = -1;
+    QLabel::changeEvent(event);
+  }
+
+ private:
+  mutable int _width = -1;
+  mutable int _height = 0;
+};
+
+QLabel* wrappedLabel(const QString& text, const TextStyle& style, QWidget* parent) {
+  auto* label = new WrappedLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  applyTextStyle(*label, style);
+  label->setWordWrap(true);
+  return label;
+}
+
+// Gives the texts inside a block view the widths its column layouts will give them inside `width`, before
+// anything asks their size, so each lays its document out once, at the width it keeps. A layout with more
+// beside the text only makes the guess wider, which costs a second layout and nothing else.
+void presizeTexts(QWidget* root, int width) {
+  for (BookRichText* text : root->findChildren<BookRichText*>()) {
+    int inner = width;
+    for (QWidget* above = text->parentWidget(); above; above = above->parentWidget()) {
+      const QMargins own = above->contentsMargins();
+      const QMargins laid = above->layout() ? above->layout()->contentsMargins() : QMargins();
+      inner -= own.left() + own.right() + laid.left() + laid.right();
+      if (above == root) break;
+    }
+    text->resize(std::max(1, inner), text->height());
+  }
+}
 
 QColor readAloudBorder() { return palette::outlineVariant; }
 
@@ -268,6 +317,7 @@ ReaderUnitView::ReaderUnitView(platform::ProviderContainer& container, ReaderUni
                                     .onLink = _options.follow,
                                     .actions = _options.actions},
                                    this);
+      presizeTexts(_content, readerTextWidth(_options.metrics));
       break;
     }
     case FlowUnitKind::image: {
@@ -296,10 +346,9 @@ QWidget* ReaderUnitView::opener(const ChapterOpenerUnit& unit) {
   column->addWidget(new BrindleNameRule(box), 0, Qt::AlignHCenter);
   column->addSpacing(12);
   if (const std::optional<LevelUp>& levelUp = chapter.levelUp()) {
-    QLabel* line = styledLabel(levelUpLine(levelUp->levels()), appTheme().text.bodyMedium.withColor(kReaderMutedColor), box);
+    QLabel* line = wrappedLabel(levelUpLine(levelUp->levels()), appTheme().text.bodyMedium.withColor(kReaderMutedColor), box);
     line->setObjectName(QStringLiteral("book-reader-opener-level-up"));
     line->setAlignment(Qt::AlignHCenter);
-    line->setWordWrap(true);
     column->addWidget(line);
   }
   return box;
@@ -316,21 +365,19 @@ QWidget* ReaderUnitView::heading(const HeadingUnit& unit) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, kHeadingEndSpace, 0);
   column->setSpacing(0);
-  QLabel* title = styledLabel(node.heading(), style, box);
+  QLabel* title = wrappedLabel(node.heading(), style, box);
   title->setObjectName(QStringLiteral("book-reader-heading-title"));
-  title->setWordWrap(true);
   column->addWidget(title);
   column->addSpacing(2);
-  QLabel* subtitle = styledLabel(headingSubtitle(unit), text.bodySmall.withColor(kReaderMutedColor), box);
+  QLabel* subtitle = wrappedLabel(headingSubtitle(unit), text.bodySmall.withColor(kReaderMutedColor), box);
   subtitle->setObjectName(QStringLiteral("book-reader-heading-subtitle"));
-  subtitle->setWordWrap(true);
   column->addWidget(subtitle);
   return box;
 }
 
 QWidget* ReaderUnitView::paragraph(const std::shared_ptr<const ParagraphUnit>& unit) {
-  auto* text = new BrindleRichView(unit->markdown().toStdString(), BrindleRichSize::large, nullptr);
-  if (_options.follow) text->setOnLink(_options.follow);
+  const bool readAloud = unit->inBox() && unit->block().type() == BlockType::readAloud;
+  auto* text = new BookRichText(unit->markdown().toStdString(), BrindleRichSize::large, readAloud, _options.follow);
   // As wide as the page makes it from the start, so its first size hint is already the height it keeps.
   const QMargins insets = unit->inBox() ? BoxPiece::insetsOf(*unit) : QMargins();
   text->resize(std::max(1, readerTextWidth(_options.metrics) - insets.left() - insets.right()), text->height());
@@ -338,7 +385,6 @@ QWidget* ReaderUnitView::paragraph(const std::shared_ptr<const ParagraphUnit>& u
     text->setParent(this);
     return text;
   }
-  text->setItalic(unit->block().type() == BlockType::readAloud);
   return new BoxPiece(unit, text, this);
 }
 

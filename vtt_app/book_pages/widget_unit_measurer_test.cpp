@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QHash>
 #include <QPaintEvent>
+#include <QTextDocument>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <variant>
@@ -13,6 +15,8 @@
 #include "testing/local_service_users.h"
 #include "vtt_app/book/book.h"
 #include "vtt_app/book_pages/book_page_view.h"
+#include "vtt_app/book_pages/book_rich_text.h"
+#include "vtt_app/book_pages/reader_accessible.h"
 #include "vtt_app/book_pages/reader_unit_view.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/content/content_providers.h"
@@ -21,6 +25,7 @@
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/overlay.h"
+#include "vtt_app/ui/richtext/brindle_rich_view.h"
 
 namespace app {
 namespace {
@@ -197,6 +202,7 @@ TEST_F(ReaderMeasuresWhatPagesDraw, EveryUnitOfTheGeneratedBookIsDrawnAtItsMeasu
 
   ReaderPageScope scope{.campaignId = campaign, .title = QStringLiteral("Ash"), .book = book, .pages = pages, .layout = layout.get()};
   int compared = 0;
+  int drawnTexts = 0;
   for (std::size_t index = 0; index < pages.leaves().size(); ++index) {
     if (!std::holds_alternative<ChapterLeaf>(pages.leaves()[index])) continue;
     BookPageView page(gm(), index, index % 2 == 0 ? PageSide::left : PageSide::right, scope);
@@ -211,8 +217,65 @@ TEST_F(ReaderMeasuresWhatPagesDraw, EveryUnitOfTheGeneratedBookIsDrawnAtItsMeasu
       if (!placed[i].isSlice) EXPECT_EQ(placed[i].height, recording->measured.value(id)) << id.toStdString();
       ++compared;
     }
+    // Texts (paragraphs, and those of whole boxes) are measured from their own document and drawn by a rich
+    // view: both need the same height.
+    for (BookRichText* text : page.findChildren<BookRichText*>()) {
+      ASSERT_TRUE(text->view()) << "on leaf " << index;
+      EXPECT_EQ(static_cast<int>(std::ceil(text->view()->document()->size().height())), text->height()) << "on leaf " << index;
+      ++drawnTexts;
+    }
   }
   EXPECT_GT(compared, 1500);
+  EXPECT_GT(drawnTexts, 500);
+}
+
+// A block's text at two widths: the height it is measured at is the height its rich view lays its own
+// document out at, for every kind of line it may hold; in an off-stage column no rich view is made at all.
+TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStage) {
+  struct TextCase {
+    std::string markdown;
+    bool italic;
+    BrindleRichSize size = BrindleRichSize::large;
+  };
+  const std::string words = "The tide gate groans as the water behind it rises, and the chains that hold it shiver. ";
+  const std::vector<TextCase> cases = {
+      {"One short line.", false},
+      {words + words + "Some **bold words** and *leaning ones*, and [a link](book:the-crypt) " + words, false},
+      {"# The Flooded Cloister\n\n" + words + "\n\n## Below\n\n" + words + "\n\n### Deeper\n\n" + words, false},
+      {"- a lantern\n- " + words + "\n- rope\n\n1. first " + words + "\n2. second", false},
+      {std::string(300, 'W') + " and then " + words, false},
+      {"", false},
+      {words + words + words, true},
+      {words + words, false, BrindleRichSize::medium},
+      {words + words, false, BrindleRichSize::small},
+  };
+  QWidget stage;
+  stage.resize(800, 600);
+  stage.show();
+  for (const int width : {528, 311}) {
+    for (const TextCase& textCase : cases) {
+      auto* text = new BookRichText(textCase.markdown, textCase.size, textCase.italic, {}, &stage);
+      const int measured = text->heightForWidth(width);
+      text->setGeometry(0, 0, width, measured);
+      text->show();
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(text->view());
+      EXPECT_EQ(text->view()->geometry(), text->rect());
+      EXPECT_EQ(text->view()->heightForWidth(width), measured) << textCase.markdown << " at " << width;
+      EXPECT_EQ(static_cast<int>(std::ceil(text->view()->document()->size().height())), measured)
+          << textCase.markdown << " at " << width;
+      EXPECT_EQ(text->view()->font(), text->font());
+      delete text;
+    }
+  }
+
+  QWidget column;
+  markAsOffStage(&column);
+  auto* offStage = new BookRichText(words, BrindleRichSize::large, false, {}, &column);
+  column.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(offStage->view());
+  EXPECT_GT(offStage->heightForWidth(528), 0);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// A book block's rich text as the book's pages show it. Its height comes from one document of its own,
+// built as the rich view builds its document and laid out once per width; the rich view that draws it
+// (selectable, its links followed) is made only when it is first shown outside the reader's off-stage
+// column, so measuring a page's units never makes a text edit.
+//
+//   auto* text = new BookRichText(markdown, BrindleRichSize::large, /*italic=*/false, follow, parent);
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/rich_text/book_link.h"
+#include "vtt_app/ui/brindle_rich_size.h"
+
+class QTextDocument;
+
+namespace app {
+
+class BrindleRichView;
+
+class BookRichText final : public QWidget {
+  Q_OBJECT
+
+ public:
+  BookRichText(std::string markdown, BrindleRichSize size, bool italic,
+               std::function<void(const base::BookLink&)> follow, QWidget* parent = nullptr);
+  ~BookRichText() override;
+
+  const std::string& markdown() const { return _markdown; }
+  // The view drawing the text; none before it is first shown on stage.
+  BrindleRichView* view() const { return _view; }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  // Only while there is no view: a page pictured before it is shown.
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const QTextDocument& laidAt(int width) const;
+
+  std::string _markdown;
+  BrindleRichSize _size;
+  bool _italic;
+  std::function<void(const base::BookLink&)> _follow;
+  mutable std::unique_ptr<QTextDocument> _document;
+  mutable int _laidWidth = -1;
+  mutable int _height = 0;
+  BrindleRichView* _view = nullptr;
+};
+
+}  // namespace app

@@ -70,7 +70,7 @@ class AccountSectionTest : public testing_support::LocalServiceUsers {
     ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
   }
   void snapshot(QWidget& widget, const char* name) {
-    QTest::qWait(60);
+    QTest::qWait(400);
     testing_support::saveSnapshot(widget, QString::fromLatin1(name));
   }
 
@@ -167,7 +167,7 @@ TEST_F(AccountSectionTest, TheDeletionDialogWordsThePreviewAndTakesTheNameInAnyC
   // Refused by the service: the reason under the field, and the typed text sent as it stands.
   dialog()->nameField()->setText("  pAT ");
   EXPECT_TRUE(button(accountDialogBox(dialog()), "delete.confirm")->isEnabledPress());
-  local.service().on("DELETE", "/api/me", Reply::problem(400, "VALIDATION_FAILED", "Type your display name to confirm.").after(std::chrono::milliseconds(300)));
+  local.service().on("DELETE", "/api/me", Reply::problem(400, "VALIDATION_FAILED", "Type your display name to confirm.").after(std::chrono::milliseconds(1500)));
   button(accountDialogBox(dialog()), "delete.confirm")->press();
   ASSERT_TRUE(waitUntil([&] { return dialog()->isDeleting(); }));
   EXPECT_EQ(button(accountDialogBox(dialog()), "delete.confirm")->label(), "Deleting…");

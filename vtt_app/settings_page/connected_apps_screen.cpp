@@ -270,18 +270,17 @@ QWidget* ConnectedAppsScreen::grantBlock(const Connection& grant, const std::vec
   nameRow->setSpacing(8);
   auto* name = styledLabel(grant.clientName(), text.titleMedium, block);
   name->setObjectName(QStringLiteral("connectedApps.grant.") + grant.id() + QStringLiteral(".name"));
-  name->setMinimumWidth(40);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  // Elided by width: the assistant chose its own name.
+  // Cut short: the assistant chose its own name.
   const QString full = grant.clientName();
-  name->setText(QFontMetrics(name->font()).elidedText(full, Qt::ElideRight, 300));
+  name->setText(QFontMetrics(name->font()).elidedText(full, Qt::ElideRight, 240));
   name->setToolTip(full);
-  nameRow->addWidget(name, 1);
+  nameRow->addWidget(name);
   auto* chip = new BrindleChip(QStringLiteral("Not verified"), block);
   chip->setObjectName(QStringLiteral("connectedApps.grant.") + grant.id() + QStringLiteral(".unverified"));
   chip->setToolTip(grant.clientHost() ? QStringLiteral("It describes itself at ") + *grant.clientHost()
                                       : QStringLiteral("It named itself when it registered"));
   nameRow->addWidget(chip, 0, Qt::AlignVCenter);
+  nameRow->addStretch(1);
   names->addLayout(nameRow);
   const QString lastUse = grant.lastUsedAt()
                               ? QStringLiteral("last used ") + ago(*grant.lastUsedAt(), base::Timestamp::now())

@@ -22,6 +22,7 @@
 namespace app {
 namespace {
 
+using testing_support::Reply;
 using testing_support::waitUntil;
 
 TEST(ConnectedAppsAgo, CountsWholeUnitsThenGivesTheDate) {
@@ -79,7 +80,7 @@ class ConnectedAppsPageTest : public testing_support::LocalServiceUsers {
     return n;
   }
   void snapshot(const char* name) {
-    QTest::qWait(60);
+    QTest::qWait(400);
     testing_support::saveSnapshot(kit.window(), QString::fromLatin1(name));
   }
 
@@ -91,7 +92,6 @@ TEST_F(ConnectedAppsPageTest, WithoutGrantsShowsTheIntroductionAroundTheCommandA
   platform::ProviderContainer& pat = signedIn("Pat");
   open(pat);
   EXPECT_TRUE(texts().contains("Gathering your connections…"));
-  snapshot("connected-apps-loading");
   ASSERT_TRUE(waitUntil([&] { return loaded(); }));
   const QStringList shown = texts();
   for (const char* line : {"Let Claude Code build scenes, homebrew and characters for you.",
@@ -107,6 +107,14 @@ TEST_F(ConnectedAppsPageTest, WithoutGrantsShowsTheIntroductionAroundTheCommandA
   EXPECT_EQ(copied, command);
   ASSERT_TRUE(waitUntil([&] { return BrindleToast::current(&kit.stack()) != nullptr; }));
   EXPECT_EQ(BrindleToast::current(&kit.stack())->message(), "Copied.");
+}
+
+TEST_F(ConnectedAppsPageTest, WhileTheGrantsLoadTheLineSaysSo) {
+  platform::ProviderContainer& pat = signedIn("Pat");
+  local.service().on("GET", "/api/mcp/grants", Reply::silent());
+  open(pat);
+  snapshot("connected-apps-loading");
+  EXPECT_TRUE(texts().contains("Gathering your connections…"));
 }
 
 TEST_F(ConnectedAppsPageTest, ScopeSwitchesKeepOneScopeAndCampaignsGetTheirOwn) {
@@ -173,6 +181,7 @@ TEST_F(ConnectedAppsPageTest, WithoutCampaignsTheUnusedScopesHideAndAFailedLoadO
   EXPECT_EQ(row(grant, ".scope.book"), nullptr);
   row(grant, ".scope.scenes")->press();
   ASSERT_TRUE(waitUntil([&] { return row(grant, ".scope.library") && row(grant, ".scope.scenes") == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return local.grantsOf("dev-pat").at(0)["scopes"].size() == 1; })) << "stored";
 
   local.setMcpOffered(false);
   pat.invalidate(connectionsProvider);

@@ -137,7 +137,7 @@ class PhotoCropDialogTest : public ::testing::Test {
   }
   BrindleButton* button(const char* key) { return cropDialogBox(body())->findChild<BrindleButton*>(QString::fromLatin1(key)); }
   void snapshot(const char* name) {
-    QTest::qWait(50);
+    QTest::qWait(400);
     testing_support::saveSnapshot(*cropDialogBox(body()), QString::fromLatin1(name));
   }
 

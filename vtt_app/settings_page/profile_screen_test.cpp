@@ -68,7 +68,7 @@ class ProfilePageTest : public testing_support::LocalServiceUsers {
     QTest::keyClick(page->nameField(), Qt::Key_Return);
   }
   void snapshot(const char* name) {
-    QTest::qWait(60);
+    QTest::qWait(400);
     testing_support::saveSnapshot(kit.window(), QString::fromLatin1(name));
   }
 

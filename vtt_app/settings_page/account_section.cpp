@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <algorithm>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route.h"
@@ -35,6 +38,7 @@ namespace app {
 namespace {
 
 constexpr int kDeleteDialogWidth = 420;
+constexpr int kPreviewMaxHeight = 380;
 
 // One storage line: the name, cut to one line, and its size at the end.
 QWidget* storageLine(const QString& name, const QString& size, QWidget* parent) {
@@ -167,9 +171,13 @@ DeleteAccountDialog::DeleteAccountDialog(platform::ProviderContainer& container,
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* preview = new QWidget(this);
+  // The preview scrolls when it is long; the name field below it stays in view.
+  _scroll = new QScrollArea(this);
+  makeScrollClear(*_scroll);
+  auto* preview = new QWidget;
   _previewColumn = titleColumn(preview);
-  column->addWidget(preview);
+  setClearScrollWidget(*_scroll, preview);
+  column->addWidget(_scroll);
   _nameBlock = new QWidget(this);
   auto* nameColumn = titleColumn(_nameBlock);
   nameColumn->addSpacing(20);
@@ -267,6 +275,8 @@ void DeleteAccountDialog::rebuildPreview() {
   _preview = built;
   _previewColumn->addWidget(built);
   built->show();
+  const int wanted = _previewColumn->totalHeightForWidth(kDeleteDialogWidth);
+  _scroll->setFixedHeight(std::min(std::max(wanted, 1), kPreviewMaxHeight));
   const bool wasHidden = _nameBlock->isHidden();
   const bool ready = preview.hasValue() && !preview.hasError();
   _nameBlock->setVisible(ready);

@@ -18,6 +18,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
@@ -66,6 +67,7 @@ class DeleteAccountDialog : public QWidget {
   QString _name;
   bool _deleting = false;
   QString _error;
+  QScrollArea* _scroll;
   QVBoxLayout* _previewColumn;
   QPointer<QWidget> _preview;
   QWidget* _nameBlock;

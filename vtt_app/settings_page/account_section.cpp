@@ -28,6 +28,7 @@
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/plain_tooltip.h"
 #include "vtt_app/ui/route.h"
 #include "vtt_app/ui/size_label.h"
 #include "vtt_app/ui/styled_label.h"
@@ -50,7 +51,7 @@ QWidget* storageLine(const QString& name, const QString& size, QWidget* parent) 
   QLabel* title = styledLabel(name, appTheme().text.bodyMedium, line);
   title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   title->setMinimumWidth(40);
-  title->setToolTip(name);
+  title->setToolTip(plainTooltip(name));
   // The elision follows the width the row gives it.
   title->setText(QFontMetrics(title->font()).elidedText(name, Qt::ElideRight, 440));
   row->addWidget(title, 1);

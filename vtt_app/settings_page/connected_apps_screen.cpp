@@ -31,6 +31,7 @@
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/plain_tooltip.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 
@@ -273,11 +274,11 @@ QWidget* ConnectedAppsScreen::grantBlock(const Connection& grant, const std::vec
   // Cut short: the assistant chose its own name.
   const QString full = grant.clientName();
   name->setText(QFontMetrics(name->font()).elidedText(full, Qt::ElideRight, 240));
-  name->setToolTip(full);
+  name->setToolTip(plainTooltip(full));
   nameRow->addWidget(name);
   auto* chip = new BrindleChip(QStringLiteral("Not verified"), block);
   chip->setObjectName(QStringLiteral("connectedApps.grant.") + grant.id() + QStringLiteral(".unverified"));
-  chip->setToolTip(grant.clientHost() ? QStringLiteral("It describes itself at ") + *grant.clientHost()
+  chip->setToolTip(grant.clientHost() ? plainTooltip(QStringLiteral("It describes itself at ") + *grant.clientHost())
                                       : QStringLiteral("It named itself when it registered"));
   nameRow->addWidget(chip, 0, Qt::AlignVCenter);
   nameRow->addStretch(1);

@@ -18,6 +18,7 @@
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
+#include "vtt_app/ui/plain_tooltip.h"
 
 namespace app {
 namespace {
@@ -45,6 +46,12 @@ TEST(ConnectedAppsCommand, NamesTheServicesMcpAddress) {
             "claude mcp add --transport http brindlemoor https://play.brindlemoor.example/mcp");
   EXPECT_EQ(ConnectedAppsScreen::command(QUrl("http://127.0.0.1:8080/vtt/")),
             "claude mcp add --transport http brindlemoor http://127.0.0.1:8080/vtt/mcp");
+}
+
+TEST(ConnectedAppsTooltip, AnAddressThatLooksLikeMarkupIsShownAsItCame) {
+  EXPECT_EQ(plainTooltip("It describes itself at 127.0.0.1"), "It describes itself at 127.0.0.1");
+  const QString marked = plainTooltip("It describes itself at <b>evil</b>.example");
+  EXPECT_TRUE(marked.contains("&lt;b&gt;evil&lt;/b&gt;.example")) << marked.toStdString();
 }
 
 class ConnectedAppsPageTest : public testing_support::LocalServiceUsers {

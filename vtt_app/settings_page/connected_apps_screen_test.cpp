@@ -200,5 +200,33 @@ TEST_F(ConnectedAppsPageTest, WithoutCampaignsTheUnusedScopesHideAndAFailedLoadO
   ASSERT_TRUE(waitUntil([&] { return row(grant, ".scope.library") != nullptr; }));
 }
 
+// A refused switch moves back with the service's reason; a disconnect removes the block once the service did.
+TEST_F(ConnectedAppsPageTest, ARefusedSwitchMovesBackAndADisconnectRemovesTheBlock) {
+  const QString grant = local.addGrant("dev-pat", "Claude Code", std::nullopt,
+                                       {QStringLiteral("scenes"), QStringLiteral("library")});
+  open(signedIn("Pat"));
+  ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+  local.scriptGrantWrites({testing_support::LocalService::Fault::refused});
+  row(grant, ".scope.scenes")->press();
+  ASSERT_TRUE(waitUntil([&] { return BrindleToast::current(&kit.stack()) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return row(grant, ".scope.scenes") && row(grant, ".scope.scenes")->value(); }))
+      << "the switch moves back";
+  EXPECT_EQ(local.grantsOf("dev-pat").at(0)["scopes"].size(), 2u);
+
+  find<BrindleButton>(QStringLiteral("connectedApps.disconnect.") + grant)->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->isDialog(); }));
+  BrindleButton* yes = nullptr;
+  for (auto* button : kit.stack().current()->page()->findChildren<BrindleButton*>()) {
+    if (button->label() == "Disconnect") yes = button;
+  }
+  ASSERT_NE(yes, nullptr);
+  yes->press();
+  ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("connectedApps.grant.") + grant) == nullptr; }));
+  EXPECT_TRUE(local.grantsOf("dev-pat").empty());
+  ASSERT_TRUE(waitUntil([&] {
+    return BrindleToast::current(&kit.stack()) && BrindleToast::current(&kit.stack())->message() == "Disconnected Claude Code.";
+  }));
+}
+
 }  // namespace
 }  // namespace app

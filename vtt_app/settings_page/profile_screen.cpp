@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -105,13 +104,14 @@ ProfileScreen::ProfileScreen(platform::ProviderContainer& container, QString bac
   auto* rule = new GiltRule;
   auto* intro = titleText(QStringLiteral("How you appear to your group."), text.bodyMedium.withColor(palette::secondary));
   auto* body = new QWidget;
-  _states = new QStackedLayout(body);
+  // One state shown at a time; the hidden ones take no room.
+  _states = titleColumn(body);
 
   _loading = new QWidget;
   auto* loading = titleColumn(_loading);
   loading->addWidget(titleProgressLine(QString(), _loading));
-  loading->addStretch(1);
   _states->addWidget(_loading);
+  _loading->hide();
 
   _failed = new QWidget;
   auto* failed = titleColumn(_failed);
@@ -123,6 +123,7 @@ ProfileScreen::ProfileScreen(platform::ProviderContainer& container, QString bac
   again->setOnPressed([this] { _container.invalidate(profileProvider); });
   failed->addWidget(again, 0, Qt::AlignHCenter);
   _states->addWidget(_failed);
+  _failed->hide();
 
   _fields = new QWidget;
   auto* fields = titleColumn(_fields);
@@ -187,6 +188,7 @@ ProfileScreen::ProfileScreen(platform::ProviderContainer& container, QString bac
   swatches->addStretch(1);
   fields->addLayout(swatches);
   _states->addWidget(_fields);
+  _fields->hide();
 
   auto* page = new TitleScreen({backLink, heading, rule, intro, body}, 600);
   TitlePanel* panel = page->panel();
@@ -211,6 +213,10 @@ void ProfileScreen::follow(const MyProfile& profile) {
   if (untouched) _name->setText(profile.displayName);
 }
 
+void ProfileScreen::showState(QWidget* state) {
+  for (QWidget* each : {_loading, _failed, _fields}) each->setVisible(each == state);
+}
+
 void ProfileScreen::showProblem() {
   _nameProblem->setText(_problem.value_or(QString()));
   _nameProblem->setVisible(_problem.has_value());
@@ -221,16 +227,16 @@ void ProfileScreen::refresh() {
   if (!state.hasValue() || state.hasError()) {
     if (state.hasError()) {
       _failedLine->setText(describeError(state.exception()));
-      _states->setCurrentWidget(_failed);
+      showState(_failed);
       settleTitleFocus(this, {findChild<QWidget*>(QStringLiteral("profile.retry"))});
     } else {
-      _states->setCurrentWidget(_loading);
+      showState(_loading);
     }
     return;
   }
   const MyProfile& profile = *state.value();
   follow(profile);
-  _states->setCurrentWidget(_fields);
+  showState(_fields);
   if (!_photoMade || _shownPhoto != profile.avatarUrl || _shownPhotoName != profile.displayName) {
     _photoMade = true;
     _shownPhoto = profile.avatarUrl;

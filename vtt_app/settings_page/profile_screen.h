@@ -20,7 +20,7 @@
 
 class QLabel;
 class QLineEdit;
-class QStackedLayout;
+class QVBoxLayout;
 
 namespace app {
 
@@ -63,6 +63,7 @@ class ProfileScreen : public QWidget {
   void refresh();
   void follow(const MyProfile& profile);
   void showProblem();
+  void showState(QWidget* state);
 
   platform::ProviderContainer& _container;
   QString _back;
@@ -73,7 +74,7 @@ class ProfileScreen : public QWidget {
   QString _shownPhotoName;
   bool _photoMade = false;
 
-  QStackedLayout* _states;
+  QVBoxLayout* _states;
   QWidget* _loading;
   QWidget* _failed;
   PanelProblem* _failedLine;

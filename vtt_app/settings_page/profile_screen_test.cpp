@@ -159,5 +159,24 @@ TEST_F(ProfilePageTest, ChangesThePhotoThroughTheCropDialogWithTheSizeAskedFirst
   EXPECT_TRUE(local.photoOf("dev-pat").isEmpty());
 }
 
+TEST_F(ProfilePageTest, AProfileThatCannotLoadOffersTryAgain) {
+  platform::ProviderContainer& container = pat();
+  local.service().on("GET", "/api/me", testing_support::Reply::problem(503, "UNAVAILABLE", "The profiles are resting."));
+  ProfileScreen::open(&kit.stack(), container);
+  page = kit.window().findChild<ProfileScreen*>();
+  BrindleButton* retry = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    retry = button("profile.retry");
+    return retry && retry->isVisibleTo(page);
+  }));
+  QStringList problems;
+  for (auto* line : page->findChildren<PanelProblem*>()) {
+    if (line->isVisibleTo(page)) problems << line->text();
+  }
+  EXPECT_EQ(problems, QStringList{"The profiles are resting."});
+  EXPECT_FALSE(page->nameField()->isVisibleTo(page));
+  snapshot("profile-error");
+}
+
 }  // namespace
 }  // namespace app

@@ -19,6 +19,7 @@
 #include "vtt_app/settings_page/photo_crop.h"
 #include "vtt_app/tabletop/activity/activity_colors.h"
 #include "vtt_app/title/title_views.h"
+#include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/brindle_screen.h"
@@ -244,6 +245,7 @@ void ProfileScreen::refresh() {
     if (_photo) _photo->deleteLater();
     _photo = new PersonAvatar(_container.read(httpClientProvider), _shownPhotoName, profile.avatarUrl, 2 * kPhotoRadius,
                               std::nullopt, _photoSlot);
+    static_cast<PersonAvatar*>(_photo)->setInitialFont(AppFonts::title(40).font());
     _photo->setObjectName(QStringLiteral("profile.photo"));
     _photoSlot->layout()->addWidget(_photo);
   }

@@ -1275,6 +1275,29 @@ void AppStartTest::showTheHall() {
   ASSERT_EQ(settings->current(), app::SettingsSection::shortcuts);
   QTest::qWait(200);
   saveWindowScreenshot(window, QStringLiteral("window-settings-shortcuts"));
+  // Its account section once the storage figures are in ("window-settings-account"), and the profile page its
+  // "Profile" opens ("window-profile"), whose back link returns to the settings.
+  QTest::keyClick(settings->list(), Qt::Key_5, Qt::ControlModifier);
+  ASSERT_EQ(settings->current(), app::SettingsSection::account);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* storage = settings->sectionView()->findChild<QWidget*>(QStringLiteral("settings.storage"));
+    auto* remove = settings->sectionView()->findChild<app::BrindleButton*>(QStringLiteral("settings.delete"));
+    return storage && remove && remove->isEnabledPress() && !storage->findChildren<QLabel*>().empty() &&
+           storage->findChildren<QLabel*>().front()->text().startsWith(QStringLiteral("You"));
+  }));
+  QTest::qWait(300);
+  saveWindowScreenshot(window, QStringLiteral("window-settings-account"));
+  app::Route* settingsRoute = stack->current();
+  settings->sectionView()->findChild<app::BrindleButton*>(QStringLiteral("settings.profile"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* name = stack->current()->page()->findChild<QLineEdit*>(QStringLiteral("profile.name"));
+    return stack->current()->settings().name == QLatin1String("profile") && name && name->isVisible() &&
+           !name->text().isEmpty();
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-profile"));
+  stack->current()->page()->findChild<app::TitleBackLink*>()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current() == settingsRoute; }));
   QTest::keyClick(settings->list(), Qt::Key_Escape);
   ASSERT_TRUE(testing_support::waitUntil([&] { return stack->current() == hallRoute; }));
   // The members page of the first campaign ("window-members"), then back to the hall.

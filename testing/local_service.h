@@ -195,6 +195,10 @@ class LocalService {
   // POST "api/me/avatar/complete" {"key"}), after which the photo is served from an address of its own
   // without sign-in; DELETE "api/me/avatar" (developer users have no provider photo, so the answer names
   // none). A change reaches the members' records and, as "MEMBER_PROFILE_CHANGED", the user's campaigns.
+  // "api/me/storage" (uploads by campaign, 1 GiB each, and the homebrew's), "api/me/deletion" (what an
+  // account's deletion would do) and DELETE "api/me" {"confirmName"}: refused with 400 "VALIDATION_FAILED"
+  // unless the name, trimmed and in any letter case, is the display name.
+  static constexpr std::int64_t campaignUploadLimit = 1024LL * 1024 * 1024;
   // The signed photo PUT answered with this status while set (for one below 300 the photo is kept too).
   void setPhotoTransferStatus(std::optional<int> status) { _photoTransferStatus = status; }
   // The user's uploaded photo as stored; empty without one.
@@ -509,6 +513,14 @@ class LocalService {
   static std::map<QString, QByteArray> villageMapFiles();
   // "api/me", its photo and "api/me/access-request"; none for any other path.
   std::optional<Reply> answerAccount(const RecordedRequest& request, const User& user, const QStringList& rest);
+  // "api/me/storage": the user's completed uploads by campaign (each campaign of theirs, with its limit),
+  // their homebrew uploads and the total.
+  base::Json storageJson(const User& user) const;
+  // "api/me/deletion": what deleting the account would do, from what is stored now.
+  base::Json deletionPreviewJson(const User& user);
+  // DELETE "api/me": the campaigns the user runs, their memberships, characters (those in campaigns they
+  // play in pass to the campaign's owner), homebrew, uploads, profile and refresh tokens go.
+  void deleteAccount(const User& user);
   // What each user made of their profile; a user without one shows their sign-in name and no colour.
   struct Profile {
     QString providerName;  // the name the last sign-in gave

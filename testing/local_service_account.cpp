@@ -168,6 +168,17 @@ std::optional<Reply> LocalService::answerAccount(const RecordedRequest& request,
     profileChanged(user.id);
     return Reply::json({{"avatarUrl", photoAddress(user.id)}});
   }
+  if (rest.size() == 1 && rest[0] == "storage" && request.method == "GET") return Reply::json(storageJson(user));
+  if (rest.size() == 1 && rest[0] == "deletion" && request.method == "GET") return Reply::json(deletionPreviewJson(user));
+  if (rest.isEmpty() && request.method == "DELETE") {
+    const std::optional<base::Json> body = accountBody(request);
+    const base::Json typed = body ? body->value("confirmName", base::Json()) : base::Json();
+    const QString name = typed.is_string() ? QString::fromStdString(typed.get<std::string>()).trimmed() : QString();
+    if (name.isEmpty() || name.compare(profileOf(user).displayName.trimmed(), Qt::CaseInsensitive) != 0)
+      return accountProblem(400, "VALIDATION_FAILED", "Type your display name to confirm.");
+    deleteAccount(user);
+    return Reply::empty(204);
+  }
   if (rest.size() == 1 && rest[0] == "access-request" && request.method == "POST") {
     base::Json body;
     try {
@@ -210,6 +221,95 @@ std::optional<Reply> LocalService::answerPhotoFile(const RecordedRequest& reques
   }
   pending->second.png = request.body;
   return Reply::empty(200);
+}
+
+base::Json LocalService::storageJson(const User& user) const {
+  const std::map<QString, std::int64_t> uploads = uploadedBytesOf(user.id);
+  std::int64_t total = 0;
+  for (const auto& [campaign, bytes] : uploads) total += bytes;
+  base::Json campaigns = base::Json::array();
+  for (const Campaign& campaign : _campaigns) {
+    const bool member = std::any_of(campaign.members.begin(), campaign.members.end(),
+                                    [&](const Member& m) { return m.user.id == user.id; });
+    if (!member) continue;
+    const auto found = uploads.find(campaign.id);
+    campaigns.push_back({{"campaignId", campaign.id.toStdString()},
+                         {"name", campaign.name.toStdString()},
+                         {"bytes", found == uploads.end() ? 0 : found->second},
+                         {"limitBytes", campaignUploadLimit}});
+  }
+  const auto homebrew = uploads.find(QString());
+  return {{"totalBytes", total}, {"campaigns", campaigns}, {"homebrewBytes", homebrew == uploads.end() ? 0 : homebrew->second}};
+}
+
+base::Json LocalService::deletionPreviewJson(const User& user) {
+  base::Json run = base::Json::array();
+  base::Json played = base::Json::array();
+  std::map<QString, std::pair<QString, QString>> playedIn;  // campaign id → its name and its owner's name
+  for (const Campaign& campaign : _campaigns) {
+    const bool member = std::any_of(campaign.members.begin(), campaign.members.end(),
+                                    [&](const Member& m) { return m.user.id == user.id; });
+    if (campaign.ownerId == user.id) {
+      const auto players = std::count_if(campaign.members.begin(), campaign.members.end(),
+                                         [](const Member& m) { return m.role == QLatin1String("PLAYER") && !m.test; });
+      run.push_back({{"name", campaign.name.toStdString()}, {"playerCount", players}});
+    } else if (member) {
+      played.push_back({{"name", campaign.name.toStdString()}});
+      QString owner;
+      for (const Member& m : campaign.members) {
+        if (m.user.id == campaign.ownerId) owner = m.user.displayName;
+      }
+      playedIn[campaign.id] = {campaign.name, owner};
+    }
+  }
+  base::Json passed = base::Json::array();
+  base::Json deleted = base::Json::array();
+  for (const base::Json& character : _characters) {
+    if (character.value("ownerId", std::string()) != user.id.toStdString()) continue;
+    const base::Json& campaignId = character["campaignId"];
+    const auto found = campaignId.is_string() ? playedIn.find(QString::fromStdString(campaignId.get<std::string>())) : playedIn.end();
+    if (found != playedIn.end()) {
+      passed.push_back({{"name", character.value("name", std::string())},
+                        {"campaignName", found->second.first.toStdString()},
+                        {"toGm", found->second.second.toStdString()}});
+    } else {
+      deleted.push_back(character.value("name", std::string()));
+    }
+  }
+  std::int64_t uploads = 0;
+  for (const auto& [campaign, bytes] : uploadedBytesOf(user.id)) uploads += bytes;
+  return {{"gmCampaigns", run},
+          {"memberCampaigns", played},
+          {"charactersPassed", passed},
+          {"homebrewEntries", static_cast<std::int64_t>(ownContent(nullptr, user.id).size())},
+          {"characters", deleted},
+          {"uploadsBytes", uploads}};
+}
+
+void LocalService::deleteAccount(const User& user) {
+  std::map<QString, QString> playedIn;  // campaign id → its owner
+  for (const Campaign& campaign : _campaigns) {
+    if (campaign.ownerId != user.id) playedIn[campaign.id] = campaign.ownerId;
+  }
+  std::erase_if(_characters, [&](base::Json& character) {
+    if (character.value("ownerId", std::string()) != user.id.toStdString()) return false;
+    const base::Json& campaignId = character["campaignId"];
+    const auto found = campaignId.is_string() ? playedIn.find(QString::fromStdString(campaignId.get<std::string>())) : playedIn.end();
+    if (found == playedIn.end()) return true;
+    character["ownerId"] = found->second.toStdString();
+    return false;
+  });
+  std::erase_if(_campaigns, [&](const Campaign& campaign) { return campaign.ownerId == user.id; });
+  for (Campaign& campaign : _campaigns) {
+    std::erase_if(campaign.members, [&](const Member& m) { return m.user.id == user.id; });
+  }
+  _ownContent.erase(QStringLiteral("user:") + user.id);
+  std::erase_if(_assets, [&](const auto& asset) { return asset.second.uploader == user.id; });
+  std::erase_if(_refreshTokens, [&](const auto& token) { return token.second.id == user.id; });
+  _profiles.erase(user.id);
+  _grants.erase(user.id);
+  _seeded.erase(user.id);
+  _sampleCopies.erase(user.id);
 }
 
 base::Json LocalService::earlyAccessJson(const QString& userId) const {

@@ -30,7 +30,6 @@
 #include "vtt_app/hall/campaign_book_row.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/cover_picker.h"
-#include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/hall/members_screen.h"
 #include "vtt_app/hall/next_session_dialog.h"
 #include "vtt_app/scenes/new_scenes.h"

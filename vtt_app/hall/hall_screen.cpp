@@ -34,7 +34,7 @@
 #include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/early_access_dialog.h"
 #include "vtt_app/hall/hall_bar.h"
-#include "vtt_app/hall/hall_pages.h"
+#include "vtt_app/hall/hall_page_hooks.h"
 #include "vtt_app/hall/join_campaign_views.h"
 #include "vtt_app/hall/next_session_dialog.h"
 #include "vtt_app/hall/members_screen.h"
@@ -128,7 +128,9 @@ HallScreen::HallScreen(platform::ProviderContainer& container, QWidget* parent)
       if (self) self->focusContinue();
     });
   });
-  _bar->setOnProfile([this] { openProfilePage(this, _container); });
+  _bar->setOnProfile([this] {
+    if (const OpenProfilePage& open = _container.read(hallProfilePageProvider)) open(this, _container);
+  });
   _bar->setOnHomebrew([this] { ContentLibraryScreen::openHomebrew(this, _container); });
   _bar->setOnPacks([this] { PackLibraryScreen::open(this, _container); });
   _bar->setMenuButton(new GameMenuButton(false));

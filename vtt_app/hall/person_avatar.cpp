@@ -63,7 +63,8 @@ void PersonAvatar::paintEvent(QPaintEvent*) {
   QPainterPath outline;
   outline.addEllipse(circle);
   painter.fillPath(outline, palette::surfaceContainerHighest);
-  QFont font = AppFonts::body(std::max(1, static_cast<int>(std::lround(_size * 0.45))), 600).font();
+  const QFont font = _initialFont ? *_initialFont
+                                  : AppFonts::body(std::max(1, static_cast<int>(std::lround(_size * 0.45))), 600).font();
   painter.setFont(font);
   painter.setPen(palette::onSurface);
   painter.drawText(circle, Qt::AlignCenter, MemberAvatar::initialOf(_name));

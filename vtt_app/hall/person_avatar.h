@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -34,6 +35,11 @@ class PersonAvatar final : public QWidget {
   double outerSize() const { return _size + (_ring ? 2 * ringWidth : 0); }
 
   QSize sizeHint() const override;
+  // The initial's face; none: the body face at 45 % of the circle.
+  void setInitialFont(std::optional<QFont> font) {
+    _initialFont = std::move(font);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -46,6 +52,7 @@ class PersonAvatar final : public QWidget {
   double _size;
   std::optional<QColor> _ring;
   QImage _picture;
+  std::optional<QFont> _initialFont;
   std::shared_ptr<HttpTransferStop> _loading = std::make_shared<HttpTransferStop>();
 };
 

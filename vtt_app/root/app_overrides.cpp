@@ -18,9 +18,10 @@
 #include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/early_access_dialog.h"
-#include "vtt_app/hall/hall_pages.h"
+#include "vtt_app/hall/hall_page_hooks.h"
 #include "vtt_app/packs/pack_hooks.h"
 #include "vtt_app/scenes/recent_entries.h"
+#include "vtt_app/settings_page/profile_screen.h"
 #include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_rules/feat_edit.h"
 #include "vtt_rules/item_draft.h"
@@ -109,6 +110,12 @@ platform::Override monsterEditorOverride() {
 platform::Override hallSettingsPageOverride() {
   return platform::override(hallSettingsPageProvider, OpenSettingsPage([](QWidget* context, platform::ProviderContainer& container) {
                               return SettingsScreen::open(context, container);
+                            }));
+}
+
+platform::Override hallProfilePageOverride() {
+  return platform::override(hallProfilePageProvider, OpenProfilePage([](QWidget* context, platform::ProviderContainer& container) {
+                              return ProfileScreen::open(context, container);
                             }));
 }
 

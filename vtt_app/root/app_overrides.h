@@ -25,6 +25,8 @@ platform::Override sheetRecentEntriesOverride();
 platform::Override monsterEditorOverride();
 // The hall's settings button (hall, filled by the settings page).
 platform::Override hallSettingsPageOverride();
+// The hall's profile chip (hall, filled by the profile page).
+platform::Override hallProfilePageOverride();
 
 // The pack pages' way to a campaign made from a Pack and to the early-access dialog (packs, filled by the hall).
 platform::Override packHooksOverride();

@@ -37,7 +37,9 @@
 #include "vtt_rules/sheet/character_build.h"
 
 #include "vtt_app/hall/hall_screen.h"
+#include "vtt_app/settings_page/profile_screen.h"
 #include "vtt_app/settings_page/settings_screen.h"
+#include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 
 namespace app {
@@ -54,7 +56,7 @@ class AppOverridesOnLocalService : public testing_support::LocalServiceUsers {
   }
   std::vector<platform::Override> moreOverrides() override {
     return {campaignSettingsPageOverride(), contentEditorHooksOverride(), monsterEditorOverride(),
-            hallSettingsPageOverride()};
+            hallSettingsPageOverride(), hallProfilePageOverride()};
   }
   template <class W = QWidget>
   W* find(const QString& key) {
@@ -94,6 +96,19 @@ TEST_F(AppOverridesOnLocalService, TheHallsSettingsButtonOpensTheSettingsPage) {
   button->press();
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<SettingsScreen*>(kit.stack().current()->page()) != nullptr; }));
   EXPECT_EQ(kit.stack().current()->settings().name, QStringLiteral("settings"));
+}
+
+// The hall's profile chip opens the profile page, back to "Your campaigns".
+TEST_F(AppOverridesOnLocalService, TheHallsProfileChipOpensTheProfilePage) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  auto* hall = new HallScreen(gail);
+  kit.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(hall)));
+  auto* chip = hall->findChild<BrindlePress*>(QStringLiteral("hall.profile"));
+  ASSERT_NE(chip, nullptr);
+  chip->press();
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<ProfileScreen*>(kit.stack().current()->page()) != nullptr; }));
+  EXPECT_EQ(kit.stack().current()->settings().name, QStringLiteral("profile"));
+  EXPECT_EQ(kit.stack().current()->page()->findChild<TitleBackLink*>()->label(), QStringLiteral("Your campaigns"));
 }
 
 // The builder's "Create a custom class…" and "Create a custom species…" open their wizard; the entry it

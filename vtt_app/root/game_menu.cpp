@@ -19,10 +19,10 @@
 #include "vtt_app/feedback/feedback_inbox_screen.h"
 #include "vtt_app/hall/campaign_screen.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
-#include "vtt_app/hall/hall_pages.h"
 #include "vtt_app/legal/legal_screen.h"
 #include "vtt_app/root/route_stack.h"
 #include "vtt_app/settings/app_shortcut.h"
+#include "vtt_app/settings_page/profile_screen.h"
 #include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -341,7 +341,7 @@ void GameMenu::act(const QString& id) {
   } else if (id == QLatin1String("campaignSettings")) {
     if (pages.campaignSettings && place.campaignId) pages.campaignSettings(*stack, container, *place.campaignId);
   } else if (id == QLatin1String("profile")) {
-    openProfilePage(top(), container, back);
+    ProfileScreen::open(top(), container, back);
   } else if (id == QLatin1String("shortcuts")) {
     if (place.openShortcuts) {
       place.openShortcuts();

@@ -13,6 +13,7 @@
 #include "vtt_app/app/app_settings_notifier.h"
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/settings_page/about_section.h"
+#include "vtt_app/settings_page/account_section.h"
 #include "vtt_app/settings_page/display_sections.h"
 #include "vtt_app/settings_page/notifications_section.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -42,17 +43,6 @@ class SettingsListPanel : public QWidget {
   }
 };
 
-// Until the account section of its own: its title alone.
-QWidget* accountSectionPlace() {
-  auto* view = new QWidget;
-  view->setObjectName(QStringLiteral("settings.account"));
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(new SettingsTitle(QStringLiteral("Account"), view));
-  column->addStretch(1);
-  return view;
-}
-
 }  // namespace
 
 QWidget* makeSettingsSectionView(SettingsSection section, platform::ProviderContainer& container) {
@@ -66,7 +56,7 @@ QWidget* makeSettingsSectionView(SettingsSection section, platform::ProviderCont
     case SettingsSection::shortcuts:
       return new ShortcutsSection(container);
     case SettingsSection::account:
-      return accountSectionPlace();
+      return new AccountSection(container);
     case SettingsSection::about:
       return new AboutSection(container);
   }

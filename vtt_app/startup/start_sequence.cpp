@@ -128,6 +128,7 @@ QCoro::Task<> startUp(StartOptions options) {
   overrides.push_back(sheetRecentEntriesOverride());
   overrides.push_back(monsterEditorOverride());
   overrides.push_back(hallSettingsPageOverride());
+  overrides.push_back(hallProfilePageOverride());
   overrides.push_back(packHooksOverride());
   overrides.push_back(platform::override(
       appSettingsProvider, [stored, file] { return std::make_shared<AppSettingsNotifier>(stored, file); }));

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QValidator>
@@ -22,6 +21,7 @@
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/plain_tooltip.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/tabletop_focus.h"
 #include "vtt_app/ui/theme.h"
@@ -38,12 +38,6 @@ constexpr int spawnRowHeight = 36;
 QString spawnCells(double cells) {
   if (cells == std::round(cells)) return QString::number(static_cast<long long>(std::round(cells)));
   return QString::number(cells, 'f', 1);
-}
-
-// Qt takes a tooltip that looks like markup for rich text; a name is shown as it was typed.
-QString spawnPlainTooltip(const QString& text) {
-  if (!Qt::mightBeRichText(text)) return text;
-  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // An edit whose text, trimmed, is longer than a name may be is refused whole, so a long paste leaves the
@@ -219,7 +213,7 @@ class SpawnPanel::Row final : public QWidget {
     // Typing is never overwritten; a name changed elsewhere shows once the field is left.
     if (!_name->hasFocus()) _name->setText(storedName());
     _size->setText(size);
-    _delete->setTooltip(spawnPlainTooltip(QStringLiteral("Delete ") + label));
+    _delete->setTooltip(plainTooltip(QStringLiteral("Delete ") + label));
     update();
   }
 

@@ -550,7 +550,11 @@ TEST_F(PackImportOnLocalService, ImportsAnExportIntoAnotherCampaignThenUpdatesIt
   ASSERT_TRUE(waitUntil([&] { return page->jobBar() != nullptr; }));
   EXPECT_EQ(page->importButton()->label(), "Importing…");
   EXPECT_FALSE(page->packSelect()->isEnabled());
-  testing_support::saveSnapshot(tables.gmWindow.window(), "pack-import-importing");
+  if (waitUntil([&] { return page->findChild<QLabel*>("pack-import-job-label") != nullptr; })) {
+    importScrolledToEnd(page);
+    QTest::qWait(50);
+    testing_support::saveSnapshot(tables.gmWindow.window(), "pack-import-importing");
+  }
   ASSERT_TRUE(waitUntil([&] { return message.has_value(); }, 8000ms));
   EXPECT_EQ(*message, "Imported from Village. Everything new starts hidden from players.");
   EXPECT_EQ(local.scenes(target.id()).size(), 2u);

@@ -1,5 +1,6 @@
 #include "vtt_app/packs/pack_import_screen.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -78,6 +79,55 @@ void packImportDrop(QWidget* widget) {
   widget->hide();
   widget->setParent(nullptr);
   widget->deleteLater();
+}
+
+// A tick row whose name and caption never change: its heights are worked out once per width, since a Pack's
+// thousands of rows are asked again at every layout of the page.
+class PackTickRow final : public BrindleToggleRow {
+ public:
+  PackTickRow(const QString& title, const QString& subtitle, QWidget* parent)
+      : BrindleToggleRow(BrindleToggleLook::checkbox, title, false, {}, parent) {
+    if (!subtitle.isEmpty()) setSubtitle(subtitle);
+    setDense(true);
+  }
+
+  int heightForWidth(int width) const override {
+    if (width != _width) {
+      _width = width;
+      _height = BrindleToggleRow::heightForWidth(width);
+    }
+    return _height;
+  }
+  QSize sizeHint() const override {
+    if (!_hint.isValid()) _hint = BrindleToggleRow::sizeHint();
+    return _hint;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+      _width = -1;
+      _hint = QSize();
+    }
+    BrindleToggleRow::changeEvent(event);
+  }
+
+ private:
+  mutable int _width = -1;
+  mutable int _height = 0;
+  mutable QSize _hint;
+};
+
+// Shows and hides many children of `box` with one layout pass: while the box is hidden its children's
+// visibility changes lay nothing out. The focus comes back to where it was when that is still shown.
+template <class Apply>
+void packImportBatchVisibility(QWidget* box, bool visibleAfter, Apply apply) {
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  const bool held = focus && box->isAncestorOf(focus);
+  box->hide();
+  apply();
+  box->setVisible(visibleAfter);
+  if (held && focus && focus->isVisible()) focus->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace
@@ -568,9 +618,8 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
     }
     for (const PackPart& scene : into.scenes) {
       const QString id = scene.id;
-      auto* row = new BrindleToggleRow(BrindleToggleLook::checkbox, scene.name, false, {}, rows.parts);
+      auto* row = new PackTickRow(scene.name, {}, rows.parts);
       row->setObjectName(QStringLiteral("pack-import-scene-") + id);
-      row->setDense(true);
       parts->addWidget(row);
       rows.scenes.emplace_back(id, row);
       rows.sceneById[id] = row;
@@ -587,10 +636,8 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
       also->addSpacing(6);
       rows.extras.reserve(into.extras.size());
       for (const PackPart& extra : into.extras) {
-        auto* row = new BrindleToggleRow(BrindleToggleLook::checkbox, extra.name, false, {}, rows.also);
+        auto* row = new PackTickRow(extra.name, packPartType(extra), rows.also);
         row->setObjectName(QStringLiteral("pack-import-extra-") + extra.id);
-        row->setSubtitle(packPartType(extra));
-        row->setDense(true);
         also->addWidget(row);
         rows.extras.emplace_back(&extra, row);
         rows.extraById[extra.id] = row;
@@ -711,6 +758,7 @@ void PackImportScreen::syncParts(const PackInto& into) {
   }
   const std::vector<const PackPart*> shown = PackImportPlan::extrasShown(into, _scenes);
   std::set<const PackPart*> shownSet(shown.begin(), shown.end());
+  std::vector<std::pair<BrindleToggleRow*, bool>> flips;
   for (const auto& [part, row] : rows.extras) {
     const bool visible = shownSet.count(part) > 0;
     if (visible) row->setValue(_extras.count(part->id) > 0);
@@ -722,12 +770,48 @@ void PackImportScreen::syncParts(const PackInto& into) {
         row->setOnChanged([this, extraId](bool on) { tickExtra(extraId, on); });
       }
     }
-    if (row->isVisibleTo(rows.also) != visible) row->setVisible(visible);
+    if (row->isVisibleTo(rows.also) != visible) flips.emplace_back(row, visible);
   }
-  rows.also->setVisible(!shown.empty());
+  if (flips.empty()) {
+    rows.also->setVisible(!shown.empty());
+  } else {
+    packImportBatchVisibility(rows.also, !shown.empty(), [&flips] {
+      for (const auto& [row, visible] : flips) row->setVisible(visible);
+    });
+  }
 
   // Conflict rows are made when first shown and made again only when their choice or the busy state changes.
   const std::vector<const PackConflict*> clashes = PackImportPlan::conflictsShown(into, _scenes, shown, _extras);
+  bool clashChange = busyChanged;
+  std::set<QString> wanted;
+  for (const PackConflict* conflict : clashes) {
+    wanted.insert(conflict->id);
+    const auto chosenAt = _choices.find(conflict->id);
+    const ConflictChoice choice = chosenAt == _choices.end() ? ConflictChoice::keepCampaign : chosenAt->second;
+    const auto row = rows.conflictById.find(conflict->id);
+    const auto made = rows.conflictShows.find(conflict->id);
+    if (row == rows.conflictById.end() || !row->second || !row->second->isVisibleTo(rows.clashes) ||
+        made == rows.conflictShows.end() || made->second != choice) {
+      clashChange = true;
+    }
+  }
+  for (const auto& [id, row] : rows.conflictById) {
+    if (row && !wanted.count(id) && row->isVisibleTo(rows.clashes)) clashChange = true;
+  }
+  if (clashChange) {
+    packImportBatchVisibility(rows.clashes, !clashes.empty(), [&] { syncClashes(clashes, busyNow, busyChanged); });
+  } else {
+    rows.clashes->setVisible(!clashes.empty());
+  }
+
+  const std::optional<QString> pictures =
+      PackImportPlan::pictureLine(PackImportPlan::picturesPresent(into, _scenes, shown, _extras));
+  rows.pictures->setText(pictures.value_or(QString()));
+  rows.pictures->setVisible(pictures.has_value());
+}
+
+void PackImportScreen::syncClashes(const std::vector<const PackConflict*>& clashes, bool busyNow, bool busyChanged) {
+  PackRows& rows = *_rows;
   std::set<QString> clashIds;
   int index = 0;
   for (const PackConflict* conflict : clashes) {
@@ -761,12 +845,6 @@ void PackImportScreen::syncParts(const PackInto& into) {
   for (auto& [id, row] : rows.conflictById) {
     if (row && !clashIds.count(id) && row->isVisibleTo(rows.clashes)) row->hide();
   }
-  rows.clashes->setVisible(!clashes.empty());
-
-  const std::optional<QString> pictures =
-      PackImportPlan::pictureLine(PackImportPlan::picturesPresent(into, _scenes, shown, _extras));
-  rows.pictures->setText(pictures.value_or(QString()));
-  rows.pictures->setVisible(pictures.has_value());
 }
 
 void PackImportScreen::fillUpdate(const PackSummary& pack, const PackEdition& edition) {

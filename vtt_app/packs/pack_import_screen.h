@@ -133,6 +133,7 @@ class PackImportScreen : public QWidget {
   const PackEdition* selectedEdition() const;
   void buildPackRows(const PackSummary& pack);
   void syncParts(const PackInto& into);
+  void syncClashes(const std::vector<const PackConflict*>& clashes, bool busyNow, bool busyChanged);
   void fillUpdate(const PackSummary& pack, const PackEdition& edition);
   void fillActions(const PackSummary& pack);
   void followJob();

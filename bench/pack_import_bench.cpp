@@ -2,7 +2,8 @@
 // by a scene, 15 each, and 500 on their own) with 300 clashes, 200 of them of scene-borne entries: "All"
 // ticks every scene and "None" unticks them, each followed by the page's events (its layout and paint
 // offscreen). Counters: the UI-thread time of one tick change (p50, p95, max, in milliseconds; the goal is
-// under 16.7 ms), and the rows on show after "All" (shown_extras, shown_conflicts) as a check.
+// under 16.7 ms), the median of "All" and of "None" apart, and the rows on show after "All" (shown_extras,
+// shown_conflicts) as a check.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -70,6 +71,8 @@ void BM_PackImportTickAllScenes(benchmark::State& state) {
   }
   benchSpinUntil([] { return false; }, 300);
   std::vector<double> millis;
+  std::vector<double> allMillis;
+  std::vector<double> noneMillis;
   int shownExtras = 0;
   int shownConflicts = 0;
   for (auto _ : state) {
@@ -77,7 +80,9 @@ void BM_PackImportTickAllScenes(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       page.tickAllScenes(on);
       QCoreApplication::processEvents();
-      millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      millis.push_back(took);
+      (on ? allMillis : noneMillis).push_back(took);
       if (on) {
         shownExtras = 0;
         shownConflicts = 0;
@@ -93,6 +98,8 @@ void BM_PackImportTickAllScenes(benchmark::State& state) {
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   state.counters["p95_ms"] = benchPercentile(millis, 0.95);
   state.counters["max_ms"] = benchPercentile(millis, 1.0);
+  state.counters["all_p50_ms"] = benchPercentile(allMillis, 0.5);
+  state.counters["none_p50_ms"] = benchPercentile(noneMillis, 0.5);
   state.counters["shown_extras"] = shownExtras;
   state.counters["shown_conflicts"] = shownConflicts;
 }

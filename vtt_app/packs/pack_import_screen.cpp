@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "platform/state/clock.h"
@@ -92,11 +93,14 @@ class PackTickRow final : public BrindleToggleRow {
   }
 
   int heightForWidth(int width) const override {
-    if (width != _width) {
-      _width = width;
-      _height = BrindleToggleRow::heightForWidth(width);
+    // Nested layouts ask at more than one width in a pass: keep the last few.
+    for (const auto& [asked, height] : _heights) {
+      if (asked == width) return height;
     }
-    return _height;
+    const int height = BrindleToggleRow::heightForWidth(width);
+    _heights[_next] = {width, height};
+    _next = (_next + 1) % _heights.size();
+    return height;
   }
   QSize sizeHint() const override {
     if (!_hint.isValid()) _hint = BrindleToggleRow::sizeHint();
@@ -106,15 +110,15 @@ class PackTickRow final : public BrindleToggleRow {
  protected:
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-      _width = -1;
+      _heights.fill({-1, 0});
       _hint = QSize();
     }
     BrindleToggleRow::changeEvent(event);
   }
 
  private:
-  mutable int _width = -1;
-  mutable int _height = 0;
+  mutable std::array<std::pair<int, int>, 4> _heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+  mutable std::size_t _next = 0;
   mutable QSize _hint;
 };
 

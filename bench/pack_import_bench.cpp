@@ -17,7 +17,6 @@
 #include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/packs/pack_import_screen.h"
 #include "vtt_app/packs/pack_providers.h"
-#include "vtt_app/ui/brindle_row.h"
 
 namespace {
 
@@ -84,11 +83,8 @@ void BM_PackImportTickAllScenes(benchmark::State& state) {
       millis.push_back(took);
       (on ? allMillis : noneMillis).push_back(took);
       if (on) {
-        shownExtras = 0;
+        shownExtras = page.extrasList()->shownCount();
         shownConflicts = 0;
-        for (auto* row : page.findChildren<app::BrindleToggleRow*>()) {
-          if (row->objectName().startsWith(QStringLiteral("pack-import-extra-")) && row->isVisibleTo(&page)) ++shownExtras;
-        }
         for (auto* row : page.findChildren<app::PackConflictRow*>()) {
           if (row->isVisibleTo(&page)) ++shownConflicts;
         }

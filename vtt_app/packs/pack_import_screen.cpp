@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -29,6 +31,7 @@
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_toggle.h"
+#include "vtt_app/ui/text_style.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/route.h"
@@ -135,6 +138,176 @@ void packImportBatchVisibility(QWidget* box, bool visibleAfter, Apply apply) {
 }
 
 }  // namespace
+
+// ---- the tick list ----
+
+PackTickList::PackTickList(std::vector<Item> items, QWidget* parent) : QWidget(parent), _items(std::move(items)) {
+  const BrindleRowStyle& style = BrindleRowStyle::standard();
+  const QFontMetricsF title(style.title.font());
+  const QFontMetricsF caption(style.subtitle.font());
+  _rowHeight = std::max(style.height, static_cast<int>(std::ceil(2 * style.paddingWithSubtitle + title.height() +
+                                                                  caption.height())));
+  for (int index = 0; index < static_cast<int>(_items.size()); ++index) {
+    _byId[_items[index].id] = index;
+    if (_items[index].shown) _shown.push_back(index);
+  }
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  setAccessibleName(QStringLiteral("Also"));
+}
+
+void PackTickList::setOnToggled(std::function<void(const QString&, bool)> onToggled) {
+  _onToggled = std::move(onToggled);
+  setFocusPolicy(_onToggled ? Qt::StrongFocus : Qt::NoFocus);
+  update();
+}
+
+void PackTickList::setRows(const std::function<bool(const QString&)>& shown,
+                           const std::function<bool(const QString&)>& ticked) {
+  std::vector<int> nowShown;
+  bool tickChanged = false;
+  for (int index = 0; index < static_cast<int>(_items.size()); ++index) {
+    Item& item = _items[index];
+    item.shown = shown(item.id);
+    if (item.shown) nowShown.push_back(index);
+    const bool on = ticked(item.id);
+    tickChanged = tickChanged || on != item.ticked;
+    item.ticked = on;
+  }
+  const bool layoutChanged = nowShown != _shown;
+  _shown = std::move(nowShown);
+  if (layoutChanged) {
+    _current = std::clamp(_current, 0, std::max(0, shownCount() - 1));
+    _hovered = -1;
+    updateGeometry();
+  }
+  if (layoutChanged || tickChanged) update();
+}
+
+bool PackTickList::isShown(const QString& id) const {
+  const auto found = _byId.find(id);
+  return found != _byId.end() && _items[found->second].shown;
+}
+
+bool PackTickList::isTicked(const QString& id) const {
+  const auto found = _byId.find(id);
+  return found != _byId.end() && _items[found->second].ticked;
+}
+
+int PackTickList::heightForWidth(int) const { return shownCount() * _rowHeight; }
+
+QSize PackTickList::sizeHint() const { return {200, heightForWidth(200)}; }
+
+int PackTickList::rowAt(int y) const {
+  const int index = y / std::max(1, _rowHeight);
+  return y >= 0 && index < shownCount() ? index : -1;
+}
+
+void PackTickList::toggleShown(int index) {
+  if (!_onToggled || index < 0 || index >= shownCount()) return;
+  const Item& item = _items[_shown[index]];
+  const QString id = item.id;
+  const bool on = !item.ticked;
+  _onToggled(id, on);
+}
+
+void PackTickList::setCurrent(int index) {
+  if (shownCount() == 0) return;
+  _current = std::clamp(index, 0, shownCount() - 1);
+  update();
+  // Keep the current row in view inside the page's scroll.
+  for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(up)) {
+      const QPoint top = mapTo(area->widget(), QPoint(0, _current * _rowHeight));
+      area->ensureVisible(top.x(), top.y() + _rowHeight / 2, 0, _rowHeight);
+      break;
+    }
+  }
+}
+
+void PackTickList::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const BrindleRowStyle& style = BrindleRowStyle::standard();
+  const bool enabled = static_cast<bool>(_onToggled);
+  const int first = std::max(0, event->rect().top() / _rowHeight);
+  const int last = std::min(shownCount() - 1, event->rect().bottom() / _rowHeight);
+  const QFontMetricsF titleMetrics(style.title.font());
+  const QFontMetricsF captionMetrics(style.subtitle.font());
+  for (int row = first; row <= last; ++row) {
+    const Item& item = _items[_shown[row]];
+    const QRectF area(0, row * _rowHeight, width(), _rowHeight);
+    if (enabled && (row == _hovered || (hasFocus() && row == _current))) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(palette::hover);
+      painter.drawRoundedRect(area, style.radius, style.radius);
+    }
+    if (hasFocus() && row == _current) {
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(palette::primary, 1.5));
+      painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), style.radius, style.radius);
+    }
+    const QRectF box(area.right() - style.sidePadding - 18, area.top(), 18, area.height());
+    painter.setOpacity(enabled ? 1.0 : 0.38);
+    paintBrindleCheckboxBox(painter, box, item.ticked, enabled);
+    painter.setOpacity(1.0);
+    const double textWidth = std::max(0.0, box.left() - style.gap - style.sidePadding);
+    const double top = area.top() + (area.height() - titleMetrics.height() - captionMetrics.height()) / 2;
+    painter.setFont(style.title.font());
+    painter.setPen(enabled ? style.title.color : style.disabledTitle);
+    painter.drawText(QPointF(style.sidePadding, top + titleMetrics.ascent()),
+                     titleMetrics.elidedText(item.title, Qt::ElideRight, textWidth));
+    painter.setFont(style.subtitle.font());
+    painter.setPen(enabled ? style.subtitle.color : style.disabledSubtitle);
+    painter.drawText(QPointF(style.sidePadding, top + titleMetrics.height() + captionMetrics.ascent()),
+                     captionMetrics.elidedText(item.caption, Qt::ElideRight, textWidth));
+  }
+}
+
+void PackTickList::mousePressEvent(QMouseEvent* event) {
+  const int row = rowAt(static_cast<int>(event->position().y()));
+  if (event->button() != Qt::LeftButton || row < 0 || !_onToggled) return QWidget::mousePressEvent(event);
+  event->accept();
+  setFocus(Qt::MouseFocusReason);
+  setCurrent(row);
+  toggleShown(row);
+}
+
+void PackTickList::mouseMoveEvent(QMouseEvent* event) {
+  const int row = rowAt(static_cast<int>(event->position().y()));
+  if (row != _hovered) {
+    _hovered = row;
+    setCursor(row >= 0 && _onToggled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void PackTickList::leaveEvent(QEvent* event) {
+  _hovered = -1;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void PackTickList::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+      if (_current > 0) return setCurrent(_current - 1);
+      break;
+    case Qt::Key_Down:
+      if (_current + 1 < shownCount()) return setCurrent(_current + 1);
+      break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      return toggleShown(_current);
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 // ---- the plan ----
 
@@ -300,8 +473,7 @@ struct PackImportScreen::PackRows {
   std::vector<std::pair<QString, BrindleToggleRow*>> scenes;  // in the Pack's order
   std::map<QString, BrindleToggleRow*> sceneById;
   QWidget* also = nullptr;
-  std::vector<std::pair<const PackPart*, BrindleToggleRow*>> extras;
-  std::map<QString, BrindleToggleRow*> extraById;
+  PackTickList* extras = nullptr;
   QWidget* clashes = nullptr;
   QVBoxLayout* clashColumn = nullptr;
   std::map<QString, PackConflictRow*> conflictById;
@@ -361,11 +533,7 @@ BrindleToggleRow* PackImportScreen::sceneRow(const QString& id) const {
   return found == _rows->sceneById.end() ? nullptr : found->second;
 }
 
-BrindleToggleRow* PackImportScreen::extraRow(const QString& id) const {
-  if (!_rows) return nullptr;
-  const auto found = _rows->extraById.find(id);
-  return found == _rows->extraById.end() ? nullptr : found->second;
-}
+PackTickList* PackImportScreen::extrasList() const { return _rows ? _rows->extras : nullptr; }
 
 PackConflictRow* PackImportScreen::conflictRow(const QString& id) const {
   if (!_rows) return nullptr;
@@ -638,14 +806,14 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
       also->addWidget(packImportLine(
           QStringLiteral("Stat blocks, handouts and tables that don't come with the scenes you ticked."), rows.also));
       also->addSpacing(6);
-      rows.extras.reserve(into.extras.size());
+      std::vector<PackTickList::Item> items;
+      items.reserve(into.extras.size());
       for (const PackPart& extra : into.extras) {
-        auto* row = new PackTickRow(extra.name, packPartType(extra), rows.also);
-        row->setObjectName(QStringLiteral("pack-import-extra-") + extra.id);
-        also->addWidget(row);
-        rows.extras.emplace_back(&extra, row);
-        rows.extraById[extra.id] = row;
+        items.push_back(PackTickList::Item{.id = extra.id, .title = extra.name, .caption = packPartType(extra)});
       }
+      rows.extras = new PackTickList(std::move(items), rows.also);
+      rows.extras->setObjectName(QStringLiteral("pack-import-extras"));
+      also->addWidget(rows.extras);
     }
     parts->addWidget(rows.also);
 
@@ -761,28 +929,18 @@ void PackImportScreen::syncParts(const PackInto& into) {
     }
   }
   const std::vector<const PackPart*> shown = PackImportPlan::extrasShown(into, _scenes);
-  std::set<const PackPart*> shownSet(shown.begin(), shown.end());
-  std::vector<std::pair<BrindleToggleRow*, bool>> flips;
-  for (const auto& [part, row] : rows.extras) {
-    const bool visible = shownSet.count(part) > 0;
-    if (visible) row->setValue(_extras.count(part->id) > 0);
-    if (busyChanged) {
-      if (busyNow) {
-        row->setOnChanged({});
-      } else {
-        const QString extraId = part->id;
-        row->setOnChanged([this, extraId](bool on) { tickExtra(extraId, on); });
-      }
+  std::set<QString> shownIds;
+  for (const PackPart* part : shown) shownIds.insert(part->id);
+  if (busyChanged) {
+    if (busyNow) {
+      rows.extras->setOnToggled({});
+    } else {
+      rows.extras->setOnToggled([this](const QString& id, bool on) { tickExtra(id, on); });
     }
-    if (row->isVisibleTo(rows.also) != visible) flips.emplace_back(row, visible);
   }
-  if (flips.empty()) {
-    rows.also->setVisible(!shown.empty());
-  } else {
-    packImportBatchVisibility(rows.also, !shown.empty(), [&flips] {
-      for (const auto& [row, visible] : flips) row->setVisible(visible);
-    });
-  }
+  rows.extras->setRows([&shownIds](const QString& id) { return shownIds.count(id) > 0; },
+                       [this](const QString& id) { return _extras.count(id) > 0; });
+  rows.also->setVisible(!shown.empty());
 
   // Conflict rows are made when first shown and made again only when their choice or the busy state changes.
   const std::vector<const PackConflict*> clashes = PackImportPlan::conflictsShown(into, _scenes, shown, _extras);

@@ -38,6 +38,57 @@ class BrindleButton;
 class BrindleSelect;
 class BrindleToggleRow;
 class PackConflictRow;
+
+// A Pack's extras as one painted list of tick rows (title, caption, box): only the rows in view are drawn,
+// and showing, hiding or ticking rows changes numbers rather than widgets, so a list of thousands changes
+// within a frame. Up and Down move between rows, Space or Enter ticks; without a handler it is disabled.
+class PackTickList : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Item {
+    QString id;
+    QString title;
+    QString caption;
+    bool shown = true;
+    bool ticked = false;
+  };
+
+  explicit PackTickList(std::vector<Item> items, QWidget* parent = nullptr);
+
+  void setOnToggled(std::function<void(const QString& id, bool on)> onToggled);
+  // Sets what is shown and ticked; redraws and lays out again only when something changed.
+  void setRows(const std::function<bool(const QString& id)>& shown, const std::function<bool(const QString& id)>& ticked);
+  bool isShown(const QString& id) const;
+  bool isTicked(const QString& id) const;
+  int shownCount() const { return static_cast<int>(_shown.size()); }
+  int rowHeight() const { return _rowHeight; }
+  // Ticks or unticks the shown row at `index`, as a press on it does.
+  void toggleShown(int index);
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  int rowAt(int y) const;
+  void setCurrent(int index);
+
+  std::vector<Item> _items;
+  std::vector<int> _shown;  // indexes into `_items`, in order
+  std::map<QString, int> _byId;
+  std::function<void(const QString&, bool)> _onToggled;
+  int _rowHeight = 48;
+  int _hovered = -1;
+  int _current = 0;  // among the shown rows
+};
 class PanelProblem;
 class Route;
 class TitlePrimaryButton;
@@ -102,7 +153,7 @@ class PackImportScreen : public QWidget {
   QWidget* nonSrdBlock() const { return _nonSrdBlock; }
   QProgressBar* jobBar() const { return _jobBar; }
   BrindleToggleRow* sceneRow(const QString& id) const;
-  BrindleToggleRow* extraRow(const QString& id) const;
+  PackTickList* extrasList() const;
   PackConflictRow* conflictRow(const QString& id) const;
 
   // The GM's moves, as the controls make them.

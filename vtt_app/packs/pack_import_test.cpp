@@ -270,16 +270,20 @@ TEST_F(PackImportPageTest, ANewCopyWaitsForATickAndShowsWhatTheTicksBring) {
   EXPECT_EQ(page->importButton()->label(), "Import");
   EXPECT_FALSE(page->importButton()->isEnabledPress());
   EXPECT_EQ(page->importButton()->toolTip(), "Pick at least one scene or entry");
-  EXPECT_TRUE(page->extraRow("e1")->isVisibleTo(page));
+  EXPECT_TRUE(page->extrasList()->isShown("e1"));
 
   page->tickScene("s1", true);
   EXPECT_TRUE(page->importButton()->isEnabledPress());
-  EXPECT_FALSE(page->extraRow("e1")->isVisibleTo(page));  // comes with the gate
+  EXPECT_FALSE(page->extrasList()->isShown("e1"));  // comes with the gate
+  EXPECT_EQ(page->extrasList()->shownCount(), 2);
   ASSERT_TRUE(page->conflictRow("e1"));
   EXPECT_TRUE(page->conflictRow("e1")->isVisibleTo(page));
   EXPECT_EQ(page->conflictRow("e1")->select()->value().toInt(), static_cast<int>(ConflictChoice::keepCampaign));
   EXPECT_TRUE(pageTexts(page).contains("One picture is already in this campaign, so it isn't copied again."));
-  page->tickExtra("e2", true);
+  // A press on the ogre's row ticks it.
+  QWidget* extras = page->extrasList();
+  QTest::mouseClick(extras, Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(20, page->extrasList()->rowHeight() / 2));
+  EXPECT_TRUE(page->extrasList()->isTicked("e2"));
   page->choose("e2", ConflictChoice::importNew);
   ASSERT_TRUE(waitUntil([&] {
     return page->conflictRow("e2") &&

@@ -53,6 +53,7 @@
 #include "vtt_app/settings_page/settings_screen.h"
 #include "vtt_app/scenes/table/token_placement.h"
 #include "vtt_app/hall/campaign_card.h"
+#include "vtt_app/packs/pack_import_screen.h"
 #include "vtt_app/packs/pack_library_screen.h"
 #include "vtt_app/packs/pack_preview_screen.h"
 #include "vtt_app/hall/campaign_grid.h"
@@ -1729,6 +1730,57 @@ TEST_F(AppStartTest, TheGmOpensTheSamplePack) {
   }));
   QTest::qWait(500);
   saveWindowScreenshot(window, QStringLiteral("window-pack-preview"));
+}
+
+// The sample campaign's page, its menu's "Import from a Pack…": the import page on the sample pack, which
+// the campaign imported before, so it opens on updating that import ("window-pack-import").
+TEST_F(AppStartTest, TheGmOpensThePackImportPage) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::BrindleButton* signIn = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    return signIn && signIn->isVisible() && signIn->isEnabledPress();
+  }));
+  QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
+  app::CampaignCard* card = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* hall = root->findChild<app::HallScreen*>();
+    if (!hall || !hall->isVisible() || !hall->grid()) return false;
+    for (app::CampaignCard* each : hall->grid()->cards()) {
+      if (each->campaign().name() == QStringLiteral("Sample campaign")) card = each;
+    }
+    return card != nullptr;
+  }));
+  QTest::qWait(300);  // the page transition settles
+  card->press();
+  app::CampaignScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = root->findChild<app::CampaignScreen*>();
+    return page && page->isVisible() && page->rows().size() == 1;
+  }));
+  QTest::qWait(400);
+  page->campaignMenu()->open();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return page->campaignMenu()->menu().list() != nullptr; }));
+  app::BrindleMenuList* list = page->campaignMenu()->menu().list();
+  bool picked = false;
+  for (std::size_t i = 0; i < list->shownCount() && !picked; ++i) {
+    const auto* item = std::get_if<app::BrindleMenuItem>(&list->shownEntry(i));
+    if (item && item->key == QStringLiteral("export-pack")) EXPECT_EQ(item->label, QStringLiteral("Export Pack…"));
+    if (item && item->key == QStringLiteral("campaign-import-pack")) {
+      list->pickShown(i);
+      picked = true;
+    }
+  }
+  ASSERT_TRUE(picked);
+  app::PackImportScreen* import = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    import = root->findChild<app::PackImportScreen*>();
+    return import && import->isVisible() && import->modeSelect();
+  }));
+  QTest::qWait(600);  // the panel settles
+  saveWindowScreenshot(window, QStringLiteral("window-pack-import"));
+  expectTextFits(window, QStringLiteral("the Pack import page"));
 }
 
 TEST_F(AppStartTest, TheGmImportsAUniversalVttMapIntoTheScene) {

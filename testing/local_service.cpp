@@ -223,6 +223,8 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   if (segments.size() >= 4 && segments[3] == "handouts") return answerHandouts(request, user, segments[2], segments.mid(4));
   if (segments.size() >= 4 && segments[3] == "tables") return answerRollTables(request, user, segments[2], segments.mid(4));
   if (segments.size() >= 4 && segments[3] == "table") return answerTableImages(request, user, segments[2], segments.mid(4));
+  if (segments.size() == 4 && (segments[3] == "pack-export" || segments[3] == "pack-imports"))
+    return answerPackCampaignJob(request, user, segments[2], segments[3]);
   if (_campaignWritesRefused && segments.size() >= 3 && request.method != "GET")
     return localServiceProblem(403, "FORBIDDEN", "The service refused this.");
   if (segments.size() >= 4 && segments[3] == "book") return answerBook(request, user, segments[2], segments.mid(4));

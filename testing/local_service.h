@@ -97,6 +97,15 @@ std::optional<LocalEncounterOutcome> localEncounterCommand(LocalTableScene& scen
 // A player's copy of an encounter record: hidden entries left out.
 base::Json localEncounterForPlayers(const base::Json& encounter);
 
+// The local pack format's document, the JSON after the zip signature; null when it can't be read.
+base::Json localPackDocument(const QByteArray& file);
+// A scene record as the local service stores it, with the default grid and no map.
+base::Json localPackScene(const std::string& id, const QString& campaignId, const base::Json& name, std::int64_t sortOrder);
+// The stat block of a monster that a Pack names without one.
+base::Json localPackMonsterData();
+// The steps an export or an import job goes through.
+inline constexpr std::int64_t localPackWorkSteps = 4;
+
 // The service's version stamp of a character write: strictly later than every one before it.
 base::Timestamp localCharacterStamp();
 
@@ -255,6 +264,15 @@ class LocalService {
   // Creating a campaign from a Pack ("api/packs/<id>/campaigns") is a job that runs this long, 3 s unless set,
   // and makes the campaign (its scenes, monsters, handouts, tables, book and map, all hidden from players).
   void setPackCreateTime(std::chrono::milliseconds time) { _packCreateTime = time; }
+  // Exporting a campaign's scenes as a Pack ("api/campaigns/<id>/pack-export") and importing a Pack into a
+  // campaign ("api/campaigns/<id>/pack-imports", local_service_pack_imports.cpp) are jobs that run this
+  // long, 3 s unless set. A Pack read with "?campaign=<id>" says how it lands there: its scenes and extras,
+  // the clashes with the campaign's entries, the user's homebrew and the SRD, the pictures already there
+  // and one edition per earlier import. An import brings in new copies of the chosen parts, or updates an
+  // earlier import (taking the Pack's copy of what the GM changed only when asked), and records an edition.
+  void setPackWorkTime(std::chrono::milliseconds time) { _packWorkTime = time; }
+  // The earlier imports of Packs into a campaign, oldest first.
+  std::size_t packImportCountOf(const QString& campaignId) const;
   std::map<QString, std::int64_t> uploadedBytesOf(const QString& userId) const;
 
   // An entry of a user's homebrew, or of a campaign's own content, as if written there (tests).
@@ -628,18 +646,58 @@ class LocalService {
     std::string signature;
   };
   std::vector<std::pair<QString, StoredPack>> _packs;  // by pack id, in creation order
+  enum class PackJobKind { check, create, exportPack, importPack };
   struct StoredPackJob {
     QString owner;
-    QString packId;
+    QString packId = {};
     QString ownerName = {};                    // for the campaign a creation makes
     std::optional<QString> campaignName = {};  // set for a creation job
     base::Timestamp started;
     bool ended = false;
     base::Json record;
+    PackJobKind kind = PackJobKind::check;
+    QString campaignId = {};  // exported from or imported into
+    base::Json body = {};     // the export's or import's request
   };
   std::map<QString, StoredPackJob> _packJobs;
   std::chrono::milliseconds _packCheckTime{3000};
   std::chrono::milliseconds _packCreateTime{3000};
+  std::chrono::milliseconds _packWorkTime{3000};
+  // One part an import brought into a campaign, and what it looked like then.
+  struct PackImportedPart {
+    std::string partId;  // the Pack's id of it ("scene-1", "entry-2")
+    std::string type;    // "scene", "handout", "table" or the content kind
+    std::string name;
+    std::string recordId;  // the campaign's record
+    std::string print;     // the record as imported, to tell an edit since
+  };
+  struct PackImportRecord {
+    std::string importId;
+    QString packId;
+    std::int64_t version = 1;
+    base::Timestamp importedAt = {};
+    std::vector<PackImportedPart> parts = {};
+    std::set<std::string> assets = {};
+  };
+  std::map<QString, std::vector<PackImportRecord>> _packImports;  // campaign id → its earlier imports
+  // The running step of a job through `steps` over `time`, or none once the time has run (the job has then
+  // ended); a job whose Pack went is ended as failed with "NOT_FOUND" and answered.
+  std::optional<base::Json> packJobRunning(StoredPackJob& job, const char* const* steps, std::int64_t count,
+                                           std::chrono::milliseconds time, bool packGone, bool queuedFirst);
+  // Whether another job of the user still runs.
+  bool packJobRunningFor(const QString& userId);
+  // "api/campaigns/<id>/pack-export" and ".../pack-imports".
+  Reply answerPackCampaignJob(const RecordedRequest& request, const User& user, const QString& campaignId,
+                              const QString& what);
+  // The "into" view of a stored pack for a campaign.
+  base::Json packIntoView(const QString& packId, const base::Json& record, const QByteArray& file,
+                          const QString& campaignId, const QString& userId);
+  base::Json finishPackExport(StoredPackJob& job);
+  base::Json finishPackImport(StoredPackJob& job);
+  // The campaign's record of a part, as text that changes when the GM edits it; empty when it is gone.
+  std::string packPartPrint(const QString& campaignId, const std::string& type, const std::string& recordId);
+  // The sample campaign's clashes with the sample Pack and its one earlier import of it.
+  void addSamplePackImport(const QString& campaignId, const QString& userId);
   // Makes the campaign of a finished creation job from the pack's file; its id.
   QString campaignFromPack(const StoredPackJob& job, const QByteArray& file);
   // The sample book (chapters and sections, hidden from players) in a campaign made from a Pack.

@@ -33,6 +33,10 @@ const char* const packCheckSteps[] = {"Reading the file", "Checking the scenes",
                                       "Making the preview"};
 const char* const packCreateSteps[] = {"Copying the scenes", "Copying the monsters", "Copying the handouts and tables",
                                        "Copying the book and pictures"};
+const char* const packExportSteps[localPackWorkSteps] = {"Gathering the scenes", "Packing the monsters", "Packing the book, handouts and tables",
+                                       "Writing the Pack"};
+const char* const packImportSteps[localPackWorkSteps] = {"Reading the Pack", "Bringing in the scenes", "Bringing in the stat blocks",
+                                       "Bringing in the handouts and tables"};
 
 // What the check finds: none and a preview, or the problem's code and detail.
 struct PackCheck {
@@ -50,8 +54,7 @@ PackCheck checkLocalPack(const QByteArray& file) {
     check.problem = {"PACK_FORMAT", "The file is not a zip archive."};
     return check;
   }
-  const qsizetype end = file.indexOf('\0', 4);
-  const base::Json document = base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false);
+  const base::Json document = localPackDocument(file);
   if (!document.is_object() || !document.contains("formatVersion") || !document["formatVersion"].is_number_integer()) {
     check.problem = {"PACK_FORMAT", "The archive holds no pack document."};
     return check;
@@ -114,14 +117,24 @@ QByteArray LocalService::samplePackFile(int formatVersion, const QStringList& sc
 
 QByteArray LocalService::sampleAdventurePackFile() {
   const auto entry = [](const char* kind, const char* name) { return base::Json{{"kind", kind}, {"name", name}}; };
+  // Which scenes (by index) use a monster.
+  const auto used = [](base::Json made, std::vector<int> scenes) {
+    made["usedBy"] = scenes;
+    return made;
+  };
+  base::Json hobb = entry("MONSTER", "Miller Hobb");
+  hobb["assets"] = {"old-mill-hobb-token"};
   const base::Json document = {
       {"formatVersion", 1},
       {"summary", "Goblins have taken the old mill above Brindle Ford. Three scenes, a short book and everything "
                   "the party meets on the way."},
       {"verified", true},
       {"scenes", {"Mill yard", "Grain loft", "Flooded cellar"}},
-      {"entries", {entry("MONSTER", "Goblin"), entry("MONSTER", "Goblin Boss"), entry("MONSTER", "Wolf"),
-                   entry("MONSTER", "Miller Hobb")}},
+      {"sceneData",
+       {{{"assets", {"old-mill-yard-map", "old-mill-hobb-token"}}}, {{"assets", {"old-mill-loft-map"}}},
+        {{"assets", {"old-mill-cellar-map"}}}}},
+      {"entries", {used(entry("MONSTER", "Goblin"), {0, 1}), used(entry("MONSTER", "Goblin Boss"), {1}),
+                   used(entry("MONSTER", "Wolf"), {0}), hobb}},
       {"walls", 46},
       {"doors", 5},
       {"lights", 7},
@@ -171,9 +184,33 @@ void LocalService::addSamplePacks(const QString& userId) {
   addReadyPack(userId, QStringLiteral("Holiday photos"), QByteArray("not a pack at all"));
 }
 
-QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArray& file) {
+base::Json localPackDocument(const QByteArray& file) {
+  if (!file.startsWith("PK\x03\x04")) return nullptr;
   const qsizetype end = file.indexOf('\0', 4);
   const base::Json document = base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false);
+  return document.is_discarded() ? base::Json(nullptr) : document;
+}
+
+base::Json localPackScene(const std::string& id, const QString& campaignId, const base::Json& name, std::int64_t sortOrder) {
+  return {{"id", id},
+          {"campaignId", campaignId.toStdString()},
+          {"name", name.is_string() ? name : base::Json(name.dump())},
+          {"mapAssetId", nullptr},
+          {"width", 2800.0},
+          {"height", 2100.0},
+          {"grid",
+           {{"type", "SQUARE"}, {"cellSize", 70.0}, {"originX", 0.0}, {"originY", 0.0}, {"diagonalRule", "EQUAL"},
+            {"distancePerCell", 5.0}, {"unit", "ft"}, {"visible", true}, {"snap", true}}},
+          {"sortOrder", sortOrder}};
+}
+
+base::Json localPackMonsterData() {
+  return {{"type", "Humanoid"}, {"sizes", {"MEDIUM"}}, {"challengeRating", "1"},
+          {"hitPoints", 11},    {"armorClass", 13},    {"speeds", {{"WALK", 30}}}};
+}
+
+QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArray& file) {
+  const base::Json document = localPackDocument(file);
   const auto listOf = [&document](const char* key) {
     return document.is_object() && document.contains(key) && document[key].is_array() ? document[key] : base::Json::array();
   };
@@ -182,17 +219,8 @@ QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArra
   const User owner{job.owner, job.ownerName};
   std::vector<base::Json>& scenes = _scenes[campaignId];
   for (const base::Json& name : listOf("scenes")) {
-    scenes.push_back({{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
-                      {"campaignId", campaignId.toStdString()},
-                      {"name", name.is_string() ? name : base::Json(name.dump())},
-                      {"mapAssetId", nullptr},
-                      {"width", 2800.0},
-                      {"height", 2100.0},
-                      {"grid",
-                       {{"type", "SQUARE"}, {"cellSize", 70.0}, {"originX", 0.0}, {"originY", 0.0},
-                        {"diagonalRule", "EQUAL"}, {"distancePerCell", 5.0}, {"unit", "ft"}, {"visible", true},
-                        {"snap", true}}},
-                      {"sortOrder", static_cast<std::int64_t>(scenes.size())}});
+    scenes.push_back(localPackScene(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), campaignId, name,
+                                    static_cast<std::int64_t>(scenes.size())));
   }
   const base::Json firstScene = scenes.empty() ? base::Json(nullptr) : scenes.front()["id"];
   _campaigns.push_back(Campaign{campaignId, *job.campaignName, owner.id, firstScene, now, now, nullptr, nullptr, nullptr,
@@ -202,9 +230,7 @@ QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArra
     if (!entry.is_object()) continue;
     const std::string name = entry.value("name", std::string("Monster"));
     const std::string slug = "pack-monster-" + std::to_string(++index);
-    base::Json made = sampleContentEntry("MONSTER", slug.c_str(), name.c_str(),
-                                         {{"type", "Humanoid"}, {"sizes", {"MEDIUM"}}, {"challengeRating", "1"},
-                                          {"hitPoints", 11}, {"armorClass", 13}, {"speeds", {{"WALK", 30}}}});
+    base::Json made = sampleContentEntry("MONSTER", slug.c_str(), name.c_str(), localPackMonsterData());
     made["id"] = slug + "-" + campaignId.toStdString();
     made["source"] = "CUSTOM";
     made["campaignId"] = campaignId.toStdString();
@@ -234,46 +260,60 @@ std::size_t LocalService::packCountOf(const QString& userId) const {
       std::count_if(_packs.begin(), _packs.end(), [&](const auto& pack) { return pack.second.owner == userId; }));
 }
 
-base::Json LocalService::packJobNow(StoredPackJob& job) {
-  if (job.ended) return job.record;
-  const auto pack = std::find_if(_packs.begin(), _packs.end(), [&](const auto& each) { return each.first == job.packId; });
-  if (job.campaignName) {
-    const std::int64_t ran = base::Timestamp::now().millis() - job.started.millis();
-    const std::int64_t count = std::size(packCreateSteps);
-    if (pack != _packs.end() && ran < _packCreateTime.count()) {
-      const std::int64_t done =
-          std::min<std::int64_t>(count - 1, ran * count / std::max<std::int64_t>(1, _packCreateTime.count()));
-      job.record["state"] = "RUNNING";
-      job.record["progress"] = {{"done", done}, {"total", count}, {"label", packCreateSteps[done]}};
-      return job.record;
-    }
-    job.ended = true;
-    job.record.erase("progress");
-    if (pack == _packs.end()) {
-      job.record["state"] = "FAILED";
-      job.record["error"] = {{"code", "NOT_FOUND"}, {"detail", "The Pack was deleted."}};
-      return job.record;
-    }
-    job.record["state"] = "SUCCEEDED";
-    job.record["progress"] = {{"done", count}, {"total", count}};
-    job.record["campaignId"] = campaignFromPack(job, pack->second.file).toStdString();
-    return job.record;
-  }
-  const std::int64_t elapsed = (base::Timestamp::now().millis() - job.started.millis());
-  const std::int64_t steps = std::size(packCheckSteps);
-  if (pack != _packs.end() && elapsed < _packCheckTime.count()) {
-    const std::int64_t done = std::min<std::int64_t>(steps - 1, elapsed * steps / std::max<std::int64_t>(1, _packCheckTime.count()));
-    job.record["state"] = done == 0 ? "QUEUED" : "RUNNING";
-    job.record["progress"] = {{"done", done}, {"total", steps}, {"label", packCheckSteps[done]}};
+std::optional<base::Json> LocalService::packJobRunning(StoredPackJob& job, const char* const* steps, std::int64_t count,
+                                                       std::chrono::milliseconds time, bool packGone, bool queuedFirst) {
+  const std::int64_t ran = base::Timestamp::now().millis() - job.started.millis();
+  if (!packGone && ran < time.count()) {
+    const std::int64_t done = std::min<std::int64_t>(count - 1, ran * count / std::max<std::int64_t>(1, time.count()));
+    job.record["state"] = queuedFirst && done == 0 ? "QUEUED" : "RUNNING";
+    job.record["progress"] = {{"done", done}, {"total", count}, {"label", steps[done]}};
     return job.record;
   }
   job.ended = true;
   job.record.erase("progress");
-  if (pack == _packs.end()) {
+  if (packGone) {
     job.record["state"] = "FAILED";
     job.record["error"] = {{"code", "NOT_FOUND"}, {"detail", "The Pack was deleted."}};
     return job.record;
   }
+  return std::nullopt;
+}
+
+bool LocalService::packJobRunningFor(const QString& userId) {
+  for (auto& [jobId, job] : _packJobs) {
+    if (job.owner != userId) continue;
+    packJobNow(job);
+    if (!job.ended) return true;
+  }
+  return false;
+}
+
+base::Json LocalService::packJobNow(StoredPackJob& job) {
+  if (job.ended) return job.record;
+  const auto pack = std::find_if(_packs.begin(), _packs.end(), [&](const auto& each) { return each.first == job.packId; });
+  const bool gone = pack == _packs.end();
+  switch (job.kind) {
+    case PackJobKind::exportPack:
+      if (auto running = packJobRunning(job, packExportSteps, std::size(packExportSteps), _packWorkTime, false, false))
+        return *running;
+      return finishPackExport(job);
+    case PackJobKind::importPack:
+      if (auto running = packJobRunning(job, packImportSteps, std::size(packImportSteps), _packWorkTime, gone, false))
+        return *running;
+      return finishPackImport(job);
+    case PackJobKind::create: {
+      const std::int64_t count = std::size(packCreateSteps);
+      if (auto running = packJobRunning(job, packCreateSteps, count, _packCreateTime, gone, false)) return *running;
+      job.record["state"] = "SUCCEEDED";
+      job.record["progress"] = {{"done", count}, {"total", count}};
+      job.record["campaignId"] = campaignFromPack(job, pack->second.file).toStdString();
+      return job.record;
+    }
+    case PackJobKind::check:
+      break;
+  }
+  const std::int64_t steps = std::size(packCheckSteps);
+  if (auto running = packJobRunning(job, packCheckSteps, steps, _packCheckTime, gone, true)) return *running;
   StoredPack& stored = pack->second;
   const PackCheck check = checkLocalPack(stored.file);
   if (check.problem) {
@@ -383,13 +423,11 @@ std::optional<Reply> LocalService::answerPacks(const RecordedRequest& request, c
   const QString id = found->first;
   if (rest.size() == 1 && request.method == "GET") {
     base::Json record = pack.record;
-    // Read for a campaign, a ready pack says how it lands there: every scene can come in.
-    if (QUrlQuery(request.query).hasQueryItem(QStringLiteral("campaign")) && record.contains("preview")) {
-      base::Json scenes = base::Json::array();
-      int index = 0;
-      for (const base::Json& scene : record["preview"]["scenes"])
-        scenes.push_back({{"id", "scene-" + std::to_string(++index)}, {"type", "scene"}, {"name", scene}});
-      record["preview"]["into"] = {{"scenes", scenes}};
+    // Read for a campaign, a ready pack says how it lands there.
+    const QUrlQuery query(request.query);
+    if (query.hasQueryItem(QStringLiteral("campaign")) && record.contains("preview")) {
+      record["preview"]["into"] =
+          packIntoView(id, record, pack.file, query.queryItemValue(QStringLiteral("campaign"), QUrl::FullyDecoded), user.id);
     }
     return Reply::json(record);
   }
@@ -400,11 +438,8 @@ std::optional<Reply> LocalService::answerPacks(const RecordedRequest& request, c
   if (rest.size() == 2 && rest[1] == "complete" && request.method == "POST") {
     if (pack.record["state"] != "UPLOADING" || pack.file.isEmpty())
       return packProblem(409, "CONFLICT", QStringLiteral("The Pack's file has not arrived."));
-    for (auto& [jobId, job] : _packJobs) {
-      if (job.owner != user.id) continue;
-      packJobNow(job);
-      if (!job.ended) return packProblem(409, "PACK_BUSY", QStringLiteral("Another Pack job is still running."));
-    }
+    if (packJobRunningFor(user.id))
+      return packProblem(409, "PACK_BUSY", QStringLiteral("Another Pack job is still running."));
     pack.record["state"] = "CHECKING";
     const QString jobId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     StoredPackJob job{.owner = user.id, .packId = id, .started = base::Timestamp::now(), .ended = false,
@@ -426,17 +461,14 @@ std::optional<Reply> LocalService::answerPacks(const RecordedRequest& request, c
       return packProblem(403, "EARLY_ACCESS", QStringLiteral("Creating campaigns needs early access."));
     if (pack.record.value("shareBlocked", false))
       return packProblem(403, "PACK_SHARE_BLOCKED", QStringLiteral("Only the account that exported it can use it."));
-    for (auto& [jobId, job] : _packJobs) {
-      if (job.owner != user.id) continue;
-      packJobNow(job);
-      if (!job.ended) return packProblem(409, "PACK_BUSY", QStringLiteral("Another Pack job is still running."));
-    }
+    if (packJobRunningFor(user.id))
+      return packProblem(409, "PACK_BUSY", QStringLiteral("Another Pack job is still running."));
     QString name = QString::fromStdString(body["name"].get<std::string>()).trimmed();
     if (name.isEmpty()) name = QString::fromStdString(pack.record["name"].get<std::string>());
     const QString jobId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     StoredPackJob job{.owner = user.id, .packId = id, .ownerName = user.displayName, .campaignName = name,
                       .started = base::Timestamp::now(), .ended = false,
-                      .record = {{"id", jobId.toStdString()}, {"state", "QUEUED"}}};
+                      .record = {{"id", jobId.toStdString()}, {"state", "QUEUED"}}, .kind = PackJobKind::create};
     auto& stored = _packJobs.insert_or_assign(jobId, std::move(job)).first->second;
     return Reply::json(packJobNow(stored), 202);
   }

@@ -94,6 +94,7 @@ QString LocalService::addSample() {
   writeSampleBook(campaignId);
   addSampleShows(campaignId);
   addSamplePacks(gm.id);
+  addSamplePackImport(campaignId, gm.id);
   // Two reports for the administrators' inbox (sign in with the local user key "admin").
   addFeedback(QStringLiteral("IDEA"), QStringLiteral("A way to pin a handout to the table for everyone."),
               player.displayName);

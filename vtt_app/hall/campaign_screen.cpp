@@ -32,6 +32,13 @@
 #include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/members_screen.h"
 #include "vtt_app/hall/next_session_dialog.h"
+#include "vtt_app/handouts/handouts_controller.h"
+#include "vtt_app/handouts/roll_tables_controller.h"
+#include "vtt_app/book/book_controller.h"
+#include "vtt_app/content/content_controller.h"
+#include "vtt_app/content/content_providers.h"
+#include "vtt_app/packs/export_pack_dialog.h"
+#include "vtt_app/packs/pack_import_screen.h"
 #include "vtt_app/scenes/new_scenes.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/scenes_controller.h"
@@ -671,9 +678,19 @@ void CampaignScreen::redrawGm(const Campaign& listed) {
   if (_container.read(campaignPageLinksProvider).settings) {
     entries.push_back(item(CampaignAction::settings, QStringLiteral("Campaign settings…")));
   }
+  const auto& sceneState = _container.read(scenesProvider(_campaignId));
+  const bool canExport = sceneState.value() && !sceneState.value()->empty();
+  entries.emplace_back(BrindleMenuDivider{});
+  entries.push_back(BrindleMenuEntry(BrindleMenuItem{
+      .value = static_cast<int>(CampaignAction::exportPack),
+      .label = canExport ? QStringLiteral("Export Pack…") : QStringLiteral("Export Pack (add a scene first)"),
+      .enabled = canExport,
+      .key = QStringLiteral("export-pack")}));
+  entries.push_back(BrindleMenuEntry(BrindleMenuItem{.value = static_cast<int>(CampaignAction::importPack),
+                                                     .label = QStringLiteral("Import from a Pack…"),
+                                                     .key = QStringLiteral("campaign-import-pack")}));
   _menu->menu().setEntries(std::move(entries));
 
-  const auto& sceneState = _container.read(scenesProvider(_campaignId));
   const auto& members = _container.read(membersProvider(_campaignId)).value();
   const bool noPlayersYet = members && members->size() == 1;
   const std::vector<SceneInfo>* shown = sceneState.value() ? &*sceneState.value() : nullptr;
@@ -859,9 +876,37 @@ void CampaignScreen::act(const Campaign& listed, int action) {
         links.settings(this, _container, listed);
       }
       return;
+    case CampaignAction::exportPack: {
+      const auto& scenes = _container.read(scenesProvider(_campaignId)).value();
+      std::vector<SceneInfo> shown = scenes ? *scenes : std::vector<SceneInfo>{};
+      platform::detach(showExportPackDialog(this, _container, listed.id(), listed.name(), std::move(shown)),
+                       "Exporting a Pack", AppLog::shared().failureSink("hall"));
+      return;
+    }
+    case CampaignAction::importPack: {
+      QPointer<CampaignScreen> self = this;
+      PackImportScreen::open(this, _container, listed.id(), listed.name(), [self](QString message) {
+        if (self) self->imported(std::move(message));
+      });
+      return;
+    }
     default:
       return;
   }
+}
+
+void CampaignScreen::imported(QString message) {
+  // What an import may have brought: scenes, the book, handouts, tables and content entries.
+  _container.invalidate(scenesProvider(_campaignId));
+  _container.invalidate(bookProvider(_campaignId));
+  _container.invalidate(handoutsProvider(_campaignId));
+  _container.invalidate(rollTablesProvider(_campaignId));
+  _container.invalidate(campaignEntriesProvider(_campaignId));
+  _container.invalidate(contentProvider);
+  QPointer<CampaignScreen> self = this;
+  QTimer::singleShot(0, this, [self, message] {
+    if (self && self->isVisible()) BrindleToast::show(self, message);
+  });
 }
 
 // ---- scene operations ----

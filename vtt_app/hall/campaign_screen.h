@@ -174,6 +174,8 @@ class CampaignScreen : public QWidget {
 
   // The page's operations, as its controls run them.
   void newScene();
+  // After a finished Pack import: loads again what it may have brought, then toasts the message.
+  void imported(QString message);
   void step(int index, int offset);
   QCoro::Task<> move(int from, int to);
 

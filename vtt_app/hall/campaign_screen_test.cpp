@@ -22,6 +22,7 @@
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/hall/campaign_settings_screen.h"
 #include "vtt_app/hall/members_screen.h"
+#include "vtt_app/packs/export_pack_dialog.h"
 #include "vtt_app/scenes/new_scenes.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -249,7 +250,8 @@ TEST_F(CampaignPageOnLocalService, WithAPlayerOnCryptTheActiveRowStaysAndItsOnly
   EXPECT_EQ(menuLabels(page->rowOf(crypt.id())->menuButton()), QStringList({"Rename", "Delete (move the players first) (off)"}));
   EXPECT_EQ(menuLabels(page->rowOf(village.id())->menuButton()), QStringList({"Move players here", "Rename", "Delete"}));
   EXPECT_EQ(menuLabels(page->campaignMenu()),
-            QStringList({"Rename…", "Set next session…", "Change cover…", "Campaign settings…"}));
+            QStringList({"Rename…", "Set next session…", "Change cover…", "Campaign settings…", "Export Pack…",
+                         "Import from a Pack…"}));
   EXPECT_EQ(page->rowOf(village.id())->handle()->toolTip(), "Drag to reorder (Alt+↑ ↓)");
   EXPECT_EQ(page->newSceneButton()->toolTip(), "New scene (Ctrl+N)");
   snapshot("campaign-page-rows");
@@ -429,7 +431,8 @@ TEST_F(CampaignPageOnLocalService, TheArrivalNoteShowsAndTheMenuRenamesAndListsT
   EXPECT_EQ(BrindleToast::current(page)->message(), note);
   ASSERT_TRUE(waitUntil([&] { return focused() == page->newSceneButton(); }));
   EXPECT_EQ(menuLabels(page->campaignMenu()),
-            QStringList({"Rename…", "Set next session…", "Change cover…", "Campaign settings…"}));
+            QStringList({"Rename…", "Set next session…", "Change cover…", "Campaign settings…",
+                         "Export Pack (add a scene first) (off)", "Import from a Pack…"}));
   choose(page->campaignMenu(), "Campaign settings…");
   EXPECT_EQ(settingsOpened, std::vector<QString>{moon.id()});
 
@@ -464,6 +467,40 @@ TEST_F(CampaignPageOnLocalService, TheMenuOpensTheSettingsPageAndTheMembersButto
     QWidget* top = kit.stack().current()->page();
     return top->findChild<MembersScreen*>() || qobject_cast<MembersScreen*>(top);
   }));
+}
+
+TEST_F(CampaignPageOnLocalService, TheMenuExportsItsScenesAndImportsFromAPackThenToastsWhatCameIn) {
+  const Campaign moon = made("Gail", "Moonfall");
+  const SceneInfo village = scene(moon, "Village");
+  CampaignScreen* page = showPage("Gail", moon.id(), 1);
+  // Picks from the open menu's list, as a click on its row does.
+  const auto pick = [&](const QString& label) {
+    page->campaignMenu()->open();
+    ASSERT_TRUE(waitUntil([&] { return page->campaignMenu()->menu().list() != nullptr; }));
+    BrindleMenuList* list = page->campaignMenu()->menu().list();
+    for (std::size_t i = 0; i < list->shownCount(); ++i) {
+      const auto* item = std::get_if<BrindleMenuItem>(&list->shownEntry(i));
+      if (item && item->label == label) return list->pickShown(i);
+    }
+    FAIL() << label.toStdString();
+  };
+  ASSERT_NO_FATAL_FAILURE(pick("Export Pack…"));
+  ExportPackDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = kit.window().findChild<ExportPackDialog*>()) != nullptr; }));
+  EXPECT_EQ(dialog->nameField()->text(), "Moonfall");
+  EXPECT_EQ(dialog->chosenIds(), QStringList({village.id()}));
+  dialog->cancelButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->settings().name == "campaign"; }));
+
+  ASSERT_NO_FATAL_FAILURE(pick("Import from a Pack…"));
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->settings().name == "pack-import"; }));
+  kit.stack().pop();
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().current()->settings().name == "campaign" && page->isVisible(); }));
+  // What the import page hands back after a finished import reloads the page and is toasted.
+  const QString message = "Imported from Keep. Everything new starts hidden from players.";
+  page->imported(message);
+  ASSERT_TRUE(waitUntil([&] { return BrindleToast::current(page) != nullptr; }));
+  EXPECT_EQ(BrindleToast::current(page)->message(), message);
 }
 
 }  // namespace

@@ -1,0 +1,1305 @@
+#include "vtt_app/packs/pack_import_screen.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/state/clock.h"
+#include "platform/state/detached_task.h"
+#include "vtt_app/api/api_problem.h"
+#include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/packs/pack_actions.h"
+#include "vtt_app/packs/pack_entry_rows.h"
+#include "vtt_app/packs/pack_providers.h"
+#include "vtt_app/title/title_views.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_row.h"
+#include "vtt_app/ui/brindle_select.h"
+#include "vtt_app/ui/brindle_toggle.h"
+#include "vtt_app/ui/text_style.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/route.h"
+#include "vtt_app/ui/styled_label.h"
+#include "vtt_app/ui/theme.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* packImportShareBlocked =
+    "This Pack has entries that aren't from the SRD, so only the account that exported it can use it.";
+constexpr const char* packImportFailedBare = "Something went wrong. Try again.";
+
+bool packImportUsedByAny(const std::vector<QString>& usedBy, const std::set<QString>& scenes) {
+  if (scenes.empty()) return false;
+  return std::any_of(usedBy.begin(), usedBy.end(), [&scenes](const QString& id) { return scenes.count(id) > 0; });
+}
+
+QLabel* packImportHeading(const QString& text, QWidget* parent) {
+  QLabel* label = styledLabel(text, appTheme().text.titleMedium, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  return label;
+}
+
+QLabel* packImportLine(const QString& text, QWidget* parent, bool centred = false) {
+  QLabel* label = titleText(text, appTheme().text.bodySmall.withColor(palette::secondary), parent, centred);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+BrindleButton* packImportCompact(const QString& label, QWidget* parent) {
+  auto* button = new BrindleButton(label, BrindleButtonKind::text, parent);
+  button->setMinimumButtonHeight(28);
+  return button;
+}
+
+QProgressBar* packImportBar(QWidget* parent) {
+  auto* bar = new QProgressBar(parent);
+  bar->setTextVisible(false);
+  bar->setFixedHeight(4);
+  return bar;
+}
+
+// A widget out of the page at once, deleted once the event that replaced it has run.
+void packImportDrop(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+// A tick row whose name and caption never change: its heights are worked out once per width, since a Pack's
+// thousands of rows are asked again at every layout of the page.
+class PackTickRow final : public BrindleToggleRow {
+ public:
+  PackTickRow(const QString& title, const QString& subtitle, QWidget* parent)
+      : BrindleToggleRow(BrindleToggleLook::checkbox, title, false, {}, parent) {
+    if (!subtitle.isEmpty()) setSubtitle(subtitle);
+    setDense(true);
+  }
+
+  int heightForWidth(int width) const override {
+    // Nested layouts ask at more than one width in a pass: keep the last few.
+    for (const auto& [asked, height] : _heights) {
+      if (asked == width) return height;
+    }
+    const int height = BrindleToggleRow::heightForWidth(width);
+    _heights[_next] = {width, height};
+    _next = (_next + 1) % _heights.size();
+    return height;
+  }
+  QSize sizeHint() const override {
+    if (!_hint.isValid()) _hint = BrindleToggleRow::sizeHint();
+    return _hint;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+      _heights.fill({-1, 0});
+      _hint = QSize();
+    }
+    BrindleToggleRow::changeEvent(event);
+  }
+
+ private:
+  mutable std::array<std::pair<int, int>, 4> _heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+  mutable std::size_t _next = 0;
+  mutable QSize _hint;
+};
+
+// Shows and hides many children of `box` with one layout pass: while the box is hidden its children's
+// visibility changes lay nothing out. The focus comes back to where it was when that is still shown.
+template <class Apply>
+void packImportBatchVisibility(QWidget* box, bool visibleAfter, Apply apply) {
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  const bool held = focus && box->isAncestorOf(focus);
+  box->hide();
+  apply();
+  box->setVisible(visibleAfter);
+  if (held && focus && focus->isVisible()) focus->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+// ---- the tick list ----
+
+PackTickList::PackTickList(std::vector<Item> items, QWidget* parent) : QWidget(parent), _items(std::move(items)) {
+  const BrindleRowStyle& style = BrindleRowStyle::standard();
+  const QFontMetricsF title(style.title.font());
+  const QFontMetricsF caption(style.subtitle.font());
+  _rowHeight = std::max(style.height, static_cast<int>(std::ceil(2 * style.paddingWithSubtitle + title.height() +
+                                                                  caption.height())));
+  for (int index = 0; index < static_cast<int>(_items.size()); ++index) {
+    _byId[_items[index].id] = index;
+    if (_items[index].shown) _shown.push_back(index);
+  }
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  setAccessibleName(QStringLiteral("Also"));
+}
+
+void PackTickList::setOnToggled(std::function<void(const QString&, bool)> onToggled) {
+  _onToggled = std::move(onToggled);
+  setFocusPolicy(_onToggled ? Qt::StrongFocus : Qt::NoFocus);
+  update();
+}
+
+void PackTickList::setRows(const std::function<bool(const QString&)>& shown,
+                           const std::function<bool(const QString&)>& ticked) {
+  std::vector<int> nowShown;
+  bool tickChanged = false;
+  for (int index = 0; index < static_cast<int>(_items.size()); ++index) {
+    Item& item = _items[index];
+    item.shown = shown(item.id);
+    if (item.shown) nowShown.push_back(index);
+    const bool on = ticked(item.id);
+    tickChanged = tickChanged || on != item.ticked;
+    item.ticked = on;
+  }
+  const bool layoutChanged = nowShown != _shown;
+  _shown = std::move(nowShown);
+  if (layoutChanged) {
+    _current = std::clamp(_current, 0, std::max(0, shownCount() - 1));
+    _hovered = -1;
+    updateGeometry();
+  }
+  if (layoutChanged || tickChanged) update();
+}
+
+bool PackTickList::isShown(const QString& id) const {
+  const auto found = _byId.find(id);
+  return found != _byId.end() && _items[found->second].shown;
+}
+
+bool PackTickList::isTicked(const QString& id) const {
+  const auto found = _byId.find(id);
+  return found != _byId.end() && _items[found->second].ticked;
+}
+
+int PackTickList::heightForWidth(int) const { return shownCount() * _rowHeight; }
+
+QSize PackTickList::sizeHint() const { return {200, heightForWidth(200)}; }
+
+int PackTickList::rowAt(int y) const {
+  const int index = y / std::max(1, _rowHeight);
+  return y >= 0 && index < shownCount() ? index : -1;
+}
+
+void PackTickList::toggleShown(int index) {
+  if (!_onToggled || index < 0 || index >= shownCount()) return;
+  const Item& item = _items[_shown[index]];
+  const QString id = item.id;
+  const bool on = !item.ticked;
+  _onToggled(id, on);
+}
+
+void PackTickList::setCurrent(int index) {
+  if (shownCount() == 0) return;
+  _current = std::clamp(index, 0, shownCount() - 1);
+  update();
+  // Keep the current row in view inside the page's scroll.
+  for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(up)) {
+      const QPoint top = mapTo(area->widget(), QPoint(0, _current * _rowHeight));
+      area->ensureVisible(top.x(), top.y() + _rowHeight / 2, 0, _rowHeight);
+      break;
+    }
+  }
+}
+
+void PackTickList::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const BrindleRowStyle& style = BrindleRowStyle::standard();
+  const bool enabled = static_cast<bool>(_onToggled);
+  const int first = std::max(0, event->rect().top() / _rowHeight);
+  const int last = std::min(shownCount() - 1, event->rect().bottom() / _rowHeight);
+  const QFontMetricsF titleMetrics(style.title.font());
+  const QFontMetricsF captionMetrics(style.subtitle.font());
+  for (int row = first; row <= last; ++row) {
+    const Item& item = _items[_shown[row]];
+    const QRectF area(0, row * _rowHeight, width(), _rowHeight);
+    if (enabled && (row == _hovered || (hasFocus() && row == _current))) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(palette::hover);
+      painter.drawRoundedRect(area, style.radius, style.radius);
+    }
+    if (hasFocus() && row == _current) {
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(palette::primary, 1.5));
+      painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), style.radius, style.radius);
+    }
+    const QRectF box(area.right() - style.sidePadding - 18, area.top(), 18, area.height());
+    painter.setOpacity(enabled ? 1.0 : 0.38);
+    paintBrindleCheckboxBox(painter, box, item.ticked, enabled);
+    painter.setOpacity(1.0);
+    const double textWidth = std::max(0.0, box.left() - style.gap - style.sidePadding);
+    const double top = area.top() + (area.height() - titleMetrics.height() - captionMetrics.height()) / 2;
+    painter.setFont(style.title.font());
+    painter.setPen(enabled ? style.title.color : style.disabledTitle);
+    painter.drawText(QPointF(style.sidePadding, top + titleMetrics.ascent()),
+                     titleMetrics.elidedText(item.title, Qt::ElideRight, textWidth));
+    painter.setFont(style.subtitle.font());
+    painter.setPen(enabled ? style.subtitle.color : style.disabledSubtitle);
+    painter.drawText(QPointF(style.sidePadding, top + titleMetrics.height() + captionMetrics.ascent()),
+                     captionMetrics.elidedText(item.caption, Qt::ElideRight, textWidth));
+  }
+}
+
+void PackTickList::mousePressEvent(QMouseEvent* event) {
+  const int row = rowAt(static_cast<int>(event->position().y()));
+  if (event->button() != Qt::LeftButton || row < 0 || !_onToggled) return QWidget::mousePressEvent(event);
+  event->accept();
+  setFocus(Qt::MouseFocusReason);
+  setCurrent(row);
+  toggleShown(row);
+}
+
+void PackTickList::mouseMoveEvent(QMouseEvent* event) {
+  const int row = rowAt(static_cast<int>(event->position().y()));
+  if (row != _hovered) {
+    _hovered = row;
+    setCursor(row >= 0 && _onToggled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void PackTickList::leaveEvent(QEvent* event) {
+  _hovered = -1;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void PackTickList::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+      if (_current > 0) return setCurrent(_current - 1);
+      break;
+    case Qt::Key_Down:
+      if (_current + 1 < shownCount()) return setCurrent(_current + 1);
+      break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      return toggleShown(_current);
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// ---- the plan ----
+
+std::vector<const PackPart*> PackImportPlan::extrasShown(const PackInto& into, const std::set<QString>& scenes) {
+  std::vector<const PackPart*> shown;
+  shown.reserve(into.extras.size());
+  for (const PackPart& extra : into.extras) {
+    if (!packImportUsedByAny(extra.usedBy, scenes)) shown.push_back(&extra);
+  }
+  return shown;
+}
+
+std::vector<const PackConflict*> PackImportPlan::conflictsShown(const PackInto& into, const std::set<QString>& scenes,
+                                                                const std::vector<const PackPart*>& shown,
+                                                                const std::set<QString>& extras) {
+  std::set<QString> tickedShown;
+  for (const PackPart* extra : shown) {
+    if (extras.count(extra->id)) tickedShown.insert(extra->id);
+  }
+  std::vector<const PackConflict*> kept;
+  for (const PackConflict& conflict : into.conflicts) {
+    if (packImportUsedByAny(conflict.usedBy, scenes) || tickedShown.count(conflict.id)) kept.push_back(&conflict);
+  }
+  return kept;
+}
+
+int PackImportPlan::picturesPresent(const PackInto& into, const std::set<QString>& scenes,
+                                    const std::vector<const PackPart*>& shown, const std::set<QString>& extras) {
+  if (into.existingAssets.empty()) return 0;
+  std::set<QString> pictures;
+  for (const PackPart& scene : into.scenes) {
+    if (scenes.count(scene.id)) pictures.insert(scene.assets.begin(), scene.assets.end());
+  }
+  for (const PackPart* extra : shown) {
+    if (extras.count(extra->id)) pictures.insert(extra->assets.begin(), extra->assets.end());
+  }
+  return static_cast<int>(std::count_if(pictures.begin(), pictures.end(),
+                                        [&into](const QString& id) { return into.existingAssets.count(id) > 0; }));
+}
+
+std::optional<QString> PackImportPlan::pictureLine(int present) {
+  if (present <= 0) return std::nullopt;
+  if (present == 1) return QStringLiteral("One picture is already in this campaign, so it isn't copied again.");
+  return QString::number(present) + QStringLiteral(" pictures are already in this campaign, so they aren't copied again.");
+}
+
+QString PackImportPlan::updateSummary(const PackEdition& edition) {
+  QStringList parts;
+  if (edition.updated == 1) {
+    parts << QStringLiteral("1 thing you haven't changed takes the Pack's copy");
+  } else if (edition.updated > 1) {
+    parts << QString::number(edition.updated) + QStringLiteral(" things you haven't changed take the Pack's copy");
+  }
+  if (edition.added == 1) {
+    parts << QStringLiteral("1 new thing comes in");
+  } else if (edition.added > 1) {
+    parts << QString::number(edition.added) + QStringLiteral(" new things come in");
+  }
+  if (!edition.edited.empty()) parts << packKeptLine(static_cast<std::int64_t>(edition.edited.size()));
+  if (parts.isEmpty()) return QStringLiteral("Nothing changes: this edition is the same as yours.");
+  return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+}
+
+QString PackImportPlan::editionLine(const PackEdition& edition, std::int64_t packVersion, base::Timestamp now,
+                                    const LocalZone& zone) {
+  QString when;
+  if (edition.importedAt) {
+    const int days = daysBetween(*edition.importedAt, now, zone);
+    if (days <= 0) {
+      when = QStringLiteral(" today");
+    } else if (days == 1) {
+      when = QStringLiteral(" yesterday");
+    } else {
+      when = QLatin1Char(' ') + QString::number(days) + QStringLiteral(" days ago");
+    }
+  }
+  QString line = QStringLiteral("This campaign has version ") + QString::number(edition.version) +
+                 QStringLiteral(" of this Pack, imported") + when + QLatin1Char('.');
+  if (edition.downgrade) {
+    line += QStringLiteral(" Version ") + QString::number(packVersion) +
+            QStringLiteral(" is older: updating goes back to it.");
+  }
+  return line;
+}
+
+QString PackImportPlan::modeLabel(const PackEdition& edition, std::int64_t packVersion) {
+  const QString pack = QString::number(packVersion);
+  if (edition.downgrade) {
+    return QStringLiteral("Go back from version ") + QString::number(edition.version) + QStringLiteral(" to ") + pack;
+  }
+  if (edition.same) return QStringLiteral("Import version ") + pack + QStringLiteral(" again");
+  return QStringLiteral("Update version ") + QString::number(edition.version) + QStringLiteral(" to ") + pack;
+}
+
+PackImportChoices PackImportPlan::newCopy(const PackInto& into, const std::set<QString>& scenes,
+                                          const std::set<QString>& extras,
+                                          const std::map<QString, ConflictChoice>& choices) {
+  PackImportChoices body;
+  for (const PackPart& scene : into.scenes) {
+    if (scenes.count(scene.id)) body.scenes << scene.id;
+  }
+  const std::vector<const PackPart*> shown = extrasShown(into, scenes);
+  for (const PackPart* extra : shown) {
+    if (extras.count(extra->id)) body.extras << extra->id;
+  }
+  for (const PackConflict* conflict : conflictsShown(into, scenes, shown, extras)) {
+    const auto chosen = choices.find(conflict->id);
+    body.conflicts[conflict->id] = chosen == choices.end() ? ConflictChoice::keepCampaign : chosen->second;
+  }
+  return body;
+}
+
+QString PackImportPlan::importedMessage(const PackSummary& pack, const PackEdition* edition, const PackJob& job) {
+  const std::int64_t version = pack.version.value_or(1);
+  QStringList lines;
+  if (!edition) {
+    lines << QStringLiteral("Imported from ") + pack.name + QStringLiteral(". Everything new starts hidden from players.");
+  } else if (edition->downgrade) {
+    lines << QStringLiteral("Went back to version ") + QString::number(version) + QStringLiteral(" of ") + pack.name +
+                 QLatin1Char('.');
+  } else {
+    lines << QStringLiteral("Updated ") + pack.name + QStringLiteral(" to version ") + QString::number(version) +
+                 QLatin1Char('.');
+  }
+  for (const PackRefused& refused : job.refused) {
+    lines << refused.name + QStringLiteral(" couldn't come in: ") + refused.detail;
+  }
+  if (!job.dropped.empty()) lines << packDroppedLine(job.dropped, version);
+  return lines.join(QLatin1Char(' '));
+}
+
+QString PackImportPlan::describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiProblem& problem) {
+    if (problem.code() == QLatin1String("PACK_SHARE_BLOCKED")) return QString::fromUtf8(packImportShareBlocked);
+    if (problem.code() == QLatin1String("PACK_BUSY")) {
+      if (!problem.detail().trimmed().isEmpty()) return problem.detail();
+      return QStringLiteral("Wait for your other Pack to finish, then try again.");
+    }
+    return packProblemText(problem);
+  } catch (...) {
+  }
+  return describeError(error);
+}
+
+QString PackImportPlan::jobFailure(const PackJob& job) {
+  // A job that failed without a problem still ends the following, with the page usable.
+  if (!job.error) return QString::fromUtf8(packImportFailedBare);
+  return describe(std::make_exception_ptr(*job.error));
+}
+
+// ---- the page ----
+
+// The kept views of the shown Pack, made once per import view.
+struct PackImportScreen::PackRows {
+  PackSummary pack;
+  QWidget* body = nullptr;
+  QLabel* editionLine = nullptr;
+  QWidget* parts = nullptr;
+  BrindleButton* all = nullptr;
+  BrindleButton* none = nullptr;
+  std::vector<std::pair<QString, BrindleToggleRow*>> scenes;  // in the Pack's order
+  std::map<QString, BrindleToggleRow*> sceneById;
+  QWidget* also = nullptr;
+  PackTickList* extras = nullptr;
+  QWidget* clashes = nullptr;
+  QVBoxLayout* clashColumn = nullptr;
+  std::map<QString, PackConflictRow*> conflictById;
+  std::map<QString, ConflictChoice> conflictShows;  // the choice each conflict row was made with
+  QLabel* pictures = nullptr;
+  QWidget* update = nullptr;  // rebuilt by `fillUpdate`
+  QWidget* updateSlot = nullptr;
+  QVBoxLayout* updateColumn = nullptr;
+  QWidget* actions = nullptr;  // rebuilt by `fillActions`
+  QVBoxLayout* actionsColumn = nullptr;
+  std::optional<bool> rowsBusy;  // the busy state the rows were last set for
+};
+
+PackImportScreen::PackImportScreen(platform::ProviderContainer& container, QString campaignId, QString campaignName,
+                                   OnImported onImported, LocalZone zone, QWidget* parent)
+    : QWidget(parent),
+      _container(container),
+      _campaignId(std::move(campaignId)),
+      _campaignName(std::move(campaignName)),
+      _onImported(std::move(onImported)),
+      _zone(std::move(zone)) {
+  setObjectName(QStringLiteral("pack-import"));
+  setFocusPolicy(Qt::StrongFocus);
+  _screen = new TitleScreen({}, pageWidth, this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(_screen);
+  TitlePanel* panel = _screen->panel();
+  auto* back = new TitleBackLink(_campaignName, panel);
+  back->setObjectName(QStringLiteral("pack-import-back"));
+  panel->column()->addWidget(back, 0, Qt::AlignLeft);
+  panel->addSpace(12);
+  auto* heading = new TitleHeading(QStringLiteral("Import from a Pack"), 30, palette::onSurface, panel);
+  panel->addWidget(heading);
+  panel->addWidget(new GiltRule(panel));
+  panel->addSpace(12);
+
+  connect(_screen->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkSeen(); });
+  const platform::ListenOptions later{.fireImmediately = false};
+  _packs = container.listen(packsProvider, [this](const auto&) { redraw(); }, later);
+  redraw();
+}
+
+PackImportScreen::~PackImportScreen() = default;
+
+Route* PackImportScreen::open(QWidget* context, platform::ProviderContainer& container, QString campaignId,
+                              QString campaignName, OnImported onImported) {
+  return openTitlePage(context,
+                       std::make_unique<PackImportScreen>(container, std::move(campaignId), std::move(campaignName),
+                                                          std::move(onImported)),
+                       QStringLiteral("pack-import"));
+}
+
+BrindleToggleRow* PackImportScreen::sceneRow(const QString& id) const {
+  if (!_rows) return nullptr;
+  const auto found = _rows->sceneById.find(id);
+  return found == _rows->sceneById.end() ? nullptr : found->second;
+}
+
+PackTickList* PackImportScreen::extrasList() const { return _rows ? _rows->extras : nullptr; }
+
+PackConflictRow* PackImportScreen::conflictRow(const QString& id) const {
+  if (!_rows) return nullptr;
+  const auto found = _rows->conflictById.find(id);
+  return found == _rows->conflictById.end() ? nullptr : found->second;
+}
+
+void PackImportScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Esc works at once: the page holds the focus until the GM moves it.
+  setFocus(Qt::OtherFocusReason);
+  QTimer::singleShot(0, this, [this] { checkSeen(); });
+}
+
+void PackImportScreen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    if (PageStack* stack = PageStack::of(this)) stack->maybePop();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool PackImportScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && !_seen) {
+    QTimer::singleShot(0, this, [this] { checkSeen(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void PackImportScreen::watchFrames(bool on) {
+  if (on == _watchingFrames) return;
+  _watchingFrames = on;
+  QWidget* viewport = _screen->scrollArea()->viewport();
+  if (on) {
+    viewport->installEventFilter(this);
+  } else {
+    viewport->removeEventFilter(this);
+  }
+}
+
+void PackImportScreen::checkSeen() {
+  if (_seen || !isVisible() || !_nonSrdBlock || !_nonSrdBlock->isVisible()) return;
+  QWidget* top = window();
+  const int bottom = _nonSrdBlock->mapTo(top, QPoint(0, _nonSrdBlock->height())).y();
+  if (bottom > top->height()) return;
+  _seen = true;
+  watchFrames(false);
+  sync();
+}
+
+const PackSummary* PackImportScreen::shownPack() const { return _rows ? &_rows->pack : nullptr; }
+
+const PackEdition* PackImportScreen::selectedEdition() const {
+  const PackSummary* pack = shownPack();
+  if (!pack || !_again || !pack->preview || !pack->preview->into) return nullptr;
+  for (const PackEdition& edition : pack->preview->into->editions) {
+    if (edition.importId == *_again) return &edition;
+  }
+  return nullptr;
+}
+
+void PackImportScreen::redraw() {
+  const platform::AsyncValue<std::vector<PackSummary>>& list = _container.read(packsProvider);
+  std::vector<const PackSummary*> ready;
+  if (list.hasValue()) {
+    for (const PackSummary& pack : *list.value()) {
+      if (pack.state == PackState::ready) ready.push_back(&pack);
+    }
+  }
+  // 0 loading, 1 failed, 2 no ready pack, 3 ready packs.
+  const int state = list.hasValue() ? (ready.empty() ? 2 : 3) : (list.hasError() && !list.isLoading() ? 1 : 0);
+  TitlePanel* panel = _screen->panel();
+  if (state != _frameState) {
+    _frameState = state;
+    packImportDrop(_frame);
+    _rows.reset();
+    _listFrame = nullptr;
+    _packSelect = nullptr;
+    _packArea = nullptr;
+    _modeSelect = nullptr;
+    _nonSrdBlock = nullptr;
+    _button = nullptr;
+    _jobBar = nullptr;
+    _frame = new QWidget(panel);
+    auto* column = titleColumn(_frame);
+    if (state == 0) {
+      auto* loading = titleProgressLine(QStringLiteral("Gathering your Packs…"), _frame);
+      loading->setObjectName(QStringLiteral("pack-import-loading"));
+      column->addWidget(loading);
+    } else if (state == 1) {
+      auto* problem = new PanelProblem(describeError(list.exception()), true, _frame);
+      problem->setObjectName(QStringLiteral("pack-import-problem"));
+      column->addWidget(problem);
+      column->addSpacing(14);
+      auto* again = new BrindleButton(QStringLiteral("Try again"), BrindleButtonKind::outlined, _frame);
+      again->setObjectName(QStringLiteral("pack-import-retry"));
+      again->setOnPressed([this] { _container.invalidate(packsProvider); });
+      column->addWidget(again, 0, Qt::AlignHCenter);
+    } else if (state == 2) {
+      QLabel* empty = titleText(QStringLiteral("No Packs yet."), appTheme().text.bodyLarge, _frame);
+      empty->setObjectName(QStringLiteral("pack-import-empty"));
+      column->addWidget(empty);
+      column->addSpacing(4);
+      column->addWidget(packImportLine(
+          QStringLiteral("Export one from another campaign (Export Pack, in its ⋯ menu), or upload one in Adventure Packs."),
+          _frame, true));
+    } else {
+      column->addWidget(titleText(
+          QStringLiteral("Bring scenes, stat blocks, handouts and tables from one of your Packs into this campaign."),
+          appTheme().text.bodyMedium, _frame, false));
+      column->addSpacing(16);
+      _packSelect = new BrindleSelect({}, _frame);
+      _packSelect->setObjectName(QStringLiteral("pack-import-pack"));
+      _packSelect->setDecoration(BrindleFieldDecoration{QStringLiteral("Pack")});
+      _packSelect->setExpand(true);
+      _packSelect->setOnChanged([this](const QVariant& value) { pick(value.toString()); });
+      column->addWidget(_packSelect);
+      column->addSpacing(20);
+      _packArea = new QWidget(_frame);
+      titleColumn(_packArea);
+      column->addWidget(_packArea);
+    }
+    panel->addWidget(_frame);
+    _frame->show();
+  }
+  if (state == 1) {
+    if (auto* problem = _frame->findChild<PanelProblem*>(QStringLiteral("pack-import-problem"))) {
+      problem->setText(describeError(list.exception()));
+    }
+  }
+  if (state != 3) {
+    _into = {};
+    watchFrames(false);
+    return;
+  }
+
+  // The select lists the ready packs by name; the first is chosen on arrival.
+  if (!_packId) _packId = ready.front()->id;
+  std::vector<BrindleMenuItem> items;
+  items.reserve(ready.size());
+  for (const PackSummary* pack : ready) items.push_back(BrindleMenuItem{.value = pack->id, .label = pack->name});
+  _packSelect->setItems(std::move(items));
+  _packSelect->setValue(*_packId);
+  _packSelect->setEnabled(!_jobId.has_value());
+
+  const std::pair<QString, QString> key{*_packId, _campaignId};
+  _into = _container.listen(packIntoProvider(key), [this](const auto&) { redraw(); }, {.fireImmediately = false});
+  const platform::AsyncValue<PackSummary>& read = _container.read(packIntoProvider(key));
+  const bool viewable = read.hasValue() && read.value()->preview && read.value()->preview->into;
+  if (viewable) {
+    const PackSummary& pack = *read.value();
+    if (pack.id != _modeFor) {
+      _modeFor = pack.id;
+      const std::vector<PackEdition>& editions = pack.preview->into->editions;
+      _again = editions.empty() ? std::nullopt : std::optional<QString>(editions.front().importId);
+    }
+    if (!_rows || !(_rows->pack == pack)) buildPackRows(pack);
+    sync();
+    return;
+  }
+  // Not (yet) viewable: a problem line or the reading line in place of the body.
+  _rows.reset();
+  _modeSelect = nullptr;
+  _nonSrdBlock = nullptr;
+  _button = nullptr;
+  _jobBar = nullptr;
+  QVBoxLayout* area = qobject_cast<QVBoxLayout*>(_packArea->layout());
+  while (QLayoutItem* item = area->takeAt(0)) {
+    packImportDrop(item->widget());
+    delete item;
+  }
+  if (read.hasError() && !read.isLoading()) {
+    auto* problem = new PanelProblem(describeError(read.exception()), true, _packArea);
+    problem->setObjectName(QStringLiteral("pack-import-view-problem"));
+    area->addWidget(problem);
+  } else {
+    auto* reading = titleProgressLine(QStringLiteral("Reading the Pack…"), _packArea);
+    reading->setObjectName(QStringLiteral("pack-import-reading"));
+    area->addWidget(reading);
+  }
+  watchFrames(false);
+}
+
+void PackImportScreen::buildPackRows(const PackSummary& pack) {
+  const TextTheme& text = appTheme().text;
+  QVBoxLayout* area = qobject_cast<QVBoxLayout*>(_packArea->layout());
+  while (QLayoutItem* item = area->takeAt(0)) {
+    packImportDrop(item->widget());
+    delete item;
+  }
+  _rows = std::make_unique<PackRows>();
+  PackRows& rows = *_rows;
+  rows.pack = pack;
+  // The rows point into the kept copy, which `syncParts` reads too.
+  const PackPreview& preview = *rows.pack.preview;
+  const PackInto& into = *preview.into;
+  const std::int64_t version = rows.pack.version.value_or(1);
+  rows.body = new QWidget(_packArea);
+  rows.body->setObjectName(QStringLiteral("pack-import-body"));
+  auto* column = titleColumn(rows.body);
+  _modeSelect = nullptr;
+
+  if (!into.editions.empty()) {
+    column->addWidget(packImportHeading(QStringLiteral("You've imported this Pack before"), rows.body));
+    column->addSpacing(4);
+    rows.editionLine = packImportLine({}, rows.body);
+    rows.editionLine->setObjectName(QStringLiteral("pack-import-edition"));
+    column->addWidget(rows.editionLine);
+    column->addSpacing(10);
+    // Valued by the edition's place, -1 for a new copy.
+    std::vector<BrindleMenuItem> modes;
+    for (std::size_t index = 0; index < into.editions.size(); ++index) {
+      modes.push_back(BrindleMenuItem{.value = static_cast<int>(index),
+                                      .label = PackImportPlan::modeLabel(into.editions[index], version)});
+    }
+    modes.push_back(BrindleMenuItem{.value = -1, .label = QStringLiteral("Bring parts in as a new copy")});
+    _modeSelect = new BrindleSelect(std::move(modes), rows.body);
+    _modeSelect->setObjectName(QStringLiteral("pack-import-mode"));
+    _modeSelect->setDecoration(BrindleFieldDecoration{QStringLiteral("What to do")});
+    _modeSelect->setExpand(true);
+    _modeSelect->setOnChanged([this](const QVariant& value) {
+      const int index = value.toInt();
+      const std::vector<PackEdition>& editions = _rows->pack.preview->into->editions;
+      setMode(index >= 0 && index < static_cast<int>(editions.size()) ? std::optional<QString>(editions[index].importId)
+                                                                      : std::nullopt);
+    });
+    column->addWidget(_modeSelect);
+    column->addSpacing(20);
+  }
+
+  // The parts view: every row made now, shown or hidden by `syncParts`.
+  rows.parts = new QWidget(rows.body);
+  rows.parts->setObjectName(QStringLiteral("pack-import-parts"));
+  {
+    auto* parts = titleColumn(rows.parts);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setSpacing(4);
+    headingRow->addWidget(packImportHeading(QStringLiteral("Scenes"), rows.parts), 1);
+    rows.all = packImportCompact(QStringLiteral("All"), rows.parts);
+    rows.all->setObjectName(QStringLiteral("pack-import-all"));
+    headingRow->addWidget(rows.all);
+    rows.none = packImportCompact(QStringLiteral("None"), rows.parts);
+    rows.none->setObjectName(QStringLiteral("pack-import-none"));
+    headingRow->addWidget(rows.none);
+    parts->addLayout(headingRow);
+    parts->addSpacing(2);
+    parts->addWidget(packImportLine(
+        QStringLiteral("Each comes with its walls, lights, notes and monsters, and the stat blocks they use."), rows.parts));
+    parts->addSpacing(6);
+    if (into.scenes.empty()) {
+      parts->addWidget(titleText(QStringLiteral("This Pack has no scenes."), text.bodyMedium, rows.parts, false));
+    }
+    for (const PackPart& scene : into.scenes) {
+      const QString id = scene.id;
+      auto* row = new PackTickRow(scene.name, {}, rows.parts);
+      row->setObjectName(QStringLiteral("pack-import-scene-") + id);
+      parts->addWidget(row);
+      rows.scenes.emplace_back(id, row);
+      rows.sceneById[id] = row;
+    }
+
+    rows.also = new QWidget(rows.parts);
+    {
+      auto* also = titleColumn(rows.also);
+      also->addSpacing(20);
+      also->addWidget(packImportHeading(QStringLiteral("Also"), rows.also));
+      also->addSpacing(2);
+      also->addWidget(packImportLine(
+          QStringLiteral("Stat blocks, handouts and tables that don't come with the scenes you ticked."), rows.also));
+      also->addSpacing(6);
+      std::vector<PackTickList::Item> items;
+      items.reserve(into.extras.size());
+      for (const PackPart& extra : into.extras) {
+        items.push_back(PackTickList::Item{.id = extra.id, .title = extra.name, .caption = packPartType(extra)});
+      }
+      rows.extras = new PackTickList(std::move(items), rows.also);
+      rows.extras->setObjectName(QStringLiteral("pack-import-extras"));
+      also->addWidget(rows.extras);
+    }
+    parts->addWidget(rows.also);
+
+    rows.clashes = new QWidget(rows.parts);
+    {
+      auto* clashes = titleColumn(rows.clashes);
+      clashes->addSpacing(20);
+      clashes->addWidget(packImportHeading(QStringLiteral("Already in this campaign"), rows.clashes));
+      clashes->addSpacing(2);
+      clashes->addWidget(packImportLine(QStringLiteral("These are already in this campaign. Pick what to keep for each."),
+                                        rows.clashes));
+      clashes->addSpacing(6);
+      auto* list = new QWidget(rows.clashes);
+      rows.clashColumn = titleColumn(list);
+      clashes->addWidget(list);
+    }
+    parts->addWidget(rows.clashes);
+
+    parts->addSpacing(12);
+    rows.pictures = packImportLine({}, rows.parts);
+    rows.pictures->setObjectName(QStringLiteral("pack-import-pictures"));
+    parts->addWidget(rows.pictures);
+  }
+  column->addWidget(rows.parts);
+
+  rows.updateSlot = new QWidget(rows.body);
+  rows.updateSlot->setObjectName(QStringLiteral("pack-import-update"));
+  rows.updateColumn = titleColumn(rows.updateSlot);
+  column->addWidget(rows.updateSlot);
+  column->addSpacing(20);
+
+  _nonSrdBlock = new QWidget(rows.body);
+  _nonSrdBlock->setObjectName(QStringLiteral("pack-import-non-srd"));
+  {
+    auto* block = titleColumn(_nonSrdBlock);
+    if (!preview.nonSrd.empty()) {
+      block->addWidget(packImportHeading(
+          QStringLiteral("Not from the SRD · ") + QString::number(preview.nonSrd.size()), _nonSrdBlock));
+      block->addSpacing(4);
+      block->addWidget(packImportLine(
+          QStringLiteral("These were typed in by someone rather than coming from the free SRD. You can use them "
+                         "yourself. A Pack with any of them can't be given to another GM."),
+          _nonSrdBlock));
+      block->addSpacing(8);
+      for (const PackEntry& entry : preview.nonSrd) block->addWidget(new PackEntryRow(entry, _nonSrdBlock));
+    } else {
+      block->addWidget(packImportLine(QStringLiteral("Everything here is SRD or homebrew."), _nonSrdBlock));
+    }
+  }
+  column->addWidget(_nonSrdBlock);
+  column->addSpacing(20);
+
+  auto* actions = new QWidget(rows.body);
+  rows.actionsColumn = titleColumn(actions);
+  column->addWidget(actions);
+
+  area->addWidget(rows.body);
+  rows.body->show();
+}
+
+void PackImportScreen::sync() {
+  if (!_rows) return;
+  PackRows& rows = *_rows;
+  const PackSummary& pack = rows.pack;
+  const PackInto& into = *pack.preview->into;
+  const PackEdition* edition = selectedEdition();
+  if (_packSelect) _packSelect->setEnabled(!_jobId.has_value());
+  if (rows.editionLine) {
+    const base::Timestamp now = _container.read(platform::clockProvider)->now();
+    rows.editionLine->setText(
+        PackImportPlan::editionLine(into.editions.front(), pack.version.value_or(1), now, _zone));
+  }
+  if (_modeSelect) {
+    _modeSelect->setValue(edition ? static_cast<int>(edition - into.editions.data()) : -1);
+    _modeSelect->setEnabled(!busy());
+  }
+  rows.parts->setVisible(edition == nullptr);
+  if (!edition) syncParts(into);
+  if (rows.update) {
+    packImportDrop(rows.update);
+    rows.update = nullptr;
+  }
+  if (edition) fillUpdate(pack, *edition);
+  rows.updateSlot->setVisible(edition != nullptr);
+  fillActions(pack);
+  watchFrames(!_seen && _nonSrdBlock != nullptr);
+  followJob();
+}
+
+void PackImportScreen::syncParts(const PackInto& into) {
+  PackRows& rows = *_rows;
+  const bool busyNow = busy();
+  const bool busyChanged = rows.rowsBusy != busyNow;
+  rows.rowsBusy = busyNow;
+  if (busyChanged) {
+    if (busyNow) {
+      rows.all->setOnPressed({});
+      rows.none->setOnPressed({});
+    } else {
+      rows.all->setOnPressed([this] { tickAllScenes(true); });
+      rows.none->setOnPressed([this] { tickAllScenes(false); });
+    }
+  }
+  for (const auto& [id, row] : rows.scenes) {
+    row->setValue(_scenes.count(id) > 0);
+    if (busyChanged) {
+      if (busyNow) {
+        row->setOnChanged({});
+      } else {
+        const QString sceneId = id;
+        row->setOnChanged([this, sceneId](bool on) { tickScene(sceneId, on); });
+      }
+    }
+  }
+  const std::vector<const PackPart*> shown = PackImportPlan::extrasShown(into, _scenes);
+  std::set<QString> shownIds;
+  for (const PackPart* part : shown) shownIds.insert(part->id);
+  if (busyChanged) {
+    if (busyNow) {
+      rows.extras->setOnToggled({});
+    } else {
+      rows.extras->setOnToggled([this](const QString& id, bool on) { tickExtra(id, on); });
+    }
+  }
+  rows.extras->setRows([&shownIds](const QString& id) { return shownIds.count(id) > 0; },
+                       [this](const QString& id) { return _extras.count(id) > 0; });
+  rows.also->setVisible(!shown.empty());
+
+  // Conflict rows are made when first shown and made again only when their choice or the busy state changes.
+  const std::vector<const PackConflict*> clashes = PackImportPlan::conflictsShown(into, _scenes, shown, _extras);
+  bool clashChange = busyChanged;
+  std::set<QString> wanted;
+  for (const PackConflict* conflict : clashes) {
+    wanted.insert(conflict->id);
+    const auto chosenAt = _choices.find(conflict->id);
+    const ConflictChoice choice = chosenAt == _choices.end() ? ConflictChoice::keepCampaign : chosenAt->second;
+    const auto row = rows.conflictById.find(conflict->id);
+    const auto made = rows.conflictShows.find(conflict->id);
+    if (row == rows.conflictById.end() || !row->second || !row->second->isVisibleTo(rows.clashes) ||
+        made == rows.conflictShows.end() || made->second != choice) {
+      clashChange = true;
+    }
+  }
+  for (const auto& [id, row] : rows.conflictById) {
+    if (row && !wanted.count(id) && row->isVisibleTo(rows.clashes)) clashChange = true;
+  }
+  if (clashChange) {
+    packImportBatchVisibility(rows.clashes, !clashes.empty(), [&] { syncClashes(clashes, busyNow, busyChanged); });
+  } else {
+    rows.clashes->setVisible(!clashes.empty());
+  }
+
+  const std::optional<QString> pictures =
+      PackImportPlan::pictureLine(PackImportPlan::picturesPresent(into, _scenes, shown, _extras));
+  rows.pictures->setText(pictures.value_or(QString()));
+  rows.pictures->setVisible(pictures.has_value());
+}
+
+void PackImportScreen::syncClashes(const std::vector<const PackConflict*>& clashes, bool busyNow, bool busyChanged) {
+  PackRows& rows = *_rows;
+  std::set<QString> clashIds;
+  int index = 0;
+  for (const PackConflict* conflict : clashes) {
+    clashIds.insert(conflict->id);
+    const auto chosenAt = _choices.find(conflict->id);
+    const ConflictChoice choice = chosenAt == _choices.end() ? ConflictChoice::keepCampaign : chosenAt->second;
+    PackConflictRow*& row = rows.conflictById[conflict->id];
+    const auto made = rows.conflictShows.find(conflict->id);
+    if (!row || made == rows.conflictShows.end() || made->second != choice || busyChanged) {
+      std::function<void(ConflictChoice)> onChanged;
+      if (!busyNow) {
+        const QString conflictId = conflict->id;
+        onChanged = [this, conflictId](ConflictChoice picked) { choose(conflictId, picked); };
+      }
+      auto* fresh = new PackConflictRow(*conflict, choice, std::move(onChanged), rows.clashColumn->parentWidget());
+      fresh->setObjectName(QStringLiteral("pack-import-conflict-") + conflict->id);
+      if (row) {
+        rows.clashColumn->removeWidget(row);
+        packImportDrop(row);
+      }
+      row = fresh;
+      rows.conflictShows[conflict->id] = choice;
+    }
+    if (rows.clashColumn->indexOf(row) != index) {
+      rows.clashColumn->removeWidget(row);
+      rows.clashColumn->insertWidget(index, row);
+    }
+    if (!row->isVisibleTo(rows.clashes)) row->show();
+    ++index;
+  }
+  for (auto& [id, row] : rows.conflictById) {
+    if (row && !clashIds.count(id) && row->isVisibleTo(rows.clashes)) row->hide();
+  }
+}
+
+void PackImportScreen::fillUpdate(const PackSummary& pack, const PackEdition& edition) {
+  PackRows& rows = *_rows;
+  rows.update = new QWidget(rows.updateSlot);
+  auto* column = titleColumn(rows.update);
+  QLabel* summary = titleText(PackImportPlan::updateSummary(edition), appTheme().text.bodyMedium, rows.update, false);
+  summary->setObjectName(QStringLiteral("pack-import-summary"));
+  column->addWidget(summary);
+  const bool busyNow = busy();
+  if (!edition.edited.empty()) {
+    column->addSpacing(20);
+    column->addWidget(packImportHeading(QStringLiteral("You changed these"), rows.update));
+    column->addSpacing(2);
+    column->addWidget(packImportLine(
+        QStringLiteral("You've changed these since you imported them. Pick what to keep for each."), rows.update));
+    column->addSpacing(6);
+    for (const PackEdited& edited : edition.edited) {
+      const bool taken = std::find(_take.begin(), _take.end(), edited.id) != _take.end();
+      std::function<void(PackEdit)> onChanged;
+      if (!busyNow) {
+        const QString id = edited.id;
+        onChanged = [this, id](PackEdit picked) {
+          const auto at = std::find(_take.begin(), _take.end(), id);
+          if (picked == PackEdit::take && at == _take.end()) _take.push_back(id);
+          if (picked == PackEdit::keep && at != _take.end()) _take.erase(at);
+          sync();
+        };
+      }
+      auto* row = new PackEditedRow(edited, taken ? PackEdit::take : PackEdit::keep, std::move(onChanged), rows.update);
+      row->setObjectName(QStringLiteral("pack-import-edited-") + edited.id);
+      column->addWidget(row);
+    }
+  }
+  if (!edition.dropped.empty()) {
+    column->addSpacing(20);
+    column->addWidget(packImportHeading(
+        QStringLiteral("Not in version ") + QString::number(pack.version.value_or(1)), rows.update));
+    column->addSpacing(2);
+    column->addWidget(packImportLine(
+        QStringLiteral("These stay in your campaign. Delete them yourself if you no longer want them."), rows.update));
+    column->addSpacing(6);
+    for (const PackEntry& entry : edition.dropped) column->addWidget(new PackEntryRow(entry, rows.update));
+  }
+  rows.updateColumn->addWidget(rows.update);
+  rows.update->show();
+}
+
+void PackImportScreen::fillActions(const PackSummary& pack) {
+  PackRows& rows = *_rows;
+  if (rows.actions) packImportDrop(rows.actions);
+  rows.actions = new QWidget(rows.actionsColumn->parentWidget());
+  auto* column = titleColumn(rows.actions);
+  _button = nullptr;
+  _jobBar = nullptr;
+  const PackPreview& preview = *pack.preview;
+  if (pack.shareBlocked) {
+    auto* blocked = new PanelProblem(QString::fromUtf8(packImportShareBlocked), false, rows.actions);
+    blocked->setObjectName(QStringLiteral("pack-import-share-blocked"));
+    column->addWidget(blocked);
+    QStringList names;
+    for (const PackEntry& entry : preview.nonSrd) names << entry.name;
+    if (!names.isEmpty()) {
+      column->addSpacing(6);
+      QLabel* list = styledLabel(names.join(QStringLiteral(", ")), appTheme().text.bodySmall, rows.actions);
+      list->setTextFormat(Qt::PlainText);
+      list->setObjectName(QStringLiteral("pack-import-share-blocked-names"));
+      list->setWordWrap(true);
+      column->addWidget(list);
+    }
+  } else {
+    const PackEdition* edition = selectedEdition();
+    const std::int64_t version = pack.version.value_or(1);
+    QString label;
+    if (busy()) {
+      label = edition ? QStringLiteral("Updating…") : QStringLiteral("Importing…");
+    } else if (!edition) {
+      label = QStringLiteral("Import");
+    } else if (edition->downgrade) {
+      label = QStringLiteral("Go back to version ") + QString::number(version);
+    } else {
+      label = QStringLiteral("Update to version ") + QString::number(version);
+    }
+    bool something = edition != nullptr;
+    if (!something) {
+      const PackImportChoices body = PackImportPlan::newCopy(*preview.into, _scenes, _extras, _choices);
+      something = !body.scenes.isEmpty() || !body.extras.isEmpty();
+    }
+    const bool read = _seen || preview.nonSrd.empty();
+    _button = new TitlePrimaryButton(label, false, rows.actions);
+    _button->setObjectName(QStringLiteral("pack-import-go"));
+    if (!busy() && something && read) {
+      _button->setOnPressed([this] { startImport(); });
+    } else {
+      _button->setOnPressed({});
+    }
+    if (!something) {
+      _button->setToolTip(QStringLiteral("Pick at least one scene or entry"));
+    } else if (!read) {
+      _button->setToolTip(QStringLiteral("Scroll down to read what isn't from the SRD first"));
+    }
+    column->addWidget(_button);
+    if (_jobId) {
+      column->addSpacing(12);
+      _jobBar = packImportBar(rows.actions);
+      _jobBar->setObjectName(QStringLiteral("pack-import-bar"));
+      const platform::AsyncValue<PackJob>& job = _container.read(packJobProvider(*_jobId));
+      const PackJob* latest = job.value() ? &*job.value() : nullptr;
+      if (latest && latest->total != 0) {
+        const double fraction = std::clamp(double(latest->done) / double(latest->total), 0.0, 1.0);
+        _jobBar->setRange(0, 1000);
+        _jobBar->setValue(static_cast<int>(fraction * 1000));
+      } else {
+        _jobBar->setRange(0, 0);
+      }
+      column->addWidget(_jobBar);
+      if (latest && latest->label) {
+        column->addSpacing(6);
+        QLabel* line = packImportLine(*latest->label, rows.actions, true);
+        line->setObjectName(QStringLiteral("pack-import-job-label"));
+        column->addWidget(line);
+      }
+    }
+    if (_error) {
+      column->addSpacing(12);
+      auto* problem = new PanelProblem(*_error, true, rows.actions);
+      problem->setObjectName(QStringLiteral("pack-import-error"));
+      column->addWidget(problem);
+      column->addSpacing(10);
+      auto* again = new BrindleButton(QStringLiteral("Try again"), BrindleButtonKind::outlined, rows.actions);
+      again->setObjectName(QStringLiteral("pack-import-again"));
+      if (!busy()) again->setOnPressed([this] { startImport(); });
+      column->addWidget(again, 0, Qt::AlignHCenter);
+    }
+  }
+  rows.actionsColumn->addWidget(rows.actions);
+  rows.actions->show();
+}
+
+// ---- the GM's moves ----
+
+void PackImportScreen::pick(const QString& packId) {
+  if (_packId == packId) return;
+  _packId = packId;
+  _again.reset();
+  _modeFor.reset();
+  _scenes.clear();
+  _extras.clear();
+  _choices.clear();
+  _take.clear();
+  _seen = false;
+  _error.reset();
+  _rows.reset();
+  redraw();
+}
+
+void PackImportScreen::setMode(std::optional<QString> importId) {
+  if (busy() || _again == importId) return;
+  _again = std::move(importId);
+  sync();
+}
+
+void PackImportScreen::tickScene(const QString& id, bool on) {
+  if (busy()) return;
+  if (on) {
+    _scenes.insert(id);
+  } else {
+    _scenes.erase(id);
+  }
+  sync();
+}
+
+void PackImportScreen::tickAllScenes(bool on) {
+  if (busy() || !_rows) return;
+  if (on) {
+    for (const PackPart& scene : _rows->pack.preview->into->scenes) _scenes.insert(scene.id);
+  } else {
+    _scenes.clear();
+  }
+  sync();
+}
+
+void PackImportScreen::tickExtra(const QString& id, bool on) {
+  if (busy()) return;
+  if (on) {
+    _extras.insert(id);
+  } else {
+    _extras.erase(id);
+  }
+  sync();
+}
+
+void PackImportScreen::choose(const QString& conflictId, ConflictChoice choice) {
+  if (busy()) return;
+  _choices[conflictId] = choice;
+  // Later: the press that chose is still running in the row this replaces.
+  QPointer<PackImportScreen> self = this;
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->sync();
+  });
+}
+
+void PackImportScreen::startImport() {
+  if (busy() || !_rows) return;
+  platform::detach(importTask(), "Importing from a Pack", AppLog::shared().failureSink("packs"));
+}
+
+QCoro::Task<> PackImportScreen::importTask() {
+  QPointer<PackImportScreen> self = this;
+  const PackSummary pack = _rows->pack;
+  PackImportChoices body;
+  if (const PackEdition* edition = selectedEdition()) {
+    body.again = edition->importId;
+    for (const QString& id : _take) body.take << id;
+  } else {
+    body = PackImportPlan::newCopy(*pack.preview->into, _scenes, _extras, _choices);
+  }
+  _starting = true;
+  _error.reset();
+  sync();
+  const std::shared_ptr<const PackRepository> repository = _container.read(packRepositoryProvider);
+  std::optional<QString> jobId;
+  std::exception_ptr failure;
+  try {
+    const PackJob job = co_await repository->importInto(_campaignId, pack.id, std::move(body));
+    jobId = job.id;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (jobId) _jobId = jobId;
+  if (failure) _error = PackImportPlan::describe(failure);
+  _starting = false;
+  if (_packSelect) _packSelect->setEnabled(!_jobId.has_value());
+  sync();
+}
+
+void PackImportScreen::followJob() {
+  if (!_jobId) {
+    _job = {};
+    _following = false;
+    return;
+  }
+  if (_following || _finished) return;
+  _following = true;
+  _job = _container.listen(packJobProvider(*_jobId), [this](const auto&) {
+    QTimer::singleShot(0, this, [this] { onJob(); });
+  });
+  QTimer::singleShot(0, this, [this] { onJob(); });
+}
+
+void PackImportScreen::onJob() {
+  if (!_jobId || !_following) return;
+  const platform::AsyncValue<PackJob>& job = _container.read(packJobProvider(*_jobId));
+  if (job.hasError() && !job.isLoading()) {
+    const QString text = describeError(job.exception());
+    _job = {};
+    _following = false;
+    _jobId.reset();
+    _error = text;
+    sync();
+    return;
+  }
+  if (job.hasValue() && job.value()->ended()) {
+    const PackJob ended = *job.value();
+    _job = {};
+    _following = false;
+    finish(ended);
+    return;
+  }
+  sync();
+}
+
+void PackImportScreen::finish(const PackJob& job) {
+  if (job.state == PackJobState::failed || !_rows) {
+    _jobId.reset();
+    _error = PackImportPlan::jobFailure(job);
+    sync();
+    return;
+  }
+  _finished = true;
+  const QString message = PackImportPlan::importedMessage(_rows->pack, selectedEdition(), job);
+  const OnImported onImported = _onImported;
+  if (Route* route = Route::of(this)) {
+    if (PageStack* stack = PageStack::of(this)) {
+      if (stack->current() == route) {
+        stack->pop();
+      } else {
+        stack->removeRoute(*route);
+      }
+    }
+  }
+  if (onImported) onImported(message);
+}
+
+}  // namespace app

@@ -1,0 +1,232 @@
+#pragma once
+// Brings parts of one of the user's ready Packs into a campaign (route "pack-import"): the Pack select,
+// then for the chosen Pack what it would bring into this campaign, read by the service. As a new copy the
+// GM ticks scenes and the extras they don't bring and settles every clash with what the campaign has; for
+// a Pack imported here before, the page opens on updating that earlier import. The import runs as a
+// service job followed with its bar; on success the page closes and hands one summary to its caller.
+//
+//   co_await PackImportScreen::open(this, container, campaign.id(), campaign.name(),
+//                                   [this](QString message) { imported(message); })->result();
+//
+// The rows of a Pack are made once, when its import view arrives, and kept by id: a tick or a choice only
+// shows, hides and sets them again, so a Pack of thousands of entries changes within a frame.
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "base/timestamp.h"
+#include "platform/state/state.h"
+#include "vtt_app/app/local_days.h"
+#include "vtt_app/packs/pack_records.h"
+#include "vtt_app/packs/pack_repository.h"
+
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+
+namespace app {
+
+class BrindleButton;
+class BrindleSelect;
+class BrindleToggleRow;
+class PackConflictRow;
+
+// A Pack's extras as one painted list of tick rows (title, caption, box): only the rows in view are drawn,
+// and showing, hiding or ticking rows changes numbers rather than widgets, so a list of thousands changes
+// within a frame. Up and Down move between rows, Space or Enter ticks; without a handler it is disabled.
+class PackTickList : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Item {
+    QString id;
+    QString title;
+    QString caption;
+    bool shown = true;
+    bool ticked = false;
+  };
+
+  explicit PackTickList(std::vector<Item> items, QWidget* parent = nullptr);
+
+  void setOnToggled(std::function<void(const QString& id, bool on)> onToggled);
+  // Sets what is shown and ticked; redraws and lays out again only when something changed.
+  void setRows(const std::function<bool(const QString& id)>& shown, const std::function<bool(const QString& id)>& ticked);
+  bool isShown(const QString& id) const;
+  bool isTicked(const QString& id) const;
+  int shownCount() const { return static_cast<int>(_shown.size()); }
+  int rowHeight() const { return _rowHeight; }
+  // Ticks or unticks the shown row at `index`, as a press on it does.
+  void toggleShown(int index);
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  int rowAt(int y) const;
+  void setCurrent(int index);
+
+  std::vector<Item> _items;
+  std::vector<int> _shown;  // indexes into `_items`, in order
+  std::map<QString, int> _byId;
+  std::function<void(const QString&, bool)> _onToggled;
+  int _rowHeight = 48;
+  int _hovered = -1;
+  int _current = 0;  // among the shown rows
+};
+class PanelProblem;
+class Route;
+class TitlePrimaryButton;
+class TitleScreen;
+
+// What the page works out from a Pack's import view and the GM's ticks; no widgets.
+struct PackImportPlan {
+  // The extras not brought by a ticked scene, in the Pack's order.
+  static std::vector<const PackPart*> extrasShown(const PackInto& into, const std::set<QString>& scenes);
+  // The clashes of the ticked scenes and of the ticked extras among `shown`, in the Pack's order.
+  static std::vector<const PackConflict*> conflictsShown(const PackInto& into, const std::set<QString>& scenes,
+                                                         const std::vector<const PackPart*>& shown,
+                                                         const std::set<QString>& extras);
+  // How many pictures of the ticked scenes and shown ticked extras the campaign has already.
+  static int picturesPresent(const PackInto& into, const std::set<QString>& scenes,
+                             const std::vector<const PackPart*>& shown, const std::set<QString>& extras);
+  // "One picture is already in this campaign, ...", the plural with the count, or none at 0.
+  static std::optional<QString> pictureLine(int present);
+  // The update view's summary: "1 thing you haven't changed takes the Pack's copy; 3 new things come in."
+  static QString updateSummary(const PackEdition& edition);
+  // "This campaign has version 1 of this Pack, imported yesterday." and the downgrade sentence.
+  static QString editionLine(const PackEdition& edition, std::int64_t packVersion, base::Timestamp now,
+                             const LocalZone& zone);
+  // The mode select's item of an edition: go back, import again or update.
+  static QString modeLabel(const PackEdition& edition, std::int64_t packVersion);
+  // The new-copy body: ticked scenes and shown ticked extras in the Pack's order, and a choice for every
+  // shown clash ("KEEP_CAMPAIGN" when untouched).
+  static PackImportChoices newCopy(const PackInto& into, const std::set<QString>& scenes,
+                                   const std::set<QString>& extras, const std::map<QString, ConflictChoice>& choices);
+  // The summary handed back after a finished import, its lines joined by single spaces.
+  static QString importedMessage(const PackSummary& pack, const PackEdition* edition, const PackJob& job);
+  // A failed import in words: the share block, "PACK_BUSY" by its detail, the Pack codes, else the app's.
+  static QString describe(const std::exception_ptr& error);
+  // A failed job in words: its problem, or "Something went wrong. Try again." for one without.
+  static QString jobFailure(const PackJob& job);
+};
+
+class PackImportScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int pageWidth = 600;
+  using OnImported = std::function<void(QString message)>;
+
+  PackImportScreen(platform::ProviderContainer& container, QString campaignId, QString campaignName,
+                   OnImported onImported, LocalZone zone = LocalZone::system(), QWidget* parent = nullptr);
+  ~PackImportScreen() override;
+
+  // Pushes the page as the route "pack-import"; `onImported` hears the summary once an import finished.
+  static Route* open(QWidget* context, platform::ProviderContainer& container, QString campaignId,
+                     QString campaignName, OnImported onImported);
+
+  const std::optional<QString>& packId() const { return _packId; }
+  const std::optional<QString>& again() const { return _again; }
+  const std::optional<QString>& error() const { return _error; }
+  bool busy() const { return _starting || _jobId.has_value(); }
+  bool seen() const { return _seen; }
+  // None while the page shows no import button (no Pack, share-blocked).
+  TitlePrimaryButton* importButton() const { return _button; }
+  BrindleSelect* packSelect() const { return _packSelect; }
+  BrindleSelect* modeSelect() const { return _modeSelect; }
+  QWidget* nonSrdBlock() const { return _nonSrdBlock; }
+  QProgressBar* jobBar() const { return _jobBar; }
+  BrindleToggleRow* sceneRow(const QString& id) const;
+  PackTickList* extrasList() const;
+  PackConflictRow* conflictRow(const QString& id) const;
+
+  // The GM's moves, as the controls make them.
+  void pick(const QString& packId);
+  void setMode(std::optional<QString> importId);
+  void tickScene(const QString& id, bool on);
+  void tickAllScenes(bool on);
+  void tickExtra(const QString& id, bool on);
+  void choose(const QString& conflictId, ConflictChoice choice);
+  void startImport();
+  // Whether the end of the non-SRD block is on screen now; marks it seen once it is.
+  void checkSeen();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  struct PackRows;
+
+  QCoro::Task<> importTask();
+  // The pack list and the chosen Pack's view as they are now: the page's frame, then `sync`.
+  void redraw();
+  // The rows of the shown Pack from the state: ticks, visibility, the small parts rebuilt.
+  void sync();
+  const PackSummary* shownPack() const;
+  const PackEdition* selectedEdition() const;
+  void buildPackRows(const PackSummary& pack);
+  void syncParts(const PackInto& into);
+  void syncClashes(const std::vector<const PackConflict*>& clashes, bool busyNow, bool busyChanged);
+  void fillUpdate(const PackSummary& pack, const PackEdition& edition);
+  void fillActions(const PackSummary& pack);
+  void followJob();
+  void onJob();
+  void finish(const PackJob& job);
+  void watchFrames(bool on);
+
+  platform::ProviderContainer& _container;
+  QString _campaignId;
+  QString _campaignName;
+  OnImported _onImported;
+  LocalZone _zone;
+
+  std::optional<QString> _packId;
+  std::optional<QString> _modeFor;
+  std::optional<QString> _again;
+  std::set<QString> _scenes;
+  std::set<QString> _extras;
+  std::map<QString, ConflictChoice> _choices;
+  std::vector<QString> _take;  // in the order taken
+  bool _seen = false;
+  bool _starting = false;
+  std::optional<QString> _jobId;
+  std::optional<QString> _error;
+  bool _following = false;
+  bool _finished = false;
+  bool _watchingFrames = false;
+
+  TitleScreen* _screen = nullptr;
+  QWidget* _frame = nullptr;       // by the state of the pack list
+  QWidget* _listFrame = nullptr;   // the intro line and the select, while the list has ready packs
+  BrindleSelect* _packSelect = nullptr;
+  QWidget* _packArea = nullptr;    // under the select: the body, a problem or "Reading the Pack…"
+  std::unique_ptr<PackRows> _rows;  // the shown Pack's kept rows
+  BrindleSelect* _modeSelect = nullptr;
+  QWidget* _nonSrdBlock = nullptr;
+  TitlePrimaryButton* _button = nullptr;
+  QProgressBar* _jobBar = nullptr;
+  int _frameState = -1;
+  platform::Subscription _packs;
+  platform::Subscription _into;
+  platform::Subscription _job;
+};
+
+}  // namespace app

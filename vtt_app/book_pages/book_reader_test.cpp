@@ -1,0 +1,426 @@
+#include "vtt_app/book_pages/book_reader.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+#include <QKeyEvent>
+#include <chrono>
+#include <memory>
+#include <variant>
+
+#include "base/errors.h"
+#include "platform/state/change_notice.h"
+#include "testing/animation_clock.h"
+#include "testing/book_layout_fakes.h"
+#include "testing/local_service_users.h"
+#include "testing/test_images.h"
+#include "testing/widget_snapshot.h"
+#include "vtt_app/book/book_controller.h"
+#include "vtt_app/campaigns/campaign_repository.h"
+#include "vtt_app/ui/brindle_route.h"
+#include "vtt_app/ui/kit_test_window.h"
+
+namespace app {
+namespace {
+
+using testing_support::await;
+using testing_support::waitUntil;
+
+// ---- positions and pictures ----
+
+TEST(BookReaderPositions, MapLeavesToPositionsInBothModes) {
+  struct Case {
+    std::size_t leaves;
+    bool spread;
+    int positions;
+    int position;
+    LeafPair shown;
+  };
+  const Case cases[] = {
+      {7, true, 4, 0, {std::nullopt, 0}},
+      {7, true, 4, 1, {1, 2}},
+      {7, true, 4, 3, {5, 6}},
+      {6, true, 4, 3, {5, std::nullopt}},
+      {3, false, 2, 0, {std::nullopt, 0}},
+      {3, false, 2, 1, {std::nullopt, 2}},
+      {12, false, 11, 4, {std::nullopt, 5}},
+      {0, true, 1, 0, {std::nullopt, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BookReader::positionCount(c.leaves, c.spread), c.positions) << c.leaves << (c.spread ? " spread" : " single");
+    EXPECT_EQ(BookReader::leavesAt(c.position, c.leaves, c.spread), c.shown) << c.leaves << " at " << c.position;
+  }
+  EXPECT_EQ(BookReader::positionOfLeaf(5, true), 3);
+  EXPECT_EQ(BookReader::positionOfLeaf(5, false), 4);
+  EXPECT_EQ(BookReader::positionOfLeaf(1, true), 1);
+  EXPECT_EQ(BookReader::positionOfLeaf(1, false), 0) << "single pages skip the inside cover";
+  EXPECT_EQ(BookReader::positionOfLeaf(0, true), 0);
+}
+
+TEST(BookReaderPictures, AnAspectComesFromThePicturesHeaderAlone) {
+  const QByteArray png = testing_support::encodedImage(testing_support::filledImage(200, 100, Qt::red), "PNG");
+  EXPECT_DOUBLE_EQ(*BookReader::pictureAspectOf(png), 0.5);
+  // The chunks before the pixels, none of the pixels.
+  const qsizetype pixels = png.indexOf("IDAT");
+  ASSERT_GT(pixels, 0);
+  EXPECT_DOUBLE_EQ(*BookReader::pictureAspectOf(png.left(pixels + 4)), 0.5);
+  EXPECT_THROW(BookReader::pictureAspectOf(QByteArray("not a picture")), base::FormatError);
+}
+
+// ---- the reader over the local service ----
+
+// Lets its first `allowed` calls through at once and holds the later ones until `allowed` grows, so a book
+// can be caught part way through its flow.
+class GatedReaderMeasurer final : public UnitMeasurer {
+ public:
+  QCoro::Task<std::vector<double>> measure(std::vector<FlowUnitPtr> units, BookPageMetrics metrics,
+                                           std::function<bool()> stopped) override {
+    const int call = ++calls;
+    while (call > allowed) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    auto measured = inner.measure(std::move(units), metrics, std::move(stopped));
+    co_return co_await std::move(measured);
+  }
+
+  int allowed = 1000;
+  int calls = 0;
+  testing_support::EstimatingUnitMeasurer inner;
+};
+
+// The host's place: a node id that the host can move and that records the reader's moves.
+class ReaderTestPlace final : public BookPlace {
+ public:
+  std::optional<QString> nodeId() const override { return _node; }
+  void move(std::optional<QString> nodeId) override {
+    moves.push_back(nodeId);
+    if (nodeId == _node) return;
+    _node = std::move(nodeId);
+    _changes.notify();
+  }
+  platform::Subscription listen(std::function<void()> onChange) const override { return _changes.add(std::move(onChange)); }
+  void hostMoves(const QString& nodeId) {
+    _node = nodeId;
+    _changes.notify();
+  }
+
+  std::vector<std::optional<QString>> moves;
+
+ private:
+  std::optional<QString> _node;
+  mutable platform::ChangeNotice _changes;
+};
+
+std::string readerFiller(int sentences) {
+  std::string text;
+  for (int i = 0; i < sentences; ++i) {
+    text += "The tide climbs the abbey steps at dusk, and the brothers carry their lamps along the flooded north walk. ";
+  }
+  return text;
+}
+
+base::Json readerTestNode(const char* id, const char* parent, const char* anchor, const char* title, int order) {
+  base::Json node = {{"id", id}, {"kind", parent ? "SECTION" : "CHAPTER"}, {"anchor", anchor}, {"title", title}, {"sortOrder", order}};
+  node["parentId"] = parent ? base::Json(parent) : base::Json(nullptr);
+  return node;
+}
+
+// Two chapters of two sections, each section about five pages long.
+base::Json readerTestBook(bool withSection2 = true, bool withChapter1 = true) {
+  base::Json nodes = base::Json::array();
+  base::Json blocks = base::Json::array();
+  const auto section = [&](const char* id, const char* parent, const char* anchor, const char* title, int order) {
+    nodes.push_back(readerTestNode(id, parent, anchor, title, order));
+    for (int i = 0; i < 6; ++i) {
+      blocks.push_back({{"id", std::string(id) + "-b" + std::to_string(i)},
+                        {"nodeId", id},
+                        {"type", "TEXT"},
+                        {"sortOrder", i},
+                        {"body", {{"markdown", readerFiller(14)}}}});
+    }
+  };
+  if (withChapter1) {
+    nodes.push_back(readerTestNode("c1", nullptr, "tide", "The Tide Gate", 0));
+    section("s1", "c1", "cloister", "The Flooded Cloister", 0);
+    nodes.back()["sectionKind"] = "AREA";
+    nodes.back()["areaKey"] = "B1";
+    if (withSection2) section("s2", "c1", "crypt", "The Crypt Stair", 1);
+  }
+  nodes.push_back(readerTestNode("c2", nullptr, "deep", "The Deep", 1));
+  section("s3", "c2", "bones", "The Bone Hall", 0);
+  section("s4", "c2", "well", "The Well", 1);
+  return {{"exists", true}, {"nodes", nodes}, {"blocks", blocks}, {"pins", base::Json::array()}};
+}
+
+class BookReaderOnLocalService : public testing_support::LocalServiceUsers {
+ protected:
+  BookReaderOnLocalService() {
+    campaign = await(gm().read(campaignRepositoryProvider)->create("The Sunken Abbey")).id();
+    local.setBook(campaign, readerTestBook());
+  }
+  platform::ProviderContainer& gm() { return signedIn(QStringLiteral("Game Master")); }
+
+  BookReader* openReader(std::shared_ptr<UnitMeasurer> measurer) {
+    BookReaderActions actions{.edit = [this](const std::optional<QString>& nodeId) { edits.push_back(nodeId); },
+                              .close = [this] { ++closed; },
+                              .emptied = [this] { ++emptied; }};
+    auto reader = std::make_unique<BookReader>(gm(), BookReaderOptions{.campaignId = campaign,
+                                                                       .title = QStringLiteral("The Sunken Abbey"),
+                                                                       .place = &place,
+                                                                       .actions = std::move(actions),
+                                                                       .measurer = std::move(measurer)});
+    BookReader* raw = reader.get();
+    kit.stack().push(std::make_unique<BrindleRoute>(std::move(reader)));
+    return raw;
+  }
+  BookReader* openComplete() {
+    BookReader* reader = openReader(measurer);
+    EXPECT_TRUE(waitUntil([&] { return reader->layout().pages() && reader->layout().pages()->complete(); }));
+    return reader;
+  }
+  static bool published(const BookReader& reader) { return reader.layout().pages().has_value(); }
+  static std::size_t leafOf(const BookReader& reader, const char* nodeId) {
+    return reader.layout().pages()->leafOf(QString::fromLatin1(nodeId)).value_or(9999);
+  }
+  static bool openingShown(const BookReader& reader) {
+    auto* opening = reader.findChild<QWidget*>(QStringLiteral("book-reader-opening"));
+    return opening && opening->isVisible();
+  }
+  void reloadBook(const base::Json& book) {
+    local.setBook(campaign, book);
+    await(gm().read(bookProvider(campaign).notifier()).reload());
+  }
+  static void press(BookReader& reader, int key, Qt::KeyboardModifiers held = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, held);
+    QCoreApplication::sendEvent(&reader, &event);
+  }
+
+  testing_support::AnimationClock clock;
+  ReaderTestPlace place;  // outlives the reader, which listens to it
+  KitTestWindow kit{{1400, 1000}};
+  QString campaign;
+  std::shared_ptr<GatedReaderMeasurer> measurer = std::make_shared<GatedReaderMeasurer>();
+  std::vector<std::optional<QString>> edits;
+  int closed = 0;
+  int emptied = 0;
+};
+
+TEST_F(BookReaderOnLocalService, OpensOnTheCoverOrWaitsOverItForTheStoredPlaceThenTurnsThere) {
+  BookReader* plain = openComplete();
+  EXPECT_EQ(plain->position(), 0);
+  EXPECT_TRUE(plain->spread());
+  EXPECT_FALSE(openingShown(*plain));
+  ASSERT_TRUE(plain->pageTurn());
+  auto* cover = qobject_cast<BookPageView*>(plain->pageTurn()->pageAt(PageSide::right));
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->index(), 0u);
+  EXPECT_TRUE(place.moves.empty()) << "opening moves no place";
+  kit.stack().pop();
+  QCoreApplication::processEvents();
+
+  place.hostMoves(QStringLiteral("s3"));
+  measurer->allowed = measurer->calls + 1;  // the first chapter only
+  BookReader* reader = openReader(measurer);
+  ASSERT_TRUE(waitUntil([&] { return published(*reader); }));
+  EXPECT_FALSE(reader->layout().pages()->complete());
+  EXPECT_EQ(reader->pending(), -1);
+  EXPECT_EQ(reader->position(), 0);
+  EXPECT_TRUE(openingShown(*reader)) << "the opening view over the cover until the place is laid out";
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-opening-over-cover"));
+
+  measurer->allowed = 1000;
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().pages()->complete(); }));
+  EXPECT_EQ(reader->pending(), std::nullopt);
+  EXPECT_FALSE(openingShown(*reader));
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(leafOf(*reader, "s3"), true));
+  ASSERT_TRUE(reader->pageTurn()->turning()) << "an animated turn to the place";
+  EXPECT_EQ(reader->pageTurn()->from(), 0);
+  EXPECT_EQ(reader->pageTurn()->duration(), PageTurn::kTurnMs);
+}
+
+TEST_F(BookReaderOnLocalService, KeysTurnCloseAndEdit) {
+  BookReader* reader = openComplete();
+  const int last = reader->positionCount() - 1;
+  ASSERT_GT(last, 4);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers held;
+    int position;
+  };
+  const Case cases[] = {
+      {Qt::Key_Right, Qt::NoModifier, 1},        {Qt::Key_PageDown, Qt::NoModifier, 2},
+      {Qt::Key_Left, Qt::NoModifier, 1},         {Qt::Key_PageUp, Qt::NoModifier, 0},
+      {Qt::Key_Left, Qt::NoModifier, 0},         {Qt::Key_Space, Qt::NoModifier, 1},
+      {Qt::Key_Space, Qt::ShiftModifier, 0},     {Qt::Key_BracketRight, Qt::ControlModifier, 1},
+      {Qt::Key_BracketRight, Qt::ControlModifier, 2}, {Qt::Key_BracketLeft, Qt::ControlModifier, 1},
+      {Qt::Key_End, Qt::NoModifier, last},       {Qt::Key_Right, Qt::NoModifier, last},
+      {Qt::Key_Home, Qt::NoModifier, 0},         {Qt::Key_Right, Qt::AltModifier, 0},
+  };
+  for (const Case& c : cases) {
+    press(*reader, c.key, c.held);
+    EXPECT_EQ(reader->position(), c.position) << "key " << c.key << " with " << c.held.toInt();
+  }
+
+  press(*reader, Qt::Key_E, Qt::ControlModifier);
+  reader->turnTo(1);
+  press(*reader, Qt::Key_E, Qt::ControlModifier);
+  reader->turnToNode(QStringLiteral("s2"));
+  press(*reader, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(edits, (std::vector<std::optional<QString>>{std::nullopt, std::nullopt, QStringLiteral("s2")}))
+      << "the cover and the contents open the editor without a node";
+  EXPECT_EQ(closed, 0);
+  press(*reader, Qt::Key_Escape);
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(BookReaderOnLocalService, TurningAheadOfAFlowingBookWaitsForItsPagesAndEndDoesNothing) {
+  measurer->allowed = 1;
+  BookReader* reader = openReader(measurer);
+  ASSERT_TRUE(waitUntil([&] { return published(*reader); }));
+  ASSERT_FALSE(reader->layout().pages()->complete());
+  press(*reader, Qt::Key_End);
+  EXPECT_EQ(reader->position(), 0) << "End while the pages are still incomplete";
+  const int laidOut = reader->positionCount() - 1;
+  reader->turnTo(laidOut);
+  EXPECT_EQ(reader->position(), laidOut);
+  EXPECT_FALSE(openingShown(*reader));
+  press(*reader, Qt::Key_Right);
+  EXPECT_EQ(reader->position(), laidOut);
+  EXPECT_EQ(reader->pending(), laidOut + 1);
+  EXPECT_TRUE(openingShown(*reader));
+
+  measurer->allowed = 1000;
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().pages()->complete(); }));
+  EXPECT_EQ(reader->position(), laidOut + 1);
+  EXPECT_EQ(reader->pending(), std::nullopt);
+  EXPECT_FALSE(openingShown(*reader));
+  // Reached after waiting, it is remembered as any turn is.
+  EXPECT_EQ(reader->placeId(), reader->placeAt(laidOut + 1));
+  ASSERT_FALSE(place.moves.empty());
+  EXPECT_EQ(place.moves.back(), reader->placeAt(laidOut + 1));
+}
+
+TEST_F(BookReaderOnLocalService, ADeletedPlaceLandsOnItsChapterThenOnTheContents) {
+  place.hostMoves(QStringLiteral("s2"));
+  BookReader* reader = openComplete();
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(leafOf(*reader, "s2"), true));
+  EXPECT_EQ(reader->chapterId(), QStringLiteral("c1"));
+
+  reloadBook(readerTestBook(false));
+  ASSERT_TRUE(waitUntil([&] { return reader->placeId() == QStringLiteral("c1"); }));
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(leafOf(*reader, "c1"), true));
+  ASSERT_TRUE(waitUntil([&] { return !place.moves.empty() && place.moves.back() == QStringLiteral("c1"); }));
+
+  reloadBook(readerTestBook(false, false));
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().book() && !reader->layout().book()->node(QStringLiteral("c1")); }));
+  ASSERT_TRUE(waitUntil([&] { return reader->position() == 1 && !reader->placeId(); }));
+  EXPECT_FALSE(openingShown(*reader));
+  ASSERT_TRUE(waitUntil([&] { return place.moves.back() == std::nullopt; })) << "the host's place is cleared";
+}
+
+TEST_F(BookReaderOnLocalService, AResizeFromSpreadToSingleWaitsForTheSizeAndKeepsTheSection) {
+  BookReader* reader = openComplete();
+  reader->turnToNode(QStringLiteral("s1"));
+  const std::size_t heading = leafOf(*reader, "s1");
+  reader->step(+1);
+  ASSERT_EQ(reader->placeId(), QStringLiteral("s1")) << "the next spread still reads the same section";
+  const int offset = reader->placeOffset();
+  EXPECT_GT(offset, 0);
+
+  kit.window().resize(760, 1000);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(reader->nextMetrics());
+  EXPECT_FALSE(reader->nextMetrics()->spread());
+  EXPECT_TRUE(reader->metrics()->spread()) << "new metrics wait until the size has settled";
+  ASSERT_TRUE(waitUntil([&] {
+    return reader->layout().pages() && !reader->layout().pages()->metrics().spread() && reader->layout().pages()->complete();
+  }));
+  const std::size_t single = leafOf(*reader, "s1");
+  const LeafPair shown = BookReader::leavesAt(reader->position(), reader->layout().pages()->leaves().size(), false);
+  ASSERT_TRUE(shown.second);
+  EXPECT_EQ(reader->layout().pages()->placeOf(*shown.second), QStringLiteral("s1"));
+  EXPECT_EQ(*shown.second, single + static_cast<std::size_t>(offset));
+  (void)heading;
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-single"));
+}
+
+TEST_F(BookReaderOnLocalService, TheEditorAndTheHostTurnToTheirNodesAndLinksFollowAnchorsAndAreas) {
+  BookReader* reader = openComplete();
+  reader->returnedTo(QStringLiteral("s3"));
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(leafOf(*reader, "s3"), true));
+  EXPECT_EQ(place.moves.back(), QStringLiteral("s3"));
+  reader->returnedTo(std::nullopt);
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(leafOf(*reader, "s3"), true));
+  place.hostMoves(QStringLiteral("s4"));
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(leafOf(*reader, "s4"), true));
+  const Book book = *reader->book();
+  reader->follow(book, base::BookLink("area:B1"));
+  EXPECT_EQ(reader->placeId(), QStringLiteral("s1"));
+  reader->follow(book, base::BookLink("deep"));
+  EXPECT_EQ(reader->placeId(), QStringLiteral("c2"));
+  reader->follow(book, base::BookLink("nowhere"));
+  EXPECT_EQ(reader->placeId(), QStringLiteral("c2"));
+}
+
+TEST_F(BookReaderOnLocalService, AnEmptyBookCallsEmptiedOnce) {
+  local.setBook(campaign, {{"exists", true}, {"nodes", base::Json::array()}, {"blocks", base::Json::array()}});
+  BookReader* reader = openReader(measurer);
+  ASSERT_TRUE(waitUntil([&] { return emptied == 1; }));
+  await(gm().read(bookProvider(campaign).notifier()).reload());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(emptied, 1);
+  EXPECT_EQ(closed, 0) << "emptied, given, takes the place of close";
+  (void)reader;
+}
+
+// Frames in mid-turn over real pages, laid out by the reader's own measurer.
+TEST_F(BookReaderOnLocalService, MidTurnFramesArePictured) {
+  BookReader* reader = openReader(nullptr);
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().pages() && reader->layout().pages()->complete(); }, std::chrono::seconds(20)));
+  reader->turnTo(1);
+  clock.advance(120);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-turn-spread-0.25"));
+  clock.advance(240);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-turn-spread-0.75"));
+  clock.advance(200);
+  ASSERT_FALSE(reader->pageTurn()->turning());
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-contents-spread"));
+  reader->turnToNode(QStringLiteral("s1"));
+  clock.advance(600);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-chapter-spread"));
+
+  kit.window().resize(760, 1000);
+  ASSERT_TRUE(waitUntil([&] { return !reader->layout().pages()->metrics().spread() && reader->layout().pages()->complete(); },
+                        std::chrono::seconds(20)));
+  clock.advance(600);
+  reader->step(+1);
+  clock.advance(240);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-turn-single-0.5"));
+  clock.advance(300);
+}
+
+TEST(BookReaderReducedMotion, CrossFadesATurnIn120Ms) {
+  // Covered by the turn's own test; here the reader hands the turn the reduced flag of its layer.
+  testing_support::AnimationClock clock;
+  KitTestWindow kit{{1400, 1000}, ReduceMotion::on};
+  auto page = std::make_unique<QWidget>();
+  auto* turn = new PageTurn(page.get());
+  kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
+  const PageTurnPages pages{.pagesOf = [](int position) { return BookReader::leavesAt(position, 9, true); },
+                            .pageBuilder = [](std::size_t leaf, PageSide) -> QWidget* {
+                              auto* view = new QWidget;
+                              view->setAutoFillBackground(true);
+                              QPalette palette = view->palette();
+                              palette.setColor(QPalette::Window, leaf % 2 ? QColor(0xE8, 0xDF, 0xCC) : QColor(0x30, 0x28, 0x20));
+                              view->setPalette(palette);
+                              return view;
+                            },
+                            .pageSize = QSize(400, 552)};
+  turn->configure(0, true, pages);
+  turn->configure(1, true, pages);
+  EXPECT_EQ(turn->duration(), PageTurn::kReducedMs);
+  clock.advance(60);
+  EXPECT_TRUE(turn->frame().fade);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-turn-cross-fade-0.5"));
+}
+
+}  // namespace
+}  // namespace app

@@ -169,6 +169,7 @@ class BookReaderOnLocalService : public testing_support::LocalServiceUsers {
                                                                        .measurer = std::move(measurer)});
     BookReader* raw = reader.get();
     kit.stack().push(std::make_unique<BrindleRoute>(std::move(reader)));
+    clock.advance(1000);  // the route's own transition
     return raw;
   }
   BookReader* openComplete() {
@@ -214,7 +215,7 @@ TEST_F(BookReaderOnLocalService, OpensOnTheCoverOrWaitsOverItForTheStoredPlaceTh
   EXPECT_EQ(cover->index(), 0u);
   EXPECT_TRUE(place.moves.empty()) << "opening moves no place";
   kit.stack().pop();
-  QCoreApplication::processEvents();
+  clock.advance(1000);
 
   place.hostMoves(QStringLiteral("s3"));
   measurer->allowed = measurer->calls + 1;  // the first chapter only
@@ -339,6 +340,7 @@ TEST_F(BookReaderOnLocalService, AResizeFromSpreadToSingleWaitsForTheSizeAndKeep
   EXPECT_EQ(reader->layout().pages()->placeOf(*shown.second), QStringLiteral("s1"));
   EXPECT_EQ(*shown.second, single + static_cast<std::size_t>(offset));
   (void)heading;
+  clock.advance(600);
   testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-single"));
 }
 
@@ -369,6 +371,40 @@ TEST_F(BookReaderOnLocalService, AnEmptyBookCallsEmptiedOnce) {
   EXPECT_EQ(emptied, 1);
   EXPECT_EQ(closed, 0) << "emptied, given, takes the place of close";
   (void)reader;
+}
+
+// The sample book, laid out by the reader's own measurer, while the GM's other client edits its outline.
+TEST_F(BookReaderOnLocalService, StaysOnItsPlaceWhileAnotherClientAddsAndRenamesSections) {
+  campaign = await(gm().read(campaignRepositoryProvider)->create("The Sample")).id();
+  local.writeSampleBook(campaign);
+  BookReader* reader = openReader(nullptr);
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().pages() && reader->layout().pages()->complete(); }, std::chrono::seconds(20)));
+  const Book before = *reader->book();
+  ASSERT_GE(before.sections().size(), 2u);
+  const BookNode first = before.sections().front();
+  const QString read = before.sections().back().id();
+  reader->turnToNode(read);
+  const int shownBefore = reader->position();
+
+  platform::ProviderContainer& other = signedIn(QStringLiteral("Game Master"), QStringLiteral("Game Master"));  // the same GM, another client
+  keepWatching(other, bookProvider(campaign));
+  await(other.read(bookProvider(campaign).future()));
+  BookController& editing = other.read(bookProvider(campaign).notifier());
+  const BookNode added = await(editing.addSection(before.chapters().front().id()));
+  await(editing.rename(added, QStringLiteral("The Smugglers' Cave")));
+  await(editing.rename(first, first.title() + QStringLiteral(" Beneath the Old Chapel of the Drowned Saints")));
+
+  // What the table does when the session says "BOOK_CHANGED".
+  await(gm().read(bookProvider(campaign).notifier()).reload());
+  ASSERT_TRUE(waitUntil([&] {
+    const auto& laidOut = reader->layout().book();
+    return laidOut && laidOut->node(added.id()) && laidOut->node(added.id())->title() == QStringLiteral("The Smugglers' Cave") &&
+           reader->layout().pages()->complete();
+  }, std::chrono::seconds(20)));
+  EXPECT_EQ(reader->placeId(), read);
+  const std::size_t holding = leafOf(*reader, read.toLatin1().constData());
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(holding, reader->spread()));
+  EXPECT_GE(reader->position(), shownBefore) << "a section added before it moves the place on, not the reader off it";
 }
 
 // Frames in mid-turn over real pages, laid out by the reader's own measurer.

@@ -34,11 +34,11 @@ PageTurn::~PageTurn() { _turn->stop(); }
 
 QTransform PageTurn::hinge(double angle) {
   // The 4 × 4 perspective (w gains 0.0012 per unit of depth) times the rotation about the vertical axis,
-  // reduced to the plane z = 0 the page lies in: x' = x cos a, w = 1 + 0.0012 · x sin a, so the edge that
-  // lifts comes towards the eye.
+  // reduced to the plane z = 0 the page lies in: z' = −x sin a, so x' = x cos a and w = 1 − 0.0012 · x sin a;
+  // every turn's angle has the page's free edge recede from the eye.
   const double c = std::cos(angle);
   const double s = std::sin(angle);
-  return QTransform(c, 0, kPerspective * s, 0, 1, 0, 0, 0, 1);
+  return QTransform(c, 0, -kPerspective * s, 0, 1, 0, 0, 0, 1);
 }
 
 QTransform PageTurn::hingeAbout(double angle, QPointF origin) {

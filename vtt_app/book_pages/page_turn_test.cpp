@@ -190,7 +190,7 @@ TEST(PageTurnHinge, RotatesAboutTheVerticalAxisInPerspective) {
   EXPECT_TRUE(PageTurn::hinge(0).isIdentity());
   const double angle = -kTurnPi / 3;
   const QPointF far = PageTurn::hinge(angle).map(QPointF(100, 50));
-  const double w = 1 + 0.0012 * std::sin(angle) * 100;
+  const double w = 1 - 0.0012 * std::sin(angle) * 100;
   EXPECT_NEAR(far.x(), std::cos(angle) * 100 / w, 1e-9);
   EXPECT_NEAR(far.y(), 50 / w, 1e-9);
   const QPointF onHinge = PageTurn::hingeAbout(angle, QPointF(200, 138)).map(QPointF(200, 10));

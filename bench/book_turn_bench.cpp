@@ -3,7 +3,9 @@
 // the reader's own measurer off screen. Each frame of a turn is drawn offscreen, alone and timed, at 60
 // frames a second of the turn's length: a spread forward and back, a single page forward, and the reduced
 // motion cross-fade. Reported: p50 and p95 per frame (goal p95 under 16.7 ms, aim under 8 ms), the start of
-// a turn (building and rendering the pages involved, once per turn) and the page views built per turn.
+// a turn (building and rendering the pages involved, once per turn) and the page views built per turn (the
+// new position's pages; the old ones are rendered from their views at rest). The load of the machine is
+// written beside every figure in the notes.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -79,7 +81,7 @@ struct TurnBook {
       if (box && spreadAt == 0) spreadAt = position;
     }
     scope = app::ReaderPageScope{.campaignId = QStringLiteral("bench"), .title = QStringLiteral("The Sunken Abbey"),
-                                 .book = book, .pages = layout->pages(), .layout = layout.get()};
+                                 .book = book, .pages = layout->pages(), .layout = layout.get(), .revealed = nullptr};
   }
 
   app::PageTurnPages pages(bool spread, int& built) {
@@ -109,37 +111,38 @@ struct TurnBook {
   int spreadAt = 0;
 };
 
+// Kept to the end of the process: its widgets must not outlive the application in a static destructor.
 TurnBook& turnBook() {
-  static TurnBook book;
-  return book;
+  static TurnBook* book = new TurnBook;
+  return *book;
 }
 
 // One turn from `from` to `to`, each frame drawn offscreen and timed; the turn's start (its pictures) apart.
 void runTurns(benchmark::State& state, bool spread, int from, int to, bool reduced) {
   TurnBook& book = turnBook();
-  testing_support::AnimationClock clock;
   app::UiScale scale;
   scale.setPlatformReducesMotion(false);
   scale.setSettings(1.0, reduced ? app::ReduceMotion::on : app::ReduceMotion::off);
-  auto* turn = new app::PageTurn;
-  scale.setContent(turn);
-  scale.resize(1920, 1080);
-  scale.show();
   int built = 0;
   std::vector<double> frames;
   std::vector<double> starts;
   std::vector<int> builtPerTurn;
   const int frameMs = 1000 / 60;
-  QImage target(turn->sizeHint().expandedTo(QSize(2 * book.metrics.page().toSize().width(), book.metrics.page().toSize().height())),
-                QImage::Format_ARGB32_Premultiplied);
+  const QSize page = book.metrics.page().toSize();
+  QImage target(QSize(2 * page.width(), page.height()), QImage::Format_ARGB32_Premultiplied);
+  auto* turn = new app::PageTurn;
+  scale.setContent(turn);
   for (auto _ : state) {
+    // Back to `from` at rest, as the reader stands before a key press: a change of mode shows at once.
+    turn->configure(from, !spread, book.pages(!spread, built));
     turn->configure(from, spread, book.pages(spread, built));
     QCoreApplication::processEvents();
+    // A clock of its own per turn: a stopped driver started again counts from its first time.
+    testing_support::AnimationClock clock;
     const int before = built;
     const auto start = std::chrono::steady_clock::now();
     turn->configure(to, spread, book.pages(spread, built));
     starts.push_back(turnMillisSince(start));
-    builtPerTurn.push_back(built - before);
     while (turn->turning()) {
       clock.advance(frameMs);
       if (!turn->turning()) break;
@@ -150,6 +153,8 @@ void runTurns(benchmark::State& state, bool spread, int from, int to, bool reduc
       painter.end();
       frames.push_back(turnMillisSince(frameStart));
     }
+    // The pages built from the turn's start to its end; the views at rest after it are the next position's.
+    builtPerTurn.push_back(built - before - (spread ? 2 : 1));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["frame_p50_ms"] = turnQuantile(frames, 0.5);

@@ -17,6 +17,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/campaigns/campaign_repository.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 
@@ -360,6 +361,37 @@ TEST_F(BookReaderOnLocalService, TheEditorAndTheHostTurnToTheirNodesAndLinksFoll
   EXPECT_EQ(reader->placeId(), QStringLiteral("c2"));
   reader->follow(book, base::BookLink("nowhere"));
   EXPECT_EQ(reader->placeId(), QStringLiteral("c2"));
+}
+
+TEST_F(BookReaderOnLocalService, ABookThatCantBeLoadedShowsTheFailureAndAFailedReloadKeepsThePages) {
+  // A pin whose point is no number fails the whole book in the client.
+  const base::Json badPins = base::Json::array({{{"id", "p1"}, {"nodeId", "s1"}, {"sceneId", "x"}, {"areaKey", "B1"}, {"x", "left"}, {"y", 0}}});
+  local.setBook(campaign, {{"pins", badPins}});
+  BookReader* reader = openReader(measurer);
+  ASSERT_TRUE(waitUntil([&] {
+    auto* failed = reader->findChild<QWidget*>(QStringLiteral("book-reader-error"));
+    return failed && failed->isVisible();
+  }));
+  EXPECT_FALSE(openingShown(*reader));
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-failed"));
+  local.setBook(campaign, {{"pins", base::Json::array()}});
+  auto* retry = reader->findChild<BrindleButton*>(QStringLiteral("book-reader-retry"));
+  ASSERT_TRUE(retry);
+  retry->press();
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().pages() && reader->layout().pages()->complete(); }));
+  EXPECT_FALSE(reader->findChild<QWidget*>(QStringLiteral("book-reader-error")));
+  reader->turnToNode(QStringLiteral("s3"));
+  const int shown = reader->position();
+
+  local.setBook(campaign, {{"pins", badPins}});
+  EXPECT_ANY_THROW(await(gm().read(bookProvider(campaign).notifier()).reload()));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(reader->book());
+  EXPECT_TRUE(reader->book()->node(QStringLiteral("s3"))) << "the earlier book stays";
+  EXPECT_FALSE(reader->findChild<QWidget*>(QStringLiteral("book-reader-error")));
+  EXPECT_EQ(reader->position(), shown);
+  ASSERT_TRUE(reader->pageTurn());
+  EXPECT_TRUE(reader->pageTurn()->isVisible());
 }
 
 TEST_F(BookReaderOnLocalService, AnEmptyBookCallsEmptiedOnce) {

@@ -206,8 +206,14 @@ void PageTurn::drawTurning(QPainter& painter, const QPixmap& page, const QRectF&
   painter.save();
   painter.setTransform(hinge, true);
   if (!page.isNull()) painter.drawPixmap(at, page, QRectF());
-  if (darken > 0) painter.fillRect(at, QColor::fromRgbF(0, 0, 0, static_cast<float>(std::clamp(darken, 0.0, 1.0))));
   painter.restore();
+  // The shade is the page's own outline, mapped once: a plain polygon fills far faster than a rectangle under
+  // a projective transform.
+  if (darken > 0) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(std::clamp(darken, 0.0, 1.0))));
+    painter.drawPolygon(hinge.map(QPolygonF(at)));
+  }
 }
 
 PageTurn::Frame PageTurn::frame() const {
@@ -262,8 +268,8 @@ PageTurn::Frame PageTurn::frame() const {
 
 void PageTurn::paintFrame(QPainter& painter) {
   if (!turning()) return;
+  // Smooth sampling keeps the turning text readable; the page's edges need no antialiasing at this speed.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setRenderHint(QPainter::Antialiasing);
   const Frame now = frame();
   if (now.fade) {
     drawAt(painter, *_from, 1 - now.t);

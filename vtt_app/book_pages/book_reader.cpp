@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <variant>
@@ -19,6 +20,7 @@
 #include "vtt_app/book_pages/widget_unit_measurer.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/scenes/scenes_controller.h"
+#include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/overlay.h"
@@ -170,6 +172,15 @@ BookReader::BookReader(platform::ProviderContainer& container, BookReaderOptions
 
   _header = new QWidget(this);
   _header->setObjectName(QStringLiteral("book-reader-header"));
+  if (_options.actions.backLabel) {
+    // The way back to the page the reader was opened from; it pops that route, as Esc closes.
+    auto* row = new QHBoxLayout(_header);
+    row->setContentsMargins(16, 0, 16, 0);
+    auto* back = new TitleBackLink(*_options.actions.backLabel, _header);
+    back->setObjectName(QStringLiteral("book-reader-back-link"));
+    row->addWidget(back, 0, Qt::AlignVCenter);
+    row->addStretch();
+  }
   _bar = new QWidget(this);
   _bar->setObjectName(QStringLiteral("book-reader-bar"));
   _body = new QWidget(this);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <variant>
@@ -15,7 +18,10 @@
 #include "testing/local_service_users.h"
 #include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
+#include "platform/state/detached_task.h"
 #include "vtt_app/book/book_controller.h"
+#include "vtt_app/book/reader/book_reader_prefs.h"
+#include "vtt_app/book_pages/book_reader_screen.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -488,6 +494,68 @@ TEST(BookReaderReducedMotion, CrossFadesATurnIn120Ms) {
   clock.advance(60);
   EXPECT_TRUE(turn->frame().fade);
   testing_support::saveSnapshot(kit.window(), QStringLiteral("book-turn-cross-fade-0.5"));
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// ---- the full-screen route ----
+
+class BookReaderScreenOnLocalService : public testing_support::LocalServiceUsers {
+ protected:
+  std::vector<platform::Override> moreOverrides() override {
+    const QString folder = support.path();
+    return {platform::override(bookReaderStoreProvider,
+                               std::shared_ptr<BookReaderStore>(std::make_shared<FileBookReaderStore>([folder] { return folder; }))),
+            platform::override(bookReaderMeasurerProvider, std::shared_ptr<UnitMeasurer>(std::make_shared<testing_support::EstimatingUnitMeasurer>()))};
+  }
+  platform::ProviderContainer& gm() { return signedIn(QStringLiteral("Game Master")); }
+  BookReader* openScreen() {
+    platform::detach(BookReaderScreen::open(host, gm(), campaign, QStringLiteral("The Sunken Abbey")), "test", {});
+    BookReader* reader = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      reader = kit.stack().findChild<BookReader*>();
+      return reader && reader->layout().pages() && reader->layout().pages()->complete();
+    }));
+    return reader;
+  }
+  QByteArray storedFile() const {
+    QFile file(QDir(support.path()).filePath(FileBookReaderStore::fileName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QTemporaryDir support;
+  KitTestWindow kit{{1400, 1000}, ReduceMotion::on};
+  QWidget* host = nullptr;
+  QString campaign;
+};
+
+TEST_F(BookReaderScreenOnLocalService, KeepsEverySectionReachedAndOpensThereNextTime) {
+  campaign = await(gm().read(campaignRepositoryProvider)->create("The Sunken Abbey")).id();
+  local.setBook(campaign, readerTestBook());
+  auto page = std::make_unique<QWidget>();
+  host = page.get();
+  kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
+  BookReader* reader = openScreen();
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->position(), 0) << "nothing stored: the cover";
+  auto* back = reader->findChild<QWidget*>(QStringLiteral("book-reader-back-link"));
+  ASSERT_TRUE(back) << "the full-screen route leads back to the campaign";
+  reader->turnToNode(QStringLiteral("s3"));
+  ASSERT_TRUE(waitUntil([&] { return storedFile().contains("\"s3\""); }));
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(reader, &escape);
+  ASSERT_TRUE(waitUntil([&] { return kit.stack().routes().size() == 1 && !kit.stack().findChild<BookReader*>(); }))
+      << "Esc closes the route";
+
+  reader = openScreen();
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->placeId(), QStringLiteral("s3"));
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(*reader->layout().pages()->leafOf(QStringLiteral("s3")), true));
 }
 
 }  // namespace

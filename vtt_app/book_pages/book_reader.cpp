@@ -20,9 +20,9 @@
 #include "vtt_app/book_pages/widget_unit_measurer.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/scenes/scenes_controller.h"
-#include "vtt_app/title/title_views.h"
-#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/ui/brindle_icons.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/overlay.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -137,6 +137,27 @@ std::optional<double> BookReader::pictureAspectOf(const QByteArray& bytes) {
   return static_cast<double>(size.height()) / size.width();
 }
 
+// ---- the pages label ----
+
+QString BookReader::pagesLabelOf(int position, std::size_t leaves, bool spread, bool complete) {
+  if (position <= 0) return QStringLiteral("Cover");
+  const LeafPair shown = leavesAt(position, leaves, spread);
+  std::vector<std::size_t> numbers;
+  for (const std::optional<std::size_t>& leaf : {spread ? shown.first : std::nullopt, shown.second}) {
+    if (leaf && *leaf >= 2) numbers.push_back(*leaf - 1);
+  }
+  const QString of = complete && leaves >= 2 ? QStringLiteral(" of ") + QString::number(leaves - 2) : QString();
+  if (numbers.empty()) return QStringLiteral("Cover");
+  if (numbers.size() == 1) return QStringLiteral("Page ") + QString::number(numbers.front()) + of;
+  return QStringLiteral("Pages ") + QString::number(numbers.front()) + QStringLiteral("\u2013") + QString::number(numbers.back()) + of;
+}
+
+QString BookReader::pagesLabel(int position) const {
+  const std::optional<BookPages>& published = pages();
+  if (!published) return QStringLiteral("Cover");
+  return pagesLabelOf(position, published->leaves().size(), published->metrics().spread(), published->complete());
+}
+
 // ---- the reader ----
 
 BookReader::BookReader(platform::ProviderContainer& container, BookReaderOptions options, QWidget* parent)
@@ -172,17 +193,10 @@ BookReader::BookReader(platform::ProviderContainer& container, BookReaderOptions
 
   _header = new QWidget(this);
   _header->setObjectName(QStringLiteral("book-reader-header"));
-  if (_options.actions.backLabel) {
-    // The way back to the page the reader was opened from; it pops that route, as Esc closes.
-    auto* row = new QHBoxLayout(_header);
-    row->setContentsMargins(16, 0, 16, 0);
-    auto* back = new TitleBackLink(*_options.actions.backLabel, _header);
-    back->setObjectName(QStringLiteral("book-reader-back-link"));
-    row->addWidget(back, 0, Qt::AlignVCenter);
-    row->addStretch();
-  }
+  buildHeader();
   _bar = new QWidget(this);
   _bar->setObjectName(QStringLiteral("book-reader-bar"));
+  buildBar();
   _body = new QWidget(this);
   _body->setObjectName(QStringLiteral("book-reader-body"));
 
@@ -215,6 +229,83 @@ void BookReader::setPlace(BookPlace* place) {
   if (!place) return;
   if (!_placeId && !pages()) _placeId = place->nodeId();
   _placeListener = place->listen([this] { placeMoved(); });
+}
+
+void BookReader::buildHeader() {
+  auto* row = new QHBoxLayout(_header);
+  row->setContentsMargins(16, 0, 16, 0);
+  row->setSpacing(8);
+  if (_options.actions.backLabel) {
+    auto* back = new BrindleButton(*_options.actions.backLabel, BrindleButtonKind::text, _header);
+    back->setObjectName(QStringLiteral("book-reader-back-link"));
+    back->setIcon(icons::backArrow);
+    back->setOnPressed([this] {
+      if (_options.actions.close) _options.actions.close();
+    });
+    row->addWidget(back, 0, Qt::AlignVCenter);
+  } else if (_options.actions.showAsPanel) {
+    auto* panel = new BrindleIconButton(icons::showAsPanel, _header);
+    panel->setObjectName(QStringLiteral("book-reader-show-as-panel"));
+    panel->setTooltip(QStringLiteral("Show as side panel"));
+    panel->setOnTap([this] {
+      if (_options.actions.showAsPanel) _options.actions.showAsPanel();
+    });
+    row->addWidget(panel, 0, Qt::AlignVCenter);
+  }
+  row->addStretch(1);
+  _editButton = new BrindleButton(QStringLiteral("Edit"), BrindleButtonKind::tonal, _header);
+  _editButton->setObjectName(QStringLiteral("book-reader-edit"));
+  _editButton->setIcon(icons::draw);
+  _editButton->setSemantics(BrindleSemantics{
+      .label = QStringLiteral("Edit"),
+      .tooltip = QStringLiteral("Edit (") + AppShortcut::labelOf({QStringLiteral("Ctrl"), QStringLiteral("E")}) + u')'});
+  _editButton->setOnPressed([this] { edit(); });
+  _editButton->hide();
+  row->addWidget(_editButton, 0, Qt::AlignVCenter);
+  if (!_options.actions.backLabel) {
+    auto* close = new BrindleIconButton(icons::close, _header);
+    close->setObjectName(QStringLiteral("book-reader-close"));
+    close->setTooltip(QStringLiteral("Close the book \u00B7 Esc"));
+    close->setOnTap([this] {
+      if (_options.actions.close) _options.actions.close();
+    });
+    row->addWidget(close, 0, Qt::AlignVCenter);
+  }
+}
+
+void BookReader::buildBar() {
+  auto* row = new QHBoxLayout(_bar);
+  row->setContentsMargins(16, 0, 16, 0);
+  row->setSpacing(16);
+  row->addStretch(1);
+  _backButton = new BrindleButton(QStringLiteral("Back"), BrindleButtonKind::text, _bar);
+  _backButton->setObjectName(QStringLiteral("book-reader-back"));
+  _backButton->setIcon(icons::backArrow);
+  row->addWidget(_backButton, 0, Qt::AlignVCenter);
+  _pagesLabel = styledLabel(QStringLiteral("Cover"), appTheme().text.bodySmall.withColor(kReaderTitleColor), _bar);
+  _pagesLabel->setObjectName(QStringLiteral("book-reader-pages"));
+  _pagesLabel->setAlignment(Qt::AlignCenter);
+  _pagesLabel->setMinimumWidth(120);
+  row->addWidget(_pagesLabel, 0, Qt::AlignVCenter);
+  _nextButton = new BrindleButton(QStringLiteral("Next"), BrindleButtonKind::text, _bar);
+  _nextButton->setObjectName(QStringLiteral("book-reader-next"));
+  _nextButton->setIcon(icons::chevronRight, true);
+  row->addWidget(_nextButton, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  updateBar();
+}
+
+void BookReader::updateBar() {
+  const std::optional<BookPages>& published = pages();
+  const bool back = published && _position >= 1;
+  const bool next = published && (_position < positionCount() - 1 || !published->complete());
+  _backButton->setOnPressed(back ? std::function<void()>([this] { step(-1); }) : std::function<void()>());
+  _nextButton->setOnPressed(next ? std::function<void()>([this] { step(+1); }) : std::function<void()>());
+  _backButton->setSemantics(BrindleSemantics{.label = back ? QStringLiteral("Back: ") + pagesLabel(_position - 1).toLower() : QStringLiteral("Back")});
+  _nextButton->setSemantics(BrindleSemantics{.label = next ? QStringLiteral("Next: ") + pagesLabel(_position + 1).toLower() : QStringLiteral("Next")});
+  _pagesLabel->setText(pagesLabel(_position));
+  const Book* current = book();
+  _editButton->setVisible(current && !current->nodes().empty());
 }
 
 const Book* BookReader::book() const {
@@ -341,6 +432,7 @@ void BookReader::rebuildBody() {
       _closed->show();
     }
     placeBody();
+    updateBar();
     return;
   }
   if (_closed) {
@@ -374,6 +466,7 @@ void BookReader::rebuildBody() {
     _opening = nullptr;
   }
   placeBody();
+  updateBar();
 }
 
 void BookReader::placeBody() {

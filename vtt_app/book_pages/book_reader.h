@@ -30,11 +30,15 @@
 #include "vtt_app/book_pages/book_page_view.h"
 #include "vtt_app/book_pages/page_turn.h"
 
+class QLabel;
+
 namespace rules {
 class ContentEntry;
 }
 
 namespace app {
+
+class BrindleButton;
 
 struct BookReaderActions {
   // Opens the book editor, at the node when one is given.
@@ -121,6 +125,11 @@ class BookReader final : public QWidget {
   // The book shown: the last value, also while it reloads or after a failed reload.
   const Book* book() const;
 
+  // "Cover", "Page <n>[ of <t>]" or "Pages <a>–<b>[ of <t>]" for the page numbers a position shows (leaf
+  // b ≥ 2 is page b − 1; the total of L − 2 pages only once the pages are complete).
+  static QString pagesLabelOf(int position, std::size_t leaves, bool spread, bool complete);
+  QString pagesLabel(int position) const;
+
   // A picture's height / width from its header alone; none when its width is 0. Throws when the header
   // can't be read.
   static std::optional<double> pictureAspectOf(const QByteArray& bytes);
@@ -133,6 +142,9 @@ class BookReader final : public QWidget {
  private:
   static QCoro::Task<std::optional<double>> aspectOf(QPointer<BookReader> reader, QString assetId);
 
+  void buildHeader();
+  void buildBar();
+  void updateBar();
   void rebuild();
   void rebuildBody();
   void placeBody();
@@ -169,6 +181,10 @@ class BookReader final : public QWidget {
   BookBlockActions _blockActions{.source = QStringLiteral("book-reader")};
 
   QWidget* _header = nullptr;
+  BrindleButton* _editButton = nullptr;
+  BrindleButton* _backButton = nullptr;
+  BrindleButton* _nextButton = nullptr;
+  QLabel* _pagesLabel = nullptr;
   QWidget* _bar = nullptr;
   QWidget* _body = nullptr;
   PageTurn* _turn = nullptr;

@@ -64,6 +64,31 @@ TEST(BookReaderPositions, MapLeavesToPositionsInBothModes) {
   EXPECT_EQ(BookReader::positionOfLeaf(0, true), 0);
 }
 
+TEST(BookReaderPagesLabel, NamesThePageNumbersAPositionShows) {
+  struct Case {
+    int position;
+    std::size_t leaves;
+    bool spread;
+    bool complete;
+    const char* label;
+  };
+  const Case cases[] = {
+      {4, 14, true, true, "Pages 6\u2013""7 of 12"},
+      {3, 14, true, true, "Pages 4\u2013""5 of 12"},
+      {5, 14, true, true, "Pages 8\u2013""9 of 12"},
+      {4, 14, true, false, "Pages 6\u2013""7"},
+      {1, 14, true, true, "Page 1 of 12"},
+      {0, 14, true, true, "Cover"},
+      {3, 6, true, true, "Page 4 of 4"},
+      {1, 14, false, true, "Page 1 of 12"},
+      {0, 14, false, false, "Cover"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BookReader::pagesLabelOf(c.position, c.leaves, c.spread, c.complete), QString::fromUtf8(c.label))
+        << c.position << " of " << c.leaves;
+  }
+}
+
 TEST(BookReaderPictures, AnAspectComesFromThePicturesHeaderAlone) {
   const QByteArray png = testing_support::encodedImage(testing_support::filledImage(200, 100, Qt::red), "PNG");
   EXPECT_DOUBLE_EQ(*BookReader::pictureAspectOf(png), 0.5);
@@ -165,10 +190,13 @@ class BookReaderOnLocalService : public testing_support::LocalServiceUsers {
   }
   platform::ProviderContainer& gm() { return signedIn(QStringLiteral("Game Master")); }
 
-  BookReader* openReader(std::shared_ptr<UnitMeasurer> measurer) {
+  BookReader* openReader(std::shared_ptr<UnitMeasurer> measurer, std::optional<QString> backLabel = std::nullopt,
+                         bool asPanel = false) {
     BookReaderActions actions{.edit = [this](const std::optional<QString>& nodeId) { edits.push_back(nodeId); },
                               .close = [this] { ++closed; },
-                              .emptied = [this] { ++emptied; }};
+                              .emptied = [this] { ++emptied; },
+                              .backLabel = std::move(backLabel)};
+    if (asPanel) actions.showAsPanel = [this] { ++panels; };
     auto reader = std::make_unique<BookReader>(gm(), BookReaderOptions{.campaignId = campaign,
                                                                        .title = QStringLiteral("The Sunken Abbey"),
                                                                        .place = &place,
@@ -209,6 +237,7 @@ class BookReaderOnLocalService : public testing_support::LocalServiceUsers {
   std::vector<std::optional<QString>> edits;
   int closed = 0;
   int emptied = 0;
+  int panels = 0;
 };
 
 TEST_F(BookReaderOnLocalService, OpensOnTheCoverOrWaitsOverItForTheStoredPlaceThenTurnsThere) {
@@ -277,6 +306,61 @@ TEST_F(BookReaderOnLocalService, KeysTurnCloseAndEdit) {
   EXPECT_EQ(closed, 0);
   press(*reader, Qt::Key_Escape);
   EXPECT_EQ(closed, 1);
+}
+
+TEST_F(BookReaderOnLocalService, TheHeaderAndThePageBarFollowTheHostAndThePosition) {
+  BookReader* linked = openComplete();
+  (void)linked;
+  kit.stack().pop();
+  clock.advance(1000);
+
+  BookReader* routed = openReader(measurer, QStringLiteral("The Sunken Abbey"));
+  ASSERT_TRUE(waitUntil([&] { return routed->layout().pages() && routed->layout().pages()->complete(); }));
+  auto* back = routed->findChild<BrindleButton*>(QStringLiteral("book-reader-back-link"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->label(), QStringLiteral("The Sunken Abbey"));
+  EXPECT_FALSE(routed->findChild<QWidget*>(QStringLiteral("book-reader-close")));
+  EXPECT_FALSE(routed->findChild<QWidget*>(QStringLiteral("book-reader-show-as-panel")));
+  back->press();
+  EXPECT_EQ(closed, 1);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(routed, &escape);
+  EXPECT_EQ(closed, 2) << "Esc still closes";
+
+  auto* label = routed->findChild<QLabel*>(QStringLiteral("book-reader-pages"));
+  auto* previous = routed->findChild<BrindleButton*>(QStringLiteral("book-reader-back"));
+  auto* next = routed->findChild<BrindleButton*>(QStringLiteral("book-reader-next"));
+  ASSERT_TRUE(label && previous && next);
+  EXPECT_EQ(label->text(), QStringLiteral("Cover"));
+  EXPECT_FALSE(previous->isEnabledPress());
+  EXPECT_EQ(previous->semantics()->label, QStringLiteral("Back"));
+  EXPECT_EQ(next->semantics()->label, QStringLiteral("Next: ") + routed->pagesLabel(1).toLower());
+  next->press();
+  EXPECT_EQ(routed->position(), 1);
+  EXPECT_EQ(label->text(), routed->pagesLabel(1));
+  EXPECT_TRUE(previous->isEnabledPress());
+  routed->turnTo(routed->positionCount() - 1);
+  EXPECT_FALSE(next->isEnabledPress()) << "the last position of complete pages";
+  EXPECT_EQ(next->semantics()->label, QStringLiteral("Next"));
+  auto* edit = routed->findChild<BrindleButton*>(QStringLiteral("book-reader-edit"));
+  ASSERT_TRUE(edit);
+  EXPECT_TRUE(edit->isVisibleTo(routed));
+  edit->press();
+  EXPECT_EQ(edits.size(), 1u);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-last-spread"));
+  kit.stack().pop();
+  clock.advance(1000);
+
+  local.setBook(campaign, {{"exists", true}, {"nodes", base::Json::array()}, {"blocks", base::Json::array()}});
+  await(gm().read(bookProvider(campaign).notifier()).reload());
+  BookReader* table = openReader(measurer, std::nullopt, true);
+  ASSERT_TRUE(waitUntil([&] { return table->book() != nullptr; }));
+  auto* panel = table->findChild<BrindleIconButton*>(QStringLiteral("book-reader-show-as-panel"));
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(table->findChild<QWidget*>(QStringLiteral("book-reader-close")));
+  EXPECT_FALSE(table->findChild<QWidget*>(QStringLiteral("book-reader-edit"))->isVisibleTo(table)) << "a book without nodes";
+  panel->press();
+  EXPECT_EQ(panels, 1);
 }
 
 TEST_F(BookReaderOnLocalService, TurningAheadOfAFlowingBookWaitsForItsPagesAndEndDoesNothing) {

@@ -21,6 +21,7 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/reader/book_reader_prefs.h"
+#include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/book_pages/book_reader_screen.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -640,6 +641,28 @@ TEST_F(BookReaderScreenOnLocalService, KeepsEverySectionReachedAndOpensThereNext
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->placeId(), QStringLiteral("s3"));
   EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(*reader->layout().pages()->leafOf(QStringLiteral("s3")), true));
+}
+
+TEST_F(BookReaderScreenOnLocalService, EditThenClosingTheEditorOnAnotherSectionTurnsThere) {
+  campaign = await(gm().read(campaignRepositoryProvider)->create("The Sunken Abbey")).id();
+  local.setBook(campaign, readerTestBook());
+  auto page = std::make_unique<QWidget>();
+  host = page.get();
+  kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
+  BookReader* reader = openScreen();
+  ASSERT_TRUE(reader);
+  reader->turnToNode(QStringLiteral("s1"));
+  QKeyEvent edit(QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier);
+  QCoreApplication::sendEvent(reader, &edit);
+  BookEditorPage* editor = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    editor = kit.stack().current() ? qobject_cast<BookEditorPage*>(kit.stack().current()->page()) : nullptr;
+    return editor && editor->book();
+  }));
+  editor->selectNode(*editor->book()->node(QStringLiteral("s4")));
+  editor->closeButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return reader->placeId() == QStringLiteral("s4"); }));
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(*reader->layout().pages()->leafOf(QStringLiteral("s4")), true));
 }
 
 }  // namespace

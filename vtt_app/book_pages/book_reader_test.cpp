@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <memory>
 #include <variant>
@@ -641,6 +642,8 @@ TEST_F(BookReaderScreenOnLocalService, KeepsEverySectionReachedAndOpensThereNext
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->placeId(), QStringLiteral("s3"));
   EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(*reader->layout().pages()->leafOf(QStringLiteral("s3")), true));
+  QTest::qWait(150);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-screen"));
 }
 
 TEST_F(BookReaderScreenOnLocalService, EditThenClosingTheEditorOnAnotherSectionTurnsThere) {

@@ -23,6 +23,7 @@
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/overlay.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
@@ -253,6 +254,14 @@ void BookReader::buildHeader() {
     row->addWidget(panel, 0, Qt::AlignVCenter);
   }
   row->addStretch(1);
+  _select = new BrindleSelect({}, _header);
+  _select->setObjectName(QStringLiteral("book-reader-select"));
+  _select->setLook(BrindleSelectLook::bare);
+  _select->setMaximumWidth(360);
+  _select->setOnChanged([this](const QVariant& value) { choose(value.toString()); });
+  _select->hide();
+  row->addWidget(_select, 0, Qt::AlignVCenter);
+  row->addStretch(1);
   _editButton = new BrindleButton(QStringLiteral("Edit"), BrindleButtonKind::tonal, _header);
   _editButton->setObjectName(QStringLiteral("book-reader-edit"));
   _editButton->setIcon(icons::draw);
@@ -305,7 +314,35 @@ void BookReader::updateBar() {
   _nextButton->setSemantics(BrindleSemantics{.label = next ? QStringLiteral("Next: ") + pagesLabel(_position + 1).toLower() : QStringLiteral("Next")});
   _pagesLabel->setText(pagesLabel(_position));
   const Book* current = book();
-  _editButton->setVisible(current && !current->nodes().empty());
+  const bool hasNodes = current && !current->nodes().empty();
+  _editButton->setVisible(hasNodes);
+  _select->setVisible(hasNodes);
+  if (!hasNodes) return;
+  if (!_selectBook || !(*_selectBook == *current)) {
+    _selectBook = *current;
+    std::vector<BrindleMenuItem> items{{.value = QStringLiteral("cover"), .label = QStringLiteral("Cover")},
+                                       {.value = QStringLiteral("contents"), .label = QStringLiteral("Contents")}};
+    for (const BookNode& node : current->nodes()) items.push_back({.value = node.id(), .label = node.heading()});
+    _select->setItems(std::move(items));
+  }
+  // The place of the position; the cover or the contents where it has none.
+  if (!published) {
+    _select->setValue(QVariant());
+  } else if (const std::optional<QString> place = placeAt(_position)) {
+    _select->setValue(*place);
+  } else {
+    _select->setValue(_position > 0 ? QStringLiteral("contents") : QStringLiteral("cover"));
+  }
+}
+
+void BookReader::choose(const QString& value) {
+  if (value == QStringLiteral("cover")) {
+    turnTo(0);
+  } else if (value == QStringLiteral("contents")) {
+    turnTo(1);
+  } else if (!value.isEmpty()) {
+    turnToNode(value);
+  }
 }
 
 const Book* BookReader::book() const {

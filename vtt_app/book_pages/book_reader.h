@@ -39,6 +39,7 @@ class ContentEntry;
 namespace app {
 
 class BrindleButton;
+class BrindleSelect;
 
 struct BookReaderActions {
   // Opens the book editor, at the node when one is given.
@@ -94,6 +95,8 @@ class BookReader final : public QWidget {
   // Opens the editor at the node, else at the open section (none on the cover and the contents).
   void edit(const std::optional<QString>& nodeId = std::nullopt);
   void key(TurnKey key);
+  // What the contents select chose: "cover" turns to 0, "contents" to 1, a node id to that node.
+  void choose(const QString& value);
 
   // The reading place of a position: its first section heading, else its first chapter page's place.
   std::optional<QString> placeAt(int position) const;
@@ -182,6 +185,8 @@ class BookReader final : public QWidget {
 
   QWidget* _header = nullptr;
   BrindleButton* _editButton = nullptr;
+  BrindleSelect* _select = nullptr;
+  std::optional<Book> _selectBook;  // the book the select's items were made from
   BrindleButton* _backButton = nullptr;
   BrindleButton* _nextButton = nullptr;
   QLabel* _pagesLabel = nullptr;

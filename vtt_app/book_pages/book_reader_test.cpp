@@ -26,6 +26,7 @@
 #include "vtt_app/book_pages/book_reader_screen.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 
@@ -329,6 +330,21 @@ TEST_F(BookReaderOnLocalService, TheHeaderAndThePageBarFollowTheHostAndThePositi
   QCoreApplication::sendEvent(routed, &escape);
   EXPECT_EQ(closed, 2) << "Esc still closes";
 
+  auto* select = routed->findChild<BrindleSelect*>(QStringLiteral("book-reader-select"));
+  ASSERT_TRUE(select);
+  EXPECT_TRUE(select->isVisibleTo(routed));
+  EXPECT_EQ(select->value(), QVariant(QStringLiteral("cover")));
+  ASSERT_TRUE(select->menu().entries().size() >= 4);
+  routed->choose(QStringLiteral("s1"));
+  EXPECT_EQ(routed->placeId(), QStringLiteral("s1"));
+  EXPECT_EQ(select->value(), QVariant(QStringLiteral("s1")));
+  EXPECT_EQ(select->shownText(), QStringLiteral("B1 \u00B7 The Flooded Cloister")) << "an area's key before its title";
+  routed->choose(QStringLiteral("contents"));
+  EXPECT_EQ(routed->position(), 1);
+  EXPECT_EQ(select->value(), QVariant(QStringLiteral("contents")));
+  routed->choose(QStringLiteral("cover"));
+  EXPECT_EQ(routed->position(), 0);
+
   auto* label = routed->findChild<QLabel*>(QStringLiteral("book-reader-pages"));
   auto* previous = routed->findChild<BrindleButton*>(QStringLiteral("book-reader-back"));
   auto* next = routed->findChild<BrindleButton*>(QStringLiteral("book-reader-next"));
@@ -361,6 +377,7 @@ TEST_F(BookReaderOnLocalService, TheHeaderAndThePageBarFollowTheHostAndThePositi
   ASSERT_TRUE(panel);
   EXPECT_TRUE(table->findChild<QWidget*>(QStringLiteral("book-reader-close")));
   EXPECT_FALSE(table->findChild<QWidget*>(QStringLiteral("book-reader-edit"))->isVisibleTo(table)) << "a book without nodes";
+  EXPECT_FALSE(table->findChild<QWidget*>(QStringLiteral("book-reader-select"))->isVisibleTo(table));
   panel->press();
   EXPECT_EQ(panels, 1);
 }

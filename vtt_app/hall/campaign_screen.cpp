@@ -20,11 +20,14 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_problem.h"
+#include "vtt_app/book/book_controller.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
+#include "vtt_app/book_pages/book_reader_screen.h"
 #include "vtt_app/characters/characters_screen.h"
 #include "vtt_app/campaigns/campaign_actions.h"
 #include "vtt_app/campaigns/campaign_providers.h"
 #include "vtt_app/campaigns/membership_providers.h"
+#include "vtt_app/content_editors/content_detail_screen.h"
 #include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/hall/campaign_book_row.h"
@@ -372,9 +375,19 @@ CampaignPageLinks campaignPageLinks() {
           [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
             ContentLibraryScreen::open(context, container, campaign);
           },
-      // The editor, whatever the book holds, until the book can be read as pages.
+      // The reader when the loaded book has chapters or sections, else the editor to start it.
       .book =
           [](QWidget* context, platform::ProviderContainer& container, const Campaign& campaign) {
+            const auto& book = container.read(bookProvider(campaign.id())).value();
+            if (book && !book->nodes().empty()) {
+              platform::ProviderContainer* owner = &container;
+              const BookReaderScreen::StatBlockOpener showStatBlock = [owner, campaign](QWidget* from, const rules::ContentEntry& entry) {
+                if (from) ContentDetailScreen::open(from, *owner, ContentScope::ofCampaign(campaign), entry);
+              };
+              platform::detach(BookReaderScreen::open(context, container, campaign.id(), campaign.name(), showStatBlock),
+                               "Opening the book", AppLog::shared().failureSink(QStringLiteral("book")));
+              return;
+            }
             platform::detach(BookEditorScreen::open(context, container, campaign.id(), campaign.name()),
                              "Opening the book editor", AppLog::shared().failureSink(QStringLiteral("book")));
           }};

@@ -3,6 +3,7 @@
 // and the names of other users.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QTest>
 
 #include "vtt_app/book/book.h"
@@ -10,9 +11,12 @@
 #include "vtt_app/book/book_tab_controller.h"
 #include "vtt_app/book/journal_controller.h"
 #include "vtt_app/book/run_guide.h"
+#include "vtt_app/book_pages/book_reader.h"
+#include "vtt_app/book_pages/table_full_book.h"
 #include "vtt_app/handouts/handouts_controller.h"
 #include "vtt_app/handouts/roll_tables_controller.h"
 #include "testing/two_tables.h"
+#include "testing/widget_snapshot.h"
 #include "vtt_app/scenes/scripted_table_testing.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 #include "vtt_app/scenes/table_book.h"
@@ -314,6 +318,42 @@ TEST_F(TableBookOnScriptedTable, ShowMeRevealWithoutReadAloudOpensTheEditor) {
   EXPECT_EQ(edited.size(), 1u) << "a read-aloud block is marked instead";
   EXPECT_EQ(gm.book().bookTab().highlight(), aloud.id());
   EXPECT_EQ(gm.book().bookTab().shown(), area.id());
+}
+
+// The GM's full book is the reader at the Book tab's section, with the table's header: the side-panel switch
+// and the close button, no back link; "Show as side panel" goes back to the Book tab, Esc closes it.
+TEST_F(TableBookOnScriptedTable, TheFullBookReadsAtTheBookTabsSectionAndGoesBackToThePanel) {
+  useViews({.fullBook = [](SceneTableScreen& table) { return makeTableFullBook(table); }});
+  sessionOnConnect = sessionOf("GM", std::nullopt);
+  SceneTableScreen& gm = open(*gmCampaign, scene[0]);
+  const BookNode area = areaIn(gm);
+  gm.book().bookTab().show(area.id());
+  gm.book().openBookFull();
+  ASSERT_TRUE(gm.book().fullBook());
+  auto* reader = gm.book().fullBook()->findChild<BookReader*>();
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(reader->findChild<QWidget*>(QStringLiteral("book-reader-close")));
+  EXPECT_FALSE(reader->findChild<QWidget*>(QStringLiteral("book-reader-back-link")));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    return reader->layout().pages() && reader->layout().pages()->complete() && reader->placeId() == area.id();
+  }, std::chrono::seconds(20)));
+  EXPECT_EQ(reader->position(), BookReader::positionOfLeaf(*reader->layout().pages()->leafOf(area.id()), reader->spread()));
+  QTest::qWait(600);
+  testing_support::saveSnapshot(gm, QStringLiteral("table-full-book"));
+
+  auto* panel = reader->findChild<BrindleIconButton*>(QStringLiteral("book-reader-show-as-panel"));
+  ASSERT_TRUE(panel);
+  panel->press();
+  EXPECT_FALSE(gm.book().bookFull());
+  EXPECT_EQ(gm.shownTab(), QStringLiteral("Book"));
+
+  gm.book().openBookFull();
+  ASSERT_TRUE(gm.book().fullBook());
+  auto* again = gm.book().fullBook()->findChild<BookReader*>();
+  ASSERT_TRUE(again);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(again, &escape);
+  EXPECT_FALSE(gm.book().bookFull());
 }
 
 // "book.next" steps the Book tab only while it shows, and never past the last section.

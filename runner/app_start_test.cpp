@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 #include <algorithm>
 
 #include "platform/channel/method_channel.h"
@@ -28,6 +29,7 @@
 #include "testing/widget_snapshot.h"
 #include "vtt_app/book/book_chat_card.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
+#include "vtt_app/book_pages/show_to_table_dialog.h"
 #include "vtt_app/hall/campaign_book_row.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -1667,6 +1669,27 @@ TEST_F(AppStartTest, TheGmTakesTheSamplesPictureDownFromThePalette) {
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-taken-down-toast"));
   expectTextFits(window, QStringLiteral("the take-down toast"));
+}
+
+// On the sample campaign's live table the GM presses T: the show-to-table dialog opens on its tab last chosen,
+// the sample's handouts with their subtitles ("window-show-to-table"), its texts whole.
+TEST_F(AppStartTest, TheGmOpensShowToTableWithT) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::SceneTableScreen* table = nullptr;
+  ASSERT_NO_FATAL_FAILURE(continueToTheSampleTable(*root, table));
+  QTest::qWait(1500);  // the descending route's entrance settles
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QWindow* handle = window.windowHandle();
+  using Delivery = QWindowSystemInterface::SynchronousDelivery;
+  QWindowSystemInterface::handleKeyEvent<Delivery>(handle, QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+  QWindowSystemInterface::handleKeyEvent<Delivery>(handle, QEvent::KeyRelease, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+  app::ShowToTableView* view = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] { return (view = window.findChild<app::ShowToTableView*>()) != nullptr; }));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return view->tiles().size() >= 2; }));
+  QTest::qWait(800);
+  saveWindowScreenshot(window, QStringLiteral("window-show-to-table"));
+  expectTextFits(window, QStringLiteral("the show-to-table dialog"));
 }
 
 // On the sample campaign's live table the GM opens the Scene tab and imports a Universal VTT file through the

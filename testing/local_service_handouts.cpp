@@ -307,6 +307,7 @@ Reply LocalService::answerTableImages(const RecordedRequest& request, const User
   const char* nameProblem = "A picture's name is a text of 1 to 200 characters.";
   if (rest.size() == 1 && request.method == "GET") return Reply::json(base::Json(shows.images));
   if (rest.size() == 1 && request.method == "POST") {
+    if (std::exchange(_refuseTableImage, false)) return handoutProblem(503, "UNAVAILABLE", "Try again later.");
     const std::optional<std::string> name = nameOf();
     if (!name) return handoutInvalid(nameProblem);
     if (!body.contains("assetId") || !body["assetId"].is_string() || body["assetId"].get<std::string>().empty())

@@ -229,6 +229,10 @@ class SceneTableScreen final : public QWidget {
   // drags (table_book.cpp). The rest of the book at the table: `book()`.
   const platform::ObservableValue<table_state::RevealedBook>& revealed() const { return *_revealed; }
   const platform::ObservableValue<table_state::ShownHandouts>& shownHandouts() const { return *_shownHandouts; }
+  // The same, for a view that may outlive the table (the book editor opened from it).
+  std::shared_ptr<const platform::ObservableValue<table_state::ShownHandouts>> shownHandoutsShared() const {
+    return _shownHandouts;
+  }
   void showPins();
   void stepBook(int delta);
   std::string nameOf(const std::string& userId) const;

@@ -61,10 +61,20 @@ bool BookEditorPage::extraShown(const Handout& handout) const {
   return handout.shown();
 }
 
+void BookEditorPage::dropExtraPage() {
+  // A page that goes saves what it holds, and that save tells the lists at once: the page is taken out
+  // first, and what the lists tell meanwhile waits for the rebuild under way.
+  QWidget* gone = _extraView.data();
+  _extraView = nullptr;
+  _extraViewOf.reset();
+  _leavingExtra = true;
+  delete gone;
+  _leavingExtra = false;
+}
+
 bool BookEditorPage::showExtraPage() {
   const auto drop = [this] {
-    delete _extraView.data();
-    _extraViewOf.reset();
+    dropExtraPage();
     return false;
   };
   if (!_extra) return drop();

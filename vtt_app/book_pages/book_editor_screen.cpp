@@ -412,16 +412,14 @@ BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString c
     if (self) self->rebuild();
   });
   // The chosen handout's or table's page comes and goes with its record in the list.
-  _extraWatches.push_back(_container.listen(handoutsProvider(_campaignId), [self](const auto&) {
-    if (self && self->_extra) self->rebuild();
-  }));
-  _extraWatches.push_back(_container.listen(rollTablesProvider(_campaignId), [self](const auto&) {
-    if (self && self->_extra) self->rebuild();
-  }));
+  const auto extraChanged = [self] {
+    if (self && self->_extra && !self->_leavingExtra) self->rebuild();
+  };
+  _extraWatches.push_back(_container.listen(handoutsProvider(_campaignId), [extraChanged](const auto&) { extraChanged(); }));
+  _extraWatches.push_back(_container.listen(rollTablesProvider(_campaignId), [extraChanged](const auto&) { extraChanged(); }));
   if (_showing && _showing->shownHandouts) {
-    _extraWatches.push_back(_showing->shownHandouts->listen([self](const table_state::ShownHandouts&) {
-      if (self && self->_extra) self->rebuild();
-    }));
+    _extraWatches.push_back(
+        _showing->shownHandouts->listen([extraChanged](const table_state::ShownHandouts&) { extraChanged(); }));
   }
   _quitGuard = _container.read(quitGuardsProvider)->add([self] { return settleBeforeQuit(self); });
   qApp->installEventFilter(this);
@@ -437,7 +435,7 @@ BookEditorPage::~BookEditorPage() {
   _bookWatch.cancel();
   _extraWatches.clear();
   // Its pending save goes out now, counted by a saver that outlives the page.
-  delete _extraView.data();
+  dropExtraPage();
   delete _settle;
 }
 
@@ -462,7 +460,7 @@ void BookEditorPage::rebuild() {
   const Book* loaded = state.value() ? &*state.value() : nullptr;
   if (!loaded) {
     if (_page) delete _page.data();
-    delete _extraView.data();
+    dropExtraPage();
     if (state.hasError()) {
       _problem->setText(describeError(state.exception()));
       _bodies->setCurrentWidget(_problemPane);

@@ -208,6 +208,7 @@ class BookEditorPage final : public QWidget {
   void showNodePage(const Book& book);
   // Shows the page of `_extra` when its record is loaded; false when there is none to show.
   bool showExtraPage();
+  void dropExtraPage();
   QWidget* makeExtraPage(const ExtraSelection& selection);
   bool extraShown(const Handout& handout) const;
   void refreshStatus();
@@ -239,6 +240,7 @@ class BookEditorPage final : public QWidget {
   std::optional<ExtraSelection> _extra;
   std::optional<ExtraSelection> _extraViewOf;  // what `_extraView` was made for
   QPointer<QWidget> _extraView;
+  bool _leavingExtra = false;  // an extra page is being deleted
   HandoutOutlineGroups* _groups = nullptr;
   std::vector<platform::Subscription> _extraWatches;
 

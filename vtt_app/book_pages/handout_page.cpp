@@ -155,9 +155,12 @@ HandoutPage::HandoutPage(platform::ProviderContainer& container, QString campaig
 
 HandoutPage::~HandoutPage() {
   // Leaving with a save pending saves what was written.
-  if (_timer.isActive()) {
-    _timer.cancel();
+  if (!_timer.isActive()) return;
+  _timer.cancel();
+  try {
     saveNow();
+  } catch (...) {
+    // Nothing may leave a destructor; the save's own failure shows in the status line.
   }
 }
 

@@ -127,15 +127,15 @@ ShowToTableTile::ShowToTableTile(platform::ProviderContainer& container, QString
   connect(&_menu->menu(), &BrindleAnchoredSurface::openChanged, this, [this] { refreshMenu(); });
   setFixedSize(sizeHint());
   setFacts(std::move(facts));
-  _updates = 0;
 }
 
 QSize ShowToTableTile::sizeHint() const { return {tileWidth, pictureHeight + showTileTextGap + showTileTextHeight()}; }
 
 void ShowToTableTile::setFacts(ShowToTableTileFacts facts) {
-  if (_updates > 0 && facts == _facts) return;
+  if (_factsSet && facts == _facts) return;
+  if (_factsSet) ++_updates;
+  _factsSet = true;
   _facts = std::move(facts);
-  ++_updates;
   setObjectName(_facts.key);
   _menu->setObjectName(_facts.key.startsWith(QStringLiteral("show-to-table-tile-"))
                            ? QStringLiteral("table-image-menu-") + _facts.key.mid(19)

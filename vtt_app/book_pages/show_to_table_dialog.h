@@ -109,6 +109,7 @@ class ShowToTableTile final : public QWidget {
   std::optional<QString> _watched;
   platform::Subscription _pictureWatch;
   int _updates = 0;
+  bool _factsSet = false;
 };
 
 class ShowToTableView final : public QWidget {

@@ -161,9 +161,12 @@ TablePage::TablePage(platform::ProviderContainer& container, QString campaignId,
 }
 
 TablePage::~TablePage() {
-  if (_timer.isActive()) {
-    _timer.cancel();
+  if (!_timer.isActive()) return;
+  _timer.cancel();
+  try {
     saveNow();
+  } catch (...) {
+    // Nothing may leave a destructor; the save's own failure shows in the status line.
   }
 }
 

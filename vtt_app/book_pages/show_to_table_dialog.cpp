@@ -22,6 +22,7 @@
 #include "vtt_app/book/book.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/book_image_view.h"
+#include "vtt_app/book/show_on_table_button.h"
 #include "vtt_app/book_pages/book_block_fields.h"
 #include "vtt_app/book_pages/extra_page_parts.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -56,17 +57,6 @@ constexpr int showDialogWidth = 632;
 QString tabKeyOf(int tab) {
   static const char* const names[] = {"handouts", "book", "images"};
   return QStringLiteral("show-to-table-tab-") + QLatin1String(names[std::clamp(tab, 0, 2)]);
-}
-
-// A book picture's title on the table: its caption, else its section's title, else "Untitled section".
-QString showBookPictureTitle(const Book& book, const BookBlock& block) {
-  const QString caption = block.caption().trimmed();
-  if (!caption.isEmpty()) return caption;
-  if (const std::optional<BookNode> node = book.node(block.nodeId())) {
-    const QString title = node->title().trimmed();
-    if (!title.isEmpty()) return title;
-  }
-  return QStringLiteral("Untitled section");
 }
 
 int showTileTextHeight() {
@@ -345,12 +335,7 @@ ShowToTableView::ShowToTableView(QWidget* opener, platform::ProviderContainer& c
   // The table's state: only a change of what is on it rebuilds the tiles.
   _onTable = _shower.onTable();
   if (const std::shared_ptr<CampaignSession>& session = _shower.session()) {
-    _stateWatch = session->state().listen([this](const table_state::CampaignState&) {
-      const std::optional<protocol::OnTableDto> now = _shower.onTable();
-      if (protocol::OnTableDto::same(now, _onTable)) return;
-      _onTable = now;
-      refresh();
-    });
+    _stateWatch = session->state().listen([this](const table_state::CampaignState&) { tableChanged(_shower.onTable()); });
   }
   _uploadHeld = _container.listen(handoutUploadProvider(_campaignId), [](const HandoutUpload&) {});
   _tabWatch = _container.listen(showToTableTabProvider, [this](const int&) { watchTab(); });
@@ -358,6 +343,12 @@ ShowToTableView::ShowToTableView(QWidget* opener, platform::ProviderContainer& c
 }
 
 ShowToTableView::~ShowToTableView() = default;
+
+void ShowToTableView::tableChanged(const std::optional<protocol::OnTableDto>& now) {
+  if (protocol::OnTableDto::same(now, _onTable)) return;
+  _onTable = now;
+  refresh();
+}
 
 int ShowToTableView::tab() const { return std::clamp(_container.read(showToTableTabProvider), 0, 2); }
 
@@ -419,7 +410,7 @@ std::vector<ShowToTableTileFacts> ShowToTableView::bookFacts(const Book& book) c
       facts.push_back(ShowToTableTileFacts{
           .key = QStringLiteral("show-to-table-tile-") + block.id(),
           .assetId = QString::fromStdString(asset->get<std::string>()),
-          .title = showBookPictureTitle(book, block),
+          .title = tableTitleOf(book, block),
           .subtitle = blockTileSubtitle(heading, there, _revealed.isRevealed(block.id().toStdString())),
           .selected = there,
           .icon = icons::imageUpload,

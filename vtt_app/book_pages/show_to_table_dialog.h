@@ -137,6 +137,8 @@ class ShowToTableView final : public QWidget {
   // How many tiles were made since the dialog opened.
   int tilesMade() const { return _tilesMade; }
 
+  // What the table shows now, as the session's state tells it: only a change rebuilds the tiles.
+  void tableChanged(const std::optional<protocol::OnTableDto>& now);
   // The tile's click: shows it, unless a show is pending.
   QCoro::Task<> show(protocol::TableSourceDto source, QString title);
   QCoro::Task<> fromFile();

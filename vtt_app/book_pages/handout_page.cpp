@@ -202,9 +202,9 @@ void HandoutPage::refreshPicture() {
                                     .heightLimit = 480},
                                    this);
       _picture->setObjectName(QStringLiteral("handout-picture"));
-      _picture->setContentsMargins(0, 0, 0, 12);
       _pictureSlot->addWidget(_picture);
     }
+    _pictureSlot->setContentsMargins(0, 0, 0, asset ? 14 : 0);
   }
   _switch->setValue(_shown);
   _switch->setSubtitle(_shown ? QStringLiteral("Shown: it's in your players' Journal.")

@@ -170,7 +170,7 @@ void ShowToTableTile::watchPicture() {
 void ShowToTableTile::refreshMenu() {
   const BrindlePressState state = _press->pressState();
   const bool shown = _facts.menu && (state.hovered || state.focused || _menu->underMouse() || _menu->menu().isOpen());
-  if (shown == _menu->isVisible()) return;
+  if (shown == !_menu->isHidden()) return;
   _menu->setVisible(shown);
   update();
 }
@@ -203,7 +203,7 @@ void ShowToTableTile::paintEvent(QPaintEvent*) {
   } else if (!_facts.assetId) {
     paintIcon(painter, _facts.icon, QRectF(area.center() - QPointF(14, 14), QSizeF(28, 28)), palette::secondary);
   }
-  if (_facts.menu && _menu->isVisible()) {
+  if (_facts.menu && !_menu->isHidden()) {
     // A dark plate under the menu button, so it reads over any picture.
     QColor plate = palette::surfaceContainerLowest;
     plate.setAlphaF(0.78);

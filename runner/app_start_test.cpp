@@ -15,7 +15,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <qpa/qwindowsysteminterface.h>
 #include <algorithm>
 
 #include "platform/channel/method_channel.h"
@@ -30,6 +29,7 @@
 #include "vtt_app/book/book_chat_card.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/book_pages/show_to_table_dialog.h"
+#include "vtt_app/tabletop/camera/camera_controls.h"
 #include "vtt_app/hall/campaign_book_row.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -1717,11 +1717,13 @@ TEST_F(AppStartTest, TheGmOpensShowToTableWithT) {
   app::SceneTableScreen* table = nullptr;
   ASSERT_NO_FATAL_FAILURE(continueToTheSampleTable(*root, table));
   QTest::qWait(1500);  // the descending route's entrance settles
-  ASSERT_NE(QApplication::focusWidget(), nullptr);
-  QWindow* handle = window.windowHandle();
-  using Delivery = QWindowSystemInterface::SynchronousDelivery;
-  QWindowSystemInterface::handleKeyEvent<Delivery>(handle, QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
-  QWindowSystemInterface::handleKeyEvent<Delivery>(handle, QEvent::KeyRelease, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+  // The table's keys go with the focus on its map.
+  auto* map = table->findChild<app::CameraControls*>();
+  ASSERT_NE(map, nullptr);
+  window.activateWindow();
+  map->setFocus(Qt::OtherFocusReason);
+  QTest::qWait(50);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : map, Qt::Key_T, Qt::NoModifier);
   app::ShowToTableView* view = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] { return (view = window.findChild<app::ShowToTableView*>()) != nullptr; }));
   ASSERT_TRUE(testing_support::waitUntil([&] { return view->tiles().size() >= 2; }));

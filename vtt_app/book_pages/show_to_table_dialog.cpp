@@ -101,20 +101,8 @@ ShowToTableTile::ShowToTableTile(platform::ProviderContainer& container, QString
     painter.setBrush(wash);
     painter.drawRoundedRect(QRectF(_press->rect()), 8, 8);
   });
-  _menu = new BrindleMenuButton(
-      icons::more,
-      {BrindleMenuItem{.value = QStringLiteral("rename"), .label = QStringLiteral("Rename…"), .key = QStringLiteral("rename")},
-       BrindleMenuItem{.value = QStringLiteral("delete"), .label = QStringLiteral("Delete"), .key = QStringLiteral("delete")}},
-      this);
-  _menu->setTooltip(QStringLiteral("More"));
-  _menu->setIconSize(18);
-  _menu->menu().setItemHeight(32);
-  _menu->setOnSelected([this, onMenu = std::move(onMenu)](const QVariant& value) {
-    if (onMenu) onMenu(_facts, value.toString());
-  });
-  _menu->installEventFilter(this);
+  _onMenu = std::move(onMenu);
   connect(_press, &BrindlePress::pressStateChanged, this, [this] { refreshMenu(); });
-  connect(&_menu->menu(), &BrindleAnchoredSurface::openChanged, this, [this] { refreshMenu(); });
   setFixedSize(sizeHint());
   setFacts(std::move(facts));
 }
@@ -127,9 +115,7 @@ void ShowToTableTile::setFacts(ShowToTableTileFacts facts) {
   _factsSet = true;
   _facts = std::move(facts);
   setObjectName(_facts.key);
-  _menu->setObjectName(_facts.key.startsWith(QStringLiteral("show-to-table-tile-"))
-                           ? QStringLiteral("table-image-menu-") + _facts.key.mid(19)
-                           : _facts.key + QStringLiteral(".menu"));
+  if (_facts.menu) makeMenu();
   _press->setSemantics(BrindleSemantics{.label = _facts.title + QStringLiteral(", ") + _facts.subtitle,
                                         .tooltip = _facts.tooltip});
   _press->setToolTip(_facts.tooltip);
@@ -141,6 +127,28 @@ void ShowToTableTile::setFacts(ShowToTableTileFacts facts) {
   watchPicture();
   refreshMenu();
   update();
+}
+
+void ShowToTableTile::makeMenu() {
+  // Only table pictures have one; made when first needed, so a tab of handouts makes none.
+  if (!_menu) {
+    _menu = new BrindleMenuButton(
+        icons::more,
+        {BrindleMenuItem{.value = QStringLiteral("rename"), .label = QStringLiteral("Rename…"), .key = QStringLiteral("rename")},
+         BrindleMenuItem{.value = QStringLiteral("delete"), .label = QStringLiteral("Delete"), .key = QStringLiteral("delete")}},
+        this);
+    _menu->setTooltip(QStringLiteral("More"));
+    _menu->setIconSize(18);
+    _menu->menu().setItemHeight(32);
+    _menu->setOnSelected([this](const QVariant& value) {
+      if (_onMenu) _onMenu(_facts, value.toString());
+    });
+    _menu->installEventFilter(this);
+    connect(&_menu->menu(), &BrindleAnchoredSurface::openChanged, this, [this] { refreshMenu(); });
+    _menu->setGeometry(tileWidth - showMenuBox - 4, 4, showMenuBox, showMenuBox);
+    _menu->hide();
+  }
+  _menu->setObjectName(QStringLiteral("table-image-menu-") + _facts.key.mid(QStringLiteral("show-to-table-tile-").size()));
 }
 
 void ShowToTableTile::press() {
@@ -168,6 +176,7 @@ void ShowToTableTile::watchPicture() {
 }
 
 void ShowToTableTile::refreshMenu() {
+  if (!_menu) return;
   const BrindlePressState state = _press->pressState();
   const bool shown = _facts.menu && (state.hovered || state.focused || _menu->underMouse() || _menu->menu().isOpen());
   if (shown == !_menu->isHidden()) return;
@@ -184,8 +193,10 @@ bool ShowToTableTile::eventFilter(QObject* watched, QEvent* event) {
 void ShowToTableTile::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   _press->setGeometry(rect());
-  _menu->setGeometry(tileWidth - showMenuBox - 4, 4, showMenuBox, showMenuBox);
-  _menu->raise();
+  if (_menu) {
+    _menu->setGeometry(tileWidth - showMenuBox - 4, 4, showMenuBox, showMenuBox);
+    _menu->raise();
+  }
 }
 
 void ShowToTableTile::paintEvent(QPaintEvent*) {
@@ -203,7 +214,7 @@ void ShowToTableTile::paintEvent(QPaintEvent*) {
   } else if (!_facts.assetId) {
     paintIcon(painter, _facts.icon, QRectF(area.center() - QPointF(14, 14), QSizeF(28, 28)), palette::secondary);
   }
-  if (_facts.menu && !_menu->isHidden()) {
+  if (_facts.menu && _menu && !_menu->isHidden()) {
     // A dark plate under the menu button, so it reads over any picture.
     QColor plate = palette::surfaceContainerLowest;
     plate.setAlphaF(0.78);

@@ -84,6 +84,7 @@ class ShowToTableTile final : public QWidget {
   void setFacts(ShowToTableTileFacts facts);
   // How many times facts were set that changed what the tile shows.
   int updates() const { return _updates; }
+  // The table picture's menu button; null for other tiles.
   BrindleMenuButton* menuButton() const { return _menu; }
   bool pictureLoaded() const { return !_picture.isNull(); }
   void press();
@@ -98,11 +99,13 @@ class ShowToTableTile final : public QWidget {
  private:
   void watchPicture();
   void refreshMenu();
+  void makeMenu();
 
   platform::ProviderContainer& _container;
   QString _campaignId;
   ShowToTableTileFacts _facts;
   std::function<void(const ShowToTableTileFacts&)> _onPress;
+  std::function<void(const ShowToTableTileFacts&, const QString&)> _onMenu;
   class BrindlePress* _press = nullptr;
   BrindleMenuButton* _menu = nullptr;
   QImage _picture;

@@ -92,7 +92,7 @@ TEST(HandoutReaderLayouts, AnyPictureWithTextIsStackedInAWindow1000Wide) {
 }
 
 TEST(HandoutReaderLayouts, APictureSmallerThanTheRoomIsDrawnAtItsOwnSizeInEveryMode) {
-  const QSizeF picture(200, 150);
+  const QSizeF picture(150, 200);
   for (const QSizeF window : {QSizeF(1920, 1080), QSizeF(1000, 900)}) {
     for (const bool text : {true, false}) {
       const HandoutReaderLayout layout = HandoutReaderLayout::of(text, picture, window);
@@ -121,6 +121,12 @@ class HandoutReaderTest : public ::testing::Test {
     auto page = std::make_unique<QWidget>();
     host = page.get();
     kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
+  }
+  // Whatever watches the container goes before it.
+  ~HandoutReaderTest() override {
+    while (kit.stack().current() && kit.stack().current()->isDialog()) kit.stack().removeRoute(*kit.stack().current());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qDeleteAll(host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   }
 
   BrindleDialog* open(const protocol::ShownHandoutDto& handout) {
@@ -282,7 +288,10 @@ TEST_F(HandoutReaderTest, TheViewersOpenOnlyForAPicture) {
   EXPECT_EQ(viewer->record().title(), "Crypt");
   EXPECT_EQ(viewer->record().source().kind(), protocol::TableSourceKind::block);
   viewer->closeButton()->press();
-  EXPECT_TRUE(testing_support::waitUntil([&] { return !kit.window().findChild<HandoutPictureViewer*>(); }));
+  EXPECT_TRUE(testing_support::waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !kit.window().findChild<HandoutPictureViewer*>();
+  }));
 }
 
 TEST_F(HandoutReaderTest, AChatCardReadsHandoutOverItsTitleAndOpens) {

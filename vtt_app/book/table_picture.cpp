@@ -227,12 +227,15 @@ class TablePictureCluster final : public QWidget {
   }
 };
 
-BrindleIconButton* tablePictureButton(char32_t icon, const char* key, const QString& tooltip, QWidget* parent) {
+BrindleIconButton* tablePictureButton(char32_t icon, const char* key, const QString& tooltip,
+                                      std::function<void()> onPressed, QWidget* parent) {
   auto* button = new BrindleIconButton(icon, parent);
   button->setObjectName(QString::fromLatin1(key));
   button->setTooltip(tooltip);
   button->setIconSize(18);
   button->setBoxSize(32);
+  button->setOnPressed(std::move(onPressed));
+  // After the callback, which makes a press focusable: the keys stay with the host.
   button->setFocusPolicy(Qt::NoFocus);
   return button;
 }
@@ -268,14 +271,14 @@ TablePicture::TablePicture(platform::ProviderContainer* container, QString campa
   auto* row = new QHBoxLayout(_cluster);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(0);
-  _zoomOut = tablePictureButton(icons::remove, "table-picture-zoom-out", QStringLiteral("Zoom out (\u2212)"), _cluster);
-  _zoomOut->setOnPressed([this] { zoomStep(-1); });
+  _zoomOut = tablePictureButton(icons::remove, "table-picture-zoom-out", QStringLiteral("Zoom out (\u2212)"),
+                                [this] { zoomStep(-1); }, _cluster);
   _zoomLabel = styledLabel(QString(), AppFonts::body(13, 500, palette::onSurface), _cluster);
   _zoomLabel->setObjectName(QStringLiteral("table-picture-zoom"));
   _zoomLabel->setAlignment(Qt::AlignCenter);
   _zoomLabel->setFixedWidth(48);
-  _zoomIn = tablePictureButton(icons::add, "table-picture-zoom-in", QStringLiteral("Zoom in (+)"), _cluster);
-  _zoomIn->setOnPressed([this] { zoomStep(1); });
+  _zoomIn = tablePictureButton(icons::add, "table-picture-zoom-in", QStringLiteral("Zoom in (+)"),
+                               [this] { zoomStep(1); }, _cluster);
   auto* divider = new QWidget(_cluster);
   divider->setObjectName(QStringLiteral("table-picture-zoom-divider"));
   divider->setFixedSize(1, 20);
@@ -283,8 +286,8 @@ TablePicture::TablePicture(platform::ProviderContainer* container, QString campa
   QPalette dividerColours = divider->palette();
   dividerColours.setColor(QPalette::Window, palette::outlineVariant);
   divider->setPalette(dividerColours);
-  _fitButton = tablePictureButton(icons::placeInView, "table-picture-fit", QStringLiteral("Fit (Shift+1)"), _cluster);
-  _fitButton->setOnPressed([this] { fitPicture(); });
+  _fitButton = tablePictureButton(icons::placeInView, "table-picture-fit", QStringLiteral("Fit (Shift+1)"),
+                                  [this] { fitPicture(); }, _cluster);
   row->addWidget(_zoomOut);
   row->addWidget(_zoomLabel);
   row->addWidget(_zoomIn);

@@ -180,6 +180,7 @@ TEST_F(HandoutReaderTest, ShowsTheTitleThePictureAndTheTextWithCloseFocused) {
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(close->label(), QStringLiteral("Close"));
   EXPECT_TRUE(testing_support::waitUntil([&] { return close->hasFocus(); }));
+  QTest::qWait(300);  // the dialog's entrance
   testing_support::saveSnapshot(kit.window(), QStringLiteral("handout-dialog-stacked"));
 
   // The picture opens full size; Esc closes the viewer and leaves the dialog.
@@ -202,6 +203,7 @@ TEST_F(HandoutReaderTest, ShowsTheTitleThePictureAndTheTextWithCloseFocused) {
   EXPECT_TRUE(testing_support::waitUntil([&] { return viewer->hasFocus(); }));
   QTest::keyClick(viewer, Qt::Key_Equal);
   EXPECT_DOUBLE_EQ(viewer->picture()->zoom(), 1.25) << "the table picture's keys";
+  QTest::qWait(300);
   testing_support::saveSnapshot(kit.window(), QStringLiteral("handout-viewer"));
   QTest::keyClick(viewer, Qt::Key_Escape);
   ASSERT_TRUE(testing_support::waitUntil([&] { return !kit.window().findChild<HandoutPictureViewer*>(); }));
@@ -236,7 +238,7 @@ TEST_F(HandoutReaderTest, EachModeFindsItsRoomInTheDialog) {
     if (reader->picture()) {
       ASSERT_TRUE(testing_support::waitUntil([&] { return reader->picture()->shown() == BookImageView::Shown::picture; }));
     }
-    QTest::qWait(80);
+    QTest::qWait(300);  // the dialog's entrance
     EXPECT_EQ(reader->readerLayout().mode(), each.mode);
     EXPECT_LE(dialog->geometry().bottom(), kit.stack().height()) << "the dialog fits the window";
     if (each.handout.title().empty()) EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Untitled handout"));

@@ -7,6 +7,7 @@
 #include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book/table_picture.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/dialog_route.h"
 #include "vtt_app/ui/page_stack.h"
@@ -55,11 +56,10 @@ HandoutPictureViewer::HandoutPictureViewer(platform::ProviderContainer& containe
   _close->setTooltip(QStringLiteral("Close \u00B7 Esc"));
   _close->setIconSize(20);
   _close->setBoxSize(36);
-  _close->setFocusPolicy(Qt::NoFocus);
   _close->setGeometry(2, 2, 36, 36);
-  _close->setOnPressed([this] {
-    if (PageStack* stack = PageStack::of(this); stack && Route::of(this) == stack->current()) stack->maybePop();
-  });
+  _close->setOnPressed([this] { closeBrindleDialog(this); });
+  // After the callback, which makes a press focusable: the keys stay with the picture.
+  _close->setFocusPolicy(Qt::NoFocus);
   _closePanel->setFixedSize(40, 40);
 }
 

@@ -167,6 +167,8 @@ HandoutReader::HandoutReader(platform::ProviderContainer& container, QString cam
     _textBox = new HandoutReaderPart(_text);
     _textBox->setObjectName(QStringLiteral("handout-reader-text-box"));
   }
+  // Both parts made: from here on every change lays them out.
+  _built = true;
   relayout();
 }
 
@@ -218,6 +220,7 @@ bool HandoutReader::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HandoutReader::relayout() {
+  if (!_built) return;
   const QSizeF window = windowSize();
   const bool hasText = !_handout.body().empty();
   std::optional<QSizeF> picture;

@@ -108,6 +108,7 @@ class HandoutReader final : public QWidget {
   std::optional<double> _roomHeight;
   std::optional<int> _roomReserve;
   int _width = 0;
+  bool _built = false;
   std::optional<QSizeF> _pictureSize;
   bool _pictureLoaded = false;
   QWidget* _pictureBox = nullptr;

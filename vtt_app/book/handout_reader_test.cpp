@@ -92,7 +92,7 @@ TEST(HandoutReaderLayouts, AnyPictureWithTextIsStackedInAWindow1000Wide) {
 }
 
 TEST(HandoutReaderLayouts, APictureSmallerThanTheRoomIsDrawnAtItsOwnSizeInEveryMode) {
-  const QSizeF picture(200, 150);
+  const QSizeF picture(150, 200);
   for (const QSizeF window : {QSizeF(1920, 1080), QSizeF(1000, 900)}) {
     for (const bool text : {true, false}) {
       const HandoutReaderLayout layout = HandoutReaderLayout::of(text, picture, window);
@@ -121,6 +121,12 @@ class HandoutReaderTest : public ::testing::Test {
     auto page = std::make_unique<QWidget>();
     host = page.get();
     kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
+  }
+  // Whatever watches the container goes before it.
+  ~HandoutReaderTest() override {
+    while (kit.stack().current() && kit.stack().current()->isDialog()) kit.stack().removeRoute(*kit.stack().current());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qDeleteAll(host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   }
 
   BrindleDialog* open(const protocol::ShownHandoutDto& handout) {
@@ -174,6 +180,7 @@ TEST_F(HandoutReaderTest, ShowsTheTitleThePictureAndTheTextWithCloseFocused) {
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(close->label(), QStringLiteral("Close"));
   EXPECT_TRUE(testing_support::waitUntil([&] { return close->hasFocus(); }));
+  QTest::qWait(300);  // the dialog's entrance
   testing_support::saveSnapshot(kit.window(), QStringLiteral("handout-dialog-stacked"));
 
   // The picture opens full size; Esc closes the viewer and leaves the dialog.
@@ -196,6 +203,7 @@ TEST_F(HandoutReaderTest, ShowsTheTitleThePictureAndTheTextWithCloseFocused) {
   EXPECT_TRUE(testing_support::waitUntil([&] { return viewer->hasFocus(); }));
   QTest::keyClick(viewer, Qt::Key_Equal);
   EXPECT_DOUBLE_EQ(viewer->picture()->zoom(), 1.25) << "the table picture's keys";
+  QTest::qWait(300);
   testing_support::saveSnapshot(kit.window(), QStringLiteral("handout-viewer"));
   QTest::keyClick(viewer, Qt::Key_Escape);
   ASSERT_TRUE(testing_support::waitUntil([&] { return !kit.window().findChild<HandoutPictureViewer*>(); }));
@@ -230,7 +238,7 @@ TEST_F(HandoutReaderTest, EachModeFindsItsRoomInTheDialog) {
     if (reader->picture()) {
       ASSERT_TRUE(testing_support::waitUntil([&] { return reader->picture()->shown() == BookImageView::Shown::picture; }));
     }
-    QTest::qWait(80);
+    QTest::qWait(300);  // the dialog's entrance
     EXPECT_EQ(reader->readerLayout().mode(), each.mode);
     EXPECT_LE(dialog->geometry().bottom(), kit.stack().height()) << "the dialog fits the window";
     if (each.handout.title().empty()) EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Untitled handout"));
@@ -282,7 +290,10 @@ TEST_F(HandoutReaderTest, TheViewersOpenOnlyForAPicture) {
   EXPECT_EQ(viewer->record().title(), "Crypt");
   EXPECT_EQ(viewer->record().source().kind(), protocol::TableSourceKind::block);
   viewer->closeButton()->press();
-  EXPECT_TRUE(testing_support::waitUntil([&] { return !kit.window().findChild<HandoutPictureViewer*>(); }));
+  EXPECT_TRUE(testing_support::waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !kit.window().findChild<HandoutPictureViewer*>();
+  }));
 }
 
 TEST_F(HandoutReaderTest, AChatCardReadsHandoutOverItsTitleAndOpens) {

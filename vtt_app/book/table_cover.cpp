@@ -1,6 +1,5 @@
 #include "vtt_app/book/table_cover.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -16,20 +15,10 @@ double tableCoverEaseOutCubic(double t) {
   return 1 - u * u * u;
 }
 
-// An opacity effect only while something is see-through: a widget under a full opacity draws directly.
-void tableCoverOpacity(QWidget* widget, QGraphicsOpacityEffect*& effect, double opacity) {
-  if (opacity >= 1) {
-    if (effect) {
-      widget->setGraphicsEffect(nullptr);  // deletes it
-      effect = nullptr;
-    }
-    return;
-  }
-  if (!effect) {
-    effect = new QGraphicsOpacityEffect(widget);
-    widget->setGraphicsEffect(effect);
-  }
-  effect->setOpacity(opacity);
+// The views draw their own opacity: a graphics effect over the whole table would cost a frame's worth of
+// drawing on every step of a fade.
+void tableCoverOpacity(TablePicture* view, double opacity) {
+  if (view) view->setOpacity(opacity);
 }
 
 }  // namespace
@@ -54,8 +43,8 @@ TableCover::TableCover(platform::ProviderContainer* container, QString campaignI
   _switch->setDuration(crossFade);
   connect(_switch, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     const double t = value.toDouble();
-    if (_current) tableCoverOpacity(_current, _currentEffect, t);
-    if (_leaving) tableCoverOpacity(_leaving, _leavingEffect, 1 - t);
+    tableCoverOpacity(_current, t * coverOpacity());
+    tableCoverOpacity(_leaving, (1 - t) * coverOpacity());
   });
   connect(_switch, &QVariantAnimation::finished, this, [this] { endCrossFade(); });
   if (record) {
@@ -120,13 +109,8 @@ void TableCover::crossFadeTo(const protocol::OnTableDto& record) {
     _switch->stop();
     delete _leaving;
     _leaving = nullptr;
-    _leavingEffect = nullptr;
   }
-  if (_current) {
-    _leaving = _current;
-    _leavingEffect = _currentEffect;
-    _currentEffect = nullptr;
-  }
+  if (_current) _leaving = _current;
   _current = new TablePicture(_container, _campaignId, record, _controller, std::nullopt, this);
   _current->setGeometry(rect());
   _current->show();
@@ -134,7 +118,7 @@ void TableCover::crossFadeTo(const protocol::OnTableDto& record) {
     endCrossFade();
     return;
   }
-  tableCoverOpacity(_current, _currentEffect, 0);
+  tableCoverOpacity(_current, 0);
   _leaving->stackUnder(_current);
   _switch->start();
 }
@@ -144,9 +128,8 @@ void TableCover::endCrossFade() {
   if (_leaving) {
     delete _leaving;
     _leaving = nullptr;
-    _leavingEffect = nullptr;
   }
-  if (_current) tableCoverOpacity(_current, _currentEffect, 1);
+  tableCoverOpacity(_current, coverOpacity());
 }
 
 void TableCover::apply() {
@@ -159,7 +142,6 @@ void TableCover::apply() {
       endCrossFade();
       delete _current;
       _current = nullptr;
-      _currentEffect = nullptr;
     }
     return;
   }
@@ -167,12 +149,16 @@ void TableCover::apply() {
     show();
     raise();
   }
-  const double t = tableCoverEaseOutCubic(_value);
-  tableCoverOpacity(this, _coverEffect, t);
+  const double t = coverOpacity();
+  const double crossing = _switch->state() == QAbstractAnimation::Running ? _switch->currentValue().toDouble() : 1.0;
+  tableCoverOpacity(_current, t * crossing);
+  tableCoverOpacity(_leaving, t * (1 - crossing));
   const double drop = _forward ? (1 - t) * slide : 0;
   if (_current) _current->setDrop(drop);
   if (_leaving) _leaving->setDrop(drop);
 }
+
+double TableCover::coverOpacity() const { return tableCoverEaseOutCubic(_value); }
 
 void TableCover::resizeEvent(QResizeEvent*) {
   if (_current) _current->setGeometry(rect());

@@ -14,7 +14,6 @@
 #include "vtt_protocol/table_show.h"
 
 class QVariantAnimation;
-class QGraphicsOpacityEffect;
 
 namespace app {
 
@@ -64,6 +63,8 @@ class TableCover final : public QWidget {
   void apply();
   void crossFadeTo(const protocol::OnTableDto& record);
   void endCrossFade();
+  // The fade's value through its ease-out curve.
+  double coverOpacity() const;
 
   platform::ProviderContainer* _container;
   QString _campaignId;
@@ -76,9 +77,6 @@ class TableCover final : public QWidget {
   QVariantAnimation* _switch = nullptr;
   TablePicture* _current = nullptr;
   TablePicture* _leaving = nullptr;
-  QGraphicsOpacityEffect* _coverEffect = nullptr;
-  QGraphicsOpacityEffect* _currentEffect = nullptr;
-  QGraphicsOpacityEffect* _leavingEffect = nullptr;
 };
 
 }  // namespace app

@@ -44,6 +44,12 @@ class TableCoverTest : public ::testing::Test {
     map->setGeometry(0, 0, 1100, 760);
     kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
   }
+  // The covers and the chip go before the controller and the container they use.
+  ~TableCoverTest() override {
+    for (QWidget* child : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child != map) delete child;
+    }
+  }
   TableCover* cover(std::optional<protocol::OnTableDto> record = std::nullopt) {
     auto* made = new TableCover(&container, QStringLiteral("c1"), controller, std::move(record), host);
     made->setGeometry(0, 0, 1100, 760);
@@ -98,7 +104,6 @@ TEST_F(TableCoverTest, FadesInSlidingUpCrossFadesAndFadesOutLettingClicksThrough
   kit.click(QPoint(300, 300));
   EXPECT_EQ(map->presses, 0);
   shown->setRecord(std::nullopt);
-  QTest::qWait(40);
   EXPECT_TRUE(shown->covering()) << "fading out over 200 ms";
   EXPECT_TRUE(shown->remembered().has_value());
   kit.click(QPoint(300, 300));
@@ -182,11 +187,10 @@ TEST(ShowOnTableButtons, NameTheThingAndAreDisabledWithoutAPicture) {
 }
 
 TEST(ShowOnTableButtons, TitleABookPictureByCaptionThenSection) {
-  const Book book = Book::fromJson(
-      {{"nodes",
-        {{{"id", "n1"}, {"kind", "SECTION"}, {"anchor", "crypt"}, {"title", "Crypt"}, {"sortOrder", 0}},
-         {{"id", "n2"}, {"kind", "SECTION"}, {"anchor", "n2"}, {"title", "  "}, {"sortOrder", 1}}}},
-       {"blocks", base::Json::array()}});
+  const Book book(true, BookHeader(),
+                  {BookNode({.id = QStringLiteral("n1"), .title = QStringLiteral("Crypt")}),
+                   BookNode({.id = QStringLiteral("n2"), .title = QStringLiteral("  "), .sortOrder = 1})},
+                  {}, {});
   const auto block = [](const char* node, base::Json body) {
     return BookBlock(QStringLiteral("b"), QString::fromLatin1(node), BlockType::image, std::move(body), 0);
   };

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -180,14 +181,19 @@ class TablePictureCaption final : public QLabel {
     update();
   }
   double opacity() const { return _opacity; }
+  // The whole view's opacity, times its own.
+  void setViewOpacity(double opacity) {
+    _viewOpacity = opacity;
+    update();
+  }
   int lineHeight() const { return static_cast<int>(std::ceil(_style.lineHeight())); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (_opacity <= 0) return;
+    if (_opacity * _viewOpacity <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(_opacity);
+    painter.setOpacity(_opacity * _viewOpacity);
     const QFont font = _style.font();
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(text(), Qt::ElideRight, width());
@@ -207,6 +213,7 @@ class TablePictureCaption final : public QLabel {
  private:
   TextStyle _style;
   double _opacity = 1;
+  double _viewOpacity = 1;
 };
 
 // The dark rounded panel behind the zoom buttons.
@@ -227,12 +234,15 @@ class TablePictureCluster final : public QWidget {
   }
 };
 
-BrindleIconButton* tablePictureButton(char32_t icon, const char* key, const QString& tooltip, QWidget* parent) {
+BrindleIconButton* tablePictureButton(char32_t icon, const char* key, const QString& tooltip,
+                                      std::function<void()> onPressed, QWidget* parent) {
   auto* button = new BrindleIconButton(icon, parent);
   button->setObjectName(QString::fromLatin1(key));
   button->setTooltip(tooltip);
   button->setIconSize(18);
   button->setBoxSize(32);
+  button->setOnPressed(std::move(onPressed));
+  // After the callback, which makes a press focusable: the keys stay with the host.
   button->setFocusPolicy(Qt::NoFocus);
   return button;
 }
@@ -268,14 +278,14 @@ TablePicture::TablePicture(platform::ProviderContainer* container, QString campa
   auto* row = new QHBoxLayout(_cluster);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(0);
-  _zoomOut = tablePictureButton(icons::remove, "table-picture-zoom-out", QStringLiteral("Zoom out (\u2212)"), _cluster);
-  _zoomOut->setOnPressed([this] { zoomStep(-1); });
+  _zoomOut = tablePictureButton(icons::remove, "table-picture-zoom-out", QStringLiteral("Zoom out (\u2212)"),
+                                [this] { zoomStep(-1); }, _cluster);
   _zoomLabel = styledLabel(QString(), AppFonts::body(13, 500, palette::onSurface), _cluster);
   _zoomLabel->setObjectName(QStringLiteral("table-picture-zoom"));
   _zoomLabel->setAlignment(Qt::AlignCenter);
   _zoomLabel->setFixedWidth(48);
-  _zoomIn = tablePictureButton(icons::add, "table-picture-zoom-in", QStringLiteral("Zoom in (+)"), _cluster);
-  _zoomIn->setOnPressed([this] { zoomStep(1); });
+  _zoomIn = tablePictureButton(icons::add, "table-picture-zoom-in", QStringLiteral("Zoom in (+)"),
+                               [this] { zoomStep(1); }, _cluster);
   auto* divider = new QWidget(_cluster);
   divider->setObjectName(QStringLiteral("table-picture-zoom-divider"));
   divider->setFixedSize(1, 20);
@@ -283,8 +293,8 @@ TablePicture::TablePicture(platform::ProviderContainer* container, QString campa
   QPalette dividerColours = divider->palette();
   dividerColours.setColor(QPalette::Window, palette::outlineVariant);
   divider->setPalette(dividerColours);
-  _fitButton = tablePictureButton(icons::placeInView, "table-picture-fit", QStringLiteral("Fit (Shift+1)"), _cluster);
-  _fitButton->setOnPressed([this] { fitPicture(); });
+  _fitButton = tablePictureButton(icons::placeInView, "table-picture-fit", QStringLiteral("Fit (Shift+1)"),
+                                  [this] { fitPicture(); }, _cluster);
   row->addWidget(_zoomOut);
   row->addWidget(_zoomLabel);
   row->addWidget(_zoomIn);
@@ -606,16 +616,54 @@ void TablePicture::frameDecoded(QImage frame, int width, int generation) {
   emit frameShown();
 }
 
+void TablePicture::setOpacity(double opacity) {
+  opacity = std::clamp(opacity, 0.0, 1.0);
+  if (opacity == _opacity) return;
+  _opacity = opacity;
+  // Below full opacity what lies under the view shows through, so it is painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent, _opacity >= 1);
+  static_cast<TablePictureCaption*>(_caption)->setViewOpacity(_opacity);
+  for (QWidget* part : {_cluster, _failure}) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
+    if (_opacity >= 1) {
+      if (effect) part->setGraphicsEffect(nullptr);
+      continue;
+    }
+    if (!effect) {
+      effect = new QGraphicsOpacityEffect(part);
+      part->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(_opacity);
+  }
+  update();
+}
+
+// The frame scaled once to the size it is drawn at, so that a still picture (or one sliding in) is a plain
+// copy each paint; a picture zoomed far past the view is drawn from the frame directly, clipped to the view.
+const QPixmap* TablePicture::scaledFrame(QSize device) {
+  if (_frame.isNull() || device.isEmpty()) return nullptr;
+  const QSize limit = size() * devicePixelRatioF() * 2;
+  if (device.width() > limit.width() || device.height() > limit.height()) {
+    _scaled = {};
+    return nullptr;
+  }
+  if (_scaled.isNull() || _scaled.size() != device || _scaledFrom != _frame.cacheKey()) {
+    _scaled = QPixmap::fromImage(_frame.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    _scaledFrom = _frame.cacheKey();
+  }
+  return &_scaled;
+}
+
 void TablePicture::paintEvent(QPaintEvent*) {
   decodeIfNeeded();
   const TablePictureStyle& style = TablePictureStyle::standard();
   QPainter painter(this);
+  painter.setOpacity(_opacity);
   painter.fillRect(rect(), style.surface);
   if (_bytesState == Bytes::failed) return;
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF box = pictureRect();
   // A soft shadow: a few widening, fading frames under the picture.
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   for (int ring = 4; ring >= 1; --ring) {
     QColor shade = palette::shadow;
@@ -624,13 +672,21 @@ void TablePicture::paintEvent(QPaintEvent*) {
     const double grow = ring * 3.0;
     painter.drawRoundedRect(box.adjusted(-grow, -grow + 4, grow, grow + 4), grow, grow);
   }
+  painter.setRenderHint(QPainter::Antialiasing, false);
   const bool fading = _pictureFade->state() == QAbstractAnimation::Running;
   if (_frame.isNull() || fading) painter.fillRect(box, style.placeholder);
-  if (!_frame.isNull()) {
-    painter.setOpacity(fading ? _pictureOpacity : 1.0);
-    painter.drawImage(box, _frame);
-    painter.setOpacity(1);
+  if (_frame.isNull()) return;
+  painter.setOpacity(_opacity * (fading ? _pictureOpacity : 1.0));
+  const double ratio = devicePixelRatioF();
+  const QRect device = QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect();
+  if (const QPixmap* scaled = scaledFrame(device.size())) {
+    painter.drawPixmap(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio), *scaled,
+                       QRectF(QPointF(), QSizeF(scaled->size())));
+    return;
   }
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipRect(rect());
+  painter.drawImage(box, _frame);
 }
 
 // ---- pointer input ----

@@ -10,6 +10,7 @@
 //   if (controller.handleKey(event)) return;   // in the host's key handler
 #include <QByteArray>
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -137,6 +138,9 @@ class TablePicture final : public QWidget {
   // The picture is drawn this many pixels lower (the cover's slide-in).
   void setDrop(double drop);
   double drop() const { return _drop; }
+  // The opacity the whole view is drawn at (a cover's fade); what lies under it shows through.
+  void setOpacity(double opacity);
+  double opacity() const { return _opacity; }
   // Attaches the view to the controller again (the newest view wins).
   void attachController();
 
@@ -196,6 +200,7 @@ class TablePicture final : public QWidget {
   void decodeIfNeeded();
   void pointerDown(QPointF at);
   void frameDecoded(QImage frame, int width, int generation);
+  const QPixmap* scaledFrame(QSize device);
 
   platform::ProviderContainer* _container;
   QString _campaignId;
@@ -217,6 +222,9 @@ class TablePicture final : public QWidget {
   QByteArray _bytes;
   std::optional<QSize> _size;
   QImage _frame;
+  QPixmap _scaled;  // the frame at the size it was last drawn
+  qint64 _scaledFrom = 0;
+  double _opacity = 1;
   int _decodedAt = -1;
   int _decoding = -1;  // the width a worker decodes at, -1 for none
   std::shared_ptr<int> _decodeGeneration;

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <qcoro/qcorotimer.h>
+#include <zlib.h>
 
 #include "testing/await.h"
 #include "testing/test_images.h"
@@ -123,6 +124,9 @@ QByteArray tablePictureBomb() {
   };
   put(16, 60000);
   put(20, 60000);
+  // The header's checksum over its type and data, so that the header reads and only the decode fails.
+  const QByteArray chunk = png.mid(12, 17);
+  put(29, static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData()), static_cast<uInt>(chunk.size()))));
   return png;
 }
 
@@ -133,6 +137,8 @@ class TablePictureTest : public ::testing::Test {
     host = page.get();
     kit.stack().push(std::make_unique<BrindleRoute>(std::move(page)));
   }
+  // The views go before the controller and the container they use.
+  ~TablePictureTest() override { qDeleteAll(host->findChildren<TablePicture*>(QString(), Qt::FindDirectChildrenOnly)); }
 
   TablePicture* show(const char* asset, QString title = QStringLiteral("The old mill")) {
     auto* view = new TablePicture(
@@ -218,7 +224,7 @@ TEST_F(TablePictureTest, ASmallPictureStaysAtItsOwnSize) {
 
 TEST_F(TablePictureTest, ADoubleClickZoomsToActualSizeAtThePointAndBackAndTheCaptionMakesWay) {
   TablePicture* view = shown("map");
-  const QPointF at = view->fit().rest + QPointF(200, -100);
+  const QPointF at = QPointF((view->fit().rest + QPointF(200, -100)).toPoint());
   const QPointF pictureFraction((at.x() - view->pictureRect().left()) / view->pictureRect().width(),
                                 (at.y() - view->pictureRect().top()) / view->pictureRect().height());
   QTest::mouseDClick(view->panSurface(), Qt::LeftButton, {}, at.toPoint());
@@ -297,6 +303,8 @@ TEST_F(TablePictureTest, ABombDecodesIntoTheDarkPlaceholder) {
 TEST_F(TablePictureTest, APressGivesTheTablesFocusNodeTheKeyboard) {
   auto* table = new QWidget(host);
   table->setFocusPolicy(Qt::StrongFocus);
+  table->setGeometry(0, 0, 10, 10);
+  table->show();
   TabletopFocus::provide(*host, table);
   TablePicture* view = shown("map");
   QTest::mouseClick(view->panSurface(), Qt::LeftButton, {}, QPoint(600, 400));

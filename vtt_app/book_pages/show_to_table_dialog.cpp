@@ -116,8 +116,9 @@ void ShowToTableTile::setFacts(ShowToTableTileFacts facts) {
   _facts = std::move(facts);
   setObjectName(_facts.key);
   if (_facts.menu) makeMenu();
-  _press->setSemantics(BrindleSemantics{.label = _facts.title + QStringLiteral(", ") + _facts.subtitle,
-                                        .tooltip = _facts.tooltip});
+  // Title and subtitle are cut to the tile; both are read out whole.
+  setAccessibleName(_facts.title + QStringLiteral(", ") + _facts.subtitle);
+  _press->setSemantics(BrindleSemantics{.label = accessibleName(), .tooltip = _facts.tooltip});
   _press->setToolTip(_facts.tooltip);
   if (_facts.source) {
     _press->setOnTap([this] { press(); });

@@ -59,10 +59,23 @@ QString tabKeyOf(int tab) {
   return QStringLiteral("show-to-table-tab-") + QLatin1String(names[std::clamp(tab, 0, 2)]);
 }
 
+// Room for two lines of title and one of subtitle.
 int showTileTextHeight() {
   const TextTheme& text = appTheme().text;
-  return static_cast<int>(std::ceil(QFontMetricsF(text.bodyMedium.font()).height() +
+  return static_cast<int>(std::ceil(2 * QFontMetricsF(text.bodyMedium.font()).height() +
                                     QFontMetricsF(text.bodySmall.font()).height())) + 2;
+}
+
+// The title in at most two lines of `width`, broken at a space where one fits; only a longer one is cut.
+QStringList showTileTitleLines(const QString& title, const QFontMetricsF& metrics, double width) {
+  if (metrics.horizontalAdvance(title) <= width) return {title};
+  int cut = -1;
+  for (int at = title.indexOf(QLatin1Char(' ')); at > 0; at = title.indexOf(QLatin1Char(' '), at + 1)) {
+    if (metrics.horizontalAdvance(title.left(at)) > width) break;
+    cut = at;
+  }
+  if (cut < 0) return {metrics.elidedText(title, Qt::ElideRight, width)};
+  return {title.left(cut), metrics.elidedText(title.mid(cut + 1), Qt::ElideRight, width)};
 }
 
 }  // namespace
@@ -233,9 +246,10 @@ void ShowToTableTile::paintEvent(QPaintEvent*) {
   painter.setFont(text.bodyMedium.font());
   painter.setPen(palette::onSurface);
   const QFontMetricsF titleMetrics(painter.font());
-  painter.drawText(QRectF(0, top, tileWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_facts.title, Qt::ElideRight, tileWidth));
-  top += titleMetrics.height();
+  for (const QString& line : showTileTitleLines(_facts.title, titleMetrics, tileWidth)) {
+    painter.drawText(QRectF(0, top, tileWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    top += titleMetrics.height();
+  }
   painter.setFont(text.bodySmall.font());
   painter.setPen(palette::secondary);
   const QFontMetricsF subtitleMetrics(painter.font());
@@ -277,8 +291,7 @@ ShowToTableView::ShowToTableView(QWidget* opener, platform::ProviderContainer& c
   makeScrollClear(*_scroll);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setWidgetResizable(true);
-  _scroll->setMinimumHeight(160);
-  _scroll->setMaximumHeight(420);
+  _scroll->setFixedHeight(160);
   auto* body = new QWidget;
   auto* bodyColumn = new QVBoxLayout(body);
   bodyColumn->setContentsMargins(0, 0, 0, 0);
@@ -489,6 +502,9 @@ void ShowToTableView::refresh() {
   _emptyFromFile->setVisible(empty && shownTab == 2);
   refreshTiles(facts.value_or(std::vector<ShowToTableTileFacts>{}));
   _grid->setVisible(facts && !facts->empty());
+  // As tall as the rows of tiles, between 160 and 420.
+  const int rowsHeight = _grid->isVisibleTo(this) ? _gridLayout->heightForWidth(maximumWidth()) + 4 : 0;
+  _scroll->setFixedHeight(std::clamp(rowsHeight, 160, 420));
   refreshBottom();
 }
 

@@ -14,6 +14,7 @@
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/book_repository.h"
 #include "vtt_app/book_pages/book_block_fields.h"
+#include "vtt_app/book_pages/extra_page_parts.h"
 #include "vtt_app/book_pages/show_to_table_dialog.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/handouts/table_shower.h"
@@ -96,19 +97,22 @@ TEST(ShowToTableTwoTables, TheGmShowsAHandoutABookPictureAndAnUploadAndThePlayer
   EXPECT_EQ(at.playerCover()->kind(), protocol::TableSourceKind::handout);
 
   // A book picture, in a section the GM adds.
+  std::string blockId;
   {
     auto books = at.tables.gm.read(bookRepositoryProvider);
     const QString campaignId = at.tables.campaign->id();
     const BookNode chapter = await(books->addChapter(campaignId, QStringLiteral("Harbour")));
     const BookNode section = await(books->addSection(campaignId, SectionKind::general, chapter.id()));
-    await(books->addBlock(campaignId, section.id(), BlockType::image, base::Json{{"assetId", pictureAsset.toStdString()}}));
+    blockId = await(books->addBlock(campaignId, section.id(), BlockType::image, base::Json{{"assetId", pictureAsset.toStdString()}}))
+                  .id()
+                  .toStdString();
     at.tables.gm.invalidate(bookProvider(campaignId));
   }
   view = at.open(1);
   ASSERT_NE(view, nullptr);
-  const std::string blockId = view->tiles().back()->facts().source->id();
-  view->tiles().back()->press();
-  ASSERT_TRUE(waitUntil([&] { return at.closed; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return view->tile(QString::fromStdString(blockId)) != nullptr; }, 10s));
+  view->tile(QString::fromStdString(blockId))->press();
+  ASSERT_TRUE(waitUntil([&] { return at.closed; }, 10s)) << view->problem()->text().toStdString();
   ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == blockId; }, 10s));
   EXPECT_EQ(at.playerCover()->kind(), protocol::TableSourceKind::block);
 

@@ -303,6 +303,8 @@ class LocalService {
   // The next of those commands is not taken: its connection is closed in its place, as when the connection
   // drops before the service reads it.
   void loseNextShowCommand() { _loseShowCommand = true; }
+  // The next table picture to be added is refused (503), as when the service fails after the upload.
+  void refuseNextTableImage() { _refuseTableImage = true; }
   // Stores the campaign's book as the service keeps it ({"exists", "nodes", "blocks", "pins"}; a missing key
   // keeps a new book's value), as if the GM had written it; reveals take their copies from it.
   void setBook(const QString& campaignId, const base::Json& book);
@@ -715,6 +717,7 @@ class LocalService {
   int _feedbackIssued = 0;
   // The faults above and the counts they are checked with.
   std::optional<QString> _loseTableAckOf;
+  bool _refuseTableImage = false;
   std::optional<QString> _spoilEventOf;
   bool _countingApplied = false;
   std::map<std::string, int> _appliedTimes;     // command id → how often applied

@@ -307,6 +307,7 @@ Reply LocalService::answerTableImages(const RecordedRequest& request, const User
   const char* nameProblem = "A picture's name is a text of 1 to 200 characters.";
   if (rest.size() == 1 && request.method == "GET") return Reply::json(base::Json(shows.images));
   if (rest.size() == 1 && request.method == "POST") {
+    if (std::exchange(_refuseTableImage, false)) return handoutProblem(503, "UNAVAILABLE", "Try again later.");
     const std::optional<std::string> name = nameOf();
     if (!name) return handoutInvalid(nameProblem);
     if (!body.contains("assetId") || !body["assetId"].is_string() || body["assetId"].get<std::string>().empty())
@@ -363,6 +364,12 @@ void LocalService::addSampleShows(const QString& campaignId) {
                                     QStringLiteral("Friends, the goblins came by the west road. Watch the pond."));
   Shows& shows = _shows[campaignId];
   shows.shown.push_back(letter.toStdString());
+  // Its card in the chat, as showing it from the table posts one.
+  const auto held = showFind(shows.handouts, base::Json(letter.toStdString()));
+  if (held != shows.handouts.end()) {
+    const Seat gm{campaignId, User{QStringLiteral("dev-game-master"), QStringLiteral("Game Master")}, nullptr};
+    postCard(gm, handoutCard(*held));
+  }
   addRollTable(campaignId, QStringLiteral("Village rumours"),
                {{2, QStringLiteral("The miller owes the goblins money.")},
                 {1, QStringLiteral("A wolf was seen near the pond.")},

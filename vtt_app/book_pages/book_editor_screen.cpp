@@ -21,6 +21,9 @@
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book_pages/book_body_saver.h"
 #include "vtt_app/book_pages/book_details_dialog.h"
+#include "vtt_app/book_pages/handout_outline_groups.h"
+#include "vtt_app/handouts/handouts_controller.h"
+#include "vtt_app/handouts/roll_tables_controller.h"
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
@@ -178,13 +181,14 @@ QString BookSaveStatus::text() const {
 // ---- the page ----
 
 BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString campaignId, QString campaignName,
-                               std::optional<QString> nodeId, QWidget* parent)
+                               std::optional<QString> nodeId, std::optional<BookEditorShowing> showing, QWidget* parent)
     : QWidget(parent),
       _container(container),
       _campaignId(std::move(campaignId)),
       _campaignName(std::move(campaignName)),
       _selected(std::move(nodeId)),
-      _saver(std::make_shared<BookBodySaver>(container, _campaignId)) {
+      _saver(std::make_shared<BookBodySaver>(container, _campaignId)),
+      _showing(std::move(showing)) {
   setObjectName(QStringLiteral("book-editor-page"));
   setFocusPolicy(Qt::StrongFocus);
   const TextTheme& text = appTheme().text;
@@ -286,6 +290,14 @@ BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString c
   extras->setObjectName(QStringLiteral("book-editor-groups"));
   auto* extrasColumn = new QVBoxLayout(extras);
   extrasColumn->setContentsMargins(0, 0, 0, 0);
+  _groups = new HandoutOutlineGroups(
+      container, _campaignId,
+      {.onSelect = [self](const ExtraSelection& chosen) { if (self) self->selectExtra(chosen); },
+       .onAddHandout = [self] { if (self) self->run(self->addHandout(), "Adding a handout"); },
+       .onAddTable = [self] { if (self) self->run(self->addTable(), "Adding a roll table"); },
+       .onDelete = [self](const ExtraSelection& chosen) { if (self) self->run(self->deleteExtra(chosen), "Deleting a handout or table"); }},
+      extras);
+  extrasColumn->addWidget(_groups);
   _outline->setExtras(extras);
   setClearScrollWidget(*outlineScroll, _outline);
   editorRow->addWidget(outlineScroll);
@@ -399,6 +411,16 @@ BookEditorPage::BookEditorPage(platform::ProviderContainer& container, QString c
   _bookWatch = _container.listen(bookProvider(_campaignId), [self](const auto&) {
     if (self) self->rebuild();
   });
+  // The chosen handout's or table's page comes and goes with its record in the list.
+  const auto extraChanged = [self] {
+    if (self && self->_extra && !self->_leavingExtra) self->rebuild();
+  };
+  _extraWatches.push_back(_container.listen(handoutsProvider(_campaignId), [extraChanged](const auto&) { extraChanged(); }));
+  _extraWatches.push_back(_container.listen(rollTablesProvider(_campaignId), [extraChanged](const auto&) { extraChanged(); }));
+  if (_showing && _showing->shownHandouts) {
+    _extraWatches.push_back(
+        _showing->shownHandouts->listen([extraChanged](const table_state::ShownHandouts&) { extraChanged(); }));
+  }
   _quitGuard = _container.read(quitGuardsProvider)->add([self] { return settleBeforeQuit(self); });
   qApp->installEventFilter(this);
   rebuild();
@@ -411,6 +433,9 @@ BookEditorPage::~BookEditorPage() {
   _saver->stopTimer();
   _saver->flush();
   _bookWatch.cancel();
+  _extraWatches.clear();
+  // Its pending save goes out now, counted by a saver that outlives the page.
+  dropExtraPage();
   delete _settle;
 }
 
@@ -435,6 +460,7 @@ void BookEditorPage::rebuild() {
   const Book* loaded = state.value() ? &*state.value() : nullptr;
   if (!loaded) {
     if (_page) delete _page.data();
+    dropExtraPage();
     if (state.hasError()) {
       _problem->setText(describeError(state.exception()));
       _bodies->setCurrentWidget(_problemPane);
@@ -453,9 +479,15 @@ void BookEditorPage::rebuild() {
   }
   _bodies->setCurrentWidget(_editorBody);
   const bool hasNodes = !book.nodes().empty();
-  _outline->setBook(book, _selected);
+  const bool extraShownNow = showExtraPage();
+  // While a handout or table is chosen the outline marks no chapter or section; `_selected` waits for it.
+  _outline->setBook(book, _extra ? std::nullopt : _selected);
   _outline->addChapterButton()->setVisible(hasNodes);
-  if (hasNodes) {
+  _groups->setSelection(_extra);
+  if (extraShownNow) {
+    if (_page) delete _page.data();
+    _pageSides->setCurrentWidget(_area);
+  } else if (hasNodes) {
     _pageSides->setCurrentWidget(_area);
     showNodePage(book);
   } else {
@@ -559,6 +591,7 @@ void BookEditorPage::closeBlock() {
 
 void BookEditorPage::selectNode(const BookNode& node) {
   leaveBlock();
+  _extra.reset();
   _selected = node.id();
   rebuild();
 }
@@ -740,9 +773,10 @@ void BookEditorPage::showEvent(QShowEvent* event) {
 
 QCoro::Task<std::optional<QString>> BookEditorScreen::open(QWidget* context, platform::ProviderContainer& container,
                                                            QString campaignId, QString campaignName,
-                                                           std::optional<QString> nodeId) {
+                                                           std::optional<QString> nodeId,
+                                                           std::optional<BookEditorShowing> showing) {
   auto page = std::make_unique<BookEditorPage>(container, std::move(campaignId), std::move(campaignName),
-                                               std::move(nodeId));
+                                               std::move(nodeId), std::move(showing));
   const QPointer<BookEditorPage> self = page.get();
   QPointer<Route> route = openTitlePage(context, std::move(page), QStringLiteral("book-editor"));
   if (!route) co_return std::nullopt;

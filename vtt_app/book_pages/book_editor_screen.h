@@ -30,9 +30,15 @@
 #include "base/rich_text/book_link.h"
 #include "platform/state/completion.h"
 #include "platform/state/state.h"
+#include "platform/state/observable_value.h"
+#include "table_state/shown_handouts.h"
 #include "vtt_app/book/book.h"
 #include "vtt_app/book_pages/book_outline.h"
 #include "vtt_app/book_pages/book_page.h"
+#include "vtt_app/book_pages/extra_selection.h"
+#include "vtt_app/handouts/handout.h"
+#include "vtt_app/handouts/roll_table.h"
+#include "vtt_protocol/table_show.h"
 
 class QLabel;
 class QProgressBar;
@@ -43,11 +49,23 @@ class QVBoxLayout;
 namespace app {
 
 class BookBodySaver;
+class HandoutOutlineGroups;
 class BrindleButton;
 class BrindleIconButton;
 class BrindleIconMark;
 class BrindleMenuButton;
 class PanelProblem;
+
+// What the editor is given when it is opened from the live table: showing a handout to the players, putting a
+// picture on the table, and the handouts shown now. Opened elsewhere it has none, and its handout pages say so.
+struct BookEditorShowing {
+  // Completes once the outcome is told; never fails.
+  std::function<QCoro::Task<>(QWidget* context, Handout handout, bool shown)> setShown;
+  // None once the service took it, else the problem (already told in a toast).
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* context, protocol::TableSourceDto source, QString title)>
+      showOnTable;
+  std::shared_ptr<const platform::ObservableValue<table_state::ShownHandouts>> shownHandouts;
+};
 
 // The header's save status: "Saving…", "Saved", or "Couldn't save:" with the service's detail and "Try again".
 class BookSaveStatus final : public QWidget {
@@ -88,7 +106,8 @@ class BookEditorPage final : public QWidget {
   static constexpr std::chrono::milliseconds quitWait{10'000};
 
   BookEditorPage(platform::ProviderContainer& container, QString campaignId, QString campaignName,
-                 std::optional<QString> nodeId, QWidget* parent = nullptr);
+                 std::optional<QString> nodeId, std::optional<BookEditorShowing> showing = std::nullopt,
+                 QWidget* parent = nullptr);
   ~BookEditorPage() override;
 
   // The panel's size in the available size: less 48 each way, at most 1280 by 940, at least 420 high.
@@ -120,6 +139,12 @@ class BookEditorPage final : public QWidget {
   QProgressBar* loadingBar() const { return _loading; }
   // How many node pages were made; a change of the same node's book reuses the page.
   int pagesMade() const { return _pagesMade; }
+  // The handout or roll table chosen in place of a node, its groups under the outline and its page (null
+  // while none is shown: nothing chosen, or the record not in its loaded list).
+  const std::optional<ExtraSelection>& extra() const { return _extra; }
+  HandoutOutlineGroups* groups() const { return _groups; }
+  QWidget* extraPage() const { return _extraView; }
+  bool fromTable() const { return _showing.has_value(); }
 
   // The editor's own operations.
   void selectNode(const BookNode& node);
@@ -149,6 +174,17 @@ class BookEditorPage final : public QWidget {
   QCoro::Task<> startWriting();
   QCoro::Task<> startFromSample();
   QCoro::Task<> details();
+  // The handouts and roll tables: selecting one leaves the open block (saving it) and shows its page;
+  // adding selects the new record; deleting asks first and clears the selection of the deleted one.
+  void selectExtra(const ExtraSelection& selection);
+  QCoro::Task<> addHandout();
+  QCoro::Task<> addTable();
+  QCoro::Task<> deleteExtra(ExtraSelection selection);
+  // Counts a page's save in the status line.
+  void track(QCoro::Task<> save);
+  // The delete question's title and message for a handout and for a roll table.
+  static std::pair<QString, QString> deleteQuestion(const Handout& handout);
+  static std::pair<QString, QString> deleteQuestion(const RollTable& table);
 
   // What the actions decide, for the tests.
   // "2 sections and 1 block"; empty when the node has neither.
@@ -170,6 +206,11 @@ class BookEditorPage final : public QWidget {
  private:
   void rebuild();
   void showNodePage(const Book& book);
+  // Shows the page of `_extra` when its record is loaded; false when there is none to show.
+  bool showExtraPage();
+  void dropExtraPage();
+  QWidget* makeExtraPage(const ExtraSelection& selection);
+  bool extraShown(const Handout& handout) const;
   void refreshStatus();
   BookPageActions actionsFor(const Book& book, const BookNode& node);
   void openBlock(const BookBlock& block);
@@ -195,6 +236,13 @@ class BookEditorPage final : public QWidget {
   std::shared_ptr<BookBodySaver> _saver;
   std::shared_ptr<void> _quitGuard;
   platform::Subscription _bookWatch;
+  std::optional<BookEditorShowing> _showing;
+  std::optional<ExtraSelection> _extra;
+  std::optional<ExtraSelection> _extraViewOf;  // what `_extraView` was made for
+  QPointer<QWidget> _extraView;
+  bool _leavingExtra = false;  // an extra page is being deleted
+  HandoutOutlineGroups* _groups = nullptr;
+  std::vector<platform::Subscription> _extraWatches;
 
   QWidget* _bed = nullptr;
   QWidget* _settle = nullptr;
@@ -226,9 +274,11 @@ class BookEditorPage final : public QWidget {
 class BookEditorScreen {
  public:
   // Pushes the editor over the page of `context`; completes with the id of the node selected when it closed.
+  // `showing` only when opened from the live table.
   static QCoro::Task<std::optional<QString>> open(QWidget* context, platform::ProviderContainer& container,
                                                   QString campaignId, QString campaignName,
-                                                  std::optional<QString> nodeId = std::nullopt);
+                                                  std::optional<QString> nodeId = std::nullopt,
+                                                  std::optional<BookEditorShowing> showing = std::nullopt);
 };
 
 }  // namespace app

@@ -44,6 +44,8 @@ class TableShower {
   QCoro::Task<> takeDown(QWidget* context) const;
   // What the session's state shows on the table now, pending take-downs included.
   std::optional<protocol::OnTableDto> onTable() const;
+  // The campaign's session, whose state a view follows to see what goes on and off the table.
+  const std::shared_ptr<CampaignSession>& session() const { return _session; }
 
  private:
   std::shared_ptr<CampaignSession> _session;

@@ -79,7 +79,7 @@ TEST(PlayerSeenMapOnLocalService, ThePlayersTableDrawsTheSeenTilesAndNeverAsksFo
   EXPECT_TRUE(waitUntil([&] { return seenGrassShare(tables.playerTable->game()) > 0.15; }, 10s));
   EXPECT_EQ(seenGrassShare(tables.playerTable->game(), 0.85, 0.95), 0) << "the east has not been seen";
 
-  // Who asked for what: the player only for seen copies, the GM only for the map's own files.
+  // Who asked for what: the player only for seen copies of the map, the GM only for the map's own files.
   std::optional<QByteArray> playerSignIn;
   std::size_t seenTiles = 0;
   for (const auto& request : local.service().requests()) {
@@ -92,9 +92,12 @@ TEST(PlayerSeenMapOnLocalService, ThePlayersTableDrawsTheSeenTilesAndNeverAsksFo
   }
   ASSERT_TRUE(playerSignIn.has_value());
   EXPECT_GT(seenTiles, 0u);
+  // The sample's picture on the table is a handout asset the player reads whole; the map is never read so.
+  const std::optional<QString> mapAsset = tables.gmTable->shownScene() ? tables.gmTable->shownScene()->mapAssetId() : std::nullopt;
+  ASSERT_TRUE(mapAsset.has_value());
   std::size_t gmFiles = 0;
   for (const auto& request : local.service().requests()) {
-    if (!request.path.endsWith("/files") || !request.path.contains("/assets/")) continue;
+    if (!request.path.endsWith("/files") || !request.path.contains("/assets/" + *mapAsset)) continue;
     EXPECT_NE(request.header("Authorization"), playerSignIn) << "the player asked for " << request.path.toStdString();
     ++gmFiles;
   }

@@ -374,10 +374,8 @@ void TabletopScreen::buildMapStack() {
   _stripShown = _drawerStrip != nullptr;
   _statusLine = new StatusLine(_game->tools(), _game->toolContext().refusal, [this] { _game->statusLine.set(false); },
                                _map);
-  if (_options.cover) {
-    _options.cover->setParent(_map);
-    _wholeBox.push_back(_options.cover);
-  }
+  // Over everything on the map, within what the sidebar and the dock leave of it (placed in `layOut`).
+  if (_options.cover) _options.cover->setParent(_map);
 }
 
 void TabletopScreen::resizeEvent(QResizeEvent* event) {
@@ -455,6 +453,10 @@ void TabletopScreen::layOut() {
           QRect(left, areaHeight - statusLineHeight, std::max(0, mapWidth - left - right), statusLineHeight), true);
   (void)bottom;
   placeHud(true);
+  if (_options.cover) {
+    _options.cover->setGeometry(QRect(left, 0, std::max(0, mapWidth - left - right), areaHeight));
+    _options.cover->raise();
+  }
   if (_options.dock) {
     _options.dock->setVisible(_options.dockWidth > 0);
     _options.dock->setGeometry(0, 0, static_cast<int>(std::max(0.0, _options.dockWidth)), areaHeight);

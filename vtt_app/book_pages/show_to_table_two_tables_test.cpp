@@ -1,0 +1,137 @@
+// The show-to-table dialog at two live tables of the sample campaign: the GM shows a handout's picture, a
+// book picture and a picture uploaded from a file, and the player's table is covered by each in turn.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/state/detached_task.h"
+#include "testing/await.h"
+#include "testing/local_service.h"
+#include "testing/test_images.h"
+#include "testing/two_tables.h"
+#include "vtt_app/book/book_controller.h"
+#include "vtt_app/book/book_repository.h"
+#include "vtt_app/book_pages/book_block_fields.h"
+#include "vtt_app/book_pages/extra_page_parts.h"
+#include "vtt_app/book_pages/show_to_table_dialog.h"
+#include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/handouts/table_shower.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/table_book.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/route.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::await;
+using testing_support::waitUntil;
+
+struct ShowToTableAtTwoTables {
+  explicit ShowToTableAtTwoTables(testing_support::LocalService& local)
+      : tables(local.url(), QSize(1280, 800), {},
+               {platform::override(pickHandoutImageProvider, PickHandoutImage([this]() -> QCoro::Task<std::optional<QString>> {
+                  co_return chosen;
+                }))}) {}
+
+  // Opens the dialog over the GM's table on `tab`; the view once its tiles are there.
+  ShowToTableView* open(int tab) {
+    SceneTableScreen* gm = tables.gmTable;
+    tables.gm.read(showToTableTabProvider.notifier()).choose(tab);
+    closed = false;
+    platform::detach(
+        [](ShowToTableAtTwoTables* test, SceneTableScreen* table) -> QCoro::Task<> {
+          co_await showShowToTableDialog(table, test->tables.gm, table->campaign().id(), table->revealed().value(),
+                                         table->book().tableShower(), table->shownHandouts().value());
+          test->closed = true;
+        }(this, gm),
+        "show to table", AppLog::shared().failureSink("app"));
+    ShowToTableView* view = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      view = gm->window()->findChild<ShowToTableView*>();
+      return view && !view->tiles().empty();
+    }, 10s)) << (view ? "no tiles; failed: " + view->failedText()->text().toStdString() +
+                            ", empty: " + view->emptyText()->text().toStdString()
+                      : std::string("no dialog"));
+    return view;
+  }
+  std::optional<protocol::TableSourceDto> playerCover() {
+    const auto shown = tables.playerTable->session().state().value().onTable();
+    if (!shown) return std::nullopt;
+    return shown->source();
+  }
+
+  testing_support::TwoTables tables;
+  std::optional<QString> chosen;
+  bool closed = false;
+};
+
+TEST(ShowToTableTwoTables, TheGmShowsAHandoutABookPictureAndAnUploadAndThePlayersTableFollows) {
+  testing_support::LocalService local;
+  ASSERT_TRUE(local.start());
+  local.addSample();
+  ShowToTableAtTwoTables at(local);
+  await(at.tables.openSample(), 20s);
+  ASSERT_TRUE(at.tables.gmTable && at.tables.playerTable);
+  for (SceneTableScreen* table : {at.tables.gmTable.data(), at.tables.playerTable.data()}) {
+    ASSERT_TRUE(waitUntil([&] { return table->session().status()->value() == RealtimeStatus::live; }, 10s));
+  }
+
+  // A handout with a picture.
+  ShowToTableView* view = at.open(0);
+  ASSERT_NE(view, nullptr);
+  ShowToTableTile* handout = nullptr;
+  for (ShowToTableTile* tile : view->tiles()) {
+    if (tile->facts().source && !tile->facts().selected) handout = tile;
+  }
+  ASSERT_NE(handout, nullptr);
+  const std::string handoutId = handout->facts().source->id();
+  const QString pictureAsset = *handout->facts().assetId;
+  handout->press();
+  ASSERT_TRUE(waitUntil([&] { return at.closed; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == handoutId; }, 10s));
+  EXPECT_EQ(at.playerCover()->kind(), protocol::TableSourceKind::handout);
+
+  // A book picture, in a section the GM adds.
+  std::string blockId;
+  {
+    auto books = at.tables.gm.read(bookRepositoryProvider);
+    const QString campaignId = at.tables.campaign->id();
+    const BookNode chapter = await(books->addChapter(campaignId, QStringLiteral("Harbour")));
+    const BookNode section = await(books->addSection(campaignId, SectionKind::general, chapter.id()));
+    blockId = await(books->addBlock(campaignId, section.id(), BlockType::image, base::Json{{"assetId", pictureAsset.toStdString()}}))
+                  .id()
+                  .toStdString();
+    at.tables.gm.invalidate(bookProvider(campaignId));
+  }
+  view = at.open(1);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return view->tile(QString::fromStdString(blockId)) != nullptr; }, 10s));
+  view->tile(QString::fromStdString(blockId))->press();
+  ASSERT_TRUE(waitUntil([&] { return at.closed; }, 10s)) << view->problem()->text().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == blockId; }, 10s));
+  EXPECT_EQ(at.playerCover()->kind(), protocol::TableSourceKind::block);
+
+  // A picture from a file, shown at once.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("harbour_at_dusk.png"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testing_support::encodedImage(testing_support::filledImage(320, 200, Qt::darkBlue), "PNG"));
+  }
+  at.chosen = path;
+  view = at.open(0);
+  ASSERT_NE(view, nullptr);
+  view->fromFileButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return at.closed; }, 15s));
+  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->kind() == protocol::TableSourceKind::image; }, 10s));
+  EXPECT_EQ(at.tables.playerTable->session().state().value().onTable()->title(), "Harbour at dusk");
+}
+
+}  // namespace
+}  // namespace app

@@ -17,6 +17,7 @@
 #include "vtt_app/book_pages/extra_page_parts.h"
 #include "vtt_app/book_pages/show_to_table_dialog.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/handouts/table_images_repository.h"
 #include "vtt_app/handouts/table_shower.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"

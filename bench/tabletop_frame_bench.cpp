@@ -1167,6 +1167,7 @@ void playerCharactersStressFrames(benchmark::State& state, bool covered) {
                                      "bench-picture", "The stress map from above");
   std::unique_ptr<app::TableCover> cover;
   int coverFades = 0;
+  std::vector<double> coverMillis;
   if (covered) {
     cover = std::make_unique<app::TableCover>(&pictures, QStringLiteral("bench"), pictureKeys, onTable);
     cover->setGeometry(QRect(QPoint(), size));
@@ -1201,11 +1202,19 @@ void playerCharactersStressFrames(benchmark::State& state, bool covered) {
     });
     game.requestRender();
     game.frame(1.0 / 60, paint);
-    if (cover && cover->covering()) cover->render(&frame);
+    if (cover && cover->covering()) {
+      const auto coverStart = std::chrono::steady_clock::now();
+      cover->render(&frame);
+      coverMillis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coverStart).count());
+    }
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
   }
-  if (cover) state.counters["cover_fades"] = coverFades;
+  if (cover) {
+    state.counters["cover_fades"] = coverFades;
+    state.counters["cover_p50_ms"] = percentile(coverMillis, 0.5);
+    state.counters["cover_p95_ms"] = percentile(coverMillis, 0.95);
+  }
   cover.reset();
   const double cpuPerFrame = (processCpuMillis() - cpuStart) / double(std::max<std::size_t>(millis.size(), 1));
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {

@@ -138,10 +138,11 @@ void TableCover::apply() {
   setAttribute(Qt::WA_TransparentForMouseEvents, !_record.has_value());
   if (!draws) {
     if (!isHidden()) hide();
+    // Gone from sight: the view is kept, hidden, so that showing the same picture again needs no new decode;
+    // it starts fitted again as a fresh view would.
     if (_value == 0 && !_record && (_current || _leaving)) {
       endCrossFade();
-      delete _current;
-      _current = nullptr;
+      if (_current) _current->fitPicture();
     }
     return;
   }

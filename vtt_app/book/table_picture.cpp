@@ -105,6 +105,14 @@ std::optional<TablePictureAction> tablePictureActionOf(int key, Qt::KeyboardModi
   return std::nullopt;
 }
 
+// Whether neither the view nor anything around it is hidden (a cover that faded out keeps its view).
+bool tablePictureInSight(const QWidget* view) {
+  for (const QWidget* widget = view; widget; widget = widget->parentWidget()) {
+    if (widget->isHidden()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::vector<TablePictureKey>& TablePictureController::keyTable() {
@@ -129,7 +137,7 @@ std::optional<TablePictureAction> TablePictureController::actionOf(const platfor
 }
 
 bool TablePictureController::handleKey(const QKeyEvent& event) {
-  if (!_view) return false;
+  if (!_view || !tablePictureInSight(_view)) return false;
   const std::optional<TablePictureAction> action = actionOf(event);
   if (!action) return false;
   _view->run(*action);
@@ -137,7 +145,7 @@ bool TablePictureController::handleKey(const QKeyEvent& event) {
 }
 
 bool TablePictureController::handleKey(const platform::KeyEvent& event) {
-  if (!_view) return false;
+  if (!_view || !tablePictureInSight(_view)) return false;
   const std::optional<TablePictureAction> action = actionOf(event);
   if (!action) return false;
   _view->run(*action);
@@ -191,26 +199,39 @@ class TablePictureCaption final : public QLabel {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (_opacity * _viewOpacity <= 0) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(_opacity * _viewOpacity);
-    const QFont font = _style.font();
-    const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, width());
-    const double x = (width() - metrics.horizontalAdvance(shown)) / 2;
-    const double y = (height() - metrics.height()) / 2 + metrics.ascent();
-    QPainterPath path;
-    path.addText(QPointF(x, y), font, shown);
-    // The glow: wide, soft strokes of the near-black surface under the text.
-    for (const auto& [width, alpha] : std::array<std::pair<double, int>, 3>{{{8.0, 40}, {5.0, 70}, {2.5, 120}}}) {
-      QColor glow = palette::shadow;
-      glow.setAlpha(alpha);
-      painter.strokePath(path, QPen(glow, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double ratio = devicePixelRatioF();
+    // The glow is a few wide strokes of the text's outline: drawn once for a text, width and scale, then
+    // copied, so a fade or a pan does not stroke the glyphs again.
+    if (_drawn.isNull() || _drawnText != text() || _drawn.size() != size() * ratio ||
+        _drawn.devicePixelRatio() != ratio) {
+      _drawn = QPixmap(size() * ratio);
+      _drawn.setDevicePixelRatio(ratio);
+      _drawn.fill(Qt::transparent);
+      _drawnText = text();
+      QPainter glyphs(&_drawn);
+      glyphs.setRenderHint(QPainter::Antialiasing);
+      const QFont font = _style.font();
+      const QFontMetricsF metrics(font);
+      const QString shown = metrics.elidedText(text(), Qt::ElideRight, width());
+      const double x = (width() - metrics.horizontalAdvance(shown)) / 2;
+      const double y = (height() - metrics.height()) / 2 + metrics.ascent();
+      QPainterPath path;
+      path.addText(QPointF(x, y), font, shown);
+      for (const auto& [stroke, alpha] : std::array<std::pair<double, int>, 3>{{{8.0, 40}, {5.0, 70}, {2.5, 120}}}) {
+        QColor glow = palette::shadow;
+        glow.setAlpha(alpha);
+        glyphs.strokePath(path, QPen(glow, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      }
+      glyphs.fillPath(path, _style.color);
     }
-    painter.fillPath(path, _style.color);
+    QPainter painter(this);
+    painter.setOpacity(_opacity * _viewOpacity);
+    painter.drawPixmap(0, 0, _drawn);
   }
 
  private:
+  QPixmap _drawn;
+  QString _drawnText;
   TextStyle _style;
   double _opacity = 1;
   double _viewOpacity = 1;
@@ -662,15 +683,19 @@ void TablePicture::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), style.surface);
   if (_bytesState == Bytes::failed) return;
   const QRectF box = pictureRect();
-  // A soft shadow: a few widening, fading frames under the picture.
+  // A soft shadow: a few widening, fading rings round the picture (only the rings: the picture covers the rest).
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
+  QColor shade = palette::shadow;
+  shade.setAlpha(22);
+  painter.setBrush(shade);
   for (int ring = 4; ring >= 1; --ring) {
-    QColor shade = palette::shadow;
-    shade.setAlpha(22);
-    painter.setBrush(shade);
     const double grow = ring * 3.0;
-    painter.drawRoundedRect(box.adjusted(-grow, -grow + 4, grow, grow + 4), grow, grow);
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addRoundedRect(box.adjusted(-grow, -grow + 4, grow, grow + 4), grow, grow);
+    band.addRect(box.adjusted(1, 1, -1, -1));
+    painter.drawPath(band);
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
   const bool fading = _pictureFade->state() == QAbstractAnimation::Running;
@@ -678,10 +703,12 @@ void TablePicture::paintEvent(QPaintEvent*) {
   if (_frame.isNull()) return;
   painter.setOpacity(_opacity * (fading ? _pictureOpacity : 1.0));
   const double ratio = devicePixelRatioF();
-  const QRect device = QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect();
-  if (const QPixmap* scaled = scaledFrame(device.size())) {
-    painter.drawPixmap(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio), *scaled,
-                       QRectF(QPointF(), QSizeF(scaled->size())));
+  // The size alone decides the scaled copy, so a slide or a pan that keeps the size reuses it.
+  const QSize device(std::max(1, static_cast<int>(std::lround(box.width() * ratio))),
+                     std::max(1, static_cast<int>(std::lround(box.height() * ratio))));
+  if (const QPixmap* scaled = scaledFrame(device)) {
+    const QPointF at(std::round(box.left() * ratio) / ratio, std::round(box.top() * ratio) / ratio);
+    painter.drawPixmap(QRectF(at, QSizeF(device) / ratio), *scaled, QRectF(QPointF(), QSizeF(device)));
     return;
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -91,7 +91,7 @@ class TablePictureController {
   static std::optional<TablePictureAction> actionOf(const platform::KeyEvent& event);
 
   // Runs the key's action on the attached view: true when it was one of the table's keys and a view is
-  // attached, false otherwise (the host's other handlers then see it).
+  // attached and not hidden, false otherwise (the host's other handlers then see it).
   bool handleKey(const QKeyEvent& event);
   // The same for a key the table's camera controls hand on.
   bool handleKey(const platform::KeyEvent& event);

@@ -133,8 +133,8 @@ TEST_F(TableCoverAtTwoTables, ThePlayersMapIsCoveredZoomsByKeysAndTakesClicksAsT
   }
   ASSERT_TRUE(waitUntil([&] { return !cover->covering(); }));
   EXPECT_TRUE(waitUntil([&] { return gmTable.picture().chip() == nullptr; })) << "the chip goes with the record";
-  key(playerTable, Qt::Key_Equal);
-  EXPECT_EQ(playerTable.picture().controller().attached(), nullptr) << "no picture takes the keys";
+  const QKeyEvent equal(QEvent::KeyPress, Qt::Key_Equal, Qt::NoModifier, QStringLiteral("="));
+  EXPECT_FALSE(playerTable.picture().controller().handleKey(equal)) << "no picture takes the keys";
 }
 
 }  // namespace

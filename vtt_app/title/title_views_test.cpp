@@ -246,16 +246,17 @@ class WashedSideForGroundTest final : public QWidget {
 };
 
 // A page as the editors build it: the map, a bed, a panel with its shadow, a side with a darker wash and
-// children over both. With the panel's kept ground every paint (the first, the one that makes the pictures, the ones
-// that reuse them, after the panel moves, under a fade) gives the same pixels as painting every layer.
+// children over both. With the panel's kept ground every paint (the first, the one that makes the picture, the
+// ones that reuse it, after the panel moves, under a fade) gives the same pixels as painting every layer.
 TEST(TitlePanelKeptGround, PaintsWhatTheLayersUnderItPaint) {
   struct Page {
     QWidget root;
     QWidget* bed = new QWidget;
     TitleSpreadPanel* panel = nullptr;
+    TitleBackdrop* backdrop = nullptr;
     explicit Page(bool kept) {
       root.resize(640, 420);
-      auto* backdrop = new TitleBackdrop(bed, &root);
+      backdrop = new TitleBackdrop(bed, &root);
       auto* layout = new QVBoxLayout(&root);
       layout->setContentsMargins(0, 0, 0, 0);
       layout->addWidget(backdrop);
@@ -278,9 +279,6 @@ TEST(TitlePanelKeptGround, PaintsWhatTheLayersUnderItPaint) {
       return image;
     }
   };
-  Page kept(true);
-  Page painted(false);
-  ASSERT_TRUE(waitUntil([&] { return kept.root.isVisible() && painted.root.isVisible(); }));
   const auto differing = [](const QImage& a, const QImage& b) {
     int count = 0;
     for (int y = 0; y < a.height(); ++y) {
@@ -288,6 +286,22 @@ TEST(TitlePanelKeptGround, PaintsWhatTheLayersUnderItPaint) {
     }
     return count;
   };
+  // A fade at its first paint, as the settle-in's: the ground starts covering only once it is over.
+  {
+    Page fading(true);
+    Page plain(false);
+    for (Page* page : {&fading, &plain}) {
+      auto* fade = new QGraphicsOpacityEffect(page->bed);
+      fade->setOpacity(0.5);
+      page->bed->setGraphicsEffect(fade);
+    }
+    for (int paint = 0; paint < 2; ++paint)
+      EXPECT_EQ(differing(fading.drawn(), plain.drawn()), 0) << "first fade, paint " << paint;
+    EXPECT_FALSE(fading.panel->ground()->covering());
+  }
+  Page kept(true);
+  Page painted(false);
+  ASSERT_TRUE(waitUntil([&] { return kept.root.isVisible() && painted.root.isVisible(); }));
   for (int paint = 0; paint < 3; ++paint) EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "paint " << paint;
   EXPECT_TRUE(kept.panel->ground()->covering());
   const int pictures = kept.panel->ground()->pictureCount();
@@ -299,16 +313,15 @@ TEST(TitlePanelKeptGround, PaintsWhatTheLayersUnderItPaint) {
     EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "moved, paint " << paint;
   EXPECT_GT(kept.panel->ground()->pictureCount(), pictures);
 
-  // Under a fade the ground steps aside and the layers paint as they would without them.
+  // A fade of the whole page that begins while it covers fades its picture with the rest.
   for (Page* page : {&kept, &painted}) {
-    auto* fade = new QGraphicsOpacityEffect(page->bed);
+    auto* fade = new QGraphicsOpacityEffect(page->backdrop);
     fade->setOpacity(0.5);
-    page->bed->setGraphicsEffect(fade);
+    page->backdrop->setGraphicsEffect(fade);
   }
   for (int paint = 0; paint < 3; ++paint)
-    EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "fading, paint " << paint;
-  EXPECT_FALSE(kept.panel->ground()->covering());
-  for (Page* page : {&kept, &painted}) page->bed->setGraphicsEffect(nullptr);
+    EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "page fading, paint " << paint;
+  for (Page* page : {&kept, &painted}) page->backdrop->setGraphicsEffect(nullptr);
   for (int paint = 0; paint < 3; ++paint)
     EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "faded in, paint " << paint;
   EXPECT_TRUE(kept.panel->ground()->covering());

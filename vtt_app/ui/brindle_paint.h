@@ -33,8 +33,9 @@ void paintInBands(QPainter& painter, const QRectF& box, const std::function<void
 // The layers under a panel as large as the page were painted on every paint of the page; this copies one
 // picture instead, to the same pixels. What lies under it must change only with its place and size. It starts
 // covering only while no ancestor draws through an effect (a fade) and at pixel ratio 1; until then it is
-// transparent and paints nothing. Under a fade that begins later it goes on painting what lies under it, which
-// is what the fade shows as well, and stops covering when it can.
+// transparent and paints nothing. A fade above the opaque widget under it may begin later (the page's picture
+// is faded whole); one below must already be there when it is first painted (as the settle-in's is), since
+// Qt leaves what lies under a covering widget unpainted even where a fade between them would show it.
 class KeptGround : public QWidget {
  public:
   explicit KeptGround(QWidget* parent);

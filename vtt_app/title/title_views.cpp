@@ -171,8 +171,12 @@ class TitlePanelShadow final : public QWidget {
       _shadowFor = _panel->size();
       _shadow = shadowOf(*_panel, size(), ratio);
     }
+    // A kept ground under the panel covers the shadow there.
+    QRegion region = event->region();
+    const auto* panel = qobject_cast<TitleClippedPanel*>(_panel.data());
+    if (panel && panel->ground() && panel->ground()->covering()) region -= QRect(panel->pos() - pos(), panel->size());
     QPainter painter(this);
-    drawImageByRects(painter, _shadow, event->region(), rect());
+    drawImageByRects(painter, _shadow, region, rect());
   }
 
  private:
@@ -201,7 +205,12 @@ class TitlePanelShadow final : public QWidget {
     QImage moved(pixels, QImage::Format_ARGB32_Premultiplied);
     moved.setDevicePixelRatio(ratio);
     moved.fill(0);
+    // The shadow is that of the panel's own painting, not of a kept ground's picture of what lies under it.
+    auto* clipped = qobject_cast<TitleClippedPanel*>(&panel);
+    KeptGround* ground = clipped ? clipped->ground() : nullptr;
+    if (ground) ground->setAside(true);
     panel.render(&moved, QPoint(kAround.left(), kAround.top() + kOffset), QRegion(), QWidget::DrawChildren);
+    if (ground) ground->setAside(false);
     moved.setDevicePixelRatio(1);
     QGraphicsScene scene;
     auto* item = scene.addPixmap(QPixmap::fromImage(moved));
@@ -406,8 +415,18 @@ void TitleClippedPanel::paintEvent(QPaintEvent* event) {
                         });
 }
 
+void TitleClippedPanel::keepGround() {
+  if (_ground) return;
+  _ground = new KeptGround(this);
+  _ground->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _ground->setGeometry(rect());
+  _ground->lower();
+  _ground->show();
+}
+
 void TitleClippedPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (_ground) _ground->setGeometry(rect());
   // Child widgets cannot be clipped to a path: the corners are cut by a mask.
   _child->setMask(QRegion(titlePanelOutline(QRectF(QPointF(0, 0), size())).toFillPolygon().toPolygon()));
   _edge->setGeometry(rect());

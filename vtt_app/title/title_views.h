@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/brindle_screen.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/text_style.h"
@@ -104,6 +105,12 @@ class TitleClippedPanel : public QWidget {
 
  public:
   QWidget* child() const { return _child; }
+  // Paints the map, the shadow and the panel's fill under the child from one kept picture (`KeptGround`),
+  // for a panel whose place over the map changes only with its size: those layers are then not painted again
+  // on every paint inside the panel.
+  void keepGround();
+  // The kept ground, if any.
+  KeptGround* ground() const { return _ground; }
 
  protected:
   TitleClippedPanel(QWidget* child, bool ownSurface, QWidget* parent);
@@ -113,6 +120,7 @@ class TitleClippedPanel : public QWidget {
  private:
   QWidget* _child;
   QWidget* _edge;  // the gilt edge, drawn over the child
+  KeptGround* _ground = nullptr;
   QImage _fill;    // the panel's fill as last painted, kept while the size and pixel ratio stay
 };
 

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "testing/await.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/title/missing_campaign.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 
@@ -227,6 +229,102 @@ TEST(TitleClippedPanels, KeptFillAndEdgeDrawWhatPaintingThemDirectlyDraws) {
       EXPECT_EQ(differing, 0) << "paint " << paint;
     }
   }
+}
+
+// A darker side over the panel, as the editors have: a wash blended over what lies under it.
+class WashedSideForGroundTest final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QImage wash(size(), QImage::Format_ARGB32_Premultiplied);
+    wash.fill(QColor::fromRgba(0x59000000));
+    QPainter painter(this);
+    drawImageByRects(painter, wash, event->region(), rect());
+  }
+};
+
+// A page as the editors build it: the map, a bed, a panel with its shadow, a side with a darker wash and
+// children over both. With the panel's kept ground every paint (the first, the one that makes the picture, the
+// ones that reuse it, after the panel moves, under a fade) gives the same pixels as painting every layer.
+TEST(TitlePanelKeptGround, PaintsWhatTheLayersUnderItPaint) {
+  struct Page {
+    QWidget root;
+    QWidget* bed = new QWidget;
+    TitleSpreadPanel* panel = nullptr;
+    TitleBackdrop* backdrop = nullptr;
+    explicit Page(bool kept) {
+      root.resize(640, 420);
+      backdrop = new TitleBackdrop(bed, &root);
+      auto* layout = new QVBoxLayout(&root);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(backdrop);
+      auto* inner = new QWidget;
+      auto* heading = new QLabel(QStringLiteral("Ashen Tyrant"), inner);
+      heading->setGeometry(20, 16, 200, 24);
+      auto* side = new WashedSideForGroundTest(inner);
+      side->setGeometry(380, 0, 200, 330);
+      auto* field = new QLineEdit(QStringLiteral("23"), side);
+      field->setGeometry(16, 40, 120, 28);
+      panel = new TitleSpreadPanel(inner, bed);
+      if (kept) panel->keepGround();
+      panel->setGeometry(30, 40, 580, 330);
+      root.show();
+    }
+    QImage drawn() {
+      QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      root.render(&image);
+      return image;
+    }
+  };
+  const auto differing = [](const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return count;
+  };
+  // A fade at its first paint, as the settle-in's: the ground starts covering only once it is over.
+  {
+    Page fading(true);
+    Page plain(false);
+    for (Page* page : {&fading, &plain}) {
+      auto* fade = new QGraphicsOpacityEffect(page->bed);
+      fade->setOpacity(0.5);
+      page->bed->setGraphicsEffect(fade);
+    }
+    for (int paint = 0; paint < 2; ++paint)
+      EXPECT_EQ(differing(fading.drawn(), plain.drawn()), 0) << "first fade, paint " << paint;
+    EXPECT_FALSE(fading.panel->ground()->covering());
+  }
+  Page kept(true);
+  Page painted(false);
+  ASSERT_TRUE(waitUntil([&] { return kept.root.isVisible() && painted.root.isVisible(); }));
+  for (int paint = 0; paint < 3; ++paint) EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "paint " << paint;
+  EXPECT_TRUE(kept.panel->ground()->covering());
+  const int pictures = kept.panel->ground()->pictureCount();
+  EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0);
+  EXPECT_EQ(kept.panel->ground()->pictureCount(), pictures) << "kept while nothing under it moved";
+
+  for (Page* page : {&kept, &painted}) page->panel->setGeometry(50, 30, 560, 340);
+  for (int paint = 0; paint < 3; ++paint)
+    EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "moved, paint " << paint;
+  EXPECT_GT(kept.panel->ground()->pictureCount(), pictures);
+
+  // A fade of the whole page that begins while it covers fades its picture with the rest.
+  for (Page* page : {&kept, &painted}) {
+    auto* fade = new QGraphicsOpacityEffect(page->backdrop);
+    fade->setOpacity(0.5);
+    page->backdrop->setGraphicsEffect(fade);
+  }
+  for (int paint = 0; paint < 3; ++paint)
+    EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "page fading, paint " << paint;
+  for (Page* page : {&kept, &painted}) page->backdrop->setGraphicsEffect(nullptr);
+  for (int paint = 0; paint < 3; ++paint)
+    EXPECT_EQ(differing(kept.drawn(), painted.drawn()), 0) << "faded in, paint " << paint;
+  EXPECT_TRUE(kept.panel->ground()->covering());
 }
 
 TEST(MissingCampaignPage, SaysWhatIsLeftOfTheCampaignOnEachPage) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 
 namespace app {
@@ -44,6 +45,46 @@ TEST(DrawImageByRects, AUniformImageBlendsAsATranslucentFillThroughTheSameRegion
     drawImageByRects(painter, ground, region, part);
   }
   EXPECT_EQ(drawn, expected);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A rounded fill, a translucent wash and a stroke drawn band by band give exactly what drawing them once
+// gives: on a ground of many colours, moved, within a clip of several rectangles.
+TEST(PaintInBands, DrawsWhatOneDrawDraws) {
+  const QSize size(420, 300);
+  const QRegion clip = QRegion(0, 0, 420, 130) + QRegion(40, 150, 200, 120) + QRegion(300, 120, 100, 170);
+  for (const QRectF box : {QRectF(10.5, 7.25, 380, 250), QRectF(3, 3, 200, 20), QRectF(60.75, 40.5, 90, 230)}) {
+    SCOPED_TRACE(box.height());
+    const auto draw = [&](bool banded) {
+      QImage image = paintTestGround(size);
+      QPainter painter(&image);
+      painter.setClipRegion(clip);
+      painter.translate(3, 2);
+      painter.setRenderHint(QPainter::Antialiasing);
+      QPainterPath path;
+      path.addRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+      const auto paint = [&] {
+        painter.fillPath(path, QColor(0x30, 0x2A, 0x26));
+        painter.fillPath(path, QColor::fromRgba(0x33FFFFFF));
+        painter.setPen(QPen(QColor::fromRgba(0xCCC9AA71), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+      };
+      if (banded) {
+        paintInBands(painter, box, paint);
+      } else {
+        paint();
+      }
+      painter.end();
+      return image;
+    };
+    EXPECT_EQ(draw(true), draw(false));
+  }
 }
 
 }  // namespace

@@ -580,8 +580,11 @@ MonsterEditorScreenState::MonsterEditorScreenState(platform::ProviderContainer& 
   footRow->addWidget(_primary);
   column->addWidget(foot);
 
-  _panel = new TitleSpreadPanel(inner);
-  _panel->setObjectName(QStringLiteral("monster-panel"));
+  auto* panel = new TitleSpreadPanel(inner);
+  panel->setObjectName(QStringLiteral("monster-panel"));
+  // The map, the shadow and the fill under the page are painted once per size, not on every key.
+  panel->keepGround();
+  _panel = panel;
   _settle = new TitleSettleIn(_panel, 0, _bed);
 
   qApp->installEventFilter(this);

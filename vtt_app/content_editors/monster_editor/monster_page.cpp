@@ -21,6 +21,7 @@
 #include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_name_rule.h"
+#include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -201,15 +202,19 @@ void MonsterOutline::setLook(bool hovered, bool selected) {
 void MonsterOutline::paint(QPainter& painter, const QRectF& box) const {
   const QRectF inset = box.adjusted(_style.borderWidth / 2, _style.borderWidth / 2, -_style.borderWidth / 2,
                                     -_style.borderWidth / 2);
+  if (!_base && _wash <= 0 && _border <= 0) return;
   QPainterPath path;
   path.addRoundedRect(inset, _style.radius, _style.radius);
-  if (_base) painter.fillPath(path, *_base);
-  if (_wash > 0) painter.fillPath(path, withAlphaScaled(_style.hover, _style.hoverOpacity * _wash));
-  if (_border > 0) {
-    painter.setPen(QPen(withAlphaScaled(_style.gold, _border), _style.borderWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-  }
+  // A tile or an entry is taller than the raster engine fills on the painting thread.
+  paintInBands(painter, box, [&] {
+    if (_base) painter.fillPath(path, *_base);
+    if (_wash > 0) painter.fillPath(path, withAlphaScaled(_style.hover, _style.hoverOpacity * _wash));
+    if (_border > 0) {
+      painter.setPen(QPen(withAlphaScaled(_style.gold, _border), _style.borderWidth));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawPath(path);
+    }
+  });
 }
 
 MonsterFlash::MonsterFlash(QWidget& owner, const MonsterPageStyle& style)
@@ -375,7 +380,7 @@ void MonsterTarget::paintPress(QPainter& painter, const BrindlePressState& state
   if (state.focused) {
     QPainterPath path;
     path.addRoundedRect(box, 6, 6);
-    painter.fillPath(path, state.wash());
+    paintInBands(painter, box, [&] { painter.fillPath(path, state.wash()); });
   }
 }
 

@@ -3,7 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QTemporaryDir>
+
+namespace {
+
+// Every test starts with the pointer off every window. One test's last pointer position would otherwise hover
+// the widget the next test shows under it, or swallow that test's first move to the same point, so whole runs
+// of a binary depended on the order of its tests.
+class PointerAwayAtEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    QCursor::setPos(-20000, -20000);
+    QCoreApplication::processEvents();
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Each test process gets its own application data folder: ctest runs one binary's tests in many processes
@@ -16,5 +31,6 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PointerAwayAtEachTest);
   return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
+#include "vtt_app/book_pages/table_book_tabs.h"
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/campaigns/membership.h"
 #include "vtt_app/characters/characters_screen.h"
@@ -71,7 +72,7 @@ TableHooks appTableHooks() {
 }
 
 TableBookViews appTableBookViews() {
-  TableBookViews views = tableBookViews();
+  TableBookViews views = withBookTabs(tableBookViews());
   views.editor = [](SceneTableScreen& table, QString nodeId) -> QCoro::Task<std::optional<QString>> {
     return BookEditorScreen::open(&table, table.container(), table.campaign().id(), table.campaign().name(),
                                   nodeId.isEmpty() ? std::nullopt : std::optional<QString>(std::move(nodeId)));

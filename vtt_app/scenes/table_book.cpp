@@ -182,6 +182,14 @@ std::shared_ptr<const platform::ObservableValue<bool>> TableBook::journalAttenti
   return std::shared_ptr<const platform::ObservableValue<bool>>(_journal, &_journal->hasNew());
 }
 
+std::shared_ptr<const platform::ObservableValue<table_state::RevealedBook>> TableBook::revealedState() const {
+  return _table._revealed;
+}
+
+std::shared_ptr<const platform::ObservableValue<table_state::ShownHandouts>> TableBook::shownHandoutsState() const {
+  return _table._shownHandouts;
+}
+
 std::function<void(const protocol::ChatMessage&)> TableBook::chatPoster() const {
   // A post that comes back with a reveal or a show joins the chat log, as the chat's own posts do.
   return [alive = _alive, &container = _table._container, id = _table._campaign.id()](const protocol::ChatMessage& message) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <variant>
 
+#include "vtt_app/ui/text_style.h"
+
 namespace app {
 
 struct BrindleMenuItem {
@@ -16,6 +18,8 @@ struct BrindleMenuItem {
   QString key = {};
   QString detail = {};  // a second line in small text under the label
   QString tooltip = {};  // shown while the pointer rests on the row
+  int indent = 0;        // logical pixels before the label (an outline's depth)
+  std::optional<TextStyle> text = std::nullopt;  // the label's font in place of the menu's
 };
 struct BrindleMenuHeading {
   QString label;

@@ -1,0 +1,59 @@
+#include "vtt_app/book_pages/table_book_tabs.h"
+
+#include <QPointer>
+
+#include "platform/state/detached_task.h"
+#include "vtt_app/book/book_tab_controller.h"
+#include "vtt_app/book/journal_controller.h"
+#include "vtt_app/book/reader/book_reader_prefs.h"
+#include "vtt_app/book/run_guide.h"
+#include "vtt_app/book_pages/book_tab.h"
+#include "vtt_app/book_pages/journal_tab.h"
+#include "vtt_app/campaigns/campaign.h"
+#include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/table_book.h"
+
+namespace app {
+
+TableBookViews withBookTabs(TableBookViews views) {
+  views.bookTab = [](SceneTableScreen& table) -> QWidget* {
+    TableBook& book = table.book();
+    const QPointer<SceneTableScreen> self = &table;
+    return new BookTab(table.container(),
+                       {.campaignId = table.campaign().id(),
+                        .campaignName = table.campaign().name(),
+                        .controller = &book.bookTab(),
+                        .actions = book.bookActions(),
+                        .openAsBook =
+                            [self] {
+                              if (self) self->book().showBookAs(BookView::book);
+                            },
+                        .runGuide = book.runGuide(),
+                        .runGuideActions = book.runGuideActions(),
+                        .edit =
+                            [self](std::optional<QString> nodeId) {
+                              if (self) {
+                                platform::detach(self->book().editFromBook(std::move(nodeId)), "Opening the book editor",
+                                                 AppLog::shared().failureSink("app"));
+                              }
+                            }});
+  };
+  views.journalTab = [](SceneTableScreen& table) -> QWidget* {
+    TableBook& book = table.book();
+    const QPointer<SceneTableScreen> self = &table;
+    return new JournalTab(table.container(),
+                          {.campaignId = table.campaign().id(),
+                           .gm = table.isGm(),
+                           .revealed = book.revealedState(),
+                           .controller = book.journalShared(),
+                           .shownHandouts = book.shownHandoutsState(),
+                           .openHandout =
+                               [self](QWidget*, const protocol::ShownHandoutDto& handout) {
+                                 if (self) self->book().openHandout(QString::fromStdString(handout.id()));
+                               }});
+  };
+  return views;
+}
+
+}  // namespace app

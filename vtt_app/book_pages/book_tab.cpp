@@ -715,7 +715,7 @@ void BookTab::refreshHandouts() {
           platform::detach(self->_options.actions.tableShower->show(self, std::move(source), title), "Showing a handout", {});
         };
       }
-      QWidget* table = makeShowOnTableButton(shows.title, std::move(onTable), nullptr);
+      auto* table = new ShowOnTableButton(shows.title, std::move(onTable));
       table->setObjectName(QStringLiteral("handout-show-on-table-") + handout.id());
       auto* eye = new BrindleIconButton(shows.shown ? icons::eye : icons::eyeOff);
       eye->setObjectName(QStringLiteral("handout-eye-") + handout.id());

@@ -13,15 +13,26 @@
 
 namespace app {
 
-QWidget* makeShowOnTableButton(const QString& title, std::function<void()> action, QWidget* parent) {
-  auto* button = new BrindleIconButton(icons::showOnTable, parent);
-  button->setIconSize(18);
-  button->setBoxSize(28);
-  button->setTooltip(action ? QStringLiteral("Show on the table: everyone sees it in place of the map")
-                            : QStringLiteral("Add a picture to show it on the table"));
-  button->setAccessibleName(QStringLiteral("Show on the table: ") + title);
-  button->setOnPressed(std::move(action));
-  return button;
+ShowOnTableButton::ShowOnTableButton(QString title, std::function<void()> action, QWidget* parent)
+    : BrindleIconButton(icons::showOnTable, parent) {
+  setObjectName(QStringLiteral("show-on-table"));
+  setIconSize(18);
+  setBoxSize(28);
+  setColor(palette::secondary);
+  setTitle(std::move(title));
+  setAction(std::move(action));
+}
+
+void ShowOnTableButton::setTitle(QString title) {
+  _title = std::move(title);
+  setAccessibleName(QStringLiteral("Show on the table: ") + _title);
+}
+
+void ShowOnTableButton::setAction(std::function<void()> action) {
+  setTooltip(action ? QStringLiteral("Show on the table: everyone sees it in place of the map")
+                    : QStringLiteral("Add a picture to show it on the table"));
+  setAccessibleName(QStringLiteral("Show on the table: ") + _title);
+  setOnPressed(std::move(action));
 }
 
 QString tableTitleOf(const Book& book, const BookBlock& block) {
@@ -36,12 +47,13 @@ QString tableTitleOf(const Book& book, const BookBlock& block) {
 
 namespace app {
 
-HandoutThumb::HandoutThumb(platform::ProviderContainer& container, QString campaignId, std::optional<QString> assetId,
+HandoutThumb::HandoutThumb(platform::ProviderContainer* container, QString campaignId, std::optional<QString> assetId,
                            int side, QWidget* parent)
     : QWidget(parent), _side(side) {
+  setObjectName(QStringLiteral("handout-thumb"));
   setFixedSize(side, side);
-  if (!assetId) return;
-  _bytes = container.listen(
+  if (!assetId || !container) return;
+  _bytes = container->listen(
       handoutImageProvider(HandoutImageKey{*assetId, campaignId}),
       [this](const platform::AsyncValue<QByteArray>& bytes) {
         if (bytes.value()) take(*bytes.value());
@@ -74,7 +86,7 @@ void HandoutThumb::paintEvent(QPaintEvent*) {
   }
   painter.fillRect(rect(), palette::surfaceContainerLowest);
   const QRectF icon(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20);
-  paintIcon(painter, icons::imageUpload, icon, palette::secondary);
+  paintIcon(painter, icons::handout, icon, palette::secondary);
 }
 
 }  // namespace app

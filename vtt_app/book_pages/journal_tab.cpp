@@ -138,7 +138,7 @@ JournalHandout::JournalHandout(platform::ProviderContainer& container, QString c
   if (thumbnails) {
     const std::optional<QString> asset =
         handout.imageAssetId() ? std::optional<QString>(QString::fromStdString(*handout.imageAssetId())) : std::nullopt;
-    _thumb = new HandoutThumb(container, campaignId, asset, journalThumb, this);
+    _thumb = new HandoutThumb(&container, campaignId, asset, journalThumb, this);
     _thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(_thumb, 0, Qt::AlignVCenter);
   }

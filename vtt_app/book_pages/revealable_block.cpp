@@ -101,7 +101,7 @@ RevealableBlock::RevealableBlock(RevealableBlockOptions options, QWidget* parent
     const QString title = block.caption().isEmpty() ? _options.label : block.caption();
     std::function<void()> show;
     if (block.assetId()) show = _options.onShowOnTable;
-    _showOnTable = makeShowOnTableButton(title, std::move(show), this);
+    _showOnTable = new ShowOnTableButton(title, std::move(show), this);
     _showOnTable->setObjectName(QStringLiteral("book-block-show-on-table-") + block.id());
     controls->addWidget(_showOnTable, 0, Qt::AlignTop);
   }

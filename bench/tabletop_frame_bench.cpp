@@ -28,6 +28,7 @@
 // monster's quick bar, while the GM moves the turn every 100 ms; each step also draws the HUD with its bar.
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -65,7 +66,13 @@
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/combat/encounter_commands.h"
 #include "vtt_app/scenes/table_initiative.h"
-#include "vtt_app/scenes/table_initiative.h"
+#include "vtt_app/book/book_image_view.h"
+#include "vtt_app/book/table_cover.h"
+#include "vtt_app/book/table_picture.h"
+#include "vtt_app/handouts/table_images_repository.h"
+#include "vtt_app/handouts/table_shower.h"
+#include "vtt_app/scenes/table_book.h"
+#include "vtt_app/scenes/table_picture_host.h"
 #include "vtt_app/tabletop/tokens/token_hud.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_rules/sheet/derive/walk_fixtures.h"
@@ -783,9 +790,29 @@ void BM_LiveTablePagePanning(benchmark::State& state) {
 // moves its token 50 times a second; with `quickBarTurns`, a monster's quick bar shown while turns change;
 // with `initiativePanel`, the floating initiative panel open over an order of twenty while turns change; with
 // `statBlockDock`, the selected monster's stat block docked beside the map, following the table.
+// The bytes of every picture put on the table in the covered runs: a 2400 × 1600 picture with some detail.
+platform::Override coverBenchPicture() {
+  return platform::override(app::handoutImageProvider,
+                            [](platform::Ref&, const app::HandoutImageKey&) -> QCoro::Task<QByteArray> {
+                              static const QByteArray bytes = [] {
+                                QImage image(2400, 1600, QImage::Format_RGB32);
+                                QPainter painter(&image);
+                                painter.fillRect(image.rect(), QColor(96, 120, 84));
+                                for (int x = 0; x < 2400; x += 48) painter.fillRect(x, 0, 6, 1600, QColor(60, 80, 50));
+                                painter.end();
+                                QByteArray encoded;
+                                QBuffer buffer(&encoded);
+                                buffer.open(QIODevice::WriteOnly);
+                                image.save(&buffer, "PNG");
+                                return encoded;
+                              }();
+                              co_return bytes;
+                            });
+}
+
 void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
                       bool statBlockDock = false, bool imported = false, bool prepGuide = false,
-                      bool libraryTab = false, bool bookTab = false) {
+                      bool libraryTab = false, bool covered = false, bool bookTab = false) {
   ensureBenchApplication();
   // The GM's table reads the asset cache in the support folder: point that at the stress map.
   static QTemporaryDir support;
@@ -798,8 +825,9 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
     state.SkipWithError("the local service did not start");
     return;
   }
-  // The Book tab's run fills the table's book views as start-up does.
   std::vector<platform::Override> gmOverrides;
+  if (covered) gmOverrides.push_back(coverBenchPicture());
+  // The Book tab's run fills the table's book views as start-up does.
   if (bookTab) {
     gmOverrides.push_back(
         platform::override(app::tableBookViewsProvider, [](platform::Ref&) { return app::withBookTabs(app::tableBookViews()); }));
@@ -1012,12 +1040,46 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
     }
   }
   const int partyBefore = party ? party->builds() : 0;
+  // A picture on the table that the GM previews: the cover over the map, drawn every frame, fading out and
+  // in again every half second.
+  app::TableCover* cover = nullptr;
+  int coverFades = 0;
+  if (covered) {
+    try {
+      const app::TableImage picture = benchAwait(table.container().read(app::tableImagesRepositoryProvider)
+                                                     ->add(table.campaign().id(), QStringLiteral("bench-picture"),
+                                                           QStringLiteral("The stress map from above")));
+      benchAwait(table.book().tableShower().show(
+          &table, protocol::TableSourceDto(protocol::TableSourceKind::image, picture.id.toStdString()), picture.name));
+    } catch (...) {
+      state.SkipWithError("the picture did not go on the table");
+      return;
+    }
+    table.picture().setPreviewing(true);
+    cover = table.picture().cover();
+    cover->setGeometry(QRect(QPoint(), size));
+    if (!benchSpinUntil([&] {
+          if (cover->picture()) cover->render(&frame);
+          return cover->value() == 1 && cover->picture() && cover->picture()->decodedWidth() > 0;
+        })) {
+      state.SkipWithError("the cover did not show the picture");
+      return;
+    }
+  }
   std::vector<double> millis;
+  int frameCount = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     game.requestRender();
     game.frame(1.0 / 60, paint);
+    if (cover) {
+      if (++frameCount % 30 == 0) {
+        table.picture().setPreviewing(!table.picture().previewing());
+        ++coverFades;
+      }
+      if (cover->covering()) cover->render(&frame);
+    }
     if (quickBarTurns) {
       app::TokenHud* hud = table.tableView().tokenHud();
       const QSize hudSize = hud->sizeHint().expandedTo(QSize(1, 1));
@@ -1049,6 +1111,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   if (party) state.counters["party_builds"] = party->builds() - partyBefore;
   if (guide) state.counters["guide_builds"] = guide->builds() - guideBefore;
   if (book) state.counters["book_rows_made"] = book->rowsMade();
+  if (cover) state.counters["cover_fades"] = coverFades;
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }
@@ -1062,7 +1125,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
 // A player's table over the stress scene in dynamic vision with the characters' listeners on: a docked sheet
 // and a floating one following their characters' marks, the given creatures and the eyes feeding a rail
 // that is made again whenever they change, while all 250 tokens move one step every frame.
-void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
+void playerCharactersStressFrames(benchmark::State& state, bool covered) {
   ensureBenchApplication();
   tabletop::SceneModel scene = stressParty();
   const tabletop::TokenCondition prone("prone");
@@ -1132,11 +1195,37 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
     return;
   }
   const int railBefore = railMade;
+  // A picture on the table: the player's cover over the map, drawn every frame; every 30 frames it is taken
+  // down or put up again, so the cover fades out and in over the moving tokens.
+  platform::ProviderContainer pictures({coverBenchPicture()});
+  app::TablePictureController pictureKeys;
+  const protocol::OnTableDto onTable(protocol::TableSourceDto(protocol::TableSourceKind::image, "bench-picture"),
+                                     "bench-picture", "The stress map from above");
+  std::unique_ptr<app::TableCover> cover;
+  int coverFades = 0;
+  if (covered) {
+    cover = std::make_unique<app::TableCover>(&pictures, QStringLiteral("bench"), pictureKeys, onTable);
+    cover->setGeometry(QRect(QPoint(), size));
+    if (!benchSpinUntil([&] {
+          cover->render(&frame);
+          return cover->picture() && cover->picture()->decodedWidth() > 0;
+        })) {
+      state.SkipWithError("the cover did not show the picture");
+      return;
+    }
+  }
   std::vector<double> millis;
   int step = 0;
   const double cpuStart = processCpuMillis();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    if (cover) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      if (step % 30 == 29) {
+        cover->setRecord(cover->record() ? std::nullopt : std::optional<protocol::OnTableDto>(onTable));
+        ++coverFades;
+      }
+    }
     const double dx = (step++ % 2 == 0) ? benchCell : -benchCell;
     store->update([dx](const tabletop::SceneModel& s) {
       std::vector<tabletop::TokenModel> moved;
@@ -1148,9 +1237,12 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
     });
     game.requestRender();
     game.frame(1.0 / 60, paint);
+    if (cover && cover->covering()) cover->render(&frame);
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
   }
+  if (cover) state.counters["cover_fades"] = coverFades;
+  cover.reset();
   const double cpuPerFrame = (processCpuMillis() - cpuStart) / double(std::max<std::size_t>(millis.size(), 1));
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_player_characters.png");
@@ -1169,6 +1261,14 @@ void BM_PlayerTableCharactersStressFrames(benchmark::State& state) {
   floating.dispose();
 }
 void BM_LiveTableStressFrames(benchmark::State& state) { liveStressFrames(state, false); }
+void BM_PlayerTableCharactersStressFrames(benchmark::State& state) { playerCharactersStressFrames(state, false); }
+// The same player's frames under a picture on the table, its cover fading out and in every 30 frames.
+void BM_PlayerTableCharactersStressFramesCovered(benchmark::State& state) { playerCharactersStressFrames(state, true); }
+// The stress frames with a picture on the table that the GM previews, its cover drawn over the map every frame
+// and fading out and in again every 30 frames.
+void BM_LiveTableStressFramesCovered(benchmark::State& state) {
+  liveStressFrames(state, false, false, false, false, false, false, true);
+}
 void BM_LiveTableStressQuickBarTurns(benchmark::State& state) { liveStressFrames(state, true); }
 void BM_LiveTableStressInitiativePanel(benchmark::State& state) { liveStressFrames(state, false, true); }
 void BM_LiveTableStressStatBlockDock(benchmark::State& state) { liveStressFrames(state, false, false, true); }
@@ -1182,7 +1282,7 @@ void BM_LiveTableStressLibraryTab(benchmark::State& state) {
 }
 // The stress frames with the GM's Book tab open on a section of 20 blocks.
 void BM_LiveTableStressBookTab(benchmark::State& state) {
-  liveStressFrames(state, false, false, false, false, false, false, true);
+  liveStressFrames(state, false, false, false, false, false, false, false, true);
 }
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
@@ -1285,6 +1385,7 @@ BENCHMARK(BM_TokenDragReleaseAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TokenDragReleaseAllWalled)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableScreenPanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LiveTableStressFrames)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTableStressFramesCovered)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressFramesImported)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressPrepGuide)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressLibraryTab)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -1294,5 +1395,6 @@ BENCHMARK(BM_LiveTableStressInitiativePanel)->Unit(benchmark::kMillisecond)->Min
 BENCHMARK(BM_LiveTableStressStatBlockDock)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlayerTableCharactersStressFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlayerTableCharactersStressFramesCovered)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

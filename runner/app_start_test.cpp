@@ -69,6 +69,12 @@
 #include "vtt_app/scenes/library_panel.h"
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_app/scenes/scene_table_screen.h"
+#include "vtt_app/scenes/table_picture_host.h"
+#include "vtt_app/book/handout_chat_card.h"
+#include "vtt_app/book/handout_reader.h"
+#include "vtt_app/book/on_table_chip.h"
+#include "vtt_app/book/table_cover.h"
+#include "vtt_app/book/table_picture.h"
 #include "vtt_app/scenes/tool_drawer.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "testing/uvtt_files.h"
@@ -1681,7 +1687,8 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(QLatin1Char('\n')).toStdString();
 }
 
-// The sample starts with a picture on the table: the GM takes it down through the command palette (Ctrl+K,
+// The sample starts with a picture on the table: the GM's chip shows it and previews it, the shown letter's
+// chat card opens its dialog, and the GM takes the picture down through the command palette (Ctrl+K,
 // "Take down", Return), which is offered only while something is up ("window-palette-take-down" with the
 // query typed, "window-taken-down-toast" after).
 TEST_F(AppStartTest, TheGmTakesTheSamplesPictureDownFromThePalette) {
@@ -1692,6 +1699,37 @@ TEST_F(AppStartTest, TheGmTakesTheSamplesPictureDownFromThePalette) {
   ASSERT_TRUE(testing_support::waitUntil([&] { return table->session().state().value().onTable().has_value(); }));
   EXPECT_EQ(table->session().state().value().onTable()->title(), "Village from the hill");
   QTest::qWait(1500);  // the descending route's entrance settles
+  // The GM's chip names the picture ("window-live-table-chip"); its preview covers the GM's map as the
+  // players' is ("window-live-table-preview") until the GM comes back.
+  app::OnTableChip* chip = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] { return (chip = table->picture().chip()) && chip->isVisible(); }));
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-chip"));
+  expectTextFits(window, QStringLiteral("the on-table chip"));
+  chip->previewButton()->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    app::TableCover* cover = table->picture().cover();
+    return cover->value() == 1 && cover->picture() && cover->picture()->decodedWidth() > 0;
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-live-table-preview"));
+  expectTextFits(window, QStringLiteral("the GM's preview"));
+  chip->previewButton()->press();
+  EXPECT_FALSE(table->picture().covered());
+  // The shown letter's card in the chat opens its dialog ("window-handout-dialog").
+  table->showTab(QStringLiteral("Chat"), false);
+  app::HandoutChatCard* card = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] { return (card = window.findChild<app::HandoutChatCard*>()) && card->isVisible(); }, std::chrono::seconds(10)));
+  QTest::qWait(300);
+  card->press();
+  app::HandoutReader* reader = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] { return (reader = window.findChild<app::HandoutReader*>()) && reader->isVisible(); }));
+  QTest::qWait(500);
+  saveWindowScreenshot(window, QStringLiteral("window-handout-dialog"));
+  expectTextFits(window, QStringLiteral("the handout dialog"));
+  app::PageStack* stack = app::PageStack::of(table);
+  stack->maybePop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !stack->current()->isDialog(); }));
+  QTest::qWait(300);
   table->openPalette();
   app::CommandPalette* palette = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] { return (palette = window.findChild<app::CommandPalette*>()) != nullptr; }));

@@ -363,6 +363,12 @@ void LocalService::addSampleShows(const QString& campaignId) {
                                     QStringLiteral("Friends, the goblins came by the west road. Watch the pond."));
   Shows& shows = _shows[campaignId];
   shows.shown.push_back(letter.toStdString());
+  // Its card in the chat, as showing it from the table posts one.
+  const auto held = showFind(shows.handouts, base::Json(letter.toStdString()));
+  if (held != shows.handouts.end()) {
+    const Seat gm{campaignId, User{QStringLiteral("dev-game-master"), QStringLiteral("Game Master")}, nullptr};
+    postCard(gm, handoutCard(*held));
+  }
   addRollTable(campaignId, QStringLiteral("Village rumours"),
                {{2, QStringLiteral("The miller owes the goblins money.")},
                 {1, QStringLiteral("A wolf was seen near the pond.")},

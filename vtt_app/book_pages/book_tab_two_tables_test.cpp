@@ -21,7 +21,9 @@
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/pins/table_pins.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_toast.h"
 
 namespace app {
@@ -197,6 +199,24 @@ TEST_F(BookTabAtTwoTables, HandoutsTablesAndPinsFromTheTab) {
   QTest::mouseClick(roll, Qt::LeftButton);
   EXPECT_TRUE(waitUntil([&] { return rolls(tables->gm, id()) >= 1; }, 10s)) << "the GM's history at once";
   EXPECT_TRUE(waitUntil([&] { return rolls(tables->player, tables->playerCampaign->id()) > before; }, 10s)) << "public";
+
+  // A stat block places its creature at the view's centre and counts it.
+  tables->gmTable->book().bookTab().showList(BookTabList::book);
+  if (statBlock) {
+    tables->gmTable->book().bookTab().show(statBlock->nodeId());
+    BrindleButton* placeButton = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      for (BrindleButton* each : tab->findChildren<BrindleButton*>()) {
+        if (each->objectName().startsWith(QStringLiteral("book-place-monster-")) && each->isVisibleTo(tab)) placeButton = each;
+      }
+      return placeButton != nullptr;
+    }, 10s));
+    EXPECT_TRUE(placeButton->label().startsWith(QStringLiteral("Place")));
+    const std::size_t tokens = tables->gmTable->game().scene().value()->tokens().size();
+    QTest::mouseClick(placeButton, Qt::LeftButton);
+    EXPECT_EQ(tables->gmTable->book().bookTab().placed(statBlock->id()), 1);
+    EXPECT_TRUE(waitUntil([&] { return tables->gmTable->game().scene().value()->tokens().size() == tokens + 1; }, 10s));
+  }
 
   // A pin armed from the pin line lands where the GM clicks.
   tables->gmTable->book().bookTab().showList(BookTabList::book);

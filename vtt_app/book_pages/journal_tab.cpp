@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "vtt_app/book/book_controller.h"
+#include "vtt_app/book/handout_thumb.h"
 #include "vtt_app/book_pages/book_block_view.h"
-#include "vtt_app/book_pages/handout_view_stand_ins.h"
 #include "vtt_app/book_pages/one_line_label.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/curves.h"

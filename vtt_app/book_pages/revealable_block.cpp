@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "vtt_app/book/book_revealer.h"
-#include "vtt_app/book_pages/handout_view_stand_ins.h"
+#include "vtt_app/book/show_on_table_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/palette.h"

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "vtt_app/book/book_chat_card.h"
+#include "vtt_app/book/handout_chat_card.h"
 #include "vtt_app/chat/chat_roll_card.h"
 #include "vtt_app/chat/text_card.h"
 #include "vtt_app/content/content_card.h"
@@ -116,23 +117,6 @@ QWidget* talkRun(const TalkBlock& block, const ChatLogContext& context, QWidget*
   return inBandIfWhisper(run, whisper, parent);
 }
 
-// The shown handout's card until the handouts bring their own: "Handout", its title and an "Open" action.
-QWidget* handoutCardStandIn(const protocol::HandoutCard& card, const ChatLogContext& context, QWidget* parent) {
-  QVBoxLayout* layout = nullptr;
-  QWidget* box = column(parent, layout);
-  box->setObjectName(QStringLiteral("handout-card-") + tileText(card.id()));
-  const TextTheme& theme = appTheme().text;
-  layout->addWidget(styledLabel(QStringLiteral("Handout"), theme.bodySmall.withColor(palette::secondary), box));
-  layout->addWidget(styledLabel(card.title().empty() ? QStringLiteral("Untitled handout") : tileText(card.title()), theme.titleSmall, box));
-  if (context.openHandout) {
-    auto* open = new BrindleButton(QStringLiteral("Open"), BrindleButtonKind::text, box);
-    const QString id = tileText(card.id());
-    open->setOnPressed([open = context.openHandout, id] { open(id); });
-    layout->addWidget(open, 0, Qt::AlignLeft);
-  }
-  return box;
-}
-
 template <class Card>
 std::optional<Card> readCard(const std::optional<base::Json>& card) {
   if (!card) return std::nullopt;
@@ -158,7 +142,9 @@ QWidget* messageTile(const protocol::ChatMessage& message, const ChatLogContext&
     if (context.openInJournal) open = [open = context.openInJournal, blockId] { open(blockId); };
     layout->addWidget(new BookChatCard(context.container, context.campaignId, book->block(), std::move(open), tile));
   } else if (auto handout = readCard<protocol::HandoutCard>(message.card())) {
-    layout->addWidget(handoutCardStandIn(*handout, context, tile));
+    std::function<void()> open;
+    if (context.openHandout) open = [open = context.openHandout, id = tileText(handout->id())] { open(id); };
+    layout->addWidget(new HandoutChatCard(context.container, context.campaignId, *handout, std::move(open), tile));
   } else if (auto card = readCard<protocol::TextCard>(message.card())) {
     auto* view = new TextChatCard(std::move(*card), tile);
     view->setObjectName(QStringLiteral("text-card-") + tileText(message.id()));

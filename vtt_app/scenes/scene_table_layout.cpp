@@ -23,6 +23,7 @@
 #include "vtt_app/scenes/table_characters_button.h"
 #include "vtt_app/scenes/table_commands.h"
 #include "vtt_app/scenes/table_initiative.h"
+#include "vtt_app/scenes/table_picture_host.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/scenes/table_undo/undo_buttons.h"
@@ -111,12 +112,14 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
     linkChanges = [this](std::function<void()> changed) { return link().listen(std::move(changed)); };
   }
   _hudLink = link().hudLink();
+  _picture = std::make_unique<TablePictureHost>(*this);
   _view = new TabletopScreen(TabletopScreenOptions{.game = std::move(game),
                                                    .sidebar = _sidebar,
                                                    .sidebarRailWidth = TableSidebar::stripWidth,
                                                    .sidebarPanelWidth = 0,
                                                    .floating = _floatingLayer,
                                                    .overlay = _overlay,
+                                                   .cover = _picture->cover(),
                                                    .dock = _dock,
                                                    .dockWidth = 0,
                                                    .drawerStrip = _stripHost,
@@ -127,6 +130,7 @@ void SceneTableScreen::buildPage(std::unique_ptr<TabletopGame> game) {
                                                    .hudLink = &_hudLink,
                                                    .quickBar = tableQuickBars(link(), table, tableQuickBarInputs(*this))});
   _floatingLayer->setTableFocus(&_view->cameraControls());
+  _picture->start();
   _book->mountPinOverlay(*_view);
   installTableKeys(*this);
   _page = new BrindleScreen(_view, {.topBar = buildTopBar(), .corner = nullptr, .background = std::nullopt});
@@ -201,6 +205,7 @@ QWidget* SceneTableScreen::buildTopBar() {
     row->addWidget(_sceneName, 1);
   }
   row->addStretch(gm ? 1 : 0);
+  if (gm) row->addWidget(_picture->chipSlot(), 0);
 
   auto* presence = new PresenceBar(_container, _campaign.id(), _session->online());
   auto* connection = new BrindleConnectionBadge(_session->status(), _session->lastError());

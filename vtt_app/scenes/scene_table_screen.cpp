@@ -37,6 +37,7 @@
 #include "vtt_app/scenes/table_hooks.h"
 #include "vtt_app/scenes/table_notices.h"
 #include "vtt_app/scenes/table_palette.h"
+#include "vtt_app/scenes/table_picture_host.h"
 #include "vtt_app/scenes/test_player_tables.h"
 #include "vtt_app/scenes/table_undo/table_undo.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
@@ -551,6 +552,7 @@ QCoro::Task<> SceneTableScreen::switchTo(std::optional<SceneInfo> scene) {
   }
   co_await _sync->switchTo(scene);
   if (!*alive) co_return;
+  if (_picture) _picture->sceneSwitched();
   rebuild();
 }
 

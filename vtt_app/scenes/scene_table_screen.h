@@ -82,6 +82,7 @@ class TableBook;
 class TableDockPanel;
 class TableInitiative;
 class TableKeyBindings;
+class TablePictureHost;
 class TableNotices;
 class TableUndo;
 class TabletopGame;
@@ -234,6 +235,8 @@ class SceneTableScreen final : public QWidget {
   std::string nameOf(const std::string& userId) const;
   QColor colorOf(const std::string& userId) const;
   TableBook& book() const { return *_book; }
+  // What is on the table: the cover over the map, the GM's chip and preview, the covered table's keys.
+  TablePictureHost& picture() const { return *_picture; }
 
   // What the table's own store listener saw, in order: whether the scene it was told had any tokens. Lets a
   // test see that the table hears a new scene bare, before the adapters fill it.
@@ -356,6 +359,7 @@ class SceneTableScreen final : public QWidget {
   std::shared_ptr<platform::ObservableValue<table_state::ShownHandouts>> _shownHandouts =
       std::make_shared<platform::ObservableValue<table_state::ShownHandouts>>(table_state::ShownHandouts());
   std::unique_ptr<TableBook> _book;
+  std::unique_ptr<TablePictureHost> _picture;
 
   std::vector<platform::Subscription> _subscriptions;
   std::vector<QMetaObject::Connection> _connections;

@@ -644,7 +644,7 @@ void TableBook::openHandout(const QString& handoutId) {
   const protocol::ShownHandoutDto* handout = _table._shownHandouts->value().find(handoutId.toStdString());
   if (!handout) return;
   if (const auto& open = _table._container.read(tableBookViewsProvider).handoutDialog) {
-    open(&_table, _table._campaign.id(), *handout);
+    open(&_table, _table._container, _table._campaign.id(), *handout);
   }
 }
 

@@ -168,7 +168,8 @@ TEST_F(TableBookOnScriptedTable, AStripPressOverTheFullBookClosesItAndShowsThePr
 // for a revealed block.
 TEST_F(TableBookOnScriptedTable, ChatCardsOpenOnlyWhatThePlayersAreShown) {
   std::vector<std::string> dialogs;
-  useViews({.handoutDialog = [&dialogs](QWidget*, const QString&, const protocol::ShownHandoutDto& handout) {
+  useViews({.handoutDialog = [&dialogs](QWidget*, platform::ProviderContainer&, const QString&,
+                                            const protocol::ShownHandoutDto& handout) {
     dialogs.push_back(handout.id());
   }});
   snapshotPayload = {{"handouts", {{{"id", "h1"}, {"title", "The letter"}, {"body", "Meet me"}}}},

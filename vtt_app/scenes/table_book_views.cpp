@@ -1,8 +1,17 @@
 #include "vtt_app/scenes/table_book_views.h"
 
+#include "platform/state/detached_task.h"
+#include "vtt_app/book/handout_reader.h"
+
 namespace app {
 
-// The reader, the editor, the two tab panels and the handout dialog are not built yet: each answers none.
-TableBookViews tableBookViews() { return {}; }
+TableBookViews tableBookViews() {
+  TableBookViews views;
+  views.handoutDialog = [](QWidget* context, platform::ProviderContainer& container, const QString& campaignId,
+                           const protocol::ShownHandoutDto& handout) {
+    platform::detach(showHandoutDialog(context, container, campaignId, handout), "Opening a handout", {});
+  };
+  return views;
+}
 
 }  // namespace app

@@ -4,7 +4,7 @@
 // is none until the part it opens exists; the table then shows nothing in its place (no full book, an empty
 // tab panel, no editor, no dialog). Read from `tableBookViewsProvider`, so a test can put its own in.
 //
-//   if (const auto& open = container.read(app::tableBookViewsProvider).handoutDialog) open(this, id, handout);
+//   if (const auto& open = container.read(app::tableBookViewsProvider).handoutDialog) open(this, container, id, handout);
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -33,11 +33,12 @@ struct TableBookViews {
   std::function<QWidget*(SceneTableScreen& table)> bookTab = {};
   std::function<QWidget*(SceneTableScreen& table)> journalTab = {};
   // The dialog of a handout the players are shown.
-  std::function<void(QWidget* context, const QString& campaignId, const protocol::ShownHandoutDto& handout)>
+  std::function<void(QWidget* context, platform::ProviderContainer& container, const QString& campaignId,
+                     const protocol::ShownHandoutDto& handout)>
       handoutDialog = {};
 };
 
-// The views that exist today.
+// The views that exist today: the handout dialog.
 TableBookViews tableBookViews();
 
 inline const platform::Provider<TableBookViews> tableBookViewsProvider{

@@ -36,6 +36,13 @@ CameraControls::CameraControls(TabletopCamera& camera, TableInput& input, QWidge
 
 double CameraControls::wheelZoomFactor(double dy) { return std::clamp(std::exp(-dy * 0.0025), 0.8, 1.25); }
 
+double CameraControls::wheelScrollOf(const QWheelEvent& event) {
+  // Qt's deltas are positive away from the user (zoom in): a trackpad's pixel delta is taken as it is, a
+  // wheel's angle delta (120 per notch) as 100 pixels per notch, so one notch is one full step of 1.25.
+  return !event.pixelDelta().isNull() ? -event.pixelDelta().y()
+                                      : -event.angleDelta().y() * wheelPixelsPerNotch / 120.0;
+}
+
 void CameraControls::setOnCursor(std::function<void(Cursor)> onCursor) { _onCursor = std::move(onCursor); }
 
 void CameraControls::setKeyOverride(KeyOverride keyOverride) { _keyOverride = std::move(keyOverride); }
@@ -107,11 +114,7 @@ void CameraControls::mouseReleaseEvent(QMouseEvent* event) {
 void CameraControls::leaveEvent(QEvent*) { _input.pointerExit(); }
 
 void CameraControls::wheelEvent(QWheelEvent* event) {
-  // The scroll in logical pixels, positive when scrolling down, as the zoom factor wants it. Qt's deltas
-  // are positive away from the user (zoom in): a trackpad's pixel delta is taken as it is, a wheel's angle
-  // delta (120 per notch) as 100 pixels per notch, so one notch is one full step of 1.25.
-  const double dy =
-      !event->pixelDelta().isNull() ? -event->pixelDelta().y() : -event->angleDelta().y() * wheelPixelsPerNotch / 120.0;
+  const double dy = wheelScrollOf(*event);
   if (dy != 0) _camera.zoomAt(controlsScreenPoint(event->position()), wheelZoomFactor(dy));
   event->accept();
 }

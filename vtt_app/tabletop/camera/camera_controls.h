@@ -41,6 +41,9 @@ class CameraControls final : public QWidget {
   // The zoom factor of one scroll of `dy` logical pixels (positive: scrolling down, which zooms out):
   // exp(-dy × 0.0025) clamped to [0.8, 1.25].
   static double wheelZoomFactor(double dy);
+  // The scroll of one wheel event in logical pixels, positive when scrolling down: a trackpad's pixel delta
+  // as it is, a wheel's angle delta at `wheelPixelsPerNotch` a notch. Every wheel zoom reads it.
+  static double wheelScrollOf(const QWheelEvent& event);
 
   // Told the cursor whenever the controls' choice changes. Without one the controls set their own cursor.
   void setOnCursor(std::function<void(Cursor)> onCursor);

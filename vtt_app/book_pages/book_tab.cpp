@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/app/guide_notes_store.h"
@@ -409,15 +411,14 @@ void BookTab::refreshBook(const Book& book) {
 void BookTab::refreshNavigator(const Book& book, const BookNode& current) {
   if (!_navigatorNodes || *_navigatorNodes != book.nodes()) {
     _navigatorNodes = book.nodes();
-    const TextTheme& text = appTheme().text;
     std::vector<BrindleMenuItem> items;
     items.reserve(book.nodes().size());
     for (const BookNode& node : book.nodes()) {
       items.push_back({.value = node.id(),
                        .label = node.heading(),
                        .key = QStringLiteral("book-tab-section-") + node.id(),
-                       .indent = 12 * book.depthOf(node),
-                       .text = node.isChapter() ? std::optional<TextStyle>(text.titleSmall) : std::nullopt});
+                       .outline = {.indent = static_cast<std::int16_t>(std::min(12 * book.depthOf(node), 600)),
+                                   .titled = node.isChapter()}});
     }
     _sections->setItems(std::move(items));
     ++_navigatorBuilds;

@@ -124,6 +124,12 @@ TEST_F(BookTabAtTwoTables, RevealsFromTheTabReachThePlayersJournalWithItsMarks) 
   EXPECT_FALSE(playerDot());
   EXPECT_TRUE(inPlayerJournal(QStringLiteral("journal-new-") + text->id()));
   EXPECT_FALSE(inPlayerJournal(QStringLiteral("journal-new-") + readAloud->id())) << "revealed before the table opened";
+  ASSERT_FALSE(tables->playerTable->shownHandouts().value().list().empty()) << "the sample's letter";
+  for (const protocol::ShownHandoutDto& handout : tables->playerTable->shownHandouts().value().list()) {
+    const QString handoutId = QString::fromStdString(handout.id());
+    EXPECT_TRUE(inPlayerJournal(QStringLiteral("journal-handout-") + handoutId));
+    EXPECT_FALSE(inPlayerJournal(QStringLiteral("journal-new-") + handoutId)) << "shown before the table opened";
+  }
   QTest::qWait(100);
   testing_support::saveSnapshot(*playerJournal(), QStringLiteral("journal-two-tables-player-new"));
 

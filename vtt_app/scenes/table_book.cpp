@@ -595,16 +595,19 @@ void TableBook::revealsChanged() {
   if (!*_alive) return;
   const table_state::CampaignState& state = _table._session->state().value();
   if (!state.loaded()) return;
+  // Both are mirrored before the Journal hears of either: a snapshot's shown handouts must not reach it after
+  // its reveals and pass for new.
+  _mirroring = true;
   _table._revealed->set(state.book());
   _table._shownHandouts->set(state.handouts());
+  _mirroring = false;
   // The Journal takes its baseline from the first state, even when it matched the empty one.
-  if (_revealsSeen) return;
   _revealsSeen = true;
   journalChanged();
 }
 
 void TableBook::journalChanged() {
-  if (!*_alive || !_table._session->state().value().loaded()) return;
+  if (_mirroring || !*_alive || !_table._session->state().value().loaded()) return;
   const table_state::RevealedBook& revealed = _table._revealed->value();
   std::vector<QString> ids;
   if (_table.isGm()) {

@@ -172,6 +172,8 @@ class TableBook {
   std::shared_ptr<platform::ObservableValue<std::optional<QString>>> _pinsScene =
       std::make_shared<platform::ObservableValue<std::optional<QString>>>(std::nullopt);
   bool _revealsSeen = false;
+  // The session's state is being mirrored: the Journal hears of it once, after.
+  bool _mirroring = false;
   bool _bookFull = false;
   // The layer over the page, all but the sidebar's strip, that holds the full book while it is shown.
   QWidget* _bookLayer = nullptr;

@@ -154,9 +154,9 @@ int BrindleMenuList::contentWidth() const {
     if (const BrindleMenuItem* it = brindleMenuItemOf(entry)) {
       const double lead = checks ? _style.checkLead + _style.checkColumn : _style.textLead;
       const double icon = it->icon ? _style.iconSize + _style.iconGap : 0;
-      const double label = it->text ? QFontMetricsF(it->text->font()).horizontalAdvance(it->label)
-                                    : item.horizontalAdvance(it->label);
-      widest = std::max(widest, 2 * _style.rowInset + lead + icon + it->indent +
+      const double label = it->outline.titled ? QFontMetricsF(_style.titledItem.font()).horizontalAdvance(it->label)
+                                              : item.horizontalAdvance(it->label);
+      widest = std::max(widest, 2 * _style.rowInset + lead + icon + it->outline.indent +
                                     std::max(label, detail.horizontalAdvance(it->detail)) + _style.textTrail);
     } else if (const auto* h = std::get_if<BrindleMenuHeading>(&entry)) {
       const QMargins padding = _style.headingPadding;

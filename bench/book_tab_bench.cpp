@@ -74,12 +74,17 @@ void BM_BookTabAfterOneReveal(benchmark::State& state) {
   if (!target || book.sections().size() < 300) return state.SkipWithError("the generated book has no such section");
   auto revealed = benchObservable(table_state::RevealedBook());
   platform::ObservableValue<std::optional<app::ArmedPin>> armed{std::nullopt};
-  app::BookTabActions actions{.shownHandouts = benchObservable(table_state::ShownHandouts()),
-                              .revealed = revealed,
-                              .reveal = [](const app::Book&, const app::BookBlock&, bool) {},
-                              .armedPin = &armed,
-                              .sceneId = benchObservable(std::optional<QString>())};
-  app::BookTab tab(*bench.container, {.campaignId = bench.campaign, .controller = &controller, .actions = std::move(actions)});
+  app::BookTabActions actions;
+  actions.shownHandouts = benchObservable(table_state::ShownHandouts());
+  actions.revealed = revealed;
+  actions.reveal = [](const app::Book&, const app::BookBlock&, bool) {};
+  actions.armedPin = &armed;
+  actions.sceneId = benchObservable(std::optional<QString>());
+  app::BookTabOptions options;
+  options.campaignId = bench.campaign;
+  options.controller = &controller;
+  options.actions = std::move(actions);
+  app::BookTab tab(*bench.container, std::move(options));
   tab.resize(320, 900);
   tab.show();
   QCoreApplication::processEvents();
@@ -119,11 +124,12 @@ void BM_JournalAfterOneReveal(benchmark::State& state) {
   for (int i = 0; i < 50; ++i) handouts.emplace_back("h" + std::to_string(i), "Handout " + std::to_string(i), "A few words.");
   auto revealed = benchObservable(table_state::RevealedBook::fromSnapshot({{"blocks", blocks}}));
   auto controller = std::make_shared<app::JournalController>();
-  app::JournalTab journal(*bench.container, {.campaignId = bench.campaign,
-                                             .gm = false,
-                                             .revealed = revealed,
-                                             .controller = controller,
-                                             .shownHandouts = benchObservable(table_state::ShownHandouts(std::move(handouts)))});
+  app::JournalTabOptions options;
+  options.campaignId = bench.campaign;
+  options.revealed = revealed;
+  options.controller = controller;
+  options.shownHandouts = benchObservable(table_state::ShownHandouts(std::move(handouts)));
+  app::JournalTab journal(*bench.container, std::move(options));
   journal.resize(320, 900);
   journal.show();
   QCoreApplication::processEvents();

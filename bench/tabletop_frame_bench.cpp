@@ -90,6 +90,11 @@
 #include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table/closed_eyes.h"
 #include "vtt_app/scenes/table_character_views.h"
+#include "vtt_app/book/book_controller.h"
+#include "vtt_app/book/book_repository.h"
+#include "vtt_app/book_pages/book_tab.h"
+#include "vtt_app/book_pages/revealable_block.h"
+#include "vtt_app/book_pages/table_book_tabs.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/scenes/table_sidebar.h"
@@ -807,7 +812,7 @@ platform::Override coverBenchPicture() {
 
 void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
                       bool statBlockDock = false, bool imported = false, bool prepGuide = false,
-                      bool libraryTab = false, bool covered = false) {
+                      bool libraryTab = false, bool covered = false, bool bookTab = false) {
   ensureBenchApplication();
   // The GM's table reads the asset cache in the support folder: point that at the stress map.
   static QTemporaryDir support;
@@ -822,6 +827,11 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   }
   std::vector<platform::Override> gmOverrides;
   if (covered) gmOverrides.push_back(coverBenchPicture());
+  // The Book tab's run fills the table's book views as start-up does.
+  if (bookTab) {
+    gmOverrides.push_back(
+        platform::override(app::tableBookViewsProvider, [](platform::Ref&) { return app::withBookTabs(app::tableBookViews()); }));
+  }
   testing_support::TwoTables tables(service.url(), benchFrameSize(), {}, std::move(gmOverrides));
   const tabletop::SceneModel stress = stressScene();
   try {
@@ -987,7 +997,32 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   const int guideBefore = guide ? guide->builds() : 0;
   // The plain run keeps the GM's Party tab open: it follows the scene store through every move.
   app::PartyPanel* party = nullptr;
-  if (libraryTab) {
+  app::BookTab* book = nullptr;
+  if (bookTab) {
+    // The Book tab on a section of 20 blocks, which follows the scene on show and the reveals.
+    const QString campaign = tables.campaign->id();
+    auto books = tables.gm.read(app::bookRepositoryProvider);
+    try {
+      const app::BookNode chapter = benchAwait(books->addChapter(campaign, QStringLiteral("Chapter 1")));
+      const app::BookNode section = benchAwait(books->addSection(campaign, app::SectionKind::area, chapter.id()));
+      for (int b = 0; b < 20; ++b) {
+        benchAwait(books->addBlock(campaign, section.id(), b % 4 == 0 ? app::BlockType::readAloud : app::BlockType::text,
+                                   base::Json{{"markdown", "The hall is long and cold; a draught comes from the stairs."}}));
+      }
+      benchAwait(tables.gm.read(app::bookProvider(campaign).notifier()).reload());
+    } catch (...) {
+      state.SkipWithError("the book was not written");
+      return;
+    }
+    table.showTab(QStringLiteral("Book"), false);
+    if (!benchSpinUntil([&] {
+          book = table.findChild<app::BookTab*>();
+          return book && book->findChildren<app::RevealableBlock*>().size() == 20;
+        })) {
+      state.SkipWithError("the Book tab did not show the section");
+      return;
+    }
+  } else if (libraryTab) {
     // The Library follows the selection and the scene through every move, for its conditions' mark buttons.
     table.showTab(QStringLiteral("Library"), false);
     QCoreApplication::processEvents();
@@ -995,7 +1030,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
       state.SkipWithError("the Library tab did not open");
       return;
     }
-  } else if (!quickBarTurns && !initiativePanel && !statBlockDock && !prepGuide) {
+  } else if (!quickBarTurns && !initiativePanel && !statBlockDock && !prepGuide && !bookTab) {
     table.showTab(QStringLiteral("Party"), false);
     QCoreApplication::processEvents();
     party = table.findChild<app::PartyPanel*>(QStringLiteral("party-panel"));
@@ -1075,6 +1110,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   if (statBlockDock) state.counters["dock_rebuilds"] = dockRebuilds;
   if (party) state.counters["party_builds"] = party->builds() - partyBefore;
   if (guide) state.counters["guide_builds"] = guide->builds() - guideBefore;
+  if (book) state.counters["book_rows_made"] = book->rowsMade();
   if (cover) state.counters["cover_fades"] = coverFades;
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
@@ -1253,6 +1289,10 @@ void BM_LiveTableStressPrepGuide(benchmark::State& state) { liveStressFrames(sta
 void BM_LiveTableStressLibraryTab(benchmark::State& state) {
   liveStressFrames(state, false, false, false, false, false, true);
 }
+// The stress frames with the GM's Book tab open on a section of 20 blocks.
+void BM_LiveTableStressBookTab(benchmark::State& state) {
+  liveStressFrames(state, false, false, false, false, false, false, false, true);
+}
 
 void BM_TableFrameFitted(benchmark::State& state) { runFrames(state, View::fitted, false, "fitted"); }
 void BM_TableFrameZoomOne(benchmark::State& state) { runFrames(state, View::zoomOne, false, "zoom_one"); }
@@ -1358,6 +1398,7 @@ BENCHMARK(BM_LiveTableStressFramesCovered)->Unit(benchmark::kMillisecond)->MinTi
 BENCHMARK(BM_LiveTableStressFramesImported)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressPrepGuide)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressLibraryTab)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LiveTableStressBookTab)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressQuickBarTurns)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressInitiativePanel)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LiveTableStressStatBlockDock)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -27,6 +27,9 @@
 #include "testing/qt_warning_watch.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/book/book_chat_card.h"
+#include "vtt_app/book/book_controller.h"
+#include "vtt_app/book/book_tab_controller.h"
+#include "vtt_app/scenes/table_book.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/book_pages/show_to_table_dialog.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
@@ -1546,6 +1549,43 @@ void showTheChatsBookCard(QWidget& window, app::SceneTableScreen& table) {
   QTest::qWait(300);
 }
 
+// The GM's Book tab on the sample's section with its revealed read-aloud: the bar, the pin line and the run
+// guide ("window-book-tab"); then the GM's Journal with its hint ("window-journal").
+void showTheBookTabAndJournal(QWidget& window, app::SceneTableScreen& table) {
+  const QString campaignId = table.campaign().id();
+  platform::Subscription holding = table.container().listen(app::bookProvider(campaignId), [](const auto&) {});
+  const app::Book book = testing_support::await(table.container().read(app::bookProvider(campaignId).future()));
+  std::optional<app::BookBlock> readAloud;
+  for (const app::BookBlock& block : book.blocks()) {
+    if (block.type() == app::BlockType::readAloud && !readAloud) readAloud = block;
+  }
+  ASSERT_TRUE(readAloud);
+  const std::optional<QString> before = table.shownTab();
+  table.book().bookTab().show(readAloud->nodeId());
+  table.showTab(QStringLiteral("Book"), false);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* eye = table.findChild<QWidget*>(QStringLiteral("book-reveal-") + readAloud->id());
+    auto* guide = table.findChild<QWidget*>(QStringLiteral("run-guide"));
+    return eye && eye->isVisible() && guide && guide->isVisible() &&
+           table.findChild<QWidget*>(QStringLiteral("book-pin-line")) != nullptr;
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-book-tab"));
+  expectTextFits(window, QStringLiteral("the GM's Book tab"));
+  table.showTab(QStringLiteral("Journal"), false);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* hint = table.findChild<QWidget*>(QStringLiteral("journal-hint"));
+    auto* entry = table.findChild<QWidget*>(QStringLiteral("journal-revealed-") + readAloud->id());
+    return hint && hint->isVisible() && entry && entry->isVisible();
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-journal"));
+  expectTextFits(window, QStringLiteral("the GM's Journal"));
+  if (before) table.showTab(*before, false);
+  else table.togglePanel();
+  QTest::qWait(300);
+}
+
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
 // the hall's Continue: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
 // Then one goblin's stat block dock, solid and under the game menu's dimming ("window-live-table-stat-block",
@@ -1574,6 +1614,7 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   ASSERT_NO_FATAL_FAILURE(showTheGmsParty(window, *table));
   ASSERT_NO_FATAL_FAILURE(showTheGmsLibrary(window, *table));
   ASSERT_NO_FATAL_FAILURE(showTheChatsBookCard(window, *table));
+  ASSERT_NO_FATAL_FAILURE(showTheBookTabAndJournal(window, *table));
 
   // The token HUD at the bottom of the view: the two goblins' selection HUD, then Wren's one-token HUD.
   const auto select = [&](const std::vector<std::string>& names) {

@@ -6,6 +6,7 @@
 #include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/book_pages/table_full_book.h"
 #include "vtt_app/book_pages/show_to_table_dialog.h"
+#include "vtt_app/book_pages/table_book_tabs.h"
 #include "vtt_app/campaigns/campaign.h"
 #include "vtt_app/campaigns/membership.h"
 #include "vtt_app/characters/characters_screen.h"
@@ -109,7 +110,7 @@ BookEditorShowing tableEditorShowing(SceneTableScreen& table) {
 }  // namespace
 
 TableBookViews appTableBookViews() {
-  TableBookViews views = tableBookViews();
+  TableBookViews views = withBookTabs(tableBookViews());
   views.fullBook = [](SceneTableScreen& table) { return makeTableFullBook(table); };
   views.editor = [](SceneTableScreen& table, QString nodeId) -> QCoro::Task<std::optional<QString>> {
     return BookEditorScreen::open(&table, table.container(), table.campaign().id(), table.campaign().name(),

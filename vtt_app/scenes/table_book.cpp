@@ -182,6 +182,14 @@ std::shared_ptr<const platform::ObservableValue<bool>> TableBook::journalAttenti
   return std::shared_ptr<const platform::ObservableValue<bool>>(_journal, &_journal->hasNew());
 }
 
+std::shared_ptr<const platform::ObservableValue<table_state::RevealedBook>> TableBook::revealedState() const {
+  return _table._revealed;
+}
+
+std::shared_ptr<const platform::ObservableValue<table_state::ShownHandouts>> TableBook::shownHandoutsState() const {
+  return _table._shownHandouts;
+}
+
 std::function<void(const protocol::ChatMessage&)> TableBook::chatPoster() const {
   // A post that comes back with a reveal or a show joins the chat log, as the chat's own posts do.
   return [alive = _alive, &container = _table._container, id = _table._campaign.id()](const protocol::ChatMessage& message) {
@@ -587,16 +595,19 @@ void TableBook::revealsChanged() {
   if (!*_alive) return;
   const table_state::CampaignState& state = _table._session->state().value();
   if (!state.loaded()) return;
+  // Both are mirrored before the Journal hears of either: a snapshot's shown handouts must not reach it after
+  // its reveals and pass for new.
+  _mirroring = true;
   _table._revealed->set(state.book());
   _table._shownHandouts->set(state.handouts());
+  _mirroring = false;
   // The Journal takes its baseline from the first state, even when it matched the empty one.
-  if (_revealsSeen) return;
   _revealsSeen = true;
   journalChanged();
 }
 
 void TableBook::journalChanged() {
-  if (!*_alive || !_table._session->state().value().loaded()) return;
+  if (_mirroring || !*_alive || !_table._session->state().value().loaded()) return;
   const table_state::RevealedBook& revealed = _table._revealed->value();
   std::vector<QString> ids;
   if (_table.isGm()) {

@@ -23,6 +23,7 @@
 #include "platform/state/observable_value.h"
 #include "platform/state/subscription.h"
 #include "table_state/revealed_book.h"
+#include "table_state/shown_handouts.h"
 #include "tabletop_core/map_pin.h"
 #include "tabletop_core/world_point.h"
 
@@ -76,6 +77,10 @@ class TableBook {
   // guide) and the Journal's new-entry tracking.
   BookTabController& bookTab() const { return *_bookTab; }
   JournalController& journal() const { return *_journal; }
+  const std::shared_ptr<JournalController>& journalShared() const { return _journal; }
+  // The players' revealed book and the shown handouts, as the Journal reads them.
+  std::shared_ptr<const platform::ObservableValue<table_state::RevealedBook>> revealedState() const;
+  std::shared_ptr<const platform::ObservableValue<table_state::ShownHandouts>> shownHandoutsState() const;
   // The Journal's unseen-entries flag, for its tab.
   std::shared_ptr<const platform::ObservableValue<bool>> journalAttention() const;
   // The scene whose pins are drawn; none without a scene.
@@ -167,6 +172,8 @@ class TableBook {
   std::shared_ptr<platform::ObservableValue<std::optional<QString>>> _pinsScene =
       std::make_shared<platform::ObservableValue<std::optional<QString>>>(std::nullopt);
   bool _revealsSeen = false;
+  // The session's state is being mirrored: the Journal hears of it once, after.
+  bool _mirroring = false;
   bool _bookFull = false;
   // The layer over the page, all but the sidebar's strip, that holds the full book while it is shown.
   QWidget* _bookLayer = nullptr;

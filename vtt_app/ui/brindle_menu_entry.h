@@ -2,10 +2,18 @@
 // What a menu lists: items, headings and dividers, in the order shown.
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <optional>
 #include <variant>
 
 namespace app {
+
+// Where an item stands in an outline shown as a menu: its label indented, and in the menu's title style for
+// the outline's upper level.
+struct BrindleMenuOutline {
+  std::int16_t indent = 0;  // logical pixels before the label
+  bool titled = false;
+};
 
 struct BrindleMenuItem {
   QVariant value = {};
@@ -16,6 +24,7 @@ struct BrindleMenuItem {
   QString key = {};
   QString detail = {};  // a second line in small text under the label
   QString tooltip = {};  // shown while the pointer rests on the row
+  BrindleMenuOutline outline = {};
 };
 struct BrindleMenuHeading {
   QString label;

@@ -154,10 +154,10 @@ int BrindleMenuList::contentWidth() const {
     if (const BrindleMenuItem* it = brindleMenuItemOf(entry)) {
       const double lead = checks ? _style.checkLead + _style.checkColumn : _style.textLead;
       const double icon = it->icon ? _style.iconSize + _style.iconGap : 0;
-      widest =
-          std::max(widest, 2 * _style.rowInset + lead + icon +
-                                   std::max(item.horizontalAdvance(it->label), detail.horizontalAdvance(it->detail)) +
-                                   _style.textTrail);
+      const double label = it->outline.titled ? QFontMetricsF(_style.titledItem.font()).horizontalAdvance(it->label)
+                                              : item.horizontalAdvance(it->label);
+      widest = std::max(widest, 2 * _style.rowInset + lead + icon + it->outline.indent +
+                                    std::max(label, detail.horizontalAdvance(it->detail)) + _style.textTrail);
     } else if (const auto* h = std::get_if<BrindleMenuHeading>(&entry)) {
       const QMargins padding = _style.headingPadding;
       widest = std::max(widest, padding.left() + padding.right() + heading.horizontalAdvance(h->label));

@@ -166,12 +166,13 @@ void BrindleMenuRows::paintEntry(QPainter& painter, std::size_t index, const QRe
   } else {
     x += style.textLead;
   }
+  x += item.outline.indent;
   if (item.icon) {
     paintIcon(painter, *item.icon, QRectF(x, box.center().y() - style.iconSize / 2.0, style.iconSize, style.iconSize),
               colour);
     x += style.iconSize + style.iconGap;
   }
-  const QFont font = style.item.font();
+  const QFont font = item.outline.titled ? style.titledItem.font() : style.item.font();
   const double detail = item.detail.isEmpty() ? 0 : style.detailHeight;
   const double textWidth = std::max(0.0, box.right() - style.textTrail - x);
   // With a second line the two lines are centred together.

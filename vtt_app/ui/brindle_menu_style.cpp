@@ -19,6 +19,7 @@ const BrindleMenuStyle& BrindleMenuStyle::standard() {
     s.pointerHighlight = palette::hover;
     s.filterGlyph = palette::secondary;
     s.item = text.bodyMedium.withColor(palette::onSurface);
+    s.titledItem = text.titleSmall.withColor(palette::onSurface);
     s.heading = text.bodySmall;
     s.filter = text.bodyMedium;
     s.detail = text.bodySmall;

@@ -42,6 +42,7 @@ struct BrindleMenuStyle {
   int typeAheadReset = 700;
   QColor content, detailContent, disabledContent, headingColor, keyboardHighlight, pointerHighlight, filterGlyph;
   TextStyle item, heading, filter, detail;
+  TextStyle titledItem;  // an item marked `titled`
 
   static const BrindleMenuStyle& standard();
 };

@@ -36,6 +36,11 @@ double ease(double t) {
   return curve.valueForProgress(clamp01(t));
 }
 
+double easeInOut(double t) {
+  static const QEasingCurve curve = cubic({0.42, 0.0}, {0.58, 1.0});
+  return curve.valueForProgress(clamp01(t));
+}
+
 double interval(double t, double begin, double end, double (*curve)(double)) {
   if (t <= begin) return 0.0;
   if (t >= end) return 1.0;

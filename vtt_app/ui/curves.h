@@ -11,6 +11,8 @@ double easeOutCubic(double t);
 double easeInCubic(double t);
 // Cubic Bézier (0.25, 0.1), (0.25, 1.0): the barrier fade of dialog routes.
 double ease(double t);
+// Cubic Bézier (0.42, 0), (0.58, 1.0): slow at both ends.
+double easeInOut(double t);
 
 const QEasingCurve& easeOutCubicCurve();
 const QEasingCurve& easeInCubicCurve();

@@ -9,6 +9,7 @@
 #include "testing/await.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/book/book_revealer.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/palette.h"

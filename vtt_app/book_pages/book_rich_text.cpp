@@ -41,11 +41,18 @@ const QTextDocument& BookRichText::laidAt(int width) const {
     _document->setTextWidth(width);
     _height = static_cast<int>(std::ceil(_document->size().height()));
     _laidWidth = width;
+    if (std::ranges::find(_heights, width, &std::pair<int, int>::first) == _heights.end()) {
+      if (_heights.size() == heightsKept) _heights.erase(_heights.begin());
+      _heights.emplace_back(width, _height);
+    }
   }
   return *_document;
 }
 
 int BookRichText::heightForWidth(int width) const {
+  width = std::max(width, 1);
+  const auto known = std::ranges::find(_heights, width, &std::pair<int, int>::first);
+  if (known != _heights.end()) return known->second;
   laidAt(width);
   return _height;
 }
@@ -70,6 +77,7 @@ void BookRichText::resizeEvent(QResizeEvent*) {
 void BookRichText::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
     _document.reset();
+    _heights.clear();
     updateGeometry();
   }
   QWidget::changeEvent(event);

@@ -6,9 +6,12 @@
 //
 //   auto* text = new BookRichText(markdown, BrindleRichSize::large, /*italic=*/false, follow, parent);
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/rich_text/book_link.h"
 #include "vtt_app/ui/brindle_rich_size.h"
@@ -53,6 +56,10 @@ class BookRichText final : public QWidget {
   mutable std::unique_ptr<QTextDocument> _document;
   mutable int _laidWidth = -1;
   mutable int _height = 0;
+  // Heights by width, newest last: a layout pass asks at a few widths in turn (with and without the scroll
+  // bar, minimum and preferred), and one document laid at one width would be laid out again at each.
+  static constexpr std::size_t heightsKept = 4;
+  mutable std::vector<std::pair<int, int>> _heights;
   BrindleRichView* _view = nullptr;
 };
 

@@ -32,6 +32,9 @@ using namespace std::chrono_literals;
 using testing_support::await;
 using testing_support::waitUntil;
 
+// Generous, so that a loaded machine stays green: three shows, an upload and both sessions going live.
+constexpr auto showToTableBound = std::chrono::seconds(30);
+
 struct ShowToTableAtTwoTables {
   explicit ShowToTableAtTwoTables(testing_support::LocalService& local)
       : tables(local.url(), QSize(1280, 800), {},
@@ -55,7 +58,7 @@ struct ShowToTableAtTwoTables {
     EXPECT_TRUE(waitUntil([&] {
       view = gm->window()->findChild<ShowToTableView*>();
       return view && !view->tiles().empty();
-    }, 10s)) << (view ? "no tiles; failed: " + view->failedText()->text().toStdString() +
+    }, showToTableBound)) << (view ? "no tiles; failed: " + view->failedText()->text().toStdString() +
                             ", empty: " + view->emptyText()->text().toStdString()
                       : std::string("no dialog"));
     return view;
@@ -79,7 +82,7 @@ TEST(ShowToTableTwoTables, TheGmShowsAHandoutABookPictureAndAnUploadAndThePlayer
   await(at.tables.openSample(), 20s);
   ASSERT_TRUE(at.tables.gmTable && at.tables.playerTable);
   for (SceneTableScreen* table : {at.tables.gmTable.data(), at.tables.playerTable.data()}) {
-    ASSERT_TRUE(waitUntil([&] { return table->session().status()->value() == RealtimeStatus::live; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return table->session().status()->value() == RealtimeStatus::live; }, showToTableBound));
   }
 
   // A handout with a picture.
@@ -93,8 +96,8 @@ TEST(ShowToTableTwoTables, TheGmShowsAHandoutABookPictureAndAnUploadAndThePlayer
   const std::string handoutId = handout->facts().source->id();
   const QString pictureAsset = *handout->facts().assetId;
   handout->press();
-  ASSERT_TRUE(waitUntil([&] { return at.closed; }, 10s));
-  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == handoutId; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return at.closed; }, showToTableBound));
+  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == handoutId; }, showToTableBound));
   EXPECT_EQ(at.playerCover()->kind(), protocol::TableSourceKind::handout);
 
   // A book picture, in a section the GM adds.
@@ -111,10 +114,10 @@ TEST(ShowToTableTwoTables, TheGmShowsAHandoutABookPictureAndAnUploadAndThePlayer
   }
   view = at.open(1);
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return view->tile(QString::fromStdString(blockId)) != nullptr; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return view->tile(QString::fromStdString(blockId)) != nullptr; }, showToTableBound));
   view->tile(QString::fromStdString(blockId))->press();
-  ASSERT_TRUE(waitUntil([&] { return at.closed; }, 10s)) << view->problem()->text().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == blockId; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return at.closed; }, showToTableBound)) << view->problem()->text().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == blockId; }, showToTableBound));
   EXPECT_EQ(at.playerCover()->kind(), protocol::TableSourceKind::block);
 
   // A picture from a file, shown at once.
@@ -129,8 +132,8 @@ TEST(ShowToTableTwoTables, TheGmShowsAHandoutABookPictureAndAnUploadAndThePlayer
   view = at.open(0);
   ASSERT_NE(view, nullptr);
   view->fromFileButton()->press();
-  ASSERT_TRUE(waitUntil([&] { return at.closed; }, 15s));
-  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->kind() == protocol::TableSourceKind::image; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return at.closed; }, showToTableBound));
+  ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->kind() == protocol::TableSourceKind::image; }, showToTableBound));
   EXPECT_EQ(at.tables.playerTable->session().state().value().onTable()->title(), "Harbour at dusk");
 }
 

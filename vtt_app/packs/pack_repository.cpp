@@ -189,6 +189,11 @@ QCoro::Task<> savedPack(std::shared_ptr<ApiClient> api, std::shared_ptr<QNetwork
   if (outcome.end != HttpEnd::finished || outcome.error != QNetworkReply::NoError || !outcome.status.isValid()) {
     throw TransferUnreachable(("The Pack download broke off (" + packTransferError(outcome.error) + ")").toStdString());
   }
+  // A connection closed short of its announced length can still read as finished.
+  if (total >= 0 && written != total) {
+    throw TransferUnreachable(("The Pack download broke off after " + QString::number(written) + " of " +
+                               QString::number(total) + " bytes").toStdString());
+  }
   if (!copy->commit()) throwPackFileError(QStringLiteral("Cannot write"), path, copy->errorString());
 }
 

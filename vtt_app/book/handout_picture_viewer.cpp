@@ -20,24 +20,6 @@ namespace {
 
 constexpr int handoutViewerInset = 16;
 
-// The small dark rounded panel the close button sits on.
-class HandoutViewerClosePanel final : public QWidget {
- public:
-  explicit HandoutViewerClosePanel(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("handout-viewer-close-panel"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const TablePictureStyle& style = TablePictureStyle::standard();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(style.clusterBorder, 1));
-    painter.setBrush(style.clusterFill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
-};
-
 }  // namespace
 
 HandoutPictureViewer::HandoutPictureViewer(platform::ProviderContainer& container, QString campaignId,
@@ -50,7 +32,7 @@ HandoutPictureViewer::HandoutPictureViewer(platform::ProviderContainer& containe
   setAccessibleName(title);
   setWindowTitle(title);
   _picture = new TablePicture(&container, std::move(campaignId), _record, *_controller, title, this);
-  _closePanel = new HandoutViewerClosePanel(this);
+  _closePanel = new TablePicturePanel(QStringLiteral("handout-viewer-close-panel"), this);
   _close = new BrindleIconButton(icons::close, _closePanel);
   _close->setObjectName(QStringLiteral("handout-viewer-close"));
   _close->setTooltip(QStringLiteral("Close \u00B7 Esc"));

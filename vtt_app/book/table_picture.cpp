@@ -237,24 +237,6 @@ class TablePictureCaption final : public QLabel {
   double _viewOpacity = 1;
 };
 
-// The dark rounded panel behind the zoom buttons.
-class TablePictureCluster final : public QWidget {
- public:
-  explicit TablePictureCluster(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("table-picture-zoom-cluster"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const TablePictureStyle& style = TablePictureStyle::standard();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(style.clusterBorder, 1));
-    painter.setBrush(style.clusterFill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-  }
-};
-
 BrindleIconButton* tablePictureButton(char32_t icon, const char* key, const QString& tooltip,
                                       std::function<void()> onPressed, QWidget* parent) {
   auto* button = new BrindleIconButton(icon, parent);
@@ -295,7 +277,7 @@ TablePicture::TablePicture(platform::ProviderContainer* container, QString campa
   auto* caption = new TablePictureCaption(this);
   _caption = caption;
 
-  _cluster = new TablePictureCluster(this);
+  _cluster = new TablePicturePanel(QStringLiteral("table-picture-zoom-cluster"), this);
   auto* row = new QHBoxLayout(_cluster);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(0);
@@ -793,6 +775,19 @@ bool TablePicture::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+TablePicturePanel::TablePicturePanel(const QString& objectName, QWidget* parent) : QWidget(parent) {
+  setObjectName(objectName);
+}
+
+void TablePicturePanel::paintEvent(QPaintEvent*) {
+  const TablePictureStyle& style = TablePictureStyle::standard();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(style.clusterBorder, 1));
+  painter.setBrush(style.clusterFill);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
 }  // namespace app

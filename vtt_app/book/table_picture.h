@@ -119,6 +119,15 @@ struct TablePictureStyle {
   static const TablePictureStyle& standard();
 };
 
+// The small dark rounded panel that controls over a picture sit on (the zoom cluster, the viewer's close).
+class TablePicturePanel final : public QWidget {
+ public:
+  TablePicturePanel(const QString& objectName, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class TablePicture final : public QWidget {
   Q_OBJECT
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
 #include "testing/generated_book.h"
 #include "testing/local_service.h"
@@ -33,16 +34,7 @@ std::shared_ptr<platform::ObservableValue<T>> benchObservable(T value) {
 struct BookTabBench {
   explicit BookTabBench(benchmark::State& state) {
     ensureThemedBenchApplication();
-    if (!local.start()) {
-      state.SkipWithError("the local service did not start");
-      return;
-    }
-    container = std::make_unique<platform::ProviderContainer>(benchServiceOverrides(local.url()));
-    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
-      state.SkipWithError("the sign-in failed");
-      return;
-    }
-    campaign = benchAwait(container->read(app::campaignRepositoryProvider)->create(QStringLiteral("Bench"))).id();
+    if (!benchStartGmCampaign(state, local, container, campaign)) return;
   }
 
   double paintedAfter(QWidget& view, const std::function<void()>& change) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
 #include "testing/local_service.h"
 #include "vtt_app/campaigns/campaign_repository.h"
@@ -22,16 +23,7 @@ constexpr int kWatchers = 3;
 struct HandoutListsBench {
   explicit HandoutListsBench(benchmark::State& state) {
     ensureBenchApplication();
-    if (!local.start()) {
-      state.SkipWithError("the local service did not start");
-      return;
-    }
-    container = std::make_unique<platform::ProviderContainer>(benchServiceOverrides(local.url()));
-    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
-      state.SkipWithError("the sign-in failed");
-      return;
-    }
-    campaign = benchAwait(container->read(app::campaignRepositoryProvider)->create(QStringLiteral("Bench"))).id();
+    if (!benchStartGmCampaign(state, local, container, campaign)) return;
     for (int i = 0; i < kRecords; ++i) {
       local.addHandout(campaign, QStringLiteral("Handout %1").arg(i), QStringLiteral("A body of a few words."));
       local.addRollTable(campaign, QStringLiteral("Table %1").arg(i),

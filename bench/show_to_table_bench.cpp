@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
 #include "testing/local_service.h"
 #include "vtt_app/book/book_controller.h"
@@ -29,16 +30,7 @@ constexpr int kShowTablePictures = 100;
 struct ShowToTableBench {
   explicit ShowToTableBench(benchmark::State& state) {
     ensureThemedBenchApplication();
-    if (!local.start()) {
-      state.SkipWithError("the local service did not start");
-      return;
-    }
-    container = std::make_unique<platform::ProviderContainer>(benchServiceOverrides(local.url()));
-    if (!benchSignInDev(*container, QStringLiteral("Game Master"))) {
-      state.SkipWithError("the sign-in failed");
-      return;
-    }
-    campaign = benchAwait(container->read(app::campaignRepositoryProvider)->create(QStringLiteral("Bench"))).id();
+    if (!benchStartGmCampaign(state, local, container, campaign)) return;
     for (int i = 0; i < kShowHandouts; ++i) {
       handouts.push_back(local.addHandout(campaign, QStringLiteral("Handout %1").arg(i), QStringLiteral("A letter."),
                                           QStringLiteral("asset-h%1").arg(i)));

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "vtt_app/ui/brindle_button.h"
@@ -17,11 +16,6 @@ namespace {
 
 constexpr int runRequiredSteps = 3;
 
-QString runStepState(RunStep step, bool done) {
-  if (done) return QStringLiteral("done");
-  return runStepOptional(step) ? QStringLiteral("optional, not done") : QStringLiteral("not done");
-}
-
 QLabel* runText(const QString& text, const TextStyle& style, QWidget* parent) {
   QLabel* label = styledLabel(text, style, parent);
   label->setWordWrap(true);
@@ -33,53 +27,15 @@ QLabel* runText(const QString& text, const TextStyle& style, QWidget* parent) {
 // The row.
 
 RunStepRow::RunStepRow(RunStep step, int number, bool done, bool expanded, QWidget* parent)
-    : BrindlePress(parent), _done(done), _expanded(expanded) {
-  setObjectName(QStringLiteral("run-guide-step-%1").arg(number));
+    : GuideStepRow({.key = QStringLiteral("run-guide-step-%1").arg(number),
+                    .number = number,
+                    .total = static_cast<int>(runSteps.size()),
+                    .label = runStepLabel(step),
+                    .done = done,
+                    .optional = runStepOptional(step),
+                    .expanded = expanded},
+                   parent) {
   setFocusPolicy(Qt::NoFocus);
-  setMinimumHeight(rowHeight);
-  setSemantics(BrindleSemantics{.label = QStringLiteral("Step %1 of %2, %3, %4")
-                                             .arg(number)
-                                             .arg(runSteps.size())
-                                             .arg(runStepLabel(step), runStepState(step, done)),
-                                .expanded = expanded});
-  const TextTheme& text = appTheme().text;
-  const bool bright = expanded && !done;
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(34, 8, 8, 8);
-  row->setSpacing(8);
-  QLabel* title = runText(runStepLabel(step),
-                          bright ? text.bodyMedium.withColor(palette::onSurface).withWeight(700)
-                                 : text.bodyMedium.withColor(palette::secondary),
-                          this);
-  title->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(title, 1);
-  if (runStepOptional(step)) {
-    QLabel* optional = styledLabel(QStringLiteral("Optional"), text.labelSmall.withColor(palette::secondary), this);
-    optional->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(optional, 0, Qt::AlignVCenter);
-  }
-}
-
-void RunStepRow::paintPress(QPainter& painter, const BrindlePressState& state) {
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(rect());
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(state.wash());
-  painter.drawRoundedRect(box, 6, 6);
-  const QRectF mark(box.left() + 8, rowHeight / 2.0 - 9, 18, 18);
-  if (_done) {
-    paintIcon(painter, icons::check, mark, palette::success);
-  } else if (_expanded) {
-    painter.setBrush(palette::primary);
-    painter.drawEllipse(mark.adjusted(5, 5, -5, -5));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(palette::primary, 1.5));
-    painter.drawEllipse(mark.adjusted(1.5, 1.5, -1.5, -1.5));
-  } else {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(palette::outline, 1.5));
-    painter.drawEllipse(mark.adjusted(1.5, 1.5, -1.5, -1.5));
-  }
 }
 
 // The guide.
@@ -150,40 +106,21 @@ QWidget* RunGuide::build() {
   const bool ready = done == runRequiredSteps;
   RunGuideController& controller = _controller;
 
-  auto* header = new QHBoxLayout;
-  header->setSpacing(6);
-  if (ready) {
-    auto* readyRow = new BrindlePress(content);
-    readyRow->setObjectName(QStringLiteral("run-guide-ready"));
-    readyRow->setFocusPolicy(Qt::NoFocus);
-    readyRow->setSemantics(BrindleSemantics{.label = QStringLiteral("Ready to run."), .expanded = _expanded});
-    auto* row = new QHBoxLayout(readyRow);
-    row->setContentsMargins(0, 4, 4, 4);
-    row->setSpacing(8);
-    auto* check = new QLabel(readyRow);
-    check->setPixmap(brindleIcon(icons::check, palette::success).pixmap(20, 20));
-    row->addWidget(check);
-    row->addWidget(styledLabel(QStringLiteral("Ready to run."), text.titleSmall, readyRow), 1);
-    for (QWidget* child : readyRow->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    readyRow->setOnTap([this] {
-      _expanded = !_expanded;
-      refresh();
-    });
-    header->addWidget(readyRow, 1);
-  } else {
-    header->addWidget(styledLabel(QStringLiteral("Run your adventure"), text.titleSmall, content));
-    QLabel* count = styledLabel(QStringLiteral("%1 of %2").arg(done).arg(runRequiredSteps),
-                                text.labelMedium.withColor(palette::secondary), content);
-    count->setObjectName(QStringLiteral("run-guide-count"));
-    header->addWidget(count);
-    header->addStretch(1);
-  }
-  auto* close = new BrindleIconButton(icons::close, content);
-  close->setObjectName(QStringLiteral("run-guide-close"));
-  close->setFocusPolicy(Qt::NoFocus);
-  close->setTooltip(QStringLiteral("Close the guide. Run your adventure at the foot of this tab brings it back."));
-  close->setOnPressed([&controller] { controller.close(); });
-  header->addWidget(close);
+  QHBoxLayout* header = guideHeader(
+      content, {.keyPrefix = QStringLiteral("run-guide"),
+                .title = QStringLiteral("Run your adventure"),
+                .readyLabel = QStringLiteral("Ready to run."),
+                .closeTooltip = QStringLiteral("Close the guide. Run your adventure at the foot of this tab brings it back."),
+                .ready = ready,
+                .expanded = _expanded,
+                .count = std::pair<int, int>(done, runRequiredSteps),
+                .takesFocus = false,
+                .toggle =
+                    [this] {
+                      _expanded = !_expanded;
+                      refresh();
+                    },
+                .close = [&controller] { controller.close(); }});
   column->addLayout(header);
   if (ready && !_expanded) return content;
 

@@ -15,28 +15,16 @@
 #include "table_state/revealed_book.h"
 #include "vtt_app/book/book.h"
 #include "vtt_app/book/run_guide.h"
-#include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/ui/guide_views.h"
 
 namespace app {
 
-// One step's row, 36 px high: its mark, its label and "Optional"; one button for assistive technologies.
-class RunStepRow final : public BrindlePress {
+// One step's row (the guide's shared row), keyed "run-guide-step-<n>"; it takes no focus on a click.
+class RunStepRow final : public GuideStepRow {
   Q_OBJECT
 
  public:
-  static constexpr int rowHeight = 36;
-
   RunStepRow(RunStep step, int number, bool done, bool expanded, QWidget* parent = nullptr);
-
-  bool done() const { return _done; }
-  bool expanded() const { return _expanded; }
-
- protected:
-  void paintPress(QPainter& painter, const BrindlePressState& state) override;
-
- private:
-  bool _done = false;
-  bool _expanded = false;
 };
 
 class RunGuide final : public QWidget {

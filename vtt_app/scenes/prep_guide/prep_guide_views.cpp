@@ -27,11 +27,6 @@ namespace {
 
 constexpr int prepViewAsShown = 3;
 
-QString prepStepState(const PrepGuideStep& step) {
-  if (step.done) return QStringLiteral("done");
-  return step.optional ? QStringLiteral("optional, not done") : QStringLiteral("not done");
-}
-
 QLabel* prepText(const QString& text, const TextStyle& style, QWidget* parent) {
   QLabel* label = styledLabel(text, style, parent);
   label->setWordWrap(true);
@@ -67,56 +62,14 @@ QString prepLightName(tabletop::SceneLight light) { return QString::fromStdStrin
 // The row.
 
 PrepStepRow::PrepStepRow(const PrepGuide& guide, const PrepGuideStep& step, bool expanded, QWidget* parent)
-    : BrindlePress(parent), _step(step), _expanded(expanded) {
-  setObjectName(QStringLiteral("prep-step-") + prepStepName(step.id));
-  setMinimumHeight(rowHeight);
-  const int number = guide.numberOf(step.id).value_or(0);
-  const QString label = QStringLiteral("Step %1 of %2, %3, %4")
-                            .arg(number)
-                            .arg(guide.steps().size())
-                            .arg(prepStepInfo(step.id).label, prepStepState(step));
-  setSemantics(BrindleSemantics{.label = label, .expanded = expanded});
-  // A long label wraps onto a second line rather than being cut: the row grows past its 36 px.
-  const TextTheme& text = appTheme().text;
-  const bool bright = expanded && !step.done;
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(34, 8, 8, 8);
-  row->setSpacing(8);
-  QLabel* title = prepText(prepStepInfo(step.id).label,
-                           bright ? text.bodyMedium.withColor(palette::onSurface).withWeight(700)
-                                  : text.bodyMedium.withColor(palette::secondary),
-                           this);
-  title->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(title, 1);
-  if (step.optional) {
-    QLabel* optional = styledLabel(QStringLiteral("Optional"), text.labelSmall.withColor(palette::secondary), this);
-    optional->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(optional, 0, Qt::AlignVCenter);
-  }
-}
-
-void PrepStepRow::paintPress(QPainter& painter, const BrindlePressState& state) {
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(rect());
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(state.wash());
-  painter.drawRoundedRect(box, 6, 6);
-  // Level with the label's first line.
-  const QRectF mark(box.left() + 8, rowHeight / 2.0 - 9, 18, 18);
-  if (_step.done) {
-    paintIcon(painter, icons::check, mark, palette::success);
-  } else if (_expanded) {
-    painter.setBrush(palette::primary);
-    painter.drawEllipse(mark.adjusted(5, 5, -5, -5));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(palette::primary, 1.5));
-    painter.drawEllipse(mark.adjusted(1.5, 1.5, -1.5, -1.5));
-  } else {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(palette::outline, 1.5));
-    painter.drawEllipse(mark.adjusted(1.5, 1.5, -1.5, -1.5));
-  }
-}
+    : GuideStepRow({.key = QStringLiteral("prep-step-") + prepStepName(step.id),
+                    .number = guide.numberOf(step.id).value_or(0),
+                    .total = static_cast<int>(guide.steps().size()),
+                    .label = prepStepInfo(step.id).label,
+                    .done = step.done,
+                    .optional = step.optional,
+                    .expanded = expanded},
+                   parent) {}
 
 // The section.
 
@@ -159,42 +112,23 @@ QWidget* PrepGuideSection::build() {
   column->setContentsMargins(16, 12, 12, 12);
   column->setSpacing(4);
 
-  auto* header = new QHBoxLayout;
-  header->setSpacing(6);
   const bool ready = guide->finished();
   std::shared_ptr<PrepGuideController> controller = _controller;
-  if (ready) {
-    auto* readyRow = new BrindlePress(content);
-    readyRow->setObjectName(QStringLiteral("prep-guide-ready"));
-    readyRow->setSemantics(BrindleSemantics{.label = QStringLiteral("Ready to play."), .expanded = _expanded});
-    auto* row = new QHBoxLayout(readyRow);
-    row->setContentsMargins(0, 4, 4, 4);
-    row->setSpacing(8);
-    auto* check = new QLabel(readyRow);
-    check->setPixmap(brindleIcon(icons::check, palette::success).pixmap(20, 20));
-    row->addWidget(check);
-    row->addWidget(styledLabel(QStringLiteral("Ready to play."), text.titleSmall, readyRow), 1);
-    for (QWidget* child : readyRow->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    readyRow->setOnTap([this] {
-      _expanded = !_expanded;
-      refresh();
-    });
-    header->addWidget(readyRow, 1);
-  } else {
-    header->addWidget(styledLabel(QStringLiteral("Prep this scene"), text.titleSmall, content));
-    if (const std::optional<int> count = guide->count()) {
-      QLabel* done = styledLabel(QStringLiteral("%1 of %2").arg(guide->countDone()).arg(*count),
-                                 text.labelMedium.withColor(palette::secondary), content);
-      done->setObjectName(QStringLiteral("prep-guide-count"));
-      header->addWidget(done);
-    }
-    header->addStretch(1);
-  }
-  auto* close = new BrindleIconButton(icons::close, content);
-  close->setObjectName(QStringLiteral("prep-guide-close"));
-  close->setTooltip(QStringLiteral("Close the guide. Prep guide in this tab brings it back."));
-  close->setOnPressed([controller] { controller->close(); });
-  header->addWidget(close);
+  std::optional<std::pair<int, int>> count;
+  if (const std::optional<int> steps = guide->count()) count = std::pair<int, int>(guide->countDone(), *steps);
+  QHBoxLayout* header = guideHeader(content, {.keyPrefix = QStringLiteral("prep-guide"),
+                                              .title = QStringLiteral("Prep this scene"),
+                                              .readyLabel = QStringLiteral("Ready to play."),
+                                              .closeTooltip = QStringLiteral("Close the guide. Prep guide in this tab brings it back."),
+                                              .ready = ready,
+                                              .expanded = _expanded,
+                                              .count = count,
+                                              .toggle =
+                                                  [this] {
+                                                    _expanded = !_expanded;
+                                                    refresh();
+                                                  },
+                                              .close = [controller] { controller->close(); }});
   column->addLayout(header);
 
   if (ready && !_expanded) return content;

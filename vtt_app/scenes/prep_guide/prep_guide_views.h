@@ -16,7 +16,7 @@
 
 #include "platform/state/subscription.h"
 #include "vtt_app/scenes/prep_guide/prep_guide.h"
-#include "vtt_app/ui/brindle_press.h"
+#include "vtt_app/ui/guide_views.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -28,20 +28,9 @@ class MapLoader;
 class PrepGuideController;
 
 // One step's row, 36 px high: its mark, its label and "Optional"; one button for assistive technologies.
-class PrepStepRow final : public BrindlePress {
+class PrepStepRow final : public GuideStepRow {
  public:
-  static constexpr int rowHeight = 36;
-
   PrepStepRow(const PrepGuide& guide, const PrepGuideStep& step, bool expanded, QWidget* parent = nullptr);
-
-  bool expanded() const { return _expanded; }
-
- protected:
-  void paintPress(QPainter& painter, const BrindlePressState& state) override;
-
- private:
-  PrepGuideStep _step;
-  bool _expanded = false;
 };
 
 class PrepGuideSection final : public QWidget {

@@ -181,17 +181,18 @@ ExportPackDialog::ExportPackDialog(platform::ProviderContainer& container, QStri
   }
   column->addWidget(_done_face);
 
-  // The dialog's action row takes these.
-  _cancel = new BrindleButton(QStringLiteral("Cancel"), BrindleButtonKind::text);
+  // The dialog's action row takes these. Until then they are the dialog's own: a parentless button that is
+  // shown becomes a window of its own, and one never taken would outlive the dialog.
+  _cancel = new BrindleButton(QStringLiteral("Cancel"), BrindleButtonKind::text, this);
   _cancel->setObjectName(QStringLiteral("export-cancel"));
   _cancel->setOnPressed([this] {
     if (mayClose()) closeBrindleDialog(this);
   });
-  _export = new BrindleButton(QStringLiteral("Export"), BrindleButtonKind::primary);
+  _export = new BrindleButton(QStringLiteral("Export"), BrindleButtonKind::primary, this);
   _export->setObjectName(QStringLiteral("export-go"));
-  _save = new BrindleButton(QStringLiteral("Save to file…"), BrindleButtonKind::tonal);
+  _save = new BrindleButton(QStringLiteral("Save to file…"), BrindleButtonKind::tonal, this);
   _save->setObjectName(QStringLiteral("export-save"));
-  _done = new BrindleButton(QStringLiteral("Done"), BrindleButtonKind::primary);
+  _done = new BrindleButton(QStringLiteral("Done"), BrindleButtonKind::primary, this);
   _done->setObjectName(QStringLiteral("export-finish"));
   _done->setOnPressed([this] { closeBrindleDialog(this); });
   refresh();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -492,6 +493,12 @@ TEST_F(PackImportOnLocalService, ExportChoosesScenesInListOrderAndKeepsChoicesAf
   EXPECT_FALSE(none->exportButton()->isEnabledPress());
   EXPECT_EQ(ExportPackDialog::finishedLine(PackSummary::fromJson({{"id", "k"}, {"name", "Keep"}, {"bytes", 3145728}})),
             "Exported Keep (3 MB). It's in your Adventure Packs; save a copy anywhere with Save to file.");
+  // Its action buttons are never windows of their own and go with it.
+  owner.reset();
+  noneOwner.reset();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(top->objectName().startsWith("export-")) << top->objectName().toStdString();
+  }
 }
 
 TEST_F(PackImportOnLocalService, TheSampleCampaignOpensOnUpdatingItsEarlierImport) {

@@ -169,7 +169,19 @@ Reply LocalService::answerHandouts(const RecordedRequest& request, const User& u
   if (request.method == "DELETE") {
     const std::string id = (*handout)["id"].get<std::string>();
     shows.handouts.erase(handout);
-    shows.shown.erase(std::remove(shows.shown.begin(), shows.shown.end(), id), shows.shown.end());
+    // A shown handout leaves the players' Journal, and its picture the table, with it.
+    const auto shown = std::find(shows.shown.begin(), shows.shown.end(), id);
+    if (shown != shows.shown.end()) {
+      shows.shown.erase(shown);
+      const std::int64_t seq = ++tableOf(campaignId).seq;
+      broadcast(campaignId, Realtime::event(seq, "HANDOUT_HIDDEN", {{"id", id}}));
+    }
+    const base::Json source = {{"kind", "HANDOUT"}, {"id", id}};
+    if (shows.onTable.is_object() && shows.onTable["source"] == source) {
+      shows.onTable = nullptr;
+      const std::int64_t seq = ++tableOf(campaignId).seq;
+      broadcast(campaignId, Realtime::event(seq, "TABLE_TAKEN_DOWN"));
+    }
     bookChangedBy(campaignId, user);
     return Reply::empty();
   }

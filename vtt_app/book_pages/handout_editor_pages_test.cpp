@@ -90,6 +90,7 @@ class HandoutEditorPages : public testing_support::LocalServiceUsers {
     return BookEditorShowing{
         .setShown = [this](QWidget*, Handout handout, bool on) -> QCoro::Task<> {
           shownAsked.emplace_back(handout.id(), on);
+          patchesWhenShown.push_back(patches("handouts", handout.id()));
           co_return;
         },
         .showOnTable = [this](QWidget*, protocol::TableSourceDto source, QString title) -> QCoro::Task<std::optional<QString>> {
@@ -150,6 +151,7 @@ class HandoutEditorPages : public testing_support::LocalServiceUsers {
   std::optional<BookBlock> text;
   QWidget* host = nullptr;
   std::vector<std::pair<QString, bool>> shownAsked;
+  std::vector<std::size_t> patchesWhenShown;
   std::vector<std::pair<QString, QString>> tableAsked;
   std::shared_ptr<platform::ObservableValue<table_state::ShownHandouts>> shownNow =
       std::make_shared<platform::ObservableValue<table_state::ShownHandouts>>(table_state::ShownHandouts());
@@ -305,6 +307,14 @@ TEST_F(HandoutEditorPages, FromTheTableAPicturelessHandoutOffersShowingButNotThe
   EXPECT_TRUE(page->shownSwitch()->value());
   EXPECT_EQ(page->shownSwitch()->subtitle(), "Shown: it's in your players' Journal.");
   snapshot(QStringLiteral("handout-page-no-picture"));
+
+  // A title typed just before the switch is saved first: the players get the service's copy.
+  typeInto(page->titleField(), QStringLiteral("Map"));
+  page->shownSwitch()->press();
+  ASSERT_TRUE(waitUntil([&] { return shownAsked.size() == 2; }));
+  EXPECT_EQ(shownAsked.back(), (std::pair<QString, bool>{plain, false}));
+  EXPECT_EQ(patchesWhenShown.back(), 1u);
+  EXPECT_EQ(lastPatch("handouts", plain)["title"], "Map");
 }
 
 TEST_F(HandoutEditorPages, APictureUploadSavesAtOnceAndATooBigFileSaysSo) {

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -169,6 +170,23 @@ TEST_F(ShowToTableOnLocalService, AShownHandoutsTileFollowsTheTableWithoutReopen
   EXPECT_EQ(view->tile(letter), letterTile);
   EXPECT_EQ(view->tilesMade(), made);
   EXPECT_EQ(view->tile(notice)->updates(), noticeUpdates);
+}
+
+TEST_F(ShowToTableOnLocalService, ATileBelowTheViewGetsItsPictureWhenScrolledTo) {
+  const QString asset = uploadedAsset();
+  std::vector<QString> handouts;
+  for (int i = 0; i < 24; ++i) handouts.push_back(local.addHandout(campaign, QStringLiteral("Letter %1").arg(i), "", asset));
+  ShowToTableView* view = open(0);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(loaded(*view));
+  ShowToTableTile* first = view->tile(handouts.front());
+  ShowToTableTile* last = view->tile(handouts.back());
+  ASSERT_TRUE(first && last);
+  ASSERT_TRUE(waitUntil([&] { return first->pictureLoaded(); }));
+  QTest::qWait(50);
+  EXPECT_FALSE(last->pictureLoaded()) << "out of view: not fetched yet";
+  view->findChild<QScrollArea*>(QStringLiteral("show-to-table-scroll"))->ensureWidgetVisible(last);
+  EXPECT_TRUE(waitUntil([&] { return last->pictureLoaded(); }));
 }
 
 TEST_F(ShowToTableOnLocalService, BookPicturesAreTitledBySectionAndABookWithoutPicturesSaysSo) {

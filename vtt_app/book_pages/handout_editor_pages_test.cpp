@@ -25,6 +25,7 @@
 #include "vtt_app/book_pages/table_page.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/handouts/handout_repository.h"
 #include "vtt_app/handouts/handouts_controller.h"
 #include "vtt_app/handouts/roll_tables_controller.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -419,6 +420,13 @@ TEST_F(HandoutEditorPages, TableRowsWeightsAndTheTrialRoll) {
   EXPECT_EQ(patches("tables", loot), 1u);
   EXPECT_FALSE(page->savePending());
   snapshot(QStringLiteral("table-page-trial"));
+
+  // Gone from the service meanwhile: the trial says why and shows no result.
+  await(gm().read(handoutRepositoryProvider)->deleteTable(campaign, loot));
+  page->tryRollButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return page->tryProblem()->isVisible(); }));
+  EXPECT_FALSE(page->tryResult()->isVisible());
+  snapshot(QStringLiteral("table-page-trial-problem"));
 }
 
 }  // namespace

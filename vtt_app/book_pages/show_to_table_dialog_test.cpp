@@ -27,6 +27,8 @@
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
@@ -310,6 +312,38 @@ TEST_F(ShowToTableOnLocalService, AnUploadedPictureGoesOnTheTableAndTheDialogReo
   EXPECT_TRUE(view->tile(images.front().id)->facts().selected);
   ASSERT_TRUE(waitUntil([&] { return view->tile(images.front().id)->pictureLoaded(); }));
   snapshot(QStringLiteral("show-to-table-images"));
+  // Its menu, open over the tile.
+  BrindleMenuButton* menu = view->tile(images.front().id)->menuButton();
+  ASSERT_NE(menu, nullptr);
+  menu->show();  // as hovering the tile does
+  menu->open();
+  ASSERT_TRUE(waitUntil([&] { return menu->menu().isOpen(); }));
+  snapshot(QStringLiteral("show-to-table-tile-menu"));
+  menu->menu().close();
+}
+
+TEST_F(ShowToTableOnLocalService, ASlowBookShowsTheLoadingBarAndAListThatFailsSaysSo) {
+  local.delayNextBookRead(std::chrono::milliseconds(1500));
+  ShowToTableView* view = open(1);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->loadingBar()->isVisible());
+  EXPECT_TRUE(view->tiles().empty());
+  EXPECT_FALSE(view->emptyText()->isVisible());
+  snapshot(QStringLiteral("show-to-table-loading"));
+  ASSERT_TRUE(loaded(*view));
+  closeBrindleDialog(view);
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+
+  // A campaign the service does not know: the handouts cannot load.
+  auto* failing = new ShowToTableView(host, gm(), QStringLiteral("no-such-campaign"), {}, shower(), {});
+  gm().read(showToTableTabProvider.notifier()).choose(0);
+  platform::detach(showBrindleDialog<bool>(host, std::make_unique<BrindleDialog>(QStringLiteral("Show to table"), failing)),
+                   "failing dialog", AppLog::shared().failureSink("app"));
+  ASSERT_TRUE(waitUntil([&] { return failing->failedText()->isVisible(); }));
+  EXPECT_EQ(failing->failedText()->text(), "Couldn't load the handouts.");
+  EXPECT_FALSE(failing->loadingBar()->isVisible());
+  EXPECT_TRUE(failing->tiles().empty());
+  snapshot(QStringLiteral("show-to-table-failed"));
 }
 
 }  // namespace

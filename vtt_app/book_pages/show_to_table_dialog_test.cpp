@@ -295,7 +295,14 @@ TEST_F(ShowToTableOnLocalService, AnUploadedPictureGoesOnTheTableAndTheDialogReo
   ShowToTableView* view = open(0);
   ASSERT_NE(view, nullptr);
   chosen = writeFile(QStringLiteral("old_tower--map.png"), png());
+  QTest::qWait(300);  // the dialog's entrance over, for the picture
   view->fromFileButton()->press();
+  // Until the file is read and sent, the bottom row says so in place of "From file…".
+  ASSERT_TRUE(view->uploadProgress().has_value());
+  EXPECT_EQ(view->uploadLine()->text(), "Uploading old_tower--map.png… 0%");
+  EXPECT_TRUE(view->fromFileButton()->isHidden());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("show-to-table-uploading"));
   ASSERT_TRUE(waitUntil([&] { return closed; }));
   ASSERT_TRUE(onTableNow().has_value());
   EXPECT_EQ(onTableNow()->kind(), protocol::TableSourceKind::image);

@@ -25,6 +25,7 @@
 #include "vtt_app/book_pages/table_page.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/handouts/handout_repository.h"
 #include "vtt_app/handouts/handouts_controller.h"
 #include "vtt_app/handouts/roll_tables_controller.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -90,6 +91,7 @@ class HandoutEditorPages : public testing_support::LocalServiceUsers {
     return BookEditorShowing{
         .setShown = [this](QWidget*, Handout handout, bool on) -> QCoro::Task<> {
           shownAsked.emplace_back(handout.id(), on);
+          patchesWhenShown.push_back(patches("handouts", handout.id()));
           co_return;
         },
         .showOnTable = [this](QWidget*, protocol::TableSourceDto source, QString title) -> QCoro::Task<std::optional<QString>> {
@@ -150,6 +152,7 @@ class HandoutEditorPages : public testing_support::LocalServiceUsers {
   std::optional<BookBlock> text;
   QWidget* host = nullptr;
   std::vector<std::pair<QString, bool>> shownAsked;
+  std::vector<std::size_t> patchesWhenShown;
   std::vector<std::pair<QString, QString>> tableAsked;
   std::shared_ptr<platform::ObservableValue<table_state::ShownHandouts>> shownNow =
       std::make_shared<platform::ObservableValue<table_state::ShownHandouts>>(table_state::ShownHandouts());
@@ -305,6 +308,14 @@ TEST_F(HandoutEditorPages, FromTheTableAPicturelessHandoutOffersShowingButNotThe
   EXPECT_TRUE(page->shownSwitch()->value());
   EXPECT_EQ(page->shownSwitch()->subtitle(), "Shown: it's in your players' Journal.");
   snapshot(QStringLiteral("handout-page-no-picture"));
+
+  // A title typed just before the switch is saved first: the players get the service's copy.
+  typeInto(page->titleField(), QStringLiteral("Map"));
+  page->shownSwitch()->press();
+  ASSERT_TRUE(waitUntil([&] { return shownAsked.size() == 2; }));
+  EXPECT_EQ(shownAsked.back(), (std::pair<QString, bool>{plain, false}));
+  EXPECT_EQ(patchesWhenShown.back(), 1u);
+  EXPECT_EQ(lastPatch("handouts", plain)["title"], "Map");
 }
 
 TEST_F(HandoutEditorPages, APictureUploadSavesAtOnceAndATooBigFileSaysSo) {
@@ -409,6 +420,13 @@ TEST_F(HandoutEditorPages, TableRowsWeightsAndTheTrialRoll) {
   EXPECT_EQ(patches("tables", loot), 1u);
   EXPECT_FALSE(page->savePending());
   snapshot(QStringLiteral("table-page-trial"));
+
+  // Gone from the service meanwhile: the trial says why and shows no result.
+  await(gm().read(handoutRepositoryProvider)->deleteTable(campaign, loot));
+  page->tryRollButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return page->tryProblem()->isVisible(); }));
+  EXPECT_FALSE(page->tryResult()->isVisible());
+  snapshot(QStringLiteral("table-page-trial-problem"));
 }
 
 }  // namespace

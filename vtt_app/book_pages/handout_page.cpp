@@ -46,10 +46,23 @@ QString handoutUploadLabel(bool hasPicture, std::optional<double> progress) {
   return hasPicture ? QStringLiteral("Replace…") : QStringLiteral("Add image…");
 }
 
-QCoro::Task<> saveHandoutTo(platform::ProviderContainer* container, QString campaignId, Handout handout) {
+QCoro::Task<> saveHandoutTo(platform::ProviderContainer* container, QString campaignId, Handout handout,
+                            std::shared_ptr<platform::Completion<>> saved) {
   // The list stays while its save runs, whatever the page does.
   const platform::Subscription holding = container->listen(handoutsProvider(campaignId), [](const auto&) {});
-  co_await container->read(handoutsProvider(campaignId).notifier()).save(std::move(handout));
+  std::exception_ptr failure;
+  try {
+    co_await container->read(handoutsProvider(campaignId).notifier()).save(std::move(handout));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  saved->settle();
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> handoutAfterSave(std::shared_ptr<platform::Completion<>> saved, std::function<void()> then) {
+  co_await saved->wait();
+  then();
 }
 
 }  // namespace
@@ -86,7 +99,10 @@ HandoutPage::HandoutPage(platform::ProviderContainer& container, QString campaig
   _switch->setObjectName(QStringLiteral("handout-shown-switch"));
   if (_hooks.onShownChanged) {
     _switch->setOnChanged([this](bool on) {
-      if (_hooks.onShownChanged) _hooks.onShownChanged(_current, on);
+      const QPointer<HandoutPage> self = this;
+      afterSaving([self, on] {
+        if (self && self->_hooks.onShownChanged) self->_hooks.onShownChanged(self->_current, on);
+      });
     });
   } else {
     _switch->setToolTip(QStringLiteral("Show it from the Book tab at the table"));
@@ -183,7 +199,16 @@ void HandoutPage::edited(HandoutChanges changes) {
 
 void HandoutPage::saveNow() {
   _timer.cancel();
-  if (_hooks.track) _hooks.track(saveHandoutTo(&_container, _campaignId, _current));
+  if (!_hooks.track) return;
+  _saved = std::make_shared<platform::Completion<>>();
+  _hooks.track(saveHandoutTo(&_container, _campaignId, _current, _saved));
+}
+
+void HandoutPage::afterSaving(std::function<void()> then) {
+  if (_timer.isActive()) saveNow();
+  if (!_saved || _saved->isSettled()) return then();
+  platform::detach(handoutAfterSave(_saved, std::move(then)), "Showing a handout after its save",
+                   AppLog::shared().failureSink("app"));
 }
 
 void HandoutPage::refreshPicture() {
@@ -216,7 +241,10 @@ void HandoutPage::refreshPicture() {
     _showOnTable->setOnPressed({});
   } else {
     _showOnTable->setOnPressed([this] {
-      if (_hooks.onShowOnTable) _hooks.onShowOnTable(_current);
+      const QPointer<HandoutPage> self = this;
+      afterSaving([self] {
+        if (self && self->_hooks.onShowOnTable) self->_hooks.onShowOnTable(self->_current);
+      });
     });
   }
   _upload->setLabel(handoutUploadLabel(hasPicture, _progress));

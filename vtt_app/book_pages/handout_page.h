@@ -16,9 +16,11 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/state/clock.h"
+#include "platform/state/completion.h"
 #include "platform/state/state.h"
 #include "platform/state/subscription.h"
 #include "vtt_app/handouts/handout.h"
@@ -76,6 +78,8 @@ class HandoutPage final : public QWidget {
  private:
   void edited(HandoutChanges changes);
   void saveNow();
+  // Runs `then` once what was written has reached the service: players get the service's copy.
+  void afterSaving(std::function<void()> then);
   void refreshPicture();
   QCoro::Task<> upload();
 
@@ -85,6 +89,7 @@ class HandoutPage final : public QWidget {
   bool _shown;
   HandoutPageHooks _hooks;
   platform::Timer _timer;
+  std::shared_ptr<platform::Completion<>> _saved;  // the last save's end, failed or not
   std::optional<double> _progress;
   std::optional<QString> _pictureShown;
   bool _pictureMade = false;

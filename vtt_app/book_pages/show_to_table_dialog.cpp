@@ -138,7 +138,7 @@ void ShowToTableTile::setFacts(ShowToTableTileFacts facts) {
   } else {
     _press->setOnTap({});
   }
-  watchPicture();
+  if (_painted) watchPicture();
   refreshMenu();
   update();
 }
@@ -183,7 +183,7 @@ void ShowToTableTile::watchPicture() {
     QImage decoded = decodePicture(*bytes.value(), static_cast<int>(std::lround(ratio * tileWidth)));
     if (!decoded.isNull()) decoded.setDevicePixelRatio(ratio);
     _picture = std::move(decoded);
-    update();
+    if (!_painting) update();
   };
   _pictureWatch = _container.listen(handoutImageProvider(key), take);
   take(_container.read(handoutImageProvider(key)));
@@ -214,6 +214,13 @@ void ShowToTableTile::resizeEvent(QResizeEvent* event) {
 }
 
 void ShowToTableTile::paintEvent(QPaintEvent*) {
+  if (!_painted) {
+    // A picture already fetched is drawn in this same frame.
+    _painted = true;
+    _painting = true;
+    watchPicture();
+    _painting = false;
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF area(0, 0, tileWidth, pictureHeight);

@@ -113,6 +113,9 @@ class ShowToTableTile final : public QWidget {
   platform::Subscription _pictureWatch;
   int _updates = 0;
   bool _factsSet = false;
+  // Pictures are fetched from a tile's first paint on: a long grid fetches only what is scrolled to.
+  bool _painted = false;
+  bool _painting = false;
 };
 
 class ShowToTableView final : public QWidget {

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,8 @@
 #include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_dialog.h"
+#include "vtt_app/ui/brindle_menu_anchor.h"
+#include "vtt_app/ui/brindle_menu_button.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
@@ -171,6 +174,23 @@ TEST_F(ShowToTableOnLocalService, AShownHandoutsTileFollowsTheTableWithoutReopen
   EXPECT_EQ(view->tile(notice)->updates(), noticeUpdates);
 }
 
+TEST_F(ShowToTableOnLocalService, ATileBelowTheViewGetsItsPictureWhenScrolledTo) {
+  const QString asset = uploadedAsset();
+  std::vector<QString> handouts;
+  for (int i = 0; i < 24; ++i) handouts.push_back(local.addHandout(campaign, QStringLiteral("Letter %1").arg(i), "", asset));
+  ShowToTableView* view = open(0);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(loaded(*view));
+  ShowToTableTile* first = view->tile(handouts.front());
+  ShowToTableTile* last = view->tile(handouts.back());
+  ASSERT_TRUE(first && last);
+  ASSERT_TRUE(waitUntil([&] { return first->pictureLoaded(); }));
+  QTest::qWait(50);
+  EXPECT_FALSE(last->pictureLoaded()) << "out of view: not fetched yet";
+  view->findChild<QScrollArea*>(QStringLiteral("show-to-table-scroll"))->ensureWidgetVisible(last);
+  EXPECT_TRUE(waitUntil([&] { return last->pictureLoaded(); }));
+}
+
 TEST_F(ShowToTableOnLocalService, BookPicturesAreTitledBySectionAndABookWithoutPicturesSaysSo) {
   auto books = gm().read(bookRepositoryProvider);
   const BookNode chapter = await(books->addChapter(campaign, "Chapter 1"));
@@ -275,7 +295,14 @@ TEST_F(ShowToTableOnLocalService, AnUploadedPictureGoesOnTheTableAndTheDialogReo
   ShowToTableView* view = open(0);
   ASSERT_NE(view, nullptr);
   chosen = writeFile(QStringLiteral("old_tower--map.png"), png());
+  QTest::qWait(300);  // the dialog's entrance over, for the picture
   view->fromFileButton()->press();
+  // Until the file is read and sent, the bottom row says so in place of "From file…".
+  ASSERT_TRUE(view->uploadProgress().has_value());
+  EXPECT_EQ(view->uploadLine()->text(), "Uploading old_tower--map.png… 0%");
+  EXPECT_TRUE(view->fromFileButton()->isHidden());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("show-to-table-uploading"));
   ASSERT_TRUE(waitUntil([&] { return closed; }));
   ASSERT_TRUE(onTableNow().has_value());
   EXPECT_EQ(onTableNow()->kind(), protocol::TableSourceKind::image);
@@ -292,6 +319,38 @@ TEST_F(ShowToTableOnLocalService, AnUploadedPictureGoesOnTheTableAndTheDialogReo
   EXPECT_TRUE(view->tile(images.front().id)->facts().selected);
   ASSERT_TRUE(waitUntil([&] { return view->tile(images.front().id)->pictureLoaded(); }));
   snapshot(QStringLiteral("show-to-table-images"));
+  // Its menu, open over the tile.
+  BrindleMenuButton* menu = view->tile(images.front().id)->menuButton();
+  ASSERT_NE(menu, nullptr);
+  menu->show();  // as hovering the tile does
+  menu->open();
+  ASSERT_TRUE(waitUntil([&] { return menu->menu().isOpen(); }));
+  snapshot(QStringLiteral("show-to-table-tile-menu"));
+  menu->menu().close();
+}
+
+TEST_F(ShowToTableOnLocalService, ASlowBookShowsTheLoadingBarAndAListThatFailsSaysSo) {
+  local.delayNextBookRead(std::chrono::milliseconds(1500));
+  ShowToTableView* view = open(1);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->loadingBar()->isVisible());
+  EXPECT_TRUE(view->tiles().empty());
+  EXPECT_FALSE(view->emptyText()->isVisible());
+  snapshot(QStringLiteral("show-to-table-loading"));
+  ASSERT_TRUE(loaded(*view));
+  closeBrindleDialog(view);
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+
+  // A campaign the service does not know: the handouts cannot load.
+  auto* failing = new ShowToTableView(host, gm(), QStringLiteral("no-such-campaign"), {}, shower(), {});
+  gm().read(showToTableTabProvider.notifier()).choose(0);
+  platform::detach(showBrindleDialog<bool>(host, std::make_unique<BrindleDialog>(QStringLiteral("Show to table"), failing)),
+                   "failing dialog", AppLog::shared().failureSink("app"));
+  ASSERT_TRUE(waitUntil([&] { return failing->failedText()->isVisible(); }));
+  EXPECT_EQ(failing->failedText()->text(), "Couldn't load the handouts.");
+  EXPECT_FALSE(failing->loadingBar()->isVisible());
+  EXPECT_TRUE(failing->tiles().empty());
+  snapshot(QStringLiteral("show-to-table-failed"));
 }
 
 }  // namespace

@@ -42,26 +42,43 @@ struct ShowToTableAtTwoTables {
                   co_return chosen;
                 }))}) {}
 
-  // Opens the dialog over the GM's table on `tab`; the view once its tiles are there.
+  // Opens the dialog over the GM's table on `tab`; the view once its tiles are there. The dialog's task
+  // writes only its own flag, which outlives the fixture when a failed step leaves the dialog open.
   ShowToTableView* open(int tab) {
     SceneTableScreen* gm = tables.gmTable;
     tables.gm.read(showToTableTabProvider.notifier()).choose(tab);
-    closed = false;
-    platform::detach(
-        [](ShowToTableAtTwoTables* test, SceneTableScreen* table) -> QCoro::Task<> {
-          co_await showShowToTableDialog(table, test->tables.gm, table->campaign().id(), table->revealed().value(),
-                                         table->book().tableShower(), table->shownHandouts().value());
-          test->closed = true;
-        }(this, gm),
-        "show to table", AppLog::shared().failureSink("app"));
+    closedFlag = std::make_shared<bool>(false);
+    platform::detach(showToTableUntilClosed(gm, tables.gm, closedFlag), "show to table",
+                     AppLog::shared().failureSink("app"));
     ShowToTableView* view = nullptr;
     EXPECT_TRUE(waitUntil([&] {
-      view = gm->window()->findChild<ShowToTableView*>();
+      view = openView(*gm);
       return view && !view->tiles().empty();
     }, showToTableBound)) << (view ? "no tiles; failed: " + view->failedText()->text().toStdString() +
                             ", empty: " + view->emptyText()->text().toStdString()
                       : std::string("no dialog"));
     return view;
+  }
+  bool closed() const { return closedFlag && *closedFlag; }
+  // The dialog on top: the one closed before may still be leaving, with its tiles, while the next opens.
+  static ShowToTableView* openView(SceneTableScreen& gm) {
+    for (ShowToTableView* view : gm.window()->findChildren<ShowToTableView*>()) {
+      if (const Route* route = Route::of(view); route && route->isCurrent()) return view;
+    }
+    return nullptr;
+  }
+  static QCoro::Task<> showToTableUntilClosed(QPointer<SceneTableScreen> table, platform::ProviderContainer& container,
+                                              std::shared_ptr<bool> closed) {
+    if (!table) co_return;
+    co_await showShowToTableDialog(table, container, table->campaign().id(), table->revealed().value(),
+                                   table->book().tableShower(), table->shownHandouts().value());
+    *closed = true;
+  }
+  // What a dialog that stays open says, for a failed step.
+  static std::string showToTableStateOf(const QPointer<ShowToTableView>& view) {
+    if (!view) return "the dialog has gone";
+    return "problem: \"" + view->problem()->text().toStdString() + "\", busy: " + (view->busy() ? "yes" : "no") +
+           ", uploading: " + (view->uploadProgress() ? std::to_string(*view->uploadProgress()) : std::string("no"));
   }
   std::optional<protocol::TableSourceDto> playerCover() {
     const auto shown = tables.playerTable->session().state().value().onTable();
@@ -71,14 +88,10 @@ struct ShowToTableAtTwoTables {
 
   testing_support::TwoTables tables;
   std::optional<QString> chosen;
-  bool closed = false;
+  std::shared_ptr<bool> closedFlag;
 };
 
-// Switched off until it is mended: with many test processes at once the uploaded picture's show never
-// closes the dialog (one run in four at 20 processes; it passes on a quiet machine), and a failure there
-// leaves the dialog's task pointing at the gone fixture. The handout and book picture shows are also covered
-// by the dialog's own tests on the local service.
-TEST(ShowToTableTwoTables, DISABLED_TheGmShowsAHandoutABookPictureAndAnUploadAndThePlayersTableFollows) {
+TEST(ShowToTableTwoTables, TheGmShowsAHandoutABookPictureAndAnUploadAndThePlayersTableFollows) {
   testing_support::LocalService local;
   ASSERT_TRUE(local.start());
   local.addSample();
@@ -90,8 +103,8 @@ TEST(ShowToTableTwoTables, DISABLED_TheGmShowsAHandoutABookPictureAndAnUploadAnd
   }
 
   // A handout with a picture.
-  ShowToTableView* view = at.open(0);
-  ASSERT_NE(view, nullptr);
+  QPointer<ShowToTableView> view = at.open(0);
+  ASSERT_NE(view.data(), nullptr);
   ShowToTableTile* handout = nullptr;
   for (ShowToTableTile* tile : view->tiles()) {
     if (tile->facts().source && !tile->facts().selected) handout = tile;
@@ -100,7 +113,7 @@ TEST(ShowToTableTwoTables, DISABLED_TheGmShowsAHandoutABookPictureAndAnUploadAnd
   const std::string handoutId = handout->facts().source->id();
   const QString pictureAsset = *handout->facts().assetId;
   handout->press();
-  ASSERT_TRUE(waitUntil([&] { return at.closed; }, showToTableBound));
+  ASSERT_TRUE(waitUntil([&] { return at.closed(); }, showToTableBound)) << ShowToTableAtTwoTables::showToTableStateOf(view);
   ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == handoutId; }, showToTableBound));
   EXPECT_EQ(at.playerCover()->kind(), protocol::TableSourceKind::handout);
 
@@ -117,10 +130,10 @@ TEST(ShowToTableTwoTables, DISABLED_TheGmShowsAHandoutABookPictureAndAnUploadAnd
     at.tables.gm.invalidate(bookProvider(campaignId));
   }
   view = at.open(1);
-  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view.data(), nullptr);
   ASSERT_TRUE(waitUntil([&] { return view->tile(QString::fromStdString(blockId)) != nullptr; }, showToTableBound));
   view->tile(QString::fromStdString(blockId))->press();
-  ASSERT_TRUE(waitUntil([&] { return at.closed; }, showToTableBound)) << view->problem()->text().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return at.closed(); }, showToTableBound)) << ShowToTableAtTwoTables::showToTableStateOf(view);
   ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->id() == blockId; }, showToTableBound));
   EXPECT_EQ(at.playerCover()->kind(), protocol::TableSourceKind::block);
 
@@ -134,9 +147,9 @@ TEST(ShowToTableTwoTables, DISABLED_TheGmShowsAHandoutABookPictureAndAnUploadAnd
   }
   at.chosen = path;
   view = at.open(0);
-  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view.data(), nullptr);
   view->fromFileButton()->press();
-  ASSERT_TRUE(waitUntil([&] { return at.closed; }, showToTableBound));
+  ASSERT_TRUE(waitUntil([&] { return at.closed(); }, showToTableBound)) << ShowToTableAtTwoTables::showToTableStateOf(view);
   ASSERT_TRUE(waitUntil([&] { return at.playerCover() && at.playerCover()->kind() == protocol::TableSourceKind::image; }, showToTableBound));
   EXPECT_EQ(at.tables.playerTable->session().state().value().onTable()->title(), "Harbour at dusk");
 }

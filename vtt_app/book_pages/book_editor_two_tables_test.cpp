@@ -1,6 +1,6 @@
 // The book editor opened from the GM's live table (the Book tab's pencil), at two tables of the sample
 // campaign: a trial roll stays the GM's; a handout written there, given a picture, shown to players and put
-// on the table reaches the player's Journal and table; deleting it clears its page.
+// on the table reaches the player's Journal and table; deleting it clears its page and takes it off both.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -196,6 +196,11 @@ TEST(BookEditorFromTheTable, AHandoutWrittenThereReachesThePlayersJournalAndTabl
   }, editorAtTablesBound));
   EXPECT_EQ(editor->extraPage(), nullptr);
   EXPECT_EQ(editor->groups()->handoutRow(id), nullptr);
+  // The player's Journal loses it and their table its picture.
+  EXPECT_TRUE(waitUntil([&] { return at.inPlayerJournal(QStringLiteral("journal-handout-") + id) == nullptr; },
+                        editorAtTablesBound));
+  EXPECT_TRUE(waitUntil([&] { return !at.tables.playerTable->session().state().value().onTable(); },
+                        editorAtTablesBound));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "vtt_app/packs/pack_preview_screen.h"
 #include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/packs/pack_actions.h"
+#include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"

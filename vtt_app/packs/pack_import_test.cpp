@@ -299,6 +299,15 @@ TEST_F(PackImportPageTest, ANewCopyWaitsForATickAndShowsWhatTheTicksBring) {
   EXPECT_TRUE(pageTexts(page).contains("2 pictures are already in this campaign, so they aren't copied again."));
   snapshot("pack-import-new-copy");
 
+  // From the keyboard: down to the handout, Space ticks it and Enter unticks it.
+  extras->setFocus();
+  QTest::keyClick(extras, Qt::Key_Down);
+  QTest::keyClick(extras, Qt::Key_Space);
+  EXPECT_TRUE(page->extrasList()->isTicked("h1"));
+  QTest::keyClick(extras, Qt::Key_Return);
+  EXPECT_FALSE(page->extrasList()->isTicked("h1"));
+  EXPECT_TRUE(page->extrasList()->isTicked("e2"));
+
   // Picking another pack starts it afresh.
   page->pick("p2");
   EXPECT_EQ(page->packId(), "p2");

@@ -14,7 +14,6 @@
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
 #include "bench/local_service_process.h"
-#include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/packs/pack_import_screen.h"
 #include "vtt_app/packs/pack_providers.h"
 
@@ -84,10 +83,7 @@ void BM_PackImportTickAllScenes(benchmark::State& state) {
       (on ? allMillis : noneMillis).push_back(took);
       if (on) {
         shownExtras = page.extrasList()->shownCount();
-        shownConflicts = 0;
-        for (auto* row : page.findChildren<app::PackConflictRow*>()) {
-          if (row->isVisibleTo(&page)) ++shownConflicts;
-        }
+        shownConflicts = page.conflictList()->shownCount();
       }
     }
   }

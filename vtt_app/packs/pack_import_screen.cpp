@@ -1,12 +1,9 @@
 #include "vtt_app/packs/pack_import_screen.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -25,6 +22,7 @@
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/packs/pack_actions.h"
 #include "vtt_app/packs/pack_entry_rows.h"
+#include "vtt_app/packs/pack_preview_seen.h"
 #include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -125,189 +123,7 @@ class PackTickRow final : public BrindleToggleRow {
   mutable QSize _hint;
 };
 
-// Shows and hides many children of `box` with one layout pass: while the box is hidden its children's
-// visibility changes lay nothing out. The focus comes back to where it was when that is still shown.
-template <class Apply>
-void packImportBatchVisibility(QWidget* box, bool visibleAfter, Apply apply) {
-  QPointer<QWidget> focus = QApplication::focusWidget();
-  const bool held = focus && box->isAncestorOf(focus);
-  box->hide();
-  apply();
-  box->setVisible(visibleAfter);
-  if (held && focus && focus->isVisible()) focus->setFocus(Qt::OtherFocusReason);
-}
-
 }  // namespace
-
-// ---- the tick list ----
-
-PackTickList::PackTickList(std::vector<Item> items, QWidget* parent) : QWidget(parent), _items(std::move(items)) {
-  const BrindleRowStyle& style = BrindleRowStyle::standard();
-  const QFontMetricsF title(style.title.font());
-  const QFontMetricsF caption(style.subtitle.font());
-  _rowHeight = std::max(style.height, static_cast<int>(std::ceil(2 * style.paddingWithSubtitle + title.height() +
-                                                                  caption.height())));
-  for (int index = 0; index < static_cast<int>(_items.size()); ++index) {
-    _byId[_items[index].id] = index;
-    if (_items[index].shown) _shown.push_back(index);
-  }
-  setMouseTracking(true);
-  setFocusPolicy(Qt::NoFocus);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  setAccessibleName(QStringLiteral("Also"));
-}
-
-void PackTickList::setOnToggled(std::function<void(const QString&, bool)> onToggled) {
-  _onToggled = std::move(onToggled);
-  setFocusPolicy(_onToggled ? Qt::StrongFocus : Qt::NoFocus);
-  update();
-}
-
-void PackTickList::setRows(const std::function<bool(const QString&)>& shown,
-                           const std::function<bool(const QString&)>& ticked) {
-  std::vector<int> nowShown;
-  bool tickChanged = false;
-  for (int index = 0; index < static_cast<int>(_items.size()); ++index) {
-    Item& item = _items[index];
-    item.shown = shown(item.id);
-    if (item.shown) nowShown.push_back(index);
-    const bool on = ticked(item.id);
-    tickChanged = tickChanged || on != item.ticked;
-    item.ticked = on;
-  }
-  const bool layoutChanged = nowShown != _shown;
-  _shown = std::move(nowShown);
-  if (layoutChanged) {
-    _current = std::clamp(_current, 0, std::max(0, shownCount() - 1));
-    _hovered = -1;
-    updateGeometry();
-  }
-  if (layoutChanged || tickChanged) update();
-}
-
-bool PackTickList::isShown(const QString& id) const {
-  const auto found = _byId.find(id);
-  return found != _byId.end() && _items[found->second].shown;
-}
-
-bool PackTickList::isTicked(const QString& id) const {
-  const auto found = _byId.find(id);
-  return found != _byId.end() && _items[found->second].ticked;
-}
-
-int PackTickList::heightForWidth(int) const { return shownCount() * _rowHeight; }
-
-QSize PackTickList::sizeHint() const { return {200, heightForWidth(200)}; }
-
-int PackTickList::rowAt(int y) const {
-  const int index = y / std::max(1, _rowHeight);
-  return y >= 0 && index < shownCount() ? index : -1;
-}
-
-void PackTickList::toggleShown(int index) {
-  if (!_onToggled || index < 0 || index >= shownCount()) return;
-  const Item& item = _items[_shown[index]];
-  const QString id = item.id;
-  const bool on = !item.ticked;
-  _onToggled(id, on);
-}
-
-void PackTickList::setCurrent(int index) {
-  if (shownCount() == 0) return;
-  _current = std::clamp(index, 0, shownCount() - 1);
-  update();
-  // Keep the current row in view inside the page's scroll.
-  for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-    if (auto* area = qobject_cast<QScrollArea*>(up)) {
-      const QPoint top = mapTo(area->widget(), QPoint(0, _current * _rowHeight));
-      area->ensureVisible(top.x(), top.y() + _rowHeight / 2, 0, _rowHeight);
-      break;
-    }
-  }
-}
-
-void PackTickList::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const BrindleRowStyle& style = BrindleRowStyle::standard();
-  const bool enabled = static_cast<bool>(_onToggled);
-  const int first = std::max(0, event->rect().top() / _rowHeight);
-  const int last = std::min(shownCount() - 1, event->rect().bottom() / _rowHeight);
-  const QFontMetricsF titleMetrics(style.title.font());
-  const QFontMetricsF captionMetrics(style.subtitle.font());
-  for (int row = first; row <= last; ++row) {
-    const Item& item = _items[_shown[row]];
-    const QRectF area(0, row * _rowHeight, width(), _rowHeight);
-    if (enabled && (row == _hovered || (hasFocus() && row == _current))) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(palette::hover);
-      painter.drawRoundedRect(area, style.radius, style.radius);
-    }
-    if (hasFocus() && row == _current) {
-      painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(palette::primary, 1.5));
-      painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), style.radius, style.radius);
-    }
-    const QRectF box(area.right() - style.sidePadding - 18, area.top(), 18, area.height());
-    painter.setOpacity(enabled ? 1.0 : 0.38);
-    paintBrindleCheckboxBox(painter, box, item.ticked, enabled);
-    painter.setOpacity(1.0);
-    const double textWidth = std::max(0.0, box.left() - style.gap - style.sidePadding);
-    const double top = area.top() + (area.height() - titleMetrics.height() - captionMetrics.height()) / 2;
-    painter.setFont(style.title.font());
-    painter.setPen(enabled ? style.title.color : style.disabledTitle);
-    painter.drawText(QPointF(style.sidePadding, top + titleMetrics.ascent()),
-                     titleMetrics.elidedText(item.title, Qt::ElideRight, textWidth));
-    painter.setFont(style.subtitle.font());
-    painter.setPen(enabled ? style.subtitle.color : style.disabledSubtitle);
-    painter.drawText(QPointF(style.sidePadding, top + titleMetrics.height() + captionMetrics.ascent()),
-                     captionMetrics.elidedText(item.caption, Qt::ElideRight, textWidth));
-  }
-}
-
-void PackTickList::mousePressEvent(QMouseEvent* event) {
-  const int row = rowAt(static_cast<int>(event->position().y()));
-  if (event->button() != Qt::LeftButton || row < 0 || !_onToggled) return QWidget::mousePressEvent(event);
-  event->accept();
-  setFocus(Qt::MouseFocusReason);
-  setCurrent(row);
-  toggleShown(row);
-}
-
-void PackTickList::mouseMoveEvent(QMouseEvent* event) {
-  const int row = rowAt(static_cast<int>(event->position().y()));
-  if (row != _hovered) {
-    _hovered = row;
-    setCursor(row >= 0 && _onToggled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    update();
-  }
-  QWidget::mouseMoveEvent(event);
-}
-
-void PackTickList::leaveEvent(QEvent* event) {
-  _hovered = -1;
-  update();
-  QWidget::leaveEvent(event);
-}
-
-void PackTickList::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Up:
-      if (_current > 0) return setCurrent(_current - 1);
-      break;
-    case Qt::Key_Down:
-      if (_current + 1 < shownCount()) return setCurrent(_current + 1);
-      break;
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      event->accept();
-      return toggleShown(_current);
-    default:
-      break;
-  }
-  QWidget::keyPressEvent(event);
-}
 
 // ---- the plan ----
 
@@ -475,9 +291,7 @@ struct PackImportScreen::PackRows {
   QWidget* also = nullptr;
   PackTickList* extras = nullptr;
   QWidget* clashes = nullptr;
-  QVBoxLayout* clashColumn = nullptr;
-  std::map<QString, PackConflictRow*> conflictById;
-  std::map<QString, ConflictChoice> conflictShows;  // the choice each conflict row was made with
+  PackConflictList* conflicts = nullptr;
   QLabel* pictures = nullptr;
   QWidget* update = nullptr;  // rebuilt by `fillUpdate`
   QWidget* updateSlot = nullptr;
@@ -511,7 +325,7 @@ PackImportScreen::PackImportScreen(platform::ProviderContainer& container, QStri
   panel->addWidget(new GiltRule(panel));
   panel->addSpace(12);
 
-  connect(_screen->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkSeen(); });
+  _seenWatch = new PackSeenWatch(_screen->scrollArea(), [this] { sync(); }, this);
   const platform::ListenOptions later{.fireImmediately = false};
   _packs = container.listen(packsProvider, [this](const auto&) { redraw(); }, later);
   redraw();
@@ -535,11 +349,7 @@ BrindleToggleRow* PackImportScreen::sceneRow(const QString& id) const {
 
 PackTickList* PackImportScreen::extrasList() const { return _rows ? _rows->extras : nullptr; }
 
-PackConflictRow* PackImportScreen::conflictRow(const QString& id) const {
-  if (!_rows) return nullptr;
-  const auto found = _rows->conflictById.find(id);
-  return found == _rows->conflictById.end() ? nullptr : found->second;
-}
+PackConflictList* PackImportScreen::conflictList() const { return _rows ? _rows->conflicts : nullptr; }
 
 void PackImportScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -557,33 +367,9 @@ void PackImportScreen::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-bool PackImportScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Paint && !_seen) {
-    QTimer::singleShot(0, this, [this] { checkSeen(); });
-  }
-  return QWidget::eventFilter(watched, event);
-}
+bool PackImportScreen::seen() const { return _seenWatch->seen(); }
 
-void PackImportScreen::watchFrames(bool on) {
-  if (on == _watchingFrames) return;
-  _watchingFrames = on;
-  QWidget* viewport = _screen->scrollArea()->viewport();
-  if (on) {
-    viewport->installEventFilter(this);
-  } else {
-    viewport->removeEventFilter(this);
-  }
-}
-
-void PackImportScreen::checkSeen() {
-  if (_seen || !isVisible() || !_nonSrdBlock || !_nonSrdBlock->isVisible()) return;
-  QWidget* top = window();
-  const int bottom = _nonSrdBlock->mapTo(top, QPoint(0, _nonSrdBlock->height())).y();
-  if (bottom > top->height()) return;
-  _seen = true;
-  watchFrames(false);
-  sync();
-}
+void PackImportScreen::checkSeen() { _seenWatch->check(); }
 
 const PackSummary* PackImportScreen::shownPack() const { return _rows ? &_rows->pack : nullptr; }
 
@@ -667,7 +453,7 @@ void PackImportScreen::redraw() {
   }
   if (state != 3) {
     _into = {};
-    watchFrames(false);
+    _seenWatch->setBlock(nullptr);
     return;
   }
 
@@ -715,7 +501,7 @@ void PackImportScreen::redraw() {
     reading->setObjectName(QStringLiteral("pack-import-reading"));
     area->addWidget(reading);
   }
-  watchFrames(false);
+  _seenWatch->setBlock(nullptr);
 }
 
 void PackImportScreen::buildPackRows(const PackSummary& pack) {
@@ -826,9 +612,9 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
       clashes->addWidget(packImportLine(QStringLiteral("These are already in this campaign. Pick what to keep for each."),
                                         rows.clashes));
       clashes->addSpacing(6);
-      auto* list = new QWidget(rows.clashes);
-      rows.clashColumn = titleColumn(list);
-      clashes->addWidget(list);
+      rows.conflicts = new PackConflictList(into.conflicts, rows.clashes);
+      rows.conflicts->setObjectName(QStringLiteral("pack-import-conflicts"));
+      clashes->addWidget(rows.conflicts);
     }
     parts->addWidget(rows.clashes);
 
@@ -899,7 +685,7 @@ void PackImportScreen::sync() {
   if (edition) fillUpdate(pack, *edition);
   rows.updateSlot->setVisible(edition != nullptr);
   fillActions(pack);
-  watchFrames(!_seen && _nonSrdBlock != nullptr);
+  _seenWatch->setBlock(_nonSrdBlock);
   followJob();
 }
 
@@ -942,71 +728,27 @@ void PackImportScreen::syncParts(const PackInto& into) {
                        [this](const QString& id) { return _extras.count(id) > 0; });
   rows.also->setVisible(!shown.empty());
 
-  // Conflict rows are made when first shown and made again only when their choice or the busy state changes.
   const std::vector<const PackConflict*> clashes = PackImportPlan::conflictsShown(into, _scenes, shown, _extras);
-  bool clashChange = busyChanged;
-  std::set<QString> wanted;
-  for (const PackConflict* conflict : clashes) {
-    wanted.insert(conflict->id);
-    const auto chosenAt = _choices.find(conflict->id);
-    const ConflictChoice choice = chosenAt == _choices.end() ? ConflictChoice::keepCampaign : chosenAt->second;
-    const auto row = rows.conflictById.find(conflict->id);
-    const auto made = rows.conflictShows.find(conflict->id);
-    if (row == rows.conflictById.end() || !row->second || !row->second->isVisibleTo(rows.clashes) ||
-        made == rows.conflictShows.end() || made->second != choice) {
-      clashChange = true;
+  std::set<QString> clashIds;
+  for (const PackConflict* conflict : clashes) clashIds.insert(conflict->id);
+  if (busyChanged) {
+    if (busyNow) {
+      rows.conflicts->setOnChosen({});
+    } else {
+      rows.conflicts->setOnChosen([this](const QString& id, ConflictChoice choice) { choose(id, choice); });
     }
   }
-  for (const auto& [id, row] : rows.conflictById) {
-    if (row && !wanted.count(id) && row->isVisibleTo(rows.clashes)) clashChange = true;
-  }
-  if (clashChange) {
-    packImportBatchVisibility(rows.clashes, !clashes.empty(), [&] { syncClashes(clashes, busyNow, busyChanged); });
-  } else {
-    rows.clashes->setVisible(!clashes.empty());
-  }
+  rows.conflicts->setRows([&clashIds](const QString& id) { return clashIds.count(id) > 0; },
+                          [this](const QString& id) {
+                            const auto chosen = _choices.find(id);
+                            return chosen == _choices.end() ? ConflictChoice::keepCampaign : chosen->second;
+                          });
+  rows.clashes->setVisible(!clashes.empty());
 
   const std::optional<QString> pictures =
       PackImportPlan::pictureLine(PackImportPlan::picturesPresent(into, _scenes, shown, _extras));
   rows.pictures->setText(pictures.value_or(QString()));
   rows.pictures->setVisible(pictures.has_value());
-}
-
-void PackImportScreen::syncClashes(const std::vector<const PackConflict*>& clashes, bool busyNow, bool busyChanged) {
-  PackRows& rows = *_rows;
-  std::set<QString> clashIds;
-  int index = 0;
-  for (const PackConflict* conflict : clashes) {
-    clashIds.insert(conflict->id);
-    const auto chosenAt = _choices.find(conflict->id);
-    const ConflictChoice choice = chosenAt == _choices.end() ? ConflictChoice::keepCampaign : chosenAt->second;
-    PackConflictRow*& row = rows.conflictById[conflict->id];
-    const auto made = rows.conflictShows.find(conflict->id);
-    if (!row || made == rows.conflictShows.end() || made->second != choice || busyChanged) {
-      std::function<void(ConflictChoice)> onChanged;
-      if (!busyNow) {
-        const QString conflictId = conflict->id;
-        onChanged = [this, conflictId](ConflictChoice picked) { choose(conflictId, picked); };
-      }
-      auto* fresh = new PackConflictRow(*conflict, choice, std::move(onChanged), rows.clashColumn->parentWidget());
-      fresh->setObjectName(QStringLiteral("pack-import-conflict-") + conflict->id);
-      if (row) {
-        rows.clashColumn->removeWidget(row);
-        packImportDrop(row);
-      }
-      row = fresh;
-      rows.conflictShows[conflict->id] = choice;
-    }
-    if (rows.clashColumn->indexOf(row) != index) {
-      rows.clashColumn->removeWidget(row);
-      rows.clashColumn->insertWidget(index, row);
-    }
-    if (!row->isVisibleTo(rows.clashes)) row->show();
-    ++index;
-  }
-  for (auto& [id, row] : rows.conflictById) {
-    if (row && !clashIds.count(id) && row->isVisibleTo(rows.clashes)) row->hide();
-  }
 }
 
 void PackImportScreen::fillUpdate(const PackSummary& pack, const PackEdition& edition) {
@@ -1095,7 +837,7 @@ void PackImportScreen::fillActions(const PackSummary& pack) {
       const PackImportChoices body = PackImportPlan::newCopy(*preview.into, _scenes, _extras, _choices);
       something = !body.scenes.isEmpty() || !body.extras.isEmpty();
     }
-    const bool read = _seen || preview.nonSrd.empty();
+    const bool read = seen() || preview.nonSrd.empty();
     _button = new TitlePrimaryButton(label, false, rows.actions);
     _button->setObjectName(QStringLiteral("pack-import-go"));
     if (!busy() && something && read) {
@@ -1157,7 +899,7 @@ void PackImportScreen::pick(const QString& packId) {
   _extras.clear();
   _choices.clear();
   _take.clear();
-  _seen = false;
+  _seenWatch->reset();
   _error.reset();
   _rows.reset();
   redraw();
@@ -1202,11 +944,7 @@ void PackImportScreen::tickExtra(const QString& id, bool on) {
 void PackImportScreen::choose(const QString& conflictId, ConflictChoice choice) {
   if (busy()) return;
   _choices[conflictId] = choice;
-  // Later: the press that chose is still running in the row this replaces.
-  QPointer<PackImportScreen> self = this;
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->sync();
-  });
+  sync();
 }
 
 void PackImportScreen::startImport() {

@@ -8,8 +8,9 @@
 //   co_await PackImportScreen::open(this, container, campaign.id(), campaign.name(),
 //                                   [this](QString message) { imported(message); })->result();
 //
-// The rows of a Pack are made once, when its import view arrives, and kept by id: a tick or a choice only
-// shows, hides and sets them again, so a Pack of thousands of entries changes within a frame.
+// The rows of a Pack are made once, when its import view arrives: its scenes as kit rows, its extras and
+// clashes as painted lists, so a tick or a choice sets numbers and a Pack of thousands of entries changes
+// within a frame.
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -25,6 +26,7 @@
 #include "base/timestamp.h"
 #include "platform/state/state.h"
 #include "vtt_app/app/local_days.h"
+#include "vtt_app/packs/pack_import_lists.h"
 #include "vtt_app/packs/pack_records.h"
 #include "vtt_app/packs/pack_repository.h"
 
@@ -37,58 +39,8 @@ namespace app {
 class BrindleButton;
 class BrindleSelect;
 class BrindleToggleRow;
-class PackConflictRow;
 
-// A Pack's extras as one painted list of tick rows (title, caption, box): only the rows in view are drawn,
-// and showing, hiding or ticking rows changes numbers rather than widgets, so a list of thousands changes
-// within a frame. Up and Down move between rows, Space or Enter ticks; without a handler it is disabled.
-class PackTickList : public QWidget {
-  Q_OBJECT
-
- public:
-  struct Item {
-    QString id;
-    QString title;
-    QString caption;
-    bool shown = true;
-    bool ticked = false;
-  };
-
-  explicit PackTickList(std::vector<Item> items, QWidget* parent = nullptr);
-
-  void setOnToggled(std::function<void(const QString& id, bool on)> onToggled);
-  // Sets what is shown and ticked; redraws and lays out again only when something changed.
-  void setRows(const std::function<bool(const QString& id)>& shown, const std::function<bool(const QString& id)>& ticked);
-  bool isShown(const QString& id) const;
-  bool isTicked(const QString& id) const;
-  int shownCount() const { return static_cast<int>(_shown.size()); }
-  int rowHeight() const { return _rowHeight; }
-  // Ticks or unticks the shown row at `index`, as a press on it does.
-  void toggleShown(int index);
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  int rowAt(int y) const;
-  void setCurrent(int index);
-
-  std::vector<Item> _items;
-  std::vector<int> _shown;  // indexes into `_items`, in order
-  std::map<QString, int> _byId;
-  std::function<void(const QString&, bool)> _onToggled;
-  int _rowHeight = 48;
-  int _hovered = -1;
-  int _current = 0;  // among the shown rows
-};
+class PackSeenWatch;
 class PanelProblem;
 class Route;
 class TitlePrimaryButton;
@@ -145,7 +97,7 @@ class PackImportScreen : public QWidget {
   const std::optional<QString>& again() const { return _again; }
   const std::optional<QString>& error() const { return _error; }
   bool busy() const { return _starting || _jobId.has_value(); }
-  bool seen() const { return _seen; }
+  bool seen() const;
   // None while the page shows no import button (no Pack, share-blocked).
   TitlePrimaryButton* importButton() const { return _button; }
   BrindleSelect* packSelect() const { return _packSelect; }
@@ -154,7 +106,7 @@ class PackImportScreen : public QWidget {
   QProgressBar* jobBar() const { return _jobBar; }
   BrindleToggleRow* sceneRow(const QString& id) const;
   PackTickList* extrasList() const;
-  PackConflictRow* conflictRow(const QString& id) const;
+  PackConflictList* conflictList() const;
 
   // The GM's moves, as the controls make them.
   void pick(const QString& packId);
@@ -168,7 +120,6 @@ class PackImportScreen : public QWidget {
   void checkSeen();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -184,13 +135,11 @@ class PackImportScreen : public QWidget {
   const PackEdition* selectedEdition() const;
   void buildPackRows(const PackSummary& pack);
   void syncParts(const PackInto& into);
-  void syncClashes(const std::vector<const PackConflict*>& clashes, bool busyNow, bool busyChanged);
   void fillUpdate(const PackSummary& pack, const PackEdition& edition);
   void fillActions(const PackSummary& pack);
   void followJob();
   void onJob();
   void finish(const PackJob& job);
-  void watchFrames(bool on);
 
   platform::ProviderContainer& _container;
   QString _campaignId;
@@ -205,15 +154,14 @@ class PackImportScreen : public QWidget {
   std::set<QString> _extras;
   std::map<QString, ConflictChoice> _choices;
   std::vector<QString> _take;  // in the order taken
-  bool _seen = false;
   bool _starting = false;
   std::optional<QString> _jobId;
   std::optional<QString> _error;
   bool _following = false;
   bool _finished = false;
-  bool _watchingFrames = false;
 
   TitleScreen* _screen = nullptr;
+  PackSeenWatch* _seenWatch = nullptr;
   QWidget* _frame = nullptr;       // by the state of the pack list
   QWidget* _listFrame = nullptr;   // the intro line and the select, while the list has ready packs
   BrindleSelect* _packSelect = nullptr;

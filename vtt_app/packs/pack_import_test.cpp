@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_menu.h"
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_select.h"
@@ -277,26 +279,108 @@ TEST_F(PackImportPageTest, ANewCopyWaitsForATickAndShowsWhatTheTicksBring) {
   EXPECT_TRUE(page->importButton()->isEnabledPress());
   EXPECT_FALSE(page->extrasList()->isShown("e1"));  // comes with the gate
   EXPECT_EQ(page->extrasList()->shownCount(), 2);
-  ASSERT_TRUE(page->conflictRow("e1"));
-  EXPECT_TRUE(page->conflictRow("e1")->isVisibleTo(page));
-  EXPECT_EQ(page->conflictRow("e1")->select()->value().toInt(), static_cast<int>(ConflictChoice::keepCampaign));
+  EXPECT_TRUE(page->conflictList()->isVisibleTo(page));
+  EXPECT_TRUE(page->conflictList()->isShown("e1"));
+  EXPECT_FALSE(page->conflictList()->isShown("e2"));  // the ogre is not ticked
+  EXPECT_EQ(page->conflictList()->choiceOf("e1"), ConflictChoice::keepCampaign);
   EXPECT_TRUE(pageTexts(page).contains("One picture is already in this campaign, so it isn't copied again."));
   // A press on the ogre's row ticks it.
   QWidget* extras = page->extrasList();
   QTest::mouseClick(extras, Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(20, page->extrasList()->rowHeight() / 2));
   EXPECT_TRUE(page->extrasList()->isTicked("e2"));
+  QAccessibleInterface* also = QAccessible::queryAccessibleInterface(page->extrasList());
+  ASSERT_TRUE(also && also->child(0));
+  EXPECT_EQ(also->child(0)->role(), QAccessible::CheckBox);
+  EXPECT_EQ(also->child(0)->text(QAccessible::Name), "Ogre");
+  EXPECT_TRUE(also->child(0)->state().checked);
+  EXPECT_TRUE(page->conflictList()->isShown("e2"));
   page->choose("e2", ConflictChoice::importNew);
-  ASSERT_TRUE(waitUntil([&] {
-    return page->conflictRow("e2") &&
-           page->conflictRow("e2")->select()->value().toInt() == static_cast<int>(ConflictChoice::importNew);
-  }));
+  EXPECT_EQ(page->conflictList()->choiceOf("e2"), ConflictChoice::importNew);
   EXPECT_TRUE(pageTexts(page).contains("2 pictures are already in this campaign, so they aren't copied again."));
   snapshot("pack-import-new-copy");
+
+  // From the keyboard: down to the handout, Space ticks it and Enter unticks it.
+  extras->setFocus();
+  QTest::keyClick(extras, Qt::Key_Down);
+  QTest::keyClick(extras, Qt::Key_Space);
+  EXPECT_TRUE(page->extrasList()->isTicked("h1"));
+  QTest::keyClick(extras, Qt::Key_Return);
+  EXPECT_FALSE(page->extrasList()->isTicked("h1"));
+  EXPECT_TRUE(page->extrasList()->isTicked("e2"));
 
   // Picking another pack starts it afresh.
   page->pick("p2");
   EXPECT_EQ(page->packId(), "p2");
   EXPECT_FALSE(page->seen());
+}
+
+// Waits for the open menu to hold the focus, then picks the item with that label from the keyboard.
+void importPickInMenu(BrindleMenuAnchor& menu, const QString& label) {
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QWidget* list = menu.list();
+    const QWidget* focus = QApplication::focusWidget();
+    return list != nullptr && focus != nullptr && (focus == list || list->isAncestorOf(focus));
+  }));
+  for (int i = 0; i < 4 && menu.list()->highlightedLabel() != label; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  }
+  ASSERT_EQ(menu.list()->highlightedLabel(), label);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.list(); }, 1000));
+}
+
+TEST_F(PackImportPageTest, AClashIsChosenOnItsRowByPointerOrKeyboardAndKeepsItsChoiceWhileHidden) {
+  base::Json preview = {{"nonSrd", base::Json::array()}, {"into", importFixtureInto()}};
+  const PackSummary keep = importFixturePack({{"preview", preview}});
+  PackImportScreen* page = openOn({keep}, keep);
+  ASSERT_TRUE(waitUntil([&] { return page->importButton() != nullptr; }));
+  PackConflictList* clashes = page->conflictList();
+  EXPECT_FALSE(clashes->isVisibleTo(page));  // nothing ticked brings a clash
+  page->tickScene("s1", true);
+  page->tickExtra("e2", true);
+  ASSERT_EQ(clashes->shownCount(), 2);
+  ASSERT_TRUE(waitUntil([&] { return clashes->isVisible() && clashes->height() >= clashes->heightForWidth(clashes->width()); }));
+
+  // A press beside the ogre's choice opens nothing; on it, the three choices open over it.
+  const int ogre = clashes->shownIndexOf("e2");
+  ASSERT_EQ(ogre, 1);
+  QTest::mouseClick(clashes, Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(10, clashes->choiceRect(ogre).center().y()));
+  EXPECT_FALSE(clashes->choices().isOpen());
+  QTest::mouseClick(clashes, Qt::LeftButton, Qt::KeyboardModifiers(), clashes->choiceRect(ogre).center());
+  EXPECT_EQ(clashes->openRow(), ogre);
+  importPickInMenu(clashes->choices(), "Leave it out");
+  EXPECT_EQ(clashes->choiceOf("e2"), ConflictChoice::skip);
+  EXPECT_EQ(clashes->captionOf("e2"), "Leave it out: it doesn't come in, nor the tokens that use it");
+  // The page holds the choice: another tick redraws the rows from it.
+  page->tickExtra("h1", true);
+  EXPECT_EQ(clashes->choiceOf("e2"), ConflictChoice::skip);
+
+  // From the keyboard: up to the goblin, Space opens its choices.
+  clashes->setFocus();
+  QTest::keyClick(clashes, Qt::Key_Up);
+  EXPECT_EQ(clashes->current(), 0);
+  QTest::keyClick(clashes, Qt::Key_Space);
+  importPickInMenu(clashes->choices(), "Bring the Pack's too");
+  EXPECT_EQ(clashes->choiceOf("e1"), ConflictChoice::importNew);
+  EXPECT_EQ(clashes->choiceOf("e2"), ConflictChoice::skip);
+
+  // What a screen reader reads: one combo box per shown clash, its name, choice and caption.
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(clashes);
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(reader->childCount(), 2);
+  EXPECT_EQ(reader->child(0)->role(), QAccessible::ComboBox);
+  EXPECT_EQ(reader->child(0)->text(QAccessible::Name), "Goblin");
+  EXPECT_EQ(reader->child(0)->text(QAccessible::Value), "Bring the Pack's too");
+  EXPECT_EQ(reader->child(1)->text(QAccessible::Description), clashes->captionOf("e2"));
+
+  // Unticking the gate hides the goblin's clash; ticking it again shows it with the choice made before.
+  page->tickScene("s1", false);
+  EXPECT_FALSE(clashes->isShown("e1"));
+  EXPECT_EQ(reader->childCount(), 1);
+  page->tickScene("s1", true);
+  EXPECT_TRUE(clashes->isShown("e1"));
+  EXPECT_EQ(clashes->choiceOf("e1"), ConflictChoice::importNew);
+  snapshot("pack-import-clashes");
 }
 
 TEST_F(PackImportPageTest, AnEarlierImportOpensOnUpdatingItWithoutATick) {
@@ -517,9 +601,9 @@ TEST_F(PackImportOnLocalService, TheSampleCampaignOpensOnUpdatingItsEarlierImpor
   // As a new copy: the clashes with the campaign's own, the GM's homebrew and the SRD.
   page->setMode(std::nullopt);
   page->tickAllScenes(true);
+  ASSERT_TRUE(page->conflictList()->isVisibleTo(page));
   for (const char* id : {"entry-1", "entry-2", "entry-3"}) {
-    ASSERT_TRUE(page->conflictRow(id)) << id;
-    EXPECT_TRUE(page->conflictRow(id)->isVisibleTo(page)) << id;
+    EXPECT_TRUE(page->conflictList()->isShown(id)) << id;
   }
   EXPECT_TRUE(pageTexts(page).contains("One picture is already in this campaign, so it isn't copied again."));
 }
@@ -617,12 +701,15 @@ TEST_F(PackImportOnLocalService, AFailedImportKeepsEveryChoiceAndOffersTryAgain)
   local.setPackWorkTime(1500ms);
   page->startImport();
   ASSERT_TRUE(waitUntil([&] { return page->jobBar() != nullptr; }));
+  EXPECT_FALSE(page->conflictList()->isEnabledList());  // no choice changes under a running import
+  EXPECT_FALSE(page->extrasList()->isEnabledList());
   // The Pack goes while its import runs: the job fails with the service's words.
   await(gm.read(packRepositoryProvider)->remove(*page->packId()));
   ASSERT_TRUE(waitUntil([&] { return page->error().has_value(); }, 8000ms));
   EXPECT_EQ(*page->error(), "The Pack was deleted.");
   EXPECT_FALSE(page->busy());
   EXPECT_TRUE(page->sceneRow("scene-2")->value());
+  EXPECT_TRUE(page->conflictList()->isEnabledList());
   auto* again = page->findChild<BrindleButton*>("pack-import-again");
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->isEnabledPress());

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <chrono>
 
+#include "platform/state/detached_task.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/test_service.h"
@@ -22,11 +23,13 @@
 #include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/auth/refresh_token_store.h"
 #include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/packs/export_pack_dialog.h"
 #include "vtt_app/packs/pack_hooks.h"
 #include "vtt_app/packs/pack_library_screen.h"
 #include "vtt_app/packs/pack_preview_screen.h"
 #include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/packs/pack_actions.h"
+#include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -478,6 +481,49 @@ TEST_F(PackPagesOnTestService, ACopyBeingSavedShowsHowFarItIsInItsRow) {
   testing_support::saveSnapshot(kit.window(), "pack-library-saving-copy");
   ASSERT_TRUE(waitUntil([&] { return library->rowOf("pack-row-p1")->shownSubtitle() == "Adventure Pack · version 1 · 48 MB"; }));
   EXPECT_EQ(QFile(*savedTo).size(), copy.size());
+}
+
+// Shows the export dialog over `home` and marks `closed` once it has gone.
+QCoro::Task<> packPagesShowExport(QWidget* home, platform::ProviderContainer* container, std::vector<SceneInfo> scenes,
+                                  bool* closed) {
+  co_await showExportPackDialog(home, *container, "c1", "Ash", std::move(scenes));
+  *closed = true;
+}
+
+TEST_F(PackPagesOnTestService, AnExportedPacksCopyBeingSavedShowsHowFarItIs) {
+  // A copy that arrives a byte every 3 ms, so the saving face stays up for a picture.
+  const QByteArray copy(400, 'x');
+  const base::Json pack = {{"id", "p1"}, {"name", "Keep"}, {"bytes", copy.size()}, {"state", "READY"}, {"version", 1}};
+  service.on("POST", "/api/campaigns/c1/pack-export", testing_support::Reply::json({{"id", "j1"}, {"state", "QUEUED"}}));
+  service.on("GET", "/api/pack-jobs/j1", testing_support::Reply::json({{"id", "j1"}, {"state", "SUCCEEDED"}, {"packId", "p1"}}));
+  service.on("GET", "/api/packs/p1", testing_support::Reply::json(pack));
+  service.on("GET", "/api/packs", testing_support::Reply::json(base::Json::array({pack})));
+  service.on("GET", "/api/packs/p1/download",
+             testing_support::Reply::json({{"url", service.url().resolved(QUrl("files/p1")).toString().toStdString()}}));
+  service.on("GET", "/files/p1",
+             testing_support::Reply::trickle(
+                 "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 400\r\n\r\n", copy, 3ms));
+  const std::vector<SceneInfo> scenes = {
+      SceneInfo("s1", "c1", "Gate", std::nullopt, 2800, 2100, 0, tabletop::GridConfiguration())};
+  bool closed = false;
+  platform::detach(packPagesShowExport(home, &user(), scenes, &closed), "export", {});
+  ASSERT_TRUE(waitUntil([&] { return kit.window().findChild<ExportPackDialog*>() != nullptr; }));
+  ExportPackDialog* dialog = kit.window().findChild<ExportPackDialog*>();
+  dialog->startExport();
+  ASSERT_TRUE(waitUntil([&] { return dialog->finished().has_value(); }));
+  savedTo = folder.filePath("Keep.brindlemoor-pack.zip");
+  dialog->saveButton()->press();
+  auto* line = dialog->findChild<QLabel*>("export-copy-line");
+  ASSERT_TRUE(line);
+  ASSERT_TRUE(waitUntil([&] { return line->isVisibleTo(dialog) && line->text().startsWith("Saving a copy… "); }));
+  EXPECT_EQ(dialog->saveButton()->label(), "Saving…");
+  EXPECT_TRUE(dialog->findChild<QProgressBar*>("export-copy-bar")->isVisibleTo(dialog));
+  snapshot("export-pack-saving-copy");
+  ASSERT_TRUE(waitUntil([&] { return !dialog->saving(); }));
+  EXPECT_EQ(QFile(*savedTo).size(), copy.size());
+  EXPECT_FALSE(line->isVisibleTo(dialog));
+  dialog->doneButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
 }
 
 TEST_F(PackPagesOnTestService, APreviewShowsItsStatesAndEndsAJobWithoutACampaign) {

@@ -24,6 +24,7 @@
 #include "vtt_app/packs/pack_actions.h"
 #include "vtt_app/packs/pack_entry_rows.h"
 #include "vtt_app/packs/pack_hooks.h"
+#include "vtt_app/packs/pack_preview_seen.h"
 #include "vtt_app/packs/pack_providers.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -144,7 +145,7 @@ PackPreviewScreen::PackPreviewScreen(platform::ProviderContainer& container, QSt
   }
   _nameBox->hide();
 
-  connect(_screen->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkSeen(); });
+  _seenWatch = new PackSeenWatch(_screen->scrollArea(), [this] { redraw(); }, this);
   const platform::ListenOptions later{.fireImmediately = false};
   _pack = container.listen(packProvider(_packId), [this](const auto&) { redraw(); }, later);
   _access = container.listen(earlyAccessProvider, [this](const auto&) { redraw(); }, later);
@@ -173,34 +174,9 @@ void PackPreviewScreen::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-bool PackPreviewScreen::eventFilter(QObject* watched, QEvent* event) {
-  // After a frame has been drawn, look whether the block's end is on screen now.
-  if (event->type() == QEvent::Paint && !_seen) {
-    QTimer::singleShot(0, this, [this] { checkSeen(); });
-  }
-  return QWidget::eventFilter(watched, event);
-}
+bool PackPreviewScreen::seen() const { return _seenWatch->seen(); }
 
-void PackPreviewScreen::watchFrames(bool on) {
-  if (on == _watchingFrames) return;
-  _watchingFrames = on;
-  QWidget* viewport = _screen->scrollArea()->viewport();
-  if (on) {
-    viewport->installEventFilter(this);
-  } else {
-    viewport->removeEventFilter(this);
-  }
-}
-
-void PackPreviewScreen::checkSeen() {
-  if (_seen || !isVisible() || !_nonSrdBlock || !_nonSrdBlock->isVisible()) return;
-  QWidget* top = window();
-  const int bottom = _nonSrdBlock->mapTo(top, QPoint(0, _nonSrdBlock->height())).y();
-  if (bottom > top->height()) return;
-  _seen = true;
-  watchFrames(false);
-  redraw();
-}
+void PackPreviewScreen::checkSeen() { _seenWatch->check(); }
 
 void PackPreviewScreen::redraw() {
   const platform::AsyncValue<PackSummary>& read = _container.read(packProvider(_packId));
@@ -255,7 +231,7 @@ void PackPreviewScreen::redraw() {
   panel->addWidget(_body);
   _body->show();
   if (nameFocused && _name->isVisible()) _name->setFocus();
-  watchFrames(!_seen && _nonSrdBlock != nullptr);
+  _seenWatch->setBlock(_nonSrdBlock);
   followJob();
 }
 
@@ -414,7 +390,7 @@ void PackPreviewScreen::fillActions(QVBoxLayout* column, const PackSummary& pack
     _create = new TitlePrimaryButton(busy() ? QStringLiteral("Creating your campaign…") : QStringLiteral("Create campaign"));
     _create->setParent(body);
     _create->setObjectName(QStringLiteral("pack-create"));
-    const bool ready = !busy() && (_seen || preview.nonSrd.empty());
+    const bool ready = !busy() && (seen() || preview.nonSrd.empty());
     if (ready) {
       _create->setOnPressed([this] { create(); });
     } else {

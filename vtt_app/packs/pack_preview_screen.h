@@ -28,6 +28,8 @@ class QVBoxLayout;
 
 namespace app {
 
+class PackSeenWatch;
+
 class BrindleButton;
 class PanelProblem;
 class Route;
@@ -61,7 +63,7 @@ class PackPreviewScreen : public QWidget {
   TitlePrimaryButton* createButton() const { return _create; }
   QWidget* nonSrdBlock() const { return _nonSrdBlock; }
   QProgressBar* jobBar() const { return _jobBar; }
-  bool seen() const { return _seen; }
+  bool seen() const;
   bool busy() const { return _starting || _jobId.has_value(); }
   const std::optional<QString>& error() const { return _error; }
 
@@ -71,7 +73,6 @@ class PackPreviewScreen : public QWidget {
   void checkSeen();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -87,13 +88,13 @@ class PackPreviewScreen : public QWidget {
   void fillActions(QVBoxLayout* column, const PackSummary& pack, const PackPreview& preview);
   void fillFileButtons(QVBoxLayout* column, const PackSummary& pack);
   void showCopyProgress();
-  void watchFrames(bool on);
   // The text of a failed creation.
   QString describeFailure(const std::exception_ptr& error);
 
   platform::ProviderContainer& _container;
   QString _packId;
   TitleScreen* _screen = nullptr;
+  PackSeenWatch* _seenWatch = nullptr;
   QWidget* _body = nullptr;
   QLineEdit* _name = nullptr;
   QWidget* _nameBox = nullptr;  // the label and the field, kept across redraws
@@ -103,10 +104,8 @@ class PackPreviewScreen : public QWidget {
   QLabel* _copyLine = nullptr;
   QProgressBar* _copyBar = nullptr;
   bool _named = false;
-  bool _seen = false;
   bool _showAll = false;
   bool _starting = false;
-  bool _watchingFrames = false;
   bool _copyShowPending = false;
   bool _following = false;  // `_job` follows `_jobId`
   bool _finishing = false;  // the job has succeeded: the new campaign's page is on its way

@@ -254,10 +254,11 @@ class TitlePanelBed final : public QWidget {
     shade.setAlphaF(static_cast<float>(shade.alphaF() * _settle->progress()));
     const QRectF box(_panel->mapTo(this, QPoint(0, 0)), _panel->size());
     QPainter painter(this);
-    RaisedShadow{.color = shade, .offset = 20, .blur = 60}.paint(painter, box, kTitlePanelRadius);
+    _shadow.paint(painter, RaisedShadow{.color = shade, .offset = 20, .blur = 60}, box, kTitlePanelRadius);
   }
 
  private:
+  KeptRaisedShadow _shadow;
   QPointer<TitleSettleIn> _settle;
   QPointer<QWidget> _panel;
 };

@@ -367,6 +367,7 @@ TEST_F(BookReaderOnLocalService, TheHeaderAndThePageBarFollowTheHostAndThePositi
   EXPECT_TRUE(edit->isVisibleTo(routed));
   edit->press();
   EXPECT_EQ(edits.size(), 1u);
+  clock.advance(1000);  // the turn ends and the header takes the select's new width
   testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-last-spread"));
   kit.stack().pop();
   clock.advance(1000);
@@ -442,6 +443,10 @@ TEST_F(BookReaderOnLocalService, TheContentsSelectIndentsEachNodeByItsAncestors)
     EXPECT_EQ(shown[QString::fromLatin1(value)].indent, want.indent) << value;
     EXPECT_EQ(shown[QString::fromLatin1(value)].titled, want.titled) << value;
   }
+  kit.click(select->mapTo(&kit.window(), select->rect().center()));
+  ASSERT_TRUE(waitUntil([&] { return select->menu().list() != nullptr; }));
+  clock.advance(400);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-select"));
 }
 
 TEST_F(BookReaderOnLocalService, TurningAheadOfAFlowingBookWaitsForItsPagesAndEndDoesNothing) {

@@ -403,6 +403,16 @@ TEST_F(BookReaderOnLocalService, TheFrameShowsHowFarTheReaderIsAndItsEdgesTurn) 
   EXPECT_FALSE(frame->canTurn(-1));
   EXPECT_EQ(frame->child(), reader->pageTurn());
 
+  // The pointer over the closed cover's left zone, which has no way back: no lift, the normal cursor.
+  QWidget* spine = frame->zone(-1);
+  const QPoint onSpine = spine->mapTo(&kit.window(), QPoint(10, spine->height() - 12));
+  QTest::mouseMove(kit.window().windowHandle(), onSpine + QPoint(0, 1));
+  QTest::mouseMove(kit.window().windowHandle(), onSpine);
+  EXPECT_EQ(frame->hover(), -1);
+  clock.advance(200);
+  EXPECT_EQ(frame->lift(-1)->opacity(), 0.0);
+  EXPECT_FALSE(frame->testAttribute(Qt::WA_SetCursor));
+
   // A tap on the cover's right edge turns, through the page under it.
   QWidget* edge = frame->zone(+1);
   const QPoint onEdge = edge->mapTo(&kit.window(), QPoint(20, edge->height() / 2));

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <set>
 
 #include "platform/channel/method_channel.h"
 #include "platform/state/detached_task.h"
@@ -31,6 +32,7 @@
 #include "vtt_app/book/book_tab_controller.h"
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
+#include "vtt_app/book_pages/book_reader.h"
 #include "vtt_app/book_pages/show_to_table_dialog.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
 #include "vtt_app/hall/campaign_book_row.h"
@@ -1836,26 +1838,31 @@ TEST_F(AppStartTest, TheGmOpensTheSamplePack) {
   saveWindowScreenshot(window, QStringLiteral("window-pack-preview"));
 }
 
-// The sample campaign's page, its menu's "Import from a Pack…": the import page on the sample pack, which
-// the campaign imported before, so it opens on updating that import ("window-pack-import").
-TEST_F(AppStartTest, TheGmOpensThePackImportPage) {
-  local.addSample();
-  ASSERT_NO_FATAL_FAILURE(start());
+// "Game Master" signs in with the offered name; the hall's card of the sample campaign.
+void signInToTheSampleCampaignsCard(QWidget& root, app::CampaignCard*& card) {
   app::BrindleButton* signIn = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
+    signIn = root.findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
     return signIn && signIn->isVisible() && signIn->isEnabledPress();
   }));
-  QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
-  app::CampaignCard* card = nullptr;
+  QTest::keyClick(root.findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
   ASSERT_TRUE(testing_support::waitUntil([&] {
-    auto* hall = root->findChild<app::HallScreen*>();
+    auto* hall = root.findChild<app::HallScreen*>();
     if (!hall || !hall->isVisible() || !hall->grid()) return false;
     for (app::CampaignCard* each : hall->grid()->cards()) {
       if (each->campaign().name() == QStringLiteral("Sample campaign")) card = each;
     }
     return card != nullptr;
   }));
+}
+
+// The sample campaign's page, its menu's "Import from a Pack…": the import page on the sample pack, which
+// the campaign imported before, so it opens on updating that import ("window-pack-import").
+TEST_F(AppStartTest, TheGmOpensThePackImportPage) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::CampaignCard* card = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signInToTheSampleCampaignsCard(*root, card));
   QTest::qWait(300);  // the page transition settles
   card->press();
   app::CampaignScreen* page = nullptr;
@@ -1885,6 +1892,119 @@ TEST_F(AppStartTest, TheGmOpensThePackImportPage) {
   QTest::qWait(600);  // the panel settles
   saveWindowScreenshot(window, QStringLiteral("window-pack-import"));
   expectTextFits(window, QStringLiteral("the Pack import page"));
+}
+
+// A book long enough for real spreads: two chapters of areas, each a read-aloud of several paragraphs and a
+// page of notes, so that some read-aloud box runs on from a left page to the right one.
+base::Json readerPictureBook() {
+  const char* sentences[] = {
+      "Cold water stands knee deep between the pillars, and every sound comes back twice from the vaulted roof. ",
+      "Green light leaks through a grate far above, enough to show the carvings of drowned saints along the walls. ",
+      "Somewhere ahead a bell rings once, slowly, though no one has climbed the tower in a hundred years. ",
+  };
+  const auto prose = [&](int count, int from) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += sentences[(from + i) % 3];
+    return text;
+  };
+  base::Json nodes = base::Json::array();
+  base::Json blocks = base::Json::array();
+  const auto node = [&](const std::string& id, const char* parent, const std::string& title, int order) {
+    base::Json made = {{"id", id}, {"kind", parent ? "SECTION" : "CHAPTER"}, {"anchor", id}, {"title", title}, {"sortOrder", order}};
+    made["parentId"] = parent ? base::Json(parent) : base::Json(nullptr);
+    nodes.push_back(made);
+  };
+  const char* chapters[] = {"The Tide Gate", "The Drowned Crypt"};
+  const char* areas[] = {"Flooded Cloister", "Crypt Stair", "Bone Hall", "Bell Tower", "Chapter House", "Well of Saints"};
+  for (int c = 0; c < 2; ++c) {
+    const std::string chapterId = "c" + std::to_string(c + 1);
+    node(chapterId, nullptr, chapters[c], c);
+    for (int a = 0; a < 3; ++a) {
+      const int n = 3 * c + a;
+      const std::string id = "s" + std::to_string(n + 1);
+      node(id, chapterId.c_str(), areas[n], a);
+      nodes.back()["sectionKind"] = "AREA";
+      nodes.back()["areaKey"] = std::string(1, static_cast<char>('A' + c)) + std::to_string(a + 1);
+      std::string readAloud;
+      for (int p = 0; p < 5; ++p) readAloud += prose(3, p + n) + "\n\n";
+      blocks.push_back({{"id", id + "-read"}, {"nodeId", id}, {"type", "READ_ALOUD"}, {"sortOrder", 0},
+                        {"body", {{"markdown", readAloud}}}});
+      for (int t = 0; t < 3; ++t) {
+        blocks.push_back({{"id", id + "-notes" + std::to_string(t)}, {"nodeId", id}, {"type", "TEXT"}, {"sortOrder", t + 1},
+                          {"body", {{"markdown", prose(4 + n % 3, t)}}}});
+      }
+    }
+  }
+  return {{"exists", true}, {"nodes", nodes}, {"blocks", blocks}, {"pins", base::Json::array()}};
+}
+
+// The first spread position whose left page ends in a read-aloud box that goes on over the spine on the
+// right page; none when the book has no such spread.
+std::optional<int> spreadWithABoxOverTheSpine(const app::BookPages& pages) {
+  const auto boxedBlocks = [&](std::size_t leaf) {
+    std::set<QString> ids;
+    const auto* chapter = std::get_if<app::ChapterLeaf>(&pages.leaves()[leaf]);
+    if (!chapter) return ids;
+    for (const app::PlacedUnit& placed : chapter->page.units()) {
+      const auto* paragraph = app::unitAs<app::ParagraphUnit>(*placed.unit);
+      if (paragraph && paragraph->inBox()) ids.insert(paragraph->block().id());
+    }
+    return ids;
+  };
+  for (std::size_t left = 1; left + 1 < pages.leaves().size(); left += 2) {
+    const std::set<QString> before = boxedBlocks(left);
+    const std::set<QString> after = boxedBlocks(left + 1);
+    for (const QString& id : before) {
+      if (after.count(id)) return static_cast<int>((left + 1) / 2);
+    }
+  }
+  return std::nullopt;
+}
+
+// The sample campaign's page, its book row: the full-screen reader over the map backdrop, on the contents
+// spread ("window-book-reader") and on a chapter spread with its running head and a read-aloud box broken
+// over the spine ("window-book-reader-chapter"), each with its text whole; the back link leads to the campaign.
+TEST_F(AppStartTest, TheGmReadsTheBookFullScreen) {
+  local.addSample();
+  ASSERT_NO_FATAL_FAILURE(start());
+  app::CampaignCard* card = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signInToTheSampleCampaignsCard(*root, card));
+  local.setBook(card->campaign().id(), readerPictureBook());
+  QTest::qWait(300);  // the page transition settles
+  card->press();
+  app::CampaignScreen* page = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    page = root->findChild<app::CampaignScreen*>();
+    return page && page->isVisible() && page->bookRow() && page->bookRow()->subtitle().has_value();
+  }));
+  QTest::qWait(400);
+  page->bookRow()->press();
+  app::BookReader* reader = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    reader = root->findChild<app::BookReader*>();
+    return reader && reader->isVisible() && reader->layout().pages() && reader->layout().pages()->complete();
+  }, std::chrono::seconds(30)));
+  reader->choose(QStringLiteral("contents"));
+  QTest::qWait(900);  // the turn and the route settle
+  saveWindowScreenshot(window, QStringLiteral("window-book-reader"));
+  expectTextFits(window, QStringLiteral("the full-screen reader on the contents"));
+
+  // Spreads need a screen of some width: the offscreen one of 800 wide gives single pages.
+  if (reader->spread()) {
+    const std::optional<int> spread = spreadWithABoxOverTheSpine(*reader->layout().pages());
+    ASSERT_TRUE(spread) << "no read-aloud runs over the spine of a spread";
+    reader->turnTo(*spread);
+    QTest::qWait(900);
+    ASSERT_TRUE(reader->pageTurn());
+    const auto* right = dynamic_cast<app::BookPageView*>(reader->pageTurn()->pageAt(app::PageSide::right));
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(right->runningHead()) << "a running head on the page the box runs on to";
+    saveWindowScreenshot(window, QStringLiteral("window-book-reader-chapter"));
+    expectTextFits(window, QStringLiteral("the full-screen reader on a chapter spread"));
+  }
+
+  reader->findChild<app::BrindleButton*>(QStringLiteral("book-reader-back-link"))->press();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return app::PageStack::of(page)->current() == app::Route::of(page); }));
 }
 
 TEST_F(AppStartTest, TheGmImportsAUniversalVttMapIntoTheScene) {
@@ -1956,21 +2076,8 @@ TEST_F(AppStartTest, TheGmImportsAUniversalVttMapIntoTheScene) {
 TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
   local.addSample();
   ASSERT_NO_FATAL_FAILURE(start());
-  app::BrindleButton* signIn = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    signIn = root->findChild<app::BrindleButton*>(QStringLiteral("dev-sign-in"));
-    return signIn && signIn->isVisible() && signIn->isEnabledPress();
-  }));
-  QTest::keyClick(root->findChild<QLineEdit*>(QStringLiteral("dev-name")), Qt::Key_Return);
   app::CampaignCard* card = nullptr;
-  ASSERT_TRUE(testing_support::waitUntil([&] {
-    auto* hall = root->findChild<app::HallScreen*>();
-    if (!hall || !hall->isVisible() || !hall->grid()) return false;
-    for (app::CampaignCard* each : hall->grid()->cards()) {
-      if (each->campaign().name() == QStringLiteral("Sample campaign")) card = each;
-    }
-    return card != nullptr;
-  }));
+  ASSERT_NO_FATAL_FAILURE(signInToTheSampleCampaignsCard(*root, card));
   QTest::qWait(300);  // the page transition settles
   card->press();
   app::BrindleButton* add = nullptr;

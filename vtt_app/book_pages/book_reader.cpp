@@ -16,6 +16,7 @@
 #include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book/reader/book_cover.h"
 #include "vtt_app/book_pages/book_cover_views.h"
+#include "vtt_app/book_pages/book_frame.h"
 #include "vtt_app/book_pages/reader_unit_view.h"
 #include "vtt_app/book_pages/widget_unit_measurer.h"
 #include "vtt_app/dialogs/dialogs.h"
@@ -215,7 +216,7 @@ BookReader::BookReader(platform::ProviderContainer& container, BookReaderOptions
 
 BookReader::~BookReader() {
   // The pages point into the layout controller: they go first.
-  delete _turn;
+  delete _frame;
   delete _closed;
   delete _opening;
   _metricsTimer.stop();
@@ -322,7 +323,14 @@ void BookReader::updateBar() {
     _selectBook = *current;
     std::vector<BrindleMenuItem> items{{.value = QStringLiteral("cover"), .label = QStringLiteral("Cover")},
                                        {.value = QStringLiteral("contents"), .label = QStringLiteral("Contents")}};
-    for (const BookNode& node : current->nodes()) items.push_back({.value = node.id(), .label = node.heading()});
+    for (const BookNode& node : current->nodes()) {
+      // Indented per ancestor (a missing parent still counts); chapters in the title style. The label stays
+      // plain, since the menu's type-ahead matches it.
+      items.push_back({.value = node.id(),
+                       .label = node.heading(),
+                       .outline = {.indent = static_cast<std::int16_t>(std::min(12 * current->depthOf(node), 600)),
+                                   .titled = node.isChapter()}});
+    }
     _select->setItems(std::move(items));
   }
   // The place of the position; the cover or the contents where it has none.
@@ -489,11 +497,23 @@ void BookReader::rebuildBody() {
         return new BookPageView(container, leaf, side, pageScope);
       },
       .pageSize = metrics.page().toSize()};
-  if (!_turn) {
-    _turn = new PageTurn(_body);
-    _turn->show();
+  if (!_frame) {
+    _frame = new BookFrame(_body);
+    _turn = new PageTurn();
+    _frame->setChild(_turn);
+    _frame->show();
   }
   _turn->configure(_position, spreads, std::move(turnPages));
+  const LeafPair shown = leavesAt(_position, leaves, spreads);
+  const int count = positionCount(leaves, spreads);
+  const bool back = _position >= 1;
+  const bool forward = _position < count - 1 || !published->complete();
+  _frame->configure({.metrics = metrics,
+                     .firstLeaf = static_cast<int>(shown.first ? *shown.first : shown.second.value_or(0)),
+                     .leafCount = static_cast<int>(leaves),
+                     .closed = spreads && _position == 0,
+                     .onBack = back ? std::function<void()>([this] { step(-1); }) : std::function<void()>(),
+                     .onForward = forward ? std::function<void()>([this] { step(+1); }) : std::function<void()>()});
   if (_pending && !_opening) {
     _opening = readerOpeningView(_body);
     _opening->setAutoFillBackground(false);
@@ -512,17 +532,17 @@ void BookReader::placeBody() {
     static_cast<ClosedBook*>(_closed)->place(*_metrics);
     _closed->move(area.center() - _closed->rect().center());
   }
-  if (_turn) {
-    _turn->move(area.center() - _turn->rect().center());
+  if (_frame) {
+    _frame->move(area.center() - _frame->rect().center());
     if (_opening) {
       const std::optional<BookPages>& published = pages();
       const QSize page = published ? published->metrics().page().toSize() : QSize();
       const bool openSpread = published && published->metrics().spread() && _position > 0;
+      const QRect book = _frame->bookRect().translated(_frame->pos());
       QRect over(QPoint(0, 0), page);
       // Over the right-hand page of an open spread, else over the middle of the book.
-      over.moveCenter(openSpread ? QPoint(_turn->x() + page.width() * 3 / 2, _turn->y() + page.height() / 2)
-                                 : _turn->geometry().center());
-      if (published && published->metrics().spread() && _position == 0) over.moveLeft(_turn->x() + page.width());
+      over.moveCenter(openSpread ? QPoint(book.x() + page.width() * 3 / 2, book.y() + page.height() / 2) : book.center());
+      if (published && published->metrics().spread() && _position == 0) over.moveLeft(book.x() + page.width());
       _opening->setGeometry(over);
       _opening->raise();
     }

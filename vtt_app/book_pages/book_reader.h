@@ -38,6 +38,7 @@ class ContentEntry;
 
 namespace app {
 
+class BookFrame;
 class BrindleButton;
 class BrindleSelect;
 
@@ -119,8 +120,9 @@ class BookReader final : public QWidget {
   const std::optional<BookPageMetrics>& metrics() const { return _metrics; }
   const std::optional<BookPageMetrics>& nextMetrics() const { return _nextMetrics; }
   const BookLayoutController& layout() const { return *_layout; }
-  // The page turn once pages are published; none before.
+  // The page turn once pages are published, and the book frame around it; none before.
   PageTurn* pageTurn() const { return _turn; }
+  BookFrame* frame() const { return _frame; }
   const BookBlockActions& blockActions() const { return _blockActions; }
   const BookReaderActions& actions() const { return _options.actions; }
   const QString& campaignId() const { return _options.campaignId; }
@@ -192,7 +194,8 @@ class BookReader final : public QWidget {
   QLabel* _pagesLabel = nullptr;
   QWidget* _bar = nullptr;
   QWidget* _body = nullptr;
-  PageTurn* _turn = nullptr;
+  BookFrame* _frame = nullptr;
+  PageTurn* _turn = nullptr;  // the frame's child
   QWidget* _closed = nullptr;   // the closed book with the opening or failure view
   QWidget* _opening = nullptr;  // the opening view over the pages while a landing waits
   enum class Closed { none, opening, failed };

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <variant>
 
@@ -23,6 +24,7 @@
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/reader/book_reader_prefs.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
+#include "vtt_app/book_pages/book_frame.h"
 #include "vtt_app/book_pages/book_reader_screen.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -365,6 +367,7 @@ TEST_F(BookReaderOnLocalService, TheHeaderAndThePageBarFollowTheHostAndThePositi
   EXPECT_TRUE(edit->isVisibleTo(routed));
   edit->press();
   EXPECT_EQ(edits.size(), 1u);
+  clock.advance(1000);  // the turn ends and the header takes the select's new width
   testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-last-spread"));
   kit.stack().pop();
   clock.advance(1000);
@@ -380,6 +383,80 @@ TEST_F(BookReaderOnLocalService, TheHeaderAndThePageBarFollowTheHostAndThePositi
   EXPECT_FALSE(table->findChild<QWidget*>(QStringLiteral("book-reader-select"))->isVisibleTo(table));
   panel->press();
   EXPECT_EQ(panels, 1);
+}
+
+// The book frame follows the position: page edges by how far the reader is, and edge taps that turn.
+TEST_F(BookReaderOnLocalService, TheFrameShowsHowFarTheReaderIsAndItsEdgesTurn) {
+  measurer->allowed = 0;  // nothing laid out yet: the closed book with the opening view
+  BookReader* reader = openReader(measurer);
+  ASSERT_TRUE(waitUntil([&] { return openingShown(*reader); }));
+  EXPECT_FALSE(reader->frame());
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-opening"));
+  measurer->allowed = 1000;
+  ASSERT_TRUE(waitUntil([&] { return reader->layout().pages() && reader->layout().pages()->complete(); }));
+  BookFrame* frame = reader->frame();
+  ASSERT_TRUE(frame);
+  const int leaves = static_cast<int>(reader->layout().pages()->leaves().size());
+  ASSERT_GE(leaves, 20);
+  EXPECT_EQ(frame->leftStrips(), 0) << "the closed cover";
+  EXPECT_EQ(frame->rightStrips(), 4);
+  EXPECT_FALSE(frame->canTurn(-1));
+  EXPECT_EQ(frame->child(), reader->pageTurn());
+
+  // The pointer over the closed cover's left zone, which has no way back: no lift, the normal cursor.
+  QWidget* spine = frame->zone(-1);
+  const QPoint onSpine = spine->mapTo(&kit.window(), QPoint(10, spine->height() - 12));
+  QTest::mouseMove(kit.window().windowHandle(), onSpine + QPoint(0, 1));
+  QTest::mouseMove(kit.window().windowHandle(), onSpine);
+  EXPECT_EQ(frame->hover(), -1);
+  clock.advance(200);
+  EXPECT_EQ(frame->lift(-1)->opacity(), 0.0);
+  EXPECT_FALSE(frame->testAttribute(Qt::WA_SetCursor));
+
+  // A tap on the cover's right edge turns, through the page under it.
+  QWidget* edge = frame->zone(+1);
+  const QPoint onEdge = edge->mapTo(&kit.window(), QPoint(20, edge->height() / 2));
+  QTest::mouseMove(kit.window().windowHandle(), onEdge);
+  QTest::mouseClick(kit.window().windowHandle(), Qt::LeftButton, {}, onEdge);
+  ASSERT_TRUE(waitUntil([&] { return reader->position() == 1; }));
+  EXPECT_EQ(frame->leftStrips(), 1);
+  EXPECT_TRUE(frame->canTurn(-1));
+
+  reader->turnTo(reader->positionCount() - 1);
+  EXPECT_EQ(frame->leftStrips(), 4);
+  EXPECT_EQ(frame->rightStrips(), 1) << "near the end";
+  EXPECT_FALSE(frame->canTurn(+1)) << "the last position of complete pages";
+}
+
+TEST_F(BookReaderOnLocalService, TheContentsSelectIndentsEachNodeByItsAncestors) {
+  base::Json book = readerTestBook();
+  book["nodes"].push_back(readerTestNode("s5", "s4", "shaft", "The Shaft", 0));
+  book["nodes"].push_back(readerTestNode("s9", "gone", "lost", "The Lost Room", 0));
+  local.setBook(campaign, book);
+  BookReader* reader = openComplete();
+  auto* select = reader->findChild<BrindleSelect*>(QStringLiteral("book-reader-select"));
+  ASSERT_TRUE(select);
+  struct Shown {
+    int indent;
+    bool titled;
+  };
+  std::map<QString, Shown> shown;
+  for (const BrindleMenuEntry& entry : select->menu().entries()) {
+    if (const BrindleMenuItem* item = brindleMenuItemOf(entry)) shown[item->value.toString()] = {item->outline.indent, item->outline.titled};
+  }
+  const std::pair<const char*, Shown> expected[] = {
+      {"cover", {0, false}}, {"contents", {0, false}}, {"c1", {0, true}},  {"s1", {12, false}},
+      {"c2", {0, true}},     {"s4", {12, false}},      {"s5", {24, false}}, {"s9", {12, false}},
+  };
+  for (const auto& [value, want] : expected) {
+    ASSERT_TRUE(shown.count(QString::fromLatin1(value))) << value;
+    EXPECT_EQ(shown[QString::fromLatin1(value)].indent, want.indent) << value;
+    EXPECT_EQ(shown[QString::fromLatin1(value)].titled, want.titled) << value;
+  }
+  kit.click(select->mapTo(&kit.window(), select->rect().center()));
+  ASSERT_TRUE(waitUntil([&] { return select->menu().list() != nullptr; }));
+  clock.advance(400);
+  testing_support::saveSnapshot(kit.window(), QStringLiteral("book-reader-select"));
 }
 
 TEST_F(BookReaderOnLocalService, TurningAheadOfAFlowingBookWaitsForItsPagesAndEndDoesNothing) {

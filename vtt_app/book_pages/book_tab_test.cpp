@@ -16,6 +16,7 @@
 #include "vtt_app/scenes/scene_info.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/brindle_toast.h"

@@ -87,7 +87,8 @@ void JournalColumn::end() {
     if (!row.fresh || !row.widget) continue;
     madeAny = true;
     row.widget->setParent(this);
-    row.widget->resize(width(), 0);
+    // Only the width: a label squashed below its contents margins loses them at its next style change.
+    row.widget->resize(width(), row.widget->height());
     row.widget->show();
     settleJournalRow(*row.widget);
     row.widget->installEventFilter(this);

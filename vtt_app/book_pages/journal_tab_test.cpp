@@ -184,6 +184,17 @@ TEST_F(JournalOnLocalService, BlocksOfOneSectionShareOneHeadingAndStandTwelveApa
   const int firstBottom = first->mapTo(journal, QPoint(0, first->height())).y();
   const int secondTop = second->mapTo(journal, QPoint(0, 0)).y();
   EXPECT_EQ(secondTop - firstBottom, 12);
+  // The headings keep their insets once shown: their text stands in line with the blocks'.
+  const QList<QLabel*> heads = journal->findChildren<QLabel*>(QStringLiteral("journal-heading"));
+  ASSERT_EQ(heads.size(), 2);
+  for (QLabel* head : heads) {
+    EXPECT_EQ(head->mapTo(journal, head->contentsRect().topLeft()).x(), first->mapTo(journal, QPoint(0, 0)).x());
+  }
+  const QWidget* lastOfFirstRun = second;
+  const QLabel* secondHead = heads.at(0)->y() > heads.at(1)->y() ? heads.at(0) : heads.at(1);
+  EXPECT_EQ(secondHead->mapTo(journal, secondHead->contentsRect().topLeft()).y() -
+                lastOfFirstRun->mapTo(journal, QPoint(0, lastOfFirstRun->height())).y(),
+            20);
 }
 
 TEST_F(JournalOnLocalService, HandoutsShowThumbnailsWhenAnyHasAPictureAndOpenOnAPress) {

@@ -14,8 +14,8 @@ int measureJournalRow(QWidget& row, int width) {
   return std::clamp(height, row.minimumHeight(), row.maximumHeight());
 }
 
-// A row's layouts asked to be laid out while it was put together. Done once it has its place, before the
-// column listens to it, so that those requests do not come back as a change of the row's size.
+// A row's layouts asked to be laid out while it was put together and shown. Done before the column
+// listens to it, so that those requests do not come back as a change of the row's size.
 void settleJournalRow(QWidget& row) {
   const QList<QWidget*> inside = row.findChildren<QWidget*>();
   for (auto at = inside.crbegin(); at != inside.crend(); ++at) QCoreApplication::sendPostedEvents(*at, QEvent::LayoutRequest);

@@ -22,7 +22,7 @@ void settleJournalRow(QWidget& row) {
   QCoreApplication::sendPostedEvents(&row, QEvent::LayoutRequest);
 }
 
-bool takesTabFocus(const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) != 0; }
+bool journalRowTakesTab(const QWidget& widget) { return (widget.focusPolicy() & Qt::TabFocus) != 0; }
 
 // The widgets of `row` that Tab reaches, in the focus chain's order. A row's own widgets stand together in
 // the chain: it joined the window's chain as one subtree.
@@ -30,7 +30,7 @@ std::vector<QWidget*> journalRowFocusables(QWidget& row) {
   std::vector<QWidget*> found;
   QWidget* at = &row;
   do {
-    if (takesTabFocus(*at) && at->isEnabled()) found.push_back(at);
+    if (journalRowTakesTab(*at) && at->isEnabled()) found.push_back(at);
     at = at->nextInFocusChain();
   } while (at && at != &row && row.isAncestorOf(at));
   return found;

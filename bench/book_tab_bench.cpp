@@ -2,7 +2,8 @@
 // book of 300 sections; each iteration reveals (or hides again) one of its blocks, timed from the state's
 // change to the tab laid out and painted once offscreen in the sidebar's 320 × 900. The Journal holds 500
 // revealed blocks and 50 shown handouts; each iteration reveals one block more, timed the same way. Counters:
-// p50_ms and p95_ms (goal: p95 under one frame, 16.7 ms) and "made" (views made per step; goal 1).
+// p50_ms and p95_ms (goal: p95 under one frame, 16.7 ms), "made" (views made per step; goal 1) and, for the
+// Journal, "measured" (rows whose height was asked again per step).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include "vtt_app/book/book_revealer.h"
 #include "vtt_app/book/journal_controller.h"
 #include "vtt_app/book_pages/book_tab.h"
+#include "vtt_app/book_pages/journal_column.h"
 #include "vtt_app/book_pages/journal_tab.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 
@@ -128,17 +130,21 @@ void BM_JournalAfterOneReveal(benchmark::State& state) {
   std::vector<double> millis;
   int next = 500;
   int made = 0;
+  int measured = 0;
   for (auto _ : state) {
     blocks.push_back(benchJournalCopy(next++));
     const table_state::RevealedBook more = table_state::RevealedBook::fromSnapshot({{"blocks", blocks}});
     const int before = journal.list().madeInAll();
+    const int measuredBefore = journal.list().rows().measuredInAll();
     millis.push_back(bench.paintedAfter(journal, [&] { revealed->set(more); }));
     made = std::max(made, journal.list().madeInAll() - before);
+    measured = std::max(measured, journal.list().rows().measuredInAll() - measuredBefore);
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
   state.counters["p95_ms"] = benchPercentile(millis, 0.95);
   state.counters["made"] = made;
+  state.counters["measured"] = measured;
 }
 BENCHMARK(BM_JournalAfterOneReveal)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/handout_thumb.h"
 #include "vtt_app/book_pages/book_block_view.h"
+#include "vtt_app/book_pages/journal_column.h"
 #include "vtt_app/book_pages/one_line_label.h"
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/curves.h"
@@ -204,12 +205,8 @@ JournalList::JournalList(platform::ProviderContainer& container, JournalListOpti
                        text.bodyMedium.withColor(palette::secondary), content, QStringLiteral("journal-empty"));
   _empty->setContentsMargins(journalSide, 12, journalSide, 0);
   column->addWidget(_empty);
-  auto* rowsBox = new QWidget(content);
-  _column = new QVBoxLayout(rowsBox);
-  _column->setContentsMargins(0, 0, 0, 0);
-  _column->setSpacing(0);
-  _rows = std::make_unique<KeyedRows>(*_column);
-  column->addWidget(rowsBox);
+  _rows = new JournalColumn(content);
+  column->addWidget(_rows);
   column->addStretch(1);
   setClearScrollWidget(*_scroll, content);
   root->addWidget(_scroll);
@@ -217,6 +214,8 @@ JournalList::JournalList(platform::ProviderContainer& container, JournalListOpti
 }
 
 JournalList::~JournalList() = default;
+
+int JournalList::made() const { return _rows->made(); }
 
 void JournalList::setInputs(std::vector<JournalEntry> entries, std::vector<protocol::ShownHandoutDto> handouts) {
   _entries = std::move(entries);

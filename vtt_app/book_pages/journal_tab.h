@@ -24,16 +24,15 @@
 #include "table_state/shown_handouts.h"
 #include "vtt_app/book/journal_controller.h"
 #include "vtt_app/ui/brindle_press.h"
-#include "vtt_app/ui/keyed_rows.h"
 
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 class QVariantAnimation;
 
 namespace app {
 
 class GuideNote;
+class JournalColumn;
 
 // The gold diamond of a new item: a 5 px square turned by 45°.
 class NewDiamond final : public QWidget {
@@ -114,7 +113,9 @@ class JournalList final : public QWidget {
   // The view of an entry or handout id, null when it is not listed.
   QWidget* viewOf(const QString& id) const;
   // Views made by the last rebuild (not kept), and by every rebuild so far.
-  int made() const { return _rows->made(); }
+  int made() const;
+  // The column the rows stand in (below the hint, the note and the empty line).
+  JournalColumn& rows() const { return *_rows; }
   int madeInAll() const { return _madeInAll; }
   QScrollArea& scroll() const { return *_scroll; }
 
@@ -131,8 +132,7 @@ class JournalList final : public QWidget {
   QLabel* _hint = nullptr;
   QWidget* _noteBox = nullptr;
   QLabel* _empty = nullptr;
-  QVBoxLayout* _column = nullptr;
-  std::unique_ptr<KeyedRows> _rows;
+  JournalColumn* _rows = nullptr;
   QVariantAnimation* _scrolling = nullptr;
   bool _focusQueued = false;
   int _madeInAll = 0;

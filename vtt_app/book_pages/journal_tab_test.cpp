@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "testing/local_service_users.h"
+#include "vtt_app/book_pages/journal_column.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/campaigns/campaign_repository.h"
@@ -27,6 +28,17 @@ base::Json journalCopy(const std::string& id, const std::string& chapter, const 
                   {"sectionTitle", section}, {"path", {0, 0, at}}};
   if (areaKey) copy["areaKey"] = *areaKey;
   return copy;
+}
+
+// Copies long enough that `count` of them scroll well past one page, three to a room, at even places so
+// that one can be put between two.
+std::vector<base::Json> journalLongCopies(int count) {
+  std::vector<base::Json> copies;
+  for (int i = 0; i < count; ++i) {
+    copies.push_back(journalCopy("e" + std::to_string(i), "The mill", "Room " + std::to_string(i / 3), std::nullopt, 2 * i,
+                                 "A longer paragraph of the book, so that thirty of them need the list to scroll well past one page."));
+  }
+  return copies;
 }
 
 // The players' revealed state with these copies.
@@ -172,6 +184,17 @@ TEST_F(JournalOnLocalService, BlocksOfOneSectionShareOneHeadingAndStandTwelveApa
   const int firstBottom = first->mapTo(journal, QPoint(0, first->height())).y();
   const int secondTop = second->mapTo(journal, QPoint(0, 0)).y();
   EXPECT_EQ(secondTop - firstBottom, 12);
+  // The headings keep their insets once shown: their text stands in line with the blocks'.
+  const QList<QLabel*> heads = journal->findChildren<QLabel*>(QStringLiteral("journal-heading"));
+  ASSERT_EQ(heads.size(), 2);
+  for (QLabel* head : heads) {
+    EXPECT_EQ(head->mapTo(journal, head->contentsRect().topLeft()).x(), first->mapTo(journal, QPoint(0, 0)).x());
+  }
+  const QWidget* lastOfFirstRun = second;
+  const QLabel* secondHead = heads.at(0)->y() > heads.at(1)->y() ? heads.at(0) : heads.at(1);
+  EXPECT_EQ(secondHead->mapTo(journal, secondHead->contentsRect().topLeft()).y() -
+                lastOfFirstRun->mapTo(journal, QPoint(0, lastOfFirstRun->height())).y(),
+            20);
 }
 
 TEST_F(JournalOnLocalService, HandoutsShowThumbnailsWhenAnyHasAPictureAndOpenOnAPress) {
@@ -197,22 +220,50 @@ TEST_F(JournalOnLocalService, HandoutsShowThumbnailsWhenAnyHasAPictureAndOpenOnA
 }
 
 TEST_F(JournalOnLocalService, AFocusedEntryScrollsTenPercentDownTheList) {
-  std::vector<base::Json> copies;
-  for (int i = 0; i < 30; ++i) {
-    copies.push_back(journalCopy("e" + std::to_string(i), "The mill", "Room " + std::to_string(i / 3), std::nullopt, i,
-                                 "A longer paragraph of the book, so that thirty of them need the list to scroll well past one page."));
-  }
-  reveal(copies);
+  reveal(journalLongCopies(30));
   open(false);
   QTest::qWait(50);
-  controller->focus(QStringLiteral("e24"));
+  controller->focus(QStringLiteral("e15"));
   ASSERT_TRUE(waitUntil([&] { return !controller->focusId(); }));
   QScrollArea& scroll = journal->list().scroll();
-  QWidget* entry = journal->list().viewOf(QStringLiteral("e24"));
+  QWidget* entry = journal->list().viewOf(QStringLiteral("e15"));
   ASSERT_TRUE(entry);
   ASSERT_TRUE(waitUntil([&] { return scroll.verticalScrollBar()->value() > 0; }));
   const int onScreen = entry->mapTo(scroll.viewport(), QPoint(0, 0)).y();
   EXPECT_NEAR(onScreen, scroll.viewport()->height() / 10, 2);
+}
+
+TEST_F(JournalOnLocalService, OneMoreRevealInALongJournalMeasuresItsRowAloneAndTheListEndsAtItsLastEntry) {
+  std::vector<base::Json> copies = journalLongCopies(30);
+  reveal(copies);
+  open(false);
+  QTest::qWait(50);
+  JournalColumn& rows = journal->list().rows();
+  QScrollArea& scroll = journal->list().scroll();
+  const auto bottomOf = [&](const QString& key) {
+    QWidget* row = rows.row(key);
+    return row->mapTo(scroll.widget(), QPoint(0, row->height())).y();
+  };
+  // The content ends at its bottom margin below the last entry, not at heights measured before the rows
+  // had their width.
+  EXPECT_EQ(scroll.verticalScrollBar()->maximum(), bottomOf(QStringLiteral("block-e29")) + 16 - scroll.viewport()->height());
+
+  controller->showing(true);
+  const int measured = rows.measuredInAll();
+  const int made = journal->list().madeInAll();
+  copies.insert(copies.begin() + 11, journalCopy("new", "The mill", "Room 3", std::nullopt, 21, "Between two."));
+  reveal(copies);
+  QTest::qWait(50);
+  EXPECT_EQ(journal->list().madeInAll() - made, 1);
+  EXPECT_EQ(rows.measuredInAll() - measured, 1) << "the other rows keep their heights";
+  QWidget* added = rows.row(QStringLiteral("block-new"));
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->y(), rows.row(QStringLiteral("block-e10"))->geometry().bottom() + 1);
+  EXPECT_EQ(rows.row(QStringLiteral("block-e11"))->y(), added->geometry().bottom() + 1);
+  EXPECT_EQ(scroll.verticalScrollBar()->maximum(), bottomOf(QStringLiteral("block-e29")) + 16 - scroll.viewport()->height());
+  const QObjectList order = rows.children();
+  EXPECT_EQ(order.indexOf(added), order.indexOf(rows.row(QStringLiteral("block-e10"))) + 1)
+      << "read between the two it stands between";
 }
 
 TEST_F(JournalOnLocalService, TheGmReadsTheRevealedBlocksOfTheOwnBookWithTheHint) {

@@ -161,8 +161,8 @@ void TableCover::apply() {
   }
   const bool crossing = _switch->state() == QAbstractAnimation::Running;
   // A fade of one view draws a kept picture of it: each step is then one blend over the map, not the view's
-  // whole drawing at partial opacity. It is taken on the fade's first step, not from within its start (a
-  // widget drawn there leaves the animation timer ticking only at the fade's end).
+  // whole drawing at partial opacity. It is taken on the fade's first step: at the start nothing has
+  // changed on screen yet.
   const bool still = _fade->state() == QAbstractAnimation::Running && _fade->currentTime() > 0 && !crossing &&
                      _current && !_leaving && !_stillSpent;
   if (!still) {

@@ -1068,17 +1068,27 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   }
   std::vector<double> millis;
   int frameCount = 0;
+  int mapFrames = 0;
+  // As the window draws: nothing of the map under a cover that hides it, and the cover over the map's frame
+  // (its own background left out), so a fade blends over the table.
+  const auto paintUncovered = [&] {
+    if (cover->hidesMap()) return;
+    ++mapFrames;
+    paint();
+  };
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (cover && ++frameCount % 30 == 0) {
+      table.picture().setPreviewing(!table.picture().previewing());
+      ++coverFades;
+    }
     game.requestRender();
-    game.frame(1.0 / 60, paint);
     if (cover) {
-      if (++frameCount % 30 == 0) {
-        table.picture().setPreviewing(!table.picture().previewing());
-        ++coverFades;
-      }
-      if (cover->covering()) cover->render(&frame);
+      game.frame(1.0 / 60, paintUncovered);
+      if (cover->covering()) cover->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+    } else {
+      game.frame(1.0 / 60, paint);
     }
     if (quickBarTurns) {
       app::TokenHud* hud = table.tableView().tokenHud();
@@ -1111,7 +1121,10 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   if (party) state.counters["party_builds"] = party->builds() - partyBefore;
   if (guide) state.counters["guide_builds"] = guide->builds() - guideBefore;
   if (book) state.counters["book_rows_made"] = book->rowsMade();
-  if (cover) state.counters["cover_fades"] = coverFades;
+  if (cover) {
+    state.counters["cover_fades"] = coverFades;
+    state.counters["map_frames_drawn"] = mapFrames;
+  }
   if (const QByteArray dir = qgetenv("BRINDLE_SNAPSHOT_DIR"); !dir.isEmpty()) {
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }
@@ -1204,6 +1217,8 @@ void playerCharactersStressFrames(benchmark::State& state, bool covered) {
   std::unique_ptr<app::TableCover> cover;
   int coverFades = 0;
   std::vector<double> coverMillis;
+  std::vector<double> stillMillis;
+  std::vector<double> settledMillis;
   if (covered) {
     cover = std::make_unique<app::TableCover>(&pictures, QStringLiteral("bench"), pictureKeys, onTable);
     cover->setGeometry(QRect(QPoint(), size));
@@ -1217,6 +1232,7 @@ void playerCharactersStressFrames(benchmark::State& state, bool covered) {
   }
   std::vector<double> millis;
   int step = 0;
+  int mapFrames = 0;
   const double cpuStart = processCpuMillis();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -1237,11 +1253,19 @@ void playerCharactersStressFrames(benchmark::State& state, bool covered) {
       return s.withTokens(std::move(moved));
     });
     game.requestRender();
-    game.frame(1.0 / 60, paint);
+    // As the window draws: the map only where no cover hides it, the cover over the map's frame.
+    game.frame(1.0 / 60, [&] {
+      if (cover && cover->hidesMap()) return;
+      ++mapFrames;
+      paint();
+    });
     if (cover && cover->covering()) {
       const auto coverStart = std::chrono::steady_clock::now();
-      cover->render(&frame);
-      coverMillis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coverStart).count());
+      const bool still = cover->drawsStill();
+      cover->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+      const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coverStart).count();
+      coverMillis.push_back(took);
+      (still ? stillMillis : settledMillis).push_back(took);
     }
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(frame.constBits());
@@ -1250,6 +1274,9 @@ void playerCharactersStressFrames(benchmark::State& state, bool covered) {
     state.counters["cover_fades"] = coverFades;
     state.counters["cover_p50_ms"] = percentile(coverMillis, 0.5);
     state.counters["cover_p95_ms"] = percentile(coverMillis, 0.95);
+    state.counters["map_frames_drawn"] = mapFrames;
+    state.counters["still_p50_ms"] = percentile(stillMillis, 0.5);
+    state.counters["settled_p50_ms"] = percentile(settledMillis, 0.5);
   }
   cover.reset();
   const double cpuPerFrame = (processCpuMillis() - cpuStart) / double(std::max<std::size_t>(millis.size(), 1));

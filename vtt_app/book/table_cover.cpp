@@ -1,5 +1,7 @@
 #include "vtt_app/book/table_cover.h"
 
+#include <QEvent>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -46,7 +48,10 @@ TableCover::TableCover(platform::ProviderContainer* container, QString campaignI
     tableCoverOpacity(_current, t * coverOpacity());
     tableCoverOpacity(_leaving, (1 - t) * coverOpacity());
   });
-  connect(_switch, &QVariantAnimation::finished, this, [this] { endCrossFade(); });
+  connect(_switch, &QVariantAnimation::finished, this, [this] {
+    endCrossFade();
+    apply();
+  });
   if (record) {
     _record = record;
     _remembered = record;
@@ -60,6 +65,7 @@ TableCover::TableCover(platform::ProviderContainer* container, QString campaignI
 TableCover::~TableCover() {
   _fade->stop();
   _switch->stop();
+  dropStill();
 }
 
 QString TableCover::keyOf(const protocol::OnTableDto& record) {
@@ -87,6 +93,7 @@ void TableCover::setRecord(std::optional<protocol::OnTableDto> record) {
 
 void TableCover::runTo(double target) {
   _fade->stop();
+  _stillSpent = false;
   _forward = target > _value;
   if (BrindleMotion::reduced(this) || _value == target) {
     _forward = false;
@@ -137,6 +144,8 @@ void TableCover::apply() {
   // Fading out, the cover takes no pointer input: clicks reach the map under it.
   setAttribute(Qt::WA_TransparentForMouseEvents, !_record.has_value());
   if (!draws) {
+    dropStill();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (!isHidden()) hide();
     // Gone from sight: the view is kept, hidden, so that showing the same picture again needs no new decode;
     // it starts fitted again as a fresh view would.
@@ -150,18 +159,103 @@ void TableCover::apply() {
     show();
     raise();
   }
+  const bool crossing = _switch->state() == QAbstractAnimation::Running;
+  // A fade of one view draws a kept picture of it: each step is then one blend over the map, not the view's
+  // whole drawing at partial opacity. It is taken on the fade's first step: at the start nothing has
+  // changed on screen yet.
+  const bool still = _fade->state() == QAbstractAnimation::Running && _fade->currentTime() > 0 && !crossing &&
+                     _current && !_leaving && !_stillSpent;
+  if (!still) {
+    dropStill();
+  } else if (_stillOf != _current) {
+    keepStill();
+  }
   const double t = coverOpacity();
-  const double crossing = _switch->state() == QAbstractAnimation::Running ? _switch->currentValue().toDouble() : 1.0;
-  tableCoverOpacity(_current, t * crossing);
-  tableCoverOpacity(_leaving, t * (1 - crossing));
-  const double drop = _forward ? (1 - t) * slide : 0;
+  const double crossed = crossing ? _switch->currentValue().toDouble() : 1.0;
+  tableCoverOpacity(_current, t * crossed);
+  tableCoverOpacity(_leaving, t * (1 - crossed));
+  const double drop = coverDrop();
   if (_current) _current->setDrop(drop);
   if (_leaving) _leaving->setDrop(drop);
+  // Below full opacity the view lets the cover's own drawing (the kept picture) show where it would draw.
+  if (_stillOf) {
+    _stillOf->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+  }
+  setAttribute(Qt::WA_OpaquePaintEvent, hidesMap());
+}
+
+bool TableCover::hidesMap() const {
+  return covering() && _value >= 1 && _fade->state() != QAbstractAnimation::Running &&
+         _switch->state() != QAbstractAnimation::Running && _current && !_leaving && !_stillOf &&
+         _current->opacity() >= 1 && _current->geometry().contains(rect());
+}
+
+void TableCover::keepStill() {
+  dropStill();
+  TablePicture* view = _current;
+  const double ratio = devicePixelRatioF();
+  const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+  if (pixels.isEmpty()) return;
+  // Taken as the view looks settled: at full opacity, in place.
+  view->setOpacity(1);
+  view->setDrop(0);
+  _still = QPixmap(pixels);
+  _still.setDevicePixelRatio(ratio);
+  view->render(&_still, QPoint(), QRegion(), QWidget::DrawChildren);
+  _stillOf = view;
+  // The view and all in it draw nothing while the still stands in; a change ends that (`looksChanged`).
+  view->installEventFilter(this);
+  for (QWidget* part : view->findChildren<QWidget*>()) part->installEventFilter(this);
+  connect(view, &TablePicture::looksChanged, this, [this] {
+    _stillSpent = true;
+    dropStill();
+    apply();
+  });
+}
+
+void TableCover::dropStill() {
+  if (!_stillOf) {
+    _still = {};
+    return;
+  }
+  TablePicture* view = _stillOf;
+  _stillOf = nullptr;
+  _still = {};
+  disconnect(view, &TablePicture::looksChanged, this, nullptr);
+  view->removeEventFilter(this);
+  for (QWidget* part : view->findChildren<QWidget*>()) part->removeEventFilter(this);
+  view->setAttribute(Qt::WA_OpaquePaintEvent, view->opacity() >= 1);
+  view->update();
+  for (QWidget* part : view->findChildren<QWidget*>()) part->update();
+}
+
+bool TableCover::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && _stillOf) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void TableCover::paintEvent(QPaintEvent*) {
+  if (!_stillOf || _still.isNull()) return;
+  QPainter painter(this);
+  painter.setOpacity(coverOpacity());
+  const double ratio = _still.devicePixelRatio();
+  // The whole still slides, on whole device pixels; the band it leaves at the top is the still's own.
+  const double drop = std::round(coverDrop() * ratio) / ratio;
+  painter.drawPixmap(QPointF(0, drop), _still);
+  if (drop > 0) painter.drawPixmap(QRectF(0, 0, width(), drop), _still, QRectF(0, 0, _still.width(), drop * ratio));
 }
 
 double TableCover::coverOpacity() const { return tableCoverEaseOutCubic(_value); }
 
+double TableCover::coverDrop() const { return _forward ? (1 - coverOpacity()) * slide : 0; }
+
 void TableCover::resizeEvent(QResizeEvent*) {
+  // A still of another size is of no use: the view draws itself until the fade ends.
+  if (_stillOf) {
+    _stillSpent = true;
+    dropStill();
+  }
   if (_current) _current->setGeometry(rect());
   if (_leaving) _leaving->setGeometry(rect());
 }

@@ -2,10 +2,14 @@
 // What covers the map while something is on the table: the `TablePicture` of the on-table record over
 // the whole table, fading in while it slides up 8 pixels (250 ms), fading out when the record goes (200 ms),
 // and cross-fading (200 ms) to a fresh view when another source is shown. While it fades out it lets every
-// click through to the map.
+// click through to the map. Shown and settled it is opaque, so the map under it is not drawn at all; a fade
+// blends a picture of the view kept at the fade's start over the map, and the view draws itself again as
+// soon as what it shows changes.
 //
 //   auto* cover = new TableCover(&container, campaignId, controller, table);
 //   cover->setRecord(state.onTable());   // none: fade out
+#include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -43,6 +47,10 @@ class TableCover final : public QWidget {
   double value() const { return _value; }
   // Whether the cover draws anything.
   bool covering() const { return _value > 0 && _remembered.has_value(); }
+  // Whether it hides everything under it: shown, not fading or cross-fading.
+  bool hidesMap() const;
+  // Whether this step of a fade is drawn from the view's kept picture.
+  bool drawsStill() const { return _stillOf != nullptr; }
   // The view of the remembered record (the incoming one during a cross-fade), none when there is none.
   TablePicture* picture() const { return _current; }
   // The view fading out during a cross-fade, else none.
@@ -56,6 +64,8 @@ class TableCover final : public QWidget {
   void settled();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -65,6 +75,9 @@ class TableCover final : public QWidget {
   void endCrossFade();
   // The fade's value through its ease-out curve.
   double coverOpacity() const;
+  double coverDrop() const;
+  void keepStill();
+  void dropStill();
 
   platform::ProviderContainer* _container;
   QString _campaignId;
@@ -77,6 +90,12 @@ class TableCover final : public QWidget {
   QVariantAnimation* _switch = nullptr;
   TablePicture* _current = nullptr;
   TablePicture* _leaving = nullptr;
+  // The view as it looked when the fade began (drawn at full opacity, not dropped), and the view whose own
+  // drawing it stands in for; none while the view draws itself.
+  QPixmap _still;
+  QPointer<TablePicture> _stillOf;
+  // The view changed during this fade: it draws itself until the fade ends.
+  bool _stillSpent = false;
 };
 
 }  // namespace app

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
+#include <cmath>
 
 #include "testing/await.h"
 #include "testing/test_images.h"
@@ -25,14 +27,20 @@ protocol::OnTableDto coverRecord(protocol::TableSourceKind kind, const char* id,
   return protocol::OnTableDto(protocol::TableSourceDto(kind, id), asset, title);
 }
 
-// A map under the cover that counts the presses it gets.
+// A map under the cover, all one colour, that counts the presses and the paints it gets.
 class CoveredMap final : public QWidget {
  public:
   using QWidget::QWidget;
+  static constexpr QRgb colour = qRgb(200, 40, 40);
   int presses = 0;
+  int paints = 0;
 
  protected:
   void mousePressEvent(QMouseEvent*) override { ++presses; }
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), QColor::fromRgb(colour));
+  }
 };
 
 class TableCoverTest : public ::testing::Test {
@@ -112,6 +120,80 @@ TEST_F(TableCoverTest, FadesInSlidingUpCrossFadesAndFadesOutLettingClicksThrough
   EXPECT_TRUE(shown->isHidden());
 }
 
+// What the window shows at the middle of the cover's picture, and what a blend of the map and the picture
+// at the cover's opacity would show there.
+struct TableCoverSeen {
+  QColor seen;
+  QColor blended;
+};
+
+TableCoverSeen tableCoverSeenAtPicture(QWidget& window, TableCover& cover, QColor picture) {
+  const double t = 1 - std::pow(1 - cover.value(), 3);
+  const QPoint at = cover.picture()->pictureRect().center().toPoint();
+  const QImage shot = window.grab().toImage();
+  const QColor map = QColor::fromRgb(CoveredMap::colour);
+  const auto mix = [t](int under, int over) { return static_cast<int>(std::lround(under * (1 - t) + over * t)); };
+  return {shot.pixelColor(cover.mapTo(&window, at) * shot.devicePixelRatio()),
+          QColor(mix(map.red(), picture.red()), mix(map.green(), picture.green()), mix(map.blue(), picture.blue()))};
+}
+
+void expectTableCoverNear(const TableCoverSeen& seen, const char* when) {
+  EXPECT_NEAR(seen.seen.red(), seen.blended.red(), 12) << when;
+  EXPECT_NEAR(seen.seen.green(), seen.blended.green(), 12) << when;
+  EXPECT_NEAR(seen.seen.blue(), seen.blended.blue(), 12) << when;
+}
+
+TEST_F(TableCoverTest, HidesTheMapOnceShownAndFadesAKeptPictureOfTheViewOverIt) {
+  const QColor picture(60, 110, 150);
+  TableCover* shown = cover(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->picture()->decodedWidth() > 0; }));
+  QTest::qWait(200);  // the picture's own fade-in
+  EXPECT_TRUE(shown->hidesMap());
+  EXPECT_FALSE(shown->drawsStill());
+  int paints = map->paints;
+  map->repaint();
+  EXPECT_EQ(map->paints, paints) << "nothing of the map shows under a settled cover";
+  expectTableCoverNear(tableCoverSeenAtPicture(kit.window(), *shown, picture), "settled");
+
+  // Fading out, the map is drawn again and a kept picture of the view blends over it: looked at on the
+  // first step past half the way, where the blend differs plainly from the picture alone.
+  shown->setRecord(std::nullopt);
+  EXPECT_FALSE(shown->hidesMap());
+  std::optional<TableCoverSeen> halfway;
+  bool stillSeen = false;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    stillSeen = stillSeen || shown->drawsStill();
+    if (shown->covering() && shown->value() < 0.5 && !halfway) halfway = tableCoverSeenAtPicture(kit.window(), *shown, picture);
+    return !shown->covering();
+  }));
+  EXPECT_TRUE(stillSeen);
+  ASSERT_TRUE(halfway.has_value()) << "no step of the fade out past half the way";
+  expectTableCoverNear(*halfway, "fading out");
+  EXPECT_GT(map->paints, paints) << "the map shows through a fading cover";
+  EXPECT_FALSE(shown->drawsStill());
+
+  // Shown again it hides the map once more.
+  shown->setRecord(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->value() == 1; }));
+  EXPECT_TRUE(shown->hidesMap());
+  paints = map->paints;
+  map->repaint();
+  EXPECT_EQ(map->paints, paints);
+}
+
+// A change of the view during a fade has it draw itself again at once.
+TEST_F(TableCoverTest, AViewThatChangesDuringAFadeDrawsItself) {
+  TableCover* shown = cover(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->picture()->decodedWidth() > 0; }));
+  QTest::qWait(200);
+  shown->setRecord(std::nullopt);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->drawsStill() || !shown->covering(); }));
+  ASSERT_TRUE(shown->drawsStill());
+  shown->picture()->zoomStep(1);
+  EXPECT_FALSE(shown->drawsStill());
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !shown->covering(); }));
+}
+
 class TableCoverReducedTest : public TableCoverTest {
  protected:
   TableCoverReducedTest() : TableCoverTest(ReduceMotion::on) {}
@@ -120,9 +202,12 @@ class TableCoverReducedTest : public TableCoverTest {
 TEST_F(TableCoverReducedTest, ShowsAndGoesAtOnce) {
   TableCover* shown = cover(coverRecord(protocol::TableSourceKind::block, "b1", "a1", "The crypt"));
   EXPECT_EQ(shown->value(), 1) << "made with a record: shown at once";
+  EXPECT_TRUE(shown->hidesMap());
   shown->setRecord(std::nullopt);
   EXPECT_EQ(shown->value(), 0);
   EXPECT_FALSE(shown->covering());
+  EXPECT_FALSE(shown->hidesMap());
+  EXPECT_FALSE(shown->drawsStill());
   shown->setRecord(coverRecord(protocol::TableSourceKind::block, "b1", "a1", "The crypt"));
   EXPECT_EQ(shown->value(), 1);
   TablePicture* first = shown->picture();

@@ -332,13 +332,15 @@ TablePicture::TablePicture(platform::ProviderContainer* container, QString campa
   connect(_pictureFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     _pictureOpacity = value.toDouble();
     update();
+    emit looksChanged();
   });
 
   _captionFadeAnimation = new QVariantAnimation(this);
   _captionFadeAnimation->setDuration(TablePictureStyle::standard().captionFade);
   _captionFadeAnimation->setEasingCurve(QEasingCurve::OutCubic);
-  connect(_captionFadeAnimation, &QVariantAnimation::valueChanged, this, [caption](const QVariant& value) {
+  connect(_captionFadeAnimation, &QVariantAnimation::valueChanged, this, [this, caption](const QVariant& value) {
     caption->setOpacity(value.toDouble());
+    emit looksChanged();
   });
   connect(_captionFadeAnimation, &QVariantAnimation::finished, this, [this, caption] {
     if (!_captionShown && _bytesState != Bytes::failed) caption->hide();
@@ -358,6 +360,7 @@ void TablePicture::attachController() { _controller.attach(this); }
 
 void TablePicture::setRecord(protocol::OnTableDto record) {
   const bool newAsset = record.assetId() != _record.assetId();
+  const bool newTitle = record.title() != _record.title();
   _record = std::move(record);
   const QString title = QString::fromStdString(_record.title());
   _caption->setText(title);
@@ -366,6 +369,7 @@ void TablePicture::setRecord(protocol::OnTableDto record) {
   setAccessibleName(_label.value_or(QStringLiteral("On the table: ") + title));
   attachController();
   if (newAsset) listenToPicture();
+  if (newTitle) emit looksChanged();
 }
 
 void TablePicture::setDrop(double drop) {
@@ -410,6 +414,7 @@ void TablePicture::listenToPicture() {
         }
         if (was != _bytesState) layOut();
         update();
+        emit looksChanged();
       },
       {.fireImmediately = true});
   _sizeSub = _container->listen(
@@ -562,6 +567,7 @@ void TablePicture::place() {
   refreshCaption(true);
   refreshCursor();
   update();
+  emit looksChanged();
 }
 
 void TablePicture::refreshCaption(bool animate) {
@@ -617,6 +623,7 @@ void TablePicture::frameDecoded(QImage frame, int width, int generation) {
   }
   update();
   emit frameShown();
+  emit looksChanged();
 }
 
 void TablePicture::setOpacity(double opacity) {
@@ -659,9 +666,30 @@ const QPixmap* TablePicture::scaledFrame(QSize device) {
 
 void TablePicture::paintEvent(QPaintEvent*) {
   decodeIfNeeded();
-  const TablePictureStyle& style = TablePictureStyle::standard();
   QPainter painter(this);
   painter.setOpacity(_opacity);
+  const Look look{size(), pictureRect(), _frame.cacheKey(), _bytesState, devicePixelRatioF()};
+  const bool pictureFading = _pictureFade->state() == QAbstractAnimation::Running;
+  // The same look drawn again (the view at rest, under a fade or what moves over it) is one copy of a kept
+  // picture: the painter's fill of the whole view goes through Qt's worker threads and waits for them.
+  if (!pictureFading && look == _lookDrawn) {
+    if (_look.isNull()) {
+      _look = QPixmap(QSize(static_cast<int>(std::ceil(width() * look.ratio)), static_cast<int>(std::ceil(height() * look.ratio))));
+      _look.setDevicePixelRatio(look.ratio);
+      QPainter into(&_look);
+      paintLook(into, false);
+    }
+    painter.drawPixmap(QPointF(), _look);
+    return;
+  }
+  _lookDrawn = look;
+  _look = {};
+  paintLook(painter, pictureFading);
+}
+
+void TablePicture::paintLook(QPainter& painter, bool pictureFading) {
+  const TablePictureStyle& style = TablePictureStyle::standard();
+  const double opacity = painter.opacity();
   painter.fillRect(rect(), style.surface);
   if (_bytesState == Bytes::failed) return;
   const QRectF box = pictureRect();
@@ -680,10 +708,9 @@ void TablePicture::paintEvent(QPaintEvent*) {
     painter.drawPath(band);
   }
   painter.setRenderHint(QPainter::Antialiasing, false);
-  const bool fading = _pictureFade->state() == QAbstractAnimation::Running;
-  if (_frame.isNull() || fading) painter.fillRect(box, style.placeholder);
+  if (_frame.isNull() || pictureFading) painter.fillRect(box, style.placeholder);
   if (_frame.isNull()) return;
-  painter.setOpacity(_opacity * (fading ? _pictureOpacity : 1.0));
+  painter.setOpacity(opacity * (pictureFading ? _pictureOpacity : 1.0));
   const double ratio = devicePixelRatioF();
   // The size alone decides the scaled copy, so a slide or a pan that keeps the size reuses it.
   const QSize device(std::max(1, static_cast<int>(std::lround(box.width() * ratio))),

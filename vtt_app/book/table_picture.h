@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -194,6 +195,8 @@ class TablePicture final : public QWidget {
   // Each decoded frame (tests wait for it).
  signals:
   void frameShown();
+  // What the view shows changed, apart from its opacity and drop (a kept picture of it is then stale).
+  void looksChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -210,6 +213,17 @@ class TablePicture final : public QWidget {
   void pointerDown(QPointF at);
   void frameDecoded(QImage frame, int width, int generation);
   const QPixmap* scaledFrame(QSize device);
+  void paintLook(QPainter& painter, bool pictureFading);
+
+  // What the view's own drawing depends on, apart from its opacity.
+  struct Look {
+    QSize size;
+    QRectF box;
+    qint64 frame = 0;
+    Bytes bytes = Bytes::loading;
+    double ratio = 0;
+    bool operator==(const Look&) const = default;
+  };
 
   platform::ProviderContainer* _container;
   QString _campaignId;
@@ -234,6 +248,10 @@ class TablePicture final : public QWidget {
   QPixmap _scaled;  // the frame at the size it was last drawn
   qint64 _scaledFrom = 0;
   double _opacity = 1;
+  // The surface, shadow and picture as drawn the last time, kept once the same look is drawn twice (also
+  // while the view is hidden: the cover shows it again with one copy).
+  Look _lookDrawn;
+  QPixmap _look;
   int _decodedAt = -1;
   int _decoding = -1;  // the width a worker decodes at, -1 for none
   std::shared_ptr<int> _decodeGeneration;

@@ -47,12 +47,17 @@ class BookRichText final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  struct Parsed;
+  const Parsed& parsed() const;
   const QTextDocument& laidAt(int width) const;
+  int paragraphHeightAt(int width) const;
+  void keepHeight(int width, int height) const;
 
   std::string _markdown;
   BrindleRichSize _size;
   bool _italic;
   std::function<void(const base::BookLink&)> _follow;
+  mutable std::unique_ptr<Parsed> _parsed;
   mutable std::unique_ptr<QTextDocument> _document;
   mutable int _laidWidth = -1;
   mutable int _height = 0;

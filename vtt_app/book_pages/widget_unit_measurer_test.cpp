@@ -246,6 +246,12 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
       {std::string(300, 'W') + " and then " + words, false},
       {"", false},
       {words + words + words, true},
+      // Formats at the very ends, two links side by side, tabs and runs of spaces, other scripts: one
+      // paragraph is measured without a document, so its line breaks must still fall where the document's do.
+      {"**Bold from the start** " + words + "[one](book:a)[two](book:b) *and leaning at the end*", false},
+      {"Tabs\tbetween\twords and  runs   of    spaces " + words + "  ", false},
+      {"Ünïcödé — “quoted” words, 漢字の列 and مرحبا بالعالم " + words + words, false},
+      {"Two paragraphs.\n\n" + words, false},
       {words + words, false, BrindleRichSize::medium},
       {words + words, false, BrindleRichSize::small},
   };

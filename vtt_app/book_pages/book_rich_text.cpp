@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/rich_text/markdown_delta.h"
 #include "vtt_app/book_pages/reader_accessible.h"
@@ -18,10 +20,11 @@ namespace app {
 
 namespace {
 
-// A text of one paragraph (neither a heading nor a list item): its characters, and the runs whose inline
-// format differs from the body's, split where the document's fragments split.
-struct BookTextParagraph {
+// One line of a text without lists: its characters, its heading level (0 for a paragraph), and the runs
+// whose inline format differs from the line's own, split where the document's fragments split.
+struct BookTextLine {
   QString text;
+  int header = 0;
   QList<QTextLayout::FormatRange> runs;
 };
 
@@ -32,17 +35,9 @@ struct BookTextRun {
   bool operator==(const BookTextRun&) const = default;
 };
 
-bool isBookTextBlockLine(const base::Json& attributes) {
-  if (!attributes.is_object()) return false;
-  const auto header = attributes.find("header");
-  const auto list = attributes.find("list");
-  return (header != attributes.end() && header->is_number_integer()) ||
-         (list != attributes.end() && (*list == "bullet" || *list == "ordered"));
-}
-
 // The run's characters as the document formats them; only what changes the shaping has to agree.
-QTextCharFormat bookTextRunFormat(const BookTextRun& run, const platform::RichTextLook& look) {
-  QFont font = look.body;
+QTextCharFormat bookTextRunFormat(const BookTextRun& run, const QFont& lineFont, const platform::RichTextLook& look) {
+  QFont font = lineFont;
   if (run.bold) font.setWeight(static_cast<QFont::Weight>(look.boldWeight));
   if (run.italic) font.setItalic(true);
   QTextCharFormat format;
@@ -51,38 +46,61 @@ QTextCharFormat bookTextRunFormat(const BookTextRun& run, const platform::RichTe
   return format;
 }
 
-// The delta's one paragraph; none when the text is more than one paragraph, a heading or list line, or empty.
-std::optional<BookTextParagraph> readBookTextParagraph(const base::Delta& delta, const platform::RichTextLook& look) {
-  BookTextParagraph paragraph;
+const QFont& bookTextLineFont(int header, const platform::RichTextLook& look) {
+  return header > 0 ? look.headings[static_cast<std::size_t>(header - 1)] : look.body;
+}
+
+// The delta's lines as the document writes them; none when a line is a list item or empty, or there is no
+// line: those are measured from the document itself.
+std::optional<std::vector<BookTextLine>> readBookTextLines(const base::Delta& delta, const platform::RichTextLook& look) {
+  std::vector<BookTextLine> lines;
   QString text;
-  std::vector<std::pair<qsizetype, BookTextRun>> starts;  // where each run begins
-  bool ended = false;
+  std::vector<std::pair<qsizetype, BookTextRun>> starts;  // where each run of the line begins
+  const auto endLine = [&](const base::Json& attributes) {
+    int header = 0;
+    bool list = false;
+    if (attributes.is_object()) {
+      if (const auto h = attributes.find("header"); h != attributes.end() && h->is_number_integer()) {
+        header = std::clamp(h->get<int>(), 1, 3);
+      }
+      if (const auto l = attributes.find("list"); l != attributes.end() && (*l == "bullet" || *l == "ordered")) list = true;
+    }
+    if ((list && header == 0) || text.isEmpty()) return false;
+    BookTextLine line{.text = {}, .header = header, .runs = {}};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const BookTextRun& run = starts[i].second;
+      if (run == BookTextRun{}) continue;
+      const qsizetype from = starts[i].first;
+      const qsizetype to = i + 1 < starts.size() ? starts[i + 1].first : text.size();
+      line.runs.append({static_cast<int>(from), static_cast<int>(to - from),
+                        bookTextRunFormat(run, bookTextLineFont(header, look), look)});
+    }
+    line.text = std::exchange(text, QString());
+    starts.clear();
+    lines.push_back(std::move(line));
+    return true;
+  };
   for (const base::DeltaInsert& insert : delta.inserts()) {
     if (!insert.isText()) continue;  // the document leaves embeds out too
-    QString piece = QString::fromStdString(insert.text());
-    if (piece.isEmpty()) continue;
-    if (ended) return std::nullopt;  // a second line
-    if (const qsizetype end = piece.indexOf(u'\n'); end >= 0) {
-      if (end != piece.size() - 1 || isBookTextBlockLine(insert.attributes())) return std::nullopt;
-      piece.chop(1);
-      ended = true;
-    }
-    if (piece.isEmpty()) continue;
     BookTextRun run{.bold = insert.attribute("bold") == true, .italic = insert.attribute("italic") == true, .link = {}};
     if (insert.attribute("link").is_string()) run.link = QString::fromStdString(insert.attribute("link").get<std::string>());
-    if (starts.empty() || !(starts.back().second == run)) starts.emplace_back(text.size(), run);
-    text += piece;
+    const QString all = QString::fromStdString(insert.text());
+    qsizetype from = 0;
+    while (from <= all.size()) {
+      const qsizetype end = all.indexOf(u'\n', from);
+      const QString piece = all.mid(from, end < 0 ? -1 : end - from);
+      if (!piece.isEmpty()) {
+        if (starts.empty() || !(starts.back().second == run)) starts.emplace_back(text.size(), run);
+        text += piece;
+      }
+      if (end < 0) break;
+      if (!endLine(insert.attributes())) return std::nullopt;
+      from = end + 1;
+    }
   }
-  if (text.isEmpty()) return std::nullopt;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const BookTextRun& run = starts[i].second;
-    if (run == BookTextRun{}) continue;
-    const qsizetype start = starts[i].first;
-    const qsizetype end = i + 1 < starts.size() ? starts[i + 1].first : text.size();
-    paragraph.runs.append({static_cast<int>(start), static_cast<int>(end - start), bookTextRunFormat(run, look)});
-  }
-  paragraph.text = std::move(text);
-  return paragraph;
+  if (!text.isEmpty() && !endLine(nullptr)) return std::nullopt;
+  if (lines.empty()) return std::nullopt;
+  return lines;
 }
 
 // The rich view's document wraps as a text edit does, with the document's own defaults besides.
@@ -101,7 +119,7 @@ QTextOption bookTextOption() {
 // The markdown read once, for the height and for the document alike.
 struct BookRichText::Parsed {
   base::Delta delta;
-  std::optional<BookTextParagraph> paragraph;
+  std::optional<std::vector<BookTextLine>> lines;
 };
 
 BookRichText::BookRichText(std::string markdown, BrindleRichSize size, bool italic,
@@ -117,7 +135,7 @@ const BookRichText::Parsed& BookRichText::parsed() const {
   if (!_parsed) {
     _parsed = std::make_unique<Parsed>();
     _parsed->delta = base::MarkdownDelta::toDelta(_markdown);
-    _parsed->paragraph = readBookTextParagraph(_parsed->delta, brindleRichStyles(_size, _italic));
+    _parsed->lines = readBookTextLines(_parsed->delta, brindleRichStyles(_size, _italic));
   }
   return *_parsed;
 }
@@ -128,22 +146,32 @@ void BookRichText::keepHeight(int width, int height) const {
   _heights.emplace_back(width, height);
 }
 
-// The document's layout of its one block: its lines at the fixed body line height (the space a paragraph
-// keeps below it counts only before a next block).
-int BookRichText::paragraphHeightAt(int width) const {
-  const BookTextParagraph& text = *parsed().paragraph;
+// What the document's layout gives its blocks: each line at its fixed line height, and between two blocks
+// the larger of the space below the first and above the second; none above the first or below the last.
+int BookRichText::linesHeightAt(int width) const {
   const platform::RichTextLook look = brindleRichStyles(_size, _italic);
-  QTextLayout layout(text.text, look.body);
-  layout.setTextOption(bookTextOption());
-  layout.setFormats(text.runs);
-  int lines = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    ++lines;
+  double height = 0;
+  double below = 0;
+  bool first = true;
+  for (const BookTextLine& line : *parsed().lines) {
+    const std::size_t level = static_cast<std::size_t>(std::max(line.header, 1) - 1);
+    const double above = line.header > 0 ? look.headingAbove : 0;
+    if (!first) height += std::max(above, below);
+    first = false;
+    below = line.header > 0 ? look.headingBelow : look.paragraphBelow;
+    QTextLayout layout(line.text, bookTextLineFont(line.header, look));
+    layout.setTextOption(bookTextOption());
+    layout.setFormats(line.runs);
+    int count = 0;
+    layout.beginLayout();
+    for (QTextLine laid = layout.createLine(); laid.isValid(); laid = layout.createLine()) {
+      laid.setLineWidth(width);
+      ++count;
+    }
+    layout.endLayout();
+    height += count * (line.header > 0 ? look.headingLineHeights[level] : look.bodyLineHeight);
   }
-  layout.endLayout();
-  return static_cast<int>(std::ceil(lines * look.bodyLineHeight));
+  return static_cast<int>(std::ceil(height));
 }
 
 const QTextDocument& BookRichText::laidAt(int width) const {
@@ -173,8 +201,8 @@ int BookRichText::heightForWidth(int width) const {
   width = std::max(width, 1);
   const auto known = std::ranges::find(_heights, width, &std::pair<int, int>::first);
   if (known != _heights.end()) return known->second;
-  if (parsed().paragraph) {
-    const int height = paragraphHeightAt(width);
+  if (parsed().lines) {
+    const int height = linesHeightAt(width);
     keepHeight(width, height);
     return height;
   }

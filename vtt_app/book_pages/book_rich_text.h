@@ -50,7 +50,7 @@ class BookRichText final : public QWidget {
   struct Parsed;
   const Parsed& parsed() const;
   const QTextDocument& laidAt(int width) const;
-  int paragraphHeightAt(int width) const;
+  int linesHeightAt(int width) const;
   void keepHeight(int width, int height) const;
 
   std::string _markdown;

@@ -252,6 +252,7 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
       {"Tabs\tbetween\twords and  runs   of    spaces " + words + "  ", false},
       {"Ünïcödé — “quoted” words, 漢字の列 and مرحبا بالعالم " + words + words, false},
       {"Two paragraphs.\n\n" + words, false},
+      {words + "\n\n## A **bold** heading after a paragraph\n\n" + words + "\n\n### Last", true},
       {words + words, false, BrindleRichSize::medium},
       {words + words, false, BrindleRichSize::small},
   };

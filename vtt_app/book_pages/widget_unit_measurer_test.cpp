@@ -14,6 +14,7 @@
 #include "testing/generated_book.h"
 #include "testing/local_service_users.h"
 #include "vtt_app/book/book.h"
+#include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book_pages/book_page_view.h"
 #include "vtt_app/book_pages/book_rich_text.h"
 #include "vtt_app/book_pages/reader_accessible.h"
@@ -283,6 +284,31 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
   QCoreApplication::processEvents();
   EXPECT_FALSE(offStage->view());
   EXPECT_GT(offStage->heightForWidth(528), 0);
+}
+
+// A picture's view loads what it shows, so it is made on a page (once polished, as placing it does, or
+// shown) and never in the off-stage column, where the picture's box alone gives the height.
+TEST(ReaderImages, MakeTheirPictureViewOnlyOutsideTheOffStageColumn) {
+  platform::ProviderContainer container;
+  const BookBlock block(QStringLiteral("i"), QStringLiteral("s"), BlockType::image, {{"assetId", "a1"}, {"caption", "The gate"}}, 0);
+  const auto unit = std::make_shared<ImageUnit>(block);
+  const BookPageMetrics metrics(QSizeF(600, 828), false);
+  QWidget column;
+  markAsOffStage(&column);
+  auto* offStage = new ReaderUnitView(container, {.unit = unit, .metrics = metrics}, &column);
+  column.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(offStage->findChild<BookImageView*>());
+
+  QWidget page;
+  auto* onStage = new ReaderUnitView(container, {.unit = unit, .metrics = metrics}, &page);
+  EXPECT_EQ(readerPlacedHeight(*onStage, readerTextWidth(metrics)), readerPlacedHeight(*offStage, readerTextWidth(metrics)));
+  auto* picture = onStage->findChild<BookImageView*>();
+  ASSERT_TRUE(picture);
+  page.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(picture->isVisible());
+  EXPECT_EQ(picture->height(), static_cast<ReaderImage*>(onStage->content())->pictureBox()->height());
 }
 
 }  // namespace

@@ -20,11 +20,13 @@ namespace app {
 
 namespace {
 
-// One line of a text without lists: its characters, its heading level (0 for a paragraph), and the runs
-// whose inline format differs from the line's own, split where the document's fragments split.
+// One line of a text: its characters, its heading level (0 for a paragraph or list item), whether it is a
+// list item, and the runs whose inline format differs from the line's own, split where the document's
+// fragments split.
 struct BookTextLine {
   QString text;
   int header = 0;
+  bool listItem = false;
   QList<QTextLayout::FormatRange> runs;
 };
 
@@ -50,8 +52,8 @@ const QFont& bookTextLineFont(int header, const platform::RichTextLook& look) {
   return header > 0 ? look.headings[static_cast<std::size_t>(header - 1)] : look.body;
 }
 
-// The delta's lines as the document writes them; none when a line is a list item or empty, or there is no
-// line: those are measured from the document itself.
+// The delta's lines as the document writes them; none when a line is empty or there is no line: those are
+// measured from the document itself.
 std::optional<std::vector<BookTextLine>> readBookTextLines(const base::Delta& delta, const platform::RichTextLook& look) {
   std::vector<BookTextLine> lines;
   QString text;
@@ -65,8 +67,8 @@ std::optional<std::vector<BookTextLine>> readBookTextLines(const base::Delta& de
       }
       if (const auto l = attributes.find("list"); l != attributes.end() && (*l == "bullet" || *l == "ordered")) list = true;
     }
-    if ((list && header == 0) || text.isEmpty()) return false;
-    BookTextLine line{.text = {}, .header = header, .runs = {}};
+    if (text.isEmpty()) return false;
+    BookTextLine line{.text = {}, .header = header, .listItem = list && header == 0, .runs = {}};
     for (std::size_t i = 0; i < starts.size(); ++i) {
       const BookTextRun& run = starts[i].second;
       if (run == BookTextRun{}) continue;
@@ -146,26 +148,31 @@ void BookRichText::keepHeight(int width, int height) const {
   _heights.emplace_back(width, height);
 }
 
-// What the document's layout gives its blocks: each line at its fixed line height, and between two blocks
-// the larger of the space below the first and above the second; none above the first or below the last.
+// What the document's layout gives its blocks: each line at its fixed line height, a list item's lines
+// narrower by the document's one indent, and between two blocks the larger of the space below the first and
+// above the second (below a list item the list's own space once the list ends); none above the first or
+// below the last.
 int BookRichText::linesHeightAt(int width) const {
   const platform::RichTextLook look = brindleRichStyles(_size, _italic);
   double height = 0;
-  double below = 0;
-  bool first = true;
+  static const double indent = QTextDocument().indentWidth();
+  const BookTextLine* previous = nullptr;
   for (const BookTextLine& line : *parsed().lines) {
     const std::size_t level = static_cast<std::size_t>(std::max(line.header, 1) - 1);
-    const double above = line.header > 0 ? look.headingAbove : 0;
-    if (!first) height += std::max(above, below);
-    first = false;
-    below = line.header > 0 ? look.headingBelow : look.paragraphBelow;
+    if (previous) {
+      const double below = previous->header > 0 ? look.headingBelow
+                           : previous->listItem ? (line.listItem ? look.listLineBelow : look.listBelow)
+                                                : look.paragraphBelow;
+      height += std::max(line.header > 0 ? look.headingAbove : 0, below);
+    }
+    previous = &line;
     QTextLayout layout(line.text, bookTextLineFont(line.header, look));
     layout.setTextOption(bookTextOption());
     layout.setFormats(line.runs);
     int count = 0;
     layout.beginLayout();
     for (QTextLine laid = layout.createLine(); laid.isValid(); laid = layout.createLine()) {
-      laid.setLineWidth(width);
+      laid.setLineWidth(line.listItem ? std::max(0.0, width - indent) : width);
       ++count;
     }
     layout.endLayout();

@@ -239,7 +239,7 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
     BrindleRichSize size = BrindleRichSize::large;
   };
   const std::string words = "The tide gate groans as the water behind it rises, and the chains that hold it shiver. ";
-  const std::vector<TextCase> cases = {
+  std::vector<TextCase> cases = {
       {"One short line.", false},
       {words + words + "Some **bold words** and *leaning ones*, and [a link](book:the-crypt) " + words, false},
       {"# The Flooded Cloister\n\n" + words + "\n\n## Below\n\n" + words + "\n\n### Deeper\n\n" + words, false},
@@ -257,6 +257,10 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
       {words + words, false, BrindleRichSize::medium},
       {words + words, false, BrindleRichSize::small},
   };
+  // List items of every length around both widths: a line that fits beside the list's indent only just.
+  std::string items;
+  for (std::size_t length = 30; length <= 80; length += 3) items += "- " + words.substr(0, length) + "\n";
+  cases.push_back({items + "\n1. " + words + words, false});
   QWidget stage;
   stage.resize(800, 600);
   stage.show();

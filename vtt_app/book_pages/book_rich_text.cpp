@@ -120,6 +120,7 @@ QTextOption bookTextOption() {
 
 // The markdown read once, for the height and for the document alike.
 struct BookRichText::Parsed {
+  platform::RichTextLook look;
   base::Delta delta;
   std::optional<std::vector<BookTextLine>> lines;
 };
@@ -136,8 +137,9 @@ BookRichText::~BookRichText() = default;
 const BookRichText::Parsed& BookRichText::parsed() const {
   if (!_parsed) {
     _parsed = std::make_unique<Parsed>();
+    _parsed->look = brindleRichStyles(_size, _italic);
     _parsed->delta = base::MarkdownDelta::toDelta(_markdown);
-    _parsed->lines = readBookTextLines(_parsed->delta, brindleRichStyles(_size, _italic));
+    _parsed->lines = readBookTextLines(_parsed->delta, _parsed->look);
   }
   return *_parsed;
 }
@@ -153,7 +155,7 @@ void BookRichText::keepHeight(int width, int height) const {
 // above the second (below a list item the list's own space once the list ends); none above the first or
 // below the last.
 int BookRichText::linesHeightAt(int width) const {
-  const platform::RichTextLook look = brindleRichStyles(_size, _italic);
+  const platform::RichTextLook& look = parsed().look;
   double height = 0;
   static const double indent = QTextDocument().indentWidth();
   const BookTextLine* previous = nullptr;
@@ -192,7 +194,7 @@ const QTextDocument& BookRichText::laidAt(int width) const {
     QTextOption option = _document->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _document->setDefaultTextOption(option);
-    platform::writeDelta(*_document, parsed().delta, brindleRichStyles(_size, _italic));
+    platform::writeDelta(*_document, parsed().delta, parsed().look);
     _laidWidth = -1;
   }
   if (width != _laidWidth) {
@@ -247,7 +249,7 @@ void BookRichText::changeEvent(QEvent* event) {
 void BookRichText::paintEvent(QPaintEvent*) {
   if (_view) return;
   const QTextDocument& document = laidAt(width());
-  const platform::RichTextLook look = brindleRichStyles(_size, _italic);
+  const platform::RichTextLook& look = parsed().look;
   QPainter painter(this);
   QAbstractTextDocumentLayout::PaintContext context;
   context.palette = palette();

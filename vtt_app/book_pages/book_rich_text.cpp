@@ -238,6 +238,8 @@ void BookRichText::resizeEvent(QResizeEvent*) {
 
 void BookRichText::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
+    // The look is read again with the document: a new theme comes with new fonts.
+    _parsed.reset();
     _document.reset();
     _laidWidth = -1;
     _heights.clear();

@@ -4,8 +4,12 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/rich_text/markdown_delta.h"
 #include "vtt_app/book_pages/reader_accessible.h"
@@ -13,6 +17,113 @@
 #include "vtt_app/ui/richtext/rich_text_styles.h"
 
 namespace app {
+
+namespace {
+
+// One line of a text: its characters, its heading level (0 for a paragraph or list item), whether it is a
+// list item, and the runs whose inline format differs from the line's own, split where the document's
+// fragments split.
+struct BookTextLine {
+  QString text;
+  int header = 0;
+  bool listItem = false;
+  QList<QTextLayout::FormatRange> runs;
+};
+
+struct BookTextRun {
+  bool bold = false;
+  bool italic = false;
+  QString link;
+  bool operator==(const BookTextRun&) const = default;
+};
+
+// The run's characters as the document formats them; only what changes the shaping has to agree.
+QTextCharFormat bookTextRunFormat(const BookTextRun& run, const QFont& lineFont, const platform::RichTextLook& look) {
+  QFont font = lineFont;
+  if (run.bold) font.setWeight(static_cast<QFont::Weight>(look.boldWeight));
+  if (run.italic) font.setItalic(true);
+  QTextCharFormat format;
+  format.setFont(font, QTextCharFormat::FontPropertiesAll);
+  if (!run.link.isEmpty()) format.setFontUnderline(true);
+  return format;
+}
+
+const QFont& bookTextLineFont(int header, const platform::RichTextLook& look) {
+  return header > 0 ? look.headings[static_cast<std::size_t>(header - 1)] : look.body;
+}
+
+// The delta's lines as the document writes them; none when a line is empty or there is no line: those are
+// measured from the document itself.
+std::optional<std::vector<BookTextLine>> readBookTextLines(const base::Delta& delta, const platform::RichTextLook& look) {
+  std::vector<BookTextLine> lines;
+  QString text;
+  std::vector<std::pair<qsizetype, BookTextRun>> starts;  // where each run of the line begins
+  const auto endLine = [&](const base::Json& attributes) {
+    int header = 0;
+    bool list = false;
+    if (attributes.is_object()) {
+      if (const auto h = attributes.find("header"); h != attributes.end() && h->is_number_integer()) {
+        header = std::clamp(h->get<int>(), 1, 3);
+      }
+      if (const auto l = attributes.find("list"); l != attributes.end() && (*l == "bullet" || *l == "ordered")) list = true;
+    }
+    if (text.isEmpty()) return false;
+    BookTextLine line{.text = {}, .header = header, .listItem = list && header == 0, .runs = {}};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const BookTextRun& run = starts[i].second;
+      if (run == BookTextRun{}) continue;
+      const qsizetype from = starts[i].first;
+      const qsizetype to = i + 1 < starts.size() ? starts[i + 1].first : text.size();
+      line.runs.append({static_cast<int>(from), static_cast<int>(to - from),
+                        bookTextRunFormat(run, bookTextLineFont(header, look), look)});
+    }
+    line.text = std::exchange(text, QString());
+    starts.clear();
+    lines.push_back(std::move(line));
+    return true;
+  };
+  for (const base::DeltaInsert& insert : delta.inserts()) {
+    if (!insert.isText()) continue;  // the document leaves embeds out too
+    BookTextRun run{.bold = insert.attribute("bold") == true, .italic = insert.attribute("italic") == true, .link = {}};
+    if (insert.attribute("link").is_string()) run.link = QString::fromStdString(insert.attribute("link").get<std::string>());
+    const QString all = QString::fromStdString(insert.text());
+    qsizetype from = 0;
+    while (from <= all.size()) {
+      const qsizetype end = all.indexOf(u'\n', from);
+      const QString piece = all.mid(from, end < 0 ? -1 : end - from);
+      if (!piece.isEmpty()) {
+        if (starts.empty() || !(starts.back().second == run)) starts.emplace_back(text.size(), run);
+        text += piece;
+      }
+      if (end < 0) break;
+      if (!endLine(insert.attributes())) return std::nullopt;
+      from = end + 1;
+    }
+  }
+  if (!text.isEmpty() && !endLine(nullptr)) return std::nullopt;
+  if (lines.empty()) return std::nullopt;
+  return lines;
+}
+
+// The rich view's document wraps as a text edit does, with the document's own defaults besides.
+QTextOption bookTextOption() {
+  static const QTextOption option = [] {
+    QTextDocument document;
+    QTextOption wrapped = document.defaultTextOption();
+    wrapped.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return wrapped;
+  }();
+  return option;
+}
+
+}  // namespace
+
+// The markdown read once, for the height and for the document alike.
+struct BookRichText::Parsed {
+  platform::RichTextLook look;
+  base::Delta delta;
+  std::optional<std::vector<BookTextLine>> lines;
+};
 
 BookRichText::BookRichText(std::string markdown, BrindleRichSize size, bool italic,
                            std::function<void(const base::BookLink&)> follow, QWidget* parent)
@@ -22,6 +133,55 @@ BookRichText::BookRichText(std::string markdown, BrindleRichSize size, bool ital
 }
 
 BookRichText::~BookRichText() = default;
+
+const BookRichText::Parsed& BookRichText::parsed() const {
+  if (!_parsed) {
+    _parsed = std::make_unique<Parsed>();
+    _parsed->look = brindleRichStyles(_size, _italic);
+    _parsed->delta = base::MarkdownDelta::toDelta(_markdown);
+    _parsed->lines = readBookTextLines(_parsed->delta, _parsed->look);
+  }
+  return *_parsed;
+}
+
+void BookRichText::keepHeight(int width, int height) const {
+  if (std::ranges::find(_heights, width, &std::pair<int, int>::first) != _heights.end()) return;
+  if (_heights.size() == heightsKept) _heights.erase(_heights.begin());
+  _heights.emplace_back(width, height);
+}
+
+// What the document's layout gives its blocks: each line at its fixed line height, a list item's lines
+// narrower by the document's one indent, and between two blocks the larger of the space below the first and
+// above the second (below a list item the list's own space once the list ends); none above the first or
+// below the last.
+int BookRichText::linesHeightAt(int width) const {
+  const platform::RichTextLook& look = parsed().look;
+  double height = 0;
+  static const double indent = QTextDocument().indentWidth();
+  const BookTextLine* previous = nullptr;
+  for (const BookTextLine& line : *parsed().lines) {
+    const std::size_t level = static_cast<std::size_t>(std::max(line.header, 1) - 1);
+    if (previous) {
+      const double below = previous->header > 0 ? look.headingBelow
+                           : previous->listItem ? (line.listItem ? look.listLineBelow : look.listBelow)
+                                                : look.paragraphBelow;
+      height += std::max(line.header > 0 ? look.headingAbove : 0, below);
+    }
+    previous = &line;
+    QTextLayout layout(line.text, bookTextLineFont(line.header, look));
+    layout.setTextOption(bookTextOption());
+    layout.setFormats(line.runs);
+    int count = 0;
+    layout.beginLayout();
+    for (QTextLine laid = layout.createLine(); laid.isValid(); laid = layout.createLine()) {
+      laid.setLineWidth(line.listItem ? std::max(0.0, width - indent) : width);
+      ++count;
+    }
+    layout.endLayout();
+    height += count * (line.header > 0 ? look.headingLineHeights[level] : look.bodyLineHeight);
+  }
+  return static_cast<int>(std::ceil(height));
+}
 
 const QTextDocument& BookRichText::laidAt(int width) const {
   width = std::max(width, 1);
@@ -34,17 +194,14 @@ const QTextDocument& BookRichText::laidAt(int width) const {
     QTextOption option = _document->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _document->setDefaultTextOption(option);
-    platform::writeDelta(*_document, base::MarkdownDelta::toDelta(_markdown), brindleRichStyles(_size, _italic));
+    platform::writeDelta(*_document, parsed().delta, parsed().look);
     _laidWidth = -1;
   }
   if (width != _laidWidth) {
     _document->setTextWidth(width);
     _height = static_cast<int>(std::ceil(_document->size().height()));
     _laidWidth = width;
-    if (std::ranges::find(_heights, width, &std::pair<int, int>::first) == _heights.end()) {
-      if (_heights.size() == heightsKept) _heights.erase(_heights.begin());
-      _heights.emplace_back(width, _height);
-    }
+    keepHeight(width, _height);
   }
   return *_document;
 }
@@ -53,6 +210,11 @@ int BookRichText::heightForWidth(int width) const {
   width = std::max(width, 1);
   const auto known = std::ranges::find(_heights, width, &std::pair<int, int>::first);
   if (known != _heights.end()) return known->second;
+  if (parsed().lines) {
+    const int height = linesHeightAt(width);
+    keepHeight(width, height);
+    return height;
+  }
   laidAt(width);
   return _height;
 }
@@ -76,7 +238,10 @@ void BookRichText::resizeEvent(QResizeEvent*) {
 
 void BookRichText::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) {
+    // The look is read again with the document: a new theme comes with new fonts.
+    _parsed.reset();
     _document.reset();
+    _laidWidth = -1;
     _heights.clear();
     updateGeometry();
   }
@@ -86,7 +251,7 @@ void BookRichText::changeEvent(QEvent* event) {
 void BookRichText::paintEvent(QPaintEvent*) {
   if (_view) return;
   const QTextDocument& document = laidAt(width());
-  const platform::RichTextLook look = brindleRichStyles(_size, _italic);
+  const platform::RichTextLook& look = parsed().look;
   QPainter painter(this);
   QAbstractTextDocumentLayout::PaintContext context;
   context.palette = palette();

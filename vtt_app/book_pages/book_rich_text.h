@@ -1,8 +1,10 @@
 #pragma once
-// A book block's rich text as the book's pages show it. Its height comes from one document of its own,
-// built as the rich view builds its document and laid out once per width; the rich view that draws it
-// (selectable, its links followed) is made only when it is first shown outside the reader's off-stage
-// column, so measuring a page's units never makes a text edit.
+// A book block's rich text as the book's pages show it. Its height is what the rich view's document lays
+// out at a width: each line of text laid out alone, as that document lays it out (its fonts, fixed line
+// heights, list indent and the space between blocks), without a document; only a text with an empty line
+// is measured from one document of its own, built as the rich view builds its document. The rich view that
+// draws it (selectable, its links followed) is made only when it is first shown outside the reader's
+// off-stage column, so measuring a page's units never makes a text edit.
 //
 //   auto* text = new BookRichText(markdown, BrindleRichSize::large, /*italic=*/false, follow, parent);
 #include <QWidget>
@@ -47,12 +49,17 @@ class BookRichText final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  struct Parsed;
+  const Parsed& parsed() const;
   const QTextDocument& laidAt(int width) const;
+  int linesHeightAt(int width) const;
+  void keepHeight(int width, int height) const;
 
   std::string _markdown;
   BrindleRichSize _size;
   bool _italic;
   std::function<void(const base::BookLink&)> _follow;
+  mutable std::unique_ptr<Parsed> _parsed;
   mutable std::unique_ptr<QTextDocument> _document;
   mutable int _laidWidth = -1;
   mutable int _height = 0;

@@ -13,6 +13,7 @@
 #include "vtt_app/book/book_boxes.h"
 #include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book_pages/book_rich_text.h"
+#include "vtt_app/book_pages/reader_accessible.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/styled_label.h"
@@ -105,7 +106,9 @@ void ClampedText::paintEvent(QPaintEvent*) {
 namespace {
 
 // A wrapped label that keeps its height for the width asked last: a layout asks the same width several
-// times, and each answer lays the text out again.
+// times, and each answer lays the text out again. Its hints are its height at its own width: a label's own
+// hints try the text at a few widths (the widest line, the narrowest word), and the reader's columns give
+// every unit their whole width whatever it prefers, so nothing reads them but that height.
 class WrappedLabel final : public QLabel {
  public:
   using QLabel::QLabel;
@@ -116,6 +119,8 @@ class WrappedLabel final : public QLabel {
     }
     return _height;
   }
+  QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+  QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
 
  protected:
   void changeEvent(QEvent* event) override {
@@ -128,11 +133,13 @@ class WrappedLabel final : public QLabel {
   mutable int _height = 0;
 };
 
-QLabel* wrappedLabel(const QString& text, const TextStyle& style, QWidget* parent) {
+// Sized to `width` from the start, the width its column gives it, so its hints are laid out only there.
+QLabel* wrappedLabel(const QString& text, const TextStyle& style, int width, QWidget* parent) {
   auto* label = new WrappedLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   applyTextStyle(*label, style);
   label->setWordWrap(true);
+  label->resize(std::max(1, width), label->height());
   return label;
 }
 
@@ -242,27 +249,16 @@ void BoxPiece::paintEvent(QPaintEvent*) {
 
 ReaderImage::ReaderImage(platform::ProviderContainer& container, std::shared_ptr<const ImageUnit> unit, QString campaignId,
                          double height, QWidget* parent)
-    : QWidget(parent) {
-  setObjectName(QStringLiteral("book-reader-image-") + unit->block().id());
-  const BookBlock& block = unit->block();
+    : QWidget(parent), _container(&container), _unit(std::move(unit)), _campaignId(std::move(campaignId)) {
+  setObjectName(QStringLiteral("book-reader-image-") + _unit->block().id());
+  const BookBlock& block = _unit->block();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   _box = new QWidget(this);
-  const int boxHeight = static_cast<int>(std::ceil(std::max(0.0, height)));
-  _box->setFixedHeight(boxHeight);
+  _box->setFixedHeight(static_cast<int>(std::ceil(std::max(0.0, height))));
   auto* inBox = new QVBoxLayout(_box);
   inBox->setContentsMargins(0, 0, 0, 0);
-  inBox->addWidget(new BookImageView(&container,
-                                     {.campaignId = std::move(campaignId),
-                                      .assetId = block.assetId(),
-                                      .caption = {},
-                                      .alt = block.alt(),
-                                      .size = BrindleRichSize::large,
-                                      .heightLimit = static_cast<double>(boxHeight),
-                                      .quiet = false},
-                                     _box),
-                   1);
   column->addWidget(_box);
   if (!block.caption().isEmpty()) {
     column->addSpacing(kCaptionGap);
@@ -271,6 +267,26 @@ ReaderImage::ReaderImage(platform::ProviderContainer& container, std::shared_ptr
     caption->setWordWrap(true);
     column->addWidget(caption);
   }
+}
+
+bool ReaderImage::event(QEvent* event) {
+  if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && !_picture && !isOffStage(this)) makePicture();
+  return QWidget::event(event);
+}
+
+void ReaderImage::makePicture() {
+  const BookBlock& block = _unit->block();
+  _picture = new BookImageView(_container,
+                               {.campaignId = _campaignId,
+                                .assetId = block.assetId(),
+                                .caption = {},
+                                .alt = block.alt(),
+                                .size = BrindleRichSize::large,
+                                .heightLimit = static_cast<double>(_box->maximumHeight()),
+                                .quiet = false},
+                               _box);
+  static_cast<QVBoxLayout*>(_box->layout())->addWidget(_picture, 1);
+  if (_box->isVisible()) _picture->show();
 }
 
 // ---- the unit view ----
@@ -346,7 +362,8 @@ QWidget* ReaderUnitView::opener(const ChapterOpenerUnit& unit) {
   column->addWidget(new BrindleNameRule(box), 0, Qt::AlignHCenter);
   column->addSpacing(12);
   if (const std::optional<LevelUp>& levelUp = chapter.levelUp()) {
-    QLabel* line = wrappedLabel(levelUpLine(levelUp->levels()), appTheme().text.bodyMedium.withColor(kReaderMutedColor), box);
+    QLabel* line = wrappedLabel(levelUpLine(levelUp->levels()), appTheme().text.bodyMedium.withColor(kReaderMutedColor),
+                                readerTextWidth(_options.metrics), box);
     line->setObjectName(QStringLiteral("book-reader-opener-level-up"));
     line->setAlignment(Qt::AlignHCenter);
     column->addWidget(line);
@@ -365,11 +382,12 @@ QWidget* ReaderUnitView::heading(const HeadingUnit& unit) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, kHeadingEndSpace, 0);
   column->setSpacing(0);
-  QLabel* title = wrappedLabel(node.heading(), style, box);
+  const int width = readerTextWidth(_options.metrics) - kHeadingEndSpace;
+  QLabel* title = wrappedLabel(node.heading(), style, width, box);
   title->setObjectName(QStringLiteral("book-reader-heading-title"));
   column->addWidget(title);
   column->addSpacing(2);
-  QLabel* subtitle = wrappedLabel(headingSubtitle(unit), text.bodySmall.withColor(kReaderMutedColor), box);
+  QLabel* subtitle = wrappedLabel(headingSubtitle(unit), text.bodySmall.withColor(kReaderMutedColor), width, box);
   subtitle->setObjectName(QStringLiteral("book-reader-heading-subtitle"));
   column->addWidget(subtitle);
   return box;

@@ -118,8 +118,19 @@ class ReaderImage final : public QWidget {
   // The picture's box, exactly the height it was given.
   QWidget* pictureBox() const { return _box; }
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
+  // The picture view, made when the image is first polished or shown outside the off-stage column: its box
+  // alone decides the height, and off stage the view would only load a picture nobody sees.
+  void makePicture();
+
+  platform::ProviderContainer* _container;
+  std::shared_ptr<const ImageUnit> _unit;
+  QString _campaignId;
   QWidget* _box = nullptr;
+  QWidget* _picture = nullptr;
 };
 
 struct ReaderUnitViewOptions {

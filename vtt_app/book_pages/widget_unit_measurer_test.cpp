@@ -14,6 +14,7 @@
 #include "testing/generated_book.h"
 #include "testing/local_service_users.h"
 #include "vtt_app/book/book.h"
+#include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book_pages/book_page_view.h"
 #include "vtt_app/book_pages/book_rich_text.h"
 #include "vtt_app/book_pages/reader_accessible.h"
@@ -238,7 +239,7 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
     BrindleRichSize size = BrindleRichSize::large;
   };
   const std::string words = "The tide gate groans as the water behind it rises, and the chains that hold it shiver. ";
-  const std::vector<TextCase> cases = {
+  std::vector<TextCase> cases = {
       {"One short line.", false},
       {words + words + "Some **bold words** and *leaning ones*, and [a link](book:the-crypt) " + words, false},
       {"# The Flooded Cloister\n\n" + words + "\n\n## Below\n\n" + words + "\n\n### Deeper\n\n" + words, false},
@@ -246,9 +247,20 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
       {std::string(300, 'W') + " and then " + words, false},
       {"", false},
       {words + words + words, true},
+      // Formats at the very ends, two links side by side, tabs and runs of spaces, other scripts: one
+      // paragraph is measured without a document, so its line breaks must still fall where the document's do.
+      {"**Bold from the start** " + words + "[one](book:a)[two](book:b) *and leaning at the end*", false},
+      {"Tabs\tbetween\twords and  runs   of    spaces " + words + "  ", false},
+      {"Ünïcödé — “quoted” words, 漢字の列 and مرحبا بالعالم " + words + words, false},
+      {"Two paragraphs.\n\n" + words, false},
+      {words + "\n\n## A **bold** heading after a paragraph\n\n" + words + "\n\n### Last", true},
       {words + words, false, BrindleRichSize::medium},
       {words + words, false, BrindleRichSize::small},
   };
+  // List items of every length around both widths: a line that fits beside the list's indent only just.
+  std::string items;
+  for (std::size_t length = 30; length <= 80; length += 3) items += "- " + words.substr(0, length) + "\n";
+  cases.push_back({items + "\n1. " + words + words, false});
   QWidget stage;
   stage.resize(800, 600);
   stage.show();
@@ -276,6 +288,31 @@ TEST(BookRichTexts, AreMeasuredAtTheHeightTheirRichViewDrawsAndMakeNoViewOffStag
   QCoreApplication::processEvents();
   EXPECT_FALSE(offStage->view());
   EXPECT_GT(offStage->heightForWidth(528), 0);
+}
+
+// A picture's view loads what it shows, so it is made on a page (once polished, as placing it does, or
+// shown) and never in the off-stage column, where the picture's box alone gives the height.
+TEST(ReaderImages, MakeTheirPictureViewOnlyOutsideTheOffStageColumn) {
+  platform::ProviderContainer container;
+  const BookBlock block(QStringLiteral("i"), QStringLiteral("s"), BlockType::image, {{"assetId", "a1"}, {"caption", "The gate"}}, 0);
+  const auto unit = std::make_shared<ImageUnit>(block);
+  const BookPageMetrics metrics(QSizeF(600, 828), false);
+  QWidget column;
+  markAsOffStage(&column);
+  auto* offStage = new ReaderUnitView(container, {.unit = unit, .metrics = metrics}, &column);
+  column.show();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(offStage->findChild<BookImageView*>());
+
+  QWidget page;
+  auto* onStage = new ReaderUnitView(container, {.unit = unit, .metrics = metrics}, &page);
+  EXPECT_EQ(readerPlacedHeight(*onStage, readerTextWidth(metrics)), readerPlacedHeight(*offStage, readerTextWidth(metrics)));
+  auto* picture = onStage->findChild<BookImageView*>();
+  ASSERT_TRUE(picture);
+  page.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(picture->isVisible());
+  EXPECT_EQ(picture->height(), static_cast<ReaderImage*>(onStage->content())->pictureBox()->height());
 }
 
 }  // namespace

@@ -1474,13 +1474,33 @@ void BM_LiveTableStressFullBook(benchmark::State& state) {
   app::SceneTableScreen& table = *tables.gmTable;
   table.book().bookTab().show(sectionId);
   table.book().openBookFull();
-  // The book laid out to its end, so that its pages stand while the frames run.
+  // The book laid out to its end and turned to the section, so that its pages stand while the frames run.
+  app::BookReader* reader = nullptr;
   if (!benchSpinUntil([&] {
         QWidget* book = table.book().fullBook();
-        auto* reader = book ? book->findChild<app::BookReader*>() : nullptr;
+        reader = book ? book->findChild<app::BookReader*>() : nullptr;
         return reader && reader->layout().pages() && reader->layout().pages()->complete() && reader->pageTurn();
       }, 20000)) {
     state.SkipWithError("the full book was not laid out");
+    return;
+  }
+  reader->turnToNode(sectionId);
+  // The regions of the blocks and headings on the pages shown, in reading order.
+  std::vector<QPointer<QWidget>> regions;
+  std::vector<QPointer<app::BookPageView>> pageOf;
+  if (!benchSpinUntil([&] {
+        regions.clear();
+        pageOf.clear();
+        for (app::BookPageView* page : reader->findChildren<app::BookPageView*>()) {
+          if (!page->isVisible() || page->marks().empty()) continue;
+          for (QWidget* view : page->unitViews()) {
+            regions.emplace_back(view->parentWidget() == page ? view : view->parentWidget());
+            pageOf.emplace_back(page);
+          }
+        }
+        return regions.size() >= 10;
+      }, 20000)) {
+    state.SkipWithError("the full book did not show the section's pages");
     return;
   }
   tables.gmWindow.window().hide();
@@ -1493,20 +1513,6 @@ void BM_LiveTableStressFullBook(benchmark::State& state) {
   const auto paint = [&] { paintTableInto(frame, game); };
   if (!framesUntilLoaded(game, paint)) {
     state.SkipWithError("the stress map did not load");
-    return;
-  }
-  // The regions of the blocks and headings on the pages shown, in reading order.
-  std::vector<QPointer<QWidget>> regions;
-  std::vector<QPointer<app::BookPageView>> pageOf;
-  for (app::BookPageView* page : table.book().fullBook()->findChildren<app::BookPageView*>()) {
-    if (!page->isVisibleTo(table.book().fullBook()) || page->marks().empty()) continue;
-    for (QWidget* view : page->unitViews()) {
-      regions.emplace_back(view->parentWidget() == page ? view : view->parentWidget());
-      pageOf.emplace_back(page);
-    }
-  }
-  if (regions.size() < 10) {
-    state.SkipWithError("the full book did not show the section's pages");
     return;
   }
   app::CampaignSession& other = tables.playerTable->session();

@@ -1599,6 +1599,7 @@ void showTheFullBook(QWidget& window, app::SceneTableScreen& table) {
     if (block.type() == app::BlockType::readAloud && !readAloud) readAloud = block;
   }
   ASSERT_TRUE(readAloud && next);
+  const std::optional<QString> before = table.shownTab();
   table.book().bookTab().show(readAloud->nodeId());
   table.book().openBookFull();
   app::BookPageView* page = nullptr;
@@ -1625,6 +1626,8 @@ void showTheFullBook(QWidget& window, app::SceneTableScreen& table) {
   saveWindowScreenshot(window, QStringLiteral("window-full-book"));
   expectTextFits(window, QStringLiteral("the GM's full book"));
   table.book().closeBookFull();
+  if (before) table.showTab(*before, false);
+  else if (table.shownTab()) table.togglePanel();
   QTest::qWait(300);
 }
 

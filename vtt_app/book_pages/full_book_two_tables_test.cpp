@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 
 #include "testing/await.h"
 #include "testing/local_service.h"
@@ -100,9 +101,26 @@ TEST_F(FullBookAtTwoTables, ARevealFromAPageReachesThePlayersChatAndJournal) {
   readAt(text->nodeId());
   const QString eyeKey = QStringLiteral("book-reader-reveal-") + text->id();
   ASSERT_TRUE(waitUntil([&] { return onShownPage<BrindleIconButton>(eyeKey) != nullptr; }, 10s));
-  auto* eye = onShownPage<BrindleIconButton>(eyeKey);
-  ASSERT_TRUE(eye->isEnabledPress()) << "live: the eye can be pressed";
-  QTest::mouseClick(eye, Qt::LeftButton);
+  ASSERT_TRUE(onShownPage<BrindleIconButton>(eyeKey)->isEnabledPress()) << "live: the eye can be pressed";
+
+  // The connection drops: the pages offer no reveal until it is live again.
+  std::vector<bool> offlineEyes;
+  const platform::Subscription watching = tables->gmTable->session().status()->listen([&](RealtimeStatus now) {
+    if (now == RealtimeStatus::live) return;
+    // The book heard it first; its pages stand anew by now.
+    for (BrindleIconButton* each : tables->gmTable->book().fullBook()->findChildren<BrindleIconButton*>(eyeKey)) {
+      offlineEyes.push_back(each->isEnabledPress());
+    }
+  });
+  local.dropTablesOf(QStringLiteral("dev-game-master"));
+  ASSERT_TRUE(waitUntil([&] { return !offlineEyes.empty(); }, 10s));
+  EXPECT_EQ(std::ranges::count(offlineEyes, true), 0) << "an eye stayed pressable offline";
+  ASSERT_TRUE(waitUntil([&] {
+    auto* now = onShownPage<BrindleIconButton>(eyeKey);
+    return tables->gmTable->session().status()->value() == RealtimeStatus::live && now && now->isEnabledPress();
+  }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return tables->playerTable->session().status()->value() == RealtimeStatus::live; }, 30s));
+  QTest::mouseClick(onShownPage<BrindleIconButton>(eyeKey), Qt::LeftButton);
 
   // The page marks it at once: a bar beside the block on its page.
   EXPECT_TRUE(waitUntil([&] {

@@ -1588,7 +1588,7 @@ void showTheBookTabAndJournal(QWidget& window, app::SceneTableScreen& table) {
 }
 
 // The GM's full book over the table on the sample's section: the revealed read-aloud's bar and, with the pointer
-// resting on the next block, that block's buttons ("window-full-book"); Esc closes it again.
+// resting on the next block, that block's buttons ("window-full-book").
 void showTheFullBook(QWidget& window, app::SceneTableScreen& table) {
   const QString campaignId = table.campaign().id();
   platform::Subscription holding = table.container().listen(app::bookProvider(campaignId), [](const auto&) {});

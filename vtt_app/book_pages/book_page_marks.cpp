@@ -28,7 +28,13 @@ PageMarksFade::PageMarksFade(QString markedId, QWidget* parent) : QWidget(parent
   setGraphicsEffect(_effect);
   _fade = new QVariantAnimation(this);
   _fade->setDuration(kFadeMs);
-  connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { _effect->setOpacity(value.toDouble()); });
+  connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setOpacity(value.toDouble()); });
+}
+
+void PageMarksFade::setOpacity(double opacity) {
+  _effect->setOpacity(opacity);
+  // Fully shown, the buttons draw as they are: the effect only serves the fade and the hidden state.
+  _effect->setEnabled(opacity < 1.0);
 }
 
 void PageMarksFade::setShown(bool shown) {
@@ -37,7 +43,7 @@ void PageMarksFade::setShown(bool shown) {
   const double target = shown ? 1.0 : 0.0;
   _fade->stop();
   if (BrindleMotion::reduced(this)) {
-    _effect->setOpacity(target);
+    setOpacity(target);
     return;
   }
   // From wherever a fade the other way has got to.

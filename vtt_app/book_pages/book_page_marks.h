@@ -45,6 +45,8 @@ class PageMarksFade final : public QWidget {
   double opacity() const;
 
  private:
+  void setOpacity(double opacity);
+
   QString _markedId;
   bool _shown = false;
   QGraphicsOpacityEffect* _effect = nullptr;

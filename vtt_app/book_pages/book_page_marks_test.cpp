@@ -215,6 +215,12 @@ TEST_F(PageMarks, ButtonsFadeInForTheBlockUnderThePointerOrWithTheFocusAndStayPr
   edit->clearFocus();
   EXPECT_EQ(page.focused(), std::nullopt);
   EXPECT_FALSE(heading->shown());
+  // A heading under the pointer shows its row as well.
+  QCoreApplication::sendEvent(page.unitViews()[0], &enter);
+  EXPECT_TRUE(heading->shown());
+  EXPECT_TRUE(waitUntil([&] { return heading->opacity() == 1.0; }, std::chrono::milliseconds(1000)));
+  QCoreApplication::sendEvent(page.unitViews()[0], &leave);
+  EXPECT_FALSE(heading->shown());
 }
 
 TEST(PinGlyphMenu, OffersGoToPinByWhereThePinLies) {

@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -404,13 +403,10 @@ void BookPageView::headingActions(platform::ProviderContainer& container, const 
   auto* marks = new PageMarksFade(section.id(), this);
   marks->setObjectName(QStringLiteral("book-reader-heading-actions-") + section.id());
   marks->setGeometry(x + readerTextWidth(_scope.pages->metrics()) - kHeadingActionsWidth, y, kHeadingActionsWidth, kMarkButton);
-  auto* row = new QHBoxLayout(marks);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addStretch(1);
+  // Aligned to the end: Edit last, the pin glyph before it.
   if (section.sectionKind() == SectionKind::area) {
     auto* pin = new PinGlyph(container, section, _scope.book.pinOf(section.id()), sceneName, _scope, marks);
-    row->addWidget(pin);
+    pin->move(kHeadingActionsWidth - 2 * kMarkButton, 0);
     if (pin->menuButton()) reportsFocus(pin->menuButton(), section.id());
   }
   auto* edit = new BrindleIconButton(icons::draw, marks);
@@ -422,7 +418,7 @@ void BookPageView::headingActions(platform::ProviderContainer& container, const 
   if (_scope.edit) {
     edit->setOnPressed([open = _scope.edit, id = section.id()] { open(id); });
   }
-  row->addWidget(edit);
+  edit->setGeometry(kHeadingActionsWidth - kMarkButton, 0, kMarkButton, kMarkButton);
   reportsFocus(edit, section.id());
   _hoverIds.insert(marks, section.id());
   marks->installEventFilter(this);

@@ -194,6 +194,12 @@ TEST_F(FullBookAtTwoTables, APinPlacedFromAHeadingsMenuShowsOnTheMap) {
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(brindleMenuItemOf(entries.front())->label, QStringLiteral("Go to pin")) << "on the scene shown";
   auto* pinned = onShownPage<BrindleMenuButton>(pinKey);
+  // The heading's row as the pointer over the heading shows it: the pin glyph, then Edit this section.
+  if (auto* page = qobject_cast<BookPageView*>(pinned->parentWidget()->parentWidget()->parentWidget())) {
+    page->hover(area->id());
+    QTest::qWait(250);
+    testing_support::saveSnapshot(*page, QStringLiteral("full-book-heading-actions"));
+  }
   pinned->open();
   ASSERT_TRUE(waitUntil([&] { return pinned->menu().list() != nullptr && pinned->menu().list()->isVisible(); }, 5s));
   QTest::qWait(300);

@@ -33,7 +33,8 @@ PageMarksFade::PageMarksFade(QString markedId, QWidget* parent) : QWidget(parent
 
 void PageMarksFade::setOpacity(double opacity) {
   _effect->setOpacity(opacity);
-  // Fully shown, the buttons draw as they are: the effect only serves the fade and the hidden state.
+  // Fully shown, the buttons draw as they are: the effect's pass-through at full opacity drew nothing on the
+  // table's pages, while its partial and empty draws hold. It only serves the fade and the hidden state.
   _effect->setEnabled(opacity < 1.0);
 }
 

@@ -199,6 +199,16 @@ TEST_F(FullBookAtTwoTables, APinPlacedFromAHeadingsMenuShowsOnTheMap) {
     page->hover(area->id());
     QTest::qWait(250);
     testing_support::saveSnapshot(*page, QStringLiteral("full-book-heading-actions"));
+    // Drawn, not only shown: the pencil's strokes stand out of the dark page.
+    auto* edit = page->findChild<QWidget*>(QStringLiteral("book-reader-edit-section-") + area->id());
+    ASSERT_TRUE(edit);
+    const QImage drawn = page->grab().toImage();
+    const QRect box(edit->mapTo(page, QPoint(0, 0)) * drawn.devicePixelRatio(), edit->size() * drawn.devicePixelRatio());
+    int light = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      for (int x = box.left(); x <= box.right(); ++x) light += QColor(drawn.pixel(x, y)).lightness() > 110 ? 1 : 0;
+    }
+    EXPECT_GT(light, 5) << "the heading's Edit is not drawn";
   }
   pinned->open();
   ASSERT_TRUE(waitUntil([&] { return pinned->menu().list() != nullptr && pinned->menu().list()->isVisible(); }, 5s));

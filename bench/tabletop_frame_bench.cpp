@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -95,6 +96,10 @@
 #include "vtt_app/book_pages/book_tab.h"
 #include "vtt_app/book_pages/revealable_block.h"
 #include "vtt_app/book_pages/table_book_tabs.h"
+#include "vtt_app/book_pages/book_page_marks.h"
+#include "vtt_app/book_pages/book_page_view.h"
+#include "vtt_app/book_pages/table_full_book.h"
+#include "vtt_app/book_pages/book_reader.h"
 #include "vtt_app/scenes/table_characters.h"
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/scenes/table_sidebar.h"
@@ -1432,5 +1437,157 @@ BENCHMARK(BM_LiveTableStressStatBlockDock)->Unit(benchmark::kMillisecond)->MinTi
 BENCHMARK(BM_LiveTablePagePanning)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlayerTableCharactersStressFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlayerTableCharactersStressFramesCovered)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The live stress frames with the GM's full book open over the table, on a section of 20 blocks, and the
+// pointer moving to the next block every frame: the marks of the block left fade out, the next one's fade in.
+// Each frame is the map's frame plus the page under the pointer drawn whole (its layer is all the marks
+// repaint).
+void BM_LiveTableStressFullBook(benchmark::State& state) {
+  ensureBenchApplication();
+  static QTemporaryDir support;
+  qputenv("XDG_DATA_HOME", support.path().toUtf8());
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QDir().mkpath(folder);
+  QFile::link(stressAssetRoot(), folder + "/asset-cache");
+  LocalServiceProcess service;
+  if (service.url().isEmpty()) {
+    state.SkipWithError("the local service did not start");
+    return;
+  }
+  std::vector<platform::Override> gmOverrides;
+  gmOverrides.push_back(platform::override(app::tableBookViewsProvider, [](platform::Ref&) {
+    app::TableBookViews views = app::withBookTabs(app::tableBookViews());
+    views.fullBook = [](app::SceneTableScreen& table) { return app::makeTableFullBook(table); };
+    return views;
+  }));
+  testing_support::TwoTables tables(service.url(), benchFrameSize(), {}, std::move(gmOverrides));
+  const tabletop::SceneModel stress = stressScene();
+  QString sectionId;
+  try {
+    benchAwait(tables.prepare(QStringLiteral("Stress")));
+    tables.scene = benchAwait(
+        tables.gm.read(app::scenesProvider(tables.campaign->id()).notifier()).save(tables.scene->withModel(stress)));
+    benchAwait(tables.openTables());
+    if (!benchSpinUntil([&] { return tables.gmTable->session().status()->value() == app::RealtimeStatus::live; }))
+      throw std::runtime_error("the GM's table did not go live");
+    base::Json records = base::Json::array();
+    for (const tabletop::TokenModel& token : stress.tokens().values()) {
+      const tabletop::TokenModel sent =
+          token.id() == "bench-0" ? token.copyWith({.ownerIds = std::vector<std::string>{"dev-player"}}) : token;
+      records.push_back(protocol::TokenWire::toDto(sent).toJson());
+    }
+    const app::CommandOutcome created =
+        benchAwait(tables.gmTable->session().command("TOKEN_CREATE", {{"tokens", records}}, {}, tables.scene->id()));
+    if (!std::holds_alternative<app::CommandAcked>(created)) throw std::runtime_error("the stress tokens were refused");
+    const QString campaign = tables.campaign->id();
+    auto books = tables.gm.read(app::bookRepositoryProvider);
+    const app::BookNode chapter = benchAwait(books->addChapter(campaign, QStringLiteral("Chapter 1")));
+    const app::BookNode section = benchAwait(books->addSection(campaign, app::SectionKind::area, chapter.id()));
+    sectionId = section.id();
+    for (int b = 0; b < 20; ++b) {
+      benchAwait(books->addBlock(campaign, section.id(), b % 4 == 0 ? app::BlockType::readAloud : app::BlockType::text,
+                                 base::Json{{"markdown", "The hall is long and cold; a draught comes from the stairs."}}));
+    }
+    benchAwait(tables.gm.read(app::bookProvider(campaign).notifier()).reload());
+  } catch (...) {
+    state.SkipWithError("the live tables or the book did not open");
+    return;
+  }
+  app::TabletopGame& game = tables.gmTable->game();
+  if (!benchSpinUntil([&] { return game.scene().value()->tokens().size() == stress.tokens().size(); }, 20000)) {
+    state.SkipWithError("the stress tokens did not reach the table");
+    return;
+  }
+  app::SceneTableScreen& table = *tables.gmTable;
+  table.book().bookTab().show(sectionId);
+  table.book().openBookFull();
+  // The book laid out to its end and turned to the section, so that its pages stand while the frames run.
+  app::BookReader* reader = nullptr;
+  if (!benchSpinUntil([&] {
+        QWidget* book = table.book().fullBook();
+        reader = book ? book->findChild<app::BookReader*>() : nullptr;
+        return reader && reader->layout().pages() && reader->layout().pages()->complete() && reader->pageTurn();
+      }, 20000)) {
+    state.SkipWithError("the full book was not laid out");
+    return;
+  }
+  reader->turnToNode(sectionId);
+  // The regions of the blocks and headings on the pages shown, in reading order.
+  std::vector<QPointer<QWidget>> regions;
+  std::vector<QPointer<app::BookPageView>> pageOf;
+  if (!benchSpinUntil([&] {
+        regions.clear();
+        pageOf.clear();
+        for (app::BookPageView* page : reader->findChildren<app::BookPageView*>()) {
+          if (!page->isVisible() || page->marks().empty()) continue;
+          for (QWidget* view : page->unitViews()) {
+            regions.emplace_back(view->parentWidget() == page ? view : view->parentWidget());
+            pageOf.emplace_back(page);
+          }
+        }
+        return regions.size() >= 10;
+      }, 20000)) {
+    state.SkipWithError("the full book did not show the section's pages");
+    return;
+  }
+  tables.gmWindow.window().hide();
+  tables.playerWindow.window().hide();
+  const QSize size = benchFrameSize();
+  game.resize(QSizeF(size));
+  game.tabletopCamera().setInsets({});
+  game.tabletopCamera().fitScene();
+  QImage frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
+  const auto paint = [&] { paintTableInto(frame, game); };
+  if (!framesUntilLoaded(game, paint)) {
+    state.SkipWithError("the stress map did not load");
+    return;
+  }
+  app::CampaignSession& other = tables.playerTable->session();
+  int moves = 0;
+  QTimer mover;
+  QObject::connect(&mover, &QTimer::timeout, [&] {
+    const double x = 35 + benchCell * (moves++ % 100);
+    platform::detach(other.command("TOKEN_MOVE", {{"moves", {{{"id", "bench-0"}, {"x", x}, {"y", 35.0}}}}}, {},
+                                   tables.scene->id()),
+                     "Moving", [](std::string_view, std::exception_ptr) {});
+  });
+  mover.start(20);
+  QImage pageFrame;
+  std::vector<double> millis;
+  std::size_t at = 0;
+  int hoverChanges = 0;
+  for (auto _ : state) {
+    const std::size_t next = (at + 1) % regions.size();
+    if (!regions[at] || !regions[next] || !pageOf[next]) {
+      state.SkipWithError("the book's pages were made again while the pointer moved");
+      break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    // The pointer leaves one block for the next, as the widgets hear it.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(regions[at], &leave);
+    at = next;
+    QEvent enter(QEvent::Enter);
+    const std::optional<QString> before = pageOf[at]->hovered();
+    QCoreApplication::sendEvent(regions[at], &enter);
+    if (pageOf[at]->hovered() != before) ++hoverChanges;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    game.requestRender();
+    game.frame(1.0 / 60, paint);
+    app::BookPageView* page = pageOf[at];
+    if (pageFrame.size() != page->size()) pageFrame = QImage(page->size(), QImage::Format_ARGB32_Premultiplied);
+    page->render(&pageFrame);
+    millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(frame.constBits());
+    benchmark::DoNotOptimize(pageFrame.constBits());
+  }
+  mover.stop();
+  state.counters["p50_ms"] = percentile(millis, 0.5);
+  state.counters["p95_ms"] = percentile(millis, 0.95);
+  state.counters["moves_sent"] = moves;
+  state.counters["hover_changes"] = hoverChanges;
+  state.counters["block_regions"] = static_cast<double>(regions.size());
+}
+BENCHMARK(BM_LiveTableStressFullBook)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/book_pages/book_reader.h"
+#include "vtt_app/book_pages/book_page_view.h"
 #include "vtt_app/book_pages/show_to_table_dialog.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
 #include "vtt_app/hall/campaign_book_row.h"
@@ -1588,6 +1589,50 @@ void showTheBookTabAndJournal(QWidget& window, app::SceneTableScreen& table) {
   QTest::qWait(300);
 }
 
+// The GM's full book over the table on the sample's section: the revealed read-aloud's bar and, with the pointer
+// resting on the next block, that block's buttons ("window-full-book").
+void showTheFullBook(QWidget& window, app::SceneTableScreen& table) {
+  const QString campaignId = table.campaign().id();
+  platform::Subscription holding = table.container().listen(app::bookProvider(campaignId), [](const auto&) {});
+  const app::Book book = testing_support::await(table.container().read(app::bookProvider(campaignId).future()));
+  std::optional<app::BookBlock> readAloud, next;
+  for (const app::BookBlock& block : book.blocks()) {
+    if (readAloud && !next && block.nodeId() == readAloud->nodeId()) next = block;
+    if (block.type() == app::BlockType::readAloud && !readAloud) readAloud = block;
+  }
+  ASSERT_TRUE(readAloud && next);
+  const std::optional<QString> before = table.shownTab();
+  table.book().bookTab().show(readAloud->nodeId());
+  table.book().openBookFull();
+  app::BookPageView* page = nullptr;
+  QWidget* region = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    QWidget* full = table.book().fullBook();
+    if (!full || !full->isVisible()) return false;
+    for (app::BookPageView* shown : full->findChildren<app::BookPageView*>()) {
+      if (!shown->isVisible()) continue;
+      for (QWidget* view : shown->unitViews()) {
+        QWidget* piece = view->parentWidget() == shown ? view : view->parentWidget();
+        if (piece->objectName().contains(next->id()) || view->objectName().contains(next->id())) {
+          page = shown;
+          region = piece;
+        }
+      }
+    }
+    return page && !page->revealedBars().empty();
+  }, std::chrono::seconds(20)));
+  // The pointer rests on the block; its buttons fade in over 120 ms.
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(region, &enter);
+  QTest::qWait(500);
+  saveWindowScreenshot(window, QStringLiteral("window-full-book"));
+  expectTextFits(window, QStringLiteral("the GM's full book"));
+  table.book().closeBookFull();
+  if (before) table.showTab(*before, false);
+  else if (table.shownTab()) table.togglePanel();
+  QTest::qWait(300);
+}
+
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from
 // the hall's Continue: live, on the players' scene, with its tokens ("live-table.png", "window-live-table.png").
 // Then one goblin's stat block dock, solid and under the game menu's dimming ("window-live-table-stat-block",
@@ -1617,6 +1662,7 @@ TEST_F(AppStartTest, TheGmOpensTheSampleCampaignsLiveTable) {
   ASSERT_NO_FATAL_FAILURE(showTheGmsLibrary(window, *table));
   ASSERT_NO_FATAL_FAILURE(showTheChatsBookCard(window, *table));
   ASSERT_NO_FATAL_FAILURE(showTheBookTabAndJournal(window, *table));
+  ASSERT_NO_FATAL_FAILURE(showTheFullBook(window, *table));
 
   // The token HUD at the bottom of the view: the two goblins' selection HUD, then Wren's one-token HUD.
   const auto select = [&](const std::vector<std::string>& names) {

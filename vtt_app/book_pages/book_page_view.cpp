@@ -8,15 +8,26 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <variant>
 
+#include "platform/state/detached_task.h"
+#include "table_state/revealed_book.h"
+#include "vtt_app/book/book_revealer.h"
+#include "vtt_app/book/book_tab_controller.h"
+#include "vtt_app/book/show_on_table_button.h"
 #include "vtt_app/book_pages/book_cover_views.h"
+#include "vtt_app/book_pages/book_page_marks.h"
+#include "vtt_app/book_pages/revealable_block.h"
 #include "vtt_app/book_pages/reader_unit_view.h"
+#include "vtt_app/handouts/table_shower.h"
 #include "vtt_app/ui/app_fonts.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/styled_label.h"
@@ -28,6 +39,28 @@ namespace {
 
 QColor pageColour() { return palette::surface; }
 QColor insideCoverColour() { return palette::surfaceContainerLowest; }
+
+// What the players already see.
+constexpr QColor kRevealedBarColor = argb(0xFF8FB3D9);
+constexpr int kMarkButton = 28;
+constexpr int kMarkIcon = 18;
+constexpr int kHeadingActionsWidth = 64;
+
+// The block a piece belongs to; none for headings and the chapter's opener.
+const BookBlock* blockOfPiece(const FlowUnit& unit) {
+  if (const auto* paragraph = unitAs<ParagraphUnit>(unit)) return &paragraph->block();
+  if (const auto* box = unitAs<BoxUnit>(unit)) return &box->block();
+  if (const auto* image = unitAs<ImageUnit>(unit)) return &image->block();
+  if (const auto* row = unitAs<RowUnit>(unit)) return &row->block();
+  return nullptr;
+}
+
+// Only a block's first piece carries its buttons: later paragraphs and continued slices do not.
+bool firstPieceOfBlock(const PlacedUnit& placed) {
+  const auto* paragraph = unitAs<ParagraphUnit>(*placed.unit);
+  if (!paragraph) return true;
+  return paragraph->index() == 0 && !(placed.isSlice && placed.sliceFrom > 0);
+}
 
 int whole(double length) { return std::max(0, static_cast<int>(std::floor(length))); }
 
@@ -288,6 +321,148 @@ void BookPageView::buildUnits(platform::ProviderContainer& container, const Chap
     placeUnit(view, _units.size() - 1);
     view->installEventFilter(this);
   }
+  // The marks go over the pieces, so they are made once every piece stands.
+  for (std::size_t i = 0; i < _units.size(); ++i) {
+    QWidget* region = _placed[i].isSlice ? _units[i]->parentWidget() : _units[i];
+    buildMarks(container, _placed[i], region);
+  }
+}
+
+void BookPageView::buildMarks(platform::ProviderContainer& container, const PlacedUnit& placed, QWidget* region) {
+  const int x = textLeft();
+  const int y = static_cast<int>(std::round(placed.top + BookPageMetrics::kTopMargin));
+  if (const auto* heading = unitAs<HeadingUnit>(*placed.unit)) {
+    _hoverIds.insert(region, heading->node().id());
+    region->installEventFilter(this);
+    headingActions(container, heading->node(), heading->sceneName(), x, y);
+    return;
+  }
+  const BookBlock* block = blockOfPiece(*placed.unit);
+  if (!block) return;
+  _hoverIds.insert(region, block->id());
+  region->installEventFilter(this);
+  if (!_scope.tab) return;
+  if (_scope.revealed && _scope.revealed->isRevealed(block->id().toStdString())) _revealedPieces.push_back(region);
+  if (firstPieceOfBlock(placed)) blockMarks(placed, *block, x, y);
+}
+
+void BookPageView::blockMarks(const PlacedUnit&, const BookBlock& block, int x, int y) {
+  const bool revealed = _scope.revealed && _scope.revealed->isRevealed(block.id().toStdString());
+  const bool image = block.type() == BlockType::image;
+  auto* marks = new PageMarksFade(block.id(), this);
+  marks->setObjectName(QStringLiteral("book-reader-marks-") + block.id());
+  marks->setGeometry(x + readerTextWidth(_scope.pages->metrics()) + 2, y, kMarkButton, image ? 30 + kMarkButton : kMarkButton);
+
+  auto* eye = new BrindleIconButton(revealed ? icons::eye : icons::eyeOff, marks);
+  eye->setObjectName(QStringLiteral("book-reader-reveal-") + block.id());
+  eye->setIconSize(kMarkIcon);
+  eye->setBoxSize(kMarkButton);
+  eye->setGeometry(0, 0, kMarkButton, kMarkButton);
+  eye->setColor(revealed ? kReaderTitleColor : kReaderMutedColor);
+  const std::optional<QString> why = whyNotRevealable(block);
+  const QString tooltip = why ? *why : RevealableBlock::eyeTooltip(revealed);
+  eye->setTooltip(tooltip);
+  if (!why && _scope.online) {
+    const BookTabActions* tab = _scope.tab;
+    eye->setOnPressed([tab, book = _scope.book, block, revealed] {
+      // A copy: revealing rebuilds the pages, this button with them.
+      if (const auto reveal = tab->reveal) reveal(book, block, !revealed);
+    });
+  }
+  const std::optional<BookNode> section = _scope.book.node(block.nodeId());
+  eye->setSemantics(BrindleSemantics{
+      .label = (revealed ? QStringLiteral("Hide from") : QStringLiteral("Reveal to")) + QStringLiteral(" players: ") +
+               (section ? section->heading() : QString()),
+      .tooltip = tooltip});
+  reportsFocus(eye, block.id());
+
+  if (image) {
+    const QString title = tableTitleOf(_scope.book, block);
+    std::function<void()> show;
+    if (block.assetId()) {
+      show = [shower = _scope.tab->tableShower, id = block.id(), title, self = QPointer<BookPageView>(this)] {
+        if (!shower) return;
+        protocol::TableSourceDto source(protocol::TableSourceKind::block, id.toStdString());
+        platform::detach(shower->show(self, std::move(source), title), "Showing a picture", {});
+      };
+    }
+    auto* onTable = new ShowOnTableButton(title, show, marks);
+    onTable->setObjectName(QStringLiteral("book-reader-show-on-table-") + block.id());
+    onTable->setGeometry(0, 30, kMarkButton, kMarkButton);
+    // Offline it keeps saying what it does, but it can't be pressed.
+    if (!_scope.online) onTable->setOnPressed({});
+    reportsFocus(onTable, block.id());
+  }
+  _hoverIds.insert(marks, block.id());
+  marks->installEventFilter(this);
+  _marks.push_back(marks);
+}
+
+void BookPageView::headingActions(platform::ProviderContainer& container, const BookNode& section,
+                                  const std::optional<QString>& sceneName, int x, int y) {
+  auto* marks = new PageMarksFade(section.id(), this);
+  marks->setObjectName(QStringLiteral("book-reader-heading-actions-") + section.id());
+  marks->setGeometry(x + readerTextWidth(_scope.pages->metrics()) - kHeadingActionsWidth, y, kHeadingActionsWidth, kMarkButton);
+  // Aligned to the end: Edit last, the pin glyph before it.
+  if (section.sectionKind() == SectionKind::area) {
+    auto* pin = new PinGlyph(container, section, _scope.book.pinOf(section.id()), sceneName, _scope, marks);
+    pin->move(kHeadingActionsWidth - 2 * kMarkButton, 0);
+    if (pin->menuButton()) reportsFocus(pin->menuButton(), section.id());
+  }
+  auto* edit = new BrindleIconButton(icons::draw, marks);
+  edit->setObjectName(QStringLiteral("book-reader-edit-section-") + section.id());
+  edit->setIconSize(kMarkIcon);
+  edit->setBoxSize(kMarkButton);
+  edit->setColor(kReaderMutedColor);
+  edit->setTooltip(QStringLiteral("Edit this section"));
+  if (_scope.edit) {
+    edit->setOnPressed([open = _scope.edit, id = section.id()] { open(id); });
+  }
+  edit->setGeometry(kHeadingActionsWidth - kMarkButton, 0, kMarkButton, kMarkButton);
+  reportsFocus(edit, section.id());
+  _hoverIds.insert(marks, section.id());
+  marks->installEventFilter(this);
+  _marks.push_back(marks);
+}
+
+void BookPageView::reportsFocus(QWidget* button, const QString& id) {
+  _focusIds.insert(button, id);
+  button->installEventFilter(this);
+}
+
+void BookPageView::hover(const std::optional<QString>& id) {
+  if (id == _hovered) return;
+  const std::optional<QString> before = _hovered;
+  _hovered = id;
+  showMarksOf(before);
+  showMarksOf(id);
+}
+
+void BookPageView::focus(const QString& id, bool focused) {
+  if (focused) {
+    if (_focused == id) return;
+    const std::optional<QString> before = _focused;
+    _focused = id;
+    showMarksOf(before);
+    showMarksOf(id);
+  } else if (_focused == id) {
+    _focused.reset();
+    showMarksOf(id);
+  }
+}
+
+void BookPageView::showMarksOf(const std::optional<QString>& id) {
+  if (!id) return;
+  for (PageMarksFade* marks : _marks) {
+    if (marks->markedId() == *id) marks->setShown(shows(*id));
+  }
+}
+
+std::vector<QRect> BookPageView::revealedBars() const {
+  std::vector<QRect> bars;
+  bars.reserve(_revealedPieces.size());
+  for (const QWidget* piece : _revealedPieces) bars.emplace_back(textLeft() - 8, piece->y(), 1, piece->height());
+  return bars;
 }
 
 void BookPageView::placeUnit(QWidget* view, std::size_t at) {
@@ -304,6 +479,24 @@ void BookPageView::placeUnit(QWidget* view, std::size_t at) {
 }
 
 bool BookPageView::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Enter:
+      if (const auto found = _hoverIds.constFind(watched); found != _hoverIds.constEnd()) hover(*found);
+      break;
+    case QEvent::Leave:
+      if (const auto found = _hoverIds.constFind(watched); found != _hoverIds.constEnd() && _hovered == *found) {
+        hover(std::nullopt);
+      }
+      break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      if (const auto found = _focusIds.constFind(watched); found != _focusIds.constEnd()) {
+        focus(*found, event->type() == QEvent::FocusIn);
+      }
+      break;
+    default:
+      break;
+  }
   if (watched == _headLabel) {
     if (event->type() == QEvent::Enter) _headTip.start();
     if (event->type() == QEvent::Leave) {
@@ -338,6 +531,7 @@ void BookPageView::paintEvent(QPaintEvent*) {
   shade.setColorAt(0, QColor(0, 0, 0, 102));
   shade.setColorAt(1, QColor(0, 0, 0, 0));
   painter.fillRect(band, shade);
+  for (const QRect& bar : revealedBars()) painter.fillRect(bar, kRevealedBarColor);
 }
 
 }  // namespace app

@@ -7,6 +7,8 @@
 //
 //   auto* page = new BookPageView(container, 5, PageSide::left, scope);   // page 4
 //   if (std::optional<TurnKey> turn = turnKeyOf(*event, false)) step(*turn);
+#include <QHash>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +34,7 @@ class RevealedBook;
 namespace app {
 
 struct BookTabActions;
+class PageMarksFade;
 
 // Where a page stands: the left or right page of a spread, or a page alone (drawn as a right page).
 enum class PageSide { left, right, single };
@@ -137,6 +140,18 @@ class BookPageView final : public QWidget {
   // The x of the text area's left edge: 40 on a left page, 32 on the others.
   int textLeft() const;
 
+  // The marks: the block or section under the pointer, and the one whose button has the keyboard focus.
+  // A block's or section's buttons show while either names it.
+  const std::optional<QString>& hovered() const { return _hovered; }
+  const std::optional<QString>& focused() const { return _focused; }
+  bool shows(const QString& id) const { return _hovered == id || _focused == id; }
+  void hover(const std::optional<QString>& id);
+  void focus(const QString& id, bool focused);
+  // The mark groups on the page (each block's buttons beside its first piece, each heading's row).
+  const std::vector<PageMarksFade*>& marks() const { return _marks; }
+  // Where the bars of revealed blocks stand, one per piece.
+  std::vector<QRect> revealedBars() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -148,6 +163,13 @@ class BookPageView final : public QWidget {
   void buildContents(const ContentsLeaf& leaf);
   void buildUnits(platform::ProviderContainer& container, const ChapterPage& page);
   void placeUnit(QWidget* view, std::size_t at);
+  void buildMarks(platform::ProviderContainer& container, const PlacedUnit& placed, QWidget* region);
+  void blockMarks(const PlacedUnit& placed, const BookBlock& block, int x, int y);
+  void headingActions(platform::ProviderContainer& container, const BookNode& section,
+                      const std::optional<QString>& sceneName, int x, int y);
+  // Makes `button` report its keyboard focus for `id`.
+  void reportsFocus(QWidget* button, const QString& id);
+  void showMarksOf(const std::optional<QString>& id);
 
   std::size_t _index;
   PageSide _side;
@@ -158,6 +180,13 @@ class BookPageView final : public QWidget {
   QTimer _headTip;
   std::vector<QWidget*> _units;
   std::vector<PlacedUnit> _placed;
+
+  std::vector<QWidget*> _revealedPieces;  // the pieces of revealed blocks, each with its bar
+  QHash<QObject*, QString> _hoverIds;  // regions and mark groups, by the id they show
+  QHash<QObject*, QString> _focusIds;  // mark buttons, by the id they show
+  std::vector<PageMarksFade*> _marks;
+  std::optional<QString> _hovered;
+  std::optional<QString> _focused;
 };
 
 }  // namespace app

@@ -17,9 +17,11 @@
 #include "vtt_app/book/reader/book_cover.h"
 #include "vtt_app/book_pages/book_cover_views.h"
 #include "vtt_app/book_pages/book_frame.h"
+#include "vtt_app/book_pages/book_table_roll.h"
 #include "vtt_app/book_pages/reader_unit_view.h"
 #include "vtt_app/book_pages/widget_unit_measurer.h"
 #include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/handouts/roll_table.h"
 #include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/ui/brindle_icons.h"
@@ -381,6 +383,10 @@ void BookReader::recomputeBlockActions() {
       if (controller) controller->countPlaced(block.id());
     };
     actions.openScene = tab->openScene;
+    actions.rollTable = [self = QPointer<BookReader>(this)](const RollTable& table) {
+      if (!self) return;
+      platform::detach(rollBookTable(self, self->_container, self->_options.campaignId, table), "Rolling a book table", {});
+    };
   }
   _blockActions = std::move(actions);
 }

@@ -11,6 +11,7 @@
 #include "vtt_app/book_pages/book_reader.h"
 #include "vtt_app/book_pages/book_reader_screen.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/table_book.h"
 #include "vtt_app/ui/palette.h"
@@ -23,6 +24,10 @@ class TableFullBook final : public QWidget {
  public:
   explicit TableFullBook(SceneTableScreen& table) : _actions(table.book().bookActions(true)) {
     setObjectName(QStringLiteral("book-reader-table"));
+    // Reveals and shows go over the live connection: offline the pages offer none.
+    _status = table.session().status();
+    _online = std::make_shared<platform::ObservableValue<bool>>(_status->value() == RealtimeStatus::live);
+    _onlineListener = _status->listen([online = _online](RealtimeStatus now) { online->set(now == RealtimeStatus::live); });
     const QPointer<SceneTableScreen> screen = &table;
     BookReaderActions actions{
         .edit = [screen](const std::optional<QString>& nodeId) {
@@ -42,6 +47,7 @@ class TableFullBook final : public QWidget {
                                                  .place = &table.book().bookPlace(),
                                                  .actions = std::move(actions),
                                                  .revealed = _actions.revealed,
+                                                 .online = _online,
                                                  .measurer = table.container().read(bookReaderMeasurerProvider)},
                              this);
     auto* fill = new QVBoxLayout(this);
@@ -60,6 +66,9 @@ class TableFullBook final : public QWidget {
 
  private:
   BookTabActions _actions;
+  std::shared_ptr<const platform::ObservableValue<RealtimeStatus>> _status;
+  std::shared_ptr<platform::ObservableValue<bool>> _online;
+  platform::Subscription _onlineListener;
   QPointer<BookReader> _reader;
 };
 

@@ -1,5 +1,6 @@
 #include "vtt_app/book_pages/book_frame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "vtt_app/ui/brindle_chevron_turn.h"
+#include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/palette.h"
 
 namespace app {
@@ -224,6 +226,15 @@ bool BookFrame::pointerOver(QPointF global) const {
   return under && (under == this || isAncestorOf(under));
 }
 
+bool BookFrame::controlAt(QPointF global) const {
+  QWidget* top = window();
+  for (QWidget* under = top->childAt(top->mapFromGlobal(global.toPoint())); under && under != this;
+       under = under->parentWidget()) {
+    if (qobject_cast<BrindlePress*>(under) || qobject_cast<QAbstractButton*>(under)) return true;
+  }
+  return false;
+}
+
 void BookFrame::setHover(int direction) {
   if (direction == _hover) return;
   _hover = direction;
@@ -259,7 +270,7 @@ bool BookFrame::eventFilter(QObject* watched, QEvent* event) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       pointerMoved(mouse->globalPosition());
       _pressedZone = 0;
-      if (mouse->button() == Qt::LeftButton && _hover != 0 && canTurn(_hover)) {
+      if (mouse->button() == Qt::LeftButton && _hover != 0 && canTurn(_hover) && !controlAt(mouse->globalPosition())) {
         _pressedZone = _hover;
         _pressedAt = mouse->globalPosition();
       }

@@ -105,6 +105,8 @@ class BookFrame final : public QWidget {
   int zoneAt(QPoint point) const;
   // Whether the pointer at this global point is over the frame and not under anything drawn above it.
   bool pointerOver(QPointF global) const;
+  // A press on a control of the pages (a mark's button in the margin) is that control's, not a turn.
+  bool controlAt(QPointF global) const;
   void setHover(int direction);
   void refreshHover();
   void pointerMoved(QPointF global);

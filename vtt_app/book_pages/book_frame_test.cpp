@@ -11,6 +11,8 @@
 #include "testing/animation_clock.h"
 #include "testing/await.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/palette.h"
@@ -186,6 +188,18 @@ TEST_F(BookFrameInWindow, ATapInAZoneTurnsAndThePageBelowStillGetsIt) {
   QTest::qWait(20);
   EXPECT_EQ(forwards, 1);
   EXPECT_EQ(backs, 1);
+
+  // A button of the page in the zone (a mark beside a block on the right page) takes the press alone.
+  auto* mark = new BrindleIconButton(icons::eye, page);
+  int marked = 0;
+  mark->setOnPressed([&marked] { ++marked; });
+  mark->setGeometry(page->mapFrom(&kit.window(), inZone(+1, 6)).x(), 100, 28, 28);
+  mark->show();
+  tap(mark->mapTo(&kit.window(), QPoint(14, 14)));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return marked == 1; }));
+  QTest::qWait(20);
+  EXPECT_EQ(forwards, 1) << "no turn under the page's own button";
+  delete mark;
 
   // The closed cover's left zone has nothing to turn to.
   configure(true, true, false, true);

@@ -1028,6 +1028,10 @@ void PackImportScreen::finish(const PackJob& job) {
   _finished = true;
   const QString message = PackImportPlan::importedMessage(_rows->pack, selectedEdition(), job);
   const OnImported onImported = _onImported;
+  // What the campaign holds of the Pack has changed: a page opened again, even while this one still leaves,
+  // reads it afresh (an update of this import is offered).
+  _into = {};
+  if (_packId) _container.invalidate(packIntoProvider(std::make_pair(*_packId, _campaignId)));
   if (Route* route = Route::of(this)) {
     if (PageStack* stack = PageStack::of(this)) {
       if (stack->current() == route) {

@@ -542,6 +542,8 @@ TEST_F(PackImportOnLocalService, ExportChoosesScenesInListOrderAndKeepsChoicesAf
   const Campaign sample = sampleCampaign();
   ScenesController& controller = gm.read(scenesProvider(sample.id()).notifier());
   auto holding = gm.listen(scenesProvider(sample.id()), [](const auto&) {});
+  // A scene made while the list still loads is not added to it: the list is shown first.
+  ASSERT_TRUE(waitUntil([&] { return gm.read(scenesProvider(sample.id())).value().has_value(); }));
   await(controller.create("Crypt"));
   await(controller.create("Tower"));
   const std::vector<SceneInfo> scenes = await(gm.read(scenesProvider(sample.id()).future()));

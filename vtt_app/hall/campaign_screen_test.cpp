@@ -193,6 +193,13 @@ class CampaignPageOnLocalService : public ::testing::Test {
   }
   // Opens the menu and picks the item with that label from the keyboard, as a user would.
   void choose(BrindleMenuButton* menu, const QString& label) {
+    // The page takes the focus for its first control a turn after it has settled in; a menu opened before
+    // would lose it there. Once the focus is in the page, it stays.
+    ASSERT_TRUE(waitUntil([&] {
+      const Route* route = Route::of(menu);
+      const QWidget* focus = QApplication::focusWidget();
+      return route && focus && (focus == route->page() || route->page()->isAncestorOf(focus));
+    }));
     menu->open();
     // The list takes the keys once it holds the focus, which a loaded machine may give it late.
     ASSERT_TRUE(waitUntil([&] {

@@ -815,16 +815,88 @@ platform::Override coverBenchPicture() {
                             });
 }
 
-void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
-                      bool statBlockDock = false, bool imported = false, bool prepGuide = false,
-                      bool libraryTab = false, bool covered = false, bool bookTab = false) {
-  ensureBenchApplication();
-  // The GM's table reads the asset cache in the support folder: point that at the stress map.
+// The GM's table reads the asset cache in the support folder: point that at the stress map.
+void pointTheAssetCacheAtTheStressMap() {
   static QTemporaryDir support;
   qputenv("XDG_DATA_HOME", support.path().toUtf8());
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   QDir().mkpath(folder);
   QFile::link(stressAssetRoot(), folder + "/asset-cache");
+}
+
+// The stress scene on both live tables: opened, the GM's live, the stress tokens made (bench-0 the player's, each
+// given `tweak` first), then `more`; the tokens on the GM's table at the end. False once the run is skipped with
+// `failed` (or why the tokens were refused or did not arrive).
+bool stressOnLiveTables(benchmark::State& state, testing_support::TwoTables& tables, const tabletop::SceneModel& stress,
+                        const std::function<tabletop::TokenModel(tabletop::TokenModel)>& tweak,
+                        const std::function<void()>& more, const char* failed) {
+  try {
+    benchAwait(tables.prepare(QStringLiteral("Stress")));
+    tables.scene = benchAwait(
+        tables.gm.read(app::scenesProvider(tables.campaign->id()).notifier()).save(tables.scene->withModel(stress)));
+    benchAwait(tables.openTables());
+    if (!benchSpinUntil([&] { return tables.gmTable->session().status()->value() == app::RealtimeStatus::live; }))
+      throw std::runtime_error("the GM's table did not go live");
+    base::Json records = base::Json::array();
+    for (const tabletop::TokenModel& token : stress.tokens().values()) {
+      tabletop::TokenModel sent = token.id() == "bench-0" ? token.copyWith({.ownerIds = std::vector<std::string>{"dev-player"}}) : token;
+      if (tweak) sent = tweak(sent);
+      records.push_back(protocol::TokenWire::toDto(sent).toJson());
+    }
+    const app::CommandOutcome created =
+        benchAwait(tables.gmTable->session().command("TOKEN_CREATE", {{"tokens", records}}, {}, tables.scene->id()));
+    if (!std::holds_alternative<app::CommandAcked>(created)) {
+      state.SkipWithError(("the stress tokens were refused: " + app::toString(created).toStdString()).c_str());
+      return false;
+    }
+    if (more) more();
+  } catch (...) {
+    state.SkipWithError(failed);
+    return false;
+  }
+  app::TabletopGame& game = tables.gmTable->game();
+  if (!benchSpinUntil([&] { return game.scene().value()->tokens().size() == stress.tokens().size(); }, 20000)) {
+    state.SkipWithError("the stress tokens did not reach the table");
+    return false;
+  }
+  return true;
+}
+
+// The windows' own frames stop (the player's client only sends); each step draws one frame of the GM's table into
+// `frame`, full HD and fitted, as the other runs do. False once the run is skipped because the map did not load.
+bool gmStressFramesReady(benchmark::State& state, testing_support::TwoTables& tables, QImage& frame) {
+  tables.gmWindow.window().hide();
+  tables.playerWindow.window().hide();
+  app::TabletopGame& game = tables.gmTable->game();
+  const QSize size = benchFrameSize();
+  game.resize(QSizeF(size));
+  game.tabletopCamera().setInsets({});
+  game.tabletopCamera().fitScene();  // the whole scene, as the fitted runs see it
+  frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
+  if (!framesUntilLoaded(game, [&] { paintTableInto(frame, game); })) {
+    state.SkipWithError("the stress map did not load");
+    return false;
+  }
+  return true;
+}
+
+// The player moves their token one cell along every 20 ms, counted in `moves`.
+void moveThePlayersTokenEvery20Ms(QTimer& mover, testing_support::TwoTables& tables, int& moves) {
+  app::CampaignSession& other = tables.playerTable->session();
+  const QString sceneId = tables.scene->id();
+  QObject::connect(&mover, &QTimer::timeout, [&other, &moves, sceneId] {
+    const double x = 35 + benchCell * (moves++ % 100);
+    platform::detach(other.command("TOKEN_MOVE", {{"moves", {{{"id", "bench-0"}, {"x", x}, {"y", 35.0}}}}}, {}, sceneId),
+                     "Moving", [](std::string_view, std::exception_ptr) {});
+  });
+  mover.start(20);
+}
+
+void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiativePanel = false,
+                      bool statBlockDock = false, bool imported = false, bool prepGuide = false,
+                      bool libraryTab = false, bool covered = false, bool bookTab = false) {
+  ensureBenchApplication();
+  pointTheAssetCacheAtTheStressMap();
   LocalServiceProcess service;
   if (service.url().isEmpty()) {
     state.SkipWithError("the local service did not start");
@@ -839,34 +911,12 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
   }
   testing_support::TwoTables tables(service.url(), benchFrameSize(), {}, std::move(gmOverrides));
   const tabletop::SceneModel stress = stressScene();
-  try {
-    benchAwait(tables.prepare(QStringLiteral("Stress")));
-    tables.scene = benchAwait(
-        tables.gm.read(app::scenesProvider(tables.campaign->id()).notifier()).save(tables.scene->withModel(stress)));
-    benchAwait(tables.openTables());
-    if (!benchSpinUntil([&] { return tables.gmTable->session().status()->value() == app::RealtimeStatus::live; }))
-      throw std::runtime_error("the GM's table did not go live");
-    base::Json records = base::Json::array();
-    for (const tabletop::TokenModel& token : stress.tokens().values()) {
-      tabletop::TokenModel sent = token.id() == "bench-0" ? token.copyWith({.ownerIds = std::vector<std::string>{"dev-player"}}) : token;
-      if ((quickBarTurns || statBlockDock) && token.id() == "bench-1") sent = sent.copyWith({.monsterId = "bench-ogre"});
-      records.push_back(protocol::TokenWire::toDto(sent).toJson());
-    }
-    const app::CommandOutcome created =
-        benchAwait(tables.gmTable->session().command("TOKEN_CREATE", {{"tokens", records}}, {}, tables.scene->id()));
-    if (!std::holds_alternative<app::CommandAcked>(created)) {
-      state.SkipWithError(("the stress tokens were refused: " + app::toString(created).toStdString()).c_str());
-      return;
-    }
-  } catch (...) {
-    state.SkipWithError("the live tables did not open");
-    return;
-  }
+  const bool ogre = quickBarTurns || statBlockDock;
+  const auto asOgre = [ogre](tabletop::TokenModel token) {
+    return ogre && token.id() == "bench-1" ? token.copyWith({.monsterId = "bench-ogre"}) : token;
+  };
+  if (!stressOnLiveTables(state, tables, stress, asOgre, {}, "the live tables did not open")) return;
   app::TabletopGame& game = tables.gmTable->game();
-  if (!benchSpinUntil([&] { return game.scene().value()->tokens().size() == stress.tokens().size(); }, 20000)) {
-    state.SkipWithError("the stress tokens did not reach the table");
-    return;
-  }
   if (imported) {
     // The largest Universal VTT import on the stress map, through the table's undo and sync like the GM's own.
     const app::UvttImportChoice choice{.replace = false, .scene = largeUvttImport(stressMapSide), .setVision = true};
@@ -878,30 +928,13 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
       return;
     }
   }
-  // The windows' own frames stop (the player's client only sends); each step below draws one frame of the GM's
-  // table, full HD, as the other runs do.
-  tables.gmWindow.window().hide();
-  tables.playerWindow.window().hide();
+  QImage frame;
+  if (!gmStressFramesReady(state, tables, frame)) return;
   const QSize size = benchFrameSize();
-  game.resize(QSizeF(size));
-  game.tabletopCamera().setInsets({});
-  game.tabletopCamera().fitScene();  // the whole scene, as the fitted runs see it
-  QImage frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
   const auto paint = [&] { paintTableInto(frame, game); };
-  if (!framesUntilLoaded(game, paint)) {
-    state.SkipWithError("the stress map did not load");
-    return;
-  }
-  app::CampaignSession& other = tables.playerTable->session();
   int moves = 0;
   QTimer mover;
-  QObject::connect(&mover, &QTimer::timeout, [&] {
-    const double x = 35 + benchCell * (moves++ % 100);
-    platform::detach(other.command("TOKEN_MOVE", {{"moves", {{{"id", "bench-0"}, {"x", x}, {"y", 35.0}}}}}, {},
-                                   tables.scene->id()),
-                     "Moving", [](std::string_view, std::exception_ptr) {});
-  });
-  mover.start(20);
+  moveThePlayersTokenEvery20Ms(mover, tables, moves);
   // The monster's bar over the selected token while the GM moves the turn through an encounter of ten.
   app::SceneTableScreen& table = *tables.gmTable;
   QTimer turner;
@@ -1444,11 +1477,7 @@ BENCHMARK(BM_PlayerTableCharactersStressFramesCovered)->Unit(benchmark::kMillise
 // repaint).
 void BM_LiveTableStressFullBook(benchmark::State& state) {
   ensureBenchApplication();
-  static QTemporaryDir support;
-  qputenv("XDG_DATA_HOME", support.path().toUtf8());
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(folder);
-  QFile::link(stressAssetRoot(), folder + "/asset-cache");
+  pointTheAssetCacheAtTheStressMap();
   LocalServiceProcess service;
   if (service.url().isEmpty()) {
     state.SkipWithError("the local service did not start");
@@ -1463,22 +1492,8 @@ void BM_LiveTableStressFullBook(benchmark::State& state) {
   testing_support::TwoTables tables(service.url(), benchFrameSize(), {}, std::move(gmOverrides));
   const tabletop::SceneModel stress = stressScene();
   QString sectionId;
-  try {
-    benchAwait(tables.prepare(QStringLiteral("Stress")));
-    tables.scene = benchAwait(
-        tables.gm.read(app::scenesProvider(tables.campaign->id()).notifier()).save(tables.scene->withModel(stress)));
-    benchAwait(tables.openTables());
-    if (!benchSpinUntil([&] { return tables.gmTable->session().status()->value() == app::RealtimeStatus::live; }))
-      throw std::runtime_error("the GM's table did not go live");
-    base::Json records = base::Json::array();
-    for (const tabletop::TokenModel& token : stress.tokens().values()) {
-      const tabletop::TokenModel sent =
-          token.id() == "bench-0" ? token.copyWith({.ownerIds = std::vector<std::string>{"dev-player"}}) : token;
-      records.push_back(protocol::TokenWire::toDto(sent).toJson());
-    }
-    const app::CommandOutcome created =
-        benchAwait(tables.gmTable->session().command("TOKEN_CREATE", {{"tokens", records}}, {}, tables.scene->id()));
-    if (!std::holds_alternative<app::CommandAcked>(created)) throw std::runtime_error("the stress tokens were refused");
+  // A chapter with one area section of 20 blocks, every fourth a read-aloud box.
+  const auto writeTheBook = [&] {
     const QString campaign = tables.campaign->id();
     auto books = tables.gm.read(app::bookRepositoryProvider);
     const app::BookNode chapter = benchAwait(books->addChapter(campaign, QStringLiteral("Chapter 1")));
@@ -1489,15 +1504,9 @@ void BM_LiveTableStressFullBook(benchmark::State& state) {
                                  base::Json{{"markdown", "The hall is long and cold; a draught comes from the stairs."}}));
     }
     benchAwait(tables.gm.read(app::bookProvider(campaign).notifier()).reload());
-  } catch (...) {
-    state.SkipWithError("the live tables or the book did not open");
-    return;
-  }
+  };
+  if (!stressOnLiveTables(state, tables, stress, {}, writeTheBook, "the live tables or the book did not open")) return;
   app::TabletopGame& game = tables.gmTable->game();
-  if (!benchSpinUntil([&] { return game.scene().value()->tokens().size() == stress.tokens().size(); }, 20000)) {
-    state.SkipWithError("the stress tokens did not reach the table");
-    return;
-  }
   app::SceneTableScreen& table = *tables.gmTable;
   table.book().bookTab().show(sectionId);
   table.book().openBookFull();
@@ -1530,28 +1539,12 @@ void BM_LiveTableStressFullBook(benchmark::State& state) {
     state.SkipWithError("the full book did not show the section's pages");
     return;
   }
-  tables.gmWindow.window().hide();
-  tables.playerWindow.window().hide();
-  const QSize size = benchFrameSize();
-  game.resize(QSizeF(size));
-  game.tabletopCamera().setInsets({});
-  game.tabletopCamera().fitScene();
-  QImage frame = platform::largeImage(size, QImage::Format_ARGB32_Premultiplied);
+  QImage frame;
+  if (!gmStressFramesReady(state, tables, frame)) return;
   const auto paint = [&] { paintTableInto(frame, game); };
-  if (!framesUntilLoaded(game, paint)) {
-    state.SkipWithError("the stress map did not load");
-    return;
-  }
-  app::CampaignSession& other = tables.playerTable->session();
   int moves = 0;
   QTimer mover;
-  QObject::connect(&mover, &QTimer::timeout, [&] {
-    const double x = 35 + benchCell * (moves++ % 100);
-    platform::detach(other.command("TOKEN_MOVE", {{"moves", {{{"id", "bench-0"}, {"x", x}, {"y", 35.0}}}}}, {},
-                                   tables.scene->id()),
-                     "Moving", [](std::string_view, std::exception_ptr) {});
-  });
-  mover.start(20);
+  moveThePlayersTokenEvery20Ms(mover, tables, moves);
   QImage pageFrame;
   std::vector<double> millis;
   std::size_t at = 0;

@@ -1487,6 +1487,20 @@ void continueToTheSampleTable(QWidget& root, app::SceneTableScreen*& table) {
 
 // The GM's Party tab with two characters of the campaign, one placed, and a companion ("window-party").
 // The GM's Library on the monsters, with two of them used lately ("window-library").
+// The sidebar as it was before a walk's step showed a tab of its own: that tab again, or closed.
+void putTheTabBack(app::SceneTableScreen& table, const std::optional<QString>& before) {
+  if (before) table.showTab(*before, false);
+  else if (table.shownTab()) table.togglePanel();
+  QTest::qWait(300);
+}
+
+// The campaign's book as the table reads it.
+app::Book theTablesBook(app::SceneTableScreen& table) {
+  const QString campaignId = table.campaign().id();
+  platform::Subscription holding = table.container().listen(app::bookProvider(campaignId), [](const auto&) {});
+  return testing_support::await(table.container().read(app::bookProvider(campaignId).future()));
+}
+
 void showTheGmsLibrary(QWidget& window, app::SceneTableScreen& table) {
   ASSERT_TRUE(testing_support::waitUntil([&] { return table.link().library().has_value(); }));
   const std::vector<const rules::ContentEntry*> monsters = table.link().library()->ofKind(rules::ContentKind::monster);
@@ -1504,9 +1518,7 @@ void showTheGmsLibrary(QWidget& window, app::SceneTableScreen& table) {
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-library"));
   expectTextFits(window, QStringLiteral("the GM's Library"));
-  if (before) table.showTab(*before, false);
-  else table.togglePanel();
-  QTest::qWait(300);
+  putTheTabBack(table, before);
 }
 
 void showTheGmsParty(QWidget& window, app::SceneTableScreen& table) {
@@ -1528,9 +1540,7 @@ void showTheGmsParty(QWidget& window, app::SceneTableScreen& table) {
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-party"));
   expectTextFits(window, QStringLiteral("the GM's Party tab"));
-  if (before) table.showTab(*before, false);
-  else table.togglePanel();
-  QTest::qWait(300);
+  putTheTabBack(table, before);
 }
 
 // The sample table's Chat tab with the card of the read-aloud the sample starts with revealed
@@ -1547,17 +1557,13 @@ void showTheChatsBookCard(QWidget& window, app::SceneTableScreen& table) {
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-chat-book-card"));
   expectTextFits(window, QStringLiteral("the chat's book card"));
-  if (before) table.showTab(*before, false);
-  else table.togglePanel();
-  QTest::qWait(300);
+  putTheTabBack(table, before);
 }
 
 // The GM's Book tab on the sample's section with its revealed read-aloud: the bar, the pin line and the run
 // guide ("window-book-tab"); then the GM's Journal with its hint ("window-journal").
 void showTheBookTabAndJournal(QWidget& window, app::SceneTableScreen& table) {
-  const QString campaignId = table.campaign().id();
-  platform::Subscription holding = table.container().listen(app::bookProvider(campaignId), [](const auto&) {});
-  const app::Book book = testing_support::await(table.container().read(app::bookProvider(campaignId).future()));
+  const app::Book book = theTablesBook(table);
   std::optional<app::BookBlock> readAloud;
   for (const app::BookBlock& block : book.blocks()) {
     if (block.type() == app::BlockType::readAloud && !readAloud) readAloud = block;
@@ -1584,17 +1590,13 @@ void showTheBookTabAndJournal(QWidget& window, app::SceneTableScreen& table) {
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-journal"));
   expectTextFits(window, QStringLiteral("the GM's Journal"));
-  if (before) table.showTab(*before, false);
-  else table.togglePanel();
-  QTest::qWait(300);
+  putTheTabBack(table, before);
 }
 
 // The GM's full book over the table on the sample's section: the revealed read-aloud's bar and, with the pointer
 // resting on the next block, that block's buttons ("window-full-book").
 void showTheFullBook(QWidget& window, app::SceneTableScreen& table) {
-  const QString campaignId = table.campaign().id();
-  platform::Subscription holding = table.container().listen(app::bookProvider(campaignId), [](const auto&) {});
-  const app::Book book = testing_support::await(table.container().read(app::bookProvider(campaignId).future()));
+  const app::Book book = theTablesBook(table);
   std::optional<app::BookBlock> readAloud, next;
   for (const app::BookBlock& block : book.blocks()) {
     if (readAloud && !next && block.nodeId() == readAloud->nodeId()) next = block;
@@ -1628,9 +1630,7 @@ void showTheFullBook(QWidget& window, app::SceneTableScreen& table) {
   saveWindowScreenshot(window, QStringLiteral("window-full-book"));
   expectTextFits(window, QStringLiteral("the GM's full book"));
   table.book().closeBookFull();
-  if (before) table.showTab(*before, false);
-  else if (table.shownTab()) table.togglePanel();
-  QTest::qWait(300);
+  putTheTabBack(table, before);
 }
 
 // With the local service's sample campaign, "Game Master" (the sign-in's default name) opens its table from

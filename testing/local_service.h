@@ -413,6 +413,9 @@ class LocalService {
   void bookChangedBy(const QString& campaignId, const User& user);
   // "TABLE_IMAGES_CHANGED" to the campaign's GMs.
   void tableImagesChanged(const QString& campaignId);
+  // What the campaign's table shows comes down, "TABLE_TAKEN_DOWN" to every table, when it is that record's
+  // picture (a deleted handout's or table picture's).
+  void takeDownIfShown(const QString& campaignId, const base::Json& source);
   // The sample's picture of the village (a handout asset), its handouts (one with that picture, one shown),
   // roll table, two table pictures (one shown yesterday) and the picture on the table.
   void addSampleShows(const QString& campaignId);

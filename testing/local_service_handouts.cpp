@@ -176,12 +176,7 @@ Reply LocalService::answerHandouts(const RecordedRequest& request, const User& u
       const std::int64_t seq = ++tableOf(campaignId).seq;
       broadcast(campaignId, Realtime::event(seq, "HANDOUT_HIDDEN", {{"id", id}}));
     }
-    const base::Json source = {{"kind", "HANDOUT"}, {"id", id}};
-    if (shows.onTable.is_object() && shows.onTable["source"] == source) {
-      shows.onTable = nullptr;
-      const std::int64_t seq = ++tableOf(campaignId).seq;
-      broadcast(campaignId, Realtime::event(seq, "TABLE_TAKEN_DOWN"));
-    }
+    takeDownIfShown(campaignId, {{"kind", "HANDOUT"}, {"id", id}});
     bookChangedBy(campaignId, user);
     return Reply::empty();
   }
@@ -342,16 +337,19 @@ Reply LocalService::answerTableImages(const RecordedRequest& request, const User
   if (request.method == "DELETE") {
     const base::Json source = {{"kind", "IMAGE"}, {"id", (*image)["id"]}};
     shows.images.erase(image);
-    // The picture on the table goes with it.
-    if (shows.onTable.is_object() && shows.onTable["source"] == source) {
-      shows.onTable = nullptr;
-      const std::int64_t seq = ++tableOf(campaignId).seq;
-      broadcast(campaignId, Realtime::event(seq, "TABLE_TAKEN_DOWN"));
-    }
+    takeDownIfShown(campaignId, source);
     tableImagesChanged(campaignId);
     return Reply::empty();
   }
   return handoutProblem(404, "NOT_FOUND", "No such resource.");
+}
+
+void LocalService::takeDownIfShown(const QString& campaignId, const base::Json& source) {
+  base::Json& onTable = _shows[campaignId].onTable;
+  if (!onTable.is_object() || onTable["source"] != source) return;
+  onTable = nullptr;
+  const std::int64_t seq = ++tableOf(campaignId).seq;
+  broadcast(campaignId, Realtime::event(seq, "TABLE_TAKEN_DOWN"));
 }
 
 void LocalService::addSampleShows(const QString& campaignId) {

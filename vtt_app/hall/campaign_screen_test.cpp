@@ -201,12 +201,19 @@ class CampaignPageOnLocalService : public ::testing::Test {
       return route && focus && (focus == route->page() || route->page()->isAncestorOf(focus));
     }));
     menu->open();
-    // The list takes the keys once it holds the focus, which a loaded machine may give it late.
+    // The list takes the keys once it holds the focus, which a loaded machine may give it late. A menu closes
+    // when the area holding its anchor scrolls or the window resizes, as the page's late layout may do: then
+    // it is opened again, as a user would.
     ASSERT_TRUE(waitUntil([&] {
       const QWidget* list = menu->menu().list();
+      if (!list) {
+        menu->open();
+        return false;
+      }
       const QWidget* focus = QApplication::focusWidget();
-      return list != nullptr && focus != nullptr && (focus == list || list->isAncestorOf(focus));
-    }));
+      return focus != nullptr && (focus == list || list->isAncestorOf(focus));
+    })) << "menu shown: " << menu->isVisible() << ", list: " << (menu->menu().list() != nullptr)
+        << ", focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     for (int i = 0; i < 8 && menu->menu().list()->highlightedLabel() != label; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     }

@@ -202,8 +202,7 @@ class CampaignPageOnLocalService : public ::testing::Test {
     }));
     menu->open();
     // The list takes the keys once it holds the focus, which a loaded machine may give it late. A menu closes
-    // when the area holding its anchor scrolls or the window resizes, as the page's late layout may do: then
-    // it is opened again, as a user would.
+    // when the area holding its anchor scrolls or the window resizes: then it is opened again, as a user would.
     ASSERT_TRUE(waitUntil([&] {
       const QWidget* list = menu->menu().list();
       if (!list) {

@@ -30,6 +30,7 @@
 #include "vtt_app/ui/clear_scroll.h"
 #include "vtt_app/ui/curves.h"
 #include "vtt_app/ui/game_menu_here.h"
+#include "vtt_app/ui/overlay.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/raised_shadow.h"
@@ -667,6 +668,8 @@ void settleTitleFocus(QWidget* pageNode, std::vector<QPointer<QWidget>> fields) 
     if (route && (!routePage || !route->isCurrent())) return;
     QWidget* focused = page->window()->focusWidget();
     if (focused && focused != page && page->isAncestorOf(focused)) return;
+    // A menu or popover opened since the settle was asked holds the keys in the overlay: leave them there.
+    if (const Overlay* overlay = Overlay::of(page); focused && overlay && overlay->isAncestorOf(focused)) return;
     for (const QPointer<QWidget>& field : fields) {
       if (isShownInside(field, page)) {
         field->setFocus(Qt::OtherFocusReason);

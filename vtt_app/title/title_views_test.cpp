@@ -15,6 +15,8 @@
 #include "testing/await.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/title/missing_campaign.h"
+#include "vtt_app/ui/brindle_menu_button.h"
+#include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_paint.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
@@ -106,6 +108,18 @@ TEST_F(SettleFocusTest, LeavesAFieldTheUserChose) {
   first->setFocus();
   QTest::qWait(30);
   EXPECT_EQ(focused(), first);
+}
+
+// A refresh that settles the focus just before a menu opens leaves the keys with the menu's list.
+TEST_F(SettleFocusTest, LeavesTheKeysWithAMenuOpenedMeanwhile) {
+  auto* menu = new BrindleMenuButton(QStringLiteral("More"), {BrindleMenuItem{.label = QStringLiteral("Rename")}}, node);
+  menu->show();
+  QTest::qWait(20);
+  settleTitleFocus(node, {second});
+  menu->open();
+  ASSERT_TRUE(waitUntil([&] { return menu->menu().list() && focused() == menu->menu().list(); }));
+  QTest::qWait(30);
+  EXPECT_EQ(focused(), menu->menu().list());
 }
 
 TEST_F(SettleFocusTest, TakesNoFocusOnceAnotherRouteCoversThePage) {

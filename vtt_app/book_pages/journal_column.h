@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "vtt_app/ui/keyed_rows.h"
+
 namespace app {
 
 class JournalColumn final : public QWidget {
@@ -33,13 +35,7 @@ class JournalColumn final : public QWidget {
   void begin();
   template <class T>
   void add(const QString& key, T shows, const std::function<QWidget*()>& make) {
-    addErased(key, std::any(std::move(shows)),
-              [](const std::any& a, const std::any& b) {
-                const T* left = std::any_cast<T>(&a);
-                const T* right = std::any_cast<T>(&b);
-                return left && right && *left == *right;
-              },
-              make);
+    addErased(key, std::any(std::move(shows)), &sameShown<T>, make);
   }
   void end();
 

@@ -22,6 +22,14 @@ class QBoxLayout;
 
 namespace app {
 
+// Whether two shown values, each held as a `T`, are the same (`==`): what keeps a row's widget.
+template <class T>
+bool sameShown(const std::any& a, const std::any& b) {
+  const T* left = std::any_cast<T>(&a);
+  const T* right = std::any_cast<T>(&b);
+  return left && right && *left == *right;
+}
+
 class KeyedRows {
  public:
   // The rows stand in `column` from index `at` on; what stands before them is left alone.
@@ -30,13 +38,7 @@ class KeyedRows {
   void begin();
   template <class T>
   void add(const QString& key, T shows, const std::function<QWidget*()>& make) {
-    addErased(key, std::any(std::move(shows)),
-              [](const std::any& a, const std::any& b) {
-                const T* left = std::any_cast<T>(&a);
-                const T* right = std::any_cast<T>(&b);
-                return left && right && *left == *right;
-              },
-              make);
+    addErased(key, std::any(std::move(shows)), &sameShown<T>, make);
   }
   void end();
 

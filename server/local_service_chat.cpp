@@ -9,14 +9,14 @@
 #include <utility>
 
 #include "base/utf8.h"
-#include "testing/local_service.h"
+#include "server/local_service.h"
 #include "vtt_protocol/dice_notation.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
-using Realtime = TestRealtimeService;
+using Realtime = RealtimeService;
 
 constexpr std::size_t kLongestMessage = 2000;  // UTF-16 code units
 constexpr std::int64_t kPageLimit = 50;
@@ -287,4 +287,4 @@ Reply LocalService::answerTalkHistory(const RecordedRequest& request, const User
   return Reply::json(page);
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -4,10 +4,10 @@
 #include <QUuid>
 #include <algorithm>
 
-#include "testing/local_service.h"
-#include "testing/sample_content.h"
+#include "server/local_service.h"
+#include "server/sample_content.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -355,4 +355,4 @@ Reply LocalService::answerHomebrewLinks(const RecordedRequest& request, const Us
   return answer;
 }
 
-}  // namespace testing_support
+}  // namespace server

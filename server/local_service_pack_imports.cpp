@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "base/timestamp.h"
-#include "testing/local_service.h"
-#include "testing/sample_content.h"
+#include "server/local_service.h"
+#include "server/sample_content.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -574,4 +574,4 @@ void LocalService::addSamplePackImport(const QString& campaignId, const QString&
   _packImports[campaignId].push_back(std::move(record));
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -1,5 +1,5 @@
-// `brindle_local_service`: the local service on 127.0.0.1 for running the app on a machine without the
-// service (scripts/run). Prints its address on the first line and serves until it is ended. With
+// `brindle_server`: the embedded server on 127.0.0.1 that the app plays on when no other service is named
+// (scripts/run). Prints its address on the first line and serves until it is ended. With
 // "--sample" it starts with the sample campaign and prints its open invitation on the second line; with
 // "--early-access" creating campaigns needs early access; a request for it stays pending; with
 // "--many-homebrew" the developer "Game Master" finds 5,000 entries of every kind in their homebrew. With
@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "testing/local_service.h"
-#include "testing/sample_content.h"
+#include "server/local_service.h"
+#include "server/sample_content.h"
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  testing_support::LocalService local;
+  server::LocalService local;
+  // A long-running server keeps no copy of what it was sent.
+  local.service().keepRequests = false;
   local.setEarlyAccessRequired(arguments.contains(QStringLiteral("--early-access")));
   local.setMcpOffered(!arguments.contains(QStringLiteral("--no-mcp")));
   const QString invite = arguments.contains(QStringLiteral("--sample")) ? local.addSample() : QString();
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
   }
   // The developer's ("Game Master") homebrew at size: 5,000 entries of every kind.
   if (arguments.contains(QStringLiteral("--many-homebrew"))) {
-    for (base::Json& entry : testing_support::manyHomebrewEntries("dev-game-master", "Game Master", 5000)) {
+    for (base::Json& entry : server::manyHomebrewEntries("dev-game-master", "Game Master", 5000)) {
       local.addHomebrewEntry(QStringLiteral("dev-game-master"), std::move(entry));
     }
   }

@@ -12,9 +12,9 @@
 #include <QUuid>
 
 #include "base/timestamp.h"
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
   return assetProblem(405, "METHOD_NOT_ALLOWED", QStringLiteral("Not allowed."));
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -11,9 +11,9 @@
 #include <functional>
 #include <cmath>
 
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::optional<Reply> LocalService::answerSeenMap(const RecordedRequest& request,
   return Reply::text(200, villageTilePng(level, x, y, seen), "image/png");
 }
 
-}  // namespace testing_support
+}  // namespace server

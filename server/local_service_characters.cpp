@@ -2,10 +2,10 @@
 #include <QUuid>
 #include <algorithm>
 
-#include "testing/local_service.h"
-#include "testing/sample_characters.h"
+#include "server/local_service.h"
+#include "server/sample_characters.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -237,4 +237,4 @@ Reply LocalService::answerCharacters(const RecordedRequest& request, const User&
   return characterServiceNotFound();
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -1,4 +1,4 @@
-#include "testing/test_service.h"
+#include "server/http_service.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -131,11 +131,11 @@ Reply Reply::after(std::chrono::milliseconds wait) const {
   return reply;
 }
 
-TestService::TestService(QObject* parent) : QObject(parent) {}
+HttpService::HttpService(QObject* parent) : QObject(parent) {}
 
-TestService::~TestService() = default;
+HttpService::~HttpService() = default;
 
-bool TestService::start() {
+bool HttpService::start() {
   if (_server) return true;
   _server = std::make_unique<QHttpServer>();
   _server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
@@ -150,18 +150,18 @@ bool TestService::start() {
   return true;
 }
 
-void TestService::stop() {
+void HttpService::stop() {
   _held.clear();
   _server.reset();
   _webSocketRoute = false;
 }
 
-void TestService::acceptWebSockets(std::function<void(std::unique_ptr<QWebSocket>)> accept) {
+void HttpService::acceptWebSockets(std::function<void(std::unique_ptr<QWebSocket>)> accept) {
   _acceptWebSockets = std::move(accept);
   if (_server) connectWebSockets();
 }
 
-void TestService::connectWebSockets() {
+void HttpService::connectWebSockets() {
   if (!_acceptWebSockets) return;
   if (!_webSocketRoute) {
     // Qt upgrades only a request that a route handled without answering it.
@@ -180,7 +180,7 @@ void TestService::connectWebSockets() {
   });
 }
 
-QUrl TestService::url() const {
+QUrl HttpService::url() const {
   QUrl url;
   url.setScheme("http");
   url.setHost("127.0.0.1");
@@ -189,15 +189,15 @@ QUrl TestService::url() const {
   return url;
 }
 
-void TestService::on(const QByteArray& method, const QString& path, Handler handler) {
+void HttpService::on(const QByteArray& method, const QString& path, Handler handler) {
   _handlers[{method.toUpper(), path}] = std::move(handler);
 }
 
-void TestService::on(const QByteArray& method, const QString& path, Reply reply) {
+void HttpService::on(const QByteArray& method, const QString& path, Reply reply) {
   on(method, path, [reply = std::move(reply)](const RecordedRequest&) { return reply; });
 }
 
-void TestService::on(const QByteArray& method, const QString& path, std::vector<Reply> replies) {
+void HttpService::on(const QByteArray& method, const QString& path, std::vector<Reply> replies) {
   auto script = std::make_shared<std::vector<Reply>>(std::move(replies));
   auto next = std::make_shared<std::size_t>(0);
   on(method, path, [script, next](const RecordedRequest&) {
@@ -208,9 +208,9 @@ void TestService::on(const QByteArray& method, const QString& path, std::vector<
   });
 }
 
-void TestService::onOther(Handler handler) { _other = std::move(handler); }
+void HttpService::onOther(Handler handler) { _other = std::move(handler); }
 
-std::vector<RecordedRequest> TestService::requests(const QByteArray& method, const QString& path) const {
+std::vector<RecordedRequest> HttpService::requests(const QByteArray& method, const QString& path) const {
   std::vector<RecordedRequest> found;
   for (const RecordedRequest& request : _requests) {
     if (request.method == method && request.path == path) found.push_back(request);
@@ -218,14 +218,14 @@ std::vector<RecordedRequest> TestService::requests(const QByteArray& method, con
   return found;
 }
 
-void TestService::answer(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+void HttpService::answer(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
   RecordedRequest recorded;
   recorded.method = methodName(request.method());
   recorded.path = request.url().path(QUrl::FullyEncoded);
   recorded.query = request.url().query(QUrl::FullyEncoded);
   recorded.headers = request.headers();
   recorded.body = request.body();
-  _requests.push_back(recorded);
+  if (keepRequests) _requests.push_back(recorded);
 
   Reply reply;
   const auto handler = _handlers.find({recorded.method, recorded.path});
@@ -260,7 +260,7 @@ void TestService::answer(const QHttpServerRequest& request, QHttpServerResponder
   });
 }
 
-void TestService::trickle(const Reply& reply, std::shared_ptr<QHttpServerResponder> responder) {
+void HttpService::trickle(const Reply& reply, std::shared_ptr<QHttpServerResponder> responder) {
   QPointer<QTcpSocket> socket = responder->socket();
   if (!socket) return;
   socket->write(*reply.rawAnswer);
@@ -280,4 +280,4 @@ void TestService::trickle(const Reply& reply, std::shared_ptr<QHttpServerRespond
   timer->start(reply.trickleEvery);
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "base/timestamp.h"
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -106,4 +106,4 @@ Reply LocalService::answerGrants(const RecordedRequest& request, const User& use
   return fault == Fault::slow ? reply.after(slowAnswer) : reply;
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -5,9 +5,9 @@
 #include <QUrlQuery>
 
 #include "base/timestamp.h"
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::optional<Reply> LocalService::answerFeedback(const RecordedRequest& request
   return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such resource."));
 }
 
-}  // namespace testing_support
+}  // namespace server

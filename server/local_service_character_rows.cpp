@@ -5,11 +5,11 @@
 #include <QUuid>
 #include <algorithm>
 
-#include "testing/local_service.h"
-#include "testing/sample_content.h"
+#include "server/local_service.h"
+#include "server/sample_content.h"
 #include "vtt_rules/sheet/character_build.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -477,4 +477,4 @@ std::optional<Reply> LocalService::answerCharacterRows(const RecordedRequest& re
   return std::nullopt;
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -13,10 +13,10 @@
 #include <algorithm>
 
 #include "base/timestamp.h"
-#include "testing/local_service.h"
-#include "testing/sample_content.h"
+#include "server/local_service.h"
+#include "server/sample_content.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -481,4 +481,4 @@ std::optional<Reply> LocalService::answerPacks(const RecordedRequest& request, c
   return std::nullopt;
 }
 
-}  // namespace testing_support
+}  // namespace server

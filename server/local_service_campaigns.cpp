@@ -3,11 +3,11 @@
 #include <QUuid>
 #include <algorithm>
 
-#include "testing/local_service.h"
+#include "server/local_service.h"
 #include "vtt_rules/sheet/character_build.h"
 #include "vtt_rules/table_rules.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -475,4 +475,4 @@ QString LocalService::setCampaignCover(const QString& campaignId, const QByteArr
   return id;
 }
 
-}  // namespace testing_support
+}  // namespace server

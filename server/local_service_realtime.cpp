@@ -1,18 +1,18 @@
 // The local service's realtime side: each campaign's live table in memory, its tickets, connections,
-// commands and notices. Frames are written in the wire's shapes with TestRealtimeService's builders.
+// commands and notices. Frames are written in the wire's shapes with RealtimeService's builders.
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
-using Realtime = TestRealtimeService;
+using Realtime = RealtimeService;
 
 constexpr std::int64_t kTicketLifeMicros = 60LL * 1000 * 1000;
 constexpr std::size_t kAppliedKept = 5000;
@@ -921,4 +921,4 @@ base::Json LocalService::tableSnapshotOf(const QString& campaignId, const QStrin
   return snapshot;
 }
 
-}  // namespace testing_support
+}  // namespace server

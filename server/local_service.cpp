@@ -1,4 +1,4 @@
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
 #include <QTimer>
 #include <QUuid>
@@ -6,7 +6,7 @@
 
 #include "base/timestamp.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -104,14 +104,14 @@ LocalService::LocalService() {
   });
   _service.on("POST", QStringLiteral("/api/realtime/ticket"),
               [this](const RecordedRequest& request) { return answerTicket(request); });
-  _realtime = std::make_unique<TestRealtimeService>(_service);
+  _realtime = std::make_unique<RealtimeService>(_service);
   _realtime->keepFrames = false;
-  _realtime->onConnect = [this](TestRealtimeService&, const RealtimeConnection& connection) { seatOpened(connection); };
-  _realtime->onClose = [this](TestRealtimeService&, const RealtimeConnection& connection) { seatClosed(connection); };
-  _realtime->onCommand = [this](TestRealtimeService& realtime, const base::Json& frame) {
+  _realtime->onConnect = [this](RealtimeService&, const RealtimeConnection& connection) { seatOpened(connection); };
+  _realtime->onClose = [this](RealtimeService&, const RealtimeConnection& connection) { seatClosed(connection); };
+  _realtime->onCommand = [this](RealtimeService& realtime, const base::Json& frame) {
     if (const RealtimeConnection* from = realtime.handling()) answerCommand(*from, frame);
   };
-  _realtime->onTransient = [this](TestRealtimeService& realtime, const base::Json& frame) {
+  _realtime->onTransient = [this](RealtimeService& realtime, const base::Json& frame) {
     if (const RealtimeConnection* from = realtime.handling()) relayTransient(*from, frame);
   };
   setHeartbeatInterval(heartbeatEvery);
@@ -305,4 +305,4 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
   return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such resource."));
 }
 
-}  // namespace testing_support
+}  // namespace server

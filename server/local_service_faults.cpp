@@ -2,9 +2,9 @@
 #include <QTimer>
 #include <utility>
 
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 bool LocalService::tableAckLost(const RealtimeConnection& connection, const Seat& seat) {
   if (_loseTableAckOf != seat.user.id) return false;
@@ -55,4 +55,4 @@ std::size_t LocalService::commandsAppliedOf(const QString& userId) const {
   return found == _appliedOfUser.end() ? 0 : found->second;
 }
 
-}  // namespace testing_support
+}  // namespace server

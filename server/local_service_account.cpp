@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/timestamp.h"
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -329,4 +329,4 @@ void LocalService::decideAccessRequest(const QString& userId, bool granted) {
   if (found != _accessRequests.end()) found->second["state"] = granted ? "granted" : "denied";
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <set>
 
-#include "testing/local_service.h"
+#include "server/local_service.h"
 #include "vtt_rules/sheet/character_build.h"
 #include "vtt_rules/table_rules.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
-using MoveRealtime = TestRealtimeService;
+using MoveRealtime = RealtimeService;
 
 Reply moveProblem(int status, const char* code, const QString& detail) {
   return Reply::problem(status, QString::fromLatin1(code), detail);
@@ -189,4 +189,4 @@ std::optional<Reply> LocalService::answerCharacterMove(const RecordedRequest& re
   return Reply::json(character);
 }
 
-}  // namespace testing_support
+}  // namespace server

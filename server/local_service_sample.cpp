@@ -1,10 +1,10 @@
-// The sample campaign of `brindle_local_service --sample`: two developer users at one table, ready to play.
+// The sample campaign of `brindle_server --sample`: two developer users at one table, ready to play.
 #include <QUuid>
 
-#include "testing/local_service.h"
-#include "testing/sample_content.h"
+#include "server/local_service.h"
+#include "server/sample_content.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -103,4 +103,4 @@ QString LocalService::addSample() {
   return code.left(4) + QLatin1Char('-') + code.mid(4);
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -10,10 +10,10 @@
 #include <set>
 #include <utility>
 
-#include "testing/local_service.h"
-#include "testing/test_realtime_service.h"
+#include "server/local_service.h"
+#include "server/realtime_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -292,7 +292,7 @@ Reply LocalService::answerBook(const RecordedRequest& request, const User& user,
 
   // The other users' tables load the book again.
   const auto changed = [&](Reply reply) {
-    broadcast(campaignId, TestRealtimeService::direct("BOOK_CHANGED", {{"userId", user.id.toStdString()}}),
+    broadcast(campaignId, RealtimeService::direct("BOOK_CHANGED", {{"userId", user.id.toStdString()}}),
               [&](const Seat& seat, bool, const base::Json& envelope) -> std::optional<base::Json> {
                 if (seat.user.id == user.id) return std::nullopt;
                 return envelope;
@@ -510,4 +510,4 @@ Reply LocalService::answerBook(const RecordedRequest& request, const User& user,
   return localBookNotFound();
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
-using Realtime = TestRealtimeService;
+using Realtime = RealtimeService;
 
 bool showText(const base::Json& record, const char* key) { return record.contains(key) && record[key].is_string(); }
 
@@ -518,4 +518,4 @@ bool LocalService::answerShows(const RealtimeConnection& connection, const Seat&
   return true;
 }
 
-}  // namespace testing_support
+}  // namespace server

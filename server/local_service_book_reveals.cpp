@@ -6,9 +6,9 @@
 #include <vector>
 #include <utility>
 
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -129,4 +129,4 @@ LocalService::ShowOutcome LocalService::bookRevealCommand(const Seat& seat, cons
   return outcome;
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -1,9 +1,9 @@
-#include "testing/test_realtime_service.h"
+#include "server/realtime_service.h"
 
 #include <QUrl>
 #include <utility>
 
-namespace testing_support {
+namespace server {
 
 std::optional<QString> RealtimeConnection::queryValue(const QString& key) const {
   if (!query.hasQueryItem(key)) return std::nullopt;
@@ -18,18 +18,18 @@ std::vector<base::Json> RealtimeConnection::framesOf(const std::string& kind) co
   return found;
 }
 
-struct TestRealtimeService::Link {
+struct RealtimeService::Link {
   std::unique_ptr<QWebSocket> socket;
   RealtimeConnection* connection;
   bool held = false;
   std::vector<QString> queued{};  // what `sendTo` gave while held, in order
 };
 
-TestRealtimeService::TestRealtimeService(TestService& rest) : _rest(rest) {
+RealtimeService::RealtimeService(HttpService& rest) : _rest(rest) {
   _rest.acceptWebSockets([this](std::unique_ptr<QWebSocket> socket) { accept(std::move(socket)); });
 }
 
-TestRealtimeService::~TestRealtimeService() {
+RealtimeService::~RealtimeService() {
   _rest.acceptWebSockets({});
   for (auto& link : _links) {
     QObject::disconnect(link->socket.get(), nullptr, this, nullptr);
@@ -37,14 +37,14 @@ TestRealtimeService::~TestRealtimeService() {
   }
 }
 
-void TestRealtimeService::handOutTickets() {
+void RealtimeService::handOutTickets() {
   _rest.on("POST", "/api/realtime/ticket", [this](const RecordedRequest&) {
     ++_tickets;
     return Reply::json({{"ticket", "ticket-" + std::to_string(_tickets)}});
   });
 }
 
-void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
+void RealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
   auto connection = std::make_unique<RealtimeConnection>();
   const QUrl url = socket->requestUrl();
   connection->path = url.path();
@@ -84,18 +84,18 @@ void TestRealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
   if (onConnect) onConnect(*this, *record);
 }
 
-bool TestRealtimeService::isOpen(const Link& link) {
+bool RealtimeService::isOpen(const Link& link) {
   return link.connection->open && link.socket->state() == QAbstractSocket::ConnectedState;
 }
 
-TestRealtimeService::Link* TestRealtimeService::newestOpen() const {
+RealtimeService::Link* RealtimeService::newestOpen() const {
   for (auto link = _links.rbegin(); link != _links.rend(); ++link) {
     if (isOpen(**link)) return link->get();
   }
   return nullptr;
 }
 
-void TestRealtimeService::relay(const RealtimeConnection& from, base::Json frame) {
+void RealtimeService::relay(const RealtimeConnection& from, base::Json frame) {
   if (!frame["payload"].is_object()) frame["payload"] = base::Json::object();
   frame["payload"]["userId"] = relayTransientsAs(from);
   const QString text = QString::fromStdString(frame.dump());
@@ -105,14 +105,14 @@ void TestRealtimeService::relay(const RealtimeConnection& from, base::Json frame
   }
 }
 
-TestRealtimeService::Link* TestRealtimeService::linkOf(const RealtimeConnection& connection) const {
+RealtimeService::Link* RealtimeService::linkOf(const RealtimeConnection& connection) const {
   for (const auto& link : _links) {
     if (link->connection == &connection) return link.get();
   }
   return nullptr;
 }
 
-bool TestRealtimeService::sendTo(const RealtimeConnection& connection, const base::Json& envelope) {
+bool RealtimeService::sendTo(const RealtimeConnection& connection, const base::Json& envelope) {
   Link* link = linkOf(connection);
   if (!link || !isOpen(*link)) return false;
   if (link->held) {
@@ -123,7 +123,7 @@ bool TestRealtimeService::sendTo(const RealtimeConnection& connection, const bas
   return true;
 }
 
-void TestRealtimeService::hold(const RealtimeConnection& connection, bool held) {
+void RealtimeService::hold(const RealtimeConnection& connection, bool held) {
   Link* link = linkOf(connection);
   if (!link) return;
   link->held = held;
@@ -134,7 +134,7 @@ void TestRealtimeService::hold(const RealtimeConnection& connection, bool held) 
   for (const QString& text : queued) link->socket->sendTextMessage(text);
 }
 
-void TestRealtimeService::close(const RealtimeConnection& connection) {
+void RealtimeService::close(const RealtimeConnection& connection) {
   Link* link = linkOf(connection);
   if (!link || !link->connection->open) return;
   link->connection->open = false;
@@ -142,18 +142,18 @@ void TestRealtimeService::close(const RealtimeConnection& connection) {
   if (onClose) onClose(*this, *link->connection);
 }
 
-const RealtimeConnection* TestRealtimeService::handling() const { return _handling ? _handling->connection : nullptr; }
+const RealtimeConnection* RealtimeService::handling() const { return _handling ? _handling->connection : nullptr; }
 
-bool TestRealtimeService::send(const base::Json& envelope) { return sendText(QString::fromStdString(envelope.dump())); }
+bool RealtimeService::send(const base::Json& envelope) { return sendText(QString::fromStdString(envelope.dump())); }
 
-bool TestRealtimeService::reply(const base::Json& envelope) {
+bool RealtimeService::reply(const base::Json& envelope) {
   Link* link = _handling ? _handling : newestOpen();
   if (!link || !isOpen(*link)) return false;
   link->socket->sendTextMessage(QString::fromStdString(envelope.dump()));
   return true;
 }
 
-std::size_t TestRealtimeService::broadcast(const base::Json& envelope) {
+std::size_t RealtimeService::broadcast(const base::Json& envelope) {
   const QString text = QString::fromStdString(envelope.dump());
   std::size_t reached = 0;
   for (const auto& link : _links) {
@@ -164,21 +164,21 @@ std::size_t TestRealtimeService::broadcast(const base::Json& envelope) {
   return reached;
 }
 
-bool TestRealtimeService::sendText(const QString& text) {
+bool RealtimeService::sendText(const QString& text) {
   Link* link = newestOpen();
   if (!link) return false;
   link->socket->sendTextMessage(text);
   return true;
 }
 
-bool TestRealtimeService::sendBinary(const QByteArray& bytes) {
+bool RealtimeService::sendBinary(const QByteArray& bytes) {
   Link* link = newestOpen();
   if (!link) return false;
   link->socket->sendBinaryMessage(bytes);
   return true;
 }
 
-void TestRealtimeService::drop() {
+void RealtimeService::drop() {
   if (Link* link = newestOpen()) {
     link->connection->open = false;
     link->socket->abort();
@@ -186,7 +186,7 @@ void TestRealtimeService::drop() {
   }
 }
 
-void TestRealtimeService::close() {
+void RealtimeService::close() {
   if (Link* link = newestOpen()) {
     link->connection->open = false;
     link->socket->close();
@@ -194,17 +194,17 @@ void TestRealtimeService::close() {
   }
 }
 
-const RealtimeConnection* TestRealtimeService::latest() const {
+const RealtimeConnection* RealtimeService::latest() const {
   return _connections.empty() ? nullptr : _connections.back().get();
 }
 
-std::size_t TestRealtimeService::openConnections() const {
+std::size_t RealtimeService::openConnections() const {
   std::size_t count = 0;
   for (const auto& connection : _connections) count += connection->open ? 1 : 0;
   return count;
 }
 
-std::vector<base::Json> TestRealtimeService::commands() const {
+std::vector<base::Json> RealtimeService::commands() const {
   std::vector<base::Json> found;
   for (const auto& connection : _connections) {
     for (base::Json& frame : connection->framesOf("command")) found.push_back(std::move(frame));
@@ -223,14 +223,14 @@ base::Json envelope(const char* kind) {
 
 }  // namespace
 
-base::Json TestRealtimeService::snapshot(std::int64_t seq, base::Json payload) {
+base::Json RealtimeService::snapshot(std::int64_t seq, base::Json payload) {
   base::Json json = envelope("snapshot");
   json["seq"] = seq;
   json["payload"] = std::move(payload);
   return json;
 }
 
-base::Json TestRealtimeService::synced(std::int64_t seq, std::optional<std::string> epoch,
+base::Json RealtimeService::synced(std::int64_t seq, std::optional<std::string> epoch,
                                        std::optional<std::vector<std::string>> committed,
                                        std::optional<bool> complete) {
   base::Json json = envelope("synced");
@@ -243,7 +243,7 @@ base::Json TestRealtimeService::synced(std::int64_t seq, std::optional<std::stri
   return json;
 }
 
-base::Json TestRealtimeService::event(std::int64_t seq, const std::string& type, base::Json payload,
+base::Json RealtimeService::event(std::int64_t seq, const std::string& type, base::Json payload,
                                       std::optional<std::string> cmdId, std::optional<std::string> sceneId) {
   base::Json json = envelope("event");
   json["type"] = type;
@@ -254,7 +254,7 @@ base::Json TestRealtimeService::event(std::int64_t seq, const std::string& type,
   return json;
 }
 
-base::Json TestRealtimeService::ack(const std::string& cmdId, std::optional<std::int64_t> seq,
+base::Json RealtimeService::ack(const std::string& cmdId, std::optional<std::int64_t> seq,
                                     std::optional<base::Json> reply) {
   base::Json json = envelope("ack");
   json["cmdId"] = cmdId;
@@ -263,21 +263,21 @@ base::Json TestRealtimeService::ack(const std::string& cmdId, std::optional<std:
   return json;
 }
 
-base::Json TestRealtimeService::reject(const std::string& cmdId, const std::string& code, const std::string& detail) {
+base::Json RealtimeService::reject(const std::string& cmdId, const std::string& code, const std::string& detail) {
   base::Json json = envelope("reject");
   json["cmdId"] = cmdId;
   json["payload"] = {{"code", code}, {"detail", detail}};
   return json;
 }
 
-base::Json TestRealtimeService::direct(const std::string& type, base::Json payload) {
+base::Json RealtimeService::direct(const std::string& type, base::Json payload) {
   base::Json json = envelope("direct");
   json["type"] = type;
   json["payload"] = std::move(payload);
   return json;
 }
 
-base::Json TestRealtimeService::transient(const std::string& type, const std::string& sceneId, base::Json payload) {
+base::Json RealtimeService::transient(const std::string& type, const std::string& sceneId, base::Json payload) {
   base::Json json = envelope("transient");
   json["type"] = type;
   json["sceneId"] = sceneId;
@@ -285,12 +285,12 @@ base::Json TestRealtimeService::transient(const std::string& type, const std::st
   return json;
 }
 
-base::Json TestRealtimeService::heartbeat() { return envelope("heartbeat"); }
+base::Json RealtimeService::heartbeat() { return envelope("heartbeat"); }
 
-base::Json TestRealtimeService::error(const std::string& code, const std::string& detail) {
+base::Json RealtimeService::error(const std::string& code, const std::string& detail) {
   base::Json json = envelope("error");
   json["payload"] = {{"code", code}, {"detail", detail}};
   return json;
 }
 
-}  // namespace testing_support
+}  // namespace server

@@ -4,9 +4,9 @@
 #include <QUuid>
 #include <algorithm>
 
-#include "testing/local_service.h"
+#include "server/local_service.h"
 
-namespace testing_support {
+namespace server {
 
 namespace {
 
@@ -324,4 +324,4 @@ base::Json localEncounterForPlayers(const base::Json& encounter) {
   return copy;
 }
 
-}  // namespace testing_support
+}  // namespace server

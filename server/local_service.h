@@ -102,6 +102,12 @@ base::Json localPackDocument(const QByteArray& file);
 base::Json localPackScene(const std::string& id, const QString& campaignId, const base::Json& name, std::int64_t sortOrder);
 // The stat block of a monster that a Pack names without one.
 base::Json localPackMonsterData();
+
+// The vision of a token its player sees through: on, unlimited, no special senses.
+inline base::Json localEyeVision() {
+  return {{"enabled", true},    {"range", nullptr},     {"darkvision", 0.0}, {"blindsight", 0.0},
+          {"truesight", 0.0},   {"tremorsense", 0.0},   {"devilsSight", 0.0}};
+}
 // The steps an export or an import job goes through.
 inline constexpr std::int64_t localPackWorkSteps = 4;
 

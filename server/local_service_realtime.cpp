@@ -428,7 +428,9 @@ TableOutcome tokenCommand(LocalTableScene& scene, const std::string& type, const
                         {"visibility", "VISIBLE"},
                         {"ownerIds", base::Json::array({owner})},
                         {"conditions", base::Json::array()},
-                        {"hpVisibility", "DESCRIPTIVE"}};
+                        {"hpVisibility", "DESCRIPTIVE"},
+                        // Its player sees through it in dynamic vision; the GM may turn that off.
+                        {"vision", localEyeVision()}};
     if (tableText(payload, "companionId")) {
       token["characterId"] = nullptr;
       token["name"] = "Companion";

@@ -62,6 +62,7 @@ QString LocalService::addSample() {
       sampleToken("Wren", 1365, 1015, 0, {playerId}), sampleToken("Goblin", 1785, 875, 1, {}),
       sampleToken("Goblin", 1855, 1155, 2, {}), sampleToken("Ambusher", 2275, 595, 3, {}, "GM_ONLY"),
       sampleToken("Fallen goblin", 1645, 1295, 4, {})};
+  tableOf(campaignId).scenes[sceneId].tokens.front()["vision"] = localEyeVision();
   // The fallen goblin is marked dead: no candidate for the initiative order.
   tableOf(campaignId).scenes[sceneId].tokens.back()["dead"] = true;
   // The goblins and the ambusher stand for library monsters, so the GM's stat block dock shows them; the

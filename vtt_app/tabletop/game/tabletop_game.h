@@ -63,6 +63,7 @@ namespace app {
 
 class SpawnTool;
 class TabletopWorld;
+class TokenComponent;
 
 struct TabletopGameOptions {
   bool gm = true;
@@ -150,6 +151,9 @@ class TabletopGame final : public platform::Game {
   std::vector<tabletop::TokenModel> feltTokens();
   // Drawn only as felt, kept from the seen-as player, or a prop while the props row is hidden.
   bool tokenHidden(const std::string& id);
+  // For a player and the GM seeing as one: the token components of the viewer's own tokens, lowest first,
+  // drawn again above the fog so that no fog or darkness ever hides them from their player.
+  std::vector<TokenComponent*> ownTokensAboveFog();
   // A map-layer token while the working row is another than props.
   bool tokenDimmed(const tabletop::TokenModel& token) const;
   // The opacity an overhead token fades toward: for a player 0.2 while a token they may move stands under

@@ -8,6 +8,7 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/settings/table_settings_keys.h"
+#include "vtt_app/tabletop/tokens/token_component.h"
 
 namespace app {
 
@@ -91,6 +92,24 @@ bool TabletopGame::tokenHidden(const std::string& id) {
     if (answers.hidden.contains(id)) return true;
   }
   return feltAnswers(*scene).feltIds.contains(id);
+}
+
+std::vector<TokenComponent*> TabletopGame::ownTokensAboveFog() {
+  const std::optional<tabletop::SceneModel>& scene = _scene->value();
+  const SceneBridge* bridge = _tabletopWorld != nullptr ? _tabletopWorld->bridge() : nullptr;
+  if (!scene || bridge == nullptr || !vision().asPlayer()) return {};
+  std::vector<std::pair<std::int64_t, TokenComponent*>> own;
+  for (const tabletop::TokenModel& token : scene->tokens()) {
+    if (isPropLayer(token.layer()) || token.visibility() == tabletop::TokenVisibility::gmOnly) continue;
+    if (!vision().viewerOwns(token) || tokenHidden(token.id())) continue;
+    const auto at = bridge->tokenComponents().find(token.id());
+    if (at != bridge->tokenComponents().end()) own.emplace_back(token.z(), at->second);
+  }
+  std::ranges::stable_sort(own, {}, &std::pair<std::int64_t, TokenComponent*>::first);
+  std::vector<TokenComponent*> components;
+  components.reserve(own.size());
+  for (const auto& [z, component] : own) components.push_back(component);
+  return components;
 }
 
 bool TabletopGame::tokenDimmed(const tabletop::TokenModel& token) const {

@@ -17,6 +17,7 @@
 #include "vtt_app/tabletop/maps/map_component.h"
 #include "vtt_app/tabletop/pins/pin_layer.h"
 #include "vtt_app/tabletop/spawn/spawn_layer.h"
+#include "vtt_app/tabletop/tokens/own_tokens_layer.h"
 #include "vtt_app/tabletop/tokens/token_overlay.h"
 #include "vtt_app/tabletop/vision/lighting_layer.h"
 
@@ -203,6 +204,8 @@ void TabletopWorld::onLoad() {
                                             const std::optional<tabletop::SceneModel>& scene = game->scene().value();
                                             return scene ? scene->grid().cellSize() : 70.0;
                                           }));
+  layer(tabletop::SceneLayer::fog)
+      .insert(std::make_unique<OwnTokensLayer>([game] { return game->ownTokensAboveFog(); }));
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
   // The tools stay unbuilt until something asks for them.
   overlay.insert(std::make_unique<SpawnLayer>(

@@ -70,6 +70,13 @@ std::optional<std::string> TableVision::viewer() const { return _gm ? viewingAs.
 
 bool TableVision::asPlayer() const { return !_gm || viewingAs.value().has_value(); }
 
+bool TableVision::viewerOwns(const tabletop::TokenModel& token) const {
+  const std::optional<std::string> who = viewer();
+  if (!who) return false;
+  if (std::ranges::find(token.ownerIds(), *who) != token.ownerIds().end()) return true;
+  return token.characterId() && characterOwner && characterOwner(*token.characterId()) == *who;
+}
+
 std::vector<tabletop::TokenModel> TableVision::posedTokens(const tabletop::SceneModel& scene) const {
   std::vector<tabletop::TokenModel> posed;
   // Walked in place: the map's list of values would copy every token once more. Only a token that may see

@@ -78,6 +78,8 @@ class TableVision {
   std::optional<std::string> viewer() const;
   // False only for the GM viewing as nobody.
   bool asPlayer() const;
+  // Whether the token stands for the viewer: the viewer owns it or plays its character. False with no viewer.
+  bool viewerOwns(const tabletop::TokenModel& token) const;
 
   // The hooks. The pose shown on the table (a dragged token's preview); default the token itself.
   std::function<tabletop::TokenModel(const tabletop::TokenModel&)> poseOf;

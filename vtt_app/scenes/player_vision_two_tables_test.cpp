@@ -1,0 +1,256 @@
+// What a player's table shows in dynamic vision, looked at in its pixels: the sample's village with a walled
+// room of two closed doors and two lights around the player's token, the GM's changes sent through the
+// local service. The player's own token, the ground it sees and the fog outside; an opened door shows what
+// lies behind it on the next frame; the GM seeing as that player gets the same.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <memory>
+
+#include "tabletop_core/token_commit.h"
+#include "tabletop_core/vision/light_edit.h"
+#include "tabletop_core/vision/token_vision.h"
+#include "tabletop_core/vision/wall_edit.h"
+#include "testing/await.h"
+#include "testing/local_service.h"
+#include "testing/two_tables.h"
+#include "testing/widget_snapshot.h"
+#include "vtt_app/book/on_table_chip.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/table_picture_host.h"
+#include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/tabletop/bridge/scene_bridge.h"
+#include "vtt_app/tabletop/camera/tabletop_camera.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/maps/tiled_map.h"
+#include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/tokens/token_art.h"
+#include "vtt_app/tabletop/vision/table_vision.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::await;
+using testing_support::waitUntil;
+
+constexpr auto visionBound = 20s;
+
+// The room, in world units of the sample's 70-unit cells, inside the part of the village the players have
+// seen: the token in its middle, a door in the east wall and one in the north wall.
+constexpr double roomLeft = 560, roomTop = 560, roomRight = 1120, roomBottom = 1120;
+const tabletop::WorldPoint inRoom(805, 805);
+
+std::vector<tabletop::Wall> roomWalls() {
+  using tabletop::DoorType;
+  using tabletop::Wall;
+  using P = tabletop::WorldPoint;
+  const tabletop::WallTraits door{.door = DoorType::door};
+  return {Wall("room-n1", P(roomLeft, roomTop), P(770, roomTop)),
+          Wall("room-door-n", P(770, roomTop), P(840, roomTop), door),
+          Wall("room-n2", P(840, roomTop), P(roomRight, roomTop)),
+          Wall("room-e1", P(roomRight, roomTop), P(roomRight, 770)),
+          Wall("room-door-e", P(roomRight, 770), P(roomRight, 840), door),
+          Wall("room-e2", P(roomRight, 840), P(roomRight, roomBottom)),
+          Wall("room-s", P(roomRight, roomBottom), P(roomLeft, roomBottom)),
+          Wall("room-w", P(roomLeft, roomBottom), P(roomLeft, roomTop))};
+}
+
+QImage frameOf(TabletopGame& game) {
+  QImage frame(game.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+  if (frame.isNull()) return frame;
+  frame.fill(Qt::black);
+  QPainter painter(&frame);
+  game.render(painter);
+  return frame;
+}
+
+// The share of the frame's pixels in the world rectangle that `test` accepts, every 3rd pixel.
+template <typename Test>
+double shareIn(TabletopGame& game, const QImage& frame, tabletop::WorldPoint from, tabletop::WorldPoint to, Test test) {
+  const tabletop::CameraState& camera = game.tabletopCamera().state();
+  const tabletop::ScreenPoint a = camera.worldToScreen(from);
+  const tabletop::ScreenPoint b = camera.worldToScreen(to);
+  int hits = 0;
+  int looked = 0;
+  for (int y = std::max(0, int(a.y())); y < std::min(frame.height(), int(b.y())); y += 3) {
+    for (int x = std::max(0, int(a.x())); x < std::min(frame.width(), int(b.x())); x += 3) {
+      ++looked;
+      hits += test(frame.pixelColor(x, y)) ? 1 : 0;
+    }
+  }
+  return looked == 0 ? -1 : hits / double(looked);
+}
+
+// The village's ground as drawn: far brighter than the fog and its smoke (0x0E1116 … 0x2A3038).
+bool groundLike(const QColor& c) { return c.red() + c.green() + c.blue() > 180; }
+bool fogLike(const QColor& c) { return c.red() + c.green() + c.blue() < 140; }
+
+struct SeenFrame {
+  double room;     // the room's floor, the token left out
+  double token;    // the token's disc colour within its box
+  double behind;   // past the east door, on the token's line of sight through it
+  double far;      // north-east of the room, behind two walls whatever the doors do
+};
+
+SeenFrame seenFrameOf(TabletopGame& game, const tabletop::TokenModel& token) {
+  const QImage frame = frameOf(game);
+  const QColor disc = TokenArt::colorFor(token.id(), token.name());
+  const auto near = [&disc](const QColor& c) {
+    return std::abs(c.red() - disc.red()) + std::abs(c.green() - disc.green()) + std::abs(c.blue() - disc.blue()) < 60;
+  };
+  using P = tabletop::WorldPoint;
+  return {.room = shareIn(game, frame, P(roomLeft + 20, roomTop + 20), P(roomRight - 20, 740), groundLike),
+          .token = shareIn(game, frame, P(inRoom.x() - 30, inRoom.y() - 30), P(inRoom.x() + 30, inRoom.y() + 30), near),
+          .behind = shareIn(game, frame, P(1250, 795), P(1450, 815), groundLike),
+          .far = shareIn(game, frame, P(1300, 200), P(1700, 420), fogLike)};
+}
+
+const TiledMap* tiledMapOf(SceneTableScreen& table) {
+  const SceneBridge* bridge = table.game().tabletopWorld().bridge();
+  return bridge ? dynamic_cast<const TiledMap*>(bridge->mapComponent()) : nullptr;
+}
+
+class PlayerVisionAtTwoTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(local.start());
+    local.addSample();
+    tables = std::make_unique<testing_support::TwoTables>(local.url());
+    await(tables->openSample(), visionBound);
+    SceneTableScreen& gm = *tables->gmTable;
+    SceneTableScreen& player = *tables->playerTable;
+    ASSERT_TRUE(waitUntil([&] { return gm.session().online()->value().contains("dev-player"); }, visionBound));
+    ASSERT_TRUE(waitUntil([&] { return player.game().scene().value() && gm.game().scene().value(); }, visionBound));
+    // The players' copy of the map is ready once its tiles are held (two "map.preparing" answers first).
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const TiledMap* map = tiledMapOf(player);
+          return map && !map->heldTiles().empty();
+        },
+        visionBound));
+
+    // The sample's picture on the table covers the player's map: the GM takes it down.
+    ASSERT_TRUE(waitUntil([&] { return gm.picture().chip() != nullptr; }, visionBound));
+    gm.picture().chip()->takeDownButton()->press();
+    ASSERT_TRUE(waitUntil([&] { return !player.session().state().value().onTable().has_value(); }, visionBound));
+
+    for (SceneTableScreen* table : {&gm, &player}) {
+      table->game().tabletopCamera().zoomTo(0.5);
+      table->game().tabletopCamera().centerOn({1000, 760});
+    }
+    // The tiles for this view have come and faded in.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const QImage frame = frameOf(player.game());
+          return shareIn(player.game(), frame, {roomLeft, roomTop}, {1500, roomBottom}, groundLike) > 0.8;
+        },
+        visionBound));
+
+    const tabletop::SceneModel& scene = *gm.game().scene().value();
+    const auto wren = std::ranges::find_if(scene.tokens(), [](const auto& t) { return t.name() == "Wren"; });
+    ASSERT_NE(wren, scene.tokens().end());
+    tokenId = wren->id();
+    gm.game().commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::move,
+                                                 {tabletop::TokenChange(*wren, wren->copyWith({.position = inRoom}))}));
+    std::vector<std::shared_ptr<const tabletop::WallEdit>> walls{std::make_shared<tabletop::WallAdd>(roomWalls())};
+    gm.game().commitWalls(walls);
+    gm.game().commitLight(tabletop::LightAdd({tabletop::PlacedLight("room-light-1", {700, 700}, 20, 20),
+                                              tabletop::PlacedLight("room-light-2", {980, 980}, 20, 20)}));
+    gm.game().setVision(tabletop::SceneVision().copyWith(
+        {.mode = tabletop::VisionMode::dynamic, .light = tabletop::SceneLight::bright}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const auto& seen = player.game().scene().value();
+          const tabletop::TokenModel* token = seen ? seen->tokens().find(tokenId) : nullptr;
+          return token && token->position() == inRoom && seen->walls()->size() == 8 && seen->lights()->size() == 2 &&
+                 seen->vision().mode() == tabletop::VisionMode::dynamic;
+        },
+        visionBound));
+  }
+
+  const tabletop::TokenModel& tokenOn(SceneTableScreen& table) {
+    return *table.game().scene().value()->tokens().find(tokenId);
+  }
+
+  void openEastDoor() {
+    SceneTableScreen& gm = *tables->gmTable;
+    const auto& walls = *gm.game().scene().value()->walls();
+    const auto door = std::ranges::find_if(walls, [](const tabletop::Wall& w) { return w.id() == "room-door-e"; });
+    ASSERT_NE(door, walls.end());
+    gm.game().setDoor(*door, tabletop::DoorState::open);
+  }
+
+  static bool eastDoorOpen(SceneTableScreen& table) {
+    const auto& walls = *table.game().scene().value()->walls();
+    return std::ranges::any_of(walls, [](const tabletop::Wall& w) { return w.id() == "room-door-e" && w.isOpenDoor(); });
+  }
+
+  testing_support::EventDrain drain;
+  testing_support::LocalService local;
+  std::unique_ptr<testing_support::TwoTables> tables;
+  std::string tokenId;
+};
+
+TEST_F(PlayerVisionAtTwoTables, ThePlayerSeesTheirTokenTheLitRoomAndWhatAnOpenedDoorShowsOnTheNextFrame) {
+  SceneTableScreen& player = *tables->playerTable;
+  ASSERT_TRUE(tokenOn(player).vision().enabled()) << "the player's token is an eye";
+  const SeenFrame closed = seenFrameOf(player.game(), tokenOn(player));
+  EXPECT_GT(closed.token, 0.3) << "the player's own token is drawn";
+  EXPECT_GT(closed.room, 0.6) << "the room the token stands in shows its floor";
+  EXPECT_GE(closed.behind, 0) << "in the frame";
+  EXPECT_LT(closed.behind, 0.05) << "the closed door hides what lies behind it";
+  EXPECT_GT(closed.far, 0.95) << "the village beyond the walls stays under fog";
+  testing_support::saveSnapshot(player.tableView(), QStringLiteral("player-vision-door-closed"));
+
+  openEastDoor();
+  ASSERT_TRUE(waitUntil([&] { return eastDoorOpen(player); }, visionBound));
+  const SeenFrame opened = seenFrameOf(player.game(), tokenOn(player));
+  EXPECT_GT(opened.behind, 0.6) << "the next frame shows what the open door lets the token see";
+  EXPECT_GT(opened.token, 0.3);
+  EXPECT_GT(opened.far, 0.95);
+  testing_support::saveSnapshot(player.tableView(), QStringLiteral("player-vision-door-open"));
+}
+
+TEST_F(PlayerVisionAtTwoTables, TheGmSeeingAsThePlayerSeesWhatThePlayersTableShows) {
+  SceneTableScreen& gm = *tables->gmTable;
+  gm.game().vision().viewingAs.set(std::string("dev-player"));
+  const SeenFrame closed = seenFrameOf(gm.game(), tokenOn(gm));
+  EXPECT_GT(closed.token, 0.3);
+  EXPECT_GT(closed.room, 0.6);
+  EXPECT_LT(closed.behind, 0.05);
+  EXPECT_GT(closed.far, 0.95);
+
+  openEastDoor();
+  ASSERT_TRUE(waitUntil([&] { return eastDoorOpen(gm); }, visionBound));
+  const SeenFrame opened = seenFrameOf(gm.game(), tokenOn(gm));
+  EXPECT_GT(opened.behind, 0.6);
+  EXPECT_GT(opened.far, 0.95);
+  testing_support::saveSnapshot(gm.tableView(), QStringLiteral("gm-view-as-player-door-open"));
+}
+
+// A token that sees nothing itself (its vision turned off by the GM) still shows to its player, above the
+// fog; the ground around it stays hidden.
+TEST_F(PlayerVisionAtTwoTables, ThePlayersOwnTokenShowsAboveTheFogEvenWhenItSeesNothing) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
+  const tabletop::TokenModel& held = tokenOn(gm);
+  gm.game().commitTokens(tabletop::TokenCommit(
+      tabletop::TokenCommitKind::edit, {tabletop::TokenChange(held, held.copyWith({.vision = tabletop::TokenVision()}))}));
+  ASSERT_TRUE(waitUntil([&] { return !tokenOn(player).vision().enabled(); }, visionBound));
+  const SeenFrame blind = seenFrameOf(player.game(), tokenOn(player));
+  EXPECT_GT(blind.token, 0.3) << "their own token is drawn";
+  EXPECT_LT(blind.room, 0.05) << "it sees nothing: the room stays under fog";
+  EXPECT_GT(blind.far, 0.95);
+
+  gm.game().vision().viewingAs.set(std::string("dev-player"));
+  const SeenFrame seenAs = seenFrameOf(gm.game(), tokenOn(gm));
+  EXPECT_GT(seenAs.token, 0.3);
+  EXPECT_LT(seenAs.room, 0.05);
+}
+
+}  // namespace
+}  // namespace app

@@ -46,7 +46,7 @@ struct BridgeTable {
                          SceneLayer::overhead, SceneLayer::fog}) {
       count += layer(l).children().size();
     }
-    return count - 2;  // the door layer and the felt marks
+    return count - 3;  // the door layer, the felt marks and the own tokens over the fog
   }
 
   std::shared_ptr<app::SceneStore> store;

@@ -73,10 +73,10 @@ TEST(TabletopGameTest, StatisticsArePublishedEveryQuarterSecondDroppingTheOversh
 TEST(TabletopGameTest, StatisticsCountEveryComponentBelowTheWorld) {
   app::TabletopGame game;
   game.update(0.25);
-  // 11 layers, 10 standing components, the map, grid, fog, drawing and wall layers and 8 tokens; the tokens'
+  // 11 layers, 11 standing components, the map, grid, fog, drawing and wall layers and 8 tokens; the tokens'
   // six arts of 256 × 256 (the goblins share one, and so do the cleric and the cart, both a "C" alike).
   EXPECT_EQ(game.stats.value(),
-            (app::TabletopStats{.components = 11 + 10 + 5 + 8, .textures = 6, .bytes = 6 * 256 * 256 * 4}));
+            (app::TabletopStats{.components = 11 + 11 + 5 + 8, .textures = 6, .bytes = 6 * 256 * 256 * 4}));
 }
 
 TEST(TabletopGameTest, DisposalUnloadsTheSceneAndTheResizeReachesTheCamera) {

@@ -1,6 +1,7 @@
 #pragma once
 // The standing components the world puts into its layers when it loads, each at its drawing priority
-// within its layer. Their drawing and input come with the doors, lighting, lights, felt marks, book
+// within its layer. Their drawing and input come with the doors, lighting, lights, felt marks, the
+// viewer's own tokens over the fog, book
 // pins and other users' activity;
 // here they hold their places in the tree.
 #include "platform/game/component.h"

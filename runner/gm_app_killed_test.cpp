@@ -5,11 +5,11 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <csignal>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "runner/vnc_viewer.h"
@@ -25,9 +25,18 @@ namespace {
 const QString gmId = QStringLiteral("dev-game-master");
 const QString playerId = QStringLiteral("dev-player");
 
+// How much of one screen differs from another, from every 4th pixel of every 4th row; all of it when either
+// is missing or their sizes differ.
+double changedShare(const QImage& one, const QImage& other) {
+  if (one.isNull() || one.size() != other.size()) return 1;
+  qint64 changed = 0, looked = 0;
+  for (int y = 0; y < one.height(); y += 4)
+    for (int x = 0; x < one.width(); x += 4, ++looked) changed += one.pixel(x, y) != other.pixel(x, y);
+  return double(changed) / double(looked);
+}
+
 // The built program as the GM runs it, on Qt's VNC platform so that the test reaches its screen, with a
-// support folder that outlives each run (as a user's does) and a cache of each run's own, so that every run
-// reads the map's tiles from the service.
+// support folder that outlives each run (as a user's does).
 class GmApp {
  public:
   GmApp(const QString& home, const QUrl& server) {
@@ -36,7 +45,7 @@ class GmApp {
     environment.insert("QT_QPA_PLATFORM", QStringLiteral("vnc:size=1280x800:port=%1").arg(screenPort));
     environment.insert("XDG_DATA_HOME", QDir(home).filePath("data"));
     environment.insert("XDG_CONFIG_HOME", QDir(home).filePath("config"));
-    environment.insert("XDG_CACHE_HOME", _cache.path());
+    environment.insert("XDG_CACHE_HOME", QDir(home).filePath("cache"));
     _process.setProcessEnvironment(environment);
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _process.start(QStringLiteral(BRINDLEMOOR_PROGRAM), {QStringLiteral("--server"), server.toString()});
@@ -68,17 +77,17 @@ class GmApp {
   }
 
   // Waits until the screen has turned over from the hall to the table (the table comes down over the hall
-  // after it opened), most of its pixels changed, then keeps it as "<name>.png" when snapshots are on.
+  // after it opened): most of it changed, and it holds still from one look to the next but for a blinking
+  // caret. Keeps it as "<name>.png" when snapshots are on.
   bool keepTableScreen(const QString& name) {
     const QImage hall = viewer.screen();
-    QImage now;
-    const bool turned = !hall.isNull() && testing_support::waitUntil([&] {
-      now = viewer.screen();
-      qint64 changed = 0;
-      for (int y = 0; y < now.height() && now.size() == hall.size(); y += 4)
-        for (int x = 0; x < now.width(); x += 4) changed += now.pixel(x, y) != hall.pixel(x, y);
-      return changed * 16 * 2 > qint64(now.width()) * now.height();
-    });
+    QImage now, before;
+    const bool turned = !hall.isNull() && testing_support::waitUntil(
+                                              [&] {
+                                                before = std::exchange(now, viewer.screen());
+                                                return changedShare(now, hall) > 0.5 && changedShare(now, before) < 0.01;
+                                              },
+                                              std::chrono::seconds(30));
     const QString folder = testing_support::snapshotFolder();
     if (!folder.isEmpty() && QDir().mkpath(folder))
       EXPECT_TRUE(now.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
@@ -104,10 +113,8 @@ class GmApp {
         std::chrono::seconds(60));
   }
 
-  QTemporaryDir _cache;
   QProcess _process;
   bool _started = false;
-  int _steps = 0;
 };
 
 // The tokens of a table snapshot by id, with where each stands.

@@ -1,7 +1,8 @@
 #pragma once
 // For benchmarks of live tables: the local service (testing/local_service.h) in a process of its own, as
 // `scripts/run` starts it, so its work is not counted in the measuring process; and a wait for a task that
-// runs the event loop meanwhile. The program's path comes from the build (BRINDLE_LOCAL_SERVICE).
+// runs the event loop meanwhile. The program's path comes from the build (BRINDLE_LOCAL_SERVICE); each
+// process keeps a data folder of its own, gone with it.
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <optional>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <stdexcept>
 #include <type_traits>
 
@@ -20,7 +22,7 @@ class LocalServiceProcess {
  public:
   // `arguments` are the service's start options ("--many-homebrew").
   explicit LocalServiceProcess(const QStringList& arguments = {}) {
-    _process.start(QStringLiteral(BRINDLE_LOCAL_SERVICE), arguments);
+    _process.start(QStringLiteral(BRINDLE_LOCAL_SERVICE), QStringList{QStringLiteral("--data"), _data.path()} + arguments);
     if (_process.waitForStarted(10000) && _process.waitForReadyRead(10000))
       _url = QUrl(QString::fromUtf8(_process.readLine()).trimmed());
   }
@@ -35,6 +37,7 @@ class LocalServiceProcess {
   const QUrl& url() const { return _url; }
 
  private:
+  QTemporaryDir _data;
   QProcess _process;
   QUrl _url;
 };

@@ -135,14 +135,14 @@ HttpService::HttpService(QObject* parent) : QObject(parent) {}
 
 HttpService::~HttpService() = default;
 
-bool HttpService::start() {
+bool HttpService::start(quint16 port) {
   if (_server) return true;
   _server = std::make_unique<QHttpServer>();
   _server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
     answer(request, std::move(responder));
   });
   connectWebSockets();
-  _port = _server->listen(QHostAddress::LocalHost, 0);
+  _port = _server->listen(QHostAddress::LocalHost, port);
   if (_port == 0) {
     _server.reset();
     return false;

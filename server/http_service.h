@@ -95,8 +95,8 @@ class HttpService : public QObject {
   explicit HttpService(QObject* parent = nullptr);
   ~HttpService() override;
 
-  // Listens on 127.0.0.1 with a free port; false when that failed.
-  bool start();
+  // Listens on 127.0.0.1 on `port`, or a free port when it is 0; false when that failed.
+  bool start(quint16 port = 0);
   void stop();
   // "http://127.0.0.1:<port>/".
   QUrl url() const;

@@ -125,7 +125,8 @@ class LocalService {
   enum class Fault { none, refused, slow, unreachable };
   static constexpr std::chrono::milliseconds slowAnswer{300};
 
-  bool start() { return _service.start(); }
+  // On `port`, or a free port when it is 0.
+  bool start(quint16 port = 0) { return _service.start(port); }
   QUrl url() const { return _service.url(); }
   HttpService& service() { return _service; }
 
@@ -160,6 +161,8 @@ class LocalService {
   std::size_t campaignCount() const { return _campaigns.size(); }
   // How many realtime connections are open, in every campaign.
   std::size_t openTableConnections() const;
+  // How many of them are the user's in the campaign.
+  std::size_t openTableConnectionsOf(const QString& campaignId, const QString& userId) const;
 
   // A campaign whose GM is the developer "Game Master", with the player "dev-player" (local user key
   // "player"), one scene with a few tokens as the players' scene and an open invitation; gives its code as

@@ -916,6 +916,11 @@ const LocalService::Member* LocalService::memberOf(const QString& campaignId, co
 
 std::size_t LocalService::openTableConnections() const { return _seats.size(); }
 
+std::size_t LocalService::openTableConnectionsOf(const QString& campaignId, const QString& userId) const {
+  return std::size_t(std::ranges::count_if(
+      _seats, [&](const auto& seat) { return seat.second.campaignId == campaignId && seat.second.user.id == userId; }));
+}
+
 base::Json LocalService::tableSnapshotOf(const QString& campaignId, const QString& userId) {
   const Member* member = memberOf(campaignId, userId);
   base::Json snapshot = tableSnapshot(tableOf(campaignId).scenes, member && member->role == "GM");

@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QTest>
 
+#include "runner/text_fit_check.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
 #include "testing/two_tables.h"
+#include "testing/widget_snapshot.h"
 #include "vtt_app/content/content_controller.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/realtime/campaign_session.h"
@@ -102,6 +104,8 @@ TEST_F(LibraryHomebrewAtTheTable, HomebrewNotUsedHereIsOfferedAndUsingItListsItA
   EXPECT_FALSE(lists(*panel, ogre));
   QWidget* offer = offerOf(*panel);
   ASSERT_NE(offer, nullptr);
+  testing_support::saveSnapshot(*panel, QStringLiteral("library-homebrew-offer"));
+  runner::expectShownTextFits(*panel, QStringLiteral("library tab"));
   auto* note = offer->findChild<QLabel*>(QStringLiteral("library-homebrew-note"));
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->text(), QStringLiteral("Your homebrew isn't used in this campaign, so its monsters and NPCs aren't listed."));

@@ -1,9 +1,9 @@
 #pragma once
 // The reference content the local service answers in every library: five classes (one pact caster, one
 // shaping beasts), a subclass with a state it switches on, two species, a background with its feat, a feat
-// with choices, a beast, conditions, weapons with a versatile one, armor and a shield, and spells from
-// cantrips to the 9th level (an attack, plain damage, healing, a save and a rider), enough for both sample
-// characters to derive completely.
+// with choices, a beast, the fifteen standard conditions with their icons, weapons with a versatile one,
+// armor and a shield, and spells from cantrips to the 9th level (an attack, plain damage, healing, a save and
+// a rider), enough for both sample characters to derive completely.
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,6 +20,65 @@ inline base::Json sampleContentEntry(const char* kind, const char* id, const cha
 inline base::Json sampleClassFeature(const char* key, const char* name, int level, const char* description,
                                      base::Json effects = base::Json::array()) {
   return {{"key", key}, {"name", name}, {"levels", {level}}, {"description", description}, {"effects", std::move(effects)}};
+}
+
+// The standard conditions the entries of `sampleContent` leave out (grappled, paralyzed and poisoned are
+// there), with what each does as far as condition effects say it.
+inline std::vector<base::Json> sampleStandardConditions() {
+  using base::Json;
+  const auto condition = [](const char* key, const char* name, const char* description, Json effects) {
+    return sampleContentEntry("CONDITION", key, name, {{"description", description}, {"effects", std::move(effects)}});
+  };
+  const Json attackedWithAdvantage = {{"type", "attacksAgainst"}, {"mode", "ADVANTAGE"}};
+  const Json attacksAtDisadvantage = {{"type", "rollMode"}, {"mode", "DISADVANTAGE"}, {"rolls", {"ATTACK"}}};
+  const Json failsStrengthAndDexterity = {{"type", "failSaves"}, {"abilities", {"STR", "DEX"}}};
+  const Json incapacitated = {{"type", "includes"}, {"condition", "incapacitated"}};
+  const Json stopped = {{"type", "speed"}, {"set", 0}};
+  Json exhaustion = sampleContentEntry(
+      "CONDITION", "exhaustion", "Exhaustion",
+      {{"levels", 6},
+       {"description", "Each level takes 2 off every d20 test and 5 feet off your speed. At level 6 you die."},
+       {"effects", {{{"type", "d20Penalty"}, {"amount", 2}, {"perLevel", true}},
+                    {{"type", "speed"}, {"reduce", 5}, {"perLevel", true}}}}});
+  return {
+      condition("blinded", "Blinded", "You can't see. Attacks against you have advantage, and yours disadvantage.",
+                {attackedWithAdvantage, attacksAtDisadvantage,
+                 {{"type", "reminder"}, {"text", "Fails any ability check that needs sight"}}}),
+      condition("charmed", "Charmed", "You can't attack the charmer, who has advantage on social checks with you.",
+                {{{"type", "reminder"}, {"text", "Can't attack or harm the charmer"}}}),
+      condition("deafened", "Deafened", "You can't hear.",
+                {{{"type", "reminder"}, {"text", "Fails any ability check that needs hearing"}}}),
+      std::move(exhaustion),
+      condition("frightened", "Frightened",
+                "While the source of your fear is in sight, your checks and attacks have disadvantage and you can't "
+                "move closer to it.",
+                {{{"type", "rollMode"}, {"mode", "DISADVANTAGE"}, {"rolls", {"ATTACK", "CHECK"}}},
+                 {{"type", "reminder"}, {"text", "Can't willingly move closer to the source of fear"}}}),
+      condition("incapacitated", "Incapacitated", "You can't take actions, bonus actions or reactions, nor speak.",
+                {{{"type", "reminder"}, {"text", "Can't take actions, bonus actions or reactions"}}}),
+      condition("invisible", "Invisible", "You can't be seen. Your attacks have advantage, and attacks against you disadvantage.",
+                {{{"type", "rollMode"}, {"mode", "ADVANTAGE"}, {"rolls", {"ATTACK"}}},
+                 {{"type", "attacksAgainst"}, {"mode", "DISADVANTAGE"}}}),
+      condition("petrified", "Petrified", "You are turned to stone: incapacitated, unmoving and resistant to all damage.",
+                {incapacitated, stopped, failsStrengthAndDexterity, attackedWithAdvantage,
+                 {{"type", "reminder"}, {"text", "Resistance to all damage; immune to poison"}}}),
+      condition("prone", "Prone",
+                "Your attacks have disadvantage. Attacks against you from within 5 feet have advantage, from farther "
+                "away disadvantage.",
+                {attacksAtDisadvantage, {{"type", "attacksAgainst"}, {"mode", "ADVANTAGE"}, {"within", 5}},
+                 {{"type", "reminder"}, {"text", "Standing up costs half your speed"}}}),
+      condition("restrained", "Restrained",
+                "Your speed is 0. Attacks against you have advantage; your attacks and Dexterity saves have disadvantage.",
+                {stopped, attackedWithAdvantage, attacksAtDisadvantage,
+                 {{"type", "rollMode"}, {"mode", "DISADVANTAGE"}, {"rolls", {"SAVE"}}, {"abilities", {"DEX"}}}}),
+      condition("stunned", "Stunned", "You are incapacitated, fail Strength and Dexterity saves, and are attacked with advantage.",
+                {incapacitated, failsStrengthAndDexterity, attackedWithAdvantage}),
+      condition("unconscious", "Unconscious",
+                "You are incapacitated and prone, drop what you hold, fail Strength and Dexterity saves, and a hit "
+                "from within 5 feet is a critical hit.",
+                {incapacitated, {{"type", "includes"}, {"condition", "prone"}}, stopped, failsStrengthAndDexterity,
+                 attackedWithAdvantage, {{"type", "criticalWithin"}, {"feet", 5}}}),
+  };
 }
 
 inline std::vector<base::Json> sampleContent() {
@@ -279,6 +338,12 @@ inline std::vector<base::Json> sampleContent() {
                           {"roll", {{"kind", "HEALING"}, {"damage", {{{"expression", "2d8"}}}}}}}),
   };
   first.insert(first.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  std::vector<Json> conditions = sampleStandardConditions();
+  first.insert(first.end(), std::make_move_iterator(conditions.begin()), std::make_move_iterator(conditions.end()));
+  // A standard condition's badge shows the icon of its own name.
+  for (Json& entry : first) {
+    if (entry["kind"] == "CONDITION") entry["data"]["icon"] = entry["key"];
+  }
   return first;
 }
 

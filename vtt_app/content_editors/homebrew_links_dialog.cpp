@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "vtt_app/auth/auth_controller.h"
-#include "vtt_app/content/content_controller.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content/content_repository.h"
+#include "vtt_app/content/homebrew_link_change.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
@@ -131,16 +131,9 @@ QCoro::Task<> HomebrewLinksDialog::change(std::optional<QString> unlinkOwner) {
   _busy = true;
   _errorLine.reset();
   rebuild();
-  const std::shared_ptr<ContentRepository> repository = container.read(contentRepositoryProvider);
   try {
-    if (unlinkOwner) {
-      co_await repository->unlink(campaign.id(), *unlinkOwner);
-    } else {
-      co_await repository->link(campaign.id(), *user);
-    }
-    container.invalidate(homebrewLinksProvider(campaign.id()));
-    container.invalidate(contentProvider(ContentScope::ofCampaign(campaign)));
-    container.invalidate(campaignEntriesProvider(campaign.id()));
+    co_await changeHomebrewLink(container, campaign, unlinkOwner ? *unlinkOwner : *user,
+                                unlinkOwner ? HomebrewLinkChange::unlink : HomebrewLinkChange::link);
   } catch (...) {
     if (self) self->_errorLine = describeError(std::current_exception());
   }

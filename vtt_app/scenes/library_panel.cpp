@@ -12,6 +12,7 @@
 #include "vtt_app/chat/chat_share.h"
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/scenes/library_drops.h"
+#include "vtt_app/scenes/library_homebrew_offer.h"
 #include "vtt_app/scenes/party_drag.h"
 #include "vtt_app/scenes/recent_entries.h"
 #include "vtt_app/scenes/table/campaign_token_link.h"
@@ -221,7 +222,9 @@ class LibraryList final : public QWidget {
     return true;
   }
 
-  // The old widgets go later: a drag from one of them may still be running.
+  // The old widgets go later: a drag from one of them may still be running. The items go at once: they
+  // make their rows from entries of the library that is going away, so the next list replaces them even
+  // when it has the same keys.
   void forget() {
     for (auto& [key, widget] : _made) {
       widget->hide();
@@ -229,6 +232,8 @@ class LibraryList final : public QWidget {
     }
     _made.clear();
     _placed.clear();
+    _items.clear();
+    _tops.clear();
   }
 
   const std::vector<Item>& items() const { return _items; }
@@ -499,6 +504,10 @@ void LibraryPanel::buildFrame() {
   _hint->setObjectName(QStringLiteral("library-hint"));
   _hint->setWordWrap(true);
   filters->addWidget(_hint);
+  if (_host.linkHomebrew) {
+    _offer = new LibraryHomebrewOffer(_host.container, _host.campaignId, _host.linkHomebrew, _host.showError, _filters);
+    filters->addWidget(_offer);
+  }
   _column->addWidget(_filters);
 
   _scroll = new QScrollArea(this);
@@ -580,6 +589,7 @@ void LibraryPanel::relist() {
   _search->setPlaceholderText(QStringLiteral("Search ") + noun);
   _search->setAccessibleName(QStringLiteral("Search ") + noun);
   _kind->setVisible(_filter.section == LibrarySection::items);
+  if (_offer) _offer->showFor(kindOf(_filter.section), noun);
 
   std::vector<ListItem> shown;
   const std::optional<rules::ContentLibrary>& library = _host.drops.link.library();

@@ -11,6 +11,8 @@
 //
 // Typing filters the whole section at once; rows are kept by entry id and reused, so a keystroke only
 // re-lays the rows it keeps.
+#include <qcoro/qcorotask.h>
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -42,6 +44,7 @@ namespace app {
 
 class BrindleChip;
 class BrindleSelect;
+class LibraryHomebrewOffer;
 class LibraryList;
 class LibraryMark;
 class TabletopGame;
@@ -101,6 +104,9 @@ struct LibraryPanelHost {
   // The GM's token images card; none: the section shows nothing.
   std::function<QWidget*()> images = {};
   std::function<void(std::exception_ptr)> showError = {};
+  // Links the owner's homebrew into the campaign (the GM's); given, the tab offers it while the GM's own
+  // homebrew has entries of a section that the campaign does not use.
+  std::function<QCoro::Task<>(QString ownerId)> linkHomebrew = {};
 };
 
 class LibraryPanel final : public QWidget {
@@ -154,6 +160,7 @@ class LibraryPanel final : public QWidget {
   BrindleSelect* _source = nullptr;
   BrindleSelect* _kind = nullptr;
   QLabel* _hint = nullptr;
+  LibraryHomebrewOffer* _offer = nullptr;
   QScrollArea* _scroll = nullptr;
   LibraryList* _list = nullptr;
   QScrollArea* _imagesScroll = nullptr;

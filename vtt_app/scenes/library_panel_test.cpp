@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include "testing/animation_clock.h"
@@ -151,6 +152,27 @@ TEST_F(LibraryPanelTest, RecentRowsComeFirstAndNpcsApartWhileNotSearchingAndRows
   EXPECT_EQ(panel().lines(), (Lines{"row:blank", "Recently used", "row:wolf", "row:ogre", "row:imp", "row:goblin", "NPCs",
                                     "row:bandit", "Monsters", "row:goblin", "row:imp", "row:ogre", "row:wolf"}))
       << "a recent entry the source hides is not shown";
+}
+
+TEST_F(LibraryPanelTest, RowsMadeAfterANewLibraryWithTheSameEntriesShowTheNewOnes) {
+  const rules::ContentLibrary before = libraryOf({libraryEntryJson("MONSTER", "goblin", "Goblin", monsterData(false)),
+                                                  libraryEntryJson("MONSTER", "ogre", "Ogre", monsterData(false))});
+  link.useLibrary(before);
+  panel().hide();  // as a tab not shown: listed, its rows made when it shows again
+  link.useLibrary(libraryOf({libraryEntryJson("MONSTER", "goblin", "Goblin", monsterData(false)),
+                             libraryEntryJson("MONSTER", "ogre", "Ogre Chieftain", monsterData(false), "CUSTOM")}));
+  EXPECT_EQ(panel().lines(), (Lines{"row:blank", "row:goblin", "row:ogre"}));
+  panel().show();
+  QWidget* row = nullptr;
+  // The rows of the old library wait hidden to be deleted.
+  for (QWidget* each : panel().findChildren<QWidget*>(QStringLiteral("library-row-ogre"))) {
+    if (each->isVisible()) row = each;
+  }
+  ASSERT_NE(row, nullptr);
+  QStringList texts;
+  for (const QLabel* label : row->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Ogre Chieftain"))) << texts.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_FALSE(texts.contains(QStringLiteral("Ogre")));
 }
 
 TEST_F(LibraryPanelTest, ItemsWithoutNpcsGetAnAllHeadingOnlyUnderRecentRows) {

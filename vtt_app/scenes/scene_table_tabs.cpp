@@ -5,6 +5,7 @@
 
 #include "tabletop_core/floating_kind.h"
 #include "vtt_app/chat/chat_panel.h"
+#include "vtt_app/content/homebrew_link_change.h"
 #include "vtt_app/dice/dice_panel.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/scene_table_screen.h"
@@ -101,7 +102,13 @@ std::vector<SidebarTab> SceneTableScreen::tabs() {
                                       .images = isGm() ? std::function<QWidget*()>([this] { return tokenLibrary(); }) : nullptr,
                                       .showError = [self](std::exception_ptr error) {
                                         if (self) self->showError(error);
-                                      }});
+                                      },
+                                      .linkHomebrew = isGm() ? std::function<QCoro::Task<>(QString)>(
+                                                                [&container = _container, campaign = _campaign](QString owner) {
+                                                                  return changeHomebrewLink(container, campaign, std::move(owner),
+                                                                                            HomebrewLinkChange::link);
+                                                                })
+                                                          : nullptr});
            }},
       {.label = QStringLiteral("Journal"), .icon = icons::scroll, .builder = bookPanel(views.journalTab),
        .attention = _book->journalAttention()},

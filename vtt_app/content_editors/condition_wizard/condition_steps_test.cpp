@@ -373,16 +373,16 @@ class ConditionEffectsOnLocalService : public testing_support::LocalServiceUsers
 
 TEST_F(ConditionEffectsOnLocalService, AnotherConditionPointsAtTheFirstOfTheScope) {
   const std::vector<rules::KeyedName> names = sampleConditions();
-  ASSERT_EQ(names.size(), 3U);
-  EXPECT_EQ(names[0].name, "Grappled");
-  EXPECT_EQ(names[2].name, "Poisoned");
+  ASSERT_EQ(names.size(), 15U) << "the standard conditions";
+  EXPECT_EQ(names[0].name, "Blinded");
+  EXPECT_EQ(names[14].name, "Unconscious");
   ConditionEffectsPage page(newConditionData(), names);
   page.add("includes");
-  EXPECT_EQ(page.effect(0), Json::parse(R"({"type": "includes", "condition": "grappled"})"));
-  EXPECT_EQ(page.card(0)->sentence()->text(), "Includes Grappled");
+  EXPECT_EQ(page.effect(0), Json::parse(R"({"type": "includes", "condition": "blinded"})"));
+  EXPECT_EQ(page.card(0)->sentence()->text(), "Includes Blinded");
   auto* select = page.in<BrindleSelect>(0, "effect-includes");
-  EXPECT_EQ(select->shownText(), "Grappled");
-  EXPECT_EQ(select->menu().entries().size(), 3U);
+  EXPECT_EQ(select->shownText(), "Blinded");
+  EXPECT_EQ(select->menu().entries().size(), 15U);
 
   ConditionEffectsPage alone;
   alone.add("includes");

@@ -66,20 +66,22 @@ TEST(MonsterDefencesPart, TheOtherFieldsKeepWhatIsTyped) {
 
 TEST(MonsterListLine, ReadsTheLibrarysConditionsAndKeepsTheRest) {
   const std::vector<QString> conditions = sampleConditionNames();
-  ASSERT_EQ(conditions, (std::vector<QString>{"Paralyzed", "Poisoned", "Grappled"}));
-  MonsterPartHarness<MonsterDefencesPart> h({{"conditionImmunities", "grappled, Exhaustion"}}, conditions);
+  ASSERT_EQ(conditions.size(), 15U) << "the standard conditions";
+  ASSERT_EQ(std::vector<QString>(conditions.begin(), conditions.begin() + 3),
+            (std::vector<QString>{"Paralyzed", "Poisoned", "Grappled"}));
+  MonsterPartHarness<MonsterDefencesPart> h({{"conditionImmunities", "grappled, Bog Rot"}}, conditions);
   EXPECT_TRUE(h.selected("monster-conditionImmunities-Grappled"));
   EXPECT_FALSE(h.selected("monster-conditionImmunities-Poisoned"));
-  EXPECT_EQ(h.text("monster-conditionImmunities-other"), "Exhaustion");
+  EXPECT_EQ(h.text("monster-conditionImmunities-other"), "Bog Rot");
   h.press("monster-conditionImmunities-Poisoned");
-  EXPECT_EQ(h.data()["conditionImmunities"], "Poisoned, Grappled; Exhaustion")
+  EXPECT_EQ(h.data()["conditionImmunities"], "Poisoned, Grappled; Bog Rot")
       << "the library's order and capitals";
   h.type("monster-conditionImmunities-other", "");
   EXPECT_EQ(h.data()["conditionImmunities"], "Poisoned, Grappled");
 
-  MonsterPartHarness<MonsterDefencesPart> none({{"conditionImmunities", "grappled, Exhaustion"}});
+  MonsterPartHarness<MonsterDefencesPart> none({{"conditionImmunities", "grappled, Bog Rot"}});
   EXPECT_EQ(none.find("monster-conditionImmunities-Grappled"), nullptr);
-  EXPECT_EQ(none.text("monster-conditionImmunities-other"), "grappled, Exhaustion");
+  EXPECT_EQ(none.text("monster-conditionImmunities-other"), "grappled, Bog Rot");
 }
 
 TEST(MonsterSensesPart, SensesBelowOneGoAndPassivePerceptionCanBeTypedOver) {
@@ -156,7 +158,8 @@ TEST(MonsterChallengePart, TheRatingMovesTheExperienceUnlessTypedOver) {
 
 TEST(MonsterTextParts, SnapshotsOnAFullMonster) {
   MonsterPartHarness<MonsterDefencesPart> defences(fullPartsMonster(), sampleConditionNames());
-  EXPECT_EQ(defences.text("monster-conditionImmunities-other"), "exhaustion");
+  EXPECT_TRUE(defences.selected("monster-conditionImmunities-Exhaustion")) << "a standard condition";
+  EXPECT_EQ(defences.text("monster-conditionImmunities-other"), "");
   defences.snapshot("monster-defences-part");
   MonsterPartHarness<MonsterSensesPart> senses(fullPartsMonster());
   senses.snapshot("monster-senses-part");

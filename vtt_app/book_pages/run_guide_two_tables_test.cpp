@@ -114,6 +114,12 @@ TEST_F(RunGuideAtTwoTables, ThePinStepFromShowMeToRevealNowAndAnEyeMidFightNames
   game.toolContext().selection.set(tabletop::Selection::only(goblin->id()));
   gm().initiative().addSelectedToInitiative();
   ASSERT_TRUE(waitUntil([&] { return gm().initiative().open().value(); }, guideBound));
+  const auto encounter = [&] {
+    return gm().session().state().value().encounterOn(game.scene().value()->id());
+  };
+  ASSERT_TRUE(waitUntil([&] { return encounter() != nullptr; }, guideBound));
+  gm().initiative().nextTurn(*encounter());
+  ASSERT_TRUE(waitUntil([&] { return encounter() && encounter()->started(); }, guideBound)) << "round 1 running";
   game.toolContext().selection.set(tabletop::Selection::empty);
   clickMap(tabletop::WorldPoint(300, 300));
   ASSERT_TRUE(waitUntil([&] { return game.selectedDoorId.value() == std::optional<std::string>("door-1"); }, guideBound));

@@ -62,7 +62,8 @@ base::Json RevealedBlockDto::toJson() const {
 }
 
 std::string RevealedBlockDto::sectionLine() const {
-  return _areaKey ? *_areaKey + " · " + _sectionTitle : _sectionTitle;
+  const std::string title = _sectionTitle.empty() ? std::string("Untitled section") : _sectionTitle;
+  return _areaKey && !_areaKey->empty() ? *_areaKey + " · " + title : title;
 }
 
 bool RevealedBlockDto::inBookOrder(const RevealedBlockDto& a, const RevealedBlockDto& b) {

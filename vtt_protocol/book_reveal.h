@@ -39,7 +39,8 @@ class RevealedBlockDto {
   const std::optional<std::string>& areaKey() const { return _areaKey; }
   // The block's place in the book's order.
   const std::vector<std::int64_t>& path() const { return _path; }
-  // "<area key> · <section title>", or the section title alone.
+  // "<area key> · <section title>", or the section title alone; an empty title reads "Untitled section", so
+  // the line that heads a card or a Journal run is never blank.
   std::string sectionLine() const;
 
   // Book order: paths compared element by element, a prefix before the longer path.

@@ -32,6 +32,12 @@ TEST(RevealedBlock, ReadsWritesAndHeadsItsSection) {
   const auto plain = RevealedBlockDto::fromJson(noArea);
   EXPECT_EQ(plain.sectionLine(), "Cellar");
   EXPECT_EQ(plain.toJson().dump(), noArea.dump());
+  // An untitled section is named as one, with or without its key; an empty key is no key.
+  Json untitled = json;
+  untitled["sectionTitle"] = "";
+  EXPECT_EQ(RevealedBlockDto::fromJson(untitled).sectionLine(), "M3 · Untitled section");
+  untitled["areaKey"] = "";
+  EXPECT_EQ(RevealedBlockDto::fromJson(untitled).sectionLine(), "Untitled section");
 
   for (const auto& [key, value] : {std::pair<const char*, Json>{"body", "text"},
                                    {"path", Json::parse("[1, 2.5]")},

@@ -173,11 +173,25 @@ BookNode BookNode::fromJson(const base::Json& object) {
   return BookNode(std::move(f));
 }
 
+namespace {
+
+QString titleOrUntitled(const BookNodeFields& f) {
+  if (!f.title.isEmpty()) return f.title;
+  return f.isChapter ? QStringLiteral("Untitled chapter") : QStringLiteral("Untitled section");
+}
+
+}  // namespace
+
 QString BookNode::heading() const {
-  QString text = _f.title;
-  if (text.isEmpty()) text = _f.isChapter ? QStringLiteral("Untitled chapter") : QStringLiteral("Untitled section");
-  if (_f.areaKey) return *_f.areaKey + QStringLiteral(" · ") + text;
+  const QString text = titleOrUntitled(_f);
+  // An empty key is no key: the heading never starts with a bare " · ".
+  if (_f.areaKey && !_f.areaKey->isEmpty()) return *_f.areaKey + QStringLiteral(" · ") + text;
   return text;
+}
+
+QString BookNode::areaName() const {
+  if (_f.areaKey && !_f.areaKey->isEmpty()) return *_f.areaKey;
+  return titleOrUntitled(_f);
 }
 
 bool operator==(const BookNode& a, const BookNode& b) {

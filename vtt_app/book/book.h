@@ -192,6 +192,9 @@ class BookNode {
   // The title, or "Untitled chapter" / "Untitled section" when it is empty; an area section's heading
   // starts with its key and " · " ("B3 · Guard room").
   QString heading() const;
+  // How a sentence names the node's area ("Click the map where B3 is."): its area key, else its title, else
+  // "Untitled chapter" / "Untitled section".
+  QString areaName() const;
 
   friend bool operator==(const BookNode& a, const BookNode& b);
 

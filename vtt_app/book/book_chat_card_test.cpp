@@ -106,6 +106,10 @@ TEST_F(BookChatCardsTest, DrawsEachTypeOfCopyInItsBox) {
   EXPECT_EQ(readAloud->fold(), nullptr) << "read-aloud text is never folded";
   ASSERT_NE(dynamic_cast<ReadAloudBox*>(readAloud->body()), nullptr);
   EXPECT_GT(readAloud->body()->height(), 96);
+  // A read-aloud of a section without a title or key still names its section.
+  BookChatCard* untitled = card(protocol::RevealedBlockDto("r2", "READ_ALOUD", {{"markdown", "A cold draught."}}, "Chapter 1", "",
+                                                           std::nullopt, {0, 0, 1}));
+  EXPECT_EQ(untitled->findChild<QLabel*>(QStringLiteral("book-card-section"))->text(), QStringLiteral("Untitled section"));
 
   auto* loreBox = lore->findChild<SidebarBox*>();
   ASSERT_NE(loreBox, nullptr);

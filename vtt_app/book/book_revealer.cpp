@@ -20,8 +20,18 @@ QCoro::Task<> BookRevealer::block(QWidget* context, const Book& book, const Book
   return set(context, protocol::RevealTarget::block, block.id(), true, reveal, describeBlock(book, block));
 }
 
-QCoro::Task<> BookRevealer::pin(QWidget* context, const AreaPin& pin, bool reveal) const {
-  return set(context, protocol::RevealTarget::pin, pin.id(), false, reveal, pin.areaKey() + QStringLiteral("'s pin"));
+QCoro::Task<> BookRevealer::pin(QWidget* context, const Book& book, const AreaPin& pin, bool reveal) const {
+  return set(context, protocol::RevealTarget::pin, pin.id(), false, reveal, describePin(book, pin));
+}
+
+QString BookRevealer::describePin(const Book& book, const AreaPin& pin) {
+  QString area;
+  if (const std::optional<BookNode> node = book.node(pin.nodeId())) {
+    area = node->areaName();
+  } else {
+    area = pin.areaKey().isEmpty() ? QStringLiteral("Untitled section") : pin.areaKey();
+  }
+  return area + QStringLiteral("'s pin");
 }
 
 QString BookRevealer::describeBlock(const Book& book, const BookBlock& block) {

@@ -6,7 +6,7 @@
 //
 //   BookRevealer revealer(session, [&](const protocol::ChatMessage& m) { chat.add(m); });
 //   co_await revealer.block(this, book, block, true);   // "Revealed to players: B3, read-aloud"
-//   co_await revealer.pin(this, pin, false);            // "Hidden from players."
+//   co_await revealer.pin(this, book, pin, false);      // "Hidden from players."
 //
 // Revealing a block posts its card in the chat; the acknowledgement carries that message, which goes to
 // `onMessage`. When the asking view has gone by the time the outcome comes, nothing more happens. UI thread
@@ -36,11 +36,14 @@ class BookRevealer {
 
   // Both complete once the outcome is handled and never fail.
   QCoro::Task<> block(QWidget* context, const Book& book, const BookBlock& block, bool reveal) const;
-  QCoro::Task<> pin(QWidget* context, const AreaPin& pin, bool reveal) const;
+  QCoro::Task<> pin(QWidget* context, const Book& book, const AreaPin& pin, bool reveal) const;
 
   // How the toasts name a block: "<area key>, <type>" in an area section, else "<section title>, <type>"
   // ("Untitled section" for a missing node or an empty title), the type's label in lower case.
   static QString describeBlock(const Book& book, const BookBlock& block);
+  // How the toasts name a pin: "<area>'s pin", the area named by its section (`BookNode::areaName`), or by
+  // the pin's key when the section has gone ("Untitled section" without one).
+  static QString describePin(const Book& book, const AreaPin& pin);
 
  private:
   QCoro::Task<> set(QWidget* context, protocol::RevealTarget target, QString id, bool withCard, bool reveal,

@@ -68,6 +68,17 @@ TEST(BookRevealer, DescribesABlockByItsAreaOrItsSection) {
   EXPECT_EQ(BookRevealer::describeBlock(book, inChapter), QStringLiteral("One, text"));
 }
 
+TEST(BookRevealer, NamesAPinByItsAreaAndNeverLeavesTheNameBlank) {
+  const Book book = Book::fromJson(sampleBook());
+  const auto pinOn = [](const char* node, const char* key) {
+    return AreaPin(QStringLiteral("p"), QLatin1String(node), QStringLiteral("scene-1"), QLatin1String(key), 0, 0);
+  };
+  EXPECT_EQ(BookRevealer::describePin(book, pinOn("s1", "B3")), QStringLiteral("B3's pin"));
+  EXPECT_EQ(BookRevealer::describePin(book, pinOn("s2", "")), QStringLiteral("Untitled section's pin"));
+  EXPECT_EQ(BookRevealer::describePin(book, pinOn("gone", "C4")), QStringLiteral("C4's pin"));
+  EXPECT_EQ(BookRevealer::describePin(book, pinOn("gone", "")), QStringLiteral("Untitled section's pin"));
+}
+
 TEST(BookRevealer, OnlyBlocksThePlayersCanReadMayBeRevealed) {
   const QString gmOnly = QStringLiteral("Only you see stat blocks, scene links and tables");
   const struct {
@@ -167,14 +178,14 @@ TEST_F(BookRevealerOnLocalService, AGmRevealsABlockAndHidesItAgainFromTheToast) 
 TEST_F(BookRevealerOnLocalService, APinIsRevealedWithoutACardAndHidingANeverRevealedPinIsAcked) {
   const BookRevealer gmRevealer = revealer(gm());
   const AreaPin pin = *book.pinOf(QStringLiteral("s1"));
-  await(gmRevealer.pin(page, pin, true));
+  await(gmRevealer.pin(page, book, pin, true));
   EXPECT_EQ(toast(), QStringLiteral("Revealed to players: B3's pin"));
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(waitUntil([&] { return revealed(player()).pins().contains("p1"); }));
   EXPECT_EQ(revealed(player()).pins().at("p1").title(), "Gate");
 
   const AreaPin never(QStringLiteral("p7"), QStringLiteral("s2"), QStringLiteral("scene-1"), QStringLiteral("C1"), 1, 2);
-  await(gmRevealer.pin(page, never, false));
+  await(gmRevealer.pin(page, book, never, false));
   EXPECT_EQ(toast(), QStringLiteral("Hidden from players."));
   EXPECT_EQ(toastKey(), QStringLiteral("hide-toast"));
 }

@@ -262,6 +262,20 @@ TEST(BookRecord, HeadingsNameUntitledNodesAndLeadWithTheAreaKey) {
   EXPECT_EQ(headed("SECTION", "", nullptr), "Untitled section");
   EXPECT_EQ(headed("SECTION", "", "B3"), QString::fromUtf8("B3 · Untitled section"));
   EXPECT_EQ(headed("CHAPTER", "The road", nullptr), "The road");
+  EXPECT_EQ(headed("SECTION", "Crypt", ""), "Crypt") << "an empty key is no key";
+}
+
+TEST(BookRecord, AnAreaIsNamedByItsKeyElseItsTitleElseAsUntitled) {
+  const auto named = [](const char* kind, const char* title, base::Json areaKey) {
+    base::Json json = bookNodeJson("n", kind, nullptr, 0, title);
+    json["areaKey"] = std::move(areaKey);
+    return BookNode::fromJson(json).areaName();
+  };
+  EXPECT_EQ(named("SECTION", "Guard room", "B3"), "B3");
+  EXPECT_EQ(named("SECTION", "The Crypt Door", nullptr), "The Crypt Door");
+  EXPECT_EQ(named("SECTION", "The Crypt Door", ""), "The Crypt Door");
+  EXPECT_EQ(named("SECTION", "", nullptr), "Untitled section");
+  EXPECT_EQ(named("CHAPTER", "", nullptr), "Untitled chapter");
 }
 
 TEST(BookRecord, BodiesReadWithTheirDefaults) {

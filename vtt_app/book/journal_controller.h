@@ -40,7 +40,8 @@ class JournalEntry {
   // and the section's heading.
   static std::vector<JournalEntry> ofGm(const Book& book, const table_state::RevealedBook& revealed);
   // A player's entries, from the revealed copies in book order, with the titles the copies carry (the area
-  // key and " · " before the section title when there is a key; empty titles stay empty).
+  // key and " · " before the section title when there is a key; an empty section title reads "Untitled
+  // section", as on the GM's side).
   static std::vector<JournalEntry> ofPlayer(const table_state::RevealedBook& revealed);
 
   friend bool operator==(const JournalEntry&, const JournalEntry&) = default;

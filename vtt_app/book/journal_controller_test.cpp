@@ -145,7 +145,7 @@ TEST(JournalEntry, APlayerSeesTheCopiesInBookOrderWithTheirOwnTitles) {
   EXPECT_EQ(entries[1].block().nodeId(), "");
   EXPECT_EQ(entries[1].block().sortOrder(), 0);
   EXPECT_EQ(entries[1].chapterTitle(), "");
-  EXPECT_EQ(entries[1].sectionTitle(), "");
+  EXPECT_EQ(entries[1].sectionTitle(), "Untitled section") << "its run's heading is never blank";
 
   EXPECT_EQ(entries[2].block().type(), BlockType::readAloud);
   EXPECT_EQ(entries[2].block().markdown(), "Hush.");

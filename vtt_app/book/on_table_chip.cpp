@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "vtt_app/book/handout_thumb.h"
+#include "vtt_app/book/on_table_title.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
@@ -94,7 +95,7 @@ void OnTableChip::setPreviewing(bool previewing) {
 }
 
 void OnTableChip::refreshTitle() {
-  const QString title = QString::fromStdString(_record.title());
+  const QString title = onTableTitleOf(_record);
   _title->setToolTip(title);
   _title->setAccessibleName(title);
   const QFontMetrics metrics(_title->font());

@@ -253,6 +253,14 @@ TEST_F(TableCoverTest, TheChipTogglesThePreviewAndTakesThePictureDown) {
   chip->setRecord(coverRecord(protocol::TableSourceKind::image, "i1", "a1", longTitle.toStdString().c_str()));
   EXPECT_LE(chip->titleLabel()->width(), OnTableChip::titleWidth);
   EXPECT_EQ(chip->titleLabel()->toolTip(), longTitle);
+
+  // A record without a title is named by its kind's untitled word.
+  for (const auto& [kind, untitled] : {std::pair{protocol::TableSourceKind::handout, "Untitled handout"},
+                                       std::pair{protocol::TableSourceKind::block, "Untitled section"},
+                                       std::pair{protocol::TableSourceKind::image, "Untitled picture"}}) {
+    chip->setRecord(coverRecord(kind, "x1", "a1", ""));
+    EXPECT_EQ(chip->titleLabel()->text(), QString::fromLatin1(untitled));
+  }
 }
 
 TEST(ShowOnTableButtons, NameTheThingAndAreDisabledWithoutAPicture) {

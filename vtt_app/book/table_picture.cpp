@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "tabletop_core/picture_pan.h"
+#include "vtt_app/book/on_table_title.h"
 #include "vtt_app/tabletop/camera/camera_controls.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -366,7 +367,7 @@ void TablePicture::setRecord(protocol::OnTableDto record) {
   _caption->setText(title);
   _caption->setToolTip(title);
   _caption->setAccessibleName(title);
-  setAccessibleName(_label.value_or(QStringLiteral("On the table: ") + title));
+  setAccessibleName(_label.value_or(QStringLiteral("On the table: ") + onTableTitleOf(_record)));
   attachController();
   if (newAsset) listenToPicture();
   if (newTitle) emit looksChanged();

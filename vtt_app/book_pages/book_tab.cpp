@@ -459,7 +459,7 @@ void BookTab::refreshPinLine(const Book& book, const BookNode& node) {
   const std::optional<AreaPin> pin = book.pinOf(node.id());
   std::optional<SceneInfo> scene;
   if (node.sectionKind() == SectionKind::area && !node.isChapter()) {
-    const QString key = node.areaKey().value_or(QString());
+    const QString key = node.areaName();
     const std::optional<ArmedPin> armed =
         _options.actions.armedPin ? _options.actions.armedPin->value() : std::optional<ArmedPin>();
     const std::optional<QString> onTable = _options.actions.sceneId ? _options.actions.sceneId->value() : std::nullopt;
@@ -517,7 +517,7 @@ void BookTab::refreshPinLine(const Book& book, const BookNode& node) {
                                  placing ? QStringLiteral("book-place-pin-") + node.id() : key, _pinLine);
     if (placing) {
       button->setIcon(icons::areaPin);
-      button->setToolTip(QStringLiteral("Put ") + node.areaKey().value_or(QString()) +
+      button->setToolTip(QStringLiteral("Put ") + node.areaName() +
                          QStringLiteral("'s pin on the scene in view. Players won't see it until you reveal it."));
       button->setOnPressed([this, shown] {
         if (_options.actions.armPin) _options.actions.armPin(shown);

@@ -175,8 +175,8 @@ TEST_F(JournalOnLocalService, BlocksOfOneSectionShareOneHeadingAndStandTwelveApa
   reveal({journalCopy("a", "The mill", "Yard", "M1", 0), journalCopy("b", "The mill", "Yard", "M1", 1),
           journalCopy("c", "", "", std::nullopt, 2)});
   open(false);
-  EXPECT_EQ(headings(), (QStringList{QStringLiteral("The mill · M1 · Yard"), QString()}))
-      << "a copy without titles heads its run with no text";
+  EXPECT_EQ(headings(), (QStringList{QStringLiteral("The mill · M1 · Yard"), QStringLiteral("Untitled section")}))
+      << "a copy without titles still names its section";
   QTest::qWait(50);
   QWidget* first = find(QStringLiteral("journal-revealed-a"));
   QWidget* second = find(QStringLiteral("journal-revealed-b"));

@@ -145,6 +145,15 @@ QString packPartType(const PackPart& part) {
   return QStringLiteral("Rules entry");
 }
 
+QString packShownName(const QString& kind, const QString& name) {
+  if (!name.isEmpty()) return name;
+  if (kind == QLatin1String("handout")) return QStringLiteral("Untitled handout");
+  if (kind == QLatin1String("table")) return QStringLiteral("Untitled table");
+  if (kind == QLatin1String("chapter")) return QStringLiteral("Untitled chapter");
+  if (kind == QLatin1String("section")) return QStringLiteral("Untitled section");
+  return name;
+}
+
 PackEntryRow::PackEntryRow(const PackEntry& entry, QWidget* parent) : QWidget(parent) {
   const TextTheme& text = appTheme().text;
   auto* row = new QHBoxLayout(this);
@@ -154,7 +163,7 @@ PackEntryRow::PackEntryRow(const PackEntry& entry, QWidget* parent) : QWidget(pa
   _kind->setFixedWidth(kindColumn);
   _kind->setContentsMargins(0, 2, 0, 0);  // on the name's line, though smaller
   _kind->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  _name = styledLabel(entry.name, text.bodyMedium, this);
+  _name = styledLabel(packShownName(entry.kind, entry.name), text.bodyMedium, this);
   _name->setWordWrap(true);
   row->addWidget(_kind, 0, Qt::AlignTop);
   row->addWidget(_name, 1);

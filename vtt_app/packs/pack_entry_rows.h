@@ -47,6 +47,9 @@ QString packDroppedLine(const std::vector<PackEntry>& entries, std::int64_t vers
 QString packKeptLine(std::int64_t count);
 // An extra's caption on the import page: "Handout", "Table", "Stat block", "Condition" or "Rules entry".
 QString packPartType(const PackPart& part);
+// A part's name as a list shows it: the name, or for a handout, table, chapter or section without one the
+// book's word for it ("Untitled handout"); any other kind's name as it is.
+QString packShownName(const QString& kind, const QString& name);
 
 // One line: the kind label in a fixed column 136 wide, small and muted, then the name.
 class PackEntryRow : public QWidget {

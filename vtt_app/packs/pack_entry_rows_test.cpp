@@ -62,6 +62,14 @@ TEST(PackWordingTest, WordsTheLinesOfAnImport) {
   EXPECT_EQ(packPartType(part("content", QString("CONDITION"))), "Condition");
   EXPECT_EQ(packPartType(part("content", QString("SPELL"))), "Rules entry");
   EXPECT_EQ(packPartType(part("content", std::nullopt)), "Rules entry");
+
+  // A part without a name is listed under the book's word for it where there is one.
+  EXPECT_EQ(packShownName("handout", ""), "Untitled handout");
+  EXPECT_EQ(packShownName("table", ""), "Untitled table");
+  EXPECT_EQ(packShownName("section", ""), "Untitled section");
+  EXPECT_EQ(packShownName("handout", "Maren's letter"), "Maren's letter");
+  EXPECT_EQ(packShownName("scene", ""), "");
+  EXPECT_EQ(PackEntryRow(PackEntry{"handout", ""}).nameText(), "Untitled handout");
 }
 
 TEST(PackWordingTest, CaptionsEachChoice) {

@@ -595,7 +595,7 @@ void PackImportScreen::buildPackRows(const PackSummary& pack) {
       std::vector<PackTickList::Item> items;
       items.reserve(into.extras.size());
       for (const PackPart& extra : into.extras) {
-        items.push_back(PackTickList::Item{.id = extra.id, .title = extra.name, .caption = packPartType(extra)});
+        items.push_back(PackTickList::Item{.id = extra.id, .title = packShownName(extra.type, extra.name), .caption = packPartType(extra)});
       }
       rows.extras = new PackTickList(std::move(items), rows.also);
       rows.extras->setObjectName(QStringLiteral("pack-import-extras"));

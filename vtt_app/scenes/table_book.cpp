@@ -79,7 +79,9 @@ std::vector<tabletop::MapPin> revealedPinsOn(const table_state::RevealedBook& bo
   std::vector<tabletop::MapPin> pins;
   for (const auto& [id, pin] : book.pins()) {
     if (pin.sceneId() != sceneId) continue;
-    pins.emplace_back(pin.id(), tabletop::WorldPoint(pin.x(), pin.y()), pin.areaKey(), pin.title(), true);
+    // Named as the GM's table names it when the section has no title.
+    pins.emplace_back(pin.id(), tabletop::WorldPoint(pin.x(), pin.y()), pin.areaKey(),
+                      pin.title().empty() ? std::string("Untitled section") : pin.title(), true);
   }
   return pins;
 }
@@ -483,7 +485,7 @@ QCoro::Task<> TableBook::placePin(std::string sectionId, tabletop::WorldPoint po
     co_return;
   }
   if (!announce || !*alive) co_return;
-  const QString pinned = QStringLiteral("Pinned ") + areaKeyOf(*section) + QStringLiteral(" on ") + scene->name();
+  const QString pinned = QStringLiteral("Pinned ") + section->areaName() + QStringLiteral(" on ") + scene->name();
   const QString key = QStringLiteral("pin-placed");
   if (seen) {
     BrindleToast::show(&_table, pinned + QStringLiteral(". Your players see this pin."), std::nullopt, -1, key);
@@ -498,7 +500,7 @@ QCoro::Task<> TableBook::placePin(std::string sectionId, tabletop::WorldPoint po
                                           TableBook& book = table->book();
                                           const Book* now = book.loadedBook();
                                           const std::optional<AreaPin> pin = now ? now->pinOf(sectionKey) : std::nullopt;
-                                          if (pin) platform::detach(book.revealer().pin(table, *pin, true), "Revealing a pin", {});
+                                          if (pin) platform::detach(book.revealer().pin(table, *now, *pin, true), "Revealing a pin", {});
                                         }},
                      -1, key);
 }
@@ -510,7 +512,7 @@ QCoro::Task<> TableBook::pinAction(tabletop::MapPin pin, PinAction action) {
   switch (action) {
     case PinAction::reveal: {
       if (const std::optional<AreaPin> areaPin = book->pinOf(sectionId)) {
-        co_await revealer().pin(&_table, *areaPin, !pin.revealed());
+        co_await revealer().pin(&_table, *book, *areaPin, !pin.revealed());
       }
       co_return;
     }

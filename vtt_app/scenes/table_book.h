@@ -52,7 +52,7 @@ enum class BookView;
 enum class PinAction;
 
 // What a player's table draws of the book: the revealed pin copies of one scene, each marked revealed, in
-// id order.
+// id order, titled "Untitled section" when the copy's title is empty.
 std::vector<tabletop::MapPin> revealedPinsOn(const table_state::RevealedBook& book, std::string_view sceneId);
 // What the GM's table draws: the book's pins on the scene, in the book's order, each named after its
 // section ("Untitled section" when the section is missing or its title empty) and marked revealed when the

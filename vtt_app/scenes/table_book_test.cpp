@@ -51,7 +51,8 @@ TEST(TableBookTest, APlayerSeesOnlyTheRevealedPinsOfTheSceneOnShowEachMarkedReve
   const std::vector<tabletop::MapPin> first = revealedPinsOn(book, "s1");
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0], tabletop::MapPin("p1", tabletop::WorldPoint(100, 200), "B3", "The crypt", true));
-  EXPECT_EQ(first[1], tabletop::MapPin("p3", tabletop::WorldPoint(7.5, 8), "", "", true));
+  EXPECT_EQ(first[1], tabletop::MapPin("p3", tabletop::WorldPoint(7.5, 8), "", "Untitled section", true))
+      << "an untitled section's pin is named as the GM's table names it";
   const std::vector<tabletop::MapPin> second = revealedPinsOn(book, "s2");
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].id(), "p2");

@@ -29,8 +29,9 @@ TextStyle tooltipText() { return appTheme().tooltip.text.withSize(tooltipTextSiz
 }  // namespace
 
 QString tooltipFor(const tabletop::MapPin& pin, bool gm) {
-  QString text =
-      QString::fromStdString(pin.areaKey()) + QStringLiteral(" \u00B7 ") + QString::fromStdString(pin.title());
+  // Without a key the title alone names it: no line starts with a bare " · ".
+  QString text = QString::fromStdString(pin.title());
+  if (!pin.areaKey().empty()) text = QString::fromStdString(pin.areaKey()) + QStringLiteral(" \u00B7 ") + text;
   if (!gm) return text;
   return text + (pin.revealed() ? QStringLiteral(". Your players see this pin.")
                                 : QStringLiteral(". Hidden from players. Right-click to reveal."));

@@ -129,6 +129,8 @@ TEST(PinOverlayTest, TheTooltipTellsTheGmWhatThePlayersSee) {
   for (const auto& c : cases) {
     EXPECT_EQ(tooltipFor(MapPin("c7", {0, 0}, "C7", "Well", c.revealed), c.gm), QString::fromUtf16(c.text));
   }
+  // A pin of an area without a key is named by its title alone.
+  EXPECT_EQ(tooltipFor(MapPin("d1", {0, 0}, "", "The Crypt Door", false), false), QStringLiteral("The Crypt Door"));
 }
 
 TEST(PinOverlayTest, ARightClickTakesTheRequestAndOpensTheMenuThereAfterTheFrame) {

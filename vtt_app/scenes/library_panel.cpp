@@ -221,7 +221,8 @@ class LibraryList final : public QWidget {
     return true;
   }
 
-  // The old widgets go later: a drag from one of them may still be running.
+  // The old widgets go later: a drag from one of them may still be running. The items go too, so that the
+  // next `setItems` makes and places rows again even when its keys are the same.
   void forget() {
     for (auto& [key, widget] : _made) {
       widget->hide();
@@ -229,6 +230,8 @@ class LibraryList final : public QWidget {
     }
     _made.clear();
     _placed.clear();
+    _items.clear();
+    _tops.clear();
   }
 
   const std::vector<Item>& items() const { return _items; }

@@ -27,6 +27,7 @@
 #include "testing/local_service.h"
 #include "testing/qt_warning_watch.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/feedback/feedback_dialog.h"
 #include "vtt_app/book/book_chat_card.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/book_tab_controller.h"
@@ -266,6 +267,7 @@ void openTheBookEditor(QWidget& root, QWidget& window, app::CampaignScreen& camp
   }));
   QTest::qWait(600);  // the panel settles
   saveWindowScreenshot(window, QStringLiteral("window-book-editor-empty"));
+  expectTextFits(window, QStringLiteral("the empty book editor"));
   editor->startSampleButton()->press();
   ASSERT_TRUE(testing_support::waitUntil([&] { return editor->nodePage() != nullptr; }));
   const app::Book book = *editor->book();
@@ -282,6 +284,7 @@ void openTheBookEditor(QWidget& root, QWidget& window, app::CampaignScreen& camp
   EXPECT_TRUE(editor->editing().has_value());
   QTest::qWait(500);
   saveWindowScreenshot(window, QStringLiteral("window-book-editor"));
+  expectTextFits(window, QStringLiteral("the book editor on an area"));
   editor->closeButton()->press();
   ASSERT_TRUE(testing_support::waitUntil(
       [&] { return app::PageStack::of(&campaign)->current() == app::Route::of(&campaign); }));
@@ -309,6 +312,7 @@ void openTheCampaignPage(QWidget& root, QWidget& window, platform::ProviderConta
   QTest::qWait(600);  // the panel settles
   testing_support::saveSnapshot(window, QStringLiteral("campaign-page"));
   saveWindowScreenshot(window, QStringLiteral("window-campaign-page"));
+  expectTextFits(window, QStringLiteral("the campaign page"));
   ASSERT_NO_FATAL_FAILURE(openTheBookEditor(root, window, *page));
   // Under Xvfb without a window manager the window may never become active, and nothing holds the focus.
   QWidget* keys = QApplication::focusWidget();
@@ -1264,6 +1268,7 @@ void AppStartTest::showTheHall() {
   QTest::qWait(400);
   testing_support::saveSnapshot(window, QStringLiteral("hall"));
   saveWindowScreenshot(window, QStringLiteral("window-hall"));
+  expectTextFits(window, QStringLiteral("the hall's cards"));
 
   // The game menu over the hall ("window-game-menu"), from the hall bar's button; Esc closes it.
   auto* stack = app::PageStack::of(hall);
@@ -1325,8 +1330,16 @@ void AppStartTest::showTheHall() {
   }));
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-members"));
+  expectTextFits(window, QStringLiteral("the members page"));
   members->stack()->pop();
   ASSERT_TRUE(testing_support::waitUntil([&] { return !members || !members->isActive(); }));
+  // The feedback dialog over the hall, then closed.
+  QPointer<app::Route> feedback = app::openFeedbackDialog(hall, container, app::ReportPlace{.place = QStringLiteral("hall")});
+  ASSERT_TRUE(feedback);
+  QTest::qWait(400);
+  expectTextFits(window, QStringLiteral("the feedback dialog"));
+  feedback->stack()->pop();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !feedback || !feedback->isActive(); }));
   // The hall bar's "Homebrew": the developer's homebrew library ("window-homebrew-library"), its items of one
   // category ("window-homebrew-items") and the page of a class ("window-content-entry"), then back.
   auto* homebrew = hall->findChild<app::BrindlePress*>(QStringLiteral("hall.homebrew"));
@@ -1340,6 +1353,7 @@ void AppStartTest::showTheHall() {
   const QPointer<app::Route> libraryRoute = stack->current();
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-homebrew-library"));
+  expectTextFits(window, QStringLiteral("the homebrew library"));
   library->showKind(rules::ContentKind::item);
   library->chooseCategory(rules::ItemCategory::weapon);
   ASSERT_TRUE(testing_support::waitUntil([&] { return library->shownEntries().size() == 2; }));
@@ -2172,6 +2186,15 @@ TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
   press(QStringLiteral("prep-choose-vision"));
   ASSERT_TRUE(testing_support::waitUntil(
       [&] { return table->game().scene().value()->vision().mode() == tabletop::VisionMode::dynamic; }));
+  // The open steps whose help runs over two lines and more.
+  for (const char* step : {"start", "view"}) {
+    press(QStringLiteral("prep-step-") + QLatin1String(step));
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      QWidget* block = table->findChild<QWidget*>(QStringLiteral("prep-block-") + QLatin1String(step));
+      return block && block->isVisible();
+    })) << step;
+    expectTextFits(window, QStringLiteral("the prep guide's open step ") + QLatin1String(step));
+  }
   press(QStringLiteral("prep-step-walls"));
   press(QStringLiteral("prep-show-me-walls"));
   ASSERT_TRUE(testing_support::waitUntil([&] {

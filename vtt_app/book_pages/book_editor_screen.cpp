@@ -522,6 +522,9 @@ void BookEditorPage::showNodePage(const Book& book) {
   _pageArea = area;
   ++_pagesMade;
   _pageColumn->addWidget(_page);
+  // Shown now, not on the layout's later turn: the open block takes the keys at once, so text typed straight
+  // after "Start writing" or a new block lands in it.
+  _page->show();
   _area->verticalScrollBar()->setValue(0);
 }
 

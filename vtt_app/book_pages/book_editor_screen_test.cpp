@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextEdit>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -161,6 +163,26 @@ TEST_F(BookEditorOnLocalService, StartWritingAddsAChapterASectionAndAnOpenTextBl
   EXPECT_EQ(page->editing(), book.blocksOf(section.id()).front().id());
   ASSERT_NE(page->nodePage(), nullptr);
   EXPECT_EQ(page->nodePage()->objectName(), "page-" + section.id());
+}
+
+TEST_F(BookEditorOnLocalService, TextTypedStraightAfterStartWritingIsKept) {
+  BookEditorPage* page = open();
+  ASSERT_NE(page, nullptr);
+  page->startWritingButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return page->editing().has_value(); }));
+  // The very next keys, with no pause for the page to settle.
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_NE(keys, nullptr);
+  EXPECT_NE(qobject_cast<QTextEdit*>(keys), nullptr) << keys->metaObject()->className() << " " << keys->objectName().toStdString();
+  QTest::keyClicks(keys, "The crypt is cold.");
+  ASSERT_TRUE(settled(*page));
+  QTest::qWait(300);
+  ASSERT_TRUE(settled(*page));
+  const Book& book = *page->book();
+  ASSERT_EQ(book.sections().size(), 1u);
+  const std::vector<BookBlock> blocks = book.blocksOf(book.sections().front().id());
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks.front().markdown(), "The crypt is cold.");
 }
 
 TEST_F(BookEditorOnLocalService, ABurstOfChangesSendsOnePatchPerBlockWithItsNewestBody) {

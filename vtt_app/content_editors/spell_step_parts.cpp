@@ -295,6 +295,10 @@ void SummaryTitle::setName(const QString& name) {
   cut();
 }
 
+QSize SummaryTitle::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+QSize SummaryTitle::sizeHint() const { return {0, heightForWidth(std::max(1, width()))}; }
+
 void SummaryTitle::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
   cut();

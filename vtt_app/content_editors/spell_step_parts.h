@@ -148,6 +148,11 @@ class SummaryTitle : public QLabel {
 
   void setName(const QString& name);
 
+  // The cut text is as wide as the label was when it was cut: asking for that width would hold the rail
+  // open to whatever width came first, so the label takes the width its column gives.
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 

@@ -124,6 +124,35 @@ TEST_F(SpellWizardOnLocalService, ANewSpellWrittenFromBasicsToFinishLandsOnItsPa
   })) << "the list took it";
 }
 
+TEST_F(SpellWizardOnLocalService, AVeryLongNameIsTakenWholeAndCutToTwoLinesInsideTheRail) {
+  const QString name(10000, QLatin1Char('A'));
+  const base::Json data = newContentData(rules::ContentKind::spell);
+  const rules::ContentEntry stored = storedSpell(name.toStdString().c_str(), data);
+  ASSERT_NE(openWizard(stored.data(), stored), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return find<SpellField>("spell-name") != nullptr; }));
+  nameField()->insert(QStringLiteral("B"));  // as a paste at the end
+  EXPECT_EQ(wizard()->controller().name(), name + QLatin1Char('B')) << "the field takes the whole name";
+  QWidget* rail = wizard()->frame()->rail();
+  // The summary is made again as the name changes: looked up afresh each time.
+  const auto titleNow = [&]() -> SummaryTitle* {
+    QWidget* summary = find<QWidget>("spell-summary");
+    return summary ? summary->findChild<SummaryTitle*>() : nullptr;
+  };
+  const auto inRail = [&] {
+    SummaryTitle* title = titleNow();
+    if (!title) return false;
+    const QRect shown(title->mapTo(rail, QPoint(0, 0)), title->size());
+    return rail->rect().contains(shown) && rail->width() < wizard()->frame()->width() / 2 &&
+           title->heightForWidth(title->width()) <= title->height() + 1;
+  };
+  EXPECT_TRUE(waitUntil(inRail)) << "the rail is " << rail->width() << " wide in a frame of "
+                                 << wizard()->frame()->width();
+  SummaryTitle* title = titleNow();
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text().count(QLatin1Char('\n')), 1) << "two lines";
+  EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+}
+
 TEST_F(SpellWizardOnLocalService, ASpellWhoseDiceAreNotDiceIsNeverStoredNewOrEdited) {
   base::Json bad = rollingWizardSpell();
   bad["roll"]["damage"][0]["expression"] = "fire";

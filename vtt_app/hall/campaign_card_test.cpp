@@ -261,6 +261,8 @@ TEST(CampaignGridKeys, ArrowTargetsMayLieOutsideTheList) {
   }
   EXPECT_EQ(CampaignGrid::columnsFor(899), 2);
   EXPECT_EQ(CampaignGrid::columnsFor(900), 3);
+  EXPECT_EQ(CampaignGrid::columnsFor(1920, 752), 3) << "cards of 240";
+  EXPECT_EQ(CampaignGrid::columnsFor(1920, 736), 2) << "the wide hall's grid: cards of 235 would cut names";
 }
 
 class CampaignGridWindow : public CampaignCards {

@@ -78,12 +78,13 @@ void CampaignGrid::keepTabStop() {
   }
 }
 
-int CampaignGrid::columns() const { return columnsFor(window()->width()); }
+int CampaignGrid::columns() const { return columnsFor(window()->width(), width()); }
 
-int CampaignGrid::heightForWidth(int) const {
+int CampaignGrid::heightForWidth(int width) const {
   const int count = static_cast<int>(_cards.size());
   if (count == 0) return 0;
-  const int rows = (count + columns() - 1) / columns();
+  const int columns = columnsFor(window()->width(), width);
+  const int rows = (count + columns - 1) / columns;
   return rows * CampaignCard::cardHeight + (rows - 1) * gap;
 }
 

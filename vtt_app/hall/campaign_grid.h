@@ -30,7 +30,12 @@ class CampaignGrid : public QWidget {
 
   explicit CampaignGrid(HallServices services, QWidget* parent = nullptr);
 
-  static int columnsFor(int windowWidth) { return windowWidth < narrowWindow ? 2 : 3; }
+  // Three columns only where each card has room for a campaign's name beside its menu: the hall's wide
+  // layout leaves the grid about 700 wide, where three cards would cut even short names.
+  static constexpr int threeColumnCard = 240;
+  static int columnsFor(int windowWidth, int gridWidth = threeColumnCard * 3 + gap * 2) {
+    return windowWidth < narrowWindow || gridWidth - gap * 2 < threeColumnCard * 3 ? 2 : 3;
+  }
   // Where an arrow key moves from `index`: may lie outside the list (then nothing moves, but the key is
   // taken); none for a key that is not an arrow.
   static std::optional<int> arrowTarget(int index, int key, int columns);

@@ -634,9 +634,14 @@ void CampaignScreen::buildGm() {
     column->addWidget(_bigNew);
     auto* linkRow = new QHBoxLayout;
     linkRow->setSpacing(12);
-    if ((_membersEmpty = membersButton(_empty))) linkRow->addWidget(_membersEmpty, 1);
-    if (BrindleButton* charactersLink = charactersButton(_empty)) linkRow->addWidget(charactersLink, 1);
-    if (BrindleButton* contentLink = contentButton(_empty)) linkRow->addWidget(contentLink, 1);
+    // The row's width is shared by what each label needs: a third each would cut "Members & invites".
+    const auto addLink = [linkRow](BrindleButton* button) {
+      if (button) linkRow->addWidget(button, button->sizeHint().width());
+      return button;
+    };
+    _membersEmpty = addLink(membersButton(_empty));
+    addLink(charactersButton(_empty));
+    addLink(contentButton(_empty));
     column->addSpacing(12);
     column->addLayout(linkRow);
   }

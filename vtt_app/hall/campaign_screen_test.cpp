@@ -475,6 +475,12 @@ TEST_F(CampaignPageOnLocalService, TheMenuOpensTheSettingsPageAndTheMembersButto
     if (button->label() == "Members & invites" && button->isVisibleTo(page)) members = button;
   }
   ASSERT_TRUE(members);
+  // The empty page's row of three: each label whole.
+  for (auto* button : page->findChildren<BrindleButton*>()) {
+    if (button->isVisibleTo(page)) {
+      EXPECT_GE(button->width(), button->sizeHint().width()) << button->label().toStdString();
+    }
+  }
   members->press();
   ASSERT_TRUE(waitUntil([&] {
     QWidget* top = kit.stack().current()->page();

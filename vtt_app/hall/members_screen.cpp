@@ -29,6 +29,8 @@
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/settings/app_shortcut.h"
 #include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/title/missing_campaign.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -342,6 +344,16 @@ MembersScreen::MembersScreen(platform::ProviderContainer& container, QString cam
   _campaigns = container.listen(campaignsProvider, later);
   _auth = container.listen(authProvider, later);
   _members = container.listen(membersProvider(_campaignId), later);
+  // Someone who joins or leaves while the page is open shows at once, not only when it is opened again.
+  _session = container.listen(campaignSessionProvider(_campaignId), [](const auto&) {});
+  const std::shared_ptr<CampaignSession> session = container.read(campaignSessionProvider(_campaignId));
+  const auto reload = [this] {
+    _container.invalidate(membersProvider(_campaignId));
+    if (_invites.isActive()) _container.invalidate(invitesProvider(_campaignId));
+  };
+  connect(session.get(), &CampaignSession::changes, this, [reload](CampaignChange change) {
+    if (change == CampaignChange::members) reload();
+  });
   rebuild();
 }
 

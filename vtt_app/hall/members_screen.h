@@ -170,6 +170,7 @@ class MembersScreen : public QWidget {
   platform::Subscription _members;
   platform::Subscription _invites;
   platform::Subscription _characters;
+  platform::Subscription _session;  // the campaign's live session, which says when members come and go
 };
 
 }  // namespace app

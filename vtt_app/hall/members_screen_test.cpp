@@ -1,3 +1,5 @@
+#include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/realtime/realtime_providers.h"
 #include "vtt_app/hall/members_screen.h"
 
 #include <gtest/gtest.h>
@@ -270,18 +272,37 @@ TEST_F(MembersOnLocalService, TheGmChangesRolesAndARemovalThatFindsNoMemberFetch
   ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
   EXPECT_EQ(rows().size(), 2u);
 
-  // Ada leaves behind the page's back: the removal finds nobody.
-  await(user("Ada").read(membershipRepositoryProvider)->remove(ash.id(), idOf("Ada")));
+  // The service no longer finds Ada (she left while the page could not hear it): the removal finds nobody.
+  local.service().on("DELETE", "/api/campaigns/" + ash.id() + "/members/" + idOf("Ada"),
+                     testing_support::Reply::problem(404, "NOT_FOUND", "No such member."));
   const std::size_t fetched = local.service().requests("GET", "/api/campaigns/" + ash.id() + "/members").size();
   const std::size_t invitesFetched = local.service().requests("GET", "/api/campaigns/" + ash.id() + "/invites").size();
   pick(rowOf("Ada")->menu(), "remove");
   confirmDialog("Remove");
   ASSERT_TRUE(waitUntil([&] { return page->problem().has_value(); }));
   EXPECT_EQ(*page->problem(), "Couldn't remove Ada. Someone else changed it meanwhile. This is how it is now.");
-  ASSERT_TRUE(waitUntil([&] { return rows().size() == 1; }));
-  EXPECT_GT(local.service().requests("GET", "/api/campaigns/" + ash.id() + "/members").size(), fetched);
-  EXPECT_GT(local.service().requests("GET", "/api/campaigns/" + ash.id() + "/invites").size(), invitesFetched);
+  EXPECT_TRUE(waitUntil([&] {
+    return local.service().requests("GET", "/api/campaigns/" + ash.id() + "/members").size() > fetched &&
+           local.service().requests("GET", "/api/campaigns/" + ash.id() + "/invites").size() > invitesFetched;
+  })) << "both lists are fetched again";
   EXPECT_NE(find("members.problem"), nullptr);
+}
+
+TEST_F(MembersOnLocalService, APlayerWhoJoinsOrLeavesWhileThePageIsOpenShowsAtOnce) {
+  makeCampaign({});
+  const CampaignInvite invite =
+      await(user("Gail").read(membershipRepositoryProvider)->createInvite(ash.id(), std::nullopt, std::nullopt));
+  open("Gail");
+  EXPECT_EQ(text("members.subtitle"), "Ash · 1 member");
+  const std::shared_ptr<CampaignSession> session = user("Gail").read(campaignSessionProvider(ash.id()));
+  ASSERT_TRUE(waitUntil([&] { return session->status()->value() == RealtimeStatus::live; }));
+
+  await(user("Ada").read(membershipRepositoryProvider)->accept(invite.code()));
+  EXPECT_TRUE(waitUntil([&] { return text("members.subtitle") == "Ash · 2 members" && rowOf("Ada") != nullptr; }))
+      << text("members.subtitle").toStdString();
+  await(user("Ada").read(membershipRepositoryProvider)->remove(ash.id(), idOf("Ada")));
+  EXPECT_TRUE(waitUntil([&] { return text("members.subtitle") == "Ash · 1 member" && rowOf("Ada") == nullptr; }))
+      << text("members.subtitle").toStdString();
 }
 
 TEST_F(MembersOnLocalService, AListThatFailsToLoadSaysWhyAndTriesAgainOnRequest) {

@@ -223,8 +223,8 @@ class LibraryList final : public QWidget {
   }
 
   // The old widgets go later: a drag from one of them may still be running. The items go at once: they
-  // make their rows from entries of the library that is going away, so the next list replaces them even
-  // when it has the same keys.
+  // make their rows from entries of the library that is going away, and the next `setItems` must make and
+  // place rows again even when its keys are the same.
   void forget() {
     for (auto& [key, widget] : _made) {
       widget->hide();

@@ -175,6 +175,25 @@ TEST_F(LibraryPanelTest, RowsMadeAfterANewLibraryWithTheSameEntriesShowTheNewOne
   EXPECT_FALSE(texts.contains(QStringLiteral("Ogre")));
 }
 
+TEST_F(LibraryPanelTest, ALibraryLoadedAgainWithTheSameEntriesStillShowsItsRows) {
+  const std::vector<base::Json> entries{libraryEntryJson("MONSTER", "ogre", "Ogre", monsterData(false)),
+                                        libraryEntryJson("MONSTER", "wolf", "Wolf", monsterData(false))};
+  link.useLibrary(libraryOf(entries));
+  const auto shownRows = [&] {
+    int shown = 0;
+    for (PlaceDrag* row : panel().findChildren<PlaceDrag*>()) {
+      shown += row->isVisible() && row->objectName().startsWith(QStringLiteral("library-drag-")) ? 1 : 0;
+    }
+    return shown;
+  };
+  ASSERT_EQ(shownRows(), 3) << "the blank token, the ogre and the wolf";
+  // A token placed reloads the campaign's library: a new copy of the same entries.
+  link.useLibrary(libraryOf(entries));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(panel().lines(), (Lines{"row:blank", "row:ogre", "row:wolf"}));
+  EXPECT_EQ(shownRows(), 3);
+}
+
 TEST_F(LibraryPanelTest, ItemsWithoutNpcsGetAnAllHeadingOnlyUnderRecentRows) {
   link.useLibrary(libraryOf({libraryEntryJson("ITEM", "rope", "Rope", {{"category", "GEAR"}}),
                              libraryEntryJson("ITEM", "torch", "Torch", {{"category", "GEAR"}})}));

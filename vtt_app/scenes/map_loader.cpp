@@ -219,7 +219,18 @@ QCoro::Task<> MapLoader::upload(QString name, UploadWork work) {
     const tabletop::WorldRect bounds = tabletop::WorldRect::fromLTRB(0, 0, map.map.width(), map.map.height());
     const std::string assetId = map.assetId.toStdString();
     _game.scene().update([&](const tabletop::SceneModel& scene) {
-      return scene.copyWith({.bounds = bounds, .mapAssetId = assetId});
+      // The grid was lined up on the picture it replaces: it keeps its squares across the new one, instead of
+      // keeping a cell size measured in the old picture's pixels.
+      const double before = scene.bounds().width();
+      if (!scene.mapAssetId() || before <= 0 || map.map.width() <= 0 || map.map.width() == before) {
+        return scene.copyWith({.bounds = bounds, .mapAssetId = assetId});
+      }
+      const double scale = map.map.width() / before;
+      const tabletop::GridConfiguration& grid = scene.grid();
+      const tabletop::WorldPoint origin(grid.origin().x() * scale, grid.origin().y() * scale);
+      return scene.copyWith({.bounds = bounds,
+                             .grid = grid.copyWith({.cellSize = grid.cellSize() * scale, .origin = origin}),
+                             .mapAssetId = assetId});
     });
     _game.tabletopCamera().fitScene();
     co_return QStringLiteral("Uploaded %1×%2 (%3 tiles)")

@@ -134,6 +134,28 @@ TEST(MapLoader, UploadShowsItsStagesRefusesOthersAndSetsTheMap) {
   EXPECT_GE(t.told, 4);
 }
 
+TEST(MapLoader, APictureReplacingAMapTakesTheGridAlongAtItsScale) {
+  LoaderTable t;
+  // The first picture: the grid stays as the GM set it.
+  t.game.scene().update([](const SceneModel& scene) {
+    return scene.copyWith({.grid = scene.grid().copyWith({.cellSize = 256.0, .origin = tabletop::WorldPoint(64, 0)})});
+  });
+  t.loader->uploadMap();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !t.uploads.held.empty(); }));
+  t.uploads.held[0]->done->settle(uploadedMap(QStringLiteral("map-1"), 2560, 2560));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !t.loader->busy(); }));
+  EXPECT_EQ(t.scene().grid().cellSize(), 256.0);
+
+  // The same squares in a picture half as wide: the grid follows, so it still lines up.
+  t.loader->uploadMap();
+  ASSERT_TRUE(testing_support::waitUntil([&] { return t.uploads.held.size() == 2; }));
+  t.uploads.held[1]->done->settle(uploadedMap(QStringLiteral("map-2"), 1280, 1280));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !t.loader->busy(); }));
+  EXPECT_EQ(t.scene().mapAssetId(), "map-2");
+  EXPECT_EQ(t.scene().grid().cellSize(), 128.0) << "not the old map's 256";
+  EXPECT_EQ(t.scene().grid().origin(), tabletop::WorldPoint(32, 0));
+}
+
 TEST(MapLoader, FailureOffersARetryOfTheSameFileAndASuccessClearsTheError) {
   LoaderTable t;
   t.loader->uploadMap();

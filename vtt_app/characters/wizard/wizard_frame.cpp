@@ -1,6 +1,7 @@
 #include "vtt_app/characters/wizard/wizard_frame.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -456,7 +458,7 @@ void WizardFrame::refreshRail() {
     while (_railColumn->count() > 0) delete _railColumn->takeAt(0);
   }
   QWidget* content = _railScroll->widget();
-  _railTitle->setText(_options.railTitle);
+  showRailTitle();
   add(_railTitle);
   if (_options.aiMark) {
     if (!_aiMark) {
@@ -609,6 +611,20 @@ void WizardFrame::refreshFoot() {
   _shape->footPlaced = true;
 }
 
+void WizardFrame::showRailTitle() {
+  // A word too long for the rail (a pasted name) is cut with an ellipsis: wrapped text can't break it, and it
+  // would widen the rail's column past the panel.
+  const int room = railWidthFor(panelSizeFor(size(), _options.popup, _style).width(), _style) - 2 * _style.railPadding;
+  const QFontMetrics metrics(_railTitle->font());
+  QStringList words = _options.railTitle.split(QLatin1Char(' '));
+  for (QString& word : words) {
+    if (room > 0 && metrics.horizontalAdvance(word) > room) word = metrics.elidedText(word, Qt::ElideRight, room);
+  }
+  const QString shown = words.join(QLatin1Char(' '));
+  if (_railTitle->text() != shown) _railTitle->setText(shown);
+  _railTitle->setToolTip(shown == _options.railTitle ? QString() : _options.railTitle);
+}
+
 void WizardFrame::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placePanel();
@@ -618,6 +634,7 @@ void WizardFrame::placePanel() {
   if (_backdrop) _backdrop->setGeometry(rect());
   const QSize panel = panelSizeFor(size(), _options.popup, _style);
   _rail->setFixedWidth(railWidthFor(panel.width(), _style));
+  showRailTitle();
   const QPoint corner((width() - panel.width()) / 2, (height() - panel.height()) / 2);
   if (_settle) {
     // The settle-in holds the panel with room to rise into place.

@@ -174,6 +174,7 @@ class WizardFrame : public QWidget {
   static bool same(const std::vector<QPointer<QWidget>>& placed, const std::vector<QWidget*>& now);
 
   void buildPanel();
+  void showRailTitle();
   void placePanel();
   void refreshRail();
   void refreshPage();

@@ -538,6 +538,11 @@ class LocalService {
   std::string signedAssetAddress(const QString& assetId, const QString& path, const QByteArray& method);
   // The players' seen copies "api/campaigns/<id>/scenes/<id>/map/..."; none for any other path.
   std::optional<Reply> answerSeenMap(const RecordedRequest& request, const User& user, const QStringList& segments);
+  // Makes the scene's seen state for its map, or grows it with what the players see of it now, and tells the
+  // table "MAP_VIEW_GREW" when it changed; a scene without a map has none.
+  void seeSceneMap(const QString& campaignId, const std::string& sceneId);
+  // The same for every scene that shows the asset, once its upload is complete.
+  void seeMapsOf(const QString& assetId);
   // The sample scene's map: the village picture as a MAP asset of the campaign, with a seen part; its id.
   QString addSampleMap(const QString& campaignId, const std::string& sceneId);
   // The village map's files: "manifest.json" and its PNG tiles.

@@ -1,0 +1,163 @@
+// Maps that the GM gives a scene at the live table reach the player's table through the local service's
+// seen copy: an uploaded picture, its replacement and a Universal VTT import.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <algorithm>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "platform/state/detached_task.h"
+#include "testing/await.h"
+#include "testing/local_service.h"
+#include "testing/test_images.h"
+#include "testing/two_tables.h"
+#include "testing/uvtt_files.h"
+#include "vtt_app/scenes/map_loader.h"
+#include "vtt_app/scenes/uvtt_import_dialog.h"
+#include "vtt_app/tabletop/bridge/scene_bridge.h"
+#include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/layers/tabletop_world.h"
+#include "vtt_app/tabletop/maps/tiled_map.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::await;
+using testing_support::waitUntil;
+
+// Generous, so that a loaded machine stays green.
+constexpr auto mapsBound = 20s;
+
+// The share of the table's frame whose pixels are close to `colour`, as the table paints it.
+double shareOf(TabletopGame& game, const QColor& colour) {
+  QImage frame(game.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+  if (frame.isNull()) return 0;
+  if (!game.rendersWholeFrame()) frame.fill(Qt::black);
+  QPainter painter(&frame);
+  game.render(painter);
+  painter.end();
+  int close = 0;
+  int looked = 0;
+  for (int y = 0; y < frame.height(); y += 6) {
+    for (int x = 0; x < frame.width(); x += 6) {
+      ++looked;
+      const QColor pixel = frame.pixelColor(x, y);
+      close += std::abs(pixel.red() - colour.red()) < 16 && std::abs(pixel.green() - colour.green()) < 16 &&
+                       std::abs(pixel.blue() - colour.blue()) < 16
+                   ? 1
+                   : 0;
+    }
+  }
+  return looked == 0 ? 0 : close / double(looked);
+}
+
+// The table's tiled map, when it draws one.
+const TiledMap* tiledMapOf(SceneTableScreen& table) {
+  const SceneBridge* bridge = table.game().tabletopWorld().bridge();
+  return bridge ? dynamic_cast<const TiledMap*>(bridge->mapComponent()) : nullptr;
+}
+
+// The GM's and the player's tables on a new scene "Crossroads", the players moved there; the GM's map card
+// picks `picked`.
+class SceneMapsAtTwoTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(local.start());
+    std::vector<platform::Override> gmOverrides;
+    gmOverrides.push_back(platform::override(
+        mapFileChooserProvider, MapFileChooser([this](FileTypeGroup) -> QCoro::Task<std::optional<QString>> {
+          co_return picked;
+        })));
+    tables = std::make_unique<testing_support::TwoTables>(local.url(), QSize(1280, 720),
+                                                          std::vector<platform::Override>{}, std::move(gmOverrides));
+    await(tables->open(QStringLiteral("Crossroads")), mapsBound);
+    await(tables->gmTable->movePlayersTo(*tables->scene), mapsBound);
+    ASSERT_TRUE(waitUntil([&] { return player().shownScene() && player().shownScene()->id() == tables->scene->id(); },
+                          mapsBound));
+  }
+
+  SceneTableScreen& gm() { return *tables->gmTable; }
+  SceneTableScreen& player() { return *tables->playerTable; }
+
+  // The GM uploads a picture of one colour as the scene's map; the new map's asset id.
+  QString uploadMap(const QString& name, const QColor& colour) {
+    picked = folder.filePath(name);
+    EXPECT_TRUE(testing_support::filledImage(700, 490, colour).save(picked, "PNG"));
+    const std::optional<std::string> before = gm().game().scene().value()->mapAssetId();
+    gm().mapLoader()->uploadMap();
+    EXPECT_TRUE(waitUntil([&] {
+      const std::optional<std::string> now = gm().game().scene().value()->mapAssetId();
+      return now && now != before && !gm().mapLoader()->busy();
+    }, mapsBound));
+    EXPECT_FALSE(gm().mapLoader()->error()) << gm().mapLoader()->error()->toStdString();
+    return QString::fromStdString(gm().game().scene().value()->mapAssetId().value_or(std::string()));
+  }
+
+  // How often the player's table asked for the seen manifest of `assetId`.
+  std::size_t manifestRequests(const QString& assetId) {
+    std::size_t count = 0;
+    for (const auto& request : local.service().requests())
+      count += request.path.endsWith(QStringLiteral("/map/manifest")) && request.query.contains(assetId) ? 1 : 0;
+    return count;
+  }
+
+  testing_support::EventDrain drain;
+  testing_support::LocalService local;
+  QTemporaryDir folder;
+  QString picked;
+  std::unique_ptr<testing_support::TwoTables> tables;
+};
+
+// The players' copy of an upload is made with the upload, so the player's table asks for it once, is never
+// told to wait ("map.preparing", which it would ask again after 2 s), and paints the map's pixels; a
+// replacement takes the old map's place on the player's table. (The player's camera keeps the scene's first
+// bounds, so the small map covers only a part of the frame.)
+TEST_F(SceneMapsAtTwoTables, AnUploadedMapAndItsReplacementReachThePlayersTable) {
+  const QColor red(200, 40, 40);
+  const QString first = uploadMap(QStringLiteral("red.png"), red);
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_TRUE(waitUntil([&] { return shareOf(player().game(), red) > 0.01; }, mapsBound));
+  EXPECT_EQ(manifestRequests(first), 1u);
+
+  const QColor blue(40, 60, 200);
+  const QString second = uploadMap(QStringLiteral("blue.png"), blue);
+  ASSERT_FALSE(second.isEmpty());
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(waitUntil([&] { return shareOf(player().game(), blue) > 0.01 && shareOf(player().game(), red) == 0; },
+                        mapsBound));
+  EXPECT_EQ(manifestRequests(second), 1u);
+}
+
+// A Universal VTT file's picture is the scene's map on the player's table too: its seen copy is read and its
+// tiles are drawn (the import turns dynamic vision on, so the player, without a token, sees it dark).
+TEST_F(SceneMapsAtTwoTables, AnImportedUniversalVttMapReachesThePlayersTable) {
+  testing_support::UvttFileSpec spec;
+  const std::string text = testing_support::uvttFileText(spec);
+  const MapLoader::Reader reader = [text]() -> QCoro::Task<std::string> { co_return text; };
+  MapLoader* loader = gm().mapLoader();
+  platform::detach(loader->runImportFrom(&gm(), QStringLiteral("keep.uvtt"), reader), "Importing", {});
+  UvttImportDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    dialog = gm().window()->findChild<UvttImportDialog*>();
+    return dialog && dialog->isVisible();
+  }, mapsBound));
+  dialog->importButton().press();
+  ASSERT_TRUE(waitUntil([&] { return loader->outcome().has_value() && !loader->busy(); }, mapsBound));
+  ASSERT_FALSE(loader->error()) << loader->error()->toStdString();
+  const std::optional<std::string> asset = gm().game().scene().value()->mapAssetId();
+  ASSERT_TRUE(asset.has_value());
+  EXPECT_TRUE(waitUntil([&] {
+    const TiledMap* map = tiledMapOf(player());
+    if (!map || map->mapAssetId() != *asset || !map->image() || !map->sceneId()) return false;
+    const std::vector<tabletop::TileId> held = map->heldTiles();
+    return std::any_of(held.begin(), held.end(), [&](const tabletop::TileId& tile) { return map->fadeOf(tile) > 0; });
+  }, mapsBound));
+  EXPECT_EQ(tiledMapOf(player())->image()->width(), 1000);
+  EXPECT_EQ(manifestRequests(QString::fromStdString(*asset)), 1u);
+}
+
+}  // namespace
+}  // namespace app

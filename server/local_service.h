@@ -66,6 +66,10 @@ class TableRules;
 }  // namespace rules
 
 namespace server {
+struct LocalPackContents;
+}  // namespace server
+
+namespace server {
 
 // One scene's live table as the local service keeps it: wire records, in the order they came.
 struct LocalTableScene {
@@ -96,7 +100,9 @@ std::optional<LocalEncounterOutcome> localEncounterCommand(LocalTableScene& scen
 // A player's copy of an encounter record: hidden entries left out.
 base::Json localEncounterForPlayers(const base::Json& encounter);
 
-// The local pack format's document, the JSON after the zip signature; null when it can't be read.
+// The local pack format's document and pictures; none with `problem` saying why when it can't be read.
+std::optional<LocalPackContents> localPackContents(const QByteArray& file, std::string& problem);
+// Its document alone; null when it can't be read.
 base::Json localPackDocument(const QByteArray& file);
 // A scene record as the local service stores it, with the default grid and no map.
 base::Json localPackScene(const std::string& id, const QString& campaignId, const base::Json& name, std::int64_t sortOrder);
@@ -711,6 +717,12 @@ class LocalService {
   base::Json packIntoView(const QString& packId, const base::Json& record, const QByteArray& file,
                           const QString& campaignId, const QString& userId);
   base::Json finishPackExport(StoredPackJob& job);
+  // The records and files of the completed assets of these ids, for a Pack (local_service_pack_pictures.cpp).
+  void packPictures(const std::vector<std::string>& assetIds, base::Json& records, std::map<QString, QByteArray>& files) const;
+  // A copy in the campaign of the Pack's picture of that id, made once per import (`copied`: the Pack's id →
+  // the campaign's); its id, or null when the Pack does not carry it whole.
+  base::Json copyPackPicture(const QString& campaignId, const base::Json& packAssetId, const LocalPackContents& contents,
+                             std::map<std::string, std::string>& copied, const QString& uploader);
   base::Json finishPackImport(StoredPackJob& job);
   // The campaign's record of a part, as text that changes when the GM edits it; empty when it is gone.
   std::string packPartPrint(const QString& campaignId, const std::string& type, const std::string& recordId);

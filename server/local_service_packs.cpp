@@ -4,15 +4,17 @@
 // and ends with the pack ready and previewed or failed, saved as copies from a signed GET, and deleted.
 // One pack job per user at a time ("PACK_BUSY").
 //
-// The local pack format is its own, not the service's: the zip signature "PK\3\4", then one JSON document
-// {"formatVersion", "scenes", "entries", "handouts", "tables", "book"}, then anything (NUL padding). Nothing
-// in the app reads it.
+// The local pack format is its own, not the service's: a zip archive (local_pack_archive.h) of the JSON
+// document {"formatVersion", "scenes", "sceneData", "entries", "handouts", "tables", "tableImages", "book",
+// "bookData", "assets"} and the pictures' files; or, as the first packs were, the zip signature "PK\3\4",
+// then the document, then anything (NUL padding), without pictures. Nothing in the app reads it.
 #include <QCryptographicHash>
 #include <QUrlQuery>
 #include <QUuid>
 #include <algorithm>
 
 #include "base/timestamp.h"
+#include "server/local_pack_archive.h"
 #include "server/local_service.h"
 #include "server/sample_content.h"
 
@@ -40,7 +42,7 @@ const char* const packImportSteps[localPackWorkSteps] = {"Reading the Pack", "Br
 
 // What the check finds: none and a preview, or the problem's code and detail.
 struct PackCheck {
-  std::optional<std::pair<const char*, const char*>> problem;
+  std::optional<std::pair<std::string, std::string>> problem;
   base::Json preview;
 };
 
@@ -50,11 +52,17 @@ PackCheck checkLocalPack(const QByteArray& file) {
     check.problem = {"PACK_TOO_LARGE", "The Pack is over 512 MB."};
     return check;
   }
-  if (!file.startsWith("PK\x03\x04")) {
-    check.problem = {"PACK_FORMAT", "The file is not a zip archive."};
+  std::string problem;
+  const std::optional<LocalPackContents> contents = localPackContents(file, problem);
+  if (!contents && problem.find("outside") != std::string::npos) {
+    check.problem = {"PACK_UNSAFE", problem};
     return check;
   }
-  const base::Json document = localPackDocument(file);
+  if (!contents) {
+    check.problem = {"PACK_FORMAT", problem};
+    return check;
+  }
+  const base::Json& document = contents->document;
   if (!document.is_object() || !document.contains("formatVersion") || !document["formatVersion"].is_number_integer()) {
     check.problem = {"PACK_FORMAT", "The archive holds no pack document."};
     return check;
@@ -184,11 +192,22 @@ void LocalService::addSamplePacks(const QString& userId) {
   addReadyPack(userId, QStringLiteral("Holiday photos"), QByteArray("not a pack at all"));
 }
 
-base::Json localPackDocument(const QByteArray& file) {
-  if (!file.startsWith("PK\x03\x04")) return nullptr;
+std::optional<LocalPackContents> localPackContents(const QByteArray& file, std::string& problem) {
+  problem = "The file is not a zip archive.";
+  if (!file.startsWith("PK\x03\x04")) return std::nullopt;
+  if (file.size() > 4 && file[4] != '{') return readLocalPackArchive(file, problem);
+  // The first form: the document right after the signature, no pictures.
   const qsizetype end = file.indexOf('\0', 4);
-  const base::Json document = base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false);
-  return document.is_discarded() ? base::Json(nullptr) : document;
+  LocalPackContents contents{base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false), {}};
+  problem = "The archive holds no pack document.";
+  if (contents.document.is_discarded()) return std::nullopt;
+  return contents;
+}
+
+base::Json localPackDocument(const QByteArray& file) {
+  std::string problem;
+  const std::optional<LocalPackContents> contents = localPackContents(file, problem);
+  return contents ? contents->document : base::Json(nullptr);
 }
 
 base::Json localPackScene(const std::string& id, const QString& campaignId, const base::Json& name, std::int64_t sortOrder) {

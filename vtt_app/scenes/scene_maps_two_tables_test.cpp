@@ -14,7 +14,15 @@
 #include "testing/test_images.h"
 #include "testing/two_tables.h"
 #include "testing/uvtt_files.h"
+#include "vtt_app/book/book_image_view.h"
+#include "vtt_app/book_pages/book_block_fields.h"
+#include "vtt_app/campaigns/campaign_providers.h"
+#include "vtt_app/handouts/handout_repository.h"
+#include "vtt_app/packs/pack_providers.h"
+#include "vtt_app/packs/pack_repository.h"
 #include "vtt_app/scenes/map_loader.h"
+#include "vtt_app/scenes/scene_repository.h"
+#include "vtt_app/scenes/scene_table_screen.h"
 #include "vtt_app/scenes/uvtt_import_dialog.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
@@ -93,7 +101,14 @@ class SceneMapsAtTwoTables : public ::testing::Test {
       return now && now != before && !gm().mapLoader()->busy();
     }, mapsBound));
     EXPECT_FALSE(gm().mapLoader()->error()) << gm().mapLoader()->error()->toStdString();
-    return QString::fromStdString(gm().game().scene().value()->mapAssetId().value_or(std::string()));
+    const std::string asset = gm().game().scene().value()->mapAssetId().value_or(std::string());
+    // The scene's settings reach the service after the table's save pause.
+    EXPECT_TRUE(waitUntil([&] {
+      for (const base::Json& scene : local.scenes(tables->campaign->id()))
+        if (scene["id"] == tables->scene->id().toStdString()) return scene["mapAssetId"] == asset;
+      return false;
+    }, mapsBound));
+    return QString::fromStdString(asset);
   }
 
   // How often the player's table asked for the seen manifest of `assetId`.
@@ -157,6 +172,63 @@ TEST_F(SceneMapsAtTwoTables, AnImportedUniversalVttMapReachesThePlayersTable) {
   }, mapsBound));
   EXPECT_EQ(tiledMapOf(player())->image()->width(), 1000);
   EXPECT_EQ(manifestRequests(QString::fromStdString(*asset)), 1u);
+}
+
+// A Pack exported from the campaign carries its scene's map and its handout's picture: imported into a new
+// campaign, the scene shows the map on the GM's table there and the handout has its picture.
+TEST_F(SceneMapsAtTwoTables, AnExportedPackImportedIntoANewCampaignBringsItsMapAndItsHandoutsPicture) {
+  local.setPackWorkTime(0ms);
+  const QColor red(200, 40, 40);
+  const QString map = uploadMap(QStringLiteral("red.png"), red);
+  ASSERT_FALSE(map.isEmpty());
+  platform::ProviderContainer& container = tables->gm;
+  const QString campaignId = tables->campaign->id();
+  const QString picturePath = folder.filePath(QStringLiteral("letter.png"));
+  const QByteArray picture = testing_support::encodedImage(testing_support::filledImage(64, 48, QColor(20, 160, 90)), "PNG");
+  ASSERT_TRUE(testing_support::writeTestFile(picturePath, picture));
+  const QString pictureId = await(container.read(handoutUploadProvider(campaignId))(picturePath, {}), mapsBound);
+  const std::shared_ptr<HandoutRepository> handouts = container.read(handoutRepositoryProvider);
+  const Handout letter = await(handouts->addHandout(campaignId), mapsBound);
+  await(handouts->changeHandout(campaignId, letter.id(), QStringLiteral("The letter"), QString(), pictureId, false), mapsBound);
+
+  const std::shared_ptr<const PackRepository> packs = container.read(packRepositoryProvider);
+  const auto finished = [&](PackJob job) {
+    EXPECT_TRUE(waitUntil([&] {
+      job = await(packs->job(job.id), mapsBound);
+      return job.ended();
+    }, mapsBound));
+    EXPECT_EQ(job.state, PackJobState::succeeded) << (job.error ? job.error->detail().toStdString() : std::string());
+    return job;
+  };
+  const PackJob exported = finished(await(packs->exportPack(campaignId, QStringLiteral("Crossroads pack"), {tables->scene->id()}), mapsBound));
+  ASSERT_TRUE(exported.packId.has_value());
+
+  const Campaign second = await(container.read(campaignsProvider.notifier()).create(QStringLiteral("Second")), mapsBound);
+  PackImportChoices choices;
+  choices.scenes = {QStringLiteral("scene-1")};
+  choices.extras = {QStringLiteral("handout-1")};
+  finished(await(packs->importInto(second.id(), *exported.packId, choices), mapsBound));
+
+  const std::vector<SceneInfo> scenes = await(container.read(sceneRepositoryProvider)->list(second.id()), mapsBound);
+  ASSERT_EQ(scenes.size(), 1u);
+  const tabletop::SceneModel brought = scenes.front().toModel();
+  ASSERT_TRUE(brought.mapAssetId().has_value());
+  EXPECT_NE(QString::fromStdString(*brought.mapAssetId()), map) << "a copy of the campaign's own";
+  EXPECT_EQ(brought.bounds().width(), 700);
+  const std::vector<Handout> broughtHandouts = await(handouts->handouts(second.id()), mapsBound);
+  ASSERT_EQ(broughtHandouts.size(), 1u);
+  ASSERT_TRUE(broughtHandouts.front().imageAssetId().has_value());
+  const QByteArray read = await(container.read(handoutImageProvider(HandoutImageKey{*broughtHandouts.front().imageAssetId(), second.id()}).future()), mapsBound);
+  EXPECT_EQ(read, picture);
+
+  // The GM's table in the new campaign draws the map.
+  auto* home = new QWidget;
+  tables->gmWindow.stack().push(std::make_unique<BrindleRoute>(std::unique_ptr<QWidget>(home)));
+  Route* route = container.read(openTableProvider)(home, container, second, scenes.front());
+  ASSERT_NE(route, nullptr);
+  auto* table = static_cast<SceneTableScreen*>(route->page());
+  EXPECT_TRUE(waitUntil([&] { return shareOf(table->game(), red) > 0.01; }, mapsBound));
+  PageStack::of(table)->removeRoute(*route);
 }
 
 }  // namespace

@@ -66,10 +66,8 @@ class TableRules;
 }  // namespace rules
 
 namespace server {
-struct LocalPackContents;
-}  // namespace server
 
-namespace server {
+struct LocalPackContents;
 
 // One scene's live table as the local service keeps it: wire records, in the order they came.
 struct LocalTableScene {

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include "testing/await.h"
-#include "testing/local_pack_archive.h"
 #include "testing/local_service.h"
 #include "testing/test_images.h"
 #include "testing/test_service.h"

@@ -14,6 +14,9 @@
 #include "testing/test_images.h"
 #include "testing/two_tables.h"
 #include "testing/uvtt_files.h"
+#include "tabletop_core/fog_edit.h"
+#include "vtt_app/api/api_client.h"
+#include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book_pages/book_block_fields.h"
 #include "vtt_app/campaigns/campaign_providers.h"
@@ -28,6 +31,7 @@
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
+#include "vtt_protocol/adapters/fog_wire.h"
 
 namespace app {
 namespace {
@@ -90,10 +94,18 @@ class SceneMapsAtTwoTables : public ::testing::Test {
   SceneTableScreen& gm() { return *tables->gmTable; }
   SceneTableScreen& player() { return *tables->playerTable; }
 
+  // The GM sends a fog edit on the scene.
+  void sendFog(const tabletop::FogEdit& edit) {
+    const protocol::WireCommand command = protocol::FogWire::command(edit);
+    const auto outcome = await(gm().session().command(QString::fromStdString(command.type), command.payload, {},
+                                                      tables->scene->id()), mapsBound);
+    (void)outcome;
+  }
+
   // The GM uploads a picture of one colour as the scene's map; the new map's asset id.
-  QString uploadMap(const QString& name, const QColor& colour) {
+  QString uploadMap(const QString& name, const QColor& colour, QSize size = {700, 490}) {
     picked = folder.filePath(name);
-    EXPECT_TRUE(testing_support::filledImage(700, 490, colour).save(picked, "PNG"));
+    EXPECT_TRUE(testing_support::filledImage(size.width(), size.height(), colour).save(picked, "PNG"));
     const std::optional<std::string> before = gm().game().scene().value()->mapAssetId();
     gm().mapLoader()->uploadMap();
     EXPECT_TRUE(waitUntil([&] {
@@ -144,6 +156,43 @@ TEST_F(SceneMapsAtTwoTables, AnUploadedMapAndItsReplacementReachThePlayersTable)
   EXPECT_TRUE(waitUntil([&] { return shareOf(player().game(), blue) > 0.01 && shareOf(player().game(), red) == 0; },
                         mapsBound));
   EXPECT_EQ(manifestRequests(second), 1u);
+}
+
+// With the fog up, the players' copy holds only the level-0 tiles the fog reveals some part of: none at
+// first, then the one a revealed room lies on; a coarser tile over it comes black where they have not seen,
+// and the tiles beside it are refused.
+TEST_F(SceneMapsAtTwoTables, ThePlayersCopyHoldsOnlyWhatTheFogLetsThemSee) {
+  sendFog(tabletop::FogEnable(true));
+  const QColor red(200, 40, 40);
+  // 2048-pixel tiles: three columns at level 0, two at level 1 and one at level 2.
+  const QString map = uploadMap(QStringLiteral("wide.png"), red, {5000, 1000});
+  ASSERT_FALSE(map.isEmpty());
+  const auto seenTiles = [&]() -> std::optional<std::size_t> {
+    const TiledMap* tiled = tiledMapOf(player());
+    if (!tiled || tiled->mapAssetId() != map.toStdString() || !tiled->view() || tiled->view()->map() != map.toStdString())
+      return std::nullopt;
+    return tiled->view()->tiles().size() + (tiled->view()->all() ? 1000 : 0);
+  };
+  ASSERT_TRUE(waitUntil([&] { return seenTiles() == 0u; }, mapsBound));
+
+  sendFog(tabletop::FogAdd({tabletop::FogRegion(
+      "fog-0", tabletop::FogOperation::reveal, tabletop::FogRect(tabletop::WorldRect::fromLTRB(100, 100, 600, 500)))}));
+  ASSERT_TRUE(waitUntil([&] { return seenTiles() == 1u; }, mapsBound));
+  const tabletop::SeenMapView view = *tiledMapOf(player())->view();
+  ASSERT_EQ(view.tiles().count({0, 0}), 1u);
+  const std::int64_t rev = view.tiles().at({0, 0});
+  const std::shared_ptr<ApiClient> api = tables->player.read(apiClientProvider);
+  const QString base = "api/campaigns/" + tables->campaign->id() + "/scenes/" + tables->scene->id() + "/map/tiles/";
+  const auto tile = [&](const QString& name) {
+    return base + name + "?asset=" + map + "&rev=" + QString::number(rev);
+  };
+  QImage preview;
+  ASSERT_TRUE(preview.loadFromData(await(api->getBytes(tile(QStringLiteral("2/0_0.png"))), mapsBound)));
+  ASSERT_EQ(preview.width(), 1250);
+  // Level 0's first column is 2048 of 5000 pixels: 512 of the preview's 1250.
+  EXPECT_EQ(preview.pixelColor(200, 100), red);
+  EXPECT_EQ(preview.pixelColor(900, 100), QColor(Qt::black));
+  EXPECT_THROW(await(api->getBytes(tile(QStringLiteral("0/1_0.png"))), mapsBound), ApiProblem);
 }
 
 // A Universal VTT file's picture is the scene's map on the player's table too: its seen copy is read and its

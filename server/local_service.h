@@ -102,6 +102,10 @@ base::Json localEncounterForPlayers(const base::Json& encounter);
 std::optional<LocalPackContents> localPackContents(const QByteArray& file, std::string& problem);
 // Its document alone; null when it can't be read.
 base::Json localPackDocument(const QByteArray& file);
+// The size, grid and map (through `picture`, the campaign's copy of a Pack's picture) of a Pack's scene data
+// put into a scene record; the record stays as it is without them.
+void localPackSceneSettings(base::Json& record, const base::Json& sceneData,
+                            const std::function<base::Json(const base::Json&)>& picture);
 // A scene record as the local service stores it, with the default grid and no map.
 base::Json localPackScene(const std::string& id, const QString& campaignId, const base::Json& name, std::int64_t sortOrder);
 // The stat block of a monster that a Pack names without one.
@@ -726,6 +730,10 @@ class LocalService {
   std::string packPartPrint(const QString& campaignId, const std::string& type, const std::string& recordId);
   // The sample campaign's clashes with the sample Pack and its one earlier import of it.
   void addSamplePackImport(const QString& campaignId, const QString& userId);
+  // The Pack document's book ("bookData", without pins) as the campaign's, its pictures through `picture`;
+  // false when the Pack carries none.
+  bool bookFromPack(const QString& campaignId, const base::Json& document,
+                    const std::function<base::Json(const base::Json&)>& picture);
   // Makes the campaign of a finished creation job from the pack's file; its id.
   QString campaignFromPack(const StoredPackJob& job, const QByteArray& file);
   // The sample book (chapters and sections, hidden from players) in a campaign made from a Pack.

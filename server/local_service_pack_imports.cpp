@@ -430,14 +430,7 @@ base::Json LocalService::finishPackImport(StoredPackJob& job) {
       for (const base::Json& scene : scenes) sortOrder = std::max(sortOrder, scene.value("sortOrder", std::int64_t{0}) + 1);
       recordId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
       base::Json record = localPackScene(recordId, campaignId, part.name, sortOrder);
-      const base::Json settings = part.sceneData.value("scene", base::Json::object());
-      if (settings.is_object() && settings.value("width", base::Json()).is_number() &&
-          settings.value("height", base::Json()).is_number() && settings.value("grid", base::Json()).is_object()) {
-        record["width"] = settings["width"];
-        record["height"] = settings["height"];
-        record["grid"] = settings["grid"];
-      }
-      if (settings.is_object()) record["mapAssetId"] = picture(settings.value("mapAssetId", base::Json(nullptr)));
+      localPackSceneSettings(record, part.sceneData, picture);
       scenes.push_back(std::move(record));
       broughtScenes.push_back(recordId);
       LocalTableScene& table = tableOf(campaignId).scenes[recordId];
@@ -593,16 +586,8 @@ base::Json LocalService::finishPackImport(StoredPackJob& job) {
       addTableImage(campaignId, QString::fromStdString(packText(image, "name")), QString::fromStdString(copy.get<std::string>()));
       tableImagesChanged(campaignId);
     }
-    const base::Json& book = contents->document.value("bookData", base::Json(nullptr));
-    if (book.is_object() && !storedBook(campaignId).value("exists", false)) {
-      base::Json blocks = packList(book, "blocks");
-      for (base::Json& block : blocks) {
-        if (block.is_object() && block.value("body", base::Json()).is_object() && block["body"].contains("assetId"))
-          block["body"]["assetId"] = picture(block["body"]["assetId"]);
-      }
-      setBook(campaignId, {{"exists", true}, {"nodes", packList(book, "nodes")}, {"blocks", blocks}, {"pins", base::Json::array()}});
+    if (!storedBook(campaignId).value("exists", false) && bookFromPack(campaignId, contents->document, picture))
       shownChanged = true;
-    }
   }
   for (const std::string& sceneId : broughtScenes) seeSceneMap(campaignId, sceneId);
   if (scenesChanged) notice(campaignId, "SCENES_CHANGED");

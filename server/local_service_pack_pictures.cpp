@@ -4,6 +4,7 @@
 // under a new id of the campaign.
 #include <QUuid>
 #include <algorithm>
+#include <functional>
 
 #include "server/local_pack_archive.h"
 #include "server/local_service.h"
@@ -63,6 +64,35 @@ base::Json LocalService::copyPackPicture(const QString& campaignId, const base::
   _assets.emplace_back(id, std::move(asset));
   copied[from] = id.toStdString();
   return id.toStdString();
+}
+
+void localPackSceneSettings(base::Json& record, const base::Json& sceneData,
+                            const std::function<base::Json(const base::Json&)>& picture) {
+  const base::Json settings = sceneData.is_object() ? sceneData.value("scene", base::Json()) : base::Json();
+  if (!settings.is_object()) return;
+  if (settings.value("width", base::Json()).is_number() && settings.value("height", base::Json()).is_number() &&
+      settings.value("grid", base::Json()).is_object()) {
+    record["width"] = settings["width"];
+    record["height"] = settings["height"];
+    record["grid"] = settings["grid"];
+  }
+  record["mapAssetId"] = picture(settings.value("mapAssetId", base::Json(nullptr)));
+}
+
+bool LocalService::bookFromPack(const QString& campaignId, const base::Json& document,
+                                const std::function<base::Json(const base::Json&)>& picture) {
+  const base::Json book = document.is_object() ? document.value("bookData", base::Json()) : base::Json();
+  if (!book.is_object()) return false;
+  const auto listOf = [&book](const char* key) {
+    return book.contains(key) && book[key].is_array() ? book[key] : base::Json::array();
+  };
+  base::Json blocks = listOf("blocks");
+  for (base::Json& block : blocks) {
+    if (block.is_object() && block.value("body", base::Json()).is_object() && block["body"].contains("assetId"))
+      block["body"]["assetId"] = picture(block["body"]["assetId"]);
+  }
+  setBook(campaignId, {{"exists", true}, {"nodes", listOf("nodes")}, {"blocks", blocks}, {"pins", base::Json::array()}});
+  return true;
 }
 
 }  // namespace server

@@ -229,17 +229,26 @@ base::Json localPackMonsterData() {
 }
 
 QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArray& file) {
-  const base::Json document = localPackDocument(file);
+  std::string problem;
+  const std::optional<LocalPackContents> contents = localPackContents(file, problem);
+  const base::Json document = contents ? contents->document : base::Json(nullptr);
   const auto listOf = [&document](const char* key) {
     return document.is_object() && document.contains(key) && document[key].is_array() ? document[key] : base::Json::array();
   };
   const base::Timestamp now = base::Timestamp::now();
   const QString campaignId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const User owner{job.owner, job.ownerName};
+  std::map<std::string, std::string> copied;
+  const auto picture = [&](const base::Json& packAssetId) {
+    return contents ? copyPackPicture(campaignId, packAssetId, *contents, copied, owner.id) : base::Json(nullptr);
+  };
+  const base::Json sceneData = listOf("sceneData");
   std::vector<base::Json>& scenes = _scenes[campaignId];
   for (const base::Json& name : listOf("scenes")) {
-    scenes.push_back(localPackScene(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), campaignId, name,
-                                    static_cast<std::int64_t>(scenes.size())));
+    base::Json record = localPackScene(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), campaignId, name,
+                                       static_cast<std::int64_t>(scenes.size()));
+    if (scenes.size() < sceneData.size()) localPackSceneSettings(record, sceneData[scenes.size()], picture);
+    scenes.push_back(std::move(record));
   }
   const base::Json firstScene = scenes.empty() ? base::Json(nullptr) : scenes.front()["id"];
   _campaigns.push_back(Campaign{campaignId, *job.campaignName, owner.id, firstScene, now, now, nullptr, nullptr, nullptr,
@@ -259,8 +268,10 @@ QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArra
   // Handouts start hidden, as every handout does until the GM shows it.
   for (const base::Json& handout : listOf("handouts")) {
     if (!handout.is_object()) continue;
+    const base::Json image = picture(handout.value("imageAssetId", base::Json(nullptr)));
     addHandout(campaignId, QString::fromStdString(handout.value("title", std::string())),
-               QString::fromStdString(handout.value("body", std::string())));
+               QString::fromStdString(handout.value("body", std::string())),
+               image.is_string() ? std::optional(QString::fromStdString(image.get<std::string>())) : std::nullopt);
   }
   for (const base::Json& table : listOf("tables")) {
     if (!table.is_object()) continue;
@@ -269,8 +280,19 @@ QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArra
       if (row.is_object()) rows.emplace_back(row.value("weight", 1), QString::fromStdString(row.value("text", std::string())));
     addRollTable(campaignId, QString::fromStdString(table.value("name", std::string())), rows);
   }
-  if (!scenes.empty()) addSampleMap(campaignId, scenes.front()["id"].get<std::string>());
-  if (document.is_object() && document.contains("book") && document["book"].is_object()) writePackBook(campaignId);
+  for (const base::Json& image : listOf("tableImages")) {
+    const base::Json copy = image.is_object() ? picture(image.value("assetId", base::Json(nullptr))) : base::Json(nullptr);
+    if (copy.is_string())
+      addTableImage(campaignId, QString::fromStdString(image.value("name", std::string())), QString::fromStdString(copy.get<std::string>()));
+  }
+  // A Pack of the first form carries no pictures: its first scene gets the sample's village.
+  const bool pictures = document.is_object() && document.contains("assets");
+  if (!pictures && !scenes.empty()) addSampleMap(campaignId, scenes.front()["id"].get<std::string>());
+  for (const base::Json& scene : scenes)
+    if (pictures) seeSceneMap(campaignId, scene["id"].get<std::string>());
+  if (!bookFromPack(campaignId, document, picture) && document.is_object() && document.contains("book") &&
+      document["book"].is_object())
+    writePackBook(campaignId);
   return campaignId;
 }
 

@@ -224,9 +224,11 @@ TEST_F(SceneMapsAtTwoTables, AnImportedUniversalVttMapReachesThePlayersTable) {
 }
 
 // A Pack exported from the campaign carries its scene's map and its handout's picture: imported into a new
-// campaign, the scene shows the map on the GM's table there and the handout has its picture.
-TEST_F(SceneMapsAtTwoTables, AnExportedPackImportedIntoANewCampaignBringsItsMapAndItsHandoutsPicture) {
+// campaign, and in a campaign made from it, the scene has a copy of the map and the handout its picture; the
+// GM's table in the new campaign draws the map.
+TEST_F(SceneMapsAtTwoTables, AnExportedPackBringsItsMapAndItsHandoutsPictureIntoANewCampaignAndOneMadeFromIt) {
   local.setPackWorkTime(0ms);
+  local.setPackCreateTime(0ms);
   const QColor red(200, 40, 40);
   const QString map = uploadMap(QStringLiteral("red.png"), red);
   ASSERT_FALSE(map.isEmpty());
@@ -252,23 +254,30 @@ TEST_F(SceneMapsAtTwoTables, AnExportedPackImportedIntoANewCampaignBringsItsMapA
   const PackJob exported = finished(await(packs->exportPack(campaignId, QStringLiteral("Crossroads pack"), {tables->scene->id()}), mapsBound));
   ASSERT_TRUE(exported.packId.has_value());
 
+  // Imported into a new campaign, and a campaign made from the Pack.
   const Campaign second = await(container.read(campaignsProvider.notifier()).create(QStringLiteral("Second")), mapsBound);
   PackImportChoices choices;
   choices.scenes = {QStringLiteral("scene-1")};
   choices.extras = {QStringLiteral("handout-1")};
   finished(await(packs->importInto(second.id(), *exported.packId, choices), mapsBound));
-
-  const std::vector<SceneInfo> scenes = await(container.read(sceneRepositoryProvider)->list(second.id()), mapsBound);
-  ASSERT_EQ(scenes.size(), 1u);
-  const tabletop::SceneModel brought = scenes.front().toModel();
-  ASSERT_TRUE(brought.mapAssetId().has_value());
-  EXPECT_NE(QString::fromStdString(*brought.mapAssetId()), map) << "a copy of the campaign's own";
-  EXPECT_EQ(brought.bounds().width(), 700);
-  const std::vector<Handout> broughtHandouts = await(handouts->handouts(second.id()), mapsBound);
-  ASSERT_EQ(broughtHandouts.size(), 1u);
-  ASSERT_TRUE(broughtHandouts.front().imageAssetId().has_value());
-  const QByteArray read = await(container.read(handoutImageProvider(HandoutImageKey{*broughtHandouts.front().imageAssetId(), second.id()}).future()), mapsBound);
-  EXPECT_EQ(read, picture);
+  const PackJob made = finished(await(packs->createCampaign(*exported.packId, QStringLiteral("Third")), mapsBound));
+  ASSERT_TRUE(made.campaignId.has_value());
+  std::vector<SceneInfo> scenes;
+  for (const QString& broughtTo : {second.id(), *made.campaignId}) {
+    SCOPED_TRACE(broughtTo.toStdString());
+    scenes = await(container.read(sceneRepositoryProvider)->list(broughtTo), mapsBound);
+    ASSERT_EQ(scenes.size(), 1u);
+    const tabletop::SceneModel brought = scenes.front().toModel();
+    ASSERT_TRUE(brought.mapAssetId().has_value());
+    EXPECT_NE(QString::fromStdString(*brought.mapAssetId()), map) << "a copy of the campaign's own";
+    EXPECT_EQ(brought.bounds().width(), 700);
+    const std::vector<Handout> broughtHandouts = await(handouts->handouts(broughtTo), mapsBound);
+    ASSERT_EQ(broughtHandouts.size(), 1u);
+    ASSERT_TRUE(broughtHandouts.front().imageAssetId().has_value());
+    const HandoutImageKey key{*broughtHandouts.front().imageAssetId(), broughtTo};
+    EXPECT_EQ(await(container.read(handoutImageProvider(key).future()), mapsBound), picture);
+  }
+  scenes = await(container.read(sceneRepositoryProvider)->list(second.id()), mapsBound);
 
   // The GM's table in the new campaign draws the map.
   auto* home = new QWidget;

@@ -44,7 +44,7 @@ using testing_support::waitUntil;
 constexpr auto mapsBound = 20s;
 
 // The share of the table's frame whose pixels are close to `colour`, as the table paints it.
-double shareOf(TabletopGame& game, const QColor& colour) {
+double sceneMapsShareOf(TabletopGame& game, const QColor& colour) {
   QImage frame(game.size().toSize(), QImage::Format_ARGB32_Premultiplied);
   if (frame.isNull()) return 0;
   if (!game.rendersWholeFrame()) frame.fill(Qt::black);
@@ -67,7 +67,7 @@ double shareOf(TabletopGame& game, const QColor& colour) {
 }
 
 // The table's tiled map, when it draws one.
-const TiledMap* tiledMapOf(SceneTableScreen& table) {
+const TiledMap* sceneMapsTiledMap(SceneTableScreen& table) {
   const SceneBridge* bridge = table.game().tabletopWorld().bridge();
   return bridge ? dynamic_cast<const TiledMap*>(bridge->mapComponent()) : nullptr;
 }
@@ -146,14 +146,14 @@ TEST_F(SceneMapsAtTwoTables, AnUploadedMapAndItsReplacementReachThePlayersTable)
   const QColor red(200, 40, 40);
   const QString first = uploadMap(QStringLiteral("red.png"), red);
   ASSERT_FALSE(first.isEmpty());
-  EXPECT_TRUE(waitUntil([&] { return shareOf(player().game(), red) > 0.01; }, mapsBound));
+  EXPECT_TRUE(waitUntil([&] { return sceneMapsShareOf(player().game(), red) > 0.01; }, mapsBound));
   EXPECT_EQ(manifestRequests(first), 1u);
 
   const QColor blue(40, 60, 200);
   const QString second = uploadMap(QStringLiteral("blue.png"), blue);
   ASSERT_FALSE(second.isEmpty());
   EXPECT_NE(second, first);
-  EXPECT_TRUE(waitUntil([&] { return shareOf(player().game(), blue) > 0.01 && shareOf(player().game(), red) == 0; },
+  EXPECT_TRUE(waitUntil([&] { return sceneMapsShareOf(player().game(), blue) > 0.01 && sceneMapsShareOf(player().game(), red) == 0; },
                         mapsBound));
   EXPECT_EQ(manifestRequests(second), 1u);
 }
@@ -168,7 +168,7 @@ TEST_F(SceneMapsAtTwoTables, ThePlayersCopyHoldsOnlyWhatTheFogLetsThemSee) {
   const QString map = uploadMap(QStringLiteral("wide.png"), red, {5000, 1000});
   ASSERT_FALSE(map.isEmpty());
   const auto seenTiles = [&]() -> std::optional<std::size_t> {
-    const TiledMap* tiled = tiledMapOf(player());
+    const TiledMap* tiled = sceneMapsTiledMap(player());
     if (!tiled || tiled->mapAssetId() != map.toStdString() || !tiled->view() || tiled->view()->map() != map.toStdString())
       return std::nullopt;
     return tiled->view()->tiles().size() + (tiled->view()->all() ? 1000 : 0);
@@ -178,7 +178,7 @@ TEST_F(SceneMapsAtTwoTables, ThePlayersCopyHoldsOnlyWhatTheFogLetsThemSee) {
   sendFog(tabletop::FogAdd({tabletop::FogRegion(
       "fog-0", tabletop::FogOperation::reveal, tabletop::FogRect(tabletop::WorldRect::fromLTRB(100, 100, 600, 500)))}));
   ASSERT_TRUE(waitUntil([&] { return seenTiles() == 1u; }, mapsBound));
-  const tabletop::SeenMapView view = *tiledMapOf(player())->view();
+  const tabletop::SeenMapView view = *sceneMapsTiledMap(player())->view();
   ASSERT_EQ(view.tiles().count({0, 0}), 1u);
   const std::int64_t rev = view.tiles().at({0, 0});
   const std::shared_ptr<ApiClient> api = tables->player.read(apiClientProvider);
@@ -214,12 +214,12 @@ TEST_F(SceneMapsAtTwoTables, AnImportedUniversalVttMapReachesThePlayersTable) {
   const std::optional<std::string> asset = gm().game().scene().value()->mapAssetId();
   ASSERT_TRUE(asset.has_value());
   EXPECT_TRUE(waitUntil([&] {
-    const TiledMap* map = tiledMapOf(player());
+    const TiledMap* map = sceneMapsTiledMap(player());
     if (!map || map->mapAssetId() != *asset || !map->image() || !map->sceneId()) return false;
     const std::vector<tabletop::TileId> held = map->heldTiles();
     return std::any_of(held.begin(), held.end(), [&](const tabletop::TileId& tile) { return map->fadeOf(tile) > 0; });
   }, mapsBound));
-  EXPECT_EQ(tiledMapOf(player())->image()->width(), 1000);
+  EXPECT_EQ(sceneMapsTiledMap(player())->image()->width(), 1000);
   EXPECT_EQ(manifestRequests(QString::fromStdString(*asset)), 1u);
 }
 
@@ -285,7 +285,7 @@ TEST_F(SceneMapsAtTwoTables, AnExportedPackBringsItsMapAndItsHandoutsPictureInto
   Route* route = container.read(openTableProvider)(home, container, second, scenes.front());
   ASSERT_NE(route, nullptr);
   auto* table = static_cast<SceneTableScreen*>(route->page());
-  EXPECT_TRUE(waitUntil([&] { return shareOf(table->game(), red) > 0.01; }, mapsBound));
+  EXPECT_TRUE(waitUntil([&] { return sceneMapsShareOf(table->game(), red) > 0.01; }, mapsBound));
   PageStack::of(table)->removeRoute(*route);
 }
 

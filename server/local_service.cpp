@@ -250,6 +250,7 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
     localServiceApplySettings(record, body);
     record["sortOrder"] = sortOrder;
     scenes.push_back(record);
+    seeSceneMap(campaignId, record["id"].get<std::string>());
     notice(campaignId, "SCENES_CHANGED");
     return Reply::json(record, 201);
   }
@@ -286,8 +287,10 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
       if (const QString problem = localServiceSettingsProblem(body); !problem.isEmpty())
         return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), problem);
       localServiceApplySettings(*found, body);
+      const base::Json answer = *found;
+      seeSceneMap(campaignId, id);
       notice(campaignId, "SCENES_CHANGED");
-      return Reply::json(*found);
+      return Reply::json(answer);
     }
     if (request.method == "DELETE") {
       scenes.erase(found);
@@ -297,6 +300,7 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
       if (Campaign* campaign = findCampaign(campaignId); campaign && campaign->activeSceneId == id) {
         campaign->activeSceneId = scenes.empty() ? base::Json() : scenes.front()["id"];
         campaign->updatedAt = base::Timestamp::now();
+        if (!scenes.empty()) seeSceneMap(campaignId, scenes.front()["id"].get<std::string>());
         notice(campaignId, "ACTIVE_SCENE_CHANGED", {{"sceneId", campaign->activeSceneId}});
       }
       return Reply::empty();

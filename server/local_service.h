@@ -67,6 +67,8 @@ class TableRules;
 
 namespace server {
 
+struct LocalPackContents;
+
 // One scene's live table as the local service keeps it: wire records, in the order they came.
 struct LocalTableScene {
   std::vector<base::Json> tokens, walls, lights, drawings, spawnAreas, fogRegions;
@@ -96,8 +98,14 @@ std::optional<LocalEncounterOutcome> localEncounterCommand(LocalTableScene& scen
 // A player's copy of an encounter record: hidden entries left out.
 base::Json localEncounterForPlayers(const base::Json& encounter);
 
-// The local pack format's document, the JSON after the zip signature; null when it can't be read.
+// The local pack format's document and pictures; none with `problem` saying why when it can't be read.
+std::optional<LocalPackContents> localPackContents(const QByteArray& file, std::string& problem);
+// Its document alone; null when it can't be read.
 base::Json localPackDocument(const QByteArray& file);
+// The size, grid and map (through `picture`, the campaign's copy of a Pack's picture) of a Pack's scene data
+// put into a scene record; the record stays as it is without them.
+void localPackSceneSettings(base::Json& record, const base::Json& sceneData,
+                            const std::function<base::Json(const base::Json&)>& picture);
 // A scene record as the local service stores it, with the default grid and no map.
 base::Json localPackScene(const std::string& id, const QString& campaignId, const base::Json& name, std::int64_t sortOrder);
 // The stat block of a monster that a Pack names without one.
@@ -538,6 +546,11 @@ class LocalService {
   std::string signedAssetAddress(const QString& assetId, const QString& path, const QByteArray& method);
   // The players' seen copies "api/campaigns/<id>/scenes/<id>/map/..."; none for any other path.
   std::optional<Reply> answerSeenMap(const RecordedRequest& request, const User& user, const QStringList& segments);
+  // Makes the scene's seen state for its map, or grows it with what the players see of it now, and tells the
+  // table "MAP_VIEW_GREW" when it changed; a scene without a map has none.
+  void seeSceneMap(const QString& campaignId, const std::string& sceneId);
+  // The same for every scene that shows the asset, once its upload is complete.
+  void seeMapsOf(const QString& assetId);
   // The sample scene's map: the village picture as a MAP asset of the campaign, with a seen part; its id.
   QString addSampleMap(const QString& campaignId, const std::string& sceneId);
   // The village map's files: "manifest.json" and its PNG tiles.
@@ -706,11 +719,21 @@ class LocalService {
   base::Json packIntoView(const QString& packId, const base::Json& record, const QByteArray& file,
                           const QString& campaignId, const QString& userId);
   base::Json finishPackExport(StoredPackJob& job);
+  // The records and files of the completed assets of these ids, for a Pack (local_service_pack_pictures.cpp).
+  void packPictures(const std::vector<std::string>& assetIds, base::Json& records, std::map<QString, QByteArray>& files) const;
+  // A copy in the campaign of the Pack's picture of that id, made once per import (`copied`: the Pack's id →
+  // the campaign's); its id, or null when the Pack does not carry it whole.
+  base::Json copyPackPicture(const QString& campaignId, const base::Json& packAssetId, const LocalPackContents& contents,
+                             std::map<std::string, std::string>& copied, const QString& uploader);
   base::Json finishPackImport(StoredPackJob& job);
   // The campaign's record of a part, as text that changes when the GM edits it; empty when it is gone.
   std::string packPartPrint(const QString& campaignId, const std::string& type, const std::string& recordId);
   // The sample campaign's clashes with the sample Pack and its one earlier import of it.
   void addSamplePackImport(const QString& campaignId, const QString& userId);
+  // The Pack document's book ("bookData", without pins) as the campaign's, its pictures through `picture`;
+  // false when the Pack carries none.
+  bool bookFromPack(const QString& campaignId, const base::Json& document,
+                    const std::function<base::Json(const base::Json&)>& picture);
   // Makes the campaign of a finished creation job from the pack's file; its id.
   QString campaignFromPack(const StoredPackJob& job, const QByteArray& file);
   // The sample book (chapters and sections, hidden from players) in a campaign made from a Pack.

@@ -168,6 +168,7 @@ std::optional<Reply> LocalService::answerAssets(const RecordedRequest& request, 
     if (asset.files.size() != asset.declared.size())
       return assetProblem(409, "CONFLICT", QStringLiteral("Not every file has arrived."));
     asset.complete = true;
+    seeMapsOf(found->first);
     return Reply::empty();
   }
   if (rest.size() == 2 && rest[1] == "files" && request.method == "GET") {

@@ -1,8 +1,11 @@
-// The players' seen copies of a scene's map on the local service: the sample scene's map, a small village
-// picture stored as a MAP asset (a manifest and a tile pyramid of PNG files), with the part the players
-// have seen; the seen routes answer the manifest and only the tiles the scene's seen state lists, at their
-// revision, and "map.preparing" for the first two requests after a map is set, as a service that still
-// cuts the players' copy would.
+// The players' seen copies of a scene's map on the local service. Whenever a scene gets a map, and whenever
+// the players' scene, its fog or its map changes, the scene's seen state ("mapView") is made or grown: a new
+// map starts with nothing seen, and on the players' scene every level-0 tile the fog lets them see joins at
+// the next revision, told to the table as "MAP_VIEW_GREW". The seen routes answer the manifest and only the
+// tiles the seen state lists, at their revision, black over the level-0 tiles not seen yet; "map.preparing"
+// while the map's upload is not complete. The sample scene's map is a small village picture with its west
+// half seen, answered "map.preparing" for the first two requests, as a service that still cuts the players'
+// copy would.
 #include <QUrlQuery>
 #include <QUuid>
 #include <QtEndian>
@@ -11,7 +14,9 @@
 #include <functional>
 #include <cmath>
 
+#include "server/local_seen_map.h"
 #include "server/local_service.h"
+#include "tabletop_core/maps/seen_tiles.h"
 
 namespace server {
 
@@ -161,29 +166,92 @@ QString LocalService::addSampleMap(const QString& campaignId, const std::string&
   return id;
 }
 
+void LocalService::seeSceneMap(const QString& campaignId, const std::string& sceneId) {
+  const std::vector<base::Json>& scenes = _scenes[campaignId];
+  const auto record = std::find_if(scenes.begin(), scenes.end(), [&](const base::Json& each) { return each["id"] == sceneId; });
+  if (record == scenes.end()) return;
+  LocalTableScene& table = tableOf(campaignId).scenes[sceneId];
+  const base::Json mapId = record->value("mapAssetId", base::Json());
+  if (!mapId.is_string()) {
+    table.mapView = nullptr;
+    return;
+  }
+  const auto asset = std::find_if(_assets.begin(), _assets.end(),
+                                  [&](const auto& each) { return each.first.toStdString() == mapId.get<std::string>(); });
+  // An upload still under way is made into the players' copy once it completes.
+  if (asset == _assets.end() || !asset->second.complete) return;
+  const auto manifest = asset->second.files.find(QStringLiteral("manifest.json"));
+  const std::optional<tabletop::MapImage> image =
+      manifest == asset->second.files.end() ? std::nullopt : localMapImage(manifest->second);
+  if (!image) return;
+  const bool fresh = !table.mapView.is_object() || table.mapView.value("assetId", base::Json()) != mapId;
+  base::Json view = fresh ? base::Json{{"assetId", mapId}, {"all", false}, {"rev", 0}, {"tiles", base::Json::object()}}
+                          : table.mapView;
+  base::Json grown = base::Json::object();
+  const Campaign* campaign = findCampaign(campaignId);
+  // Only the players' scene is seen, and what they have seen stays seen.
+  if (campaign && campaign->activeSceneId == sceneId && !view.value("all", false)) {
+    const std::int64_t rev = view.value("rev", std::int64_t{0}) + 1;
+    const LocalSeenTiles seen = localRevealedTiles(*image, record->value("width", 0.0), record->value("height", 0.0),
+                                                   table.fogEnabled, table.fogRegions);
+    if (!seen) {
+      view["all"] = true;
+      view["rev"] = rev;
+    }
+    for (const auto& [x, y] : seen.value_or(std::set<std::pair<int, int>>{})) {
+      const std::string key = std::to_string(x) + "_" + std::to_string(y);
+      if (view["tiles"].contains(key)) continue;
+      view["tiles"][key] = rev;
+      grown[key] = rev;
+      view["rev"] = rev;
+    }
+  }
+  if (!fresh && view == table.mapView) return;
+  table.mapView = view;
+  base::Json payload = {{"assetId", mapId}, {"all", view["all"]}, {"rev", view["rev"]},
+                        {"tiles", fresh ? view["tiles"] : grown}, {"replace", fresh}};
+  broadcast(campaignId, RealtimeService::event(++tableOf(campaignId).seq, "MAP_VIEW_GREW", std::move(payload), std::nullopt, sceneId));
+}
+
+void LocalService::seeMapsOf(const QString& assetId) {
+  const auto asset = std::find_if(_assets.begin(), _assets.end(), [&](const auto& each) { return each.first == assetId; });
+  if (asset == _assets.end() || !asset->second.scope.startsWith(QStringLiteral("campaign:"))) return;
+  const QString campaignId = asset->second.scope.mid(9);
+  std::vector<std::string> showing;
+  for (const base::Json& scene : _scenes[campaignId]) {
+    if (scene.value("mapAssetId", base::Json()) == base::Json(assetId.toStdString())) showing.push_back(scene["id"].get<std::string>());
+  }
+  for (const std::string& sceneId : showing) seeSceneMap(campaignId, sceneId);
+}
+
 std::optional<Reply> LocalService::answerSeenMap(const RecordedRequest& request, const User& user,
                                                  const QStringList& segments) {
   // api/campaigns/<c>/scenes/<s>/map/manifest, api/campaigns/<c>/scenes/<s>/map/tiles/<level>/<x>_<y>.<ext>
   if (segments.size() < 7 || segments[3] != "scenes" || segments[5] != "map" || request.method != "GET") return std::nullopt;
   const QString campaignId = segments[2];
   if (!memberOf(campaignId, user.id)) return Reply::problem(403, QStringLiteral("FORBIDDEN"), QStringLiteral("Not a member."));
-  const auto found = _tables.find(campaignId);
-  const auto scene = found == _tables.end() ? std::map<std::string, LocalTableScene>::iterator{}
-                                            : found->second.scenes.find(segments[4].toStdString());
-  if (found == _tables.end() || scene == found->second.scenes.end() || !scene->second.mapView.is_object())
-    return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("The scene has no seen map."));
-  LocalTableScene& table = scene->second;
+  const std::string sceneId = segments[4].toStdString();
+  const std::vector<base::Json>& scenes = _scenes[campaignId];
+  const auto record = std::find_if(scenes.begin(), scenes.end(), [&](const base::Json& each) { return each["id"] == sceneId; });
   const QUrlQuery query(request.query);
-  const std::string assetId = table.mapView.value("assetId", std::string());
-  if (query.queryItemValue(QStringLiteral("asset")).toStdString() != assetId)
+  const std::string assetId = query.queryItemValue(QStringLiteral("asset")).toStdString();
+  if (record == scenes.end() || record->value("mapAssetId", base::Json()) != base::Json(assetId))
     return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("That is not the scene's map."));
-  if (table.seenPreparing > 0) {
-    --table.seenPreparing;
-    return Reply::problem(409, QStringLiteral("map.preparing"), QStringLiteral("The players' map is being prepared."));
-  }
   const auto asset = std::find_if(_assets.begin(), _assets.end(),
                                   [&](const auto& each) { return each.first.toStdString() == assetId; });
   if (asset == _assets.end()) return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such asset."));
+  LocalTableScene& table = tableOf(campaignId).scenes[sceneId];
+  const bool made = table.mapView.is_object() && table.mapView.value("assetId", std::string()) == assetId;
+  const auto preparing = [] {
+    return Reply::problem(409, QStringLiteral("map.preparing"), QStringLiteral("The players' map is being prepared."));
+  };
+  // The players' copy is made once the map's upload is complete.
+  if (!made && !asset->second.complete) return preparing();
+  if (!made) return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("The scene has no seen map."));
+  if (table.seenPreparing > 0) {
+    --table.seenPreparing;
+    return preparing();
+  }
   const auto fileOf = [&](const QString& path) -> Reply {
     const auto file = asset->second.files.find(path);
     if (file == asset->second.files.end()) return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such file."));
@@ -198,25 +266,38 @@ std::optional<Reply> LocalService::answerSeenMap(const RecordedRequest& request,
   bool yNumber = false;
   const int x = name.size() == 2 ? name[0].toInt(&xNumber) : 0;
   const int y = name.size() == 2 ? name[1].toInt(&yNumber) : 0;
-  if (!levelNumber || !xNumber || !yNumber || level < 0 || level > 20)
+  const auto manifest = asset->second.files.find(QStringLiteral("manifest.json"));
+  const std::optional<tabletop::MapImage> image =
+      manifest == asset->second.files.end() ? std::nullopt : localMapImage(manifest->second);
+  const QString path = QStringLiteral("tiles/%1/%2").arg(level).arg(segments[8]);
+  if (!levelNumber || !xNumber || !yNumber || !image || level < 0 || level >= static_cast<int>(image->levels().size()) ||
+      x < 0 || y < 0 || x >= image->levels()[static_cast<std::size_t>(level)].columns() ||
+      y >= image->levels()[static_cast<std::size_t>(level)].rows() || !asset->second.files.contains(path))
     return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such tile."));
   // A tile of any level shows at the highest revision among the seen level-0 tiles under it.
-  std::int64_t rev = table.mapView.value("all", false) ? table.mapView.value("rev", std::int64_t{0}) : -1;
+  const bool all = table.mapView.value("all", false);
+  std::int64_t rev = all ? table.mapView.value("rev", std::int64_t{0}) : -1;
   const base::Json& tiles = table.mapView.value("tiles", base::Json::object());
-  for (const auto& [key, seenRev] : tiles.items()) {
-    const QStringList at = QString::fromStdString(key).split(QLatin1Char('_'));
-    if (at.size() != 2) continue;
-    if ((at[0].toInt() >> level) == x && (at[1].toInt() >> level) == y) rev = std::max(rev, seenRev.get<std::int64_t>());
+  const tabletop::Level0Tiles under = tabletop::SeenTiles::of(*image, tabletop::SeenMapView(assetId, false, 0)).level0Under({level, x, y});
+  bool wholly = true;
+  for (int row = under.firstY; row <= under.lastY; ++row) {
+    for (int column = under.firstX; column <= under.lastX; ++column) {
+      const std::string key = std::to_string(column) + "_" + std::to_string(row);
+      if (tiles.contains(key) && tiles[key].is_number_integer()) {
+        rev = std::max(rev, tiles[key].get<std::int64_t>());
+      } else {
+        wholly = false;
+      }
+    }
   }
   if (rev < 0 || query.queryItemValue(QStringLiteral("rev")) != QString::number(rev))
     return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("The players have not seen that tile."));
-  if (!asset->second.files.contains(QStringLiteral("tiles/%1/%2").arg(level).arg(segments[8])))
-    return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such tile."));
-  if (table.mapView.value("all", false) || asset->second.kind != "MAP" || asset->second.width != kVillageWidth)
-    return fileOf(QStringLiteral("tiles/%1/%2").arg(level).arg(segments[8]));
-  // The players' copy of the village shows only what they have seen.
+  if (all || wholly) return fileOf(path);
+  // The players' copy shows only what they have seen.
   const auto seen = [&tiles](int column, int row) { return tiles.contains(std::to_string(column) + "_" + std::to_string(row)); };
-  return Reply::text(200, villageTilePng(level, x, y, seen), "image/png");
+  const std::optional<QByteArray> cut = localSeenTile(*image, {level, x, y}, asset->second.files.at(path), seen);
+  if (!cut) return Reply::problem(404, QStringLiteral("NOT_FOUND"), QStringLiteral("The tile can't be read."));
+  return Reply::text(200, *cut, image->format() == "jpg" ? "image/jpeg" : "image/png");
 }
 
 }  // namespace server

@@ -227,6 +227,7 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
     campaign->name = name;
     campaign->activeSceneId = scene;
     campaign->updatedAt = now;
+    if (moved && scene.is_string()) seeSceneMap(campaign->id, scene.get<std::string>());
     if (moved) notice(campaign->id, "ACTIVE_SCENE_CHANGED", {{"sceneId", scene}});
     return Reply::json(campaignJson(*campaign, user.id));
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "base/timestamp.h"
+#include "server/local_pack_archive.h"
 #include "server/local_service.h"
 #include "server/sample_content.h"
 
@@ -80,8 +81,10 @@ std::vector<LocalPackPart> localPackParts(const base::Json& document) {
   for (const base::Json& handout : packList(document, "handouts")) {
     ++index;
     if (!handout.is_object()) continue;
-    parts.push_back(LocalPackPart{.id = "handout-" + std::to_string(index), .type = "handout",
-                                  .name = packText(handout, "title"), .source = handout});
+    LocalPackPart part{.id = "handout-" + std::to_string(index), .type = "handout", .name = packText(handout, "title"),
+                       .source = handout};
+    if (const std::string picture = packText(handout, "imageAssetId"); !picture.empty()) part.assets.push_back(picture);
+    parts.push_back(std::move(part));
   }
   index = 0;
   for (const base::Json& table : packList(document, "tables")) {
@@ -285,6 +288,7 @@ base::Json LocalService::finishPackExport(StoredPackJob& job) {
   const std::vector<base::Json>& campaignScenes = _scenes[campaignId];
   base::Json names = base::Json::array();
   base::Json sceneData = base::Json::array();
+  std::vector<std::string> pictures;  // the assets the Pack carries
   std::map<std::string, std::vector<int>> usedBy;  // monster id → scene indexes
   int index = 0;
   for (const base::Json& id : packList(job.body, "sceneIds")) {
@@ -305,9 +309,14 @@ base::Json LocalService::finishPackExport(StoredPackJob& job) {
       if (const std::string monster = packText(token, "monsterId"); !monster.empty()) usedBy[monster].push_back(index);
       if (token.contains("imageAssetId") && token["imageAssetId"].is_string()) assets.push_back(token["imageAssetId"]);
     }
+    for (const base::Json& asset : assets) pictures.push_back(asset.get<std::string>());
     sceneData.push_back({{"walls", table.walls}, {"lights", table.lights}, {"drawings", table.drawings},
                          {"fogRegions", table.fogRegions}, {"fogEnabled", table.fogEnabled}, {"tokens", tokens},
-                         {"assets", assets}});
+                         {"assets", assets},
+                         {"scene", {{"width", scene->value("width", base::Json(nullptr))},
+                                    {"height", scene->value("height", base::Json(nullptr))},
+                                    {"grid", scene->value("grid", base::Json(nullptr))},
+                                    {"mapAssetId", scene->value("mapAssetId", base::Json(nullptr))}}}});
     ++index;
   }
   // The campaign's own entries, then the reference monsters the scenes' tokens stand for.
@@ -335,21 +344,43 @@ base::Json LocalService::finishPackExport(StoredPackJob& job) {
     if (usedBy.count(packText(entry, "id"))) entries.push_back(entryOf(entry));
   }
   base::Json handouts = base::Json::array();
-  for (const base::Json& handout : _shows[campaignId].handouts)
-    handouts.push_back({{"title", handout.value("title", std::string())}, {"body", handout.value("body", std::string())}});
+  for (const base::Json& handout : _shows[campaignId].handouts) {
+    const base::Json picture = handout.value("imageAssetId", base::Json(nullptr));
+    if (picture.is_string()) pictures.push_back(picture.get<std::string>());
+    handouts.push_back({{"title", handout.value("title", std::string())},
+                        {"body", handout.value("body", std::string())},
+                        {"imageAssetId", picture}});
+  }
   base::Json tables = base::Json::array();
   for (const base::Json& table : _shows[campaignId].tables)
     tables.push_back({{"name", table.value("name", std::string())}, {"rows", packList(table, "rows")}});
+  base::Json tableImages = base::Json::array();
+  for (const base::Json& image : _shows[campaignId].images) {
+    if (!image.value("assetId", base::Json()).is_string()) continue;
+    pictures.push_back(image["assetId"].get<std::string>());
+    tableImages.push_back({{"name", image.value("name", std::string())}, {"assetId", image["assetId"]}});
+  }
   base::Json document = {{"formatVersion", 1}, {"scenes", names},     {"sceneData", sceneData}, {"entries", entries},
                          {"walls", walls},     {"doors", doors},      {"lights", lights},       {"handouts", handouts},
-                         {"tables", tables},   {"nonSrd", nonSrd},    {"changedSrd", base::Json::array()}};
+                         {"tables", tables},   {"nonSrd", nonSrd},    {"changedSrd", base::Json::array()},
+                         {"tableImages", tableImages}};
   if (const auto book = _books.find(campaignId); book != _books.end() && book->second.value("exists", false)) {
     base::Json chapters = base::Json::array();
     for (const base::Json& node : packList(book->second, "nodes"))
       if (node.value("parentId", base::Json()).is_null()) chapters.push_back({{"title", packText(node, "title")}, {"sections", base::Json::array()}});
     document["book"] = {{"chapters", chapters}};
+    // The book itself, without its pins: they stand on this campaign's scenes.
+    document["bookData"] = {{"nodes", packList(book->second, "nodes")}, {"blocks", packList(book->second, "blocks")}};
+    for (const base::Json& block : packList(book->second, "blocks")) {
+      const base::Json body = block.value("body", base::Json::object());
+      if (body.is_object() && body.value("assetId", base::Json()).is_string()) pictures.push_back(body["assetId"].get<std::string>());
+    }
   }
-  const QByteArray file = QByteArray("PK\x03\x04", 4) + QByteArray::fromStdString(document.dump());
+  base::Json records = base::Json::array();
+  std::map<QString, QByteArray> files;
+  packPictures(pictures, records, files);
+  document["assets"] = records;
+  const QByteArray file = localPackArchive(document, files);
   const QString name = QString::fromStdString(job.body["name"].get<std::string>()).trimmed();
   const QString packId = addReadyPack(job.owner, name, file);
   for (auto& [id, pack] : _packs) {
@@ -367,7 +398,21 @@ base::Json LocalService::finishPackExport(StoredPackJob& job) {
 base::Json LocalService::finishPackImport(StoredPackJob& job) {
   const QString campaignId = job.campaignId;
   const auto pack = std::find_if(_packs.begin(), _packs.end(), [&](const auto& each) { return each.first == job.packId; });
-  const std::vector<LocalPackPart> parts = localPackParts(localPackDocument(pack->second.file));
+  std::string problem;
+  const std::optional<LocalPackContents> contents = localPackContents(pack->second.file, problem);
+  if (!contents) {
+    job.ended = true;
+    job.record["state"] = "FAILED";
+    job.record["error"] = {{"code", "PACK_FORMAT"}, {"detail", problem}};
+    return job.record;
+  }
+  const std::vector<LocalPackPart> parts = localPackParts(contents->document);
+  // The Pack's pictures this import has copied into the campaign, by the Pack's id.
+  std::map<std::string, std::string> copied;
+  const auto picture = [&](const base::Json& packAssetId) {
+    return copyPackPicture(campaignId, packAssetId, *contents, copied, job.owner);
+  };
+  std::vector<std::string> broughtScenes;
   const std::int64_t version = pack->second.record.value("version", std::int64_t{1});
   const User owner{job.owner, job.ownerName};
   base::Json refused = base::Json::array();
@@ -384,7 +429,10 @@ base::Json LocalService::finishPackImport(StoredPackJob& job) {
       std::int64_t sortOrder = 0;
       for (const base::Json& scene : scenes) sortOrder = std::max(sortOrder, scene.value("sortOrder", std::int64_t{0}) + 1);
       recordId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-      scenes.push_back(localPackScene(recordId, campaignId, part.name, sortOrder));
+      base::Json record = localPackScene(recordId, campaignId, part.name, sortOrder);
+      localPackSceneSettings(record, part.sceneData, picture);
+      scenes.push_back(std::move(record));
+      broughtScenes.push_back(recordId);
       LocalTableScene& table = tableOf(campaignId).scenes[recordId];
       const auto copied = [&part](const char* key) {
         std::vector<base::Json> list;
@@ -400,7 +448,10 @@ base::Json LocalService::finishPackImport(StoredPackJob& job) {
       table.fogRegions = copied("fogRegions");
       table.tokens = copied("tokens");
       // Everything new starts hidden from the players.
-      for (base::Json& token : table.tokens) token["visibility"] = "GM_ONLY";
+      for (base::Json& token : table.tokens) {
+        token["visibility"] = "GM_ONLY";
+        if (token.contains("imageAssetId") && token["imageAssetId"].is_string()) token["imageAssetId"] = picture(token["imageAssetId"]);
+      }
       table.fogEnabled = part.sceneData.value("fogEnabled", false);
       scenesChanged = true;
     } else if (part.type == "content") {
@@ -419,8 +470,9 @@ base::Json LocalService::finishPackImport(StoredPackJob& job) {
       addCampaignEntry(campaignId, std::move(made));
       contentChanged = true;
     } else if (part.type == "handout") {
-      recordId = addHandout(campaignId, QString::fromStdString(part.name),
-                            QString::fromStdString(packText(part.source, "body")))
+      const base::Json image = picture(part.source.value("imageAssetId", base::Json(nullptr)));
+      recordId = addHandout(campaignId, QString::fromStdString(part.name), QString::fromStdString(packText(part.source, "body")),
+                            image.is_string() ? std::optional(QString::fromStdString(image.get<std::string>())) : std::nullopt)
                      .toStdString();
       shownChanged = true;
     } else {
@@ -527,7 +579,17 @@ base::Json LocalService::finishPackImport(StoredPackJob& job) {
       }
     }
     imports.push_back(std::move(record));
+    // The table pictures and the book come with a first import, the book only into a campaign without one.
+    for (const base::Json& image : packList(contents->document, "tableImages")) {
+      const base::Json copy = picture(image.value("assetId", base::Json(nullptr)));
+      if (!copy.is_string()) continue;
+      addTableImage(campaignId, QString::fromStdString(packText(image, "name")), QString::fromStdString(copy.get<std::string>()));
+      tableImagesChanged(campaignId);
+    }
+    if (!storedBook(campaignId).value("exists", false) && bookFromPack(campaignId, contents->document, picture))
+      shownChanged = true;
   }
+  for (const std::string& sceneId : broughtScenes) seeSceneMap(campaignId, sceneId);
   if (scenesChanged) notice(campaignId, "SCENES_CHANGED");
   if (contentChanged) notice(campaignId, "CONTENT_CHANGED");
   if (shownChanged) bookChangedBy(campaignId, owner);

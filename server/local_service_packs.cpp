@@ -4,15 +4,17 @@
 // and ends with the pack ready and previewed or failed, saved as copies from a signed GET, and deleted.
 // One pack job per user at a time ("PACK_BUSY").
 //
-// The local pack format is its own, not the service's: the zip signature "PK\3\4", then one JSON document
-// {"formatVersion", "scenes", "entries", "handouts", "tables", "book"}, then anything (NUL padding). Nothing
-// in the app reads it.
+// The local pack format is its own, not the service's: a zip archive (local_pack_archive.h) of the JSON
+// document {"formatVersion", "scenes", "sceneData", "entries", "handouts", "tables", "tableImages", "book",
+// "bookData", "assets"} and the pictures' files; or, as the first packs were, the zip signature "PK\3\4",
+// then the document, then anything (NUL padding), without pictures. Nothing in the app reads it.
 #include <QCryptographicHash>
 #include <QUrlQuery>
 #include <QUuid>
 #include <algorithm>
 
 #include "base/timestamp.h"
+#include "server/local_pack_archive.h"
 #include "server/local_service.h"
 #include "server/sample_content.h"
 
@@ -40,7 +42,7 @@ const char* const packImportSteps[localPackWorkSteps] = {"Reading the Pack", "Br
 
 // What the check finds: none and a preview, or the problem's code and detail.
 struct PackCheck {
-  std::optional<std::pair<const char*, const char*>> problem;
+  std::optional<std::pair<std::string, std::string>> problem;
   base::Json preview;
 };
 
@@ -50,11 +52,17 @@ PackCheck checkLocalPack(const QByteArray& file) {
     check.problem = {"PACK_TOO_LARGE", "The Pack is over 512 MB."};
     return check;
   }
-  if (!file.startsWith("PK\x03\x04")) {
-    check.problem = {"PACK_FORMAT", "The file is not a zip archive."};
+  std::string problem;
+  const std::optional<LocalPackContents> contents = localPackContents(file, problem);
+  if (!contents && problem.find("outside") != std::string::npos) {
+    check.problem = {"PACK_UNSAFE", problem};
     return check;
   }
-  const base::Json document = localPackDocument(file);
+  if (!contents) {
+    check.problem = {"PACK_FORMAT", problem};
+    return check;
+  }
+  const base::Json& document = contents->document;
   if (!document.is_object() || !document.contains("formatVersion") || !document["formatVersion"].is_number_integer()) {
     check.problem = {"PACK_FORMAT", "The archive holds no pack document."};
     return check;
@@ -184,11 +192,22 @@ void LocalService::addSamplePacks(const QString& userId) {
   addReadyPack(userId, QStringLiteral("Holiday photos"), QByteArray("not a pack at all"));
 }
 
-base::Json localPackDocument(const QByteArray& file) {
-  if (!file.startsWith("PK\x03\x04")) return nullptr;
+std::optional<LocalPackContents> localPackContents(const QByteArray& file, std::string& problem) {
+  problem = "The file is not a zip archive.";
+  if (!file.startsWith("PK\x03\x04")) return std::nullopt;
+  if (file.size() > 4 && file[4] != '{') return readLocalPackArchive(file, problem);
+  // The first form: the document right after the signature, no pictures.
   const qsizetype end = file.indexOf('\0', 4);
-  const base::Json document = base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false);
-  return document.is_discarded() ? base::Json(nullptr) : document;
+  LocalPackContents contents{base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false), {}};
+  problem = "The archive holds no pack document.";
+  if (contents.document.is_discarded()) return std::nullopt;
+  return contents;
+}
+
+base::Json localPackDocument(const QByteArray& file) {
+  std::string problem;
+  const std::optional<LocalPackContents> contents = localPackContents(file, problem);
+  return contents ? contents->document : base::Json(nullptr);
 }
 
 base::Json localPackScene(const std::string& id, const QString& campaignId, const base::Json& name, std::int64_t sortOrder) {
@@ -210,17 +229,26 @@ base::Json localPackMonsterData() {
 }
 
 QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArray& file) {
-  const base::Json document = localPackDocument(file);
+  std::string problem;
+  const std::optional<LocalPackContents> contents = localPackContents(file, problem);
+  const base::Json document = contents ? contents->document : base::Json(nullptr);
   const auto listOf = [&document](const char* key) {
     return document.is_object() && document.contains(key) && document[key].is_array() ? document[key] : base::Json::array();
   };
   const base::Timestamp now = base::Timestamp::now();
   const QString campaignId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   const User owner{job.owner, job.ownerName};
+  std::map<std::string, std::string> copied;
+  const auto picture = [&](const base::Json& packAssetId) {
+    return contents ? copyPackPicture(campaignId, packAssetId, *contents, copied, owner.id) : base::Json(nullptr);
+  };
+  const base::Json sceneData = listOf("sceneData");
   std::vector<base::Json>& scenes = _scenes[campaignId];
   for (const base::Json& name : listOf("scenes")) {
-    scenes.push_back(localPackScene(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), campaignId, name,
-                                    static_cast<std::int64_t>(scenes.size())));
+    base::Json record = localPackScene(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), campaignId, name,
+                                       static_cast<std::int64_t>(scenes.size()));
+    if (scenes.size() < sceneData.size()) localPackSceneSettings(record, sceneData[scenes.size()], picture);
+    scenes.push_back(std::move(record));
   }
   const base::Json firstScene = scenes.empty() ? base::Json(nullptr) : scenes.front()["id"];
   _campaigns.push_back(Campaign{campaignId, *job.campaignName, owner.id, firstScene, now, now, nullptr, nullptr, nullptr,
@@ -240,8 +268,10 @@ QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArra
   // Handouts start hidden, as every handout does until the GM shows it.
   for (const base::Json& handout : listOf("handouts")) {
     if (!handout.is_object()) continue;
+    const base::Json image = picture(handout.value("imageAssetId", base::Json(nullptr)));
     addHandout(campaignId, QString::fromStdString(handout.value("title", std::string())),
-               QString::fromStdString(handout.value("body", std::string())));
+               QString::fromStdString(handout.value("body", std::string())),
+               image.is_string() ? std::optional(QString::fromStdString(image.get<std::string>())) : std::nullopt);
   }
   for (const base::Json& table : listOf("tables")) {
     if (!table.is_object()) continue;
@@ -250,8 +280,19 @@ QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArra
       if (row.is_object()) rows.emplace_back(row.value("weight", 1), QString::fromStdString(row.value("text", std::string())));
     addRollTable(campaignId, QString::fromStdString(table.value("name", std::string())), rows);
   }
-  if (!scenes.empty()) addSampleMap(campaignId, scenes.front()["id"].get<std::string>());
-  if (document.is_object() && document.contains("book") && document["book"].is_object()) writePackBook(campaignId);
+  for (const base::Json& image : listOf("tableImages")) {
+    const base::Json copy = image.is_object() ? picture(image.value("assetId", base::Json(nullptr))) : base::Json(nullptr);
+    if (copy.is_string())
+      addTableImage(campaignId, QString::fromStdString(image.value("name", std::string())), QString::fromStdString(copy.get<std::string>()));
+  }
+  // A Pack of the first form carries no pictures: its first scene gets the sample's village.
+  const bool pictures = document.is_object() && document.contains("assets");
+  if (!pictures && !scenes.empty()) addSampleMap(campaignId, scenes.front()["id"].get<std::string>());
+  for (const base::Json& scene : scenes)
+    if (pictures) seeSceneMap(campaignId, scene["id"].get<std::string>());
+  if (!bookFromPack(campaignId, document, picture) && document.is_object() && document.contains("book") &&
+      document["book"].is_object())
+    writePackBook(campaignId);
   return campaignId;
 }
 

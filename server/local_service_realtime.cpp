@@ -807,6 +807,8 @@ void LocalService::answerCommand(const RealtimeConnection& connection, const bas
             [this](const Seat& to, bool gm, const base::Json& envelope) {
               return eventCopyFor(to, gm ? std::optional(envelope) : forPlayers(envelope));
             });
+  // What the fog now lets the players see of the map joins their copy.
+  if (type.starts_with("FOG_")) seeSceneMap(campaignId, sceneId);
 }
 
 void LocalService::relayTransient(const RealtimeConnection& connection, base::Json frame) {

@@ -1,7 +1,8 @@
 #pragma once
-// The local service (server/local_service.h) as tests name it.
+// The local service (server/local_service.h) and its pack archives as tests name them.
 #include "testing/test_realtime_service.h"
 #include "testing/test_service.h"
+#include "server/local_pack_archive.h"
 #include "server/local_service.h"
 
 namespace testing_support {

@@ -275,9 +275,26 @@ TEST_F(PackRepositoryOnLocalService, ACheckThatFailsCarriesThePackProblem) {
     QByteArray bytes;
     const char* code;
   };
+  const base::Json document = {{"formatVersion", 1}, {"scenes", {"Gate"}}};
+  const auto archive = [&document](const QString& name) {
+    return testing_support::localPackArchive(document, {{name, QByteArray("picture")}});
+  };
+  // An archive whose one picture says it is 1 GiB long: refused from its directory, before it is read.
+  QByteArray huge = archive(QStringLiteral("assets/a/image"));
+  const qsizetype directory = huge.lastIndexOf(QByteArray("PK\x01\x02", 4));
+  for (const qsizetype at : {directory + 20, directory + 24}) {
+    for (int byte = 0; byte < 4; ++byte) huge[at + byte] = byte == 3 ? '\x40' : '\0';
+  }
   const Case cases[] = {{"not a zip at all", "PACK_FORMAT"},
-                        {testing_support::LocalService::samplePackFile(2), "PACK_UNSUPPORTED_VERSION"}};
+                        {testing_support::LocalService::samplePackFile(2), "PACK_UNSUPPORTED_VERSION"},
+                        {archive(QStringLiteral("../outside")), "PACK_UNSAFE"},
+                        {archive(QStringLiteral("assets/../../outside")), "PACK_UNSAFE"},
+                        {archive(QStringLiteral("/etc/outside")), "PACK_UNSAFE"},
+                        {archive(QStringLiteral("assets\\a\\image")), "PACK_UNSAFE"},
+                        {archive(QStringLiteral("C:outside")), "PACK_UNSAFE"},
+                        {huge, "PACK_FORMAT"}};
   for (const Case& each : cases) {
+    SCOPED_TRACE(each.bytes.left(120).toStdString());
     const PackJob job = uploadedPack(each.bytes);
     EXPECT_EQ(job.state, PackJobState::failed);
     ASSERT_TRUE(job.error);

@@ -208,6 +208,11 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
   if (segments.size() >= 4 && segments[3] == "homebrew")
     return answerHomebrewLinks(request, user, segments[2], segments.mid(4));
   if (segments.size() >= 4 && segments[3] == "scenes") {
+    // Members read a campaign's scenes; only its GMs change them.
+    const Member* member = memberOf(segments[2], user.id);
+    if (!member) return localServiceProblem(404, "NOT_FOUND", "No such campaign.");
+    if (request.method != "GET" && member->role != "GM")
+      return localServiceProblem(403, "FORBIDDEN", "Only a GM of the campaign may do that.");
     switch (_sceneFault) {
       case Fault::refused:
         return localServiceProblem(403, "FORBIDDEN", "The service refused this.");
@@ -229,6 +234,13 @@ Reply LocalService::answerOther(const RecordedRequest& request) {
     return localServiceProblem(403, "FORBIDDEN", "The service refused this.");
   if (segments.size() >= 4 && segments[3] == "book") return answerBook(request, user, segments[2], segments.mid(4));
   return answerCampaigns(request, user, segments.mid(2));
+}
+
+void LocalService::addCampaignOf(const QString& campaignId, const QString& gmName) {
+  const User gm{localServiceUserId(gmName), gmName};
+  const base::Timestamp now = base::Timestamp::now();
+  _campaigns.push_back(Campaign{campaignId, campaignId, gm.id, nullptr, now, now, nullptr, nullptr, nullptr,
+                                {Member{gm, QStringLiteral("GM"), now, false}}, {}});
 }
 
 Reply LocalService::answerScenes(const RecordedRequest& request, const QString& campaignId, const QStringList& rest) {

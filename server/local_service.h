@@ -176,6 +176,9 @@ class LocalService {
   // "player"), one scene with a few tokens as the players' scene and an open invitation; gives its code as
   // shown ("ABCD-EFGH").
   QString addSample();
+  // A campaign of this id whose GM is the developer user of that name, as if they had made it (tests that
+  // name their campaigns).
+  void addCampaignOf(const QString& campaignId, const QString& gmName);
   // Puts the sample chapter into the campaign's book: two areas pinned on its first scene (hidden from the
   // players), a read-aloud and a monster. The read-aloud is revealed by the campaign's GM, with its chat card.
   void writeSampleBook(const QString& campaignId);

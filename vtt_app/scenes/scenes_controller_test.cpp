@@ -12,6 +12,7 @@
 #include "vtt_app/api/api_providers.h"
 #include "vtt_app/api/api_unreachable.h"
 #include "vtt_app/auth/refresh_token_store.h"
+#include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/scenes/scene_repository.h"
 #include "vtt_app/scenes/sync/scene_sync.h"
 
@@ -43,6 +44,8 @@ class ScenesOnLocalService : public ::testing::Test {
                            std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>()))});
     await(container->read(authProvider.future()));
     await(container->read(authProvider.notifier()).signInDev("Ada"));
+    // Ada runs the campaigns these tests name.
+    for (const char* campaign : {"c1", "c2", "c/1?x#y"}) local.addCampaignOf(QString::fromUtf8(campaign), "Ada");
   }
 
   std::shared_ptr<SceneRepository> repository() { return container->read(sceneRepositoryProvider); }
@@ -99,7 +102,44 @@ TEST_F(ScenesOnLocalService, TheRepositoryCallsTheSceneResource) {
 
   await(repository()->remove(saved));
   EXPECT_EQ(namesOf(await(repository()->list("c1"))), (std::vector<QString>{"Vault"}));
-  EXPECT_TRUE(await(repository()->list("other")).empty());
+  EXPECT_THROW(await(repository()->list("other")), ApiProblem);  // no campaign of Ada's
+}
+
+// Members read a campaign's scenes and only its GMs change them; anyone else finds no such campaign.
+TEST_F(ScenesOnLocalService, OnlyMembersReadTheScenesAndOnlyGmsChangeThem) {
+  const SceneInfo crypt = await(repository()->create("c1", "Crypt"));
+  platform::ProviderContainer stranger(std::vector<platform::Override>{
+      platform::override(serverUrlProvider, local.url()),
+      platform::override(refreshTokenStoreProvider,
+                         std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>()))});
+  await(stranger.read(authProvider.future()));
+  await(stranger.read(authProvider.notifier()).signInDev("Bo"));
+  const auto code404 = [](auto task) {
+    try {
+      await(std::move(task));
+    } catch (const ApiProblem& problem) {
+      return problem.code();
+    }
+    return QString();
+  };
+  const std::shared_ptr<SceneRepository> theirs = stranger.read(sceneRepositoryProvider);
+  EXPECT_EQ(code404(theirs->list("c1")), "NOT_FOUND");
+  EXPECT_EQ(code404(theirs->create("c1", "Mine now")), "NOT_FOUND");
+  EXPECT_EQ(code404(theirs->remove(crypt)), "NOT_FOUND");
+  EXPECT_EQ(namesOf(await(repository()->list("c1"))), (std::vector<QString>{"Crypt"}));
+  // The sample's player reads its scenes and may not add one.
+  local.addSample();
+  platform::ProviderContainer player(std::vector<platform::Override>{
+      platform::override(serverUrlProvider, local.url()),
+      platform::override(refreshTokenStoreProvider,
+                         std::shared_ptr<RefreshTokenStore>(std::make_shared<MemoryRefreshTokenStore>()))});
+  await(player.read(authProvider.future()));
+  await(player.read(authProvider.notifier()).signInDev("Pat", QStringLiteral("player")));
+  const std::vector<Campaign> joined = await(player.read(campaignRepositoryProvider)->list());
+  ASSERT_EQ(joined.size(), 1u);
+  const std::shared_ptr<SceneRepository> players = player.read(sceneRepositoryProvider);
+  EXPECT_FALSE(await(players->list(joined.front().id())).empty());
+  EXPECT_EQ(code404(players->create(joined.front().id(), "Lair")), "FORBIDDEN");
 }
 
 TEST_F(ScenesOnLocalService, IdsGoIntoPathsAsOneEncodedSegment) {

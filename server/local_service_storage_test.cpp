@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -41,6 +45,7 @@ class LocalServiceStorage : public ::testing::Test {
 TEST_F(LocalServiceStorage, EveryKindOfRecordComesBackExactlyAfterARestart) {
   std::map<std::string, std::string> before;
   QString campaignId;
+  const QByteArray cover = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, '\x07');
   {
     std::unique_ptr<LocalService> local = opened();
     ASSERT_TRUE(local->storeIsEmpty());
@@ -61,6 +66,7 @@ TEST_F(LocalServiceStorage, EveryKindOfRecordComesBackExactlyAfterARestart) {
     const RawServiceClient::Answer scene = gm.call("POST", "api/campaigns/" + campaignId + "/scenes", sceneBody("Harbour"));
     ASSERT_EQ(scene.status, 201) << scene.body.dump();
     const std::string sceneId = scene.body["id"].get<std::string>();
+    local->setCampaignCover(campaignId, cover);
     ASSERT_EQ(gm.call("PATCH", "api/me", {{"tableColor", "teal"}}).status, 200);
     ASSERT_TRUE(gm.sit(campaignId));
     EXPECT_EQ(gm.command("CHAT_SEND", "m1", {{"body", "Welcome aboard."}})["kind"], "ack");
@@ -95,6 +101,37 @@ TEST_F(LocalServiceStorage, EveryKindOfRecordComesBackExactlyAfterARestart) {
   EXPECT_NE(list.body.dump().find("Saltmarsh"), std::string::npos);
   ASSERT_TRUE(gm.sit(campaignId));
   EXPECT_NE(gm.frameOf("snapshot")->dump().find("\"x\":210.0"), std::string::npos);
+  // A picture's bytes come from its file.
+  const std::string address = gm.call("GET", "api/campaigns/" + campaignId + "/cover").body.value("url", std::string());
+  QNetworkAccessManager http;
+  QNetworkReply* fetched = http.get(QNetworkRequest(QUrl(QString::fromStdString(address))));
+  ASSERT_TRUE(waitUntil([&] { return fetched->isFinished(); }));
+  EXPECT_EQ(fetched->readAll(), cover);
+  fetched->deleteLater();
+}
+
+TEST_F(LocalServiceStorage, FilesNoRecordNamesAreRemovedAtStart) {
+  {
+    std::unique_ptr<LocalService> local = opened();
+    local->addSample();
+    ASSERT_TRUE(local->saveNow());
+  }
+  // As a write that failed after its files were written leaves them.
+  const QString stray = folder.path() + QStringLiteral("/assets/gone/0123abcd");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(stray).absolutePath()));
+  QFile file(stray);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("tile");
+  file.close();
+  const std::map<std::string, std::string> rows = opened()->storedRows();
+  EXPECT_FALSE(QFile::exists(stray));
+  // The files rows name stay.
+  for (const auto& [key, body] : rows) {
+    if (!key.starts_with("asset/")) continue;
+    const base::Json asset = base::Json::parse(body);
+    for (const auto& [path, name] : asset["files"].items())
+      EXPECT_TRUE(QFile::exists(folder.path() + QLatin1Char('/') + QString::fromStdString(name.get<std::string>()))) << path;
+  }
 }
 
 TEST_F(LocalServiceStorage, ACommandIsOnDiskBeforeItsAck) {

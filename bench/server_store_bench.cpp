@@ -1,0 +1,58 @@
+// The server's storage at size: starting on a data folder that holds 100 campaigns (each the sample: scenes
+// and tokens, book, handouts, chat, characters and the village map's files), and the resident memory it takes.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "bench/bench_application.h"
+#include "testing/local_service.h"
+
+namespace {
+
+// This process's resident memory in kB, from /proc; 0 where there is none.
+std::int64_t residentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+  }
+  return 0;
+}
+
+void BM_ServerStartWith100Campaigns(benchmark::State& state) {
+  ensureBenchApplication();
+  QTemporaryDir folder;
+  {
+    testing_support::LocalService filling;
+    if (!filling.openStore(folder.path(), nullptr)) {
+      state.SkipWithError("the store did not open");
+      return;
+    }
+    for (int i = 0; i < 100; ++i) filling.addSample();
+    if (!filling.saveNow()) {
+      state.SkipWithError("the store was not written");
+      return;
+    }
+  }
+  std::int64_t before = 0, after = 0;
+  for (auto _ : state) {
+    before = residentKb();
+    testing_support::LocalService local;
+    QString error;
+    if (!local.openStore(folder.path(), &error) || !local.start()) {
+      state.SkipWithError(error.toStdString().c_str());
+      return;
+    }
+    after = residentKb();
+    benchmark::DoNotOptimize(local.campaignCount());
+  }
+  state.counters["resident_kb"] = static_cast<double>(after - before);
+  std::printf("server start with 100 campaigns: resident memory grew %lld kB\n", static_cast<long long>(after - before));
+}
+
+BENCHMARK(BM_ServerStartWith100Campaigns)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 #include "bench/bench_application.h"
@@ -37,20 +38,24 @@ void BM_ServerStartWith100Campaigns(benchmark::State& state) {
       return;
     }
   }
-  std::int64_t before = 0, after = 0;
+  // The first start's growth: later ones reuse the memory the first one gave back.
+  std::int64_t grew = 0, resident = 0;
   for (auto _ : state) {
-    before = residentKb();
+    const std::int64_t before = residentKb();
     testing_support::LocalService local;
     QString error;
     if (!local.openStore(folder.path(), &error) || !local.start()) {
       state.SkipWithError(error.toStdString().c_str());
       return;
     }
-    after = residentKb();
+    resident = residentKb();
+    grew = std::max(grew, resident - before);
     benchmark::DoNotOptimize(local.campaignCount());
   }
-  state.counters["resident_kb"] = static_cast<double>(after - before);
-  std::printf("server start with 100 campaigns: resident memory grew %lld kB\n", static_cast<long long>(after - before));
+  state.counters["resident_grew_kb"] = static_cast<double>(grew);
+  state.counters["resident_kb"] = static_cast<double>(resident);
+  std::printf("server start with 100 campaigns: resident memory grew %lld kB, to %lld kB\n",
+              static_cast<long long>(grew), static_cast<long long>(resident));
 }
 
 BENCHMARK(BM_ServerStartWith100Campaigns)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -7,7 +7,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "server/local_service.h"
 #include "server/store.h"
@@ -82,9 +84,11 @@ const QStringList& storageFileGroups() {
 }  // namespace
 
 struct LocalService::StoreRows {
-  bool whole = false;  // every row serialised, none kept
+  bool whole = false;  // every row serialised, none taken as written
   std::vector<std::pair<std::string, std::string>> bodies;  // serialised now
-  std::set<std::string> kept;  // there and unchanged, not serialised again
+  // The rows of the kinds only ever added to ("applied", "chat", "roll") are put only when new; those that
+  // went are named here.
+  std::vector<std::string> gone;
   std::vector<std::pair<std::string, QByteArray>> files;  // the stored files not yet on disk, by key
 
   void put(std::string key, const base::Json& body) { bodies.emplace_back(std::move(key), body.dump()); }
@@ -128,33 +132,37 @@ void LocalService::collectRows(StoreRows& rows, const QString* only) {
     if (const auto table = _tables.find(campaignId); table != _tables.end()) {
       rows.put("table/" + c, {{"seq", table->second.seq}, {"epoch", storageText(table->second.epoch)}});
       for (const auto& [sceneId, scene] : table->second.scenes) {
-        rows.put("table-scene/" + c + "/" + sceneId,
-                 {{"tokens", storageArray(scene.tokens)}, {"walls", storageArray(scene.walls)},
-                  {"lights", storageArray(scene.lights)}, {"drawings", storageArray(scene.drawings)},
-                  {"spawnAreas", storageArray(scene.spawnAreas)}, {"fogRegions", storageArray(scene.fogRegions)},
-                  {"fogEnabled", scene.fogEnabled}, {"vision", scene.vision}, {"encounter", scene.encounter},
-                  {"encounterReordered", scene.encounterReordered}, {"mapView", scene.mapView}});
+        // Each list a row of its own, so a move writes its tokens again and not a map's hundreds of walls.
+        const std::string at = "table-scene/" + c + "/" + sceneId + "/";
+        rows.put(at + "tokens", storageArray(scene.tokens));
+        rows.put(at + "walls", storageArray(scene.walls));
+        rows.put(at + "lights", storageArray(scene.lights));
+        rows.put(at + "drawings", storageArray(scene.drawings));
+        rows.put(at + "spawnAreas", storageArray(scene.spawnAreas));
+        rows.put(at + "fogRegions", storageArray(scene.fogRegions));
+        rows.put(at + "state", {{"fogEnabled", scene.fogEnabled}, {"vision", scene.vision}, {"encounter", scene.encounter},
+                                {"encounterReordered", scene.encounterReordered}, {"mapView", scene.mapView}});
       }
-      // What was applied is never changed afterwards, only dropped from the front.
-      for (const Applied& applied : table->second.applied) {
-        std::string key = "applied/" + c + "/" + storageIndex(static_cast<std::size_t>(applied.seq));
-        if (!rows.whole && _written.contains(key)) {
-          rows.kept.insert(std::move(key));
-        } else {
-          rows.put(std::move(key), {{"seq", applied.seq}, {"cmdId", applied.cmdId}, {"userId", storageText(applied.userId)}});
-        }
+      // What was applied is never changed afterwards, only added at the back and dropped from the front, so
+      // a write looks only at the ends (a command's write must not grow with the table's history).
+      const std::deque<Applied>& applied = table->second.applied;
+      const std::string prefix = "applied/" + c + "/";
+      for (auto each = applied.rbegin(); each != applied.rend(); ++each) {
+        std::string key = prefix + storageIndex(static_cast<std::size_t>(each->seq));
+        if (!rows.whole && _written.contains(key)) break;
+        rows.put(std::move(key), {{"seq", each->seq}, {"cmdId", each->cmdId}, {"userId", storageText(each->userId)}});
       }
+      const std::string front = applied.empty() ? prefix + "~" : prefix + storageIndex(static_cast<std::size_t>(applied.front().seq));
+      for (auto at = _written.lower_bound(prefix); !rows.whole && at != _written.end() && at->first < front; ++at)
+        rows.gone.push_back(at->first);
     }
     if (const auto talk = _talk.find(campaignId); talk != _talk.end()) {
-      // Messages and rolls are only ever added.
+      // Messages and rolls are only ever added: those after the last one written are new.
       const auto appended = [&](const char* kind, const std::vector<base::Json>& list) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
+        for (std::size_t i = list.size(); i-- > 0;) {
           std::string key = std::string(kind) + "/" + c + "/" + storageIndex(i);
-          if (!rows.whole && _written.contains(key)) {
-            rows.kept.insert(std::move(key));
-          } else {
-            rows.put(std::move(key), list[i]);
-          }
+          if (!rows.whole && _written.contains(key)) break;
+          rows.put(std::move(key), list[i]);
         }
       };
       appended("chat", talk->second.messages);
@@ -340,13 +348,30 @@ void LocalService::loadRows(const std::map<std::string, std::string>& stored) {
       table.seq = storageNumber(body, "seq");
       table.epoch = storageQText(body, "epoch");
     } else if (kind == "table-scene") {
-      LocalTableScene& scene = _tables[first].scenes[rest.substr(inner + 1)];
-      scene.tokens = storageList(body, "tokens");
-      scene.walls = storageList(body, "walls");
-      scene.lights = storageList(body, "lights");
-      scene.drawings = storageList(body, "drawings");
-      scene.spawnAreas = storageList(body, "spawnAreas");
-      scene.fogRegions = storageList(body, "fogRegions");
+      const std::string sceneAndPart = rest.substr(inner + 1);
+      const std::size_t cut = sceneAndPart.rfind('/');
+      LocalTableScene& scene = _tables[first].scenes[sceneAndPart.substr(0, cut)];
+      const std::string part = sceneAndPart.substr(cut + 1);
+      const auto list = [&] {
+        if (!body.is_array()) throw std::runtime_error("not a list");
+        return std::vector<base::Json>(body.begin(), body.end());
+      };
+      if (part == "tokens") {
+        scene.tokens = list();
+      } else if (part == "walls") {
+        scene.walls = list();
+      } else if (part == "lights") {
+        scene.lights = list();
+      } else if (part == "drawings") {
+        scene.drawings = list();
+      } else if (part == "spawnAreas") {
+        scene.spawnAreas = list();
+      } else if (part == "fogRegions") {
+        scene.fogRegions = list();
+      } else if (part != "state") {
+        throw std::runtime_error("no such part of a scene");
+      }
+      if (part != "state") continue;
       scene.fogEnabled = body.value("fogEnabled", false);
       scene.vision = storageValue(body, "vision");
       scene.encounter = storageValue(body, "encounter");
@@ -533,8 +558,7 @@ bool LocalService::commitChanges(const QString* campaignId) {
   std::vector<std::string> scopes;
   if (campaignId) {
     const std::string c = campaignId->toStdString();
-    scopes = {"table/" + c, "table-scene/" + c + "/", "applied/" + c + "/", "chat/" + c + "/", "roll/" + c + "/",
-              "joined/" + c, "shows/" + c, "counters/all"};
+    scopes = {"table/" + c, "table-scene/" + c + "/", "joined/" + c, "shows/" + c, "counters/all"};
   }
   std::map<std::string, std::size_t> hashes;
   std::vector<std::pair<std::string, std::string>> put;
@@ -544,11 +568,19 @@ bool LocalService::commitChanges(const QString* campaignId) {
     const auto found = _written.find(key);
     if (found == _written.end() || found->second != hash) put.emplace_back(key, std::move(body));
   }
-  std::vector<std::string> gone;
-  const auto present = [&](const std::string& key) { return hashes.contains(key) || rows.kept.contains(key); };
+  std::vector<std::string> gone = std::move(rows.gone);
+  const auto present = [&](const std::string& key) { return hashes.contains(key); };
   if (!campaignId) {
     for (const auto& [key, hash] : _written) {
-      if (!present(key)) gone.push_back(key);
+      if (present(key)) continue;
+      // A row of the kinds only added to goes only with its campaign's table or talk.
+      const std::size_t slash = key.find('/');
+      const std::string kind = key.substr(0, slash);
+      if (kind == "applied" || kind == "chat" || kind == "roll") {
+        const QString owner = QString::fromStdString(key.substr(slash + 1, key.find('/', slash + 1) - slash - 1));
+        if (kind == "applied" ? _tables.contains(owner) : _talk.contains(owner)) continue;
+      }
+      gone.push_back(key);
     }
   } else {
     for (const std::string& scope : scopes) {

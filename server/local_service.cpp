@@ -126,13 +126,14 @@ LocalService::LocalService() {
   setHeartbeatInterval(heartbeatEvery);
 }
 
-LocalService::~LocalService() = default;
+LocalService::~LocalService() { commitCommands(); }
 
 Handler LocalService::durably(Handler handler) {
   return [this, handler = std::move(handler)](const RecordedRequest& request) {
     // Reads change nothing, but for the Pack jobs that end when they are read.
     if (!_store || (request.method == "GET" && !request.path.startsWith(QStringLiteral("/api/pack"))))
       return handler(request);
+    commitCommands();
     _realtime->gather();
     Reply reply = handler(request);
     if (commitChanges(nullptr)) {
@@ -147,22 +148,37 @@ Handler LocalService::durably(Handler handler) {
 void LocalService::durableCommand(const RealtimeConnection& connection, const base::Json& frame) {
   const auto seat = _seats.find(&connection);
   if (!_store || seat == _seats.end()) return answerCommand(connection, frame);
+  if (!_batch) {
+    // The commands that came meanwhile share one write, so a busy table waits for the disk once, not once each.
+    _batch.emplace();
+    _realtime->gather();
+    QTimer::singleShot(0, _realtime.get(), [this] { commitCommands(); });
+  }
   // A command changes only its own campaign's table, chat and shows.
-  const QString campaignId = seat->second.campaignId;
-  _realtime->gather();
+  _batch->campaigns.insert(seat->second.campaignId);
+  if (frame.contains("cmdId") && frame["cmdId"].is_string()) _batch->commands.emplace_back(&connection, frame["cmdId"].get<std::string>());
   answerCommand(connection, frame);
-  if (commitChanges(&campaignId)) return _realtime->sendGathered();
+}
+
+void LocalService::commitCommands() {
+  if (!_batch) return;
+  const CommandBatch batch = std::move(*_batch);
+  _batch.reset();
+  if (commitChanges(&batch.campaigns)) return _realtime->sendGathered();
   _realtime->dropGathered();
-  if (frame.contains("cmdId") && frame["cmdId"].is_string())
-    _realtime->sendTo(connection, RealtimeService::reject(frame["cmdId"].get<std::string>(), "UNAVAILABLE", kNotStored));
+  for (const auto& [connection, cmdId] : batch.commands)
+    _realtime->sendTo(*connection, RealtimeService::reject(cmdId, "UNAVAILABLE", kNotStored));
 }
 
 void LocalService::durableConnect(const RealtimeConnection& connection) {
   if (!_store) return seatOpened(connection);
+  commitCommands();
   _realtime->gather();
   seatOpened(connection);  // a member's first connection posts their join notice
   const auto seat = _seats.find(&connection);
-  if (seat == _seats.end() || commitChanges(&seat->second.campaignId)) return _realtime->sendGathered();
+  if (seat == _seats.end()) return _realtime->sendGathered();
+  const std::set<QString> campaign{seat->second.campaignId};
+  if (commitChanges(&campaign)) return _realtime->sendGathered();
   _realtime->dropGathered();
   _realtime->close(connection);  // its client comes again
 }

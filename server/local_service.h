@@ -141,7 +141,10 @@ class LocalService {
   bool storeIsEmpty() const;
   // Writes what changed since the last write, for changes made other than by a request (`addSample`, tests);
   // false when the write failed and the records were read back.
-  bool saveNow() { return commitChanges(nullptr); }
+  bool saveNow() {
+    commitCommands();
+    return commitChanges(nullptr);
+  }
   // The rows the store holds for the records now, by key ("kind/id"), as the next write would leave them.
   std::map<std::string, std::string> storedRows();
   // The store's file may grow no further than this many pages, as a full disk stops it (tests), and its
@@ -777,9 +780,17 @@ class LocalService {
   void collectRows(StoreRows& rows, const QString* campaignId);
   void clearRecords();
   void loadRows(const std::map<std::string, std::string>& rows);
-  // Writes the rows that changed (of one campaign, or all) in one transaction; false when it failed, the
+  // Writes the rows that changed (of those campaigns, or all) in one transaction; false when it failed, the
   // records then read back from the store.
-  bool commitChanges(const QString* campaignId);
+  bool commitChanges(const std::set<QString>* campaigns);
+  // The commands handled since the last write, stored together in one transaction once the events waiting
+  // have been handled (`commitCommands`), before any of their acks and events leave.
+  struct CommandBatch {
+    std::set<QString> campaigns;
+    std::vector<std::pair<const RealtimeConnection*, std::string>> commands;  // connection and cmdId
+  };
+  std::optional<CommandBatch> _batch;
+  void commitCommands();
   // A request's handler whose changes are stored before it answers.
   Handler durably(Handler handler);
   void durableCommand(const RealtimeConnection& connection, const base::Json& frame);

@@ -550,19 +550,26 @@ void LocalService::limitStorePages(std::int64_t pages) {
 
 std::int64_t LocalService::storePageCount() const { return _store ? _store->pageCount() : 0; }
 
-bool LocalService::commitChanges(const QString* campaignId) {
+bool LocalService::commitChanges(const std::set<QString>* campaigns) {
   if (!_store) return true;
   StoreRows rows;
-  collectRows(rows, campaignId);
-  // The rows this write covers: all of them, or only those its campaign holds.
+  // The rows this write covers: all of them, or only those the campaigns' tables, chat and shows hold.
   std::vector<std::string> scopes;
-  if (campaignId) {
-    const std::string c = campaignId->toStdString();
-    scopes = {"table/" + c, "table-scene/" + c + "/", "joined/" + c, "shows/" + c, "counters/all"};
+  if (campaigns) {
+    for (const QString& campaignId : *campaigns) {
+      collectRows(rows, &campaignId);
+      const std::string c = campaignId.toStdString();
+      for (std::string scope : {"table/" + c, "table-scene/" + c + "/", "joined/" + c, "shows/" + c}) scopes.push_back(std::move(scope));
+    }
+    scopes.emplace_back("counters/all");
+  } else {
+    collectRows(rows, nullptr);
   }
+  const bool campaignId = campaigns != nullptr;
   std::map<std::string, std::size_t> hashes;
   std::vector<std::pair<std::string, std::string>> put;
   for (auto& [key, body] : rows.bodies) {
+    if (hashes.contains(key)) continue;  // the counters, put with each campaign
     const std::size_t hash = std::hash<std::string>{}(body);
     hashes[key] = hash;
     const auto found = _written.find(key);

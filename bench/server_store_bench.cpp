@@ -1,5 +1,6 @@
 // The server's storage at size: starting on a data folder that holds 100 campaigns (each the sample: scenes
-// and tokens, book, handouts, chat, characters and the village map's files), and the resident memory it takes.
+// and tokens, book, handouts, chat, characters and the village map's files), the resident memory it takes,
+// and the write after one request there.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -59,5 +60,30 @@ void BM_ServerStartWith100Campaigns(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ServerStartWith100Campaigns)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One small change stored on that folder, as after a request: every record compared, one row written.
+void BM_ServerWriteWith100Campaigns(benchmark::State& state) {
+  ensureBenchApplication();
+  QTemporaryDir folder;
+  testing_support::LocalService local;
+  if (!local.openStore(folder.path(), nullptr)) {
+    state.SkipWithError("the store did not open");
+    return;
+  }
+  for (int i = 0; i < 100; ++i) local.addSample();
+  local.saveNow();
+  int sent = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    local.addFeedback(QStringLiteral("BUG"), QStringLiteral("Report %1").arg(++sent));
+    state.ResumeTiming();
+    if (!local.saveNow()) {
+      state.SkipWithError("the store was not written");
+      return;
+    }
+  }
+}
+
+BENCHMARK(BM_ServerWriteWith100Campaigns)->Unit(benchmark::kMillisecond);
 
 }  // namespace

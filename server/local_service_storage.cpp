@@ -92,6 +92,15 @@ struct LocalService::StoreRows {
   std::vector<std::pair<std::string, QByteArray>> files;  // the stored files not yet on disk, by key
 
   void put(std::string key, const base::Json& body) { bodies.emplace_back(std::move(key), body.dump()); }
+  // A list written as the JSON array of its records, without copying them into one first.
+  void putList(std::string key, const std::vector<base::Json>& list) {
+    std::string text = "[";
+    for (const base::Json& each : list) {
+      if (text.size() > 1) text += ',';
+      text += each.dump();
+    }
+    bodies.emplace_back(std::move(key), text + ']');
+  }
 };
 
 QString LocalService::storedFile(StoreRows& rows, const QString& group, const QString& id, const QString& part,
@@ -134,12 +143,12 @@ void LocalService::collectRows(StoreRows& rows, const QString* only) {
       for (const auto& [sceneId, scene] : table->second.scenes) {
         // Each list a row of its own, so a move writes its tokens again and not a map's hundreds of walls.
         const std::string at = "table-scene/" + c + "/" + sceneId + "/";
-        rows.put(at + "tokens", storageArray(scene.tokens));
-        rows.put(at + "walls", storageArray(scene.walls));
-        rows.put(at + "lights", storageArray(scene.lights));
-        rows.put(at + "drawings", storageArray(scene.drawings));
-        rows.put(at + "spawnAreas", storageArray(scene.spawnAreas));
-        rows.put(at + "fogRegions", storageArray(scene.fogRegions));
+        rows.putList(at + "tokens", scene.tokens);
+        rows.putList(at + "walls", scene.walls);
+        rows.putList(at + "lights", scene.lights);
+        rows.putList(at + "drawings", scene.drawings);
+        rows.putList(at + "spawnAreas", scene.spawnAreas);
+        rows.putList(at + "fogRegions", scene.fogRegions);
         rows.put(at + "state", {{"fogEnabled", scene.fogEnabled}, {"vision", scene.vision}, {"encounter", scene.encounter},
                                 {"encounterReordered", scene.encounterReordered}, {"mapView", scene.mapView}});
       }
@@ -216,12 +225,12 @@ void LocalService::collectRows(StoreRows& rows, const QString* only) {
   }
   for (std::size_t i = 0; i < _characters.size(); ++i) rows.put("character/" + storageIndex(i), _characters[i]);
   for (const QString& user : _seeded) rows.put("seeded/" + user.toStdString(), base::Json::object());
-  for (const auto& [owner, copies] : _sampleCopies) rows.put("sample-copies/" + owner.toStdString(), storageArray(copies));
+  for (const auto& [owner, copies] : _sampleCopies) rows.putList("sample-copies/" + owner.toStdString(), copies);
   for (const auto& [home, entries] : _ownContent) {
     for (std::size_t i = 0; i < entries.size(); ++i) rows.put("content/" + home.toStdString() + "/" + storageIndex(i), entries[i]);
   }
   for (const auto& [campaign, scenes] : _scenes) {
-    if (!scenes.empty()) rows.put("scenes/" + campaign.toStdString(), storageArray(scenes));
+    if (!scenes.empty()) rows.putList("scenes/" + campaign.toStdString(), scenes);
   }
   for (const auto& [campaign, book] : _books) rows.put("book/" + campaign.toStdString(), book);
   for (const auto& [campaign, links] : _homebrewLinks) {
@@ -249,7 +258,7 @@ void LocalService::collectRows(StoreRows& rows, const QString* only) {
   for (const auto& [id, png] : _photos) {
     rows.put("photo/" + id.toStdString(), {{"file", storageText(storedFile(rows, QStringLiteral("photos"), id, {}, png))}});
   }
-  for (const auto& [user, grants] : _grants) rows.put("grants/" + user.toStdString(), storageArray(grants));
+  for (const auto& [user, grants] : _grants) rows.putList("grants/" + user.toStdString(), grants);
   for (std::size_t i = 0; i < _assets.size(); ++i) {
     const auto& [id, asset] = _assets[i];
     base::Json declared = base::Json::object(), files = base::Json::object();

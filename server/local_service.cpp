@@ -112,7 +112,8 @@ LocalService::LocalService() {
     return Reply::empty();
   }));
   _service.on("POST", QStringLiteral("/api/realtime/ticket"),
-              durably([this](const RecordedRequest& request) { return answerTicket(request); }));
+              // A ticket is kept only in memory: it is good for one connection within a minute.
+              [this](const RecordedRequest& request) { return answerTicket(request); });
   _realtime = std::make_unique<RealtimeService>(_service);
   _realtime->keepFrames = false;
   _realtime->onConnect = [this](RealtimeService&, const RealtimeConnection& connection) { durableConnect(connection); };

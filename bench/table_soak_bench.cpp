@@ -4,9 +4,11 @@
 // for 2 s and one spoiled event a minute. Fails when any table ends apart from the service's or any user's
 // resident memory climbs more than 10 % from once seated to the end; reports commands per second, the move
 // latency to another user's table, the time from a cut to live again, the resyncs, each user's resident
-// memory and, for information, this process's (the service and the harness).
+// memory and, for information, this process's (the service and the harness). Run twice: the service holding
+// everything in memory, and keeping it on disk in a data folder (each command stored before its ack).
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +28,14 @@ void BM_TableSoak(benchmark::State& state) {
   testing_support::TableSoakOptions options;
   if (const char* seconds = std::getenv("BRINDLE_SOAK_SECONDS"); seconds && std::atoi(seconds) > 0)
     options.duration = std::chrono::seconds(std::atoi(seconds));
+  const bool onDisk = state.range(0) == 1;
   for (auto _ : state) {
+    QTemporaryDir folder;
     testing_support::LocalService local;
+    if (onDisk && !local.openStore(folder.path(), nullptr)) {
+      state.SkipWithError("the data folder could not be opened");
+      return;
+    }
     if (!local.start()) {
       state.SkipWithError("the local service did not start");
       return;
@@ -36,7 +44,7 @@ void BM_TableSoak(benchmark::State& state) {
         testing_support::runTableSoakInProcesses(local, options, QStringLiteral(BRINDLE_SOAK_USER));
     const testing_support::TableSoakFigures& figures = soak.figures;
     for (const std::string& problem : soak.problems) std::fprintf(stderr, "soak: %s\n", problem.c_str());
-    std::printf("soak: %.0f s, %zu commands (%.1f/s), %zu moves stopped by walls\n", figures.seconds, figures.commands,
+    std::printf("soak (%s): %.0f s, %zu commands (%.1f/s), %zu moves stopped by walls\n", onDisk ? "on disk" : "in memory", figures.seconds, figures.commands,
                 static_cast<double>(figures.commands) / figures.seconds, figures.blockedMoves);
     std::printf("soak: move to another table p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu moves)\n",
                 benchPercentile(figures.moveMillis, 0.5), benchPercentile(figures.moveMillis, 0.99),
@@ -88,6 +96,6 @@ void BM_TableSoak(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_TableSoak)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TableSoak)->ArgName("on_disk")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

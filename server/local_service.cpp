@@ -1,10 +1,12 @@
 #include "server/local_service.h"
 
+#include <QCryptographicHash>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
 
 #include "base/timestamp.h"
+#include "server/store.h"
 
 namespace server {
 
@@ -55,12 +57,19 @@ Reply localServiceProblem(int status, const char* code, const QString& detail) {
   return Reply::problem(status, QString::fromLatin1(code), detail);
 }
 
+// Sign-in tokens are held, and stored, only as their hashes: the data folder never gives one away.
+QString localServiceTokenKey(const QString& token) {
+  return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+constexpr const char* kNotStored = "The server could not store this, so nothing was changed. Try again later.";
+
 }  // namespace
 
 LocalService::LocalService() {
-  _service.onOther([this](const RecordedRequest& request) { return answerOther(request); });
+  _service.onOther(durably([this](const RecordedRequest& request) { return answerOther(request); }));
   _service.on("GET", QStringLiteral("/api/auth/methods"), Reply::json({{"dev", true}, {"discord", false}}));
-  _service.on("POST", QStringLiteral("/api/auth/dev-login"), [this](const RecordedRequest& request) {
+  _service.on("POST", QStringLiteral("/api/auth/dev-login"), durably([this](const RecordedRequest& request) {
     base::Json body;
     try {
       body = request.json();
@@ -78,38 +87,39 @@ LocalService::LocalService() {
     }
     const QString key = localServiceText(body, "user");
     return signIn(signedInAs({localServiceUserId(key.isEmpty() ? name : key), name}));
-  });
-  _service.on("POST", QStringLiteral("/api/auth/refresh"), [this](const RecordedRequest& request) {
+  }));
+  _service.on("POST", QStringLiteral("/api/auth/refresh"), durably([this](const RecordedRequest& request) {
     base::Json body;
     try {
       body = request.json();
     } catch (...) {
     }
-    const auto found = _refreshTokens.find(localServiceText(body, "refreshToken"));
+    const auto found = _refreshTokens.find(localServiceTokenKey(localServiceText(body, "refreshToken")));
     if (found == _refreshTokens.end()) {
       return Reply::problem(401, QStringLiteral("INVALID_REFRESH_TOKEN"), QStringLiteral("Sign in again."));
     }
     const User user = found->second;
     _refreshTokens.erase(found);  // each refresh token is used once
     return signIn(user);
-  });
-  _service.on("POST", QStringLiteral("/api/auth/logout"), [this](const RecordedRequest& request) {
+  }));
+  _service.on("POST", QStringLiteral("/api/auth/logout"), durably([this](const RecordedRequest& request) {
     base::Json body;
     try {
       body = request.json();
     } catch (...) {
     }
-    _refreshTokens.erase(localServiceText(body, "refreshToken"));
+    _refreshTokens.erase(localServiceTokenKey(localServiceText(body, "refreshToken")));
     return Reply::empty();
-  });
+  }));
   _service.on("POST", QStringLiteral("/api/realtime/ticket"),
+              // A ticket is kept only in memory: it is good for one connection within a minute.
               [this](const RecordedRequest& request) { return answerTicket(request); });
   _realtime = std::make_unique<RealtimeService>(_service);
   _realtime->keepFrames = false;
-  _realtime->onConnect = [this](RealtimeService&, const RealtimeConnection& connection) { seatOpened(connection); };
+  _realtime->onConnect = [this](RealtimeService&, const RealtimeConnection& connection) { durableConnect(connection); };
   _realtime->onClose = [this](RealtimeService&, const RealtimeConnection& connection) { seatClosed(connection); };
   _realtime->onCommand = [this](RealtimeService& realtime, const base::Json& frame) {
-    if (const RealtimeConnection* from = realtime.handling()) answerCommand(*from, frame);
+    if (const RealtimeConnection* from = realtime.handling()) durableCommand(*from, frame);
   };
   _realtime->onTransient = [this](RealtimeService& realtime, const base::Json& frame) {
     if (const RealtimeConnection* from = realtime.handling()) relayTransient(*from, frame);
@@ -117,12 +127,67 @@ LocalService::LocalService() {
   setHeartbeatInterval(heartbeatEvery);
 }
 
-LocalService::~LocalService() = default;
+LocalService::~LocalService() { commitCommands(); }
+
+Handler LocalService::durably(Handler handler) {
+  return [this, handler = std::move(handler)](const RecordedRequest& request) {
+    // Reads change nothing, but for the Pack jobs that end when they are read.
+    if (!_store || (request.method == "GET" && !request.path.startsWith(QStringLiteral("/api/pack"))))
+      return handler(request);
+    commitCommands();
+    _realtime->gather();
+    Reply reply = handler(request);
+    if (commitChanges(nullptr)) {
+      _realtime->sendGathered();
+      return reply;
+    }
+    _realtime->dropGathered();
+    return localServiceProblem(503, "UNAVAILABLE", QString::fromLatin1(kNotStored));
+  };
+}
+
+void LocalService::durableCommand(const RealtimeConnection& connection, const base::Json& frame) {
+  const auto seat = _seats.find(&connection);
+  if (!_store || seat == _seats.end()) return answerCommand(connection, frame);
+  if (!_batch) {
+    // The commands that came meanwhile share one write, so a busy table waits for the disk once, not once each.
+    _batch.emplace();
+    _realtime->gather();
+    QTimer::singleShot(0, _realtime.get(), [this] { commitCommands(); });
+  }
+  // A command changes only its own campaign's table, chat and shows.
+  _batch->campaigns.insert(seat->second.campaignId);
+  if (frame.contains("cmdId") && frame["cmdId"].is_string()) _batch->commands.emplace_back(&connection, frame["cmdId"].get<std::string>());
+  answerCommand(connection, frame);
+}
+
+void LocalService::commitCommands() {
+  if (!_batch) return;
+  const CommandBatch batch = std::move(*_batch);
+  _batch.reset();
+  if (commitChanges(&batch.campaigns)) return _realtime->sendGathered();
+  _realtime->dropGathered();
+  for (const auto& [connection, cmdId] : batch.commands)
+    _realtime->sendTo(*connection, RealtimeService::reject(cmdId, "UNAVAILABLE", kNotStored));
+}
+
+void LocalService::durableConnect(const RealtimeConnection& connection) {
+  if (!_store) return seatOpened(connection);
+  commitCommands();
+  _realtime->gather();
+  seatOpened(connection);  // a member's first connection posts their join notice
+  const auto seat = _seats.find(&connection);
+  if (seat == _seats.end()) return _realtime->sendGathered();
+  const std::set<QString> campaign{seat->second.campaignId};
+  if (commitChanges(&campaign)) return _realtime->sendGathered();
+  _realtime->dropGathered();
+  _realtime->close(connection);  // its client comes again
+}
 
 std::optional<LocalService::User> LocalService::caller(const RecordedRequest& request) const {
   const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
   if (!bearer.startsWith("Bearer ")) return std::nullopt;
-  const auto found = _accessTokens.find(QString::fromUtf8(bearer.mid(7)));
+  const auto found = _accessTokens.find(localServiceTokenKey(QString::fromUtf8(bearer.mid(7))));
   if (found == _accessTokens.end()) return std::nullopt;
   return found->second;
 }
@@ -130,9 +195,9 @@ std::optional<LocalService::User> LocalService::caller(const RecordedRequest& re
 Reply LocalService::signIn(const User& user) {
   addSampleCharacters(user);
   const QString refresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  _refreshTokens[refresh] = user;
+  _refreshTokens[localServiceTokenKey(refresh)] = user;
   ++_issued;
-  _accessTokens[QStringLiteral("local-access-%1").arg(_issued)] = user;
+  _accessTokens[localServiceTokenKey(QStringLiteral("local-access-%1").arg(_issued))] = user;
   const base::Timestamp expires = base::Timestamp::now().plusMicros(3600LL * 1000 * 1000);
   base::Json record = {{"id", user.id.toStdString()}, {"displayName", user.displayName.toStdString()}};
   if (base::Json photo = photoAddress(user.id); photo.is_string()) record["avatarUrl"] = photo;

@@ -61,6 +61,10 @@
 
 class QTimer;
 
+namespace server {
+class Store;
+}  // namespace server
+
 namespace rules {
 class TableRules;
 }  // namespace rules
@@ -132,6 +136,29 @@ class LocalService {
   // changed).
   enum class Fault { none, refused, slow, unreachable };
   static constexpr std::chrono::milliseconds slowAnswer{300};
+
+  // Keeps every record in the data folder from now on (local_service_storage.cpp): "brindle.db" and the
+  // files of pictures, maps, photos and packs beside it, read back first. Each request that may change
+  // something and each command is one transaction, on disk before its answer or ack and the events it
+  // causes are sent; when a write fails the change is refused (503 "UNAVAILABLE", or a reject of that code)
+  // and what is held is read back from the file. False, with the reason naming the file, when the folder's
+  // file is not a database, is damaged, may not be written or is from a newer version; it is left as it was.
+  // Without a data folder everything stays in memory, as tests want it.
+  bool openStore(const QString& folder, QString* error);
+  // No campaign, character or sign-in is held: `--sample` seeds only such a store.
+  bool storeIsEmpty() const;
+  // Writes what changed since the last write, for changes made other than by a request (`addSample`, tests);
+  // false when the write failed and the records were read back.
+  bool saveNow() {
+    commitCommands();
+    return commitChanges(nullptr);
+  }
+  // The rows the store holds for the records now, by key ("kind/id"), as the next write would leave them.
+  std::map<std::string, std::string> storedRows();
+  // The store's file may grow no further than this many pages, as a full disk stops it (tests), and its
+  // size in pages now.
+  void limitStorePages(std::int64_t pages);
+  std::int64_t storePageCount() const;
 
   // On `port`, or a free port when it is 0.
   bool start(quint16 port = 0) { return _service.start(port); }
@@ -764,6 +791,42 @@ class LocalService {
   // The copy of an event one seat receives, spoiled when the fault is set for its user.
   std::optional<base::Json> eventCopyFor(const Seat& seat, std::optional<base::Json> copy);
   void countApplied(const std::string& cmdId, const QString& userId);
+  // Storage (local_service_storage.cpp). The rows of the records, collected for a write.
+  struct StoreRows;
+  // A stored file's bytes as last written and its name under the data folder ("assets/<id>/<sha256>").
+  struct StoredFileName {
+    QByteArray bytes;
+    QString name;
+    bool onDisk = false;
+  };
+  // The name of one file of a record (group "assets", "packs" or "photos"), put on disk before the write.
+  QString storedFile(StoreRows& rows, const QString& group, const QString& id, const QString& part, const QByteArray& bytes);
+  QByteArray readStoredFile(const QString& group, const QString& id, const QString& part, const QString& name);
+  // Every record's rows, or only those of one campaign's table, chat and shows (what commands change).
+  void collectRows(StoreRows& rows, const QString* campaignId);
+  void clearRecords();
+  void loadRows(const std::map<std::string, std::string>& rows);
+  // Writes the rows that changed (of those campaigns, or all) in one transaction; false when it failed, the
+  // records then read back from the store.
+  bool commitChanges(const std::set<QString>* campaigns);
+  // The commands handled since the last write, stored together in one transaction once the events waiting
+  // have been handled (`commitCommands`), before any of their acks and events leave.
+  struct CommandBatch {
+    std::set<QString> campaigns;
+    std::vector<std::pair<const RealtimeConnection*, std::string>> commands;  // connection and cmdId
+  };
+  std::optional<CommandBatch> _batch;
+  void commitCommands();
+  // A request's handler whose changes are stored before it answers.
+  Handler durably(Handler handler);
+  void durableCommand(const RealtimeConnection& connection, const base::Json& frame);
+  void durableConnect(const RealtimeConnection& connection);
+  std::unique_ptr<server::Store> _store;
+  QString _dataFolder;
+  std::map<std::string, std::size_t> _written;  // key → hash of the body last written
+  std::map<std::string, StoredFileName> _storedFiles;  // "<group>/<id>/<part>" → its file
+  QStringList _storeProblems;  // what a read of the store could not take
+  QString _lastStoreError;
   // After `_service`, whose WebSockets it takes.
   std::unique_ptr<RealtimeService> _realtime;
   // Last, so it stops before the seats it writes to go.

@@ -115,6 +115,10 @@ RealtimeService::Link* RealtimeService::linkOf(const RealtimeConnection& connect
 bool RealtimeService::sendTo(const RealtimeConnection& connection, const base::Json& envelope) {
   Link* link = linkOf(connection);
   if (!link || !isOpen(*link)) return false;
+  if (_gathering) {
+    _gathered.emplace_back(link, QString::fromStdString(envelope.dump()));
+    return true;
+  }
   if (link->held) {
     link->queued.push_back(QString::fromStdString(envelope.dump()));
     return true;
@@ -134,9 +138,39 @@ void RealtimeService::hold(const RealtimeConnection& connection, bool held) {
   for (const QString& text : queued) link->socket->sendTextMessage(text);
 }
 
+void RealtimeService::gather() { _gathering = true; }
+
+void RealtimeService::sendGathered() {
+  _gathering = false;
+  flushGathered(nullptr);
+}
+
+void RealtimeService::dropGathered() {
+  _gathering = false;
+  _gathered.clear();
+}
+
+void RealtimeService::flushGathered(const Link* only) {
+  std::vector<std::pair<Link*, QString>> kept;
+  for (auto& [link, text] : std::exchange(_gathered, {})) {
+    if (only && link != only) {
+      kept.emplace_back(link, std::move(text));
+    } else if (!isOpen(*link)) {
+      continue;  // links live as long as the service, so the pointer is still good
+    } else if (link->held) {
+      link->queued.push_back(std::move(text));
+    } else {
+      link->socket->sendTextMessage(text);
+    }
+  }
+  _gathered = std::move(kept);
+}
+
 void RealtimeService::close(const RealtimeConnection& connection) {
   Link* link = linkOf(connection);
   if (!link || !link->connection->open) return;
+  // A connection refused or closed while its frames were gathered gets them first, as it would have.
+  if (_gathering) flushGathered(link);
   link->connection->open = false;
   link->socket->close();
   if (onClose) onClose(*this, *link->connection);

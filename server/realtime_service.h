@@ -89,6 +89,12 @@ class RealtimeService : public QObject {
   // While held, what `sendTo` gives the connection waits; let go, it all goes at once, in order: a reader
   // that stopped reading for a while and then catches up.
   void hold(const RealtimeConnection& connection, bool held);
+  // While gathering, what `sendTo` gives any connection waits, in order, until `sendGathered` lets it go
+  // (a held connection then queues it) or `dropGathered` drops it: the frames of a change leave only once
+  // the change is stored. A connection closed meanwhile gets what was gathered for it first.
+  void gather();
+  void sendGathered();
+  void dropGathered();
   // The connection whose command or transient a script is handling, else null.
   const RealtimeConnection* handling() const;
   bool sendText(const QString& text);
@@ -134,6 +140,10 @@ class RealtimeService : public QObject {
   std::vector<std::unique_ptr<Link>> _links;
   int _tickets = 0;
   Link* _handling = nullptr;
+  bool _gathering = false;
+  std::vector<std::pair<Link*, QString>> _gathered;
+  // Sends what was gathered for `only` (none: for every connection) and forgets it.
+  void flushGathered(const Link* only);
 };
 
 }  // namespace server

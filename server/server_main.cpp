@@ -8,7 +8,10 @@
 // open invitation on the second line; with "--early-access" creating campaigns needs early access; a request
 // for it stays pending; with "--many-homebrew" the developer "Game Master" finds 5,000 entries of every kind
 // in their homebrew. With "--sample" "Game Master" has also connected the assistant "Claude Code"; with
-// "--no-mcp" the server offers no assistant connections at all.
+// "--no-mcp" the server offers no assistant connections at all. Every record is kept in the data folder
+// ("brindle.db" and the files of pictures, maps, photos and packs beside it) and read back at the next start;
+// "--sample" and "--many-homebrew" seed only an empty store. A data file it cannot trust (not a database,
+// damaged, read-only or from a newer version) is refused with its reason and left as it is.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -121,17 +124,21 @@ int main(int argc, char** argv) {
   local.service().keepRequests = false;
   local.setEarlyAccessRequired(arguments.contains(QStringLiteral("--early-access")));
   local.setMcpOffered(!arguments.contains(QStringLiteral("--no-mcp")));
-  const bool sample = arguments.contains(QStringLiteral("--sample"));
+  if (QString error; !local.openStore(folder, &error)) return fail(error);
+  // What a store already holds is never seeded twice.
+  const bool empty = local.storeIsEmpty();
+  const bool sample = arguments.contains(QStringLiteral("--sample")) && empty;
   const QString invite = sample ? local.addSample() : QString();
   if (sample) {
     local.addGrant(QStringLiteral("dev-game-master"), QStringLiteral("Claude Code"), QStringLiteral("127.0.0.1"));
   }
   // The developer's ("Game Master") homebrew at size: 5,000 entries of every kind.
-  if (arguments.contains(QStringLiteral("--many-homebrew"))) {
+  if (arguments.contains(QStringLiteral("--many-homebrew")) && empty) {
     for (base::Json& entry : server::manyHomebrewEntries("dev-game-master", "Game Master", 5000)) {
       local.addHomebrewEntry(QStringLiteral("dev-game-master"), std::move(entry));
     }
   }
+  if (!local.saveNow()) return fail(QStringLiteral("The sample could not be stored in %1").arg(folder));
   // The port of the last run, so the apps find this server where they left it; a new one when it is taken.
   const int lastPort = QUrl(recordedAddress(folder)).port();
   if (!(lastPort > 0 && local.start(quint16(lastPort))) && !local.start())

@@ -10,6 +10,8 @@
 
 #include "platform/state/detached_task.h"
 #include "testing/await.h"
+#include "vtt_app/realtime/command_outcome.h"
+#include "vtt_app/realtime/realtime_client.h"
 #include "testing/local_service.h"
 #include "testing/test_images.h"
 #include "testing/two_tables.h"
@@ -94,12 +96,14 @@ class SceneMapsAtTwoTables : public ::testing::Test {
   SceneTableScreen& gm() { return *tables->gmTable; }
   SceneTableScreen& player() { return *tables->playerTable; }
 
-  // The GM sends a fog edit on the scene.
+  // The GM sends a fog edit on the scene, once their table is live (a command sent while it connects is
+  // refused as "NOT_CONNECTED").
   void sendFog(const tabletop::FogEdit& edit) {
+    ASSERT_TRUE(waitUntil([&] { return gm().session().status()->value() == RealtimeStatus::live; }, mapsBound));
     const protocol::WireCommand command = protocol::FogWire::command(edit);
     const auto outcome = await(gm().session().command(QString::fromStdString(command.type), command.payload, {},
                                                       tables->scene->id()), mapsBound);
-    (void)outcome;
+    EXPECT_TRUE(std::holds_alternative<CommandAcked>(outcome)) << toString(outcome).toStdString();
   }
 
   // The GM uploads a picture of one colour as the scene's map; the new map's asset id.

@@ -239,9 +239,10 @@ TEST_F(ScenesOnLocalService, ASceneMadeWhileTheListLoadsIsInTheListThatLoads) {
   EXPECT_EQ(shownNames(), (std::vector<QString>{"A", "B", "C", "D"}));
 
   // The same while the shown list reloads: the new scene shows at once and stays.
+  const std::size_t loads = sent("GET", list);
   local.delayNextSceneList(5s);
   container->invalidate(scenesProvider("c1"));
-  ASSERT_TRUE(waitUntil([&] { return sent("GET", list) == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return sent("GET", list) > loads; }));
   await(controller.create("E"));
   EXPECT_EQ(shownNames(), (std::vector<QString>{"A", "B", "C", "D", "E"}));
   ASSERT_TRUE(waitUntil([&] { return !shown().isLoading(); }, 10s));

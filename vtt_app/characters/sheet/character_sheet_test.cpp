@@ -229,8 +229,8 @@ TEST_F(SheetOnLocalService, ASheetRebuiltInPlacePicturesLikeOneMadeFresh) {
   auto fresh = settledSheet("Gail", config);
   fresh->resize(1400, 2400);
   fresh->show();
-  // The fresh sheet may still be loading what it shows after a quiet 30 ms: it must come to the same picture.
-  EXPECT_TRUE(waitUntil([&] { return settledPicture(*fresh) == rebuilt; }));
+  QTest::qWait(20);
+  EXPECT_TRUE(rebuilt == settledPicture(*fresh));
 }
 
 TEST_F(SheetOnLocalService, ThePlaceholderLoadsThenFailsOrSaysTheCharacterIsGone) {

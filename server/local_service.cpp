@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 #include "base/timestamp.h"
 #include "server/store.h"
@@ -316,7 +317,10 @@ Reply LocalService::answerScenes(const RecordedRequest& request, const QString& 
   } catch (...) {
     return Reply::problem(400, QStringLiteral("BAD_REQUEST"), QStringLiteral("The body is not JSON."));
   }
-  if (rest.isEmpty() && request.method == "GET") return localServiceList(scenes);
+  if (rest.isEmpty() && request.method == "GET") {
+    if (const auto delay = std::exchange(_sceneListDelay, std::nullopt)) return localServiceList(scenes).after(*delay);
+    return localServiceList(scenes);
+  }
   if (rest.isEmpty() && request.method == "POST") {
     if (const QString problem = localServiceSettingsProblem(body); !problem.isEmpty())
       return Reply::problem(400, QStringLiteral("VALIDATION_FAILED"), problem);

@@ -171,6 +171,8 @@ class LocalService {
   void setHeartbeatInterval(std::optional<std::chrono::milliseconds> interval);
 
   void setSceneFault(Fault fault) { _sceneFault = fault; }
+  // The next list of a campaign's scenes is answered after `pause`, holding the list as it was when asked.
+  void delayNextSceneList(std::chrono::milliseconds pause) { _sceneListDelay = pause; }
   // How an edit of a block's body goes wrong (PATCH ".../book/blocks/{block}" carrying "body"): slow (stored
   // at once, answered after `slowAnswer`), refused with 422 "INVALID" and `bookBodyRefusal` as its detail,
   // unavailable (503), or unreachable (the connection dropped); nothing is stored but when slow.
@@ -655,6 +657,7 @@ class LocalService {
   Fault _sceneFault = Fault::none;
   BodyFault _bookBodyFault = BodyFault::none;
   std::optional<std::chrono::milliseconds> _bookReadDelay;
+  std::optional<std::chrono::milliseconds> _sceneListDelay;
   Fault _contentFault = Fault::none;
   std::map<QString, std::vector<HomebrewLinkRecord>> _homebrewLinks;  // campaign id → its links in order
   Fault _campaignListFault = Fault::none;

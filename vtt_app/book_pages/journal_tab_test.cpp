@@ -245,8 +245,14 @@ TEST_F(JournalOnLocalService, OneMoreRevealInALongJournalMeasuresItsRowAloneAndT
     return row->mapTo(scroll.widget(), QPoint(0, row->height())).y();
   };
   // The content ends at its bottom margin below the last entry, not at heights measured before the rows
-  // had their width.
-  EXPECT_EQ(scroll.verticalScrollBar()->maximum(), bottomOf(QStringLiteral("block-e29")) + 16 - scroll.viewport()->height());
+  // had their width; the rows are measured in batches over frames, which a loaded machine spreads out.
+  const auto endsAtLastEntry = [&] {
+    return scroll.verticalScrollBar()->maximum() ==
+           bottomOf(QStringLiteral("block-e29")) + 16 - scroll.viewport()->height();
+  };
+  EXPECT_TRUE(waitUntil(endsAtLastEntry)) << "the list ends at " << scroll.verticalScrollBar()->maximum()
+                                          << ", its last entry at "
+                                          << bottomOf(QStringLiteral("block-e29")) + 16 - scroll.viewport()->height();
 
   controller->showing(true);
   const int measured = rows.measuredInAll();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -647,7 +648,11 @@ TEST_F(PackImportOnLocalService, ImportsAnExportIntoAnotherCampaignThenUpdatesIt
   ASSERT_TRUE(waitUntil([&] { return page->jobBar() != nullptr; }));
   EXPECT_EQ(page->importButton()->label(), "Importing…");
   EXPECT_FALSE(page->packSelect()->isEnabled());
-  if (waitUntil([&] { return page->findChild<QLabel*>("pack-import-job-label") != nullptr; })) {
+  // The page closes itself once the import succeeds, which a loaded machine may reach before its job label
+  // was seen: the picture is taken only of a page still open.
+  const QPointer<PackImportScreen> importing = page;
+  if (waitUntil([&] { return !importing || importing->findChild<QLabel*>("pack-import-job-label") != nullptr; }) &&
+      importing) {
     importScrolledToEnd(page);
     QTest::qWait(50);
     testing_support::saveSnapshot(tables.gmWindow.window(), "pack-import-importing");

@@ -42,9 +42,12 @@ class PackJobPollTest : public ::testing::Test {
                            [clock = clock](platform::Ref&) -> std::shared_ptr<platform::Clock> { return clock; })});
   }
   std::size_t polls() const { return service.requests("GET", "/api/pack-jobs/j1").size(); }
-  // Waits for the poll count, then lets the second before the next one pass.
-  bool pollsReach(std::size_t count) {
-    const bool reached = waitUntil([&] { return polls() >= count; });
+  // Waits for the poll count and for its answer to be read, which starts the pause before the next poll
+  // (the one timer) unless the job `ends`: advancing the clock any sooner passes no pause. Then lets the
+  // second before the next poll pass.
+  bool pollsReach(std::size_t count, bool ends = false) {
+    const bool reached = waitUntil([&] { return polls() >= count; }) &&
+                         (ends || waitUntil([this] { return clock->activeTimers() == 1; }));
     turnPackEventLoop();
     return reached;
   }
@@ -85,7 +88,7 @@ TEST_F(PackJobPollTest, TwoWatchersShareOnePollASecondUntilTheJobEnds) {
   clock->advance(1s);
   ASSERT_TRUE(pollsReach(2));
   clock->advance(1s);
-  ASSERT_TRUE(pollsReach(3));
+  ASSERT_TRUE(pollsReach(3, true));
   ASSERT_TRUE(waitUntil([&] { return second.back().hasValue() && second.back().requireValue().ended(); }));
   clock->advance(5s);
   turnPackEventLoop();

@@ -58,7 +58,9 @@ class PartyOnLocalService : public ::testing::Test {
     // The GM's list learns of it as after the service's notice.
     await(tables->gm.read(characters::charactersProvider(std::optional<QString>(tables->campaign->id())).notifier()).refresh());
     for (SceneTableScreen* table : {tables->gmTable.data(), tables->playerTable.data()}) {
-      ASSERT_TRUE(waitUntil([&] { return table->link().character(mira) && table->link().monsterEntry("wolf"); }, partyBound));
+      ASSERT_TRUE(waitUntil([&] { return table->link().character(mira) && table->link().monsterEntry("wolf"); }, partyBound))
+          << (table == tables->gmTable.data() ? "the GM's" : "the player's") << " table: character "
+          << (table->link().character(mira) != nullptr) << ", library " << table->link().library().has_value();
     }
   }
 

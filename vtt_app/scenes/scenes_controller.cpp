@@ -23,7 +23,11 @@ const ScenesController::Scenes* ScenesController::shown() const {
 }
 
 void ScenesController::patch(const std::function<Scenes(const Scenes&)>& change) {
+  if (!mounted()) return;
+  // A load under way may have been answered before this change: its list would hide it, so load again.
+  const bool loading = state().isLoading();
   if (const Scenes* scenes = shown()) setData(change(*scenes));
+  if (loading) ref().invalidateSelf();
 }
 
 QCoro::Task<SceneInfo> ScenesController::create(QString name) {

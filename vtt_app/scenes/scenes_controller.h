@@ -2,7 +2,8 @@
 // One campaign's scene list for the pages that show it, in the service's order. Each operation waits for
 // the service and then patches the shown list (a new list; the old one is never changed), so pages do not
 // reload it; nothing is patched while no list is shown (loading, or after a failed load) or once the
-// member was disposed, and the answer is still returned. `move` shows the new order at once and reloads
+// member was disposed, and the answer is still returned. A change answered while the list loads loads it
+// again, since the answer under way may predate the change. `move` shows the new order at once and reloads
 // the list when the service refuses it.
 //
 //   const auto& scenes = container.read(app::scenesProvider(campaignId));  // AsyncValue<vector<SceneInfo>>

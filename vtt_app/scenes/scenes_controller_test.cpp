@@ -224,6 +224,32 @@ TEST_F(ScenesOnLocalService, TheControllerPatchesItsListAfterEachAnswer) {
   EXPECT_EQ(sent("GET", "/api/campaigns/c1/scenes"), loads);  // patched, never reloaded
 }
 
+// The service lists the scenes before it makes the new one, but the list's answer comes last: the list
+// loads again, so the new scene is not lost from it (a table's prep guide would take it for deleted).
+TEST_F(ScenesOnLocalService, ASceneMadeWhileTheListLoadsIsInTheListThatLoads) {
+  seed();
+  const QString list = "/api/campaigns/c1/scenes";
+  // Held far longer than a loaded machine takes to make the scene; a list that loads again never waits for it.
+  local.delayNextSceneList(30s);
+  auto watching = container->listen(scenesProvider("c1"), [](const auto&) {});
+  ASSERT_TRUE(waitUntil([&] { return sent("GET", list) == 1; }));
+  ScenesController& controller = container->read(scenesProvider("c1").notifier());
+  await(controller.create("D"));
+  EXPECT_TRUE(shown().isLoading());  // the first list is still held
+  ASSERT_TRUE(waitUntil([&] { return !shown().isLoading(); }, 40s));
+  EXPECT_EQ(shownNames(), (std::vector<QString>{"A", "B", "C", "D"}));
+
+  // The same while the shown list reloads: the new scene shows at once and stays.
+  const std::size_t loads = sent("GET", list);
+  local.delayNextSceneList(30s);
+  container->invalidate(scenesProvider("c1"));
+  ASSERT_TRUE(waitUntil([&] { return sent("GET", list) > loads; }));
+  await(controller.create("E"));
+  EXPECT_EQ(shownNames(), (std::vector<QString>{"A", "B", "C", "D", "E"}));
+  ASSERT_TRUE(waitUntil([&] { return !shown().isLoading(); }, 40s));
+  EXPECT_EQ(shownNames(), (std::vector<QString>{"A", "B", "C", "D", "E"}));
+}
+
 TEST_F(ScenesOnLocalService, AFailedCallChangesNothingAndReachesTheCaller) {
   seed();
   ScenesController& controller = watched();

@@ -158,7 +158,8 @@ TEST_F(TableCharactersOnLocalService, AnItemGivenAtTheTableReachesTheCharacterAn
   SceneTableScreen& gm = *tables->gmTable;
   auto& roster = gm.container().read(characters::charactersProvider(std::optional<QString>(tables->scene->campaignId())).notifier());
   const characters::Character sage = await(roster.create(QStringLiteral("Sage"), rules::CharacterBuild()));
-  ASSERT_TRUE(waitUntil([&] { return roster.listed(sage.id()) && gm.link().library() && gm.link().monsterEntry("wolf"); }, givenBound));
+  ASSERT_TRUE(waitUntil([&] { return roster.listed(sage.id()) && gm.link().library() && gm.link().monsterEntry("wolf"); }, givenBound))
+      << "listed " << roster.listed(sage.id()).has_value() << ", library " << gm.link().library().has_value();
   const auto daggers = [&] {
     return std::ranges::count_if(roster.listed(sage.id())->build().items(),
                                  [](const rules::CarriedItem& item) { return item.itemId() == "dagger"; });

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <set>
 
 #include "testing/await.h"
 #include "testing/local_service.h"
@@ -18,6 +19,7 @@
 #include "vtt_app/scenes/new_scenes.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_controller.h"
 #include "vtt_app/scenes/prep_guide/prep_guide_views.h"
+#include "vtt_app/scenes/scenes_controller.h"
 #include "vtt_app/scenes/table_sidebar.h"
 #include "vtt_app/scenes/uvtt_import_dialog.h"
 #include "vtt_app/scenes/tool_drawer.h"
@@ -44,12 +46,25 @@ struct PrepFiles {
   QString mapPath() const { return folder.filePath(QStringLiteral("crossroads.png")); }
   // The record the file holds for the scene; empty while it holds none.
   QJsonObject record(const QString& campaignId, const QString& sceneId) const {
+    return QJsonDocument::fromJson(text()).object().value(campaignId).toObject().value(sceneId).toObject();
+  }
+  // The record file as it stands; empty while there is none.
+  QByteArray text() const {
     QFile file(folder.filePath(FilePrepGuideStore::fileName));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value(campaignId).toObject().value(sceneId).toObject();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
   QTemporaryDir folder;
 };
+
+// The scene ids of the campaign's list as the container holds it.
+std::set<QString> knownScenes(platform::ProviderContainer& container, const QString& campaignId) {
+  std::set<QString> ids;
+  const auto& scenes = container.read(scenesProvider(campaignId));
+  if (scenes.value()) {
+    for (const SceneInfo& scene : *scenes.value()) ids.insert(scene.id());
+  }
+  return ids;
+}
 
 // A scene made in this run opens the GM's table on its guide; the GM prepares it with the guide's buttons,
 // and the record file follows each step; the player's table follows the move.
@@ -97,7 +112,9 @@ TEST(PrepGuideAtTwoTables, TheGmPreparesANewSceneThroughTheGuide) {
   ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("prep-guide")) != nullptr; }, 10s));
   EXPECT_EQ(gm.shownTab(), QStringLiteral("Scene"));
   EXPECT_TRUE(dynamic_cast<PrepStepRow*>(find(QStringLiteral("prep-step-map")))->expanded());
-  ASSERT_TRUE(waitUntil([&] { return !files.record(campaignId, sceneId).isEmpty(); }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return !files.record(campaignId, sceneId).isEmpty(); }, 20s))
+      << "the file holds: " << files.text().toStdString() << "; the GM's scene list "
+      << (knownScenes(tables.gm, campaignId).contains(sceneId) ? "holds" : "lacks") << " the scene";
   EXPECT_EQ(files.record(campaignId, sceneId).value(QStringLiteral("done")), QJsonValue(false));
   QTest::qWait(300);
   // The section is as tall as its wrapped steps and buttons, in the sidebar's column too.

@@ -2,6 +2,8 @@
 // (its scopes) and in which of the user's campaigns. The records hold no credential; the service keeps those.
 #include <QUuid>
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "base/timestamp.h"
 #include "server/local_service.h"
@@ -9,6 +11,9 @@
 namespace server {
 
 namespace {
+
+// What an assistant may be granted; any other text is refused, never stored.
+constexpr std::array<std::string_view, 3> grantScopes{"scenes", "book", "library"};
 
 Reply grantProblem(int status, const char* code, const char* detail) {
   return Reply::problem(status, QString::fromLatin1(code), QString::fromLatin1(detail));
@@ -87,6 +92,10 @@ Reply LocalService::answerGrants(const RecordedRequest& request, const User& use
   } else if (rest[1] == "scopes") {
     const std::optional<base::Json> scopes = grantSetIn(request, "scopes");
     if (!scopes) return grantProblem(400, "VALIDATION_FAILED", "scopes must be a list of texts.");
+    const bool known = std::all_of(scopes->begin(), scopes->end(), [](const base::Json& scope) {
+      return std::find(grantScopes.begin(), grantScopes.end(), scope.get<std::string>()) != grantScopes.end();
+    });
+    if (!known) return grantProblem(400, "VALIDATION_FAILED", "Every scope must be scenes, book or library.");
     (*grant)["scopes"] = *scopes;
     reply = Reply::json(*grant);
   } else if (rest[1] == "campaigns") {

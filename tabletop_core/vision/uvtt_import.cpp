@@ -13,6 +13,7 @@
 #include "base/json.h"
 #include "base/json_parse.h"
 #include "base/number_checks.h"
+#include "tabletop_core/vision/uvtt_wall_count.h"
 
 namespace tabletop {
 
@@ -340,6 +341,9 @@ std::string UniversalVtt::imageTooLarge(std::size_t maxBytes) {
 }
 
 UniversalVtt UniversalVtt::parse(std::string_view text, std::size_t maxImageBytes, std::stop_token stop) {
+  stopIfAsked(stop);
+  // A counting pass keeps nothing, so a file of a million walls costs a fraction of its full parse.
+  if (countUvttWalls(text, maxFileWalls) > maxFileWalls) fail(tooManyWalls);
   stopIfAsked(stop);
   // The parser works with an explicit stack and the values free themselves without recursion, so deep
   // nesting costs memory in proportion to the text and nothing more: no depth is refused.

@@ -71,6 +71,9 @@ class UniversalVtt {
   // The largest picture `parse` decodes by default, in bytes, and the largest side of the map in pixels.
   static constexpr std::size_t maxImageBytes = std::size_t{256} * 1024 * 1024;
   static constexpr std::int64_t maxPixels = 2147483647;
+  // The most wall segments and doors a file may hold: twenty times what a scene takes, room for the many
+  // short segments that simplifying joins. More are refused while the text is read, before the full parse.
+  static constexpr std::size_t maxFileWalls = 100000;
 
   // The messages of parse, in the order it checks.
   static constexpr std::string_view notJson = "This file isn't valid JSON.";
@@ -81,12 +84,14 @@ class UniversalVtt {
   static constexpr std::string_view tooLarge = "This map is too large to import.";
   static constexpr std::string_view noImage = "This map has no image in it.";
   static constexpr std::string_view unreadableImage = "This map's image can't be read.";
+  static constexpr std::string_view tooManyWalls = "This map has more than 100,000 walls, too many to import.";
 
   // "This map's image is over 256 MB, too large to import." for a cap of 256 MiB.
   static std::string imageTooLarge(std::size_t maxBytes);
 
-  // Throws UniversalVttException with one of the messages above. A picture that would decode to more than
-  // `maxImageBytes` bytes is refused before it is decoded.
+  // Throws UniversalVttException with one of the messages above. A file of more than `maxFileWalls`
+  // segments and doors is refused first, as soon as the reading counts one more; a picture that would decode
+  // to more than `maxImageBytes` bytes is refused before it is decoded.
   static UniversalVtt parse(std::string_view text, std::size_t maxImageBytes = UniversalVtt::maxImageBytes,
                             std::stop_token stop = {});
 

@@ -182,6 +182,42 @@ TEST(UniversalVtt, CapsThePictureItDecodes) {
             "This map's image is over 256 MB, too large to import.");
 }
 
+// A file with `segments` wall segments, half as plain lines and half as objects' outlines, and `doors` doors;
+// written as text, since a document of this size is slow to build.
+std::string fileWithWalls(std::size_t segments, std::size_t doors) {
+  const auto zigzag = [](std::size_t n) {
+    std::string line = "[[";
+    for (std::size_t i = 0; i <= n; ++i) {
+      line += (i ? ",{\"x\":" : "{\"x\":") + std::to_string(i % 10) + ",\"y\":" + std::to_string(i % 2) + "}";
+    }
+    return line + "]]";
+  };
+  std::string text = file().dump();
+  text.pop_back();
+  text += ",\"line_of_sight\":" + zigzag(segments / 2) + ",\"objects_line_of_sight\":" +
+          zigzag(segments - segments / 2) + ",\"portals\":[";
+  for (std::size_t i = 0; i < doors; ++i) text += (i ? "," : "") + pt(0, 1).dump().insert(0, "{\"bounds\":[") + "," + pt(1, 1).dump() + "]}";
+  return text + "]}";
+}
+
+TEST(UniversalVtt, AFileOfMoreWallsThanItMayHoldIsRefusedWhileItIsRead) {
+  constexpr std::size_t limit = UniversalVtt::maxFileWalls;
+  const UniversalVtt full = UniversalVtt::parse(fileWithWalls(limit - 10, 10));
+  EXPECT_EQ(full.segmentCount(), limit - 10);
+  EXPECT_EQ(full.portals().size(), 10u);
+
+  EXPECT_THAT([] { UniversalVtt::parse(fileWithWalls(limit + 1, 0)); }, refusedWith(UniversalVtt::tooManyWalls));
+  EXPECT_THAT([] { UniversalVtt::parse(fileWithWalls(limit - 10, 11)); }, refusedWith(UniversalVtt::tooManyWalls));
+  // Cut short after its walls the text is no JSON at all, yet the walls are what it is refused for: the
+  // refusal came before the reading reached the end.
+  const std::string over = fileWithWalls(limit + 1, 0);
+  const std::string cut = over.substr(0, over.find("\"portals\""));
+  EXPECT_THAT([&] { UniversalVtt::parse(cut); }, refusedWith(UniversalVtt::tooManyWalls));
+  const std::string within = fileWithWalls(limit, 0);
+  EXPECT_THAT([&] { UniversalVtt::parse(within.substr(0, within.find("\"portals\""))); },
+              refusedWith(UniversalVtt::notJson));
+}
+
 TEST(UvttScene, WallsAreSimplifiedPolylines) {
   Json j = file();
   j["resolution"]["map_origin"] = pt(1, 1);

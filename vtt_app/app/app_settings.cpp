@@ -1,9 +1,6 @@
 #include "vtt_app/app/app_settings.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -11,6 +8,7 @@
 #include "base/hash.h"
 #include "base/json_read.h"
 #include "base/number_text.h"
+#include "vtt_app/app/whole_file.h"
 
 namespace app {
 
@@ -148,17 +146,8 @@ AppSettings AppSettingsFile::read() const {
 }
 
 void AppSettingsFile::tryWrite(const AppSettings& settings) const {
-  const QFileInfo info(_path);
-  if (!QDir().mkpath(info.absolutePath())) {
-    throw base::StateError("Could not create the settings folder");
-  }
-  QSaveFile file(_path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw base::StateError("Could not open the settings file: " + file.errorString().toStdString());
-  }
-  const std::string text = settings.toJson().dump();
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {
-    throw base::StateError("Could not write the settings file: " + file.errorString().toStdString());
+  if (const std::optional<QString> problem = saveWholeFile(_path, QByteArray::fromStdString(settings.toJson().dump()))) {
+    throw base::StateError("Could not write the settings file: " + problem->toStdString());
   }
 }
 

@@ -2,18 +2,16 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <string>
 
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/json_parse.h"
+#include "vtt_app/app/whole_file.h"
 #include "vtt_app/diagnostics/app_log.h"
 
 namespace app {
@@ -48,11 +46,7 @@ GuideNoteKeys readGuideNotesFile(const QString& path) {
 // The failure's wording, or none when the file was written.
 std::optional<QString> writeGuideNotesFile(const QString& path, const QByteArray& text) {
   if (path.isEmpty()) return QStringLiteral("the application support folder is not available");
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QStringLiteral("could not create its folder");
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(text) != text.size() || !file.commit()) return file.errorString();
-  return std::nullopt;
+  return saveWholeFile(path, text);
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 #include <QStandardPaths>
@@ -12,6 +10,7 @@
 
 #include "base/errors.h"
 #include "base/json_parse.h"
+#include "vtt_app/app/whole_file.h"
 
 namespace app {
 
@@ -49,7 +48,7 @@ std::optional<base::Json> readSupportFile(const QString& path) {
   }
 }
 
-// Whole and in place: these files are small, and a broken one reads as empty.
+// Through a temporary file: a write that fails leaves the old content.
 bool writeSupportFile(const QString& path, const base::Json& json) {
   if (path.isEmpty()) return false;
   QByteArray text;
@@ -58,10 +57,7 @@ bool writeSupportFile(const QString& path, const base::Json& json) {
   } catch (const std::exception&) {
     return false;
   }
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(text) == text.size() && file.flush();
+  return !saveWholeFile(path, text);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// A small JSON object kept in one file of the application support folder, read whole and rewritten whole in
-// place. Reads and writes run one at a time on a disk thread of the file's own, in the order asked, so a
+// A small JSON object kept in one file of the application support folder, read whole and rewritten whole
+// through a temporary file. Reads and writes run one at a time on a disk thread of the file's own, in the order asked, so a
 // read sees every write asked for before it and a change (read, edit, write) is never split by another.
 //
 //   SupportJsonFile file(QStringLiteral("run_guide.json"));

@@ -1,12 +1,12 @@
 #include "vtt_app/campaigns/last_campaign.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <exception>
 
 #include "platform/state/clock.h"
+#include "vtt_app/app/whole_file.h"
 
 namespace app {
 
@@ -67,11 +67,9 @@ void LastCampaign::remember(const QString& campaignId) {
   const base::Timestamp now = _clock ? _clock->now() : base::Timestamp::now();
   setData(LastPlayed(campaignId, RecordTime::local(now)));
   const QString file = path();
-  if (file.isEmpty() || !QDir().mkpath(_folder)) return;
-  // Two short lines, rewritten in place; a failed write leaves only the state changed.
-  QFile writing(file);
-  if (!writing.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  writing.write((campaignId + QLatin1Char('\n') + QString::fromStdString(now.toIso8601())).toUtf8());
+  if (file.isEmpty()) return;
+  // Two short lines; a failed write leaves only the state changed and the file as it was.
+  (void)saveWholeFile(file, (campaignId + QLatin1Char('\n') + QString::fromStdString(now.toIso8601())).toUtf8());
 }
 
 void LastCampaign::forget() {

@@ -33,6 +33,11 @@ std::vector<QString> connectionSet(const base::Json& json, std::string_view key)
 
 const std::array<AssistantScope, 3>& assistantScopes() { return kAssistantScopes; }
 
+bool isAssistantScope(const QString& scope) {
+  return std::any_of(kAssistantScopes.begin(), kAssistantScopes.end(),
+                     [&](const AssistantScope& known) { return scope == QLatin1String(known.scope); });
+}
+
 Connection Connection::fromJson(const base::Json& json) {
   base::requireObject(json, "grant");
   Connection grant;
@@ -45,7 +50,9 @@ Connection Connection::fromJson(const base::Json& json) {
   if (json.contains("lastUsedAt") && json["lastUsedAt"].is_string()) {
     grant._lastUsedAt = base::readTimestamp(json, "lastUsedAt");
   }
-  grant._scopes = base::has(json, "scopes") ? connectionSet(json, "scopes") : std::vector<QString>{QStringLiteral("scenes")};
+  const std::vector<QString> scopes =
+      base::has(json, "scopes") ? connectionSet(json, "scopes") : std::vector<QString>{QStringLiteral("scenes")};
+  for (const QString& scope : scopes) (isAssistantScope(scope) ? grant._scopes : grant._unknownScopes).push_back(scope);
   grant._campaignIds = connectionSet(json, "campaignIds");
   return grant;
 }
@@ -74,6 +81,7 @@ Connection Connection::_with(std::vector<QString> scopes, std::vector<QString> c
 }
 
 Connection Connection::withScope(const QString& scope, bool on) const {
+  if (!isAssistantScope(scope)) return *this;
   return _with(_toggled(_scopes, scope, on), _campaignIds);
 }
 

@@ -23,15 +23,18 @@ struct AssistantScope {
   const char* phrase;
 };
 
-// "scenes", "book", "library". A scope the service sends beyond these is kept and sent back, without a switch.
+// "scenes", "book", "library": the only scopes there are. Any other text the service sends is no grant of
+// anything this app knows; it is kept apart (`unknownScopes`), shown as unknown and never sent back.
 const std::array<AssistantScope, 3>& assistantScopes();
+bool isAssistantScope(const QString& scope);
 
 class Connection {
  public:
   // "id", "clientName" and "createdAt" required; "clientHost" optional; "lastUsedAt" a time when it is a
   // text, else none; "scopes" a list of texts, {"scenes"} when missing or null; "campaignIds" a list of
   // texts. A missing or mistyped key throws base::TypeError, a time that is no ISO-8601 base::FormatError.
-  // Repeated members of a set are kept once, at their first place.
+  // Repeated members of a set are kept once, at their first place; scopes that are no assistant scope go
+  // to `unknownScopes`.
   static Connection fromJson(const base::Json& json);
 
   const QString& id() const { return _id; }
@@ -40,12 +43,16 @@ class Connection {
   base::Timestamp createdAt() const { return _createdAt; }
   const std::optional<base::Timestamp>& lastUsedAt() const { return _lastUsedAt; }
   // Both sets keep the order in which their members were read or added.
+  // The known scopes granted; only these are sent back.
   const std::vector<QString>& scopes() const { return _scopes; }
+  // What the service sent as scopes that this app does not know, in order: none of them is granted here.
+  const std::vector<QString>& unknownScopes() const { return _unknownScopes; }
   const std::vector<QString>& campaignIds() const { return _campaignIds; }
   bool hasScope(const QString& scope) const;
   bool coversCampaign(const QString& campaignId) const;
 
-  // A copy with the value added at the end of its set (on; one already there keeps its place) or taken out.
+  // A copy with the value added at the end of its set (on; one already there keeps its place) or taken out;
+  // a scope that is no assistant scope leaves the copy as it was.
   Connection withScope(const QString& scope, bool on) const;
   Connection withCampaign(const QString& campaignId, bool on) const;
 
@@ -62,6 +69,7 @@ class Connection {
   base::Timestamp _createdAt;
   std::optional<base::Timestamp> _lastUsedAt;
   std::vector<QString> _scopes;
+  std::vector<QString> _unknownScopes;
   std::vector<QString> _campaignIds;
 };
 

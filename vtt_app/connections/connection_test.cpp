@@ -22,7 +22,8 @@ TEST(ConnectionTest, ReadsAGrantWithItsDefaultsAndDropsKeysItDoesNotName) {
   EXPECT_EQ(full.clientHost(), QString("127.0.0.1"));
   EXPECT_EQ(full.createdAt(), base::Timestamp::parse("2026-03-01T10:00:00Z"));
   EXPECT_EQ(full.lastUsedAt(), base::Timestamp::parse("2026-03-02T08:30:00Z"));
-  EXPECT_EQ(full.scopes(), (std::vector<QString>{"book", "scenes", "paint"})) << "a set in the order read";
+  EXPECT_EQ(full.scopes(), (std::vector<QString>{"book", "scenes"})) << "a set in the order read";
+  EXPECT_EQ(full.unknownScopes(), std::vector<QString>{"paint"});
   EXPECT_EQ(full.campaignIds(), std::vector<QString>{"c1"});
 
   const struct {

@@ -4,6 +4,7 @@
 
 #include "testing/local_service_users.h"
 #include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/connections/connections_repository.h"
 #include "vtt_app/diagnostics/app_log.h"
 
 namespace app {
@@ -88,6 +89,33 @@ TEST_F(ConnectionsOnLocalService, WritesGoInTheOrderMadeAndAFailureUndoesOnlyIts
   EXPECT_EQ(sent[1]["scopes"], base::Json::parse(R"(["scenes", "library"])"));
   EXPECT_EQ(grant().scopes(), (std::vector<QString>{"scenes", "library"}));
   EXPECT_EQ(storedGrant()["scopes"], base::Json::parse(R"(["scenes", "library"])"));
+}
+
+// A scope the app does not know is no grant: the switches and the sets sent leave it out, and the service
+// refuses to store one.
+TEST_F(ConnectionsOnLocalService, AnUnknownScopeIsShownApartNeverSentAndRefusedByTheService) {
+  grantId = local.addGrant("dev-game-master", "Claude Code", std::nullopt, {QString("admin"), QString("scenes")});
+  const Connection odd = grant();
+  EXPECT_EQ(odd.scopes(), std::vector<QString>{"scenes"});
+  EXPECT_EQ(odd.unknownScopes(), std::vector<QString>{"admin"});
+  EXPECT_FALSE(odd.hasScope("admin"));
+  EXPECT_EQ(odd.withScope("admin", true), odd);
+
+  await(grants().toggleScope(odd, "book", true));
+  ASSERT_EQ(puts("scopes").size(), 1u);
+  EXPECT_EQ(puts("scopes")[0], base::Json::parse(R"({"scopes": ["scenes", "book"]})"));
+
+  const std::shared_ptr<ConnectionsRepository> repository = gm().read(connectionsRepositoryProvider);
+  for (const std::vector<QString>& scopes : {std::vector<QString>{"scenes", "admin"}, std::vector<QString>{"Scenes"},
+                                             std::vector<QString>{""}}) {
+    try {
+      await(repository->setScopes(grantId, scopes));
+      ADD_FAILURE() << "stored " << scopes.back().toStdString();
+    } catch (const ApiProblem& problem) {
+      EXPECT_EQ(problem.status(), 400);
+    }
+  }
+  EXPECT_EQ(local.grantsOf("dev-game-master").back()["scopes"], base::Json::parse(R"(["scenes", "book"])"));
 }
 
 // On, off and on again with the first write refused: the user left it on, and on it stays. A refused

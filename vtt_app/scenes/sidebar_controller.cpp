@@ -1,12 +1,12 @@
 #include "vtt_app/scenes/sidebar_controller.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <stdexcept>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/app/whole_file.h"
 #include "vtt_app/tabletop/assets/worker_task.h"
 
 namespace app {
@@ -40,12 +40,8 @@ QCoro::Task<std::optional<QByteArray>> FileSidebarStore::read() {
 QCoro::Task<> FileSidebarStore::write(QByteArray bytes) {
   if (_folder.isEmpty()) throw std::runtime_error("There is no application support folder");
   const QString folder = _folder;
-  // Two short lines, rewritten in place.
   const std::function<bool()> writing = [folder, bytes] {
-    if (!QDir().mkpath(folder)) return false;
-    QFile file(folder + QLatin1Char('/') + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(bytes) == bytes.size() && file.flush();
+    return !saveWholeFile(folder + QLatin1Char('/') + fileName, bytes);
   };
   const bool written = co_await inWorker(writing);
   if (!written) throw std::runtime_error("The sidebar's choice could not be written");

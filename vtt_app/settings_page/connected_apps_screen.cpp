@@ -316,6 +316,16 @@ QWidget* ConnectedAppsScreen::grantBlock(const Connection& grant, const std::vec
     row->setDense(true);
     column->addWidget(row);
   }
+  if (!grant.unknownScopes().empty()) {
+    QStringList unknown;
+    for (const QString& scope : grant.unknownScopes()) unknown.push_back(scope);
+    auto* line = styledLabel(QStringLiteral("Unknown scopes, not granted: ") + unknown.join(QStringLiteral(", ")),
+                             text.bodySmall.withColor(palette::secondary), block);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setObjectName(QStringLiteral("connectedApps.grant.") + grant.id() + QStringLiteral(".unknownScopes"));
+    column->addWidget(line);
+  }
   if (hasCampaigns) {
     column->addSpacing(6);
     column->addWidget(grantDivider(block));

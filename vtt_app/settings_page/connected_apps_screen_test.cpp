@@ -200,6 +200,18 @@ TEST_F(ConnectedAppsPageTest, WithoutCampaignsTheUnusedScopesHideAndAFailedLoadO
   ASSERT_TRUE(waitUntil([&] { return row(grant, ".scope.library") != nullptr; }));
 }
 
+TEST_F(ConnectedAppsPageTest, AScopeTheAppDoesNotKnowIsShownAsUnknownAndCountsForNothing) {
+  const QString grant = local.addGrant("dev-pat", "Claude Code", std::nullopt,
+                                       {QStringLiteral("library"), QStringLiteral("<b>admin</b>")});
+  open(signedIn("Pat"));
+  ASSERT_TRUE(waitUntil([&] { return loaded(); }));
+  EXPECT_FALSE(row(grant, ".scope.library")->isEnabledPress()) << "still its only scope";
+  auto* unknown = find<QLabel>(QStringLiteral("connectedApps.grant.") + grant + QStringLiteral(".unknownScopes"));
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->text(), "Unknown scopes, not granted: <b>admin</b>");
+  EXPECT_EQ(unknown->textFormat(), Qt::PlainText);
+}
+
 // A refused switch moves back with the service's reason; a disconnect removes the block once the service did.
 TEST_F(ConnectedAppsPageTest, ARefusedSwitchMovesBackAndADisconnectRemovesTheBlock) {
   const QString grant = local.addGrant("dev-pat", "Claude Code", std::nullopt,

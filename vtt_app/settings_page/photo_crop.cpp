@@ -74,6 +74,16 @@ QImage decodePhoto(const QByteArray& bytes) {
   QImageReader reader(&buffer);
   reader.setAllocationLimit(pictureDecodeLimitMegabytes);
   reader.setAutoTransform(true);  // the orientation tag's turn, as the preview shows it
+  // A camera's photo is decoded no larger than the crop can use (JPEG and WebP scale while decoding), so it
+  // fits under the allocation limit; what claims more pixels than any camera takes is refused unread.
+  const QSize stored = reader.size();
+  if (stored.isValid()) {
+    if (qint64{stored.width()} * stored.height() > photoMaxPixels) throw base::FormatError("That isn't an image.");
+    const int shorter = std::min(stored.width(), stored.height());
+    if (shorter > photoDecodeSide) {
+      reader.setScaledSize(stored.scaled(photoDecodeSide, photoDecodeSide, Qt::KeepAspectRatioByExpanding));
+    }
+  }
   QImage image = reader.read();
   if (image.isNull()) throw base::FormatError("That isn't an image.");
   return image;

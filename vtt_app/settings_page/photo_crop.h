@@ -62,9 +62,15 @@ double wheelPhotoZoom(double zoom, double deltaY);
 
 inline constexpr int photoSide = 256;
 inline constexpr qint64 photoFileLimit = 5 * 1024 * 1024;
+// Photos are decoded with their shorter side at most this long: the crop at the largest zoom still has
+// `photoSide` pixels to scale down from.
+inline constexpr int photoDecodeSide = photoSide * static_cast<int>(PhotoCrop::maxZoom);
+// More pixels than this (well over a camera's 8000 × 6000) are not a photo.
+inline constexpr qint64 photoMaxPixels = qint64{12000} * 9000;
 
-// The picture in `bytes` turned the way its orientation tag says, decoded under the app's allocation limit;
-// throws base::FormatError "That isn't an image." when it does not decode.
+// The picture in `bytes` turned the way its orientation tag says, decoded under the app's allocation limit
+// and scaled while decoding so its shorter side is at most `photoDecodeSide`; throws base::FormatError
+// "That isn't an image." when it does not decode or claims more than `photoMaxPixels`.
 QImage decodePhoto(const QByteArray& bytes);
 // Cuts the square `rect` (picture pixels, clamped into the picture, at least 1 pixel) and scales it to
 // 256 × 256 with averaging, up or down; the PNG bytes.

@@ -4,9 +4,11 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSlider>
 #include <QTest>
 
+#include "base/errors.h"
 #include "testing/await.h"
 #include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
@@ -108,6 +110,51 @@ TEST(CropPhoto, ReadsPngAndJpegAndTurnsAJpegByItsOrientationTag) {
     await(cropPhotoBytes(QByteArray("not a picture at all"), QRectF(0, 0, 10, 10)));
     ADD_FAILURE() << "no failure";
   } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "That isn't an image.");
+  }
+}
+
+// A camera's JPEG, `width` × `height`, left half red and right half blue; flat colours keep it small.
+QByteArray cameraJpeg(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB888);
+  image.fill(Qt::red);
+  QPainter(&image).fillRect(width / 2, 0, width - width / 2, height, Qt::blue);
+  return testing_support::encodedImage(image, "JPEG");
+}
+
+TEST(CropPhoto, CameraPhotosDecodeAtTheSizeTheCropNeedsAndCutWhereTheyShow) {
+  struct Case {
+    int width, height;
+    QSize decoded;
+  };
+  for (const Case& c : {Case{8000, 6000, {1365, 1024}}, Case{6000, 8000, {1024, 1365}}, Case{5000, 4000, {1280, 1024}},
+                        Case{4200, 4000, {1075, 1024}}, Case{1024, 800, {1024, 800}}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const QByteArray jpeg = cameraJpeg(c.width, c.height);
+    const QImage decoded = decodePhoto(jpeg);
+    EXPECT_NEAR(decoded.width(), c.decoded.width(), 1);
+    EXPECT_NEAR(decoded.height(), c.decoded.height(), 1);
+    // A square at the largest zoom on the right half is blue: the crop's coordinates are the decoded ones.
+    const double side = std::min(decoded.width(), decoded.height()) / PhotoCrop::maxZoom;
+    const QImage cut = decodedPng(await(cropPhotoBytes(jpeg, QRectF(decoded.width() - side, 0, side, side))));
+    EXPECT_EQ(cut.size(), QSize(photoSide, photoSide));
+    EXPECT_TRUE(testing_support::nearColour(cut.pixelColor(128, 128), Qt::blue, 24));
+  }
+}
+
+TEST(CropPhoto, AJpegClaimingMorePixelsThanACameraTakesIsRefusedUnread) {
+  QByteArray bomb = testing_support::encodedImage(halvesPicture(16, 16), "JPEG");
+  const qsizetype frame = bomb.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(frame, 0);
+  // The frame header's height and width, after its length and precision: 60000 × 60000.
+  for (const qsizetype at : {frame + 5, frame + 7}) {
+    bomb[at] = static_cast<char>(60000 >> 8);
+    bomb[at + 1] = static_cast<char>(60000 & 0xFF);
+  }
+  try {
+    decodePhoto(bomb);
+    ADD_FAILURE() << "decoded";
+  } catch (const base::FormatError& e) {
     EXPECT_STREQ(e.what(), "That isn't an image.");
   }
 }

@@ -1,10 +1,7 @@
 #include "vtt_app/tabletop/settings/table_settings.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <map>
@@ -14,6 +11,7 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/json_parse.h"
+#include "vtt_app/app/whole_file.h"
 
 namespace app {
 
@@ -49,11 +47,8 @@ std::optional<std::string> TableSettingsFile::read() {
 
 void TableSettingsFile::write(const std::string& text) {
   const QString target = path();
-  if (!QDir().mkpath(QFileInfo(target).absolutePath())) throw base::StateError("Could not create the settings folder");
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly)) throw base::StateError("Could not open the table settings file");
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {
-    throw base::StateError("Could not write the table settings file");
+  if (const std::optional<QString> problem = saveWholeFile(target, QByteArray::fromStdString(text))) {
+    throw base::StateError("Could not write the table settings file: " + problem->toStdString());
   }
 }
 

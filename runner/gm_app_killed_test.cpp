@@ -46,6 +46,9 @@ class GmApp {
     environment.insert("XDG_DATA_HOME", QDir(home).filePath("data"));
     environment.insert("XDG_CONFIG_HOME", QDir(home).filePath("config"));
     environment.insert("XDG_CACHE_HOME", QDir(home).filePath("cache"));
+    // Without a session bus the app keeps its sign-in in memory, so each start signs in afresh whether or not
+    // the test run has a Secret Service (CI's has one).
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
     _process.setProcessEnvironment(environment);
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _process.start(QStringLiteral(BRINDLEMOOR_PROGRAM), {QStringLiteral("--server"), server.toString()});

@@ -30,6 +30,14 @@
 #include "testing/uvtt_files.h"
 #include "vtt_app/campaigns/membership_repository.h"
 #include "vtt_app/characters/character_providers.h"
+#include "vtt_app/combat/encounter.h"
+#include "vtt_app/dice/dice_providers.h"
+#include "vtt_app/combat/initiative_panel.h"
+#include "vtt_app/scenes/table_characters.h"
+#include "vtt_app/scenes/table_initiative.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
+#include "vtt_app/ui/brindle_toast.h"
+#include "vtt_app/ui/roll_chip.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/hall/join_campaign_views.h"
 #include "vtt_app/realtime/campaign_session.h"
@@ -162,6 +170,15 @@ app::SceneTableScreen* tableIn(QWidget& root) {
   return table;
 }
 
+// The shown place-drag of that name. It has no meta-object of its own, so widgets are looked at by type; a
+// panel that lays its rows out again keeps the old ones hidden until they go.
+app::PlaceDrag* shownPlaceDrag(QWidget& in, const QString& name) {
+  for (QWidget* each : in.findChildren<QWidget*>(name)) {
+    if (auto* drag = dynamic_cast<app::PlaceDrag*>(each); drag && drag->isVisible()) return drag;
+  }
+  return nullptr;
+}
+
 const tabletop::TokenModel* tokenNamed(app::SceneTableScreen& table, const std::string& name) {
   const std::optional<tabletop::SceneModel>& scene = table.game().scene().value();
   if (!scene) return nullptr;
@@ -178,11 +195,6 @@ const tabletop::TokenModel* tokenOfCharacter(app::SceneTableScreen& table, const
     if (token.characterId() == characterId) return &token;
   }
   return nullptr;
-}
-
-const app::TiledMap* tiledMapOf(app::SceneTableScreen& table) {
-  const app::SceneBridge* bridge = table.game().tabletopWorld().bridge();
-  return bridge ? dynamic_cast<const app::TiledMap*>(bridge->mapComponent()) : nullptr;
 }
 
 // What the player's frame shows of the parts looked at.
@@ -277,6 +289,7 @@ class SessionFromNothing : public ::testing::Test {
   void inviteThePlayer();
   void placeThePlayersCharacter();
   void dragTheMonsters();
+  void rollInitiative();
   PlayerFrame playerFrame();
   void expectNoHiddenMonster(const QString& step);
 
@@ -416,12 +429,12 @@ void SessionFromNothing::placeThePlayersCharacter() {
   ASSERT_TRUE(waitUntil([&] { return player.table->game().spawns().areas().value()->size() == 1; }, walkBound));
 
   player.table->showTab(QStringLiteral("Party"), false);
-  app::PlaceDrag* drag = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    drag = player.table->findChild<app::PlaceDrag*>(QStringLiteral("drag-") + QString::fromStdString(characterId));
-    return drag != nullptr;
-  }, walkBound));
+  const QString dragName = QStringLiteral("drag-") + QString::fromStdString(characterId);
+  ASSERT_TRUE(waitUntil([&] { return shownPlaceDrag(*player.table, dragName) != nullptr; }, walkBound));
   player.shoot(QStringLiteral("player-party"));
+  // The panel may have laid its rows out again meanwhile.
+  app::PlaceDrag* drag = shownPlaceDrag(*player.table, dragName);
+  ASSERT_TRUE(drag);
   {
     std::unique_ptr<QMimeData> mime(drag->mime());
     std::unique_ptr<app::PlaceDragRun> run = drag->start(QPoint(10, 10));
@@ -466,12 +479,13 @@ void SessionFromNothing::dragTheMonsters() {
   app::LibraryPanel* panel = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     panel = gm.table->findChild<app::LibraryPanel*>(QStringLiteral("library-panel"));
-    return panel && panel->isVisible() && panel->findChild<app::PlaceDrag*>(QStringLiteral("library-drag-wolf")) &&
-           panel->findChild<app::PlaceDrag*>(QStringLiteral("library-drag-goblin"));
+    return panel && panel->isVisible() && shownPlaceDrag(*panel, QStringLiteral("library-drag-wolf")) &&
+           shownPlaceDrag(*panel, QStringLiteral("library-drag-goblin"));
   }, walkBound));
   gm.shoot(QStringLiteral("gm-library"));
   const auto dragOnto = [&](const char* id, WorldPoint at) {
-    auto* row = panel->findChild<app::PlaceDrag*>(QStringLiteral("library-drag-") + QLatin1String(id));
+    app::PlaceDrag* row = shownPlaceDrag(*panel, QStringLiteral("library-drag-") + QLatin1String(id));
+    ASSERT_TRUE(row) << id;
     std::unique_ptr<QMimeData> mime(row->mime());
     std::unique_ptr<app::PlaceDragRun> run = row->start(QPoint(10, 10));
     testing_support::dragOverMap(*gm.table, mime.get(), at, false);
@@ -492,6 +506,80 @@ void SessionFromNothing::dragTheMonsters() {
   ASSERT_TRUE(waitUntil([&] { return tokenNamed(*player.table, "Wolf") != nullptr; }, walkBound))
       << "the visible monster reaches the player";
   gm.table->togglePanel();
+}
+
+std::optional<app::Encounter> encounterOf(app::SceneTableScreen& table) {
+  const protocol::EncounterDto* dto = table.session().state().value().encounterOn(table.game().scene().value()->id());
+  return dto ? std::optional(app::Encounter::fromDto(*dto)) : std::nullopt;
+}
+
+// Whether the campaign's rolls hold an "Initiative" roll of that roller.
+bool initiativeRollOf(app::SceneTableScreen& table, const std::string& roller) {
+  const auto& history = table.container().read(app::rollHistoryProvider(table.campaign().id()));
+  if (!history.value()) return false;
+  return std::ranges::any_of(history.value()->rolls(), [&](const protocol::DiceRoll& roll) {
+    return roll.label() && roll.label()->title() == "Initiative" && roll.label()->characterName() == roller;
+  });
+}
+
+// The GM adds the three tokens to the order (the selection's "Add to initiative"), then rolls the Wolf's
+// initiative from its stat block and the monsters' with "Roll NPCs"; the player rolls their character's from the sheet. The player's
+// initiative panel lists their character and the Wolf, never the hidden Goblin.
+void SessionFromNothing::rollInitiative() {
+  const std::string wolfId = tokenNamed(*gm.table, "Wolf")->id();
+  const std::string miraToken = tokenOfCharacter(*gm.table, characterId)->id();
+  gm.table->game().toolContext().selection.set(tabletop::Selection().add(wolfId).add(hiddenId).add(miraToken));
+  gm.table->initiative().addSelectedToInitiative();
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<app::Encounter> now = encounterOf(*gm.table);
+    return now && now->entryForToken(wolfId) && now->entryForToken(hiddenId) && now->entryForToken(miraToken);
+  }, walkBound));
+  EXPECT_TRUE(encounterOf(*gm.table)->entryForToken(hiddenId)->hidden) << "a GM-only token joins hidden";
+
+  gm.table->game().toolContext().selection.set(tabletop::Selection().add(wolfId));
+  app::BrindleButton* roll = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    roll = nullptr;
+    for (auto* each : gm.table->findChildren<app::BrindleButton*>(QStringLiteral("stat-initiative")))
+      if (each->isVisible()) roll = each;
+    return roll != nullptr;
+  }, walkBound)) << "the Wolf's stat block in the dock";
+  gm.shoot(QStringLiteral("gm-stat-block"));
+  QTest::mouseClick(roll, Qt::LeftButton);
+  // The stat block's roll goes to the chat; the order's "Roll NPCs" then rolls the monsters into it.
+  ASSERT_TRUE(waitUntil([&] { return initiativeRollOf(*gm.table, "Wolf"); }, walkBound));
+  auto* order = gm.table->findChild<app::InitiativePanel*>(QStringLiteral("floating-initiative-body"));
+  ASSERT_TRUE(order && order->isVisible()) << "the GM's initiative panel";
+  order->rollNpcs();  // what its "Roll NPCs" runs
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<app::Encounter> now = encounterOf(*gm.table);
+    return now->entryForToken(wolfId)->initiative.has_value() && now->entryForToken(hiddenId)->initiative.has_value();
+  }, walkBound));
+
+  player.table->characters().openSheet(characterId);
+  app::RollChip* chip = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    chip = nullptr;
+    for (auto* each : player.table->findChildren<app::RollChip*>(QStringLiteral("initiative")))
+      if (each->isVisible() && each->isPressable()) chip = each;
+    return chip != nullptr;
+  }, walkBound)) << "the player's sheet with its initiative";
+  player.shoot(QStringLiteral("player-sheet"));
+  QTest::mouseClick(chip->press(), Qt::LeftButton);  // the chip's press area takes the pointer
+  ASSERT_TRUE(waitUntil([&] { return initiativeRollOf(*gm.table, "Mira"); }, walkBound)) << "the sheet's roll in the chat";
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(*gm.table)->entryForToken(miraToken)->initiative.has_value(); }, walkBound))
+      << "the sheet's roll in the order; the player's toast: "
+      << (app::BrindleToast::current(player.table) ? app::BrindleToast::current(player.table)->message().toStdString() : "none");
+  player.table->characters().closeDockedSheet();
+
+  player.table->initiative().showInitiative();
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<app::Encounter> seen = encounterOf(*player.table);
+    auto* panel = player.table->findChild<app::InitiativePanel*>(QStringLiteral("floating-initiative-body"));
+    return seen && seen->entryForToken(miraToken) && seen->entryForToken(wolfId) && panel && panel->isVisible();
+  }, walkBound));
+  EXPECT_EQ(encounterOf(*player.table)->entryForToken(hiddenId), nullptr);
+  gm.table->game().toolContext().selection.set(tabletop::Selection::empty);
 }
 
 // The hidden Goblin is nowhere on the player's side: not in their scene, not in any text their window shows,
@@ -519,10 +607,7 @@ TEST_F(SessionFromNothing, TheGmPreparesTheCryptAndThePlayerSeesWhatTheirTokenSe
   ASSERT_TRUE(waitUntil([&] {
     seen = playerFrame();
     return seen.ownToken > 0.3 && seen.hall > 0.6;
-  }, walkBound)) << "own token " << seen.ownToken << ", hall " << seen.hall << (seen.frame.save("/tmp/walk-frame.png"), "") << " light " << int(player.table->game().scene().value()->vision().light())
-      << " lights " << player.table->game().scene().value()->lights()->size() << " walls " << player.table->game().scene().value()->walls()->size()
-      << " eye " << tokenOfCharacter(*player.table, characterId)->vision().enabled() << " at " << tokenOfCharacter(*player.table, characterId)->position().x() << "," << tokenOfCharacter(*player.table, characterId)->position().y()
-      << " held " << (tiledMapOf(*player.table) ? tiledMapOf(*player.table)->heldTiles().size() : 999);
+  }, walkBound)) << "own token " << seen.ownToken << ", hall " << seen.hall;
   EXPECT_GE(seen.behind, 0) << "in the frame";
   EXPECT_LT(seen.behind, 0.05) << "the closed door hides the north room";
   EXPECT_GT(seen.south, 0.95) << "the south room stays dark";
@@ -534,6 +619,10 @@ TEST_F(SessionFromNothing, TheGmPreparesTheCryptAndThePlayerSeesWhatTheirTokenSe
   ASSERT_NO_FATAL_FAILURE(expectNoHiddenMonster(QStringLiteral("after the monsters")));
   player.shoot(QStringLiteral("player-monsters"));
   gm.shoot(QStringLiteral("gm-monsters"));
+
+  ASSERT_NO_FATAL_FAILURE(rollInitiative());
+  ASSERT_NO_FATAL_FAILURE(expectNoHiddenMonster(QStringLiteral("with initiative running")));
+  player.shoot(QStringLiteral("player-initiative"));
 
   // The first door opened (a click on it with the select tool opens it through the same call): the player's
   // next frame shows the lit north room behind it; the south room stays dark.

@@ -38,7 +38,13 @@
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/roll_chip.h"
+#include "vtt_app/book/on_table_chip.h"
 #include "vtt_app/hall/hall_screen.h"
+#include "vtt_app/handouts/handouts_controller.h"
+#include "vtt_app/handouts/table_images_repository.h"
+#include "vtt_app/handouts/table_shower.h"
+#include "vtt_app/scenes/table_book.h"
+#include "vtt_app/scenes/table_picture_host.h"
 #include "vtt_app/hall/join_campaign_views.h"
 #include "vtt_app/realtime/campaign_session.h"
 #include "vtt_app/scenes/library_panel.h"
@@ -290,6 +296,7 @@ class SessionFromNothing : public ::testing::Test {
   void placeThePlayersCharacter();
   void dragTheMonsters();
   void rollInitiative();
+  void showAHandoutAndAPicture();
   PlayerFrame playerFrame();
   void expectNoHiddenMonster(const QString& step);
 
@@ -582,6 +589,47 @@ void SessionFromNothing::rollInitiative() {
   gm.table->game().toolContext().selection.set(tabletop::Selection::empty);
 }
 
+// What the player's table has on it, by the service's word.
+std::optional<std::string> onTheTable(app::SceneTableScreen& table) {
+  const auto& shown = table.session().state().value().onTable();
+  return shown ? std::optional(shown->title()) : std::nullopt;
+}
+
+// The GM writes a handout and shows it (the handout list's "Show to table" makes the same call), then puts the
+// scene's map on the table as a picture and takes it down with the on-table chip's button: the player's table
+// shows each and then their map again.
+void SessionFromNothing::showAHandoutAndAPicture() {
+  const QString campaignId = gm.table->campaign().id();
+  const platform::Subscription holding = gm.container().listen(app::handoutsProvider(campaignId), [](const auto&) {});
+  app::HandoutsController& handouts = gm.container().read(app::handoutsProvider(campaignId).notifier());
+  ASSERT_TRUE(waitUntil([&] { return handouts.held() != nullptr; }, walkBound));
+  // Its picture is the map's: the campaign holds no other upload.
+  const QString mapPicture = QString::fromStdString(*gm.table->game().scene().value()->mapAssetId());
+  const app::Handout added = testing_support::await(handouts.add());
+  testing_support::await(handouts.save(added.copyWith({.title = QStringLiteral("A note on the stair"),
+                                                       .body = QStringLiteral("Turn back before the *second* door."),
+                                                       .imageAssetId = mapPicture})));
+  const std::optional<QString> handoutProblem = testing_support::await(gm.table->book().tableShower().show(
+      gm.table, protocol::TableSourceDto(protocol::TableSourceKind::handout, added.id().toStdString()),
+      QStringLiteral("A note on the stair")));
+  EXPECT_EQ(handoutProblem, std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return onTheTable(*player.table) == "A note on the stair"; }, walkBound));
+  player.shoot(QStringLiteral("player-handout"));
+
+  const app::TableImage picture = testing_support::await(gm.container().read(app::tableImagesRepositoryProvider)->add(
+      campaignId, mapPicture, QStringLiteral("The crypt from above")));
+  const std::optional<QString> pictureProblem = testing_support::await(gm.table->book().tableShower().show(
+      gm.table, protocol::TableSourceDto(protocol::TableSourceKind::image, picture.id.toStdString()), picture.name));
+  EXPECT_EQ(pictureProblem, std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return onTheTable(*player.table) == "The crypt from above"; }, walkBound));
+  player.shoot(QStringLiteral("player-table-picture"));
+  ASSERT_TRUE(waitUntil([&] { return gm.table->picture().chip() && gm.table->picture().chip()->isVisible(); }, walkBound));
+  gm.shoot(QStringLiteral("gm-table-picture"));
+
+  QTest::mouseClick(gm.table->picture().chip()->takeDownButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !onTheTable(*player.table) && !onTheTable(*gm.table); }, walkBound));
+}
+
 // The hidden Goblin is nowhere on the player's side: not in their scene, not in any text their window shows,
 // and not in the pixels where it stands, which are what they were before the monsters came.
 void SessionFromNothing::expectNoHiddenMonster(const QString& step) {
@@ -644,6 +692,15 @@ TEST_F(SessionFromNothing, TheGmPreparesTheCryptAndThePlayerSeesWhatTheirTokenSe
   ASSERT_NO_FATAL_FAILURE(expectNoHiddenMonster(QStringLiteral("after the door")));
   player.shoot(QStringLiteral("player-door-open"));
   gm.shoot(QStringLiteral("gm-door-open"));
+
+  ASSERT_NO_FATAL_FAILURE(showAHandoutAndAPicture());
+  // Taken down, the table shows the map as the token sees it again.
+  ASSERT_TRUE(waitUntil([&] {
+    const PlayerFrame back = playerFrame();
+    return back.ownToken > 0.3 && back.behind > 0.6 && back.south > 0.95;
+  }, walkBound));
+  ASSERT_NO_FATAL_FAILURE(expectNoHiddenMonster(QStringLiteral("after the picture")));
+  player.shoot(QStringLiteral("player-picture-down"));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/roll_chip.h"
 #include "vtt_app/book/on_table_chip.h"
+#include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/handouts/handouts_controller.h"
 #include "vtt_app/handouts/table_images_repository.h"
@@ -603,12 +604,17 @@ void SessionFromNothing::showAHandoutAndAPicture() {
   const platform::Subscription holding = gm.container().listen(app::handoutsProvider(campaignId), [](const auto&) {});
   app::HandoutsController& handouts = gm.container().read(app::handoutsProvider(campaignId).notifier());
   ASSERT_TRUE(waitUntil([&] { return handouts.held() != nullptr; }, walkBound));
-  // Its picture is the map's: the campaign holds no other upload.
-  const QString mapPicture = QString::fromStdString(*gm.table->game().scene().value()->mapAssetId());
+  // A picture the GM uploads (through the upload the cover dialog uses), for the handout and the table.
+  const QString pictureFile = files.filePath(QStringLiteral("crypt-door.png"));
+  ASSERT_TRUE(testing_support::writeTestFile(
+      pictureFile, testing_support::encodedImage(testing_support::filledImage(1200, 800, QColor(40, 90, 70)), "PNG")));
+  const platform::Subscription uploading = gm.container().listen(app::coverUploadProvider(campaignId), [](const auto&) {});
+  const QString uploaded =
+      testing_support::await(gm.container().read(app::coverUploadProvider(campaignId))(pictureFile, [](double) {}));
   const app::Handout added = testing_support::await(handouts.add());
   testing_support::await(handouts.save(added.copyWith({.title = QStringLiteral("A note on the stair"),
                                                        .body = QStringLiteral("Turn back before the *second* door."),
-                                                       .imageAssetId = mapPicture})));
+                                                       .imageAssetId = uploaded})));
   const std::optional<QString> handoutProblem = testing_support::await(gm.table->book().tableShower().show(
       gm.table, protocol::TableSourceDto(protocol::TableSourceKind::handout, added.id().toStdString()),
       QStringLiteral("A note on the stair")));
@@ -617,7 +623,7 @@ void SessionFromNothing::showAHandoutAndAPicture() {
   player.shoot(QStringLiteral("player-handout"));
 
   const app::TableImage picture = testing_support::await(gm.container().read(app::tableImagesRepositoryProvider)->add(
-      campaignId, mapPicture, QStringLiteral("The crypt from above")));
+      campaignId, uploaded, QStringLiteral("The crypt from above")));
   const std::optional<QString> pictureProblem = testing_support::await(gm.table->book().tableShower().show(
       gm.table, protocol::TableSourceDto(protocol::TableSourceKind::image, picture.id.toStdString()), picture.name));
   EXPECT_EQ(pictureProblem, std::nullopt);

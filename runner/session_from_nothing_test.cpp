@@ -26,6 +26,7 @@
 #include "tabletop_core/token_commit.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "testing/table_frames.h"
 #include "testing/two_tables.h"
 #include "testing/uvtt_files.h"
 #include "vtt_app/campaigns/membership_repository.h"
@@ -106,36 +107,10 @@ const WorldPoint hiddenAt(350, 550);
 const WorldPoint behindFrom(560, 220), behindTo(720, 280);
 const WorldPoint southFrom(600, 650), southTo(900, 900);
 
-QImage frameOf(app::TabletopGame& game) {
-  QImage frame(game.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-  if (frame.isNull()) return frame;
-  frame.fill(Qt::black);
-  QPainter painter(&frame);
-  game.render(painter);
-  return frame;
-}
-
-// The share of the frame's pixels in the world rectangle that `test` accepts, every 3rd pixel; -1 when the
-// rectangle is out of the frame.
-template <typename Test>
-double shareIn(app::TabletopGame& game, const QImage& frame, WorldPoint from, WorldPoint to, Test test) {
-  const tabletop::CameraState& camera = game.tabletopCamera().state();
-  const tabletop::ScreenPoint a = camera.worldToScreen(from);
-  const tabletop::ScreenPoint b = camera.worldToScreen(to);
-  int hits = 0;
-  int looked = 0;
-  for (int y = std::max(0, int(a.y())); y < std::min(frame.height(), int(b.y())); y += 3) {
-    for (int x = std::max(0, int(a.x())); x < std::min(frame.width(), int(b.x())); x += 3) {
-      ++looked;
-      hits += test(frame.pixelColor(x, y)) ? 1 : 0;
-    }
-  }
-  return looked == 0 ? -1 : hits / double(looked);
-}
-
-// The map's floor (0x8A7D66 in the picture) as lit, against the fog's dark blues (0x0E1116 … 0x2A3038).
-bool groundLike(const QColor& c) { return c.red() + c.green() + c.blue() > 180; }
-bool fogLike(const QColor& c) { return c.red() + c.green() + c.blue() < 140; }
+using testing_support::fogLike;
+using testing_support::frameOf;
+using testing_support::groundLike;
+using testing_support::shareIn;
 
 // The mean difference of two frames in a world rectangle, in colour steps per channel.
 double differenceIn(app::TabletopGame& game, const QImage& one, const QImage& other, WorldPoint from, WorldPoint to) {
@@ -186,22 +161,23 @@ app::PlaceDrag* shownPlaceDrag(QWidget& in, const QString& name) {
   return nullptr;
 }
 
-const tabletop::TokenModel* tokenNamed(app::SceneTableScreen& table, const std::string& name) {
+// The first token of the table's scene that `test` accepts.
+template <typename Test>
+const tabletop::TokenModel* tokenWhere(app::SceneTableScreen& table, Test test) {
   const std::optional<tabletop::SceneModel>& scene = table.game().scene().value();
   if (!scene) return nullptr;
   for (const tabletop::TokenModel& token : scene->tokens()) {
-    if (token.name() == name) return &token;
+    if (test(token)) return &token;
   }
   return nullptr;
 }
 
+const tabletop::TokenModel* tokenNamed(app::SceneTableScreen& table, const std::string& name) {
+  return tokenWhere(table, [&](const tabletop::TokenModel& token) { return token.name() == name; });
+}
+
 const tabletop::TokenModel* tokenOfCharacter(app::SceneTableScreen& table, const std::string& characterId) {
-  const std::optional<tabletop::SceneModel>& scene = table.game().scene().value();
-  if (!scene) return nullptr;
-  for (const tabletop::TokenModel& token : scene->tokens()) {
-    if (token.characterId() == characterId) return &token;
-  }
-  return nullptr;
+  return tokenWhere(table, [&](const tabletop::TokenModel& token) { return token.characterId() == characterId; });
 }
 
 // What the player's frame shows of the parts looked at.

@@ -39,6 +39,8 @@
 #include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/roll_chip.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
 #include "vtt_app/book/on_table_chip.h"
 #include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/hall_screen.h"
@@ -225,8 +227,16 @@ struct WalkApp {
 
   platform::ProviderContainer& container() { return qobject_cast<app::StartedApp*>(root)->container(); }
 
+  // Once no page is on its way in or out, and what changed is drawn.
   void shoot(const QString& name) {
-    QTest::qWait(400);  // what changed is drawn
+    EXPECT_TRUE(waitUntil([&] {
+      for (const app::PageStack* stack : root->findChildren<app::PageStack*>()) {
+        for (const app::Route* route : stack->routes())
+          if (route->animation()) return false;
+      }
+      return true;
+    }, walkBound)) << name.toStdString();
+    QTest::qWait(400);
     saveWindowScreenshot(window, QStringLiteral("window-walk-") + name);
   }
 

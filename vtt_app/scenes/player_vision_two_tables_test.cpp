@@ -15,6 +15,7 @@
 #include "tabletop_core/vision/wall_edit.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
+#include "testing/table_frames.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/book/on_table_chip.h"
@@ -59,35 +60,10 @@ std::vector<tabletop::Wall> roomWalls() {
           Wall("room-w", P(roomLeft, roomBottom), P(roomLeft, roomTop))};
 }
 
-QImage frameOf(TabletopGame& game) {
-  QImage frame(game.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-  if (frame.isNull()) return frame;
-  frame.fill(Qt::black);
-  QPainter painter(&frame);
-  game.render(painter);
-  return frame;
-}
-
-// The share of the frame's pixels in the world rectangle that `test` accepts, every 3rd pixel.
-template <typename Test>
-double shareIn(TabletopGame& game, const QImage& frame, tabletop::WorldPoint from, tabletop::WorldPoint to, Test test) {
-  const tabletop::CameraState& camera = game.tabletopCamera().state();
-  const tabletop::ScreenPoint a = camera.worldToScreen(from);
-  const tabletop::ScreenPoint b = camera.worldToScreen(to);
-  int hits = 0;
-  int looked = 0;
-  for (int y = std::max(0, int(a.y())); y < std::min(frame.height(), int(b.y())); y += 3) {
-    for (int x = std::max(0, int(a.x())); x < std::min(frame.width(), int(b.x())); x += 3) {
-      ++looked;
-      hits += test(frame.pixelColor(x, y)) ? 1 : 0;
-    }
-  }
-  return looked == 0 ? -1 : hits / double(looked);
-}
-
-// The village's ground as drawn: far brighter than the fog and its smoke (0x0E1116 … 0x2A3038).
-bool groundLike(const QColor& c) { return c.red() + c.green() + c.blue() > 180; }
-bool fogLike(const QColor& c) { return c.red() + c.green() + c.blue() < 140; }
+using testing_support::fogLike;
+using testing_support::frameOf;
+using testing_support::groundLike;
+using testing_support::shareIn;
 
 struct SeenFrame {
   double room;     // the room's floor, the token left out

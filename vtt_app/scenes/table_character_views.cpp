@@ -74,6 +74,12 @@ characters::SheetDockFields sheetFieldsOf(SceneTableScreen& screen, const std::s
     if (page) page->characters().placeFromSheet(characterId.toStdString());
   };
   fields.turn = table.turnForSheets();
+  // A roll of the sheet's initiative joins the character's token to the scene's order.
+  fields.initiative = characters::SheetDockInitiative{
+      .rolled = [page](const QString& characterId, int total, int bonus) {
+        if (page) page->initiative().initiativeFromSheet(characterId.toStdString(), total, bonus);
+      },
+      .awaited = {}};
   if (docked) {
     fields.onClose = [page] {
       if (page) page->characters().closeDockedSheet();

@@ -295,12 +295,33 @@ void TableInitiative::rollInitiativeFromHud(const tabletop::TokenModel& token) {
                                      .describeError = wording};
     roll = initiativeTotal(std::move(rolls), modifier);
   }
+  InitiativeTarget target{.tokenId = token.id()};
+  if (_screen.isGm()) target.subject = token.name();
+  putInOrder(std::move(handle->commands), modifier, std::move(*roll), std::move(target));
+}
+
+void TableInitiative::initiativeFromSheet(const std::string& characterId, int total, int bonus) {
+  std::optional<Handle> handle = encounter();
+  if (!handle) return;
+  const std::optional<tabletop::SceneModel>& scene = _screen.game().scene().value();
+  const std::optional<std::string> tokenId =
+      characterTokenOn(scene ? &*scene : nullptr, characterId, _screen.game().toolContext().selection.value().ids());
+  if (!tokenId) return;
+  InitiativeTarget target{.tokenId = tokenId};
+  if (_screen.isGm()) target.subject = scene->tokens().find(*tokenId)->name();
+  // The sheet has rolled already: the total is the roll.
+  QCoro::Task<std::optional<std::int64_t>> rolled = [](std::int64_t made) -> QCoro::Task<std::optional<std::int64_t>> {
+    co_return made;
+  }(total);
+  putInOrder(std::move(handle->commands), bonus, std::move(rolled), std::move(target));
+}
+
+void TableInitiative::putInOrder(EncounterCommands commands, int modifier, QCoro::Task<std::optional<std::int64_t>> roll,
+                                 InitiativeTarget target) {
   QPointer<SceneTableScreen> page(&_screen);
   std::function<void(const QString&)> notify = [page](const QString& text) {
     if (page && page->mounted()) page->notice(text);
   };
-  InitiativeTarget target{.tokenId = token.id()};
-  if (_screen.isGm()) target.subject = token.name();
   platform::detach(
       [](EncounterCommands commands, int modifier, std::function<void(const QString&)> notify,
          QCoro::Task<std::optional<std::int64_t>> roll, InitiativeTarget target) -> QCoro::Task<> {
@@ -312,7 +333,7 @@ void TableInitiative::rollInitiativeFromHud(const tabletop::TokenModel& token) {
         } catch (const std::exception& failure) {
           notify(QString::fromUtf8(failure.what()));
         }
-      }(std::move(handle->commands), modifier, notify, std::move(*roll), std::move(target)),
+      }(std::move(commands), modifier, notify, std::move(roll), std::move(target)),
       "Rolling initiative", {});
 }
 

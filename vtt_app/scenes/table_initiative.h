@@ -104,6 +104,9 @@ class TableInitiative {
   // The token HUD's actions. The initiative roll is the token's character's or monster's d20 roll with its
   // conditions' effects.
   void rollInitiativeFromHud(const tabletop::TokenModel& token);
+  // A character sheet's rolled initiative: the character's token on the scene (a selected one first) joins
+  // the order with the total, or its entry takes it. Nothing without an encounter or a token.
+  void initiativeFromSheet(const std::string& characterId, int total, int bonus);
   QCoro::Task<> lightFromHud(tabletop::TokenModel token, LightSourceOffer offer);
   // The light of `option` on the token, for the character with that derived sheet: a spell spends its
   // lowest slot first (saved before the light goes on; put back when the token can no longer be lit).
@@ -118,6 +121,10 @@ class TableInitiative {
   std::function<void(const Character&, const rules::SheetSpell&, const rules::CastSlot&)> postCast = {};
 
  private:
+  // Puts the roll's total into the order; what the user must know is a toast.
+  void putInOrder(EncounterCommands commands, int modifier, QCoro::Task<std::optional<std::int64_t>> roll,
+                  InitiativeTarget target);
+
   SceneTableScreen& _screen;
   std::shared_ptr<bool> _alive;
   std::optional<std::string> _followedEncounter;

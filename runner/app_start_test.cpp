@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -124,6 +125,7 @@
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/richtext/brindle_rich_editor.h"
 
 namespace runner {
 namespace {
@@ -285,6 +287,30 @@ void openTheBookEditor(QWidget& root, QWidget& window, app::CampaignScreen& camp
   QTest::qWait(500);
   saveWindowScreenshot(window, QStringLiteral("window-book-editor"));
   expectTextFits(window, QStringLiteral("the book editor on an area"));
+  // The open block with the keys: its text toolbar floats over the page and covers no button
+  // ("window-book-editor-toolbar"). Under Xvfb without a window manager the window may never become active,
+  // so the focus is given as the window system would.
+  app::BrindleRichEditor* text = nullptr;
+  for (app::BrindleRichEditor* each : editor->findChildren<app::BrindleRichEditor*>()) {
+    if (each->isVisible()) text = each;
+  }
+  ASSERT_TRUE(text);
+  text->setFocus(Qt::OtherFocusReason);
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);
+  QCoreApplication::sendEvent(text, &focusIn);
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* toolbar = text->window()->findChild<app::BrindleRichToolbar*>();
+    return toolbar && toolbar->isVisible();
+  }));
+  const QSize before = window.size();
+  for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
+    window.resize(size);
+    QTest::qWait(300);  // laid out again and settled
+    expectNothingCovered(*text->window(), QStringLiteral("the book editor's text toolbar"));
+  }
+  window.resize(before);
+  QTest::qWait(300);
+  saveWindowScreenshot(window, QStringLiteral("window-book-editor-toolbar"));
   editor->closeButton()->press();
   ASSERT_TRUE(testing_support::waitUntil(
       [&] { return app::PageStack::of(&campaign)->current() == app::Route::of(&campaign); }));
@@ -445,6 +471,7 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   QTest::keyClicks(name, QStringLiteral("Frost Lance"));
   spell.data()["school"] = "EVOCATION";
   shoot("window-spell-basics");
+  expectTextFits(window, QStringLiteral("the spell editor's first page"));
 
   button("wizard-primary")->press();
   spell.data()["range"] = "Self (15-foot Cone)";
@@ -640,6 +667,7 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
     }
   };
   shoot("window-item-kind");
+  expectTextFits(window, QStringLiteral("the item editor's first page"));
 
   primary()->press();
   auto* field = wizard->findChild<app::content_editors::SpellField*>(QStringLiteral("item-name"));
@@ -1155,6 +1183,7 @@ void writeANewMonster(QWidget& window, app::PageStack& stack, app::ContentLibrar
   }));
   ASSERT_NO_FATAL_FAILURE(tap("monster-npc"));
   shoot("window-monster-new");
+  expectTextFits(window, QStringLiteral("the monster editor's first page"));
   ASSERT_NO_FATAL_FAILURE(tap("part-abilities"));
   shoot("window-monster-abilities");
   ASSERT_NO_FATAL_FAILURE(tap("part-actions-0"));
@@ -1595,6 +1624,23 @@ void showTheBookTabAndJournal(QWidget& window, app::SceneTableScreen& table) {
   QTest::qWait(400);
   saveWindowScreenshot(window, QStringLiteral("window-book-tab"));
   expectTextFits(window, QStringLiteral("the GM's Book tab"));
+  expectNothingCovered(window, QStringLiteral("the GM's Book tab"));
+  // The guide opened from its "Ready to run." line, with its steps ("window-book-tab-guide"), then closed again.
+  const auto pressReady = [&table] {
+    auto* ready = table.findChild<app::BrindlePress*>(QStringLiteral("run-guide-ready"));
+    ASSERT_TRUE(ready && ready->isVisible());
+    ready->press();
+  };
+  ASSERT_NO_FATAL_FAILURE(pressReady());
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    auto* step = table.findChild<QWidget*>(QStringLiteral("run-guide-step-1"));
+    return step && step->isVisible();
+  }));
+  QTest::qWait(400);
+  saveWindowScreenshot(window, QStringLiteral("window-book-tab-guide"));
+  expectTextFits(window, QStringLiteral("the GM's Book tab with its guide open"));
+  expectNothingCovered(window, QStringLiteral("the GM's Book tab with its guide open"));
+  ASSERT_NO_FATAL_FAILURE(pressReady());
   table.showTab(QStringLiteral("Journal"), false);
   ASSERT_TRUE(testing_support::waitUntil([&] {
     auto* hint = table.findChild<QWidget*>(QStringLiteral("journal-hint"));

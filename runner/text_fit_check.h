@@ -4,9 +4,11 @@
 // with an ellipsis that none of its own texts (its text, label, accessible name or tooltip) holds, when a
 // one-line label is narrower than its text, or when a wrapped label is lower than its lines. Names of users and
 // tokens may give way: a widget (or one of its ancestors) whose object name is listed in `namesMayElide` is
-// not looked at.
+// not looked at. A button is covered when a floating panel of the window (a shown child of the window stacked
+// above the button's own branch, such as a text toolbar) lies over it.
 //
 //   expectTextFits(window, QStringLiteral("hall"));
+//   expectNothingCovered(window, QStringLiteral("the book editor on an area"));
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -29,6 +31,8 @@
 #include <algorithm>
 #include <climits>
 #include <vector>
+
+#include "vtt_app/ui/brindle_press.h"
 
 namespace runner {
 
@@ -175,6 +179,40 @@ inline QStringList cutTexts(QWidget& root) {
     cut << cutTextsOf(*widget);
   }
   return cut;
+}
+
+// The shown buttons of `window` that a floating panel lies over: "<button> under <panel>" lines. Layers as large
+// as the window (a dialog's scrim, the toasts' layer) and panels the mouse passes through are not panels.
+inline QStringList coveredButtons(QWidget& window) {
+  QStringList covered;
+  const QObjectList& stack = window.children();  // bottom to top
+  std::vector<QWidget*> buttons;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<app::BrindlePress*>(widget)) buttons.push_back(widget);
+  }
+  for (QWidget* button : buttons) {
+    if (!button->isVisible() || button->width() <= 0 || button->height() <= 0 || button->visibleRegion().isEmpty()) continue;
+    QWidget* branch = button;
+    while (branch->parentWidget() != nullptr && branch->parentWidget() != &window) branch = branch->parentWidget();
+    if (branch->parentWidget() != &window) continue;
+    const QRect at(button->mapTo(&window, QPoint(0, 0)), button->size());
+    for (qsizetype i = stack.indexOf(branch) + 1; i < stack.size(); ++i) {
+      auto* panel = qobject_cast<QWidget*>(stack[i]);
+      if (!panel || panel->isWindow() || !panel->isVisible() || panel->testAttribute(Qt::WA_TransparentForMouseEvents))
+        continue;
+      if (panel->width() >= window.width() && panel->height() >= window.height()) continue;
+      if (panel->geometry().intersects(at)) covered << widgetPath(button) + QStringLiteral(" under ") + widgetPath(panel);
+    }
+  }
+  return covered;
+}
+
+// Checks that no floating panel of `window` lies over a shown button, as it is shown now.
+inline void expectNothingCovered(QWidget& window, const QString& screen) {
+  for (const QString& line : coveredButtons(window)) {
+    ADD_FAILURE() << screen.toStdString() << " at " << window.width() << " x " << window.height() << ": "
+                  << line.toStdString();
+  }
 }
 
 // Checks `window` as it is shown now, at its present size. A loaded machine may lay a page out again after

@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -22,6 +23,7 @@
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/guide_note.h"
+#include "vtt_app/ui/richtext/brindle_rich_editor.h"
 #include "vtt_app/ui/kit_test_window.h"
 
 namespace app {
@@ -564,6 +566,54 @@ TEST_F(BookEditorOnLocalService, TheSampleChapterOpensOnItsFirstSection) {
   EXPECT_EQ(open->width(), page->nodePage()->blocks()->width());
   EXPECT_GE(open->height(), open->sizeHint().height());
   snapshot("book-editor-sample");
+}
+
+// The open block's text toolbar floats above the block once the page is laid out (not where the block was
+// when it took the focus), and on an area's page it leaves the Areas note's "Got it" free to press.
+TEST_F(BookEditorOnLocalService, TheOpenBlocksToolbarLeavesTheAreasNoteFree) {
+  BookEditorPage* page = open();
+  ASSERT_NE(page, nullptr);
+  page->startSampleButton()->press();
+  ASSERT_TRUE(waitUntil([&] { return page->nodePage() != nullptr; }));
+  const Book book = *page->book();
+  for (const BookNode& section : book.sections()) {
+    if (section.sectionKind() != SectionKind::area) continue;
+    page->selectNode(section);
+    page->selectBlock(book.blocksOf(section.id()).front().id(), book);
+    break;
+  }
+  ASSERT_TRUE(page->editing().has_value());
+  GuideNote* note = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    note = page->nodePage()->findChild<GuideNote*>();
+    return note && note->showsNote() && note->dismissButton()->isVisible();
+  }));
+  BookBlockTarget* target = page->nodePage()->blocks()->targetOf(*page->editing());
+  ASSERT_NE(target, nullptr);
+  auto* editor = target->findChild<BrindleRichEditor*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus(Qt::OtherFocusReason);
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::OtherFocusReason);  // without an active window, focus comes as told
+  QCoreApplication::sendEvent(editor, &focusIn);
+  QWidget* window = page->window();
+  BrindleRichToolbar* toolbar = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    toolbar = window->findChild<BrindleRichToolbar*>();
+    return toolbar && toolbar->isVisible();
+  }));
+  QTest::qWait(100);  // laid out
+  const BrindleButton* gotIt = note->dismissButton();
+  const QRect button(gotIt->mapTo(window, QPoint(0, 0)), gotIt->size());
+  const QRect block(target->mapTo(window, QPoint(0, 0)), target->size());
+  const QRect bar = toolbar->geometry();
+  EXPECT_TRUE(bar.left() >= block.left() && bar.right() <= block.right() && bar.bottom() < block.top() &&
+              bar.bottom() > block.top() - 24)
+      << "the toolbar sits on the open block, laid out: block " << block.left() << "," << block.top() << " "
+      << block.width() << "x" << block.height() << ", toolbar " << bar.left() << "," << bar.top();
+  EXPECT_FALSE(toolbar->geometry().intersects(button))
+      << "toolbar " << toolbar->geometry().top() << ".." << toolbar->geometry().bottom() << ", Got it "
+      << button.top() << ".." << button.bottom();
+  snapshot("book-editor-area-toolbar");
 }
 
 }  // namespace

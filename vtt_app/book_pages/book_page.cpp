@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "vtt_app/book_pages/book_outline.h"
@@ -18,6 +19,7 @@
 #include "vtt_app/ui/brindle_name_rule.h"
 #include "vtt_app/ui/brindle_segmented.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/richtext/brindle_rich_editor.h"
 #include "vtt_app/ui/styled_label.h"
 #include "vtt_app/ui/theme.h"
 
@@ -187,7 +189,8 @@ BookPage::BookPage(platform::ProviderContainer& container, QString campaignId, B
     head->addWidget(note);
   }
   column->addLayout(head);
-  column->addSpacing(24);
+  // The first block's text toolbar floats above it; a note's button stays clear of it.
+  column->addSpacing(note ? std::max(24, BrindleRichToolbar::clearance() + 8) : 24);
   _column = column;
   _body = _node.isChapter() ? chapterBody() : sectionBody();
   column->addWidget(_body);

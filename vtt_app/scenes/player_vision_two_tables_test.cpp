@@ -23,11 +23,15 @@
 #include "vtt_app/scenes/table_picture_host.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
+#include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
 #include "vtt_app/tabletop/game/tabletop_game.h"
 #include "vtt_app/tabletop/layers/tabletop_world.h"
 #include "vtt_app/tabletop/maps/tiled_map.h"
 #include "vtt_app/tabletop/scene/scene_store.h"
+#include "vtt_app/tabletop/status/status_line.h"
+#include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tokens/token_art.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 
@@ -160,9 +164,19 @@ class PlayerVisionAtTwoTables : public ::testing::Test {
     gm.game().setDoor(*door, tabletop::DoorState::open);
   }
 
-  static bool eastDoorOpen(SceneTableScreen& table) {
+  static bool eastDoorOpen(SceneTableScreen& table) { return doorOpen(table, "room-door-e"); }
+
+  static bool doorOpen(SceneTableScreen& table, const std::string& id) {
     const auto& walls = *table.game().scene().value()->walls();
-    return std::ranges::any_of(walls, [](const tabletop::Wall& w) { return w.id() == "room-door-e" && w.isOpenDoor(); });
+    return std::ranges::any_of(walls, [&id](const tabletop::Wall& w) { return w.id() == id && w.isOpenDoor(); });
+  }
+
+  // A click of the select tool at a world point of `table`, as the mouse gives it.
+  static void clickAt(SceneTableScreen& table, tabletop::WorldPoint point) {
+    const tabletop::ScreenPoint at = table.game().tabletopCamera().state().worldToScreen(point);
+    const testing_input::TableEventSender send{&table.tableView().cameraControls()};
+    send.press({at.x(), at.y()});
+    send.release({at.x(), at.y()});
   }
 
   testing_support::EventDrain drain;
@@ -206,6 +220,37 @@ TEST_F(PlayerVisionAtTwoTables, TheGmSeeingAsThePlayerSeesWhatThePlayersTableSho
   EXPECT_GT(opened.behind, 0.6);
   EXPECT_GT(opened.far, 0.95);
   testing_support::saveSnapshot(gm.tableView(), QStringLiteral("gm-view-as-player-door-open"));
+}
+
+// A click on a door while a token is selected: the GM's and a seeing player's open it; a player whose
+// selected token does not see the door (the door is not shown to them) is told so on the status line, and the
+// door stays as it was.
+TEST_F(PlayerVisionAtTwoTables, AClickOnADoorWithATokenSelectedOpensItOrSaysWhyNot) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
+  // North-east of the room, behind two walls whatever the room's doors do.
+  const tabletop::Wall farDoor("far-door", {1450, 300}, {1520, 300}, {.door = tabletop::DoorType::door});
+  gm.game().commitWalls({std::make_shared<tabletop::WallAdd>(std::vector<tabletop::Wall>{farDoor})});
+  ASSERT_TRUE(waitUntil([&] { return player.game().scene().value()->walls()->size() == 9; }, visionBound));
+
+  gm.game().toolContext().selection.set(tabletop::Selection::only(tokenId));
+  clickAt(gm, {roomRight, 805});
+  ASSERT_TRUE(waitUntil([&] { return eastDoorOpen(player); }, visionBound)) << "the GM's click opens the door";
+
+  player.game().toolContext().selection.set(tabletop::Selection::only(tokenId));
+  clickAt(player, {805, roomTop});
+  ASSERT_TRUE(waitUntil([&] { return doorOpen(gm, "room-door-n"); }, visionBound)) << "a door the token sees";
+
+  clickAt(player, farDoor.midpoint());
+  auto* line = player.tableView().findChild<StatusLine*>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(waitUntil([&] { return line->message() == QStringLiteral("Your selected token can't see that door"); }))
+      << line->message().toStdString();
+  EXPECT_FALSE(doorOpen(player, "far-door"));
+  ASSERT_TRUE(player.game().toolContext().selection.value().isEmpty()) << "the click took the selection away";
+  clickAt(player, farDoor.midpoint());
+  EXPECT_TRUE(waitUntil([&] { return line->message() == QStringLiteral("None of your tokens can see that door"); }))
+      << line->message().toStdString();
 }
 
 // A token that sees nothing itself (its vision turned off by the GM) still shows to its player, above the

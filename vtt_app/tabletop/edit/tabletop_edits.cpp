@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "vtt_app/tabletop/game/tabletop_game.h"
+#include "vtt_app/tabletop/vision/table_vision.h"
+#include "vtt_app/tabletop/walls/door_layer.h"
 
 namespace app {
 
@@ -99,6 +101,8 @@ bool TabletopGame::pressDoor(tabletop::WorldPoint point) {
       _picks != nullptr ? _picks->doorAt(point, tabletopCamera().state().zoom()) : std::nullopt;
   if (!door) {
     selectedDoorId.set(std::nullopt);
+    // Read before the press goes on: a press on empty ground clears the selection the eyes follow.
+    if (const std::optional<std::string> why = unseenDoorAt(point)) toolContext().refuse(*why);
     return false;
   }
   if (_gm && toolContext().selection.value().isEmpty()) selectedDoorId.set(door->id());
@@ -109,6 +113,22 @@ bool TabletopGame::pressDoor(tabletop::WorldPoint point) {
     onNotice("Locked");
   }
   return true;
+}
+
+std::optional<std::string> TabletopGame::unseenDoorAt(tabletop::WorldPoint point) {
+  const std::optional<tabletop::SceneModel>& scene = _scene->value();
+  if (!scene || !vision().asPlayer()) return std::nullopt;
+  // The doors this viewer could be shown; a closed secret door stays unmentioned.
+  std::vector<tabletop::Wall> doors;
+  for (const tabletop::Wall& wall : *scene->walls()) {
+    if (wall.door() == tabletop::DoorType::door || (wall.door() == tabletop::DoorType::secret && wall.isOpenDoor())) {
+      doors.push_back(wall);
+    }
+  }
+  if (!DoorLayer::doorAt(doors, point, tabletopCamera().state().zoom())) return std::nullopt;
+  if (_gm) return "The player you view as can't see that door";
+  if (!toolContext().selection.value().isEmpty()) return "Your selected token can't see that door";
+  return "None of your tokens can see that door";
 }
 
 bool TabletopGame::pressLight(tabletop::WorldPoint point) {

@@ -224,7 +224,8 @@ class TabletopGame final : public platform::Game {
   // Door and light clicks, through what the wall and light layers report (`setPicks`; none: nothing hit).
   void setPicks(const TablePicks* picks) { _picks = picks; }
   void setDoor(const tabletop::Wall& wall, tabletop::DoorState state);
-  // The select tool's press: true when it hit a door. A player's press on a locked door only says "Locked".
+  // The select tool's press: true when it hit a door. A player's press on a locked door only says "Locked";
+  // a press on a door the viewer's eyes do not see is not taken, and the status line says why.
   bool pressDoor(tabletop::WorldPoint point);
   // Switches the light under the point on or off; false when lights are hidden or none is there.
   bool pressLight(tabletop::WorldPoint point);
@@ -246,6 +247,8 @@ class TabletopGame final : public platform::Game {
   // first placed-thing row (tokens, props, drawings) the GM cannot pick now but that lies under the point.
   // GM only.
   void missedClick(tabletop::WorldPoint point);
+  // Why a press on a door that is not shown is not taken, or none when no such door lies under the point.
+  std::optional<std::string> unseenDoorAt(tabletop::WorldPoint point);
   std::set<LayerRow> missedRows;
   // Brings the point to the centre of the view: a glide, or a jump under reduced motion.
   void lookAt(tabletop::WorldPoint point);

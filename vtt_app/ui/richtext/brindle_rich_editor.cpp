@@ -146,6 +146,11 @@ BrindleRichToolbar::BrindleRichToolbar(BrindleRichEditor& editor, bool withLink)
   adjustSize();
 }
 
+int BrindleRichToolbar::clearance() {
+  const auto& style = richToolbarStyle();
+  return style.padding + style.button + style.padding + 4 + style.gap;
+}
+
 QList<QWidget*> BrindleRichToolbar::buttons() const {
   QList<QWidget*> found;
   for (auto* child : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) found.append(child);
@@ -382,15 +387,32 @@ void BrindleRichEditor::placeToolbar() {
   _toolbar->move(bottomLeft.x(), std::max(0, bottomLeft.y() - _toolbar->height()));
 }
 
+void BrindleRichEditor::followPlace(bool follow) {
+  std::vector<QWidget*> watched;
+  for (QWidget* up = this; up && !up->isWindow(); up = up->parentWidget()) watched.push_back(up);
+  for (QWidget* up = _options.toolbarAnchor; up && !up->isWindow(); up = up->parentWidget()) watched.push_back(up);
+  for (QWidget* widget : watched) {
+    if (follow) widget->installEventFilter(this);
+    else widget->removeEventFilter(this);
+  }
+}
+
+bool BrindleRichEditor::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && _toolbar->isVisible()) placeToolbar();
+  return QTextEdit::eventFilter(watched, event);
+}
+
 void BrindleRichEditor::focusInEvent(QFocusEvent* event) {
   QTextEdit::focusInEvent(event);
   placeToolbar();
   _toolbar->show();
   _toolbar->raise();
+  followPlace(true);
 }
 
 void BrindleRichEditor::focusOutEvent(QFocusEvent* event) {
   QTextEdit::focusOutEvent(event);
+  followPlace(false);
   _toolbar->hide();
 }
 

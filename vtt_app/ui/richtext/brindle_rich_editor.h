@@ -61,6 +61,7 @@ class BrindleRichEditor : public QTextEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -71,6 +72,9 @@ class BrindleRichEditor : public QTextEdit {
   void report();
   void formatSelection(const std::string& key, const base::Json& value);
   void placeToolbar();
+  // The toolbar follows the editor and its anchor while shown: they move when their page is laid out again
+  // or scrolled.
+  void followPlace(bool follow);
   QCoro::Task<> runLinkToSection();
   // Whether the key is one of the editor's bindings; `run` carries it out.
   bool handlesKey(const QKeyEvent* event, bool run);
@@ -90,6 +94,8 @@ class BrindleRichToolbar : public QWidget {
 
  public:
   explicit BrindleRichToolbar(BrindleRichEditor& editor, bool withLink);
+  // The room the toolbar takes above its anchor's top: its height and its gap.
+  static int clearance();
   void refresh();
   // The buttons in order, for tests and tooltips.
   QList<QWidget*> buttons() const;

@@ -186,12 +186,13 @@ class EntryEditorOnLocalService : public testing_support::LocalServiceUsers {
     }
     return found;
   }
-  // The question on screen, once it shows.
+  // The question on screen, once it shows; one answered may still be on screen, leaving.
   BrindleDialog* shownQuestion() {
     BrindleDialog* shown = nullptr;
     EXPECT_TRUE(waitUntil([&] {
       for (BrindleDialog* dialog : _kit->window().findChildren<BrindleDialog*>()) {
-        if (dialog->isVisible()) shown = dialog;
+        const Route* route = Route::of(dialog);
+        if (dialog->isVisible() && route && route->isActive()) shown = dialog;
       }
       return shown != nullptr;
     }));

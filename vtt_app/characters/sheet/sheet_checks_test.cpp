@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "testing/local_service_users.h"
@@ -439,15 +440,21 @@ TEST_F(SheetRollsOnLocalService, ASaveItsConditionsFailAsksFirstAndDecliningRoll
   settings.setMode(rules::RollMode::advantage);
   const auto ask = [&](const QString& answer) {
     dexterity->press()->press();
-    BrindleDialog* dialog = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (dialog = kit.window().findChild<BrindleDialog*>(QStringLiteral("failed-save"))); }));
+    // The one on screen: an answered one is hidden at once but deleted only when the event loop gets to it.
+    QPointer<BrindleDialog> dialog;
+    EXPECT_TRUE(waitUntil([&] {
+      for (BrindleDialog* shown : kit.window().findChildren<BrindleDialog*>(QStringLiteral("failed-save"))) {
+        if (shown->isVisible()) dialog = shown;
+      }
+      return dialog != nullptr;
+    }));
     if (!dialog) return;
     EXPECT_EQ(dialog->titleLabel()->text(), "Dexterity saving throw");
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("save-fails"))->text(), "Fails: Paralyzed");
     QTest::qWait(300);  // the dialog settles in
     if (answer == QStringLiteral("roll-anyway")) testing_support::saveSnapshot(kit.window(), "sheet-failed-save");
     dialog->findChild<BrindleButton*>(answer)->press();
-    EXPECT_TRUE(waitUntil([&] { return !kit.window().findChild<BrindleDialog*>(QStringLiteral("failed-save")); }));
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
   };
   ask(QStringLiteral("save-close"));
   QTest::qWait(50);

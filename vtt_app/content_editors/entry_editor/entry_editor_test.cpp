@@ -29,6 +29,7 @@
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
 
 namespace app::content_editors {
 namespace {
@@ -110,9 +111,21 @@ class EntryEditorOnLocalService : public testing_support::LocalServiceUsers {
                                        home.value_or(CharacterHome::inRoster()), kind),
                      "Editing a row", platform::defaultFailureSink());
     EntryEditor* editor = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (editor = _kit->window().findChild<EntryEditor*>()) && editor->frame(); }));
+    EXPECT_TRUE(waitUntil([&] { return (editor = shownEditor()) && editor->frame(); }));
     QTest::qWait(250);
     return editor;
+  }
+  // The editor on the stack. One just closed is still a child of the window, leaving, until its deferred
+  // delete runs: it is never the one to use.
+  EntryEditor* shownEditor() {
+    for (EntryEditor* editor : _kit->window().findChildren<EntryEditor*>()) {
+      if (onStack(editor)) return editor;
+    }
+    return nullptr;
+  }
+  static bool onStack(const EntryEditor* editor) {
+    const Route* route = editor ? Route::of(editor) : nullptr;
+    return route && route->isActive();
   }
   EntryEditor* openOnWren(const Character& character, const QString& rowId, characters::SheetRowKind kind) {
     return open(character, rowId, kind, CharacterHome::inCampaign(ashAs("Pat")), "Pat");
@@ -173,12 +186,13 @@ class EntryEditorOnLocalService : public testing_support::LocalServiceUsers {
     }
     return found;
   }
-  // The question on screen, once it shows.
+  // The question on screen, once it shows; one answered may still be on screen, leaving.
   BrindleDialog* shownQuestion() {
     BrindleDialog* shown = nullptr;
     EXPECT_TRUE(waitUntil([&] {
       for (BrindleDialog* dialog : _kit->window().findChildren<BrindleDialog*>()) {
-        if (dialog->isVisible()) shown = dialog;
+        const Route* route = Route::of(dialog);
+        if (dialog->isVisible() && route && route->isActive()) shown = dialog;
       }
       return shown != nullptr;
     }));
@@ -371,7 +385,8 @@ TEST_F(EntryEditorOnLocalService, RulesThatCantBeSavedSendNothing) {
     BrindleDialog* asked = shownQuestion();
     ASSERT_NE(asked, nullptr);
     questionButton(*asked, "Discard")->press();
-    ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+    // The next opens while this one is still leaving, and is the one the loop goes on with.
+    ASSERT_TRUE(waitUntil([&] { return !onStack(closing); }));
   }
   EXPECT_TRUE(writesTo(wren.id()).isEmpty());
 }

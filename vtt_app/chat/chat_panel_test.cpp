@@ -285,13 +285,16 @@ TEST_F(ChatPanelTest, WithoutAChannelThePanelSaysSoAndRefusesDrops) {
   QDragEnterEvent enterDrag(drop->rect().center(), Qt::CopyAction, &card, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(drop, &enterDrag);
   EXPECT_FALSE(enterDrag.isAccepted());
-  side.reset();
+}
 
+// Opened with a channel, the panel hides those notes and its log leaves its spinner once loaded: for the empty
+// text, or for the list once the player's join notice has come (which of the two comes first is a race).
+TEST_F(ChatPanelTest, WithAChannelThePanelHidesTheNoChannelNotesAndShowsItsLogOnceLoaded) {
   open(pat(), false);
   EXPECT_FALSE(panel->log()->isHidden()) << "the log's spinner while loading";
   EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("chat-waiting"))->isHidden());
   EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("chat-no-channel"))->isHidden());
-  ASSERT_TRUE(waitUntil([&] { return panel->log()->showsEmptyText(); }));
+  ASSERT_TRUE(waitUntil([&] { return panel->log()->showsEmptyText() || panel->log()->list()->isVisible(); }));
 }
 
 }  // namespace

@@ -173,6 +173,8 @@ class LocalService {
   void setSceneFault(Fault fault) { _sceneFault = fault; }
   // The next list of a campaign's scenes is answered after `pause`, holding the list as it was when asked.
   void delayNextSceneList(std::chrono::milliseconds pause) { _sceneListDelay = pause; }
+  // The next list of a campaign's characters is answered after `pause`, holding the list as it was when asked.
+  void delayNextCharacterList(std::chrono::milliseconds pause) { _characterListDelay = pause; }
   // How an edit of a block's body goes wrong (PATCH ".../book/blocks/{block}" carrying "body"): slow (stored
   // at once, answered after `slowAnswer`), refused with 422 "INVALID" and `bookBodyRefusal` as its detail,
   // unavailable (503), or unreachable (the connection dropped); nothing is stored but when slow.
@@ -658,6 +660,7 @@ class LocalService {
   BodyFault _bookBodyFault = BodyFault::none;
   std::optional<std::chrono::milliseconds> _bookReadDelay;
   std::optional<std::chrono::milliseconds> _sceneListDelay;
+  std::optional<std::chrono::milliseconds> _characterListDelay;
   Fault _contentFault = Fault::none;
   std::map<QString, std::vector<HomebrewLinkRecord>> _homebrewLinks;  // campaign id → its links in order
   Fault _campaignListFault = Fault::none;

@@ -1,6 +1,7 @@
 // The local service's characters, in memory: per owner in the roster and per campaign.
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 #include "server/local_service.h"
 #include "server/sample_characters.h"
@@ -156,6 +157,7 @@ Reply LocalService::answerCharacters(const RecordedRequest& request, const User&
     for (const base::Json& character : _characters) {
       if (character["campaignId"] == home) list.push_back(character);
     }
+    if (const auto delay = std::exchange(_characterListDelay, std::nullopt)) return Reply::json(list).after(*delay);
     return Reply::json(list);
   }
   if (rest.isEmpty() && request.method == "POST") {

@@ -10,7 +10,11 @@ QCoro::Task<CampaignsController::List> CampaignsController::build(platform::Ref&
   built();
   // Watched before the first co_await, so a new REST client loads the list again.
   std::shared_ptr<CampaignRepository> repository = ref.watch(campaignRepositoryProvider);
-  co_return co_await repository->list();
+  for (;;) {
+    const auto seen = changes();
+    List campaigns = co_await repository->list();
+    if (unchanged(seen)) co_return campaigns;
+  }
 }
 
 void CampaignsController::put(std::uint64_t started, const Campaign& answer) {
@@ -28,8 +32,13 @@ QCoro::Task<> CampaignsController::refresh() {
   const auto started = begin();
   try {
     auto repository = ref().read(campaignRepositoryProvider);
-    List campaigns = co_await repository->list();
-    if (stillCurrent(started)) setData(std::move(campaigns));
+    for (;;) {
+      const auto seen = changes();
+      List campaigns = co_await repository->list();
+      if (!unchanged(seen)) continue;
+      if (stillCurrent(started)) setData(std::move(campaigns));
+      co_return;
+    }
   } catch (...) {
     // The hall refreshes whenever the user comes back to it; a failure keeps what it shows.
   }

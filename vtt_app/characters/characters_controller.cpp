@@ -15,7 +15,11 @@ QCoro::Task<CharactersController::List> CharactersController::build(platform::Re
   built();
   // Watched before the first co_await, so a new REST client loads the list again.
   std::shared_ptr<CharacterRepository> characters = ref.watch(characterRepositoryProvider);
-  co_return co_await characters->list(_campaignId);
+  for (;;) {
+    const auto seen = changes();
+    List listed = co_await characters->list(_campaignId);
+    if (unchanged(seen)) co_return listed;
+  }
 }
 
 std::optional<Character> CharactersController::listed(const QString& id) const {
@@ -53,8 +57,14 @@ QCoro::Task<> CharactersController::refresh() {
   auto alive = keepAlive();
   const auto started = begin();
   try {
-    List characters = co_await repository()->list(_campaignId);
-    if (stillCurrent(started)) setData(std::move(characters));
+    std::shared_ptr<CharacterRepository> characters = repository();
+    for (;;) {
+      const auto seen = changes();
+      List listed = co_await characters->list(_campaignId);
+      if (!unchanged(seen)) continue;
+      if (stillCurrent(started)) setData(std::move(listed));
+      co_return;
+    }
   } catch (...) {
     // A reload in the background: what is shown stays.
   }

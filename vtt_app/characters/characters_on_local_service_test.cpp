@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/state/detached_task.h"
 #include "testing/local_service_users.h"
 #include "testing/sample_characters.h"
 #include "vtt_app/campaigns/campaign_repository.h"
@@ -169,6 +170,39 @@ TEST_F(CharactersOnLocalService, TheListSortsOnPutAndCreateAndChangesOnlyOnSucce
     EXPECT_FALSE(gail.read(charactersProvider(std::nullopt)).hasError());
     EXPECT_EQ(shown(gail, std::nullopt).size(), 2u);
   }
+}
+
+// The service lists the characters before it makes the new one, but the list's answer comes last: the
+// list loads again, so the controller's own new character is not lost from it.
+TEST_F(CharactersOnLocalService, ACharacterMadeWhileTheListLoadsIsInTheListThatLoads) {
+  const QString campaignId = sharedCampaign();
+  platform::ProviderContainer& gail = signedIn("Gail");
+  const QString path = "/api/campaigns/" + campaignId + "/characters";
+  // Held far longer than a loaded machine takes to make the character.
+  local.delayNextCharacterList(3s);
+  keepWatching(gail, charactersProvider(campaignId));
+  ASSERT_TRUE(waitUntil([&] { return requestCount("GET", path) == 1; }));
+  CharactersController& list = gail.read(charactersProvider(campaignId).notifier());
+  await(list.create("Ada", rules::CharacterBuild()));
+  EXPECT_TRUE(gail.read(charactersProvider(campaignId)).isLoading());  // the first list is still held
+  ASSERT_TRUE(waitUntil([&] { return !gail.read(charactersProvider(campaignId)).isLoading(); }, 20s));
+  EXPECT_THAT(namesOf(shown(gail, campaignId)), testing::ElementsAre("Ada"));
+  EXPECT_EQ(requestCount("GET", path), 2u);
+
+  // The same while a reload is under way: the new character shows at once and stays.
+  local.delayNextCharacterList(3s);
+  bool reloaded = false;
+  auto reload = [&]() -> QCoro::Task<> {
+    co_await list.refresh();
+    reloaded = true;
+  };
+  platform::detach(reload(), "reloading", [](std::string_view, std::exception_ptr) {});
+  ASSERT_TRUE(waitUntil([&] { return requestCount("GET", path) == 3; }));
+  await(list.create("Bo", rules::CharacterBuild()));
+  EXPECT_THAT(namesOf(shown(gail, campaignId)), testing::ElementsAre("Ada", "Bo"));
+  ASSERT_TRUE(waitUntil([&] { return reloaded; }, 20s));
+  EXPECT_THAT(namesOf(shown(gail, campaignId)), testing::ElementsAre("Ada", "Bo"));
+  EXPECT_EQ(requestCount("GET", path), 4u);
 }
 
 TEST_F(CharactersOnLocalService, AStateSaveShowsAtOnceAndAFailureRestoresOnlyItsOwnChange) {

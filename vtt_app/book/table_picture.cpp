@@ -26,6 +26,7 @@
 #include "vtt_app/tabletop/camera/camera_controls.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/picture_decode.h"
@@ -290,13 +291,9 @@ TablePicture::TablePicture(platform::ProviderContainer* container, QString campa
   _zoomLabel->setFixedWidth(48);
   _zoomIn = tablePictureButton(icons::add, "table-picture-zoom-in", QStringLiteral("Zoom in (+)"),
                                [this] { zoomStep(1); }, _cluster);
-  auto* divider = new QWidget(_cluster);
+  QWidget* divider = brindleDivider(_cluster, Qt::Vertical);
   divider->setObjectName(QStringLiteral("table-picture-zoom-divider"));
-  divider->setFixedSize(1, 20);
-  divider->setAutoFillBackground(true);
-  QPalette dividerColours = divider->palette();
-  dividerColours.setColor(QPalette::Window, palette::outlineVariant);
-  divider->setPalette(dividerColours);
+  divider->setFixedHeight(20);
   _fitButton = tablePictureButton(icons::placeInView, "table-picture-fit", QStringLiteral("Fit (Shift+1)"),
                                   [this] { fitPicture(); }, _cluster);
   row->addWidget(_zoomOut);

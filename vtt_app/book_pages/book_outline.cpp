@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QHelpEvent>
 #include <QSet>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -177,7 +178,8 @@ BookOutlineRow::BookOutlineRow(BookOutline& outline, BookOutlineRowFacts facts, 
   _titleTip.setSingleShot(true);
   _titleTip.setInterval(outlineTitleTipDelay);
   connect(&_titleTip, &QTimer::timeout, this, [this] {
-    if (!hovered() || childAt(mapFromGlobal(QCursor::pos()))) return;
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    if (!hovered() || childAt(at) || pinMark().contains(at)) return;
     QToolTip::showText(QCursor::pos(), shownTitle(), this);
   });
   connect(this, &BrindlePress::pressStateChanged, this, [this] {
@@ -301,11 +303,9 @@ void BookOutlineRow::paintPress(QPainter& painter, const BrindlePressState& stat
             palette::secondary);
   left += outlineIconSize + 8;
   double right = _menu->x() - 4;
-  if (_facts.pinned) {
-    right -= outlineIconSize;
-    paintIcon(painter, icons::areaPin, QRectF(right, (rowHeight - outlineIconSize) / 2.0, outlineIconSize, outlineIconSize),
-              palette::secondary);
-    right -= 6;
+  if (const QRectF pin = pinMark(); !pin.isEmpty()) {
+    paintIcon(painter, icons::areaPin, pin, palette::secondary);
+    right = pin.left() - 6;
   }
   const QRectF line(left, 0, std::max(0.0, right - left), rowHeight);
   if (const auto& key = _facts.node.areaKey(); key && !key->isEmpty()) {
@@ -359,9 +359,22 @@ void BookOutlineRow::contextMenuEvent(QContextMenuEvent* event) {
   openMenu();
 }
 
+QRectF BookOutlineRow::pinMark() const {
+  if (!_facts.pinned) return {};
+  return QRectF(_menu->x() - 4 - outlineIconSize, (rowHeight - outlineIconSize) / 2.0, outlineIconSize,
+                outlineIconSize);
+}
+
 bool BookOutlineRow::event(QEvent* event) {
-  // The title's tooltip comes from its own timer, after 600 ms.
-  if (event->type() == QEvent::ToolTip) return true;
+  // The title's tooltip comes from its own timer, after 600 ms; only the pin mark has one of Qt's.
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    if (pinMark().contains(help->pos())) {
+      _titleTip.stop();
+      QToolTip::showText(help->globalPos(), QStringLiteral("Pinned on the map"), this, pinMark().toAlignedRect());
+    }
+    return true;
+  }
   return BrindlePress::event(event);
 }
 

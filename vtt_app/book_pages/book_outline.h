@@ -87,6 +87,8 @@ class BookOutlineRow : public BrindlePress {
   void openMenu();
   // The shown title: the node's, or "Untitled chapter" / "Untitled section".
   QString shownTitle() const;
+  // Where the pin mark of a pinned section is drawn; empty when the node has no pin.
+  QRectF pinMark() const;
 
   QSize sizeHint() const override;
 

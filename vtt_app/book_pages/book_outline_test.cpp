@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "testing/widget_snapshot.h"
@@ -228,6 +229,23 @@ TEST_F(BookOutlineOnScreen, RowsFollowTheStoredOrderWithTheirDepthsMenusAndLines
   EXPECT_EQ(outline->addChapterButton()->y(), outline->rows().back()->geometry().bottom() + 1 + 8);
   EXPECT_GT(extras->y(), outline->addChapterButton()->geometry().bottom());
   snapshot("book-outline");
+}
+
+TEST_F(BookOutlineOnScreen, APinnedSectionsPinMarkSaysItIsPinnedOnTheMap) {
+  BookOutlineRow& pinned = *row("guard-room");
+  const QRectF mark = pinned.pinMark();
+  ASSERT_FALSE(mark.isEmpty());
+  EXPECT_TRUE(row("yard")->pinMark().isEmpty()) << "no pin, no mark";
+  const auto tipAt = [&](QPoint at) {
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, pinned.mapToGlobal(at));
+    QApplication::sendEvent(&pinned, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(mark.center().toPoint()), "Pinned on the map");
+  EXPECT_EQ(tipAt(QPoint(static_cast<int>(mark.left()) - 40, BookOutlineRow::rowHeight / 2)), QString())
+      << "the title's tooltip waits for its own timer";
+  QToolTip::hideText();
 }
 
 TEST_F(BookOutlineOnScreen, ATapSelectsAltArrowsMoveAndTheMenuOpensOnARightClickAnywhere) {

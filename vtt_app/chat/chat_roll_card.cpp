@@ -6,7 +6,9 @@
 #include "vtt_app/dice/roll_panel.h"
 #include "vtt_app/dice/dice_providers.h"
 #include "vtt_app/dice/sheet_rolls.h"
+#include "vtt_app/ui/card_style.h"
 #include "vtt_app/ui/palette.h"
+#include "vtt_app/ui/theme.h"
 #include "vtt_protocol/dice_notation.h"
 
 namespace app {
@@ -46,10 +48,8 @@ RollCard::RollCard(platform::ProviderContainer* container, QString campaignId, c
 void RollCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  paintCard(painter, QRectF(rect()), appTheme().card);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(QPen(palette::outlineVariant, 1));
-  painter.setBrush(palette::surfaceContainerHigh);
-  painter.drawRoundedRect(box, 6, 6);
   painter.setPen(Qt::NoPen);
   painter.setBrush(palette::primary);
   painter.drawRoundedRect(QRectF(box.left(), box.top() + 4, stripeWidth, box.height() - 8), 1.5, 1.5);

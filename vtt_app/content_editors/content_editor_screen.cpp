@@ -73,6 +73,8 @@ base::Json newContentData(rules::ContentKind kind) {
       data["description"] = "";
       data["higherLevels"] = "";
       return data;
+    case ContentKind::item:
+      return rules::newItemData(rules::ItemCategory::weapon);
     case ContentKind::monster:
       return content_editors::newMonsterData();
     default:
@@ -129,7 +131,7 @@ ContentEditors standardContentEditors() {
   editors.byKind[rules::ContentKind::item] =
       [](QWidget* context, platform::ProviderContainer& container,
          ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : rules::newItemData(rules::ItemCategory::weapon);
+    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::item);
     co_return co_await content_editors::ItemWizardScreen::open(context, container, std::move(request.scope),
                                                                std::move(data), std::move(request.entry));
   };

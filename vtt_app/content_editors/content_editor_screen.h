@@ -45,9 +45,9 @@ ContentEditors standardContentEditors();
 inline const platform::Provider<ContentEditors> contentEditorsProvider{
     [](platform::Ref&) { return standardContentEditors(); }};
 
-// A fresh data map of a new class, subclass, species, spell or monster (every call its own). Backgrounds,
-// feats and conditions start from their own editors' routines, and items from their editor's too: for those
-// it fails with an ArgumentError.
+// A fresh data map of a new class, subclass, species, spell, item (a weapon) or monster (every call its own).
+// Backgrounds, feats and conditions start from their own editors' routines: for those it fails with an
+// ArgumentError.
 base::Json newContentData(rules::ContentKind kind);
 
 class ContentEditorScreen {

@@ -12,6 +12,7 @@
 #include "vtt_app/content_editors/content_editor_screen.h"
 #include "vtt_app/content_editors/content_library_screen.h"
 #include "vtt_app/content_editors/entry_texts.h"
+#include "vtt_rules/item_draft.h"
 
 namespace app {
 namespace {
@@ -142,6 +143,15 @@ TEST(NewContentData, StartsEachKindAfreshAndEditingKeepsTheStoredData) {
             base::Json::parse(R"({"description":"","effects":[]})"));
   EXPECT_EQ(ContentEditorScreen::startingData(rules::ContentKind::monster, std::nullopt, std::nullopt), std::nullopt)
       << "the monster editor asks where to start";
+}
+
+TEST(NewContentData, AnItemIsANewWeapon) {
+  base::Json item = newContentData(rules::ContentKind::item);
+  EXPECT_EQ(item, rules::newItemData(rules::ItemCategory::weapon));
+  EXPECT_EQ(item["category"], "WEAPON");
+  EXPECT_TRUE(item["weapon"].is_object());
+  item["description"] = "changed";
+  EXPECT_EQ(newContentData(rules::ContentKind::item)["description"], "") << "every call its own";
 }
 
 // The spell editor of these tests: it stores what it was given and can then make the next library read fail.

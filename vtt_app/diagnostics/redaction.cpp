@@ -32,8 +32,10 @@ QString withSecretKeys(const char* text) { return QString::fromLatin1(text).repl
 // verifiers and passwords are masked with the tokens: a log line must never carry one.
 std::array<Rule, 8> makeRules() {
   return {{
-      // An absolute address's query may be its credential (a signed transfer address): all of it goes.
-      {pattern(R"(\b([a-z][a-z0-9+.-]*://[^?#"'<>\\<s>]*\?)[^#"'<>\\<s>]+)", ignoreCase), R"(\1[redacted])"},
+      // A web address's query may be its credential (a signed transfer address): all of it goes. Realtime
+      // addresses keep theirs: their one credential is the ticket, masked below, and the rest tells where a
+      // session resumed.
+      {pattern(R"(\b(https?://[^?#"'<>\\<s>]*\?)[^#"'<>\\<s>]+)", ignoreCase), R"(\1[redacted])"},
       {pattern(R"(\b(bearer)[<s>]+[A-Za-z0-9\-._~+/]+=*)", ignoreCase), R"(\1 [redacted])"},
       // Basic credentials only in an Authorization header: "basic" alone is an ordinary word.
       {pattern(R"(\b(authorization["']?[<s>]*[:=][<s>]*["']?basic)[<s>]+[A-Za-z0-9\-._~+/]+=*)", ignoreCase),

@@ -44,5 +44,12 @@ TEST(Redaction, MasksCredentialsAndAddresses) {
   }
 }
 
+// Its one credential is the ticket; where the session resumes stays readable.
+TEST(Redaction, ARealtimeAddressKeepsEveryParameterButItsTicket) {
+  EXPECT_EQ(redact("wss://h/ws?ticket=t-1&lastSeq=5&epoch=e1"), "wss://h/ws?ticket=[redacted]&lastSeq=5&epoch=e1");
+  EXPECT_EQ(redact("open ws://127.0.0.1:8080/ws?epoch=e2&TICKET=t-2 failed"),
+            "open ws://127.0.0.1:8080/ws?epoch=e2&TICKET=[redacted] failed");
+}
+
 }  // namespace
 }  // namespace app

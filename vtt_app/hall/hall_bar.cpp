@@ -8,6 +8,7 @@
 #include "vtt_app/hall/person_avatar.h"
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_icons.h"
 #include "vtt_app/ui/palette.h"
 #include "vtt_app/ui/theme.h"
@@ -52,12 +53,8 @@ BrindlePress* makeProfileChip(std::shared_ptr<QNetworkAccessManager> http, const
 TextStyle brandStyle() { return AppFonts::title(20, palette::primary); }
 
 QWidget* verticalDivider(QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedSize(1, 24);
-  line->setAutoFillBackground(true);
-  QPalette colours = line->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  line->setPalette(colours);
+  QWidget* line = brindleDivider(parent, Qt::Vertical);
+  line->setFixedHeight(24);
   return line;
 }
 

@@ -316,12 +316,12 @@ void SceneTableScreen::installGameHooks() {
     if (LightTool* lights = game.lightTool()) lights->newId = uuidSource();
     if (SpawnTool* spawn = game.spawnTool()) spawn->idSource = uuidSource();
     game.onAddToInitiative = [this] { initiative().addSelectedToInitiative(); };
+    // Tokens come from the Library, by drag: the button shows it, and the GM hears how.
+    game.onAddToken = [this] {
+      showTab(QStringLiteral("Library"), true);
+      _game->toolContext().refuse("Drag a monster onto the map");
+    };
   }
-  // Tokens come from the Library, by drag: the button shows it, and the GM hears how.
-  game.onAddToken = [this, gm] {
-    showTab(QStringLiteral("Library"), true);
-    if (gm) _game->toolContext().refuse("Drag a monster onto the map");
-  };
 }
 
 SceneTableScreen::~SceneTableScreen() {

@@ -71,11 +71,8 @@ TEST_F(SceneTableScreenTest, APlayerTableInstallsNoGmHookAndNeverMakesUndoUntilU
   EXPECT_EQ(player.game().wallTool(), nullptr);
   EXPECT_EQ(player.game().lightTool(), nullptr);
   EXPECT_FALSE(player.game().onAddToInitiative);
-  // The add-token button opens the Library for everyone; only the GM hears how to place a monster.
-  ASSERT_TRUE(player.game().onAddToken);
-  player.game().addTokenFromRail();
-  EXPECT_EQ(player.sidebarController().tab().value_or(QString()), QStringLiteral("Library"));
-  EXPECT_EQ(player.game().toolContext().refusal.value(), std::nullopt);
+  EXPECT_FALSE(player.game().onAddToken);
+  EXPECT_EQ(player.findChild<QWidget*>(QStringLiteral("rail-add-token")), nullptr);
   EXPECT_FALSE(player.undoMade());
 }
 

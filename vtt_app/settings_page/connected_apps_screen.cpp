@@ -26,6 +26,7 @@
 #include "vtt_app/ui/app_fonts.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_chip.h"
+#include "vtt_app/ui/brindle_divider.h"
 #include "vtt_app/ui/brindle_row.h"
 #include "vtt_app/ui/brindle_screen.h"
 #include "vtt_app/ui/brindle_toast.h"
@@ -112,16 +113,6 @@ QFont commandFont() {
     fixed.setPointSizeF(body.pointSizeF());
   }
   return fixed;
-}
-
-QFrame* grantDivider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette colours = line->palette();
-  colours.setColor(QPalette::Window, palette::outlineVariant);
-  line->setPalette(colours);
-  return line;
 }
 
 }  // namespace
@@ -213,7 +204,7 @@ void ConnectedAppsScreen::rebuild() {
       for (const Connection& grant : all.grants()) {
         if (!first) {
           column->addSpacing(12);
-          column->addWidget(grantDivider(built));
+          column->addWidget(brindleDivider(built));
           column->addSpacing(12);
         }
         first = false;
@@ -328,7 +319,7 @@ QWidget* ConnectedAppsScreen::grantBlock(const Connection& grant, const std::vec
   }
   if (hasCampaigns) {
     column->addSpacing(6);
-    column->addWidget(grantDivider(block));
+    column->addWidget(brindleDivider(block));
     column->addSpacing(6);
     for (const ConnectionCampaign& campaign : campaigns) {
       const QString id = campaign.id;

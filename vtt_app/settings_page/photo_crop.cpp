@@ -214,7 +214,7 @@ bool PhotoCropView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-PhotoCropBody::PhotoCropBody(std::optional<QByteArray> bytes, PhotoUpload upload, std::optional<QString> problem)
+PhotoCropDialog::PhotoCropDialog(std::optional<QByteArray> bytes, PhotoUpload upload, std::optional<QString> problem)
     : _bytes(std::move(bytes)), _upload(std::move(upload)), _problem(std::move(problem)) {
   setObjectName(QStringLiteral("crop"));
   setFixedWidth(static_cast<int>(PhotoCrop::viewSide));
@@ -238,8 +238,8 @@ PhotoCropBody::PhotoCropBody(std::optional<QByteArray> bytes, PhotoUpload upload
   if (_bytes && !_problem) platform::detach(decode(), "Reading a photo", AppLog::shared().failureSink("app"));
 }
 
-QCoro::Task<> PhotoCropBody::decode() {
-  QPointer<PhotoCropBody> self = this;
+QCoro::Task<> PhotoCropDialog::decode() {
+  QPointer<PhotoCropDialog> self = this;
   const QByteArray bytes = *_bytes;
   const std::function<QImage()> work = [bytes] { return decodePhoto(bytes); };
   QImage picture;
@@ -280,7 +280,7 @@ QCoro::Task<> PhotoCropBody::decode() {
   refresh();
 }
 
-void PhotoCropBody::setZoom(double zoom) {
+void PhotoCropDialog::setZoom(double zoom) {
   if (!_crop || _saving) return;
   _crop = _crop->zoomTo(zoom);
   if (_view) _view->setCrop(*_crop);
@@ -290,13 +290,13 @@ void PhotoCropBody::setZoom(double zoom) {
   }
 }
 
-void PhotoCropBody::setButtons(BrindleButton* cancel, BrindleButton* save) {
+void PhotoCropDialog::setButtons(BrindleButton* cancel, BrindleButton* save) {
   _cancel = cancel;
   _saveButton = save;
   refresh();
 }
 
-void PhotoCropBody::refresh() {
+void PhotoCropDialog::refresh() {
   _spinner->setVisible(!_view && !_problem);
   _framing->setVisible(_view != nullptr);
   _problemLine->setText(_problem.value_or(QString()));
@@ -312,9 +312,9 @@ void PhotoCropBody::refresh() {
   }
 }
 
-QCoro::Task<> PhotoCropBody::save() {
+QCoro::Task<> PhotoCropDialog::save() {
   if (!_crop || !_bytes || !_upload || _saving) co_return;
-  QPointer<PhotoCropBody> self = this;
+  QPointer<PhotoCropDialog> self = this;
   _saving = true;
   _problem.reset();
   refresh();
@@ -340,7 +340,7 @@ QCoro::Task<> PhotoCropBody::save() {
 
 QCoro::Task<> showPhotoCropDialog(QWidget* context, std::optional<QByteArray> bytes, PhotoUpload upload,
                                   std::optional<QString> problem) {
-  auto* body = new PhotoCropBody(std::move(bytes), std::move(upload), std::move(problem));
+  auto* body = new PhotoCropDialog(std::move(bytes), std::move(upload), std::move(problem));
   auto* cancel = new BrindleButton(QStringLiteral("Cancel"), BrindleButtonKind::text);
   cancel->setObjectName(QStringLiteral("crop.cancel"));
   auto* save = new BrindleButton(QStringLiteral("Save"), BrindleButtonKind::tonal);
@@ -350,7 +350,7 @@ QCoro::Task<> showPhotoCropDialog(QWidget* context, std::optional<QByteArray> by
   dialog->setObjectName(QStringLiteral("crop.dialog"));
   QPointer<Route> route = pushBrindleDialog(context, std::unique_ptr<QWidget>(dialog), true);
   if (!route) co_return;
-  QPointer<PhotoCropBody> guard = body;
+  QPointer<PhotoCropDialog> guard = body;
   route->setPopGuard([guard] { return !guard || !guard->isSaving(); });
   (void)co_await route->result();
 }

@@ -111,12 +111,13 @@ class PhotoCropView : public QWidget {
   bool _busy = false;
 };
 
-// The dialog's body: decoding (a spinner), refused (the problem alone), framing, saving.
-class PhotoCropBody : public QWidget {
+// The crop dialog, shown in a kit dialog by `showPhotoCropDialog`: decoding (a spinner), refused (the problem
+// alone), framing, saving.
+class PhotoCropDialog : public QWidget {
   Q_OBJECT
 
  public:
-  PhotoCropBody(std::optional<QByteArray> bytes, PhotoUpload upload, std::optional<QString> problem);
+  PhotoCropDialog(std::optional<QByteArray> bytes, PhotoUpload upload, std::optional<QString> problem);
 
   void setButtons(BrindleButton* cancel, BrindleButton* save);
   bool isSaving() const { return _saving; }

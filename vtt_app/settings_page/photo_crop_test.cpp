@@ -176,8 +176,8 @@ class PhotoCropDialogTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return body() != nullptr; }));
   }
   // The dialog on screen; a closed one may wait to be deleted.
-  PhotoCropBody* body() {
-    for (auto* shown : kit.window().findChildren<PhotoCropBody*>()) {
+  PhotoCropDialog* body() {
+    for (auto* shown : kit.window().findChildren<PhotoCropDialog*>()) {
       if (Route::of(shown) && Route::of(shown)->isActive()) return shown;
     }
     return nullptr;

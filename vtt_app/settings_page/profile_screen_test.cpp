@@ -57,8 +57,8 @@ class ProfilePageTest : public testing_support::LocalServiceUsers {
     return page->findChild<BrindlePress*>(QStringLiteral("profile.color.") + QString::fromUtf8(name.data(), qsizetype(name.size())));
   }
   // The crop dialog on screen; a closed one may wait to be deleted.
-  PhotoCropBody* cropBody() {
-    for (auto* shown : kit.window().findChildren<PhotoCropBody*>()) {
+  PhotoCropDialog* cropBody() {
+    for (auto* shown : kit.window().findChildren<PhotoCropDialog*>()) {
       if (Route::of(shown) && Route::of(shown)->isActive()) return shown;
     }
     return nullptr;

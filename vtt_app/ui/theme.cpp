@@ -84,7 +84,8 @@ AppTheme buildAppTheme() {
   AppFonts::load();
   AppTheme theme;
   theme.pageBackground = palette::surface;
-  theme.selection = SelectionStyle{.cursor = palette::primary, .background = palette::selection};
+  theme.selection =
+      SelectionStyle{.cursor = palette::primary, .background = palette::selection, .handles = palette::primary};
 
   TextTheme& text = theme.text;
   text = baseTextTheme();
@@ -108,7 +109,8 @@ AppTheme buildAppTheme() {
   theme.slider = SliderStyle{.activeTrack = palette::secondary,
                              .inactiveTrack = palette::secondaryContainer,
                              .thumb = palette::onSurface,
-                             .overlay = palette::pressed};
+                             .overlay = palette::pressed,
+                             .valueIndicator = palette::surfaceContainerHigh};
   theme.backGlyph = icons::back;
   theme.closeGlyph = icons::close;
   theme.standardIcon = palette::secondary;

@@ -75,10 +75,10 @@ struct ScrollbarStyle {
   QColor thumb;
 };
 
-// Qt's widgets draw no selection handles on the desktop, so there is no colour for them.
 struct SelectionStyle {
   QColor cursor;      // the caret of text the app colours itself; Qt's line edits draw theirs in the text colour
   QColor background;  // behind selected text
+  QColor handles;     // the drag handles at a selection's ends, where a control draws them (Qt's do not on the desktop)
 };
 
 struct ProgressStyle {
@@ -89,6 +89,7 @@ struct ProgressStyle {
 // A thin track filled up to a round thumb, and a faint halo round the thumb while it is pointed at or held.
 struct SliderStyle {
   QColor activeTrack, inactiveTrack, thumb, overlay;
+  QColor valueIndicator;  // the box that shows the value over a held thumb, where a control draws one
   double trackHeight = 4;
   double thumbRadius = 8;
   int overlayRadius = 14;  // the halo sets the slider's thickness and its handle's length

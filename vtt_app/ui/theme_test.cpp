@@ -62,6 +62,54 @@ TEST(AppTheme, BodyTextHasTabularFigures) {
   EXPECT_EQ(text.labelLarge.weight, 600);
 }
 
+// The values the controls read for cards, dense inputs, tab bars, the slider's value indicator, dividers
+// and selection handles.
+TEST(AppTheme, HoldsTheLookOfCardsInputsTabBarsSlidersDividersAndSelections) {
+  const AppTheme& theme = appTheme();
+  const struct {
+    const char* what;
+    QColor value;
+    QColor expected;
+  } colours[] = {
+      {"card", theme.card.color, argb(0xFF2E2724)},
+      {"card border", theme.card.border, argb(0xFF3B342E)},
+      {"input fill", theme.input.fill, argb(0xFF3B332E)},
+      {"input hint", theme.input.hint, argb(0xFFB3A893)},
+      {"input focused border", theme.input.focusedBorder, argb(0xFFC9AA71)},
+      {"tab indicator", theme.tabBar.indicator, argb(0xFFC9AA71)},
+      {"tab divider", theme.tabBar.divider, argb(0xFF3B342E)},
+      {"selected tab label", theme.tabBar.selectedLabel.color, argb(0xFFE6DCC8)},
+      {"tab label", theme.tabBar.label.color, argb(0xFFB3A893)},
+      {"tab overlay, white at 4 %", theme.tabBar.overlay, argb(0x0AFFFFFF)},
+      {"slider value indicator", theme.slider.valueIndicator, argb(0xFF2E2724)},
+      {"divider", theme.divider.color, argb(0xFF3B342E)},
+      {"selection handles", theme.selection.handles, argb(0xFFC9AA71)},
+      {"selection cursor", theme.selection.cursor, argb(0xFFC9AA71)},
+  };
+  for (const auto& c : colours) {
+    EXPECT_EQ(c.value, c.expected) << c.what << ": " << c.value.name(QColor::HexArgb).toStdString();
+  }
+  const struct {
+    const char* what;
+    double value;
+    double expected;
+  } sizes[] = {
+      {"card elevation", static_cast<double>(theme.card.elevation), 0},
+      {"card margin", static_cast<double>(theme.card.margin), 4},
+      {"card corners", theme.card.radius, 6},
+      {"card border width", theme.card.borderWidth, 1},
+      {"input corners", theme.input.radius, 6},
+      {"input focused border width", theme.input.focusedBorderWidth, 1.5},
+      {"selected tab label weight", static_cast<double>(theme.tabBar.selectedLabel.weight), 600},
+      {"tab label weight", static_cast<double>(theme.tabBar.label.weight), 500},
+      {"tab label size, the large label's", static_cast<double>(theme.tabBar.label.size),
+       static_cast<double>(theme.text.labelLarge.size)},
+      {"divider thickness", static_cast<double>(theme.divider.thickness), 1},
+      {"divider space", static_cast<double>(theme.divider.space), 1},
+  };
+  for (const auto& c : sizes) EXPECT_DOUBLE_EQ(c.value, c.expected) << c.what;
+}
+
 TEST(AppTheme, ATextFieldShowsTheGoldOutlineOnlyWhileFocused) {
   KitTestWindow kit({400, 200});
   auto* page = new QWidget;

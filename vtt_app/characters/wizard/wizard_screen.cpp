@@ -28,7 +28,6 @@
 #include "vtt_app/ui/route.h"
 #include "vtt_rules/ability.h"
 #include "vtt_rules/sheet/derive/derive_sheet.h"
-#include "vtt_rules/sheet/starting_equipment.h"
 
 namespace app::characters {
 
@@ -256,11 +255,7 @@ void CharacterWizardScreen::rebuild() {
           },
       .summary = _summary,
       .title = wizardStepTitle(_step),
-      .description = _step == rules::BuildStep::equipment
-                         ? equipmentStepDescription(
-                               !rules::startingPackagesFor(_build, lib, rules::StartingSource::characterClass).empty(),
-                               !rules::startingPackagesFor(_build, lib, rules::StartingSource::background).empty())
-                         : wizardStepDescription(_step),
+      .description = wizardStepDescription(_step),
       .body = body(lib, sheet),
       .primaryLabel = isEditing ? QStringLiteral("Save")
                       : hasNext ? QStringLiteral("Next: ") + wizardStepLabel(next)

@@ -55,16 +55,6 @@ QString wizardStepTitle(rules::BuildStep step) { return QString::fromUtf16(wizar
 
 QString wizardStepDescription(rules::BuildStep step) { return QString::fromUtf16(wizardStepText(step).description); }
 
-QString equipmentStepDescription(bool classPackages, bool backgroundPackages) {
-  if (classPackages && backgroundPackages) return wizardStepDescription(rules::BuildStep::equipment);
-  if (classPackages || backgroundPackages) {
-    return QStringLiteral("Your %1 offers a starting package, or gold to buy your own. Pick one, then add anything "
-                          "else your character carries.")
-        .arg(classPackages ? QStringLiteral("class") : QStringLiteral("background"));
-  }
-  return QStringLiteral("Add what your character carries and set their gold.");
-}
-
 QString wizardStepLabel(rules::BuildStep step) {
   const std::string_view label = rules::label(step);
   return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));

@@ -17,9 +17,6 @@ namespace app::characters {
 
 QString wizardStepTitle(rules::BuildStep step);
 QString wizardStepDescription(rules::BuildStep step);
-// The equipment step's text when its class or background offers no starting package: it promises only the
-// packages there are.
-QString equipmentStepDescription(bool classPackages, bool backgroundPackages);
 QString wizardStepLabel(rules::BuildStep step);
 
 // How the class step's hit point switch reads under a table's rules.

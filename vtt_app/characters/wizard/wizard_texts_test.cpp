@@ -19,13 +19,11 @@ TEST(WizardTexts, TheAbilitiesDescriptionUsesTheMinusAndDivisionSignsAndEverySte
 
 rules::CharacterBuild wizardTextBuild(const char* json) { return rules::CharacterBuild::fromJson(base::Json::parse(json)); }
 
-TEST(WizardTexts, TheEquipmentTextPromisesOnlyTheStartingPackagesThereAre) {
-  EXPECT_EQ(equipmentStepDescription(true, true), wizardStepDescription(rules::BuildStep::equipment));
-  EXPECT_EQ(equipmentStepDescription(true, false),
-            "Your class offers a starting package, or gold to buy your own. Pick one, then add anything else your "
-            "character carries.");
-  EXPECT_TRUE(equipmentStepDescription(false, true).startsWith("Your background offers a starting package"));
-  EXPECT_EQ(equipmentStepDescription(false, false), "Add what your character carries and set their gold.");
+TEST(WizardTexts, TheEquipmentStepOffersBothStartingPackagesOrGold) {
+  EXPECT_EQ(wizardStepTitle(rules::BuildStep::equipment), "Choose your equipment");
+  EXPECT_EQ(wizardStepDescription(rules::BuildStep::equipment),
+            "Your class and background each offer a starting package, or gold to buy your own. Pick one of each, "
+            "then add anything else your character carries.");
 }
 
 TEST(WizardTexts, TheHitPointSwitchFollowsTheTableElseTheBuildsOwnRules) {

@@ -486,31 +486,19 @@ void FeaturesPanes::renameOrBuild() {
   for (const auto& [mark, row] : _rows) row->setName(shownName(*markedIn(all, mark), rules::FeatureKind::feature));
 }
 
-void FeaturesPanes::buildList() {
-  QVBoxLayout* layout = nullptr;
-  QWidget* list = column(nullptr, layout, 8);
-  Json& all = features();
-  for (Json& feature : all) {
-    if (feature.is_object()) rules::markJson(feature);
-  }
-  _rows.clear();
-  const int firstLevel = std::clamp(_options.firstLevel, 1, kTimelineLast);
-  const auto row = [this](const Json& feature, const QString& note, QWidget* parent) {
-    const rules::JsonIdentity mark = rules::jsonIdentity(feature);
-    auto* made = new PickRow(shownName(feature, rules::FeatureKind::feature), note, mark == _selected,
-                             [this, mark] { select(mark); }, parent);
-    _rows.emplace_back(mark, made);
-    return made;
-  };
+// ----- FeatureTimeline -----
 
-  auto* timeline = new QWidget(list);
-  timeline->setObjectName(QStringLiteral("feature-timeline"));
-  auto* rows = new QVBoxLayout(timeline);
+FeatureTimeline::FeatureTimeline(FeatureTimelineOptions options, QWidget* parent)
+    : QWidget(parent), _options(std::move(options)) {
+  setObjectName(QStringLiteral("feature-timeline"));
+  const Json& all = *_options.features;
+  const int firstLevel = std::clamp(_options.firstLevel, 1, kTimelineLast);
+  auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
   if (firstLevel > 1) {
     QVBoxLayout* foldColumn = nullptr;
-    QWidget* fold = column(timeline, foldColumn);
+    QWidget* fold = column(this, foldColumn);
     fold->setObjectName(QStringLiteral("levels-folded"));
     const QString title = firstLevel == 2 ? QStringLiteral("Level 1: %1").arg(_options.foldedText)
                                           : QStringLiteral("Levels 1\u2013%1: %2").arg(firstLevel - 1).arg(_options.foldedText);
@@ -522,11 +510,11 @@ void FeaturesPanes::buildList() {
       if (first < firstLevel) foldColumn->addWidget(row(feature, QStringLiteral("Level %1").arg(first), fold));
     }
     rows->addWidget(fold);
-    rows->addWidget(brindleDivider(timeline));
+    rows->addWidget(brindleDivider(this));
   }
   const TextTheme& text = appTheme().text;
   for (int level = firstLevel; level <= kTimelineLast; ++level) {
-    auto* levelRow = new QWidget(timeline);
+    auto* levelRow = new QWidget(this);
     levelRow->setObjectName(QStringLiteral("level-%1").arg(level));
     auto* line = new QHBoxLayout(levelRow);
     line->setContentsMargins(0, 4, 0, 4);
@@ -572,50 +560,104 @@ void FeaturesPanes::buildList() {
     auto* add = new BrindleIconButton(icons::add, levelRow);
     add->setObjectName(QStringLiteral("add-feature-%1").arg(level));
     add->setTooltip(QStringLiteral("Add a feature at level %1").arg(level));
-    add->setOnPressed([this, level] { addFeature(level); });
+    add->setOnPressed([this, level] {
+      if (_options.onAdd) _options.onAdd(level);
+    });
     line->addWidget(add, 0, Qt::AlignTop);
     rows->addWidget(levelRow);
-    rows->addWidget(brindleDivider(timeline));
+    rows->addWidget(brindleDivider(this));
   }
   if (!_options.markNote.isEmpty()) {
-    auto* note = new QWidget(timeline);
+    auto* note = new QWidget(this);
     auto* line = new QHBoxLayout(note);
     line->setContentsMargins(0, 8, 0, 0);
     line->addWidget(new SubclassMark(note), 0, Qt::AlignVCenter);
     line->addWidget(mutedLine(_options.markNote, note), 1);
     rows->addWidget(note);
   }
-  layout->addWidget(timeline);
-  layout->addWidget(brindleDivider(list));
+}
 
-  // The counters.
+PickRow* FeatureTimeline::row(const Json& feature, const QString& note, QWidget* parent) {
+  const rules::JsonIdentity mark = rules::jsonIdentity(feature);
+  auto* made = new PickRow(shownName(feature, rules::FeatureKind::feature), note, mark == _options.selected,
+                           [this, mark] {
+                             if (_options.onSelect) _options.onSelect(mark);
+                           },
+                           parent);
+  _rows.emplace_back(mark, made);
+  return made;
+}
+
+// ----- CounterList -----
+
+CounterList::CounterList(CounterListOptions options, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
   auto* addCounterButton = new BrindleButton(QStringLiteral("Add counter"), BrindleButtonKind::text);
   addCounterButton->setObjectName(QStringLiteral("add-counter"));
   addCounterButton->setIcon(icons::add);
-  addCounterButton->setOnPressed([this] { addCounterColumn(); });
-  layout->addWidget(new characters::SectionHeading(QStringLiteral("Counters"), addCounterButton, list));
-  for (const auto& counter : _options.inheritedCounters) {
-    auto* inherited = new QWidget(list);
+  addCounterButton->setOnPressed([onAdd = options.onAdd] {
+    if (onAdd) onAdd();
+  });
+  layout->addWidget(new characters::SectionHeading(QStringLiteral("Counters"), addCounterButton, this));
+  for (const auto& counter : options.inheritedCounters) {
+    auto* inherited = new QWidget(this);
     inherited->setObjectName(QStringLiteral("inherited-counter-%1").arg(counter.first));
     auto* line = new QHBoxLayout(inherited);
     line->setContentsMargins(10, 0, 10, 0);
-    line->addWidget(mutedLine(QStringLiteral("From %1: %2").arg(_options.parentName, counter.first), inherited), 1);
+    line->addWidget(mutedLine(QStringLiteral("From %1: %2").arg(options.parentName, counter.first), inherited), 1);
     line->addWidget(mutedLine(counter.second, inherited));
     inherited->setMinimumHeight(kPickRowHeight);
     layout->addWidget(inherited);
   }
   bool own = false;
-  for (Json& col : rules::table(*_options.data)) {
+  for (Json& col : rules::table(*options.data)) {
     if (!col.is_object() || rules::isWizardColumn(rules::editedText(col, "name"))) continue;
     own = true;
     const rules::JsonIdentity mark = rules::markJson(col);
     const QString name = QString::fromStdString(rules::editedText(col, "name"));
-    auto* pick = new PickRow(name, QString::fromStdString(rules::counterRange(col)), mark == _selected,
-                             [this, mark] { select(mark); }, list);
+    auto* pick = new PickRow(name, QString::fromStdString(rules::counterRange(col)), mark == options.selected,
+                             [onSelect = options.onSelect, mark] {
+                               if (onSelect) onSelect(mark);
+                             },
+                             this);
     pick->setObjectName(QStringLiteral("counter-%1").arg(name));
     layout->addWidget(pick);
   }
-  if (!own) layout->addWidget(mutedLine(QStringLiteral("Numbers that grow by level, such as Rages: 2 \u2192 6."), list));
+  if (!own) layout->addWidget(mutedLine(QStringLiteral("Numbers that grow by level, such as Rages: 2 \u2192 6."), this));
+}
+
+// ----- FeaturesPanes -----
+
+void FeaturesPanes::buildList() {
+  QVBoxLayout* layout = nullptr;
+  QWidget* list = column(nullptr, layout, 8);
+  Json& all = features();
+  for (Json& feature : all) {
+    if (feature.is_object()) rules::markJson(feature);
+  }
+  auto* timeline = new FeatureTimeline({.features = &all,
+                                        .selected = _selected,
+                                        .onSelect = [this](rules::JsonIdentity mark) { select(mark); },
+                                        .onAdd = [this](int level) { addFeature(level); },
+                                        .firstLevel = _options.firstLevel,
+                                        .foldedText = _options.foldedText,
+                                        .marked = _options.marked,
+                                        .markNote = _options.markNote,
+                                        .levelLabels = _options.levelLabels,
+                                        .inherited = _options.inherited},
+                                       list);
+  _rows = timeline->rows();
+  layout->addWidget(timeline);
+  layout->addWidget(brindleDivider(list));
+  layout->addWidget(new CounterList({.data = _options.data,
+                                     .selected = _selected,
+                                     .onSelect = [this](rules::JsonIdentity mark) { select(mark); },
+                                     .onAdd = [this] { addCounterColumn(); },
+                                     .inheritedCounters = _options.inheritedCounters,
+                                     .parentName = _options.parentName},
+                                    list));
   layout->addStretch();
   _shape = listShape();
   setListPart(list);

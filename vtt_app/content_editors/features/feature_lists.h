@@ -79,6 +79,39 @@ class SubclassMark : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// The rows a list made for its features, by mark: a feature on several levels has a row at each.
+using PickRows = std::vector<std::pair<rules::JsonIdentity, QPointer<PickRow>>>;
+
+struct FeatureTimelineOptions {
+  base::Json* features = nullptr;  // the feature list, its maps marked
+  rules::JsonIdentity selected = 0;
+  std::function<void(rules::JsonIdentity)> onSelect = nullptr;
+  std::function<void(int)> onAdd = nullptr;  // a feature at this level
+  int firstLevel = 1;
+  QString foldedText = {};
+  std::set<int> marked = {};
+  QString markNote = {};
+  std::map<int, QString> levelLabels = {};
+  std::map<int, QStringList> inherited = {};
+};
+
+// Levels 1 to 20, each with its proficiency bonus, the features that come at it and a button to add one;
+// the levels below `firstLevel` folded into one block above them.
+class FeatureTimeline : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FeatureTimeline(FeatureTimelineOptions options, QWidget* parent = nullptr);
+
+  const PickRows& rows() const { return _rows; }
+
+ private:
+  PickRow* row(const base::Json& feature, const QString& note, QWidget* parent);
+
+  FeatureTimelineOptions _options;
+  PickRows _rows;
+};
+
 // Adds a counter column named "Counter", else "Counter <n>" from 2, free of the table's names and
 // `reserved`, with "1" at every level; returns the name.
 std::string addCounter(base::Json& data, const std::set<std::string>& reserved);
@@ -115,6 +148,24 @@ class CounterEditor : public QWidget {
   QLabel* _error;
   LevelStrip* _strip;
   BrindleButton* _remove;
+};
+
+struct CounterListOptions {
+  base::Json* data = nullptr;  // the class or subclass data, whose table holds the counters
+  rules::JsonIdentity selected = 0;
+  std::function<void(rules::JsonIdentity)> onSelect = nullptr;
+  std::function<void()> onAdd = nullptr;
+  // The parent class's counters: (name, range).
+  std::vector<std::pair<QString, QString>> inheritedCounters = {};
+  QString parentName = {};
+};
+
+// The "Counters" heading with its add button, the parent's counters muted, then a row per own counter.
+class CounterList : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CounterList(CounterListOptions options, QWidget* parent = nullptr);
 };
 
 // The list on one side and the editor on the other, or both in one column when narrow.
@@ -227,7 +278,7 @@ class FeaturesPanes : public ListEditorPanes {
 
   FeaturesPanesOptions _options;
   std::string _shape;
-  std::vector<std::pair<rules::JsonIdentity, QPointer<PickRow>>> _rows;
+  PickRows _rows;
 };
 
 struct FeatureListPanesOptions {

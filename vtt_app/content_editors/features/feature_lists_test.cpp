@@ -118,7 +118,14 @@ TEST(FeatureTimelineTest, AnEmptyClassGetsItsListsTwentyRowsAndTheHint) {
   page.showTimeline(Json::object());
   EXPECT_EQ(page.data["features"], Json::array());
   EXPECT_EQ(page.data["table"], Json::array());
-  for (int level = 1; level <= 20; ++level) EXPECT_NE(page.find(QStringLiteral("level-%1").arg(level)), nullptr);
+  auto* levels = page.root()->findChild<FeatureTimeline*>();
+  ASSERT_NE(levels, nullptr);
+  for (int level = 1; level <= 20; ++level) {
+    EXPECT_NE(levels->findChild<QWidget*>(QStringLiteral("level-%1").arg(level)), nullptr) << level;
+  }
+  auto* counters = page.root()->findChild<CounterList*>();
+  ASSERT_NE(counters, nullptr);
+  EXPECT_NE(counters->findChild<QWidget*>(QStringLiteral("add-counter")), nullptr);
   EXPECT_EQ(page.find<QLabel>(QStringLiteral("proficiency-4"))->text(), QStringLiteral("+2"));
   EXPECT_EQ(page.find<QLabel>(QStringLiteral("proficiency-17"))->text(), QStringLiteral("+6"));
   EXPECT_EQ(page.find(QStringLiteral("levels-folded")), nullptr);

@@ -171,7 +171,7 @@ QWidget* SpeciesRulesController::buildPage(SpeciesStep step, const rules::Conten
       return new characters::StepPage({basics});
     }
     case SpeciesStep::traits:
-      return speciesTraitsStep(
+      return new SpeciesTraitsStep(
           {.data = &_data, .added = &_added, .context = modifierContext(library), .onChanged = changed});
     case SpeciesStep::lineages: {
       auto* lineages = new SpeciesLineagesStep({.trait = [this] { return lineageTrait(); },

@@ -209,21 +209,25 @@ void SpeciesBasicsStep::changed() {
 
 // -- traits ---------------------------------------------------------------------------------------------
 
-QWidget* speciesTraitsStep(SpeciesTraitsOptions options) {
+SpeciesTraitsStep::SpeciesTraitsStep(SpeciesTraitsOptions options, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
   Json& data = *options.data;
   // A "traits" of another type stays as it came until it is fixed as JSON; the list would replace it.
   if (!traits(data)) {
-    return new characters::StepPage({spellNote(QStringLiteral("It can't be shown until its data is fixed (Edit as JSON)."))});
+    layout->addWidget(
+        new characters::StepPage({spellNote(QStringLiteral("It can't be shown until its data is fixed (Edit as JSON)."))}));
+    return;
   }
-  return new FeatureListPanes({.data = options.data,
-                               .property = "traits",
-                               .kind = rules::FeatureKind::trait,
-                               .added = options.added,
-                               .context = std::move(options.context),
-                               .onChanged = std::move(options.onChanged),
-                               .emptyText = QStringLiteral(
-                                   "Traits are what every member of the species has: darkvision, a resistance, extra "
-                                   "hit points. Lineages, if it has them, come next.")});
+  layout->addWidget(new FeatureListPanes({.data = options.data,
+                                          .property = "traits",
+                                          .kind = rules::FeatureKind::trait,
+                                          .added = options.added,
+                                          .context = std::move(options.context),
+                                          .onChanged = std::move(options.onChanged),
+                                          .emptyText = QStringLiteral(
+                                              "Traits are what every member of the species has: darkvision, a "
+                                              "resistance, extra hit points. Lineages, if it has them, come next.")}));
 }
 
 // -- lineages -------------------------------------------------------------------------------------------

@@ -75,7 +75,12 @@ struct SpeciesTraitsOptions {
 };
 
 // The kit's feature list over "traits", or a notice while "traits" is no list.
-QWidget* speciesTraitsStep(SpeciesTraitsOptions options);
+class SpeciesTraitsStep : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SpeciesTraitsStep(SpeciesTraitsOptions options, QWidget* parent = nullptr);
+};
 
 struct SpeciesLineagesOptions {
   // The lineage trait while lineages are on, else null.

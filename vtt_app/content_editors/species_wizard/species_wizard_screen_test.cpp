@@ -369,6 +369,8 @@ TEST_F(SpeciesWizardOnLocalService, ASpellMadeOnTheSpotFromATraitsModifierIsGran
   trait["name"] = "Sea Magic";
   trait["effects"] = Json::parse(R"([{"type": "spells", "spells": [{"spell": "shield", "level": 1}]}])");
   auto* panes = find<FeatureListPanes>(QString());
+  ASSERT_NE(panes, nullptr);
+  EXPECT_NE(qobject_cast<SpeciesTraitsStep*>(panes->parentWidget()), nullptr);
   panes->refresh();
   panes->featurePane()->refresh();
   panes->featurePane()->modifiers()->refresh();

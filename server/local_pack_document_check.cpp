@@ -66,6 +66,74 @@ std::optional<LocalPackProblem> namesProblem(const base::Json& document) {
   return std::nullopt;
 }
 
+enum class FieldType { text, boolean, number };
+
+bool hasType(const base::Json& value, FieldType type) {
+  switch (type) {
+    case FieldType::text:
+      return value.is_string();
+    case FieldType::boolean:
+      return value.is_boolean();
+    case FieldType::number:
+      return value.is_number();
+  }
+  return false;
+}
+
+const char* typeName(FieldType type) {
+  switch (type) {
+    case FieldType::text:
+      return "a text";
+    case FieldType::boolean:
+      return "true or false";
+    case FieldType::number:
+      return "a number";
+  }
+  return "";
+}
+
+// The other fields the service reads with a type when it previews a Pack or makes a campaign of it: one of
+// another type is refused here rather than failing the work halfway.
+std::optional<LocalPackProblem> typesProblem(const base::Json& document) {
+  const struct {
+    const char* list;  // none: the document itself
+    const char* field;
+    FieldType type;
+    const char* what;
+  } typed[] = {{nullptr, "summary", FieldType::text, "The Pack's summary"},
+               {nullptr, "verified", FieldType::boolean, "The Pack's verified mark"},
+               {"entries", "kind", FieldType::text, "An entry's kind"},
+               {"handouts", "body", FieldType::text, "A handout's text"},
+               {"sceneData", "fogEnabled", FieldType::boolean, "A scene's fog setting"},
+               {"assets", "kind", FieldType::text, "A picture's kind"},
+               {"nonSrd", "kind", FieldType::text, "A listed entry's kind"},
+               {"nonSrd", "name", FieldType::text, "A listed entry's name"},
+               {"changedSrd", "kind", FieldType::text, "A listed entry's kind"},
+               {"changedSrd", "name", FieldType::text, "A listed entry's name"}};
+  for (const auto& each : typed) {
+    const auto check = [&each](const base::Json& object) {
+      const base::Json* value = fieldAt(object, each.field);
+      return value && !hasType(*value, each.type) ? format(std::string(each.what) + " is not " + typeName(each.type) + ".")
+                                                  : std::nullopt;
+    };
+    if (!each.list) {
+      if (auto problem = check(document)) return problem;
+      continue;
+    }
+    for (const base::Json& item : listAt(document, each.list))
+      if (auto problem = check(item)) return problem;
+  }
+  for (const base::Json& table : listAt(document, "tables")) {
+    for (const base::Json& row : listAt(table, "rows")) {
+      const base::Json* weight = fieldAt(row, "weight");
+      const base::Json* text = fieldAt(row, "text");
+      if (weight && !weight->is_number()) return format("A table row's weight is not a number.");
+      if (text && !text->is_string()) return format("A table row's text is not a text.");
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<LocalPackProblem> picturesProblem(const LocalPackContents& contents) {
   const base::Json& document = contents.document;
   const base::Json* records = fieldAt(document, "assets");
@@ -104,6 +172,7 @@ std::optional<LocalPackProblem> picturesProblem(const LocalPackContents& content
 
 std::optional<LocalPackProblem> localPackDocumentProblem(const LocalPackContents& contents) {
   if (std::optional<LocalPackProblem> names = namesProblem(contents.document)) return names;
+  if (std::optional<LocalPackProblem> types = typesProblem(contents.document)) return types;
   if (contents.archive) return picturesProblem(contents);
   return std::nullopt;
 }

@@ -4,6 +4,8 @@
 // with the reason instead:
 // - names (of scenes, entries, handouts, tables, table pictures and pictures) are texts of at most
 //   `localPackNameLimit` characters (UTF-16 code units) without control characters; a scene's is not empty;
+// - the other fields the service reads with a type (a summary, an entry's kind, a table row's weight, ...)
+//   have that type, so a Pack never fails halfway through making a campaign;
 // - every picture the document names (scene maps and scene pictures, entries' pictures, handout and table
 //   pictures, book pictures) is one of its "assets", and every file of those is in the archive.
 // Names are shown as plain text and never make a path, so "../x" is a name like any other.

@@ -371,6 +371,10 @@ TEST_F(PackRepositoryOnLocalService, ACheckThatFailsCarriesThePackProblem) {
       {"a scene name not a text", withScene(7), "PACK_FORMAT", "Scene 1's name is not a text."},
       {"an entry name not a text", picturesArchive({{"entries", {{{"kind", "MONSTER"}, {"name", 7}}}}}, {}), "PACK_FORMAT",
        "An entry's name is not a text."},
+      {"an entry kind not a text", picturesArchive({{"nonSrd", {{{"kind", 7}, {"name", "Hobb"}}}}}, {}), "PACK_FORMAT",
+       "A listed entry's kind is not a text."},
+      {"a row weight not a number", picturesArchive({{"tables", {{{"name", "Loot"}, {"rows", {{{"weight", "two"}}}}}}}}, {}),
+       "PACK_FORMAT", "A table row's weight is not a number."},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);

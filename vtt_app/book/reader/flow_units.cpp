@@ -3,6 +3,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "base/hash.h"
 
@@ -329,13 +330,12 @@ std::vector<OutlinePlace> BookFlowIndex::outlineOf(std::size_t chapterAt) const 
   const std::vector<BookNode>& nodes = _book.nodes();
   std::vector<OutlinePlace> places;
   if (chapterAt >= nodes.size()) return places;
-  std::vector<bool> met(nodes.size(), false);
-  met[chapterAt] = true;
+  // Only the chapter's own nodes are met, so flowing every chapter of a book stays linear in its size.
+  std::unordered_set<std::size_t> met{chapterAt};
   // Three levels at most, so the recursion stays shallow whatever the book holds.
   const auto walk = [&](const auto& self, const QString& nodeId, int level) -> void {
     for (std::size_t childAt : childrenOf(nodeId)) {
-      if (met[childAt]) continue;
-      met[childAt] = true;
+      if (!met.insert(childAt).second) continue;
       places.push_back({childAt, level});
       if (level < 3) self(self, nodes[childAt].id(), level + 1);
     }

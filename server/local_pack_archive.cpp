@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <QStringList>
+#include <set>
 #include <vector>
 
 namespace server {
@@ -44,21 +45,47 @@ std::optional<std::uint32_t> read32(const QByteArray& bytes, std::int64_t at) {
   return *low | (*high << 16);
 }
 
-// A raw deflate stream that must give exactly `length` bytes.
-std::optional<QByteArray> inflated(const char* data, std::int64_t size, std::int64_t length) {
-  QByteArray out(static_cast<qsizetype>(length), Qt::Uninitialized);
+enum class Inflated { whole, longer, damaged };
+
+// A raw deflate stream that must give exactly `length` bytes; the output never grows past `length`, so a
+// stream that would expand further stops there as `longer`.
+Inflated inflated(const char* data, std::int64_t size, std::int64_t length, QByteArray& out) {
+  out = QByteArray(static_cast<qsizetype>(length), Qt::Uninitialized);
   z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return std::nullopt;
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return Inflated::damaged;
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
   stream.avail_in = static_cast<uInt>(size);
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(length);
-  const int status = inflate(&stream, Z_FINISH);
-  const bool whole = status == Z_STREAM_END && stream.total_out == static_cast<uLong>(length);
+  int status = inflate(&stream, Z_FINISH);
+  Inflated result = Inflated::damaged;
+  if (status == Z_STREAM_END && stream.total_out == static_cast<uLong>(length)) {
+    result = Inflated::whole;
+  } else if (stream.avail_out == 0 && (status == Z_OK || status == Z_BUF_ERROR)) {
+    // The buffer is full and the stream goes on: one more byte tells a longer file from a damaged one.
+    char probe = 0;
+    stream.next_out = reinterpret_cast<Bytef*>(&probe);
+    stream.avail_out = 1;
+    status = inflate(&stream, Z_FINISH);
+    if (stream.avail_out == 0) {
+      result = Inflated::longer;
+    } else if (status == Z_STREAM_END && stream.total_out == static_cast<uLong>(length)) {
+      result = Inflated::whole;  // the buffer was full with only the stream's end left to read
+    }
+  }
   inflateEnd(&stream);
-  if (!whole) return std::nullopt;
-  return out;
+  return result;
 }
+
+// One file as the archive's directory gives it.
+struct DirectoryEntry {
+  QString name;
+  std::uint32_t method = 0;
+  std::uint32_t crc = 0;
+  std::int64_t packed = 0;
+  std::int64_t length = 0;
+  std::int64_t dataAt = 0;
+};
 
 }  // namespace
 
@@ -130,11 +157,13 @@ QByteArray localPackArchive(const base::Json& document, const std::map<QString, 
   return out;
 }
 
-std::optional<LocalPackContents> readLocalPackArchive(const QByteArray& file, std::string& problem) {
-  const auto refuse = [&problem](const char* why) -> std::optional<LocalPackContents> {
-    problem = why;
+std::optional<LocalPackContents> readLocalPackArchive(const QByteArray& file, LocalPackProblem& problem) {
+  const auto refuse = [&problem](const char* code, std::string detail) -> std::optional<LocalPackContents> {
+    problem = {code, std::move(detail)};
     return std::nullopt;
   };
+  const auto damaged = [&refuse] { return refuse("PACK_FORMAT", "The archive's directory is damaged."); };
+  const auto unsafe = [&refuse](std::string detail) { return refuse("PACK_UNSAFE", std::move(detail)); };
   // The end record sits in the last 22 bytes and a comment of at most 65,535 bytes.
   std::int64_t end = -1;
   for (std::int64_t at = file.size() - 22; at >= 0 && at >= file.size() - 22 - 65535; --at) {
@@ -143,18 +172,23 @@ std::optional<LocalPackContents> readLocalPackArchive(const QByteArray& file, st
       break;
     }
   }
-  if (end < 0) return refuse("The file is not a zip archive.");
+  if (end < 0) {
+    if (read32(file, 0) == kLocalHeader) return refuse("PACK_FORMAT", "The archive is cut short: its directory is missing.");
+    return refuse("PACK_FORMAT", "The file is not a zip archive.");
+  }
   const std::int64_t count = read16(file, end + 10).value_or(0);
   const std::int64_t centralSize = read32(file, end + 12).value_or(0);
   const std::int64_t centralAt = read32(file, end + 16).value_or(0);
-  if (count > localPackEntryCount) return refuse("The archive holds too many files.");
-  if (centralAt + centralSize > end) return refuse("The archive's directory is damaged.");
-  LocalPackContents contents;
-  std::optional<QByteArray> document;
+  if (count > localPackEntryCount) return unsafe("The archive holds too many files.");
+  if (centralAt + centralSize > end) return damaged();
+
+  // The whole directory first: names, lengths and expansions are checked before any file is read.
+  std::vector<DirectoryEntry> entries;
+  std::set<QString> names;
   std::int64_t total = 0;
   std::int64_t at = centralAt;
   for (std::int64_t index = 0; index < count; ++index) {
-    if (read32(file, at) != kCentralHeader) return refuse("The archive's directory is damaged.");
+    if (read32(file, at) != kCentralHeader) return damaged();
     const auto method = read16(file, at + 10);
     const auto crc = read32(file, at + 16);
     const auto packed = read32(file, at + 20);
@@ -165,34 +199,52 @@ std::optional<LocalPackContents> readLocalPackArchive(const QByteArray& file, st
     const auto localAt = read32(file, at + 42);
     if (!method || !crc || !packed || !length || !nameLength || !extraLength || !commentLength || !localAt ||
         at + 46 + *nameLength > end)
-      return refuse("The archive's directory is damaged.");
+      return damaged();
     const QString name = QString::fromUtf8(file.mid(at + 46, *nameLength));
     at += 46 + *nameLength + *extraLength + *commentLength;
     if (name.endsWith(QLatin1Char('/'))) continue;  // a folder
-    if (!localPackEntryNameSafe(name)) return refuse("The archive names a file outside its folder.");
-    // Every length is checked before anything is made for it.
-    if (*length > localPackEntryLimit || *packed > localPackEntryLimit) return refuse("A file in the archive is too large.");
+    if (!localPackEntryNameSafe(name)) return unsafe("The archive names a file outside its folder.");
+    if (*length > localPackEntryLimit || *packed > localPackEntryLimit)
+      return unsafe("A file in the archive expands past 64 MB.");
     total += *length;
-    if (total > localPackTotalLimit) return refuse("The archive's files are too large together.");
+    if (total > localPackTotalLimit) return unsafe("The archive's files expand past 512 MB together.");
+    if (*length > localPackRatioFloor && *length > static_cast<std::int64_t>(*packed) * localPackRatioLimit)
+      return unsafe("A file in the archive expands over 100 times its packed size.");
+    if (*method != 0 && *method != 8) return refuse("PACK_FORMAT", "A file in the archive is packed in a way this service can't read.");
+    if (*method == 0 && *packed != *length) return damaged();
+    if (!names.insert(name).second) return refuse("PACK_FORMAT", "The archive holds a file twice.");
     const auto localName = read16(file, static_cast<std::int64_t>(*localAt) + 26);
     const auto localExtra = read16(file, static_cast<std::int64_t>(*localAt) + 28);
-    if (read32(file, *localAt) != kLocalHeader || !localName || !localExtra)
-      return refuse("The archive's directory is damaged.");
+    if (read32(file, *localAt) != kLocalHeader || !localName || !localExtra) return damaged();
     const std::int64_t dataAt = static_cast<std::int64_t>(*localAt) + 30 + *localName + *localExtra;
-    if (dataAt + *packed > centralAt) return refuse("The archive's directory is damaged.");
-    std::optional<QByteArray> bytes;
-    if (*method == 0 && *packed == *length) bytes = file.mid(dataAt, *packed);
-    if (*method == 8) bytes = inflated(file.constData() + dataAt, *packed, *length);
-    if (!bytes || crcOf(*bytes) != *crc) return refuse("A file in the archive can't be read.");
-    if (name == kDocumentName) {
-      document = std::move(*bytes);
-    } else if (!contents.files.emplace(name, std::move(*bytes)).second) {
-      return refuse("The archive holds a file twice.");
+    if (dataAt + *packed > centralAt) return damaged();
+    entries.push_back({name, *method, *crc, *packed, *length, dataAt});
+  }
+
+  // Then the files, none growing past the length the directory gave.
+  LocalPackContents contents;
+  contents.archive = true;
+  std::optional<QByteArray> document;
+  for (const DirectoryEntry& entry : entries) {
+    QByteArray bytes;
+    if (entry.method == 0) {
+      bytes = file.mid(entry.dataAt, entry.packed);
+    } else {
+      const Inflated read = inflated(file.constData() + entry.dataAt, entry.packed, entry.length, bytes);
+      if (read == Inflated::longer) return unsafe("A file in the archive expands past the length its directory gives.");
+      if (read == Inflated::damaged) return refuse("PACK_FORMAT", "A file in the archive can't be read.");
+    }
+    if (crcOf(bytes) != entry.crc) return refuse("PACK_FORMAT", "A file in the archive can't be read.");
+    if (entry.name == kDocumentName) {
+      document = std::move(bytes);
+    } else {
+      contents.files.emplace(entry.name, std::move(bytes));
     }
   }
-  if (!document) return refuse("The archive holds no pack document.");
+  if (!document) return refuse("PACK_FORMAT", "The archive holds no pack document.");
   contents.document = base::Json::parse(document->toStdString(), nullptr, false);
-  if (contents.document.is_discarded() || !contents.document.is_object()) return refuse("The archive holds no pack document.");
+  if (contents.document.is_discarded() || !contents.document.is_object())
+    return refuse("PACK_FORMAT", "The archive's pack document is not a JSON object.");
   return contents;
 }
 

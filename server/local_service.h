@@ -72,6 +72,7 @@ class TableRules;
 namespace server {
 
 struct LocalPackContents;
+struct LocalPackProblem;
 
 // One scene's live table as the local service keeps it: wire records, in the order they came.
 struct LocalTableScene {
@@ -103,7 +104,7 @@ std::optional<LocalEncounterOutcome> localEncounterCommand(LocalTableScene& scen
 base::Json localEncounterForPlayers(const base::Json& encounter);
 
 // The local pack format's document and pictures; none with `problem` saying why when it can't be read.
-std::optional<LocalPackContents> localPackContents(const QByteArray& file, std::string& problem);
+std::optional<LocalPackContents> localPackContents(const QByteArray& file, LocalPackProblem& problem);
 // Its document alone; null when it can't be read.
 base::Json localPackDocument(const QByteArray& file);
 // The size, grid and map (through `picture`, the campaign's copy of a Pack's picture) of a Pack's scene data

@@ -6,9 +6,11 @@
 // and records an edition of what it brought, so a later read can tell what the GM changed since.
 #include <QUuid>
 #include <algorithm>
+#include <set>
 
 #include "base/timestamp.h"
 #include "server/local_pack_archive.h"
+#include "server/local_pack_document_check.h"
 #include "server/local_service.h"
 #include "server/sample_content.h"
 
@@ -379,6 +381,13 @@ base::Json LocalService::finishPackExport(StoredPackJob& job) {
   base::Json records = base::Json::array();
   std::map<QString, QByteArray> files;
   packPictures(pictures, records, files);
+  // A picture that could not be packed (an upload never finished) is named nowhere, so the Pack holds
+  // every picture it names.
+  std::set<std::string> packed;
+  for (const base::Json& record : records) packed.insert(record["id"].get<std::string>());
+  forEachNamedPicture(document, [&packed](base::Json& id) {
+    if (!id.is_string() || !packed.count(id.get<std::string>())) id = nullptr;
+  });
   document["assets"] = records;
   const QByteArray file = localPackArchive(document, files);
   const QString name = QString::fromStdString(job.body["name"].get<std::string>()).trimmed();
@@ -398,12 +407,12 @@ base::Json LocalService::finishPackExport(StoredPackJob& job) {
 base::Json LocalService::finishPackImport(StoredPackJob& job) {
   const QString campaignId = job.campaignId;
   const auto pack = std::find_if(_packs.begin(), _packs.end(), [&](const auto& each) { return each.first == job.packId; });
-  std::string problem;
+  LocalPackProblem problem;
   const std::optional<LocalPackContents> contents = localPackContents(pack->second.file, problem);
   if (!contents) {
     job.ended = true;
     job.record["state"] = "FAILED";
-    job.record["error"] = {{"code", "PACK_FORMAT"}, {"detail", problem}};
+    job.record["error"] = {{"code", problem.code}, {"detail", problem.detail}};
     return job.record;
   }
   const std::vector<LocalPackPart> parts = localPackParts(contents->document);

@@ -15,6 +15,7 @@
 
 #include "base/timestamp.h"
 #include "server/local_pack_archive.h"
+#include "server/local_pack_document_check.h"
 #include "server/local_service.h"
 #include "server/sample_content.h"
 
@@ -52,14 +53,10 @@ PackCheck checkLocalPack(const QByteArray& file) {
     check.problem = {"PACK_TOO_LARGE", "The Pack is over 512 MB."};
     return check;
   }
-  std::string problem;
+  LocalPackProblem problem;
   const std::optional<LocalPackContents> contents = localPackContents(file, problem);
-  if (!contents && problem.find("outside") != std::string::npos) {
-    check.problem = {"PACK_UNSAFE", problem};
-    return check;
-  }
   if (!contents) {
-    check.problem = {"PACK_FORMAT", problem};
+    check.problem = {problem.code, problem.detail};
     return check;
   }
   const base::Json& document = contents->document;
@@ -69,6 +66,10 @@ PackCheck checkLocalPack(const QByteArray& file) {
   }
   if (document["formatVersion"].get<std::int64_t>() > 1) {
     check.problem = {"PACK_UNSUPPORTED_VERSION", "The Pack's format is newer than this service's."};
+    return check;
+  }
+  if (std::optional<LocalPackProblem> fields = localPackDocumentProblem(*contents)) {
+    check.problem = {fields->code, fields->detail};
     return check;
   }
   const auto listOf = [&document](const char* key) {
@@ -192,20 +193,20 @@ void LocalService::addSamplePacks(const QString& userId) {
   addReadyPack(userId, QStringLiteral("Holiday photos"), QByteArray("not a pack at all"));
 }
 
-std::optional<LocalPackContents> localPackContents(const QByteArray& file, std::string& problem) {
-  problem = "The file is not a zip archive.";
+std::optional<LocalPackContents> localPackContents(const QByteArray& file, LocalPackProblem& problem) {
+  problem = {"PACK_FORMAT", "The file is not a zip archive."};
   if (!file.startsWith("PK\x03\x04")) return std::nullopt;
   if (file.size() > 4 && file[4] != '{') return readLocalPackArchive(file, problem);
   // The first form: the document right after the signature, no pictures.
   const qsizetype end = file.indexOf('\0', 4);
   LocalPackContents contents{base::Json::parse(file.mid(4, end < 0 ? -1 : end - 4).toStdString(), nullptr, false), {}};
-  problem = "The archive holds no pack document.";
+  problem = {"PACK_FORMAT", "The archive holds no pack document."};
   if (contents.document.is_discarded()) return std::nullopt;
   return contents;
 }
 
 base::Json localPackDocument(const QByteArray& file) {
-  std::string problem;
+  LocalPackProblem problem;
   const std::optional<LocalPackContents> contents = localPackContents(file, problem);
   return contents ? contents->document : base::Json(nullptr);
 }
@@ -229,7 +230,7 @@ base::Json localPackMonsterData() {
 }
 
 QString LocalService::campaignFromPack(const StoredPackJob& job, const QByteArray& file) {
-  std::string problem;
+  LocalPackProblem problem;
   const std::optional<LocalPackContents> contents = localPackContents(file, problem);
   const base::Json document = contents ? contents->document : base::Json(nullptr);
   const auto listOf = [&document](const char* key) {

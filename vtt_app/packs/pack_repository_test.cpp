@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <zlib.h>
 
 #include "testing/await.h"
 #include "testing/local_service.h"
@@ -270,38 +271,137 @@ TEST_F(PackRepositoryOnLocalService, APackIsUploadedCheckedCopiedAndDeleted) {
   EXPECT_TRUE(await(packs()->list()).empty());
 }
 
+// Raw deflate (no zlib header), as a zip holds a deflated file.
+QByteArray rawDeflate(const QByteArray& bytes) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(static_cast<qsizetype>(stream.total_out));
+  deflateEnd(&stream);
+  return out;
+}
+
+void putLittleEndian(QByteArray& bytes, qsizetype at, quint32 value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A pack archive whose one file is deflated, its directory giving `claimed` as the file's expanded length
+// (its true length when none).
+QByteArray deflatedPackArchive(const base::Json& document, const QString& name, const QByteArray& bytes,
+                               std::optional<quint32> claimed = std::nullopt) {
+  QByteArray zip = testing_support::localPackArchive(document, {{name, rawDeflate(bytes)}});
+  const qsizetype directory = zip.lastIndexOf(QByteArray("PK\x01\x02", 4));  // the file's, after pack.json's
+  putLittleEndian(zip, directory + 10, 8, 2);
+  putLittleEndian(zip, directory + 16, static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()),
+                                                                  static_cast<uInt>(bytes.size()))), 4);
+  putLittleEndian(zip, directory + 24, claimed.value_or(static_cast<quint32>(bytes.size())), 4);
+  return zip;
+}
+
 TEST_F(PackRepositoryOnLocalService, ACheckThatFailsCarriesThePackProblem) {
   struct Case {
+    const char* name;
     QByteArray bytes;
     const char* code;
+    const char* detail;
   };
   const base::Json document = {{"formatVersion", 1}, {"scenes", {"Gate"}}};
   const auto archive = [&document](const QString& name) {
     return testing_support::localPackArchive(document, {{name, QByteArray("picture")}});
   };
+  const auto withScene = [](base::Json scene) {
+    return testing_support::localPackArchive({{"formatVersion", 1}, {"scenes", {std::move(scene)}}}, {});
+  };
   // An archive whose one picture says it is 1 GiB long: refused from its directory, before it is read.
   QByteArray huge = archive(QStringLiteral("assets/a/image"));
   const qsizetype directory = huge.lastIndexOf(QByteArray("PK\x01\x02", 4));
-  for (const qsizetype at : {directory + 20, directory + 24}) {
-    for (int byte = 0; byte < 4; ++byte) huge[at + byte] = byte == 3 ? '\x40' : '\0';
-  }
-  const Case cases[] = {{"not a zip at all", "PACK_FORMAT"},
-                        {testing_support::LocalService::samplePackFile(2), "PACK_UNSUPPORTED_VERSION"},
-                        {archive(QStringLiteral("../outside")), "PACK_UNSAFE"},
-                        {archive(QStringLiteral("assets/../../outside")), "PACK_UNSAFE"},
-                        {archive(QStringLiteral("/etc/outside")), "PACK_UNSAFE"},
-                        {archive(QStringLiteral("assets\\a\\image")), "PACK_UNSAFE"},
-                        {archive(QStringLiteral("C:outside")), "PACK_UNSAFE"},
-                        {huge, "PACK_FORMAT"}};
+  for (const qsizetype at : {directory + 20, directory + 24}) putLittleEndian(huge, at, 0x40000000, 4);
+  // Zip bombs made small: zeros that deflate about a thousand times.
+  const QByteArray pastTheCap(testing_support::localPackEntryLimit + 1024 * 1024, '\0');
+  const QByteArray fourMegabytes(4 * 1024 * 1024, '\0');
+  const QByteArray whole = archive(QStringLiteral("assets/a/image"));
+  const base::Json picture = {{"id", "a"}, {"kind", "MAP"}, {"files", {"image"}}};
+  const auto picturesArchive = [](base::Json more, std::map<QString, QByteArray> files) {
+    base::Json made = {{"formatVersion", 1}, {"scenes", {"Gate"}}};
+    made.update(more);
+    return testing_support::localPackArchive(made, files);
+  };
+  // The directory is read first: a bad name after a damaged file is refused for its name.
+  QByteArray damagedThenEvil = testing_support::localPackArchive(
+      document, {{QStringLiteral("assets/a/image"), QByteArray("picture")}, {QStringLiteral("../../evil"), QByteArray("x")}});
+  damagedThenEvil[damagedThenEvil.indexOf("picture")] = 'P';  // its CRC no longer holds
+
+  const Case cases[] = {
+      {"not a zip", "not a zip at all", "PACK_FORMAT", "The file is not a zip archive."},
+      {"a newer format", testing_support::LocalService::samplePackFile(2), "PACK_UNSUPPORTED_VERSION",
+       "The Pack's format is newer than this service's."},
+      {"../../evil", archive(QStringLiteral("../../evil")), "PACK_UNSAFE", "The archive names a file outside its folder."},
+      {"a name climbing out", archive(QStringLiteral("assets/../../outside")), "PACK_UNSAFE",
+       "The archive names a file outside its folder."},
+      {"/abs", archive(QStringLiteral("/abs")), "PACK_UNSAFE", "The archive names a file outside its folder."},
+      {"backslashes", archive(QStringLiteral("assets\\a\\image")), "PACK_UNSAFE", "The archive names a file outside its folder."},
+      {"a drive letter", archive(QStringLiteral("C:outside")), "PACK_UNSAFE", "The archive names a file outside its folder."},
+      {"an evil name after a damaged file", damagedThenEvil, "PACK_UNSAFE", "The archive names a file outside its folder."},
+      {"1 GiB in the directory", huge, "PACK_UNSAFE", "A file in the archive expands past 64 MB."},
+      {"a bomb past the cap", deflatedPackArchive(document, QStringLiteral("assets/a/image"), pastTheCap), "PACK_UNSAFE",
+       "A file in the archive expands past 64 MB."},
+      {"a bomb past the ratio", deflatedPackArchive(document, QStringLiteral("assets/a/image"), fourMegabytes), "PACK_UNSAFE",
+       "A file in the archive expands over 100 times its packed size."},
+      {"a bomb that lies about its length", deflatedPackArchive(document, QStringLiteral("assets/a/image"), pastTheCap, 1024),
+       "PACK_UNSAFE", "A file in the archive expands past the length its directory gives."},
+      {"a truncated zip", whole.left(whole.size() / 2), "PACK_FORMAT", "The archive is cut short: its directory is missing."},
+      {"a damaged file", whole.left(whole.indexOf("picture")) + "Picture" + whole.mid(whole.indexOf("picture") + 7),
+       "PACK_FORMAT", "A file in the archive can't be read."},
+      {"no pack document", testing_support::localPackArchive(document, {}).replace("pack.json", "pack.jsoo"), "PACK_FORMAT",
+       "The archive holds no pack document."},
+      {"an absent picture file", picturesArchive({{"assets", {picture}}}, {}), "PACK_FORMAT",
+       "The Pack names a picture file it doesn't hold: assets/a/image."},
+      {"an absent picture", picturesArchive({{"sceneData", {{{"scene", {{"mapAssetId", "gone"}}}}}}, {"assets", base::Json::array()}}, {}),
+       "PACK_FORMAT", "The Pack names a picture it doesn't hold: gone."},
+      {"an absent handout picture", picturesArchive({{"handouts", {{{"title", "Letter"}, {"imageAssetId", "gone"}}}}}, {}),
+       "PACK_FORMAT", "The Pack names a picture it doesn't hold: gone."},
+      {"a NUL in a scene name", withScene(std::string("Ga\0te", 5)), "PACK_FORMAT", "Scene 1's name holds a control character."},
+      {"a million characters", withScene(std::string(1'000'000, 'a')), "PACK_FORMAT", "Scene 1's name is over 200 characters."},
+      {"an empty scene name", withScene(" "), "PACK_FORMAT", "Scene 1's name is empty."},
+      {"a scene name not a text", withScene(7), "PACK_FORMAT", "Scene 1's name is not a text."},
+      {"an entry name not a text", picturesArchive({{"entries", {{{"kind", "MONSTER"}, {"name", 7}}}}}, {}), "PACK_FORMAT",
+       "An entry's name is not a text."},
+      {"an entry kind not a text", picturesArchive({{"nonSrd", {{{"kind", 7}, {"name", "Hobb"}}}}}, {}), "PACK_FORMAT",
+       "A listed entry's kind is not a text."},
+      {"a row weight not a number", picturesArchive({{"tables", {{{"name", "Loot"}, {"rows", {{{"weight", "two"}}}}}}}}, {}),
+       "PACK_FORMAT", "A table row's weight is not a number."},
+  };
   for (const Case& each : cases) {
-    SCOPED_TRACE(each.bytes.left(120).toStdString());
+    SCOPED_TRACE(each.name);
     const PackJob job = uploadedPack(each.bytes);
     EXPECT_EQ(job.state, PackJobState::failed);
     ASSERT_TRUE(job.error);
     EXPECT_EQ(job.error->code(), each.code);
+    EXPECT_EQ(job.error->detail(), each.detail);
     EXPECT_EQ(job.error->status(), 400);
     EXPECT_EQ(await(packs()->pack(*job.packId)).state, PackState::failed);
   }
+}
+
+TEST_F(PackRepositoryOnLocalService, APackWithItsPicturesAndPlainNamesIsReady) {
+  // A scene name that reads like a path is only a name; a file that deflates well but stays under the
+  // ratio, and a picture whose files are all there, pass.
+  const base::Json document = {{"formatVersion", 1},
+                               {"scenes", {"../../evil", "Gate"}},
+                               {"sceneData", {{{"scene", {{"mapAssetId", "a"}}}}}},
+                               {"assets", {{{"id", "a"}, {"kind", "MAP"}, {"files", {"image"}}}}}};
+  QByteArray text;
+  for (int i = 0; text.size() < 2 * 1024 * 1024; ++i) text += QByteArray::number(i * 7919 % 100003) + ' ';
+  const PackJob job = uploadedPack(deflatedPackArchive(document, QStringLiteral("assets/a/image"), text));
+  ASSERT_EQ(job.state, PackJobState::succeeded) << (job.error ? job.error->detail().toStdString() : std::string());
+  const PackSummary pack = await(packs()->pack(*job.packId));
+  ASSERT_TRUE(pack.preview);
+  EXPECT_EQ(pack.preview->scenes, (std::vector<QString>{"../../evil", "Gate"}));
 }
 
 TEST_F(PackRepositoryOnLocalService, AFileChangedAfterItsDeclarationIsRefused) {

@@ -43,6 +43,10 @@ bool isSameBook(const Book& a, const Book& b) {
          a.exists() == b.exists() && a.header() == b.header();
 }
 
+// How many cut-off sections a warning names, and how much of each title and id.
+constexpr int kCutOffNamed = 20;
+constexpr qsizetype kCutOffTitleLength = 60;
+
 }  // namespace
 
 struct BookLayoutController::Core {
@@ -60,6 +64,8 @@ struct BookLayoutController::Core {
   std::unordered_map<HeightKey, double, HeightKeyHash> heights;
   QHash<QString, std::optional<double>> aspects;  // null: the picture's aspect can't be known
   platform::ChangeNotice changes;
+
+  QStringList cutOffWarned;  // the sections last named as on no page, so a resize doesn't name them again
 
   bool outdated(int g) const { return disposed || generation != g; }
 
@@ -134,11 +140,33 @@ void BookLayoutController::start() {
                    AppLog::shared().failureSink(QStringLiteral("book.reader")));
 }
 
+void BookLayoutController::warnOfCutOffSections(Core& core, const BookFlowIndex& index) {
+  QStringList named;
+  for (std::size_t at : index.cutOff()) {
+    const BookNode& section = index.book().nodes()[at];
+    named.append(QStringLiteral("\"%1\" (%2)").arg(section.heading().left(kCutOffTitleLength), section.id().left(kCutOffTitleLength)));
+  }
+  if (named == core.cutOffWarned) return;
+  core.cutOffWarned = named;
+  if (named.isEmpty()) return;
+  if (named.size() > kCutOffNamed) {
+    const qsizetype more = named.size() - kCutOffNamed;
+    named.resize(kCutOffNamed);
+    named.append(QStringLiteral("and %1 more").arg(more));
+  }
+  AppLog::warn(QStringLiteral("book.reader"),
+               QStringLiteral("Sections on no page of the book and not in its contents, as their parents are missing "
+                              "or run in a circle: ") +
+                   named.join(QStringLiteral(", ")));
+}
+
 QCoro::Task<> BookLayoutController::flow(std::shared_ptr<Core> core, int g, Book book, BookPageMetrics metrics,
                                          SceneNames sceneNames) {
+  const BookFlowIndex index(book);
+  warnOfCutOffSections(*core, index);
   std::vector<BookLeaf> fixed{CoverLeaf{}, InsideCoverLeaf{}};
   bool first = true;
-  for (std::vector<ContentsRow>& rows : contentsPages(book, metrics)) {
+  for (std::vector<ContentsRow>& rows : contentsPages(index, metrics)) {
     fixed.push_back(ContentsLeaf{std::move(rows), first});
     first = false;
   }
@@ -157,7 +185,6 @@ QCoro::Task<> BookLayoutController::flow(std::shared_ptr<Core> core, int g, Book
   const bool early = !core->pages || core->pages->metrics() != metrics;
   if (early) publish(chapters.empty());
 
-  const BookFlowIndex index(book);
   const UnitHeight heightOf = [&](const FlowUnit& unit) { return core->heightOf(unit, metrics).value_or(0); };
   for (std::size_t c = 0; c < chapters.size(); ++c) {
     QElapsedTimer stopwatch;

@@ -11,7 +11,9 @@
 //
 // For new metrics the leaves are published chapter by chapter, so the first pages show while later ones are
 // measured; when only the content changed, the old pages stay until the new ones are complete. Each flowed
-// chapter writes "Flowed a chapter: <n> units, <p> pages, <ms>ms" to the debug console.
+// chapter writes "Flowed a chapter: <n> units, <p> pages, <ms>ms" to the debug console. Sections that no
+// chapter reaches (parents in a circle or missing) are on no page and in no contents row, and are named in a
+// warning of the log.
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -130,6 +132,8 @@ class BookLayoutController {
   static QCoro::Task<> measureMissing(std::shared_ptr<Core> core, std::vector<FlowUnitPtr> units,
                                       BookPageMetrics metrics, int generation);
   void start();
+  // Names in the log the sections that no chapter reaches (`BookFlowIndex::cutOff`), once for each new list.
+  static void warnOfCutOffSections(Core& core, const BookFlowIndex& index);
 
   std::shared_ptr<Core> _core;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/state/completion.h"
 #include "testing/await.h"
+#include "vtt_app/diagnostics/app_log.h"
 
 namespace app {
 namespace {
@@ -297,6 +298,29 @@ TEST_F(BookLayoutControllerTest, ATallBoxIsMeasuredInPartsAndFlowedAsThem) {
   // Opener 50 at 184; heading 50 at 266; the paragraphs (the first measured as not a number: 0) at 328.
   EXPECT_EQ(pieces, (QStringList{"opener:c1@184+50", "heading:c1-s@266+50", "p:c1-t:0@328+0", "p:c1-t:1@328+50",
                                  "p:r1:0@394+300", "p:r1:1@0+500"}));
+}
+
+TEST_F(BookLayoutControllerTest, SectionsNoChapterReachesAreNamedInAWarningOncePerList) {
+  const auto warnings = [] {
+    return AppLog::shared().tail().filter(QStringLiteral("Sections on no page of the book")).filter(QStringLiteral("Loop room"));
+  };
+  const qsizetype before = warnings().size();
+  std::vector<BookNode> nodes{layoutNode("c1", std::nullopt, true, 0), layoutNode("x", QStringLiteral("y"), false, 0, "Loop room X"),
+                              layoutNode("y", QStringLiteral("x"), false, 0, "Loop room Y")};
+  const Book book(true, BookHeader(), nodes, {}, {});
+  layout.layout(book, single, {});
+  ASSERT_EQ(warnings().size(), before + 1);
+  EXPECT_TRUE(warnings().back().contains(QStringLiteral("\"Loop room X\" (x), \"Loop room Y\" (y)"))) << warnings().back().toStdString();
+  const auto& rows = std::get<ContentsLeaf>(layout.pages()->leaves()[2]).rows;
+  ASSERT_EQ(rows.size(), 1u);  // the chapter alone: no page shows x or y
+  EXPECT_EQ(rows[0].node.id(), QStringLiteral("c1"));
+
+  layout.layout(book, small, {});  // the same sections: no second warning
+  EXPECT_EQ(warnings().size(), before + 1);
+  nodes.push_back(layoutNode("z", QStringLiteral("z"), false, 0, "Loop room Z"));
+  layout.layout(Book(true, BookHeader(), nodes, {}, {}), small, {});
+  ASSERT_EQ(warnings().size(), before + 2);
+  EXPECT_TRUE(warnings().back().contains(QStringLiteral("\"Loop room Z\" (z)")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "base/hash.h"
 
@@ -204,31 +205,22 @@ class MarkdownSplitter {
 class ChapterWalk {
  public:
   ChapterWalk(const BookFlowIndex& index, const SceneNames& sceneNames, const RowTexts& rowTexts)
-      : _index(index), _sceneNames(sceneNames), _rowTexts(rowTexts), _flowed(index.book().nodes().size(), false) {}
+      : _index(index), _sceneNames(sceneNames), _rowTexts(rowTexts) {}
 
   std::vector<FlowUnitPtr> run(std::size_t chapterAt) {
-    const BookNode& chapter = _index.book().nodes()[chapterAt];
-    _flowed[chapterAt] = true;
-    _units.push_back(std::make_shared<const ChapterOpenerUnit>(chapter));
-    walk(chapter.id(), 1);
+    const std::vector<BookNode>& nodes = _index.book().nodes();
+    _units.push_back(std::make_shared<const ChapterOpenerUnit>(nodes[chapterAt]));
+    for (const OutlinePlace& place : _index.outlineOf(chapterAt)) {
+      const BookNode& section = nodes[place.node];
+      const auto scene = _sceneNames.constFind(section.id());
+      _units.push_back(std::make_shared<const HeadingUnit>(
+          section, place.level, scene == _sceneNames.constEnd() ? std::nullopt : std::optional<QString>(*scene)));
+      for (std::size_t blockAt : _index.blocksOf(section.id())) blockUnits(_index.book().blocks()[blockAt]);
+    }
     return std::move(_units);
   }
 
  private:
-  void walk(const QString& nodeId, int level) {
-    const std::vector<BookNode>& nodes = _index.book().nodes();
-    for (std::size_t childAt : _index.childrenOf(nodeId)) {
-      if (_flowed[childAt]) continue;
-      _flowed[childAt] = true;
-      const BookNode& child = nodes[childAt];
-      const auto scene = _sceneNames.constFind(child.id());
-      _units.push_back(std::make_shared<const HeadingUnit>(
-          child, level, scene == _sceneNames.constEnd() ? std::nullopt : std::optional<QString>(*scene)));
-      for (std::size_t blockAt : _index.blocksOf(child.id())) blockUnits(_index.book().blocks()[blockAt]);
-      if (level < 3) walk(child.id(), level + 1);
-    }
-  }
-
   void blockUnits(const BookBlock& block) {
     switch (block.type()) {
       case BlockType::text: {
@@ -256,7 +248,6 @@ class ChapterWalk {
   const BookFlowIndex& _index;
   const SceneNames& _sceneNames;
   const RowTexts& _rowTexts;
-  std::vector<bool> _flowed;
   std::vector<FlowUnitPtr> _units;
 };
 
@@ -333,6 +324,50 @@ const std::vector<std::size_t>& BookFlowIndex::childrenOf(const QString& id) con
 const std::vector<std::size_t>& BookFlowIndex::blocksOf(const QString& nodeId) const {
   const auto found = _blocks.constFind(nodeId);
   return found == _blocks.constEnd() ? noPlaces() : *found;
+}
+
+std::vector<OutlinePlace> BookFlowIndex::outlineOf(std::size_t chapterAt) const {
+  const std::vector<BookNode>& nodes = _book.nodes();
+  std::vector<OutlinePlace> places;
+  if (chapterAt >= nodes.size()) return places;
+  // Only the chapter's own nodes are met, so flowing every chapter of a book stays linear in its size.
+  std::unordered_set<std::size_t> met{chapterAt};
+  // Three levels at most, so the recursion stays shallow whatever the book holds.
+  const auto walk = [&](const auto& self, const QString& nodeId, int level) -> void {
+    for (std::size_t childAt : childrenOf(nodeId)) {
+      if (!met.insert(childAt).second) continue;
+      places.push_back({childAt, level});
+      if (level < 3) self(self, nodes[childAt].id(), level + 1);
+    }
+  };
+  walk(walk, nodes[chapterAt].id(), 1);
+  return places;
+}
+
+std::vector<std::size_t> BookFlowIndex::cutOff() const {
+  const std::vector<BookNode>& nodes = _book.nodes();
+  std::vector<bool> reached(nodes.size(), false);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].isChapter()) {
+      reached[i] = true;
+      open.push_back(i);
+    }
+  }
+  while (!open.empty()) {
+    const std::size_t at = open.back();
+    open.pop_back();
+    for (std::size_t childAt : childrenOf(nodes[at].id())) {
+      if (reached[childAt]) continue;
+      reached[childAt] = true;
+      open.push_back(childAt);
+    }
+  }
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!reached[i]) out.push_back(i);
+  }
+  return out;
 }
 
 std::vector<FlowUnitPtr> flowUnits(const Book& book, const QString& chapterId, const SceneNames& sceneNames,

@@ -151,6 +151,13 @@ using SceneNames = QHash<QString, QString>;
 // The texts a stat block, scene link or table row shows from elsewhere (see `RowUnit`); none when not given.
 using RowTexts = std::function<QStringList(const BookBlock&)>;
 
+// A section as one chapter flows it: its place in `Book::nodes` and its heading level (1 to 3).
+struct OutlinePlace {
+  std::size_t node = 0;
+  int level = 1;
+  friend bool operator==(const OutlinePlace&, const OutlinePlace&) = default;
+};
+
 // The book's outline and blocks indexed once for flowing every chapter: children and blocks of each node in
 // sort order (ties in list order), as `Book::childrenOf` and `Book::blocksOf` give them.
 class BookFlowIndex {
@@ -162,6 +169,14 @@ class BookFlowIndex {
   std::optional<std::size_t> nodeAt(const QString& id) const;
   const std::vector<std::size_t>& childrenOf(const QString& id) const;
   const std::vector<std::size_t>& blocksOf(const QString& nodeId) const;
+
+  // The sections the chapter at `chapterAt` flows, in reading order: each child by sort order followed by
+  // its own children, three levels deep, every node at most once. The one rule the chapter's pages and the
+  // table of contents both follow, so the contents never list a section that no page shows.
+  std::vector<OutlinePlace> outlineOf(std::size_t chapterAt) const;
+  // The sections no chapter reaches at any depth, in node order: their parents run in a circle (a section
+  // may be its own parent), are missing from the book, or they have none. No page shows them.
+  std::vector<std::size_t> cutOff() const;
 
  private:
   Book _book;

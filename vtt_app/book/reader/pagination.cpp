@@ -1,8 +1,6 @@
 #include "vtt_app/book/reader/pagination.h"
 
-#include <QHash>
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "base/number_text.h"
@@ -14,8 +12,6 @@ namespace {
 constexpr double kContentsTitleHeight = 84;
 constexpr double kContentsChapterRow = 36;
 constexpr double kContentsSectionRow = 28;
-// Only whether a section is more than three levels deep matters to the contents.
-constexpr int kContentsDepthLimit = 4;
 
 QString wholeNumber(double value) { return QString::fromStdString(base::formatFixed(value, 0)); }
 
@@ -193,35 +189,31 @@ std::vector<ChapterPage> paginate(const BookNode& chapter, const std::vector<Flo
 }
 
 std::vector<std::vector<ContentsRow>> contentsPages(const Book& book, const BookPageMetrics& metrics) {
-  const std::vector<BookNode>& nodes = book.nodes();
-  QHash<QString, std::size_t> nodeAt;
-  nodeAt.reserve(static_cast<qsizetype>(nodes.size()));
+  return contentsPages(BookFlowIndex(book), metrics);
+}
+
+std::vector<std::vector<ContentsRow>> contentsPages(const BookFlowIndex& index, const BookPageMetrics& metrics) {
+  const std::vector<BookNode>& nodes = index.book().nodes();
+  // A section's depth is the level its chapter flows it at (the first chapter that flows it, when parents
+  // are repeated ids); a section that no chapter flows has none and no row.
+  std::vector<int> depths(nodes.size(), -1);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (!nodeAt.contains(nodes[i].id())) nodeAt.insert(nodes[i].id(), i);
+    if (nodes[i].isChapter()) depths[i] = 0;
   }
-  // The ancestors of a node, up to the limit: the walk ends at a parent that is not in the book or one met
-  // already, so parents in a circle end it too.
-  const auto depthOf = [&](std::size_t start) {
-    std::array<std::size_t, kContentsDepthLimit + 1> met{start};
-    int depth = 0;
-    const BookNode* at = &nodes[start];
-    while (depth < kContentsDepthLimit && at->parentId()) {
-      const auto parent = nodeAt.constFind(*at->parentId());
-      if (parent == nodeAt.constEnd()) break;
-      if (std::find(met.begin(), met.begin() + depth + 1, *parent) != met.begin() + depth + 1) break;
-      met[static_cast<std::size_t>(++depth)] = *parent;
-      at = &nodes[*parent];
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!nodes[i].isChapter()) continue;
+    for (const OutlinePlace& place : index.outlineOf(i)) {
+      if (depths[place.node] < 0) depths[place.node] = place.level;
     }
-    return depth;
-  };
+  }
 
   const double T = metrics.textHeight();
   std::vector<std::vector<ContentsRow>> pages;
   std::vector<ContentsRow> current;
   double used = kContentsTitleHeight;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const int depth = depthOf(i);
-    if (!nodes[i].isChapter() && depth > 3) continue;
+    const int depth = depths[i];
+    if (depth < 0) continue;
     const double height = depth == 0 ? kContentsChapterRow : kContentsSectionRow;
     if (used + height > T && !current.empty()) {
       pages.push_back(std::move(current));

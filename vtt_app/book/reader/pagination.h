@@ -80,9 +80,11 @@ double gapBetween(const FlowUnit* previous, const FlowUnit& next);
 std::vector<ChapterPage> paginate(const BookNode& chapter, const std::vector<FlowUnitPtr>& units,
                                   const UnitHeight& heightOf, const BookPageMetrics& metrics);
 
-// The contents rows of every chapter and of the sections at most three levels deep, in the book's node order,
-// on pages of the text area's height: chapter rows 36 high, section rows 28, the first page below a title of
-// 84. At least one page, so a book without nodes has one empty contents page.
+// The contents rows of every chapter and of the sections its pages show (`BookFlowIndex::outlineOf`: three
+// levels deep, at the level they are flowed at), in the book's node order, on pages of the text area's
+// height: chapter rows 36 high, section rows 28, the first page below a title of 84. At least one page, so a
+// book without nodes has one empty contents page.
 std::vector<std::vector<ContentsRow>> contentsPages(const Book& book, const BookPageMetrics& metrics);
+std::vector<std::vector<ContentsRow>> contentsPages(const BookFlowIndex& index, const BookPageMetrics& metrics);
 
 }  // namespace app

@@ -179,16 +179,68 @@ TEST(Pagination, ContentsRowsFillPagesBelowTheTitle) {
   EXPECT_EQ(pages[1].back().node.id(), QStringLiteral("c"));
   EXPECT_EQ(pages[1].back().depth, 0);
 
-  // Sections deeper than three are left out; a missing parent or a circle ends the walk.
+  // Sections deeper than three are left out, and so are those no chapter reaches (a missing parent, a
+  // circle), which no page shows either.
   const Book deep(true, BookHeader(),
                   {pagedNode("c", std::nullopt, true), pagedNode("a", QStringLiteral("c")), pagedNode("b", QStringLiteral("a")),
                    pagedNode("d", QStringLiteral("b")), pagedNode("e", QStringLiteral("d")), pagedNode("o", QStringLiteral("gone")),
                    pagedNode("x", QStringLiteral("y")), pagedNode("y", QStringLiteral("x"))},
                   {}, {});
-  EXPECT_EQ(depths(contentsPages(deep, metrics)), (std::vector<std::vector<int>>{{0, 1, 2, 3, 0, 1, 1}}));
+  EXPECT_EQ(depths(contentsPages(deep, metrics)), (std::vector<std::vector<int>>{{0, 1, 2, 3}}));
 
   ASSERT_EQ(contentsPages(Book(), metrics).size(), 1u);
   EXPECT_TRUE(contentsPages(Book(), metrics).front().empty());
+}
+
+// The contents and the pages follow one outline: every row is a chapter's opener or a heading at that depth
+// on the chapter's pages, every heading has its row, and what neither shows is named as cut off.
+TEST(Pagination, TheContentsListWhatThePagesShowWhenParentsRunInACircle) {
+  const auto node = [](const char* id, const char* parent, bool chapter = false) {
+    return pagedNode(id, parent ? std::optional<QString>(QString::fromUtf8(parent)) : std::nullopt, chapter);
+  };
+  const struct {
+    const char* name;
+    std::vector<BookNode> nodes;
+    QStringList cutOff;
+  } cases[] = {
+      {"a circle of two", {node("c", nullptr, true), node("s", "c"), node("x", "y"), node("y", "x")}, {"x", "y"}},
+      {"a circle of three with a child",
+       {node("c", nullptr, true), node("x", "z"), node("y", "x"), node("z", "y"), node("k", "z"), node("s", "c")},
+       {"x", "y", "z", "k"}},
+      {"its own parent", {node("c", nullptr, true), node("self", "self"), node("s", "c")}, {"self"}},
+      {"a missing parent and none", {node("c", nullptr, true), node("o", "gone"), node("n", nullptr)}, {"o", "n"}},
+      // A chapter in the circle flows it; the sections' depths count from the chapter, not round the circle.
+      {"a chapter in the circle",
+       {node("c", "s3", true), node("s1", "c"), node("s2", "s1"), node("s3", "s2"), node("t", "s1")},
+       {}},
+  };
+  const BookPageMetrics metrics(QSizeF(600, 828), false);
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const Book book(true, BookHeader(), each.nodes, {}, {});
+    const BookFlowIndex index(book);
+    QStringList onPages;
+    for (const BookNode& chapter : book.chapters()) {
+      for (const FlowUnitPtr& unit : flowUnits(index, chapter.id(), {})) {
+        if (const auto* opener = unitAs<ChapterOpenerUnit>(*unit)) onPages.append(opener->chapter().id() + ":0");
+        if (const auto* heading = unitAs<HeadingUnit>(*unit)) {
+          onPages.append(heading->node().id() + u':' + QString::number(heading->level()));
+        }
+      }
+    }
+    QStringList inContents;
+    for (const auto& page : contentsPages(index, metrics)) {
+      for (const ContentsRow& row : page) inContents.append(row.node.id() + u':' + QString::number(row.depth));
+    }
+    QStringList cutOff;
+    for (std::size_t at : index.cutOff()) cutOff.append(book.nodes()[at].id());
+    EXPECT_EQ(cutOff, each.cutOff);
+    onPages.sort();
+    inContents.sort();
+    EXPECT_EQ(inContents, onPages);
+    // Every node is in the contents or named as cut off.
+    EXPECT_EQ(inContents.size() + cutOff.size(), static_cast<qsizetype>(each.nodes.size()));
+  }
 }
 
 }  // namespace

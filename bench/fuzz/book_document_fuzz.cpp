@@ -13,9 +13,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::require;
 
 void readBlock(const app::BookBlock& block) {
   (void)block.markdown();

@@ -12,9 +12,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::require;
 
 void check(const app::Connection& grant) {
   for (const QString& scope : grant.scopes()) require(app::isAssistantScope(scope) && grant.hasScope(scope));

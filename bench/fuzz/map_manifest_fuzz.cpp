@@ -11,15 +11,10 @@
 #include "base/errors.h"
 #include "base/json.h"
 #include "base/json_parse.h"
+#include "bench/fuzz/reader_errors_only.h"
 #include "tabletop_core/maps/map_image.h"
 
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzz_support::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using tabletop::MapImage;

@@ -13,9 +13,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::require;
 
 void checkProblem(const std::optional<app::ApiProblem>& problem) {
   if (problem) require(problem->status() == 400);

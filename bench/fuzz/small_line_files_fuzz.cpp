@@ -9,16 +9,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "bench/fuzz/reader_errors_only.h"
 #include "vtt_app/campaigns/last_campaign.h"
 #include "vtt_app/scenes/sidebar_controller.h"
 
-namespace {
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzz_support::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -16,6 +16,7 @@
 
 #include "base/json.h"
 #include "bench/fuzz/local_file.h"
+#include "bench/fuzz/reader_errors_only.h"
 #include "vtt_app/book/reader/book_reader_prefs.h"
 #include "vtt_app/book/run_guide_store.h"
 #include "vtt_app/book/support_file.h"
@@ -24,9 +25,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz_support::require;
 
 QString folder() { return fuzz_support::localFolder(); }
 

@@ -35,6 +35,8 @@ struct AssetCacheIndex::State {
 namespace {
 
 constexpr std::int64_t kPartialLeftoverMillis = std::int64_t{24} * 60 * 60 * 1000;
+// No cache holds a pebibyte: an index that counts more is broken, and its sums would overflow.
+constexpr std::int64_t kMostIndexedBytes = std::int64_t{1} << 50;
 
 std::int64_t cacheNowMillis() { return base::Timestamp::now().millis(); }
 
@@ -63,6 +65,7 @@ std::optional<std::map<QString, AssetCacheIndex::Usage>> readCacheIndexFile(cons
   const base::Json json = base::Json::parse(file.readAll().toStdString(), nullptr, false);
   if (!json.is_object() || !json.contains("assets") || !json["assets"].is_object()) return std::nullopt;
   std::map<QString, AssetCacheIndex::Usage> assets;
+  std::int64_t total = 0;
   for (const auto& [id, entry] : json["assets"].items()) {
     if (!entry.is_object() || !entry.contains("bytes") || !entry["bytes"].is_number_integer() ||
         !entry.contains("lastUse") || !entry["lastUse"].is_number_integer()) {
@@ -70,7 +73,10 @@ std::optional<std::map<QString, AssetCacheIndex::Usage>> readCacheIndexFile(cons
     }
     const QString name = QString::fromStdString(id);
     if (!isCacheAssetFolderName(name)) return std::nullopt;
-    assets[name] = {std::max<std::int64_t>(0, entry["bytes"].get<std::int64_t>()), entry["lastUse"].get<std::int64_t>()};
+    const std::int64_t bytes = std::max<std::int64_t>(0, entry["bytes"].get<std::int64_t>());
+    if (bytes > kMostIndexedBytes - total) return std::nullopt;
+    total += bytes;
+    assets[name] = {bytes, entry["lastUse"].get<std::int64_t>()};
   }
   return assets;
 }

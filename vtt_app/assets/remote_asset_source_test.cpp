@@ -256,6 +256,23 @@ TEST_F(RemoteAssetSourceTest, AnUnreadableIndexIsRebuiltFromTheFoldersAndOldPart
   EXPECT_EQ(index->total(), 800);
 }
 
+TEST(AssetCacheIndexTest, AnIndexThatCountsMoreBytesThanAnyCacheHoldsIsRebuiltFromTheFolders) {
+  // Sums of such counts overflowed; a pebibyte (2^50 bytes) is the most an index may count.
+  for (const char* counts : {R"({"old":{"bytes":9223372036854775807,"lastUse":1},"new":{"bytes":9223372036854775807,"lastUse":1}})",
+                             R"({"old":{"bytes":1125899906842624,"lastUse":1},"new":{"bytes":1,"lastUse":1}})"}) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    writeAgedCacheFile(root.filePath("old/image"), QByteArray(700, 'o'), 120);
+    writeAgedCacheFile(root.filePath("new/image"), QByteArray(300, 'n'), 0);
+    ASSERT_TRUE(testing_support::writeTestFile(root.filePath(AssetCacheIndex::fileName),
+                                               QByteArray(R"({"assets":)") + counts + "}"));
+    AssetCacheIndex index(root.path());
+    await(index.save());
+    EXPECT_EQ(index.total(), 1000) << counts;
+    EXPECT_EQ(cacheIndexFileOf(root.path())["assets"]["old"]["bytes"], 700) << counts;
+  }
+}
+
 TEST_F(RemoteAssetSourceTest, AnAdoptedWorkFolderBecomesTheAssetsFolderUnlessThatExists) {
   const QString work = await(cache->newWorkFolder());
   const QString other = await(cache->newWorkFolder());

@@ -14,6 +14,7 @@
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content/content_scope.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -384,17 +385,7 @@ void LevelUpScreen::rebuild() {
           },
       .busy = _saving,
   };
-  if (_frame) {
-    _frame->rebuild(std::move(options));
-    return;
-  }
-  if (_alone) {
-    _alone->hide();
-    _alone->deleteLater();
-    _alone = nullptr;
-  }
-  _frame = new WizardFrame(std::move(options), this);
-  _column->addWidget(_frame);
+  showWizardFrame(_frame, _alone, _column, this, std::move(options));
 }
 
 void LevelUpScreen::go(LevelUpStep step) {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <utility>
 
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/title/title_views.h"
@@ -714,6 +715,21 @@ bool WizardFrame::eventFilter(QObject* watched, QEvent* event) {
   key->accept();
   if (type == QEvent::KeyPress) now.invoke(*step);
   return true;
+}
+
+void showWizardFrame(QPointer<WizardFrame>& frame, QPointer<QWidget>& alone, QVBoxLayout* column, QWidget* owner,
+                     WizardFrameOptions options) {
+  if (frame) {
+    frame->rebuild(std::move(options));
+    return;
+  }
+  if (alone) {
+    alone->hide();
+    alone->deleteLater();
+    alone = nullptr;
+  }
+  frame = new WizardFrame(std::move(options), owner);
+  column->addWidget(frame);
 }
 
 }  // namespace app::characters

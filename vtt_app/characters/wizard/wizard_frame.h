@@ -211,4 +211,9 @@ class WizardFrame : public QWidget {
   std::optional<Shape> _shape;
 };
 
+// Puts `options` on show in `frame`, rebuilt in place when there is one; otherwise a new frame of `owner`, in
+// `column`, takes the place of the page shown alone until now (loading, or a failure).
+void showWizardFrame(QPointer<WizardFrame>& frame, QPointer<QWidget>& alone, QVBoxLayout* column, QWidget* owner,
+                     WizardFrameOptions options);
+
 }  // namespace app::characters

@@ -279,17 +279,7 @@ void CharacterWizardScreen::rebuild() {
           },
       .busy = _saving,
   };
-  if (_frame) {
-    _frame->rebuild(std::move(options));
-    return;
-  }
-  if (_alone) {
-    _alone->hide();
-    _alone->deleteLater();
-    _alone = nullptr;
-  }
-  _frame = new WizardFrame(std::move(options), this);
-  _column->addWidget(_frame);
+  showWizardFrame(_frame, _alone, _column, this, std::move(options));
 }
 
 std::optional<rules::ContentLibrary> CharacterWizardScreen::forOwner() const {

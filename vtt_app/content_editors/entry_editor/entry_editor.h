@@ -86,7 +86,6 @@ class EntryEditor : public QWidget {
   // Tells the differences in the review's block, in place.
   void showDiff(const characters::EditedRow& row);
   QCoro::Task<> run(characters::EditedRow row);
-  QCoro::Task<> asked(QString title);
   void close();
   void goneWhileOpen(bool characterGone);
   void toastOnOpener(const QString& message) const;

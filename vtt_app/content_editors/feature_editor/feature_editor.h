@@ -111,7 +111,6 @@ class FeatureEditor : public QWidget {
   QCoro::Task<> run();
   void reset();
   void remove();
-  QCoro::Task<> asked(QString shown);
   void close();
   void goneWhileOpen(bool characterGone);
   bool openerShown() const;

@@ -143,13 +143,10 @@ Route* LevelUpScreen::open(QWidget* context, platform::ProviderContainer& contai
                            Character character) {
   auto page = std::make_unique<LevelUpScreen>(container, std::move(home), std::move(character));
   const QPointer<LevelUpScreen> self = page.get();
-  Route* route = openTitlePage(context, std::move(page));
-  if (!route) return nullptr;
   // Only the page's own leave pops it; every other pop asks `close` first.
-  popThroughClose(
-      *route, QPointer<QWidget>(self.data()), [self] { return self->_canLeave; },
+  return openGuardedTitlePage(
+      context, std::move(page), [self] { return self->_canLeave; },
       [self] { self->runTask(self->close(), "Closing the level-up screen"); });
-  return route;
 }
 
 WizardFrame* LevelUpScreen::frame() const { return _frame; }
@@ -385,7 +382,7 @@ void LevelUpScreen::rebuild() {
           },
       .busy = _saving,
   };
-  showWizardFrame(_frame, _alone, _column, this, std::move(options));
+  showWizardFrame(_frame, _column, this, std::move(options), &_alone);
 }
 
 void LevelUpScreen::go(LevelUpStep step) {

@@ -717,18 +717,19 @@ bool WizardFrame::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void showWizardFrame(QPointer<WizardFrame>& frame, QPointer<QWidget>& alone, QVBoxLayout* column, QWidget* owner,
-                     WizardFrameOptions options) {
+void showWizardFrame(QPointer<WizardFrame>& frame, QLayout* column, QWidget* owner, WizardFrameOptions options,
+                     QPointer<QWidget>* alone, const QString& name) {
   if (frame) {
     frame->rebuild(std::move(options));
     return;
   }
-  if (alone) {
-    alone->hide();
-    alone->deleteLater();
-    alone = nullptr;
+  if (alone && *alone) {
+    (*alone)->hide();
+    (*alone)->deleteLater();
+    *alone = nullptr;
   }
   frame = new WizardFrame(std::move(options), owner);
+  if (!name.isEmpty()) frame->setObjectName(name);
   column->addWidget(frame);
 }
 

@@ -82,13 +82,10 @@ Route* CharacterWizardScreen::open(QWidget* context, platform::ProviderContainer
                                    WizardOpenOptions options) {
   auto page = std::make_unique<CharacterWizardScreen>(container, std::move(home), std::move(options));
   const QPointer<CharacterWizardScreen> self = page.get();
-  Route* route = openTitlePage(context, std::move(page));
-  if (!route) return nullptr;
   // Every pop but the page's own goes through `close`, which may save a draft or ask first.
-  popThroughClose(
-      *route, QPointer<QWidget>(self.data()), [self] { return self->_leaving; },
+  return openGuardedTitlePage(
+      context, std::move(page), [self] { return self->_leaving; },
       [self] { self->runTask(self->close(), "Closing the character builder"); });
-  return route;
 }
 
 WizardFrame* CharacterWizardScreen::frame() const { return _frame; }
@@ -279,7 +276,7 @@ void CharacterWizardScreen::rebuild() {
           },
       .busy = _saving,
   };
-  showWizardFrame(_frame, _alone, _column, this, std::move(options));
+  showWizardFrame(_frame, _column, this, std::move(options), &_alone);
 }
 
 std::optional<rules::ContentLibrary> CharacterWizardScreen::forOwner() const {

@@ -339,13 +339,7 @@ void EntryEditor::rebuild() {
       .busy = _saving,
   };
   _loading->hide();
-  if (_frame) {
-    _frame->rebuild(std::move(options));
-    return;
-  }
-  _frame = new WizardFrame(std::move(options), this);
-  _frame->setObjectName(QStringLiteral("entry-editor"));
-  layout()->addWidget(_frame);
+  characters::showWizardFrame(_frame, layout(), this, std::move(options), nullptr, QStringLiteral("entry-editor"));
 }
 
 QWidget* EntryEditor::pageBody(const EditedRow& row) {

@@ -362,13 +362,7 @@ void FeatureEditor::rebuild() {
       .busy = _saving,
   };
   _progress->hide();
-  if (_frame) {
-    _frame->rebuild(std::move(options));
-    return;
-  }
-  _frame = new WizardFrame(std::move(options), this);
-  _frame->setObjectName(QStringLiteral("feature-editor"));
-  layout()->addWidget(_frame);
+  characters::showWizardFrame(_frame, layout(), this, std::move(options), nullptr, QStringLiteral("feature-editor"));
 }
 
 FeatureEditor::Texts FeatureEditor::texts() const {

@@ -380,7 +380,7 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
 void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
   BenchWizard bench;
   if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
-        return app::content_editors::SpellWizardScreen::make(container, scope, editorBenchSpell(), std::nullopt);
+        return app::content_editors::SpellWizardScreen::make(container, scope, std::nullopt, editorBenchSpell());
       })) {
     return;
   }
@@ -635,7 +635,7 @@ base::Json editorBenchItem() {
 void BM_ItemWizardMagicKeystroke(benchmark::State& state) {
   BenchWizard bench;
   if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
-        return app::content_editors::ItemWizardScreen::make(container, scope, editorBenchItem(), std::nullopt);
+        return app::content_editors::ItemWizardScreen::make(container, scope, std::nullopt, editorBenchItem());
       })) {
     return;
   }
@@ -682,7 +682,7 @@ base::Json editorBenchFeat() {
 void BM_FeatWizardDescriptionKeystroke(benchmark::State& state) {
   BenchWizard bench;
   if (!bench.open(state, [](platform::ProviderContainer& container, const app::ContentScope& scope) {
-        return app::content_editors::FeatWizardScreen::make(container, scope, editorBenchFeat(), std::nullopt);
+        return app::content_editors::FeatWizardScreen::make(container, scope, std::nullopt, editorBenchFeat());
       })) {
     return;
   }

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include "base/errors.h"
 #include "vtt_app/content/content_providers.h"
@@ -102,67 +104,45 @@ std::optional<base::Json> ContentEditorScreen::startingData(rules::ContentKind k
   }
 }
 
+namespace {
+
+// The editor of a wizard kind: its screen on the request's data, or on `fresh` for a new entry.
+template <class Screen>
+ContentEditorOpener wizardEditor(std::function<base::Json()> fresh) {
+  return [fresh = std::move(fresh)](QWidget* context, platform::ProviderContainer& container,
+                                    ContentEditorRequest request) {
+    const base::Json data = request.data ? std::move(*request.data) : fresh();
+    return Screen::open(context, container, std::move(request.scope), std::move(request.entry), data);
+  };
+}
+
+std::function<base::Json()> freshOf(rules::ContentKind kind) {
+  return [kind] { return newContentData(kind); };
+}
+
+}  // namespace
+
 ContentEditors standardContentEditors() {
+  using namespace content_editors;
   ContentEditors editors;
-  editors.byKind[rules::ContentKind::spell] =
-      [](QWidget* context, platform::ProviderContainer& container,
-         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::spell);
-    co_return co_await content_editors::SpellWizardScreen::open(context, container, std::move(request.scope),
-                                                                std::move(data), std::move(request.entry));
-  };
+  editors.byKind[rules::ContentKind::spell] = wizardEditor<SpellWizardScreen>(freshOf(rules::ContentKind::spell));
   editors.byKind[rules::ContentKind::characterClass] =
-      [](QWidget* context, platform::ProviderContainer& container,
-         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::characterClass);
-    co_return co_await content_editors::ClassWizardScreen::open(context, container, std::move(request.scope),
-                                                                std::move(request.entry), std::move(data));
-  };
-  editors.byKind[rules::ContentKind::subclass] =
-      [](QWidget* context, platform::ProviderContainer& container,
-         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::subclass);
+      wizardEditor<ClassWizardScreen>(freshOf(rules::ContentKind::characterClass));
+  editors.byKind[rules::ContentKind::subclass] = [](QWidget* context, platform::ProviderContainer& container,
+                                                    ContentEditorRequest request) {
+    const base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::subclass);
     std::optional<std::string> parentId;
     if (request.parentId) parentId = request.parentId->toStdString();
-    co_return co_await content_editors::SubclassWizardScreen::open(context, container, std::move(request.scope),
-                                                                   std::move(request.entry), std::move(data),
-                                                                   std::move(parentId));
+    return SubclassWizardScreen::open(context, container, std::move(request.scope), std::move(request.entry), data,
+                                      std::move(parentId));
   };
   editors.byKind[rules::ContentKind::item] =
-      [](QWidget* context, platform::ProviderContainer& container,
-         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::item);
-    co_return co_await content_editors::ItemWizardScreen::open(context, container, std::move(request.scope),
-                                                               std::move(data), std::move(request.entry));
-  };
+      wizardEditor<ItemWizardScreen>(freshOf(rules::ContentKind::item));
   editors.byKind[rules::ContentKind::feat] =
-      [](QWidget* context, platform::ProviderContainer& container,
-         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : rules::newFeatData(rules::FeatCategory::general);
-    co_return co_await content_editors::FeatWizardScreen::open(context, container, std::move(request.scope),
-                                                               std::move(data), std::move(request.entry));
-  };
-  editors.byKind[rules::ContentKind::species] =
-      [](QWidget* context, platform::ProviderContainer& container,
-         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : newContentData(rules::ContentKind::species);
-    co_return co_await content_editors::SpeciesWizardScreen::open(context, container, std::move(request.scope),
-                                                                  std::move(request.entry), std::move(data));
-  };
-  editors.byKind[rules::ContentKind::background] =
-      [](QWidget* context, platform::ProviderContainer& container,
-         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : content_editors::newBackgroundData();
-    co_return co_await content_editors::BackgroundWizardScreen::open(context, container, std::move(request.scope),
-                                                                     std::move(request.entry), std::move(data));
-  };
-  editors.byKind[rules::ContentKind::condition] =
-      [](QWidget* context, platform::ProviderContainer& container,
-         ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {
-    base::Json data = request.data ? std::move(*request.data) : content_editors::newConditionData();
-    co_return co_await content_editors::ConditionWizardScreen::open(context, container, std::move(request.scope),
-                                                                    std::move(request.entry), std::move(data));
-  };
+      wizardEditor<FeatWizardScreen>([] { return rules::newFeatData(rules::FeatCategory::general); });
+  editors.byKind[rules::ContentKind::species] = wizardEditor<SpeciesWizardScreen>(freshOf(rules::ContentKind::species));
+  editors.byKind[rules::ContentKind::background] = wizardEditor<BackgroundWizardScreen>(newBackgroundData);
+  editors.byKind[rules::ContentKind::condition] = wizardEditor<ConditionWizardScreen>(newConditionData);
   editors.byKind[rules::ContentKind::monster] =
       [](QWidget* context, platform::ProviderContainer& container,
          ContentEditorRequest request) -> QCoro::Task<std::optional<rules::ContentEntry>> {

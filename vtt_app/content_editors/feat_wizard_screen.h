@@ -5,7 +5,7 @@
 // increase first among the benefits.
 //
 //   std::optional<rules::ContentEntry> made =
-//       co_await FeatWizardScreen::open(this, container, scope, rules::newFeatData(rules::FeatCategory::general));
+//       co_await FeatWizardScreen::open(this, container, scope, std::nullopt, rules::newFeatData(rules::FeatCategory::general));
 #include <qcoro/qcorotask.h>
 
 #include <QWidget>
@@ -20,16 +20,12 @@
 
 namespace app::content_editors {
 
-// The feat's texts and rules of the wizard family.
-RulesWizardColumn featWizardColumn();
-
-class FeatWizardScreen {
- public:
-  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
-                                                              ContentScope scope, base::Json data,
-                                                              std::optional<rules::ContentEntry> entry = std::nullopt);
-  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
-                                                 const base::Json& data, std::optional<rules::ContentEntry> entry);
+// The feat's wizard: its texts and rules, and its model.
+struct FeatWizard {
+  static RulesWizardColumn column();
+  static std::unique_ptr<RulesWizardModel> model(const WizardStart& start);
 };
+// `open(context, container, scope, entry, data)`: `entry` the stored feat being edited, none for a new one.
+using FeatWizardScreen = KindWizardScreen<FeatWizard>;
 
 }  // namespace app::content_editors

@@ -38,7 +38,7 @@ class FeatWizardOnLocalService : public RulesWizardOnLocalService {
   RulesWizardScreen* openWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
     return openWith(
         [data, entry](QWidget* context, platform::ProviderContainer& container) {
-          return FeatWizardScreen::open(context, container, ContentScope::homebrew(), data, entry);
+          return FeatWizardScreen::open(context, container, ContentScope::homebrew(), entry, data);
         },
         "Opening the feat wizard");
   }

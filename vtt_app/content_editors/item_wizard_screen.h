@@ -4,7 +4,7 @@
 // a gap that blocks is never stored: finishing opens the gaps dialog with "Finish anyway" off, new or not.
 //
 //   std::optional<rules::ContentEntry> made =
-//       co_await ItemWizardScreen::open(this, container, scope, rules::newItemData(rules::ItemCategory::weapon));
+//       co_await ItemWizardScreen::open(this, container, scope, std::nullopt, rules::newItemData(rules::ItemCategory::weapon));
 #include <qcoro/qcorotask.h>
 
 #include <QWidget>
@@ -19,16 +19,12 @@
 
 namespace app::content_editors {
 
-// The item's texts and rules of the wizard family.
-RulesWizardColumn itemWizardColumn();
-
-class ItemWizardScreen {
- public:
-  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
-                                                              ContentScope scope, base::Json data,
-                                                              std::optional<rules::ContentEntry> entry = std::nullopt);
-  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
-                                                 const base::Json& data, std::optional<rules::ContentEntry> entry);
+// The item's wizard: its texts and rules, and its model.
+struct ItemWizard {
+  static RulesWizardColumn column();
+  static std::unique_ptr<RulesWizardModel> model(const WizardStart& start);
 };
+// `open(context, container, scope, entry, data)`: `entry` the stored item being edited, none for a new one.
+using ItemWizardScreen = KindWizardScreen<ItemWizard>;
 
 }  // namespace app::content_editors

@@ -49,7 +49,7 @@ class ItemWizardOnLocalService : public RulesWizardOnLocalService {
   RulesWizardScreen* openWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
     return openWith(
         [data, entry](QWidget* context, platform::ProviderContainer& container) {
-          return ItemWizardScreen::open(context, container, ContentScope::homebrew(), data, entry);
+          return ItemWizardScreen::open(context, container, ContentScope::homebrew(), entry, data);
         },
         "Opening the item wizard");
   }

@@ -31,6 +31,22 @@ using characters::WizardFrame;
 using characters::WizardFrameOptions;
 using characters::WizardRailStep;
 
+RulesWizardColumn wordedWizardColumn(rules::ContentKind kind, const QString& noun, const QString& article, int step) {
+  return {.kind = kind,
+          .noun = noun,
+          .newTitle = QStringLiteral("New %1").arg(noun),
+          .emptyNameError = QStringLiteral("%1 %2 needs a name.").arg(article, noun),
+          .discardTitle = QStringLiteral("Discard this %1?").arg(noun),
+          .unsavedNew = QStringLiteral("The %1 hasn't been saved.").arg(noun),
+          .nameBlockingLine = QStringLiteral("%1 %2 needs a name before it can be saved.").arg(article, noun),
+          .gapBlockingLine = QString(),
+          .blockedText = nullptr,
+          .notesBlockingSentences = false,
+          .jsonClearsError = false,
+          .firstStep = step,
+          .fallbackStep = step};
+}
+
 RulesWizardScreen::RulesWizardScreen(platform::ProviderContainer& container, ContentScope scope, RulesWizardColumn column,
                                      std::unique_ptr<RulesWizardModel> model, std::optional<rules::ContentEntry> entry,
                                      QWidget* parent)

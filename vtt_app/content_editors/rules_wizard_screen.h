@@ -8,7 +8,9 @@
 // What the kinds differ in is a `RulesWizardColumn` of texts and rules and a `RulesWizardModel` over the
 // kind's controller (`SpellWizardScreen` gives the spell's).
 //
-//   auto* screen = new RulesWizardScreen(container, scope, spellWizardColumn(), std::move(model), entry);
+//   auto* screen = new RulesWizardScreen(container, scope, SpellWizard::column(), std::move(model), entry);
+//
+// `KindWizardScreen<Kind>` makes and opens any kind's screen from its column and model.
 //
 // The page of a step is built once per step, revision of the controller and library; every keystroke only
 // notifies, and the rail, gaps, summary and page then update in place.
@@ -22,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -135,6 +138,55 @@ struct RulesWizardColumn {
   int fallbackStep = 0;
 };
 
+// The column whose texts follow the kind's noun and the article its sentences start with ("A", "An"): "New
+// spell", "A spell needs a name.", "Discard this spell?" and so on; `step` is the step it opens and falls back on.
+RulesWizardColumn wordedWizardColumn(rules::ContentKind kind, const QString& noun, const QString& article, int step);
+
+// The model of a kind whose controller `C` gives its gap list and its edited JSON through two functions.
+// A kind that refuses some edits as JSON adds `refusal` in a class of its own.
+template <class S, class C>
+class RulesWizardModelWith : public RulesWizardModelOf<S> {
+ public:
+  using Gaps = std::vector<RulesWizardGap> (*)(const C&);
+  using Data = base::Json (*)(const C&);
+  RulesWizardModelWith(std::unique_ptr<C> controller, Gaps gaps, Data data)
+      : RulesWizardModelOf<S>(std::move(controller)), _gaps(gaps), _data(data) {}
+
+  std::vector<RulesWizardGap> gapList() const override { return _gaps(rulesOf()); }
+  base::Json jsonData() const override { return _data(rulesOf()); }
+  // A controller that reads the scope's library is given each new one.
+  void useLibrary(const rules::ContentLibrary& library) override {
+    if constexpr (requires(C& rules) { rules.useLibrary(library); }) rulesOf().useLibrary(library);
+  }
+
+ protected:
+  const C& rulesOf() const { return static_cast<const C&>(*this->_rules); }
+  C& rulesOf() { return static_cast<C&>(*this->_rules); }
+
+ private:
+  Gaps _gaps;
+  Data _data;
+};
+
+// Gaps that name only their step and text; none holds saving back.
+template <class Gap>
+std::vector<RulesWizardGap> plainWizardGaps(const std::vector<Gap>& list) {
+  std::vector<RulesWizardGap> gaps;
+  gaps.reserve(list.size());
+  for (const Gap& gap : list) gaps.push_back({.step = static_cast<int>(gap.step), .text = QString::fromStdString(gap.text)});
+  return gaps;
+}
+
+// What a kind's model is made from.
+struct WizardStart {
+  platform::ProviderContainer& container;
+  const ContentScope& scope;
+  const std::optional<rules::ContentEntry>& entry;  // the stored entry being edited; none for a new one
+  const base::Json& data;                           // what it starts from (the entry's data when editing)
+  // The name the controller starts from; empty for a new entry.
+  QString name() const { return entry ? QString::fromStdString(entry->name()) : QString(); }
+};
+
 class RulesWizardScreen : public QWidget {
   Q_OBJECT
 
@@ -203,6 +255,34 @@ class RulesWizardScreen : public QWidget {
   std::optional<rules::ContentLibrary> _bodyLibrary;
   QPointer<QWidget> _summary;
   std::optional<rules::ContentLibrary> _summaryLibrary;
+};
+
+// Makes and opens the wizard of one kind. `Kind` gives `column()` and `model(start, extra...)`, the model over
+// its controller. A kind whose controller needs the made screen finishes it in `made(screen, container, scope)`.
+template <class Kind>
+class KindWizardScreen {
+ public:
+  template <class... Extra>
+  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
+                                                 std::optional<rules::ContentEntry> entry, const base::Json& data,
+                                                 Extra&&... extra) {
+    auto model = Kind::model(WizardStart{.container = container, .scope = scope, .entry = entry, .data = data},
+                             std::forward<Extra>(extra)...);
+    auto screen = std::make_unique<RulesWizardScreen>(container, scope, Kind::column(), std::move(model),
+                                                      std::move(entry));
+    if constexpr (requires { Kind::made(*screen, container, scope); }) Kind::made(*screen, container, scope);
+    return screen;
+  }
+
+  // Pushes the made screen over `context`; completes as `RulesWizardScreen::open` does.
+  template <class... Extra>
+  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
+                                                              ContentScope scope,
+                                                              std::optional<rules::ContentEntry> entry,
+                                                              const base::Json& data, Extra&&... extra) {
+    return RulesWizardScreen::open(
+        context, make(container, std::move(scope), std::move(entry), data, std::forward<Extra>(extra)...));
+  }
 };
 
 }  // namespace app::content_editors

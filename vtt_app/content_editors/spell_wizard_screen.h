@@ -4,7 +4,7 @@
 // the scope's `ContentController` and completes with the stored entry, or none when closed unsaved.
 //
 //   std::optional<rules::ContentEntry> made =
-//       co_await SpellWizardScreen::open(this, container, scope, newContentData(rules::ContentKind::spell));
+//       co_await SpellWizardScreen::open(this, container, scope, std::nullopt, newContentData(rules::ContentKind::spell));
 #include <qcoro/qcorotask.h>
 
 #include <QWidget>
@@ -19,19 +19,12 @@
 
 namespace app::content_editors {
 
-// The spell's texts and rules of the wizard family.
-RulesWizardColumn spellWizardColumn();
-
-class SpellWizardScreen {
- public:
-  // `data`: what the spell starts from (the entry's data when editing); `entry`: the stored spell being
-  // edited, none for a new one.
-  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
-                                                              ContentScope scope, base::Json data,
-                                                              std::optional<rules::ContentEntry> entry = std::nullopt);
-  // The screen itself, not yet shown.
-  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
-                                                 const base::Json& data, std::optional<rules::ContentEntry> entry);
+// The spell's wizard: its texts and rules, and its model.
+struct SpellWizard {
+  static RulesWizardColumn column();
+  static std::unique_ptr<RulesWizardModel> model(const WizardStart& start);
 };
+// `open(context, container, scope, entry, data)`: `entry` the stored spell being edited, none for a new one.
+using SpellWizardScreen = KindWizardScreen<SpellWizard>;
 
 }  // namespace app::content_editors

@@ -53,7 +53,7 @@ class SpellWizardOnLocalService : public RulesWizardOnLocalService {
   RulesWizardScreen* openWizard(const base::Json& data, std::optional<rules::ContentEntry> entry = std::nullopt) {
     return openWith(
         [data, entry](QWidget* context, platform::ProviderContainer& container) {
-          return SpellWizardScreen::open(context, container, ContentScope::homebrew(), data, entry);
+          return SpellWizardScreen::open(context, container, ContentScope::homebrew(), entry, data);
         },
         "Opening the spell wizard");
   }

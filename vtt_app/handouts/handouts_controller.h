@@ -15,22 +15,15 @@
 #include <QString>
 
 #include "platform/state/state.h"
-#include "vtt_app/campaigns/list_holder.h"
+#include "vtt_app/handouts/campaign_records_holder.h"
 #include "vtt_app/handouts/handout.h"
 
 namespace app {
 
-class HandoutsController final : public ListHolder<Handout> {
+class HandoutsController final : public CampaignRecordsHolder<Handout> {
  public:
-  explicit HandoutsController(QString campaignId) : _campaignId(std::move(campaignId)) {}
-  const QString& campaignId() const { return _campaignId; }
+  using CampaignRecordsHolder::CampaignRecordsHolder;
 
-  // Loads the list again and, while this holder is still the one in use, holds it; returns it either way.
-  QCoro::Task<List> reload();
-  // POST, then a reload; the new handout as the service answered it.
-  QCoro::Task<Handout> add();
-  // DELETE, then a reload.
-  QCoro::Task<> remove(Handout handout);
   // `put`, then PATCH with title, body and picture ("imageAssetId" always sent: the id, or null); the
   // stored handout, not written into the list.
   QCoro::Task<Handout> save(Handout handout);
@@ -39,11 +32,6 @@ class HandoutsController final : public ListHolder<Handout> {
   void put(const Handout& handout);
   // The handout of that id with its `shown` set, while a list is held; nothing is sent.
   void markShown(const QString& id, bool shown);
-
- private:
-  QCoro::Task<List> build(platform::Ref& ref) override;
-
-  QString _campaignId;
 };
 
 inline const platform::NotifierFamily<HandoutsController, QString> handoutsProvider{platform::autoDispose};

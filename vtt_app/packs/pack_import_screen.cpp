@@ -984,34 +984,25 @@ QCoro::Task<> PackImportScreen::importTask() {
 
 void PackImportScreen::followJob() {
   if (!_jobId) {
-    _job = {};
-    _following = false;
+    _jobWatch.stop();
     return;
   }
-  if (_following || _finished) return;
-  _following = true;
-  _job = _container.listen(packJobProvider(*_jobId), [this](const auto&) {
-    QTimer::singleShot(0, this, [this] { onJob(); });
-  });
-  QTimer::singleShot(0, this, [this] { onJob(); });
+  if (_jobWatch.following() || _finished) return;
+  _jobWatch.follow(_container, *_jobId, this, [this] { onJob(); });
 }
 
 void PackImportScreen::onJob() {
-  if (!_jobId || !_following) return;
+  if (!_jobId || !_jobWatch.following()) return;
   const platform::AsyncValue<PackJob>& job = _container.read(packJobProvider(*_jobId));
-  if (job.hasError() && !job.isLoading()) {
-    const QString text = describeError(job.exception());
-    _job = {};
-    _following = false;
+  if (const std::optional<QString> failure = _jobWatch.failed(job)) {
     _jobId.reset();
-    _error = text;
+    _error = *failure;
     sync();
     return;
   }
   if (job.hasValue() && job.value()->ended()) {
     const PackJob ended = *job.value();
-    _job = {};
-    _following = false;
+    _jobWatch.stop();
     finish(ended);
     return;
   }

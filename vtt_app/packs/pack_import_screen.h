@@ -27,6 +27,7 @@
 #include "platform/state/state.h"
 #include "vtt_app/app/local_days.h"
 #include "vtt_app/packs/pack_import_lists.h"
+#include "vtt_app/packs/pack_job_watch.h"
 #include "vtt_app/packs/pack_records.h"
 #include "vtt_app/packs/pack_repository.h"
 
@@ -157,7 +158,6 @@ class PackImportScreen : public QWidget {
   bool _starting = false;
   std::optional<QString> _jobId;
   std::optional<QString> _error;
-  bool _following = false;
   bool _finished = false;
 
   TitleScreen* _screen = nullptr;
@@ -174,7 +174,7 @@ class PackImportScreen : public QWidget {
   int _frameState = -1;
   platform::Subscription _packs;
   platform::Subscription _into;
-  platform::Subscription _job;
+  PackJobWatch _jobWatch;  // follows `_jobId`
 };
 
 }  // namespace app

@@ -546,35 +546,26 @@ QCoro::Task<> PackPreviewScreen::createTask() {
 
 void PackPreviewScreen::followJob() {
   if (!_jobId) {
-    _job = {};
-    _following = false;
+    _jobWatch.stop();
     return;
   }
-  if (_following || _finishing) return;
-  _following = true;
-  _job = _container.listen(packJobProvider(*_jobId), [this](const auto&) {
-    QTimer::singleShot(0, this, [this] { onJob(); });
-  });
-  QTimer::singleShot(0, this, [this] { onJob(); });
+  if (_jobWatch.following() || _finishing) return;
+  _jobWatch.follow(_container, *_jobId, this, [this] { onJob(); });
 }
 
 void PackPreviewScreen::onJob() {
-  if (!_jobId || !_following) return;
+  if (!_jobId || !_jobWatch.following()) return;
   const platform::AsyncValue<PackJob>& job = _container.read(packJobProvider(*_jobId));
   const platform::AsyncValue<PackSummary>& pack = _container.read(packProvider(_packId));
-  if (job.hasError() && !job.isLoading()) {
-    const QString text = describeError(job.exception());
-    _job = {};
-    _following = false;
+  if (const std::optional<QString> failure = _jobWatch.failed(job)) {
     _jobId.reset();
-    _error = text;
+    _error = *failure;
     redraw();
     return;
   }
   if (job.hasValue() && job.value()->ended() && pack.hasValue()) {
     const PackJob ended = *job.value();
-    _job = {};
-    _following = false;
+    _jobWatch.stop();
     if (ended.state == PackJobState::failed) {
       _jobId.reset();
       _error = ended.error ? describeFailure(std::make_exception_ptr(*ended.error))

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/state/state.h"
+#include "vtt_app/packs/pack_job_watch.h"
 #include "vtt_app/packs/pack_records.h"
 
 class QLabel;
@@ -107,7 +108,6 @@ class PackPreviewScreen : public QWidget {
   bool _showAll = false;
   bool _starting = false;
   bool _copyShowPending = false;
-  bool _following = false;  // `_job` follows `_jobId`
   bool _finishing = false;  // the job has succeeded: the new campaign's page is on its way
   std::optional<QString> _jobId;
   std::optional<QString> _error;
@@ -115,7 +115,7 @@ class PackPreviewScreen : public QWidget {
   std::optional<std::pair<qint64, qint64>> _copy;
   platform::Subscription _pack;
   platform::Subscription _access;
-  platform::Subscription _job;
+  PackJobWatch _jobWatch;  // follows `_jobId`
 };
 
 }  // namespace app

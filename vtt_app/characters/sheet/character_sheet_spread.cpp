@@ -611,51 +611,6 @@ std::vector<SheetLine> CharacterSheetSpread::bodyLines(SheetTab) const {
   return {};
 }
 
-std::optional<CharacterRolls> CharacterSheetSpread::rollsNow() {
-  if (!_shown || !_sheet) return std::nullopt;
-  return CharacterRolls{.context = this,
-                        .container = &_container,
-                        .campaignId = _config.home.campaignId(),
-                        .character = _shown->character,
-                        .sheet = *_sheet,
-                        .effects = _effects,
-                        .describeError = _config.describeError};
-}
-
-SheetCheckRolls CharacterSheetSpread::checkRolls() {
-  if (!_shown || !_shown->canEdit) return {};
-  // Each click makes fresh rolls from the sheet as it is then.
-  const auto d20 = [self = QPointer<CharacterSheetSpread>(this)](int bonus, protocol::RollKind kind, QString title,
-                                                                  rules::Ability ability, bool disadvantaged) {
-    if (!self) return;
-    std::optional<CharacterRolls> rolls = self->rollsNow();
-    if (!rolls) return;
-    platform::detach(
-        [](CharacterRolls made, int bonus, protocol::RollKind kind, QString title, rules::Ability ability,
-           bool disadvantaged) -> QCoro::Task<> {
-          co_await made.d20(bonus, kind, std::move(title), ability, {}, disadvantaged);
-        }(std::move(*rolls), bonus, kind, std::move(title), ability, disadvantaged),
-        "Rolling from the sheet", AppLog::shared().failureSink("characters"));
-  };
-  const auto abilityName = [](rules::Ability ability) { return spreadText(rules::label(ability)); };
-  return {
-      .check =
-          [this, d20, abilityName](rules::Ability ability) {
-            if (_sheet) d20(_sheet->abilityModifier(ability), protocol::RollKind::check, abilityName(ability), ability, false);
-          },
-      .save =
-          [this, d20, abilityName](rules::Ability ability) {
-            if (_sheet) d20(_sheet->savingThrow(ability), protocol::RollKind::save, abilityName(ability), ability, false);
-          },
-      .skill =
-          [this, d20](rules::Skill skill) {
-            if (!_sheet) return;
-            const bool armored = skill == rules::Skill::stealth && _sheet->fields().stealthDisadvantage;
-            d20(_sheet->skill(skill), protocol::RollKind::skill, spreadText(rules::label(skill)), rules::skillAbility(skill),
-                armored);
-          },
-  };
-}
 
 SheetTab CharacterSheetSpread::shownTab() const { return shownSheetTab(_tab, _tabs, _config.compact); }
 
@@ -785,61 +740,6 @@ void CharacterSheetSpread::updateBodyParts() {
   _body->setLines(bodyLines(tab));
 }
 
-SheetAttackRolls CharacterSheetSpread::attackRolls() {
-  if (!_shown || !_shown->canEdit) return {};
-  // Attacks, casts and damage go through a fresh `CharacterRolls` of the sheet as it is at the click, unless the
-  // host gives its own hooks.
-  const QPointer<CharacterSheetSpread> self = this;
-  const auto rolls = [self]() -> std::optional<CharacterRolls> { return self ? self->rollsNow() : std::nullopt; };
-  return {.onAttack = [rolls](const rules::SheetAttack& attack) {
-            if (const std::optional<CharacterRolls> made = rolls()) {
-              platform::detach(made->attack(attack), "Rolling an attack", AppLog::shared().failureSink("characters"));
-            }
-          },
-          .onCast = [self](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
-            if (self) self->castSpell(spell, roll);
-          },
-          .onDamage = [rolls](const rules::SheetAttack& attack, std::size_t option, bool critical) {
-            if (const std::optional<CharacterRolls> made = rolls()) {
-              platform::detach(made->damage(attack, option, critical), "Rolling damage",
-                               AppLog::shared().failureSink("characters"));
-            }
-          },
-          .onSpellDamage = [self, rolls](const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll, bool critical) {
-            if (!self) return;
-            if (self->_rollHooks.onSpellDamage) {
-              self->_rollHooks.onSpellDamage(spell, roll, critical);
-            } else if (const std::optional<CharacterRolls> made = rolls()) {
-              platform::detach(made->spellDamage(spell, roll, critical), "Rolling spell damage",
-                               AppLog::shared().failureSink("characters"));
-            }
-          }};
-}
-
-std::function<void(const rules::CharacterUses&)> CharacterSheetSpread::usesAction() {
-  if (!_shown || !_shown->canEdit) return {};
-  const QPointer<CharacterSheetSpread> self = this;
-  // The uses hook saves the play state (or is the host's own).
-  return [self](const rules::CharacterUses& uses) {
-    if (self && self->_shown && self->_usesHook) self->_usesHook(uses);
-  };
-}
-
-void CharacterSheetSpread::castSpell(const rules::SheetSpell& spell, const rules::SheetSpellRoll& roll) {
-  if (!_shown || !_sheet || !_shown->canEdit) return;
-  if (_rollHooks.onCast) {
-    _rollHooks.onCast(spell, roll);
-    return;
-  }
-  std::optional<CharacterRolls> rolls = rollsNow();
-  if (!rolls) return;
-  platform::detach(
-      [](CharacterRolls made, rules::SheetSpell cast, rules::SheetSpellRoll rolled) -> QCoro::Task<> {
-        co_await made.castSpell(std::move(cast), std::move(rolled));
-      }(std::move(*rolls), spell, roll),
-      "Casting from the sheet", AppLog::shared().failureSink("characters"));
-}
-
 void CharacterSheetSpread::updateSpells(bool shown) {
   _spellsBlock->setVisible(shown);
   if (!shown) {
@@ -923,6 +823,7 @@ void CharacterSheetSpread::updateSpells(bool shown) {
                       .onTurnNow = _config.onTurn && canEdit});
 }
 
+
 void CharacterSheetSpread::buildRollBar(QVBoxLayout& page) {
   const QPointer<CharacterSheetSpread> self = this;
   const auto settings = [self]() -> RollSettingsNotifier* {
@@ -941,21 +842,6 @@ void CharacterSheetSpread::buildRollBar(QVBoxLayout& page) {
   page.addWidget(_rollBar);
 }
 
-QString CharacterSheetSpread::extraDamage() const {
-  return _rollBar ? _rollBar->extraDamageField()->text() : QString();
-}
-
-void CharacterSheetSpread::watchRollSettings() {
-  // The character's roll settings through the four values the rolls read; the extra damage text, which
-  // changes with every key typed in the roll bar, rebuilds nothing.
-  _rollValues = watchedRollValues(_container.read(rollSettingsProvider(_config.characterId)));
-  _rollWatch = _container.listen(rollSettingsProvider(_config.characterId), [this](const RollSettings& settings) {
-    WatchedRollValues now = watchedRollValues(settings);
-    if (now == _rollValues) return;
-    _rollValues = std::move(now);
-    rebuild();
-  });
-}
 
 void CharacterSheetSpread::chooseTab(int index) {
   if (!_shown) return;

@@ -123,29 +123,6 @@ void updateChip(RollChip* chip, const QString& label, const QString& tooltip, st
 
 }  // namespace
 
-ProficiencyDot::ProficiencyDot(rules::Proficiency proficiency, QWidget* parent)
-    : QWidget(parent), _proficiency(proficiency) {
-  setFixedSize(14, 14);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ProficiencyDot::setProficiency(rules::Proficiency proficiency) {
-  if (proficiency == _proficiency) return;
-  _proficiency = proficiency;
-  update();
-}
-
-void ProficiencyDot::paintEvent(QPaintEvent*) {
-  const int dots = _proficiency == rules::Proficiency::expertise ? 2 : _proficiency == rules::Proficiency::proficient ? 1 : 0;
-  if (dots == 0) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(palette::primary);
-  const double top = (height() - 6) / 2.0;
-  for (int i = 0; i < dots; ++i) painter.drawEllipse(QRectF(i * 8.0, top, 6, 6));
-}
-
 SheetCellBox::SheetCellBox(int columns, int rows, QWidget* parent)
     : QWidget(parent), _columns(columns), _rows(rows), _grid(new QGridLayout(this)) {
   _grid->setContentsMargins(1, 1, 1, 1);
@@ -235,7 +212,7 @@ SheetSaves::SheetSaves(QWidget* parent) : QWidget(parent) {
     stack->setSpacing(4);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(4);
-    auto* dot = new ProficiencyDot(rules::Proficiency::none, cell);
+    auto* dot = new BrindleProficiencyDot(rules::Proficiency::none, cell);
     QLabel* name = shrinkingName(text.bodyMedium, checksText(rules::label(ability)), cell);
     name->setAlignment(Qt::AlignCenter);
     QWidget* slot = markSlot(cell);
@@ -311,7 +288,7 @@ SheetSkills::SheetSkills(QWidget* parent) : QWidget(parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(0);
-    auto* dot = new ProficiencyDot(rules::Proficiency::none, row);
+    auto* dot = new BrindleProficiencyDot(rules::Proficiency::none, row);
     QLabel* name = shrinkingName(text.bodyMedium, checksText(word.label), row);
     longest = std::max(longest, name->sizeHint().width());
     QWidget* slot = markSlot(row);

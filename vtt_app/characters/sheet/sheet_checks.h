@@ -15,6 +15,7 @@
 
 #pragma push_macro("slots")
 #undef slots
+#include "vtt_app/ui/brindle_proficiency_dot.h"
 #include "vtt_rules/ability.h"
 #include "vtt_rules/condition_effects.h"
 #include "vtt_rules/proficiency.h"
@@ -40,23 +41,6 @@ struct SheetCheckRolls {
   std::function<void(rules::Ability)> check;
   std::function<void(rules::Ability)> save;
   std::function<void(rules::Skill)> skill;
-};
-
-// A 14-wide slot: nothing, one gold dot (proficient) or two (expertise).
-class ProficiencyDot : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ProficiencyDot(rules::Proficiency proficiency = rules::Proficiency::none, QWidget* parent = nullptr);
-  void setProficiency(rules::Proficiency proficiency);
-  rules::Proficiency proficiency() const { return _proficiency; }
-  QSize sizeHint() const override { return {14, 14}; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  rules::Proficiency _proficiency;
 };
 
 // A bordered box of cells with thin rules between them.
@@ -104,7 +88,7 @@ class SheetSaves : public QWidget {
 
  private:
   struct Cell {
-    ProficiencyDot* dot;
+    BrindleProficiencyDot* dot;
     QLabel* name;
     QWidget* markSlot;
     SheetAdjustedMark* mark = nullptr;
@@ -122,7 +106,7 @@ class SheetSkills : public QWidget {
 
  private:
   struct Row {
-    ProficiencyDot* dot;
+    BrindleProficiencyDot* dot;
     QLabel* name;
     QWidget* markSlot;
     SheetAdjustedMark* mark = nullptr;

@@ -311,9 +311,9 @@ TEST_F(SheetRollsOnLocalService, TheLeftPageShowsTheSheetAndRollsPrivatelyForARo
             "Roll Stealth (with Disadvantage, for the armor)");
   EXPECT_EQ(sheet->findChild<RollChip*>(QStringLiteral("skill-acrobatics"))->tooltip(), "Roll Acrobatics");
   const QWidget* acrobatics = sheet->findChild<QWidget*>(QStringLiteral("skill-row-acrobatics"));
-  EXPECT_EQ(acrobatics->findChild<ProficiencyDot*>()->proficiency(), rules::Proficiency::none);
+  EXPECT_EQ(acrobatics->findChild<BrindleProficiencyDot*>()->proficiency(), rules::Proficiency::none);
   const QWidget* athletics = sheet->findChild<QWidget*>(QStringLiteral("skill-row-athletics"));
-  EXPECT_EQ(athletics->findChild<ProficiencyDot*>()->proficiency(), rules::Proficiency::proficient);
+  EXPECT_EQ(athletics->findChild<BrindleProficiencyDot*>()->proficiency(), rules::Proficiency::proficient);
 
   // The stance gives advantage on Strength checks; Alt held cancels it to a plain roll.
   setHeldModifiersSource([] { return Qt::KeyboardModifiers(Qt::AltModifier); });

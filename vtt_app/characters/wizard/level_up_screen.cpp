@@ -14,6 +14,7 @@
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/content_editor_hooks.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content/content_scope.h"
 #include "vtt_app/diagnostics/app_log.h"
@@ -142,13 +143,10 @@ Route* LevelUpScreen::open(QWidget* context, platform::ProviderContainer& contai
                            Character character) {
   auto page = std::make_unique<LevelUpScreen>(container, std::move(home), std::move(character));
   const QPointer<LevelUpScreen> self = page.get();
-  Route* route = openTitlePage(context, std::move(page));
-  if (!route) return nullptr;
   // Only the page's own leave pops it; every other pop asks `close` first.
-  popThroughClose(
-      *route, QPointer<QWidget>(self.data()), [self] { return self->_canLeave; },
+  return openGuardedTitlePage(
+      context, std::move(page), [self] { return self->_canLeave; },
       [self] { self->runTask(self->close(), "Closing the level-up screen"); });
-  return route;
 }
 
 WizardFrame* LevelUpScreen::frame() const { return _frame; }
@@ -384,17 +382,7 @@ void LevelUpScreen::rebuild() {
           },
       .busy = _saving,
   };
-  if (_frame) {
-    _frame->rebuild(std::move(options));
-    return;
-  }
-  if (_alone) {
-    _alone->hide();
-    _alone->deleteLater();
-    _alone = nullptr;
-  }
-  _frame = new WizardFrame(std::move(options), this);
-  _column->addWidget(_frame);
+  showWizardFrame(_frame, _column, this, std::move(options), &_alone);
 }
 
 void LevelUpScreen::go(LevelUpStep step) {

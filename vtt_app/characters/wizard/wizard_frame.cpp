@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <utility>
 
 #include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_app/title/title_views.h"
@@ -714,6 +715,22 @@ bool WizardFrame::eventFilter(QObject* watched, QEvent* event) {
   key->accept();
   if (type == QEvent::KeyPress) now.invoke(*step);
   return true;
+}
+
+void showWizardFrame(QPointer<WizardFrame>& frame, QLayout* column, QWidget* owner, WizardFrameOptions options,
+                     QPointer<QWidget>* alone, const QString& name) {
+  if (frame) {
+    frame->rebuild(std::move(options));
+    return;
+  }
+  if (alone && *alone) {
+    (*alone)->hide();
+    (*alone)->deleteLater();
+    *alone = nullptr;
+  }
+  frame = new WizardFrame(std::move(options), owner);
+  if (!name.isEmpty()) frame->setObjectName(name);
+  column->addWidget(frame);
 }
 
 }  // namespace app::characters

@@ -25,6 +25,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QLayout;
 class QVBoxLayout;
 class QScrollArea;
 
@@ -210,5 +211,10 @@ class WizardFrame : public QWidget {
   bool _focusPlaced = false;
   std::optional<Shape> _shape;
 };
+
+// Puts `options` on show in `frame`, rebuilt in place when there is one; otherwise a new frame of `owner`, named
+// `name` when one is given, joins `column`, and the view shown alone until now (loading, or a failure) goes.
+void showWizardFrame(QPointer<WizardFrame>& frame, QLayout* column, QWidget* owner, WizardFrameOptions options,
+                     QPointer<QWidget>* alone = nullptr, const QString& name = {});
 
 }  // namespace app::characters

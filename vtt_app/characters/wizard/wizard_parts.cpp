@@ -121,6 +121,15 @@ void popThroughClose(Route& route, QPointer<QWidget> page, std::function<bool()>
   });
 }
 
+Route* openGuardedTitlePage(QWidget* context, std::unique_ptr<QWidget> page, std::function<bool()> mayLeave,
+                            std::function<void()> close) {
+  const QPointer<QWidget> shown = page.get();
+  Route* route = openTitlePage(context, std::move(page));
+  if (!route) return nullptr;
+  popThroughClose(*route, shown, std::move(mayLeave), std::move(close));
+  return route;
+}
+
 QWidget* libraryWaitView(const std::exception_ptr& error, const QString& prefix) {
   if (error) {
     auto* problem = new PanelProblem(describeError(error), true);

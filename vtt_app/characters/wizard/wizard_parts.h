@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,10 @@ class AttentionDot : public QWidget {
 // Sends every pop of a page's route but the page's own leave (`mayLeave`) to `close`, which runs once the
 // stack's own pop has returned (it may ask first, or save).
 void popThroughClose(Route& route, QPointer<QWidget> page, std::function<bool()> mayLeave, std::function<void()> close);
+// Opens `page` as a title page over `context` with its pops sent through `close` as above; none when there is
+// no page stack.
+Route* openGuardedTitlePage(QWidget* context, std::unique_ptr<QWidget> page, std::function<bool()> mayLeave,
+                            std::function<void()> close);
 
 // What an editor shows alone while its content library loads: a thin busy bar ("<prefix>-loading"), or, when
 // the load failed, its error with a retry ("<prefix>-load-problem").

@@ -81,13 +81,10 @@ Route* CharacterWizardScreen::open(QWidget* context, platform::ProviderContainer
                                    WizardOpenOptions options) {
   auto page = std::make_unique<CharacterWizardScreen>(container, std::move(home), std::move(options));
   const QPointer<CharacterWizardScreen> self = page.get();
-  Route* route = openTitlePage(context, std::move(page));
-  if (!route) return nullptr;
   // Every pop but the page's own goes through `close`, which may save a draft or ask first.
-  popThroughClose(
-      *route, QPointer<QWidget>(self.data()), [self] { return self->_leaving; },
+  return openGuardedTitlePage(
+      context, std::move(page), [self] { return self->_leaving; },
       [self] { self->runTask(self->close(), "Closing the character builder"); });
-  return route;
 }
 
 WizardFrame* CharacterWizardScreen::frame() const { return _frame; }
@@ -274,17 +271,7 @@ void CharacterWizardScreen::rebuild() {
           },
       .busy = _saving,
   };
-  if (_frame) {
-    _frame->rebuild(std::move(options));
-    return;
-  }
-  if (_alone) {
-    _alone->hide();
-    _alone->deleteLater();
-    _alone = nullptr;
-  }
-  _frame = new WizardFrame(std::move(options), this);
-  _column->addWidget(_frame);
+  showWizardFrame(_frame, _column, this, std::move(options), &_alone);
 }
 
 std::optional<rules::ContentLibrary> CharacterWizardScreen::forOwner() const {

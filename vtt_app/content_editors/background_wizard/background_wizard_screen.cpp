@@ -255,25 +255,13 @@ class BackgroundRulesController final : public RulesController<BackgroundStep> {
   BackgroundLibraryWait _waitLibrary;
 };
 
-class BackgroundWizardModel final : public RulesWizardModelOf<BackgroundStep> {
- public:
-  explicit BackgroundWizardModel(std::unique_ptr<BackgroundRulesController> controller)
-      : RulesWizardModelOf(std::move(controller)) {}
-
-  std::vector<RulesWizardGap> gapList() const override {
-    std::vector<RulesWizardGap> gaps;
-    for (const BackgroundGap& gap : background().backgroundGapList()) {
-      gaps.push_back(
-          {.step = static_cast<int>(gap.step), .text = QString::fromStdString(gap.text), .blocks = gap.blocks});
-    }
-    return gaps;
+std::vector<RulesWizardGap> backgroundWizardGaps(const BackgroundRulesController& background) {
+  std::vector<RulesWizardGap> gaps;
+  for (const BackgroundGap& gap : background.backgroundGapList()) {
+    gaps.push_back({.step = static_cast<int>(gap.step), .text = QString::fromStdString(gap.text), .blocks = gap.blocks});
   }
-  Json jsonData() const override { return background().data(); }
-  void useLibrary(const rules::ContentLibrary& library) override { background().useLibrary(library); }
-
- private:
-  BackgroundRulesController& background() const { return static_cast<BackgroundRulesController&>(*_rules); }
-};
+  return gaps;
+}
 
 }  // namespace
 
@@ -290,51 +278,29 @@ QString backgroundBlockedText(const std::vector<RulesWizardGap>& blocking) {
   return QStringLiteral("A background needs ") + joined + QStringLiteral(" before it can be saved.");
 }
 
-RulesWizardColumn backgroundWizardColumn() {
-  return {.kind = rules::ContentKind::background,
-          .noun = QStringLiteral("background"),
-          .newTitle = QStringLiteral("New background"),
-          .emptyNameError = QStringLiteral("A background needs a name."),
-          .discardTitle = QStringLiteral("Discard this background?"),
-          .unsavedNew = QStringLiteral("The background hasn't been saved."),
-          .nameBlockingLine = QStringLiteral("A background needs a name before it can be saved."),
-          .gapBlockingLine = QString(),
-          .blockedText = backgroundBlockedText,
-          .notesBlockingSentences = false,
-          .firstStep = static_cast<int>(BackgroundStep::basics),
-          .fallbackStep = static_cast<int>(BackgroundStep::basics)};
+RulesWizardColumn BackgroundWizard::column() {
+  RulesWizardColumn column = wordedWizardColumn(rules::ContentKind::background, QStringLiteral("background"),
+                                                QStringLiteral("A"), static_cast<int>(BackgroundStep::basics));
+  column.blockedText = backgroundBlockedText;
+  return column;
 }
 
-std::unique_ptr<RulesWizardScreen> BackgroundWizardScreen::make(platform::ProviderContainer& container,
-                                                                ContentScope scope,
-                                                                std::optional<rules::ContentEntry> entry,
-                                                                const Json& data) {
-  const QString name = entry ? QString::fromStdString(entry->name()) : QString();
-  auto controller = std::make_unique<BackgroundRulesController>(data, name);
+std::unique_ptr<RulesWizardModel> BackgroundWizard::model(const WizardStart& start) {
+  auto controller = std::make_unique<BackgroundRulesController>(start.data, start.name());
   // Made on the spot, feats and items are stored at once in the background's scope.
   controller->setOpeners(
-      [&container, scope](QWidget* context, Json made) {
-        return FeatWizardScreen::open(context, container, scope, std::move(made));
+      [&container = start.container, scope = start.scope](QWidget* context, Json made) {
+        return FeatWizardScreen::open(context, container, scope, std::nullopt, made);
       },
-      [&container, scope](QWidget* context, Json made) {
-        return ItemWizardScreen::open(context, container, scope, std::move(made));
+      [&container = start.container, scope = start.scope](QWidget* context, Json made) {
+        return ItemWizardScreen::open(context, container, scope, std::nullopt, made);
       },
-      [&container, scope]() -> QCoro::Task<> {
+      [&container = start.container, scope = start.scope]() -> QCoro::Task<> {
         auto pending = container.read(scopeLibraryProvider(scope).future());
         (void)co_await std::move(pending);
       });
-  auto model = std::make_unique<BackgroundWizardModel>(std::move(controller));
-  return std::make_unique<RulesWizardScreen>(container, std::move(scope), backgroundWizardColumn(), std::move(model),
-                                             std::move(entry));
-}
-
-QCoro::Task<std::optional<rules::ContentEntry>> BackgroundWizardScreen::open(QWidget* context,
-                                                                             platform::ProviderContainer& container,
-                                                                             ContentScope scope,
-                                                                             std::optional<rules::ContentEntry> entry,
-                                                                             Json data) {
-  auto screen = make(container, std::move(scope), std::move(entry), data);
-  co_return co_await RulesWizardScreen::open(context, std::move(screen));
+  return std::make_unique<RulesWizardModelWith<BackgroundStep, BackgroundRulesController>>(
+      std::move(controller), backgroundWizardGaps, [](const BackgroundRulesController& rules) { return rules.data(); });
 }
 
 }  // namespace app::content_editors

@@ -22,20 +22,15 @@
 
 namespace app::content_editors {
 
-// The background's texts and rules of the wizard family.
-RulesWizardColumn backgroundWizardColumn();
 // "A background needs <a name, three abilities and a feat> before it can be saved.", of the blocking gaps.
 QString backgroundBlockedText(const std::vector<RulesWizardGap>& blocking);
 
-class BackgroundWizardScreen {
- public:
-  // `entry`: the stored background being edited, none for a new one; `data`: what it starts from.
-  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
-                                                              ContentScope scope,
-                                                              std::optional<rules::ContentEntry> entry,
-                                                              base::Json data);
-  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
-                                                 std::optional<rules::ContentEntry> entry, const base::Json& data);
+// The background's wizard: its texts and rules, and its model.
+struct BackgroundWizard {
+  static RulesWizardColumn column();
+  static std::unique_ptr<RulesWizardModel> model(const WizardStart& start);
 };
+// `open(context, container, scope, entry, data)`: `entry` the stored background being edited, none for a new one.
+using BackgroundWizardScreen = KindWizardScreen<BackgroundWizard>;
 
 }  // namespace app::content_editors

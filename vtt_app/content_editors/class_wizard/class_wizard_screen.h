@@ -20,20 +20,12 @@
 
 namespace app::content_editors {
 
-// The class's texts and rules of the wizard family.
-RulesWizardColumn classWizardColumn();
-
-class ClassWizardScreen {
- public:
-  // `entry`: the stored class being edited, none for a new one; `data`: what it starts from (the entry's data
-  // when editing).
-  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
-                                                              ContentScope scope,
-                                                              std::optional<rules::ContentEntry> entry,
-                                                              base::Json data);
-  // The screen itself, not yet shown.
-  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
-                                                 std::optional<rules::ContentEntry> entry, const base::Json& data);
+// The class's wizard: its texts and rules, and its model.
+struct ClassWizard {
+  static RulesWizardColumn column();
+  static std::unique_ptr<RulesWizardModel> model(const WizardStart& start);
 };
+// `open(context, container, scope, entry, data)`: `entry` the stored class being edited, none for a new one.
+using ClassWizardScreen = KindWizardScreen<ClassWizard>;
 
 }  // namespace app::content_editors

@@ -20,19 +20,12 @@
 
 namespace app::content_editors {
 
-// The condition's texts and rules of the wizard family.
-RulesWizardColumn conditionWizardColumn();
-
-class ConditionWizardScreen {
- public:
-  // `entry`: the stored condition being edited, none for a new one; `data`: what it starts from.
-  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
-                                                              ContentScope scope,
-                                                              std::optional<rules::ContentEntry> entry,
-                                                              base::Json data);
-  // The screen itself, not yet shown.
-  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
-                                                 std::optional<rules::ContentEntry> entry, const base::Json& data);
+// The condition's wizard: its texts and rules, and its model.
+struct ConditionWizard {
+  static RulesWizardColumn column();
+  static std::unique_ptr<RulesWizardModel> model(const WizardStart& start);
 };
+// `open(context, container, scope, entry, data)`: `entry` the stored condition being edited, none for a new one.
+using ConditionWizardScreen = KindWizardScreen<ConditionWizard>;
 
 }  // namespace app::content_editors

@@ -27,6 +27,7 @@
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/content_editors/feat_controller.h"
 #include "vtt_app/content_editors/item_controller.h"
+#include "vtt_app/content_editors/sheet_row_editing.h"
 #include "vtt_app/content_editors/spell_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
@@ -190,14 +191,7 @@ EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container
   });
   loadingRow->addWidget(closeLoading, 0, Qt::AlignVCenter);
   column->addWidget(_loading, 0, Qt::AlignCenter);
-  const std::optional<QString> campaignId = _home.campaignId();
-  const auto changed = [this](const auto&) { rebuild(); };
-  if (campaignId) {
-    _watching.push_back(_container.listen(contentLibraryProvider(*campaignId), changed));
-  } else {
-    _watching.push_back(_container.listen(scopeLibraryProvider(ContentScope::homebrew()), changed));
-  }
-  _watching.push_back(_container.listen(characters::charactersProvider(campaignId), changed));
+  _watching = watchCharacterAndLibrary(_container, _home, [this] { rebuild(); });
   rebuild();
 }
 
@@ -225,24 +219,15 @@ QString EntryEditor::possessive() const {
 
 void EntryEditor::rebuild() {
   if (_closed || _gone) return;
-  const std::optional<QString> campaignId = _home.campaignId();
-  const auto& list = _container.read(characters::charactersProvider(campaignId));
-  const platform::AsyncValue<rules::ContentLibrary> library =
-      campaignId ? _container.read(contentLibraryProvider(*campaignId))
-                 : _container.read(scopeLibraryProvider(ContentScope::homebrew()));
-  std::optional<Character> character;
-  if (list.value()) {
-    for (const Character& listed : *list.value()) {
-      if (listed.id() == _characterId) character = listed;
-    }
-    if (!character) {
-      goneWhileOpen(true);
-      return;
-    }
+  CharacterAndLibrary read = readCharacterAndLibrary(_container, _home, _characterId);
+  if (read.gone) {
+    goneWhileOpen(true);
+    return;
   }
-  if (!character || !library.value()) return;
+  if (!read.character || !read.library) return;
+  const std::optional<Character>& character = read.character;
   _character = character;
-  _library = library.value()->forOwner(character->ownerId().toStdString());
+  _library = read.library->forOwner(character->ownerId().toStdString());
   const std::optional<EditedRow> row = EditedRow::find(character->build(), *_library, _kind, _entryId);
   if (!row) {
     goneWhileOpen(false);
@@ -354,13 +339,7 @@ void EntryEditor::rebuild() {
       .busy = _saving,
   };
   _loading->hide();
-  if (_frame) {
-    _frame->rebuild(std::move(options));
-    return;
-  }
-  _frame = new WizardFrame(std::move(options), this);
-  _frame->setObjectName(QStringLiteral("entry-editor"));
-  layout()->addWidget(_frame);
+  characters::showWizardFrame(_frame, layout(), this, std::move(options), nullptr, QStringLiteral("entry-editor"));
 }
 
 QWidget* EntryEditor::pageBody(const EditedRow& row) {
@@ -564,28 +543,15 @@ void EntryEditor::cancel() {
     close();
     return;
   }
-  platform::detach(asked(_row ? _row->title : QString()), "Asking before discarding a row's changes",
-                   AppLog::shared().failureSink("characters"));
-}
-
-QCoro::Task<> EntryEditor::asked(QString title) {
-  const QPointer<EntryEditor> self = this;
-  QCoro::Task<bool> asking = confirm(this, QStringLiteral("Discard your changes to ") + title + QStringLiteral("?"),
-                                     QStringLiteral("What you've changed here isn't saved."), QStringLiteral("Discard"),
-                                     QStringLiteral("Keep editing"));
-  const bool discard = co_await std::move(asking);
-  if (self && discard) self->close();
+  platform::detach(askBeforeDiscarding(this, _row ? _row->title : QString(), [this] { close(); }),
+                   "Asking before discarding a row's changes", AppLog::shared().failureSink("characters"));
 }
 
 void EntryEditor::close() {
   if (_closed) return;
   _closed = true;
   _watching.clear();
-  Route* route = Route::of(this);
-  if (!route || !route->isActive() || !route->stack()) return;
-  PageStack* stack = route->stack();
-  stack->popUntil([route](const Route& other) { return &other == route; });
-  stack->pop();
+  leaveRouteOf(this);
 }
 
 void EntryEditor::goneWhileOpen(bool characterGone) {
@@ -625,12 +591,8 @@ bool EntryEditor::eventFilter(QObject* watched, QEvent* event) {
       event->accept();
       return true;
     }
-    if (widget && (widget == this || isAncestorOf(widget)) && characters::SheetFormDialog::isSubmitKey(key)) {
-      if (event->type() == QEvent::KeyPress) save();
-      event->accept();
-      return true;
-    }
   }
+  if (tookSubmitKey(this, watched, event, [this] { save(); })) return true;
   return QWidget::eventFilter(watched, event);
 }
 

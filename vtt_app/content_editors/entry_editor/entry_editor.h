@@ -22,6 +22,7 @@
 #include "platform/state/state.h"
 #include "vtt_app/characters/character.h"
 #include "vtt_app/characters/entry_editor/row_fields.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
 
 class QProgressBar;
 
@@ -29,7 +30,6 @@ namespace app {
 class BrindleButton;
 namespace characters {
 class OnCharacterStep;
-class WizardFrame;
 }  // namespace characters
 }  // namespace app
 
@@ -86,7 +86,6 @@ class EntryEditor : public QWidget {
   // Tells the differences in the review's block, in place.
   void showDiff(const characters::EditedRow& row);
   QCoro::Task<> run(characters::EditedRow row);
-  QCoro::Task<> asked(QString title);
   void close();
   void goneWhileOpen(bool characterGone);
   void toastOnOpener(const QString& message) const;
@@ -121,7 +120,7 @@ class EntryEditor : public QWidget {
 
   QWidget* _loading = nullptr;
   QProgressBar* _progress = nullptr;
-  characters::WizardFrame* _frame = nullptr;
+  QPointer<characters::WizardFrame> _frame;
   QPointer<QWidget> _body;
   QString _bodyKey;
   QPointer<characters::OnCharacterStep> _step;

@@ -20,6 +20,7 @@
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content/content_providers.h"
 #include "vtt_app/content_editors/modifiers/modifier_list.h"
+#include "vtt_app/content_editors/sheet_row_editing.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
@@ -164,14 +165,7 @@ FeatureEditor::~FeatureEditor() {
 }
 
 void FeatureEditor::watch() {
-  const std::optional<QString> campaignId = _home.campaignId();
-  const auto changed = [this](const auto&) { rebuild(); };
-  if (campaignId) {
-    _watching.push_back(_container.listen(contentLibraryProvider(*campaignId), changed));
-  } else {
-    _watching.push_back(_container.listen(scopeLibraryProvider(ContentScope::homebrew()), changed));
-  }
-  _watching.push_back(_container.listen(characters::charactersProvider(campaignId), changed));
+  _watching = watchCharacterAndLibrary(_container, _home, [this] { rebuild(); });
   rebuild();
 }
 
@@ -233,29 +227,21 @@ void FeatureEditor::load(const FeatureFields& fields) {
 
 void FeatureEditor::rebuild() {
   if (_closed || _gone) return;
-  const std::optional<QString> campaignId = _home.campaignId();
-  const auto& list = _container.read(characters::charactersProvider(campaignId));
-  const platform::AsyncValue<rules::ContentLibrary> library =
-      campaignId ? _container.read(contentLibraryProvider(*campaignId))
-                 : _container.read(scopeLibraryProvider(ContentScope::homebrew()));
-  std::optional<Character> character;
-  if (list.value()) {
-    for (const Character& listed : *list.value()) {
-      if (listed.id() == _edit.characterId) character = listed;
-    }
-    if (!character) {
-      goneWhileOpen(true);
-      return;
-    }
+  CharacterAndLibrary read = readCharacterAndLibrary(_container, _home, _edit.characterId);
+  if (read.gone) {
+    goneWhileOpen(true);
+    return;
   }
-  if (!character || !library.value()) return;
+  if (!read.character || !read.library) return;
+  const std::optional<Character>& character = read.character;
+  const std::optional<rules::ContentLibrary>& library = read.library;
   _character = character;
   // Ranked for the owner again only when the library or its owner changed, not on every keystroke.
   const std::string owner = character->ownerId().toStdString();
-  if (!_rankedFrom || !_rankedFrom->isSameAs(*library.value()) || _rankedOwner != owner) {
-    _rankedFrom = *library.value();
+  if (!_rankedFrom || !_rankedFrom->isSameAs(*library) || _rankedOwner != owner) {
+    _rankedFrom = *library;
     _rankedOwner = owner;
-    _library = library.value()->forOwner(owner);
+    _library = library->forOwner(owner);
   }
 
   const rules::CharacterBuild& build = character->build();
@@ -376,13 +362,7 @@ void FeatureEditor::rebuild() {
       .busy = _saving,
   };
   _progress->hide();
-  if (_frame) {
-    _frame->rebuild(std::move(options));
-    return;
-  }
-  _frame = new WizardFrame(std::move(options), this);
-  _frame->setObjectName(QStringLiteral("feature-editor"));
-  layout()->addWidget(_frame);
+  characters::showWizardFrame(_frame, layout(), this, std::move(options), nullptr, QStringLiteral("feature-editor"));
 }
 
 FeatureEditor::Texts FeatureEditor::texts() const {
@@ -694,29 +674,15 @@ void FeatureEditor::cancel() {
     close();
     return;
   }
-  platform::detach(asked(texts().s), "Asking before discarding a feature's changes",
-                   AppLog::shared().failureSink("characters"));
-}
-
-QCoro::Task<> FeatureEditor::asked(QString shown) {
-  const QPointer<FeatureEditor> self = this;
-  QCoro::Task<bool> asking = confirm(this, QStringLiteral("Discard your changes to ") + shown + QStringLiteral("?"),
-                                     QStringLiteral("What you've changed here isn't saved."), QStringLiteral("Discard"),
-                                     QStringLiteral("Keep editing"));
-  const bool discard = co_await std::move(asking);
-  if (self && discard) self->close();
+  platform::detach(askBeforeDiscarding(this, texts().s, [this] { close(); }),
+                   "Asking before discarding a feature's changes", AppLog::shared().failureSink("characters"));
 }
 
 void FeatureEditor::close() {
   if (_closed) return;
   _closed = true;
   _watching.clear();
-  Route* route = Route::of(this);
-  if (!route || !route->isActive() || !route->stack()) return;
-  PageStack* stack = route->stack();
-  // The routes above it (a question, a picker) go first.
-  stack->popUntil([route](const Route& other) { return &other == route; });
-  stack->pop();
+  leaveRouteOf(this);
 }
 
 void FeatureEditor::goneWhileOpen(bool characterGone) {
@@ -744,16 +710,8 @@ void FeatureEditor::toastOnOpener(const QString& message) const {
 }
 
 bool FeatureEditor::eventFilter(QObject* watched, QEvent* event) {
-  // Ahead of the focused field, which would take the key itself (the description turns it into a new line).
-  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (widget && (widget == this || isAncestorOf(widget)) && characters::SheetFormDialog::isSubmitKey(key)) {
-      if (event->type() == QEvent::KeyPress) save();
-      event->accept();
-      return true;
-    }
-  }
+  // Ahead of the focused field, which would take the key itself.
+  if (tookSubmitKey(this, watched, event, [this] { save(); })) return true;
   return QWidget::eventFilter(watched, event);
 }
 

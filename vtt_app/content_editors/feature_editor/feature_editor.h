@@ -22,6 +22,7 @@
 #include "platform/state/state.h"
 #include "vtt_app/characters/character.h"
 #include "vtt_app/characters/sheet/sheet_seams.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content_editors/feature_editor/feature_fields.h"
 #pragma push_macro("slots")
 #undef slots
@@ -39,7 +40,6 @@ class BrindleButton;
 class PanelProblem;
 namespace characters {
 class SheetFormField;
-class WizardFrame;
 }  // namespace characters
 }  // namespace app
 
@@ -111,7 +111,6 @@ class FeatureEditor : public QWidget {
   QCoro::Task<> run();
   void reset();
   void remove();
-  QCoro::Task<> asked(QString shown);
   void close();
   void goneWhileOpen(bool characterGone);
   bool openerShown() const;
@@ -151,7 +150,7 @@ class FeatureEditor : public QWidget {
   bool _filtering = false;
 
   QProgressBar* _progress = nullptr;
-  characters::WizardFrame* _frame = nullptr;
+  QPointer<characters::WizardFrame> _frame;
   QPointer<QWidget> _body;
   int _bodyStep = -1;
   QPointer<PanelProblem> _problemLine;

@@ -57,73 +57,13 @@ constexpr int kSideWidth = 400;
 constexpr int kPageWidth = 720;
 constexpr int kHeaderHeight = 52;
 constexpr QColor kErrorText = argb(0xFFF6C9C4);
-constexpr QColor kMuted = argb(0xFFB3A893);
 // The side panel's ground, darker than the stat block's.
 constexpr QColor kSideGround = argb(0x59000000);
 
 QString fromStd(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QLabel* mutedLabel(const QString& text, QWidget* parent) {
-  QLabel* label = styledLabel(text, appTheme().text.bodySmall.withColor(kMuted), parent);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLabel* smallHeading(const QString& text, QWidget* parent) {
-  QLabel* label = styledLabel(text, appTheme().text.labelLarge.withColor(palette::onSurface), parent);
-  label->setContentsMargins(0, 8, 0, 0);
-  return label;
-}
-
 // The side panel's text form of a pick, for its key.
 QString pickKey(const std::optional<MonsterPick>& pick) { return pick ? monsterPartKey(*pick) : QStringLiteral("about"); }
-
-// Removes a view at once from the page and deletes it after the event under way, which may be its own press.
-void retire(QWidget* widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->setParent(nullptr);
-  widget->deleteLater();
-}
-
-void clearRows(QVBoxLayout* rows) {
-  while (QLayoutItem* item = rows->takeAt(0)) {
-    retire(item->widget());
-    delete item;
-  }
-}
-
-// A row of the About panel that opens what fixes it: an optional attention dot, the text and an arrow.
-class MonsterAboutRow final : public BrindlePress {
- public:
-  MonsterAboutRow(const QString& text, bool dot, std::function<void()> onTap, QWidget* parent)
-      : BrindlePress(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(8);
-    if (dot) row->addWidget(new characters::AttentionDot(this), 0, Qt::AlignVCenter);
-    _text = styledLabel(text, appTheme().text.bodyMedium.withColor(palette::onSurface), this);
-    _text->setWordWrap(true);
-    _text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(_text, 1);
-    if (dot) row->addWidget(new BrindleIconMark(icons::chevronRight, kMuted, 16, this), 0, Qt::AlignVCenter);
-    setOnTap(std::move(onTap));
-    setSemantics(BrindleSemantics{.label = text, .button = true});
-  }
-  QLabel* text() const { return _text; }
-
- protected:
-  void paintPress(QPainter& painter, const BrindlePressState& state) override {
-    if (!state.hovered && !state.pressed && !state.focused) return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(state.pressed ? palette::pressed : palette::hover);
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
-  }
-
- private:
-  QLabel* _text;
-};
 
 // The stat block area's ground: a press that no part of the stat block takes closes the inspector.
 class MonsterAreaGround final : public QWidget {
@@ -194,272 +134,6 @@ class MonsterDraftKeeper final : public QObject {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// The About panel.
-
-MonsterAboutPanel::MonsterAboutPanel(platform::ProviderContainer& container, std::optional<QString> portraitCampaign,
-                                     MonsterAboutCallbacks callbacks, QWidget* parent)
-    : QWidget(parent), _callbacks(std::move(callbacks)) {
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("monster-about"));
-  makeScrollClear(*scroll);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(8);
-
-  QLabel* title = styledLabel(QStringLiteral("About this monster"), appTheme().text.titleMedium, content);
-  markAsHeading(title);
-  column->addWidget(title);
-  column->addWidget(mutedLabel(QStringLiteral("Click any part of the stat block to change it."), content));
-
-  _gapsBlock = new QWidget(content);
-  auto* gaps = new QVBoxLayout(_gapsBlock);
-  gaps->setContentsMargins(0, 0, 0, 0);
-  gaps->setSpacing(2);
-  gaps->addWidget(smallHeading(QStringLiteral("Needs a look"), _gapsBlock));
-  _gapRows = new QVBoxLayout;
-  _gapRows->setSpacing(0);
-  gaps->addLayout(_gapRows);
-  column->addWidget(_gapsBlock);
-
-  _npc = new BrindleToggleRow(BrindleToggleLook::switchTrack, QStringLiteral("A named NPC"), false,
-                              [this](bool on) {
-                                if (_callbacks.setNpc) _callbacks.setNpc(on);
-                              },
-                              content);
-  _npc->setObjectName(QStringLiteral("monster-npc"));
-  _npc->setSubtitle(QStringLiteral("Listed apart from the monsters"));
-  _npc->setPadding(QMargins(0, 6, 0, 6));
-  column->addWidget(_npc);
-
-  column->addWidget(smallHeading(QStringLiteral("Portrait"), content));
-  const QString help = portraitCampaign
-                           ? QStringLiteral("From the campaign's token images. Its tokens show it unless they have an "
-                                            "image of their own.")
-                           : QStringLiteral("From your homebrew images. Its tokens show it unless they have an image "
-                                            "of their own.");
-  _portrait = new characters::TokenImagePicker(container,
-                                               {.campaignId = std::move(portraitCampaign),
-                                                .label = std::nullopt,
-                                                .help = help,
-                                                .imageId = std::nullopt,
-                                                .onPicked =
-                                                    [this](std::optional<QString> id) {
-                                                      if (_callbacks.setImage) _callbacks.setImage(std::move(id));
-                                                    }},
-                                               content);
-  _portrait->setObjectName(QStringLiteral("monster-portrait"));
-  column->addWidget(_portrait);
-
-  column->addWidget(smallHeading(QStringLiteral("GM's notes"), content));
-  _notes = new MonsterTextField({.text = QString(),
-                                 .onChanged =
-                                     [this](const QString& text) {
-                                       if (_callbacks.setNotes) _callbacks.setNotes(text);
-                                     },
-                                 .hint = QStringLiteral("Markdown. Players never get these."),
-                                 .multiline = true},
-                                content);
-  _notes->setObjectName(QStringLiteral("monster-notes"));
-  column->addWidget(_notes);
-
-  column->addWidget(smallHeading(QStringLiteral("What's worked out"), content));
-  _proficiency = styledLabel(QString(), appTheme().text.bodyMedium.withColor(palette::onSurface), content);
-  _proficiency->setObjectName(QStringLiteral("monster-proficiency"));
-  column->addWidget(_proficiency);
-  _typedIntro = mutedLabel(QString(), content);
-  _typedIntro->setObjectName(QStringLiteral("monster-typed-intro"));
-  column->addWidget(_typedIntro);
-  _typedRows = new QVBoxLayout;
-  _typedRows->setSpacing(0);
-  column->addLayout(_typedRows);
-  column->addStretch(1);
-  setClearScrollWidget(*scroll, content);
-}
-
-void MonsterAboutPanel::refresh(const MonsterAboutState& state) {
-  const bool gapsChanged = !_filled || state.gaps != _state.gaps;
-  const bool typedChanged = !_filled || state.typed != _state.typed;
-  _state = state;
-  if (gapsChanged) fillGaps();
-  if (typedChanged) fillTyped();
-  _npc->setValue(_state.npc);
-  if (!_filled || _portrait->options().imageId != _state.imageId) _portrait->setImageId(_state.imageId);
-  _notes->setText(_state.notes);
-  _proficiency->setText(_state.proficiency);
-  _filled = true;
-}
-
-void MonsterAboutPanel::fillGaps() {
-  clearRows(_gapRows);
-  _gapsBlock->setVisible(!_state.gaps.empty());
-  for (const MonsterAboutLine& gap : _state.gaps) {
-    const std::optional<MonsterPick> opens = gap.opens;
-    auto* row = new MonsterAboutRow(gap.text, true, [this, opens] {
-      if (_callbacks.open) _callbacks.open(opens);
-    }, _gapsBlock);
-    row->setObjectName(QStringLiteral("monster-gap-") + gap.text);
-    _gapRows->addWidget(row);
-  }
-}
-
-void MonsterAboutPanel::fillTyped() {
-  clearRows(_typedRows);
-  _typedIntro->setText(_state.typed.empty() ? QStringLiteral("Every number follows its scores and challenge rating.")
-                                            : QStringLiteral("Typed over, so they stay put as the rest changes:"));
-  QWidget* owner = _typedIntro->parentWidget();
-  for (const MonsterAboutState::Typed& typed : _state.typed) {
-    auto* row = new QWidget(owner);
-    row->setObjectName(QStringLiteral("monster-typed-") + typed.label);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(4);
-    const std::optional<MonsterPick> opens = typed.line.opens;
-    auto* text = new MonsterAboutRow(typed.line.text, false, [this, opens] {
-      if (_callbacks.open) _callbacks.open(opens);
-    }, row);
-    line->addWidget(text, 1);
-    auto* reset = new BrindleButton(QStringLiteral("Reset"), BrindleButtonKind::text, row);
-    reset->setObjectName(QStringLiteral("monster-reset-") + typed.label);
-    const rules::MonsterNumber number = typed.number;
-    reset->setOnPressed([this, number] {
-      if (_callbacks.reset) _callbacks.reset(number);
-    });
-    line->addWidget(reset, 0, Qt::AlignVCenter);
-    _typedRows->addWidget(row);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The inspector.
-
-MonsterInspector::MonsterInspector(const MonsterPick& pick, QWidget* editor, MonsterInspectorCallbacks callbacks,
-                                   QWidget* parent)
-    : QWidget(parent), _pick(pick), _callbacks(std::move(callbacks)), _editor(editor) {
-  setObjectName(QStringLiteral("monster-inspector"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  auto* header = new QWidget(this);
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(20, 14, 12, 12);
-  headerRow->setSpacing(2);
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(2);
-  _title = styledLabel(QString(), appTheme().text.titleMedium, header);
-  _title->setObjectName(QStringLiteral("monster-inspector-title"));
-  _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  markAsHeading(_title);
-  titles->addWidget(_title);
-  _context = mutedLabel(QString(), header);
-  _context->setObjectName(QStringLiteral("monster-inspector-context"));
-  titles->addWidget(_context);
-  headerRow->addLayout(titles, 1);
-  if (std::holds_alternative<MonsterEntryRef>(pick)) {
-    const auto button = [&](char32_t icon, const QString& tooltip, const QString& key) {
-      auto* made = new BrindleIconButton(icon, header);
-      made->setTooltip(tooltip);
-      made->setObjectName(key);
-      headerRow->addWidget(made, 0, Qt::AlignTop);
-      return made;
-    };
-    _up = button(icons::arrowUp, QStringLiteral("Move up"), QStringLiteral("monster-entry-up"));
-    _down = button(icons::arrowDown, QStringLiteral("Move down"), QStringLiteral("monster-entry-down"));
-    BrindleIconButton* duplicate = button(icons::duplicate, QStringLiteral("Duplicate"), QStringLiteral("monster-entry-duplicate"));
-    duplicate->setOnPressed([this] {
-      if (_callbacks.duplicate) _callbacks.duplicate();
-    });
-    BrindleIconButton* remove = button(icons::trash, QStringLiteral("Remove"), QStringLiteral("monster-entry-remove"));
-    remove->setOnPressed([this] {
-      if (_callbacks.remove) _callbacks.remove();
-    });
-  }
-  column->addWidget(header);
-  column->addWidget(brindleDivider(this));
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("monster-inspector-body"));
-  makeScrollClear(*scroll);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* holder = new QWidget;
-  auto* holderColumn = new QVBoxLayout(holder);
-  holderColumn->setContentsMargins(20, 16, 20, 16);
-  holderColumn->addWidget(_editor);
-  holderColumn->addStretch(1);
-  setClearScrollWidget(*scroll, holder);
-  column->addWidget(scroll, 1);
-  column->addWidget(brindleDivider(this));
-
-  auto* foot = new QWidget(this);
-  auto* footRow = new QHBoxLayout(foot);
-  footRow->setContentsMargins(20, 8, 12, 8);
-  footRow->addWidget(mutedLabel(QStringLiteral("Esc puts it back"), foot), 1);
-  auto* done = new BrindleButton(QStringLiteral("Done"), BrindleButtonKind::text, foot);
-  done->setObjectName(QStringLiteral("monster-done"));
-  done->setOnPressed([this] {
-    if (_callbacks.done) _callbacks.done();
-  });
-  footRow->addWidget(done);
-  column->addWidget(foot);
-}
-
-void MonsterInspector::setHeader(const QString& title, const QString& context, int count) {
-  if (title != _titleText) {
-    _titleText = title;
-    elideTitle();
-  }
-  _context->setText(context);
-  if (const auto* entry = std::get_if<MonsterEntryRef>(&_pick)) {
-    const int index = entry->index;
-    _up->setOnPressed(index > 0 ? std::function<void()>([this, index] {
-      if (_callbacks.move) _callbacks.move(index - 1);
-    })
-                                : std::function<void()>());
-    _down->setOnPressed(index < count - 1 ? std::function<void()>([this, index] {
-      if (_callbacks.move) _callbacks.move(index + 1);
-    })
-                                          : std::function<void()>());
-  }
-}
-
-QString MonsterInspector::contextLine() const { return _context->text(); }
-
-void MonsterInspector::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  elideTitle();
-}
-
-void MonsterInspector::elideTitle() {
-  // At most two lines, the second cut with an ellipsis; broken here, at the width the header leaves it.
-  int buttons = 0;
-  for (BrindleIconButton* each : findChildren<BrindleIconButton*>()) {
-    if (each->parentWidget() == _title->parentWidget()) buttons += each->sizeHint().width() + 2;
-  }
-  const int width = std::max(40, this->width() - 32 - buttons);
-  const QFontMetrics metrics(_title->font());
-  QTextLayout layout(_titleText, _title->font());
-  layout.beginLayout();
-  QStringList lines;
-  for (int line = 0; line < 2; ++line) {
-    QTextLine next = layout.createLine();
-    if (!next.isValid()) break;
-    next.setLineWidth(width);
-    const bool last = line == 1 && next.textStart() + next.textLength() < _titleText.size();
-    lines << (last ? metrics.elidedText(_titleText.mid(next.textStart()), Qt::ElideRight, width)
-                   : _titleText.mid(next.textStart(), next.textLength()).trimmed());
-  }
-  layout.endLayout();
-  const QString shown = lines.join(QLatin1Char('\n'));
-  _title->setText(shown);
-  _title->setToolTip(lines.size() > 1 && lines.back().endsWith(QChar(0x2026)) ? _titleText : QString());
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // The page.
 
 MonsterEditorScreenState::MonsterEditorScreenState(platform::ProviderContainer& container, ContentScope scope,
@@ -504,7 +178,7 @@ MonsterEditorScreenState::MonsterEditorScreenState(platform::ProviderContainer& 
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(20, 0, 12, 0);
   headerRow->setSpacing(8);
-  _caption = styledLabel(QString(), appTheme().text.labelLarge.withColor(kMuted), header);
+  _caption = styledLabel(QString(), appTheme().text.labelLarge.withColor(kMonsterMuted), header);
   _caption->setObjectName(QStringLiteral("monster-caption"));
   headerRow->addWidget(_caption, 0, Qt::AlignVCenter);
   if (_entry && _entry->aiGenerated()) {
@@ -952,7 +626,7 @@ void MonsterEditorScreenState::refreshBody() {
     _statBlock = page;
     _unreadable = nullptr;
   } else {
-    QLabel* line = mutedLabel(QStringLiteral("The stat block can't be read. Edit it as JSON to put it right."), ground);
+    QLabel* line = monsterMutedLabel(QStringLiteral("The stat block can't be read. Edit it as JSON to put it right."), ground);
     line->setObjectName(QStringLiteral("monster-unreadable"));
     line->setMinimumWidth(420);
     line->setMaximumWidth(kPageWidth);
@@ -960,7 +634,7 @@ void MonsterEditorScreenState::refreshBody() {
     _statBlock = nullptr;
     _unreadable = line;
   }
-  retire(_area->takeWidget());
+  retireMonsterView(_area->takeWidget());
   setClearScrollWidget(*_area, ground);
   _areaGeneration = _generation;
   _bodyRow->setEnabled(!_saving);
@@ -985,7 +659,7 @@ void MonsterEditorScreenState::refreshSide() {
   }
   _sideKey = key;
   auto* sideLayout = static_cast<QVBoxLayout*>(_side->layout());
-  clearRows(sideLayout);
+  clearMonsterRows(sideLayout);
   _about = nullptr;
   _inspector = nullptr;
   _partEditor = nullptr;

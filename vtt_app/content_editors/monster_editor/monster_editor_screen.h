@@ -13,6 +13,7 @@
 // `writtenData()`: the draft's identity marks stay inside the page.
 #include <qcoro/qcorotask.h>
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -76,6 +77,13 @@ struct MonsterAboutState {
   QString notes;
   QString proficiency;
 };
+
+// What the side panels share: the muted colour of their notes, a wrapped note in it, and emptying a column of
+// rows (each view leaves the page at once and is deleted after the event under way, which may be its own press).
+inline const QColor kMonsterMuted = QColor::fromRgba(0xFFB3A893);
+QLabel* monsterMutedLabel(const QString& text, QWidget* parent);
+void retireMonsterView(QWidget* widget);
+void clearMonsterRows(QVBoxLayout* rows);
 
 struct MonsterAboutCallbacks {
   std::function<void(const std::optional<MonsterPick>&)> open;

@@ -43,11 +43,8 @@ class StatBlockEntry;
 
 namespace app {
 class BrindleButton;
-}
-
-namespace app::characters {
-class ProficiencyDot;
-}
+class BrindleProficiencyDot;
+}  // namespace app
 
 namespace app::content_editors {
 
@@ -237,7 +234,7 @@ class MonsterLineValues final : public QWidget {
 
   const MonsterPageStyle& _style;
   std::vector<MonsterValue> _values;
-  std::vector<characters::ProficiencyDot*> _dots;
+  std::vector<BrindleProficiencyDot*> _dots;
   std::vector<MonsterTypedMark*> _marks;
   MonsterFlash* _flash;
   // The layout asks at several widths on every pass, and every paint and placing asks again.

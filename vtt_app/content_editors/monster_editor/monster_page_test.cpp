@@ -18,9 +18,9 @@
 
 #include "testing/animation_clock.h"
 #include "testing/widget_snapshot.h"
-#include "vtt_app/characters/sheet/sheet_checks.h"
 #include "vtt_app/content_editors/monster_editor/start_from_dialog.h"
 #include "vtt_app/ui/brindle_button.h"
+#include "vtt_app/ui/brindle_proficiency_dot.h"
 #include "vtt_app/ui/brindle_route.h"
 #include "vtt_app/ui/kit_test_window.h"
 #include "vtt_app/ui/palette.h"
@@ -215,7 +215,7 @@ TEST_F(MonsterPageOnScreen, AFullMonsterShowsItsNumbersTypedMarksAndEntries) {
   EXPECT_EQ(line(MonsterPart::skills)->values().values(),
             (std::vector<MonsterValue>{{.text = "Perception +8", .proficiency = rules::Proficiency::expertise},
                                        {.text = "Stealth +4", .proficiency = rules::Proficiency::proficient}}));
-  const auto dots = line(MonsterPart::skills)->findChildren<characters::ProficiencyDot*>();
+  const auto dots = line(MonsterPart::skills)->findChildren<BrindleProficiencyDot*>();
   ASSERT_GE(dots.size(), 2);
   EXPECT_EQ(dots[0]->proficiency(), rules::Proficiency::expertise);
   EXPECT_EQ(line(MonsterPart::defences)->values().values(),

@@ -20,20 +20,13 @@
 
 namespace app::content_editors {
 
-// The species's texts and rules of the wizard family.
-RulesWizardColumn speciesWizardColumn();
-
-class SpeciesWizardScreen {
- public:
-  // `entry`: the stored species being edited, none for a new one; `data`: what it starts from (the entry's
-  // data when editing).
-  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
-                                                              ContentScope scope,
-                                                              std::optional<rules::ContentEntry> entry,
-                                                              base::Json data);
-  // The screen itself, not yet shown.
-  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
-                                                 std::optional<rules::ContentEntry> entry, const base::Json& data);
+// The species's wizard: its texts and rules, and its model.
+struct SpeciesWizard {
+  static RulesWizardColumn column();
+  static std::unique_ptr<RulesWizardModel> model(const WizardStart& start);
+  static void made(RulesWizardScreen& screen, platform::ProviderContainer& container, const ContentScope& scope);
 };
+// `open(context, container, scope, entry, data)`: `entry` the stored species being edited, none for a new one.
+using SpeciesWizardScreen = KindWizardScreen<SpeciesWizard>;
 
 }  // namespace app::content_editors

@@ -66,38 +66,13 @@ QCoro::Task<std::optional<rules::KeyedName>> createSubclassSpell(SubclassSpellOp
   co_return rules::KeyedName{made->key(), made->name()};
 }
 
-class SubclassWizardModel final : public RulesWizardModelOf<SubclassStep> {
- public:
-  explicit SubclassWizardModel(std::unique_ptr<SubclassRulesController> controller)
-      : RulesWizardModelOf(std::move(controller)) {}
-
-  std::vector<RulesWizardGap> gapList() const override {
-    std::vector<RulesWizardGap> gaps;
-    for (const SubclassGap& gap : subclass().subclassGapList()) {
-      gaps.push_back({.step = static_cast<int>(gap.step), .text = QString::fromStdString(gap.text), .blocks = false});
-    }
-    return gaps;
-  }
-  Json jsonData() const override { return rules::withoutJsonMarks(subclass().data()); }
-  void useLibrary(const rules::ContentLibrary& library) override { subclass().useLibrary(library); }
-
- private:
-  SubclassRulesController& subclass() const { return static_cast<SubclassRulesController&>(*_rules); }
-};
-
 }  // namespace
 
-RulesWizardColumn subclassWizardColumn() {
-  return {.kind = rules::ContentKind::subclass,
-          .noun = QStringLiteral("subclass"),
-          .newTitle = QStringLiteral("New subclass"),
-          .emptyNameError = QStringLiteral("A subclass needs a name."),
-          .discardTitle = QStringLiteral("Discard this subclass?"),
-          .unsavedNew = QStringLiteral("The subclass hasn't been saved."),
-          .nameBlockingLine = QStringLiteral("A subclass needs a name before it can be saved."),
-          .gapBlockingLine = QString(),
-          .notesBlockingSentences = false,
-          .fallbackStep = static_cast<int>(SubclassStep::features)};
+RulesWizardColumn SubclassWizard::column() {
+  RulesWizardColumn column = wordedWizardColumn(rules::ContentKind::subclass, QStringLiteral("subclass"),
+                                                QStringLiteral("A"), static_cast<int>(SubclassStep::basics));
+  column.fallbackStep = static_cast<int>(SubclassStep::features);
+  return column;
 }
 
 // -- controller ------------------------------------------------------------------------------------------
@@ -554,29 +529,18 @@ QString SubclassSummary::text() const {
 
 // -- screen ----------------------------------------------------------------------------------------------
 
-std::unique_ptr<RulesWizardScreen> SubclassWizardScreen::make(platform::ProviderContainer& container, ContentScope scope,
-                                                              std::optional<rules::ContentEntry> entry, const Json& data,
-                                                              std::optional<std::string> parentId) {
-  const QString name = entry ? QString::fromStdString(entry->name()) : QString();
-  if (entry && entry->parentId()) parentId = entry->parentId();
-  auto controller = std::make_unique<SubclassRulesController>(data, name, std::move(parentId));
-  if (entry) controller->setEditedId(entry->id());
+std::unique_ptr<RulesWizardModel> SubclassWizard::model(const WizardStart& start,
+                                                        std::optional<std::string> parentId) {
+  if (start.entry && start.entry->parentId()) parentId = start.entry->parentId();
+  auto controller = std::make_unique<SubclassRulesController>(start.data, start.name(), std::move(parentId));
+  if (start.entry) controller->setEditedId(start.entry->id());
   // Made on the spot, spells are stored at once in the subclass's scope.
-  controller->setSpellOpener([&container, scope](QWidget* context, Json made) {
-    return SpellWizardScreen::open(context, container, scope, std::move(made));
+  controller->setSpellOpener([&container = start.container, scope = start.scope](QWidget* context, Json made) {
+    return SpellWizardScreen::open(context, container, scope, std::nullopt, made);
   });
-  auto model = std::make_unique<SubclassWizardModel>(std::move(controller));
-  return std::make_unique<RulesWizardScreen>(container, std::move(scope), subclassWizardColumn(), std::move(model),
-                                             std::move(entry));
-}
-
-QCoro::Task<std::optional<rules::ContentEntry>> SubclassWizardScreen::open(QWidget* context,
-                                                                           platform::ProviderContainer& container,
-                                                                           ContentScope scope,
-                                                                           std::optional<rules::ContentEntry> entry,
-                                                                           Json data, std::optional<std::string> parentId) {
-  auto screen = make(container, std::move(scope), std::move(entry), data, std::move(parentId));
-  co_return co_await RulesWizardScreen::open(context, std::move(screen));
+  return std::make_unique<RulesWizardModelWith<SubclassStep, SubclassRulesController>>(
+      std::move(controller), [](const SubclassRulesController& rules) { return plainWizardGaps(rules.subclassGapList()); },
+      [](const SubclassRulesController& rules) { return rules::withoutJsonMarks(rules.data()); });
 }
 
 }  // namespace app::content_editors

@@ -47,9 +47,6 @@ struct ModifierContext;
 using SubclassSpellOpener =
     std::function<QCoro::Task<std::optional<rules::ContentEntry>>(QWidget* context, base::Json data)>;
 
-// The subclass's texts and rules of the wizard family.
-RulesWizardColumn subclassWizardColumn();
-
 class SubclassRulesController final : public RulesController<SubclassStep> {
   Q_OBJECT
 
@@ -181,20 +178,14 @@ class SubclassSummary : public QWidget {
   QLabel* _features;
 };
 
-class SubclassWizardScreen {
- public:
-  // `entry`: the stored subclass being edited, none for a new one; `data`: what it starts from (the entry's
-  // data when editing); `parentId`: a new subclass's class, none to pick it on the first step. An edited
-  // entry's own parent id comes first.
-  static QCoro::Task<std::optional<rules::ContentEntry>> open(QWidget* context, platform::ProviderContainer& container,
-                                                              ContentScope scope,
-                                                              std::optional<rules::ContentEntry> entry,
-                                                              base::Json data,
-                                                              std::optional<std::string> parentId = std::nullopt);
-  // The screen itself, not yet shown.
-  static std::unique_ptr<RulesWizardScreen> make(platform::ProviderContainer& container, ContentScope scope,
-                                                 std::optional<rules::ContentEntry> entry, const base::Json& data,
+// The subclass's wizard: its texts and rules, and its model.
+struct SubclassWizard {
+  static RulesWizardColumn column();
+  // `parentId`: a new subclass's class, none to pick it on the first step; an edited entry's own comes first.
+  static std::unique_ptr<RulesWizardModel> model(const WizardStart& start,
                                                  std::optional<std::string> parentId = std::nullopt);
 };
+// `open(context, container, scope, entry, data)`: `entry` the stored subclass being edited, none for a new one.
+using SubclassWizardScreen = KindWizardScreen<SubclassWizard>;
 
 }  // namespace app::content_editors

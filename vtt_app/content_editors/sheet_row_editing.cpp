@@ -1,0 +1,75 @@
+#include "vtt_app/content_editors/sheet_row_editing.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <utility>
+
+#include "vtt_app/characters/characters_controller.h"
+#include "vtt_app/characters/sheet/sheet_form_dialog.h"
+#include "vtt_app/content/content_providers.h"
+#include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/ui/page_stack.h"
+#include "vtt_app/ui/route.h"
+
+namespace app::content_editors {
+
+std::vector<platform::Subscription> watchCharacterAndLibrary(platform::ProviderContainer& container,
+                                                             const characters::CharacterHome& home,
+                                                             std::function<void()> changed) {
+  const std::optional<QString> campaignId = home.campaignId();
+  const auto onChange = [changed = std::move(changed)](const auto&) { changed(); };
+  std::vector<platform::Subscription> watching;
+  if (campaignId) {
+    watching.push_back(container.listen(contentLibraryProvider(*campaignId), onChange));
+  } else {
+    watching.push_back(container.listen(scopeLibraryProvider(ContentScope::homebrew()), onChange));
+  }
+  watching.push_back(container.listen(characters::charactersProvider(campaignId), onChange));
+  return watching;
+}
+
+CharacterAndLibrary readCharacterAndLibrary(platform::ProviderContainer& container,
+                                            const characters::CharacterHome& home, const QString& characterId) {
+  const std::optional<QString> campaignId = home.campaignId();
+  const auto& list = container.read(characters::charactersProvider(campaignId));
+  CharacterAndLibrary read;
+  read.library = campaignId ? container.read(contentLibraryProvider(*campaignId)).value()
+                            : container.read(scopeLibraryProvider(ContentScope::homebrew())).value();
+  if (!list.value()) return read;
+  for (const characters::Character& listed : *list.value()) {
+    if (listed.id() == characterId) read.character = listed;
+  }
+  read.gone = !read.character;
+  return read;
+}
+
+QCoro::Task<> askBeforeDiscarding(QPointer<QWidget> page, QString shown, std::function<void()> discard) {
+  if (!page) co_return;
+  QCoro::Task<bool> asking = confirm(page, QStringLiteral("Discard your changes to ") + shown + QStringLiteral("?"),
+                                     QStringLiteral("What you've changed here isn't saved."), QStringLiteral("Discard"),
+                                     QStringLiteral("Keep editing"));
+  const bool discarded = co_await std::move(asking);
+  if (page && discarded) discard();
+}
+
+void leaveRouteOf(QWidget* page) {
+  Route* route = Route::of(page);
+  if (!route || !route->isActive() || !route->stack()) return;
+  PageStack* stack = route->stack();
+  stack->popUntil([route](const Route& other) { return &other == route; });
+  stack->pop();
+}
+
+bool tookSubmitKey(QWidget* page, QObject* watched, QEvent* event, const std::function<void()>& submit) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (!widget || (widget != page && !page->isAncestorOf(widget)) || !characters::SheetFormDialog::isSubmitKey(key)) {
+    return false;
+  }
+  if (event->type() == QEvent::KeyPress) submit();
+  event->accept();
+  return true;
+}
+
+}  // namespace app::content_editors

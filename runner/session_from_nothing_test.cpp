@@ -41,7 +41,14 @@
 #include "vtt_app/ui/roll_chip.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
+#include "platform/game/game_widget.h"
+#include "vtt_app/book/book_chat_card.h"
+#include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/on_table_chip.h"
+#include "vtt_app/book/run_guide.h"
+#include "vtt_app/book_pages/journal_tab.h"
+#include "vtt_app/book_pages/revealable_block.h"
+#include "vtt_app/tabletop/pins/table_pins.h"
 #include "vtt_app/hall/cover_picker.h"
 #include "vtt_app/hall/hall_screen.h"
 #include "vtt_app/handouts/handouts_controller.h"
@@ -79,6 +86,12 @@ using tabletop::WorldPoint;
 using testing_support::waitUntil;
 
 constexpr auto walkBound = 30s;
+
+// A wait for the service's answer, as long as the walk's other waits: a busy machine answers slowly.
+template <class T>
+T awaitWalk(QCoro::Task<T> task) {
+  return testing_support::await(std::move(task), walkBound);
+}
 
 // The map: 10 × 10 squares of 100 pixels (world units). A west hall, and east of it a north room behind the
 // first door and a south room behind the second; a light in each.
@@ -283,6 +296,7 @@ class SessionFromNothing : public ::testing::Test {
   void placeThePlayersCharacter();
   void dragTheMonsters();
   void rollInitiative();
+  void writeRevealAndPinASection(const std::string& doorId);
   void showAHandoutAndAPicture();
   PlayerFrame playerFrame();
   void expectNoHiddenMonster(const QString& step);
@@ -295,6 +309,7 @@ class SessionFromNothing : public ::testing::Test {
   QTemporaryDir files;
   std::string characterId;
   std::string hiddenId;
+  QString readAloudId;
   QImage beforeMonsters;
 };
 
@@ -392,8 +407,8 @@ void SessionFromNothing::importTheMap() {
 // through the same call); the player pastes it on their empty hall and joins, which opens their table.
 void SessionFromNothing::inviteThePlayer() {
   ASSERT_TRUE(gm.table->movePlayersButton());
-  testing_support::await(gm.table->movePlayersTo(*gm.table->shownScene()));
-  const app::CampaignInvite invite = testing_support::await(
+  awaitWalk(gm.table->movePlayersTo(*gm.table->shownScene()));
+  const app::CampaignInvite invite = awaitWalk(
       gm.container().read(app::membershipRepositoryProvider)->createInvite(gm.table->campaign().id(), std::nullopt, 1));
   ASSERT_TRUE(waitUntil([&] { return player.hall->joinForm() && player.hall->joinForm()->isVisible(); }, walkBound));
   app::JoinCampaignForm& join = *player.hall->joinForm();
@@ -416,8 +431,8 @@ void SessionFromNothing::inviteThePlayer() {
 void SessionFromNothing::placeThePlayersCharacter() {
   const std::optional<QString> campaignId = player.table->campaign().id();
   auto& roster = player.container().read(app::characters::charactersProvider(campaignId).notifier());
-  characterId = testing_support::await(roster.create(QStringLiteral("Mira"), rules::CharacterBuild())).id().toStdString();
-  testing_support::await(roster.refresh());
+  characterId = awaitWalk(roster.create(QStringLiteral("Mira"), rules::CharacterBuild())).id().toStdString();
+  awaitWalk(roster.refresh());
   ASSERT_TRUE(waitUntil([&] { return player.table->link().character(characterId) != nullptr; }, walkBound));
   gm.table->game().spawns().commit(tabletop::SpawnAreaAdd({tabletop::SpawnArea("start", spawnRect, "Crypt stairs")}));
   ASSERT_TRUE(waitUntil([&] { return player.table->game().spawns().areas().value()->size() == 1; }, walkBound));
@@ -576,6 +591,132 @@ void SessionFromNothing::rollInitiative() {
   gm.table->game().toolContext().selection.set(tabletop::Selection::empty);
 }
 
+// The shown widget of that type and name in the window: a list that lays its rows out again keeps the old
+// ones hidden until they go.
+template <class T>
+T* shownIn(QWidget& in, const QString& name) {
+  for (T* each : in.findChildren<T*>(name)) {
+    if (each->isVisible()) return each;
+  }
+  return nullptr;
+}
+
+// Whether the table's map has the pin of that id: the GM's table names its pins by their sections, the
+// players' by the pins' own ids.
+bool pinShownOn(app::SceneTableScreen& table, const QString& id) {
+  return std::ranges::any_of(table.game().pins().pins.value(),
+                             [&](const tabletop::MapPin& pin) { return pin.id() == id.toStdString(); });
+}
+
+// The GM's book step mid-fight, as the round runs and the door is still chosen: the Book tab's run guide on
+// its pin step, "Show me" (which makes the area section and arms its pin), a read-aloud written in it, a click
+// on the map, the toast's "Reveal now", then the read-aloud's eye. The section and its read-aloud are written
+// through the book's controller, the calls the editor's fields make. The pin shows on the GM's map and not on
+// the player's until revealed; the read-aloud's card reaches the player's chat under its heading, and their
+// Journal holds it.
+void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
+  app::TabletopGame& game = gm.table->game();
+  const std::string sceneId = game.scene().value()->id();
+  const auto fight = [&] { return gm.table->session().state().value().encounterOn(sceneId); };
+  ASSERT_TRUE(fight());
+  if (!fight()->started()) gm.table->initiative().nextTurn(*fight());
+  ASSERT_TRUE(waitUntil([&] { return fight() && fight()->started(); }, walkBound)) << "a round running";
+  game.selectedDoorId.set(doorId);
+
+  gm.table->showTab(QStringLiteral("Book"), false);
+  app::RunGuideController* guide = gm.table->book().runGuide();
+  ASSERT_TRUE(guide);
+  ASSERT_TRUE(waitUntil([&] { return guide->loaded(); }, walkBound));
+  if (guide->openStep() != app::RunStep::pin) guide->open(app::RunStep::pin);
+  app::BrindleButton* showMe = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (showMe = shownIn<app::BrindleButton>(*gm.table, QStringLiteral("run-guide-show-me-2"))); },
+                        walkBound));
+  gm.shoot(QStringLiteral("gm-book-guide"));
+  QTest::mouseClick(showMe, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return game.pins().armed.value().has_value(); }, walkBound));
+  const QString sectionId = QString::fromStdString(game.pins().armed.value()->nodeId);
+
+  const QString campaignId = gm.table->campaign().id();
+  app::BookController& book = gm.container().read(app::bookProvider(campaignId).notifier());
+  const auto section = [&]() -> std::optional<app::BookNode> {
+    const auto& held = gm.container().read(app::bookProvider(campaignId));
+    return held.value() ? held.value()->node(sectionId) : std::nullopt;
+  };
+  ASSERT_TRUE(section());
+  awaitWalk(book.rename(*section(), QStringLiteral("Crypt stairs")));
+  awaitWalk(book.setAreaKey(*section(), QStringLiteral("C1")));
+  readAloudId = awaitWalk(book.addBlock(sectionId, app::BlockType::readAloud,
+                                        base::Json{{"markdown", "Cold air climbs the stair. Somewhere below, water drips."}}))
+                    .id();
+
+  // The click on the map places the pin: the GM's map shows it, the player's does not.
+  const WorldPoint pinAt(150, 450);
+  const QImage gmBefore = frameOf(game);
+  const QImage playerBefore = frameOf(player.table->game());
+  auto* view = gm.table->findChild<platform::GameWidget*>();
+  ASSERT_TRUE(view);
+  const tabletop::ScreenPoint screen = game.tabletopCamera().state().worldToScreen(pinAt);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPointF(screen.x(), screen.y()).toPoint());
+  const auto toast = [&](const char* key) -> app::BrindleToast* {
+    app::BrindleToast* shown = app::BrindleToast::current(gm.table);
+    return shown && shown->objectName() == QLatin1String(key) ? shown : nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return toast("pin-placed") && pinShownOn(*gm.table, sectionId); }, walkBound));
+  EXPECT_EQ(toast("pin-placed")->message(),
+            QStringLiteral("Pinned C1 on Crypt entrance. Your players can't see it until you reveal it."));
+  const WorldPoint around(pinAt.x() - 40, pinAt.y() - 60), aroundTo(pinAt.x() + 40, pinAt.y() + 20);
+  EXPECT_TRUE(waitUntil([&] { return differenceIn(game, gmBefore, frameOf(game), around, aroundTo) > 4; }, walkBound))
+      << "the pin drawn on the GM's map";
+  gm.shoot(QStringLiteral("gm-book-pinned"));
+  const std::optional<app::AreaPin> pin = gm.container().read(app::bookProvider(campaignId)).value()->pinOf(sectionId);
+  ASSERT_TRUE(pin);
+  EXPECT_TRUE(player.table->game().pins().pins.value().empty()) << "an unrevealed section's pin";
+  EXPECT_LT(differenceIn(player.table->game(), playerBefore, frameOf(player.table->game()), around, aroundTo), 4)
+      << "nothing drawn where the GM's pin is";
+
+  // "Reveal now", then the read-aloud's eye, with the door still chosen and the fight on.
+  ASSERT_TRUE(toast("pin-placed")->actionButton());
+  QTest::mouseClick(toast("pin-placed")->actionButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return toast("reveal-toast") != nullptr; }, walkBound));
+  EXPECT_EQ(toast("reveal-toast")->message(), QStringLiteral("Revealed to players: C1's pin"));
+  EXPECT_TRUE(waitUntil([&] { return pinShownOn(*player.table, pin->id()); }, walkBound)) << "the revealed pin";
+  gm.table->book().bookTab().show(sectionId);
+  app::RevealableBlock* row = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (row = shownIn<app::RevealableBlock>(*gm.table, QStringLiteral("book-revealable-") + readAloudId)); },
+      walkBound));
+  QTest::mouseClick(&row->eye(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil(
+      [&] { return toast("reveal-toast") && toast("reveal-toast")->message() == QStringLiteral("Revealed to players: C1, read-aloud"); },
+      walkBound));
+  gm.shoot(QStringLiteral("gm-book-revealed"));
+  EXPECT_EQ(game.selectedDoorId.value(), std::optional<std::string>(doorId));
+  EXPECT_TRUE(fight() && fight()->started());
+
+  // The player's chat shows the read-aloud's card under its heading, and their Journal holds it. Their order
+  // floats over the sidebar: they close it to read, and the round runs on.
+  player.table->showTab(QStringLiteral("Chat"), false);
+  QWidget* closeOrder = shownIn<QWidget>(*player.table, QStringLiteral("floating-initiative-close"));
+  ASSERT_TRUE(closeOrder);
+  QTest::mouseClick(closeOrder, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !shownIn<QWidget>(*player.table, QStringLiteral("floating-initiative-body")); }, walkBound));
+  app::BookChatCard* card = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (card = shownIn<app::BookChatCard>(*player.table, QStringLiteral("book-card-") + readAloudId)); },
+                        walkBound));
+  auto* heading = card->findChild<QLabel*>(QStringLiteral("book-card-section"));
+  ASSERT_TRUE(heading);
+  EXPECT_EQ(heading->text(), QStringLiteral("C1 · Crypt stairs"));
+  EXPECT_TRUE(shownTexts(*player.root).join(u'\n').contains(QStringLiteral("C1 · Crypt stairs")));
+  ASSERT_TRUE(waitUntil([&] { return card->width() > 0 && card->height() > heading->height(); }, walkBound));
+  player.shoot(QStringLiteral("player-book-chat"));
+  player.table->showTab(QStringLiteral("Journal"), false);
+  ASSERT_TRUE(waitUntil(
+      [&] { return shownIn<QWidget>(*player.table, QStringLiteral("journal-revealed-") + readAloudId) != nullptr; }, walkBound));
+  player.shoot(QStringLiteral("player-book-journal"));
+  player.table->togglePanel();
+  gm.table->togglePanel();
+}
+
 // What the player's table has on it, by the service's word.
 std::optional<std::string> onTheTable(app::SceneTableScreen& table) {
   const auto& shown = table.session().state().value().onTable();
@@ -596,21 +737,21 @@ void SessionFromNothing::showAHandoutAndAPicture() {
       pictureFile, testing_support::encodedImage(testing_support::filledImage(1200, 800, QColor(40, 90, 70)), "PNG")));
   const platform::Subscription uploading = gm.container().listen(app::coverUploadProvider(campaignId), [](const auto&) {});
   const QString uploaded =
-      testing_support::await(gm.container().read(app::coverUploadProvider(campaignId))(pictureFile, [](double) {}));
-  const app::Handout added = testing_support::await(handouts.add());
-  testing_support::await(handouts.save(added.copyWith({.title = QStringLiteral("A note on the stair"),
+      awaitWalk(gm.container().read(app::coverUploadProvider(campaignId))(pictureFile, [](double) {}));
+  const app::Handout added = awaitWalk(handouts.add());
+  awaitWalk(handouts.save(added.copyWith({.title = QStringLiteral("A note on the stair"),
                                                        .body = QStringLiteral("Turn back before the *second* door."),
                                                        .imageAssetId = uploaded})));
-  const std::optional<QString> handoutProblem = testing_support::await(gm.table->book().tableShower().show(
+  const std::optional<QString> handoutProblem = awaitWalk(gm.table->book().tableShower().show(
       gm.table, protocol::TableSourceDto(protocol::TableSourceKind::handout, added.id().toStdString()),
       QStringLiteral("A note on the stair")));
   EXPECT_EQ(handoutProblem, std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return onTheTable(*player.table) == "A note on the stair"; }, walkBound));
   player.shoot(QStringLiteral("player-handout"));
 
-  const app::TableImage picture = testing_support::await(gm.container().read(app::tableImagesRepositoryProvider)->add(
+  const app::TableImage picture = awaitWalk(gm.container().read(app::tableImagesRepositoryProvider)->add(
       campaignId, uploaded, QStringLiteral("The crypt from above")));
-  const std::optional<QString> pictureProblem = testing_support::await(gm.table->book().tableShower().show(
+  const std::optional<QString> pictureProblem = awaitWalk(gm.table->book().tableShower().show(
       gm.table, protocol::TableSourceDto(protocol::TableSourceKind::image, picture.id.toStdString()), picture.name));
   EXPECT_EQ(pictureProblem, std::nullopt);
   ASSERT_TRUE(waitUntil([&] { return onTheTable(*player.table) == "The crypt from above"; }, walkBound));
@@ -684,6 +825,10 @@ TEST_F(SessionFromNothing, TheGmPreparesTheCryptAndThePlayerSeesWhatTheirTokenSe
   ASSERT_NO_FATAL_FAILURE(expectNoHiddenMonster(QStringLiteral("after the door")));
   player.shoot(QStringLiteral("player-door-open"));
   gm.shoot(QStringLiteral("gm-door-open"));
+
+  ASSERT_NO_FATAL_FAILURE(writeRevealAndPinASection(doorId));
+  EXPECT_GT(playerFrame().ownToken, 0.3);
+  ASSERT_NO_FATAL_FAILURE(expectNoHiddenMonster(QStringLiteral("after the book")));
 
   ASSERT_NO_FATAL_FAILURE(showAHandoutAndAPicture());
   // Taken down, the table shows the map as the token sees it again.

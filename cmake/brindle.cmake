@@ -12,7 +12,9 @@ set(BRINDLE_TEST_OPTIONS -O0)
 # Unoptimised, clang compiles the test and benchmark sources in about 40 % less time and half the memory of g++
 # 12 (a batch of 20 app tests: 53 against 87 CPU-s, 1.4 against 2.8 GB). The libraries, the program and the
 # benchmarks' own build stay g++'s, so what ships and what the tests call is g++'s code; both compilers share
-# the platform's C++ ABI and libstdc++.
+# the platform's C++ ABI and libstdc++. Under AddressSanitizer the mix needs ASAN_OPTIONS=poison_array_cookie=0:
+# clang poisons the array cookie of a new[] in header code it compiles (a QHash's spans, say), and g++'s inlined
+# delete[] of the same array reads that cookie unchecked, which ASan reports as an overflow that is none.
 find_program(BRINDLE_TEST_CLANG clang++)
 option(BRINDLE_CLANG_TESTS "Compile the test build's test and benchmark sources with clang" ON)
 

@@ -601,6 +601,22 @@ T* shownIn(QWidget& in, const QString& name) {
   return nullptr;
 }
 
+// Whether a pointer at the widget's centre reaches it, not a panel over it.
+bool reachable(WalkApp& app, QWidget* widget) {
+  const QPoint centre = widget->mapTo(&app.window, widget->rect().center());
+  QWidget* hit = app.window.childAt(centre);
+  return hit && (hit == widget || widget->isAncestorOf(hit));
+}
+
+// The table's floating initiative order closed with its own button, as a user does to get at the sidebar
+// under it; the round runs on.
+void closeTheOrder(app::SceneTableScreen& table) {
+  QWidget* close = shownIn<QWidget>(table, QStringLiteral("floating-initiative-close"));
+  ASSERT_TRUE(close);
+  QTest::mouseClick(close, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !shownIn<QWidget>(table, QStringLiteral("floating-initiative-body")); }, walkBound));
+}
+
 // Whether the table's map has the pin of that id: the GM's table names its pins by their sections, the
 // players' by the pins' own ids.
 bool pinShownOn(app::SceneTableScreen& table, const QString& id) {
@@ -613,7 +629,8 @@ bool pinShownOn(app::SceneTableScreen& table, const QString& id) {
 // on the map, the toast's "Reveal now", then the read-aloud's eye. The section and its read-aloud are written
 // through the book's controller, the calls the editor's fields make. The pin shows on the GM's map and not on
 // the player's until revealed; the read-aloud's card reaches the player's chat under its heading, and their
-// Journal holds it.
+// Journal holds it. Each control is pressed where a pointer reaches it: the floating order, which lies over the
+// sidebar, is closed first.
 void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
   app::TabletopGame& game = gm.table->game();
   const std::string sceneId = game.scene().value()->id();
@@ -624,6 +641,7 @@ void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
   game.selectedDoorId.set(doorId);
 
   gm.table->showTab(QStringLiteral("Book"), false);
+  ASSERT_NO_FATAL_FAILURE(closeTheOrder(*gm.table));
   app::RunGuideController* guide = gm.table->book().runGuide();
   ASSERT_TRUE(guide);
   ASSERT_TRUE(waitUntil([&] { return guide->loaded(); }, walkBound));
@@ -632,6 +650,7 @@ void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
   ASSERT_TRUE(waitUntil([&] { return (showMe = shownIn<app::BrindleButton>(*gm.table, QStringLiteral("run-guide-show-me-2"))); },
                         walkBound));
   gm.shoot(QStringLiteral("gm-book-guide"));
+  EXPECT_TRUE(reachable(gm, showMe));
   QTest::mouseClick(showMe, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return game.pins().armed.value().has_value(); }, walkBound));
   const QString sectionId = QString::fromStdString(game.pins().armed.value()->nodeId);
@@ -676,6 +695,7 @@ void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
 
   // "Reveal now", then the read-aloud's eye, with the door still chosen and the fight on.
   ASSERT_TRUE(toast("pin-placed")->actionButton());
+  EXPECT_TRUE(reachable(gm, toast("pin-placed")->actionButton()));
   QTest::mouseClick(toast("pin-placed")->actionButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return toast("reveal-toast") != nullptr; }, walkBound));
   EXPECT_EQ(toast("reveal-toast")->message(), QStringLiteral("Revealed to players: C1's pin"));
@@ -685,6 +705,7 @@ void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
   ASSERT_TRUE(waitUntil(
       [&] { return (row = shownIn<app::RevealableBlock>(*gm.table, QStringLiteral("book-revealable-") + readAloudId)); },
       walkBound));
+  EXPECT_TRUE(reachable(gm, &row->eye()));
   QTest::mouseClick(&row->eye(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil(
       [&] { return toast("reveal-toast") && toast("reveal-toast")->message() == QStringLiteral("Revealed to players: C1, read-aloud"); },
@@ -694,12 +715,9 @@ void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
   EXPECT_TRUE(fight() && fight()->started());
 
   // The player's chat shows the read-aloud's card under its heading, and their Journal holds it. Their order
-  // floats over the sidebar: they close it to read, and the round runs on.
+  // floats over the sidebar too.
   player.table->showTab(QStringLiteral("Chat"), false);
-  QWidget* closeOrder = shownIn<QWidget>(*player.table, QStringLiteral("floating-initiative-close"));
-  ASSERT_TRUE(closeOrder);
-  QTest::mouseClick(closeOrder, Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return !shownIn<QWidget>(*player.table, QStringLiteral("floating-initiative-body")); }, walkBound));
+  ASSERT_NO_FATAL_FAILURE(closeTheOrder(*player.table));
   app::BookChatCard* card = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (card = shownIn<app::BookChatCard>(*player.table, QStringLiteral("book-card-") + readAloudId)); },
                         walkBound));
@@ -708,6 +726,7 @@ void SessionFromNothing::writeRevealAndPinASection(const std::string& doorId) {
   EXPECT_EQ(heading->text(), QStringLiteral("C1 · Crypt stairs"));
   EXPECT_TRUE(shownTexts(*player.root).join(u'\n').contains(QStringLiteral("C1 · Crypt stairs")));
   ASSERT_TRUE(waitUntil([&] { return card->width() > 0 && card->height() > heading->height(); }, walkBound));
+  EXPECT_TRUE(reachable(player, heading)) << "the card's heading in view";
   player.shoot(QStringLiteral("player-book-chat"));
   player.table->showTab(QStringLiteral("Journal"), false);
   ASSERT_TRUE(waitUntil(

@@ -4,6 +4,7 @@
 // name.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 
 #include "platform/game/game_widget.h"
@@ -97,6 +98,30 @@ class RunGuideAtTwoTables : public ::testing::Test {
     return shown && shown->objectName() == key ? shown : nullptr;
   }
 
+  // A door chosen by a click of the select tool (which opens it) and a round of initiative running with a
+  // token, as the GM left the table.
+  void chooseADoorMidFight() {
+    TabletopGame& game = gm().game();
+    const tabletop::Wall door("door-1", {300, 100}, {300, 500}, {.door = tabletop::DoorType::door});
+    game.commitWall(tabletop::WallAdd({door}));
+    ASSERT_TRUE(waitUntil([&] { return !game.scene().value()->walls()->empty(); }, guideBound));
+    // Initiative running with a token.
+    const std::optional<tabletop::TokenModel> goblin = game.addToken(tabletop::WorldPoint(700, 700));
+    ASSERT_TRUE(goblin);
+    game.toolContext().selection.set(tabletop::Selection::only(goblin->id()));
+    gm().initiative().addSelectedToInitiative();
+    ASSERT_TRUE(waitUntil([&] { return gm().initiative().open().value(); }, guideBound));
+    const auto encounter = [&] {
+      return gm().session().state().value().encounterOn(game.scene().value()->id());
+    };
+    ASSERT_TRUE(waitUntil([&] { return encounter() != nullptr; }, guideBound));
+    gm().initiative().nextTurn(*encounter());
+    ASSERT_TRUE(waitUntil([&] { return encounter() && encounter()->started(); }, guideBound)) << "round 1 running";
+    game.toolContext().selection.set(tabletop::Selection::empty);
+    clickMap(tabletop::WorldPoint(300, 300));
+    ASSERT_TRUE(waitUntil([&] { return game.selectedDoorId.value() == std::optional<std::string>("door-1"); }, guideBound));
+  }
+
   testing_support::LocalService local;
   std::unique_ptr<testing_support::TwoTables> tables;
   std::vector<platform::Subscription> holding;
@@ -104,26 +129,7 @@ class RunGuideAtTwoTables : public ::testing::Test {
 
 TEST_F(RunGuideAtTwoTables, ThePinStepFromShowMeToRevealNowAndAnEyeMidFightNamesTheUntitledArea) {
   TabletopGame& game = gm().game();
-  // A door, opened by a click of the select tool, which chooses it.
-  const tabletop::Wall door("door-1", {300, 100}, {300, 500}, {.door = tabletop::DoorType::door});
-  game.commitWall(tabletop::WallAdd({door}));
-  ASSERT_TRUE(waitUntil([&] { return !game.scene().value()->walls()->empty(); }, guideBound));
-  // Initiative running with a token.
-  const std::optional<tabletop::TokenModel> goblin = game.addToken(tabletop::WorldPoint(700, 700));
-  ASSERT_TRUE(goblin);
-  game.toolContext().selection.set(tabletop::Selection::only(goblin->id()));
-  gm().initiative().addSelectedToInitiative();
-  ASSERT_TRUE(waitUntil([&] { return gm().initiative().open().value(); }, guideBound));
-  const auto encounter = [&] {
-    return gm().session().state().value().encounterOn(game.scene().value()->id());
-  };
-  ASSERT_TRUE(waitUntil([&] { return encounter() != nullptr; }, guideBound));
-  gm().initiative().nextTurn(*encounter());
-  ASSERT_TRUE(waitUntil([&] { return encounter() && encounter()->started(); }, guideBound)) << "round 1 running";
-  game.toolContext().selection.set(tabletop::Selection::empty);
-  clickMap(tabletop::WorldPoint(300, 300));
-  ASSERT_TRUE(waitUntil([&] { return game.selectedDoorId.value() == std::optional<std::string>("door-1"); }, guideBound));
-
+  ASSERT_NO_FATAL_FAILURE(chooseADoorMidFight());
   // "Show me" of the pin step makes an area section and arms its pin.
   RunGuideController* guide = gm().book().runGuide();
   ASSERT_TRUE(guide);
@@ -171,6 +177,60 @@ TEST_F(RunGuideAtTwoTables, ThePinStepFromShowMeToRevealNowAndAnEyeMidFightNames
   // What was dropped on the way goes now: nothing may reach it afterwards.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(waitUntil([&] { return pinLineText().startsWith(QStringLiteral("Pinned on ")); }, guideBound));
+}
+
+// Ctrl+Z while "Reveal now" waits: the undo's toast takes the place of the pin's, whose action still reveals
+// the pin while it leaves; more Ctrl+Z take away the chosen door itself, and the eye still reveals.
+TEST_F(RunGuideAtTwoTables, RevealNowOfAToastReplacedByUndoAndTheEyeAfterTheChosenDoorIsUndone) {
+  TabletopGame& game = gm().game();
+  ASSERT_NO_FATAL_FAILURE(chooseADoorMidFight());
+  RunGuideController* guide = gm().book().runGuide();
+  ASSERT_TRUE(guide);
+  ASSERT_TRUE(waitUntil([&] { return guide->loaded(); }, guideBound));
+  guide->open(RunStep::pin);
+  BrindleButton* showMe = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (showMe = inTab<BrindleButton>(QStringLiteral("run-guide-show-me-2"))) != nullptr; }));
+  QTest::mouseClick(showMe, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return game.pins().armed.value().has_value(); }, guideBound));
+  const QString sectionId = QString::fromStdString(game.pins().armed.value()->nodeId);
+  const BookBlock readAloud = await(tables->gm.read(bookProvider(id()).notifier())
+                                        .addBlock(sectionId, BlockType::readAloud, base::Json{{"markdown", "A cold draught."}}),
+                                    guideBound);
+  clickMap(tabletop::WorldPoint(520, 240));
+  ASSERT_TRUE(waitUntil([&] { return toast(QStringLiteral("pin-placed")) != nullptr; }, guideBound));
+  const QPointer<BrindleToast> placed = toast(QStringLiteral("pin-placed"));
+
+  // Ctrl+Z on the map: its toast replaces the pin's, which leaves with its action still pressable.
+  auto* view = gm().findChild<platform::GameWidget*>();
+  ASSERT_TRUE(view);
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return BrindleToast::current(tables->gmTable) != placed; }, guideBound)) << "the undo's toast";
+  ASSERT_TRUE(placed && placed->actionButton());
+  QTest::mouseClick(placed->actionButton(), Qt::LeftButton);
+  const auto pinRevealed = [&] {
+    const Book* now = book();
+    const std::optional<AreaPin> pin = now ? now->pinOf(sectionId) : std::nullopt;
+    return pin && tables->playerTable->revealed().value().isRevealed(pin->id().toStdString());
+  };
+  ASSERT_TRUE(waitUntil(pinRevealed, guideBound)) << "the replaced toast's Reveal now";
+
+  // Undo again until the chosen door has gone, then the read-aloud's eye.
+  for (int presses = 0; presses < 4 && !game.scene().value()->walls()->empty(); ++presses) {
+    const QPointer<BrindleToast> before = BrindleToast::current(tables->gmTable);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return BrindleToast::current(tables->gmTable) != before; }, guideBound));
+  }
+  ASSERT_TRUE(waitUntil([&] { return game.scene().value()->walls()->empty(); }, guideBound)) << "the door undone";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  gm().book().bookTab().show(sectionId);
+  RevealableBlock* row = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (row = inTab<RevealableBlock>(QStringLiteral("book-revealable-") + readAloud.id())) != nullptr; },
+                        guideBound));
+  QTest::mouseClick(&row->eye(), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return tables->playerTable->revealed().value().blocks().contains(readAloud.id().toStdString()); },
+                        guideBound));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(waitUntil([&] { return tables->gmTable->findChildren<BrindleToast*>().size() <= 1; }, 15s));
 }
 
 }  // namespace

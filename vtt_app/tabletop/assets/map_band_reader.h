@@ -1,9 +1,9 @@
 #pragma once
 // A map picture read a band of whole rows at a time, from the top down, so a map far larger than one band is
 // never held decoded as a whole: a JPEG through Qt's reader with a clip (each band decodes from the top
-// again), a PNG with libpng row by row (png_row_reader.h), a still lossy WebP with libwebp's cropping. A
-// lossless or animated WebP is decoded whole at the first band, since libwebp holds it whole while it decodes
-// anyway. Every band is in plain pixels (`plainMapPicture`), exactly as the same rows of the whole picture.
+// again), a PNG with libpng row by row (png_row_reader.h), a still lossy WebP without alpha with libwebp's
+// cropping. Any other WebP is decoded whole at the first band (libwebp holds a lossless one whole while it
+// decodes anyway). Every band is in plain pixels (`plainMapPicture`), exactly as the same rows of the whole picture.
 //
 //   MapBandReader reader(bytes);                    // the header alone; throws UnsupportedImageException
 //   QImage rows = reader.readBand(0, 2048);         // rows 0..2047
@@ -33,7 +33,8 @@ class MapBandReader {
 
   QSize size() const { return _size; }
   Decoder decoder() const { return _decoder; }
-  // A lossless or animated WebP, which is decoded whole (and held whole by libwebp meanwhile).
+  // A WebP that is lossless, animated or has alpha, which is decoded whole (a lossless one is also held whole by
+  // libwebp meanwhile).
   bool decodesWhole() const { return _decoder == Decoder::webp && !_stillLossyWebp; }
 
   // Rows [top, top + rows) in plain pixels; each band starts where the one before ended. Throws

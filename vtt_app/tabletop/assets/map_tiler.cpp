@@ -484,7 +484,7 @@ void checkMapSize(const MapBandReader& reader) {
   }
   if (reader.decodesWhole() && pixels > MapTiler::maxWholeDecodedMapPixels) {
     throw UnsupportedImageException("Could not read the image: " + found +
-                                    "a lossless or animated WebP map may have at most 32 million pixels");
+                                    "a WebP map that is lossless, animated or has alpha may have at most 32 million pixels");
   }
 }
 

@@ -51,9 +51,9 @@ class MapTiler {
   // from the header before anything is decoded.
   static constexpr std::int64_t maxDecodedBytes = std::int64_t{1} << 30;
   // The largest map tiled, checked from the header before anything is decoded: at most 16384 pixels on a side
-  // and 100 million in all, and a lossless or animated WebP, which is decoded whole, at most 32 million. A map
-  // is read in bands of one row of level-0 tiles, and only the next level (a quarter of the map) is held whole,
-  // so a tiling stays under 512 MB.
+  // and 100 million in all, and a WebP that is lossless, animated or has alpha, which is decoded whole, at most
+  // 32 million. A map is read in bands of one row of level-0 tiles, and only the next level (a quarter of the
+  // map) is held whole, so a tiling stays under 512 MB.
   static constexpr int maxMapSide = 16384;
   static constexpr std::int64_t maxMapPixels = 100'000'000;
   static constexpr std::int64_t maxWholeDecodedMapPixels = 32'000'000;

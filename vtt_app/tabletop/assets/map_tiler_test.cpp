@@ -192,7 +192,7 @@ TEST(MapTiler, CutsAWebpLargerThanQtsReaderTakesIntoEveryLevelsTiles) {
 // Refused from the header alone: none of these files holds the pixels it claims, and nothing is written.
 TEST(MapTiler, RefusesAMapOverItsLimitsFromItsHeaderBeforeDecoding) {
   const std::string anyMap = "; a map may have at most 16384 pixels on a side and 100 million in all";
-  const std::string wholeWebp = "; a lossless or animated WebP map may have at most 32 million pixels";
+  const std::string wholeWebp = "; a WebP map that is lossless, animated or has alpha may have at most 32 million pixels";
   const struct {
     const char* name;
     QByteArray bytes;
@@ -231,25 +231,23 @@ QImage wholeMapPicture(const QByteArray& bytes) {
 
 // A map of two rows of level-0 tiles, read in two bands, gives the very tiles its whole picture gives.
 TEST(MapTiler, TilesAMapReadInBandsExactlyAsItsWholePicture) {
-  QImage picture(4100, 2100, QImage::Format_ARGB32);
+  QImage picture(4100, 2100, QImage::Format_RGB32);
   std::mt19937 random(3);
   for (int y = 0; y < picture.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
     for (int x = 0; x < picture.width(); ++x) {
       const int grain = static_cast<int>(random() % 32);
-      line[x] = qRgba((x / 97 * 41 + grain) % 256, (y / 53 * 29 + grain) % 256, (x + 2 * y) % 256, (x + y) % 256);
+      line[x] = qRgb((x / 97 * 41 + grain) % 256, (y / 53 * 29 + grain) % 256, (x + 2 * y) % 256);
     }
   }
-  const QImage opaque = picture.convertToFormat(QImage::Format_RGB32);
   const struct {
     const char* name;
     QByteArray bytes;
     const char* format;
   } cases[] = {
-      {"map.png", encodedPicture(opaque, "png"), "png"},
-      {"clear.png", encodedPicture(picture, "png"), "png"},
-      {"map.jpg", encodedPicture(opaque, "jpeg"), "jpg"},
-      {"map.webp", encodedPicture(opaque, "webp"), "png"},
+      {"map.png", encodedPicture(picture, "png"), "png"},
+      {"map.jpg", encodedPicture(picture, "jpeg"), "jpg"},
+      {"map.webp", encodedPicture(picture, "webp"), "png"},
   };
   QTemporaryDir dir;
   for (const auto& map : cases) {

@@ -51,7 +51,7 @@ std::optional<WebpHeader> readWebpHeader(const QByteArray& bytes) {
   if (features.width <= 0 || features.height <= 0) return std::nullopt;
   // A first frame smaller than the canvas leaves the rest of it clear, so an animation always has alpha.
   return WebpHeader{QSize(features.width, features.height), features.has_alpha != 0 || features.has_animation != 0,
-                    features.has_animation == 0 && features.format == 1};
+                    features.has_animation == 0 && features.has_alpha == 0 && features.format == 1};
 }
 
 QImage::Format webpPictureFormat(const WebpHeader& header) {

@@ -7,6 +7,7 @@
 // largest lossless WebP, and a 16000 × 16000 PNG of one colour (under 1 MB) that it refuses from its header:
 // "peak_MiB" is how far the process's peak resident memory rose above what it held before the tiling.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <png.h>
 #include <webp/encode.h>
@@ -124,8 +125,10 @@ double procStatusMiB(const std::string& key) {
   return 0;
 }
 
-// Starts a new peak of resident memory (Linux); gives what is resident now.
+// Starts a new peak of resident memory (Linux); gives what is resident now. What the allocator still holds of
+// freed memory (the pictures the files were made from) goes back first, or a tiling would reuse it unseen.
 double resetPeakMemoryMiB() {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
   return procStatusMiB("VmRSS");
 }
@@ -147,6 +150,7 @@ void tilePictureFile(benchmark::State& state, const QString& picture) {
   }
   state.counters["encoders"] = app::MapTiler::parallelEncoders();
   state.counters["peak_MiB"] = peakRise;
+  state.counters["process_peak_MiB"] = procStatusMiB("VmHWM");
   state.counters["tile_MiB"] = double(tileBytes) / (1 << 20);
 }
 

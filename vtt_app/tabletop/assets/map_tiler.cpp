@@ -47,6 +47,8 @@ constexpr int kPngQualityForLevel1 = 85;
 // Every how many rows the tile's filter is chosen from: a sample is enough to tell a picture smooth across
 // from one smooth downwards, and choosing per row costs more than it gains on a tile of one picture.
 constexpr int kTilePngFilterSampleStep = 8;
+// The largest band of a map (8192 pixels wide) read while the encodings of the one before still run.
+constexpr std::int64_t kOverlappedBandBytes = std::int64_t{64} << 20;
 
 enum class TilerDecoder { jpeg, png, other };
 
@@ -370,12 +372,14 @@ EncodedTile encodeTileJob(const QImage& level, QRect area, const std::string& fo
   return result;
 }
 
-// One tile to write: ready-made bytes, or the part `area` of a level picture still to encode.
+// One tile to write: ready-made bytes, or the part `area` of a level picture still to encode; or, with
+// `settle`, no tile but a wait until every encoding started has been written.
 struct TileJob {
   QString path;
   std::optional<QByteArray> bytes;
   QImage level;
   QRect area;
+  bool settle = false;
 };
 
 // The job of tile (x, y) of `level` whose row of tiles `rows` holds (rows from `rowsTop` of the level).
@@ -435,6 +439,10 @@ void tileIntoFolder(const tabletop::MapImage& map, const QString& folder,
   std::deque<RunningTile> running;
   try {
     jobs([&](TileJob job) {
+      if (job.settle) {
+        while (!running.empty()) finishOldestTile(running, folder);
+        return;
+      }
       if (job.bytes) {
         writeTilerFile(folder + "/" + job.path, *job.bytes);
         return;
@@ -454,13 +462,20 @@ void tileIntoFolder(const tabletop::MapImage& map, const QString& folder,
 
 // The jobs of a map read in bands, one row of level-0 tiles each: level 0's tiles from each band as it is
 // read, each band halved into level 1, which is held whole (a quarter of the map) and tiled from there on.
-// Encodings still running keep their band; no other band is held.
+// Encodings still running keep their band: a narrow band is read while the last ones run, but a band over
+// `kOverlappedBandBytes` only once they have ended, so that no two such bands are held.
 void forEachBandTileJob(const tabletop::MapImage& map, MapBandReader& reader, const std::optional<QByteArray>& source,
                         const std::function<void(TileJob)>& visit) {
   const tabletop::TileLevel& full = map.levels().front();
+  const std::int64_t bandBytes = std::int64_t{full.width()} * full.tileSize() * 4;
   QImage next;
   for (int y = 0; y < full.rows(); ++y) {
     const int top = y * full.tileSize();
+    if (y > 0 && bandBytes > kOverlappedBandBytes) {
+      TileJob settle;
+      settle.settle = true;
+      visit(std::move(settle));
+    }
     const QImage band = reader.readBand(top, std::min(full.tileSize(), full.height() - top));
     if (map.levels().size() > 1) {
       const tabletop::TileLevel& half = map.levels()[1];

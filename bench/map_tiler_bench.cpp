@@ -3,11 +3,13 @@
 // and settings, stopping at one tile). The goal is at most 1.5 × vips's wall time. Both use every core
 // they are given, so the figures are wall time. "tile_MiB" is the size of the PNG tiles written.
 //
-// A 16383 × 16383 map, the largest a WebP can be (near the tiler's cap of 16384²), tiled from lossless WebP
-// and from PNG: "peak_MiB" is how far the process's peak
-// resident memory rose above what it held before the tiling.
+// The largest maps the tiler takes, 16384 × 6103 (its widest band at its most pixels) as PNG and JPEG and the
+// largest lossless WebP, and a 16000 × 16000 PNG of one colour (under 1 MB) that it refuses from its header:
+// "peak_MiB" is how far the process's peak resident memory rose above what it held before the tiling.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <png.h>
 #include <webp/encode.h>
 
 #include <QBuffer>
@@ -23,10 +25,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
@@ -40,10 +44,10 @@ QTemporaryDir& tilerBenchFolder() {
 }
 
 // Rooms of flat colour with grain, like a painted map: neither trivially compressible nor pure noise.
-QImage tilerBenchPicture(int side = tiledSide) {
-  QImage image(side, side, QImage::Format_RGB32);
+QImage tilerBenchPicture(int side = tiledSide, int height = 0) {
+  QImage image(side, height > 0 ? height : side, QImage::Format_RGB32);
   std::mt19937 random(11);
-  for (int y = 0; y < side; ++y) {
+  for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     for (int x = 0; x < side; ++x) {
       const std::uint32_t room = static_cast<std::uint32_t>((x / 300) * 37 + (y / 260) * 91);
@@ -121,8 +125,10 @@ double procStatusMiB(const std::string& key) {
   return 0;
 }
 
-// Starts a new peak of resident memory (Linux); gives what is resident now.
+// Starts a new peak of resident memory (Linux); gives what is resident now. What the allocator still holds of
+// freed memory (the pictures the files were made from) goes back first, or a tiling would reuse it unseen.
 double resetPeakMemoryMiB() {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
   return procStatusMiB("VmRSS");
 }
@@ -144,6 +150,7 @@ void tilePictureFile(benchmark::State& state, const QString& picture) {
   }
   state.counters["encoders"] = app::MapTiler::parallelEncoders();
   state.counters["peak_MiB"] = peakRise;
+  state.counters["process_peak_MiB"] = procStatusMiB("VmHWM");
   state.counters["tile_MiB"] = double(tileBytes) / (1 << 20);
 }
 
@@ -186,20 +193,58 @@ QByteArray largeWebpOf(const QImage& picture, bool lossless) {
   return bytes;
 }
 
-constexpr int largeSide = 16383;
+constexpr int largestWidth = 16384;
+constexpr int largestHeight = 6103;
+constexpr int losslessSide = 5656;
+constexpr int bombSide = 16000;
 
-// The large map as PNG and lossless WebP files, made once; the picture is not kept. (libwebp's lossy encoder
-// overflows VP8's partitions at this size even with the settings below, so no lossy file is made here.)
+// A PNG of one colour, written a row at a time so the picture is never held: a small file of a huge map.
+QString bombPngFile() {
+  const QString path = tilerBenchFolder().filePath("bomb.png");
+  if (QFile::exists(path)) return path;
+  FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+  if (out == nullptr) return {};
+  png_structp encoder = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(encoder);
+  const std::vector<unsigned char> row(std::size_t{bombSide} * 3, 0x40);
+  if (setjmp(png_jmpbuf(encoder)) == 0) {
+    png_init_io(encoder, out);
+    png_set_IHDR(encoder, info, bombSide, bombSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(encoder, 9);
+    png_write_info(encoder, info);
+    for (int y = 0; y < bombSide; ++y) png_write_row(encoder, row.data());
+    png_write_end(encoder, nullptr);
+  }
+  png_destroy_write_struct(&encoder, &info);
+  std::fclose(out);
+  return path;
+}
+
+// The largest accepted maps as PNG, JPEG and lossless WebP files, made once; the pictures are not kept.
 struct LargeMapFiles {
   QString png;
+  QString jpeg;
   QString lossless;
 };
 
+QString jpegBenchFile(const QString& name, const QImage& picture) {
+  const QString path = tilerBenchFolder().filePath(name);
+  QImageWriter writer(path, "jpeg");
+  writer.setQuality(90);
+  return writer.write(picture) ? path : QString();
+}
+
 const LargeMapFiles& largeMapFiles() {
   static const LargeMapFiles files = [] {
-    const QImage picture = tilerBenchPicture(largeSide);
-    return LargeMapFiles{writtenBenchFile("large.png", app::MapTiler::encode(picture, "png")),
-                         writtenBenchFile("large-lossless.webp", largeWebpOf(picture, true))};
+    LargeMapFiles made;
+    {
+      const QImage picture = tilerBenchPicture(largestWidth, largestHeight);
+      made.png = writtenBenchFile("largest.png", app::MapTiler::encode(picture, "png"));
+      made.jpeg = jpegBenchFile("largest.jpg", picture);
+    }
+    made.lossless = writtenBenchFile("largest-lossless.webp", largeWebpOf(tilerBenchPicture(losslessSide), true));
+    return made;
   }();
   return files;
 }
@@ -211,6 +256,35 @@ void tileLargeMap(benchmark::State& state, QString LargeMapFiles::*file) {
     return;
   }
   tilePictureFile(state, picture);
+}
+
+// The bomb is refused: what is timed and measured is the refusal (or, where it is taken, the tiling).
+void BM_MapTilerBombPng16000(benchmark::State& state) {
+  const QString picture = bombPngFile();
+  if (picture.isEmpty()) {
+    state.SkipWithError("the bomb could not be made");
+    return;
+  }
+  double peakRise = 0;
+  bool refused = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString output = freshTilerOutput();
+    const double before = resetPeakMemoryMiB();
+    state.ResumeTiming();
+    try {
+      benchmark::DoNotOptimize(app::MapTiler::tileFileHere(picture, output));
+    } catch (const app::UnsupportedImageException&) {
+      refused = true;
+    }
+    state.PauseTiming();
+    peakRise = std::max(peakRise, procStatusMiB("VmHWM") - before);
+    QDir(output).removeRecursively();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MiB"] = peakRise;
+  state.counters["refused"] = refused ? 1 : 0;
+  state.counters["file_KiB"] = double(QFileInfo(picture).size()) / 1024;
 }
 
 void tileWithVips(benchmark::State& state, const QString& picture, const QString& suffix) {
@@ -260,8 +334,9 @@ void encodePngTile(benchmark::State& state, const QImage& picture) {
 void BM_EncodePngTile(benchmark::State& state) { encodePngTile(state, tilerBenchPicture(2048)); }
 void BM_EncodeSmoothPngTile(benchmark::State& state) { encodePngTile(state, smoothBenchPicture(2048)); }
 
-void BM_MapTilerPng16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::png); }
-void BM_MapTilerLosslessWebp16383(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::lossless); }
+void BM_MapTilerLargestPng(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::png); }
+void BM_MapTilerLargestJpeg(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::jpeg); }
+void BM_MapTilerLargestLosslessWebp(benchmark::State& state) { tileLargeMap(state, &LargeMapFiles::lossless); }
 
 BENCHMARK(BM_MapTilerJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VipsDzsaveJpeg8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -271,7 +346,9 @@ BENCHMARK(BM_MapTilerSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_VipsDzsaveSmoothPng8192)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EncodePngTile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSmoothPngTile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapTilerPng16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_MapTilerLosslessWebp16383)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerLargestPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerLargestJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerLargestLosslessWebp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MapTilerBombPng16000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/app/whole_file.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/tabletop/assets/map_tiler.h"
 
@@ -74,10 +75,7 @@ struct AssetFileWrite {
 };
 
 AssetFileWrite writeLocalAssetFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-    return {"Could not write " + path + ": " + file.errorString()};
-  }
+  if (const std::optional<QString> problem = saveWholeFile(path, bytes)) return {"Could not write " + path + ": " + *problem};
   return {};
 }
 

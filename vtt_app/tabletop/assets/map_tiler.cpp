@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "platform/game/large_image.h"
+#include "vtt_app/app/whole_file.h"
+#include "vtt_app/tabletop/assets/map_band_reader.h"
 #include "vtt_app/tabletop/assets/webp_picture.h"
 #include "vtt_app/tabletop/assets/worker_task.h"
 
@@ -45,6 +47,8 @@ constexpr int kPngQualityForLevel1 = 85;
 // Every how many rows the tile's filter is chosen from: a sample is enough to tell a picture smooth across
 // from one smooth downwards, and choosing per row costs more than it gains on a tile of one picture.
 constexpr int kTilePngFilterSampleStep = 8;
+// The largest band of a map (8192 pixels wide) read while the encodings of the one before still run.
+constexpr std::int64_t kOverlappedBandBytes = std::int64_t{64} << 20;
 
 enum class TilerDecoder { jpeg, png, other };
 
@@ -124,21 +128,6 @@ TilerPicture decodeTilerPicture(const QByteArray& bytes) {
   return {std::move(image), opened.format == "jpeg" ? TilerDecoder::jpeg : TilerDecoder::png};
 }
 
-// 8 bits per channel without a palette; anything else becomes RGB32, or ARGB32 when it has alpha.
-QImage plainPicture(const QImage& image) {
-  switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_RGB888:
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_Grayscale8:
-      return image;
-    default:
-      return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  }
-}
-
 // Averaging resize (Qt's smooth scaling to a smaller size is an area average).
 QImage averagedResize(const QImage& image, int width, int height) {
   return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -160,22 +149,20 @@ int tilerBytesPerPixel(QImage::Format format) {
   }
 }
 
-// The next pyramid level, ceil(w / 2) × ceil(h / 2): each pixel the average of the 2 × 2 block it covers
-// (of what the block holds at the right and bottom edges). One pass over plain pixels, much faster than a
-// general resize, and it leaves the picture in its format.
-QImage halvedLevel(const QImage& image, int width, int height) {
-  const int bytesPerPixel = tilerBytesPerPixel(image.format());
-  if (bytesPerPixel == 0 || width != (image.width() + 1) / 2 || height != (image.height() + 1) / 2) {
-    return averagedResize(image, width, height);
-  }
-  QImage half = platform::largeImage(QSize(width, height), image.format());
-  if (half.isNull()) throw std::runtime_error("Not enough memory for a map level");
-  const int lastX = image.width() - 1;
-  const int lastY = image.height() - 1;
+// Rows [halfTop, ...) of the next pyramid level from `rows` of plain pixels, which start at row 2 × halfTop of
+// their level and end on an even row or at its bottom: each pixel the average of the 2 × 2 block it covers (of
+// what the block holds at the right and bottom edges). One pass, much faster than a general resize, and it
+// leaves the picture in its format.
+void halveRowsInto(const QImage& rows, QImage& half, int halfTop) {
+  const int bytesPerPixel = tilerBytesPerPixel(rows.format());
+  const int width = half.width();
+  const int height = (rows.height() + 1) / 2;
+  const int lastX = rows.width() - 1;
+  const int lastY = rows.height() - 1;
   for (int y = 0; y < height; ++y) {
-    const uchar* top = image.constScanLine(2 * y);
-    const uchar* bottom = image.constScanLine(std::min(2 * y + 1, lastY));
-    uchar* out = half.scanLine(y);
+    const uchar* top = rows.constScanLine(2 * y);
+    const uchar* bottom = rows.constScanLine(std::min(2 * y + 1, lastY));
+    uchar* out = half.scanLine(halfTop + y);
     for (int x = 0; x < width; ++x) {
       const int left = 2 * x * bytesPerPixel;
       const int right = std::min(2 * x + 1, lastX) * bytesPerPixel;
@@ -185,6 +172,22 @@ QImage halvedLevel(const QImage& image, int width, int height) {
       }
     }
   }
+}
+
+QImage halfLevelPicture(QSize size, QImage::Format format) {
+  QImage half = platform::largeImage(size, format);
+  if (half.isNull()) throw std::runtime_error("Not enough memory for a map level");
+  return half;
+}
+
+// The next pyramid level, ceil(w / 2) × ceil(h / 2), of a whole level picture.
+QImage halvedLevel(const QImage& image, int width, int height) {
+  if (tilerBytesPerPixel(image.format()) == 0 || width != (image.width() + 1) / 2 ||
+      height != (image.height() + 1) / 2) {
+    return averagedResize(image, width, height);
+  }
+  QImage half = halfLevelPicture(QSize(width, height), image.format());
+  halveRowsInto(image, half, 0);
   return half;
 }
 
@@ -324,11 +327,8 @@ QByteArray readTilerFile(const QString& path) {
 }
 
 void writeTilerFile(const QString& path, const QByteArray& bytes) {
-  const QString parent = QFileInfo(path).path();
-  if (!QDir().mkpath(parent)) throw std::runtime_error(("Could not create the folder " + parent).toStdString());
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-    throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
+  if (const std::optional<QString> problem = saveWholeFile(path, bytes)) {
+    throw std::runtime_error(("Could not write " + path + ": " + *problem).toStdString());
   }
 }
 
@@ -372,37 +372,44 @@ EncodedTile encodeTileJob(const QImage& level, QRect area, const std::string& fo
   return result;
 }
 
-// One tile to write: ready-made bytes, or the part `area` of a level picture still to encode.
+// One tile to write: ready-made bytes, or the part `area` of a level picture still to encode; or, with
+// `settle`, no tile but a wait until every encoding started has been written.
 struct TileJob {
   QString path;
   std::optional<QByteArray> bytes;
   QImage level;
   QRect area;
+  bool settle = false;
 };
 
-// Walks the pyramid's tiles lazily, level by level, each level resized from the one before; only the
-// current level's picture is held. `visit` gets each job in tile order.
+// The job of tile (x, y) of `level` whose row of tiles `rows` holds (rows from `rowsTop` of the level).
+TileJob tileJobOf(const tabletop::MapImage& map, const tabletop::TileLevel& level, int x, int y, const QImage& rows,
+                  int rowsTop, const std::optional<QByteArray>& source) {
+  TileJob job;
+  job.path = tilePathOf(map, {level.index(), x, y});
+  if (level.index() == 0 && level.tileCount() == 1 && source) {
+    job.bytes = *source;
+    return job;
+  }
+  const int left = x * level.tileSize();
+  const int top = y * level.tileSize();
+  job.level = rows;
+  job.area = QRect(left, top - rowsTop, std::min(level.tileSize(), level.width() - left),
+                   std::min(level.tileSize(), level.height() - top));
+  return job;
+}
+
+// Walks the pyramid's tiles lazily from level `from` (whose picture is `picture`) on, level by level, each
+// level resized from the one before; only the current level's picture is held. `visit` gets each job in tile
+// order.
 void forEachTileJob(const tabletop::MapImage& map, const QImage& picture, const std::optional<QByteArray>& source,
-                    const std::function<void(TileJob)>& visit) {
+                    const std::function<void(TileJob)>& visit, int from = 0) {
   QImage levelPicture;
   for (const tabletop::TileLevel& level : map.levels()) {
-    levelPicture = level.index() == 0 ? picture : halvedLevel(levelPicture, level.width(), level.height());
-    const bool oneTile = level.tileCount() == 1;
+    if (level.index() < from) continue;
+    levelPicture = level.index() == from ? picture : halvedLevel(levelPicture, level.width(), level.height());
     for (int y = 0; y < level.rows(); ++y) {
-      for (int x = 0; x < level.columns(); ++x) {
-        TileJob job;
-        job.path = tilePathOf(map, {level.index(), x, y});
-        if (level.index() == 0 && oneTile && source) {
-          job.bytes = *source;
-        } else {
-          const int left = x * level.tileSize();
-          const int top = y * level.tileSize();
-          job.level = levelPicture;
-          job.area = QRect(left, top, std::min(level.tileSize(), level.width() - left),
-                           std::min(level.tileSize(), level.height() - top));
-        }
-        visit(std::move(job));
-      }
+      for (int x = 0; x < level.columns(); ++x) visit(tileJobOf(map, level, x, y, levelPicture, 0, source));
     }
   }
 }
@@ -422,16 +429,20 @@ void finishOldestTile(std::deque<RunningTile>& running, const QString& folder) {
 }
 
 
-// Encodes every tile of the planned pyramid into `folder`, at most `MapTiler::parallelEncoders()` at a time,
-// writing them in tile order and the manifest last.
-void tileIntoFolder(const tabletop::MapImage& map, const QImage& plain, const std::optional<QByteArray>& source,
-                    const QString& folder) {
+// Encodes every tile that `jobs` hands to its visitor into `folder`, at most `MapTiler::parallelEncoders()` at
+// a time, writing them in tile order and the manifest last.
+void tileIntoFolder(const tabletop::MapImage& map, const QString& folder,
+                    const std::function<void(const std::function<void(TileJob)>&)>& jobs) {
   // Every encoder is kept busy: a new encoding starts as soon as the oldest one is written, rather than
   // once a whole batch has ended (a batch waits for its slowest tile with the other encoders idle).
   const int encoders = MapTiler::parallelEncoders();
   std::deque<RunningTile> running;
   try {
-    forEachTileJob(map, plain, source, [&](TileJob job) {
+    jobs([&](TileJob job) {
+      if (job.settle) {
+        while (!running.empty()) finishOldestTile(running, folder);
+        return;
+      }
       if (job.bytes) {
         writeTilerFile(folder + "/" + job.path, *job.bytes);
         return;
@@ -447,6 +458,49 @@ void tileIntoFolder(const tabletop::MapImage& map, const QImage& plain, const st
     throw;
   }
   writeTilerFile(folder + "/manifest.json", manifestBytes(map));
+}
+
+// The jobs of a map read in bands, one row of level-0 tiles each: level 0's tiles from each band as it is
+// read, each band halved into level 1, which is held whole (a quarter of the map) and tiled from there on.
+// Encodings still running keep their band: a narrow band is read while the last ones run, but a band over
+// `kOverlappedBandBytes` only once they have ended, so that no two such bands are held.
+void forEachBandTileJob(const tabletop::MapImage& map, MapBandReader& reader, const std::optional<QByteArray>& source,
+                        const std::function<void(TileJob)>& visit) {
+  const tabletop::TileLevel& full = map.levels().front();
+  const std::int64_t bandBytes = std::int64_t{full.width()} * full.tileSize() * 4;
+  QImage next;
+  for (int y = 0; y < full.rows(); ++y) {
+    const int top = y * full.tileSize();
+    if (y > 0 && bandBytes > kOverlappedBandBytes) {
+      TileJob settle;
+      settle.settle = true;
+      visit(std::move(settle));
+    }
+    const QImage band = reader.readBand(top, std::min(full.tileSize(), full.height() - top));
+    if (map.levels().size() > 1) {
+      const tabletop::TileLevel& half = map.levels()[1];
+      if (next.isNull()) next = halfLevelPicture(QSize(half.width(), half.height()), band.format());
+      halveRowsInto(band, next, top / 2);
+    }
+    for (int x = 0; x < full.columns(); ++x) visit(tileJobOf(map, full, x, y, band, top, source));
+  }
+  if (!next.isNull()) forEachTileJob(map, next, std::nullopt, visit, 1);
+}
+
+// Refuses, from the header, a map over the tiler's limits.
+void checkMapSize(const MapBandReader& reader) {
+  const QSize size = reader.size();
+  const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+  const std::string found = "The map is too large: " + std::to_string(size.width()) + " x " +
+                            std::to_string(size.height()) + " pixels; ";
+  if (size.width() > MapTiler::maxMapSide || size.height() > MapTiler::maxMapSide || pixels > MapTiler::maxMapPixels) {
+    throw UnsupportedImageException("Could not read the image: " + found +
+                                    "a map may have at most 16384 pixels on a side and 100 million in all");
+  }
+  if (reader.decodesWhole() && pixels > MapTiler::maxWholeDecodedMapPixels) {
+    throw UnsupportedImageException("Could not read the image: " + found +
+                                    "a WebP map that is lossless, animated or has alpha may have at most 32 million pixels");
+  }
 }
 
 }  // namespace
@@ -467,28 +521,32 @@ QCoro::Task<tabletop::MapImage> MapTiler::tileFile(QString picture, QString fold
 }
 
 tabletop::MapImage MapTiler::tileFileHere(const QString& picture, const QString& folder) {
-  QByteArray bytes = readTilerFile(picture);
-  TilerPicture decoded = decodeTilerPicture(bytes);
-  const QImage plain = plainPicture(decoded.image);
-  decoded.image = QImage();
-  const bool jpeg = decoded.decoder == TilerDecoder::jpeg;
-  const tabletop::MapImage map = tabletop::MapImage::plan(jpeg ? "jpg" : "png", plain.width(), plain.height());
+  const QByteArray bytes = readTilerFile(picture);
+  MapBandReader reader(bytes);
+  checkMapSize(reader);
+  const bool jpeg = reader.decoder() == MapBandReader::Decoder::jpeg;
+  const tabletop::MapImage map =
+      tabletop::MapImage::plan(jpeg ? "jpg" : "png", reader.size().width(), reader.size().height());
   std::optional<QByteArray> source;
-  if (decoded.decoder != TilerDecoder::other) source = std::move(bytes);
-  bytes = QByteArray();
-  tileIntoFolder(map, plain, source, folder);
+  if (reader.decoder() != MapBandReader::Decoder::webp) source = bytes;
+  tileIntoFolder(map, folder, [&](const std::function<void(TileJob)>& visit) {
+    forEachBandTileJob(map, reader, source, visit);
+  });
   return map;
 }
 
-tabletop::MapImage MapTiler::tileImageInto(const QImage& image, const QString& folder) {
-  const QImage plain = plainPicture(image);
-  const tabletop::MapImage map = tabletop::MapImage::plan("jpg", plain.width(), plain.height());
-  tileIntoFolder(map, plain, std::nullopt, folder);
+tabletop::MapImage MapTiler::tileImageInto(const QImage& image, const QString& folder, std::string_view format) {
+  const QImage plain = plainMapPicture(image);
+  const tabletop::MapImage map =
+      tabletop::MapImage::plan(std::string(format == "png" ? "png" : "jpg"), plain.width(), plain.height());
+  tileIntoFolder(map, folder, [&](const std::function<void(TileJob)>& visit) {
+    forEachTileJob(map, plain, std::nullopt, visit);
+  });
   return map;
 }
 
 tabletop::MapImage MapTiler::tileImage(const QImage& image, const Write& write) {
-  const QImage plain = plainPicture(image);
+  const QImage plain = plainMapPicture(image);
   const tabletop::MapImage map = tabletop::MapImage::plan("jpg", plain.width(), plain.height());
   forEachTileJob(map, plain, std::nullopt, [&](TileJob job) {
     const EncodedTile encoded = encodeTileJob(job.level, job.area, map.format());
@@ -508,7 +566,7 @@ QByteArray MapTiler::prepareToken(const QByteArray& bytes) {
   const TilerPicture decoded = decodeTilerPicture(bytes);
   const int longer = std::max(decoded.image.width(), decoded.image.height());
   if (decoded.decoder != TilerDecoder::other && longer <= kTokenSide) return bytes;
-  QImage picture = plainPicture(decoded.image);
+  QImage picture = plainMapPicture(decoded.image);
   const double scale = std::min(double(kTokenSide) / longer, 1.0);
   if (scale != 1.0) {
     picture = averagedResize(picture, std::max(1, int(std::lround(picture.width() * scale))),
@@ -530,7 +588,7 @@ QCoro::Task<CoverPicture> MapTiler::prepareCoverFile(QString picture) {
 }
 
 CoverPicture MapTiler::prepareCover(const QByteArray& bytes) {
-  const QImage picture = plainPicture(decodeTilerPicture(bytes).image);
+  const QImage picture = plainMapPicture(decodeTilerPicture(bytes).image);
   const int w = picture.width();
   const int h = picture.height();
   int cropWidth = w;

@@ -47,25 +47,33 @@ class MapTiler {
  public:
   using Write = std::function<void(const QString& path, const QByteArray& bytes)>;
 
-  // Maps are the user's own files, so they may be larger than Qt's allocation limit for pictures from the
-  // service; this is the tiler's own cap on a decoded picture (16384 × 16384 at 4 bytes per pixel),
-  // checked from the header before anything is decoded.
+  // Token and cover pictures are decoded whole, under this cap (16384 × 16384 at 4 bytes per pixel), checked
+  // from the header before anything is decoded.
   static constexpr std::int64_t maxDecodedBytes = std::int64_t{1} << 30;
+  // The largest map tiled, checked from the header before anything is decoded: at most 16384 pixels on a side
+  // and 100 million in all, and a WebP that is lossless, animated or has alpha, which is decoded whole, at most
+  // 32 million. A map is read in bands of one row of level-0 tiles, and only the next level (a quarter of the
+  // map) is held whole, so a tiling stays under 512 MB.
+  static constexpr int maxMapSide = 16384;
+  static constexpr std::int64_t maxMapPixels = 100'000'000;
+  static constexpr std::int64_t maxWholeDecodedMapPixels = 32'000'000;
 
   // processors − 1, at least 1 and at most 6; `parallelEncoders` is that for this machine, worked out once.
   static int encodersFor(int processors);
   static int parallelEncoders();
 
-  // Tiles the picture file into `folder` in a background worker and returns the pyramid written there.
-  // Tiles written before a failure stay; the manifest is written last, so a folder without one is unfinished.
+  // Tiles the picture file into `folder` in a background worker and returns the pyramid written there; a
+  // picture over the map limits above is refused from its header. Tiles written before a failure stay; the
+  // manifest is written last, so a folder without one is unfinished.
   static QCoro::Task<tabletop::MapImage> tileFile(QString picture, QString folder);
   // The same on the calling thread (it blocks while the encoders run).
   static tabletop::MapImage tileFileHere(const QString& picture, const QString& folder);
   // Tiles a decoded picture as JPEG on the calling thread, handing each (path, bytes) to `write` in tile
   // order and "manifest.json" last.
   static tabletop::MapImage tileImage(const QImage& image, const Write& write);
-  // The same into `folder`, with the parallel encoders of `tileFileHere` (it blocks while they run).
-  static tabletop::MapImage tileImageInto(const QImage& image, const QString& folder);
+  // The same into `folder`, with the parallel encoders of `tileFileHere` (it blocks while they run), as
+  // `format` ("jpg" or "png").
+  static tabletop::MapImage tileImageInto(const QImage& image, const QString& folder, std::string_view format = "jpg");
 
   // A token picture at most 512 pixels on its longer side, as PNG; a PNG or JPEG that already fits is
   // returned byte for byte.

@@ -2,21 +2,30 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "base/json_parse.h"
 #include "testing/await.h"
 #include "testing/test_images.h"
+#include "vtt_app/tabletop/assets/map_band_reader.h"
+#include "vtt_app/tabletop/assets/webp_picture.h"
 
 namespace app {
 namespace {
@@ -50,6 +59,51 @@ QStringList filesUnder(const QString& folder) {
   }
   files.sort();
   return files;
+}
+
+
+QByteArray bigEndian32(std::uint32_t value) {
+  QByteArray out(4, '\0');
+  qToBigEndian(value, out.data());
+  return out;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+  const QByteArray typed = QByteArray(type, 4) + data;
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), static_cast<uInt>(typed.size())));
+  return bigEndian32(std::uint32_t(data.size())) + typed + bigEndian32(crc);
+}
+
+// A PNG header of any size followed by a few bytes that are no picture data at all.
+QByteArray pngHeaderOnly(int width, int height) {
+  const QByteArray header = bigEndian32(std::uint32_t(width)) + bigEndian32(std::uint32_t(height)) +
+                            QByteArray("\x08\x02\x00\x00\x00", 5);
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", "junk") +
+         pngChunk("IEND", {});
+}
+
+// A small JPEG whose frame header claims another size: its data cannot fill it.
+QByteArray jpegClaiming(int width, int height) {
+  QByteArray jpeg = encodedPicture(filledPicture(16, 16), "jpeg");
+  const qsizetype frame = jpeg.indexOf("\xff\xc0");
+  EXPECT_GT(frame, 0);
+  qToBigEndian(std::uint16_t(height), jpeg.data() + frame + 5);
+  qToBigEndian(std::uint16_t(width), jpeg.data() + frame + 7);
+  return jpeg;
+}
+
+// A small lossless WebP whose header claims another size.
+QByteArray losslessWebpClaiming(int width, int height) {
+  QImage rgba = filledPicture(16, 16).convertToFormat(QImage::Format_RGBA8888);
+  std::uint8_t* out = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba.constBits(), 16, 16, int(rgba.bytesPerLine()), &out);
+  QByteArray webp(reinterpret_cast<const char*>(out), qsizetype(size));
+  WebPFree(out);
+  EXPECT_EQ(webp.mid(12, 4), "VP8L");
+  const std::uint32_t bits = qFromLittleEndian<std::uint32_t>(webp.constData() + 21);
+  qToLittleEndian((bits & 0xF0000000u) | std::uint32_t(width - 1) | std::uint32_t(height - 1) << 14, webp.data() + 21);
+  return webp;
 }
 
 QSize decodedSize(const QByteArray& bytes) { return QImage::fromData(bytes).size(); }
@@ -133,6 +187,82 @@ TEST(MapTiler, CutsAWebpLargerThanQtsReaderTakesIntoEveryLevelsTiles) {
   EXPECT_LT(red.blue(), 70);
   EXPECT_GT(blue.blue(), 130);
   EXPECT_LT(blue.red(), 70);
+}
+
+// Refused from the header alone: none of these files holds the pixels it claims, and nothing is written.
+TEST(MapTiler, RefusesAMapOverItsLimitsFromItsHeaderBeforeDecoding) {
+  const std::string anyMap = "; a map may have at most 16384 pixels on a side and 100 million in all";
+  const std::string wholeWebp = "; a WebP map that is lossless, animated or has alpha may have at most 32 million pixels";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    std::string message;
+  } cases[] = {
+      {"bomb.png", pngHeaderOnly(16000, 16000), "16000 x 16000 pixels" + anyMap},
+      {"tall.png", pngHeaderOnly(100, 16385), "100 x 16385 pixels" + anyMap},
+      {"many.png", pngHeaderOnly(12000, 8334), "12000 x 8334 pixels" + anyMap},
+      {"bomb.jpg", jpegClaiming(16000, 16000), "16000 x 16000 pixels" + anyMap},
+      {"bomb.webp", losslessWebpClaiming(6000, 6000), "6000 x 6000 pixels" + wholeWebp},
+  };
+  QTemporaryDir dir;
+  for (const auto& bomb : cases) {
+    const QString folder = dir.filePath(QString("map-") + bomb.name);
+    const QString file = writtenPicture(dir, bomb.name, bomb.bytes);
+    EXPECT_EQ(unsupportedMessage([&] { MapTiler::tileFileHere(file, folder); }),
+              "Could not read the image: The map is too large: " + bomb.message)
+        << bomb.name;
+    EXPECT_FALSE(QFileInfo::exists(folder)) << bomb.name;
+  }
+  // Just within the limits, the same kind of file gets past the header and fails on its data.
+  EXPECT_THAT(unsupportedMessage([&] { MapTiler::tileFileHere(writtenPicture(dir, "edge.png", pngHeaderOnly(16384, 6103)),
+                                                              dir.filePath("edge")); }),
+              testing::Not(testing::HasSubstr("too large")));
+}
+
+// The whole picture decoded as the tiler did before it read bands.
+QImage wholeMapPicture(const QByteArray& bytes) {
+  if (const std::optional<WebpHeader> header = readWebpHeader(bytes)) {
+    QImage picture(header->size, webpPictureFormat(*header));
+    EXPECT_EQ(decodeWebpInto(bytes, picture), "");
+    return picture;
+  }
+  return QImage::fromData(bytes);
+}
+
+// A map of two rows of level-0 tiles, read in two bands, gives the very tiles its whole picture gives.
+TEST(MapTiler, TilesAMapReadInBandsExactlyAsItsWholePicture) {
+  QImage picture(4100, 2100, QImage::Format_RGB32);
+  std::mt19937 random(3);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) {
+      const int grain = static_cast<int>(random() % 32);
+      line[x] = qRgb((x / 97 * 41 + grain) % 256, (y / 53 * 29 + grain) % 256, (x + 2 * y) % 256);
+    }
+  }
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* format;
+  } cases[] = {
+      {"map.png", encodedPicture(picture, "png"), "png"},
+      {"map.jpg", encodedPicture(picture, "jpeg"), "jpg"},
+      {"map.webp", encodedPicture(picture, "webp"), "png"},
+  };
+  QTemporaryDir dir;
+  for (const auto& map : cases) {
+    SCOPED_TRACE(map.name);
+    const QString banded = dir.filePath(QString("banded-") + map.name);
+    const QString whole = dir.filePath(QString("whole-") + map.name);
+    const tabletop::MapImage image = MapTiler::tileFileHere(writtenPicture(dir, map.name, map.bytes), banded);
+    ASSERT_EQ(image.levels().front().rows(), 2);
+    EXPECT_EQ(MapTiler::tileImageInto(wholeMapPicture(map.bytes), whole, map.format), image);
+    const QStringList files = filesUnder(banded);
+    ASSERT_EQ(files, filesUnder(whole));
+    for (const QString& file : files) {
+      EXPECT_TRUE(fileBytes(banded + "/" + file) == fileBytes(whole + "/" + file)) << file.toStdString();
+    }
+  }
 }
 
 TEST(MapTiler, TilesADecodedPictureInTileOrderWithTheManifestLast) {

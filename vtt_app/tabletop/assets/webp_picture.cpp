@@ -50,7 +50,8 @@ std::optional<WebpHeader> readWebpHeader(const QByteArray& bytes) {
   }
   if (features.width <= 0 || features.height <= 0) return std::nullopt;
   // A first frame smaller than the canvas leaves the rest of it clear, so an animation always has alpha.
-  return WebpHeader{QSize(features.width, features.height), features.has_alpha != 0 || features.has_animation != 0};
+  return WebpHeader{QSize(features.width, features.height), features.has_alpha != 0 || features.has_animation != 0,
+                    features.has_animation == 0 && features.has_alpha == 0 && features.format == 1};
 }
 
 QImage::Format webpPictureFormat(const WebpHeader& header) {
@@ -94,6 +95,34 @@ std::string decodeWebpInto(const QByteArray& bytes, QImage& picture) {
   config.output.u.RGBA.size = stride * static_cast<std::size_t>(frame.height - 1) +
                               static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(bytesPerPixel);
   const VP8StatusCode status = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+  WebPFreeDecBuffer(&config.output);
+  return status == VP8_STATUS_OK ? std::string() : webpStatusText(status);
+}
+
+std::string decodeWebpRowsInto(const QByteArray& bytes, QImage& rows, int top) {
+  const bool alpha = rows.format() == QImage::Format_RGBA8888;
+  if (!alpha && rows.format() != QImage::Format_RGB888) return "The picture to decode into has the wrong format";
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) return "The WebP decoder does not match its headers";
+  const VP8StatusCode features = WebPGetFeatures(webpBytesOf(bytes), static_cast<std::size_t>(bytes.size()),
+                                                 &config.input);
+  if (features != VP8_STATUS_OK) return webpStatusText(features);
+  if (config.input.has_animation != 0) return "The WebP picture is an animation";
+  if (config.input.width != rows.width() || top < 0 || top + rows.height() > config.input.height) {
+    return "The rows lie outside the WebP picture";
+  }
+  config.options.use_cropping = 1;
+  config.options.crop_left = 0;
+  config.options.crop_top = top;
+  config.options.crop_width = rows.width();
+  config.options.crop_height = rows.height();
+  const auto stride = static_cast<std::size_t>(rows.bytesPerLine());
+  config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = rows.bits();
+  config.output.u.RGBA.stride = static_cast<int>(stride);
+  config.output.u.RGBA.size = stride * static_cast<std::size_t>(rows.height());
+  const VP8StatusCode status = WebPDecode(webpBytesOf(bytes), static_cast<std::size_t>(bytes.size()), &config);
   WebPFreeDecBuffer(&config.output);
   return status == VP8_STATUS_OK ? std::string() : webpStatusText(status);
 }

@@ -18,6 +18,10 @@ namespace app {
 struct WebpHeader {
   QSize size;  // the canvas
   bool alpha = false;
+  // A still lossy picture without alpha, which libwebp decodes a few rows at a time (`decodeWebpRowsInto` reads
+  // a band of it exactly as the whole picture has it); a lossless one it holds whole while it decodes, and the
+  // alpha of a lossy one it does not give band by band as it gives it whole.
+  bool stillLossy = false;
 };
 
 // True when the bytes start as a WebP file ("RIFF", a size, "WEBP").
@@ -29,5 +33,10 @@ QImage::Format webpPictureFormat(const WebpHeader& header);
 // Decodes the first frame into `picture` (of the header's size and format, written in place); the decoder's
 // error, or empty when it read.
 std::string decodeWebpInto(const QByteArray& bytes, QImage& picture);
+// Decodes rows [top, top + rows.height()) of a still lossy picture without alpha into `rows` (as wide as the picture, of its
+// header's format); the decoder's error, or empty when it read. The band's first and last rows are the
+// picture's own only at its edges: the chroma of a lossy picture is smoothed across rows, so a caller that
+// wants a band exactly as the whole picture has it reads two rows more on either side.
+std::string decodeWebpRowsInto(const QByteArray& bytes, QImage& rows, int top);
 
 }  // namespace app

@@ -126,7 +126,8 @@ TEST(AssetDebugPanelTest, AnUnreadableOrTooLargePictureFailsWithTheAppsWordingAn
   const BadPicture cases[] = {
       {"fake.png", "not a picture", QStringLiteral("Failed: Not a PNG, JPEG or WebP image")},
       {"huge.png", hugePngHeader(),
-       QStringLiteral("Failed: Could not read the image: The picture is too large: 20000 x 20000")},
+       QStringLiteral("Failed: Could not read the image: The map is too large: 20000 x 20000 pixels; a map may have "
+                      "at most 16384 pixels on a side and 100 million in all")},
   };
   for (const BadPicture& bad : cases) {
     SCOPED_TRACE(bad.name);

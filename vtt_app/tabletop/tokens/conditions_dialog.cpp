@@ -43,7 +43,7 @@ Conditions withoutKey(const Conditions& list, const std::string& key) {
 }
 
 // Other users' words (names, notes, descriptions) as a tooltip that never reads as markup.
-QString plainTooltip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal); }
+QString conditionTooltip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal); }
 
 BrindleIconButton* levelButton(char32_t icon, const QString& tooltip, bool enabled, std::function<void()> press) {
   auto* button = new BrindleIconButton(icon);
@@ -183,7 +183,7 @@ QWidget* ConditionsDialog::catalogueRow(const std::string& key, const rules::Con
                                    [this, key, entry](bool ticked) { toggle(key, entry, ticked); });
   row->setObjectName(QStringLiteral("condition-") + qKey);
   if (!entry.data.description().empty())
-    row->setToolTip(plainTooltip(QString::fromStdString(entry.data.description())));
+    row->setToolTip(conditionTooltip(QString::fromStdString(entry.data.description())));
   top->addWidget(row, 1);
   column->addLayout(top);
   if (!marked) return holder;
@@ -263,7 +263,7 @@ ConditionsButton::ConditionsButton(ConditionsDialogInputs inputs, const Conditio
   for (const TokenCondition& condition : conditions) {
     const auto entry = _inputs.catalogue.find(condition.key());
     QWidget* badge = ConditionBadges::icon(condition);
-    badge->setToolTip(plainTooltip(describe(condition, entry == _inputs.catalogue.end() ? nullptr : &entry->second)));
+    badge->setToolTip(conditionTooltip(describe(condition, entry == _inputs.catalogue.end() ? nullptr : &entry->second)));
     row->addSpacing(2);
     row->addWidget(badge);
     row->addSpacing(2);

@@ -1,5 +1,6 @@
 #include "vtt_app/content_editors/sheet_row_editing.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <utility>
@@ -59,6 +60,34 @@ void leaveRouteOf(QWidget* page) {
   stack->popUntil([route](const Route& other) { return &other == route; });
   stack->pop();
 }
+
+namespace {
+
+// Follows the page's showing and hiding; the page stops filtering when this goes with it.
+class AppFilterWhileShown final : public QObject {
+ public:
+  explicit AppFilterWhileShown(QWidget* page) : QObject(page), _page(page) {
+    page->installEventFilter(this);
+    if (page->isVisible()) qApp->installEventFilter(page);
+  }
+  ~AppFilterWhileShown() override {
+    if (_page) qApp->removeEventFilter(_page);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == _page && event->type() == QEvent::Show) qApp->installEventFilter(_page);
+    if (watched == _page && event->type() == QEvent::Hide) qApp->removeEventFilter(_page);
+    return false;
+  }
+
+ private:
+  QWidget* _page;
+};
+
+}  // namespace
+
+void filterAppWhileShown(QWidget* page) { new AppFilterWhileShown(page); }
 
 bool tookSubmitKey(QWidget* page, QObject* watched, QEvent* event, const std::function<void()>& submit) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;

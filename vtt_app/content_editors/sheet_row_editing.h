@@ -46,6 +46,9 @@ QCoro::Task<> askBeforeDiscarding(QPointer<QWidget> page, QString shown, std::fu
 // page is not on an active route.
 void leaveRouteOf(QWidget* page);
 
+// Makes `page` an event filter of the whole app while it is shown, so its keys come ahead of the focused field.
+void filterAppWhileShown(QWidget* page);
+
 // Whether `event` is the submit key pressed within `page`; the press then calls `submit`, and the key is
 // taken from the focused field (the description would turn it into a new line).
 bool tookSubmitKey(QWidget* page, QObject* watched, QEvent* event, const std::function<void()>& submit);

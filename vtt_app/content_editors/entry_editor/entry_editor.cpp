@@ -166,6 +166,7 @@ EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container
       _entryId(std::move(entryId)),
       _home(std::move(home)),
       _kind(kind) {
+  filterAppWhileShown(this);
   setObjectName(QStringLiteral("entry-editor-dialog"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -195,9 +196,7 @@ EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container
   rebuild();
 }
 
-EntryEditor::~EntryEditor() {
-  if (_filtering) qApp->removeEventFilter(this);
-}
+EntryEditor::~EntryEditor() = default;
 
 RulesControllerBase* EntryEditor::rulesController() const { return _rules ? &_rules->base() : nullptr; }
 
@@ -594,18 +593,6 @@ bool EntryEditor::eventFilter(QObject* watched, QEvent* event) {
   }
   if (tookSubmitKey(this, watched, event, [this] { save(); })) return true;
   return QWidget::eventFilter(watched, event);
-}
-
-void EntryEditor::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!_filtering) qApp->installEventFilter(this);
-  _filtering = true;
-}
-
-void EntryEditor::hideEvent(QHideEvent* event) {
-  if (_filtering) qApp->removeEventFilter(this);
-  _filtering = false;
-  QWidget::hideEvent(event);
 }
 
 }  // namespace app::content_editors

@@ -71,8 +71,6 @@ class EntryEditor : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   void rebuild();
@@ -116,7 +114,6 @@ class EntryEditor : public QWidget {
   std::optional<QString> _problem;
   bool _closed = false;
   bool _gone = false;
-  bool _filtering = false;
 
   QWidget* _loading = nullptr;
   QProgressBar* _progress = nullptr;

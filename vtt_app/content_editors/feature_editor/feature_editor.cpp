@@ -147,6 +147,7 @@ QCoro::Task<> FeatureEditor::open(QWidget* context, platform::ProviderContainer&
 FeatureEditor::FeatureEditor(QWidget* opener, platform::ProviderContainer& container, characters::CharacterHome home,
                              characters::SheetFeatureEdit edit, QWidget* parent)
     : QWidget(parent), _opener(opener), _container(container), _home(std::move(home)), _edit(std::move(edit)) {
+  filterAppWhileShown(this);
   setObjectName(QStringLiteral("feature-editor-dialog"));
   _step = _edit.review ? kReviewStep : kTextStep;
   auto* column = new QVBoxLayout(this);
@@ -160,9 +161,7 @@ FeatureEditor::FeatureEditor(QWidget* opener, platform::ProviderContainer& conta
   watch();
 }
 
-FeatureEditor::~FeatureEditor() {
-  if (_filtering) qApp->removeEventFilter(this);
-}
+FeatureEditor::~FeatureEditor() = default;
 
 void FeatureEditor::watch() {
   _watching = watchCharacterAndLibrary(_container, _home, [this] { rebuild(); });
@@ -713,18 +712,6 @@ bool FeatureEditor::eventFilter(QObject* watched, QEvent* event) {
   // Ahead of the focused field, which would take the key itself.
   if (tookSubmitKey(this, watched, event, [this] { save(); })) return true;
   return QWidget::eventFilter(watched, event);
-}
-
-void FeatureEditor::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!_filtering) qApp->installEventFilter(this);
-  _filtering = true;
-}
-
-void FeatureEditor::hideEvent(QHideEvent* event) {
-  if (_filtering) qApp->removeEventFilter(this);
-  _filtering = false;
-  QWidget::hideEvent(event);
 }
 
 }  // namespace app::content_editors

@@ -91,8 +91,6 @@ class FeatureEditor : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   struct Texts;
@@ -147,7 +145,6 @@ class FeatureEditor : public QWidget {
   std::optional<QString> _problem;
   bool _closed = false;
   bool _gone = false;
-  bool _filtering = false;
 
   QProgressBar* _progress = nullptr;
   QPointer<characters::WizardFrame> _frame;

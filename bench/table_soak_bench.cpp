@@ -1,11 +1,12 @@
 // A full table for a long while: the GM and twelve players, each a process of its own (brindle_soak_user),
 // against the local service in this process (its faults are switched from here), 120 s by default
-// (BRINDLE_SOAK_SECONDS changes it), with connections closed every 15 to 20 s, acks lost, one reader stalled
-// for 2 s and one spoiled event a minute. Fails when any table ends apart from the service's or any user's
-// resident memory climbs more than 10 % from once seated to the end; reports commands per second, the move
-// latency to another user's table, the time from a cut to live again, the resyncs, each user's resident
-// memory and, for information, this process's (the service and the harness). Run twice: the service holding
-// everything in memory, and keeping it on disk in a data folder (each command stored before its ack).
+// (BRINDLE_SOAK_SECONDS changes it, and BRINDLE_SOAK_PLAYERS the number of players), with connections closed
+// every 15 to 20 s, acks lost, one reader stalled for 2 s and one spoiled event a minute. Fails when any
+// table ends apart from the service's or any user's resident memory climbs more than 10 % from once seated
+// to the end; reports commands per second, the move latency to another user's table, the time from a cut to
+// live again, the resyncs, each user's resident memory and, for information, this process's (the service
+// and the harness). Run twice: the service holding everything in memory, and keeping it on disk in a data
+// folder (each command stored before its ack).
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -28,6 +29,8 @@ void BM_TableSoak(benchmark::State& state) {
   testing_support::TableSoakOptions options;
   if (const char* seconds = std::getenv("BRINDLE_SOAK_SECONDS"); seconds && std::atoi(seconds) > 0)
     options.duration = std::chrono::seconds(std::atoi(seconds));
+  if (const char* players = std::getenv("BRINDLE_SOAK_PLAYERS"); players && std::atoi(players) >= 2)
+    options.players = std::atoi(players);
   const bool onDisk = state.range(0) == 1;
   for (auto _ : state) {
     QTemporaryDir folder;

@@ -76,7 +76,15 @@ std::optional<std::map<QString, AssetCacheIndex::Usage>> readCacheIndexFile(cons
     const std::int64_t bytes = std::max<std::int64_t>(0, entry["bytes"].get<std::int64_t>());
     if (bytes > kMostIndexedBytes - total) return std::nullopt;
     total += bytes;
-    assets[name] = {bytes, entry["lastUse"].get<std::int64_t>()};
+    AssetCacheIndex::Usage usage{bytes, entry["lastUse"].get<std::int64_t>(), {}};
+    if (entry.contains("users")) {
+      if (!entry["users"].is_array()) return std::nullopt;
+      for (const base::Json& user : entry["users"]) {
+        if (!user.is_string()) return std::nullopt;
+        usage.users.insert(QString::fromStdString(user.get<std::string>()));
+      }
+    }
+    assets[name] = std::move(usage);
   }
   return assets;
 }
@@ -102,6 +110,7 @@ void loadCacheIndex(const std::shared_ptr<AssetCacheIndex::State>& state) {
     auto& loaded = (*assets)[id];
     loaded.lastUseMillis = std::max(loaded.lastUseMillis, usage.lastUseMillis);
     loaded.bytes += usage.bytes;
+    loaded.users.insert(usage.users.begin(), usage.users.end());
   }
   state->assets = std::move(*assets);
   state->total = 0;
@@ -115,7 +124,13 @@ void writeCacheIndex(const std::shared_ptr<AssetCacheIndex::State>& state) {
     const std::lock_guard lock(state->mutex);
     if (!state->dirty) return;
     for (const auto& [id, usage] : state->assets) {
-      assets[id.toStdString()] = {{"bytes", usage.bytes}, {"lastUse", usage.lastUseMillis}};
+      base::Json entry = {{"bytes", usage.bytes}, {"lastUse", usage.lastUseMillis}};
+      if (!usage.users.empty()) {
+        base::Json users = base::Json::array();
+        for (const QString& user : usage.users) users.push_back(user.toStdString());
+        entry["users"] = std::move(users);
+      }
+      assets[id.toStdString()] = std::move(entry);
     }
     state->dirty = false;
   }
@@ -157,6 +172,27 @@ void trimCache(const std::shared_ptr<AssetCacheIndex::State>& state) {
   writeCacheIndex(state);
 }
 
+void forgetCacheUser(const std::shared_ptr<AssetCacheIndex::State>& state, const QString& user) {
+  std::vector<QString> gone;
+  {
+    const std::lock_guard lock(state->mutex);
+    for (auto it = state->assets.begin(); it != state->assets.end();) {
+      AssetCacheIndex::Usage& usage = it->second;
+      usage.users.erase(user);
+      if (!usage.users.empty()) {
+        ++it;
+        continue;
+      }
+      gone.push_back(it->first);
+      state->total -= usage.bytes;
+      it = state->assets.erase(it);
+    }
+    state->dirty = true;
+  }
+  for (const QString& id : gone) QDir(state->root + QLatin1Char('/') + id).removeRecursively();
+  writeCacheIndex(state);
+}
+
 QCoro::Task<> awaitCacheWork(QFuture<void> running) { co_await running; }
 
 std::map<QString, std::weak_ptr<AssetCacheIndex>>& cacheIndexes() {
@@ -195,10 +231,12 @@ void AssetCacheIndex::setLimit(std::int64_t bytes) {
   _state->limit = bytes;
 }
 
-void AssetCacheIndex::used(const QString& assetId) {
+void AssetCacheIndex::used(const QString& assetId, const QString& user) {
   {
     const std::lock_guard lock(_state->mutex);
-    _state->assets[assetId].lastUseMillis = cacheNowMillis();
+    Usage& usage = _state->assets[assetId];
+    usage.lastUseMillis = cacheNowMillis();
+    if (!user.isEmpty()) usage.users.insert(user);
     _state->dirty = true;
   }
   scheduleSave();
@@ -215,14 +253,15 @@ void AssetCacheIndex::release(const QString& assetId) {
   if (found != _state->holds.end() && --found->second <= 0) _state->holds.erase(found);
 }
 
-QCoro::Task<> AssetCacheIndex::grew(const QString& assetId, std::int64_t bytes) {
+QCoro::Task<> AssetCacheIndex::grew(const QString& assetId, std::int64_t bytes, const QString& user) {
   // Counted on the worker, after the index is loaded, so the file's figures and this one add up.
-  QFuture<void> running = QtConcurrent::run(&_worker, [state = _state, assetId, bytes] {
+  QFuture<void> running = QtConcurrent::run(&_worker, [state = _state, assetId, bytes, user] {
     {
       const std::lock_guard lock(state->mutex);
       Usage& usage = state->assets[assetId];
       usage.bytes += bytes;
       usage.lastUseMillis = cacheNowMillis();
+      if (!user.isEmpty()) usage.users.insert(user);
       state->total += bytes;
       state->dirty = true;
     }
@@ -232,15 +271,17 @@ QCoro::Task<> AssetCacheIndex::grew(const QString& assetId, std::int64_t bytes) 
   return awaitCacheWork(std::move(running));
 }
 
-QCoro::Task<> AssetCacheIndex::filled(const QString& assetId) {
-  QFuture<void> running = QtConcurrent::run(&_worker, [state = _state, assetId] {
+QCoro::Task<> AssetCacheIndex::filled(const QString& assetId, const QString& user) {
+  QFuture<void> running = QtConcurrent::run(&_worker, [state = _state, assetId, user] {
     const std::int64_t now = cacheNowMillis();
     const Usage measured = measureCacheFolder(state->root + QLatin1Char('/') + assetId, now);
     {
       const std::lock_guard lock(state->mutex);
       Usage& usage = state->assets[assetId];
       state->total += measured.bytes - usage.bytes;
-      usage = {measured.bytes, now};
+      usage.bytes = measured.bytes;
+      usage.lastUseMillis = now;
+      if (!user.isEmpty()) usage.users.insert(user);
       state->dirty = true;
     }
     trimCache(state);
@@ -251,6 +292,11 @@ QCoro::Task<> AssetCacheIndex::filled(const QString& assetId) {
 
 QCoro::Task<> AssetCacheIndex::trim() {
   QFuture<void> running = QtConcurrent::run(&_worker, [state = _state] { trimCache(state); });
+  return awaitCacheWork(std::move(running));
+}
+
+QCoro::Task<> AssetCacheIndex::forgetUser(QString user) {
+  QFuture<void> running = QtConcurrent::run(&_worker, [state = _state, user = std::move(user)] { forgetCacheUser(state, user); });
   return awaitCacheWork(std::move(running));
 }
 

@@ -8,14 +8,16 @@ namespace app {
 const platform::Family<std::shared_ptr<RemoteAssetSource>, QString> campaignAssetsProvider{
     platform::autoDispose, [](platform::Ref& ref, const QString& campaignId) {
       return std::make_shared<RemoteAssetSource>(ref.watch(assetCacheRootProvider), campaignId,
-                                                 ref.watch(httpClientProvider), ref.watch(assetRepositoryProvider));
+                                                 ref.watch(httpClientProvider), ref.watch(assetRepositoryProvider),
+                                                 nullptr, signedInAssetUser(ref));
     }};
 
 const platform::Provider<std::shared_ptr<RemoteAssetSource>> homebrewAssetsProvider{
     platform::autoDispose, [](platform::Ref& ref) {
       return std::make_shared<RemoteAssetSource>(ref.watch(assetCacheRootProvider), QString(),
                                                  ref.watch(httpClientProvider),
-                                                 ref.watch(homebrewAssetRepositoryProvider));
+                                                 ref.watch(homebrewAssetRepositoryProvider), nullptr,
+                                                 signedInAssetUser(ref));
     }};
 
 const platform::AsyncFamily<QByteArray, TokenImageKey> tokenImageBytesProvider{

@@ -18,6 +18,7 @@
 #include "vtt_app/api/http_transfer.h"
 #include "platform/state/detached_task.h"
 #include "vtt_app/assets/asset_cache_index.h"
+#include "vtt_app/auth/auth_controller.h"
 #include "vtt_app/assets/asset_uploader.h"
 #include "vtt_app/assets/seen_map_source.h"
 #include "vtt_app/tabletop/assets/local_asset_library.h"
@@ -51,12 +52,13 @@ class CacheFolderHold {
 RemoteAssetSource::RemoteAssetSource(RootResolver resolver, QString campaignId,
                                      std::shared_ptr<QNetworkAccessManager> http,
                                      std::shared_ptr<const AssetRepository> repository,
-                                     std::shared_ptr<SeenMapSource> seenMaps)
+                                     std::shared_ptr<SeenMapSource> seenMaps, User user)
     : DirectoryAssetSource(std::move(resolver)),
       _campaignId(std::move(campaignId)),
       _http(std::move(http)),
       _repository(std::move(repository)),
-      _seenMaps(std::move(seenMaps)) {}
+      _seenMaps(std::move(seenMaps)),
+      _user(std::move(user)) {}
 
 QCoro::Task<QByteArray> RemoteAssetSource::read(tabletop::AssetKey key) {
   if (_seenMaps && tabletop::SeenMapKeys::owns(key)) {
@@ -68,7 +70,7 @@ QCoro::Task<QByteArray> RemoteAssetSource::read(tabletop::AssetKey key) {
     const std::shared_ptr<AssetCacheIndex> index = co_await cacheIndex();
     const CacheFolderHold hold(index, assetId);
     QByteArray bytes = co_await seen->read(std::move(key), folder);
-    index->used(assetId);
+    index->used(assetId, userNow());
     co_return bytes;
   }
   checkKey(key);
@@ -78,7 +80,7 @@ QCoro::Task<QByteArray> RemoteAssetSource::read(tabletop::AssetKey key) {
   bool missing = false;
   try {
     QByteArray bytes = co_await DirectoryAssetSource::read(key);
-    index->used(assetId);
+    index->used(assetId, userNow());
     co_return bytes;
   } catch (const AssetNotFoundException&) {
     missing = true;
@@ -170,7 +172,7 @@ QCoro::Task<> RemoteAssetSource::store(tabletop::AssetKey key, QByteArray bytes)
   if (!failed.isEmpty()) throw std::runtime_error(("Could not write " + target + ": " + failed).toStdString());
   const std::shared_ptr<AssetCacheIndex> index = co_await cacheIndex();
   // The download does not wait for a trim its bytes set off.
-  platform::detach(index->grew(QString::fromStdString(key.source()), bytes.size()), "Trimming the asset cache", {});
+  platform::detach(index->grew(QString::fromStdString(key.source()), bytes.size(), userNow()), "Trimming the asset cache", {});
 }
 
 QCoro::Task<QString> RemoteAssetSource::newWorkFolder() {
@@ -204,7 +206,7 @@ QCoro::Task<> RemoteAssetSource::adopt(QString folder, QString assetId) {
   const bool moved = co_await inWorker(move);
   if (!moved) co_return;
   const std::shared_ptr<AssetCacheIndex> index = co_await cacheIndex();
-  platform::detach(index->filled(assetId), "Trimming the asset cache", {});
+  platform::detach(index->filled(assetId, userNow()), "Trimming the asset cache", {});
 }
 
 const platform::Provider<DirectoryAssetSource::RootResolver> assetCacheRootProvider{[](platform::Ref&) {
@@ -215,5 +217,15 @@ const platform::Provider<DirectoryAssetSource::RootResolver> assetCacheRootProvi
     co_return root;
   });
 }};
+
+RemoteAssetSource::User signedInAssetUser(platform::Ref& ref) {
+  std::weak_ptr<platform::detail::NotifierBase> auth = ref.read(authProvider.notifier()).weak_from_this();
+  return [auth]() -> QString {
+    const auto controller = std::static_pointer_cast<AuthController>(auth.lock());
+    if (!controller || !controller->mounted()) return {};
+    const auto& session = controller->state().value();
+    return session && *session ? (*session)->user().id() : QString();
+  };
+}
 
 }  // namespace app

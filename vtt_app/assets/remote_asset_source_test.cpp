@@ -273,6 +273,37 @@ TEST(AssetCacheIndexTest, AnIndexThatCountsMoreBytesThanAnyCacheHoldsIsRebuiltFr
   }
 }
 
+TEST_F(RemoteAssetSourceTest, ADeletedAccountsFoldersGoAndThoseAnotherUserReadStay) {
+  // Folders from an earlier run, the index listing who used them; "unknown" lists nobody.
+  base::Json assets = base::Json::object();
+  for (const auto& [id, users] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"mine", {"u-pat"}}, {"shared", {"u-gail"}}, {"gails", {"u-gail"}}, {"unknown", {}}}) {
+    ASSERT_TRUE(testing_support::writeTestFile(root.filePath(QString::fromStdString(id) + "/image"), QByteArray(100, 'x')));
+    assets[id] = {{"bytes", 100}, {"lastUse", 1}};
+    if (!users.empty()) assets[id]["users"] = users;
+  }
+  ASSERT_TRUE(testing_support::writeTestFile(root.filePath(AssetCacheIndex::fileName),
+                                             QByteArray::fromStdString(base::Json{{"assets", assets}}.dump())));
+  // Pat downloads a1 and reads the shared folder from disk.
+  RemoteAssetSource pats([path = root.path()]() -> QCoro::Task<QString> { co_return path; }, "c1", http,
+                         std::make_shared<const AssetRepository>(api, false), nullptr, [] { return QStringLiteral("u-pat"); });
+  service.on("GET", kFilesPath, addresses({{"image", {}}}));
+  service.on("GET", "/signed/image", Reply::text(200, "picture", "image/png"));
+  EXPECT_EQ(await(pats.read(AssetKey("a1", "image"))), "picture");
+  EXPECT_EQ(await(pats.read(AssetKey("shared", "image"))).size(), 100);
+  const std::shared_ptr<AssetCacheIndex> index = AssetCacheIndex::of(root.path());
+  await(index->save());
+  EXPECT_EQ(cacheIndexFileOf(root.path())["assets"]["shared"]["users"], base::Json({"u-gail", "u-pat"}));
+
+  await(index->forgetUser(QStringLiteral("u-pat")));
+  for (const char* gone : {"a1", "mine", "unknown"}) EXPECT_FALSE(QFile::exists(root.filePath(gone))) << gone;
+  for (const char* kept : {"shared/image", "gails/image"}) EXPECT_TRUE(QFile::exists(root.filePath(kept))) << kept;
+  EXPECT_EQ(index->total(), 200);
+  const base::Json written = cacheIndexFileOf(root.path());
+  EXPECT_EQ(written["assets"].size(), 2u) << written.dump();
+  EXPECT_EQ(written["assets"]["shared"]["users"], base::Json({"u-gail"}));
+}
+
 TEST_F(RemoteAssetSourceTest, AnAdoptedWorkFolderBecomesTheAssetsFolderUnlessThatExists) {
   const QString work = await(cache->newWorkFolder());
   const QString other = await(cache->newWorkFolder());

@@ -76,4 +76,13 @@ ChatFeedList ChatFeedList::merge(const ChatFeedList& existing, const std::vector
   return ChatFeedList(std::shared_ptr<const Storage>(std::move(storage)));
 }
 
+ChatFeedList ChatFeedList::newest(const ChatFeedList& list, std::size_t count) {
+  const auto& entries = list._storage->entries;
+  if (entries.size() <= count) return list;
+  auto storage = std::make_shared<Storage>();
+  storage->entries.assign(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count));
+  storage->index = indexOf(storage->entries);
+  return ChatFeedList(std::shared_ptr<const Storage>(std::move(storage)));
+}
+
 }  // namespace app

@@ -42,6 +42,8 @@ class ChatFeedList {
   // Unless `reachedStart`, an entry not newer than the oldest of `existing` is left for the older page it
   // belongs to. Nothing kept: `existing` itself. Else the joined list sorted newest first.
   static ChatFeedList merge(const ChatFeedList& existing, const std::vector<Entry>& incoming, bool reachedStart);
+  // The newest `count` entries of `list`, with an index of their own; `list` itself when it holds no more.
+  static ChatFeedList newest(const ChatFeedList& list, std::size_t count);
 
  private:
   // Which ids a line of merged lists holds, and from which of them on.

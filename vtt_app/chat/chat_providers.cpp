@@ -1,5 +1,6 @@
 #include "vtt_app/chat/chat_providers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "vtt_app/auth/auth_controller.h"
@@ -30,7 +31,13 @@ void ChatLog::add(protocol::ChatFeedEntry entry) {
   const std::optional<ChatLogState>& held = state().value();
   if (!held) return;
   ChatFeedList merged = ChatFeedList::merge(held->entries(), {std::move(entry)}, held->reachedStart());
-  if (!merged.isSameAs(held->entries())) setData(held->copyWith(std::move(merged), held->loadingOlder()));
+  if (merged.isSameAs(held->entries())) return;
+  // Cut in steps of a page, so the index is made again once a page, not at every entry.
+  if (!held->loadingOlder() && merged.size() > _kept + static_cast<std::size_t>(ChatRepository::pageSize)) {
+    setData(ChatLogState(ChatFeedList::newest(merged, _kept), false, false));
+    return;
+  }
+  setData(held->copyWith(std::move(merged), held->loadingOlder()));
 }
 
 QCoro::Task<> ChatLog::loadOlder() {
@@ -48,12 +55,15 @@ QCoro::Task<> ChatLog::loadOlder() {
     throw;
   }
   if (!mounted() || !state().value()) co_return;
-  setData(ChatLogState(ChatFeedList::merge(state().value()->entries(), page, true), isShortPage(page), false));
+  ChatFeedList merged = ChatFeedList::merge(state().value()->entries(), page, true);
+  _kept = std::max(_kept, merged.size());
+  setData(ChatLogState(std::move(merged), isShortPage(page), false));
 }
 
 QCoro::Task<ChatLogState> ChatLog::build(platform::Ref& ref) {
   auto buffer = std::make_shared<Buffer>();
   _buffer = buffer;
+  _kept = keptEntries;
   if (std::shared_ptr<ChatFeed> feed = ref.watch(chatFeedProvider(_campaignId))) {
     const QMetaObject::Connection pushed = QObject::connect(
         feed.get(), &ChatFeed::messages, [this](const protocol::ChatMessage& message) { add(protocol::ChatFeedEntry(message)); });

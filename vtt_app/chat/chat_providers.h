@@ -12,7 +12,9 @@
 //   co_await container.read(app::chatLogProvider(campaignId).notifier()).loadOlder();
 //
 // Live entries that arrive while the newest page loads wait in a buffer (once per id) and join the page
-// when it comes. Pushed messages are not replayed after a reconnect, so the log reads its newest page again
+// when it comes. A table that stays open for hours keeps only the newest `keptEntries` of them (or as many
+// as the user paged in, if more): past that by a page, live entries drop the oldest, which "Load older"
+// reads again. Pushed messages are not replayed after a reconnect, so the log reads its newest page again
 // each time the session goes live; an own message that comes by ack and by push is listed once.
 #include <qcoro/qcorotask.h>
 
@@ -35,11 +37,16 @@ namespace app {
 
 class ChatLog final : public platform::AsyncNotifier<ChatLogState> {
  public:
+  // What the log keeps as live entries come: ten pages.
+  static constexpr std::size_t keptEntries = 500;
+
   explicit ChatLog(QString campaignId) : _campaignId(std::move(campaignId)) {}
   const QString& campaignId() const { return _campaignId; }
 
   // Puts one entry into the feed unless its id is there (then nobody is told). While the newest page loads
-  // it also waits in the buffer; without a list (first load, or it failed) nothing else happens.
+  // it also waits in the buffer; without a list (first load, or it failed) nothing else happens. A feed
+  // past what it keeps by a page is cut back to it, newest first, and no longer holds the chat's start;
+  // never while an older page is being read, which would leave a gap.
   void add(protocol::ChatFeedEntry entry);
   // Reads the page older than the oldest entry and merges it. Does nothing without a list, once the start
   // was reached or while a page is being read. A failed read leaves the feed as it was, `loadingOlder`
@@ -54,6 +61,8 @@ class ChatLog final : public platform::AsyncNotifier<ChatLogState> {
   QCoro::Task<ChatLogState> build(platform::Ref& ref) override;
 
   QString _campaignId;
+  // At least `keptEntries`; as many as the feed held after the user's last older page.
+  std::size_t _kept = keptEntries;
   std::shared_ptr<Buffer> _buffer;  // from the start of a load until its page has come
 };
 

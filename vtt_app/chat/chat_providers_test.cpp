@@ -161,6 +161,45 @@ TEST_F(ChatLogTest, OlderPagesLoadOneAtATimeAndAFailureLeavesTheFeedAsItWas) {
   EXPECT_FALSE(value().value()->loadingOlder());
 }
 
+TEST_F(ChatLogTest, ALongEveningKeepsTheNewestEntriesAndLoadOlderReadsTheCutOnesAgain) {
+  const int kept = static_cast<int>(ChatLog::keptEntries);
+  const int page = ChatRepository::pageSize;
+  rest.on("GET", QStringLiteral("/api/campaigns/c1/chat"), [&](const testing_support::RecordedRequest& request) {
+    const QUrlQuery query(request.query);
+    if (!query.hasQueryItem(QStringLiteral("before"))) return Reply::json(logPage(10, 10));  // the whole chat
+    const int before = query.queryItemValue(QStringLiteral("beforeId")).mid(1).toInt();
+    return Reply::json(logPage(before - 1, page));
+  });
+  EXPECT_TRUE(loaded().reachedStart());
+  // Entries m11 and on, one at a time, as the service pushes them.
+  int newest = 10;
+  const auto push = [&](int count) {
+    for (int i = 0; i < count; ++i, ++newest) emit chat->messages(logMessage("m" + std::to_string(newest + 1), newest + 1));
+  };
+  push(kept + page - 10);
+  EXPECT_EQ(value().value()->entries().size(), static_cast<std::size_t>(kept + page));
+  EXPECT_TRUE(value().value()->reachedStart());
+  push(1);  // past the kept entries by a page: cut back to them, the newest first
+  ASSERT_EQ(value().value()->entries().size(), static_cast<std::size_t>(kept));
+  EXPECT_EQ(value().value()->entries()[0].id(), "m" + std::to_string(newest));
+  EXPECT_EQ(value().value()->entries().back().id(), "m" + std::to_string(newest - kept + 1));
+  EXPECT_FALSE(value().value()->reachedStart());
+  EXPECT_FALSE(value().value()->entries().contains("m1"));
+  emit chat->messages(logMessage("m1", 1));  // an entry older than the kept ones stays out
+  EXPECT_FALSE(value().value()->entries().contains("m1"));
+
+  // The oldest kept entry is the cursor of "Load older"; what the user paged in is kept while more comes.
+  for (int i = 0; i < 2; ++i) await(chatLog().loadOlder());
+  EXPECT_EQ(QUrlQuery(pages().back().query).queryItemValue(QStringLiteral("beforeId")),
+            QString::fromStdString("m" + std::to_string(newest - kept - page + 1)));
+  const std::size_t paged = value().value()->entries().size();
+  EXPECT_EQ(paged, static_cast<std::size_t>(kept + 2 * page));
+  push(page);
+  EXPECT_EQ(value().value()->entries().size(), paged + static_cast<std::size_t>(page));
+  push(1);
+  EXPECT_EQ(value().value()->entries().size(), paged);
+}
+
 TEST_F(ChatLogTest, GoingLiveReadsTheNewestPageAgain) {
   rest.on("GET", QStringLiteral("/api/campaigns/c1/chat"),
           {Reply::json(logPage(10, 3)), Reply::json(logPage(20, 13))});

@@ -150,7 +150,8 @@ SceneTableScreen::SceneTableScreen(platform::ProviderContainer& container, Campa
   if (!gm) _seenMaps = std::make_shared<SeenMapSource>(container.read(apiClientProvider), campaignId);
   auto cache = std::make_shared<RemoteAssetSource>(container.read(assetCacheRootProvider), campaignId,
                                                    container.read(httpClientProvider),
-                                                   container.read(assetRepositoryProvider), _seenMaps);
+                                                   container.read(assetRepositoryProvider), _seenMaps,
+                                                   [user = QString::fromStdString(_userId.value_or(std::string()))] { return user; });
   _pictures = cache;
   std::shared_ptr<DirectoryAssetSource> assets = cache;
   auto game = std::make_unique<TabletopGame>(

@@ -13,10 +13,12 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/api_client.h"
 #include "vtt_app/auth/auth_controller.h"
+#include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/connections/connections_controller.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/profile/profile_controller.h"
+#include "vtt_app/settings_page/account_local_data.h"
 #include "vtt_app/settings_page/account_records.h"
 #include "vtt_app/settings_page/connected_apps_screen.h"
 #include "vtt_app/settings_page/profile_screen.h"
@@ -309,6 +311,17 @@ QCoro::Task<> DeleteAccountDialog::deleteAccount() {
   refresh();
   platform::ProviderContainer& container = _container;
   const base::Json body = {{"confirmName", _field->text().toStdString()}};
+  const QString userId = signedInUserId(container).value_or(QString());
+  // Read before the deletion, while the account can still ask: what this computer keeps for them.
+  std::vector<QString> campaignIds;
+  try {
+    const std::vector<Campaign> campaigns = co_await container.read(campaignRepositoryProvider)->list();
+    for (const Campaign& campaign : campaigns) campaignIds.push_back(campaign.id());
+  } catch (const std::exception& error) {
+    AppLog::shared().add(LogLevel::warn, QStringLiteral("app"),
+                         QStringLiteral("The campaigns of the account to delete could not be read: ") +
+                             QString::fromUtf8(error.what()));
+  }
   std::exception_ptr failure;
   try {
     std::shared_ptr<ApiClient> api = container.read(apiClientProvider);
@@ -330,6 +343,8 @@ QCoro::Task<> DeleteAccountDialog::deleteAccount() {
   _deleting = false;  // the dialog may go now
   stack->popToFirst();
   co_await container.read(authProvider.notifier()).signOut();
+  // Signed out, no table reads the cache any more.
+  if (!userId.isEmpty()) co_await removeAccountLocalData(container, userId, std::move(campaignIds));
 }
 
 QCoro::Task<> showDeleteAccountDialog(QWidget* context, platform::ProviderContainer& container, QString name) {

@@ -3,7 +3,8 @@
 // the user has uploaded (in all and per campaign), the connected apps page while the service offers
 // assistant connections, and the account's deletion. The deletion dialog shows the service's preview of
 // what goes and what passes to others, and deletes only once the user typed their name; the service checks
-// the name again, as typed. Then the app goes back to its first page and signs out.
+// the name again, as typed. Then the app goes back to its first page, signs out and removes what this
+// computer kept for the account (settings_page/account_local_data.h).
 //
 //   column->addWidget(new AccountSection(container));
 //   co_await showDeleteAccountDialog(this, container, profile.displayName);

@@ -4,10 +4,17 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
+#include <QFile>
 #include <QTest>
+#include <map>
 
 #include "testing/local_service_users.h"
+#include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
+#include "vtt_app/assets/asset_cache_index.h"
+#include "vtt_app/book/support_file.h"
+#include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/settings_page/account_records.h"
 #include "vtt_app/settings_page/settings_views.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -178,6 +185,63 @@ TEST_F(AccountSectionTest, TheDeletionDialogWordsThePreviewAndTakesTheNameInAnyC
   EXPECT_EQ(dialog()->errorText(), "Type your display name to confirm.");
   EXPECT_EQ(local.service().requests("DELETE", "/api/me").back().json(), base::Json({{"confirmName", "  pAT "}}));
   snapshot(*accountDialogBox(dialog()), "delete-refused");
+}
+
+// What this computer keeps for Pat's campaign and for Gail's, and the cached pictures each of them read.
+TEST_F(AccountSectionTest, ADeletionRemovesTheAccountsLocalDataAndAFailedOneRemovesNothing) {
+  platform::ProviderContainer& pat = signedIn("Pat");
+  platform::ProviderContainer& gail = signedIn("Gail");
+  const std::string pats = testing_support::await(pat.read(campaignRepositoryProvider)->create("Heath")).id().toStdString();
+  const std::string gails = testing_support::await(gail.read(campaignRepositoryProvider)->create("Moor")).id().toStdString();
+  const std::string patId = signedInUserId(pat)->toStdString(), gailId = signedInUserId(gail)->toStdString();
+  const QDir support(SupportJsonFile::supportFolder());
+  const QDir cache(support.filePath("asset-cache"));
+  const auto both = [&](const base::Json& value) { return base::Json{{pats, value}, {gails, value}}; };
+  const auto text = [](const base::Json& value) { return QByteArray::fromStdString(value.dump()); };
+  const base::Json cacheIndex = {{"assets",
+                                  {{"pats", {{"bytes", 1}, {"lastUse", 1}, {"users", {patId}}}},
+                                   {"gails", {{"bytes", 1}, {"lastUse", 1}, {"users", {gailId}}}},
+                                   {"shared", {{"bytes", 1}, {"lastUse", 1}, {"users", {gailId, patId}}}}}}};
+  const QString indexFile = QStringLiteral("asset-cache/") + AssetCacheIndex::fileName;
+  std::map<QString, QByteArray> files{
+      {"run_guide.json", text(both({{"closed", true}}))},
+      {"prep_guide.json", text(both({{"s1", {{"closed", true}}}}))},
+      {"library_recent.json", text(both({"e1"}))},
+      {"book_reader.json", text({{"view", "book"}, {"place", {{pats, "n1"}, {gails, "n2"}}}})},
+      {"last_campaign", QByteArray::fromStdString(pats + "\n2024-05-01T10:00:00.000Z")},
+      {indexFile, text(cacheIndex)},
+      {"asset-cache/pats/image", "p"},
+      {"asset-cache/gails/image", "g"},
+      {"asset-cache/shared/image", "s"}};
+  for (const auto& [name, bytes] : files) ASSERT_TRUE(testing_support::writeTestFile(support.filePath(name), bytes)) << name.toStdString();
+  const auto read = [&](const QString& name) {
+    QFile file(support.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<gone>");
+  };
+  const auto json = [&](const QString& name) { return base::Json::parse(read(name).toStdString(), nullptr, false); };
+
+  openDeletion(pat, "Pat");
+  ASSERT_TRUE(waitUntil([&] { return dialog()->nameField()->isVisibleTo(dialog()); }));
+  dialog()->nameField()->setText("Pat");
+  local.service().on("DELETE", "/api/me", Reply::problem(503, "UNAVAILABLE", "Try again later."));
+  button(accountDialogBox(dialog()), "delete.confirm")->press();
+  ASSERT_TRUE(waitUntil([&] { return !dialog()->errorText().isEmpty(); }));
+  for (const auto& [name, bytes] : files) EXPECT_EQ(read(name), bytes) << "a failed deletion kept " << name.toStdString();
+
+  local.service().on("DELETE", "/api/me", Reply::empty(204));
+  button(accountDialogBox(dialog()), "delete.confirm")->press();
+  // The last campaign goes last.
+  ASSERT_TRUE(waitUntil([&] { return !QFile::exists(support.filePath("last_campaign")); }));
+  EXPECT_FALSE(signedInUserId(pat));
+  for (const QString name : {"run_guide.json", "prep_guide.json", "library_recent.json"})
+    EXPECT_EQ(json(name), base::Json({{gails, base::Json::parse(files[name].toStdString())[gails]}})) << name.toStdString();
+  EXPECT_EQ(json("book_reader.json"), base::Json({{"view", "book"}, {"place", {{gails, "n2"}}}}));
+  EXPECT_FALSE(QFile::exists(cache.filePath("pats")));
+  EXPECT_EQ(read("asset-cache/gails/image"), "g");
+  EXPECT_EQ(read("asset-cache/shared/image"), "s");
+  ASSERT_TRUE(waitUntil([&] { return json(indexFile)["assets"].size() == 2; }));
+  EXPECT_EQ(json(indexFile)["assets"]["shared"]["users"], base::Json({gailId}));
+  for (const auto& [name, bytes] : files) QFile::remove(support.filePath(name));
 }
 
 TEST_F(AccountSectionTest, AnUnreadablePreviewKeepsDeletionDisabled) {

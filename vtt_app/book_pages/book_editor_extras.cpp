@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/book_pages/book_body_saver.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/book_pages/handout_outline_groups.h"
@@ -36,7 +37,7 @@ std::optional<Record> loadedExtra(platform::ProviderContainer& container, const 
 }
 
 QString handoutTitleOrUntitled(const Handout& handout) {
-  return handout.title().isEmpty() ? QStringLiteral("Untitled handout") : handout.title();
+  return handoutTitleOr(handout.title());
 }
 
 }  // namespace

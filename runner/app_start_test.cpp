@@ -2263,9 +2263,15 @@ TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
   spec.squaresX = 10;
   spec.squaresY = 10;
   spec.pixelsPerGrid = 256;
-  spec.walls = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {{5, 0}, {5, 1.5}}, {{5, 3.5}, {5, 10}}, {{5, 5}, {7, 5}}, {{8, 5}, {10, 5}}};
+  spec.walls = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+                {{5, 0}, {5, 1.5}},
+                {{5, 3.5}, {5, 10}},
+                {{5, 5}, {7, 5}},
+                {{8, 5}, {10, 5}}};
   spec.doors = {{{5, 1.5}, {5, 3.5}}, {{7, 5}, {8, 5}}};
-  spec.lights = {{2.5, 5, 6, QStringLiteral("ffffffff")}, {7.5, 2.5, 5, QStringLiteral("ffffffff")}, {7.5, 7.5, 5, QStringLiteral("ffffffff")}};
+  spec.lights = {{2.5, 5, 6, QStringLiteral("ffffffff")},
+                 {7.5, 2.5, 5, QStringLiteral("ffffffff")},
+                 {7.5, 7.5, 5, QStringLiteral("ffffffff")}};
   QTemporaryDir files;
   const QString path = files.filePath(QStringLiteral("Crypt entrance.uvtt"));
   ASSERT_TRUE(testing_support::writeTestFile(path, QByteArray::fromStdString(testing_support::uvttFileText(spec))));
@@ -2274,14 +2280,16 @@ TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
     file.open(QIODevice::ReadOnly);
     co_return file.readAll().toStdString();
   };
-  platform::detach(table->mapLoader()->runImportFrom(map, QStringLiteral("Crypt entrance.uvtt"), reader), "Importing", {});
+  platform::detach(table->mapLoader()->runImportFrom(map, QStringLiteral("Crypt entrance.uvtt"), reader), "Importing",
+                   {});
   app::UvttImportDialog* dialog = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     dialog = root->findChild<app::UvttImportDialog*>();
     return dialog && dialog->isVisible() && !dialog->picture().isNull();
   }));
   dialog->importButton().press();
-  ASSERT_TRUE(testing_support::waitUntil([&] { return table->mapLoader()->outcome().has_value(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      testing_support::waitUntil([&] { return table->mapLoader()->outcome().has_value(); }, std::chrono::seconds(30)));
   ASSERT_TRUE(table->mapLoader()->outcome()->startsWith(QStringLiteral("Imported Crypt entrance.uvtt: ")))
       << table->mapLoader()->outcome()->toStdString();
   table->showTab(QStringLiteral("Scene"), true);

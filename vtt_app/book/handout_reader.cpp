@@ -56,9 +56,7 @@ namespace {
 constexpr int handoutReaderSideGap = 32;
 constexpr int handoutReaderStackGap = 16;
 
-QString handoutReaderTitle(const protocol::ShownHandoutDto& handout) {
-  return handoutTitleOr(handout.title());
-}
+QString handoutReaderTitle(const protocol::ShownHandoutDto& handout) { return handoutTitleOr(handout.title()); }
 
 QScrollArea* handoutReaderScroll(QWidget* content) {
   auto* scroll = new QScrollArea;

@@ -36,9 +36,7 @@ std::optional<Record> loadedExtra(platform::ProviderContainer& container, const 
   return extraRecordOf<Record>(state.value() ? &*state.value() : nullptr, id);
 }
 
-QString handoutTitleOrUntitled(const Handout& handout) {
-  return handoutTitleOr(handout.title());
-}
+QString handoutTitleOrUntitled(const Handout& handout) { return handoutTitleOr(handout.title()); }
 
 }  // namespace
 

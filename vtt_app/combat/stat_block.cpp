@@ -412,12 +412,12 @@ void StatBlockView::rollForInitiative(int bonus) const {
     platform::detach(std::move(roll), "Rolling from a stat block", {});
     return;
   }
-  _fields.onInitiative(bonus, [](QCoro::Task<std::optional<protocol::DiceRoll>> rolling)
-                                  -> QCoro::Task<std::optional<std::int64_t>> {
-    const std::optional<protocol::DiceRoll> made = co_await std::move(rolling);
-    if (!made) co_return std::nullopt;
-    co_return made->result().total();
-  }(std::move(roll)));
+  _fields.onInitiative(
+      bonus, [](QCoro::Task<std::optional<protocol::DiceRoll>> rolling) -> QCoro::Task<std::optional<std::int64_t>> {
+        const std::optional<protocol::DiceRoll> made = co_await std::move(rolling);
+        if (!made) co_return std::nullopt;
+        co_return made->result().total();
+      }(std::move(roll)));
 }
 
 void StatBlockView::attack(const rules::StatBlockEntry& entry) const {

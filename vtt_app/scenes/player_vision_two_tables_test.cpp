@@ -18,12 +18,11 @@
 #include "testing/table_frames.h"
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
-#include "vtt_app/characters/characters_controller.h"
-#include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/book/on_table_chip.h"
+#include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_picture_host.h"
-#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
@@ -33,9 +32,10 @@
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
-#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tokens/token_art.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
+#include "vtt_app/ui/brindle_button.h"
 
 namespace app {
 namespace {
@@ -284,9 +284,12 @@ TEST_F(PlayerVisionAtTwoTables, ACharactersTokenSeesInTheDarkByTheDarkvisionOfIt
   auto& roster = tables->player.read(characters::charactersProvider(home).notifier());
   await(tables->player.read(characters::charactersProvider(home).future()), visionBound);
   const std::string elf =
-      await(roster.create(QStringLiteral("Ilse"), rules::CharacterBuild({.speciesId = std::string("elf")}))).id().toStdString();
+      await(roster.create(QStringLiteral("Ilse"), rules::CharacterBuild({.speciesId = std::string("elf")})))
+          .id()
+          .toStdString();
   const std::string human = await(roster.create(QStringLiteral("Tom"), rules::CharacterBuild())).id().toStdString();
-  await(tables->gm.read(characters::charactersProvider(std::optional<QString>(tables->campaign->id())).notifier()).refresh(),
+  await(tables->gm.read(characters::charactersProvider(std::optional<QString>(tables->campaign->id())).notifier())
+            .refresh(),
         visionBound);
   for (SceneTableScreen* table : {&gm, &player}) {
     ASSERT_TRUE(waitUntil([&] { return table->link().sheetOf(elf) && table->link().sheetOf(human); }, visionBound));
@@ -297,8 +300,8 @@ TEST_F(PlayerVisionAtTwoTables, ACharactersTokenSeesInTheDarkByTheDarkvisionOfIt
   gm.game().setVision(gm.game().scene().value()->vision().copyWith({.light = tabletop::SceneLight::dark}));
   const auto playAs = [&](const std::string& characterId) {
     const tabletop::TokenModel& held = tokenOn(gm);
-    gm.game().commitTokens(tabletop::TokenCommit(tabletop::TokenCommitKind::edit,
-                                                 {tabletop::TokenChange(held, held.copyWith({.characterId = characterId}))}));
+    gm.game().commitTokens(tabletop::TokenCommit(
+        tabletop::TokenCommitKind::edit, {tabletop::TokenChange(held, held.copyWith({.characterId = characterId}))}));
     ASSERT_TRUE(waitUntil(
         [&] {
           const tabletop::SceneModel& seen = *player.game().scene().value();
@@ -310,7 +313,8 @@ TEST_F(PlayerVisionAtTwoTables, ACharactersTokenSeesInTheDarkByTheDarkvisionOfIt
   // The sheet's 60 ft in world units: the sample's cells are 70 units for 5 ft.
   const double darkvision = 60.0 / 5 * 70;
   const auto eyeOf = [&](SceneTableScreen& table) -> std::optional<VisionEye> {
-    for (const VisionEye& eye : table.game().vision().eyes(*table.game().scene().value()).value_or(std::vector<VisionEye>()))
+    for (const VisionEye& eye :
+         table.game().vision().eyes(*table.game().scene().value()).value_or(std::vector<VisionEye>()))
       if (eye.tokenId == tokenId) return eye;
     return std::nullopt;
   };

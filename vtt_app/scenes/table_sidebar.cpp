@@ -129,7 +129,8 @@ class SidebarColumn final : public QVBoxLayout {
       QLayoutItem* item = itemAt(i);
       if (item->isEmpty()) continue;
       ++shown;
-      const int at = std::clamp(width, item->minimumSize().width(), std::max(item->minimumSize().width(), item->maximumSize().width()));
+      const int at = std::clamp(width, item->minimumSize().width(),
+                                std::max(item->minimumSize().width(), item->maximumSize().width()));
       if (item->hasHeightForWidth()) {
         height += item->heightForWidth(at);
       } else {

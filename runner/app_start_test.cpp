@@ -2178,7 +2178,8 @@ TEST_F(AppStartTest, TheGmImportsAUniversalVttMapIntoTheScene) {
 // The GM makes a scene on the sample campaign's page ("New scene"): the table opens on it with the Scene tab
 // and its preparation guide, the map step open ("window-prep-guide"); after choosing Vision in the guide,
 // "Show me" on the walls step opens the wall tool, whose drawer shows the step's line
-// ("window-prep-guide-vision"); each with its text whole.
+// ("window-prep-guide-vision"); then a Universal VTT export imported from the map step, after which the
+// guide's open steps still show their help whole ("window-prep-guide-imported"); each with its text whole.
 TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
   local.addSample();
   ASSERT_NO_FATAL_FAILURE(start());
@@ -2252,6 +2253,58 @@ TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
   QTest::qWait(600);  // the drawer slides in
   saveWindowScreenshot(window, QStringLiteral("window-prep-guide-vision"));
   expectTextFits(window, QStringLiteral("the wall tool's drawer with the guide's line"));
+
+  // A real export of 2560 × 2560 pixels (10 × 10 squares of 256) with two doors and three lights, imported
+  // from the map step: the guide then stands on the step after those the export did, and each open step's
+  // text shows whole ("window-prep-guide-imported").
+  app::MapPanel* map = table->findChild<app::MapPanel*>();
+  ASSERT_TRUE(map);
+  testing_support::UvttFileSpec spec;
+  spec.squaresX = 10;
+  spec.squaresY = 10;
+  spec.pixelsPerGrid = 256;
+  spec.walls = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+                {{5, 0}, {5, 1.5}},
+                {{5, 3.5}, {5, 10}},
+                {{5, 5}, {7, 5}},
+                {{8, 5}, {10, 5}}};
+  spec.doors = {{{5, 1.5}, {5, 3.5}}, {{7, 5}, {8, 5}}};
+  spec.lights = {{2.5, 5, 6, QStringLiteral("ffffffff")},
+                 {7.5, 2.5, 5, QStringLiteral("ffffffff")},
+                 {7.5, 7.5, 5, QStringLiteral("ffffffff")}};
+  QTemporaryDir files;
+  const QString path = files.filePath(QStringLiteral("Crypt entrance.uvtt"));
+  ASSERT_TRUE(testing_support::writeTestFile(path, QByteArray::fromStdString(testing_support::uvttFileText(spec))));
+  const app::MapLoader::Reader reader = [path]() -> QCoro::Task<std::string> {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    co_return file.readAll().toStdString();
+  };
+  platform::detach(table->mapLoader()->runImportFrom(map, QStringLiteral("Crypt entrance.uvtt"), reader), "Importing",
+                   {});
+  app::UvttImportDialog* dialog = nullptr;
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    dialog = root->findChild<app::UvttImportDialog*>();
+    return dialog && dialog->isVisible() && !dialog->picture().isNull();
+  }));
+  dialog->importButton().press();
+  ASSERT_TRUE(
+      testing_support::waitUntil([&] { return table->mapLoader()->outcome().has_value(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(table->mapLoader()->outcome()->startsWith(QStringLiteral("Imported Crypt entrance.uvtt: ")))
+      << table->mapLoader()->outcome()->toStdString();
+  table->showTab(QStringLiteral("Scene"), true);
+  QTest::qWait(800);  // the table draws its new map
+  saveWindowScreenshot(window, QStringLiteral("window-prep-guide-imported"));
+  expectTextFits(window, QStringLiteral("the prep guide after an import"));
+  for (const char* step : {"start", "view"}) {
+    press(QStringLiteral("prep-step-") + QLatin1String(step));
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+      QWidget* block = table->findChild<QWidget*>(QStringLiteral("prep-block-") + QLatin1String(step));
+      return block && block->isVisible();
+    })) << step;
+    expectTextFits(window, QStringLiteral("the imported scene's prep guide on its step ") + QLatin1String(step));
+    expectNothingCovered(window, QStringLiteral("the imported scene's prep guide on its step ") + QLatin1String(step));
+  }
 }
 
 // On the stand-alone table: a box round the four heroes and a drag of them (outlines, landing outlines and

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/book/handout_thumb.h"
 #include "vtt_app/ui/brindle_dialog.h"
 #include "vtt_app/ui/palette.h"
@@ -28,8 +29,7 @@ HandoutChatCard::HandoutChatCard(platform::ProviderContainer* container, QString
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  const QString title =
-      _card.title().empty() ? QStringLiteral("Untitled handout") : QString::fromStdString(_card.title());
+  const QString title = handoutTitleOr(_card.title());
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(handoutCardPadding, handoutCardPadding, handoutCardPadding, handoutCardPadding);
   row->setSpacing(handoutCardThumbGap);

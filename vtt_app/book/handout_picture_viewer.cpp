@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/book/book.h"
 #include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book/table_picture.h"
@@ -96,7 +97,7 @@ QCoro::Task<void> showPictureViewer(QWidget* context, platform::ProviderContaine
 QCoro::Task<void> showHandoutPictureViewer(QWidget* context, platform::ProviderContainer& container,
                                            QString campaignId, protocol::ShownHandoutDto handout) {
   if (!handout.imageAssetId()) co_return;
-  const std::string title = handout.title().empty() ? std::string("Untitled handout") : handout.title();
+  const std::string title = handout.title().empty() ? std::string(untitledHandout) : handout.title();
   co_await showPictureViewer(
       context, container, std::move(campaignId),
       protocol::OnTableDto(protocol::TableSourceDto(protocol::TableSourceKind::handout, handout.id()),

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book/handout_picture_viewer.h"
 #include "vtt_app/book/table_picture.h"
@@ -55,9 +56,7 @@ namespace {
 constexpr int handoutReaderSideGap = 32;
 constexpr int handoutReaderStackGap = 16;
 
-QString handoutReaderTitle(const protocol::ShownHandoutDto& handout) {
-  return handout.title().empty() ? QStringLiteral("Untitled handout") : QString::fromStdString(handout.title());
-}
+QString handoutReaderTitle(const protocol::ShownHandoutDto& handout) { return handoutTitleOr(handout.title()); }
 
 QScrollArea* handoutReaderScroll(QWidget* content) {
   auto* scroll = new QScrollArea;

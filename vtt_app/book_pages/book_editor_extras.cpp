@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/book_pages/book_body_saver.h"
 #include "vtt_app/book_pages/book_editor_screen.h"
 #include "vtt_app/book_pages/handout_outline_groups.h"
@@ -35,9 +36,7 @@ std::optional<Record> loadedExtra(platform::ProviderContainer& container, const 
   return extraRecordOf<Record>(state.value() ? &*state.value() : nullptr, id);
 }
 
-QString handoutTitleOrUntitled(const Handout& handout) {
-  return handout.title().isEmpty() ? QStringLiteral("Untitled handout") : handout.title();
-}
+QString handoutTitleOrUntitled(const Handout& handout) { return handoutTitleOr(handout.title()); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "platform/state/detached_task.h"
 #include "vtt_app/app/guide_notes_store.h"
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/show_on_table_button.h"
 #include "vtt_app/book_pages/book_outline.h"
@@ -704,7 +705,7 @@ void BookTab::refreshHandouts() {
   const QPointer<BookTab> self = this;
   for (const Handout& handout : *handouts.value()) {
     const bool untitled = handout.title().isEmpty();
-    const BookTabHandoutShows shows{.title = untitled ? QStringLiteral("Untitled handout") : handout.title(),
+    const BookTabHandoutShows shows{.title = handoutTitleOr(handout.title()),
                                     .picture = handout.imageAssetId().has_value(),
                                     .shown = shownNow.find(handout.id().toStdString()) != nullptr};
     _listRows->add(QStringLiteral("book-tab-handout-") + handout.id(), shows, [self, handout, shows, untitled] {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/handouts/handouts_controller.h"
 #include "vtt_app/handouts/roll_tables_controller.h"
 #include "vtt_app/ui/brindle_button.h"
@@ -246,7 +247,7 @@ void HandoutOutlineGroups::refreshHandouts() {
   const auto factsOf = [this](const Handout& handout) {
     return ExtraRow::Facts{.icon = icons::handout,
                            .title = handout.title(),
-                           .placeholder = QStringLiteral("Untitled handout"),
+                           .placeholder = QString::fromLatin1(untitledHandout),
                            .selected = _selection == ExtraSelection(HandoutSelected{handout.id()}),
                            .mark = handout.shown() ? std::optional<char32_t>(icons::eye) : std::nullopt,
                            .markTip = handout.shown() ? QStringLiteral("Shown to players") : QString()};

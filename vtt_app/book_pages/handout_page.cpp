@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/state/detached_task.h"
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/book/book_image_view.h"
 #include "vtt_app/book_pages/book_block_fields.h"
 #include "vtt_app/book_pages/extra_page_parts.h"
@@ -87,7 +88,7 @@ HandoutPage::HandoutPage(platform::ProviderContainer& container, QString campaig
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  _title = new ExtraPageTitle(QStringLiteral("Untitled handout"), _current.title(),
+  _title = new ExtraPageTitle(QString::fromLatin1(untitledHandout), _current.title(),
                               [this](const QString& title) { edited({.title = title}); }, this);
   _title->field()->setObjectName(QStringLiteral("handout-title"));
   column->addWidget(_title);

@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/handout_thumb.h"
 #include "vtt_app/book_pages/book_block_view.h"
@@ -131,7 +132,7 @@ JournalHandout::JournalHandout(platform::ProviderContainer& container, QString c
   const QString id = QString::fromStdString(handout.id());
   setObjectName(QStringLiteral("journal-handout-") + id);
   setFocusPolicy(Qt::NoFocus);
-  const QString title = handout.title().empty() ? QStringLiteral("Untitled handout") : QString::fromStdString(handout.title());
+  const QString title = handoutTitleOr(handout.title());
   setSemantics(BrindleSemantics{.label = title});
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(journalSide, 6, journalSide, 6);

@@ -18,6 +18,7 @@
 #include "platform/state/detached_task.h"
 #include "vtt_app/api/file_too_big.h"
 #include "vtt_app/app/local_days.h"
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/assets/asset_repository.h"
 #include "vtt_app/book/book.h"
 #include "vtt_app/book/book_controller.h"
@@ -413,7 +414,7 @@ std::vector<ShowToTableTileFacts> ShowToTableView::handoutFacts(const std::vecto
   for (const Handout& handout : handouts) {
     const bool there = onTable(protocol::TableSourceKind::handout, handout.id());
     const bool shown = handout.shown() || _shown.find(handout.id().toStdString()) != nullptr;
-    const QString title = handout.title().isEmpty() ? QStringLiteral("Untitled handout") : handout.title();
+    const QString title = handoutTitleOr(handout.title());
     ShowToTableTileFacts tile{.key = QStringLiteral("show-to-table-tile-") + handout.id(),
                               .assetId = handout.imageAssetId(),
                               .title = title,

@@ -152,9 +152,7 @@ void StatBlockView::build() {
   initiativeRow->addWidget(statBold(QStringLiteral("Initiative "), initiative));
   std::function<void()> rollInitiative;
   if (rolls) {
-    rollInitiative = [this, bonus = monster.initiative()] {
-      d20(bonus, protocol::RollKind::initiative, QStringLiteral("Initiative"), rules::Ability::dexterity);
-    };
+    rollInitiative = [this, bonus = monster.initiative()] { rollForInitiative(bonus); };
   }
   initiativeRow->addWidget(statRoll(statSigned(monster.initiative()), QStringLiteral("Roll initiative"),
                                     QStringLiteral("stat-initiative"), rollInitiative, initiative));
@@ -402,6 +400,24 @@ void StatBlockView::d20(int bonus, protocol::RollKind kind, const QString& title
   const MonsterRolls rolls(QPointer<QWidget>(const_cast<StatBlockView*>(this)), *_container, *_fields.campaignId,
                            settingsKey(), _fields.rollerName.value_or(_fields.title), _fields.effects);
   platform::detach(rolls.d20(bonus, kind, title, ability), "Rolling from a stat block", {});
+}
+
+void StatBlockView::rollForInitiative(int bonus) const {
+  if (!rollable()) return;
+  const MonsterRolls rolls(QPointer<QWidget>(const_cast<StatBlockView*>(this)), *_container, *_fields.campaignId,
+                           settingsKey(), _fields.rollerName.value_or(_fields.title), _fields.effects);
+  QCoro::Task<std::optional<protocol::DiceRoll>> roll =
+      rolls.d20(bonus, protocol::RollKind::initiative, QStringLiteral("Initiative"), rules::Ability::dexterity);
+  if (!_fields.onInitiative) {
+    platform::detach(std::move(roll), "Rolling from a stat block", {});
+    return;
+  }
+  _fields.onInitiative(
+      bonus, [](QCoro::Task<std::optional<protocol::DiceRoll>> rolling) -> QCoro::Task<std::optional<std::int64_t>> {
+        const std::optional<protocol::DiceRoll> made = co_await std::move(rolling);
+        if (!made) co_return std::nullopt;
+        co_return made->result().total();
+      }(std::move(roll)));
 }
 
 void StatBlockView::attack(const rules::StatBlockEntry& entry) const {

@@ -8,8 +8,12 @@
 //
 //   auto* plain = new StatBlockView(QStringLiteral("Wolf"), monster);              // read-only
 //   auto* live = new StatBlockView(container, {.title = "Wolf", .monster = monster, .campaignId = id});
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/state/state.h"
@@ -43,6 +47,9 @@ struct StatBlockFields {
   // Shown at the end of the heading row and under it; the view takes them over.
   QWidget* trailing = nullptr;
   QWidget* header = nullptr;
+  // Given: the initiative roll's total (none when nothing was rolled) is handed here with the bonus, so that
+  // the table can put it into the order as well as the chat.
+  std::function<void(int bonus, QCoro::Task<std::optional<std::int64_t>> total)> onInitiative = {};
 };
 
 class StatBlockView final : public QWidget {
@@ -73,6 +80,7 @@ class StatBlockView final : public QWidget {
   void showSettings(const RollSettings& settings);
   void d20(int bonus, protocol::RollKind kind, const QString& title, std::optional<rules::Ability> ability) const;
   void attack(const rules::StatBlockEntry& entry) const;
+  void rollForInitiative(int bonus) const;
 
   platform::ProviderContainer* _container = nullptr;
   StatBlockFields _fields;

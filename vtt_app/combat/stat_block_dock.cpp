@@ -147,7 +147,8 @@ void StatBlockDock::setFields(StatBlockDockFields fields) {
                         .rollerName = fields.token ? std::optional<QString>(dockText(fields.token->name())) : std::nullopt,
                         .compactAbilities = true,
                         .trailing = trailing,
-                        .header = header};
+                        .header = header,
+                        .onInitiative = fields.onInitiative};
   _view = new StatBlockView(*_container, std::move(block), padded);
   _view->setObjectName(ownKey);
   paddedColumn->addWidget(_view);

@@ -6,9 +6,12 @@
 //
 //   auto* dock = new StatBlockDock(container, {.token = token, .entry = entry, .campaignId = id, .onClose = close});
 //   std::optional<StatBlockPick> pick = StatBlockDock::selected(game, monsterOf);
+#include <qcoro/qcorotask.h>
+
 #include <QScrollArea>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -46,6 +49,8 @@ struct StatBlockDockFields {
   std::function<void()> onClose = {};
   rules::ConditionEffects effects = rules::ConditionEffects::none();
   bool dead = false;
+  // The stat block's initiative roll, handed on to be put into the order (`StatBlockFields::onInitiative`).
+  std::function<void(int bonus, QCoro::Task<std::optional<std::int64_t>> total)> onInitiative = {};
 };
 
 // The GM's single selected monster token and its library entry.

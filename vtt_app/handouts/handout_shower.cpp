@@ -6,6 +6,7 @@
 
 #include "platform/state/detached_task.h"
 #include "table_state/campaign_state.h"
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/realtime/show_outcome.h"
 #include "vtt_app/realtime/campaign_session.h"
@@ -55,7 +56,7 @@ QCoro::Task<> HandoutShower::set(QWidget* contextWidget, Handout handout, bool s
                        -1, QStringLiteral("handout-hidden-toast"));
     co_return;
   }
-  const QString title = handout.title().isEmpty() ? QStringLiteral("Untitled handout") : handout.title();
+  const QString title = handoutTitleOr(handout.title());
   BrindleToast::show(context, QStringLiteral("Shown to players: ") + title,
                      BrindleToastAction{QStringLiteral("Hide again"),
                                         [self, context, handout] {

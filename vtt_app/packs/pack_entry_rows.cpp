@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "vtt_app/app/untitled_handout.h"
 #include "vtt_app/tabletop/commands/elided_text.h"
 #include "vtt_app/ui/brindle_select.h"
 #include "vtt_app/ui/palette.h"
@@ -147,7 +148,7 @@ QString packPartType(const PackPart& part) {
 
 QString packShownName(const QString& kind, const QString& name) {
   if (!name.isEmpty()) return name;
-  if (kind == QLatin1String("handout")) return QStringLiteral("Untitled handout");
+  if (kind == QLatin1String("handout")) return QString::fromLatin1(untitledHandout);
   if (kind == QLatin1String("table")) return QStringLiteral("Untitled table");
   if (kind == QLatin1String("chapter")) return QStringLiteral("Untitled chapter");
   if (kind == QLatin1String("section")) return QStringLiteral("Untitled section");

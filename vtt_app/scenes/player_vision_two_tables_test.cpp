@@ -19,9 +19,10 @@
 #include "testing/two_tables.h"
 #include "testing/widget_snapshot.h"
 #include "vtt_app/book/on_table_chip.h"
+#include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/realtime/campaign_session.h"
+#include "vtt_app/scenes/table/campaign_token_link.h"
 #include "vtt_app/scenes/table_picture_host.h"
-#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/tabletop/bridge/scene_bridge.h"
 #include "vtt_app/tabletop/camera/table_input_testing.h"
 #include "vtt_app/tabletop/camera/tabletop_camera.h"
@@ -31,9 +32,10 @@
 #include "vtt_app/tabletop/scene/scene_store.h"
 #include "vtt_app/tabletop/status/status_line.h"
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
-#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/tokens/token_art.h"
+#include "vtt_app/tabletop/tools/tool_context.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
+#include "vtt_app/ui/brindle_button.h"
 
 namespace app {
 namespace {
@@ -271,6 +273,73 @@ TEST_F(PlayerVisionAtTwoTables, ThePlayersOwnTokenShowsAboveTheFogEvenWhenItSees
   const SeenFrame seenAs = seenFrameOf(gm.game(), tokenOn(gm));
   EXPECT_GT(seenAs.token, 0.3);
   EXPECT_LT(seenAs.room, 0.05);
+}
+
+// In a dark scene the player's token sees by its character's sheet: an elf's darkvision shows the room's
+// floor, a character without it sees nothing there; the GM seeing as that player gets the same.
+TEST_F(PlayerVisionAtTwoTables, ACharactersTokenSeesInTheDarkByTheDarkvisionOfItsSheet) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
+  const std::optional<QString> home(tables->playerCampaign->id());
+  auto& roster = tables->player.read(characters::charactersProvider(home).notifier());
+  await(tables->player.read(characters::charactersProvider(home).future()), visionBound);
+  const std::string elf =
+      await(roster.create(QStringLiteral("Ilse"), rules::CharacterBuild({.speciesId = std::string("elf")})))
+          .id()
+          .toStdString();
+  const std::string human = await(roster.create(QStringLiteral("Tom"), rules::CharacterBuild())).id().toStdString();
+  await(tables->gm.read(characters::charactersProvider(std::optional<QString>(tables->campaign->id())).notifier())
+            .refresh(),
+        visionBound);
+  for (SceneTableScreen* table : {&gm, &player}) {
+    ASSERT_TRUE(waitUntil([&] { return table->link().sheetOf(elf) && table->link().sheetOf(human); }, visionBound));
+  }
+  ASSERT_EQ(player.link().sheetOf(elf)->fields().senses.at(rules::SenseKind::darkvision), 60);
+
+  gm.game().commitLight(tabletop::LightRemove({"room-light-1", "room-light-2"}));
+  gm.game().setVision(gm.game().scene().value()->vision().copyWith({.light = tabletop::SceneLight::dark}));
+  const auto playAs = [&](const std::string& characterId) {
+    const tabletop::TokenModel& held = tokenOn(gm);
+    gm.game().commitTokens(tabletop::TokenCommit(
+        tabletop::TokenCommitKind::edit, {tabletop::TokenChange(held, held.copyWith({.characterId = characterId}))}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const tabletop::SceneModel& seen = *player.game().scene().value();
+          return seen.lights()->empty() && seen.vision().light() == tabletop::SceneLight::dark &&
+                 tokenOn(player).characterId() == characterId;
+        },
+        visionBound));
+  };
+  // The sheet's 60 ft in world units: the sample's cells are 70 units for 5 ft.
+  const double darkvision = 60.0 / 5 * 70;
+  const auto eyeOf = [&](SceneTableScreen& table) -> std::optional<VisionEye> {
+    for (const VisionEye& eye :
+         table.game().vision().eyes(*table.game().scene().value()).value_or(std::vector<VisionEye>()))
+      if (eye.tokenId == tokenId) return eye;
+    return std::nullopt;
+  };
+  const tabletop::WorldPoint floor(roomLeft + 60, roomTop + 60);
+
+  playAs(human);
+  ASSERT_TRUE(eyeOf(player).has_value());
+  EXPECT_EQ(eyeOf(player)->darkSight, 0);
+  EXPECT_FALSE(eyeOf(player)->sees(floor));
+  EXPECT_LT(seenFrameOf(player.game(), tokenOn(player)).room, 0.05) << "no darkvision: the dark room stays dark";
+  testing_support::saveSnapshot(player.tableView(), QStringLiteral("player-vision-dark-no-darkvision"));
+
+  playAs(elf);
+  EXPECT_EQ(tokenOn(player).vision().darkvision(), 0) << "the token itself still stores none";
+  ASSERT_TRUE(eyeOf(player).has_value());
+  EXPECT_DOUBLE_EQ(eyeOf(player)->darkSight, darkvision);
+  EXPECT_TRUE(eyeOf(player)->sees(floor));
+  const SeenFrame seen = seenFrameOf(player.game(), tokenOn(player));
+  EXPECT_GT(seen.room, 0.6) << "the elf's darkvision shows the room's floor";
+  EXPECT_GT(seen.token, 0.3);
+  EXPECT_GT(seen.far, 0.95) << "beyond the walls it stays dark";
+  testing_support::saveSnapshot(player.tableView(), QStringLiteral("player-vision-dark-darkvision"));
+
+  gm.game().vision().viewingAs.set(std::string("dev-player"));
+  EXPECT_GT(seenFrameOf(gm.game(), tokenOn(gm)).room, 0.6) << "the GM seeing as the player sees the same";
 }
 
 }  // namespace

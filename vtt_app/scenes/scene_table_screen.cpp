@@ -310,6 +310,9 @@ void SceneTableScreen::installGameHooks() {
   game.tokenInteraction().owns = [this](const std::string& characterId) { return link().owns(characterId); };
   link().installTokenLookups(game.tokenHealth, game.tokenImages);
   game.vision().characterOwner = [this](const std::string& id) { return link().ownerOf(id); };
+  game.vision().sensesOf = [this](const tabletop::TokenModel& token) { return link().visionOf(token); };
+  // A sheet that arrives or changes may change what a character's token sees: the next frame draws it.
+  _subscriptions.push_back(link().listen([this] { _game->requestRender(); }));
   game.setClosedEyes(&closedEyes().value());
   game.drawTool().idSource = uuidSource();
   if (gm) {
@@ -381,6 +384,7 @@ SceneTableScreen::~SceneTableScreen() {
   game.onAddToInitiative = nullptr;
   game.onAddToken = nullptr;
   game.vision().characterOwner = nullptr;
+  game.vision().sensesOf = nullptr;
   game.tokenInteraction().owns = nullptr;
   game.tokenHealth.characterHp = nullptr;
   game.tokenHealth.companionHp = nullptr;

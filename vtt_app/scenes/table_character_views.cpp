@@ -148,6 +148,15 @@ TableStatBlock statBlockOf(SceneTableScreen& screen, const rules::ContentEntry& 
   if (token) {
     block.effects = conditionEffectsOf(token->conditions(), screen.link().conditionLibrary());
     block.dead = token->dead();
+    // As the token HUD's roll: the total joins the token to the scene's order, or its entry takes it.
+    QPointer<SceneTableScreen> page = &screen;
+    block.onInitiative = [page, tokenId = token->id()](int bonus, QCoro::Task<std::optional<std::int64_t>> total) {
+      if (page) {
+        page->initiative().initiativeFromStatBlock(tokenId, bonus, std::move(total));
+      } else {
+        platform::detach(std::move(total), "Rolling initiative from a stat block", {});
+      }
+    };
   }
   return block;
 }

@@ -10,8 +10,11 @@
 //   auto* dock = new TableDockPanel(screen);   // refresh() after every change; width() is its room
 //
 // Also here: the feed of the campaign's characters and content library into the table's token link.
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +53,8 @@ struct TableStatBlock {
   std::optional<QString> rollsKey = std::nullopt;
   // The table's container, which the block's rolls read.
   platform::ProviderContainer* container = nullptr;
+  // Puts the block's initiative roll into the scene's order (its token's entry); none: the chat only.
+  std::function<void(int bonus, QCoro::Task<std::optional<std::int64_t>> total)> onInitiative = {};
 };
 
 struct RailCompanions {

@@ -316,6 +316,22 @@ void TableInitiative::initiativeFromSheet(const std::string& characterId, int to
   putInOrder(std::move(handle->commands), bonus, std::move(rolled), std::move(target));
 }
 
+void TableInitiative::initiativeFromStatBlock(const std::string& tokenId, int bonus,
+                                              QCoro::Task<std::optional<std::int64_t>> total) {
+  std::optional<Handle> handle = encounter();
+  if (!handle) {
+    platform::detach(std::move(total), "Rolling initiative from a stat block", {});
+    return;
+  }
+  InitiativeTarget target{.tokenId = tokenId};
+  if (_screen.isGm()) {
+    const std::optional<tabletop::SceneModel>& scene = _screen.game().scene().value();
+    const tabletop::TokenModel* token = scene ? scene->tokens().find(tokenId) : nullptr;
+    target.subject = token ? token->name() : std::string();
+  }
+  putInOrder(std::move(handle->commands), bonus, std::move(total), std::move(target));
+}
+
 void TableInitiative::putInOrder(EncounterCommands commands, int modifier, QCoro::Task<std::optional<std::int64_t>> roll,
                                  InitiativeTarget target) {
   QPointer<SceneTableScreen> page(&_screen);

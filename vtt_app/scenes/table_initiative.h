@@ -107,6 +107,9 @@ class TableInitiative {
   // A character sheet's rolled initiative: the character's token on the scene (a selected one first) joins
   // the order with the total, or its entry takes it. Nothing without an encounter or a token.
   void initiativeFromSheet(const std::string& characterId, int total, int bonus);
+  // A stat block's initiative roll for the token it stands for: the total, once rolled, joins that token to the
+  // order or its entry takes it. Without an encounter the roll stays in the chat alone.
+  void initiativeFromStatBlock(const std::string& tokenId, int bonus, QCoro::Task<std::optional<std::int64_t>> total);
   QCoro::Task<> lightFromHud(tabletop::TokenModel token, LightSourceOffer offer);
   // The light of `option` on the token, for the character with that derived sheet: a spell spends its
   // lowest slot first (saved before the light goes on; put back when the token can no longer be lit).

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "tabletop_core/token_commit.h"
 #include "testing/await.h"
 #include "testing/local_service.h"
@@ -25,6 +27,7 @@
 #include "vtt_app/tabletop/panels/floating_panels.h"
 #include "vtt_app/tabletop/tokens/quick_bar.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
+#include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/sheet/sheet_share_scope.h"
 #include "vtt_rules/sheet/sheet_test_content.h"
@@ -222,6 +225,48 @@ TEST_F(TableInitiativeOnLocalService, TheHudsInitiativeRollTakesTheTokensConditi
   EXPECT_EQ(gm().container().read(statBlockRollSettingsProvider(QString::fromStdString(keen.id()))).mode(),
             rules::RollMode::normal)
       << "a one-shot advantage goes back to normal";
+}
+
+TEST_F(TableInitiativeOnLocalService, TheStatBlocksInitiativeRollPutsItsTokenIntoTheOrderOnBothTables) {
+  ASSERT_TRUE(waitUntil([&] { return gm().link().monsterEntry("goblin") != nullptr; }, initiativeBound));
+  const auto goblin = [&](std::string name) {
+    return placedToken(false, std::nullopt, {.name = std::move(name), .monsterId = std::string("goblin")});
+  };
+  const tabletop::TokenModel inOrder = goblin("Snik");
+  const tabletop::TokenModel outside = goblin("Grub");
+  startWith(inOrder);  // an entry without an initiative yet
+  ASSERT_TRUE(waitUntil([&] { return encounterOf(player()) != nullptr; }, initiativeBound));
+
+  // The entry that waits takes the total; the token not yet in the order joins with it.
+  for (const tabletop::TokenModel& token : {inOrder, outside}) {
+    gm().game().toolContext().selection.set(tabletop::Selection::only(token.id()));
+    BrindleButton* roll = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          roll = nullptr;
+          for (auto* each : gm().findChildren<BrindleButton*>(QStringLiteral("stat-initiative")))
+            if (each->isVisible() && each->window() == gm().window()) roll = each;
+          return roll != nullptr;
+        },
+        initiativeBound))
+        << token.name() << "'s stat block in the GM's dock";
+    QTest::mouseClick(roll, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return initiativeRoll(gm(), token.name()).has_value(); }, initiativeBound));
+    const std::int64_t total = initiativeRoll(gm(), token.name())->result().total();
+    for (SceneTableScreen* table : {&gm(), &player()}) {
+      EXPECT_TRUE(waitUntil(
+          [&] {
+            const protocol::EncounterDto* now = encounterOf(*table);
+            if (now == nullptr) return false;
+            for (const protocol::EncounterEntryDto& entry : now->entries())
+              if (entry.tokenId() == token.id()) return entry.initiative() == total;
+            return false;
+          },
+          initiativeBound))
+          << token.name() << (table == &gm() ? " on the GM's table" : " on the player's table");
+    }
+  }
+  EXPECT_EQ(encounterOf(gm())->entries().size(), 2u);
 }
 
 TEST_F(TableInitiativeOnLocalService, TheInitiativePanelFirstPlaceKeepsTheRailAndTheOpenSidebarFree) {

@@ -108,6 +108,39 @@ class SidebarPanelGround final : public QWidget {
   }
 };
 
+// The panels' column. Its height at a width is that of each panel at the width the panel is laid out at,
+// within its own bounds (most panels keep a fixed width): a box layout asks a panel for its height at the
+// column's width, and a panel narrower than that would count fewer lines than it wraps into, leaving the
+// panels too little room so that one of them gets squeezed.
+class SidebarColumn final : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+
+  int heightForWidth(int width) const override { return heightAt(width, false); }
+  int minimumHeightForWidth(int width) const override { return heightAt(width, true); }
+
+ private:
+  int heightAt(int width, bool minimum) const {
+    const QMargins margins = contentsMargins();
+    width -= margins.left() + margins.right();
+    int height = margins.top() + margins.bottom();
+    int shown = 0;
+    for (int i = 0; i < count(); ++i) {
+      QLayoutItem* item = itemAt(i);
+      if (item->isEmpty()) continue;
+      ++shown;
+      const int at = std::clamp(width, item->minimumSize().width(),
+                                std::max(item->minimumSize().width(), item->maximumSize().width()));
+      if (item->hasHeightForWidth()) {
+        height += item->heightForWidth(at);
+      } else {
+        height += minimum ? item->minimumSize().height() : item->sizeHint().height();
+      }
+    }
+    return height + std::max(0, spacing()) * std::max(0, shown - 1);
+  }
+};
+
 }  // namespace
 
 std::optional<QString> sidebarUnreadLabel(int count) {
@@ -472,7 +505,7 @@ SidebarPanels::SidebarPanels(std::vector<QWidget*> panels, QWidget* reopen, QWid
   _scroll->setAttribute(Qt::WA_TranslucentBackground);
   auto* column = new QWidget(_scroll);
   column->setAttribute(Qt::WA_TranslucentBackground);
-  auto* layout = new QVBoxLayout(column);
+  auto* layout = new SidebarColumn(column);
   layout->setContentsMargins(4, 6, 4, 6);
   layout->setSpacing(0);
   for (std::size_t i = 0; i < panels.size(); ++i) {

@@ -32,7 +32,8 @@ StatBlockDockFields statBlockDockFieldsOf(const TableStatBlock& block) {
                              .campaignId = block.campaignId,
                              .onClose = block.onClose,
                              .effects = block.effects,
-                             .dead = block.dead};
+                             .dead = block.dead,
+                             .onInitiative = block.onInitiative};
   if (block.onHpChange) {
     fields.onHitPoints = [apply = block.onHpChange](characters::HpChange change, int amount) {
       apply(tableHpChange(change), amount);

@@ -135,13 +135,31 @@ std::optional<std::string> CampaignTokenLink::tokenImageOf(const std::string& id
 }
 
 std::optional<rules::CharacterSheet> CampaignTokenLink::sheetOf(const std::string& id) {
+  const rules::CharacterSheet* sheet = derivedSheet(id);
+  if (sheet == nullptr) return std::nullopt;
+  return *sheet;
+}
+
+tabletop::TokenVision CampaignTokenLink::visionOf(const tabletop::TokenModel& token) {
+  const rules::CharacterSheet* sheet = token.characterId() ? derivedSheet(*token.characterId()) : nullptr;
+  if (sheet == nullptr) return token.vision();
+  const std::map<rules::SenseKind, int>& senses = sheet->fields().senses;
+  const auto feet = [&senses](rules::SenseKind kind) {
+    const auto found = senses.find(kind);
+    return found == senses.end() ? 0.0 : static_cast<double>(found->second);
+  };
+  return token.vision().copyWith(
+      {.darkvision = feet(rules::SenseKind::darkvision), .blindsight = feet(rules::SenseKind::blindsight)});
+}
+
+const rules::CharacterSheet* CampaignTokenLink::derivedSheet(const std::string& id) {
   const Character* found = character(id);
-  if (!_library || found == nullptr) return std::nullopt;
+  if (!_library || found == nullptr) return nullptr;
   const auto cached = _sheets.find(id);
   // Characters are replaced whole on every change, so the same build object means the same build.
   if (cached != _sheets.end() && cached->second.build == found->build &&
       cached->second.states == found->uses->states() && cached->second.form == found->uses->form()) {
-    return cached->second.sheet;
+    return cached->second.sheet ? &*cached->second.sheet : nullptr;
   }
   SheetEntry entry{.build = found->build, .states = found->uses->states(), .form = found->uses->form(), .sheet = {}};
   ++_derivations;
@@ -159,7 +177,8 @@ std::optional<rules::CharacterSheet> CampaignTokenLink::sheetOf(const std::strin
     AppLog::warn(QStringLiteral("table"), QStringLiteral("The sheet of character %1 could not be derived: %2")
                                               .arg(QString::fromStdString(id), QString::fromUtf8(error.what())));
   }
-  return _sheets.insert_or_assign(id, std::move(entry)).first->second.sheet;
+  const std::optional<rules::CharacterSheet>& kept = _sheets.insert_or_assign(id, std::move(entry)).first->second.sheet;
+  return kept ? &*kept : nullptr;
 }
 
 std::optional<int> CampaignTokenLink::armorClass(const std::string& id) {

@@ -92,6 +92,10 @@ class CampaignTokenLink {
   std::optional<std::string> tokenImageOf(const std::string& id) const;
 
   std::optional<rules::CharacterSheet> sheetOf(const std::string& id);
+  // The senses a token sees with: a character's token takes darkvision and blindsight from the character's
+  // derived sheet (0 where the sheet has none); every other sense, and any token whose sheet is not known,
+  // keeps its own. Asked every frame: the sheet is read from the cache, not copied.
+  tabletop::TokenVision visionOf(const tabletop::TokenModel& token);
   std::optional<int> armorClass(const std::string& id);
   std::optional<int> initiative(const std::string& id);
   std::optional<std::map<rules::Movement, int>> speeds(const std::string& id);
@@ -134,6 +138,9 @@ class CampaignTokenLink {
   int derivations() const { return _derivations; }
 
  private:
+  // The derived sheet in the cache, derived first when the character changed; null when it is not known.
+  const rules::CharacterSheet* derivedSheet(const std::string& id);
+
   struct SheetEntry {
     std::shared_ptr<const rules::CharacterBuild> build;
     std::set<std::string, std::less<>> states;

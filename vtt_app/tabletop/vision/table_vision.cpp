@@ -81,13 +81,14 @@ std::vector<tabletop::TokenModel> TableVision::posedTokens(const tabletop::Scene
   std::vector<tabletop::TokenModel> posed;
   // Walked in place: the map's list of values would copy every token once more. Only a token that may see
   // or shed light counts here; a pose moves, turns or sizes a token and never changes its vision or light,
-  // so without a senses hook the others are left out before they are posed.
+  // and the senses hook never turns a token's sight on or off, so the others are left out before they are
+  // posed.
   posed.reserve(scene.tokens().size());
   for (const tabletop::TokenModel& token : scene.tokens()) {
-    if (!sensesOf && !token.vision().enabled() && !(token.light().bright() + token.light().dim() > 0)) continue;
+    if (!token.vision().enabled() && !(token.light().bright() + token.light().dim() > 0)) continue;
     tabletop::TokenModel shown = poseOf ? poseOf(token) : token;
     if (sensesOf) {
-      tabletop::TokenVision senses = sensesOf(shown);
+      tabletop::TokenVision senses = sensesOf(shown).copyWith({.enabled = shown.vision().enabled()});
       if (senses != shown.vision()) shown = shown.copyWith({.vision = std::move(senses)});
     }
     posed.push_back(std::move(shown));

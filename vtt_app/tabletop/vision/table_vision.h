@@ -83,7 +83,8 @@ class TableVision {
 
   // The hooks. The pose shown on the table (a dragged token's preview); default the token itself.
   std::function<tabletop::TokenModel(const tabletop::TokenModel&)> poseOf;
-  // The token's senses; default the ones it stores (the table screen can supply a character's own).
+  // The token's senses, asked for the tokens that see or shed light; default the ones it stores (the table
+  // screen supplies a character's own). Whether a token sees at all stays the token's own.
   std::function<tabletop::TokenVision(const tabletop::TokenModel&)> sensesOf;
   // The selected token ids; default none.
   std::function<std::set<std::string>()> focusOf;

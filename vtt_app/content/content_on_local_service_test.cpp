@@ -86,7 +86,8 @@ TEST_F(ContentOnLocalService, ACampaignMadeWhileItsListLoadsGetsItsRuleChangesIn
   // Held far longer than a loaded machine takes to make the campaign.
   local.delayNextCampaignList(3s);
   keepWatching(gail, campaignsProvider);
-  ASSERT_TRUE(testing_support::waitUntil([&] { return local.service().requests("GET", "/api/campaigns").size() == 1; }));
+  ASSERT_TRUE(
+      testing_support::waitUntil([&] { return local.service().requests("GET", "/api/campaigns").size() == 1; }));
   const Campaign ash = await(gail.read(campaignsProvider.notifier()).create("Ash"));
   EXPECT_TRUE(gail.read(campaignsProvider).isLoading()) << "the first list is still held";
   keepWatching(gail, contentLibraryProvider(ash.id()));

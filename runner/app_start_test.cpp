@@ -536,9 +536,8 @@ void writeANewSpell(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   app::ContentDetailScreen* page = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible();
+    return page && page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress();
   }));
-  QTest::qWait(300);
   page->editButton()->press();
   ASSERT_TRUE(testing_support::waitUntil([&] {
     wizard = stack.current()->isDialog() ? nullptr : qobject_cast<RulesWizardScreen*>(stack.current()->page());
@@ -606,10 +605,9 @@ void writeANewClass(QWidget& window, app::PageStack& stack, app::ContentLibraryS
   app::ContentDetailScreen* page = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible() &&
+    return page && page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress() &&
            page->findChild<QWidget*>(QStringLiteral("content-entry")) != nullptr;
   }));
-  QTest::qWait(300);
   page->editButton()->press();
   ASSERT_TRUE(testing_support::waitUntil(wizardShown));
   shoot("window-class-edit");
@@ -764,9 +762,8 @@ void writeANewItem(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   app::ContentDetailScreen* page = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible();
+    return page && page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress();
   }));
-  QTest::qWait(300);
   page->editButton()->press();
   ASSERT_TRUE(testing_support::waitUntil(wizardShown));
   shoot("window-item-edit");
@@ -861,9 +858,8 @@ void writeANewFeat(QWidget& window, app::PageStack& stack, app::ContentLibrarySc
   app::ContentDetailScreen* page = nullptr;
   ASSERT_TRUE(testing_support::waitUntil([&] {
     page = stack.current()->isDialog() ? nullptr : qobject_cast<app::ContentDetailScreen*>(stack.current()->page());
-    return page && page->editButton() && page->editButton()->isVisible();
+    return page && page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress();
   }));
-  QTest::qWait(300);
   page->editButton()->press();
   ASSERT_TRUE(testing_support::waitUntil(wizardShown));
   shoot("window-feat-edit");

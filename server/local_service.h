@@ -176,6 +176,8 @@ class LocalService {
   void delayNextSceneList(std::chrono::milliseconds pause) { _sceneListDelay = pause; }
   // The next list of a campaign's characters is answered after `pause`, holding the list as it was when asked.
   void delayNextCharacterList(std::chrono::milliseconds pause) { _characterListDelay = pause; }
+  // The next list of the user's campaigns is answered after `pause`, holding the list as it was when asked.
+  void delayNextCampaignList(std::chrono::milliseconds pause) { _campaignListDelay = pause; }
   // How an edit of a block's body goes wrong (PATCH ".../book/blocks/{block}" carrying "body"): slow (stored
   // at once, answered after `slowAnswer`), refused with 422 "INVALID" and `bookBodyRefusal` as its detail,
   // unavailable (503), or unreachable (the connection dropped); nothing is stored but when slow.
@@ -662,6 +664,7 @@ class LocalService {
   std::optional<std::chrono::milliseconds> _bookReadDelay;
   std::optional<std::chrono::milliseconds> _sceneListDelay;
   std::optional<std::chrono::milliseconds> _characterListDelay;
+  std::optional<std::chrono::milliseconds> _campaignListDelay;
   Fault _contentFault = Fault::none;
   std::map<QString, std::vector<HomebrewLinkRecord>> _homebrewLinks;  // campaign id → its links in order
   Fault _campaignListFault = Fault::none;

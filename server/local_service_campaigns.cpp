@@ -2,6 +2,7 @@
 #include <QRandomGenerator>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 #include "server/local_service.h"
 #include "vtt_rules/sheet/character_build.h"
@@ -175,6 +176,7 @@ Reply LocalService::answerCampaigns(const RecordedRequest& request, const User& 
       case Fault::none:
         break;
     }
+    if (const auto delay = std::exchange(_campaignListDelay, std::nullopt)) return Reply::json(list).after(*delay);
     return Reply::json(list);
   }
   if (rest.isEmpty() && request.method == "POST") {

@@ -17,6 +17,7 @@
 namespace app {
 namespace {
 
+using namespace std::chrono_literals;
 using testing_support::await;
 
 class ContentOnLocalService : public testing_support::LocalServiceUsers {
@@ -76,6 +77,26 @@ TEST_F(ContentOnLocalService, ACampaignLibraryCarriesItsRulesButNotItsCriticalHi
       << "the entries are kept";
 
   EXPECT_EQ(problemCode(signedIn("Pat").read(contentRepositoryProvider)->library(id)), "NOT_FOUND");
+}
+
+// The service lists the campaigns before it makes Ash, but that list is answered last: it must not hide Ash
+// from the list its library takes its rules from, or a change of the rules would never reach the library.
+TEST_F(ContentOnLocalService, ACampaignMadeWhileItsListLoadsGetsItsRuleChangesInItsLibrary) {
+  platform::ProviderContainer& gail = signedIn("Gail");
+  // Held far longer than a loaded machine takes to make the campaign.
+  local.delayNextCampaignList(3s);
+  keepWatching(gail, campaignsProvider);
+  ASSERT_TRUE(
+      testing_support::waitUntil([&] { return local.service().requests("GET", "/api/campaigns").size() == 1; }));
+  const Campaign ash = await(gail.read(campaignsProvider.notifier()).create("Ash"));
+  EXPECT_TRUE(gail.read(campaignsProvider).isLoading()) << "the first list is still held";
+  keepWatching(gail, contentLibraryProvider(ash.id()));
+  EXPECT_EQ(await(gail.read(contentLibraryProvider(ash.id()).future()), 20s).tableRules(), rules::TableRules());
+  EXPECT_TRUE(listedCampaign(gail.read(campaignsProvider), ash.id()).has_value()) << "Ash is listed";
+
+  const rules::TableRules rolled = ash.tableRules().withHitPoints(rules::HitPointRule::rolled);
+  await(gail.read(campaignsProvider.notifier()).setTableRules(ash, rolled));
+  EXPECT_EQ(await(gail.read(contentLibraryProvider(ash.id()).future())).tableRules(), rolled);
 }
 
 TEST_F(ContentOnLocalService, AnotherUsersLinkedHomebrewIsListedButTheServiceKeepsItTheirs) {

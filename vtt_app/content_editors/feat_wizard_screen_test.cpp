@@ -105,7 +105,8 @@ TEST_F(FeatWizardOnLocalService, AFeatWithAnIncreaseAndABenefitIsStoredThenOpene
   EXPECT_EQ(stored.data().dump().find("\\u0001"), std::string::npos) << "no marks stored";
 
   // Opened again from its page, everything is reachable and a renamed benefit keeps its key.
-  ASSERT_TRUE(waitUntil([&] { return page->editButton() && page->editButton()->isVisible(); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return page->editButton() && page->editButton()->isVisible() && page->editButton()->isEnabledPress(); }));
   page->editButton()->press();
   ASSERT_TRUE(waitUntil([&] { return wizard() != nullptr && find("wizard-primary") != nullptr; }));
   EXPECT_EQ(wizard()->frame()->options().railTitle, "Editing Keen Study");

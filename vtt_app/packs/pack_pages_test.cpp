@@ -283,13 +283,16 @@ TEST_F(PackPagesOnLocalService, UploadsAPackFollowsItsCheckAndCreatesACampaignFr
   ASSERT_TRUE(waitUntil([&] { return preview->seen() && preview->createButton()->isEnabledPress(); }));
 
   preview->nameField()->setText("  Mill run  ");
-  local.setPackCreateTime(800ms);
+  // The job runs until the page has shown its step, and then ends at the next look: a job of a fixed time
+  // can be over before a loaded machine's first look.
+  local.setPackCreateTime(std::chrono::hours(1));
   preview->createButton()->press();
   ASSERT_TRUE(waitUntil([&] { return preview->jobBar() != nullptr; }));
   EXPECT_EQ(preview->createButton()->label(), "Creating your campaign…");
   EXPECT_FALSE(preview->nameField()->isEnabled());
-  ASSERT_TRUE(waitUntil([&] { return preview->findChild<QLabel*>("pack-job-label") != nullptr; }, std::chrono::milliseconds(3000)));
+  ASSERT_TRUE(waitUntil([&] { return preview->findChild<QLabel*>("pack-job-label") != nullptr; }));
   snapshot("pack-preview-creating");
+  local.setPackCreateTime(0ms);
 
   ASSERT_TRUE(waitUntil([&] { return openedCampaign.has_value(); }, std::chrono::milliseconds(8000)));
   EXPECT_EQ(arrivalNote, "Created Mill run from the Pack. Everything starts hidden from players.");

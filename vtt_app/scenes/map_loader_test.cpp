@@ -240,9 +240,16 @@ TEST(MapLoader, ImportReadsParsesAsksUploadsAndApplies) {
   t.nextFile = path;
   std::vector<bool> imported;
   t.loader->onImported = [&imported](const app::UvttImportChoice& choice) { imported.push_back(choice.setVision); };
+  // Each line as it is set: under load the reading can end between two looks at the loader.
+  std::vector<QString> lines;
+  const platform::Subscription watch = t.loader->listen([&] {
+    if (t.loader->progress() && (lines.empty() || lines.back() != *t.loader->progress()))
+      lines.push_back(*t.loader->progress());
+  });
   t.loader->importVtt(&t.context);
-  EXPECT_TRUE(testing_support::waitUntil([&] { return t.loader->progress() == QStringLiteral("Reading keep.uvtt…"); }));
   ASSERT_TRUE(testing_support::waitUntil([&] { return !t.uploads.held.empty(); }));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), QStringLiteral("Reading keep.uvtt…"));
   EXPECT_EQ(t.chosenTypes.back(), QStringLiteral("Universal VTT maps"));
   EXPECT_EQ(t.dialogs, std::vector<QString>{QStringLiteral("keep.uvtt")});
   EXPECT_EQ(t.loader->progress(), QStringLiteral("Tiling keep.uvtt…"));

@@ -25,6 +25,9 @@ struct LatestUpdate::Setup {
   UpdateKeys keys;
   DebugConsole console;
   AppLog* log;
+  // Set when the notifier is disposed: a check still in flight then says nothing, as its console and log
+  // may be gone with the container that gave them.
+  std::shared_ptr<bool> ended = std::make_shared<bool>(false);
 };
 
 namespace {
@@ -94,7 +97,8 @@ QCoro::Task<std::optional<ReleaseInfo>> LatestUpdate::build(platform::Ref& ref) 
       ref.read(updateConsoleProvider),
       ref.read(updateLogProvider),
   });
-  ref.onDispose([this] {
+  ref.onDispose([this, setup = _setup] {
+    *setup->ended = true;
     _first.cancel();
     _every.cancel();
   });
@@ -162,7 +166,9 @@ QCoro::Task<std::optional<ReleaseInfo>> LatestUpdate::fetch(std::shared_ptr<cons
   const QString signedName = QStringLiteral("update.json");
   const QString legacyName = QStringLiteral("latest.json");
   const std::optional<ReleaseInfo> signedRelease = co_await get(setup, signedName, verifySigned);
+  if (*setup->ended) co_return std::nullopt;
   const std::optional<ReleaseInfo> legacy = co_await get(setup, legacyName, parseLegacy);
+  if (*setup->ended) co_return std::nullopt;
   if (!signedRelease) co_return legacy;
   if (legacy && legacy->version() > signedRelease->version()) {
     setup->console(QStringLiteral("Update check: update.json is older than latest.json"));
@@ -191,7 +197,7 @@ QCoro::Task<std::optional<ReleaseInfo>> LatestUpdate::get(std::shared_ptr<const 
     failure =
         QStringLiteral("Update check failed: ") + name + QLatin1Char(' ') + errorTypeName(std::current_exception());
   }
-  setup->console(*failure);
+  if (!*setup->ended) setup->console(*failure);
   co_return std::nullopt;
 }
 

@@ -193,6 +193,22 @@ TEST_F(LatestUpdateTest, AFileThatTakesLongerThanTenSecondsTimesOut) {
   EXPECT_EQ(published(*container)->version(), AppVersion(0, 19, 0));
 }
 
+TEST_F(LatestUpdateTest, ACheckStillWaitingWhenTheContainerGoesSaysNothingAfterwards) {
+  // The console and log are the container's: a check that ends after it is gone must not write to them.
+  service.on("GET", "/releases/update.json", Reply::silent());
+  auto container = makeContainer();
+  const auto pending = startCheck(*container);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return service.requests().size() == 1; }));
+  const QStringList before = log.tail();
+  container.reset();
+  clock->advance(10s);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return pending->done; }));
+  EXPECT_FALSE(pending->fetched);
+  EXPECT_EQ(service.requests().size(), 1u) << "latest.json is not asked for";
+  EXPECT_EQ(console, std::vector<QString>());
+  EXPECT_EQ(log.tail(), before);
+}
+
 TEST_F(LatestUpdateTest, AStaleCheckNeverPublishesOverANewerOne) {
   // The first check's "update.json" hangs; a second check meanwhile finds 0.20.0.
   service.on("GET", "/releases/update.json", std::vector<Reply>{Reply::silent(), signer.signedRelease("0.20.0")});

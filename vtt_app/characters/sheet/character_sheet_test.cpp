@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,9 +203,17 @@ TEST_F(SheetOnLocalService, ASheetRebuiltInPlacePicturesLikeOneMadeFresh) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return sheet.grab().toImage();
   };
-  // A sheet's picture once two grabs 30 ms apart agree: under load a short wait can catch a sheet still
-  // settling, and the comparison is about what each one settles on.
+  // A sheet's picture once its fades are over and two grabs 30 ms apart agree. A chip made again shows
+  // through a queued call and then fades in from nothing: under load two grabs can agree on a chip not
+  // shown yet and then at its first, empty frame.
   const auto settledPicture = [&picture](CharacterSheetSpread& sheet) {
+    EXPECT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents();
+      const QList<QAbstractAnimation*> animations = sheet.findChildren<QAbstractAnimation*>();
+      return std::ranges::none_of(animations, [](const QAbstractAnimation* animation) {
+        return animation->state() == QAbstractAnimation::Running;
+      });
+    })) << "the sheet still moves";
     QImage last = picture(sheet);
     for (int tries = 0; tries < 60; ++tries) {
       QTest::qWait(30);

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "tabletop_core/vision/scene_walls.h"
 #include "vtt_app/diagnostics/app_log.h"
+#include "vtt_app/tabletop/vision/light_outline.h"
 
 namespace app {
 
@@ -29,16 +30,6 @@ QPainterPath visionDisc(tabletop::WorldPoint centre, double radius) {
   QPainterPath disc;
   disc.addEllipse(QPointF(centre.x(), centre.y()), radius, radius);
   return disc;
-}
-
-// A pie slice from `centre`, starting at `from` degrees and sweeping `sweep` degrees, both measured from +x
-// towards +y (clockwise on screen; Qt counts the other way round).
-QPainterPath visionPie(tabletop::WorldPoint centre, double radius, double from, double sweep) {
-  QPainterPath pie;
-  pie.moveTo(centre.x(), centre.y());
-  pie.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), -from, -sweep);
-  pie.closeSubpath();
-  return pie;
 }
 
 // Past the farthest scene corner and wall end, by one cell: a token without a range sees the whole scene.
@@ -296,12 +287,12 @@ std::optional<SceneLighting> TableVision::lighting(const tabletop::SceneModel& s
     if (glow.outer() > 0) {
       const std::optional<tabletop::VisibilityPolygon> polygon = sweep(glow.centre(), *index, glow.outer(), scene);
       if (polygon) ++_lightsComputed;
-      // Light never passes magical darkness, so no pierce.
-      const QPainterPath lit = unshrouded(polygon ? visionPathOfCoordinates(polygon->points()) : QPainterPath(),
-                                          glow.centre(), result.shrouds);
-      area = lit.intersected(glow.angle() >= 360 ? visionDisc(glow.centre(), glow.outer())
-                                                 : visionPie(glow.centre(), glow.outer(),
-                                                             glow.rotation() - glow.angle() / 2, glow.angle()));
+      // The cut to the circle or cone comes first: the darkness's shadows are then taken from less. Light
+      // never passes magical darkness, so no pierce.
+      if (polygon) {
+        area = unshrouded(lightOutline(*polygon, glow.rotation() - glow.angle() / 2, glow.angle()), glow.centre(),
+                          result.shrouds);
+      }
     }
     CachedLight entry{glow, index, result.shrouds, LightArea{glow, area}};
     result.areas.push_back(entry.area);

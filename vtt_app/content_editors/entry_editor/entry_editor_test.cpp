@@ -18,6 +18,8 @@
 #include "vtt_app/characters/sheet/character_sheet_spread.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/wizard/wizard_screen.h"
+#include "vtt_app/content/content_providers.h"
+#include "vtt_app/content/content_scope.h"
 #include "vtt_app/content/entry_summary.h"
 #include "vtt_app/content_editors/rules_controller.h"
 #include "vtt_app/root/app_overrides.h"

@@ -76,6 +76,11 @@ void Game::frame(double dt, const std::function<void()>& paint) {
   _frameTimings.notify(timing);
 }
 
+void Game::requestRender() {
+  _needsRender = true;
+  if (!_inFrame && _onRenderRequested) _onRenderRequested();
+}
+
 void Game::update(double dt) {
   attach();
   if (_disposed) return;

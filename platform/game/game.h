@@ -76,7 +76,10 @@ class Game {
   // Runs once after the current frame (after the next one when called outside a frame).
   void addPostFrameCallback(std::function<void()> callback);
   bool needsRender() const { return _needsRender; }
-  void requestRender() { _needsRender = true; }
+  void requestRender();
+  // Called when a render is asked outside a frame: the widget's cue to run a frame soon rather than wait for
+  // its next tick.
+  void setOnRenderRequested(std::function<void()> onRequested) { _onRenderRequested = std::move(onRequested); }
   const FrameTiming& lastFrame() const { return _lastFrame; }
   // Every frame's timing, once the frame and its post-frame callbacks are done.
   [[nodiscard]] Subscription listenFrameTiming(std::function<void(const FrameTiming&)> onTiming) {
@@ -145,6 +148,7 @@ class Game {
   std::vector<std::function<void()>> _postFrame;
   FrameTiming _lastFrame;
   ListenerList<FrameTiming> _frameTimings;
+  std::function<void()> _onRenderRequested;
   Component* _captured = nullptr;
   std::vector<Component*> _hovered;
 };

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QTest>
 #include <QBackingStore>
 #include <QWidget>
@@ -308,6 +309,45 @@ TEST(GameWidgetTest, RunsFramesFromItsTimerAndPaintsOnlyOnChangeButAlwaysTheWhol
   widget.runFrame(0.016);
   EXPECT_EQ(widget.paintCount(), shown + 2);
   widget.hide();
+}
+
+TEST(GameWidgetTest, APaintAskedBetweenFramesRunsItsOwnFrameOnceTheEventLoopIsFree) {
+  std::vector<std::string> log;
+  auto owned = std::make_unique<TestGame>();
+  auto* piece = owned->world()->add(std::make_unique<LoggingPiece>("p", log, QRectF(-1000, -1000, 2000, 2000)));
+  platform::GameWidget widget(std::move(owned));
+  widget.resize(120, 80);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  QTRY_VERIFY(widget.frameCount() >= 2 && !widget.game().needsRender());
+  // Only what was posted to the widget itself runs here, never its timer: a frame now is the asked one.
+  const auto framesFromPosted = [&] {
+    const int frames = widget.frameCount();
+    QCoreApplication::sendPostedEvents(&widget, QEvent::MetaCall);
+    return widget.frameCount() - frames;
+  };
+  const int paints = widget.paintCount();
+  piece->requestRender();
+  piece->requestRender();
+  EXPECT_EQ(framesFromPosted(), 1) << "requests before the loop is free share one frame";
+  EXPECT_EQ(widget.paintCount(), paints + 1);
+  EXPECT_FALSE(widget.game().needsRender());
+
+  // Shown meanwhile by a frame of its own: nothing left to run.
+  piece->requestRender();
+  widget.runFrame(0.016);
+  EXPECT_EQ(framesFromPosted(), 0);
+
+  // The widget's own events (a resize here) come in bursts and wait for the tick.
+  QResizeEvent resized(QSize(130, 90), widget.size());
+  QCoreApplication::sendEvent(&widget, &resized);
+  EXPECT_TRUE(widget.game().needsRender());
+  EXPECT_EQ(framesFromPosted(), 0);
+  QTRY_VERIFY(!widget.game().needsRender());
+
+  widget.hide();
+  piece->requestRender();
+  EXPECT_EQ(framesFromPosted(), 0) << "a hidden view runs no frames";
 }
 
 // A picture of distinct pixels across the game's view, `shift` moving it along.

@@ -21,10 +21,12 @@ GameWidget::GameWidget(std::unique_ptr<Game> game, QWidget* parent) : QWidget(pa
   _timer.setTimerType(Qt::PreciseTimer);
   _timer.setInterval(frameIntervalMs);
   connect(&_timer, &QTimer::timeout, this, &GameWidget::tick);
+  _game->setOnRenderRequested([this] { renderRequested(); });
 }
 
 GameWidget::~GameWidget() {
   _timer.stop();
+  _game->setOnRenderRequested({});
   _game->dispose();
 }
 
@@ -34,9 +36,32 @@ void GameWidget::tick() {
   runFrame(dt);
 }
 
+void GameWidget::renderRequested() {
+  // Pointer moves, wheel steps and resizes arrive in bursts: the tick paints them together.
+  if (_inEvent > 0 || _framePosted || !_timer.isActive()) return;
+  // Posted, not run here: the request comes amid a change (a store's listeners still running), and every
+  // request until the event loop is free joins this one frame.
+  _framePosted = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        _framePosted = false;
+        // A tick or a direct frame may have shown it meanwhile.
+        if (_timer.isActive() && _game->needsRender()) tick();
+      },
+      Qt::QueuedConnection);
+}
+
 void GameWidget::runFrame(double dt) {
   ++_frames;
   _game->frame(dt, [this] { repaint(); });
+}
+
+bool GameWidget::event(QEvent* event) {
+  ++_inEvent;
+  const bool taken = QWidget::event(event);
+  --_inEvent;
+  return taken;
 }
 
 void GameWidget::paintEvent(QPaintEvent* event) {

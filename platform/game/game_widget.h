@@ -1,7 +1,9 @@
 #pragma once
 // The widget that runs a game: a frame from a timer while it is shown, a paint only when the game asked
 // for one (something changed or animates) or the window system needs one, and the widget's pointer, wheel
-// and key events routed into the game. Each frame is drawn straight into the window's pixels where the window
+// and key events routed into the game. A paint asked between frames by anything but the widget's own events
+// (a change from the service, say) gets a frame of its own as soon as the event loop is free, instead of
+// waiting up to a whole timer period; the widget's events come many to a frame and wait for the tick. Each frame is drawn straight into the window's pixels where the window
 // is an image the view covers on whole pixels, else into an image kept between frames and copied in. Keys no
 // component takes are ignored, so they reach the parents.
 #include <QElapsedTimer>
@@ -34,6 +36,7 @@ class GameWidget final : public QWidget {
   void runFrame(double dt);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -49,6 +52,8 @@ class GameWidget final : public QWidget {
 
  private:
   void tick();
+  // The game asked for a paint outside a frame.
+  void renderRequested();
   // Clears `frame` unless the game draws all of it, and renders the game into it.
   void renderInto(QImage& frame);
   // Renders the game straight into the window's pixels under the widget, where the painter draws into an
@@ -61,6 +66,8 @@ class GameWidget final : public QWidget {
   QElapsedTimer _sinceLastFrame;
   int _frames = 0;
   int _paints = 0;
+  int _inEvent = 0;  // within the widget's own event handlers
+  bool _framePosted = false;
   // Where the window's pixels cannot be drawn in place, the frame is drawn into this image, then onto the
   // widget: layers that work on the pixels already drawn (the table's grey of darkvision) need an image to read.
   QImage _frame;

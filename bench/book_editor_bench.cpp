@@ -15,6 +15,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/bench_sign_in.h"
+#include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/book_repository.h"
@@ -88,7 +89,7 @@ void BM_BookEditorTyping(benchmark::State& state) {
     benchAwait(page->flush()->wait());
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
   state.counters["patches"] = page->saver().sentBodies();
   state.counters["rows_rebuilt"] = rowsRebuilt;
   delete page;

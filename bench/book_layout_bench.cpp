@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/frame_tail.h"
 #include "testing/book_layout_fakes.h"
 #include "testing/generated_book.h"
 #include "vtt_app/api/api_providers.h"
@@ -48,8 +49,7 @@ void reportTimes(benchmark::State& state, std::vector<double> runs) {
   std::ranges::sort(runs);
   const auto at = [&](double q) { return runs[static_cast<std::size_t>(q * static_cast<double>(runs.size() - 1))]; };
   state.counters["p50_ms"] = at(0.50);
-  state.counters["p95_ms"] = at(0.95);
-  state.counters["max_ms"] = runs.back();
+  benchReportTail(state, "p95_ms", runs);
 }
 
 // The generated book with every unit's height (box parts too) measured once, as the controller keeps them.

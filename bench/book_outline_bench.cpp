@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/frame_tail.h"
 #include "vtt_app/book_pages/book_outline.h"
 
 namespace {
@@ -83,7 +84,7 @@ void timeOutlineRebuild(benchmark::State& state, const std::function<Book(int)>&
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 
 void BM_BookOutlineAfterRename(benchmark::State& state) {

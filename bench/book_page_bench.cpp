@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/frame_tail.h"
 #include "platform/state/state.h"
 #include "vtt_app/book_pages/book_page.h"
 
@@ -66,7 +67,7 @@ void timePageRebuild(benchmark::State& state, const std::function<app::Book(int)
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 
 void BM_BookPageAfterRename(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include "bench/bench_application.h"
 #include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
+#include "bench/frame_tail.h"
 #include "testing/generated_book.h"
 #include "testing/local_service.h"
 #include "vtt_app/book/book_controller.h"
@@ -94,7 +95,7 @@ void BM_BookTabAfterOneReveal(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
   state.counters["made"] = made;
   state.counters["sections"] = static_cast<double>(book.sections().size());
 }
@@ -142,7 +143,7 @@ void BM_JournalAfterOneReveal(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
   state.counters["made"] = made;
   state.counters["measured"] = measured;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/frame_tail.h"
 #include "testing/animation_clock.h"
 #include "testing/generated_book.h"
 #include "vtt_app/api/api_providers.h"
@@ -158,10 +159,9 @@ void runTurns(benchmark::State& state, bool spread, int from, int to, bool reduc
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["frame_p50_ms"] = turnQuantile(frames, 0.5);
-  state.counters["frame_p95_ms"] = turnQuantile(frames, 0.95);
-  state.counters["frame_max_ms"] = turnQuantile(frames, 1.0);
+  benchReportTail(state, "frame_p95_ms", frames);
   state.counters["start_p50_ms"] = turnQuantile(starts, 0.5);
-  state.counters["start_p95_ms"] = turnQuantile(starts, 0.95);
+  benchReportTail(state, "start_p95_ms", starts);
   state.counters["views_built_per_turn"] = turnQuantile(std::vector<double>(builtPerTurn.begin(), builtPerTurn.end()), 1.0);
   state.counters["frames"] = static_cast<double>(frames.size());
 }

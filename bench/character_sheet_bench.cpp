@@ -17,6 +17,7 @@
 #include "bench/bench_application.h"
 #include "bench/bench_sample_character.h"
 #include "bench/frame_size.h"
+#include "bench/frame_tail.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/character_providers.h"
 #include "vtt_app/characters/characters_controller.h"
@@ -80,7 +81,7 @@ void BM_SheetRebuildLevel20Multiclass(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 BENCHMARK(BM_SheetRebuildLevel20Multiclass)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -18,6 +18,7 @@
 #include "bench/bench_application.h"
 #include "bench/bench_sample_character.h"
 #include "bench/frame_size.h"
+#include "bench/frame_tail.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
@@ -74,9 +75,9 @@ void BM_WizardKeystrokeLevel20Multiclass(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
   state.counters["update_p50_ms"] = benchPercentile(updateMillis, 0.5);
-  state.counters["update_p95_ms"] = benchPercentile(updateMillis, 0.95);
+  benchReportTail(state, "update_p95_ms", updateMillis);
 }
 BENCHMARK(BM_WizardKeystrokeLevel20Multiclass)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

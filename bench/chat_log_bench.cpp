@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/frame_tail.h"
 #include "vtt_app/chat/chat_log_list.h"
 #include "vtt_app/ui/theme.h"
 
@@ -112,8 +113,7 @@ void report(benchmark::State& state, std::vector<double> frames, int widgets) {
   std::ranges::sort(frames);
   const auto at = [&](double q) { return frames[static_cast<std::size_t>(q * static_cast<double>(frames.size() - 1))]; };
   state.counters["p50_ms"] = at(0.50);
-  state.counters["p95_ms"] = at(0.95);
-  state.counters["max_ms"] = frames.back();
+  benchReportTail(state, "p95_ms", frames);
   state.counters["frames"] = static_cast<double>(frames.size());
   state.counters["live_widgets"] = widgets;
 }

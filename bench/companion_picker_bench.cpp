@@ -14,6 +14,7 @@
 #include "base/json.h"
 #include "bench/bench_application.h"
 #include "bench/bench_entries.h"
+#include "bench/frame_tail.h"
 #include "testing/sample_content.h"
 #include "vtt_app/characters/sheet/companion_picker.h"
 
@@ -61,7 +62,7 @@ void BM_CompanionPickerKeystroke(benchmark::State& state) {
   }
   state.counters["monsters"] = static_cast<double>(monsters);
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 BENCHMARK(BM_CompanionPickerKeystroke)->Arg(0)->Arg(2000)->Unit(benchmark::kMillisecond);
 

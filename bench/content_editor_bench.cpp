@@ -48,6 +48,7 @@
 #include "vtt_rules/class_table.h"
 #include "bench/frame_size.h"
 #include "bench/bench_sign_in.h"
+#include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
@@ -231,7 +232,7 @@ void timeSpellPageKeystroke(benchmark::State& state, QWidget& page, QLineEdit* f
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 
 void BM_SpellCastingRangeKeystroke(benchmark::State& state) {
@@ -374,7 +375,7 @@ void timeWizardKeystroke(benchmark::State& state, QWidget& wizard, QWidget* fiel
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 
 void BM_SpellWizardDescriptionKeystroke(benchmark::State& state) {
@@ -831,7 +832,7 @@ void BM_ConditionReviewNameKeystroke(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 BENCHMARK(BM_ConditionReviewNameKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -1049,7 +1050,7 @@ void BM_EntryEditorReviewRebuild(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 BENCHMARK(BM_EntryEditorReviewRebuild)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -16,6 +16,7 @@
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
 #include "bench/bench_sign_in.h"
+#include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
 #include "platform/state/state.h"
 #include "vtt_app/content/content_providers.h"
@@ -76,7 +77,7 @@ void BM_ContentLibraryAtSize(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
   state.counters["rows"] = static_cast<double>(page.shownEntries().size());
 }
 // 0: the Items tab shown, 1: a keystroke of search on Spells, 2: an item category chosen.

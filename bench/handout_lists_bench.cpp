@@ -10,6 +10,7 @@
 #include "bench/bench_application.h"
 #include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
+#include "bench/frame_tail.h"
 #include "testing/local_service.h"
 #include "vtt_app/campaigns/campaign_repository.h"
 #include "vtt_app/handouts/handouts_controller.h"
@@ -58,7 +59,7 @@ double handoutListsMicrosSince(std::chrono::steady_clock::time_point start) {
 
 void handoutListsReport(benchmark::State& state, const std::vector<double>& saves) {
   state.counters["p50_us"] = benchPercentile(saves, 0.50);
-  state.counters["p95_us"] = benchPercentile(saves, 0.95);
+  benchReportTail(state, "p95_us", saves);
   state.counters["records"] = kRecords;
   state.counters["watchers"] = kWatchers;
 }

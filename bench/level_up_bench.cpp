@@ -17,6 +17,7 @@
 #include "bench/bench_application.h"
 #include "bench/bench_sample_character.h"
 #include "bench/frame_size.h"
+#include "bench/frame_tail.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/wizard/level_up_screen.h"
@@ -61,7 +62,7 @@ void BM_LevelUpRebuildLevel19Multiclass(benchmark::State& state) {
   }
   if (screen.beforeDerivations() != 1) state.SkipWithError("the before sheet was derived again");
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 BENCHMARK(BM_LevelUpRebuildLevel19Multiclass)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
 #include "tabletop_core/token_commit.h"
 #include "testing/two_tables.h"
@@ -68,7 +69,7 @@ void BM_LiveTableMoveRoundTrip(benchmark::State& state) {
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 
 BENCHMARK(BM_LiveTableMoveRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(200);

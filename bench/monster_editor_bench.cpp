@@ -17,6 +17,7 @@
 
 #include "base/json.h"
 #include "bench/bench_application.h"
+#include "bench/frame_tail.h"
 #include "vtt_app/content_editors/monster_editor/monster_page.h"
 #include "vtt_app/content_editors/monster_editor/monster_part_editors.h"
 #include "vtt_rules/monster_data.h"
@@ -94,7 +95,7 @@ void timeStrengthRefresh(benchmark::State& state, rules::MonsterDraft& draft, QW
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 
 void BM_MonsterPageStrengthRefresh(benchmark::State& state) {
@@ -219,7 +220,7 @@ void BM_MonsterAttackEditorBonusKeystroke(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 BENCHMARK(BM_MonsterAttackEditorBonusKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -314,7 +315,7 @@ void BM_MonsterEditorStrengthKeystroke(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 BENCHMARK(BM_MonsterEditorStrengthKeystroke)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -335,7 +336,7 @@ void BM_MonsterEditorStrengthKeystrokeRules(benchmark::State& state) {
     millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 BENCHMARK(BM_MonsterEditorStrengthKeystrokeRules)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 

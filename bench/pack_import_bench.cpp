@@ -13,6 +13,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
+#include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
 #include "vtt_app/packs/pack_import_screen.h"
 #include "vtt_app/packs/pack_providers.h"
@@ -88,8 +89,7 @@ void BM_PackImportTickAllScenes(benchmark::State& state) {
     }
   }
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
-  state.counters["max_ms"] = benchPercentile(millis, 1.0);
+  benchReportTail(state, "p95_ms", millis);
   state.counters["all_p50_ms"] = benchPercentile(allMillis, 0.5);
   state.counters["none_p50_ms"] = benchPercentile(noneMillis, 0.5);
   state.counters["shown_extras"] = shownExtras;

@@ -13,6 +13,7 @@
 #include "bench/bench_application.h"
 #include "bench/bench_sign_in.h"
 #include "bench/frame_size.h"
+#include "bench/frame_tail.h"
 #include "bench/local_service_process.h"
 #include "testing/local_service.h"
 #include "vtt_app/packs/pack_library_screen.h"
@@ -81,8 +82,7 @@ void BM_PackLibraryUploadReports(benchmark::State& state) {
   double sum = 0;
   for (const double each : micros) sum += each;
   state.counters["p50_us"] = benchPercentile(micros, 0.5);
-  state.counters["p95_us"] = benchPercentile(micros, 0.95);
-  state.counters["max_us"] = benchPercentile(micros, 1.0);
+  benchReportTail(state, "p95_us", micros);
   state.counters["mean_us"] = micros.empty() ? 0 : sum / static_cast<double>(micros.size());
   state.counters["first_us"] = first;
   state.counters["redraws"] = redraws;

@@ -11,6 +11,7 @@
 #include "bench/bench_application.h"
 #include "bench/bench_gm_campaign.h"
 #include "bench/bench_sign_in.h"
+#include "bench/frame_tail.h"
 #include "testing/local_service.h"
 #include "vtt_app/book/book_controller.h"
 #include "vtt_app/book/book_repository.h"
@@ -98,7 +99,7 @@ void BM_ShowToTableFirstFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.cacheKey());
   }
   state.counters["p50_ms"] = benchPercentile(frames, 0.50);
-  state.counters["p95_ms"] = benchPercentile(frames, 0.95);
+  benchReportTail(state, "p95_ms", frames);
   state.counters["tiles"] = static_cast<double>(tiles);
 }
 
@@ -131,7 +132,7 @@ void BM_ShowToTableTableShownUpdate(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.cacheKey());
   }
   state.counters["p50_ms"] = benchPercentile(updates, 0.50);
-  state.counters["p95_ms"] = benchPercentile(updates, 0.95);
+  benchReportTail(state, "p95_ms", updates);
   state.counters["tiles_changed"] = changedTiles;
   state.counters["tiles_made"] = view->tilesMade() - made;
 }

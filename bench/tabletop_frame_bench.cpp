@@ -54,6 +54,7 @@
 #include "base/seeded_random.h"
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
+#include "bench/frame_tail.h"
 #include "bench/large_uvtt_import.h"
 #include "bench/local_service_process.h"
 #include "platform/game/game_widget.h"
@@ -504,7 +505,7 @@ void runFrames(benchmark::State& state, View view, bool moveToken, const QString
   state.counters["all_threads_cpu_ms"] = cpuPerFrame;
   state.counters["ui_waits"] = (waitsOfThisThread() - waitsStart) / double(std::max<std::size_t>(millis.size(), 1));
   state.counters["p50_ms"] = percentile(millis, 0.5);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis, percentile(millis, 0.95));
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
   state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
   int hidden = 0;
@@ -615,7 +616,7 @@ void runDragFrames(benchmark::State& state, bool player, bool tagged = false) {
     benchmark::DoNotOptimize(frame.constBits());
   }
   state.counters["p50_ms"] = percentile(millis, 0.5);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis, percentile(millis, 0.95));
   state.counters["walled"] = game.tokenInteraction().gesture()->walled ? 1 : 0;
   state.counters["previewed_tokens"] = static_cast<double>(table.transients.sent);
   if (const app::TokenOverlay* overlay = benchTokenOverlay(game)) {
@@ -658,7 +659,7 @@ void runDragRelease(benchmark::State& state, bool player) {
     state.ResumeTiming();
   }
   state.counters["p50_ms"] = percentile(millis, 0.5);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis, percentile(millis, 0.95));
   state.counters["path_points"] = static_cast<double>(pathPoints);
 }
 
@@ -716,7 +717,7 @@ void panWidgetFrames(benchmark::State& state, app::TabletopGame& game, platform:
   state.counters["all_threads_cpu_ms"] = cpuPerFrame;
   state.counters["ui_waits"] = waits / double(std::max<std::size_t>(millis.size(), 1));
   state.counters["p50_ms"] = percentile(millis, 0.5);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis, percentile(millis, 0.95));
   state.counters["widgets"] = static_cast<double>(widget.findChildren<QWidget*>().size());
 }
 
@@ -1167,7 +1168,7 @@ void liveStressFrames(benchmark::State& state, bool quickBarTurns, bool initiati
     frame.save(QString::fromUtf8(dir) + "/table_frame_live_stress.png");
   }
   state.counters["p50_ms"] = percentile(millis, 0.5);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis, percentile(millis, 0.95));
   state.counters["moves_sent"] = moves;
   state.counters["components"] = static_cast<double>(game.tabletopWorld().descendantCount());
   state.counters["map_tiles"] = static_cast<double>(tiledMapOf(game)->heldTiles().size());
@@ -1311,7 +1312,7 @@ void playerCharactersStressFrames(benchmark::State& state, bool covered) {
   if (cover) {
     state.counters["cover_fades"] = coverFades;
     state.counters["cover_p50_ms"] = percentile(coverMillis, 0.5);
-    state.counters["cover_p95_ms"] = percentile(coverMillis, 0.95);
+    benchReportTail(state, "cover_p95_ms", coverMillis, percentile(coverMillis, 0.95));
     state.counters["map_frames_drawn"] = mapFrames;
     state.counters["still_p50_ms"] = percentile(stillMillis, 0.5);
     state.counters["settled_p50_ms"] = percentile(settledMillis, 0.5);
@@ -1323,7 +1324,7 @@ void playerCharactersStressFrames(benchmark::State& state, bool covered) {
   }
   state.counters["all_threads_cpu_ms"] = cpuPerFrame;
   state.counters["p50_ms"] = percentile(millis, 0.5);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis, percentile(millis, 0.95));
   state.counters["marks_told"] = marksTold;
   state.counters["rails_made"] = railMade - railBefore;
   state.counters["party_builds"] = party->builds() - partyBefore;
@@ -1576,7 +1577,7 @@ void BM_LiveTableStressFullBook(benchmark::State& state) {
   }
   mover.stop();
   state.counters["p50_ms"] = percentile(millis, 0.5);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis, percentile(millis, 0.95));
   state.counters["moves_sent"] = moves;
   state.counters["hover_changes"] = hoverChanges;
   state.counters["block_regions"] = static_cast<double>(regions.size());

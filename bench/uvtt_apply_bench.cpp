@@ -12,6 +12,7 @@
 
 #include "bench/bench_application.h"
 #include "bench/frame_size.h"
+#include "bench/frame_tail.h"
 #include "bench/large_uvtt_import.h"
 #include "platform/game/large_image.h"
 #include "vtt_app/scenes/uvtt_import.h"
@@ -56,7 +57,7 @@ void BM_UvttImportToNextFrame(benchmark::State& state) {
   state.counters["walls"] = static_cast<double>(store->value()->walls()->size());
   state.counters["lights"] = static_cast<double>(store->value()->lights()->size());
   state.counters["p50_ms"] = benchPercentile(millis, 0.5);
-  state.counters["p95_ms"] = benchPercentile(millis, 0.95);
+  benchReportTail(state, "p95_ms", millis);
 }
 
 BENCHMARK(BM_UvttImportToNextFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

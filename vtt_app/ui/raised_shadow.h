@@ -22,12 +22,17 @@ struct RaisedShadow {
   void paint(QPainter& painter, const QRectF& box, double radius) const;
 };
 
-// The same shadow drawn from a picture its owner keeps, made again only when the shadow, the box's size (or
-// its place within a pixel) or the device's pixel ratio changes: a large shadow's many rings cost a frame
-// when every repaint of what lies on it draws them again.
+// The same shadow drawn from a picture its owner keeps. Along a side of the box every ring is straight, so
+// the shadow is the same in every row (or column) there: the picture is of a box only large enough to hold
+// the corners and one such row and column, and a larger box is drawn from it with that row and column
+// stretched. So the picture, and the cost of making it, stays small however large the box, and a box that
+// only grows or shrinks keeps it; it is made again when the shadow, the radius, the box's place within a
+// pixel or the device's pixel ratio changes (at a ratio that is not whole, a picture of the whole box).
 class KeptRaisedShadow {
  public:
   void paint(QPainter& painter, const RaisedShadow& shadow, const QRectF& box, double radius);
+  // The kept picture (null before the first paint).
+  const QPixmap& picture() const { return _picture; }
 
  private:
   struct Key {

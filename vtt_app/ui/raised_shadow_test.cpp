@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 
 namespace app {
@@ -22,8 +23,9 @@ int largestChannelGap(const QImage& a, const QImage& b) {
   return gap;
 }
 
-QImage shadowGround(QColor fill) {
-  QImage image(QSize(420, 360), QImage::Format_ARGB32_Premultiplied);
+QImage shadowGround(QColor fill, QSize size = QSize(420, 360), qreal ratio = 1) {
+  QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
   image.fill(fill);
   return image;
 }
@@ -62,6 +64,43 @@ TEST(KeptRaisedShadow, DrawsWhatTheRingsDrawAndFollowsANewBoxOrColour) {
     }
     EXPECT_LE(largestChannelGap(rings, picture), each.gap) << each.box.x() << " " << each.shade.alpha();
   }
+}
+
+// A box far larger than its corners draws the rings' pixels from a picture that stays small: its straight
+// sides are stretched, the same pixels in every row and column there, at a whole pixel ratio or between
+// pixels, and growing or shrinking the box keeps the picture.
+TEST(KeptRaisedShadow, DrawsALargeBoxFromASmallPicture) {
+  struct Case {
+    QRectF box;
+    qreal ratio;
+    double radius;
+  };
+  const RaisedShadow shadow{.color = QColor::fromRgba(0x99000000), .offset = 20, .blur = 60};
+  KeptRaisedShadow kept;
+  for (const Case& each : {Case{QRectF(80, 60, 600, 1400), 1, 8}, Case{QRectF(80.5, 60.25, 640, 1200.5), 1, 8},
+                           Case{QRectF(80, 60, 300, 900), 2, 8}, Case{QRectF(80, 60, 700, 100), 1, 12},
+                           Case{QRectF(80, 60, 20, 1000), 1, 4}}) {
+    QImage rings = shadowGround(Qt::transparent, QSize(860, 1560), each.ratio);
+    QImage picture = rings;
+    {
+      QPainter painter(&rings);
+      shadow.paint(painter, each.box, each.radius);
+    }
+    {
+      QPainter painter(&picture);
+      kept.paint(painter, shadow, each.box, each.radius);
+    }
+    EXPECT_LE(largestChannelGap(rings, picture), 1) << each.box.width() << "x" << each.box.height() << " at " << each.ratio;
+    const QSize held = kept.picture().size() / each.ratio;
+    EXPECT_LE(held.width(), std::min(each.box.width(), 2 * each.radius + 6) + 2 * shadow.blur + 2);
+    EXPECT_LE(held.height(), std::min(each.box.height(), 2 * each.radius + 6) + 2 * shadow.blur + shadow.offset + 2);
+  }
+  QImage ground = shadowGround(Qt::transparent, QSize(860, 1560));
+  QPainter painter(&ground);
+  kept.paint(painter, shadow, QRectF(80, 60, 600, 1400), 8);
+  const qint64 first = kept.picture().cacheKey();
+  kept.paint(painter, shadow, QRectF(80, 60, 600, 300), 8);
+  EXPECT_EQ(kept.picture().cacheKey(), first);
 }
 
 }  // namespace

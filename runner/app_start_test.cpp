@@ -2255,19 +2255,7 @@ TEST_F(AppStartTest, TheGmsNewSceneOpensOnItsPrepGuide) {
   // text shows whole ("window-prep-guide-imported").
   app::MapPanel* map = table->findChild<app::MapPanel*>();
   ASSERT_TRUE(map);
-  testing_support::UvttFileSpec spec;
-  spec.squaresX = 10;
-  spec.squaresY = 10;
-  spec.pixelsPerGrid = 256;
-  spec.walls = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
-                {{5, 0}, {5, 1.5}},
-                {{5, 3.5}, {5, 10}},
-                {{5, 5}, {7, 5}},
-                {{8, 5}, {10, 5}}};
-  spec.doors = {{{5, 1.5}, {5, 3.5}}, {{7, 5}, {8, 5}}};
-  spec.lights = {{2.5, 5, 6, QStringLiteral("ffffffff")},
-                 {7.5, 2.5, 5, QStringLiteral("ffffffff")},
-                 {7.5, 7.5, 5, QStringLiteral("ffffffff")}};
+  const testing_support::UvttFileSpec spec = testing_support::cryptEntranceSpec(256);
   QTemporaryDir files;
   const QString path = files.filePath(QStringLiteral("Crypt entrance.uvtt"));
   ASSERT_TRUE(testing_support::writeTestFile(path, QByteArray::fromStdString(testing_support::uvttFileText(spec))));

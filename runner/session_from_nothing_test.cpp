@@ -96,22 +96,7 @@ T awaitWalk(QCoro::Task<T> task) {
 // The map: 10 × 10 squares of 100 pixels (world units). A west hall, and east of it a north room behind the
 // first door and a south room behind the second; a light in each.
 constexpr double square = 100;
-testing_support::UvttFileSpec cryptSpec() {
-  testing_support::UvttFileSpec spec;
-  spec.squaresX = 10;
-  spec.squaresY = 10;
-  spec.pixelsPerGrid = square;
-  spec.walls = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
-                {{5, 0}, {5, 1.5}},
-                {{5, 3.5}, {5, 10}},
-                {{5, 5}, {7, 5}},
-                {{8, 5}, {10, 5}}};
-  spec.doors = {{{5, 1.5}, {5, 3.5}}, {{7, 5}, {8, 5}}};
-  spec.lights = {{2.5, 5, 6, QStringLiteral("ffffffff")},
-                 {7.5, 2.5, 5, QStringLiteral("ffffffff")},
-                 {7.5, 7.5, 5, QStringLiteral("ffffffff")}};
-  return spec;
-}
+testing_support::UvttFileSpec cryptSpec() { return testing_support::cryptEntranceSpec(square); }
 
 // Where the player may start (west hall, level with the first door), where the monsters go, and the parts of
 // the map looked at: the north room just behind the first door, on the token's line of sight through it, and

@@ -42,6 +42,25 @@ struct UvttFileSpec {
   std::optional<QString> ambientLight = QStringLiteral("ffffffff");
 };
 
+// The crypt of the session walks: 10 × 10 squares, a west hall and two east rooms behind a door each, three
+// bright lights, at `pixelsPerGrid` pixels a square.
+inline UvttFileSpec cryptEntranceSpec(double pixelsPerGrid) {
+  UvttFileSpec spec;
+  spec.squaresX = 10;
+  spec.squaresY = 10;
+  spec.pixelsPerGrid = pixelsPerGrid;
+  spec.walls = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+                {{5, 0}, {5, 1.5}},
+                {{5, 3.5}, {5, 10}},
+                {{5, 5}, {7, 5}},
+                {{8, 5}, {10, 5}}};
+  spec.doors = {{{5, 1.5}, {5, 3.5}}, {{7, 5}, {8, 5}}};
+  spec.lights = {{2.5, 5, 6, QStringLiteral("ffffffff")},
+                 {7.5, 2.5, 5, QStringLiteral("ffffffff")},
+                 {7.5, 7.5, 5, QStringLiteral("ffffffff")}};
+  return spec;
+}
+
 inline QJsonObject uvttPoint(const QPointF& p) { return QJsonObject{{"x", p.x()}, {"y", p.y()}}; }
 
 inline QJsonArray uvttPolylines(const std::vector<std::vector<QPointF>>& lines) {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "testing/animation_clock.h"
 #include "testing/await.h"
 #include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
@@ -76,17 +77,20 @@ class TableCoverTest : public ::testing::Test {
 };
 
 TEST_F(TableCoverTest, FadesInSlidingUpCrossFadesAndFadesOutLettingClicksThrough) {
+  // The motions are looked at part way through: their time moves only as the test moves it.
+  testing_support::AnimationClock clock;
   TableCover* shown = cover();
   EXPECT_FALSE(shown->covering());
   EXPECT_TRUE(shown->isHidden());
   shown->setRecord(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
-  QTest::qWait(60);
+  clock.advance(60);
   EXPECT_GT(shown->value(), 0);
-  EXPECT_LT(shown->value(), 1) << "250 ms in";
+  EXPECT_LT(shown->value(), 1) << "60 of 250 ms in";
   ASSERT_NE(shown->picture(), nullptr);
   EXPECT_GT(shown->picture()->drop(), 0) << "sliding up";
   EXPECT_LE(shown->picture()->drop(), TableCover::slide);
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->value() == 1; }));
+  clock.advance(TableCover::fadeIn);
+  EXPECT_EQ(shown->value(), 1);
   EXPECT_EQ(shown->picture()->drop(), 0);
   TablePicture* first = shown->picture();
   first->zoomStep(2);
@@ -103,9 +107,12 @@ TEST_F(TableCoverTest, FadesInSlidingUpCrossFadesAndFadesOutLettingClicksThrough
   EXPECT_TRUE(shown->picture()->isFitted());
   EXPECT_EQ(controller.attached(), shown->picture());
   EXPECT_EQ(TableCover::keyOf(*shown->record()), QStringLiteral("HANDOUT:h1"));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->leaving() == nullptr; }));
+  clock.advance(TableCover::crossFade / 2);
+  EXPECT_EQ(shown->leaving(), first) << "half way through the cross-fade";
+  clock.advance(TableCover::crossFade);
+  EXPECT_EQ(shown->leaving(), nullptr);
   ASSERT_TRUE(testing_support::waitUntil([&] { return shown->picture()->decodedWidth() > 0; }));
-  QTest::qWait(200);
+  clock.advance(TablePictureStyle::standard().pictureFade);  // the picture's own fade-in, for the snapshot
   testing_support::saveSnapshot(kit.window(), QStringLiteral("table-cover"));
 
   // While covered, the map gets no clicks; taken down, it gets them during the fade.
@@ -116,7 +123,10 @@ TEST_F(TableCoverTest, FadesInSlidingUpCrossFadesAndFadesOutLettingClicksThrough
   EXPECT_TRUE(shown->remembered().has_value());
   kit.click(QPoint(300, 300));
   EXPECT_EQ(map->presses, 1) << "the click went through the fading cover";
-  ASSERT_TRUE(testing_support::waitUntil([&] { return !shown->covering(); }));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    clock.advance(TableCover::fadeOut / 4);
+    return !shown->covering();
+  }));
   EXPECT_TRUE(shown->isHidden());
 }
 

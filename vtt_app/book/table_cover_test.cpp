@@ -65,6 +65,14 @@ class TableCoverTest : public ::testing::Test {
     return made;
   }
 
+  // Waits for the picture to decode and runs its own fade-in to the end on the test's clock, however loaded
+  // the machine is.
+  void settlePicture(TableCover& shown) {
+    testing_support::AnimationClock clock;
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shown.picture()->decodedWidth() > 0; }));
+    clock.advance(TablePictureStyle::standard().pictureFade);
+  }
+
   KitTestWindow kit;
   platform::ProviderContainer container{
       {platform::override(handoutImageProvider, [](platform::Ref&, const HandoutImageKey& key) -> QCoro::Task<QByteArray> {
@@ -156,8 +164,8 @@ void expectTableCoverNear(const TableCoverSeen& seen, const char* when) {
 TEST_F(TableCoverTest, HidesTheMapOnceShownAndFadesAKeptPictureOfTheViewOverIt) {
   const QColor picture(60, 110, 150);
   TableCover* shown = cover(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->picture()->decodedWidth() > 0; }));
-  QTest::qWait(200);  // the picture's own fade-in
+  settlePicture(*shown);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(shown->hidesMap());
   EXPECT_FALSE(shown->drawsStill());
   int paints = map->paints;
@@ -194,8 +202,8 @@ TEST_F(TableCoverTest, HidesTheMapOnceShownAndFadesAKeptPictureOfTheViewOverIt) 
 // A change of the view during a fade has it draw itself again at once.
 TEST_F(TableCoverTest, AViewThatChangesDuringAFadeDrawsItself) {
   TableCover* shown = cover(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->picture()->decodedWidth() > 0; }));
-  QTest::qWait(200);
+  settlePicture(*shown);
+  if (HasFatalFailure()) return;
   shown->setRecord(std::nullopt);
   ASSERT_TRUE(testing_support::waitUntil([&] { return shown->drawsStill() || !shown->covering(); }));
   ASSERT_TRUE(shown->drawsStill());

@@ -75,22 +75,29 @@ class GmApp {
   // Signs in as the developer under the name offered ("Game Master") and continues the campaign the hall
   // offers: a click in the name field gives the window the keys, Return signs in, and Return again presses
   // the hall's Continue, which holds the focus. Each step goes again until it took.
+  // The screen is kept as it was before the first press of Continue, for `keepTableScreen`.
   bool continueAtTable(const std::function<bool()>& signedIn, const std::function<bool()>& atTable) {
-    return pressUntil(signedIn, QPoint(649, 318)) && pressUntil(atTable, std::nullopt);
+    if (!pressUntil(signedIn, QPoint(649, 318))) return false;
+    _beforeTable = viewer.screen();
+    return pressUntil(atTable, std::nullopt);
   }
 
   // Waits until the screen has turned over from the hall to the table (the table comes down over the hall
-  // after it opened): most of it changed, and it holds still from one look to the next but for a blinking
-  // caret. Keeps it as "<name>.png" when snapshots are on.
+  // after it opened): most of it changed from before Continue was pressed (a loaded machine may have drawn
+  // the table by the time its connection counts), and it holds still from one look to the next but for a
+  // blinking caret. Keeps it as "<name>.png" when snapshots are on.
   bool keepTableScreen(const QString& name) {
-    const QImage hall = viewer.screen();
     QImage now, before;
-    const bool turned = !hall.isNull() && testing_support::waitUntil(
-                                              [&] {
-                                                before = std::exchange(now, viewer.screen());
-                                                return changedShare(now, hall) > 0.5 && changedShare(now, before) < 0.01;
-                                              },
-                                              std::chrono::seconds(30));
+    double fromHall = 0, fromLast = 1;
+    const bool turned = !_beforeTable.isNull() && testing_support::waitUntil(
+                                                      [&] {
+                                                        before = std::exchange(now, viewer.screen());
+                                                        fromHall = changedShare(now, _beforeTable);
+                                                        fromLast = changedShare(now, before);
+                                                        return fromHall > 0.5 && fromLast < 0.01;
+                                                      },
+                                                      std::chrono::seconds(30));
+    EXPECT_TRUE(turned) << "changed from before Continue: " << fromHall << ", from the last look: " << fromLast;
     const QString folder = testing_support::snapshotFolder();
     if (!folder.isEmpty() && QDir().mkpath(folder))
       EXPECT_TRUE(now.save(QDir(folder).filePath(name + QStringLiteral(".png")), "PNG"));
@@ -118,6 +125,7 @@ class GmApp {
 
   QProcess _process;
   bool _started = false;
+  QImage _beforeTable;
 };
 
 // The tokens of a table snapshot by id, with where each stands.

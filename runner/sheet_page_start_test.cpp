@@ -91,10 +91,14 @@ struct SheetPageStartTest : ::testing::Test {
     QTest::keyClicks(name, QStringLiteral("Developer"));
     QTest::keyClick(name, Qt::Key_Return);
     app::HallScreen* hall = nullptr;
-    testing_support::waitUntil([&] {
-      hall = root->findChild<app::HallScreen*>();
-      return hall && hall->isVisible();
-    });
+    // The sign-in, the hall's lists and its first layout: a minute on a loaded machine (the first window test
+    // of a process pays for the fonts and styles too).
+    testing_support::waitUntil(
+        [&] {
+          hall = root->findChild<app::HallScreen*>();
+          return hall && hall->isVisible();
+        },
+        std::chrono::seconds(60));
     return qobject_cast<app::StartedApp*>(root) ? hall : nullptr;
   }
   // The started app's container and the developer's roster as the service lists it.

@@ -43,6 +43,8 @@ double shareIn(app::TabletopGame& game, const QImage& frame, tabletop::WorldPoin
 
 // A lit map's ground: far brighter than the fog and its smoke (0x0E1116 … 0x2A3038).
 inline bool groundLike(const QColor& c) { return c.red() + c.green() + c.blue() > 180; }
-inline bool fogLike(const QColor& c) { return c.red() + c.green() + c.blue() < 140; }
+// The fog, its drifting smoke at its brightest (0x2A3038, 146) too: the smoke's share of that brightest
+// colour changes as it drifts, so a stricter line would make a fogged share depend on the moment.
+inline bool fogLike(const QColor& c) { return c.red() + c.green() + c.blue() < 150; }
 
 }  // namespace testing_support

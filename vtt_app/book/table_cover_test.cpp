@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "testing/animation_clock.h"
 #include "testing/await.h"
 #include "testing/test_images.h"
 #include "testing/widget_snapshot.h"
@@ -64,6 +65,14 @@ class TableCoverTest : public ::testing::Test {
     return made;
   }
 
+  // Waits for the picture to decode and runs its own fade-in to the end on the test's clock, however loaded
+  // the machine is.
+  void settlePicture(TableCover& shown) {
+    testing_support::AnimationClock clock;
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shown.picture()->decodedWidth() > 0; }));
+    clock.advance(TablePictureStyle::standard().pictureFade);
+  }
+
   KitTestWindow kit;
   platform::ProviderContainer container{
       {platform::override(handoutImageProvider, [](platform::Ref&, const HandoutImageKey& key) -> QCoro::Task<QByteArray> {
@@ -76,17 +85,20 @@ class TableCoverTest : public ::testing::Test {
 };
 
 TEST_F(TableCoverTest, FadesInSlidingUpCrossFadesAndFadesOutLettingClicksThrough) {
+  // The motions are looked at part way through: their time moves only as the test moves it.
+  testing_support::AnimationClock clock;
   TableCover* shown = cover();
   EXPECT_FALSE(shown->covering());
   EXPECT_TRUE(shown->isHidden());
   shown->setRecord(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
-  QTest::qWait(60);
+  clock.advance(60);
   EXPECT_GT(shown->value(), 0);
-  EXPECT_LT(shown->value(), 1) << "250 ms in";
+  EXPECT_LT(shown->value(), 1) << "60 of 250 ms in";
   ASSERT_NE(shown->picture(), nullptr);
   EXPECT_GT(shown->picture()->drop(), 0) << "sliding up";
   EXPECT_LE(shown->picture()->drop(), TableCover::slide);
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->value() == 1; }));
+  clock.advance(TableCover::fadeIn);
+  EXPECT_EQ(shown->value(), 1);
   EXPECT_EQ(shown->picture()->drop(), 0);
   TablePicture* first = shown->picture();
   first->zoomStep(2);
@@ -103,9 +115,12 @@ TEST_F(TableCoverTest, FadesInSlidingUpCrossFadesAndFadesOutLettingClicksThrough
   EXPECT_TRUE(shown->picture()->isFitted());
   EXPECT_EQ(controller.attached(), shown->picture());
   EXPECT_EQ(TableCover::keyOf(*shown->record()), QStringLiteral("HANDOUT:h1"));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->leaving() == nullptr; }));
+  clock.advance(TableCover::crossFade / 2);
+  EXPECT_EQ(shown->leaving(), first) << "half way through the cross-fade";
+  clock.advance(TableCover::crossFade);
+  EXPECT_EQ(shown->leaving(), nullptr);
   ASSERT_TRUE(testing_support::waitUntil([&] { return shown->picture()->decodedWidth() > 0; }));
-  QTest::qWait(200);
+  clock.advance(TablePictureStyle::standard().pictureFade);  // the picture's own fade-in, for the snapshot
   testing_support::saveSnapshot(kit.window(), QStringLiteral("table-cover"));
 
   // While covered, the map gets no clicks; taken down, it gets them during the fade.
@@ -116,7 +131,10 @@ TEST_F(TableCoverTest, FadesInSlidingUpCrossFadesAndFadesOutLettingClicksThrough
   EXPECT_TRUE(shown->remembered().has_value());
   kit.click(QPoint(300, 300));
   EXPECT_EQ(map->presses, 1) << "the click went through the fading cover";
-  ASSERT_TRUE(testing_support::waitUntil([&] { return !shown->covering(); }));
+  ASSERT_TRUE(testing_support::waitUntil([&] {
+    clock.advance(TableCover::fadeOut / 4);
+    return !shown->covering();
+  }));
   EXPECT_TRUE(shown->isHidden());
 }
 
@@ -146,8 +164,8 @@ void expectTableCoverNear(const TableCoverSeen& seen, const char* when) {
 TEST_F(TableCoverTest, HidesTheMapOnceShownAndFadesAKeptPictureOfTheViewOverIt) {
   const QColor picture(60, 110, 150);
   TableCover* shown = cover(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->picture()->decodedWidth() > 0; }));
-  QTest::qWait(200);  // the picture's own fade-in
+  settlePicture(*shown);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(shown->hidesMap());
   EXPECT_FALSE(shown->drawsStill());
   int paints = map->paints;
@@ -184,8 +202,8 @@ TEST_F(TableCoverTest, HidesTheMapOnceShownAndFadesAKeptPictureOfTheViewOverIt) 
 // A change of the view during a fade has it draw itself again at once.
 TEST_F(TableCoverTest, AViewThatChangesDuringAFadeDrawsItself) {
   TableCover* shown = cover(coverRecord(protocol::TableSourceKind::image, "i1", "a1", "The village"));
-  ASSERT_TRUE(testing_support::waitUntil([&] { return shown->picture()->decodedWidth() > 0; }));
-  QTest::qWait(200);
+  settlePicture(*shown);
+  if (HasFatalFailure()) return;
   shown->setRecord(std::nullopt);
   ASSERT_TRUE(testing_support::waitUntil([&] { return shown->drawsStill() || !shown->covering(); }));
   ASSERT_TRUE(shown->drawsStill());

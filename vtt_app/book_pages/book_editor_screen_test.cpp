@@ -557,10 +557,15 @@ TEST_F(BookEditorOnLocalService, TheSampleChapterOpensOnItsFirstSection) {
   }
   ASSERT_TRUE(page->editing().has_value());
   ASSERT_NE(page->nodePage()->blocks(), nullptr);
-  QTest::qWait(100);
   // The open block's new target takes its place in the list, even where it was made at the address of the
-  // closed one it replaces.
-  BookBlockTarget* open = page->nodePage()->blocks()->targetOf(*page->editing());
+  // closed one it replaces: once the list is laid out, it is shown as wide as the list and as tall as it asks.
+  BookBlockTarget* open = nullptr;
+  const auto laidOut = [&] {
+    open = page->nodePage()->blocks()->targetOf(*page->editing());
+    return open && open->isVisible() && open->width() == page->nodePage()->blocks()->width() &&
+           open->height() >= open->sizeHint().height();
+  };
+  EXPECT_TRUE(waitUntil(laidOut));
   ASSERT_NE(open, nullptr);
   EXPECT_TRUE(open->isVisible());
   EXPECT_EQ(open->width(), page->nodePage()->blocks()->width());

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "vtt_app/characters/wizard/number_stepper.h"
@@ -51,6 +52,14 @@ QCoro::Task<std::optional<rules::KeyedName>> createClassSpell(ClassEntryOpener o
   co_return rules::KeyedName{made->key(), made->name()};
 }
 
+// `made`, counted in `making` until it is back.
+QCoro::Task<std::optional<rules::KeyedName>> countedSpell(QCoro::Task<std::optional<rules::KeyedName>> made,
+                                                          std::shared_ptr<int> making) {
+  ++*making;
+  const std::shared_ptr<void> back(nullptr, [making](void*) { --*making; });
+  co_return co_await std::move(made);
+}
+
 QCoro::Task<std::optional<rules::ContentEntry>> createClassItem(ClassEntryOpener open, QPointer<QWidget> context,
                                                                 std::optional<rules::ItemCategory> category) {
   Json data = rules::newItemData(category.value_or(rules::ItemCategory::weapon));
@@ -65,6 +74,12 @@ void ClassRulesController::keep(QWidget* page, ClassStep step) {
   _keptPage = page;
   _keptStep = step;
   _keptRevision = revision();
+}
+
+void ClassRulesController::takePendingLibrary() {
+  if (!_pendingLibrary || *_spellsBeingMade > 0 || !_keptPanes || _keptStep != ClassStep::features) return;
+  const rules::ContentLibrary library = *std::exchange(_pendingLibrary, std::nullopt);
+  _keptPanes->setContext(modifierContext(library, _keptPage));
 }
 
 void ClassRulesController::setOpeners(ClassEntryOpener spell, ClassEntryOpener item) {
@@ -99,7 +114,9 @@ ModifierContext ClassRulesController::modifierContext(const rules::ContentLibrar
   for (const rules::ContentEntry* spell : library.ofKind(rules::ContentKind::spell)) made.spells.push_back({spell->key(), spell->name()});
   std::sort(made.spells.begin(), made.spells.end(),
             [](const rules::KeyedName& a, const rules::KeyedName& b) { return a.name < b.name; });
-  made.createSpell = [open = _openSpell, context, key = _key] { return createClassSpell(open, context, key); };
+  made.createSpell = [open = _openSpell, context, key = _key, making = _spellsBeingMade] {
+    return countedSpell(createClassSpell(open, context, key), making);
+  };
   return made;
 }
 
@@ -107,7 +124,10 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
   _library = library;
   const auto touch = [this] { touched(); };
   if (_keptPage && _keptStep == step && _keptRevision == revision()) {
-    if (step == ClassStep::features) _pendingLibrary = _library;
+    if (step == ClassStep::features) {
+      _pendingLibrary = _library;
+      takePendingLibrary();
+    }
     // Package lines name their items from the library, which may now know a new one.
     if (auto* packages = qobject_cast<StartingPackagesStep*>(_keptPage.data())) packages->refresh();
     return _keptPage;
@@ -181,10 +201,7 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
       column->addWidget(panes);
       connect(this, &RulesControllerBase::changed, panes, [this, panes, stepper, stepperOptions, shown = level]() mutable {
         _featureSelection = panes->selected();
-        if (_pendingLibrary) {
-          const rules::ContentLibrary library = *std::exchange(_pendingLibrary, std::nullopt);
-          panes->setContext(modifierContext(library, _keptPage));
-        }
+        takePendingLibrary();
         const int now = subclassLevelOf(_data);
         stepper->setOptions(stepperOptions(now));
         if (now == shown) return;
@@ -192,6 +209,7 @@ QWidget* ClassRulesController::page(ClassStep step, const rules::ContentLibrary&
         panes->setLevelMarks({now}, {{now, QStringLiteral("Subclass")}});
       });
       keep(holder, step);
+      _keptPanes = panes;
       return holder;
     }
     case ClassStep::equipment: {

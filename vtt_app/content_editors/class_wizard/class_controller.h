@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ class ClassRulesController final : public RulesController<ClassStep> {
 
  private:
   void keep(QWidget* page, ClassStep step);
+  // Gives the kept features page the library that came for it, unless a spell made on the spot has still
+  // to write into the page as it is.
+  void takePendingLibrary();
 
   base::Json _data;
   rules::JsonIdentitySet _added;
@@ -87,8 +91,12 @@ class ClassRulesController final : public RulesController<ClassStep> {
   rules::JsonIdentity _featureSelection = 0;
   // The features and equipment pages outlive a new library: a modifier waiting for a spell made on the
   // spot, or a package for a new item, writes into the page that asked for it. The features take the
-  // library's new context after that write.
+  // library's new context as it comes, or after that write when it comes first; never on the user's next
+  // edit, which would remake the pane under their typing.
   QPointer<QWidget> _keptPage;
+  QPointer<FeaturesPanes> _keptPanes;
+  // How many spells made on the spot have not yet come back.
+  std::shared_ptr<int> _spellsBeingMade = std::make_shared<int>(0);
   ClassStep _keptStep = ClassStep::basics;
   int _keptRevision = -1;
   std::optional<rules::ContentLibrary> _pendingLibrary;

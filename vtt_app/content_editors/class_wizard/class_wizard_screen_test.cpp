@@ -311,12 +311,13 @@ TEST_F(ClassWizardOnLocalService, AClassTakenThroughEveryStepIsCreatedWithItsCol
   ASSERT_TRUE(waitUntil([&] {
     return classRules().data()["features"][0]["effects"][0]["spells"][0]["spell"] == "warding-light";
   })) << classRules().data()["features"][0].dump();
-  // The next edit brings the page in line with the library that now has the spell.
-  QTest::qWait(200);
+  // Typed at once, whether the library that now has the spell has come or not: the edit stays, and the page
+  // takes that library as it comes, not on the next edit.
   QLineEdit* featureName = panes->featurePane()->nameField()->lineEdit();
   featureName->setFocus();
   QTest::keyClick(featureName, Qt::Key_End);
   QTest::keyClicks(featureName, "s");
+  EXPECT_EQ(classRules().data()["features"][0]["name"], "Warden Wards");
   ASSERT_TRUE(waitUntil([&] {
     FeaturePane* pane = panes->featurePane();
     for (ModifierCard* card : pane ? pane->findChildren<ModifierCard*>() : QList<ModifierCard*>()) card->setOpen(true);

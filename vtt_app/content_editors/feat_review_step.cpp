@@ -65,16 +65,7 @@ void FeatReviewStep::show(const std::optional<rules::ContentEntry>& preview, con
   auto* column = new QVBoxLayout(_body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  std::vector<ReviewGap> missing;
-  for (const rules::FeatGap& gap : gaps) {
-    const std::string_view step = rules::label(gap.step);
-    missing.push_back({.stepLabel = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())),
-                       .text = QString::fromStdString(gap.text),
-                       .onTap = [this, step = gap.step] {
-                         const auto goTo = _goTo;
-                         if (goTo) goTo(step);
-                       }});
-  }
+  const std::vector<ReviewGap> missing = reviewGapRows(gaps, &_goTo);
   addReviewGaps(column, missing, _body);
   if (preview && preview->parsedAs<rules::FeatData>()) {
     column->addWidget(new FeatOverview(*preview, spellNames, _body));

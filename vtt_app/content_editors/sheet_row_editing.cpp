@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <utility>
 
+#include "platform/state/detached_task.h"
 #include "vtt_app/characters/characters_controller.h"
 #include "vtt_app/characters/sheet/sheet_form_dialog.h"
 #include "vtt_app/content/content_providers.h"
+#include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
+#include "vtt_app/ui/brindle_toast.h"
 #include "vtt_app/ui/page_stack.h"
 #include "vtt_app/ui/route.h"
 
@@ -51,6 +55,44 @@ QCoro::Task<> askBeforeDiscarding(QPointer<QWidget> page, QString shown, std::fu
                                      QStringLiteral("Keep editing"));
   const bool discarded = co_await std::move(asking);
   if (page && discarded) discard();
+}
+
+void SheetRowEditorLife::close() {
+  if (_closed) return;
+  _closed = true;
+  _watching.clear();
+  leaveRouteOf(_page);
+}
+
+void SheetRowEditorLife::cancel(bool changed, const QString& shown, const char* asking) {
+  if (!changed) {
+    close();
+    return;
+  }
+  platform::detach(askBeforeDiscarding(_page, shown, [this] { close(); }), asking,
+                   AppLog::shared().failureSink("characters"));
+}
+
+void SheetRowEditorLife::goneWhileOpen(std::function<std::optional<QString>()> message) {
+  if (_gone) return;
+  _gone = true;
+  // The page is the timer's context, so this life (a member of it) is alive whenever the timer fires.
+  QTimer::singleShot(0, _page, [this, message = std::move(message)] {
+    if (_closed) return;
+    const std::optional<QString> told = message();
+    if (!told) return;
+    close();
+    toastOnOpener(*told);
+  });
+}
+
+void SheetRowEditorLife::toastOnOpener(const QString& message) const {
+  if (openerShown()) BrindleToast::show(_opener.data(), message);
+}
+
+QString goneWords(const QString& what, bool characterGone, const QString& character) {
+  return characterGone ? what + QStringLiteral(" isn't there any more")
+                       : what + QStringLiteral(" isn't on ") + character + QStringLiteral(" any more");
 }
 
 void leaveRouteOf(QWidget* page) {

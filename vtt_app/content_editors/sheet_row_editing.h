@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/state/state.h"
+#include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/characters/character.h"
 #include "vtt_rules/sheet/content_library.h"
 
@@ -41,6 +42,60 @@ CharacterAndLibrary readCharacterAndLibrary(platform::ProviderContainer& contain
 // Asks "Discard your changes to <shown>?" over `page`; calls `discard` when the user agrees and the page is
 // still there.
 QCoro::Task<> askBeforeDiscarding(QPointer<QWidget> page, QString shown, std::function<void()> discard);
+
+// What such an editor keeps about its own life: the page it was opened from, what it watches, whether it is
+// closed, and whether its character or row went while it was open.
+class SheetRowEditorLife {
+ public:
+  SheetRowEditorLife(QWidget* page, QWidget* opener) : _page(page), _opener(opener) {}
+
+  bool closed() const { return _closed; }
+  bool gone() const { return _gone; }
+  QWidget* opener() const { return _opener.data(); }
+  void watch(std::vector<platform::Subscription> watching) { _watching = std::move(watching); }
+
+  // Stops watching and leaves the page's route; once.
+  void close();
+  // Closes at once when nothing changed, else asks before discarding the changes to `shown`.
+  void cancel(bool changed, const QString& shown, const char* asking);
+  // Once, on the next turn of the event loop: closes the page and tells the opener `message()` — unless the page
+  // closed meanwhile or `message` has nothing to tell.
+  void goneWhileOpen(std::function<std::optional<QString>()> message);
+  bool openerShown() const { return _opener && _opener->isVisible(); }
+  void toastOnOpener(const QString& message) const;
+
+ private:
+  QWidget* _page;
+  QPointer<QWidget> _opener;
+  std::vector<platform::Subscription> _watching;
+  bool _closed = false;
+  bool _gone = false;
+};
+
+// "<what> isn't there any more" when the character went, else "<what> isn't on <character> any more".
+QString goneWords(const QString& what, bool characterGone, const QString& character);
+
+// The popup frame of such an editor, at step `current`: its steps, primary button (when it can save) and close
+// call back into the editor while it is there. The caller fills in what the frame shows.
+template <class Editor>
+characters::WizardFrameOptions rowEditorFrame(const QPointer<Editor>& self, int current, bool canSave, bool busy) {
+  characters::WizardFrameOptions options;
+  options.popup = true;
+  options.current = current;
+  options.onStep = [self](int step) {
+    if (self) self->goTo(step);
+  };
+  if (canSave) {
+    options.onPrimary = [self] {
+      if (self) self->save();
+    };
+  }
+  options.onClose = [self] {
+    if (self) self->cancel();
+  };
+  options.busy = busy;
+  return options;
+}
 
 // Pops the route that holds `page`, and the routes above it (a question, a picker) first; nothing when the
 // page is not on an active route.

@@ -278,16 +278,7 @@ void SpellReviewStep::rebuild(const std::optional<rules::ContentEntry>& preview,
   auto* column = new QVBoxLayout(_body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  std::vector<ReviewGap> missing;
-  for (const rules::SpellGap& gap : gaps) {
-    const std::string_view step = rules::label(gap.step);
-    missing.push_back({.stepLabel = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())),
-                       .text = reviewText(gap.text),
-                       .onTap = [this, step = gap.step] {
-                         const auto goTo = _goTo;
-                         if (goTo) goTo(step);
-                       }});
-  }
+  const std::vector<ReviewGap> missing = reviewGapRows(gaps, &_goTo);
   addReviewGaps(column, missing, _body);
   const rules::SpellData* spell = preview ? preview->parsedAs<rules::SpellData>() : nullptr;
   _readable = spell != nullptr;

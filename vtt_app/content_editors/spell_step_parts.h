@@ -11,11 +11,14 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/json.h"
 #include "vtt_app/ui/brindle_press.h"
 #include "vtt_app/ui/text_style.h"
+#include "vtt_rules/enum_words.h"
 
 class QHBoxLayout;
 class QLayout;
@@ -192,5 +195,27 @@ struct ReviewGap {
 // "Still missing", then one row per gap ("review-gap-<text>": the step's label, the gap, an arrow) and a
 // rule; nothing without gaps. The step labels take at least `labelWidth`.
 void addReviewGaps(QVBoxLayout* column, const std::vector<ReviewGap>& gaps, QWidget* parent, int labelWidth = 56);
+
+// The rows of an editor's gaps (each a `step` and a `text`): the step's label, the gap, and a tap that calls
+// `goTo` with the step, when it is set. `GoTo` is a `std::function` taken as it stands, or a pointer to the
+// page's own, read at the tap.
+template <class Gap, class GoTo>
+std::vector<ReviewGap> reviewGapRows(const std::vector<Gap>& gaps, GoTo goTo) {
+  std::vector<ReviewGap> rows;
+  for (const Gap& gap : gaps) {
+    const std::string_view label = rules::label(gap.step);
+    rows.push_back({.stepLabel = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+                    .text = QString::fromStdString(gap.text),
+                    .onTap = [goTo, step = gap.step] {
+                      if constexpr (std::is_pointer_v<GoTo>) {
+                        const auto now = *goTo;  // a copy: the call may replace the page
+                        if (now) now(step);
+                      } else if (goTo) {
+                        goTo(step);
+                      }
+                    }});
+  }
+  return rows;
+}
 
 }  // namespace app::content_editors

@@ -144,9 +144,10 @@ Route* LevelUpScreen::open(QWidget* context, platform::ProviderContainer& contai
   auto page = std::make_unique<LevelUpScreen>(container, std::move(home), std::move(character));
   const QPointer<LevelUpScreen> self = page.get();
   // Only the page's own leave pops it; every other pop asks `close` first.
+  const OwnLeave& leaving = page->_leave;
   return openGuardedTitlePage(
-      context, std::move(page), [self] { return self->_canLeave; },
-      [self] { self->runTask(self->close(), "Closing the level-up screen"); });
+      context, std::move(page), leaving, [self] { return self->close(); }, "Closing the level-up screen",
+      QStringLiteral("level-up"));
 }
 
 WizardFrame* LevelUpScreen::frame() const { return _frame; }
@@ -178,12 +179,7 @@ void LevelUpScreen::showAlone(QWidget* child) {
     _alone->hide();
     _alone->deleteLater();
   }
-  auto* content = new QWidget;
-  auto* centring = new QVBoxLayout(content);
-  centring->addStretch(1);
-  centring->addWidget(child, 0, Qt::AlignCenter);
-  centring->addStretch(1);
-  _alone = new TitleBackdrop(content, this);
+  _alone = new TitleBackdrop(centredAlone(child, Qt::AlignCenter), this);
   _column->addWidget(_alone);
   setFocus();
 }
@@ -459,11 +455,7 @@ QCoro::Task<> LevelUpScreen::finish() {
     if (!self) co_return;
     leave();
   } catch (...) {
-    if (self) {
-      _saving = false;
-      rebuild();
-      showError(this, std::current_exception());
-    }
+    if (self) showFailedSave(this, _saving, [this] { rebuild(); }, std::current_exception());
   }
 }
 
@@ -481,11 +473,7 @@ QCoro::Task<> LevelUpScreen::close() {
   leave();
 }
 
-void LevelUpScreen::leave() {
-  _canLeave = true;
-  Route* route = Route::of(this);
-  if (route && route->isActive() && route->isCurrent()) route->stack()->pop();
-}
+void LevelUpScreen::leave() { _leave.leave(this); }
 
 void LevelUpScreen::runTask(QCoro::Task<> task, const char* what) {
   platform::detach(std::move(task), what, AppLog::shared().failureSink(QStringLiteral("level-up")));

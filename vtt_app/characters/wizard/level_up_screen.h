@@ -26,6 +26,7 @@
 #include "base/json.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/character.h"
+#include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/content_kind.h"
 #include "vtt_rules/sheet/build_steps.h"
@@ -166,7 +167,7 @@ class LevelUpScreen : public QWidget {
   std::set<std::string> _resets;
   std::optional<std::pair<rules::ContentLibrary, rules::CharacterSheet>> _before;
   bool _saving = false;
-  bool _canLeave = false;
+  OwnLeave _leave;
   std::optional<rules::ContentLibrary> _library;
   int _beforeDerivations = 0;
   std::vector<rules::LevelUpStep> _steps;

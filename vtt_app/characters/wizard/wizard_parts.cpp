@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "platform/state/detached_task.h"
+#include "vtt_app/diagnostics/app_log.h"
 #include "vtt_app/dialogs/dialogs.h"
 #include "vtt_app/title/title_views.h"
 #include "vtt_app/ui/clear_scroll.h"
@@ -128,6 +130,38 @@ Route* openGuardedTitlePage(QWidget* context, std::unique_ptr<QWidget> page, std
   if (!route) return nullptr;
   popThroughClose(*route, shown, std::move(mayLeave), std::move(close));
   return route;
+}
+
+void OwnLeave::leave(QWidget* page) {
+  _left = true;
+  Route* route = Route::of(page);
+  if (route && route->isActive() && route->isCurrent()) route->stack()->pop();
+}
+
+Route* openGuardedTitlePage(QWidget* context, std::unique_ptr<QWidget> page, const OwnLeave& leaving,
+                            std::function<QCoro::Task<>()> close, const char* closing, const QString& area) {
+  // `leaving` lives in the page, which the guard checks first.
+  const OwnLeave* left = &leaving;
+  return openGuardedTitlePage(
+      context, std::move(page), [left] { return left->left(); },
+      [close = std::move(close), closing, area] {
+        platform::detach(close(), closing, AppLog::shared().failureSink(area));
+      });
+}
+
+void showFailedSave(QWidget* page, bool& saving, const std::function<void()>& rebuild, const std::exception_ptr& error) {
+  saving = false;
+  rebuild();
+  showError(page, error);
+}
+
+QWidget* centredAlone(QWidget* child, Qt::Alignment alignment) {
+  auto* content = new QWidget;
+  auto* centring = new QVBoxLayout(content);
+  centring->addStretch(1);
+  centring->addWidget(child, 0, alignment);
+  centring->addStretch(1);
+  return content;
 }
 
 QWidget* libraryWaitView(const std::exception_ptr& error, const QString& prefix) {

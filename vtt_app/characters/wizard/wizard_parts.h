@@ -6,6 +6,8 @@
 // attention.
 //
 //   auto* page = new StepPage({new SectionHeading(QStringLiteral("Skills")), skillList});
+#include <qcoro/qcorotask.h>
+
 #include <QColor>
 #include <QPointer>
 #include <QScrollArea>
@@ -106,6 +108,30 @@ void popThroughClose(Route& route, QPointer<QWidget> page, std::function<bool()>
 // no page stack.
 Route* openGuardedTitlePage(QWidget* context, std::unique_ptr<QWidget> page, std::function<bool()> mayLeave,
                             std::function<void()> close);
+
+// How such a page leaves by itself: once it has, its route pops without asking.
+class OwnLeave {
+ public:
+  bool left() const { return _left; }
+  // Marks the page as leaving and pops its route when that is the current one.
+  void leave(QWidget* page);
+  // Marks the page as leaving, for a page that takes its route's place with another.
+  void markLeft() { _left = true; }
+
+ private:
+  bool _left = false;
+};
+
+// Opens `page` as above, its pops running the `close` task (logged as `closing` under `area`) until it leaves
+// by `leaving`, which the page holds.
+Route* openGuardedTitlePage(QWidget* context, std::unique_ptr<QWidget> page, const OwnLeave& leaving,
+                            std::function<QCoro::Task<>()> close, const char* closing, const QString& area);
+
+// After a failed save: the page is editable again, drawn again, and the error shown over it.
+void showFailedSave(QWidget* page, bool& saving, const std::function<void()>& rebuild, const std::exception_ptr& error);
+
+// A widget holding `child` centred between two stretches, as a page shown alone is laid out.
+QWidget* centredAlone(QWidget* child, Qt::Alignment alignment);
 
 // What an editor shows alone while its content library loads: a thin busy bar ("<prefix>-loading"), or, when
 // the load failed, its error with a retry ("<prefix>-load-problem").

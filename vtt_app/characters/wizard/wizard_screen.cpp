@@ -82,9 +82,10 @@ Route* CharacterWizardScreen::open(QWidget* context, platform::ProviderContainer
   auto page = std::make_unique<CharacterWizardScreen>(container, std::move(home), std::move(options));
   const QPointer<CharacterWizardScreen> self = page.get();
   // Every pop but the page's own goes through `close`, which may save a draft or ask first.
+  const OwnLeave& leaving = page->_leave;
   return openGuardedTitlePage(
-      context, std::move(page), [self] { return self->_leaving; },
-      [self] { self->runTask(self->close(), "Closing the character builder"); });
+      context, std::move(page), leaving, [self] { return self->close(); }, "Closing the character builder",
+      QStringLiteral("builder"));
 }
 
 WizardFrame* CharacterWizardScreen::frame() const { return _frame; }
@@ -181,12 +182,7 @@ void CharacterWizardScreen::showAlone(QWidget* child) {
   auto* panel = new TitleSpreadPanel(inner);
   panel->setObjectName(QStringLiteral("wizard-alone"));
   panel->setFixedSize(aloneWidth, aloneHeight);
-  auto* content = new QWidget;
-  auto* centring = new QVBoxLayout(content);
-  centring->addStretch(1);
-  centring->addWidget(panel, 0, Qt::AlignHCenter);
-  centring->addStretch(1);
-  _alone = new TitleBackdrop(content, this);
+  _alone = new TitleBackdrop(centredAlone(panel, Qt::AlignHCenter), this);
   _column->addWidget(_alone);
 }
 
@@ -344,11 +340,7 @@ QCoro::Task<bool> CharacterWizardScreen::saveDraft() {
     rebuild();
     co_return true;
   } catch (...) {
-    if (self) {
-      _saving = false;
-      rebuild();
-      showError(this, std::current_exception());
-    }
+    if (self) showFailedSave(this, _saving, [this] { rebuild(); }, std::current_exception());
     co_return false;
   }
 }
@@ -411,7 +403,7 @@ QCoro::Task<> CharacterWizardScreen::finish() {
     _saved = stored;
     Route* route = Route::of(this);
     if (_home.isRoster() && creating && route && route->stack()) {
-      _leaving = true;
+      _leave.markLeft();
       auto sheetPage = std::make_unique<CharacterSheetScreen>(_container, _home, stored.id(),
                                                               [](const std::exception_ptr& error) { return describeError(error); });
       route->stack()->replace(*route, std::make_unique<BrindleRoute>(std::move(sheetPage),
@@ -420,11 +412,7 @@ QCoro::Task<> CharacterWizardScreen::finish() {
     }
     leave();
   } catch (...) {
-    if (self) {
-      _saving = false;
-      rebuild();
-      showError(this, std::current_exception());
-    }
+    if (self) showFailedSave(this, _saving, [this] { rebuild(); }, std::current_exception());
   }
 }
 
@@ -446,11 +434,7 @@ QCoro::Task<> CharacterWizardScreen::close() {
   leave();
 }
 
-void CharacterWizardScreen::leave() {
-  _leaving = true;
-  Route* route = Route::of(this);
-  if (route && route->isActive() && route->isCurrent()) route->stack()->pop();
-}
+void CharacterWizardScreen::leave() { _leave.leave(this); }
 
 QCoro::Task<> CharacterWizardScreen::rollScores() {
   if (const std::optional<QString> unavailable = rollUnavailable()) {

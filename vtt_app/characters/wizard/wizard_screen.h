@@ -23,6 +23,7 @@
 #include "base/json.h"
 #include "platform/state/state.h"
 #include "vtt_app/characters/character.h"
+#include "vtt_app/characters/wizard/wizard_parts.h"
 #include "vtt_rules/content_entry.h"
 #include "vtt_rules/content_kind.h"
 #include "vtt_rules/item_category.h"
@@ -178,7 +179,7 @@ class CharacterWizardScreen : public QWidget {
   std::set<rules::BuildStep> _reached;
   bool _placed = false;
   bool _saving = false;
-  bool _leaving = false;
+  OwnLeave _leave;
 
   std::optional<rules::ContentLibrary> _library;  // the home's, as last loaded
   platform::Subscription _listWatch;

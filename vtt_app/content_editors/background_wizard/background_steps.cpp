@@ -263,15 +263,7 @@ BackgroundProficienciesStep::BackgroundProficienciesStep(BackgroundMapOptions op
 
 BackgroundReviewStep::BackgroundReviewStep(BackgroundReviewOptions options, QWidget* parent) : StepPage({}, parent) {
   auto* layout = qobject_cast<QVBoxLayout*>(column()->layout());
-  std::vector<ReviewGap> gaps;
-  for (const BackgroundGap& gap : options.gaps) {
-    const BackgroundStep step = gap.step;
-    gaps.push_back({.stepLabel = backgroundText(rules::label(step)),
-                    .text = QString::fromStdString(gap.text),
-                    .onTap = [goTo = options.goTo, step] {
-                      if (goTo) goTo(step);
-                    }});
-  }
+  const std::vector<ReviewGap> gaps = reviewGapRows(options.gaps, options.goTo);
   addReviewGaps(layout, gaps, column(), 96);
   if (options.preview) {
     layout->addWidget(

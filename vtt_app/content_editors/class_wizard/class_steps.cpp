@@ -396,16 +396,7 @@ void ReviewStep::show(const std::optional<rules::ContentEntry>& preview, const s
   }
   _body = new QWidget(this);
   QVBoxLayout* column = classColumn(_body);
-  std::vector<ReviewGap> missing;
-  for (const ClassGap& gap : gaps) {
-    const std::string_view label = rules::label(gap.step);
-    missing.push_back({.stepLabel = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
-                       .text = QString::fromStdString(gap.text),
-                       .onTap = [this, step = gap.step] {
-                         const auto goTo = _goTo;
-                         if (goTo) goTo(step);
-                       }});
-  }
+  const std::vector<ReviewGap> missing = reviewGapRows(gaps, &_goTo);
   addReviewGaps(column, missing, _body, 110);
   if (preview) {
     column->addWidget(new characters::ClassOverview({.entry = *preview, .tableOpen = true}, _body));

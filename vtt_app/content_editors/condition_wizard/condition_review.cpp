@@ -272,16 +272,7 @@ void ConditionReviewStep::show(const std::optional<rules::ContentEntry>& entry, 
     auto* rows = new QVBoxLayout(_gaps);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12);
-    std::vector<ReviewGap> missing;
-    for (const ConditionGap& gap : gaps) {
-      const std::string_view step = rules::label(gap.step);
-      missing.push_back({.stepLabel = QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())),
-                         .text = QString::fromStdString(gap.text),
-                         .onTap = [this, step = gap.step] {
-                           const auto onGo = _onGo;
-                           if (onGo) onGo(step);
-                         }});
-    }
+    const std::vector<ReviewGap> missing = reviewGapRows(gaps, &_onGo);
     addReviewGaps(rows, missing, _gaps, 110);
     _column->insertWidget(0, _gaps);
     _gaps->setVisible(!missing.empty());

@@ -160,7 +160,7 @@ QCoro::Task<> EntryEditor::open(QWidget* context, platform::ProviderContainer& c
 EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container, QString characterId, QString entryId,
                          characters::CharacterHome home, SheetRowKind kind, QWidget* parent)
     : QWidget(parent),
-      _opener(opener),
+      _life(this, opener),
       _container(container),
       _characterId(std::move(characterId)),
       _entryId(std::move(entryId)),
@@ -192,7 +192,7 @@ EntryEditor::EntryEditor(QWidget* opener, platform::ProviderContainer& container
   });
   loadingRow->addWidget(closeLoading, 0, Qt::AlignVCenter);
   column->addWidget(_loading, 0, Qt::AlignCenter);
-  _watching = watchCharacterAndLibrary(_container, _home, [this] { rebuild(); });
+  _life.watch(watchCharacterAndLibrary(_container, _home, [this] { rebuild(); }));
   rebuild();
 }
 
@@ -217,7 +217,7 @@ QString EntryEditor::possessive() const {
 }
 
 void EntryEditor::rebuild() {
-  if (_closed || _gone) return;
+  if (_life.closed() || _life.gone()) return;
   CharacterAndLibrary read = readCharacterAndLibrary(_container, _home, _characterId);
   if (read.gone) {
     goneWhileOpen(true);
@@ -310,33 +310,17 @@ void EntryEditor::rebuild() {
   _remove->setOnPressed(_saving ? std::function<void()>() : [self] {
     if (self) self->remove();
   });
-  WizardFrameOptions options{
-      .popup = true,
-      .leading = _remove.data(),
-      .footActions = {_cancel.data()},
-      .railNote = railNote,
-      .railTitle = railTitle,
-      .steps = std::move(steps),
-      .current = _page,
-      .onStep =
-          [self](int page) {
-            if (self) self->goTo(page);
-          },
-      .summary = summary,
-      .title = title,
-      .description = description,
-      .body = pageBody(*row),
-      .primaryLabel = QStringLiteral("Save"),
-      .onPrimary = changed() ? std::function<void()>([self] {
-        if (self) self->save();
-      })
-                             : nullptr,
-      .onClose =
-          [self] {
-            if (self) self->cancel();
-          },
-      .busy = _saving,
-  };
+  WizardFrameOptions options = rowEditorFrame(self, _page, changed(), _saving);
+  options.leading = _remove.data();
+  options.footActions = {_cancel.data()};
+  options.railNote = railNote;
+  options.railTitle = railTitle;
+  options.steps = std::move(steps);
+  options.summary = summary;
+  options.title = title;
+  options.description = description;
+  options.body = pageBody(*row);
+  options.primaryLabel = QStringLiteral("Save");
   _loading->hide();
   characters::showWizardFrame(_frame, layout(), this, std::move(options), nullptr, QStringLiteral("entry-editor"));
 }
@@ -441,7 +425,7 @@ void EntryEditor::goTo(int page) {
 }
 
 void EntryEditor::save() {
-  if (_saving || _closed || !_base || !changed() || !_row) return;
+  if (_saving || _life.closed() || !_base || !changed() || !_row) return;
   _saving = true;
   _problem.reset();
   if (rulesChanged()) {
@@ -505,12 +489,12 @@ QCoro::Task<> EntryEditor::run(EditedRow row) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self || self->_closed) co_return;
+  if (!self || self->_life.closed()) co_return;
   if (failure) {
     if (characters::isRowGone(failure)) {
       self->close();
-      if (characters::rowContextShown(self->_opener)) {
-        characters::rowError(self->_opener, failure, row.title, character, wordedError);
+      if (characters::rowContextShown(self->_life.opener())) {
+        characters::rowError(self->_life.opener(), failure, row.title, character, wordedError);
       }
       co_return;
     }
@@ -521,12 +505,12 @@ QCoro::Task<> EntryEditor::run(EditedRow row) {
     co_return;
   }
   self->close();
-  self->toastOnOpener(QStringLiteral("Saved ") + row.title + QStringLiteral(" on ") + name);
+  self->_life.toastOnOpener(QStringLiteral("Saved ") + row.title + QStringLiteral(" on ") + name);
 }
 
 void EntryEditor::remove() {
-  if (_saving || _closed || !_row || !_character) return;
-  const QPointer<QWidget> opener = _opener;
+  if (_saving || _life.closed() || !_row || !_character) return;
+  const QPointer<QWidget> opener = _life.opener();
   platform::ProviderContainer& container = _container;
   const Character character = *_character;
   const EditedRow row = *_row;
@@ -537,35 +521,18 @@ void EntryEditor::remove() {
 }
 
 void EntryEditor::cancel() {
-  if (_saving || _closed) return;
-  if (!changed()) {
-    close();
-    return;
-  }
-  platform::detach(askBeforeDiscarding(this, _row ? _row->title : QString(), [this] { close(); }),
-                   "Asking before discarding a row's changes", AppLog::shared().failureSink("characters"));
+  if (_saving || _life.closed()) return;
+  _life.cancel(changed(), _row ? _row->title : QString(), "Asking before discarding a row's changes");
 }
 
-void EntryEditor::close() {
-  if (_closed) return;
-  _closed = true;
-  _watching.clear();
-  leaveRouteOf(this);
-}
+void EntryEditor::close() { _life.close(); }
 
 void EntryEditor::goneWhileOpen(bool characterGone) {
-  if (_gone) return;
-  _gone = true;
-  const QPointer<EntryEditor> self = this;
-  QTimer::singleShot(0, this, [self, characterGone] {
-    if (!self || self->_closed) return;
-    const QString title = self->_base && !self->_base->title().isEmpty() ? self->_base->title() : QStringLiteral("That");
-    const QString name = self->_character && !self->_character->name().isEmpty() ? self->_character->name()
-                                                                                 : QStringLiteral("the character");
-    const QString message = characterGone ? title + QStringLiteral(" isn't there any more")
-                                          : title + QStringLiteral(" isn't on ") + name + QStringLiteral(" any more");
-    self->close();
-    self->toastOnOpener(message);
+  _life.goneWhileOpen([this, characterGone]() -> std::optional<QString> {
+    const QString title = _base && !_base->title().isEmpty() ? _base->title() : QStringLiteral("That");
+    const QString name =
+        _character && !_character->name().isEmpty() ? _character->name() : QStringLiteral("the character");
+    return goneWords(title, characterGone, name);
   });
 }
 
@@ -574,17 +541,13 @@ bool EntryEditor::onTop() const {
   return route && route->isCurrent();
 }
 
-void EntryEditor::toastOnOpener(const QString& message) const {
-  if (_opener && _opener->isVisible()) BrindleToast::show(_opener.data(), message);
-}
-
 bool EntryEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto& key = static_cast<const QKeyEvent&>(*event);
     // While loading there is no frame to take Esc: it closes at once, from wherever the focus is in the app,
     // as this dialog is the topmost route.
-    if (!_frame && !_closed && key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && widget &&
+    if (!_frame && !_life.closed() && key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier && widget &&
         widget->window() == window() && onTop()) {
       if (event->type() == QEvent::KeyPress) close();
       event->accept();

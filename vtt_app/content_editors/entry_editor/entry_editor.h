@@ -23,6 +23,7 @@
 #include "vtt_app/characters/character.h"
 #include "vtt_app/characters/entry_editor/row_fields.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
+#include "vtt_app/content_editors/sheet_row_editing.h"
 
 class QProgressBar;
 
@@ -86,17 +87,15 @@ class EntryEditor : public QWidget {
   QCoro::Task<> run(characters::EditedRow row);
   void close();
   void goneWhileOpen(bool characterGone);
-  void toastOnOpener(const QString& message) const;
   // Whether this dialog's route is the top one of its stack.
   bool onTop() const;
 
-  QPointer<QWidget> _opener;
+  SheetRowEditorLife _life;
   platform::ProviderContainer& _container;
   QString _characterId;
   QString _entryId;
   characters::CharacterHome _home;
   characters::SheetRowKind _kind;
-  std::vector<platform::Subscription> _watching;
 
   std::optional<characters::Character> _character;
   std::optional<rules::ContentLibrary> _library;
@@ -112,8 +111,6 @@ class EntryEditor : public QWidget {
   int _page = 0;
   bool _saving = false;
   std::optional<QString> _problem;
-  bool _closed = false;
-  bool _gone = false;
 
   QWidget* _loading = nullptr;
   QProgressBar* _progress = nullptr;

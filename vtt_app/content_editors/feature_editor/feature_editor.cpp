@@ -146,7 +146,7 @@ QCoro::Task<> FeatureEditor::open(QWidget* context, platform::ProviderContainer&
 
 FeatureEditor::FeatureEditor(QWidget* opener, platform::ProviderContainer& container, characters::CharacterHome home,
                              characters::SheetFeatureEdit edit, QWidget* parent)
-    : QWidget(parent), _opener(opener), _container(container), _home(std::move(home)), _edit(std::move(edit)) {
+    : QWidget(parent), _life(this, opener), _container(container), _home(std::move(home)), _edit(std::move(edit)) {
   filterAppWhileShown(this);
   setObjectName(QStringLiteral("feature-editor-dialog"));
   _step = _edit.review ? kReviewStep : kTextStep;
@@ -164,7 +164,7 @@ FeatureEditor::FeatureEditor(QWidget* opener, platform::ProviderContainer& conta
 FeatureEditor::~FeatureEditor() = default;
 
 void FeatureEditor::watch() {
-  _watching = watchCharacterAndLibrary(_container, _home, [this] { rebuild(); });
+  _life.watch(watchCharacterAndLibrary(_container, _home, [this] { rebuild(); }));
   rebuild();
 }
 
@@ -225,7 +225,7 @@ void FeatureEditor::load(const FeatureFields& fields) {
 }
 
 void FeatureEditor::rebuild() {
-  if (_closed || _gone) return;
+  if (_life.closed() || _life.gone()) return;
   CharacterAndLibrary read = readCharacterAndLibrary(_container, _home, _edit.characterId);
   if (read.gone) {
     goneWhileOpen(true);
@@ -333,33 +333,17 @@ void FeatureEditor::rebuild() {
   });
   const bool canSave = adding() ? !_name.trimmed().isEmpty() : changed();
   const QString shownName = shown.s;
-  WizardFrameOptions options{
-      .popup = true,
-      .leading = leadingButton(shown),
-      .footActions = {_cancel.data()},
-      .railNote = railNote,
-      .railTitle = railTitle,
-      .steps = std::move(steps),
-      .current = _step,
-      .onStep =
-          [self](int step) {
-            if (self) self->goTo(step);
-          },
-      .summary = _summary.data(),
-      .title = title,
-      .description = description,
-      .body = body(shown),
-      .primaryLabel = adding() ? QStringLiteral("Add") : QStringLiteral("Save"),
-      .onPrimary = canSave ? std::function<void()>([self] {
-        if (self) self->save();
-      })
-                           : nullptr,
-      .onClose =
-          [self] {
-            if (self) self->cancel();
-          },
-      .busy = _saving,
-  };
+  WizardFrameOptions options = rowEditorFrame(self, _step, canSave, _saving);
+  options.leading = leadingButton(shown);
+  options.footActions = {_cancel.data()};
+  options.railNote = railNote;
+  options.railTitle = railTitle;
+  options.steps = std::move(steps);
+  options.summary = _summary.data();
+  options.title = title;
+  options.description = description;
+  options.body = body(shown);
+  options.primaryLabel = adding() ? QStringLiteral("Add") : QStringLiteral("Save");
   _progress->hide();
   characters::showWizardFrame(_frame, layout(), this, std::move(options), nullptr, QStringLiteral("feature-editor"));
 }
@@ -577,7 +561,7 @@ void FeatureEditor::goTo(int step) {
 }
 
 void FeatureEditor::save() {
-  if (_saving || _closed || !_snapshot) return;
+  if (_saving || _life.closed() || !_snapshot) return;
   if (_name.trimmed().isEmpty()) {
     _step = kTextStep;
     _problem = QStringLiteral("It needs a name.");
@@ -632,7 +616,7 @@ QCoro::Task<> FeatureEditor::run() {
   } catch (...) {
     failure = describeError(std::current_exception());
   }
-  if (!self || self->_closed || self->_gone) co_return;
+  if (!self || self->_life.closed() || self->_life.gone()) co_return;
   if (failure) {
     self->_saving = false;
     self->_problem = failure;
@@ -640,72 +624,47 @@ QCoro::Task<> FeatureEditor::run() {
     co_return;
   }
   self->close();
-  self->toastOnOpener(isAdding ? QStringLiteral("Added ") + name + QStringLiteral(" to ") + n
+  self->_life.toastOnOpener(isAdding ? QStringLiteral("Added ") + name + QStringLiteral(" to ") + n
                                : QStringLiteral("Saved ") + name + QStringLiteral(" on ") + n);
 }
 
 void FeatureEditor::reset() {
-  if (_saving || _closed || !_source) return;
+  if (_saving || _life.closed() || !_source) return;
   const FeatureFields kept = FeatureFields::of(_source->feature);
   const QString featureKey = *_edit.featureKey;
-  const QPointer<QWidget> opener = _opener;
+  const QPointer<QWidget> opener = _life.opener();
   platform::ProviderContainer* container = &_container;
   const characters::CharacterHome home = _home;
   const QString characterId = _edit.characterId;
   const QString providing = editorText(_source->providing.id());
   const QString shown = texts().s;
   close();
-  if (!openerShown()) return;
+  if (!_life.openerShown()) return;
   platform::detach(resetFeatureCopy(opener, container, home, characterId, providing, featureKey, kept, shown),
                    "Resetting a feature", AppLog::shared().failureSink("characters"));
 }
 
 void FeatureEditor::remove() {
-  if (_saving || _closed) return;
+  if (_saving || _life.closed()) return;
   const std::function<void()> onRemove = _edit.onRemove;
   close();
   if (onRemove) onRemove();
 }
 
 void FeatureEditor::cancel() {
-  if (_saving || _closed) return;
-  if (!changed()) {
-    close();
-    return;
-  }
-  platform::detach(askBeforeDiscarding(this, texts().s, [this] { close(); }),
-                   "Asking before discarding a feature's changes", AppLog::shared().failureSink("characters"));
+  if (_saving || _life.closed()) return;
+  _life.cancel(changed(), texts().s, "Asking before discarding a feature's changes");
 }
 
-void FeatureEditor::close() {
-  if (_closed) return;
-  _closed = true;
-  _watching.clear();
-  leaveRouteOf(this);
-}
+void FeatureEditor::close() { _life.close(); }
 
 void FeatureEditor::goneWhileOpen(bool characterGone) {
-  if (_gone) return;
-  _gone = true;
-  const QPointer<FeatureEditor> self = this;
-  QTimer::singleShot(0, this, [self, characterGone] {
-    if (!self || self->_closed) return;
-    const Route* route = Route::of(self);
-    if (!route || !route->isActive()) return;
-    const QString trimmed = self->_name.trimmed();
-    const QString what = trimmed.isEmpty() ? QStringLiteral("That") : trimmed;
-    const QString message = characterGone ? what + QStringLiteral(" isn't there any more")
-                                          : what + QStringLiteral(" isn't on ") + self->texts().n +
-                                                QStringLiteral(" any more");
-    self->close();
-    self->toastOnOpener(message);
+  _life.goneWhileOpen([this, characterGone]() -> std::optional<QString> {
+    const Route* route = Route::of(this);
+    if (!route || !route->isActive()) return std::nullopt;
+    const QString trimmed = _name.trimmed();
+    return goneWords(trimmed.isEmpty() ? QStringLiteral("That") : trimmed, characterGone, texts().n);
   });
-}
-
-bool FeatureEditor::openerShown() const { return _opener && _opener->isVisible(); }
-
-void FeatureEditor::toastOnOpener(const QString& message) const {
-  if (openerShown()) BrindleToast::show(_opener.data(), message);
 }
 
 bool FeatureEditor::eventFilter(QObject* watched, QEvent* event) {

@@ -24,6 +24,7 @@
 #include "vtt_app/characters/sheet/sheet_seams.h"
 #include "vtt_app/characters/wizard/wizard_frame.h"
 #include "vtt_app/content_editors/feature_editor/feature_fields.h"
+#include "vtt_app/content_editors/sheet_row_editing.h"
 #pragma push_macro("slots")
 #undef slots
 #include "vtt_rules/content_entry.h"
@@ -111,14 +112,11 @@ class FeatureEditor : public QWidget {
   void remove();
   void close();
   void goneWhileOpen(bool characterGone);
-  bool openerShown() const;
-  void toastOnOpener(const QString& message) const;
 
-  QPointer<QWidget> _opener;
+  SheetRowEditorLife _life;
   platform::ProviderContainer& _container;
   characters::CharacterHome _home;
   characters::SheetFeatureEdit _edit;
-  std::vector<platform::Subscription> _watching;
 
   // What is shown: the character and the library as its owner sees it.
   std::optional<characters::Character> _character;
@@ -143,8 +141,6 @@ class FeatureEditor : public QWidget {
   int _step = 0;
   bool _saving = false;
   std::optional<QString> _problem;
-  bool _closed = false;
-  bool _gone = false;
 
   QProgressBar* _progress = nullptr;
   QPointer<characters::WizardFrame> _frame;

@@ -423,16 +423,7 @@ void SpeciesReviewStep::show(const std::optional<rules::ContentEntry>& preview, 
   }
   _content = new QWidget(this);
   QVBoxLayout* column = speciesColumn(_content, 12);
-  std::vector<ReviewGap> rows;
-  for (const SpeciesGap& gap : gaps) {
-    const SpeciesStep target = gap.step;
-    rows.push_back({.stepLabel = speciesText(rules::label(gap.step)),
-                    .text = QString::fromStdString(gap.text),
-                    .onTap = [this, target] {
-                      const auto onGo = _onGo;
-                      if (onGo) onGo(target);
-                    }});
-  }
+  const std::vector<ReviewGap> rows = reviewGapRows(gaps, &_onGo);
   addReviewGaps(column, rows, _content, 110);
   if (preview && preview->parsedAs<rules::SpeciesData>()) {
     column->addWidget(new characters::SpeciesOverview({.entry = *preview}, _content));

@@ -461,16 +461,7 @@ void SubclassReviewStep::show(const std::optional<rules::ContentEntry>& preview,
   }
   _body = new QWidget(this);
   QVBoxLayout* column = subclassColumn(_body, 12);
-  std::vector<ReviewGap> missing;
-  for (const SubclassGap& gap : gaps) {
-    const std::string_view label = rules::label(gap.step);
-    missing.push_back({.stepLabel = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
-                       .text = QString::fromStdString(gap.text),
-                       .onTap = [this, step = gap.step] {
-                         const auto goTo = _goTo;
-                         if (goTo) goTo(step);
-                       }});
-  }
+  const std::vector<ReviewGap> missing = reviewGapRows(gaps, &_goTo);
   addReviewGaps(column, missing, _body, 110);
   if (preview) {
     column->addWidget(new characters::SubclassOverview({.entry = *preview, .fromLevel = fromLevel, .tableOpen = true}, _body));

@@ -34,6 +34,7 @@
 #include "vtt_app/tabletop/tabletop_screen/tabletop_screen.h"
 #include "vtt_app/tabletop/tokens/token_art.h"
 #include "vtt_app/tabletop/tools/tool_context.h"
+#include "vtt_app/tabletop/vision/lighting_layer.h"
 #include "vtt_app/tabletop/vision/table_vision.h"
 #include "vtt_app/ui/brindle_button.h"
 
@@ -89,6 +90,31 @@ SeenFrame seenFrameOf(TabletopGame& game, const tabletop::TokenModel& token) {
           .token = shareIn(game, frame, P(inRoom.x() - 30, inRoom.y() - 30), P(inRoom.x() + 30, inRoom.y() + 30), near),
           .behind = shareIn(game, frame, P(1250, 795), P(1450, 815), groundLike),
           .far = shareIn(game, frame, P(1300, 200), P(1700, 420), fogLike)};
+}
+
+// A colour under the darkness's colour at this alpha, as the lighting lays it; with `grey`, its colour taken
+// out first, as on ground seen only by darkvision.
+QColor underDarkness(const QColor& colour, double darkness, bool grey = false) {
+  const QColor dark = QColor::fromRgba(LightingLayer::darknessColor);
+  const int lum = (colour.red() * 77 + colour.green() * 151 + colour.blue() * 28) >> 8;
+  const auto toward = [darkness](int from, int to) { return int(from + (to - from) * darkness); };
+  return {toward(grey ? lum : colour.red(), dark.red()), toward(grey ? lum : colour.green(), dark.green()),
+          toward(grey ? lum : colour.blue(), dark.blue())};
+}
+
+// Within a few steps of the colour, such as the darkness's drifting smoke moves it.
+auto nearColour(const QColor& want) {
+  return [want](const QColor& got) {
+    return std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+               std::abs(got.blue() - want.blue()) <
+           40;
+  };
+}
+
+// The share of the token's box, around its centre, in this colour.
+double tokenShare(TabletopGame& game, const QColor& colour) {
+  return shareIn(game, frameOf(game), {inRoom.x() - 30, inRoom.y() - 30}, {inRoom.x() + 30, inRoom.y() + 30},
+                 nearColour(colour));
 }
 
 const TiledMap* tiledMapOf(SceneTableScreen& table) {
@@ -275,6 +301,42 @@ TEST_F(PlayerVisionAtTwoTables, ThePlayersOwnTokenShowsAboveTheFogEvenWhenItSees
   EXPECT_LT(seenAs.room, 0.05);
 }
 
+// The player's own token shows above the fog in the dark, under the darkness that lies over every token
+// where no light reaches it: none in the room lights' bright light, 0.75 of the darkness colour in a dark
+// scene without them, 0.35 in a dim one. Dimmed, never black.
+TEST_F(PlayerVisionAtTwoTables, ThePlayersOwnTokenTakesTheDarknessOfWhereItStands) {
+  SceneTableScreen& gm = *tables->gmTable;
+  SceneTableScreen& player = *tables->playerTable;
+  struct DarkCase {
+    tabletop::SceneLight light;
+    bool lit;         // the room's two lights are on the map
+    double darkness;  // the darkness's alpha over the token
+  };
+  const DarkCase cases[] = {{tabletop::SceneLight::dark, true, 0},
+                            {tabletop::SceneLight::dark, false, LightingLayer::darkAlpha},
+                            {tabletop::SceneLight::dim, false, LightingLayer::dimAlpha}};
+  const QColor disc = TokenArt::colorFor(tokenId, tokenOn(player).name());
+  for (const DarkCase& c : cases) {
+    SCOPED_TRACE(c.darkness);
+    if (!c.lit && !gm.game().scene().value()->lights()->empty())
+      gm.game().commitLight(tabletop::LightRemove({"room-light-1", "room-light-2"}));
+    gm.game().setVision(gm.game().scene().value()->vision().copyWith({.light = c.light}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const tabletop::SceneModel& seen = *player.game().scene().value();
+          return seen.vision().light() == c.light && seen.lights()->size() == (c.lit ? 2u : 0u);
+        },
+        visionBound));
+    double shown = 0;
+    EXPECT_TRUE(waitUntil([&] {
+      shown = tokenShare(player.game(), underDarkness(disc, c.darkness));
+      return shown > 0.3;
+    })) << "the token's disc under darkness " << c.darkness << ": " << shown;
+    if (c.darkness > 0) EXPECT_LT(tokenShare(player.game(), disc), 0.05) << "not at full colour over the dark";
+  }
+  testing_support::saveSnapshot(player.tableView(), QStringLiteral("player-vision-own-token-dim"));
+}
+
 // In a dark scene the player's token sees by its character's sheet: an elf's darkvision shows the room's
 // floor, a character without it sees nothing there; the GM seeing as that player gets the same.
 TEST_F(PlayerVisionAtTwoTables, ACharactersTokenSeesInTheDarkByTheDarkvisionOfItsSheet) {
@@ -334,7 +396,9 @@ TEST_F(PlayerVisionAtTwoTables, ACharactersTokenSeesInTheDarkByTheDarkvisionOfIt
   EXPECT_TRUE(eyeOf(player)->sees(floor));
   const SeenFrame seen = seenFrameOf(player.game(), tokenOn(player));
   EXPECT_GT(seen.room, 0.6) << "the elf's darkvision shows the room's floor";
-  EXPECT_GT(seen.token, 0.3);
+  const QColor disc = TokenArt::colorFor(tokenId, tokenOn(player).name());
+  EXPECT_GT(tokenShare(player.game(), underDarkness(disc, LightingLayer::dimAlpha, true)), 0.3)
+      << "the token shows as its ground does, dim and grey under darkvision";
   EXPECT_GT(seen.far, 0.95) << "beyond the walls it stays dark";
   testing_support::saveSnapshot(player.tableView(), QStringLiteral("player-vision-dark-darkvision"));
 

@@ -362,6 +362,7 @@ TokenHudLink CampaignTokenLink::hudLink() {
           .monsterInitiative = [this](const std::string& id) { return monsterInitiative(id); },
           .monsterSenses = [this](const std::string& id) { return monsterSenses(id); },
           .contentName = [this](const std::string& id) { return contentName(id); },
+          .visionOf = [this](const tabletop::TokenModel& token) { return visionOf(token); },
           .waitsForInitiative = [this](const std::string& id) { return waitsForInitiative(id); },
           .rollInitiative = [this](const tabletop::TokenModel& token) -> QCoro::Task<> {
             rollInitiative(token);

@@ -270,8 +270,12 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
   });
 }
 
-void desaturateUnder(QImage& target, const SoftMask& cover) {
-  const QRect area = cover.coveredPixels().intersected(target.rect()).intersected(QRect(QPoint(0, 0), cover.view()));
+void desaturateUnder(QImage& target, const SoftMask& cover) { desaturateUnder(target, cover, QPoint(0, 0)); }
+
+void desaturateUnder(QImage& target, const SoftMask& cover, QPoint at) {
+  // In the view's pixels.
+  const QRect area =
+      cover.coveredPixels().intersected(target.rect().translated(at)).intersected(QRect(QPoint(0, 0), cover.view()));
   if (area.isEmpty()) return;
   const int left = area.left(), count = area.width();
   cover.row(0);
@@ -280,9 +284,37 @@ void desaturateUnder(QImage& target, const SoftMask& cover) {
   inRowBands(area.top(), area.bottom(), count, [&](int top, int bottom) {
     for (int y = top; y <= bottom; ++y) {
       if (cover.rowKind(y) == SoftMask::Row::empty) continue;
-      greyRow(reinterpret_cast<std::uint32_t*>(bits + stride * y) + left, cover.row(y) + left, count);
+      greyRow(reinterpret_cast<std::uint32_t*>(bits + stride * (y - at.y())) + (left - at.x()), cover.row(y) + left,
+              count);
     }
   });
+}
+
+void shadeAtop(QImage& piece, QPoint at, const SoftMask& cover, double opacity, QRgb colour) {
+  const QRect area =
+      cover.coveredPixels().intersected(piece.rect().translated(at)).intersected(QRect(QPoint(0, 0), cover.view()));
+  const auto k = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+  if (area.isEmpty() || k == 0) return;
+  const std::uint32_t channels[3] = {std::uint32_t(qRed(colour)), std::uint32_t(qGreen(colour)),
+                                     std::uint32_t(qBlue(colour))};
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    if (cover.rowKind(y) == SoftMask::Row::empty) continue;
+    const std::uint8_t* weights = cover.row(y);
+    auto* line = reinterpret_cast<std::uint32_t*>(piece.scanLine(y - at.y()));
+    for (int x = area.left(); x <= area.right(); ++x) {
+      QRgb& p = line[x - at.x()];
+      const std::uint32_t alpha = qAlpha(p);
+      const std::uint32_t w = (weights[x] * k + 128) >> 8;
+      if (alpha == 0 || w == 0) continue;
+      // c × (1 − w) + colour × w × alpha, all in 255ths.
+      const auto mix = [w, alpha](std::uint32_t c, std::uint32_t to) {
+        const std::uint32_t t = c * (255 - w) * 255 + to * w * alpha + 32512;
+        return std::min<std::uint32_t>(t / 65025, alpha);
+      };
+      p = qRgba(int(mix(std::uint32_t(qRed(p)), channels[0])), int(mix(std::uint32_t(qGreen(p)), channels[1])),
+                int(mix(std::uint32_t(qBlue(p)), channels[2])), int(alpha));
+    }
+  }
 }
 
 }  // namespace app

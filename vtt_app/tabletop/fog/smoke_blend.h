@@ -41,5 +41,11 @@ void layOver(QImage& target, const SoftMask& cover, double opacity, const LayerC
 // Takes the colour out of `target`'s pixels by the mask's coverage, keeping their luminosity (saturation 0
 // blended in by the mask).
 void desaturateUnder(QImage& target, const SoftMask& cover);
+// As above, for a piece of the view whose pixel (0, 0) lies at the view's pixel `at`.
+void desaturateUnder(QImage& target, const SoftMask& cover, QPoint at);
+// Source-atop of the opaque `colour` onto a piece of the view (premultiplied ARGB) whose pixel (0, 0) lies at
+// the view's pixel `at`, at the mask's coverage × `opacity`: each pixel moves toward the colour as a layer
+// over the frame would move it, and keeps its own alpha, so what the piece leaves clear stays clear.
+void shadeAtop(QImage& piece, QPoint at, const SoftMask& cover, double opacity, QRgb colour);
 
 }  // namespace app

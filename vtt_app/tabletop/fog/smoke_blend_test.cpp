@@ -66,6 +66,49 @@ TEST(SmokeBlendTest, TheGreyPassMovesEachChannelTowardTheLuminosityByTheCoverCut
 
 // The bounds of what a full cover leaves showing, against every pixel read one by one: holes of every size
 // by the rows' ends and at odd columns, none, and a cover that is not full anywhere.
+// A piece drawn again above the fog takes the darkness over its own pixels as the frame does over the same
+// opaque pixels, keeps every pixel's alpha, leaves clear pixels clear and takes the grey at its offset.
+TEST(SmokeBlendTest, APieceAtAnOffsetTakesTheFramesDarknessAndGreyOverItsOwnPixelsOnly) {
+  const SoftMask mask = greyRamps();
+  const QPoint at(37, 1);
+  QImage piece(60, 5, QImage::Format_ARGB32_Premultiplied);
+  base::SeededRandom random(7);
+  for (int y = 0; y < piece.height(); ++y) {
+    for (int x = 0; x < piece.width(); ++x) {
+      const int alpha = x % 5 == 0 ? 0 : x % 5 == 1 ? 128 : 255;
+      piece.setPixel(x, y, qRgba(random.nextInt(alpha + 1), random.nextInt(alpha + 1), random.nextInt(alpha + 1), alpha));
+    }
+  }
+  // The opaque pixels laid into a view of the mask's size at their place, darkened there as the frame is.
+  QImage frame(mask.view(), QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::white);
+  QPainter(&frame).drawImage(at, piece);
+  layOver(frame, mask, 0.75, LayerColour{.flat = 0xFF05070C});
+  QImage shaded = piece.copy();
+  shadeAtop(shaded, at, mask, 0.75, 0xFF05070C);
+  QImage greyFrame = frame.copy();
+  QPainter(&greyFrame).drawImage(at, piece);
+  desaturateUnder(greyFrame, mask);
+  QImage grey = piece.copy();
+  desaturateUnder(grey, mask, at);
+  for (int y = 0; y < piece.height(); ++y) {
+    for (int x = 0; x < piece.width(); ++x) {
+      const QRgb p = piece.pixel(x, y);
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      ASSERT_EQ(qAlpha(shaded.pixel(x, y)), qAlpha(p));
+      if (qAlpha(p) == 0) {
+        ASSERT_EQ(shaded.pixel(x, y), p) << "what the piece leaves clear stays clear";
+      } else if (qAlpha(p) == 255 && at.y() + y < mask.view().height()) {
+        const QRgb want = frame.pixel(at.x() + x, at.y() + y);
+        ASSERT_LE(std::abs(qRed(shaded.pixel(x, y)) - qRed(want)), 1);
+        ASSERT_LE(std::abs(qBlue(shaded.pixel(x, y)) - qBlue(want)), 1);
+        ASSERT_EQ(grey.pixel(x, y), greyFrame.pixel(at.x() + x, at.y() + y));
+      }
+    }
+  }
+  EXPECT_NE(shaded, piece);
+}
+
 TEST(SmokeBlendTest, WhatAFullCoverLeavesShowingIsBoundedExactly) {
   const std::vector<std::vector<QRect>> cases = {
       {},

@@ -173,7 +173,7 @@ void TabletopWorld::onLoad() {
     if (!scene || scene->grid().type() != tabletop::GridType::square) return std::nullopt;
     return scene->grid().cellSize();
   };
-  layer(tabletop::SceneLayer::lighting)
+  const LightingLayer* lighting = layer(tabletop::SceneLayer::lighting)
       .insert(std::make_unique<LightingLayer>(
           _game.tabletopCamera(),
           LightingInputs{.animatedFog = [game] { return game->animatedFog.value(); },
@@ -205,7 +205,7 @@ void TabletopWorld::onLoad() {
                                             return scene ? scene->grid().cellSize() : 70.0;
                                           }));
   layer(tabletop::SceneLayer::fog)
-      .insert(std::make_unique<OwnTokensLayer>([game] { return game->ownTokensAboveFog(); }));
+      .insert(std::make_unique<OwnTokensLayer>([game] { return game->ownTokensAboveFog(); }, lighting));
   LayerComponent& overlay = layer(tabletop::SceneLayer::overlay);
   // The tools stay unbuilt until something asks for them.
   overlay.insert(std::make_unique<SpawnLayer>(

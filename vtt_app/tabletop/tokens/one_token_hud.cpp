@@ -621,7 +621,10 @@ void OneTokenHud::extrasRow(const Build& build, std::vector<QWidget*>& out) {
       const auto found = names.find(*token.characterId());
       characterName = found != names.end() ? QString::fromStdString(found->second) : QStringLiteral("its character");
     }
-    senses->refresh(vision, statBlock, characterName);
+    // A character's token sees with its sheet's darkvision and blindsight, which the stored ones do not follow.
+    std::optional<tabletop::TokenVision> seenWith;
+    if (token.characterId() && _link && _link->visionOf) seenWith = _link->visionOf(token);
+    senses->refresh(vision, statBlock, characterName, seenWith);
     out.push_back(senses);
   }
   // The GM's light presets; a sourced light is named after its entry and its owner.

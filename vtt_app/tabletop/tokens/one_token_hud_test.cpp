@@ -330,6 +330,81 @@ TEST(OneTokenHudTest, APlayersLightAndWildShapeControls) {
   EXPECT_EQ(table.token("pet").currentHp(), 9);
 }
 
+// A character's token (its sheet: darkvision 60, blindsight 10) and a monster's, both seeing.
+struct OneHudSensesTable : OneHudLink, TokenHudTestPage {
+  OneHudSensesTable()
+      : TokenHudTestPage(testing_panels::panelScene({.tokens = {sensesHero(), sensesOrc()}}), &link, true) {
+    link.visionOf = [](const TokenModel& token) {
+      return token.characterId() ? token.vision().copyWith({.darkvision = 60, .blindsight = 10}) : token.vision();
+    };
+  }
+  static TokenModel sensesHero() {
+    return TokenModel("hero", "Hero", {500, 500},
+                      {.characterId = "c-hero",
+                       .ownerIds = {"u1"},
+                       .vision = TokenVision({.enabled = true, .darkvision = 5, .truesight = 15})});
+  }
+  static TokenModel sensesOrc() {
+    return TokenModel("orc", "Orc", {105, 105},
+                      {.monsterId = "orc", .vision = TokenVision({.enabled = true, .darkvision = 30})});
+  }
+  void select(const std::string& id) { TokenHudTestPage::select({id}); }
+  // The shown control of this key in the senses popover, opened first.
+  template <class T>
+  T* inPopover(const QString& key) {
+    auto* senses = find<hud::SensesButton>(QStringLiteral("token-senses"));
+    if (senses == nullptr) return nullptr;
+    if (!senses->popover().isOpen()) senses->popover().open();
+    QTest::qWait(1);
+    for (T* found : senses->popover().surface()->findChildren<T*>(key))
+      if (!found->isHidden()) return found;
+    return nullptr;
+  }
+};
+
+// The GM's senses popover shows what a token sees with: a character's token its sheet's darkvision and
+// blindsight (60 and 10, where the token stores 5 and none), as text that is not typed there, while a sense
+// typed beside them changes the stored vision alone; a token without character shows and types its own.
+TEST(OneTokenHudTest, TheSensesPopoverShowsTheSensesTheTokenSeesWith) {
+  OneHudSensesTable table;
+  table.select("hero");
+  QTest::mouseClick(table.find<BrindleIconButton>(QStringLiteral("token-more")), Qt::LeftButton);
+  auto* senses = table.find<hud::SensesButton>(QStringLiteral("token-senses"));
+  ASSERT_NE(senses, nullptr);
+  EXPECT_EQ(senses->label(), QStringLiteral("DV 60 +2"));
+  EXPECT_EQ(senses->toolTip(), QStringLiteral("Darkvision 60 ft, Blindsight 10 ft, Truesight 15 ft: click to change"));
+  auto* darkvision = table.inPopover<QLabel>(QStringLiteral("token-darkvision"));
+  ASSERT_NE(darkvision, nullptr) << "the sheet's darkvision is text, not a field";
+  EXPECT_EQ(darkvision->text(), QStringLiteral("60"));
+  EXPECT_EQ(darkvision->toolTip(), QStringLiteral("Unlink the token to type it"));
+  ASSERT_NE(table.inPopover<QLabel>(QStringLiteral("token-blindsight")), nullptr);
+  EXPECT_EQ(table.inPopover<QLabel>(QStringLiteral("token-blindsight"))->text(), QStringLiteral("10"));
+  EXPECT_EQ(table.inPopover<SettingField>(QStringLiteral("token-darkvision")), nullptr);
+  auto* note = table.inPopover<QLabel>(QStringLiteral("token-senses-from-sheet"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), QStringLiteral("Darkvision and blindsight from Hero's sheet"));
+  auto* truesight = table.inPopover<SettingField>(QStringLiteral("token-truesight"));
+  ASSERT_NE(truesight, nullptr);
+  EXPECT_EQ(truesight->text(), QStringLiteral("15"));
+  truesight->setFocus();
+  truesight->clear();
+  QTest::keyClicks(truesight, QStringLiteral("20"));
+  QTest::keyClick(truesight, Qt::Key_Return);
+  EXPECT_EQ(table.token("hero").vision().truesight(), 20);
+  EXPECT_EQ(table.token("hero").vision().darkvision(), 5) << "the sheet's darkvision is not stored on the token";
+  EXPECT_EQ(table.token("hero").vision().blindsight(), 0);
+  senses->popover().close();
+
+  table.select("orc");
+  senses = table.find<hud::SensesButton>(QStringLiteral("token-senses"));
+  ASSERT_NE(senses, nullptr);
+  EXPECT_EQ(senses->label(), QStringLiteral("DV 30"));
+  auto* own = table.inPopover<SettingField>(QStringLiteral("token-darkvision"));
+  ASSERT_NE(own, nullptr) << "an unlinked token's darkvision is typed here";
+  EXPECT_EQ(own->text(), QStringLiteral("30"));
+  EXPECT_EQ(table.inPopover<QLabel>(QStringLiteral("token-senses-from-sheet")), nullptr);
+}
+
 TEST(OneTokenHudTest, TheLightSensesSpeedAndWildShapeTexts) {
   using hud::gmLightTooltip;
   const TokenLight torch = tabletop::asTokenLight(tabletop::LightPreset::torch);

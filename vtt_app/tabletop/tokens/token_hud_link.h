@@ -89,6 +89,8 @@ struct TokenHudLink {
   std::function<std::optional<LinkedSenses>(const std::string&)> monsterSenses;
   // A content entry's name, or none.
   std::function<std::optional<std::string>(const std::string&)> contentName;
+  // The senses a token sees with: a character's token takes darkvision and blindsight from its sheet.
+  std::function<tabletop::TokenVision(const tabletop::TokenModel&)> visionOf;
 
   // By token: whether it waits in the scene's encounter for an initiative; its roll; a light from a
   // character's option.

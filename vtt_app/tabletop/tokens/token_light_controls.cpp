@@ -346,15 +346,17 @@ SensesButton::SensesButton(std::function<void(const TokenVision&)> onChanged, QW
 SensesButton::~SensesButton() = default;
 
 void SensesButton::refresh(const TokenVision& vision, const std::optional<LinkedSenses>& statBlock,
-                           const std::optional<QString>& characterName) {
+                           const std::optional<QString>& characterName,
+                           const std::optional<TokenVision>& seenWith) {
   _vision = vision;
   _statBlock = statBlock;
-  const QString text = sensesText(vision);
+  const TokenVision& shown = seenWith.value_or(vision);
+  const QString text = sensesText(shown);
   setLabel(text);
   setColor(text == QLatin1String("Senses") ? std::optional(palette::secondary) : std::nullopt);
-  setToolTip(sensesTooltip(vision));
+  setToolTip(sensesTooltip(shown));
   for (Row& row : _rows) {
-    const double distance = (vision.*row.kind->read)();
+    const double distance = (shown.*row.kind->read)();
     const bool fromSheet = characterName && (row.kind->read == &TokenVision::darkvision ||
                                              row.kind->read == &TokenVision::blindsight);
     row.field->setVisible(!fromSheet);

@@ -87,8 +87,11 @@ class SensesButton final : public BrindleButton {
   ~SensesButton() override;
 
   // `characterName`: the linked character's name ("its character" when unknown) or none without one.
+  // `seenWith`: the senses the token sees with, when they are not its own (a character's sheet gives its
+  // darkvision and blindsight): shown in place of the stored ones, while edits still change the stored vision.
   void refresh(const tabletop::TokenVision& vision, const std::optional<LinkedSenses>& statBlock,
-               const std::optional<QString>& characterName);
+               const std::optional<QString>& characterName,
+               const std::optional<tabletop::TokenVision>& seenWith = std::nullopt);
   BrindlePopover& popover() const { return *_popover; }
 
  private:

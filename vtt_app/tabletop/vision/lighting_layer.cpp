@@ -173,6 +173,7 @@ void LightingLayer::render(QPainter& painter) {
   _driftAsked = false;
   _driftBrush.reset();
   _animates = false;
+  _laid = {};
   if (!_inputs.darknessShown()) return;
   const std::optional<SceneLighting> lighting = _inputs.visionLighting();
   if (!lighting) return;
@@ -321,6 +322,7 @@ void LightingLayer::darknessPass(QPainter& painter, const tabletop::WorldRect& r
     }
   }
   const double opacity = darkness * (_inputs.gmSeesAll() ? gmPassAlpha : 1);
+  _laid = {.darkness = cover, .opacity = opacity, .grey = nullptr, .toDevice = toDevice, .pixels = pixels};
   if (QImage* frame = ViewPass::directTarget(painter)) {
     layOver(*frame, *cover, opacity, colour, _inputs.fogHides(toDevice, pixels));
   } else if (_darkness.begin(painter)) {
@@ -358,6 +360,17 @@ void LightingLayer::greyPass(QPainter& painter, const SceneLighting& lighting, c
     _grey.close();
   }
   desaturateUnder(*frame, _grey);
+  if (_laid.darkness != nullptr && _laid.pixels == pixels) _laid.grey = &_grey;
+}
+
+bool LightingLayer::shades(const QTransform& toDevice, QSize pixels) const {
+  return _laid.darkness != nullptr && _laid.toDevice == toDevice && _laid.pixels == pixels;
+}
+
+void LightingLayer::shadeAbove(QImage& piece, QPoint at) const {
+  if (_laid.darkness == nullptr) return;
+  if (_laid.grey != nullptr) desaturateUnder(piece, *_laid.grey, at);
+  shadeAtop(piece, at, *_laid.darkness, _laid.opacity, darknessColor);
 }
 
 void LightingLayer::tintPass(QPainter& painter, const std::vector<const LightArea*>& inSight,

@@ -72,6 +72,13 @@ class LightingLayer final : public platform::Component {
   static double sway(const tabletop::Glow& glow, double t);
   double time() const { return _time; }
 
+  // Whether this frame laid darkness over a view drawn through `toDevice` of `pixels` device pixels.
+  bool shades(const QTransform& toDevice, QSize pixels) const;
+  // Lays this frame's darkness and darkvision grey onto `piece`, drawn again above the fog, whose pixel (0, 0)
+  // lies at device pixel `at` of that view: over the piece's own pixels only, so what is drawn there looks as
+  // under the fog, where the same darkness lies over it.
+  void shadeAbove(QImage& piece, QPoint at) const;
+
   void onLoad() override;
   void update(double dt) override;
   void render(QPainter& painter) override;
@@ -91,8 +98,18 @@ class LightingLayer final : public platform::Component {
                   const std::vector<VisionEye>& eyes, QSizeF viewport);
   double swayOf(const tabletop::Glow& glow) const;
 
+  // What this frame laid over the view, for `shadeAbove`.
+  struct Laid {
+    const SoftMask* darkness = nullptr;
+    double opacity = 0;
+    const SoftMask* grey = nullptr;
+    QTransform toDevice;
+    QSize pixels;
+  };
+
   const TabletopCamera& _camera;
   LightingInputs _inputs;
+  Laid _laid;
   double _time = 0;
   bool _animates = false;  // what the last frame drew moves with the time
   // The darkness's coverage at half resolution: what stands still is kept while the sight, the lights and

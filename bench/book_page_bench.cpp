@@ -1,8 +1,9 @@
 // The book page of a section of 40 blocks (text, read-aloud and sidebar in turn, none open) handed the book
 // again after one rename of the section and after one block's body change, from `setBook` to the page laid out
-// and painted once offscreen in a 760 × 900 view, the editor's page pane. Blocks are kept by id, so a rename
-// makes none again and a body change one. Beside them, the page built whole, as a first showing does. Goal:
-// p95 under one frame (16.7 ms) for the two rebuilds.
+// and painted once offscreen in the editor's page pane: 760 wide, the frame's height less the editor's bars
+// (900 at 1080p; BRINDLE_FRAME_SIZE sets the frame). Blocks are kept by id, so a rename
+// makes none again and a body change one. Beside them, the page built whole, as a first showing does (its
+// closed blocks painted, with no text edit each). Goal: p95 under one frame (16.7 ms) for all three.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_application.h"
+#include "bench/frame_size.h"
 #include "bench/frame_tail.h"
 #include "platform/state/state.h"
 #include "vtt_app/book_pages/book_page.h"
@@ -43,7 +45,7 @@ void timePageRebuild(benchmark::State& state, const std::function<app::Book(int)
   QScrollArea view;
   view.setWidgetResizable(true);
   view.setFrameShape(QFrame::NoFrame);
-  view.resize(760, 900);
+  view.resize(760, benchFrameSize().height() - 180);
   const app::Book first = next(0);
   auto* page = new app::BookPage(container, QStringLiteral("campaign"), first, *first.node("s1"), std::nullopt, 0, {});
   view.setWidget(page);

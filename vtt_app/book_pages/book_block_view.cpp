@@ -40,7 +40,9 @@ StatBlockRowActions statBlockRowActionsOf(const BookBlock& block, const BookBloc
 namespace {
 
 QWidget* blockText(const BookBlockViewOptions& options, bool italic, QWidget* parent) {
-  return new BookRichText(options.block.markdown().toStdString(), options.size, italic, options.onLink, parent);
+  auto* text = new BookRichText(options.block.markdown().toStdString(), options.size, italic, options.onLink, parent);
+  if (options.drawTextOnly) text->drawOnly();
+  return text;
 }
 
 // What a scene-link or table row shows: an icon, one or two lines and an optional button at the end.

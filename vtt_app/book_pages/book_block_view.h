@@ -50,6 +50,8 @@ struct BookBlockViewOptions {
   BookBlockActions actions = {};
   // Opens a picture block full size; completes when that view has closed. None: pictures are not openable.
   std::function<QCoro::Task<void>(const BookBlock&)> openPicture = {};
+  // For a host whose block takes no pointer: its text is painted, with no rich view to select in or follow.
+  bool drawTextOnly = false;
 };
 
 class BookBlockView final : public QWidget {

@@ -184,8 +184,10 @@ BookBlockTarget::BookBlockTarget(BookBlockList& list, platform::ProviderContaine
       if (onChanged) onChanged(_facts.block, body);
     }, _frame);
   } else {
+    // The closed block's frame lets the pointer through to the block, which a tap opens: its text is only drawn.
     _content = new BookBlockView(container, {.block = _facts.block, .campaignId = campaignId, .size = BrindleRichSize::large,
-                                             .surface = BookSurface::page, .actions = {.source = QStringLiteral("book")}},
+                                             .surface = BookSurface::page, .actions = {.source = QStringLiteral("book")},
+                                             .drawTextOnly = true},
                                  _frame);
   }
   if (_facts.open) _content->setObjectName(fieldsKey);

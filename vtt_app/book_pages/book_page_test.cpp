@@ -18,8 +18,10 @@
 #include "vtt_app/book/book_boxes.h"
 #include "vtt_app/book_pages/book_block_fields.h"
 #include "vtt_app/book_pages/book_page_blocks.h"
+#include "vtt_app/book_pages/book_rich_text.h"
 #include "vtt_app/ui/brindle_button.h"
 #include "vtt_app/ui/richtext/brindle_rich_editor.h"
+#include "vtt_app/ui/richtext/brindle_rich_view.h"
 #include "vtt_app/ui/brindle_menu_anchor.h"
 #include "vtt_app/ui/brindle_menu_list.h"
 #include "vtt_app/ui/brindle_route.h"
@@ -355,6 +357,31 @@ TEST_F(BookPageOnLocalService, ASectionsBlocksReadAsTheBookShowsThemAndOfferThei
 
   show(bookPageBlocks(hall), "s3");
   EXPECT_EQ(bookPageEnabledActions(*page->blocks()->targetOf("only")), (QStringList{"Duplicate", "Delete"}));
+}
+
+// A closed block lets the pointer through to itself (a tap opens it), so its text is painted from its
+// document with no text edit of its own, and reads exactly as the rich view draws it; the open one is
+// written in its editor.
+TEST_F(BookPageOnLocalService, ClosedBlocksPaintTheirTextsWithoutAViewAsTheViewDrawsThem) {
+  editing = QStringLiteral("b3");
+  show(bookPageBlocks(hall), "s1");
+  QTest::qWait(50);
+  for (const auto& [id, italic] : {std::pair{"b1", false}, std::pair{"b2", true}}) {
+    BookBlockTarget* target = page->blocks()->targetOf(id);
+    EXPECT_TRUE(target->findChildren<BrindleRichView*>().isEmpty()) << id;
+    auto* text = target->findChild<BookRichText*>();
+    ASSERT_NE(text, nullptr) << id;
+    ASSERT_FALSE(text->size().isEmpty()) << id;
+    // The same text drawn by its view, at the same size, beside it in the same window.
+    auto* drawn = new BookRichText(text->markdown(), BrindleRichSize::large, italic, {}, page->window());
+    drawn->setGeometry(QRect(QPoint(), text->size()));
+    drawn->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(drawn->view(), nullptr) << id;
+    EXPECT_EQ(text->grab().toImage(), drawn->grab().toImage()) << id;
+    delete drawn;
+  }
+  EXPECT_NE(page->blocks()->targetOf("b3")->findChild<BrindleRichEditor*>(), nullptr);
 }
 
 TEST_F(BookPageOnLocalService, TheOpenBlockIsWrittenInPlace) {

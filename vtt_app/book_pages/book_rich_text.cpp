@@ -224,7 +224,7 @@ QSize BookRichText::sizeHint() const { return {width(), heightForWidth(width())}
 QSize BookRichText::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
 void BookRichText::showEvent(QShowEvent*) {
-  if (_view || isOffStage(this)) return;
+  if (_view || _drawOnly || isOffStage(this)) return;
   _view = new BrindleRichView(_markdown, _size, this);
   _view->setItalic(_italic);
   if (_follow) _view->setOnLink(_follow);

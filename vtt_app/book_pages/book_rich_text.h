@@ -4,7 +4,9 @@
 // heights, list indent and the space between blocks), without a document; only a text with an empty line
 // is measured from one document of its own, built as the rich view builds its document. The rich view that
 // draws it (selectable, its links followed) is made only when it is first shown outside the reader's
-// off-stage column, so measuring a page's units never makes a text edit.
+// off-stage column, so measuring a page's units never makes a text edit. Where the text takes no pointer (a
+// closed block on the editor's page, which a tap opens), `drawOnly` paints it from its document and never
+// makes the view.
 //
 //   auto* text = new BookRichText(markdown, BrindleRichSize::large, /*italic=*/false, follow, parent);
 #include <QWidget>
@@ -33,8 +35,10 @@ class BookRichText final : public QWidget {
   ~BookRichText() override;
 
   const std::string& markdown() const { return _markdown; }
-  // The view drawing the text; none before it is first shown on stage.
+  // The view drawing the text; none before it is first shown on stage, and none while drawn only.
   BrindleRichView* view() const { return _view; }
+  // Painted from the document alone from now on, with no view; set before the text is first shown.
+  void drawOnly() { _drawOnly = true; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -45,7 +49,7 @@ class BookRichText final : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
-  // Only while there is no view: a page pictured before it is shown.
+  // Only while there is no view: a page pictured before it is shown, or a text drawn only.
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -68,6 +72,7 @@ class BookRichText final : public QWidget {
   static constexpr std::size_t heightsKept = 4;
   mutable std::vector<std::pair<int, int>> _heights;
   BrindleRichView* _view = nullptr;
+  bool _drawOnly = false;
 };
 
 }  // namespace app
